@@ -66,6 +66,7 @@
 #include <util/lib_gf/FileIdProbe.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 #include <app/common/scene/himove/SceneFieldAlertState.h>
+#include <app/common/field/FieldScenePathNetwork.h>
 #include <app/common/scene/himove/SceneFormationAI.h>
 #include <app/common/scene/layout/VireoLayoutObjectFactory.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -569,6 +570,7 @@ static void installFieldMoveHooks() {
     };
     alert.fieldFloat = &field::fieldGlobalParamFloat;
     scene::setFieldAlertServices(alert);
+    field::installFieldPathEntries();
 }
 
 void installGameScene() {

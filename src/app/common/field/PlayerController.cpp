@@ -1,4 +1,5 @@
 #include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldScenePathNetwork.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
@@ -302,17 +303,36 @@ void PlayerController::forgetHeldHandles() {
     handles_[1] = handles_[2] = -1;
 }
 
-bool PlayerController::requestPathSearch(const std::uint32_t*, const float*, std::int32_t, std::uint32_t,
-                                         std::uint32_t) {
-    api::sayAbsentOnce("the path-node search");
-    return false;
+namespace {
+FixedName keyOfWords(const std::uint32_t key[4]) {
+    FixedName name;
+    std::memcpy(name.chars, key, FixedName::kSize);
+    return name;
+}
+}  // namespace
+
+bool PlayerController::requestPathSearch(const std::uint32_t key[4], const float target[4], std::int32_t weight,
+                                         std::uint32_t options, std::uint32_t extra) {
+    PathToPositionRequest r;
+    r.key = keyOfWords(key);
+    r.target[0] = target[0], r.target[1] = target[1], r.target[2] = target[2];
+    r.mask = options;
+    r.value = weight;
+    r.valueA = std::int32_t(extra);
+    return fieldPathSearch().requestPathToPosition(r);
 }
 
-std::int32_t PlayerController::queryPathSearch(const std::uint32_t*, std::uint8_t*, float*, float*, bool) {
-    api::sayAbsentOnce("the path-node search");
-    return kPathFailed;
+std::int32_t PlayerController::queryPathSearch(const std::uint32_t key[4], std::uint8_t* out, float matrix[16],
+                                               float* distance, bool release) {
+    bool waypoint = false;
+    if (!fieldPathSearch().queryPathSearch(keyOfWords(key), nullptr, release, matrix, &waypoint, distance, nullptr))
+        return kPathRunning;
+    if (out != nullptr) *out = waypoint ? 1 : 0;
+    return waypoint ? kPathFound : kPathFailed;
 }
 
-std::int32_t PlayerController::releasePathSearchEntry(const std::uint32_t*) { return 0; }
+std::int32_t PlayerController::releasePathSearchEntry(const std::uint32_t key[4]) {
+    return fieldPathSearch().releasePathSearchEntry(keyOfWords(key)) ? 1 : 0;
+}
 
 }  // namespace vireo::field

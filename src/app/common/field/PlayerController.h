@@ -237,8 +237,9 @@ public:
     bool stalled() const { return stall_.load(std::memory_order_relaxed); }
     void setStall(bool on) { stall_.store(on, std::memory_order_relaxed); }
 
-    // ---- Path searches keyed by a 16-byte name (four words). The path-node search is not
-    // built yet: a request is refused and a query fails (said once). ----
+    // ---- Path searches from the heroine keyed by a 16-byte name (four words), through the
+    // field's path-search front end: a query answers running, found (with the waypoint in the
+    // matrix and *out 1) or failed. ----
     enum PathStatus : std::int32_t { kPathRunning = 0, kPathFound = 1, kPathFailed = 2 };
     bool requestPathSearch(const std::uint32_t key[4], const float target[4], std::int32_t weight,
                            std::uint32_t options, std::uint32_t extra);

@@ -42,6 +42,10 @@ namespace vireo::loader {
 class AsyncLoader;
 }
 
+namespace Varn::Kiva::Engine::Fw::SceneObject {
+class Actor;
+}
+
 namespace Varn::Kiva::Engine::Lay::Calyra::Layout {
 class ILayoutManager;
 class ILayoutInstanceSharedFolder;
@@ -282,9 +286,10 @@ public:
     // vector 1 and the stored vector as vector 0 (one log line without a probe). matrix.
     const Varn::Kiva::Engine::Math::Matrix44& applyProbeVectors(const Varn::Kiva::Engine::Math::Matrix44& matrix);
     float probeVector[4] = {0, 0, 0, 0};
-    // Attaches a temporary VFX actor resolved from the current layout and name; the game's
-    // VFX actors are not built: false, with one log line.
-    static bool createVfxActor(const FixedName& name);
+    // The engine actor bound to the named placed instance (the main engine actor of the scene
+    // actor that carries it); null, with one log line, when the instance is missing or
+    // carries none.
+    static Varn::Kiva::Engine::Fw::SceneObject::Actor* createVfxActor(const FixedName& name);
     // The sound layout controller applies scene "s%05d" of number; false without one.
     static bool setSoundLayoutScene(std::int32_t number);
     // The layout manager (no debug hook is installed in this build); null without a map.

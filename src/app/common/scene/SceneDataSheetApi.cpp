@@ -1,8 +1,11 @@
 // The data sheet's one-line operations for scripts and the field.
+#include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetEncount.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/sound/SoundLayoutController.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -56,11 +59,23 @@ const Varn::Kiva::Engine::Math::Matrix44& SceneDataSheet::applyProbeVectors(
     return matrix;
 }
 
-bool SceneDataSheet::createVfxActor(const FixedName& name) {
+namespace {
+// The placed instances effect actors stand for.
+constexpr std::int32_t kVfxInstanceCategory = 5;
+}  // namespace
+
+Varn::Kiva::Engine::Fw::SceneObject::Actor* SceneDataSheet::createVfxActor(const FixedName& name) {
     static std::atomic<bool> said{false};
-    if (!said.exchange(true))
-        debugPrintf("[SceneDataSheet] no VFX actors: <%.15s> is not attached\n", name.chars);
-    return false;
+    const SceneDataSheet* sheet = getCurrentDataSheet();
+    const Layout::VireoLayoutInstanceObject* instance =
+        sheet != nullptr ? sheet->findInstance(kVfxInstanceCategory, name.c_str()) : nullptr;
+    const Scene* scene = Scene::getInstance();
+    SceneKivaActor* actor =
+        instance != nullptr && instance->ownerHandle != -1 && scene != nullptr ? scene->getKivaActor(instance->ownerHandle)
+                                                                               : nullptr;
+    if (actor == nullptr && !said.exchange(true))
+        debugPrintf("[SceneDataSheet] no engine actor on <%.15s>: nothing is attached\n", name.chars);
+    return actor;
 }
 
 bool SceneDataSheet::setSoundLayoutScene(std::int32_t number) {

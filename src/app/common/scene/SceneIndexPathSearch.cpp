@@ -494,6 +494,24 @@ bool SceneIndexPathSearch::isNodeRestricted(std::uint32_t node) {
     return n && (n.classBits() & 4) != 0;
 }
 
+std::uint32_t SceneIndexPathSearch::queryNodeAttributes(std::uint32_t node) {
+    std::shared_lock<std::shared_mutex> hold(slot0_->own_->lock);
+    return getNodeAttributes(node);
+}
+
+std::uint32_t SceneIndexPathSearch::totalNodeCount() {
+    std::shared_lock<std::shared_mutex> hold(slot0_->own_->lock);
+    std::uint32_t total = 0;
+    for (std::int32_t i = 0; i < blockCount(); ++i)
+        if (const AttributeInfoToNodeId* b = block(i)) total += b->values123[1];
+    return total;
+}
+
+bool SceneIndexPathSearch::queryValidNode(std::uint32_t node) {
+    std::shared_lock<std::shared_mutex> hold(slot0_->own_->lock);
+    return isValidNode(node);
+}
+
 bool SceneIndexPathSearch::getNodePosition(std::uint32_t node, Vector* out) {
     std::shared_lock<std::shared_mutex> hold(slot0_->own_->lock);
     const AppComPathSearchNode n = getNode(node);

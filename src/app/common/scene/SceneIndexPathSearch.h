@@ -151,6 +151,12 @@ public:
     std::uint32_t getAlternateNode(std::uint32_t node);  // -1 for an invalid node
     bool isNodeRestricted(std::uint32_t node);
     bool getNodePosition(std::uint32_t node, Varn::Kiva::Engine::Math::Vector* out);
+    // The node's attribute word (0 for an invalid node) and its validity, for callers outside
+    // the search.
+    std::uint32_t queryNodeAttributes(std::uint32_t node);
+    bool queryValidNode(std::uint32_t node);
+    // How many nodes the registered blocks hold.
+    std::uint32_t totalNodeCount();
     // A way out of the node: a random secondary-network neighbour, else the primary-network
     // fallback; false (out untouched) when neither exists.
     bool pickNodeExitDirection(std::uint32_t node, Varn::Kiva::Engine::Math::Vector* out);

@@ -127,23 +127,36 @@ public:
     // search had to widen the allowed one to the node the actor stands on.
     std::uint32_t allowedNodeMask = 0x7FFFFFFu, forbiddenNodeMask = 0;
     bool pathMaskWidened = false;
-    // The path node last found under the actor, where it stood and on which mesh and block;
-    // path searches take it again while the actor stays near.
+    // The path node last found under the actor, where it stood, on which mesh and block, and
+    // the node's attribute word (bit 31 cleared); path searches take it again while the actor
+    // stays near. The scene's and the field's searches share it, under the object's lock.
     struct PathNodeCache {
         bool set = false;
         Varn::Kiva::Engine::Math::Vector position{0.0f, 0.0f, 0.0f, 1.0f};
         std::int32_t node = -1;
         std::int32_t meshIndex = -1;
         std::int32_t block = -1;
+        std::uint32_t attributes = 0;
     };
     // The cached node, -1 while none is set.
-    std::int32_t getCachedPathNode() const { return pathNodeCache_.set ? pathNodeCache_.node : -1; }
-    const PathNodeCache& cachedPathNode() const { return pathNodeCache_; }
-    void setCachedPathNode(const Varn::Kiva::Engine::Math::Vector& position, std::int32_t node, std::int32_t meshIndex,
-                           std::int32_t block) {
-        pathNodeCache_ = PathNodeCache{true, position, node, meshIndex, block};
+    std::int32_t getCachedPathNode() { return cachedPathNode().node; }
+    PathNodeCache cachedPathNode() {
+        lock();
+        const PathNodeCache copy = pathNodeCache_.set ? pathNodeCache_ : PathNodeCache{};
+        unlock();
+        return copy;
     }
-    void clearCachedPathNode() { pathNodeCache_ = PathNodeCache{}; }
+    void setCachedPathNode(const Varn::Kiva::Engine::Math::Vector& position, std::int32_t node, std::int32_t meshIndex,
+                           std::int32_t block, std::uint32_t attributes = 0) {
+        lock();
+        pathNodeCache_ = PathNodeCache{true, position, node, meshIndex, block, attributes & 0x7FFFFFFFu};
+        unlock();
+    }
+    void clearCachedPathNode() {
+        lock();
+        pathNodeCache_ = PathNodeCache{};
+        unlock();
+    }
     PathNodeCache pathNodeCache_{};
     std::uint16_t activationMask = 0;
     std::uint16_t updateDisableMask = 0;

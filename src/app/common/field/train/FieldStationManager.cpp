@@ -34,10 +34,7 @@ FixedName textName(const ds::Datasheet* sheet, std::uint32_t offset) {
 // The field's own: no board models, the player controller's matrix, the field API's placement.
 class FieldStationServices : public StationServices {
 public:
-    void* createBoardModel(const FixedName& name) override {
-        scene::SceneDataSheet::createVfxActor(name);
-        return nullptr;
-    }
+    void* createBoardModel(const FixedName& name) override { return scene::SceneDataSheet::createVfxActor(name); }
     void setBoardParameter(void*, const FixedName&, const char*, float) override {
         api::sayAbsentOnce("the station boards' material parameters");
     }

@@ -1,5 +1,6 @@
 #include "FieldTrainManager.h"
 
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/PlayerController.h>
@@ -65,10 +66,7 @@ std::int32_t FieldTrainServices::playSound(const char*, const float*, void*) {
 }
 void FieldTrainServices::stopSound(std::int32_t) {}
 void FieldTrainServices::setSoundVolume(std::int32_t, float) {}
-void* FieldTrainServices::findActor(const FixedName& instance) {
-    scene::SceneDataSheet::createVfxActor(instance);
-    return nullptr;
-}
+void* FieldTrainServices::findActor(const FixedName& instance) { return scene::SceneDataSheet::createVfxActor(instance); }
 bool FieldTrainServices::hasLayoutInstance(const FixedName& instance) {
     const scene::SceneDataSheet* s = scene::getCurrentDataSheet();
     return s != nullptr && s->findInstance(5, instance.chars) != nullptr;
@@ -76,7 +74,12 @@ bool FieldTrainServices::hasLayoutInstance(const FixedName& instance) {
 void FieldTrainServices::playBgAnim(const FixedName& instance, const char* animation) {
     if (scene::SceneDataSheet* s = scene::getCurrentDataSheet()) s->playBgAnim(instance.chars, animation, 1, 0);
 }
-void FieldTrainServices::setActorTransform(void*, const float*, const float*) {}
+void FieldTrainServices::setActorTransform(void* actor, const float position[3], const float rotation[3]) {
+    if (actor == nullptr) return;
+    auto* a = static_cast<Varn::Kiva::Engine::Fw::SceneObject::Actor*>(actor);
+    a->SetPosition(Varn::Kiva::Engine::Math::Vector(position[0], position[1], position[2], 1.0f));
+    a->SetRotation(Varn::Kiva::Engine::Math::Vector(rotation[0], rotation[1], rotation[2], 0.0f));
+}
 void FieldTrainServices::resetActorHistory(void*) {}
 void FieldTrainServices::setActorVisible(void*, bool) {}
 std::uint64_t FieldTrainServices::actorModelStamp(void*) { return 0; }

@@ -6,6 +6,7 @@
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
 #include <app/common/scene/himove/SceneFieldAlertState.h>
+#include <app/common/scene/himove/SceneFieldPathEntries.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
 #include <app/common/scene/himove/Unit/SceneObjectHiMoveUnitTargetMove.h>
 #include <app/common/scene/SceneObjects.h>
@@ -66,6 +67,7 @@ constexpr std::int32_t kFollowWaitInt = 133;
 constexpr const char* kFile = "src/app/common/scene/himove/SceneFormationAI";
 constexpr std::uint32_t kRoleAiSpecMissing = 18;
 constexpr std::int32_t kRoamStopFloat = 76, kRoamStopRangeFloat = 77;
+constexpr std::int32_t kRoamWalkFloat = 78, kRoamWalkRangeFloat = 79;
 
 bool playerMayAct() {
     if (const auto f = gPlayerMayAct.load()) return f();
@@ -146,6 +148,8 @@ void SceneFormationAI::Param::setDefaults() {
 SceneFormationAI::SceneFormationAI() { reset(); }
 
 void SceneFormationAI::reset() {
+    // A roam starting over registers under the same key: the old request must go first.
+    release();
     activity = kIdle;
     activityTimer = activityTime = followDistance = 0.0f;
     lastLeaderX = lastLeaderZ = slotX = slotZ = 0.0f;
@@ -321,8 +325,14 @@ bool SceneFormationAI::setGait(SceneActor& actor, bool walk) {
     return false;
 }
 
+void SceneFormationAI::release() {
+    if (pathKey.isEmpty()) return;
+    releasePathSearchEntry(pathKey);
+    pathKey = FixedName{};
+}
+
 std::int32_t SceneFormationAI::stepRoam(std::int32_t mode, std::int32_t state, SceneObject* owner,
-                                         SceneObjectTargetMove* control, bool* stands) {
+                                         SceneObjectTargetMove* control, bool* stands, const SceneObject* leader) {
     *stands = false;
     SceneActor* actor = owner->asActor();
     const Vector p = owner->getWorldPosition();
@@ -339,14 +349,37 @@ std::int32_t SceneFormationAI::stepRoam(std::int32_t mode, std::int32_t state, S
             char text[32];
             std::snprintf(text, sizeof text, "%s_XX", owner->name().c_str());
             copyActionName(&pathKey, text);
-            // The field's path-search entries are not reachable from here yet: the request is
-            // never registered, and its query answers finished without a destination.
-            detail::logAbsentOnce("the field's path-search entries of the formation's roam");
+            Vector origin = roamAnchor, direction(1.0f, 0.0f, 0.0f, 0.0f);
+            float distance = 10.0f;
+            if (mode == 0) {
+                const float turn = Gf::randomFloat() * 6.2831855f;
+                direction = Vector(std::cos(turn), 0.0f, -std::sin(turn), 0.0f);
+            } else {
+                origin = p;
+                distance = 50.0f;
+                const Vector lp = leader != nullptr ? leader->getWorldPosition() : p;
+                const float dx = p.x - lp.x, dy = p.y - lp.y, dz = p.z - lp.z;
+                const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+                if (length > 0.0f) direction = Vector(dx / length, dy / length, dz / length, 0.0f);
+            }
+            // A refused request is asked for like any other: it answers finished without a
+            // destination and the roam registers again.
+            requestPathSearchEntry(pathKey, origin, direction, distance);
             return 2;
         }
-        case 2:
+        case 2: {
+            FieldPathEntryAnswer answer;
+            if (!queryPathSearchEntry(pathKey, owner, true, &answer)) return 2;
+            if (!answer.found) return 1;
             pathKey = FixedName{};
-            return 1;
+            roamDestination = Vector(answer.destination.x, answer.destination.y, answer.destination.z, 1.0f);
+            head();
+            activityTimer = 0.0f;
+            roamDuration = mode == 1
+                               ? static_cast<float>(followTime + Gf::randomIndex(followRandomTime)) / 1000.0f
+                               : fieldFloat(kRoamWalkFloat) + Gf::randomFloat() * fieldFloat(kRoamWalkRangeFloat);
+            return roamDuration < 0.01f ? 5 : 3;
+        }
         case 3:
             head();
             return 4;
@@ -403,7 +436,7 @@ bool SceneFormationAI::formationStep(SceneObject* owner, SceneObjectTargetMove* 
                 roamStates[0] = 0;
             }
             bool stands = false;
-            roamStates[0] = stepRoam(0, roamStates[0], owner, control, &stands);
+            roamStates[0] = stepRoam(0, roamStates[0], owner, control, &stands, leader);
             return stands;
         }
     }

@@ -80,6 +80,7 @@ public:
 
     SceneFormationAI();
     void reset();
+    ~SceneFormationAI() { release(); }
     void enableGuardPoint() { flags |= kGuardPoint; }
     void enableShortDistances() { flags |= kShortDistances; }
     void markNoWalkMotion() { flags |= kNoWalkMotion; }
@@ -119,7 +120,9 @@ public:
     // The roam machine of mode 0 (around the anchor) or 1 (away from the leader); the next
     // state, *stands while it keeps the member still.
     std::int32_t stepRoam(std::int32_t mode, std::int32_t state, SceneObject* owner, SceneObjectTargetMove* control,
-                          bool* stands);
+                          bool* stands, const SceneObject* leader = nullptr);
+    // Gives back the roam's path request, if one is registered.
+    void release();
 
     std::int8_t activity = kIdle;
     std::uint8_t attackCount = 0;

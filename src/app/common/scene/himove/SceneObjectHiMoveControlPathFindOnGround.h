@@ -198,9 +198,27 @@ public:
     FixedName activityTargetName{};
     std::int32_t talkCategory = -1;
     FixedName activityObjectName{};
+    // The path lengths the two anchors reported (kNoAnchorDistance: none) and the keys they
+    // are registered under ("%s_m" and "%s_t" of the owner's name; empty while none is).
+    static constexpr float kNoAnchorDistance = 10000.0f;
+    static constexpr std::uint32_t kAnchors = 1u << 14;
+    float anchorDistanceMove = kNoAnchorDistance, anchorDistanceTarget = kNoAnchorDistance;
+    FixedName moveAnchor{}, targetAnchor{};
     float waitTimer = 0.0f;
     // The notice logic (notice kind, bits 24 and 25): true when it held the owner this frame.
     bool noticeLogic(SceneObject* owner, SceneActor& actor);
+
+    std::int32_t begin(SceneObject* owner, std::int32_t a, std::int32_t b) override;
+    void onBlocked(SceneObject* owner, std::int32_t value) override;
+    // Reads the answers of the registered anchors; each answered one is cleared.
+    void refreshAnchors(SceneObject* owner);
+    // Registers the missing anchors toward the point on the frames the interval picks.
+    void registerAnchors(SceneObject* owner, SceneActor& actor, const Vector& point);
+    void releaseAnchors();
+    // Stops the owner to look at its target while it is in reach (and, with the anchors,
+    // while the target lags behind on the path to the point); true when it held the owner.
+    bool lookLogic(SceneObject* owner, SceneActor& actor, const Vector& direction, float d2, float dot,
+                   float reach, const Vector& point);
 
 private:
     std::int32_t approach(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b);

@@ -5,12 +5,16 @@
 #include <app/common/scene/SceneObjectMoveControl.h>
 #include <app/common/scene/SceneObjects.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
+#include <app/common/scene/himove/SceneFieldPathEntries.h>
+#include <app/common/scene/himove/SceneFormationAI.h>
+#include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -143,6 +147,21 @@ Vector forwardOf(const SceneObject* owner) {
     return m.row[2];
 }
 
+// The way to the look target: its direction (normalised), squared distance and how well the
+// owner's forward direction follows it; false without the target.
+bool lookTargetView(const SceneObject* owner, std::int32_t target, Vector* direction, float* d2, float* dot) {
+    Scene* scene = Scene::getInstance();
+    const SceneObject* t = scene != nullptr && target != -1 ? scene->findObject(target) : nullptr;
+    if (t == nullptr) return false;
+    const Vector p = owner->getWorldPosition(), q = t->getWorldPosition();
+    const Vector v = minus(q, p);
+    *d2 = v.x * v.x + v.y * v.y + v.z * v.z;
+    *direction = normalised(v);
+    const Vector f = normalised(forwardOf(owner));
+    *dot = f.x * direction->x + f.y * direction->y + f.z * direction->z;
+    return true;
+}
+
 }  // namespace
 
 void setPositionControlFieldServices(const PositionControlFieldServices& services) {
@@ -150,8 +169,122 @@ void setPositionControlFieldServices(const PositionControlFieldServices& service
 }
 
 Control::~SceneObjectHiMoveControlPathFindPositionOnGround() {
+    releaseAnchors();
     if (activity != 0) api::PostCommand249(ownerHandle, 205);
     api::SetActorParam(ownerHandle, kActivityFlagParam, 0);
+}
+
+std::int32_t Control::begin(SceneObject* owner, std::int32_t a, std::int32_t b) {
+    refreshAnchors(owner);
+    return SceneObjectHiMoveControlPathFindOnGroundBase::begin(owner, a, b);
+}
+
+void Control::onBlocked(SceneObject* owner, std::int32_t value) {
+    releaseAnchors();
+    SceneObjectHiMoveControlPathFindOnGroundBase::onBlocked(owner, value);
+}
+
+namespace {
+FixedName anchorKey(const SceneObject* owner, const char* suffix) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%s%s", owner->name().c_str(), suffix);
+    FixedName key;
+    copyActionName(&key, text);
+    return key;
+}
+// The reported length of a finished anchor, none when its search found no path.
+float anchorLength(const FieldPathEntryAnswer& answer) {
+    return answer.found ? answer.remaining : Control::kNoAnchorDistance;
+}
+}  // namespace
+
+void Control::refreshAnchors(SceneObject* owner) {
+    FieldPathEntryAnswer answer;
+    if (!moveAnchor.isEmpty() && queryPathSearchEntry(moveAnchor, owner, true, &answer)) {
+        anchorDistanceMove = anchorLength(answer);
+        moveAnchor = FixedName{};
+    }
+    if (targetAnchor.isEmpty()) return;
+    if (!api::IsActor(lookTarget)) {
+        releasePathSearchEntry(targetAnchor);
+        anchorDistanceTarget = kNoAnchorDistance;
+        targetAnchor = FixedName{};
+        return;
+    }
+    Scene* scene = Scene::getInstance();
+    SceneObject* target = scene != nullptr ? scene->findObject(lookTarget) : nullptr;
+    if (queryPathSearchEntry(targetAnchor, target, true, &answer)) {
+        anchorDistanceTarget = anchorLength(answer);
+        targetAnchor = FixedName{};
+    }
+}
+
+void Control::registerAnchors(SceneObject* owner, SceneActor& actor, const Vector& point) {
+    if (!hiMoveIsIntervalFrame(actor, 5)) return;
+    if (targetAnchor.isEmpty()) {
+        Scene* scene = Scene::getInstance();
+        SceneObject* target = scene != nullptr ? scene->findObject(lookTarget) : nullptr;
+        if (SceneActor* targetActor = target != nullptr ? target->asActor() : nullptr) {
+            targetAnchor = anchorKey(owner, "_t");
+            registerPathSearchEntry(targetAnchor, point, targetActor->allowedNodeMask, targetActor->forbiddenNodeMask,
+                                    target);
+        }
+    }
+    if (moveAnchor.isEmpty()) {
+        moveAnchor = anchorKey(owner, "_m");
+        registerPathSearchEntry(moveAnchor, point, actor.allowedNodeMask, actor.forbiddenNodeMask, owner);
+    }
+}
+
+void Control::releaseAnchors() {
+    anchorDistanceMove = anchorDistanceTarget = kNoAnchorDistance;
+    if (!moveAnchor.isEmpty()) releasePathSearchEntry(moveAnchor);
+    if (!targetAnchor.isEmpty()) releasePathSearchEntry(targetAnchor);
+    moveAnchor = targetAnchor = FixedName{};
+}
+
+bool Control::lookLogic(SceneObject* owner, SceneActor& actor, const Vector& direction, float d2, float dot,
+                        float reach, const Vector& point) {
+    constexpr std::int32_t kIdleMotion = 0x90021, kLookMotion = 0x9001f, kKindIdleOnly = 0x8026;
+    const bool anchors = (modeFlags & kAnchors) != 0;
+    const std::int32_t kind = actor.getCharaKind();
+    const auto resetWait = [&] {
+        if (lookIdleFlag == 0) return;
+        waitTimer = 0.0f;
+        if (kind == kKindIdleOnly) api::PostCommand145(ownerHandle, kIdleMotion, 0);
+    };
+    if (lookValue <= 0.0f || d2 >= reach * reach) {
+        resetWait();
+        if (anchors)
+            registerAnchors(owner, actor, point);
+        else
+            releaseAnchors();
+        return false;
+    }
+    if (anchors) {
+        registerAnchors(owner, actor, point);
+        // Only a target that lags behind on the way to the point is waited for.
+        if (anchorDistanceMove >= kNoAnchorDistance || anchorDistanceTarget >= kNoAnchorDistance ||
+            anchorDistanceTarget - anchorDistanceMove <= lookValue)
+            return false;
+    }
+    SceneObjectMoveControl* move = hiMoveMoveControl(owner);
+    if (move) move->stopMoving();
+    if (dot > kFaceDot || kind == 10) {
+        if (move) move->stopTurning();
+        if (lookIdleFlag != 0) {
+            if (waitTimer <= 0.0f) waitTimer = static_cast<float>(Gf::randomIndex(4000)) * 0.001f + 2.0f;
+            waitTimer -= frameSeconds();
+            if (waitTimer <= 0.0f) {
+                waitTimer = 0.0f;
+                api::PostCommand145(ownerHandle, kind == kKindIdleOnly ? kIdleMotion : kLookMotion, 0);
+            }
+        }
+    } else {
+        if (move) move->turnToDirection(Vector(direction.x, direction.y, direction.z, 1.0f), 1.0f);
+        resetWait();
+    }
+    return true;
 }
 
 void Control::onDetach(SceneObject* owner) {
@@ -572,6 +705,7 @@ std::int32_t Control::updateStep(SceneObject* owner, std::int32_t a, std::int32_
     }
     if ((modeFlags & (1u << 29)) != 0) detail::logAbsentOnce("the reaction icon of the position control");
     modeFlags &= ~(kActivityAvailable | (1u << 28));
+    refreshAnchors(owner);
     if ((modeFlags & kPlainUpdate) != 0) {
         arriveState = kArriveNone;
         const std::int32_t r = SceneObjectTargetMove::updateStep(owner, a, b);
@@ -614,6 +748,12 @@ std::int32_t Control::approach(SceneObject* owner, SceneActor& actor, std::int32
 
     std::int32_t type = kWalk;
     if (isFollowingPath() && d2 >= 16.0f && !(bandMin > 0.0f && d2 < bandMin * bandMin)) type = kRun;
+    // With the anchors the owner runs only to catch up: when it lies 3 farther along than its
+    // look target.
+    if ((modeFlags & kAnchors) != 0 && lookTarget != -1 && (modeFlags2 & kNoLookRequest) == 0 &&
+        !(anchorDistanceMove < kNoAnchorDistance && anchorDistanceTarget < kNoAnchorDistance &&
+          anchorDistanceMove > anchorDistanceTarget + 3.0f))
+        type = kWalk;
     actorMoveType = type;
     hiMoveSetActorMoveType(actor, type);
     if (movePart) movePart->setMoveType(kMoveStepArrive);
@@ -627,10 +767,19 @@ std::int32_t Control::approach(SceneObject* owner, SceneActor& actor, std::int32
             lookVector = Vector(f.x, f.y, f.z, 1.0f);
         }
     }
-    if ((modeFlags & (3u << 24)) != 0 && (modeFlags2 & kNoLookRequest) == 0 && lookTarget != -1 &&
-        noticeLogic(owner, actor)) {
-        modeFlags2 |= kHeld;
-        return 0;
+    if ((modeFlags2 & kNoLookRequest) == 0 && lookTarget != -1) {
+        Vector dir;
+        float td2 = 0.0f, dot = 0.0f;
+        if ((modeFlags & (3u << 24)) != 0) {
+            if (noticeLogic(owner, actor)) {
+                modeFlags2 |= kHeld;
+                return 0;
+            }
+        } else if (lookTargetView(owner, lookTarget, &dir, &td2, &dot) &&
+                   lookLogic(owner, actor, dir, td2, dot, lookValue, destination)) {
+            modeFlags2 |= kHeld;
+            return 0;
+        }
     }
     modeFlags2 &= ~kHeld;
 
@@ -788,9 +937,36 @@ std::int32_t Control::distanceStep(SceneObject* owner, SceneActor& actor, std::i
 std::int32_t Control::wanderStep(SceneObject* owner, SceneActor& actor, std::int32_t a, std::int32_t b) {
     moveStyle = 2;
     if (idleFlag != 0) detail::logAbsentOnce("the idle breaks of the position control's wander");
-    if ((modeFlags2 & kNoLookRequest) == 0 && lookTarget != -1)
-        detail::logAbsentOnce("the look logic of the position control");
-    if (zoneRadius > 0.0f) detail::logAbsentOnce("the wander zone's path-search anchor of the position control");
+    if ((modeFlags2 & kNoLookRequest) == 0 && lookTarget != -1) {
+        Vector dir;
+        float td2 = 0.0f, dot = 0.0f;
+        if (lookTargetView(owner, lookTarget, &dir, &td2, &dot)) {
+            lookVector = Vector(dir.x, dir.y, dir.z, lookVector.w);
+            if (lookLogic(owner, actor, dir, td2, dot, 0.25f * actor.objectSize.x + 10.0f, destination)) {
+                modeFlags2 |= kHeld;
+                return 0;
+            }
+        }
+        modeFlags2 &= ~kHeld;
+    }
+    if (zoneRadius > 0.0f) {
+        if (moveAnchor.isEmpty() && hiMoveIsIntervalFrame(actor, 10)) {
+            moveAnchor = anchorKey(owner, "_m");
+            registerPathSearchEntry(moveAnchor, zoneCentre, actor.allowedNodeMask, actor.forbiddenNodeMask, owner);
+        }
+        if (anchorDistanceMove < 10.0f) anchorDistanceMove = length3(minus(zoneCentre, owner->getWorldPosition()));
+        const std::int32_t entered =
+            anchorDistanceMove > zoneRadius ? 1 : (anchorDistanceMove < 0.7f * zoneRadius ? 0 : zoneEntered);
+        if (entered != zoneEntered) {
+            zoneEntered = entered;
+            setFlag(kRebegin, true);
+            arriveState = kArriveReplan;
+        }
+        if (zoneEntered == 1) {
+            destination = Vector(zoneCentre.x, zoneCentre.y, zoneCentre.z, 1.0f);
+            moveStyle = 0;
+        }
+    }
     const bool run = isFollowingPath();
     styleValue = run ? 15.0f : 10.0f;
     setMoveKind(actor, run ? kRun : kWalk);
@@ -858,8 +1034,13 @@ std::int32_t Control::bandStep(SceneObject* owner, SceneActor& actor, std::int32
         if ((modeFlags & kSlowLatch) != 0 && gap >= bandMax + 1.0f) modeFlags &= ~kSlowLatch;
         if ((modeFlags & (1u << 31)) == 0)
             type = (modeFlags & kSlowLatch) == 0 && isFollowingPath() && gap >= 3.5f ? kRun : kWalk;
-        if (!notice && (modeFlags2 & kNoLookRequest) == 0 && lookTarget != -1)
-            detail::logAbsentOnce("the look logic of the position control");
+        if (!notice && (modeFlags2 & kNoLookRequest) == 0 && lookTarget != -1) {
+            Vector dir;
+            float td2 = 0.0f, dot = 0.0f;
+            if (lookTargetView(owner, lookTarget, &dir, &td2, &dot) &&
+                lookLogic(owner, actor, dir, td2, dot, lookValue, destination))
+                return 0;
+        }
     }
     setMoveKind(actor, type);
     requestReplan();

@@ -235,7 +235,8 @@ TEST_F(FieldApiPlayerTest, PathSearchesAnswerFailedWhileThereIsNoSearch) {
     api::GetPathSearchWaypoint(&waypoint, key);
     EXPECT_EQ(0.0f, waypoint.x);
     EXPECT_EQ(0, api::ReleasePathSearch(key));
-    EXPECT_EQ(1u, scene::test::countOf(printed(), "path-node search is absent"));
+    // Without the heroine's actor the request was dropped: nothing was posted or said.
+    EXPECT_EQ(0u, scene::test::countOf(printed(), "path search"));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <app/common/effect/VireoVfxActor.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 
 #include <cmath>
 #include <cstring>
@@ -611,6 +612,36 @@ TEST_F(PlayerCreateTest, WeaponPartsAndTheSceneActorsModelGetTheirEngineActors) 
     EXPECT_EQ(kiva, api::GetKivaActor(owner_->handle()));
     EXPECT_EQ(kiva, api::GetActorPartKivaActor(owner_->handle(), 0));
     EXPECT_EQ(owner_, SceneKivaActor::getOwnerSceneActor(kiva));
+    main->releaseActor();
+}
+
+// An effect actor's placed instance answers the main engine actor of the scene actor that
+// carries it; an instance without a carrier, an unknown name or no map answer none.
+TEST_F(PlayerCreateTest, APlacedInstanceAnswersTheEngineActorOfItsCarrier) {
+    owner_->setInitialCharaSpec(name("c012"));
+    ASSERT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SceneActorActionPlayer* main = owner_->actionController->mainPart;
+    auto* kiva = dynamic_cast<SceneKivaActor*>(main->getEngineActor());
+    ASSERT_NE(kiva, nullptr);
+    // The data sheet's own tables, beside the spec rows this fixture wrote.
+    for (std::int32_t i = -1; i < SceneDataSheet::kTableCount; ++i) {
+        const char* table = i < 0 ? "r_vireo" : SceneDataSheet::tableName(i);
+        if (ds::DatasheetManager::instance()->find(FixedName::fromText(table)) == nullptr) addDemoSheet(table);
+    }
+    {
+        SceneDataSheet sheet;
+        Layout::VireoLayoutInstanceObject carried("train_car1", 0, 0), bare("train_car2", 0, 0);
+        carried.ownerHandle = owner_->handle();
+        ASSERT_TRUE(sheet.addMapInstance(5, 0, &carried));
+        ASSERT_TRUE(sheet.addMapInstance(5, 0, &bare));
+        setCurrentDataSheet(&sheet);
+        EXPECT_EQ(kiva, SceneDataSheet::createVfxActor(name("train_car1")));
+        EXPECT_EQ(nullptr, SceneDataSheet::createVfxActor(name("train_car2")));
+        EXPECT_EQ(nullptr, SceneDataSheet::createVfxActor(name("train_car9")));
+        setCurrentDataSheet(nullptr);
+        EXPECT_EQ(nullptr, SceneDataSheet::createVfxActor(name("train_car1")));
+        sheet.clearMapInstances();
+    }
     main->releaseActor();
 }
 

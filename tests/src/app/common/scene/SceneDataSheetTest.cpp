@@ -721,7 +721,7 @@ TEST_F(SceneDataSheetTest, ProbeVectorsReachTheLayoutOnlyWithALoadedMap) {
     // Without a sound layout controller the scene's sounds are not applied; without VFX
     // actors nothing is attached.
     EXPECT_FALSE(SceneDataSheet::setSoundLayoutScene(12));
-    EXPECT_FALSE(SceneDataSheet::createVfxActor(FixedName::fromText("vfx_a")));
+    EXPECT_EQ(nullptr, SceneDataSheet::createVfxActor(FixedName::fromText("vfx_a")));
     // The definitions point the mission NPCs at the one hook.
     EXPECT_EQ(nullptr, sheet.missionNpcHook);
     sheet.loadNpcTables();

@@ -95,9 +95,9 @@ bool PathSearchStorageBuilder::findGround(const Vector& point, bool start, std::
 
 namespace {
 constexpr float kActorCacheRangeSquared = 4.0f;
-bool actorCacheServes(const SceneActor* actor, const Vector& point, std::int32_t mesh) {
+bool actorCacheServes(SceneActor* actor, const Vector& point, std::int32_t mesh) {
     if (actor == nullptr) return false;
-    const SceneActor::PathNodeCache& c = actor->cachedPathNode();
+    const SceneActor::PathNodeCache c = actor->cachedPathNode();
     return c.set && c.node != -1 && c.meshIndex == mesh && distanceSquared(point, c.position) <= kActorCacheRangeSquared;
 }
 }  // namespace
@@ -113,7 +113,8 @@ std::int32_t PathSearchStorageBuilder::findStartNodeAt(const Vector& point, Scen
     if (search == nullptr) return -1;
     const std::uint32_t node = search->findStartNode(mesh, blk, point, &hit, false, 0, false);
     if (node == kNone) return -1;
-    if (actor != nullptr) actor->setCachedPathNode(point, std::int32_t(node), mesh, blk);
+    if (actor != nullptr)
+        actor->setCachedPathNode(point, std::int32_t(node), mesh, blk, search->queryNodeAttributes(node));
     return std::int32_t(node);
 }
 
@@ -133,7 +134,8 @@ std::int32_t PathSearchStorageBuilder::findGoalNodeAt(const Vector& point, Scene
     goalCache_.block = blk;
     goalCache_.meshIndex = std::int16_t(mesh);
     goalCache_.node = std::int32_t(node);
-    if (target != nullptr) target->setCachedPathNode(point, goalCache_.node, mesh, blk);
+    if (target != nullptr)
+        target->setCachedPathNode(point, goalCache_.node, mesh, blk, search->queryNodeAttributes(node));
     return goalCache_.node;
 }
 

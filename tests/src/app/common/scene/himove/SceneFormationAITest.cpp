@@ -3,6 +3,7 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
+#include <app/common/scene/himove/SceneFieldPathEntries.h>
 #include <app/common/scene/himove/SceneFormationAI.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlOnGround.h>
 #include <util/lib_gf/ProgramRandom.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "HiMoveFixture.h"
@@ -297,6 +299,103 @@ TEST_F(FormationTest, AnEnemyWithoutALeaderRoamsAndAFailedSearchRegistersAgain) 
     owner()->setRole(0);
     EXPECT_FALSE(other.update(owner(), &control));
     EXPECT_EQ(0u, other.flags & SceneFormationAI::kRoaming);
+}
+
+// The field's path-search entries as the roam sees them: requests are recorded and a query
+// answers once the test lets the search finish.
+struct RoamEntries {
+    std::vector<std::string> requested, released;
+    Vector origin, direction;
+    float distance = 0.0f;
+    std::int32_t queries = 0, releasingQueries = 0;
+    bool finished = false, found = false;
+    Vector destination{0.0f, 0.0f, 0.0f, 1.0f};
+};
+RoamEntries* gRoam = nullptr;
+
+float roamFloat(std::int32_t index) { return index == 78 ? 3.0f : 0.0f; }
+
+class FormationRoamTest : public FormationTest {
+protected:
+    void SetUp() override {
+        FormationTest::SetUp();
+        gRoam = &entries_;
+        FieldPathEntryServices s;
+        s.requestEntry = [](const FixedName& key, const Vector& origin, const Vector& direction, float distance) {
+            gRoam->requested.push_back(key.c_str());
+            gRoam->origin = origin, gRoam->direction = direction, gRoam->distance = distance;
+            return true;
+        };
+        s.query = [](const FixedName&, SceneObject*, bool release, FieldPathEntryAnswer* out) {
+            ++gRoam->queries;
+            gRoam->releasingQueries += release;
+            if (!gRoam->finished) return false;
+            out->found = gRoam->found;
+            out->destination = gRoam->destination;
+            return true;
+        };
+        s.release = [](const FixedName& key) { gRoam->released.push_back(key.c_str()); };
+        setFieldPathEntryServices(s);
+        setFormationFieldServices({&mayAct, nullptr, &roamFloat});
+        owner()->setRole(SceneObject::kRoleEnemy);
+    }
+    void TearDown() override {
+        setFieldPathEntryServices({});
+        gRoam = nullptr;
+        FormationTest::TearDown();
+    }
+    RoamEntries entries_;
+};
+
+TEST_F(FormationRoamTest, ARoamAsksForADestinationTenAwayAndHeadsThereOnceFound) {
+    LeaderControl control;
+    SceneFormationAI ai;
+    ai.update(owner(), &control);  // the anchor: where the member stands
+    ai.update(owner(), &control);
+    ASSERT_EQ(std::vector<std::string>{"member_XX"}, entries_.requested);
+    EXPECT_EQ(2, ai.roamStates[0]);
+    EXPECT_FLOAT_EQ(5.0f, entries_.origin.x);
+    EXPECT_FLOAT_EQ(10.0f, entries_.distance);
+    EXPECT_FLOAT_EQ(0.0f, entries_.direction.y);
+    EXPECT_NEAR(1.0f, std::hypot(entries_.direction.x, entries_.direction.z), 1e-5f);
+    // Running: the roam waits in state 2; finished without a destination: it asks again.
+    ai.update(owner(), &control);
+    EXPECT_EQ(2, ai.roamStates[0]);
+    entries_.finished = true;
+    ai.update(owner(), &control);
+    EXPECT_EQ(1, ai.roamStates[0]);
+    ai.update(owner(), &control);
+    EXPECT_EQ(2u, entries_.requested.size());
+    // Found: the destination is the move target, the key is given up and the walk starts.
+    entries_.found = true;
+    entries_.destination = Vector(20.0f, 0.0f, 3.0f, 1.0f);
+    ai.update(owner(), &control);
+    EXPECT_EQ(3, ai.roamStates[0]);  // a roam of 3 s (field float 78)
+    EXPECT_TRUE(ai.pathKey.isEmpty());
+    EXPECT_FLOAT_EQ(20.0f, ai.roamDestination.x);
+    EXPECT_FLOAT_EQ(3.0f, ai.roamDestination.z);
+    EXPECT_FLOAT_EQ(3.0f, ai.roamDuration);
+    EXPECT_EQ(entries_.queries, entries_.releasingQueries);  // every query releases a finished one
+    EXPECT_TRUE(entries_.released.empty());
+    ai.update(owner(), &control);
+    EXPECT_EQ(4, ai.roamStates[0]);
+}
+
+TEST_F(FormationRoamTest, APendingRoamRequestIsGivenBackWhenTheMemberStartsOverOrGoes) {
+    LeaderControl control;
+    {
+        SceneFormationAI ai;
+        ai.update(owner(), &control);
+        ai.update(owner(), &control);
+        ASSERT_EQ(2, ai.roamStates[0]);
+        ai.reset();  // starting over registers under the same key: the old one goes first
+        EXPECT_EQ(std::vector<std::string>{"member_XX"}, entries_.released);
+        EXPECT_TRUE(ai.pathKey.isEmpty());
+        ai.update(owner(), &control);
+        ai.update(owner(), &control);
+        ASSERT_EQ(2, ai.roamStates[0]);
+    }
+    EXPECT_EQ((std::vector<std::string>{"member_XX", "member_XX"}), entries_.released);
 }
 
 TEST_F(FormationTest, WithTheLeaderOutsideTheGuardAreaTheMemberBacksToTheGuardPointAndFacesTheLeader) {

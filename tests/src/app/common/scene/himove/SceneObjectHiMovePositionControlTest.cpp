@@ -3,6 +3,7 @@
 #include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
+#include <app/common/scene/himove/SceneFieldPathEntries.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/sound/GeneralSe.h>
 #include <util/lib_gf/ProgramRandom.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -527,6 +529,154 @@ TEST_F(PositionControlTest, AnOwnerCountsAsPushedOnlyWithFlagElevenAndADisplacem
     EXPECT_FALSE(Position::isPushed(owner()));
     owner()->setFlagBits(1u << 11, true);
     EXPECT_FALSE(Position::isPushed(owner()));  // no displacement kept
+}
+
+// The path-search anchors over a double of the field's entries: what was registered (key,
+// point, masks and for whom), the lengths the test lets each key report and what was released.
+struct AnchorEntries {
+    struct Registered {
+        std::string key;
+        Vector point;
+        std::uint32_t allowed = 0, forbidden = 0;
+        SceneObject* object = nullptr;
+    };
+    std::vector<Registered> registered;
+    std::vector<std::string> released;
+    std::map<std::string, float> lengths;  // finished keys; a negative length: found none
+};
+AnchorEntries* gAnchors = nullptr;
+
+class PositionAnchorTest : public PositionControlTest {
+protected:
+    void SetUp() override {
+        PositionControlTest::SetUp();
+        gAnchors = &entries_;
+        FieldPathEntryServices s;
+        s.registerEntry = [](const FixedName& key, const Vector& point, std::uint32_t allowed, std::uint32_t forbidden,
+                             SceneObject* object) {
+            gAnchors->registered.push_back({key.c_str(), point, allowed, forbidden, object});
+            return true;
+        };
+        s.query = [](const FixedName& key, SceneObject*, bool, FieldPathEntryAnswer* out) {
+            auto it = gAnchors->lengths.find(key.c_str());
+            if (it == gAnchors->lengths.end()) return false;
+            out->found = it->second >= 0.0f;
+            out->remaining = it->second;
+            gAnchors->lengths.erase(it);
+            return true;
+        };
+        s.release = [](const FixedName& key) { gAnchors->released.push_back(key.c_str()); };
+        setFieldPathEntryServices(s);
+        friend_ = makeActor("friend", {3.0f, 0.0f, 0.0f, 1.0f});
+        actor(friend_)->allowedNodeMask = 0x30;
+        actor(friend_)->forbiddenNodeMask = 0x4;
+        set(100, HiMoveParamValue::ofVector({0.0f, 0.0f, 10.0f, 1.0f}));
+        set(114, HiMoveParamValue::ofInt(friend_));
+        set(115, HiMoveParamValue::ofInt(5));
+        set(129);
+        c_->facing = Vector(0.0f, 0.0f, 1.0f, 1.0f);
+    }
+    void TearDown() override {
+        setFieldPathEntryServices({});
+        gAnchors = nullptr;
+        PositionControlTest::TearDown();
+    }
+    // Frames until both anchors are registered (the interval of 5 picks the frame).
+    void registerBoth() {
+        for (int i = 0; i < 12 && (c_->moveAnchor.isEmpty() || c_->targetAnchor.isEmpty()); ++i) {
+            run();
+            c_->updateStep(owner(), 0, 0);
+        }
+        ASSERT_FALSE(c_->moveAnchor.isEmpty());
+        ASSERT_FALSE(c_->targetAnchor.isEmpty());
+    }
+    bool held() const { return (c_->modeFlags2 & Position::kHeld) != 0; }
+
+    AnchorEntries entries_;
+    std::int32_t friend_ = -1;
+};
+
+TEST_F(PositionAnchorTest, TheAnchorsAreRegisteredForBothActorsTowardTheDestination) {
+    registerBoth();
+    ASSERT_EQ(2u, entries_.registered.size());
+    const auto& target = entries_.registered[0];
+    EXPECT_EQ("townsman_t", target.key);
+    EXPECT_EQ(scene_->findObject(friend_), target.object);
+    EXPECT_EQ(0x30u, target.allowed);
+    EXPECT_EQ(0x4u, target.forbidden);
+    const auto& move = entries_.registered[1];
+    EXPECT_EQ("townsman_m", move.key);
+    EXPECT_EQ(owner(), move.object);
+    EXPECT_EQ(actor(owner_)->allowedNodeMask, move.allowed);
+    for (const auto& r : entries_.registered) EXPECT_FLOAT_EQ(10.0f, r.point.z) << r.key;
+    // No lengths yet: the owner is not held, and nothing is registered twice.
+    EXPECT_FALSE(held());
+    run();
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_EQ(2u, entries_.registered.size());
+}
+
+TEST_F(PositionAnchorTest, TheOwnerWaitsOnlyForATargetThatLagsMoreThanTheLookValueBehind) {
+    struct Case {
+        float move, target;
+        bool held;
+    } cases[] = {
+        {2.0f, 9.0f, true},     // 7 behind
+        {2.0f, 7.0f, false},    // exactly the look value: not held
+        {2.0f, -1.0f, false},   // the target's search found no path (10000)
+        {-1.0f, 9.0f, false},   // nor the owner's
+    };
+    for (const Case& k : cases) {
+        registerBoth();
+        entries_.lengths["townsman_m"] = k.move;
+        entries_.lengths["townsman_t"] = k.target;
+        executedCommands().clear();
+        const std::int32_t r = c_->updateStep(owner(), 0, 0);  // the answers are read first
+        EXPECT_FLOAT_EQ(k.move < 0.0f ? 10000.0f : k.move, c_->anchorDistanceMove) << k.target;
+        EXPECT_FLOAT_EQ(k.target < 0.0f ? 10000.0f : k.target, c_->anchorDistanceTarget) << k.target;
+        EXPECT_EQ(k.held, held()) << k.move << "/" << k.target;
+        if (k.held) {
+            EXPECT_EQ(0, r);
+        }
+    }
+    // Out of reach the owner is never held; with the anchors bit it keeps them registered.
+    set(115, HiMoveParamValue::ofInt(2));
+    registerBoth();
+    entries_.lengths["townsman_m"] = 2.0f;
+    entries_.lengths["townsman_t"] = 9.0f;
+    c_->updateStep(owner(), 0, 0);
+    EXPECT_FALSE(held());
+}
+
+TEST_F(PositionAnchorTest, BlockingOrLosingTheTargetReleasesTheAnchors) {
+    registerBoth();
+    c_->anchorDistanceMove = 1.0f;
+    c_->onBlocked(owner(), 0);
+    EXPECT_EQ((std::vector<std::string>{"townsman_m", "townsman_t"}), entries_.released);
+    EXPECT_TRUE(c_->moveAnchor.isEmpty());
+    EXPECT_TRUE(c_->targetAnchor.isEmpty());
+    EXPECT_FLOAT_EQ(10000.0f, c_->anchorDistanceMove);
+    EXPECT_FLOAT_EQ(10000.0f, c_->anchorDistanceTarget);
+    // A look target that is no actor any more: its entry is released at the next refresh.
+    entries_.released.clear();
+    registerBoth();
+    c_->anchorDistanceTarget = 4.0f;
+    c_->lookTarget = -1;
+    c_->refreshAnchors(owner());
+    EXPECT_EQ(std::vector<std::string>{"townsman_t"}, entries_.released);
+    EXPECT_TRUE(c_->targetAnchor.isEmpty());
+    EXPECT_FLOAT_EQ(10000.0f, c_->anchorDistanceTarget);
+    EXPECT_FALSE(c_->moveAnchor.isEmpty());  // the owner's own entry still waits for its answer
+}
+
+TEST_F(PositionAnchorTest, WithoutTheAnchorsBitTheOwnerStopsToLookWhileTheTargetIsInReach) {
+    c_->modeFlags &= ~Position::kAnchors;
+    for (float x : {3.0f, 6.0f}) {
+        place(friend_, Vector(x, 0.0f, 0.0f, 1.0f));
+        c_->updateStep(owner(), 0, 0);
+        EXPECT_EQ(x < 5.0f, held()) << x;
+    }
+    EXPECT_TRUE(entries_.registered.empty());
 }
 
 }  // namespace
