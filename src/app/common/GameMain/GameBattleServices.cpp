@@ -96,6 +96,10 @@ void GameBattleServices::endFieldBattle() {
     if (db::FieldBattleApi* api = db::FieldBattleApi::instance()) api->endFieldBattle();
 }
 
+void GameBattleServices::resetBattleEntrySlots() {
+    if (db::FieldBattleApi* api = db::FieldBattleApi::instance()) api->clearBattleList();
+}
+
 std::int32_t GameBattleServices::reloadBattleConstants() { return db::BattleConstants().initialize(); }
 
 std::int32_t GameBattleServices::battleConstant(const char* name, std::int32_t fallback) {

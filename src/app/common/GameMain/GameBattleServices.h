@@ -58,6 +58,8 @@ public:
     std::int32_t prepareSceneEntry(const battle::BattleSceneRequest& request, std::int32_t useMap,
                                    std::int32_t skipMap) override;
     void endFieldBattle() override;
+    // The field battle's list of battle characters, emptied.
+    void resetBattleEntrySlots() override;
     // The battle constants sheet: reloaded into the database's cache, and read by name.
     std::int32_t reloadBattleConstants() override;
     std::int32_t battleConstant(const char* name, std::int32_t fallback) override;

@@ -358,6 +358,10 @@ private:
     void notifyHitScripts_(const BattleHitResult& result, BattleDamageSource& source, std::uint32_t mask);
     // On revival: the statuses of the style's unfired revival auto abilities, once each.
     void applyRevivalStatuses_();
+    // The body this character is registered with as a section; null when it is none.
+    BattleChara* registeredBody() const;
+    // On a revived main body: its dead sections come back through the part revival.
+    void restoreDeadSections_();
     // The camera's events of a hit by the ability the battle follows.
     void reportHitEvents_(const BattleHitResult& result, const BattleDamageSource& source);
     // A one-shot effect of the hit reception on the character's scene object.
@@ -1156,7 +1160,8 @@ public:
     // both and sets flag 42; a main body with living sections clears both.
     void decideDefeatVisibility(std::int32_t* keep, std::int32_t* hide);
     // On the body: child must be one of its parts (otherwise the program stops). The last
-    // living section's defeat sets the body's flag 4 and, unless "u1NoHide", its death effects.
+    // living section's defeat is the body's death (die, with the part's last attacker), so a
+    // body without "u1NoHide" shows its death effects.
     void onChildRevived(std::int32_t child);
     void onChildDefeated(std::int32_t child);
     // On a part: parent must be its body; a part of kind 2 dies with it.

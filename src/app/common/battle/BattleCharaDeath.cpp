@@ -77,16 +77,16 @@ std::int32_t BattleChara::die(std::int32_t killer, bool playMotion, std::int32_t
     // actor is given no layer or time, so the actor itself is left as it is.
     if (keepBody) effect.stopAll(false);
     else playDeathEffects();
-    // A body-part parent takes its living parts with it.
+    // A body-part parent tells its living parts; those of the first part kind die with it.
     if (isPartKind1()) {
         for (std::int32_t i = 1; i < 8; ++i) {
             BattleChara* part = BattleMain::getBattleChara(linkHandles[i]);
-            if (part != nullptr && part->testFlag(4) == 0) {
-                part->setLastAttacker(handle());
-                part->die(handle(), playMotion, 0);
-            }
+            if (part != nullptr && part->testFlag(4) == 0 && part->parentHandle == handle())
+                part->onParentDefeated(handle());
         }
     }
+    // A registered section tells its body, whose living sections it leaves.
+    if (BattleChara* body = registeredBody()) body->onChildDefeated(handle());
     clearFlag(103);
     if (playMotion && skipsDeathMotion() == 0 && down && (getGroup() == 0 || getGroup() == 2)) {
         const db::BattleConstants constants;
@@ -104,9 +104,13 @@ std::int32_t BattleChara::revive(std::int32_t reviver, bool keepMotion, std::int
     BattleMain* battle = BattleMain::instance();
     if (battle != nullptr && battle->noDamageMode) return 0;
     if (testFlag(4) == 0) return 0;
+    // A section comes back only to a living body; a dead body's sections return with it.
+    BattleChara* body = registeredBody();
+    if (body != nullptr && body->testFlag(4) != 0) return 0;
     for (std::int32_t f : {4, 42, 84, 85, 132, 27}) clearFlag(f);
     ai.onRevive();
     setActionState(kRisingState, true);
+    if (body != nullptr) body->onChildRevived(handle());
     applyRevivalStatuses_();
     applyStartStatuses();
     if (testFlag(52) != 0) callScriptEventValue(kEventRevived, reviver, 0, 0, 0);
@@ -114,7 +118,28 @@ std::int32_t BattleChara::revive(std::int32_t reviver, bool keepMotion, std::int
     setLastAttacker(-1);
     setReviveSeal(false);
     setMovementHeld(true);
+    if (isPartKind1()) restoreDeadSections_();
     return 1;
+}
+
+BattleChara* BattleChara::registeredBody() const {
+    if (parentHandle == -1 || getPartNumber() < 1 || getPartNumber() > 7) return nullptr;
+    BattleChara* body = BattleMain::getBattleChara(parentHandle);
+    return body != nullptr && body->linkHandles[getPartNumber()] == handle() ? body : nullptr;
+}
+
+void BattleChara::restoreDeadSections_() {
+    BattleMain* battle = BattleMain::instance();
+    for (std::int32_t i = 1; i < 8; ++i) {
+        BattleChara* part = BattleMain::getBattleChara(linkHandles[i]);
+        if (part == nullptr || part->testFlag(4) == 0 || part->parentHandle != handle()) continue;
+        // The part revival's own path: full hit points, the hold mark, back in the battle.
+        if (battle != nullptr) {
+            battle->reviveSectionPart(handle(), i);
+        } else if (part->revive(handle(), false, 0) != 0) {
+            part->setHp(part->getMaxHp());
+        }
+    }
 }
 
 void BattleChara::applyRevivalStatuses_() {

@@ -200,9 +200,13 @@ void BattleChara::onChildDefeated(std::int32_t child) {
     checkPartLink(child, "onChildDefeated");
     const std::int32_t before = sectionCount(3);
     addSectionCount(3, -1);
-    if (before != 1) return;
-    setFlag(4);
-    if (!(specHandle.isBound() && specHandle.isNoHide())) playDeathEffects();
+    if (before != 1 || testFlag(4) != 0) return;
+    // The last living section takes the body with it: a full death, with its motion, notices
+    // and rewards; a body that keeps its remains (u1NoHide) shows no death effects.
+    const BattleChara* part = BattleMain::getBattleChara(child);
+    const std::int32_t killer = part != nullptr ? part->lastAttacker : -1;
+    if (BattleMain::getBattleChara(killer) != nullptr) setLastAttacker(killer);
+    die(killer, true, 0);
 }
 
 void BattleChara::onParentDefeated(std::int32_t parent) {

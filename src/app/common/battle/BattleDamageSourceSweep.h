@@ -7,7 +7,27 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Varn::Kiva::Engine::Kinet::Controller {
+class PhysicsInstance;
+}
+namespace Varn::Kiva::Engine::Math {
+struct Matrix44;
+}
+
 namespace vireo::battle {
+
+struct BattleWeaponShape;
+
+// The world matrix of a model joint by name; false when the model has no such joint.
+using WeaponJointMatrix = bool (*)(void* user, const char* joint, Varn::Kiva::Engine::Math::Matrix44* world);
+// The weapon points of a physics instance: of every overlap object (kind 2), in slot order,
+// its sphere entries (shape type 1) in entry order, at most capacity. Each entry's node matrix
+// is its joint's world matrix taken into the frame toFrame leads to (identity without the
+// joint), with the sphere's local position and radius. The count.
+std::int32_t readWeaponShapes(const Varn::Kiva::Engine::Kinet::Controller::PhysicsInstance& instance,
+                              WeaponJointMatrix jointMatrix, void* user,
+                              const Varn::Kiva::Engine::Math::Matrix44& toFrame, BattleWeaponShape* out,
+                              std::int32_t capacity);
 
 // A recorded motion track: at byte 56 the root radius, 60 the frame count F, 64 the joint
 // count J, 68 J joint radii, then F root points and J x F joint points (joint-major), all

@@ -150,6 +150,9 @@ void BattleMain::checkVoiceStatus(const std::int32_t (&args)[3]) {
 void BattleMain::postScriptNotice(std::int32_t kind, std::int32_t chara, std::int32_t value, const FixedName& ability) {
     ++scriptNotices.count;
     scriptNotices.kind = kind, scriptNotices.chara = chara, scriptNotices.a = value, scriptNotices.ability = ability;
+    char label[FixedName::kSize + 1] = {};
+    for (std::size_t i = 0; i < FixedName::kSize; ++i) label[i] = ability.chars[i];
+    scriptBridge.onNotice(kind, chara, value, label);
 }
 
 void BattleMain::postBattleEvent(std::int32_t event, std::int32_t chara, std::int32_t a, std::int32_t b,

@@ -299,6 +299,16 @@ std::int32_t BattleScriptBridge::onBattleEnd() {
     return r;
 }
 
+std::int32_t BattleScriptBridge::onNotice(std::int32_t kind, std::int32_t chara, std::int32_t value,
+                                         const char* ability) {
+    if (!classExists(kBattleClass)) return 0;
+    const java::VmHostArg args[4] = {{java::kHostInt, static_cast<std::uint32_t>(kind), nullptr},
+                                     {java::kHostInt, static_cast<std::uint32_t>(chara), nullptr},
+                                     {java::kHostInt, static_cast<std::uint32_t>(value), nullptr},
+                                     {java::kHostString, 0, ability != nullptr ? ability : ""}};
+    return callStatic(kBattleClass, "OnNotice", args, 4, false, nullptr);
+}
+
 std::int32_t BattleScriptBridge::onEventStart() { return fireAll(9, false); }
 std::int32_t BattleScriptBridge::onEventEnd() { return fireAll(10, false); }
 

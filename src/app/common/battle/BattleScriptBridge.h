@@ -94,6 +94,11 @@ public:
     std::int32_t onQvtEmpty();
     std::int32_t onShortageQvt();
     std::int32_t onUseAbility(std::int32_t a0, std::int32_t a1, std::int32_t a2, std::int32_t a3);
+    // A notice of the battle (3 a landed hit, 4, 5 and 10 the damage, heal and miss pop-ups, and
+    // the break notices) for the battle-wide script: its method "OnNotice" with the kind, the
+    // character, the value and the ability label. The event table is not used, since its ids
+    // name other events. The integer result; 0 without the class or the method.
+    std::int32_t onNotice(std::int32_t kind, std::int32_t chara, std::int32_t value, const char* ability);
 
     char className[kBattleScriptClassNameSize] = {};
     std::int32_t values[2] = {};

@@ -125,6 +125,8 @@ public:
     virtual void resetBattleEntry() {}
     virtual bool battleSceneExists(std::int32_t /*scene*/) { return false; }
     virtual void resetPartyBattleRecords(std::int32_t /*scene*/) {}
+    // The database's battle list: every entry slot back to no character.
+    virtual void resetBattleEntrySlots() {}
     // Nonzero once the database has prepared the battle's entries for the scene.
     virtual std::int32_t prepareSceneEntry(const BattleSceneRequest& /*request*/, std::int32_t /*a*/,
                                            std::int32_t /*b*/) { return 1; }
@@ -586,9 +588,11 @@ public:
     virtual bool sweepActorPose(std::int32_t object, float* scale, Matrix44* trans);
     // The position of a model node of the main engine actor; false when the model lacks it.
     virtual bool actorNodePosition(std::int32_t object, const FixedName& node, Vector* out);
-    // The shape entries of engine actor number engineActor's physics instance (at most
-    // capacity); with wantBdca the part names of the first of its models carrying a "bdca"
-    // block. -1 without that engine actor.
+    // The sphere entries (kind 1) of the overlap bodies (kind 2) of engine actor number
+    // engineActor's physics instance (the actor's part of that number), at most capacity, in
+    // order; each node matrix is in the frame of the owner's unscaled "trans" joint, so the
+    // sweep's pose carries the point. No "bdca" block is read (its layout is not fixed):
+    // hasBdca stays false. -1 without that engine actor.
     virtual std::int32_t weaponShapes(std::int32_t object, std::int32_t engineActor, bool wantBdca,
                                       BattleWeaponShape* out, std::int32_t capacity);
     // A sphere of radius moved from one point to the other through the physics world: what it
@@ -598,12 +602,9 @@ public:
     // Appends a contact to an obstacle's contact list; false when the object is no obstacle.
     virtual bool addObstacleContact(std::int32_t obstacle, const BattleSweepContact& contact);
 
-    // The obstacle's physics overlap list (up to capacity entries; the count) and its reset.
-    virtual std::int32_t obstacleOverlaps(std::int32_t /*obstacle*/, BattleOverlapEntry* /*out*/,
-                                          std::int32_t /*capacity*/) {
-        return 0;
-    }
-    virtual void clearObstacleOverlaps(std::int32_t /*obstacle*/) {}
+    // The obstacle's overlap list (up to capacity entries; the count) and its reset.
+    virtual std::int32_t obstacleOverlaps(std::int32_t obstacle, BattleOverlapEntry* out, std::int32_t capacity);
+    virtual void clearObstacleOverlaps(std::int32_t obstacle);
     // The scene's shape-against-object test of an obstacle: true with the contact.
     virtual bool shapeContact(std::int32_t /*obstacle*/, std::int32_t /*other*/, Vector* /*contact*/) { return false; }
     // Bound characters and weapon props of damage sources. The owner's weapon model for index

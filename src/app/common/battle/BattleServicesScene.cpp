@@ -1,6 +1,7 @@
 // The scene side of damage sources as the scene API gives it; what the scene does not offer
 // yet (obstacle shapes, attaching one object under another) answers absent, said once.
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <app/common/battle/BattleDamageSourceSweep.h>
 #include <app/common/battle/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
@@ -11,7 +12,11 @@
 #include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneActorParts.h>
 #include <app/common/scene/SceneObjects.h>
+#include <Kiva/Engine/Kinet/Controller/BaseInstance.h>
+#include <Kiva/Engine/Kinet/Controller/PhbRecords.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
 #include <app/common/sound/BusManager.h>
 #include <app/common/sound/GeneralSe.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
@@ -180,10 +185,70 @@ bool BattleServices::actorNodePosition(std::int32_t object, const FixedName& nod
     return true;
 }
 
-std::int32_t BattleServices::weaponShapes(std::int32_t, std::int32_t, bool, BattleWeaponShape*, std::int32_t) {
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    sayOnce(said, "shape entries of the engine actors' physics instances for weapon sweeps");
-    return -1;
+namespace {
+using Varn::Kiva::Engine::Math::Matrix44;
+
+bool engineJointMatrix(void* user, const char* joint, Matrix44* world) {
+    auto* actor = static_cast<scene::SceneKivaActor*>(user);
+    const std::int32_t index = actor->FindJoint(joint);
+    if (index < 0) return false;
+    actor->GetJointWorldMatrix(*world, index);
+    return true;
+}
+}  // namespace
+
+std::int32_t readWeaponShapes(const ::Varn::Kiva::Engine::Kinet::Controller::PhysicsInstance& instance,
+                              WeaponJointMatrix jointMatrix, void* user, const Matrix44& toFrame,
+                              BattleWeaponShape* out, std::int32_t capacity) {
+    namespace KC = ::Varn::Kiva::Engine::Kinet::Controller;
+    namespace Phb = KC::Phb;
+    std::int32_t n = 0;
+    for (std::int32_t slot = 0; slot < instance.GetSlotCount() && n < capacity; ++slot) {
+        const unsigned char* record = instance.GetRecord(slot);
+        if (record == nullptr || Phb::Read<std::uint32_t>(record, 0) != std::uint32_t(KC::kOverlapKind)) continue;
+        const unsigned char* list = record + 24;
+        for (std::uint32_t i = 0; i < Phb::ListCount(list) && n < capacity; ++i) {
+            const unsigned char* shape = Phb::Follow(Phb::ListRecord(list, 12, i));
+            if (shape == nullptr || Phb::Read<std::uint32_t>(shape, 0) != 1) continue;
+            BattleWeaponShape& e = out[n++];
+            e = BattleWeaponShape{};
+            e.bodyKind = KC::kOverlapKind;
+            e.entryKind = 1;
+            const char* joint = Phb::NameAt(shape + 8);
+            Matrix44 world;
+            if (joint != nullptr && joint[0] != '\0' && jointMatrix != nullptr && jointMatrix(user, joint, &world))
+                toFrame.multiply(e.node, world);
+            else
+                e.node.setIdentity();
+            e.local = Phb::Point3(shape, 16);
+            e.radius = Phb::F(shape, 40);
+        }
+    }
+    return n;
+}
+
+std::int32_t BattleServices::weaponShapes(std::int32_t object, std::int32_t engineActor, bool wantBdca,
+                                          BattleWeaponShape* out, std::int32_t capacity) {
+    scene::SceneKivaActor* actor =
+        object >= 0 && engineActor >= 0 ? scene::api::GetActorPartKivaActor(object, engineActor) : nullptr;
+    if (actor == nullptr) return -1;
+    if (wantBdca) {
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        sayOnce(said, "the part names of the models' \"bdca\" blocks");
+    }
+    auto* model = actor->GetModelObject();
+    auto* physics = model != nullptr ? model->GetPhysicsController() : nullptr;
+    auto* instance = physics != nullptr ? physics->GetPhysicsInstance() : nullptr;
+    if (instance == nullptr || out == nullptr) return 0;
+    // The points are given in the owner's "trans" frame without its scale, as track points are.
+    float scale = 1.0f;
+    Matrix44 trans, toTrans;
+    sweepActorPose(object, &scale, &trans);
+    if (scale > 0.0f && scale != 1.0f)
+        for (int i = 0; i < 3; ++i)
+            trans.row[i] = Vector(trans.row[i].x / scale, trans.row[i].y / scale, trans.row[i].z / scale, trans.row[i].w);
+    trans.inverseRigid(toTrans);
+    return readWeaponShapes(*instance, &engineJointMatrix, actor, toTrans, out, capacity);
 }
 
 std::int32_t BattleServices::sweepSphere(const Vector& from, const Vector& to, float radius, BattleSweepHit* out,
@@ -210,11 +275,23 @@ std::int32_t BattleServices::sweepSphere(const Vector& from, const Vector& to, f
     return n;
 }
 
-bool BattleServices::addObstacleContact(std::int32_t, const BattleSweepContact&) {
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    sayOnce(said, "contact list on obstacles for swept damage sources");
-    return false;
+bool BattleServices::addObstacleContact(std::int32_t obstacle, const BattleSweepContact& contact) {
+    return scene::api::AddObstacleContact(obstacle, contact.point, contact.normal, contact.end, contact.body);
 }
+
+std::int32_t BattleServices::obstacleOverlaps(std::int32_t obstacle, BattleOverlapEntry* out, std::int32_t capacity) {
+    scene::api::ObstacleOverlap records[32];
+    const std::int32_t n = scene::api::GetObstacleOverlaps(obstacle, records, capacity < 32 ? capacity : 32);
+    for (std::int32_t i = 0; i < n; ++i) {
+        out[i].object = records[i].object;
+        out[i].group = records[i].group;
+        out[i].point = records[i].point;
+        out[i].normal = records[i].normal;
+    }
+    return n;
+}
+
+void BattleServices::clearObstacleOverlaps(std::int32_t obstacle) { scene::api::ClearObstacleOverlaps(obstacle); }
 
 float BattleServices::sceneTimeStepMs(std::int32_t) { return float(sceneFrameTimeMs()); }
 

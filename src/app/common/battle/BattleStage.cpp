@@ -71,6 +71,13 @@ std::int32_t BattleMain::placeStage(const BattleSceneRequest& request, std::int3
     debugPrintf("pos %f %f %f\n", double(initialCamera.row[3].x), double(initialCamera.row[3].y),
                 double(initialCamera.row[3].z));
     if (!flag(22) && db::DatabaseBattleResultManager::instance() != nullptr) db::resetBattleResults();
+    // A placement with caller flags marks the battle and empties the database's battle list.
+    // The set-up and the retry place with none: they keep the bit the set-up carried over,
+    // which raises and lowers the battle overlay and ends the field battle.
+    if (callerFlags != 0) {
+        setFlag(0, true);
+        battleServices().resetBattleEntrySlots();
+    }
     sceneId = request.scene;
     scriptBridge.bindScene(request.scene);
     if (sceneId == 9901) setFlag(31, true);

@@ -426,7 +426,7 @@ void SceneActorOverlapController::onOverlap(void* self, const KC::OverlapRecord*
     if (self && record) static_cast<SceneActorOverlapController*>(self)->onContact(record->own, record->other);
 }
 
-void SceneActorOverlapController::fillSide(const RD::RigidBody* body, OverlapSide* side) const {
+void SceneActorOverlapController::fillSide(const RD::RigidBody* body, OverlapSide* side) {
     side->body = body;
     side->hasBody = body != nullptr;
     if (!body) return;

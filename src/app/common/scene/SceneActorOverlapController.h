@@ -125,6 +125,9 @@ public:
                    ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* other);
     // The controller whose physics instance owns an overlap body, or null.
     static SceneActorOverlapController* ofBody(const ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body);
+    // One side of a contact as its body tells it: the body, its owner's handle, controller and
+    // entries, and the owner's facts. A body of no controller leaves the side without them.
+    static void fillSide(const ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body, OverlapSide* side);
 
     // Fills an owner's weight, world position and name for a contact side; null: the scene's
     // object of the handle (its push weight when an actor; nothing without a scene).
@@ -145,7 +148,6 @@ public:
 private:
     void setUp();
     static void onOverlap(void* self, const ::Varn::Kiva::Engine::Kinet::Controller::OverlapRecord* record);
-    void fillSide(const ::Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody* body, OverlapSide* side) const;
 
     OverlapCollisionRules* rules_;
     ::Varn::Kiva::Engine::Kinet::Controller::PhysicsInstance* instance_ = nullptr;

@@ -184,6 +184,18 @@ bool ObjectShapeContains(std::int32_t object, const Vector& point);
 // The point moved into the object's form so that a body of half extents `extent` round it
 // stays inside: 1; the point itself and 0 when stale.
 std::int32_t ClampToObjectShape(std::int32_t object, const Vector& point, const Vector& extent, Vector* out);
+// An obstacle's overlap list: a swept contact added to it (false when the object is no
+// obstacle), its records read (up to capacity; the count, 0 for no obstacle) and emptied.
+struct ObstacleOverlap {
+    std::int32_t object = -1;  // the touched scene object
+    std::int32_t group = 0;    // its shape group, 0..7
+    Vector point{};
+    Vector normal{};
+};
+bool AddObstacleContact(std::int32_t object, const Vector& point, const Vector& normal, const Vector& end,
+                        const void* body);
+std::int32_t GetObstacleOverlaps(std::int32_t object, ObstacleOverlap* out, std::int32_t capacity);
+void ClearObstacleOverlaps(std::int32_t object);
 // Any bit number: one outside the object's flag words reads false (with a report).
 bool TestObjectFlag(std::int32_t object, std::int64_t bit);
 // True while the main part holds an engine actor, state word 3 bit 14 or collision bit 30.

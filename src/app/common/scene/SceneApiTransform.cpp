@@ -2,12 +2,14 @@
 // matrix and vector getters with their stale defaults, the parent link, the control slots
 // and two geometric helpers.
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneActorOverlapResult.h>
 #include <app/common/scene/SceneApiLocal.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjectForm.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vireo::scene::api {
@@ -107,6 +109,41 @@ std::int32_t GetObjectSize(std::int32_t object, Vector* out) {
     const SceneActor* a = o->asActor();
     *out = a ? a->objectSize : o->sizeVector;
     return 1;
+}
+
+namespace {
+SceneObstacle* obstacleOf(std::int32_t object) {
+    SceneObject* o = detail::object(object);
+    return o ? o->asObstacle() : nullptr;
+}
+}  // namespace
+
+bool AddObstacleContact(std::int32_t object, const Vector& point, const Vector& normal, const Vector& end,
+                        const void* body) {
+    SceneObstacle* o = obstacleOf(object);
+    if (!o) return false;
+    o->addSweptContact(point, normal, end, body);
+    return true;
+}
+
+std::int32_t GetObstacleOverlaps(std::int32_t object, ObstacleOverlap* out, std::int32_t capacity) {
+    const SceneObstacle* o = obstacleOf(object);
+    const SceneActorOverlapResult* list = o ? o->overlapList() : nullptr;
+    if (!list || !out) return 0;
+    const std::int32_t n = std::min(list->recordCount(), capacity);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const OverlapRecord& r = list->record(i);
+        out[i].object = r.key1;
+        out[i].group = r.key2;
+        out[i].point = r.point;
+        out[i].normal = r.normal;
+    }
+    return n < 0 ? 0 : n;
+}
+
+void ClearObstacleOverlaps(std::int32_t object) {
+    SceneObstacle* o = obstacleOf(object);
+    if (SceneActorOverlapResult* list = o ? o->overlapList() : nullptr) list->clearRecords();
 }
 
 void SetObjectShape(std::int32_t object, std::int32_t code) {

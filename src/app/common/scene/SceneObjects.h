@@ -29,6 +29,7 @@ class RigidBody;
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics
 
 namespace vireo::scene {
+class SceneActorOverlapResult;
 
 class SceneObjectNull : public SceneObject {
 public:
@@ -1277,12 +1278,22 @@ public:
     void getCollisionMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const { *out = overlapOffset; }
     void getCollisionInverseMatrix(Varn::Kiva::Engine::Math::Matrix44* out) const;
 
+    // A contact a swept attack found for this obstacle: the point, the normal into the body,
+    // the sweep's end (the obstacle's side has no body) and the body touched. It joins the
+    // overlap list as a shape-group hit; a body of no overlap controller adds nothing.
+    void addSweptContact(const Varn::Kiva::Engine::Math::Vector& point, const Varn::Kiva::Engine::Math::Vector& normal,
+                         const Varn::Kiva::Engine::Math::Vector& end, const void* body);
+
     SceneOverlapObject* overlapBody = nullptr;  // owned
+    // The overlap list (mode 2: per touched object and shape group, its farthest contact),
+    // made with the first contact; null until then. The obstacle's user reads and clears it.
+    SceneActorOverlapResult* overlapList() const { return overlapList_; }
     Varn::Kiva::Engine::Math::Matrix44 overlapOffset;
     std::int32_t overlapReports = 0;  // contacts the body reported
 
 private:
     static void onOverlap(void* owner, const Varn::Kiva::Engine::Kinet::RigidDynamics::ContactEvent* event);
+    SceneActorOverlapResult* overlapList_ = nullptr;  // owned
 };
 
 }  // namespace vireo::scene

@@ -6,6 +6,8 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneActorOverlapController.h>
+#include <app/common/scene/SceneActorOverlapResult.h>
 #include <app/common/scene/SceneLocal.h>
 #include <app/common/scene/SceneObjects.h>
 #include <plat/os/Process.h>
@@ -114,6 +116,7 @@ bool obstacleOverlapShape(std::int32_t type, float a, float b, float c, SceneOve
 
 SceneObstacle::~SceneObstacle() {
     delete overlapBody;
+    delete overlapList_;
 }
 
 void SceneObstacle::createOverlapBody(std::int32_t type, float a, float b, float c) {
@@ -134,6 +137,22 @@ void SceneObstacle::onOverlap(void* owner, const RD::ContactEvent* event) {
     // it lands they are counted only.
     ++self->overlapReports;
     detail::logAbsentOnce("the overlap controller of obstacles (subsystem 22)");
+}
+
+void SceneObstacle::addSweptContact(const Vector& point, const Vector& normal, const Vector& end, const void* body) {
+    OverlapContact contact;
+    contact.point = point;
+    contact.normal = normal;
+    contact.a.handle = handle();
+    SceneActorOverlapController::fillSide(static_cast<const RD::RigidBody*>(body), &contact.b);
+    contact.position = end;
+    if (!overlapList_) {
+        overlapList_ = new SceneActorOverlapResult;
+        overlapList_->init();
+        overlapList_->setMode(2);
+        overlapList_->setOwner(this);
+    }
+    overlapList_->addContact(contact);
 }
 
 void SceneObstacle::setCollisionMatrix(const Matrix44& m) {

@@ -508,14 +508,17 @@ TEST_F(BattleCastTest, HiddenCharactersAppearThroughCommand15) {
     EXPECT_EQ(battle_->hiddenCount, 1);
 }
 
-TEST_F(BattleCastTest, PartRevivalBringsADeadPartBackAndRefusesTheRest) {
+TEST_F(BattleCastTest, PartRevivalBringsADeadPartOfALivingBodyBackAndRefusesTheRest) {
     BattleChara* hero = join(0);
     BattleChara* body = join(1, 1.0f);
     body->setPartKind(1);
-    BattleChara* part = join(1, 1.5f);
-    part->setPartKind(2);
-    part->parentHandle = body->getHandle();
-    body->registerChildSection(2, part->getHandle());
+    BattleChara* parts[2] = {join(1, 1.5f), join(1, 2.0f)};
+    for (std::int32_t i = 0; i < 2; ++i) {
+        parts[i]->setPartKind(2);
+        parts[i]->parentHandle = body->getHandle();
+        body->registerChildSection(i + 2, parts[i]->getHandle());
+    }
+    BattleChara* part = parts[0];
     reports();
     EXPECT_EQ(battle_->reviveSectionPart(body->getHandle(), 2), -1);
     EXPECT_NE(reports().find("部位復活リクエスト無効（子セクション(2)顕在）"), std::string::npos);
@@ -526,16 +529,69 @@ TEST_F(BattleCastTest, PartRevivalBringsADeadPartBackAndRefusesTheRest) {
     part->changeHp(-500);
     part->die(hero->getHandle(), false, 0);
     ASSERT_TRUE(part->isDead());
+    EXPECT_FALSE(body->isDead()) << "another section still lives";
+    EXPECT_EQ(body->sectionCount(3), 1);
     body->setFlag(76);
     run(17, body->getHandle(), 2);
     EXPECT_FALSE(part->isDead());
+    EXPECT_EQ(body->sectionCount(3), 2);
     EXPECT_EQ(part->getHp(), part->getMaxHp());
     EXPECT_TRUE(part->hasMark(BattleChara::kMarkHoldParts));
     EXPECT_TRUE(part->isJoined());
-    // A dead body takes no revivals of its parts.
+    // A dead body takes no revivals of its parts, nor do its parts revive by themselves.
     body->die(hero->getHandle(), false, 0);
     EXPECT_EQ(battle_->reviveSectionPart(body->getHandle(), 2), -1);
     EXPECT_NE(reports().find("親セクション不正"), std::string::npos);
+    EXPECT_TRUE(part->isDead());
+    EXPECT_EQ(part->revive(hero->getHandle(), false, 0), 0);
+    EXPECT_TRUE(part->isDead());
+}
+
+TEST_F(BattleCastTest, TheLastSectionsDeathIsTheBodysAndTheBodysRevivalRestoresItsSections) {
+    BattleChara* hero = join(0);
+    BattleChara* body = join(1, 1.0f);
+    body->setPartKind(1);
+    BattleChara* parts[2] = {join(1, 1.5f), join(1, 2.0f)};
+    for (std::int32_t i = 0; i < 2; ++i) {
+        parts[i]->setPartKind(i == 0 ? 2 : 3);
+        parts[i]->parentHandle = body->getHandle();
+        body->registerChildSection(i + 1, parts[i]->getHandle());
+    }
+    const std::int32_t enemiesBefore = battle_->enemyAlive();
+    parts[0]->setLastAttacker(hero->getHandle());
+    parts[0]->die(hero->getHandle(), false, 0);
+    EXPECT_FALSE(body->isDead());
+    parts[1]->setLastAttacker(hero->getHandle());
+    parts[1]->die(hero->getHandle(), false, 0);
+    ASSERT_TRUE(body->isDead()) << "its last section took the body with it";
+    EXPECT_EQ(body->sectionCount(3), 0);
+    EXPECT_EQ(body->lastAttacker, hero->getHandle());
+    // The body's death went through the battle like any other.
+    EXPECT_EQ(battle_->enemyAlive(), enemiesBefore - 3);
+    EXPECT_EQ(body->getBattleState(), 18);
+    ASSERT_EQ(body->revive(hero->getHandle(), false, 0), 1);
+    for (BattleChara* p : parts) {
+        EXPECT_FALSE(p->isDead());
+        EXPECT_EQ(p->getHp(), p->getMaxHp());
+    }
+    EXPECT_EQ(body->sectionCount(3), 2);
+}
+
+TEST_F(BattleCastTest, ABodysDeathTakesItsFirstKindPartsAndLeavesTheSecondKind) {
+    BattleChara* hero = join(0);
+    BattleChara* body = join(1, 1.0f);
+    body->setPartKind(1);
+    BattleChara* parts[2] = {join(1, 1.5f), join(1, 2.0f)};
+    for (std::int32_t i = 0; i < 2; ++i) {
+        parts[i]->setPartKind(i == 0 ? 2 : 3);
+        parts[i]->parentHandle = body->getHandle();
+        body->registerChildSection(i + 1, parts[i]->getHandle());
+    }
+    body->die(hero->getHandle(), false, 0);
+    EXPECT_TRUE(body->isDead());
+    EXPECT_TRUE(parts[0]->isDead());
+    EXPECT_FALSE(parts[1]->isDead());
+    EXPECT_EQ(body->sectionCount(3), 1);
 }
 
 TEST_F(BattleCastTest, ALeaveWaitsInTheQueueWhileACharacterIsHidden) {

@@ -200,5 +200,20 @@ TEST_F(ChainBonusIndexTest, WithoutTheSheetNothingIsBuilt) {
     EXPECT_EQ(nullptr, chainBonusIndex());
 }
 
+// The index reads the database's resident sheet 23, "r_btchbns"; the treasure rows that the
+// loader's own table numbers 23 are never taken for it.
+TEST_F(ChainBonusIndexTest, TheTreasureSheetIsNotTheChainBonusSheet) {
+    EXPECT_STREQ(db::residentDatasheetName(db::kSheetBtChbns), "r_btchbns");
+    const ds::DatasheetSchema schema{0x1234, 8, nullptr, nullptr, 0};
+    db::test::addSheetText("sheet r_treasurebox\nversion 0x1234\nfield u6Kind\nfield u26Rest\nrow a 1 0\n",
+                           "r_treasurebox", schema);
+    buildChainBonusIndex();
+    EXPECT_EQ(nullptr, chainBonusIndex());
+    load("row a 1 0\n");
+    buildChainBonusIndex();
+    ASSERT_NE(nullptr, chainBonusIndex());
+    EXPECT_EQ(1, chainBonusIndex()->count[1]);
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

@@ -475,6 +475,35 @@ TEST_F(BattleScenesTest, ACharacterIsItsOwnSelfHandle) {
     EXPECT_EQ(services_.specCalls, (std::vector<std::vector<std::int32_t>>{{33, h, 4, 3, 2, 1}}));
 }
 
+TEST_F(BattleScenesTest, NoticesReachTheBattleScriptsNoticeEntryAndNoSceneEvent) {
+    BattleInterface battle;
+    BattleMain* b = BattleMain::instance();
+    services_.scenes.insert(42);
+    BattleSceneRequest request;
+    request.scene = 42;
+    ASSERT_EQ(PlaceBattleStage(request, 0), 1);
+    ASSERT_TRUE(b->scriptBridge.isBound());
+    scriptInt(kScene, "reset");
+    // Read as event ids these would be OnRelease, OnActivate (which here would tear the
+    // script context down), OnDeactivate and OnEventEnd of the scene's class.
+    const std::int32_t kinds[] = {3, 4, 5, 10};
+    for (std::int32_t i = 0; i < 4; ++i) b->postScriptNotice(kinds[i], 0x10000 + i, 100 + i, FixedName::fromText("ab"));
+    ASSERT_EQ(scriptInt("btl/sys/BattleScript", "noticeCount"), 12);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(scriptInt("btl/sys/BattleScript", "notice", 3 * i, true), kinds[i]);
+        EXPECT_EQ(scriptInt("btl/sys/BattleScript", "notice", 3 * i + 1, true), 0x10000 + i);
+        EXPECT_EQ(scriptInt("btl/sys/BattleScript", "notice", 3 * i + 2, true), 100 + i);
+    }
+    java::VmContext* c = java::JavaVm::acquireContext(java::kPoolAny);
+    java::VmSlot result{};
+    java::callByName(c, "btl/sys/BattleScript", "lastAbility", nullptr, 0, &result, java::kHostString);
+    ASSERT_NE(result.value, 0u);
+    EXPECT_STREQ(java::vmText(static_cast<java::VmAddr>(result.value)), "ab");
+    java::JavaVm::releaseContext(c);
+    EXPECT_EQ(seen(10), 0);
+    EXPECT_TRUE(battleScriptContextExists());
+}
+
 TEST_F(BattleScenesTest, WithoutASceneClassTheBattleStillRunsTheCommonAndResultScripts) {
     BattleInterface battle;
     BattleMain* b = BattleMain::instance();

@@ -300,6 +300,33 @@ TEST_F(BattleStageTest, PlacingTheStageCopiesTheApplicationsBitsAndMarksScene990
     setBattleServices(&stage_);
 }
 
+TEST_F(BattleStageTest, CallerFlagsMarkTheBattleAndEmptyTheEntryListWhileNoFlagsKeepTheSetUpsBit) {
+    struct EntryServices : StageServices {
+        void resetBattleEntrySlots() override { ++resets; }
+        int resets = 0;
+    } entries;
+    setBattleServices(&entries);
+    struct Case {
+        bool before;
+        std::int32_t callerFlags;
+        bool after;
+        int resets;
+    };
+    const Case cases[] = {{false, 0, false, 0}, {true, 0, true, 0}, {false, 1, true, 1}, {false, 0x40, true, 1},
+                          {true, 2, true, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.callerFlags);
+        entries.resets = 0;
+        battle_->setFlag(0, k.before);
+        BattleSceneRequest request;
+        request.scene = 42;
+        ASSERT_EQ(battle_->placeStage(request, k.callerFlags), 1);
+        EXPECT_EQ(battle_->flag(0), k.after);
+        EXPECT_EQ(entries.resets, k.resets);
+    }
+    setBattleServices(&stage_);
+}
+
 TEST_F(BattleStageTest, PlacingTheStageKeepsTheScenesCameraAsTheInitialOne) {
     struct CameraServices : StageServices {
         void currentCamera(Matrix44* m, float* halfFov) override {

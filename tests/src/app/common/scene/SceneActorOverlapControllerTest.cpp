@@ -5,6 +5,7 @@
 #include <app/common/scene/SceneActorOverlapController.h>
 #include <app/common/scene/SceneActorOverlapResult.h>
 #include <app/common/scene/SceneActorPhysicsObjects.h>
+#include <app/common/scene/SceneObjects.h>
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
@@ -354,6 +355,40 @@ TEST_F(OverlapControllerTest, ContactsOfTwoModelsReachTheResultUnlessTheRulesIgn
     const KC::OverlapRecord record{a.body(0, 0), b.body(0, 0), 0};
     a.instance.GetOverlapCallback()(a.instance.GetOverlapUser(), &record);
     EXPECT_EQ(result.recordCount(), 1);
+}
+
+// An obstacle's overlap list takes swept contacts as shape-group hits: a body whose entry
+// records hits is kept once per touched object and group, farthest from its owner; bodies
+// of no controller, or whose entry records no hits, add nothing.
+TEST_F(OverlapControllerTest, SweptContactsJoinAnObstaclesOverlapList) {
+    SceneActorOverlapController::setOwnerQuery(&ownerFacts);
+    Model b(host_.get(), image({{"o_touch", {{1, "head", 0.1f, 0, 0, 0, 0}, {1, "body", 0.5f, 0, 0, 1, 0}}}}), kEntries,
+            2);
+    b.controller->bindAdditionalData();
+    SceneObstacle obstacle;
+    EXPECT_EQ(obstacle.overlapList(), nullptr);
+    const Vector end(3, 0, 0, 1);
+    obstacle.addSweptContact(Vector(1.5f, 0, 0, 1), Vector(-1, 0, 0, 0), end, nullptr);
+    ASSERT_NE(obstacle.overlapList(), nullptr);
+    EXPECT_EQ(obstacle.overlapList()->recordCount(), 0);
+    obstacle.addSweptContact(Vector(1.5f, 0, 0, 1), Vector(-1, 0, 0, 0), end, b.body(0, 1));
+    EXPECT_EQ(obstacle.overlapList()->recordCount(), 0) << "the body's entry records no hits";
+    OverlapSide head;
+    SceneActorOverlapController::fillSide(b.body(0, 0), &head);
+    ASSERT_EQ(head.handle, 2);
+    obstacle.addSweptContact(Vector(1.5f, 0, 0, 1), Vector(-1, 0, 0, 0), end, b.body(0, 0));
+    obstacle.addSweptContact(Vector(1.2f, 0, 0, 1), Vector(-1, 0, 0, 0), end, b.body(0, 0));
+    ASSERT_EQ(obstacle.overlapList()->recordCount(), 1);
+    const OverlapRecord& r = obstacle.overlapList()->record(0);
+    EXPECT_EQ(r.key1, 2);
+    EXPECT_EQ(r.key2, head.shapeGroup);
+    // The farther of the two from the owner at (1, 0, 0) stays; the sweep's end stands for
+    // the obstacle's own side.
+    EXPECT_FLOAT_EQ(r.point.x, 1.5f);
+    EXPECT_FLOAT_EQ(r.position.x, 3.0f);
+    EXPECT_EQ(r.body, b.body(0, 0));
+    obstacle.overlapList()->clearRecords();
+    EXPECT_EQ(obstacle.overlapList()->recordCount(), 0);
 }
 
 // A development overlap viewer sees every contact found, also of a controller without a
