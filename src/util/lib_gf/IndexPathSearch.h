@@ -138,6 +138,7 @@ protected:
     // The search's steps written once over the object's own type: a final derived class passes
     // itself so that its operations are called directly (and inlined) instead of through the
     // virtual table; the base passes itself and keeps every override. Same steps either way.
+    // The expansion goes through self.expand, which a derived class may answer itself.
     template <class Self>
     std::int32_t stepAs(Self& self, std::int32_t budget) {
         for (std::int32_t i = 0; i < budget; ++i) {
@@ -146,23 +147,23 @@ protected:
                     if (!self.isValidNode(start_) || !self.isValidNode(target_)) return kNoPath;
                     if (start_ == target_) return kStartIsGoal;
                     if (self.getState(target_) == kClosed) return kNoPath;
-                    expandAs(self, target_);
+                    self.expand(target_);
                     continue;
                 }
                 const Index n = self.takeFromOpen();
                 if (!self.isValidNode(n)) continue;
                 if (n == start_) return kFound;
-                expandAs(self, n);
+                self.expand(n);
             } else {
                 if (openCount_ == 0) {
                     if (!self.isValidNode(start_) || self.getState(target_) == kClosed) return kNoPath;
-                    expandAs(self, target_);
+                    self.expand(target_);
                     continue;
                 }
                 const Index n = self.takeFromOpen();
                 if (!self.isValidNode(n)) continue;
                 if ((self.getNodeAttributes(n) & destinationExclusion_) != 0) {
-                    expandAs(self, n);
+                    self.expand(n);
                     continue;
                 }
                 if (!self.isValidNode(start_)) {
@@ -175,7 +176,7 @@ protected:
                     target_ = n;
                     return kFound;
                 }
-                expandAs(self, n);
+                self.expand(n);
             }
         }
         return kRunning;

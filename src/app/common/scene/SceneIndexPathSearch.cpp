@@ -118,6 +118,8 @@ struct SceneIndexPathSearch::Registry {
     std::vector<std::uint16_t> mapBlockTable;
     std::bitset<kSwitches> switchSet;
     std::shared_mutex lock;
+    // Raised (under the lock) whenever the blocks change, so a search's open keys are rebuilt.
+    std::atomic<std::uint32_t> generation{0};
 };
 
 SceneIndexPathSearch::SceneIndexPathSearch(std::int32_t index, SceneIndexPathSearch* slot0)
@@ -252,6 +254,7 @@ void SceneIndexPathSearch::sizeRegistry(std::int32_t count) {
         r->switchSet.reset();
         // Set before any block registers: they are checked against it.
         r->blockCount = count;
+        r->generation.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -302,6 +305,7 @@ bool SceneIndexPathSearch::registerBlock(std::int32_t number, AttributeInfoToNod
     }
     if (!inRange) return true;
     r->blocks[std::size_t(number)] = blk;
+    r->generation.fetch_add(1, std::memory_order_relaxed);
     if (!blk) return true;
     if (blk->version != r->collisionVersions[std::size_t(number)] || blk->version == 0) {
         reportDebugError(nullptr, __FILE__, __LINE__, kRolePlanner,
@@ -334,6 +338,7 @@ void SceneIndexPathSearch::releaseBlocks() {
     r->entryPoints.clear();
     r->mapBlockTable.clear();
     r->switchSet.reset();
+    r->generation.fetch_add(1, std::memory_order_relaxed);
 }
 
 void SceneIndexPathSearch::unloadPathData() {
@@ -616,25 +621,12 @@ IndexPathSearchScore truncScore(double v) {
         return std::numeric_limits<IndexPathSearchScore>::max();
     return IndexPathSearchScore(v);
 }
-}  // namespace
 
-void SceneIndexPathSearch::edgeCost(std::uint32_t edge, IndexPathSearchScore* out) { *out = edgeScore(edge); }
-
-inline IndexPathSearchScore SceneIndexPathSearch::edgeScore(std::uint32_t edge) const {
-    const AppComPathSearchEdge e = AppComPathSearchEdge{edgeRecord(edge)};
-    if (!e) return 0;
-    const AppComPathSearchNode a{nodeRecord(e.node0())}, b{nodeRecord(e.node1())};
-    if (!a || !b) return 0;
-    return truncScore(double(dist2(a.position(), b.position()) * 1000.0f));
-}
-
-void SceneIndexPathSearch::directionalCost(std::uint32_t from, std::uint32_t to, std::uint32_t,
-                                           IndexPathSearchScore* out, const float* direction) {
-    *out = 0;
-    const AppComPathSearchNode a = getNode(from), b = getNode(to);
-    if (!a || !b) return;
-    const Vector pa = a.position(), pb = b.position();
-    const float dx = pb.x - pa.x, dy = pb.y - pa.y, dz = pb.z - pa.z;
+inline IndexPathSearchScore directionalScore(const std::uint8_t* from, const std::uint8_t* to,
+                                             const float* direction) {
+    if (!from || !to) return 0;
+    const float dx = leFloat(to) - leFloat(from), dy = leFloat(to + 4) - leFloat(from + 4),
+                dz = leFloat(to + 8) - leFloat(from + 8);
     const float len2 = dx * dx + dy * dy + dz * dz;
     float c = 0.5f;  // coincident nodes: no direction, the middle cost
     if (len2 > 0.0f) {
@@ -642,8 +634,31 @@ void SceneIndexPathSearch::directionalCost(std::uint32_t from, std::uint32_t to,
         inv = inv * (1.5f - 0.5f * len2 * inv * inv);
         c = ((dx * direction[0] + dy * direction[1] + dz * direction[2]) * inv + 1.0f) * 0.5f;
     }
-    *out = truncScore(double(10000.0f * c * c * c));
+    return truncScore(double(10000.0f * c * c * c));
 }
+
+inline IndexPathSearchScore lengthScore(const std::uint8_t* node0, const std::uint8_t* node1) {
+    if (!node0 || !node1) return 0;
+    // dist2 of the two positions, in its order.
+    const float dx = leFloat(node0) - leFloat(node1), dy = leFloat(node0 + 4) - leFloat(node1 + 4),
+                dz = leFloat(node0 + 8) - leFloat(node1 + 8);
+    return truncScore(double((dx * dx + dy * dy + dz * dz) * 1000.0f));
+}
+}  // namespace
+
+void SceneIndexPathSearch::edgeCost(std::uint32_t edge, IndexPathSearchScore* out) { *out = edgeScore(edge); }
+
+inline IndexPathSearchScore SceneIndexPathSearch::edgeScore(std::uint32_t edge) const {
+    const AppComPathSearchEdge e = AppComPathSearchEdge{edgeRecord(edge)};
+    if (!e) return 0;
+    return lengthScore(nodeRecord(e.node0()), nodeRecord(e.node1()));
+}
+
+void SceneIndexPathSearch::directionalCost(std::uint32_t from, std::uint32_t to, std::uint32_t,
+                                           IndexPathSearchScore* out, const float* direction) {
+    *out = directionalScore(nodeRecord(from), nodeRecord(to), direction);
+}
+
 
 float SceneIndexPathSearch::distance(std::uint32_t a, std::uint32_t b) {
     const AppComPathSearchNode na = getNode(a), nb = getNode(b);
@@ -653,17 +668,167 @@ float SceneIndexPathSearch::distance(std::uint32_t a, std::uint32_t b) {
 
 std::int32_t SceneIndexPathSearch::step(std::int32_t budget) { return stepAs(*this, budget); }
 
-std::uint32_t SceneIndexPathSearch::takeFromOpen() { return popOpen(*this); }
+std::uint32_t SceneIndexPathSearch::takeFromOpen() {
+    return popKeyed();
+}
 
-inline bool SceneIndexPathSearch::openLess(std::uint32_t a, std::uint32_t b) {
-    // A node's dynamic info exists exactly when the node is valid and the slot is 0..2; for
-    // other slots the scores read 0 as getScore answers them.
-    if (index_ < 0 || index_ > 2) return lessAs(*this, a, b);
-    const IndexPathSearchNodeDynamicInfo* da = getDynamicInfo(a);
-    if (!da) return false;
-    const IndexPathSearchNodeDynamicInfo* db = getDynamicInfo(b);
-    if (!db) return true;
-    return da->score < db->score;
+inline std::int64_t SceneIndexPathSearch::openKey(std::uint32_t node) {
+    if (!nodeRecord(node)) return kInvalidKey;
+    const IndexPathSearchNodeDynamicInfo* d = dynamicInfoOf(node);
+    return d ? d->score : 0;
+}
+
+void SceneIndexPathSearch::refreshOpenKeys() {
+    openKeys_.resize(open_.size());
+    for (std::int32_t i = 0; i < openCount_; ++i) openKeys_[std::size_t(i)] = openKey(open_[std::size_t(i)]);
+    Registry* r = reg();
+    keysRegistry_ = r;
+    keysGeneration_ = r ? r->generation.load(std::memory_order_relaxed) : 0;
+    keysStale_ = false;
+}
+
+inline void SceneIndexPathSearch::checkOpenKeys() {
+    Registry* r = reg();
+    if (keysStale_ || r != keysRegistry_ || openKeys_.size() != open_.size() ||
+        (r && r->generation.load(std::memory_order_relaxed) != keysGeneration_))
+        refreshOpenKeys();
+}
+
+// The base's sift-up and sift-down with the moving entry held aside: the same comparisons
+// and the same final places as its swaps.
+inline std::int32_t SceneIndexPathSearch::pushKeyed(std::uint32_t node, std::int64_t key) {
+    checkOpenKeys();
+    return pushFresh(node, key);
+}
+
+inline std::int32_t SceneIndexPathSearch::pushFresh(std::uint32_t node, std::int64_t key) {
+    if (openCount_ >= std::int32_t(open_.size())) return openCount_;
+    std::uint32_t* ids = open_.data();
+    std::int64_t* keys = openKeys_.data();
+    std::int32_t i = openCount_++;
+    while (i > 0) {
+        const std::int32_t parent = (i - 1) / 2;
+        if (!(key < keys[parent])) break;
+        ids[i] = ids[parent];
+        keys[i] = keys[parent];
+        i = parent;
+    }
+    ids[i] = node;
+    keys[i] = key;
+    return openCount_;
+}
+
+inline std::uint32_t SceneIndexPathSearch::popKeyed() {
+    if (openCount_ <= 0) return kNone;
+    checkOpenKeys();
+    std::uint32_t* ids = open_.data();
+    std::int64_t* keys = openKeys_.data();
+    const std::uint32_t root = ids[0];
+    const std::int32_t count = --openCount_;
+    const std::uint32_t node = ids[count];
+    const std::int64_t key = keys[count];
+    std::int32_t i = 0;
+    for (;;) {
+        const std::int32_t l = 2 * i + 1, r = l + 1;
+        std::int32_t c;
+        if (r < count)
+            c = l + std::int32_t(!(keys[l] < keys[r]));  // ties go right; no branch to mispredict
+        else if (l < count)
+            c = l;
+        else
+            break;
+        if (!(keys[c] < key)) break;
+        ids[i] = ids[c];
+        keys[i] = keys[c];
+        i = c;
+    }
+    ids[i] = node;
+    keys[i] = key;
+    return root;
+}
+
+void SceneIndexPathSearch::setScore(std::uint32_t node, IndexPathSearchScore score) {
+    if (IndexPathSearchNodeDynamicInfo* d = dynamicInfoOf(node)) {
+        d->score = score;
+        if (openCount_ > 0) keysStale_ = true;
+    }
+}
+
+void SceneIndexPathSearch::expand(std::uint32_t n) {
+    Registry* r = reg();
+    if (index_ < 0 || index_ > 2 || !r) {
+        expandAs(*this, n);
+        return;
+    }
+    AttributeInfoToNodeId* nb = blockOf(n);
+    const std::uint32_t ni = n & 0xFFFFu;
+    // An invalid node has no dynamic info and no edges: nothing to do.
+    if (!nb || (n & 0xF0000u) != 0 || ni >= nb->values123[1]) return;
+    const std::uint8_t* nrec = nb->pathData + kTablesFrom + std::int32_t(nb->values456[1]) + kNodeSize * ni;
+    IndexPathSearchNodeDynamicInfo* dn = reinterpret_cast<IndexPathSearchNodeDynamicInfo*>(nb->arrays[index_]) + ni;
+    dn->state = kClosed;
+    const AppComPathSearchNode nv{nrec};
+    const std::int32_t count = nv.edgeCount();
+    const std::uint8_t* list = nrec + 16 + nv.edgeListOffset();
+    // An edge id carries its node's block bits, so its record lies in n's block.
+    const std::uint32_t high = n & 0xFFF00000u;
+    std::uint8_t* edges = const_cast<std::uint8_t*>(nb->pathData) + kTablesFrom + std::int32_t(nb->values456[2]);
+    const std::uint32_t edgeCount = nb->values123[2];
+    const IndexPathSearchScore base = dn->score;  // n is closed: no edge of its own changes it
+    checkOpenKeys();  // nothing below changes the registry
+    const std::int32_t mode = mode_;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::uint32_t ei = le16(list + 2 * k);
+        if (ei >= edgeCount) continue;  // no record: no other end
+        const std::uint32_t e = high | ei;
+        const AppComPathSearchEdge ev{edges + kEdgeSize * ei};
+        const std::uint32_t node0 = ev.node0(), node1 = ev.node1();
+        const std::uint32_t o = node0 == n ? node1 : node0;
+        AttributeInfoToNodeId* ob = (o & 0xFFF00000u) == high ? nb : blockOf(o);
+        const std::uint32_t oi = o & 0xFFFFu;
+        if (!ob || (o & 0xF0000u) != 0 || oi >= ob->values123[1]) continue;
+        // A node seen before is passed whatever its traversal test says (no test has an
+        // effect), so its state is read first and its record only when it is unseen.
+        IndexPathSearchNodeDynamicInfo* d = reinterpret_cast<IndexPathSearchNodeDynamicInfo*>(ob->arrays[index_]) + oi;
+        if (d->state != kUnseen) continue;
+        const std::uint8_t* orec = ob->pathData + kTablesFrom + std::int32_t(ob->values456[1]) + kNodeSize * oi;
+        const AppComPathSearchNode ov{orec};
+        // The traversal test of the entered node o (canTraverse / canTraverseLanes).
+        if (!passesMasks(ov.attributes(), requiredAttributes_, forbiddenAttributes_)) continue;
+        if (std::int32_t((ov.classBits() >> 2) & 1) > restrictedAllowance_) continue;
+        bool lane = false;
+        if (mode == 2) {
+            lane = (nv.classBits() & 2) != 0;
+            if (lane && (ov.classBits() & 2) == 0) continue;
+        }
+        const std::uint32_t flags = ev.flags();
+        const std::uint32_t sw = (flags >> 12) & 0xFFFu;
+        if ((sw != 0 && sw < std::uint32_t(kSwitches) && r->switchSet.test(sw)) || (flags & kEdgeClosed) != 0)
+            continue;
+        // Mode 0 grows backwards: it leaves o; the away modes leave n.
+        const std::uint32_t from = mode == 0 ? o : n;
+        const std::uint32_t need = from == node1 ? 1u : 2u;
+        std::uint32_t permissions = ev.directions();
+        if (mode == 2) permissions &= lane ? (flags >> 8) & 3u : (flags >> 10) & 3u;
+        if ((permissions & need) == 0) continue;
+        IndexPathSearchScore cost;
+        if (mode == 0) {
+            const std::uint8_t* r0 = node0 == n ? nrec : node0 == o ? orec : nodeRecord(node0);
+            const std::uint8_t* r1 = node1 == n ? nrec : node1 == o ? orec : nodeRecord(node1);
+            cost = lengthScore(r0, r1);
+        } else {
+            cost = directionalScore(nrec, orec, direction_);
+        }
+        const IndexPathSearchScore score = addScores(base, cost);
+        d->score = score;
+        d->parent = n;
+        d->parentEdge = e;
+        d->state = kOpen;
+        ob->dirty[index_] = 1;
+        if (o < ob->dirtyFirst[index_]) ob->dirtyFirst[index_] = o;
+        if (o > ob->dirtyLast[index_]) ob->dirtyLast[index_] = o;
+        pushFresh(o, score);
+    }
 }
 
 std::int32_t SceneIndexPathSearch::addToOpen(std::uint32_t node) {
@@ -672,7 +837,7 @@ std::int32_t SceneIndexPathSearch::addToOpen(std::uint32_t node) {
         if (node < b->dirtyFirst[index_]) b->dirtyFirst[index_] = node;
         if (node > b->dirtyLast[index_]) b->dirtyLast[index_] = node;
     }
-    return pushOpen(*this, node);
+    return pushKeyed(node, openKey(node));
 }
 
 void SceneIndexPathSearch::markTouched(std::uint32_t node) {
@@ -683,6 +848,7 @@ void SceneIndexPathSearch::markTouched(std::uint32_t node) {
 }
 
 void SceneIndexPathSearch::resetDynamicInfo() {
+    keysStale_ = true;
     Registry* r = reg();
     if (!r || index_ < 0 || index_ > 2) return;
     for (AttributeInfoToNodeId* b : r->blocks) {

@@ -174,8 +174,11 @@ public:
     std::uint32_t takeFromOpen() override;
     // The base's step over this final class, so its operations are called directly.
     std::int32_t step(std::int32_t budget);
-    // The base's heap order with the node found once per side.
-    bool openLess(std::uint32_t a, std::uint32_t b);
+    // The base's expansion of n with n's block, record and dynamic info found once and each
+    // edge's records resolved once; the same updates in the same order.
+    void expand(std::uint32_t n);
+    // Marks the open list's keys for a refresh when an open node's score changes.
+    void setScore(std::uint32_t node, IndexPathSearchScore score) override;
     void resetDynamicInfo() override;
     void markTouched(std::uint32_t node) override;
     // Switch k (0..1023) closes the edges naming it while set.
@@ -228,8 +231,25 @@ private:
     std::uint32_t findNodeFromMeshUnlocked(std::int32_t meshIndex, std::int32_t block,
                                            const Varn::Kiva::Engine::Math::Vector& position);
 
+    // The open list orders by a key kept beside each entry: the node's score when it was
+    // pushed, or kInvalidKey for a node that is not valid (larger than every score, as the
+    // base's order ranks it). Scores of open nodes change only through setScore and the
+    // resets, and validity only through the registry, so the keys are rebuilt from the
+    // nodes whenever either happened since they were taken; comparisons answer as before.
+    static constexpr std::int64_t kInvalidKey = std::int64_t(1) << 40;
+    std::int64_t openKey(std::uint32_t node);
+    void refreshOpenKeys();
+    void checkOpenKeys();
+    std::int32_t pushKeyed(std::uint32_t node, std::int64_t key);
+    std::int32_t pushFresh(std::uint32_t node, std::int64_t key);  // the keys checked already
+    std::uint32_t popKeyed();
+
     std::int32_t index_;
     SceneIndexPathSearch* slot0_;
+    std::vector<std::int64_t> openKeys_;
+    const void* keysRegistry_ = nullptr;
+    std::uint32_t keysGeneration_ = 0;
+    bool keysStale_ = true;
     std::unique_ptr<Registry> own_;  // slot 0 only
     bool borrowing_ = false;         // slots 1, 2 after loadPathFiles
     std::int32_t loadState_ = 0;
