@@ -54,6 +54,9 @@ struct RigState {
     std::uint64_t permits = 0;
     std::uint64_t mixed = 0;
     std::uint64_t mixNanoseconds = 0;  // time spent in the engine's own mix
+    // Only a test that drives the rig reads the capture: a plain program keeps none, else
+    // its mixer would grow the list by a quantum every 10 ms for as long as it runs.
+    bool capturing = false;
     std::vector<testing::Quantum> captured;
     // The mastering voice's format, for the capture's frame count.
     std::uint32_t masterChannels = 0;
@@ -165,7 +168,7 @@ void FAUDIOCALL engineProcedure(FAudioEngineCallEXT defaultProc, FAudio* audio, 
         const std::size_t frames = r.masterRate / 100;
         r.wavFrames += std::fwrite(output, sizeof(float) * r.masterChannels, frames, r.wav);
     }
-    if (r.masterChannels != 0) {
+    if (r.capturing && r.masterChannels != 0) {
         testing::Quantum q;
         q.channels = r.masterChannels;
         const std::size_t frames = r.masterRate / 100;
@@ -820,6 +823,7 @@ void reset() {
     r.gateClosed = false;
     r.permits = 0;
     r.mixNanoseconds = 0;
+    r.capturing = true;
     r.captured.clear();
     r.output = Output::Device;
     r.wavPath.clear();
@@ -851,6 +855,7 @@ void setRuntimeVersion(const RuntimeVersion& version) {
 
 void setGate(bool closed) {
     std::lock_guard<std::mutex> lock(rig().mutex);
+    rig().capturing = true;
     rig().gateClosed = closed;
     rig().permits = 0;
     rig().changed.notify_all();
@@ -859,6 +864,7 @@ void setGate(bool closed) {
 bool runQuantum(int timeoutMs) {
     RigState& r = rig();
     std::unique_lock<std::mutex> lock(r.mutex);
+    r.capturing = true;
     const std::uint64_t target = r.mixed + 1 + r.permits;
     ++r.permits;
     r.changed.notify_all();
@@ -873,6 +879,7 @@ std::vector<Quantum> capturedQuanta() {
 
 void clearCapture() {
     std::lock_guard<std::mutex> lock(rig().mutex);
+    rig().capturing = true;
     rig().captured.clear();
 }
 

@@ -47,6 +47,21 @@ const bool kExitChild = [] {
     std::exit(0);
 }();
 
+// Run as the child of the capture test: a program that mixes with the engine running freely
+// and never drives the rig keeps no quanta (a game would otherwise grow the list forever).
+constexpr char kFreeChildVariable[] = "PLAT_AUDIO_TEST_FREE_CHILD";
+const bool kFreeChild = [] {
+    if (std::getenv(kFreeChildVariable) == nullptr) return false;
+    audio::setOutput(audio::Output::Null);
+    audio::Result r = audio::kFail;
+    audio::Engine* engine = audio::Engine::create(audio::kAnyProcessor, nullptr, &r);
+    audio::Voice* master = nullptr;
+    if (engine == nullptr || engine->createMasteringVoice(&master, 2, 48000) != audio::kOk) std::_Exit(3);
+    if (engine->startEngine() != audio::kOk) std::_Exit(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // some 30 quanta mixed
+    std::_Exit(rig::capturedQuanta().empty() ? 0 : 5);
+}();
+
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -635,11 +650,12 @@ TEST_F(AudioTest, WithoutAnOpenableDeviceTheNullOutputIsUsed) {
 
 // A program that ends while the mixer waits at the closed gate still exits: the rig's state
 // outlives every thread that may wait on it.
-TEST(AudioExitTest, AProgramEndingWithTheMixerAtTheClosedGateExits) {
-    ASSERT_FALSE(kExitChild);
+// Runs this program again with variable set and no tests; its exit status, -1 when it did not
+// exit normally within 30 s.
+int runChild(const char* variable) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.push_back(std::string(kExitChildVariable) + "=1");
+    env.push_back(std::string(variable) + "=1");
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -647,7 +663,7 @@ TEST(AudioExitTest, AProgramEndingWithTheMixerAtTheClosedGateExits) {
     char filter[] = "--gtest_filter=-*";
     char* argv[] = {self, filter, nullptr};
     pid_t child = -1;
-    ASSERT_EQ(0, posix_spawn(&child, self, nullptr, nullptr, argv, envp.data()));
+    if (posix_spawn(&child, self, nullptr, nullptr, argv, envp.data()) != 0) return -1;
     int status = 0;
     pid_t done = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -657,11 +673,19 @@ TEST(AudioExitTest, AProgramEndingWithTheMixerAtTheClosedGateExits) {
     if (done == 0) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        FAIL() << "the program did not exit within 30 s";
+        return -1;
     }
-    ASSERT_EQ(child, done);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(0, WEXITSTATUS(status));
+    return done == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(AudioExitTest, AProgramEndingWithTheMixerAtTheClosedGateExits) {
+    ASSERT_FALSE(kExitChild);
+    EXPECT_EQ(0, runChild(kExitChildVariable));
+}
+
+TEST(AudioCaptureTest, AProgramThatNeverDrivesTheRigKeepsNoMixedQuanta) {
+    ASSERT_FALSE(kFreeChild);
+    EXPECT_EQ(0, runChild(kFreeChildVariable));
 }
 
 }  // namespace

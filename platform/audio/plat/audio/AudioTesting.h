@@ -43,7 +43,9 @@ struct Quantum {
 // Time the engine's own mix took over every quantum since reset (benchmarks compare with it).
 std::uint64_t mixNanoseconds();
 
-// The quanta mixed since the last clearCapture (each after the voices' processing).
+// The quanta mixed since the last clearCapture (each after the voices' processing). Capture
+// starts with the first call of reset, setGate, runQuantum or clearCapture; a program that
+// never drives the rig keeps no quanta.
 std::vector<Quantum> capturedQuanta();
 void clearCapture();
 
