@@ -42,6 +42,8 @@ void GameBattleServices::hideSnapshot() { gui::api::startCrossFadeTimed(0.0f); }
 
 void GameBattleServices::requestScreenSnapshot(std::int32_t sortId) { gui::api::requestSnap(sortId, 0, 0, -1); }
 
+void GameBattleServices::restoreFieldMusic() { restartFieldMusic(); }
+
 void GameBattleServices::fadeWhite(bool toWhite, std::int32_t ms) {
     // The screen fade's first argument fades in from the colour; to white is a fade out to it.
     gui::api::startScreenFade(!toWhite, 255, 255, 255, float(ms));

@@ -26,6 +26,8 @@ public:
     void requestScreenSnapshot(std::int32_t sortId) override;
     // The screen fade to the opaque white or back from it.
     void fadeWhite(bool toWhite, std::int32_t ms) override;
+    // The field's music back at the end of a battle left normally.
+    void restoreFieldMusic() override;
     bool applicationPaused() override;
     bool systemEnding() override;
     bool loaderIdle() override;

@@ -96,6 +96,15 @@ void GameZoneStateServices::changeOperationCounter(std::int32_t delta) {
     if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->changeOperationCounter(delta);
 }
 
+void GameZoneStateServices::setOperationBlock(std::int32_t bit, bool on) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setOperationBlock(bit, on);
+}
+
+// The lock's value has no reader in the field, so only block bit 2 carries it.
+void GameZoneStateServices::lockFieldOperation(bool on, std::int32_t) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setOperationBlock(2, on);
+}
+
 std::int32_t GameZoneStateServices::operationCounter() {
     const field::FieldInterface* root = field::FieldInterface::getInstance();
     return root ? root->getRunCounter() : 0;
@@ -133,6 +142,8 @@ void resumeFieldCameraAfterReturn(std::int32_t interpolationMs) {
     camera->resumeFieldCamera(kResumeWithoutSnapshot, nullptr, nullptr, interpolationMs, &player);
 }
 
+}  // namespace
+
 // The area music follows the player again (played when nothing plays) and the playing layer
 // comes back to full volume over a second.
 void restartFieldMusic() {
@@ -141,7 +152,6 @@ void restartFieldMusic() {
     objects->bgmSchedule().updateAttribute(true);
     objects->bgmPriority().restoreVolume(1.0f, 1.0f);
 }
-}  // namespace
 
 void GameZoneStateServices::returnToField(bool restore, std::int32_t interpolationMs, std::int32_t) {
     static std::atomic<bool> said{false};

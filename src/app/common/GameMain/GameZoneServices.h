@@ -20,6 +20,11 @@ class AppGame;
 // snapshot manager or no snapshot texture), so no wait hangs on a capture nobody makes.
 bool guiSnapshotReady();
 
+// The field's music after a battle: the area music follows the player again (played when
+// nothing plays) and the playing layer comes back to full volume over a second; nothing
+// without the field object manager.
+void restartFieldMusic();
+
 class GameZoneStateServices final : public zone::ZoneStateServices {
 public:
     explicit GameZoneStateServices(AppGame* game) : game_(game) {}
@@ -82,6 +87,10 @@ public:
     bool playerCanAct() override;
     void changeOperationCounter(std::int32_t delta) override;
     std::int32_t operationCounter() override;
+    // The field root's operation-block bits (nothing without a root); the zone's operation
+    // lock is block bit 2, raised by its first increment and lowered by its last decrement.
+    void setOperationBlock(std::int32_t bit, bool on) override;
+    void lockFieldOperation(bool on, std::int32_t value) override;
     // The player controller's last-input time and stall flag (0 and nothing without one), and
     // its event queue, where the encounter's statuses go (the controller drops a ninth).
     std::uint64_t playerLastInput() override;

@@ -218,6 +218,22 @@ void FieldInterface::setBlockFlag(std::int32_t which, bool on) {
     unlock();
 }
 
+void FieldInterface::setOperationBlock(std::int32_t bit, bool on) {
+    if (bit < 0 || bit >= 32) return;
+    const std::uint32_t mask = 1u << bit;
+    lock();
+    operationBlockBits_ = on ? operationBlockBits_ | mask : operationBlockBits_ & ~mask;
+    blockFlags_[0] = operationBlockBits_ != 0;
+    unlock();
+}
+
+std::uint32_t FieldInterface::operationBlockBits() const {
+    lock();
+    const std::uint32_t bits = operationBlockBits_;
+    unlock();
+    return bits;
+}
+
 void FieldInterface::setModeWord(std::uint32_t word) {
     lock();
     modeWord_ = word;

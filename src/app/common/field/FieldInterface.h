@@ -62,6 +62,10 @@ public:
     void addDisableCounter(std::int32_t delta);
     std::int32_t getDisableCounter() const;
     void setBlockFlag(std::int32_t which, bool on);  // which 0 or 1; others ignored
+    // The zone's operation-block bits (0 and 2 in use, a bit past 31 ignored): while any is
+    // set the first block flag is raised, and clearing the last one lowers it again.
+    void setOperationBlock(std::int32_t bit, bool on);
+    std::uint32_t operationBlockBits() const;
     void setModeWord(std::uint32_t word);
     std::uint32_t getModeWord() const;
     // The state word's bits (two words), under the spin lock. Bit 5: a field event runs.
@@ -231,6 +235,7 @@ private:
     std::int32_t partyAiCounter_ = 0;
     std::int32_t disableCounter_ = 0;
     bool blockFlags_[2] = {};
+    std::uint32_t operationBlockBits_ = 0;
     std::uint32_t modeWord_ = 0;
     std::uint32_t stateWords_[2] = {};
     IStartupSequence* startup_ = nullptr;

@@ -201,6 +201,8 @@ std::int32_t ZoneStateAction::runTimeStopEnd(ZoneActionRecord& r) {
 void ZoneStateAction::reset() {
     deadCharaManager().releaseAll(&fieldEffect_);
     fieldSuspend_ = 0;
+    // A lock still held by an interrupted flow would leave the player blocked for good.
+    if (operationLock_ > 0 && services_) services_->lockFieldOperation(false, 0);
     operationLock_ = 0;
     population_ = 0;
 }

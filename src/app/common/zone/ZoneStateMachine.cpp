@@ -572,6 +572,7 @@ void ZoneStateMachine::enterStartUp() {
     for (std::int32_t bit = 0; bit < 4; ++bit) services_->setHudMaskBit(false, bit);
     services_->setDenyCounter(0);
     services_->deny(false);
+    services_->setOperationBlock(0, false);
     std::uint32_t flags = 0;
     if (!services_->currentZoneFlags(&flags))
         plat::os::fatal("ZoneStateMachine: the current zone has no resource slot");

@@ -2,6 +2,7 @@
 // navigation target back, steps its start-up, suspends its objects, ends its talk and keeps
 // its GUI-mask counter; its idle pause, map-load stall and encounter statuses go to the
 // player controller.
+#include <app/common/GameMain/GameBattleServices.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
@@ -64,6 +65,43 @@ TEST(GameZonePlayerTest, TheZonesOperationCounterIsTheFieldsEnableCounterCappedA
     }
     field::FieldInterface::destroy();
     EXPECT_EQ(0, zone.operationCounter());
+}
+
+// The encounter's block bit 0 and the operation lock's bit 2 each keep the heroine still, and
+// she may act again only once both are cleared, in either order.
+TEST(GameZonePlayerTest, TheOperationBlockAndLockHoldThePlayerUntilBothAreCleared) {
+    initDebugLog();
+    GameZoneStateServices zone(nullptr);
+    zone.setOperationBlock(0, true);  // no root: nothing
+    zone.lockFieldOperation(true, 10);
+    field::FieldInterface* root = field::FieldInterface::create();
+    root->addRunCounter(1);
+    ASSERT_TRUE(zone.playerCanAct());
+    struct Step {
+        bool lock;  // the lock, else block bit 0
+        bool on;
+        std::uint32_t bits;
+        bool canAct;
+    } const orders[][4] = {
+        {{false, true, 0x1, false}, {true, true, 0x5, false}, {false, false, 0x4, false}, {true, false, 0x0, true}},
+        {{true, true, 0x4, false}, {false, true, 0x5, false}, {true, false, 0x1, false}, {false, false, 0x0, true}},
+    };
+    for (const auto& order : orders) {
+        for (const Step& step : order) {
+            if (step.lock)
+                zone.lockFieldOperation(step.on, 1);
+            else
+                zone.setOperationBlock(0, step.on);
+            EXPECT_EQ(step.bits, root->operationBlockBits());
+            EXPECT_EQ(step.canAct, zone.playerCanAct()) << step.bits;
+        }
+    }
+    // A bit outside the word changes nothing.
+    zone.setOperationBlock(32, true);
+    zone.setOperationBlock(-1, true);
+    EXPECT_EQ(0u, root->operationBlockBits());
+    EXPECT_TRUE(zone.playerCanAct());
+    field::FieldInterface::destroy();
 }
 
 // The zone's input step in zone 100 with nothing else denying a pause; its player questions
@@ -229,6 +267,27 @@ TEST(GameZonePlayerTest, TheRestoringReturnResetsTheMapThePartyAiTheCinemaMarkAn
     cinema::setCinemaController(nullptr);
     cinemaController.reset();
     main::testing::resetScriptTaskIds();
+}
+
+// A battle left normally gives the field its music back as the zone's return does: the
+// playing layer at full volume over a second; without the field nothing is asked.
+TEST(GameZonePlayerTest, TheBattleEndRestoresTheFieldMusicVolume) {
+    initDebugLog();
+    VolumeSound sound;
+    field::setFieldBgmSound(&sound);
+    GameBattleServices battle(nullptr);
+    battle.restoreFieldMusic();  // no field
+    EXPECT_EQ(0.85f, sound.volume);
+    EXPECT_EQ(-1.0f, sound.fade);
+    field::FieldInterface::create();
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    ASSERT_NE(nullptr, objects);
+    objects->bgmPriority().m_playBgmLayer = field::FieldBGMScheduleManager::kFieldLayer;
+    battle.restoreFieldMusic();
+    EXPECT_EQ(1.0f, sound.volume);
+    EXPECT_EQ(1.0f, sound.fade);
+    field::FieldInterface::destroy();
+    field::setFieldBgmSound(nullptr);
 }
 
 // Back from a battle the field camera takes over again where it was: no event snapshot, the

@@ -3,6 +3,8 @@
 // result, the runner's pause end, the event jump and its undo, and the kinds without work.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -691,6 +693,28 @@ TEST_F(ZoneActionTest, EventOnFieldRoadCarriesItsSuccessionIntoTheEnd) {
     EXPECT_FALSE(services.startUp);
     EXPECT_EQ(services.denyValue, deny);
     EXPECT_EQ(machine.getSuccessionRecord(z::STATE_EVENT_ON_FIELD_UNINIT), nullptr);
+}
+
+// A zone restart while an event still holds the operation lock hands the lock back to the
+// field, or the player would stay blocked after the restart.
+TEST_F(ZoneActionTest, ARunnerResetGivesBackAnOperationLockStillHeld) {
+    services.succession.flags = 1u << 30;
+    z::ZoneStateMachine machine(&services);
+    machine.setState(z::STATE_FIELD_IDLE);
+    char name[16] = "suc_event";
+    ASSERT_TRUE(machine.sendTriggerGuarded(z::TRG_EVENT_ON_FIELD_INIT_REQ, 0, name));
+    ASSERT_TRUE(runUntil(machine, [&] { return machine.runner().count() == 0; }));
+    ASSERT_EQ(machine.runner().operationLockCount(), 1);
+    EXPECT_EQ(std::count_if(services.edges.begin(), services.edges.end(),
+                            [](const std::string& e) { return e.rfind("lock+", 0) == 0; }),
+              1);
+    services.edges.clear();
+    machine.runner().reset();
+    EXPECT_EQ(machine.runner().operationLockCount(), 0);
+    EXPECT_EQ(services.edges, (std::vector<std::string>{"lock-0"}));
+    // Nothing held: a reset tells the field nothing.
+    machine.runner().reset();
+    EXPECT_EQ(services.edges.size(), 1u);
 }
 
 TEST_F(ZoneActionTest, JumpThatNeverReportsDoneGoesOnAfterTheTimeOut) {

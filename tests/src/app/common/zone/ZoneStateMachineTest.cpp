@@ -28,6 +28,10 @@ public:
     void deny(bool release) override { denyValue += release ? -1 : 1; }
     std::int32_t denyCounter() override { return denyValue; }
     void setDenyCounter(std::int32_t value) override { denyValue = value; }
+    void setOperationBlock(std::int32_t bit, bool on) override {
+        blockBits = on ? blockBits | (1u << bit) : blockBits & ~(1u << bit);
+    }
+    std::uint32_t blockBits = 0;
     bool isMainThread() override { return mainThread; }
     bool isApplicationPaused() override { return paused; }
     void pauseApplication(bool on, std::uint32_t flags) override {
@@ -349,8 +353,11 @@ TEST_F(ZoneStateTest, SetStateEntersOnceAndRejectsUnknownStates) {
     Services services;
     z::ZoneStateMachine machine(&services);
     EXPECT_EQ(machine.getStateValue(), -1);
+    services.blockBits = 0x5;
     machine.setState(z::STATE_INIT);  // entry: deny counter reset to 0 then +1
     EXPECT_EQ(services.denyValue, 1);
+    // A block bit 0 left by an encounter that never returned is cleared; bit 2 is the lock's.
+    EXPECT_EQ(services.blockBits, 0x4u);
     machine.setState(z::STATE_INIT);
     EXPECT_EQ(services.denyValue, 1);
     machine.setState(z::STATE_ENCOUNT);
