@@ -61,6 +61,18 @@ PointPair SegmentSegmentClosestPoints(const Segment& s1, const Segment& s2);
 PointPair LineLineClosestPoints(const Vector& pointA, const Vector& dirA, const Vector& pointB, const Vector& dirB);
 // Distance from s.a to where the segment pierces the triangle, or -1.
 float SegmentTriangleIntersect(const Segment& s, const Triangle& t);
+// The part of that test that depends on the segment alone, for one segment met against many
+// triangles; a segment with no length leaves valid false.
+struct ShearedSegment {
+    double a[3];
+    double sx, sy, sz;
+    double length;
+    int kx, ky, kz;
+    bool valid;
+};
+ShearedSegment ShearSegment(const Segment& s);
+// The same answer as SegmentTriangleIntersect for the corners given as three floats each.
+float ShearedSegmentTriangle(const ShearedSegment& s, const float* p0, const float* p1, const float* p2);
 SegmentTriangleResult SegmentTriangleClosestPoints(const Segment& s, const Triangle& t);
 // Kind 1: one point pair (segment point, box point); kind 2: the segment clamped into the box.
 std::int32_t SegmentAabbClosestFeature(const Segment& s, const Aabb& box, PointPair& out);
