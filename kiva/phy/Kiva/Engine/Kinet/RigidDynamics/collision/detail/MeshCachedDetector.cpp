@@ -602,10 +602,10 @@ std::int32_t RaycastTriangleMesh(MeshRayHit* hits, const ShapeData& mesh, float 
     WalkMeshAlongRay(binary, qlo, qhi, filter, om, dm, grow, reach, [&](std::uint16_t triangle) {
         const unsigned char* record = records + 8 * std::size_t(triangle);
         if (filter && !filter->Accepts(Read<std::uint16_t>(record, 6))) return true;
-        float p[3][3];
-        for (int k = 0; k < 3; ++k)
-            std::memcpy(p[k], vertices + 12 * std::size_t(Read<std::uint16_t>(record, 2 * std::size_t(k))), 12);
-        const float along = ShearedSegmentTriangle(sheared, p[0], p[1], p[2]);
+        const auto corner = [&](int k) {
+            return vertices + 12 * std::size_t(Read<std::uint16_t>(record, 2 * std::size_t(k)));
+        };
+        const float along = ShearedSegmentTriangle(sheared, corner(0), corner(1), corner(2));
         if (along < 0.0f) return true;
         const float e = along / meshLength;
         if (!(e < maxDistance) || (!mode.collectAll && !(e < rec.limit))) return true;

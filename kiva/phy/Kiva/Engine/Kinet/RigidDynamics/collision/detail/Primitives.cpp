@@ -169,35 +169,11 @@ ShearedSegment ShearSegment(const Segment& s) {
     return r;
 }
 
-float ShearedSegmentTriangle(const ShearedSegment& s, const float* p0, const float* p1, const float* p2) {
-    if (!s.valid) return -1.0f;
-    const float* p[3] = {p0, p1, p2};
-    double x[3], y[3];
-    for (int i = 0; i < 3; ++i) {
-        const double qz = double(p[i][s.kz]) - s.a[s.kz];
-        x[i] = (double(p[i][s.kx]) - s.a[s.kx]) - s.sx * qz;
-        y[i] = (double(p[i][s.ky]) - s.a[s.ky]) - s.sy * qz;
-    }
-    // Most triangles met are missed: two edge functions of opposite sign settle it before
-    // the third is formed.
-    const double u = x[2] * y[1] - y[2] * x[1];
-    const double v = x[0] * y[2] - y[0] * x[2];
-    if ((u < 0.0 && v > 0.0) || (u > 0.0 && v < 0.0)) return -1.0f;
-    const double w = x[1] * y[0] - y[1] * x[0];
-    if ((u < 0.0 || v < 0.0 || w < 0.0) && (u > 0.0 || v > 0.0 || w > 0.0)) return -1.0f;
-    const double det = u + v + w;
-    if (!(det != 0.0)) return -1.0f;
-    double z[3];
-    for (int i = 0; i < 3; ++i) z[i] = s.sz * (double(p[i][s.kz]) - s.a[s.kz]);
-    const double along = (u * z[0] + v * z[1] + w * z[2]) / det;  // fraction of the segment
-    if (!(along >= 0.0 && along <= 1.0)) return -1.0f;
-    return float(along * s.length);
-}
-
 float SegmentTriangleIntersect(const Segment& s, const Triangle& t) {
     const float p0[3] = {t.p[0].x, t.p[0].y, t.p[0].z}, p1[3] = {t.p[1].x, t.p[1].y, t.p[1].z},
                 p2[3] = {t.p[2].x, t.p[2].y, t.p[2].z};
-    return ShearedSegmentTriangle(ShearSegment(s), p0, p1, p2);
+    return ShearedSegmentTriangle(ShearSegment(s), reinterpret_cast<const unsigned char*>(p0),
+                                  reinterpret_cast<const unsigned char*>(p1), reinterpret_cast<const unsigned char*>(p2));
 }
 
 SegmentTriangleResult SegmentTriangleClosestPoints(const Segment& s, const Triangle& t) {
