@@ -594,16 +594,23 @@ std::int32_t RaycastTriangleMesh(MeshRayHit* hits, const ShapeData& mesh, float 
     CastRecorder rec{hits, mode, maxDistance, 0, 0, -1, true};
     const float grow[3] = {0.0f, 0.0f, 0.0f};
     const auto reach = [&] { return mode.collectAll ? tEnd : std::min(tEnd, rec.limit * 1.0001f + 1e-4f); };
+    // The segment's shear is worked out once; each triangle met is then tested straight from
+    // the binary's corner floats, with no copy into vectors unless it is hit.
+    const ShearedSegment sheared = ShearSegment(segment);
+    const unsigned char* records = binary + Read<std::uint32_t>(binary, 96);
+    const unsigned char* vertices = binary + Read<std::uint32_t>(binary, 56);
     WalkMeshAlongRay(binary, qlo, qhi, filter, om, dm, grow, reach, [&](std::uint16_t triangle) {
-        Vector local[3];
-        std::uint16_t attribute;
-        GetGridTriangle(binary, triangle, local, &attribute);
-        if (filter && !filter->Accepts(attribute)) return true;
-        const float along = SegmentTriangleIntersect(segment, Triangle{{local[0], local[1], local[2]}});
+        const unsigned char* record = records + 8 * std::size_t(triangle);
+        if (filter && !filter->Accepts(Read<std::uint16_t>(record, 6))) return true;
+        const auto corner = [&](int k) {
+            return vertices + 12 * std::size_t(Read<std::uint16_t>(record, 2 * std::size_t(k)));
+        };
+        const float along = ShearedSegmentTriangle(sheared, corner(0), corner(1), corner(2));
         if (along < 0.0f) return true;
         const float e = along / meshLength;
         if (!(e < maxDistance) || (!mode.collectAll && !(e < rec.limit))) return true;
-        Vector world[3];
+        Vector local[3], world[3];
+        GetGridTriangle(binary, triangle, local, nullptr);
         frame.WorldTriangle(local, world);
         return rec.Offer(e, FacingAgainst(FaceNormal(world), dir, twoSided), Along(origin, dir, e), triangle);
     });

@@ -142,35 +142,38 @@ PointPair LineLineClosestPoints(const Vector& pointA, const Vector& dirA, const 
     return PointPair{Point(pointA), Along(pointB, dirB, c > 0.0f ? e / c : 0.0f)};
 }
 
-float SegmentTriangleIntersect(const Segment& s, const Triangle& t) {
+ShearedSegment ShearSegment(const Segment& s) {
     // Watertight test: the corners, relative to the segment's start, are sheared so that the
     // segment runs along the axis of its largest component, and each edge function depends
     // on its own two corners only. Neighbours sharing an edge or a corner then agree on which
     // side the segment passes (a computed sign is exact or zero), so a segment through a
     // shared edge or corner always meets one of them, at any angle to the triangles.
+    ShearedSegment r{};
+    r.a[0] = s.a.x;
+    r.a[1] = s.a.y;
+    r.a[2] = s.a.z;
     const double d[3] = {double(s.b.x) - s.a.x, double(s.b.y) - s.a.y, double(s.b.z) - s.a.z};
     int kz = std::fabs(d[0]) > std::fabs(d[1]) ? 0 : 1;
     if (std::fabs(d[2]) > std::fabs(d[kz])) kz = 2;
-    if (!(d[kz] != 0.0)) return -1.0f;
+    r.valid = d[kz] != 0.0;
+    if (!r.valid) return r;
     int kx = (kz + 1) % 3, ky = (kx + 1) % 3;
     if (d[kz] < 0.0) std::swap(kx, ky);
-    const double sx = d[kx] / d[kz], sy = d[ky] / d[kz], sz = 1.0 / d[kz];
-    double x[3], y[3], z[3];
-    for (int i = 0; i < 3; ++i) {
-        const double q[3] = {double(t.p[i].x) - s.a.x, double(t.p[i].y) - s.a.y, double(t.p[i].z) - s.a.z};
-        x[i] = q[kx] - sx * q[kz];
-        y[i] = q[ky] - sy * q[kz];
-        z[i] = sz * q[kz];
-    }
-    const double u = x[2] * y[1] - y[2] * x[1];
-    const double v = x[0] * y[2] - y[0] * x[2];
-    const double w = x[1] * y[0] - y[1] * x[0];
-    if ((u < 0.0 || v < 0.0 || w < 0.0) && (u > 0.0 || v > 0.0 || w > 0.0)) return -1.0f;
-    const double det = u + v + w;
-    if (!(det != 0.0)) return -1.0f;
-    const double along = (u * z[0] + v * z[1] + w * z[2]) / det;  // fraction of the segment
-    if (!(along >= 0.0 && along <= 1.0)) return -1.0f;
-    return float(along * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+    r.kx = kx;
+    r.ky = ky;
+    r.kz = kz;
+    r.sx = d[kx] / d[kz];
+    r.sy = d[ky] / d[kz];
+    r.sz = 1.0 / d[kz];
+    r.length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    return r;
+}
+
+float SegmentTriangleIntersect(const Segment& s, const Triangle& t) {
+    const float p0[3] = {t.p[0].x, t.p[0].y, t.p[0].z}, p1[3] = {t.p[1].x, t.p[1].y, t.p[1].z},
+                p2[3] = {t.p[2].x, t.p[2].y, t.p[2].z};
+    return ShearedSegmentTriangle(ShearSegment(s), reinterpret_cast<const unsigned char*>(p0),
+                                  reinterpret_cast<const unsigned char*>(p1), reinterpret_cast<const unsigned char*>(p2));
 }
 
 SegmentTriangleResult SegmentTriangleClosestPoints(const Segment& s, const Triangle& t) {

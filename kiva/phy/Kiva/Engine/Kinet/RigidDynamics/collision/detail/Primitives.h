@@ -4,6 +4,7 @@
 // nothing and keep no state. Dot products are over x, y, z; points come back with w = 1.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include <Kiva/Engine/Common/Math/Aabb.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
@@ -61,6 +62,47 @@ PointPair SegmentSegmentClosestPoints(const Segment& s1, const Segment& s2);
 PointPair LineLineClosestPoints(const Vector& pointA, const Vector& dirA, const Vector& pointB, const Vector& dirB);
 // Distance from s.a to where the segment pierces the triangle, or -1.
 float SegmentTriangleIntersect(const Segment& s, const Triangle& t);
+// The part of that test that depends on the segment alone, for one segment met against many
+// triangles; a segment with no length leaves valid false.
+struct ShearedSegment {
+    double a[3];
+    double sx, sy, sz;
+    double length;
+    int kx, ky, kz;
+    bool valid;
+};
+ShearedSegment ShearSegment(const Segment& s);
+// The same answer as SegmentTriangleIntersect for the corners given as three floats each
+// (unaligned bytes, as a mesh binary holds them); inline, as the mesh rays call it per
+// triangle met.
+inline float ShearedSegmentTriangle(const ShearedSegment& s, const unsigned char* p0, const unsigned char* p1,
+                                    const unsigned char* p2) {
+    if (!s.valid) return -1.0f;
+    const unsigned char* corner[3] = {p0, p1, p2};
+    float p[3][3];
+    for (int i = 0; i < 3; ++i) std::memcpy(p[i], corner[i], sizeof p[i]);
+    double x[3], y[3];
+    for (int i = 0; i < 3; ++i) {
+        const double qz = double(p[i][s.kz]) - s.a[s.kz];
+        x[i] = (double(p[i][s.kx]) - s.a[s.kx]) - s.sx * qz;
+        y[i] = (double(p[i][s.ky]) - s.a[s.ky]) - s.sy * qz;
+    }
+    // Most triangles met are missed: two edge functions of opposite sign settle it before
+    // the third is formed.
+    const double u = x[2] * y[1] - y[2] * x[1];
+    const double v = x[0] * y[2] - y[0] * x[2];
+    if ((u < 0.0 && v > 0.0) || (u > 0.0 && v < 0.0)) return -1.0f;
+    const double w = x[1] * y[0] - y[1] * x[0];
+    if ((u < 0.0 || v < 0.0 || w < 0.0) && (u > 0.0 || v > 0.0 || w > 0.0)) return -1.0f;
+    const double det = u + v + w;
+    if (!(det != 0.0)) return -1.0f;
+    double z[3];
+    for (int i = 0; i < 3; ++i) z[i] = s.sz * (double(p[i][s.kz]) - s.a[s.kz]);
+    const double along = (u * z[0] + v * z[1] + w * z[2]) / det;  // fraction of the segment
+    if (!(along >= 0.0 && along <= 1.0)) return -1.0f;
+    return float(along * s.length);
+}
+
 SegmentTriangleResult SegmentTriangleClosestPoints(const Segment& s, const Triangle& t);
 // Kind 1: one point pair (segment point, box point); kind 2: the segment clamped into the box.
 std::int32_t SegmentAabbClosestFeature(const Segment& s, const Aabb& box, PointPair& out);
