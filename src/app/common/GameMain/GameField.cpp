@@ -28,6 +28,7 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/sound/GeneralSe.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/sound/SoundInterface.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -157,15 +158,16 @@ public:
     void stopResidentSounds() override {
         for (const char* key : kKeys) sound::stopResidentSe(FixedName::fromText(key), 0.0f);
     }
-    std::int32_t playSound(const char* key, const float position[3], void*) override {
+    std::int32_t playSound(const char* key, const float position[3], void* actor) override {
         std::int32_t slot = 0;
         while (slot < kSounds && sounds_[slot].isStarted()) ++slot;
         if (slot == kSounds) return absent("a free train sound slot", 0);
         const float at[4] = {position[0], position[1], position[2], 1.0f};
         sound::play3d(&sounds_[slot], set(), FixedName::fromText(key), at, 0.0f, 0);
         if (!sounds_[slot].isStarted()) return 0;
-        // The scene actors offer no joint to carry the sound: it stays where it started.
-        absent("the train sounds following their car's joint", 0);
+        // The car's engine actor carries the sound on its "trans" joint from now on.
+        scene::SceneKivaActor::attachSoundToJoint(static_cast<Varn::Kiva::Engine::Fw::SceneObject::Actor*>(actor),
+                                                  sounds_[slot], "trans");
         return slot + 1;
     }
     void stopSound(std::int32_t handle) override {

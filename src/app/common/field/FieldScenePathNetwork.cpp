@@ -25,6 +25,8 @@ constexpr std::uint32_t kNoNode = PathSearchNetwork::kNoNode;
 // half a metre below its feet.
 constexpr float kProbeRaise = 2.0f, kProbeLength = 20.0f;
 constexpr float kStandRaise = 0.5f, kStandLength = 1.0f;
+// The node nearest a goal on the ground, as the other goal look-ups find it.
+constexpr std::uint32_t kGoalFlags = 2;
 
 // Per thread: the search slot of the request last fetched (its chain lives in that slot's
 // node info) and the ground mesh of the node last looked up (the scene's cache keeps it).
@@ -223,13 +225,15 @@ std::uint32_t FieldScenePathNetwork::nodeAttributes(std::uint32_t node) {
     return nodeFlags(node);
 }
 
-// The map's path network has no areas: a node is its own entry, and every node lies in the
-// default area.
+// A node's entry is the alternate node its record names; without a valid one, the node itself.
 std::uint32_t FieldScenePathNetwork::areaEntryNode(std::uint32_t node) {
-    api::sayAbsentOnce("the path network's area entry nodes");
-    return node;
+    scene::SceneIndexPathSearch* s = search();
+    if (s == nullptr) return node;
+    const std::uint32_t alternate = s->getAlternateNode(node);
+    return alternate != kNoNode && s->queryValidNode(alternate) ? alternate : node;
 }
 
+// The map's nodes carry no area: every node lies in the default one.
 std::int32_t FieldScenePathNetwork::nodeArea(std::uint32_t) {
     api::sayAbsentOnce("the path network's areas");
     return FieldPathSearch::kDefaultArea;
@@ -246,11 +250,21 @@ bool FieldScenePathNetwork::requestNodePath(std::uint32_t start, std::uint32_t g
     return list->addBetween(start, goal, value, key, mask, std::uint32_t(valueA), valueB);
 }
 
-bool FieldScenePathNetwork::requestAreaPath(std::uint32_t, const float[3], bool, float, const FixedName&,
-                                            std::int32_t, std::int32_t, std::uint32_t, std::int32_t,
-                                            std::int32_t) {
-    api::sayAbsentOnce("the path search toward a position within an area");
-    return false;
+// The scene searches between nodes only: the goal is the node on the ground under the target,
+// and the two values ride where a position request puts them. The radius, flags and area have
+// no place in the scene's request.
+bool FieldScenePathNetwork::requestAreaPath(std::uint32_t start, const float target[3], bool, float,
+                                            const FixedName& key, std::int32_t valueA, std::int32_t valueB,
+                                            std::uint32_t, std::int32_t, std::int32_t) {
+    if (start == kNoNode) return false;
+    const float from[3] = {target[0], target[1] + kProbeRaise, target[2]};
+    const float to[3] = {target[0], target[1] + kProbeRaise - kProbeLength, target[2]};
+    std::int32_t block = -1;
+    if (!layoutSegment(from, to, &block)) return false;
+    const std::uint32_t goal = findNearestNode(block, target, kGoalFlags);
+    if (goal == kNoNode) return false;
+    api::sayAbsentOnce("the radius and area of a path request within an area");
+    return requestNodePath(start, goal, 0, key, 0, valueA, valueB);
 }
 
 FieldPathSearch& fieldPathSearch() {

@@ -419,6 +419,21 @@ void SceneKivaActor::setLastRequestName(const char* name) {
     if (name) std::strncpy(lastRequestName_, name, sizeof lastRequestName_ - 1);
 }
 
+void SceneKivaActor::attachSoundToJoint(const sound::SoundHandle& handle, const char* joint) {
+    boundSe_.bindSeByName(handle, joint, false, false);
+}
+
+bool SceneKivaActor::attachSoundToJoint(Actor* actor, const sound::SoundHandle& handle, const char* joint) {
+    auto* kiva = dynamic_cast<SceneKivaActor*>(actor);
+    if (kiva == nullptr) {
+        reportDebugError(nullptr, kSeFile, 1250, kRoleActor, "SE[%s]をバインドするアクタ[%s]がない", handle.name(),
+                         actor != nullptr ? actor->GetName() : "");
+        return false;
+    }
+    kiva->attachSoundToJoint(handle, joint);
+    return handle.isStarted() && joint != nullptr && kiva->boundSeJointIndex(joint) >= 0;
+}
+
 std::int32_t SceneKivaActor::boundSeJointIndex(const char* name) const {
     return const_cast<SceneKivaActor*>(this)->FindJoint(name);
 }

@@ -178,6 +178,12 @@ public:
     bool isSpecialBackground() const { return isSpecialBackground_ != 0; }
     const Varn::Kiva::Engine::Common::TaskNode& updateBeforeTask() const { return updateBeforeTask_; }
     BoundSeTable& boundSe() { return boundSe_; }
+    // A playing sound follows the named joint's world position from the next physics wait on;
+    // a missing name or joint is reported and binds nothing.
+    void attachSoundToJoint(const sound::SoundHandle& handle, const char* joint);
+    // The same for an engine actor that may not be the game's (reported, nothing bound).
+    static bool attachSoundToJoint(Varn::Kiva::Engine::Fw::SceneObject::Actor* actor,
+                                   const sound::SoundHandle& handle, const char* joint);
 
     const char* boundSeActorName() const override { return GetName(); }
     const char* boundSeLastRequestName() const override { return lastRequestName_; }

@@ -38,11 +38,13 @@ protected:
         FakeWorld::current() = &world_;
         scene::setPathRaycast(&FakeWorld::cast);
         // Ground strip t (x in [t, t + 1)) maps to node t at (t + 0.5, 0, 0.5); 0..4 chained,
-        // node 2 marked no-avoid (bit 24) with attribute bits 23 and 31 as well.
+        // node 2 marked no-avoid (bit 24) with attribute bits 23 and 31 as well; node 1 names
+        // node 3 as its entry, node 4 a node that does not exist.
         std::string text = "block 0 walk collision 3\nmesh 0x7FFF 0 1 2 3 4 5 6\n";
         for (int i = 0; i < 7; ++i)
             text +=
-                "node " + std::to_string(i) + ".5 0 0.5 run 1" + (i == 2 ? " attr 0x81800000" : "") + "\n";
+                "node " + std::to_string(i) + ".5 0 0.5 run 1" + (i == 2 ? " attr 0x81800000" : "") +
+                (i == 1 ? " alt 3" : i == 4 ? " alt 9" : "") + "\n";
         text += "edge 0 1\nedge 1 2\nedge 2 3\nedge 3 4\n";
         std::string error;
         ASSERT_TRUE(fixtures::parsePathText(text, &graph_, &error)) << error;
@@ -232,14 +234,75 @@ TEST_F(FieldScenePathNetworkTest, TheMoveControlsEntriesRegisterRequestQueryAndR
         scene::registerPathSearchEntry(key("walker_m"), Vector(4.4f, 0.0f, 0.5f, 1.0f), 0, 0, walker_));
 }
 
-TEST_F(FieldScenePathNetworkTest, AreaRequestsAreAbsentFromTheMapsNetwork) {
+// Requests from a mover or a position run as between searches toward the node under the
+// target; the snap starts from the node's named entry when that exists. The area and radius
+// change nothing the scene searches.
+TEST_F(FieldScenePathNetworkTest, RequestsFromAnObjectOrAPositionRunOnTheScenesSearch) {
+    FieldPathSearch& front = fieldPathSearch();
+    scene::PathSearchRequestList* list = sheet_->getPathRequests();
+    struct Case {
+        const char* name;
+        bool fromObject;
+        float start;  // the mover's or the start position's x
+        bool snap;
+        std::int32_t area;
+        float target;
+        bool posted;
+        std::uint32_t startNode, goalNode;
+    };
+    const Case cases[] = {
+        {"obj", true, 0.4f, false, 0, 4.4f, true, node(0), node(4)},
+        {"obj_snap", true, 1.4f, true, 7, 0.2f, true, node(3), node(0)},
+        {"obj_snap_bad", true, 4.6f, true, 0, 1.5f, true, node(4), node(1)},  // entry 9 does not exist
+        {"pos", false, 2.5f, false, 3, 4.4f, true, node(2), node(4)},
+        {"pos_snap", false, 1.5f, true, 0, 4.4f, true, node(3), node(4)},
+        {"pos_off", false, -3.0f, false, 0, 4.4f, false, 0, 0},  // no start node
+        {"goal_off", true, 0.4f, false, 0, -4.0f, false, 0, 0},  // no goal node
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreaPathRequest r;
+        r.key = key(c.name);
+        r.target[0] = c.target, r.target[2] = 0.5f;
+        r.snap = c.snap;
+        r.area = c.area;
+        r.radius = 3.0f;
+        r.valueA = 0x10, r.valueB = 1;
+        walker_->clearCachedPathNode();
+        place(walker_, c.start);
+        r.mover = walker_;
+        r.start[0] = c.start, r.start[2] = 0.5f;
+        EXPECT_EQ(c.posted, c.fromObject ? front.requestPathFromObject(r) : front.requestPathFromPosition(r));
+        ASSERT_EQ(c.posted, list->contains(r.key));
+        if (!c.posted) continue;
+        EXPECT_FALSE(front.requestPathFromObject(r)) << "a key already queued";
+        runFrames();
+        const scene::PathSearchItem* item = list->findFinished(r.key);
+        ASSERT_NE(nullptr, item);
+        EXPECT_EQ(c.startNode, item->start);
+        EXPECT_EQ(c.goalNode, item->goal);
+        EXPECT_EQ(0u, item->kind);
+        EXPECT_EQ(0x7FFFFFFu, item->requiredAttributes);
+        EXPECT_EQ(0x10u, item->forbiddenAttributes);
+        EXPECT_EQ(1, item->restrictedAllowance);
+        list->remove(r.key);
+    }
+    // A posted request runs to its goal like any other.
     AreaPathRequest r;
     r.key = key("mount_go");
     r.target[0] = 4.4f, r.target[2] = 0.5f;
+    walker_->clearCachedPathNode();
+    place(walker_, 0.4f);
     r.mover = walker_;
-    EXPECT_FALSE(fieldPathSearch().requestPathFromObject(r));
-    EXPECT_FALSE(fieldPathSearch().requestPathFromPosition(r));
-    EXPECT_EQ(0, sheet_->getPathRequests()->count());
+    ASSERT_TRUE(front.requestPathFromObject(r));
+    runFrames();
+    float m[16];
+    bool waypoint = false;
+    float remaining = -1.0f;
+    ASSERT_TRUE(front.queryPathSearch(r.key, walker_, true, m, &waypoint, &remaining, nullptr));
+    EXPECT_TRUE(waypoint);
+    EXPECT_NEAR(4.1f, remaining, 1e-4f);
+    EXPECT_EQ(0, list->count());
 }
 
 }  // namespace

@@ -2133,5 +2133,74 @@ TEST_F(SkinnedGroundTest, AFamilyWithoutAFootSoundTypeIsReportedForASpecWithAnAt
     main_->bindEngineActor(nullptr);
 }
 
+// A sound that keeps playing and records where it was put.
+class PlacedSound final : public sound::driver::NullSoundControllerProxy {
+public:
+    PlacedSound() { addRef(); }  // the test's own reference
+    void setPos(const float p[4]) override { std::memcpy(at, p, sizeof at), ++sets; }
+    void movePos(const float p[4]) override { std::memcpy(at, p, sizeof at), ++moves; }
+    bool isPlaying() override { return true; }
+    bool isValid() override { return true; }
+    float at[4] = {};
+    int sets = 0, moves = 0;
+};
+
+// A playing sound attached to the engine actor's "trans" joint is placed there at once and
+// follows the joint's world position on each physics wait; a missing joint, an engine actor
+// that is not the game's or none at all bind nothing.
+TEST_F(SkinnedCreateTest, ASoundAttachedToAJointFollowsItsWorldPositionEachFrame) {
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    auto* actor = dynamic_cast<SceneKivaActor*>(player_->getEngineActor());
+    ASSERT_NE(actor, nullptr);
+    SG::Skeleton* skeleton = actor->GetModelObject()->GetMotionController()->GetSkeleton();
+    auto jointAt = [&](std::int32_t joint) {
+        Eng::Math::Matrix44 m;
+        actor->GetJointWorldMatrix(m, joint);
+        return m[3];
+    };
+    skeleton->SkeletonMatrix().setTranslation(Eng::Math::Vector(2.0f, 0.0f, -3.0f, 1.0f));
+    skeleton->UpdateAllMatrices();
+
+    auto* proxy = new PlacedSound;
+    const sound::SoundHandle handle(proxy, true, "sharedtrains");
+    const std::int32_t trans = actor->FindJoint("trans");
+    ASSERT_GE(trans, 0);
+    EXPECT_FALSE(SceneKivaActor::attachSoundToJoint(actor, handle, "nose"));
+    EXPECT_FALSE(SceneKivaActor::attachSoundToJoint(actor, handle, nullptr));
+    EXPECT_FALSE(SceneKivaActor::attachSoundToJoint(nullptr, handle, "trans"));
+    SO::Actor plain("plain", 1, nullptr);
+    EXPECT_FALSE(SceneKivaActor::attachSoundToJoint(&plain, handle, "trans"));
+    EXPECT_EQ(0u, actor->boundSe().count());
+    EXPECT_FALSE(SceneKivaActor::attachSoundToJoint(actor, sound::SoundHandle(), "trans"));
+    EXPECT_EQ(0u, actor->boundSe().count()) << "nothing plays: nothing follows";
+
+    ASSERT_TRUE(SceneKivaActor::attachSoundToJoint(actor, handle, "trans"));
+    ASSERT_EQ(1u, actor->boundSe().count());
+    EXPECT_EQ(trans, actor->boundSe().entry(0).jointIndex);
+    EXPECT_EQ(0, actor->boundSe().entry(0).flags);
+    EXPECT_EQ(1, proxy->sets);
+    EXPECT_EQ(2.0f, proxy->at[0]);
+    EXPECT_EQ(jointAt(trans).z, proxy->at[2]);
+
+    // Frame by frame the joint moves on and the sound glides after it; a far jump is set.
+    std::int32_t ticks = 0;
+    for (int frame = 1; frame <= 3; ++frame) {
+        skeleton->SkeletonMatrix().setTranslation(Eng::Math::Vector(2.0f + float(frame), 1.0f, -3.0f, 1.0f));
+        skeleton->UpdateAllMatrices();
+        actor->OnUpdatePhysicsSecondWait(&ticks);
+        EXPECT_EQ(frame, proxy->moves);
+        EXPECT_EQ(jointAt(trans).x, proxy->at[0]) << frame;
+        EXPECT_EQ(2.0f + float(frame), proxy->at[0]) << frame;
+        EXPECT_EQ(1.0f, proxy->at[1]);
+    }
+    skeleton->SkeletonMatrix().setTranslation(Eng::Math::Vector(500.0f, 1.0f, -3.0f, 1.0f));
+    skeleton->UpdateAllMatrices();
+    actor->OnUpdatePhysicsSecondWait(&ticks);
+    EXPECT_EQ(2, proxy->sets);
+    EXPECT_EQ(500.0f, proxy->at[0]);
+    player_->releaseActor();
+    proxy->release();
+}
+
 }  // namespace
 }  // namespace vireo::scene::test

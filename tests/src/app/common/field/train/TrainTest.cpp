@@ -1,5 +1,6 @@
 // Trains over written sheets, writer-built path records in a movable-block double, the world
 // clock and recording services.
+#include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/train/FieldStationManager.h>
@@ -537,6 +538,55 @@ TEST_F(TrainTest, TheRearCarWaitsUntilTheHeadHasPulledAway) {
     EXPECT_FLOAT_EQ(70.0f, t.car(3).offset());
     EXPECT_GT(t.car(0).position()[0], t.car(3).position()[0]);
     manager_.releasePathsOf(&block);
+}
+
+// Each car's engine actor, found by its instance name, is moved by the field's own transform
+// call every frame of the run: position in path units, rotation in radians.
+TEST_F(TrainTest, EachCarsEngineActorIsMovedAlongTheRun) {
+    struct MovingServices : ServicesDouble {
+        FieldTrainServices own;
+        Varn::Kiva::Engine::Fw::SceneObject::Actor cars[Train::kCars] = {
+            {"tr_a_c0", 1, nullptr}, {"tr_a_c1", 1, nullptr}, {"tr_a_c2", 1, nullptr}, {"tr_a_c3", 1, nullptr}};
+        void* findActor(const FixedName& instance) override {
+            for (auto& a : cars)
+                if (std::strcmp(a.GetName(), instance.chars) == 0) return &a;
+            return nullptr;
+        }
+        void setActorTransform(void* actor, const float* p, const float* r) override {
+            own.setActorTransform(actor, p, r);
+        }
+    } moving;
+    setTrainServices(&moving);
+    BlockDouble block(fixtures::writeTrainPathRecord(straightPath("tp_run")));
+    ASSERT_TRUE(manager_.addPath(&block, 0));
+    Train& t = setUpTrain("tr_a", at(1, 9, 30));
+    const float camera[3] = {0, 0, 0};
+    for (std::int32_t frame = 0; frame < 400 && (t.flags() & Train::kArrived) == 0; ++frame) {
+        t.update(300000.0f, camera, false);
+        if (frame % 50 != 0) continue;
+        for (std::int32_t c = 0; c < Train::kCars; ++c) {
+            ASSERT_EQ(&moving.cars[c], t.car(c).actor());
+            Varn::Kiva::Engine::Math::Vector p, r;
+            moving.cars[c].GetPosition(p);
+            moving.cars[c].GetRotation(r);
+            EXPECT_EQ(t.car(c).position()[0], p.x) << "car " << c << " frame " << frame;
+            EXPECT_EQ(t.car(c).position()[2], p.z);
+            EXPECT_EQ(t.car(c).rotation()[1], r.y);
+        }
+    }
+    // At the end the head car has turned and left the rear behind.
+    Varn::Kiva::Engine::Math::Vector head, rear, turn;
+    moving.cars[0].GetPosition(head);
+    moving.cars[3].GetPosition(rear);
+    moving.cars[0].GetRotation(turn);
+    EXPECT_GT(head.x, rear.x);
+    EXPECT_GT(head.x, 100.0f);
+    EXPECT_GT(turn.y, 0.0f);
+    EXPECT_LE(turn.y, 1.5708f);
+    // The null actor is ignored.
+    moving.own.setActorTransform(nullptr, camera, camera);
+    manager_.releasePathsOf(&block);
+    setTrainServices(&services_);
 }
 
 TEST_F(TrainTest, TheSegmentSearchStaysConstantInSteadyMotion) {
