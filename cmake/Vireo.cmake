@@ -79,8 +79,7 @@ endfunction()
 # there are thousands of them; PER_TEST registers each TEST as its own entry instead, for an
 # executable whose tests must each own their process. Death tests fork their own already.
 # TIMEOUT (default 120 s) bounds the entry, or each entry with PER_TEST. PROPERTIES go to
-# the entry or entries (e.g. RESOURCE_LOCK udp_log_ports where tests send to or bind the
-# fixed debug-log ports).
+# the entry or entries (e.g. RESOURCE_LOCK <name> for executables that share a resource).
 function(vireo_test name)
   cmake_parse_arguments(A "PER_TEST" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT A_TIMEOUT)

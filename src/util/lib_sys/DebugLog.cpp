@@ -2,6 +2,7 @@
 #include <plat/os/Process.h>
 #include <plat/os/Sync.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugLogPorts.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/LockedHeap.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -201,6 +202,9 @@ plat::os::CriticalSection& socketLock() {
     return lock;
 }
 std::atomic<plat::net::Socket> gLogSocket{plat::net::kInvalidSocket};
+// The two destinations; only tests move them, so that runs on one machine do not meet.
+std::atomic<std::uint16_t> gLogPortA{kDebugLogPortA};
+std::atomic<std::uint16_t> gLogPortB{kDebugLogPortB};
 
 void* takeBuffer() {
     if (!gInitialised.load(std::memory_order_acquire)) return nullptr;
@@ -333,8 +337,8 @@ void sendDebugLog(const char* text) {
     if (s == plat::net::kInvalidSocket) return;
     std::size_t size = std::strlen(text);
     // Send errors are ignored: nobody may be listening.
-    plat::net::sendTo(s, text, size, plat::net::loopback(kDebugLogPortA));
-    plat::net::sendTo(s, text, size, plat::net::loopback(kDebugLogPortB));
+    plat::net::sendTo(s, text, size, plat::net::loopback(gLogPortA.load(std::memory_order_relaxed)));
+    plat::net::sendTo(s, text, size, plat::net::loopback(gLogPortB.load(std::memory_order_relaxed)));
 }
 
 void queueWarningLine(const char* text) {
@@ -443,6 +447,16 @@ bool logSocketAddress(std::uint32_t* ip, std::uint16_t* port) {
     *ip = address.ip;
     *port = address.port;
     return true;
+}
+
+void setLogPorts(std::uint16_t portA, std::uint16_t portB) {
+    gLogPortA.store(portA);
+    gLogPortB.store(portB);
+}
+
+void logPorts(std::uint16_t* portA, std::uint16_t* portB) {
+    *portA = gLogPortA.load();
+    *portB = gLogPortB.load();
 }
 
 }  // namespace testing

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceFile.h>
 #include <Kiva/Engine/Vfx/VfxResourceFormat/VfxResourceModelAttribute.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <writers/VfxResourceWriter.h>
 
 #include <cctype>
@@ -302,7 +303,9 @@ TEST_F(VfxResourceFileTest, MaterialWhoseIndexArrayCannotBeAddressedIsNotWritten
     EXPECT_EQ(file->CreateMemoryImage(1), nullptr);
     Bytes out(1 << 20);
     EXPECT_FALSE(file->WriteImage(out.data(), 1, nullptr));
-    const std::string path = (std::filesystem::temp_directory_path() / "vfx_limit_test.vfxm").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("vfx_limit_test_" + std::to_string(::getpid()) + ".vfxm"))
+            .string();
     std::filesystem::remove(path);
     EXPECT_FALSE(file->SaveVfxResourceFile(path.c_str(), 1, nullptr));
     EXPECT_FALSE(std::filesystem::exists(path)) << "no empty file is left";
@@ -317,7 +320,9 @@ TEST_F(VfxResourceFileTest, SaveAndLoadFileRoundTrip) {
     const Bytes image = fixtures::WriteVfxModel(vfxtest::SampleModel(), 4, 0, true);
     FilePtr loaded = Load(image);
     ASSERT_TRUE(loaded);
-    const std::string path = (std::filesystem::temp_directory_path() / "vfx_save_test.vfxm").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("vfx_save_test_" + std::to_string(::getpid()) + ".vfxm"))
+            .string();
     ASSERT_TRUE(loaded->SaveVfxResourceFile(path.c_str(), 0, nullptr));
     FilePtr reader(F::VfxResourceFile::Create(nullptr));
     FilePtr again(reader->loadFile(path.c_str(), nullptr, 1));

@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,17 +27,20 @@ std::vector<std::uint8_t> readAll(const std::filesystem::path& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::uint32_t le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+std::uint32_t le32(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+}
 
 class FontSheet : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("vireo_font_sheet_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                std::to_string(std::rand()));
+               ("vireo_font_sheet_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()));
         std::filesystem::create_directories(dir_);
-        const std::string command = std::string(VIREO_PACK) + " fontsheet " + VIREO_FONT + " " + (dir_ / "s.txb").string() +
-                                    " 28:" + (dir_ / "big.bin").string() + " 14:" + (dir_ / "small.bin").string();
+        const std::string command = std::string(VIREO_PACK) + " fontsheet " + VIREO_FONT + " " +
+                                    (dir_ / "s.txb").string() + " 28:" + (dir_ / "big.bin").string() +
+                                    " 14:" + (dir_ / "small.bin").string();
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         sheet_ = readAll(dir_ / "s.txb");
         big_ = readAll(dir_ / "big.bin");
@@ -168,9 +172,10 @@ TEST_F(FontSheet, GlyphsCarryTheirShapesSizesAndSpacing) {
 // `vireo-pack fontext`: the extension sheet of an 18-pixel font for a list of characters, read
 // back through the font bound to the metrics of the same font's main sheet.
 TEST(FontExtension, ListedCharactersDrawFromTheirCellsInListOrder) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("vireo_font_extension_" + std::to_string(std::rand()) + "_" +
-                                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("vireo_font_extension_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()) + "_" +
+         std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(dir);
     // Kanji the main sheet lacks, a kana it holds, a repeat and ASCII (which the list skips).
     {
@@ -234,12 +239,13 @@ TEST(FontExtension, ListedCharactersDrawFromTheirCellsInListOrder) {
 // `vireo-pack buttonsheet`: both button sheets hold every rectangle the font's button glyphs
 // draw from, labelled, and nothing outside them.
 TEST(ButtonSheet, EveryButtonQuadDrawsFromInkAndNothingLiesOutsideThem) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("vireo_button_sheet_" + std::to_string(std::rand()) + "_" +
-                                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("vireo_button_sheet_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()) + "_" +
+         std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(dir);
-    const std::string command = std::string(VIREO_PACK) + " buttonsheet " + VIREO_FONT + " " + (dir / "a.txb").string() +
-                                " " + (dir / "b.txb").string();
+    const std::string command = std::string(VIREO_PACK) + " buttonsheet " + VIREO_FONT + " " +
+                                (dir / "a.txb").string() + " " + (dir / "b.txb").string();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<std::uint8_t> sheets[2] = {readAll(dir / "a.txb"), readAll(dir / "b.txb")};
     std::filesystem::remove_all(dir);
@@ -298,7 +304,8 @@ TEST(ButtonSheet, EveryButtonQuadDrawsFromInkAndNothingLiesOutsideThem) {
     auto whiteTexels = [&](int s, const Box& b) {
         std::int32_t n = 0;
         for (std::int32_t y = b.y0; y < b.y1; ++y)
-            for (std::int32_t x = b.x0; x < b.x1; ++x) n += (texel(s, x, y) & 0xFF) > 200 && (texel(s, x, y) >> 24) == 255;
+            for (std::int32_t x = b.x0; x < b.x1; ++x)
+                n += (texel(s, x, y) & 0xFF) > 200 && (texel(s, x, y) >> 24) == 255;
         return n;
     };
     for (std::int32_t i = 0; i < 4; ++i) {
@@ -327,13 +334,15 @@ TEST(FontSheetLanguages, EachLanguageWritesItsOwnMapLayout) {
         {9, 0xA1F5, 0xA1A1, 0xB1B1, 0xD6D0, 400},
         {10, 0xA1BC, 0xA140, 0xA4A4, 0xB0EA, 500},
     };
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("vireo_font_sheet_languages_" + std::to_string(std::rand()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("vireo_font_sheet_languages_" + std::to_string(::getpid()) + "_" + std::to_string(std::rand()));
     std::filesystem::create_directories(dir);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
-        const std::string command = std::string(VIREO_PACK) + " fontsheet -l " + std::to_string(c.language) + " " +
-                                    VIREO_CJK_FONT + " " + (dir / "s.txb").string() + " 18:" + (dir / "m.bin").string();
+        const std::string command = std::string(VIREO_PACK) + " fontsheet -l " + std::to_string(c.language) +
+                                    " " + VIREO_CJK_FONT + " " + (dir / "s.txb").string() +
+                                    " 18:" + (dir / "m.bin").string();
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const std::vector<std::uint8_t> sheet = readAll(dir / "s.txb");
         const std::vector<std::uint8_t> metrics = readAll(dir / "m.bin");

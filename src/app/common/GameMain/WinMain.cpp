@@ -317,6 +317,7 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
                     } else if (plat::os::startOwnExecutable(restartArguments) < 0) {
                         Report("cannot start the program again");
                     }
+                    guard.Release();
                 }
                 plat::os::exitImmediately(0);
             }

@@ -38,6 +38,10 @@ public:
     explicit InstanceGuard(const char* productGuid, std::uint32_t rebootWaitLimitMs = kRebootWaitLimitMs);
 
     bool MayRun() const { return outcome == Outcome::Run; }
+    // Lets the entrance guard go now. A restarting instance does so before it ends: the new
+    // one waits for the reboot guard alone, and the process's end would let both go in an
+    // order of its own, so the new one could find the entrance still held and end.
+    void Release() { entrance_.Close(); }
 
     Outcome outcome = Outcome::Failed;
     const char* reason = nullptr;  // set with Failed

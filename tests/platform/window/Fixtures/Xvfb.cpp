@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -86,7 +87,8 @@ bool Server::start(std::string* error) {
     }
     close(fds[1]);
     std::string number;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    // The bound is one only a hang reaches: a loaded machine may take seconds to start it.
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
         pollfd p{fds[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
@@ -246,8 +248,18 @@ std::vector<unsigned long> Watcher::stacking() {
 }
 
 unsigned long findWindow(const std::string& display, const std::string& title, int timeoutMs) {
-    Watcher watcher(display);
-    return watcher.findWindow(title, timeoutMs);
+    // A loaded server may turn a connection away for a moment: opening is tried again
+    // within the same bound.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        Watcher watcher(display);
+        if (watcher.opened()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            return watcher.findWindow(title, int(std::max<long long>(left, 0)));
+        }
+        if (Clock::now() >= deadline) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 }  // namespace xvfb

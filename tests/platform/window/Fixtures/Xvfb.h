@@ -12,7 +12,7 @@ namespace xvfb {
 
 class Server {
 public:
-    // Starts Xvfb with one 1280 x 1024 screen and waits (at most 10 s) until it takes
+    // Starts Xvfb with one 1280 x 1024 screen and waits (at most 60 s) until it takes
     // clients. False with the reason in *error.
     bool start(std::string* error);
     // Stops it (SIGTERM, then SIGKILL after 5 s); also done by the destructor.
@@ -51,6 +51,8 @@ public:
     ~Watcher();
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;
+    // False when the display did not open.
+    bool opened() const { return x_ != nullptr; }
     unsigned long findWindow(const std::string& title, int timeoutMs = 10000);
     // The root's children from the bottom of the stack to the top.
     std::vector<unsigned long> stacking();

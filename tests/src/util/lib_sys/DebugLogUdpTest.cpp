@@ -1,36 +1,33 @@
-// Binds the fixed log ports 57777 and 57778: these cases run one at a time (RESOURCE_LOCK).
+// The listeners bind ports the system hands out and the log is pointed at them, so runs on one
+// machine (two test runs, a running game) never share a port.
 #include <gtest/gtest.h>
 #include <plat/net/Socket.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugLogPorts.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 using namespace vireo;
 namespace net = plat::net;
 
 namespace {
 
-// Other programs on the machine (another test run, say) may use the same fixed ports: binding
-// waits a bounded time for them, and datagrams that did not come from this process's log
-// socket are skipped.
 struct Listener {
     net::Socket s = net::createUdpSocket();
-    explicit Listener(std::uint16_t port) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        bool bound = net::bindSocket(s, net::loopback(port));
-        while (!bound && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            bound = net::bindSocket(s, net::loopback(port));
-        }
-        EXPECT_TRUE(bound);
+    std::uint16_t port = 0;
+    Listener() {
+        EXPECT_TRUE(net::bindSocket(s, net::loopback(0)));
+        net::Address local;
+        EXPECT_TRUE(net::localAddress(s, &local));
+        port = local.port;
+        EXPECT_NE(0, port);
     }
     ~Listener() { net::closeSocket(s); }
-    // The next datagram from this process's log socket, or "<timeout>"; the wait is long since a
-    // loaded machine may hold a loopback datagram for seconds.
+    // The next datagram from this process's log socket, or "<timeout>". The wait only bounds a
+    // lost datagram: a loaded machine may hold a loopback datagram for seconds.
     std::string next(std::uint32_t ms = 10000, net::Address* from = nullptr) {
         char buf[2048];
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -56,18 +53,29 @@ protected:
     void SetUp() override {
         initDebugLog();
         Reset();
+        vireo::testing::setLogPorts(a_.port, b_.port);
     }
-    void TearDown() override { Reset(); }
+    void TearDown() override {
+        Reset();
+        vireo::testing::setLogPorts(kDebugLogPortA, kDebugLogPortB);
+    }
     static void Reset() {
         vireo::testing::resetDebugLog();
         setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, false);
     }
     plat::os::testing::DebugOutputCapture capture_;
-    Listener a_{kDebugLogPortA};
-    Listener b_{kDebugLogPortB};
+    Listener a_;
+    Listener b_;
 };
 
 }  // namespace
+
+TEST(DebugLogUdpPorts, TheLogSendsToTheTwoFixedPortsUnlessATestMovesThem) {
+    std::uint16_t a = 0, b = 0;
+    vireo::testing::logPorts(&a, &b);
+    EXPECT_EQ(57777, a);
+    EXPECT_EQ(57778, b);
+}
 
 TEST_F(DebugLogUdp, EachPrintIsOneIdenticalDatagramOnEachPort) {
     setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);

@@ -28,6 +28,11 @@ extern char** environ;
 
 namespace {
 
+// Bounds a wait for the program that only a hang reaches: a loaded machine (a parallel test
+// run, a build) may take many seconds over its start-up or its stop, and a wait that ends
+// early would fail a program that is only slow.
+constexpr std::chrono::seconds kHangBound{90};
+
 int ThreadCount(pid_t pid) {
     const std::string path = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = opendir(path.c_str());
@@ -123,7 +128,7 @@ TEST(GameMain, ExitsWithZeroOnTerminationSignals) {
         ASSERT_EQ(spawned, 0);
 
         // The termination handler's helper thread exists once the handler is installed.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + kHangBound;
         while (ThreadCount(pid) < 2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const bool started = ThreadCount(pid) >= 2;
@@ -136,7 +141,7 @@ TEST(GameMain, ExitsWithZeroOnTerminationSignals) {
 
         int status = 0;
         const bool signalled = started && kill(pid, sig) == 0;
-        const bool ended = WaitBounded(pid, &status, std::chrono::seconds(10));
+        const bool ended = WaitBounded(pid, &status, kHangBound);
         const std::string output = ReadFile(errPath.c_str());
         std::filesystem::remove_all(folder);
         ASSERT_TRUE(started) << "the program did not start: " << output;
@@ -186,18 +191,18 @@ RunResult RunLogged(const std::string& program, const std::string& folder, const
     close(errFd);
     if (spawned != 0) return result;
     if (!until.empty()) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + kHangBound;
         while (ReadFile(errPath.c_str()).find(until) == std::string::npos &&
                std::chrono::steady_clock::now() < deadline && waitpid(pid, &result.status, WNOHANG) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         // Then, when asked, until the run has made what the caller waits for.
-        const auto doneBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto doneBy = std::chrono::steady_clock::now() + kHangBound;
         while (done && !done() && std::chrono::steady_clock::now() < doneBy && waitpid(pid, &result.status, WNOHANG) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::this_thread::sleep_for(linger);
         kill(pid, SIGTERM);
     }
-    result.ended = WaitBounded(pid, &result.status, std::chrono::seconds(20));
+    result.ended = WaitBounded(pid, &result.status, kHangBound);
     result.output = ReadFile(errPath.c_str());
     return result;
 }

@@ -85,31 +85,47 @@ protected:
         return text;
     }
 
-    // The program's window once it stays: the window system's window may be made anew when
-    // drawing starts. 0 when it did not show.
-    unsigned long settledWindow(int* x, int* y, int* width, int* height) {
-        unsigned long shown = xvfb::findWindow(server.display(), "Hollinfall", 30000);
+    struct Geometry {
+        int x = -1, y = -1, width = 0, height = 0;
+        bool operator==(const Geometry&) const = default;
+    };
+
+    // The program's window once it stays: the same window with the same geometry on two looks
+    // in a row (the window system's window may be made anew when drawing starts, and a change
+    // of mode takes a while on a loaded machine) and, when unlike is given, a geometry other
+    // than that one. 0 when it did not show or did not settle within a bound only a hang
+    // reaches.
+    unsigned long settledWindow(Geometry* out, const Geometry* unlike = nullptr) {
+        unsigned long shown = xvfb::findWindow(server.display(), "Hollinfall", 60000);
         if (!shown) return 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        Geometry last;
+        bool haveLast = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             const unsigned long again = xvfb::findWindow(server.display(), "Hollinfall", 5000);
             const xvfb::RunResult geometry = xvfb::run(
                 server.display(), {"xdotool", "getwindowgeometry", "--shell", std::to_string(again)});
-            const bool stable = again && again == shown && geometry.exitCode == 0;
+            Geometry now;
+            const bool read = again && geometry.exitCode == 0 &&
+                              std::sscanf(geometry.output.c_str(), "WINDOW=%*u X=%d Y=%d WIDTH=%d HEIGHT=%d", &now.x,
+                                          &now.y, &now.width, &now.height) == 4;
+            const bool stable = read && haveLast && again == shown && now == last && !(unlike && now == *unlike);
             shown = again;
+            last = now;
+            haveLast = read;
             if (stable) {
-                std::sscanf(geometry.output.c_str(), "WINDOW=%*u X=%d Y=%d WIDTH=%d HEIGHT=%d", x, y, width,
-                            height);
+                *out = now;
                 return shown;
             }
         }
         return 0;
     }
 
-    // The exit code, or -1 when it did not end by itself in 20 s (it is killed then).
+    // The exit code, or -1 when it did not end by itself within a bound only a hang reaches
+    // (it is killed then).
     int waitForExit() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         int status = 0;
         while (std::chrono::steady_clock::now() < deadline) {
             if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -127,45 +143,46 @@ protected:
 };
 
 TEST_F(ProgramOnXvfb, ItsWindowShowsGoesFullScreenAndCloseFromTheWindowSystemEndsItWithZero) {
-    int x = -1, y = -1, width = 0, height = 0;
-    const unsigned long window = settledWindow(&x, &y, &width, &height);
+    Geometry first;
+    const unsigned long window = settledWindow(&first);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     // Inside the 1280 x 1024 screen, with a client area of its own.
-    EXPECT_GT(width, 1);
-    EXPECT_GT(height, 1);
-    EXPECT_GE(x, 0);
-    EXPECT_GE(y, 0);
-    EXPECT_LE(x + width, 1280);
-    EXPECT_LE(y + height, 1024);
+    EXPECT_GT(first.width, 1);
+    EXPECT_GT(first.height, 1);
+    EXPECT_GE(first.x, 0);
+    EXPECT_GE(first.y, 0);
+    EXPECT_LE(first.x + first.width, 1280);
+    EXPECT_LE(first.y + first.height, 1024);
 
     // Alt+Enter: full screen on the monitor (the engine keeps its menu bar's strip at the
-    // top), and back to the same window.
-    auto toggle = [&](unsigned long on, int* gx, int* gy, int* gw, int* gh) {
+    // top), and back to the same window. Each toggle is looked at once the window has left
+    // the geometry it had before the key and settled.
+    auto toggle = [&](unsigned long on, const Geometry& before, Geometry* after) {
         xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(on)});
         xvfb::run(server.display(), {"xdotool", "key", "alt+Return"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        return settledWindow(gx, gy, gw, gh);
+        return settledWindow(after, &before);
     };
-    int fx = -1, fy = -1, fw = 0, fh = 0;
-    const unsigned long full = toggle(window, &fx, &fy, &fw, &fh);
-    ASSERT_NE(full, 0u) << output();
-    EXPECT_EQ(fx, 0);
-    EXPECT_EQ(fw, 1280);
-    EXPECT_EQ(fy + fh, 1024);
-    EXPECT_LE(fy, 20);
-    int bx = -1, by = -1, bw = 0, bh = 0;
-    const unsigned long back = toggle(full, &bx, &by, &bw, &bh);
-    ASSERT_NE(back, 0u) << output();
-    EXPECT_EQ((std::vector<int>{bx, by, bw, bh}), (std::vector<int>{x, y, width, height}));
+    Geometry full;
+    const unsigned long fullWindow = toggle(window, first, &full);
+    ASSERT_NE(fullWindow, 0u) << "no change of mode: " << output();
+    EXPECT_EQ(full.x, 0);
+    EXPECT_EQ(full.width, 1280);
+    EXPECT_EQ(full.y + full.height, 1024);
+    EXPECT_LE(full.y, 20);
+    Geometry back;
+    const unsigned long backWindow = toggle(fullWindow, full, &back);
+    ASSERT_NE(backWindow, 0u) << "no change of mode: " << output();
+    EXPECT_EQ((std::vector<int>{back.x, back.y, back.width, back.height}),
+              (std::vector<int>{first.x, first.y, first.width, first.height}));
 
-    EXPECT_TRUE(xvfb::requestClose(server.display(), back));
+    EXPECT_TRUE(xvfb::requestClose(server.display(), backWindow));
     EXPECT_EQ(waitForExit(), 0) << output();
     EXPECT_EQ(output(), "") << "the program printed";
 }
 
 TEST_F(ProgramOnXvfb, TheWindowSystemGoingAwayEndsItInOrder) {
-    int x = -1, y = -1, width = 0, height = 0;
-    ASSERT_NE(settledWindow(&x, &y, &width, &height), 0u)
+    Geometry shown;
+    ASSERT_NE(settledWindow(&shown), 0u)
         << "the program's window did not show: " << output();
     server.stop();
     EXPECT_EQ(waitForExit(), 0) << output();

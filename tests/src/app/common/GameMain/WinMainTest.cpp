@@ -48,6 +48,22 @@ TEST_F(InstanceGuardTest, TheFirstRunsASecondFindsItAndAFreedGuardCanBeHadAgain)
     EXPECT_TRUE(third.MayRun());
 }
 
+// A restarting instance lets its entrance go while it still holds the reboot guard: the new
+// one, waiting for the reboot guard, then finds the entrance free.
+TEST_F(InstanceGuardTest, AReleasedEntranceIsFreeWhileTheRebootGuardIsHeld) {
+    vireo::InstanceGuard old(kGuid);
+    ASSERT_TRUE(old.MayRun());
+    NamedGuard reboot;
+    ASSERT_EQ(reboot.Create((std::string(kGuid) + ":Reboot").c_str()), NamedGuard::Result::Created);
+    old.Release();
+    NamedGuard entrance;
+    EXPECT_EQ(entrance.Create((std::string(kGuid) + ":Entrance").c_str()), NamedGuard::Result::Created);
+    entrance.Close();
+    reboot.Close();
+    vireo::InstanceGuard next(kGuid);
+    EXPECT_TRUE(next.MayRun());
+}
+
 TEST_F(InstanceGuardTest, ARestartingInstanceIsWaitedForInSixteenMillisecondSteps) {
     plat::os::testing::ManualClock clock;
     NamedGuard reboot;

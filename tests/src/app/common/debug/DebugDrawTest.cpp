@@ -229,24 +229,31 @@ TEST_F(DebugDrawWrappers, PrintedTextReachesThePixelsOnVulkan) {
 namespace {
 
 // The scene pushes on the main thread while the export link takes entries on its own: each
-// entry arrives once, in order, whatever the interleaving (bounded to two seconds).
+// entry arrives once, in order, whatever the interleaving. The bound is one only a stuck ring
+// reaches: on a loaded machine either thread may wait long for a core.
 TEST(CameraExportRingTest, APusherAndTheLinkThreadPassEveryEntryInOrder) {
     vireo::debug::CameraExportRing& ring = vireo::debug::CameraExportRing::instance();
     ring.clear();
     ring.setConnected(true);
     constexpr int kEntries = 2000;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::atomic<bool> late{false};
     std::vector<float> taken;
     std::thread link([&] {
         vireo::debug::CameraExportRing::Entry e{};
         while (static_cast<int>(taken.size()) < kEntries && !late.load())
-            if (ring.pop(e)) taken.push_back(e.fovDegrees);
+            if (ring.pop(e))
+                taken.push_back(e.fovDegrees);
+            else
+                std::this_thread::yield();
     });
     Varn::Kiva::Engine::Math::Matrix44 m;
     m.setIdentity();
     for (int i = 0; i < kEntries;) {
-        if (ring.push(m, float(i))) ++i;
+        if (ring.push(m, float(i)))
+            ++i;
+        else
+            std::this_thread::yield();  // full: let the link thread run
         if (std::chrono::steady_clock::now() > deadline) {
             late.store(true);
             break;
