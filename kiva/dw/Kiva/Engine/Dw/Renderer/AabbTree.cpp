@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <plat/os/Process.h>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -152,12 +153,15 @@ std::uint32_t RangeMask(int depth) {
 
 // FrustumIntersectsBox of the box's centre and half-size answering 0, inline and three planes
 // a lane: each lane sums its plane's terms in the function's order, so the same boxes are out.
-[[gnu::always_inline]] inline bool OutsideFrustum(const Math::Frustum& f, const Math::Aabb& b) {
+// passed: bit g set when the three planes of lane group g are known to pass the box (see
+// InsidePlanes); those are not tested again.
+[[gnu::always_inline]] inline bool OutsideFrustum(const Math::Frustum& f, const Math::Aabb& b, unsigned passed = 0) {
     const __m128 lo = _mm_load_ps(&b.min.x), hi = _mm_load_ps(&b.max.x), half = _mm_set1_ps(0.5f);
     const __m128 c = _mm_mul_ps(_mm_add_ps(lo, hi), half), e = _mm_mul_ps(_mm_sub_ps(hi, lo), half);
     const __m128 cx = _mm_shuffle_ps(c, c, 0x00), cy = _mm_shuffle_ps(c, c, 0x55), cz = _mm_shuffle_ps(c, c, 0xAA);
     const __m128 ex = _mm_shuffle_ps(e, e, 0x00), ey = _mm_shuffle_ps(e, e, 0x55), ez = _mm_shuffle_ps(e, e, 0xAA);
     for (int g = 0; g < 2; ++g) {
+        if (passed & (1u << g)) continue;
         const Math::Matrix44& p = f.planes[g];
         const Math::Matrix44& a = f.absPlanes[g];
         __m128 d = _mm_add_ps(_mm_mul_ps(cx, _mm_load_ps(&p[0].x)), _mm_mul_ps(cy, _mm_load_ps(&p[1].x)));
@@ -171,23 +175,36 @@ std::uint32_t RangeMask(int depth) {
     return false;
 }
 
-// Whether the box lies inside all six planes with a margin far above the rounding of the box
-// test, so that the test passes every box inside this one. NaN and infinite boxes are not.
-bool InsideFrustum(const Math::Frustum& f, const Math::Aabb& b) {
-    const float c[3] = {(b.min.x + b.max.x) * 0.5f, (b.min.y + b.max.y) * 0.5f, (b.min.z + b.max.z) * 0.5f};
-    const float e[3] = {(b.max.x - b.min.x) * 0.5f, (b.max.y - b.min.y) * 0.5f, (b.max.z - b.min.z) * 0.5f};
-    for (int g = 0; g < 2; ++g)
-        for (int k = 0; k < 3; ++k) {
-            float d = f.planes[g][3][k], r = 0.0f, scale = std::fabs(d);
-            for (int a = 0; a < 3; ++a) {
-                const float term = c[a] * f.planes[g][a][k];
-                d += term;
-                r += e[a] * f.absPlanes[g][a][k];
-                scale += std::fabs(term);
-            }
-            if (!(d - r > 1e-4f * (scale + r))) return false;
-        }
-    return true;
+constexpr unsigned kAllGroups = 3;
+
+// The lane groups (bit g: the three planes of group g) whose planes all hold the box inside
+// with a margin far above the rounding of the box test, so that the test passes every box
+// inside this one on those planes. Groups in known are taken as passed; NaN and infinite
+// boxes pass no group.
+unsigned InsidePlanes(const Math::Frustum& f, const Math::Aabb& b, unsigned known) {
+    const __m128 lo = _mm_load_ps(&b.min.x), hi = _mm_load_ps(&b.max.x), half = _mm_set1_ps(0.5f);
+    const __m128 c = _mm_mul_ps(_mm_add_ps(lo, hi), half), e = _mm_mul_ps(_mm_sub_ps(hi, lo), half);
+    const __m128 cx = _mm_shuffle_ps(c, c, 0x00), cy = _mm_shuffle_ps(c, c, 0x55), cz = _mm_shuffle_ps(c, c, 0xAA);
+    const __m128 ex = _mm_shuffle_ps(e, e, 0x00), ey = _mm_shuffle_ps(e, e, 0x55), ez = _mm_shuffle_ps(e, e, 0xAA);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    unsigned passed = known;
+    for (int g = 0; g < 2; ++g) {
+        if (known & (1u << g)) continue;
+        // Three planes a lane, each summing its terms in the scalar order.
+        const Math::Matrix44& p = f.planes[g];
+        const Math::Matrix44& a = f.absPlanes[g];
+        const __m128 tx = _mm_mul_ps(cx, _mm_load_ps(&p[0].x)), ty = _mm_mul_ps(cy, _mm_load_ps(&p[1].x)),
+                     tz = _mm_mul_ps(cz, _mm_load_ps(&p[2].x)), w = _mm_load_ps(&p[3].x);
+        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_add_ps(w, tx), ty), tz);
+        const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ex, _mm_load_ps(&a[0].x)), _mm_mul_ps(ey, _mm_load_ps(&a[1].x))),
+                                    _mm_mul_ps(ez, _mm_load_ps(&a[2].x)));
+        const __m128 scale = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_and_ps(w, absMask), _mm_and_ps(tx, absMask)),
+                                                   _mm_and_ps(ty, absMask)),
+                                        _mm_and_ps(tz, absMask));
+        const __m128 inside = _mm_cmpgt_ps(_mm_sub_ps(d, r), _mm_mul_ps(_mm_set1_ps(1e-4f), _mm_add_ps(scale, r)));
+        if ((_mm_movemask_ps(inside) & 7) == 7) passed |= 1u << g;
+    }
+    return passed;
 }
 
 bool Contains(const Math::Aabb& outer, const Math::Aabb& b) {
@@ -864,28 +881,36 @@ void AabbTree::Update() {
     SortIfDirty();
 }
 
-void AabbTree::QueryNode(const Node* node, std::uint32_t mask, bool inside) {
+void AabbTree::QueryNode(const Node* node, std::uint32_t mask, unsigned passed) {
     if ((node->subtreeFlags & mask) != mask) return;
-    if (!inside) {
-        if (!(node->subtreeFlags & CullingObject::kNeverCulled) && OutsideFrustum(frustum_, node->box))
+    if (passed != kAllGroups) {
+        if (!(node->subtreeFlags & CullingObject::kNeverCulled) && OutsideFrustum(frustum_, node->box, passed))
             return;
-        inside = InsideFrustum(frustum_, node->box);
+        passed = InsidePlanes(frustum_, node->box, passed);
     }
-    // Inside the view, a box within this node's box passes the frustum test: children and
-    // items that lie within it skip the test; any other takes it as always.
+    // A box within this node's box passes the planes the node's box passes with the margin:
+    // children within it skip those planes, and items within it skip the test once all six
+    // pass; any other box takes the whole test as always.
+    const bool inside = passed == kAllGroups;
     for (int o = 0; o < 8; ++o) {
         if (const Node* child = node->children[o]) {
-            QueryNode(child, mask, inside && Contains(node->box, child->box));
+            QueryNode(child, mask, passed && Contains(node->box, child->box) ? passed : 0u);
             continue;
         }
         const std::uint32_t key = node->cellKeys[o];
         if (key == kNoKey) continue;
+        // An item's containment check costs about what one group of planes does, so items
+        // skip planes only when the node's box passes all six.
+        // The objects' flags wait on memory: ask for those a few items ahead.
+        constexpr std::int32_t kAhead = 4;
         const Item* it = items_ + FirstOfKey(key);
-        for (; it < items_ + itemCount_ && (it->key == key || it->order < 0); ++it) {
+        const Item* const end = items_ + itemCount_;
+        for (; it < end && (it->key == key || it->order < 0); ++it) {
+            if (end - it > kAhead && it[kAhead].order >= 0) __builtin_prefetch(&it[kAhead].object->flags);
             if (it->order < 0) continue;
-            const CullingObject* object = it->object;
-            if ((object->flags & mask) != mask) continue;
-            if ((object->flags & CullingObject::kNeverCulled) || (inside && Contains(node->box, it->box)) ||
+            const std::uint32_t flags = it->object->flags;
+            if ((flags & mask) != mask) continue;
+            if ((flags & CullingObject::kNeverCulled) || (inside && Contains(node->box, it->box)) ||
                 !OutsideFrustum(frustum_, it->box))
                 result_.push_back(it->object);
         }
@@ -898,7 +923,7 @@ const std::vector<CullingObject*>& AabbTree::Query(std::uint32_t mask, const Mat
     result_.clear();
     if (itemCount_ == 0) return result_;
     Math::BuildFrustum(frustum_, viewProjection);
-    QueryNode(root_, mask, false);
+    QueryNode(root_, mask, 0u);
     return result_;
 }
 

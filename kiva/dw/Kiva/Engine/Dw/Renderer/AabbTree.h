@@ -106,8 +106,9 @@ private:
     bool Refit(Node* node);
     void Maintain(Node* node);
     void UpdateNode(Node* node);
-    // inside: the node's box is known to lie inside the frustum.
-    void QueryNode(const Node* node, std::uint32_t mask, bool inside);
+    // passed: the frustum's plane groups the node's box is known to lie inside (bit 0 the first
+    // three planes, bit 1 the other three).
+    void QueryNode(const Node* node, std::uint32_t mask, unsigned passed);
     Node* NodeOfKey(std::uint32_t key, int* octant) const;
     // Calls f (item index) for every item of the cell key: a search while the array is sorted,
     // a scan otherwise. wholeSearch is for a run whose keys changed since its last sort: the
