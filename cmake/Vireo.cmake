@@ -70,6 +70,15 @@ endfunction()
 # precompiled GoogleTest header, made once by vireo_test_pch: parsing gtest.h was about a third
 # of each test source's compile. VIREO_TEST_PCH=OFF compiles every test source whole.
 option(VIREO_TEST_PCH "Test sources share one precompiled GoogleTest header" ON)
+# ccache caches sources built with a precompiled header only under these sloppiness settings;
+# they are set for the test targets alone, whatever the caller's environment holds.
+find_program(VIREO_ENV_PROGRAM env)
+function(vireo_test_pch_launcher name)
+  if(CCACHE_PROGRAM AND VIREO_ENV_PROGRAM)
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${VIREO_ENV_PROGRAM};CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
 function(vireo_test_compile name)
   target_compile_options(${name} PRIVATE -Og)
   if(NOT VIREO_TEST_PCH)
@@ -80,10 +89,17 @@ function(vireo_test_compile name)
     file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled header the tests share.\n")
     add_library(vireo_test_pch OBJECT ${source})
     target_compile_options(vireo_test_pch PRIVATE ${VIREO_WARNINGS} -Og)
+    target_compile_definitions(vireo_test_pch PRIVATE _REENTRANT)
     target_link_libraries(vireo_test_pch PRIVATE GTest::gtest Threads::Threads)
     target_precompile_headers(vireo_test_pch PRIVATE <gtest/gtest.h>)
+    vireo_test_pch_launcher(vireo_test_pch)
   endif()
   target_precompile_headers(${name} REUSE_FROM vireo_test_pch)
+  vireo_test_pch_launcher(${name})
+  # GCC refuses the header where a macro it checks differs: SDL's flags bring _REENTRANT to
+  # the tests that use it, so every test source defines it alike (g++ defines _GNU_SOURCE,
+  # under which glibc ignores it).
+  target_compile_definitions(${name} PRIVATE _REENTRANT)
   # Library sources built into a test (fuzz entries run over fixed inputs) keep their own
   # includes: they are not written against GoogleTest.
   get_target_property(sources ${name} SOURCES)
