@@ -66,11 +66,53 @@ function(vireo_library name)
   set_property(GLOBAL APPEND PROPERTY VIREO_LIBRARIES ${name})
 endfunction()
 
-# Test sources build at -Og (the libraries keep the build type's optimisation). A shared
-# precompiled GoogleTest header was tried and dropped: with GCC, loading it into every test
-# source cost more system time than it saved (a cold build took 35% more CPU).
+# Test sources build at -Og (the libraries keep the build type's optimisation) and share one
+# precompiled GoogleTest header, made once by vireo_test_pch: parsing gtest.h was about a third
+# of each test source's compile. VIREO_TEST_PCH=OFF compiles every test source whole.
+option(VIREO_TEST_PCH "Test sources share one precompiled GoogleTest header" ON)
+# ccache caches sources built with a precompiled header only under these sloppiness settings;
+# they are set for the test targets alone, whatever the caller's environment holds.
+find_program(VIREO_ENV_PROGRAM env)
+function(vireo_test_pch_launcher name)
+  if(CCACHE_PROGRAM AND VIREO_ENV_PROGRAM)
+    set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${VIREO_ENV_PROGRAM};CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
 function(vireo_test_compile name)
   target_compile_options(${name} PRIVATE -Og)
+  if(NOT VIREO_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET vireo_test_pch)
+    set(source ${CMAKE_BINARY_DIR}/vireo_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled header the tests share.\n")
+    add_library(vireo_test_pch OBJECT ${source})
+    target_compile_options(vireo_test_pch PRIVATE ${VIREO_WARNINGS} -Og)
+    target_compile_definitions(vireo_test_pch PRIVATE _REENTRANT)
+    target_link_libraries(vireo_test_pch PRIVATE GTest::gtest Threads::Threads)
+    target_precompile_headers(vireo_test_pch PRIVATE <gtest/gtest.h>)
+    vireo_test_pch_launcher(vireo_test_pch)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM vireo_test_pch)
+  vireo_test_pch_launcher(${name})
+  # GCC refuses the header where a macro it checks differs: SDL's flags bring _REENTRANT to
+  # the tests that use it, so every test source defines it alike (g++ defines _GNU_SOURCE,
+  # under which glibc ignores it).
+  target_compile_definitions(${name} PRIVATE _REENTRANT)
+  # Library sources built into a test (fuzz entries run over fixed inputs) keep their own
+  # includes: they are not written against GoogleTest.
+  get_target_property(sources ${name} SOURCES)
+  get_target_property(base ${name} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${base}")
+    if(NOT source MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
+      set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
 endfunction()
 
 # vireo_test(<name> SOURCES ... LIBS ... [TIMEOUT s] [PER_TEST] [PROPERTIES <ctest property> <value> ...])
@@ -114,6 +156,14 @@ if(VIREO_FUZZ)
   # readers that log each refused input quiet.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
+  # The fuzz build compiles every library at -O0 with line tables only, over the build type's
+  # -O2 -g: with clang and both sanitizers, -O1 saved little and -O0 cut the build's compile
+  # time by nearly a third. The sanitizers and the coverage feedback see the same code; the
+  # short runs here trade some executions a second for it, and their stack traces keep their
+  # lines. A long campaign sets VIREO_FUZZ_FLAGS to "-O1" or "-O2 -g".
+  set(VIREO_FUZZ_FLAGS "-O0 -gline-tables-only" CACHE STRING "Optimisation and debug flags of the fuzz build")
+  separate_arguments(fuzz_flags UNIX_COMMAND "${VIREO_FUZZ_FLAGS}")
+  add_compile_options(${fuzz_flags})
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(VIREO_FUZZ_BUILD=1)
   add_custom_target(fuzz_all)
