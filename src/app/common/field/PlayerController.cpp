@@ -50,6 +50,7 @@ void PlayerController::reset() {
     if (aiFactorId_ != 0) playerFieldServices().releaseAiFactor(aiFactorId_);
     aiFactorId_ = 0;
     std::memset(areaAttributes_, 0, sizeof areaAttributes_);
+    areaAttributesRead_ = false;
     spawnTime_ = plat::os::microseconds();
 }
 
@@ -154,6 +155,7 @@ void PlayerController::updateAreaAttributes(const float ground[3], IAreaAttribut
     const float end[3] = {ground[0], ground[1] - 1000.0f, ground[2]};
     areaAttributes_[kAreaMapBlock] = 0;
     if (!cast.castSegment(start, end, kAreaCastMask, kAreaCastFlags)) return;
+    areaAttributesRead_ = true;
     for (std::int32_t i = 0; i < kAreaAttributeCount; ++i) {
         std::int32_t value = 0;
         if (cast.hitAttribute(kAreaAttributeNames[i], &value)) areaAttributes_[i] = value;

@@ -444,6 +444,8 @@ private:
     std::int32_t territoryId_ = -1;
     FixedName territoryName_{};
     std::int32_t areaAttributes_[kAreaAttributeCount] = {};
+    // Set once a ground cast has met an area face: before that the attributes are no area.
+    bool areaAttributesRead_ = false;
     std::uint32_t stateFlags_ = 0;
     std::int32_t fieldActionState_ = 0;
     std::int32_t eventQueue_[kEventQueueSize] = {};

@@ -98,6 +98,9 @@ void PlayerController::encounterStep(PlayerFieldServices& s) {
     };
     const std::int32_t battleArea = areaAttributes_[kAreaBattle];
     std::int32_t chosen = -1;
+    // While the heroine has no position yet or her map's ground is still loading, no area face
+    // has been met: there is no area to look up, and reporting its settings missing is wrong.
+    const bool onArea = areaAttributesRead_;
 
     if (nearestEnemyDistance_ < kNearEnemyDistance) {
         s.pushReason(1);
@@ -110,7 +113,7 @@ void PlayerController::encounterStep(PlayerFieldServices& s) {
                 d->weight = 1.0f;
                 d->extra = 0;
             }
-        } else {
+        } else if (onArea) {
             reportNoArea(battleArea);
         }
         if (hasAi) s.notifyNearestEnemy();
@@ -124,7 +127,7 @@ void PlayerController::encounterStep(PlayerFieldServices& s) {
     if (pop != nullptr && pop->row == nullptr) pop = nullptr;
     const scene::BtRareEncountNode* rare =
         tables ? findRareEncountArea(*tables, areaAttributes_[kAreaRareMonster]) : nullptr;
-    if (pop != nullptr) {
+    if (pop != nullptr && onArea) {
         const std::int32_t lookedUp = battleArea == 1 && s.scriptMode6() ? 4 : battleArea;
         if (const auto* e = area(lookedUp)) {
             const EncounterChoice choice =
@@ -141,7 +144,7 @@ void PlayerController::encounterStep(PlayerFieldServices& s) {
         } else {
             reportNoArea(lookedUp);
         }
-    } else {
+    } else if (onArea) {
         reportDebugError(nullptr, __FILE__, __LINE__, kDataFault, "モンスターポップの設定がない <%d>",
                          monsterPop);
     }

@@ -325,6 +325,36 @@ TEST_F(PlayerControllerFrameTest, MissingSettingsAreReported) {
     EXPECT_NE(std::string::npos, text.find("モンスターポップの設定がない <450>"));
 }
 
+// Before her first ground cast meets an area face (no position yet, or the map's ground still
+// loading) the heroine stands in no area: nothing is looked up or reported missing. Once a face
+// is met, its missing area is reported.
+TEST_F(PlayerControllerFrameTest, NoAreaIsReportedMissingBeforeTheGroundsFaceIsMet) {
+    const struct {
+        bool position, hit;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        TearDown();
+        n_ = Neighbours{};
+        SetUp();
+        addMonsterPop(0, 0x1234, windowTwoRecord("enc_noon"));
+        n_.hasPosition = c.position;
+        n_.hasHit = c.hit;
+        player_->update();
+        const std::string before = printed();
+        EXPECT_EQ(std::string::npos, before.find("バトルエリアの設定がない")) << c.position << c.hit;
+        EXPECT_EQ(std::string::npos, before.find("モンスターポップの設定がない")) << c.position << c.hit;
+        EXPECT_EQ(-1, player_->territoryId());
+    }
+    standIn(3, 0);
+    n_.hasPosition = true;
+    player_->update();
+    EXPECT_NE(std::string::npos, printed().find("バトルエリアの設定がない <3>"));
+    // A later cast that misses keeps the area last met: its missing setting is still reported.
+    n_.hasHit = false;
+    player_->update();
+    EXPECT_NE(std::string::npos, printed().find("バトルエリアの設定がない <3>"));
+}
+
 TEST_F(PlayerControllerFrameTest, StepGatesAndTheDescriptorLivesOneFrame) {
     addArea(3);
     addMonsterPop(12, 0x1234, windowTwoRecord("enc_noon"));

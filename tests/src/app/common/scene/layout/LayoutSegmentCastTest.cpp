@@ -445,6 +445,9 @@ TEST_F(DemoAreaFaceTest, ACastAboveThePlayersStartMeetsTheGroundsAreaFace) {
         EXPECT_EQ(1, value);
         EXPECT_TRUE(hit.attribute(hit.face, "MobNpc", &value));
         EXPECT_EQ(0, value);
+        // The player's encounter reads the demo encounter area off the hit row.
+        EXPECT_TRUE(hit.attribute(hit.face, "BattleArea", &value));
+        EXPECT_EQ(2, value);
     }
     // Past the ground's edge nothing is met.
     LayoutCollisionHit hit;
