@@ -4,7 +4,10 @@
 
 #include "AppGame.h"
 
+#include <Kiva/Engine/Common/ISceneObject/IDrawLayerManager.h>
+#include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseResourceNames.h>
 #include <app/common/actor/ActorInterface.h>
@@ -30,6 +33,21 @@ void waitOneInterval() {
 
 loader::ChrLoader* gSpareOwner = nullptr;
 actor::ResourceNode* spareModelNode() { return gSpareOwner ? gSpareOwner->getSpareModelNode() : nullptr; }
+
+// The scene's hide requests decide which of the world's nine draw layers are shown.
+void setWorldLayerSwitch(std::int32_t index, bool on) {
+    AppGame* game = getAppGame();
+    auto* world = game ? game->GetWorld() : nullptr;
+    if (auto* layers = world ? world->GetDrawLayerManager() : nullptr) layers->SetLayerEnabled(index, on);
+}
+
+// Switch 0 gates the 3-D passes, switch 1 the 2-D passes and the back-buffer copy.
+void setGraphicsSwitch(std::int32_t index, bool on) {
+    auto* graphics = Varn::Kiva::Engine::Fw::Framework::Graphics::GetGraphicsManager();
+    if (!graphics) return;
+    if (index == 0) graphics->sceneEnabled = on;
+    else if (index == 1) graphics->compositeEnabled = on;
+}
 
 // The trains' path records of a loaded pack, given to the field's train manager in use.
 void registerTrainPath(loader::MovableHandle* block, std::uint32_t offset) {
@@ -69,6 +87,8 @@ actor::ActorInterfaceHooks residentActorHooks(loader::ChrLoader* chr) {
     gSpareOwner = chr;
     actor::ActorInterfaceHooks hooks;
     hooks.spareModelNode = &spareModelNode;
+    hooks.setRenderSwitch = &setWorldLayerSwitch;
+    hooks.setRendererSwitch = &setGraphicsSwitch;
     return hooks;
 }
 
