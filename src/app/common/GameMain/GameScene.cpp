@@ -16,6 +16,7 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/db/DatabasePartyLookup.h>
+#include <app/common/GameMain/AppProgressState.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/ds/Datasheet.h>
@@ -807,6 +808,8 @@ void installGameScene() {
     mapDelete.resetFieldEffectSchedule = &field::resetFieldEffectSchedule;
     scene::setMapDeleteHooks(mapDelete);
     installMapServices();
+    // A new or restored game tells the application its progress.
+    db::DatabasePartyManager::setProgressStateHook(&applyAppProgressState);
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // The formation members and the field's alert state read the field through the hooks the game
 // installs with its scene: the root's run counter, the player's operation test and position,
 // and the field global parameters.
+#include <app/common/GameMain/AppProgressState.h>
 #include <app/common/GameMain/GameScene.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
@@ -38,6 +40,7 @@ struct InstalledGameScene {
         scene::setMapServiceHooks({});
         scene::setFormationFieldServices({});
         scene::setFieldAlertServices({});
+        vireo::db::DatabasePartyManager::setProgressStateHook(nullptr);
     }
 };
 
@@ -86,6 +89,33 @@ TEST(GameSceneFieldHooks, TheFormationAndTheAlertStateReadTheFieldRootAndItsPlay
     root->addRunCounter(-1);
     field::FieldInterface::destroy();
     EXPECT_FALSE(alert.fieldRunning());
+}
+
+TEST(GameSceneFieldHooks, ThePartyManagersProgressReachesTheApplicationsState) {
+    vireo::AppProgressState& state = vireo::AppProgressState::instance();
+    struct Case {
+        std::int32_t kind, value, expected;
+    };
+    // Kind 0 stores the value, kind 1 one less (never below 0), an unknown kind changes nothing.
+    for (const Case& c : {Case{0, 12, 12}, Case{1, 12, 11}, Case{1, 1, 0}, Case{1, 0, 0}, Case{1, -5, 0},
+                          Case{0, -3, -3}, Case{7, 40, 9}}) {
+        state.apply(0, 9);
+        if (c.kind != 7) state.reset();
+        state.apply(c.kind, c.value);
+        EXPECT_EQ(c.expected, state.currentValue()) << "kind " << c.kind << " value " << c.value;
+    }
+
+    vireo::ThreadUtil::initialize();
+    InstalledGameScene installed;
+    vireo::db::DatabasePartyManager::createInstance();
+    vireo::db::DatabasePartyManager* party = vireo::db::DatabasePartyManager::instance();
+    ASSERT_NE(nullptr, party);
+    state.apply(0, 33);
+    // A new game's reset reports progress 0 through the hook the game installed.
+    party->reset();
+    EXPECT_EQ(0, state.currentValue());
+    vireo::db::DatabasePartyManager::destroyInstance();
+    state.reset();
 }
 
 }  // namespace
