@@ -37,13 +37,18 @@ bool faceAttribute(const void* face, const char* name, std::int32_t* value) {
 bool finite(const float v[4]) {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
+
+// The current sheet's layout for a cast between two finite points; null when there is none.
+Lay::Layout::ILayoutManager* castLayout(const float from[4], const float to[4], const void* out) {
+    if (from == nullptr || to == nullptr || out == nullptr || !finite(from) || !finite(to)) return nullptr;
+    const SceneDataSheet* sheet = getCurrentDataSheet();
+    return sheet != nullptr ? sheet->getLayoutManager() : nullptr;
+}
 }  // namespace
 
 bool castLayoutCollisionSegment(const float from[4], const float to[4], std::uint32_t options,
                                 LayoutCollisionHit* out) {
-    if (from == nullptr || to == nullptr || out == nullptr || !finite(from) || !finite(to)) return false;
-    const SceneDataSheet* sheet = getCurrentDataSheet();
-    Lay::Layout::ILayoutManager* layout = sheet != nullptr ? sheet->getLayoutManager() : nullptr;
+    Lay::Layout::ILayoutManager* layout = castLayout(from, to, out);
     if (layout == nullptr) return false;
     Lay::LayoutRaycastHit hit;
     const Math::Vector start(from[0], from[1], from[2], 1.0f), end(to[0], to[1], to[2], 1.0f);
@@ -73,9 +78,7 @@ bool castLayoutCollisionSegment(const float from[4], const float to[4], std::uin
 }
 
 bool castLayoutRaySegment(const float from[4], const float to[4], std::uint32_t mask, LayoutRayHit* out) {
-    if (from == nullptr || to == nullptr || out == nullptr || !finite(from) || !finite(to)) return false;
-    const SceneDataSheet* sheet = getCurrentDataSheet();
-    Lay::Layout::ILayoutManager* layout = sheet != nullptr ? sheet->getLayoutManager() : nullptr;
+    Lay::Layout::ILayoutManager* layout = castLayout(from, to, out);
     if (layout == nullptr) return false;
     Lay::LayoutRaycastHit hit;
     const Math::Vector start(from[0], from[1], from[2], 1.0f), end(to[0], to[1], to[2], 1.0f);

@@ -14,8 +14,7 @@
 #include <cmath>
 #include <string>
 
-#include "../scene/DemoSheets.h"
-#include "../scene/PathFixture.h"
+#include "PathStripFixture.h"
 
 namespace vireo::field {
 namespace {
@@ -28,15 +27,9 @@ std::uint32_t node(std::uint32_t i) {
     return fixtures::pathId(0, i);
 }
 
-class FieldScenePathNetworkTest : public ::testing::Test {
+class FieldScenePathNetworkTest : public test::PathStripTest {
 protected:
     void SetUp() override {
-        ThreadUtil::initialize();
-        initDebugLog();
-        ds::DatasheetManager::createInstance();
-        scene::test::addDemoTables();
-        FakeWorld::current() = &world_;
-        scene::setPathRaycast(&FakeWorld::cast);
         // Ground strip t (x in [t, t + 1)) maps to node t at (t + 0.5, 0, 0.5); 0..4 chained,
         // node 2 marked no-avoid (bit 24) with attribute bits 23 and 31 as well; node 1 names
         // node 3 as its entry, node 4 a node that does not exist.
@@ -46,33 +39,17 @@ protected:
                 "node " + std::to_string(i) + ".5 0 0.5 run 1" + (i == 2 ? " attr 0x81800000" : "") +
                 (i == 1 ? " alt 3" : i == 4 ? " alt 9" : "") + "\n";
         text += "edge 0 1\nedge 1 2\nedge 2 3\nedge 3 4\n";
-        std::string error;
-        ASSERT_TRUE(fixtures::parsePathText(text, &graph_, &error)) << error;
-        file_ = fixtures::writeMeshNodeFile(graph_);
-        resource_ = fixtures::writePathResource(graph_.blocks);
-        sheet_ = std::make_unique<scene::SceneDataSheet>();
-        scene::setCurrentDataSheet(sheet_.get());
-        ASSERT_TRUE(sheet_->loadPathData(file_.data(), std::uint32_t(file_.size())));
-        std::uint32_t words[7];
-        for (int w = 0; w < 7; ++w) words[w] = scene::test::le32At(resource_, std::size_t(20 + 4 * w));
-        block_ = new AttributeInfoToNodeId(resource_.data(), words, graph_.blocks[0].collisionVersion, 0);
-        block_->pathSize = std::uint32_t(resource_.size());
-        ASSERT_TRUE(sheet_->getPathSearch(0)->checkBlockVersion(0, block_));
+        setUpGraph(text);
+        if (HasFatalFailure()) return;
         scene_ = new scene::Scene;
         walker_ = actorAt("walker", 0.4f);
         installFieldPathEntries();
     }
     void TearDown() override {
         scene::setFieldPathEntryServices({});
-        sheet_->getPathRequests()->clearAll();
+        if (sheet_) sheet_->getPathRequests()->clearAll();
         delete scene_;
-        sheet_->unloadPathData();
-        delete block_;
-        scene::setCurrentDataSheet(nullptr);
-        sheet_.reset();
-        scene::setPathRaycast(nullptr);
-        FakeWorld::current() = nullptr;
-        ds::DatasheetManager::destroyInstance();
+        PathStripTest::TearDown();
     }
     scene::SceneActor* actorAt(const char* name, float x) {
         scene::SceneActor* a = scene_->findActor(scene_->createObject(scene::kSceneObjectActor));
@@ -82,21 +59,8 @@ protected:
         return a;
     }
     static void place(scene::SceneObject* o, float x) { o->setPosition(Vector(x, 0.0f, 0.5f, 1.0f), true); }
-    void runFrames() {
-        scene::PathSearchRequestList* list = sheet_->getPathRequests();
-        for (int frame = 0; frame < 20; ++frame) {
-            list->assignSlots();
-            for (std::int32_t slot = 0; slot < scene::PathSearchRequestList::kSlots; ++slot)
-                list->processSlot(slot);
-        }
-    }
     static FixedName key(const char* text) { return FixedName::fromText(text); }
 
-    FakeWorld world_;
-    fixtures::PathGraphDesc graph_;
-    fixtures::Bytes file_, resource_;
-    std::unique_ptr<scene::SceneDataSheet> sheet_;
-    AttributeInfoToNodeId* block_ = nullptr;
     scene::Scene* scene_ = nullptr;
     scene::SceneActor* walker_ = nullptr;
 };

@@ -10,8 +10,7 @@
 
 #include <string>
 
-#include "../scene/DemoSheets.h"
-#include "../scene/PathFixture.h"
+#include "PathStripFixture.h"
 
 namespace vireo::field {
 namespace {
@@ -19,56 +18,17 @@ namespace {
 using scene::AttributeInfoToNodeId;
 using scene::test::FakeWorld;
 
-class PathNodeSearchTest : public ::testing::Test {
+class PathNodeSearchTest : public test::PathStripTest {
 protected:
     void SetUp() override {
-        ThreadUtil::initialize();
-        initDebugLog();
-        ds::DatasheetManager::createInstance();
-        scene::test::addDemoTables();
-        FakeWorld::current() = &world_;
-        scene::setPathRaycast(&FakeWorld::cast);
         // Ground strip t (x in [t, t + 1)) maps to node t at (t + 0.5, 0, 0.5); 0..4 chained.
         std::string text = "block 0 walk collision 3\nmesh 0x7FFF 0 1 2 3 4 5 6\n";
         for (int i = 0; i < 7; ++i) text += "node " + std::to_string(i) + ".5 0 0.5 run 1\n";
         text += "edge 0 1\nedge 1 2\nedge 2 3\nedge 3 4\n";
-        std::string error;
-        ASSERT_TRUE(fixtures::parsePathText(text, &graph_, &error)) << error;
-        file_ = fixtures::writeMeshNodeFile(graph_);
-        resource_ = fixtures::writePathResource(graph_.blocks);
-        sheet_ = std::make_unique<scene::SceneDataSheet>();
-        scene::setCurrentDataSheet(sheet_.get());
-        ASSERT_TRUE(sheet_->loadPathData(file_.data(), std::uint32_t(file_.size())));
-        std::uint32_t words[7];
-        for (int w = 0; w < 7; ++w) words[w] = scene::test::le32At(resource_, std::size_t(20 + 4 * w));
-        block_ = new AttributeInfoToNodeId(resource_.data(), words, graph_.blocks[0].collisionVersion, 0);
-        block_->pathSize = std::uint32_t(resource_.size());
-        ASSERT_TRUE(sheet_->getPathSearch(0)->checkBlockVersion(0, block_));
-    }
-    void TearDown() override {
-        sheet_->unloadPathData();
-        delete block_;
-        scene::setCurrentDataSheet(nullptr);
-        sheet_.reset();
-        scene::setPathRaycast(nullptr);
-        FakeWorld::current() = nullptr;
-        ds::DatasheetManager::destroyInstance();
-    }
-    // Frames of the request list (at most 20) until nothing is left running.
-    void runFrames() {
-        scene::PathSearchRequestList* list = sheet_->getPathRequests();
-        for (int frame = 0; frame < 20; ++frame) {
-            list->assignSlots();
-            for (std::int32_t slot = 0; slot < scene::PathSearchRequestList::kSlots; ++slot) list->processSlot(slot);
-        }
+        setUpGraph(text);
     }
     static FixedName name(const char* text) { return FixedName::fromText(text); }
 
-    FakeWorld world_;
-    fixtures::PathGraphDesc graph_;
-    fixtures::Bytes file_, resource_;
-    std::unique_ptr<scene::SceneDataSheet> sheet_;
-    AttributeInfoToNodeId* block_ = nullptr;
     const float along_[4] = {1.0f, 0.0f, 0.0f, 0.0f};
 };
 
