@@ -66,7 +66,7 @@ Chunk ModelInstanceChunk(const ModelInstance& instance) {
     Bytes head = Word(std::uint32_t(instance.joint));
     const Bytes part = Word(instance.part);
     head.insert(head.end(), part.begin(), part.end());
-    head.insert(head.end(), {0, 1, instance.group, 0});
+    head.insert(head.end(), {0, instance.passMask, instance.group, 0});
     head.resize(36, 0);
     const std::int32_t none = -1;
     std::memcpy(&head[32], &none, 4);

@@ -36,6 +36,9 @@ struct ModelInstance {
     std::uint32_t part = 0;
     std::int32_t joint = -1;
     std::uint8_t group = 0;
+    // The passes it draws in: bit 0 the shadow pass, bit 7 the main passes (bit 4 would keep
+    // it out of them).
+    std::uint8_t passMask = 0x81;
 };
 
 struct Model {

@@ -49,6 +49,7 @@
 #include <writers/ElementIdWriter.h>
 #include <writers/LitModelWriter.h>
 #include <writers/MaterialWriter.h>
+#include <writers/ModelWriter.h>
 #include <writers/SkeletonWriter.h>
 #include <writers/StreamWriter.h>
 #include <writers/TextureDataWriter.h>
@@ -755,6 +756,59 @@ Bytes MaterialBytes(std::uint16_t flags) {
 }
 
 // The same character, packed by the package writer and loaded through the node factories.
+// A model as the model writer makes it (the demo's models) queues its meshes in the main
+// passes and the shadow pass, and in no pass that leaves it out.
+TEST_F(Road, AWrittenModelQueuesItsMeshesInTheMainAndShadowPasses) {
+    fixtures::Model model;
+    fixtures::ModelPart body{"body", {}};
+    for (int k = 0; k < 2; ++k) {
+        fixtures::ModelMesh mesh;
+        mesh.material = "hero_mat";
+        fixtures::AddBox(mesh, {float(k), 0, 0}, {0.5f, 0.5f, 0.5f});
+        body.meshes.push_back(mesh);
+    }
+    model.parts.push_back(body);
+    model.instances.push_back({"body", 0, -1, 0});
+    AddModel(fixtures::WriteModel(model), "hero.wrb");
+    AddSkeleton(Bones(), "hero.skl");
+    AddMaterial("hero_mat", 0);
+    AddTexture("SKIN.txb");
+    R::DrawableObject* d = Create();
+    ASSERT_NE(nullptr, d);
+    ASSERT_EQ(1, d->GetInstanceCount());
+    ASSERT_EQ(2u, d->GetInstance(0)->GetDrawTagCount());
+    EXPECT_EQ(0, Logged("matched no material"));
+    Frame(Translation(0, 0, 2));
+    R::DrawTagQueue* queue = R::GetDrawTagQueue();
+    ASSERT_NE(nullptr, queue);
+
+    struct Case {
+        const char* pass;
+        std::uint32_t mask, value;
+        std::size_t queued;
+    };
+    const Case cases[] = {
+        {"main", 0x90, 0x80, 2},
+        {"shadow", 1, 1, 2},
+        {"a pass the instance leaves out", 0x10, 0x10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pass);
+        context_->passMask = c.mask;
+        context_->passValue = c.value;
+        queue->Clear();
+        queue->currentSet = queue->sets.at(std::size_t(queue->AddBucketSet(4, 4, 2)));
+        d->Enqueue(queue);
+        std::vector<const R::DrawTag*> queued;
+        for (const R::DrawTag* head : queue->currentSet->buckets)
+            for (const R::DrawTag* t = head; t; t = t->next) queued.push_back(t);
+        ASSERT_EQ(c.queued, queued.size());
+        for (std::size_t i = 0; i < queued.size(); ++i)
+            EXPECT_NE(queued.end(), std::find(queued.begin(), queued.end(), d->GetInstance(0)->GetDrawTag(std::uint32_t(i))));
+    }
+    queue->Clear();
+}
+
 TEST_F(Road, TheRoadFromAPackage) {
     namespace pack = vireo::pack;
     const Chunk body = Part("body", {{"hero_mat", {"trans", "sk", "muki"}}, {"hero_mat", {}, 4}});
