@@ -8,8 +8,10 @@
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
+#include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,7 +81,7 @@ class World : public ISO::IWorld {
 public:
     ISO::IActorContainer* GetActorContainer() override { return nullptr; }
     ISO::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
-    ISO::ICameraContainer* GetCameraContainer() override { return nullptr; }
+    ISO::ICameraContainer* GetCameraContainer() override { return cameras; }
     ISO::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
     ISO::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
     ISO::IDrawManager* GetDrawManager() override { return nullptr; }
@@ -88,6 +90,7 @@ public:
     std::int32_t Unused() override { return 0; }
     ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
     Layers layers;
+    ISO::ICameraContainer* cameras = nullptr;
 };
 
 class FrameworkPasses : public ::testing::Test {
@@ -115,6 +118,7 @@ protected:
         renderer_->ReleaseAllObjects();
         drawable_ = SG::ReferencePtr<SeenDrawable>();
         draw_->world = nullptr;
+        world_.cameras = nullptr;
         app_->UnregisterTasks();
         app_.reset();
     }
@@ -154,6 +158,52 @@ TEST_F(FrameworkPasses, DrawTasksReachThePassesInOrderWithTheirPassWords) {
     EXPECT_EQ((std::vector<std::uint32_t>{1, 1, 1, 1, 1, 2, 8}), world_.layers.asked);
     EXPECT_EQ(0u, renderer_->context.multisampleActive) << "cleared after the main pass";
     EXPECT_EQ(0u, renderer_->context.filterEnabled);
+}
+
+// The scene passes draw and cull through the world's active camera; a world without one
+// leaves the renderer's view as it was.
+TEST_F(FrameworkPasses, TheWorldsActiveCameraIsTheViewThePassesDrawThrough) {
+    struct Case {
+        const char* name;
+        bool camera;
+        float targetZ;  // the camera stands at z = 5 and looks toward this z
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"no camera", false, 0.0f, true},
+        {"camera facing the drawable", true, 0.0f, true},
+        {"camera turned away", true, 10.0f, false},
+    };
+    world_.layers.kinds = 1;
+    for (const Case& c : cases) {
+        gSeen.clear();
+        Math::Matrix44 identity;
+        identity.setIdentity();
+        renderer_->HandOverCamera(identity, identity);
+        Varn::Kiva::Engine::Fw::SceneObject::CameraContainer container;
+        Math::Matrix44 view, projection;
+        Math::makeLookAtRH(view, Math::Vector(0, 0, 5, 1), Math::Vector(0, 0, c.targetZ, 1), Math::Vector(0, 1, 0, 0));
+        Math::makePerspectiveDepth01(projection, 1.0f, 16.0f / 9.0f, 0.1f, 100.0f);
+        if (c.camera) {
+            ISO::ICamera* camera = container.CreateCamera("main");
+            camera->SetViewMatrix(view);
+            camera->SetProjectionMatrix(projection);
+            world_.cameras = &container;
+        }
+        RunDrawTasks();
+        world_.cameras = nullptr;
+        const bool mainDrawn = std::find(gSeen.begin(), gSeen.end(), "main 90/80") != gSeen.end();
+        std::string seen;
+        for (const std::string& s : gSeen) seen += s + ", ";
+        EXPECT_EQ(c.drawn, mainDrawn) << c.name << ": " << seen;
+        const Math::Matrix44& expected = c.camera ? view : identity;
+        const Math::Matrix44& expectedProjection = c.camera ? projection : identity;
+        for (int r = 0; r < 4; ++r) {
+            EXPECT_EQ(expected[r].x, renderer_->context.view[r].x) << c.name << " row " << r;
+            EXPECT_EQ(expected[r].z, renderer_->context.view[r].z) << c.name << " row " << r;
+            EXPECT_EQ(expectedProjection[r].y, renderer_->context.projection[r].y) << c.name << " row " << r;
+        }
+    }
 }
 
 TEST_F(FrameworkPasses, FilterAndMenuViewsDrawTheirOwnLayers) {

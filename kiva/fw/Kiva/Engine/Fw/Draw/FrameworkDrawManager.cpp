@@ -66,6 +66,16 @@ bool Collect(::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world, std::uin
     return true;
 }
 
+// The world's active camera is the view every scene pass draws and culls with; without one
+// the renderer keeps the view it had.
+void HandOverWorldCamera(::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world) {
+    Renderer::DrawManager* renderer = Renderer::GetDrawManager();
+    auto* cameras = world ? world->GetCameraContainer() : nullptr;
+    auto* camera = cameras ? cameras->GetActiveCamera(0) : nullptr;
+    if (!renderer || !camera) return;
+    renderer->HandOverCamera(camera->GetViewMatrix(), camera->GetProjectionMatrix());
+}
+
 void SetPass(std::uint32_t mask, std::uint32_t value) {
     Renderer::DrawContext* context = Renderer::GetDrawContext();
     context->passMask = mask;
@@ -149,6 +159,7 @@ void FrameworkDrawManager::DetachWorld() {
 void FrameworkDrawManager::DrawShadow() {
     shadowItemCount = 0;
     if (!SceneGate()) return;
+    HandOverWorldCamera(world);
     const Graphics::ShadowTaskSet* shadows = Graphics::GetShadowTaskSet();
     Renderer::DrawManager* renderer = Renderer::GetDrawManager();
     if (shadows && shadows->IsShadowEnabled()) {
