@@ -34,6 +34,7 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
+#include <app/common/scene/SceneCamera.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldSuspendSave.h>
@@ -243,6 +244,23 @@ private:
 // What the data sheet's debug draw shows of the field: the player controller's state word.
 // The formation AI, the death zones' debug view, the field debug hook and the effects' names
 // are not built; they stay absent (empty texts, nothing drawn).
+// The scene's camera reaches the screen through the application world's cameras.
+class GameSceneCameraServices final : public scene::ISceneCameraServices {
+public:
+    bool hasEngineCamera() override { return worldCameras() != nullptr; }
+    void setEngineView(const Varn::Kiva::Engine::Math::Matrix44& view,
+                       const Varn::Kiva::Engine::Math::Matrix44& projection) override {
+        placeSceneViewCamera(worldCameras(), view, projection);
+    }
+
+private:
+    static Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* worldCameras() {
+        AppGame* game = getAppGame();
+        auto* world = game ? game->GetWorld() : nullptr;
+        return world ? world->GetCameraContainer() : nullptr;
+    }
+};
+
 class GameSheetDebugServices final : public scene::ISheetDebugServices {
 public:
     std::uint32_t playerControllerState() override { return field::PlayerController::currentStateFlags(); }
@@ -252,6 +270,18 @@ public:
 
 // The actors' state machines call static script methods with integer arguments; the script
 // machine gives one 32-bit result.
+bool placeSceneViewCamera(Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* cameras,
+                          const Varn::Kiva::Engine::Math::Matrix44& view,
+                          const Varn::Kiva::Engine::Math::Matrix44& projection) {
+    if (!cameras) return false;
+    auto* camera = cameras->FindCamera("scene_view");
+    if (!camera) camera = cameras->CreateCamera("scene_view");
+    if (!camera) return false;
+    camera->SetViewMatrix(view);
+    camera->SetProjectionMatrix(projection);
+    return true;
+}
+
 void invokeFsmScript(const char* className, const char* methodName, const scene::FsmScriptValue* args,
                      int count, scene::FsmScriptValue* result) {
     lang::java::VmHostArg hostArgs[lang::java::kMaxCallArgs] = {};
@@ -611,6 +641,8 @@ void installGameScene() {
     scene::setSceneActivationServices(&encountField);
     static GameSheetDebugServices sheetDebug;
     scene::setSheetDebugServices(&sheetDebug);
+    static GameSceneCameraServices sceneCamera;
+    scene::setCameraServices(&sceneCamera);
     scene::SceneActorFieldHooks actorField;
     actorField.playerRiding = [] { return field::FieldInterface::isRiding(); };
     actorField.gameCycle = [] { return field::api::GetGameCycle(); };

@@ -7,6 +7,10 @@
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IWorld;
+class ICameraContainer;
+}
+namespace Varn::Kiva::Engine::Math {
+struct Matrix44;
 }
 
 namespace vireo::scene {
@@ -22,6 +26,11 @@ struct ZoneDescription;
 namespace vireo {
 
 void installGameScene();
+// The scene's evaluated camera as the world's camera "scene_view" (made on first use), which
+// the renderer draws through while it is the world's active camera. False without a container.
+bool placeSceneViewCamera(Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* cameras,
+                          const Varn::Kiva::Engine::Math::Matrix44& view,
+                          const Varn::Kiva::Engine::Math::Matrix44& projection);
 // What the map load takes from the current zone's slot: the zone number as the scene number
 // and the 11-bit location, sign-extended, as the map-block code. The map numbers stay the
 // loader's (-1).

@@ -3,7 +3,9 @@
 #include <app/common/GameMain/GameScene.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/SceneCamera.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapDelete.h>
@@ -41,6 +43,7 @@ struct GameSceneHooks {
         s::setMapDeleteHooks({});
         s::setSceneSaveRegistrars(nullptr, nullptr);
         s::setMapServiceHooks({});
+        s::setCameraServices(nullptr);
     }
 };
 
@@ -148,3 +151,33 @@ TEST(GameSceneMapServices, SceneFlagsAreTheRunningScenesEvenUnderItsCameraLock) 
 }
 
 }  // namespace
+
+// The scene's evaluated camera becomes the world's active camera, the one the renderer draws
+// through; later frames move the same camera.
+TEST(GameSceneCamera, TheScenesViewIsTheWorldsActiveCamera) {
+    namespace Math = Varn::Kiva::Engine::Math;
+    Math::Matrix44 view, projection, moved;
+    Math::makeLookAtRH(view, Math::Vector(0, 2, 6, 1), Math::Vector(0, 1, 0, 1), Math::Vector(0, 1, 0, 0));
+    Math::makePerspectiveDepth01(projection, 0.9f, 16.0f / 9.0f, 0.1f, 500.0f);
+    Math::makeLookAtRH(moved, Math::Vector(3, 2, 6, 1), Math::Vector(0, 1, 0, 1), Math::Vector(0, 1, 0, 0));
+    EXPECT_FALSE(vireo::placeSceneViewCamera(nullptr, view, projection));
+
+    Varn::Kiva::Engine::Fw::SceneObject::CameraContainer cameras;
+    ASSERT_TRUE(vireo::placeSceneViewCamera(&cameras, view, projection));
+    auto* camera = cameras.GetActiveCamera(0);
+    ASSERT_NE(nullptr, camera);
+    EXPECT_STREQ("scene_view", camera->GetName());
+    ASSERT_TRUE(vireo::placeSceneViewCamera(&cameras, moved, projection));
+    EXPECT_EQ(camera, cameras.GetActiveCamera(0)) << "one camera, moved";
+    EXPECT_EQ(1, cameras.GetActiveCameraCount());
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(moved[r].x, camera->GetViewMatrix()[r].x) << r;
+        EXPECT_EQ(moved[r].z, camera->GetViewMatrix()[r].z) << r;
+        EXPECT_EQ(projection[r].y, camera->GetProjectionMatrix()[r].y) << r;
+        EXPECT_EQ(projection[r].w, camera->GetProjectionMatrix()[r].w) << r;
+    }
+
+    // Without an application world the installed services say there is no engine camera.
+    GameSceneHooks hooks;
+    EXPECT_FALSE(vireo::scene::cameraServices().hasEngineCamera());
+}
