@@ -721,8 +721,10 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
         for (;;) {
             if (ticketRan(nodeTicket)) {
                 if (build.state.result != 0) break;
+                // A step still loading waits for the frame's resource update: asking again at
+                // once would only flood the main queue with empty steps until that frame.
                 postTicket(&nodeTicket, &runNodeBuild, reinterpret_cast<std::uintptr_t>(&build));
-                continue;
+                if (ticketRan(nodeTicket) && build.state.result != 0) break;
             }
             if (!prefetched && next != 0) {
                 prefetchNext_(location, next);

@@ -17,6 +17,7 @@
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/LoaderBase.h>
+#include <app/common/loader/TextureStreamReadListener.h>
 #include <util/lib_sys/DelegateQueue.h>
 
 using namespace vireo::loader;
@@ -494,6 +495,8 @@ private:
     std::string name_;
 };
 
+std::int32_t gIntervalsWaited = 0;
+
 // Finishes a node after stepsPerNode steps, or fails every build.
 class GraphDouble : public IResourceGraphBuild {
 public:
@@ -505,6 +508,7 @@ public:
     StepResult stepAsyncBuild(void* target, std::int32_t, const char* shortName, const char*, void* data,
                               const std::uintptr_t[5]) override {
         ++steps;
+        intervalsAtStep.push_back(gIntervalsWaited);
         if (fail) return kFailed;
         if (!data) return kFailed;
         // The world graph's contract: the creation data is the body's block.
@@ -525,6 +529,7 @@ public:
     std::int32_t stepsLeft = 0;
     std::int32_t steps = 0;
     std::int32_t ended = 0;
+    std::vector<std::int32_t> intervalsAtStep;  // the loader's waited intervals at each step
     bool fail = false;
 };
 
@@ -590,6 +595,31 @@ TEST_F(BgBuilds, NodesAreBuiltInSlicesOrTheBlockLoadsWithoutOne) {
             EXPECT_EQ(loader.loadedCount(), 0);
         }
         EXPECT_EQ(gDestroyedNodes.size(), c.nodes ? 3u : 0u);
+    }
+}
+
+// A step answering "still loading" waits for the next frame's resource update: the build is
+// asked again once per loader interval, never in a tight loop.
+TEST_F(BgBuilds, AStillLoadingBuildIsAskedAgainOncePerInterval) {
+    for (const std::int32_t stepsPerNode : {1, 6}) {
+        SetUp();
+        gIntervalsWaited = 0;
+        setIntervalWait([](std::int32_t n) { gIntervalsWaited += n; });
+        graph_.stepsPerNode = stepsPerNode;
+        {
+            BgLoader loader;
+            loader.setHooks(hooks());
+            gRows["mset_a"] = rowOf(3, {});
+            ASSERT_EQ(0, loader.requestMapSet(FixedName::fromText("mset_a")));
+            EXPECT_NE(nullptr, loader.findBlockNode(3, 0, false));
+            ASSERT_EQ(graph_.steps, stepsPerNode);
+            // The first three steps go out as the body arrives, once its packs are read and as
+            // the wait begins; each later one follows an interval.
+            for (std::size_t i = 3; i < graph_.intervalsAtStep.size(); ++i)
+                EXPECT_EQ(graph_.intervalsAtStep[i], graph_.intervalsAtStep[i - 1] + 1) << "step " << i;
+            loader.unloadAll();
+        }
+        setIntervalWait(nullptr);
     }
 }
 
