@@ -25,7 +25,6 @@
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldCharaSetManager.h>
-#include <app/common/field/FieldConstants.h>
 #include <app/common/field/FieldDeathZoneManager.h>
 #include <app/common/field/FieldEffectScheduleManager.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
@@ -221,7 +220,7 @@ public:
         field::PlayerController::currentMatrix(out);
         return field::PlayerController::getInstance() != nullptr;
     }
-    float fieldFloat(std::int32_t index) override { return field::getFloatConstant(index); }
+    float fieldFloat(std::int32_t index) override { return field::fieldGlobalParamFloat(index); }
     bool isFieldObjectActivated(const FixedName&) override { return absent("the field object manager"), false; }
     FixedName fieldAiName(const FixedName&) override { return absent("the field AI"), FixedName{}; }
     bool isKnownCharacter(const FixedName& id) override { return db::DatabaseCharaHandle(id).getId() != -1; }

@@ -1,7 +1,7 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseMapLayer.h>
 #include <app/common/ds/DatasheetSchemas.h>
-#include <app/common/field/FieldConstants.h>
+#include <app/common/field/FieldGlobalParams.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
@@ -133,14 +133,14 @@ float getMapLayerTextScale(std::int32_t scene, std::int32_t layer) {
     const MapLayerEntry* e = findMapLayer(scene, layer);
     if (e == nullptr) return 0.0f;
     return e->textScale != 0.0f ? e->textScale
-                                : vireo::field::getFloatConstant(vireo::field::kFloatMapLayerTextScale);
+                                : vireo::field::fieldGlobalParamFloat(vireo::field::kFieldGlobalMapTextScale);
 }
 
 float getMapLayerIconScale(std::int32_t scene, std::int32_t layer) {
     const MapLayerEntry* e = findMapLayer(scene, layer);
     if (e == nullptr) return 0.0f;
     return e->iconScale != 0.0f ? e->iconScale
-                                : vireo::field::getFloatConstant(vireo::field::kFloatMapLayerIconScale);
+                                : vireo::field::fieldGlobalParamFloat(vireo::field::kFieldGlobalMapIconScale);
 }
 
 FixedName* getMapLayerName(FixedName* out, std::int32_t scene, std::int32_t layer) {

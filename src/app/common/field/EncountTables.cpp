@@ -1,7 +1,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/EncountTables.h>
 #include <app/common/field/FieldApi.h>
-#include <app/common/field/FieldConstants.h>
+#include <app/common/field/FieldGlobalParams.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <bit>
@@ -57,7 +57,7 @@ EncountClock encountClockAt(Gf::WorldTime time, std::int32_t dayStartHour) {
 }
 
 EncountClock currentEncountClock() {
-    return encountClockAt(Gf::WorldTime(std::int64_t(api::GetWorldTime())), getIntConstant(kIntDayStartHour));
+    return encountClockAt(Gf::WorldTime(std::int64_t(api::GetWorldTime())), fieldGlobalParamInt(kIntDayStartHour));
 }
 
 const scene::DatasheetElementBtSceneTableAtr* findSceneTableAtr(const scene::SceneNpcTables& tables, std::int32_t id) {

@@ -12,6 +12,8 @@ class Datasheet;
 namespace vireo::field {
 
 constexpr std::int32_t kFieldGlobalParamCount = 135;
+// The navigation map's default text and icon scales, which the database's map layers fall back on.
+constexpr std::int32_t kFieldGlobalMapTextScale = 122, kFieldGlobalMapIconScale = 123;
 
 struct FieldGlobalParamEntry {
     char name[16];

@@ -6,7 +6,6 @@
 // no carrier) with one log line each.
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraController.h>
-#include <app/common/field/FieldConstants.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerObjectController.h>

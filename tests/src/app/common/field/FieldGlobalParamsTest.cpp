@@ -1,6 +1,8 @@
 // The field global parameters: zero before the first load, each record converted by its kind,
 // the defaults for names the sheet lacks, and the field object manager loading them from the
 // resident sheet when it is made and when the zone sets it up.
+#include <app/common/field/EncountTables.h>
+#include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldObjectManager.h>
@@ -97,6 +99,28 @@ TEST_F(FieldGlobalParamsTest, TheFieldObjectManagerLoadsThemFromTheResidentSheet
     FieldObjectManager::create();
     EXPECT_EQ(12, fieldGlobalParamInt(65));
     FieldObjectManager::destroy();
+}
+
+// The encounter clock's day begins at the table's "JumpPortalHour" (entry 75, 6 by default):
+// before it, from day 2 on, the previous day still counts.
+TEST_F(FieldGlobalParamsTest, TheEncounterClocksDayStartsAtTheTablesHour) {
+    resetFieldGlobalParams();
+    loadFieldGlobalParams(addSheet("r_field_global"));
+    ASSERT_EQ(6, fieldGlobalParamInt(kIntDayStartHour));
+    const struct {
+        std::int32_t hour;
+        std::uint32_t day;
+    } cases[] = {{5, 2}, {6, 3}, {23, 3}};
+    for (const auto& c : cases) {
+        api::SetWorldTime(Gf::WorldTime::fromDayHourMinuteSecond(3, c.hour, 30, 0));
+        const EncountClock clock = currentEncountClock();
+        EXPECT_EQ(c.day, clock.day) << c.hour;
+        EXPECT_EQ(std::uint32_t(c.hour * 60 + 30), clock.minute) << c.hour;
+    }
+    api::SetWorldTime(Gf::WorldTime(0));
+    // The navigation map's default scales come from the same table.
+    EXPECT_NEAR(0.4f, fieldGlobalParamFloat(kFieldGlobalMapTextScale), 1e-6f);
+    EXPECT_NEAR(0.25f, fieldGlobalParamFloat(kFieldGlobalMapIconScale), 1e-6f);
 }
 
 }  // namespace
