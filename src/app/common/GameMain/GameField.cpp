@@ -10,6 +10,7 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>
 #include <app/common/db/DatabaseApi.h>
+#include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseOutfitColour.h>
 #include <app/common/effect/EffectApi.h>
@@ -55,6 +56,14 @@ public:
         std::memcpy(name_, slot->displayName, sizeof slot->displayName);
         name_[sizeof name_ - 1] = '\0';
         return name_;
+    }
+    // The model of the field object's database character, from its chara spec's row; empty
+    // for an object without a character.
+    FixedName modelName(std::int32_t fieldObject) override {
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        const field::FieldObject* record = objects ? objects->getObject(fieldObject) : nullptr;
+        if (!record || record->databaseChara < 0) return FixedName{};
+        return db::DatabaseCharaHandle(record->databaseChara).getModelResourceId();
     }
     void setZones(zone::ZoneInterface* zones) { zones_.store(zones); }
     zone::ZoneInterface* zones() const { return zones_.load(); }

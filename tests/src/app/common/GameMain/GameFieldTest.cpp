@@ -5,6 +5,10 @@
 #include <app/common/GameMain/GameVehicleHost.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/DatabaseStart.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/sound/GeneralSe.h>
@@ -27,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoSheets.h"
 #include "SceneFixture.h"
 
 namespace vireo {
@@ -466,6 +471,39 @@ TEST_F(GameTrainServicesTest, TheTrainsReadTheSceneAndPlayTheirLightThroughTheGa
     EXPECT_TRUE(effect::testing::takePlayedEffects().empty());
     EXPECT_EQ(-1, field::train::trainServices().playerMainArea());
     scene_->setFlag(5, 0);
+}
+
+// The heroine's model is her database character's: the chara spec's model name, which the
+// spawn reads for her costume flags; an object without a character, or no object, has none.
+TEST_F(GameFieldTest, AFieldObjectsModelNameIsItsDatabaseCharactersModel) {
+    const auto N = [](const char* text) { return FixedName::fromText(text); };
+    ds::DatasheetManager::createInstance();
+    scene::test::addDemoSheet("r_charaspec");
+    db::DatabaseCharaManager::createInstance();
+    field::api::FieldHostHooks hooks = field::api::fieldHostHooks();
+    hooks.createDatabaseChara = [](const FixedName& name, const FixedName& spec) -> std::int32_t {
+        const db::DatabaseCharaHandle chara = db::createChara(nullptr, name, spec);
+        return chara.isEmpty() ? -1 : chara.getId();
+    };
+    hooks.releaseDatabaseChara = [](std::int32_t chara) { db::releaseChara(db::DatabaseCharaHandle(chara)); };
+    field::api::setFieldHostHooks(hooks);
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    const std::int32_t heroine = objects->createObject(N("p_idrel"), N("p_idrel"), 0);
+    const std::int32_t oren = objects->createObject(N("pc_oren"), N("c002"), 0);
+    const std::int32_t post = objects->createObject(N("signpost"), FixedName{}, 0);
+    ASSERT_GE(objects->getObject(heroine)->databaseChara, 0);
+    field::PlayerFieldServices& s = field::playerFieldServices();
+    EXPECT_STREQ("c001", s.modelName(heroine).c_str());
+    EXPECT_STREQ("c001", s.modelName(oren).c_str());
+    EXPECT_TRUE(s.modelName(post).isEmpty());
+    EXPECT_TRUE(s.modelName(-1).isEmpty());
+    EXPECT_TRUE(s.modelName(field::kFieldObjectCount).isEmpty());
+    for (std::int32_t id : {heroine, oren, post}) objects->deleteObject(id);
+    stopGameField(&zones);
+    db::releaseAllCharas();
+    ds::DatasheetManager::destroyInstance();
 }
 
 }  // namespace
