@@ -400,8 +400,10 @@ void PlayerFieldServices::setFieldObjectMatrix(std::int32_t, const float*) {
 void PlayerFieldServices::resetFolderSelection() {
     absent("the territory folders' selection");
 }
+// The scene's second movement-pause byte, which only the player's spawn takes off; the first
+// one follows the encounter flag and stays as it is.
 void PlayerFieldServices::clearEncounterLock() {
-    absent("the scene's encounter lock");
+    scene::api::SetSceneByteFlagB(0);
 }
 // The field object's database character makes the scene object; it stands at the spawn matrix.
 void PlayerFieldServices::createSceneObject(std::int32_t fieldObject, const float* m, std::int32_t,

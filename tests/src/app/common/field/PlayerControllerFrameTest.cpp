@@ -7,6 +7,7 @@
 #include <app/common/scene/SceneDataSheetActivation.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/SceneEncountReasons.h>
+#include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
@@ -511,6 +512,18 @@ TEST(PlayerFieldServicesTest, ThePlayersMapAndPositionGoToTheNavigationMapsPlaye
     EXPECT_EQ(7, nav.playerEntry().mapId);  // the position leaves the map alone
     FieldInterface::destroy();
     setPlayerFieldServices(nullptr);
+}
+
+// The spawn's encounter unlock is the scene's second movement-pause byte; the first, which
+// mirrors the encounter flag, is left alone.
+TEST(PlayerFieldServicesTest, TheSpawnsEncounterUnlockClearsTheScenesSecondPauseByte) {
+    PlayerFieldServices services;
+    scene::api::SetMovementPauseByte(1);
+    scene::api::SetSceneByteFlagB(1);
+    services.clearEncounterLock();
+    EXPECT_EQ(0, scene::api::GetSceneByteFlagB());
+    EXPECT_EQ(1, scene::api::GetMovementPauseByte());
+    scene::api::SetMovementPauseByte(0);
 }
 
 TEST(EncountReasonListTest, TheNinthReasonIsDroppedAndTheFirstEightKeepTheirOrder) {
