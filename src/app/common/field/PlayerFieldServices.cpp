@@ -459,8 +459,11 @@ void PlayerFieldServices::bindObjectControl(std::int32_t fieldObject, std::int32
     scene::api::SetObjectParent(handle, controlId, kPlayerControlGroup, -1);
     scene::api::PostCommand(handle, kCommandMoveControl, "PlayerFieldServices::bindObjectControl", 1);
 }
-void PlayerFieldServices::setModelName(std::int32_t, const FixedName&) {
-    absent("the scene objects' model names");
+// The actor's main model takes the name its props are named after; without a known model the
+// actor keeps the name it was made with.
+void PlayerFieldServices::setModelName(std::int32_t sceneObject, const FixedName& model) {
+    if (sceneObject == -1 || model.isEmpty()) return;
+    scene::api::SetActorModelName(sceneObject, model, 0);
 }
 void PlayerFieldServices::detachHeadControllers(std::int32_t) {
     absent("the actors' joint controllers");
