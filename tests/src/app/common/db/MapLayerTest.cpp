@@ -1,5 +1,6 @@
 #include <app/common/db/DatabaseMapLayer.h>
 #include <app/common/ds/DatasheetSchemas.h>
+#include <app/common/field/FieldGlobalParams.h>
 
 #include <cstdio>
 #include <string>
@@ -98,9 +99,20 @@ TEST_F(MapLayerTest, ZeroScalesTakeTheFieldDefaultAndTheFirstDuplicateAnswers) {
     EXPECT_EQ(1, getMapLayerAreaAttr(3, 1));
     FixedName n;
     EXPECT_STREQ("$first", getMapLayerName(&n, 3, 1)->c_str());
-    // The field's constants answer 0.0 in this build.
+    // The default is the field's global parameter: 0.0 until the field loads its table, then
+    // the table's value (here the program's default, the sheet lacking those rows).
+    vireo::field::resetFieldGlobalParams();
     EXPECT_EQ(0.0f, getMapLayerTextScale(3, 1));
     EXPECT_EQ(0.0f, getMapLayerIconScale(3, 1));
+    const ds::ResidentSchema* global = ds::findResidentSchema("r_field_global");
+    ASSERT_NE(nullptr, global);
+    addSheetText("sheet r_field_global\nversion " + std::to_string(global->version) +
+                     "\nfield fValue\nfield iKind\nrow InnPrice 500.0 0\n",
+                 "r_field_global", "r_field_global");
+    vireo::field::loadFieldGlobalParams(ds::DatasheetManager::instance()->find(name("r_field_global")));
+    EXPECT_FLOAT_EQ(0.4f, getMapLayerTextScale(3, 1));
+    EXPECT_FLOAT_EQ(0.25f, getMapLayerIconScale(3, 1));
+    vireo::field::resetFieldGlobalParams();
 }
 
 TEST_F(MapLayerTest, ChildLayersAndFloorsAreInsertedStablyBySortKey) {
