@@ -3,7 +3,10 @@
 // live blocks and replaces the oldest per iteration, so blocks are not simply reused LIFO.
 // LabelledMix is the broader work: a space with the tag statistics hooked in and 64 labels
 // in use, each thread replacing a pseudo-random one of 256 live blocks of 16 bytes to 16 KiB
-// under a pseudo-random label, as loaders and tasks do. Every run also records the process
+// under a pseudo-random label, as loaders and tasks do. BroadWork is game-like work on a plain
+// space (no hooks) against glibc: blocks of 16 B to 4 KiB, mostly small, with three lifetimes
+// (temporaries given back at once, a window of 512 replaced at random, 2,048 long-lived ones
+// replaced seldom); it shows what a change does off the fixed-size pattern. Every run also records the process
 // CPU time per pair (all threads, kernel included) beside the wall time. After the usual
 // table the figures are printed as ratios to their peers (lower is better).
 #include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
@@ -117,6 +120,50 @@ void Mix(benchmark::State& state, Alloc alloc, Free release) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// Mostly up to 128 bytes, some up to 1 KiB, a tenth up to 4 KiB.
+std::size_t BroadSize(std::uint32_t v) {
+    const std::uint32_t kind = v % 100;
+    if (kind < 60) return 16 + (v >> 8) % 113;
+    if (kind < 90) return 128 + (v >> 8) % 897;
+    return 1024 + (v >> 8) % 3073;
+}
+
+// One iteration: one or two temporaries taken and given back, or one block of the window or
+// of the long-lived set replaced (7 in 16 and 1 in 16).
+template <class Alloc, class Free>
+void Broad(benchmark::State& state, Alloc alloc, Free release) {
+    std::uint32_t r = 0x2545F491u * std::uint32_t(state.thread_index() + 1);
+    auto next = [&r] {
+        r = r * 1664525u + 1013904223u;
+        return r;
+    };
+    std::vector<void*> window(512, nullptr), kept(2048, nullptr);
+    for (void*& s : window) s = alloc(BroadSize(next()));
+    for (void*& s : kept) s = alloc(BroadSize(next()));
+    CpuClock cpu(state);
+    for (auto _ : state) {
+        const std::uint32_t v = next();
+        const std::uint32_t kind = v % 16;
+        if (kind < 8) {
+            void* a = alloc(BroadSize(next()));
+            void* b = (v & 0x100) != 0 ? alloc(BroadSize(next())) : nullptr;
+            benchmark::DoNotOptimize(a);
+            benchmark::DoNotOptimize(b);
+            release(a);
+            if (b) release(b);
+        } else {
+            void*& slot = kind < 15 ? window[(v >> 4) % window.size()] : kept[(v >> 4) % kept.size()];
+            release(slot);
+            slot = alloc(BroadSize(next()));
+            benchmark::DoNotOptimize(slot);
+        }
+    }
+    cpu.Stop();
+    for (void* s : window) release(s);
+    for (void* s : kept) release(s);
+    state.SetItemsProcessed(state.iterations());
+}
+
 void ComplexLink(benchmark::State& state) {
     static const mem::AllocTag tag = mem::MakeTag("Bench.ComplexLink");
     Pairs(
@@ -133,6 +180,17 @@ void LabelledMix(benchmark::State& state) {
     Mix(
         state, [](std::size_t n, const char* label) { return gTrackedSpace->Allocate(n, label); },
         [](void* p) { gTrackedSpace->Free(p); });
+}
+
+void BroadWork(benchmark::State& state) {
+    static const mem::AllocTag tag = mem::MakeTag("Bench.BroadWork");
+    Broad(
+        state, [](std::size_t n) { return gSpace->Allocate(n, tag); }, [](void* p) { gSpace->Free(p); });
+}
+
+void GlibcBroadWork(benchmark::State& state) {
+    Broad(
+        state, [](std::size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
 }
 
 void GlibcMix(benchmark::State& state) {
@@ -189,6 +247,8 @@ BENCHMARK(Mimalloc)->Apply(Configure);
 BENCHMARK(BareFreeList)->Apply(Configure);
 BENCHMARK(LabelledMix)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(GlibcMix)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BroadWork)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(GlibcBroadWork)->Threads(1)->Threads(8)->UseRealTime();
 
 // The ratio reporter, also keeping each run's CPU time per pair.
 class Reporter : public bench::RatioReporter {
@@ -262,6 +322,11 @@ void PrintRatios(const bench::RatioReporter& base) {
         const std::string key = "/real_time/threads:" + std::to_string(threads);
         std::printf("%6s %7d %18s\n", "mix", threads, RatioText(r, "LabelledMix", "GlibcMix", key.c_str()).c_str());
     }
+    for (int threads : {1, 8}) {
+        const std::string key = "/real_time/threads:" + std::to_string(threads);
+        std::printf("%6s %7d %18s\n", "broad", threads,
+                    RatioText(r, "BroadWork", "GlibcBroadWork", key.c_str()).c_str());
+    }
 
     std::printf("\nNanoseconds per pair, wall (all threads' pairs over the run's wall time) and process CPU\n");
     std::printf("%-22s %10s %10s %10s %10s %16s %14s\n", "benchmark", "1 wall", "1 cpu", "8 wall", "8 cpu",
@@ -270,6 +335,8 @@ void PrintRatios(const bench::RatioReporter& base) {
         for (int size : kSizes) PrintThreadFigures(r, name, "/" + std::to_string(size));
     PrintThreadFigures(r, "LabelledMix", "");
     PrintThreadFigures(r, "GlibcMix", "");
+    PrintThreadFigures(r, "BroadWork", "");
+    PrintThreadFigures(r, "GlibcBroadWork", "");
 }
 
 void LoadMimalloc() {
