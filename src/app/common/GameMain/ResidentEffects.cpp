@@ -21,6 +21,7 @@
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
+#include <app/common/loader/ResourceManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/loader/PackedResource.h>
 #include <app/common/ds/Datasheet.h>
@@ -359,6 +360,9 @@ void installEffectLoader(loader::EffectLoader* effects) {
     build.effectsEnabled = effects ? &effectsEnabled : nullptr;
     build.residentReady = effects ? &residentReady : nullptr;
     build.pushEffectBuild = effects ? &pushEffectBuild : nullptr;
+    // The effect parts the builder makes enter the resource manager's effect graph (the
+    // manager takes them out again when their pack unloads).
+    build.addToEffectGraph = effects ? &loader::attachEffectNode : nullptr;
     if (effects) services.effectsEnabled = &effectsEnabled;
     if (effects) {
         services.beginWorldRebuild = &beginWorldRebuild;

@@ -9,6 +9,8 @@
 #include <app/common/effect/object/EffectObject.h>
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/loader/PackedResource.h>
+#include <app/common/loader/ResourceManager.h>
+#include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
@@ -164,6 +166,9 @@ TEST(ResidentEffectLoader, EffectsAreMadeFromTheLoadedPacksNodesAndGoBeforeTheir
                                                &package, &error))
             << error;
 
+        // The resource manager whose effect graph the built parts enter.
+        vireo::main::initScriptTaskIds(0);
+        auto* resourceManager = new vireo::loader::ResourceManager(nullptr);
         vireo::effect::EffectManager manager;
         vireo::effect::createEffectObjectRegistry();
         RecordingFactory made;
@@ -191,6 +196,12 @@ TEST(ResidentEffectLoader, EffectsAreMadeFromTheLoadedPacksNodesAndGoBeforeTheir
             << "a part of another kind is found by its kind";
         EXPECT_NE(vireo::effect::findEffectResourceNode(FixedName::fromText("tx_rep"), 6, 3), nullptr);
         EXPECT_EQ(vireo::effect::findEffectResourceNode(FixedName::fromText("tx_rep"), 9, 3), nullptr);
+        const std::uint32_t vtex = R::MakeTypeCode("vtex");
+        R::ResourceNode* graphRoot = resourceManager->effectRoot(0);
+        ASSERT_NE(graphRoot, nullptr);
+        EXPECT_EQ(graphRoot->FindResource(&vtex, FixedName::fromText("tx_rep"), true),
+                  loader.findNodeLocked(6, FixedName::fromText("tx_rep")))
+            << "the built parts are in the effect graph";
 
         const FixedName name = FixedName::fromText("m_rep_load");
         const std::int32_t kept = manager.addSimpleEffect(name, 1, 6, nullptr, 0);
@@ -207,11 +218,15 @@ TEST(ResidentEffectLoader, EffectsAreMadeFromTheLoadedPacksNodesAndGoBeforeTheir
         EXPECT_EQ(manager.findEffect(kept), nullptr);
         EXPECT_EQ(manager.countSimpleEffects(), 0);
         EXPECT_EQ(vireo::effect::findEffectResourceNode(name, 5, -1), nullptr);
+        EXPECT_EQ(graphRoot->FindResource(&vtex, FixedName::fromText("tx_rep"), true), nullptr)
+            << "the unloaded parts left the effect graph";
 
         vireo::installEffectLoader(nullptr);
         EXPECT_EQ(vireo::effect::findEffectResourceNode(name, 5, -1), nullptr);
         manager.setEngineEffectFactory(nullptr);
         manager.terminate();
+        delete resourceManager;
+        vireo::main::testing::resetScriptTaskIds();
         Sg::BaseResourceSgnode::SetDefaultReferenceResource(nullptr);
     }
     vireo::effect::setEffectEnableState(0);
