@@ -11,6 +11,7 @@
 #include <app/common/loader/PackedResource.h>
 #include <app/common/loader/ResourceManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <plat/os/Process.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
@@ -34,6 +35,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -234,6 +238,69 @@ TEST(ResidentEffectLoader, EffectsAreMadeFromTheLoadedPacksNodesAndGoBeforeTheir
     Alt::SetResourceSeparateHeap(nullptr);
     Alt::destroyAlternativeSpace(heap);
     X::ExResourceManager::SetDefault(nullptr);
+}
+
+// The demo data's resident pack "cmn_resident" as the game builds it: its effect is found by
+// the effects and what it draws with is found by the effects bridge through the world's graph,
+// the game's resource manager, without one missing resource.
+TEST(ResidentEffectLoader, TheDemoResidentPackBuildsItsEffectOverItsOwnTextureAndModel) {
+    std::vector<std::uint8_t> package;
+    {
+        std::ifstream in(DEMO_EFFECT_PACK, std::ios::binary);
+        ASSERT_TRUE(in) << "no demo pack " << DEMO_EFFECT_PACK;
+        package.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    vireo::ThreadUtil::initialize();
+    vireo::main::initScriptTaskIds(0);
+    X::ExResourceManager resources(nullptr, 1000000);
+    X::ExResourceManager::SetDefault(&resources);
+    ::Varn::Kiva::Engine::Vfx::Kax::Manager engine(nullptr);
+    engine.CreateDefaultContext();
+    Alt::SystemHeapSpace* heap = Alt::createSystemHeapSpace("TestResidentDemoPackHeap");
+    Alt::SetResourceSeparateHeap(heap);
+    {
+        // The world's graph: it registers the bridge's node factories and keeps the effect graph.
+        auto* graph = new vireo::loader::ResourceManager(nullptr);
+        ::Varn::Kiva::Engine::KivaVfx::Kax::Resource::KivaResourceReference reference(true);
+        reference.SetResourceSceneGraph(graph);
+        Sg::BaseResourceSgnode::SetDefaultReferenceResource(&reference);
+        vireo::loader::EffectLoader loader;
+        vireo::installEffectLoader(&loader);
+        vireo::loader::PackBuildServices build = vireo::loader::getPackBuildServices();
+        build.effectsEnabled = [] { return true; };
+        build.residentReady = nullptr;
+        vireo::loader::setPackBuildServices(build);
+
+        const FixedName pack = FixedName::fromText("cmn_resident");
+        {
+            plat::os::testing::DebugOutputCapture capture;
+            ASSERT_TRUE(
+                loader.buildPack(pack, package.data(), std::uint32_t(package.size()), nullptr, nullptr, 0, 1, 0, -1));
+            EXPECT_EQ(capture.Text().find("リそースが見つかりません"), std::string::npos) << capture.Text();
+        }
+        auto* effect = static_cast<R::ResourceNode*>(
+            vireo::effect::findEffectResourceNode(FixedName::fromText("m_rep_load"), 5, -1));
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->GetResourceType(), R::MakeTypeCode("veff"));
+        EXPECT_EQ(SG::DownCast<Sg::BaseResourceSgnode>(effect)->GetErrorCode(), 0u);
+        R::ResourceNode* texture = reference.FindResource(R::MakeTypeCode("vtex"), FixedName::fromText("ea_rep_tex"));
+        R::ResourceNode* model = reference.FindResource(R::MakeTypeCode("vmdl"), FixedName::fromText("eb_rep_mdl"));
+        EXPECT_NE(texture, nullptr);
+        EXPECT_NE(model, nullptr);
+        EXPECT_EQ(texture, loader.findNodeLocked(6, FixedName::fromText("ea_rep_tex")));
+
+        loader.unloadPack(pack, true, -1);
+        EXPECT_EQ(reference.FindResource(R::MakeTypeCode("vtex"), FixedName::fromText("ea_rep_tex")), nullptr);
+        vireo::installEffectLoader(nullptr);
+        Sg::BaseResourceSgnode::SetDefaultReferenceResource(nullptr);
+        reference.SetResourceSceneGraph(nullptr);
+        delete graph;
+    }
+    R::DestroyResourceFactorySet();
+    Alt::SetResourceSeparateHeap(nullptr);
+    Alt::destroyAlternativeSpace(heap);
+    X::ExResourceManager::SetDefault(nullptr);
+    vireo::main::testing::resetScriptTaskIds();
 }
 
 }  // namespace
