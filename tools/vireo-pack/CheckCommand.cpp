@@ -432,6 +432,30 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
     return r;
 }
 
+// An effect pack as the effect loader takes it (an XKQ package): every effect part, by its
+// type letters as the loader reads them, is one the effects engine builds rather than its
+// stand-in; entries of other kinds are left to their own readers.
+Result checkEffectPack(Bytes bytes) {
+    Result r{"effect-pack", ""};
+    r.error = eachPackageEntry(bytes, [&](std::uint32_t i, const FixedName& name, std::uint32_t offset,
+                                          std::uint32_t length) -> std::string {
+        const char* letters =
+            reinterpret_cast<const char*>(bytes.data() + ds::kXkqHeaderSize + i * ds::kXkqEntrySize + 24);
+        const char a = letters[0], b = a ? letters[1] : 0;
+        const char* type = nullptr;
+        if (a == 'l' || (a == 'v' && b == 'l')) type = "leaf";
+        if (a == 'v' && b == 'e') type = "veff";
+        if (a == 'v' && b == 't') type = "vtex";
+        if (a == 'v' && (b == 'a' || b == 'm')) type = "vmdl";
+        if (a == 'v' && b == 'i') type = "vins";
+        if (!type) return std::string();
+        const std::string why = checkEffectResourceBinary(
+            ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode(type), bytes.data() + offset, length);
+        return why.empty() ? std::string() : std::string(type) + " " + name.c_str() + ": " + why;
+    });
+    return r;
+}
+
 // A lip-sync pack as the loader takes it (an XKQ package); every entry is one voice line's
 // stream, read through the game's stream reader and reported as "pack:line".
 Result checkLipSyncPack(Checker& checker, const std::string& path, Bytes bytes) {
@@ -518,6 +542,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     }
     if (ext == "pack") return checkClassPack(std::move(bytes));
     if (ext == "lip") return checkLipSyncPack(checker, path, std::move(bytes));
+    if (ext == "eff") return checkEffectPack(std::move(bytes));
     if (ext == "lst") {
         Result r = checkFileListBytes(bytes);
         if (r.error.empty()) checker.nestedLists.emplace_back(path, std::move(bytes));

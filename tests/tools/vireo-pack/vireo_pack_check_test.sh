@@ -35,6 +35,7 @@ done
 grep -q '^zone/z0100/notes.txt text ok$' "$WORK/out.txt" || fail "the zone archive's entries are not read"
 grep -q '^save/scene.ssc scene-section ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^effect/demo.leaf effect-leaf ok$' "$WORK/out.txt" || fail "no line for the demo leaves"
+grep -q '^effect/cmn_resident.eff effect-pack ok$' "$WORK/out.txt" || fail "no line for the resident effect pack"
 grep -q '^effect/demo.vins effect-leaf-instance ok$' "$WORK/out.txt" || fail "no line for the demo leaf instances"
 grep -q '^sys/debug/veffbin/demo.pkl effect-package-list ok$' "$WORK/out.txt" || fail "no line for the demo package list"
 grep -q '^sys/gmaster/MotionTestList.txt motion-test-list ok$' "$WORK/out.txt" || fail "no line for the motion test list"
@@ -139,6 +140,7 @@ cases=(
   'chr/c001/c001.trb:c001/c001_jeb|joint-expression|resource 9 +0'
   'chr/lip/act_pc.lip:vc001_0001|lip-sync|next record'
   'map/loc001/s01000_b000.scp|block-scene-pack|path count'
+  'effect/cmn_resident.eff|effect-pack|entry m_rep_load'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path kind change <<< "$entry"
@@ -169,6 +171,7 @@ for entry in "${cases[@]}"; do
       at=$(LC_ALL=C grep -obUaP '\x14\x00\x07\x00' "$source" | head -n 1 | cut -d: -f1)
       [ -n "$at" ] || fail "no end-cancel record in $path"
       put_byte "$source" $((at + 2)) 004 ;;
+    'entry m_rep_load') put_byte "$source" $(($(entry_block "$source" m_rep_load) + 4)) 132 ;;  # the effect's type code
     'path count') put_byte "$source" $(($(entry_block "$source" path001) + 19)) 177 ;;  # path entries far past the resource
     'next record') put_byte "$source" $(($(first_block "$source") + 14)) 377 ;;  # the first record's next offset
     'audio count') put_byte "$source" 52 002 ;;  # a stream file holds one audio entry (its count at 52)

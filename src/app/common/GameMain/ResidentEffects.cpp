@@ -7,6 +7,8 @@
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/KivaVfx/Kax/Sgnode/WorldRebuild.h>
+#include <app/common/effect/EffectApi.h>
+#include <app/common/effect/EffectManager.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/effect/object/EffectSceneCallBackObject.h>
 #include <app/common/scene/SceneCallback.h>
@@ -19,6 +21,7 @@
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
+#include <app/common/loader/ResourceManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/loader/PackedResource.h>
 #include <app/common/ds/Datasheet.h>
@@ -40,6 +43,7 @@
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
 
 #include <atomic>
+#include <vector>
 
 namespace vireo {
 
@@ -63,6 +67,23 @@ void beginWorldRebuild() {
 }
 bool isWorldRebuilt() {
     return ::Varn::Kiva::Engine::KivaVfx::isWorldRebuilt(::Varn::Kiva::Engine::Fw::SceneObject::GetCurrentWorld());
+}
+
+// The effects find their resource nodes among the loaded effect packs: an effect by its
+// "veff" record (else its leaf), a field effect's placed instance by its record of that kind.
+// A renamed duplicate keeps every name unique over the packs, so the block is not needed.
+constexpr std::int32_t kEffectNodeKind = 5;
+void* findEffectPackNode(const FixedName& name, std::int32_t kind, std::int32_t) {
+    loader::EffectLoader* effects = gEffects;
+    if (!effects) return nullptr;
+    return kind == kEffectNodeKind ? effects->findEffectNodeLocked(name) : effects->findNodeLocked(kind, name);
+}
+
+// Before a pack's nodes go, the effects made from them go (their engine effects hold them).
+void stopPackEffects(const FixedName& pack) {
+    if (!gEffects) return;
+    const std::vector<FixedName> names = gEffects->effectNamesOf(pack);
+    if (!names.empty()) effect::api::stopPackEffects(names.data(), std::int32_t(names.size()));
 }
 
 void pushEffectBuild(std::int32_t kind, loader::ResourceNode* node, std::int32_t flag) {
@@ -339,12 +360,18 @@ void installEffectLoader(loader::EffectLoader* effects) {
     build.effectsEnabled = effects ? &effectsEnabled : nullptr;
     build.residentReady = effects ? &residentReady : nullptr;
     build.pushEffectBuild = effects ? &pushEffectBuild : nullptr;
+    // The effect parts the builder makes enter the resource manager's effect graph (the
+    // manager takes them out again when their pack unloads).
+    build.addToEffectGraph = effects ? &loader::attachEffectNode : nullptr;
     if (effects) services.effectsEnabled = &effectsEnabled;
     if (effects) {
         services.beginWorldRebuild = &beginWorldRebuild;
         services.isWorldRebuilt = &isWorldRebuilt;
+        services.setEffectMode = &effect::api::setEffectMode;
+        services.stopPackEffects = &stopPackEffects;
     }
     loader::setEffectLoaderServices(services);
+    effect::setEffectResourceNodeFinder(effects ? &findEffectPackNode : nullptr);
     loader::setPackBuildServices(build);
     // The cutscene loader waits for the same queue and hands it its vleaf data; its other
     // neighbours (cinema, sound, population, scene actors) keep their absent answers.

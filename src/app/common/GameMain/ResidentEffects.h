@@ -15,7 +15,8 @@ namespace vireo {
 
 // Installs (or, with null, removes) the effect loader's hooks: effects follow application
 // flag 0x80, and once the application is ready new effect nodes go through its node-build
-// queue instead of building at once.
+// queue instead of building at once. The effect system gets its mode from the loader's start,
+// stops a pack's effects before the pack goes and finds its resource nodes in the loaded packs.
 void installEffectLoader(loader::EffectLoader* effects);
 
 // Installs (or removes) the effects layer's view of the scene as far as the scene answers

@@ -124,4 +124,16 @@ void setPauseHold(std::int32_t index, std::uint32_t mask);
 void startPostEffectFade(const char* name, std::int32_t ticks, std::int32_t value);
 bool isPostEffectFading();
 
+namespace api {
+// The effect system's mode, set once by the effect loader's start: 0 effects on, 2 effects
+// off by the application's configuration (the debug line's enable state); other values are
+// ignored.
+void setEffectMode(std::int32_t mode);
+std::int32_t getEffectMode();
+// Before a pack's resource nodes go: every simple effect made from one of these resources is
+// destroyed at once (its engine effect holds the node). The number destroyed; 0 without a
+// manager.
+std::int32_t stopPackEffects(const FixedName* resources, std::int32_t count);
+}  // namespace api
+
 }  // namespace vireo::effect

@@ -2,6 +2,7 @@
 #include "EffectApi.h"
 
 #include "EffectApiLocal.h"
+#include "EffectInterface.h"
 #include "EffectServices.h"
 
 #include <Kiva/Engine/Common/ISceneObject/IEffect.h>
@@ -365,5 +366,20 @@ bool isPostEffectFading() {
     api_detail::Locked l;
     return Varn::Kiva::Engine::Fw::Framework::Graphics::PostEffectController::GetInstance().isActive() != 0;
 }
+
+namespace api {
+
+void setEffectMode(std::int32_t mode) {
+    if (mode == 0 || mode == 2) setEffectEnableState(mode);
+}
+
+std::int32_t getEffectMode() { return getEffectEnableState(); }
+
+std::int32_t stopPackEffects(const FixedName* resources, std::int32_t count) {
+    EffectManager* m = EffectManager::getInstance();
+    return m ? m->destroyEffectsOfResourcesNow(resources, count) : 0;
+}
+
+}  // namespace api
 
 }  // namespace vireo::effect

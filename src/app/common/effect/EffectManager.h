@@ -273,6 +273,9 @@ public:
     void addEffectFrameTime(std::int32_t handle, float seconds);
     void destroyAllSimpleEffects();
     void destroyAllFieldEffects();
+    // At once, on the thread that is about to release these resources' nodes: every simple
+    // effect made from one of them (listened or not). The number destroyed.
+    std::int32_t destroyEffectsOfResourcesNow(const FixedName* resources, std::int32_t count);
 
     // ---- Effect-wide switches (at once, from any thread) ----
     void setPauseHold(std::int32_t index, std::uint32_t mask);

@@ -575,6 +575,23 @@ void EffectManager::destroyAllSimpleEffects() {
     queue(makeCommand(kCmdDestroyAllSimpleEffects, -1));
 }
 
+std::int32_t EffectManager::destroyEffectsOfResourcesNow(const FixedName* resources, std::int32_t count) {
+    if (!resources || count <= 0) return 0;
+    ThreadUtil::MutexExLock hold(&lock_);
+    std::int32_t destroyed = 0;
+    for (Gf::GfListNode* n = effects_.head; n;) {
+        auto* e = static_cast<SimpleEffect*>(n);
+        n = n->next;
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (std::memcmp(&e->getResourceName(), &resources[i], sizeof(FixedName)) != 0) continue;
+            removeEffect(e);
+            ++destroyed;
+            break;
+        }
+    }
+    return destroyed;
+}
+
 void EffectManager::destroyAllFieldEffects() {
     ThreadUtil::MutexExLock hold(&lock_);
     if (ThreadUtil::isMainThread()) {

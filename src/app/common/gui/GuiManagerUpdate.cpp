@@ -6,6 +6,7 @@
 
 #include <app/common/gui/GuiDrawBridge.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -19,11 +20,11 @@ namespace {
 
 constexpr std::uint32_t kShowDebugInfo = 0x200000;  // debug option word 0
 
-// Later GUI services (textures, loads, the shine filter, debug texts) are
-// not in this build; the update passes over them, said once.
+// The title screens' resources and the shine filter are not in this build; a title-resource
+// request is passed over, said once.
 void noteLaterServices() {
     static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no textures or shine filter yet: the update passes them by\n");
+    if (said.First()) debugPrintf("[GUI] no title resources or shine filter yet: the update passes them by\n");
 }
 
 }  // namespace
@@ -117,7 +118,8 @@ void GuiManager::update(float seconds) {
     if (!initialized_) return;
     lock();
     if (screenInputRequest_ != screenInput_) screenInput_ = screenInputRequest_;
-    noteLaterServices();  // textures and loads
+    // Textures waiting for creation are made before the loads step.
+    if (GuiTextureManager* textures = GuiTextureManager::getInstance()) textures->update();
     if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->update();
     stepMenuTest();
     updatePauseChoice();

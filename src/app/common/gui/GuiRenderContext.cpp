@@ -9,8 +9,11 @@
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <plat/gpu/Gpu.h>
 
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/KivaVfx/Kax/Factory/ResourceNodeFactories.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Memory/Space.h>
 
 #include <algorithm>
 #include <cmath>
@@ -107,13 +110,33 @@ const void* guiProgramCode(bool pixel, std::int32_t index, std::uint32_t* size) 
     return handle.GetAddress();
 }
 
+namespace {
+constexpr std::uint32_t kTypeVtex = Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("vtex");
+}  // namespace
+
+// The set owns the factory from here on; a factory already there for "vtex" (the world's
+// resource graph registers the same kind) is replaced by an equal one.
 bool registerGuiTextureFactory() {
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no effects texture factory: \"vtex\" is not registered\n");
-    return false;
+    namespace R = Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+    namespace Mem = Varn::Kiva::Engine::Memory;
+    R::ResourceFactorySet* set = R::GetResourceFactorySet();
+    auto* factory = set ? new (Mem::GetGlobalSpace(), Mem::MakeTag("Vireo.Gui"))
+                              Varn::Kiva::Engine::KivaVfx::Kax::Factory::EffectResourceNodeFactory(
+                                  nullptr, Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVtex)
+                        : nullptr;
+    if (!factory) {
+        static Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[GUI] no memory for the effects texture factory: \"vtex\" is not registered\n");
+        return false;
+    }
+    set->RegisterFactory(kTypeVtex, factory);
+    return true;
 }
 
-void unregisterGuiTextureFactory() {}
+void unregisterGuiTextureFactory() {
+    namespace R = Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+    if (R::ResourceFactorySet* set = R::GetResourceFactorySet()) set->RegisterFactory(kTypeVtex, nullptr);
+}
 
 Ri::Texture* getFrameworkRenderTarget(std::int32_t kind) {
     if (kind < 1 || kind > 4) return nullptr;

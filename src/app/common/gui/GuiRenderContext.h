@@ -47,9 +47,9 @@ void makeOrthoProjection(Varn::Kiva::Engine::Math::Matrix44* out, float left, fl
 void makeOrthoProjectionDepth01(Varn::Kiva::Engine::Math::Matrix44* out, float left, float right, float bottom,
                                 float top, float nearZ, float farZ);
 
-// GUI start-up and shutdown: the effects bridge's texture node factory for "vtex" with the
-// resource manager. Neither the factory nor the manager's registration exists in this build:
-// false (said once), and nothing to remove.
+// GUI start-up and shutdown: the effects bridge's texture node factory for "vtex" in the
+// global resource factory set, and its removal by that tag. False (said once) when the set or
+// the factory cannot be had.
 bool registerGuiTextureFactory();
 void unregisterGuiTextureFactory();
 // Render target kind 1-4 of the framework's draw manager; null for other kinds, and (said

@@ -205,6 +205,30 @@ ResourceNode* EffectLoader::findEffectNodeLocked(const FixedName& name) {
     return node;
 }
 
+ResourceNode* EffectLoader::findNodeLocked(std::int32_t kind, const FixedName& name) {
+    ThreadUtil::MutexEx::lock(&lock_);
+    ResourceNode* node = nullptr;
+    for (PackNode* n = head_; n && !node; n = n->next)
+        if (PackedResourceData* r = n->container->findResource(kind, name)) node = r->node();
+    ThreadUtil::MutexEx::unlock(&lock_);
+    return node;
+}
+
+std::vector<FixedName> EffectLoader::effectNamesOf(const FixedName& pack) {
+    std::vector<FixedName> names;
+    ThreadUtil::MutexEx::lock(&lock_);
+    if (PackedResourceDataContainer* container = findPack(pack)) {
+        for (PackedResourceData* r = container->lastAdded(); r;) {
+            if (r->kind() == kKindEffect || r->kind() == kKindLeaf) names.push_back(r->name());
+            const std::uint32_t previous = r->chainIndex();
+            r = previous == kPackChainNone ? nullptr
+                                           : static_cast<PackedResourceData*>(packResourcePool().recordAt(previous));
+        }
+    }
+    ThreadUtil::MutexEx::unlock(&lock_);
+    return names;
+}
+
 void EffectLoader::unlinkPack(PackedResourceDataContainer* container) {
     for (PackNode* n = head_; n; n = n->next) {
         if (n->container != container) continue;

@@ -7,6 +7,7 @@
 // does not exist (its call is skipped).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/loader/AppGameFrame.h>
@@ -124,6 +125,12 @@ public:
     // The first "veff" record of the name, else the first "leaf"; null when none.
     ResourceNode* findEffectNode(const FixedName& name);
     ResourceNode* findEffectNodeLocked(const FixedName& name);
+    // The node of the first record of that kind and name over the loaded packs in list
+    // order; null when none. Takes lock().
+    ResourceNode* findNodeLocked(std::int32_t kind, const FixedName& name);
+    // The names of the pack's effect ("veff") and leaf records, the ones effects are made
+    // from, newest first; none when the pack is not loaded. Takes lock().
+    std::vector<FixedName> effectNamesOf(const FixedName& pack);
     void unlinkPack(PackedResourceDataContainer* container);
 
     void loadLocationTitle(std::int16_t number);

@@ -47,6 +47,8 @@ constexpr std::uint32_t kTypeVins = R::MakeTypeCode("vins");
 constexpr std::uint32_t kTypeLeaf = R::MakeTypeCode("leaf");
 constexpr std::uint32_t kTypeXwd = R::MakeTypeCode("xwd");
 constexpr std::uint32_t kNoRole = 0xFFFFFFFFu;
+constexpr std::int32_t kKindEffectTexture = 6;
+constexpr std::int32_t kKindEffectModel = 7;
 constexpr const char* kMovieName = "sys_movie";
 constexpr const char* kMovieSurfaceName = "sys_movie_surf0";
 Varn::Kiva::Engine::SaidOnce gMovieVtexSaid;
@@ -418,6 +420,12 @@ ResourceNode* ResourceManager::findResource(const FixedName& rawId, std::uint32_
             if (type == kTypeMcb) quiet = true;
         } else if (kind == 9) {
             found = id.chars[0] == 's' ? sources_->sceneCurrentNode() : sources_->cutscenePacked(kind, id);
+        } else if (kind == kKindEffectTexture || kind == kKindEffectModel) {
+            // An effect's textures and models are the parts its pack put in this manager's
+            // effect graph: without this the effects bridge, which asks the world's graph,
+            // would never find them and draw its dummies.
+            found = vfxGraph_ && vfxGraph_->rootRef ? vfxGraph_->rootRef->FindResource(&type, Bounded(id), true) : nullptr;
+            role = kRoleEffectDesigner;
         }
     }
     if (found) return found;

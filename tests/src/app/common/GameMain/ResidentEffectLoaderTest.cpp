@@ -1,8 +1,17 @@
 // The effect loader as the resident start-up installs it: its world step runs the bridge's
 // passes over the current world's leaf-instance nodes and ends only once every one of them has
-// built.
+// built; the effect system takes its mode from the loader's start, makes its effects from the
+// nodes of the loaded packs and loses them before their pack goes.
 #include <app/common/GameMain/ResidentEffects.h>
+#include <app/common/effect/EffectApi.h>
+#include <app/common/effect/EffectInterface.h>
+#include <app/common/effect/EffectManager.h>
+#include <app/common/effect/object/EffectObject.h>
 #include <app/common/loader/EffectLoader.h>
+#include <app/common/loader/PackedResource.h>
+#include <app/common/loader/ResourceManager.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <plat/os/Process.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
@@ -18,9 +27,17 @@
 #include <Kiva/Engine/Vfx/Kax/Manager.h>
 
 #include <writers/VeffWriter.h>
+#include <writers/VtexWriter.h>
+
+#include "../effect/EffectDoubles.h"
+#include "KvqWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,6 +126,181 @@ TEST(ResidentEffectLoader, TheWorldStepEndsOnceEveryInstanceNodeOfTheCurrentWorl
     Alt::SetResourceSeparateHeap(nullptr);
     Alt::destroyAlternativeSpace(heap);
     X::ExResourceManager::SetDefault(nullptr);
+}
+
+// Makes recording engine effects and keeps the nodes it was given.
+class RecordingFactory final : public vireo::effect::IEngineEffectFactory {
+public:
+    IEffect* createFromResource(void* node, std::uint32_t) override {
+        nodes.push_back(node);
+        return &made.emplace_back();
+    }
+    std::int32_t createFromLeaf(void*, std::int32_t, IEffect** out) override {
+        *out = nullptr;
+        return 8;
+    }
+    std::vector<void*> nodes;
+    std::deque<effect_test::RecordingEffect> made;
+};
+
+TEST(ResidentEffectLoader, EffectsAreMadeFromTheLoadedPacksNodesAndGoBeforeTheirPack) {
+    vireo::ThreadUtil::initialize();
+    X::ExResourceManager resources(nullptr, 1000000);
+    X::ExResourceManager::SetDefault(&resources);
+    ::Varn::Kiva::Engine::Vfx::Kax::Manager engine(nullptr);
+    engine.CreateDefaultContext();
+    Alt::SystemHeapSpace* heap = Alt::createSystemHeapSpace("TestResidentEffectPackHeap");
+    Alt::SetResourceSeparateHeap(heap);
+    vireo::effect::setEffectEnableState(0);
+    {
+        // The world's graph puts the effects bridge's node factories in the global set.
+        auto* graph = new InstanceGraph();
+        GraphWorld world(graph);
+        ::Varn::Kiva::Engine::KivaVfx::Kax::Resource::KivaResourceReference reference(true);
+        reference.SetResourceSceneGraph(graph);
+        Sg::BaseResourceSgnode::SetDefaultReferenceResource(&reference);
+        fixtures::VeffDescription d;
+        d.rid = "m_rep_load";
+        fixtures::VtexDescription t;
+        t.id = "tx_rep";
+        std::vector<std::uint8_t> package;
+        std::string error;
+        ASSERT_TRUE(vireo::pack::buildTypedXkq({{"m_rep_load", "veff", fixtures::VeffWriter(d).Build(), ""},
+                                                {"tx_rep", "vtex", fixtures::WriteVtex(t), ""}},
+                                               &package, &error))
+            << error;
+
+        // The resource manager whose effect graph the built parts enter.
+        vireo::main::initScriptTaskIds(0);
+        auto* resourceManager = new vireo::loader::ResourceManager(nullptr);
+        vireo::effect::EffectManager manager;
+        vireo::effect::createEffectObjectRegistry();
+        RecordingFactory made;
+        manager.setEngineEffectFactory(&made);
+        manager.setFreeBytesQuery([]() -> std::uint32_t { return 64u << 20; });
+        vireo::loader::EffectLoader loader;
+        vireo::installEffectLoader(&loader);
+        // No application here: effect parts build at once, with effects on.
+        vireo::loader::PackBuildServices build = vireo::loader::getPackBuildServices();
+        build.effectsEnabled = [] { return true; };
+        build.residentReady = nullptr;
+        vireo::loader::setPackBuildServices(build);
+
+        // Without the application flag the loader's start puts effects in mode 2.
+        loader.initEffects();
+        EXPECT_EQ(vireo::effect::api::getEffectMode(), 2);
+
+        const FixedName pack = FixedName::fromText("cmn_resident");
+        ASSERT_TRUE(loader.buildPack(pack, package.data(), std::uint32_t(package.size()), nullptr, nullptr, 0, 1, 0, -1));
+        R::ResourceNode* effectNode = loader.findEffectNodeLocked(FixedName::fromText("m_rep_load"));
+        ASSERT_NE(effectNode, nullptr);
+        EXPECT_EQ(effectNode->GetResourceType(), R::MakeTypeCode("veff"));
+        EXPECT_EQ(vireo::effect::findEffectResourceNode(FixedName::fromText("tx_rep"), 6, 3),
+                  loader.findNodeLocked(6, FixedName::fromText("tx_rep")))
+            << "a part of another kind is found by its kind";
+        EXPECT_NE(vireo::effect::findEffectResourceNode(FixedName::fromText("tx_rep"), 6, 3), nullptr);
+        EXPECT_EQ(vireo::effect::findEffectResourceNode(FixedName::fromText("tx_rep"), 9, 3), nullptr);
+        const std::uint32_t vtex = R::MakeTypeCode("vtex");
+        R::ResourceNode* graphRoot = resourceManager->effectRoot(0);
+        ASSERT_NE(graphRoot, nullptr);
+        EXPECT_EQ(graphRoot->FindResource(&vtex, FixedName::fromText("tx_rep"), true),
+                  loader.findNodeLocked(6, FixedName::fromText("tx_rep")))
+            << "the built parts are in the effect graph";
+
+        const FixedName name = FixedName::fromText("m_rep_load");
+        const std::int32_t kept = manager.addSimpleEffect(name, 1, 6, nullptr, 0);
+        const std::int32_t other = manager.addSimpleEffect(FixedName::fromText("m_other"), 1, 6, nullptr, 0);
+        ASSERT_GE(kept, 0);
+        manager.update();
+        ASSERT_EQ(made.nodes.size(), 1u) << "only the effect whose node a pack holds is made";
+        EXPECT_EQ(made.nodes[0], effectNode);
+        EXPECT_TRUE(manager.hasEngineEffect(kept));
+        EXPECT_EQ(manager.findEffect(other), nullptr) << "an effect no pack holds is given up";
+
+        // The pack's effects go before its nodes, at once.
+        loader.unloadPack(pack, true, -1);
+        EXPECT_EQ(manager.findEffect(kept), nullptr);
+        EXPECT_EQ(manager.countSimpleEffects(), 0);
+        EXPECT_EQ(vireo::effect::findEffectResourceNode(name, 5, -1), nullptr);
+        EXPECT_EQ(graphRoot->FindResource(&vtex, FixedName::fromText("tx_rep"), true), nullptr)
+            << "the unloaded parts left the effect graph";
+
+        vireo::installEffectLoader(nullptr);
+        EXPECT_EQ(vireo::effect::findEffectResourceNode(name, 5, -1), nullptr);
+        manager.setEngineEffectFactory(nullptr);
+        manager.terminate();
+        delete resourceManager;
+        vireo::main::testing::resetScriptTaskIds();
+        Sg::BaseResourceSgnode::SetDefaultReferenceResource(nullptr);
+    }
+    vireo::effect::setEffectEnableState(0);
+    R::DestroyResourceFactorySet();
+    Alt::SetResourceSeparateHeap(nullptr);
+    Alt::destroyAlternativeSpace(heap);
+    X::ExResourceManager::SetDefault(nullptr);
+}
+
+// The demo data's resident pack "cmn_resident" as the game builds it: its effect is found by
+// the effects and what it draws with is found by the effects bridge through the world's graph,
+// the game's resource manager, without one missing resource.
+TEST(ResidentEffectLoader, TheDemoResidentPackBuildsItsEffectOverItsOwnTextureAndModel) {
+    std::vector<std::uint8_t> package;
+    {
+        std::ifstream in(DEMO_EFFECT_PACK, std::ios::binary);
+        ASSERT_TRUE(in) << "no demo pack " << DEMO_EFFECT_PACK;
+        package.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    vireo::ThreadUtil::initialize();
+    vireo::main::initScriptTaskIds(0);
+    X::ExResourceManager resources(nullptr, 1000000);
+    X::ExResourceManager::SetDefault(&resources);
+    ::Varn::Kiva::Engine::Vfx::Kax::Manager engine(nullptr);
+    engine.CreateDefaultContext();
+    Alt::SystemHeapSpace* heap = Alt::createSystemHeapSpace("TestResidentDemoPackHeap");
+    Alt::SetResourceSeparateHeap(heap);
+    {
+        // The world's graph: it registers the bridge's node factories and keeps the effect graph.
+        auto* graph = new vireo::loader::ResourceManager(nullptr);
+        ::Varn::Kiva::Engine::KivaVfx::Kax::Resource::KivaResourceReference reference(true);
+        reference.SetResourceSceneGraph(graph);
+        Sg::BaseResourceSgnode::SetDefaultReferenceResource(&reference);
+        vireo::loader::EffectLoader loader;
+        vireo::installEffectLoader(&loader);
+        vireo::loader::PackBuildServices build = vireo::loader::getPackBuildServices();
+        build.effectsEnabled = [] { return true; };
+        build.residentReady = nullptr;
+        vireo::loader::setPackBuildServices(build);
+
+        const FixedName pack = FixedName::fromText("cmn_resident");
+        {
+            plat::os::testing::DebugOutputCapture capture;
+            ASSERT_TRUE(
+                loader.buildPack(pack, package.data(), std::uint32_t(package.size()), nullptr, nullptr, 0, 1, 0, -1));
+            EXPECT_EQ(capture.Text().find("リそースが見つかりません"), std::string::npos) << capture.Text();
+        }
+        auto* effect = static_cast<R::ResourceNode*>(
+            vireo::effect::findEffectResourceNode(FixedName::fromText("m_rep_load"), 5, -1));
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->GetResourceType(), R::MakeTypeCode("veff"));
+        EXPECT_EQ(SG::DownCast<Sg::BaseResourceSgnode>(effect)->GetErrorCode(), 0u);
+        R::ResourceNode* texture = reference.FindResource(R::MakeTypeCode("vtex"), FixedName::fromText("ea_rep_tex"));
+        R::ResourceNode* model = reference.FindResource(R::MakeTypeCode("vmdl"), FixedName::fromText("eb_rep_mdl"));
+        EXPECT_NE(texture, nullptr);
+        EXPECT_NE(model, nullptr);
+        EXPECT_EQ(texture, loader.findNodeLocked(6, FixedName::fromText("ea_rep_tex")));
+
+        loader.unloadPack(pack, true, -1);
+        EXPECT_EQ(reference.FindResource(R::MakeTypeCode("vtex"), FixedName::fromText("ea_rep_tex")), nullptr);
+        vireo::installEffectLoader(nullptr);
+        Sg::BaseResourceSgnode::SetDefaultReferenceResource(nullptr);
+        reference.SetResourceSceneGraph(nullptr);
+        delete graph;
+    }
+    R::DestroyResourceFactorySet();
+    Alt::SetResourceSeparateHeap(nullptr);
+    Alt::destroyAlternativeSpace(heap);
+    X::ExResourceManager::SetDefault(nullptr);
+    vireo::main::testing::resetScriptTaskIds();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <app/common/gui/GuiDrawBridge.h>
 #include <app/common/gui/GuiRenderContext.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/KivaVfx/Kax/Factory/ResourceNodeFactories.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <util/lib_sys/DebugOptions.h>
 
@@ -340,9 +343,35 @@ TEST_F(GuiRenderContextTest, PixelConstantsGoToTheirNamedRegistersOnceEach) {
     EXPECT_EQ(entries(probe::Op::SetPixelShader).size(), 1u);
 }
 
-TEST_F(GuiRenderContextTest, TheTextureFactoryAndFrameworkTargetsAnswerAbsent) {
-    EXPECT_FALSE(registerGuiTextureFactory());
+// The GUI's start-up puts the effects bridge's texture factory under "vtex" in the global set
+// (over the one a world's graph put there), and its shutdown takes that tag out again.
+TEST_F(GuiRenderContextTest, TheEffectTextureFactoryIsRegisteredForVtexAndRemovedByThatTag) {
+    namespace R = Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+    namespace F = Varn::Kiva::Engine::KivaVfx::Kax::Factory;
+    const std::uint32_t vtex = R::MakeTypeCode("vtex");
+    R::ResourceFactorySet* set = R::GetResourceFactorySet();
+    ASSERT_NE(set, nullptr);
+    set->RegisterFactory(vtex, new (Varn::Kiva::Engine::Memory::MakeTag("Test.Gui")) F::EffectResourceNodeFactory(
+                                   nullptr, Varn::Kiva::Engine::Vfx::IVfxObject::kResourceTypeVtex));
+    ASSERT_TRUE(registerGuiTextureFactory());
+    auto* factory = dynamic_cast<F::EffectResourceNodeFactory*>(set->GetFactory(&vtex));
+    ASSERT_NE(factory, nullptr);
+    EXPECT_TRUE(factory->TakesHandle());
+    // Only the texture kind makes texture nodes over a texture the host holds.
+    const std::uint8_t id[16] = {'s', 'y', 's', '_', 'm', 'o', 'v', 'i', 'e'};
+    R::ResourceNode* node = factory->CreateNodeFromTexture(id, nullptr);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetResourceType(), vtex);
+    Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<R::ResourceNode> held(node);
+    held.Reset();
+    const std::uint32_t veff = R::MakeTypeCode("veff");
+    const bool hadVeff = set->GetFactory(&veff) != nullptr;
     unregisterGuiTextureFactory();
+    EXPECT_EQ(set->GetFactory(&vtex), nullptr);
+    EXPECT_EQ(set->GetFactory(&veff) != nullptr, hadVeff) << "only the texture tag goes";
+}
+
+TEST_F(GuiRenderContextTest, TheFrameworkTargetsAnswerAbsent) {
     for (std::int32_t kind : {0, 1, 4, 5}) EXPECT_EQ(getFrameworkRenderTarget(kind), nullptr);
 }
 

@@ -376,6 +376,24 @@ TEST_F(ResourceManagerTest, EffectNodesArePlacedByTypeAndCase) {
     attachEffectNode(nullptr);  // nothing
 }
 
+// The effects bridge asks the world's graph for an effect's textures and models: they are the
+// parts the packs put in the effect graph, found there under either root; gone, they are missed.
+TEST_F(ResourceManagerTest, EffectTexturesAndModelsAreFoundInTheEffectGraph) {
+    TestNode* texture = held_.make("tx01", "vtex");
+    TestNode* model = held_.make("MD01", "vmdl");
+    attachEffectNode(texture);
+    attachEffectNode(model);
+    recorder_.misses.clear();
+    EXPECT_EQ(texture, manager_->findResource(N("tx01"), T("vtex"), nullptr));
+    EXPECT_EQ(model, manager_->findResource(N("MD01"), T("vmdl"), nullptr));
+    EXPECT_EQ(nullptr, manager_->findResource(N("tx01"), T("vmdl"), nullptr)) << "the type must match";
+    detachEffectNode(texture);
+    EXPECT_EQ(nullptr, manager_->findResource(N("tx01"), T("vtex"), nullptr));
+    ASSERT_EQ(2u, recorder_.misses.size());
+    EXPECT_EQ(std::uint32_t(kRoleEffectDesigner), recorder_.misses[1].role);
+    detachEffectNode(model);
+}
+
 TEST_F(ResourceManagerTest, AnInstanceWaitsUnderVinsUntilItsOneResourceIsUnderMain) {
     TestNode* inst = held_.make("inst01", "vins");
     inst->references = {{N("tex01"), T("vtex")}};
