@@ -42,8 +42,18 @@ Instance* blockModel(std::int32_t block, std::int32_t index) {
     return index >= 0 && std::size_t(index) < models.size() ? models[std::size_t(index)] : nullptr;
 }
 
-// The world box of the instance's placed box: its unit cube's corners through the placement.
+// The world box of the instance: its model's bounds once it has its drawable, before that
+// its placed box (the unit cube's corners through the placement).
 void placedBox(const Instance& instance, float out[6]) {
+    auto* engine = instance.getLayoutInstance();
+    auto* property = engine ? engine->GetProperty() : nullptr;
+    if (auto* drawable = property ? property->GetShape(0) : nullptr) {
+        Math::Vector bounds[2];
+        drawable->GetWorldBounds(bounds);
+        const float v[6] = {bounds[0].x, bounds[0].y, bounds[0].z, bounds[1].x, bounds[1].y, bounds[1].z};
+        std::copy(v, v + 6, out);
+        return;
+    }
     Math::Matrix44 place;
     if (!instance.getBoxMatrix().inverseGeneral(place)) place.setIdentity();
     for (int k = 0; k < 3; ++k) {

@@ -44,6 +44,12 @@ public:
     CountedDrawable() { ++gLiveDrawables; }
     ~CountedDrawable() override { --gLiveDrawables; }
     bool Create(ResourceNode*, const char*, std::int32_t, bool, const char*, std::uint32_t) override { return true; }
+    // A model 2 units wide, 3 high, standing where the drawable is placed.
+    void SetWorldMatrix(const ::Varn::Kiva::Engine::Math::Matrix44& m) override {
+        const auto& at = m.row[3];
+        minimum = {at.x - 1, at.y, at.z - 1, 1};
+        maximum = {at.x + 1, at.y + 3, at.z + 1, 1};
+    }
 };
 class CountedFactory : public Lay::Display::ILayoutDrawableFactory {
 public:
@@ -181,9 +187,11 @@ TEST_F(GameBgInstancesTest, RegisteringABlockMakesItsModelsAndReleasingItTakesTh
     bg::BgManager::Record record{};
     ASSERT_TRUE(manager->findRecord(1, 3, &record));
     EXPECT_EQ(0u, record.recordFlags & bg::BgManager::kLateObjects) << "the models register on time";
-    // The block's box spans both models (whole units).
-    EXPECT_EQ(-4, record.bounds[0]);
-    EXPECT_EQ(20, record.bounds[5]);
+    // The block's box spans both models' bounds once they are made (whole units).
+    const std::int16_t spanned[6] = {-5, 0, -1, 11, 5, 21};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(spanned[k], record.bounds[k]) << k;
+    EXPECT_EQ(0x10u, sceneBlockInstances(1, 3)[0].dataFlags);
+    EXPECT_NEAR(9.0f, sceneBlockInstances(1, 3)[0].box[0], 1e-4f) << "a made model's box is its bounds";
 
     // Hiding a block hides its models only.
     manager->setBlockShown(1, 3, false);
