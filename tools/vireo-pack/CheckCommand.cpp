@@ -522,6 +522,33 @@ void collectGroundMaterials(Checker& checker, const std::string& path, const std
         checker.groundMaterials.emplace_back(path, std::move(materials));
 }
 
+// Resources the game reads are each checked and reported as "package:name"; a nested package
+// (a "trb" or "bin" entry, built into a tree of its own) as "package:name:inner name".
+std::string checkPackageResources(Checker& checker, const std::string& path,
+                                  const ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData& data, int depth) {
+    namespace Res = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+    constexpr int kMaxNesting = 16;  // as deep as the game builds nested packages
+    for (std::uint32_t i = 0; i < data.GetCount(); ++i) {
+        const auto* at = static_cast<const std::uint8_t*>(data.GetData(i));
+        const std::string name = path + ":" + data.GetEntryName(i);
+        const std::uint32_t type = data.GetType(i);
+        if (at && (type == Res::MakeTypeCode("trb") || type == Res::MakeTypeCode("bin"))) {
+            ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData nested(const_cast<std::uint8_t*>(at), data.GetSize(i));
+            if (!nested.IsValid()) continue;  // plain data under a package's type: the game builds no tree
+            if (depth + 1 >= kMaxNesting) return name + ": packages nested deeper than the game builds";
+            const std::string why = checkPackageResources(checker, name, nested, depth + 1);
+            if (!why.empty()) return why;
+            continue;
+        }
+        bool known = false;
+        const std::string why = at ? checkResource(type, at, data.GetSize(i), &known) : std::string();
+        if (at && why.empty() && type == Res::MakeTypeCode("lyb"))
+            collectGroundMaterials(checker, name, at, data.GetSize(i));
+        if (known) checker.inner.emplace_back(name, Result{resourceKind(type), why});
+    }
+    return "";
+}
+
 Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     const std::string ext = extensionOf(path);
     if (ext == "kvq") {
@@ -552,15 +579,7 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         Result r{"resource-package", ""};
         ::Varn::Kiva::Engine::Dw::ResourceLoader::ResourceData data(bytes.data(), std::uint32_t(bytes.size()));
         if (!data.IsValid()) return r.error = "the resource-package reader refuses it", r;
-        // Resources the game reads are each checked and reported as "package:name".
-        for (std::uint32_t i = 0; i < data.GetCount(); ++i) {
-            bool known = false;
-            const auto* at = static_cast<const std::uint8_t*>(data.GetData(i));
-            const std::string why = at ? checkResource(data.GetType(i), at, data.GetSize(i), &known) : std::string();
-            if (at && why.empty() && data.GetType(i) == ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::MakeTypeCode("lyb"))
-                collectGroundMaterials(checker, path + ":" + data.GetEntryName(i), at, data.GetSize(i));
-            if (known) checker.inner.emplace_back(path + ":" + data.GetEntryName(i), Result{resourceKind(data.GetType(i)), why});
-        }
+        r.error = checkPackageResources(checker, path, data, 0);
         return r;
     }
     if (ext == "skl") {

@@ -41,6 +41,7 @@ constexpr float kDegree = 3.14159265358979f / 180.0f;
 constexpr std::uint32_t kPhbVersion = 288;
 constexpr std::size_t kPhbNameMax = 255;
 constexpr std::size_t kLayoutIdMax = 63;
+constexpr std::uint32_t kBgChipRecordSize = 60;
 constexpr std::uint8_t kScreenEnvVersion = 17;  // the record version with every block kind
 constexpr std::size_t kMeshVerticesMax = 65536;   // u16 indices
 constexpr std::size_t kMeshTrianglesMax = 65536;  // the mesh binary's limit
@@ -436,6 +437,38 @@ int layoutCommand(const char* textPath, const char* outPath) {
             // Shown, made with the layout, and set up once its collision model is bound: its body.
             writer.Instance(w[1].c_str(), record, placement, 0x7);
             attributeColumns.erase(found);
+            ++placed;
+            continue;
+        }
+        if (w[0] == "bgchip") {
+            if (w.size() != 8) return refuseText(textPath, &line, "a bgchip takes an id, a block, a model name, a position and a turn");
+            if (w[1].size() > kLayoutIdMax) return refuseText(textPath, &line, "id longer than 63");
+            if (!ids.insert(w[1]).second) return refuseText(textPath, &line, "the id " + w[1] + " is given twice");
+            long long block = 0;
+            if (!parseWholeWord(w[2], 0, 1023, &block, 0)) return refuseText(textPath, &line, "\"" + w[2] + "\" is no block 0..1023");
+            if (w[3].empty() || w[3].size() > 15) return refuseText(textPath, &line, "the model name " + w[3] + " is not 1 to 15 characters");
+            float v[4];
+            std::string error;
+            if (!parseFloats(line, 4, v, 4, &error)) return refuseText(textPath, &line, error);
+            const std::string base = w[1] + "_base";
+            // The model record: no parts, no motion part, the model's name at 40.
+            const std::uint32_t record =
+                writer.Record({"BaseObjects/BG/BGChipBaseObject", "BaseObjects/BaseObject"}, base.c_str(), kBgChipRecordSize);
+            writer.U32(record + 32, 0);
+            writer.U32(record + 36, 0xFFFFFFFFu);
+            const std::uint32_t name = writer.Alloc(16);
+            for (std::size_t k = 0; k < w[3].size(); ++k) writer.U8(name + std::uint32_t(k), std::uint8_t(w[3][k]));
+            writer.Pointer(record, kBgChipRecordSize, 40, name);
+            // Its game parameter: the block, big-endian.
+            writer.GameParam(record, kBgChipRecordSize, laytest::ParamRecord(std::int32_t(block), {}, 4).bytes);
+            // The instance's game data: no info, flags 0x10 (its objects register with its block).
+            const std::uint32_t gameData = writer.Alloc(12);
+            writer.U8(gameData + 4, 0x10);
+            laytest::LybWriter::Placement placement;
+            for (int k = 0; k < 3; ++k) placement.position[k] = v[k];
+            placement.rotation[1] = v[3] * kDegree;
+            // Shown and made with the layout; its drawable is made when its block registers.
+            writer.Instance(w[1].c_str(), record, placement, 0x3, gameData);
             ++placed;
             continue;
         }

@@ -29,6 +29,12 @@
 //                                                 a screen-environment box (its size is the
 //                                                 scale, > 0) with its settings word (0x10:
 //                                                 usable as the map's base environment)
+//   bgchip <id> <block> <model> <x> <y> <z> <ry>  a background model turned ry degrees: the
+//                                                 "brt" model package of that name (at most
+//                                                 15 characters) placed for map block <block>
+//                                                 (0 to 1023, its parameter kind); it carries
+//                                                 game data (flags 0x10), so the block
+//                                                 manager makes it when the block registers
 // Each returns the process exit code (0 written, 1 refused with one message).
 #pragma once
 #include <cstdint>

@@ -34,6 +34,7 @@
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/SkeletonResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Common/ISceneObject/IInquiryPackResource.h>
@@ -660,11 +661,21 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     Res::ResourceNode* block = loader.findBlockNode(1, 0, false);
     ASSERT_NE(nullptr, block) << debugOutput.Text();
 
-    // The scenery model with both materials bound, the collision and the layout.
+    // The scenery's model package, found by its name as the layout's background model binds
+    // it: the model with both materials bound; then the collision and the layout.
     const std::uint32_t model = R::kTypeModel, physics = Res::MakeTypeCode("phb"),
-                        layout = Lay::Resource::GetLayoutResourceTypeCode();
-    ASSERT_EQ(1u, block->FindAllNodes(&model, true).size());
-    R::DrawableObject* scenery = MakeDrawable(block, "b000");
+                        layout = Lay::Resource::GetLayoutResourceTypeCode(), brt = Res::MakeTypeCode("brt");
+    Res::ResourceNode* package = nullptr;
+    {
+        Fw::ReferenceResource blockBinder(nullptr);  // holds the block while it lives
+        blockBinder.AddReference(block, 0);
+        package = blockBinder.FindResource(brt, N("b000_scene"));
+    }
+    ASSERT_NE(nullptr, package);
+    EXPECT_TRUE(SG::IsKindOf(package, Res::ResourceRoot::typeInfo)) << "an actor's model is made from a root";
+    ASSERT_EQ(1u, package->FindAllNodes(&model, true).size());
+    ASSERT_EQ(1u, block->FindAllNodes(&model, true).size()) << "the block holds the model once, in its package";
+    R::DrawableObject* scenery = MakeDrawable(package, "b000");
     ASSERT_NE(nullptr, scenery);
     ASSERT_EQ(3, scenery->GetInstanceCount()) << "ground, crates and wall";
     for (std::int32_t i = 0; i < scenery->GetInstanceCount(); ++i) {
@@ -743,7 +754,8 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
         {"well_villager", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
         {"bscr_env_0000", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"},
         {"scr_env_gate", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"},
-        {"area_ground", "BaseObjects/Attribute/AttributeBaseObject"}};
+        {"area_ground", "BaseObjects/Attribute/AttributeBaseObject"},
+        {"scenery", "BaseObjects/BG/BGChipBaseObject"}};
     EXPECT_EQ(expected, instances);
     EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
     R::DestroyModelInstance(drawable_);

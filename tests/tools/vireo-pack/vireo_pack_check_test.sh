@@ -43,9 +43,11 @@ for file in fx_spark.ps3.veff:effect fx_chime.ps3.veff:effect fx_quake.ps3.veff:
     md_spark.ps3.vmdl:effect-model-resource; do
   grep -q "^sys/debug/veffbin/${file%%:*} ${file#*:} ok\$" "$WORK/out.txt" || fail "no line for the demo package's $file"
 done
-for resource in b000.wrb:model b000_ground:material b000_grass.txb:texture b000.skl:skeleton b000.phb:physics \
+# The scenery's model package is nested in the block's body: its resources are checked too.
+for resource in b000_scene:b000/b000.wrb:model b000_scene:b000/b000_ground:material \
+    b000_scene:b000/b000_grass.txb:texture b000_scene:b000/b000.skl:skeleton b000.phb:physics \
     b000_area:collision-model b000.lyb:layout; do
-  grep -q "^map/loc001/b000.trb:b000/${resource%%:*} ${resource#*:} ok\$" "$WORK/out.txt" ||
+  grep -q "^map/loc001/b000.trb:b000/${resource%:*} ${resource##*:} ok\$" "$WORK/out.txt" ||
     fail "no line for the map block's resource $resource"
 done
 for table in cm_sky_color1 polari_sam1 solar_sam1; do
@@ -129,7 +131,8 @@ cases=(
   'chr/c001/c001.trb:c001/c001_walk|motion-schedule|inner+12 VIREOMCB'
   'map/loc001/b000.trb:b000/b000.phb|physics|inner+9 VRKTPHB'
   'map/loc001/b000.trb:b000/b000.lyb|layout|inner+4 VRKTlyb'
-  'map/loc001/b000.trb:b000/b000_area|collision-model|resource 7 +9'
+  'map/loc001/b000.trb:b000/b000_area|collision-model|resource 2 +9'
+  'map/loc001/b000.trb:b000/b000_scene:b000/b000.wrb|model|inner VRKTwrb'
   'chr/c001/c001.trb:c001/c001.phb|physics|inner VRKTPHB'
   'chr/c001/c001.trb:c001/c001.fsb|foot-sound|resource 10 +8'
   'chr/c001/c001.trb:c001/c001.iklb|ik-limits|resource 11 +4'

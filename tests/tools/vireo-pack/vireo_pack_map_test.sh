@@ -32,6 +32,7 @@ npcinfo villager 0x1001 talk_a talk_b talk_c 1 -2 3
 marker villager 3 0 4 180
 param villager 3
 screenenv bscr_env_0000 0 5 0 40 20 40 0x10
+bgchip rock 3 rock_model 1 0 1 45
 TEXT
 "$PACK" phb "$WORK/collision.txt" "$WORK/t.phb" || fail "phb"
 "$PACK" layout "$WORK/layout.txt" "$WORK/t.lyb" || fail "layout"
@@ -87,6 +88,9 @@ cases=(
   "layout|a screen environment of size 0|screenenv e 0 0 0 1 0 1 0|line 1"
   "layout|a settings word that is no whole number|screenenv e 0 0 0 1 1 1 0.5|line 1"
   "layout|no instance|# nothing|no instance"
+  "layout|a background model past the last block|bgchip c 1024 m 0 0 0 0|line 1"
+  "layout|a background model's name too long|bgchip c 0 a_model_name_of16 0 0 0 0|line 1"
+  "layout|a background model without its turn|bgchip c 0 m 0 0 0|line 1"
   "layout|a param kind no trigger box has|trigger t 0 0 0 1 1 1\nparam t 2|line 2"
   "layout|a param before its trigger|param t 0\ntrigger t 0 0 0 1 1 1|line 1"
   "layout|a param word past its record|trigger t 0 0 0 1 1 1\nparam t 0 40=1|line 2"

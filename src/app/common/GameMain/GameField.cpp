@@ -1,4 +1,5 @@
 #include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/GameBgInstances.h>
 #include <app/common/GameMain/GameFieldPlayer.h>
 #include <app/common/GameMain/GameItemDropServices.h>
 #include <app/common/GameMain/GameVehicleHost.h>
@@ -315,7 +316,10 @@ bool GameZoneServices::fieldZoneReady() {
     // over the built blocks; then the party leader can stand on it.
     if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) {
         const bool had = sheet->getLayoutManager() != nullptr;
-        if (!had && sheet->buildMapLayout()) debugPrintf("[Field] the map's layout is made over the built blocks\n");
+        if (!had && sheet->buildMapLayout()) {
+            debugPrintf("[Field] the map's layout is made over the built blocks\n");
+            rebuildBgBlocksFromLayout();
+        }
     }
     createGameFieldPlayer();
     return true;

@@ -101,6 +101,7 @@
 #include <Kiva/Engine/Fw/Framework/Movie/Player.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include "GameCinemaServices.h"
+#include "GameBgInstances.h"
 
 namespace vireo {
 
@@ -798,6 +799,7 @@ void AppGame::ResidentInitialize() {
         bgInterface_ = new bg::BgInterface();
         bgInterface_->onInitialize();
         bgLoader_->setHooks(residentBgLoaderHooks(datasheetLoader_, bgInterface_));
+        installBgInstanceServices();
         services_.bg = bgInterface_;
     }
     // The actor interface; the scene data sheet follows once the resident sheets are loaded.
@@ -1117,6 +1119,7 @@ void AppGame::releaseResidentServices() {
     delete fieldLoader_;
     fieldLoader_ = nullptr;
     if (bgInterface_) {
+        releaseBgInstanceServices();
         services_.bg = nullptr;
         bgInterface_->onTerminate();
         delete bgInterface_;

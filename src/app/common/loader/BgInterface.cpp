@@ -172,6 +172,13 @@ bool BgManager::registerBlock(std::int32_t location, std::int32_t block) {
             break;
         }
         case 2: {
+            // The boxes as the instances created in step 1 have them now.
+            std::vector<BgInstanceBox> fresh =
+                gInstanceSource ? gInstanceSource(location, block) : std::vector<BgInstanceBox>{};
+            if (fresh.size() == instances_[registerRecord_].size()) {
+                ThreadUtil::MutexExLock hold(&lock_);
+                instances_[registerRecord_] = std::move(fresh);
+            }
             bool any = false;
             float box[6] = {};
             const std::vector<BgInstanceBox>& range = instances_[registerRecord_];

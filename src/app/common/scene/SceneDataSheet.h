@@ -502,7 +502,8 @@ public:
     // Steps until complete; 1.
     std::int32_t runMapLoad(std::int32_t mapId);
     // The map's layout from the layout data source when the sheet has none yet (its load ran
-    // before the map set's blocks were built); true when a layout manager is there after.
+    // before the map set's blocks were built), its objects classified into the instance table
+    // as the map load does; true when a layout manager is there after.
     bool buildMapLayout();
 
     // ---- Layout and classification (SceneDataSheetLayout.cpp; main thread) ----

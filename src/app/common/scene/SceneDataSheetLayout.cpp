@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/ScreenEnvBaseObject.h>
+#include <Kiva/Engine/Lay/Default/Misc/SeamlessMap/LayToolSeamlessMapController.h>
 #include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <app/common/scene/Scene.h>
@@ -48,7 +49,7 @@ void sayOnce(std::atomic<bool>& said, const char* text) {
     if (!said.exchange(true)) debugPrintf("%s", text);
 }
 
-std::atomic<bool> gSaidParams{false}, gSaidLanding{false}, gSaidFactories{false}, gSaidMemory{false}, gSaidBinder{false};
+std::atomic<bool> gSaidLanding{false}, gSaidFactories{false}, gSaidMemory{false}, gSaidBinder{false};
 
 // The cells each category has (subtype counts).
 constexpr std::int32_t kCellsOfCategory[SceneDataSheet::kCategoryCount] = {
@@ -98,9 +99,6 @@ Layout::VireoLayoutInstanceObject::VireoLayoutInstanceObject(EngineInstance* ins
             envSettings = std::uint32_t(record[16]) | std::uint32_t(record[17]) << 8 |
                           std::uint32_t(record[18]) << 16 | std::uint32_t(record[19]) << 24;
     }
-    sayOnce(gSaidParams,
-            "[SceneDataSheet] the game's placement parameters are not built yet: layout instances have "
-            "parameter kind 0\n");
 }
 
 void Layout::VireoLayoutInstanceObject::getPosition(float out[3]) const {
@@ -159,6 +157,11 @@ void SceneDataSheet::loadLayoutOnMain(MapLoadProgress* record, std::int32_t* don
                 break;
             }
             layoutManager = made;
+            // The scene memory starts over with this layout's blocks.
+            if (sceneMemory != nullptr) {
+                sceneMemory->BlocksDone = 0;
+                sceneMemory->BuildStep = 0;
+            }
             // The game's view of the manager; its tables stay empty until the game's layout
             // parameters are read.
             // One manager at a time: the last map's goes before this one is made.
@@ -187,11 +190,20 @@ void SceneDataSheet::loadLayoutOnMain(MapLoadProgress* record, std::int32_t* don
             record->word = 2;
             break;
         }
-        case 2:
-            // The seamless map's streamed layout data are not built yet: the layout is whole.
-            sayOnce(gSaidMemory, "[SceneDataSheet] the scene memory's layout streaming is not built yet\n");
-            record->word = 3;
+        case 2: {
+            // The scene memory builds the layout's blocks, one block step a call.
+            bool ok = true;
+            if (sceneMemory == nullptr || layoutManager == nullptr ||
+                sceneMemory->LoadLayoutBlocks(&ok, layoutManager->GetLayoutId(), false)) {
+                if (sceneMemory == nullptr)
+                    sayOnce(gSaidMemory, "[SceneDataSheet] no scene memory: the layout's blocks are not built\n");
+                record->word = 3;
+            }
+            if (!ok)
+                reportDebugError(nullptr, __FILE__, __LINE__, kRoleLayout,
+                                 "[SceneDataSheet] a block of the map's layout was not built");
             break;
+        }
         default:
             *done = 1;
             break;

@@ -91,7 +91,12 @@ bool SceneDataSheet::buildMapLayout() {
     MapLoadProgress progress{};
     std::int32_t done = 0;
     while (done == 0) callMainWork(layoutOnMain, Word(this), Word(&progress), Word(&done));
-    return layoutManager != nullptr;
+    if (layoutManager == nullptr) return false;
+    // The instance table over the new layout, as steps 4 and 5 of the map load fill it.
+    progress = MapLoadProgress{};
+    while (progress.word != 5) callMainWork(classifyOnMain, Word(this), Word(&progress));
+    callMainWork(enemyPathOnMain, Word(this));
+    return true;
 }
 
 std::int32_t SceneDataSheet::runMapLoad(std::int32_t id) {

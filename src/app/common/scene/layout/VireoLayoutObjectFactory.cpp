@@ -17,6 +17,8 @@ namespace {
 using Made = VireoLayoutObjectFactory::Made;
 using EngineInstance = VireoLayoutObjectFactory::EngineInstance;
 
+constexpr std::int32_t kTypeBgChip = 1;
+constexpr std::int32_t kTypeBgParts = 2;
 constexpr std::int32_t kTypeMarker = 5;
 constexpr std::int32_t kTypeSoundEffect = 6;
 constexpr std::int32_t kTypeTriggerBox = 8;
@@ -158,6 +160,12 @@ Made VireoLayoutObjectFactory::createInstanceObject(EngineInstance* instance, Ga
         case kTypeAttribute: return make<AttributeInstanceObjectBase>(instance, info);
         case kTypeEffect: return make<VireoVFXInstanceObject>(instance, info);
         case kTypeCubeMapBox: return make<VireoCubeMapBoxInstance>(instance);
+        case kTypeBgChip:
+        case kTypeBgParts: {
+            // A background model's kind is the map block it belongs to: the block manager finds
+            // a block's models by it. Without a parameter record it belongs to none.
+            return plain(instance, readParamKind(instance));
+        }
         default: return plain(instance, 0);
     }
 }

@@ -308,6 +308,7 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
     // built) and reports it done; the creation then asks for the zone's map set (its
     // description's second resource-set name) and waits at the zone component's ready test
     // until the background loader has loaded block 0 and the sky block 460 and built them;
+    // then the map's layout is made over the built blocks, which make their models from it;
     // then the party leader (the demo's new game has none: the stand-in "p_idrel") is created
     // at the field's start with her scene object, and creation ends.
     for (const char* line : {"************** ZONE CREATE z100 **************\n", "[ZoneManager::_create]total ",
@@ -327,6 +328,10 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
                              "[VIREO EFFECT] onCreateBgBlock loc 1 block 460 \n",
                              "[AsyncLoadCommand::exec] command=5 / ",
                              "[Field] the map's layout is made over the built blocks\n",
+                             // Block 0's records are rebuilt over the layout: its scenery model
+                             // is made and its drawable carries the renderer's; the sky has none.
+                             "[Bg] loc001 map000: 1 scene instances made, 1 drawn\n",
+                             "[Bg] loc001 map460: 0 scene instances made, 0 drawn\n",
                              "[Field] the player <p_idrel> created at (0.00, 0.00, 0.00): object 0, scene object ",
                              "[ZoneInterface::createZone_l]step=29 ",
                              "[ZoneInterface::createZone_l]total ", npcPlaced.c_str()}) {

@@ -86,7 +86,7 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    ASSERT_EQ(8u, sheet_->layoutInstances.size());
+    ASSERT_EQ(9u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -150,7 +150,16 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     };
     setMapLoadHooks(hooks);
     ASSERT_EQ(1, sheet_->runMapLoad(100));
-    ASSERT_EQ(8u, sheet_->layoutInstances.size());
+    ASSERT_EQ(9u, sheet_->layoutInstances.size());
+    // The scenery is block 0's background model: category 5, found by its block.
+    std::int32_t first = -1, last = -1;
+    ASSERT_EQ(1, sheet_->findTypedRange(0, &first, &last));
+    ASSERT_EQ(first, last);
+    Layout::VireoLayoutInstanceObject* scenery = sheet_->getCategoryFirstInstanceAt(5, first);
+    ASSERT_NE(nullptr, scenery);
+    EXPECT_STREQ("scenery", scenery->getInstanceName());
+    EXPECT_EQ(1, scenery->getBaseObjectType());
+    EXPECT_EQ(0, sheet_->findTypedRange(1, &first, &last)) << "no model of block 1";
     Layout::VireoLayoutInstanceObject* gate = sheet_->findInstanceInCell(0, 0, "gate_trigger");
     ASSERT_NE(nullptr, gate);
     EXPECT_EQ(typeid(Layout::TriggerBoxInstanceObject), typeid(*gate));
@@ -175,6 +184,28 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     EXPECT_STREQ("talk_rain", npc->getNpcName(1).chars);
     EXPECT_EQ(3, npc->getNpcValue(2));
     EXPECT_TRUE(npc->npcFlag0());
+}
+
+// The sheet's load ran before the map set was there (no layout); the layout made afterwards
+// over the built blocks has its objects classified as the load would have.
+TEST_F(SceneDemoLayoutTest, ALayoutMadeAfterTheLoadIsClassifiedIntoTheInstanceTable) {
+    MapLoadHooks hooks = mapLoadHooks();
+    hooks.currentMapSet = [](FixedName*) { return false; };
+    hooks.applicationFlags = []() -> std::uint32_t { return 1u << 2; };  // no map set is expected
+    setMapLoadHooks(hooks);
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    ASSERT_EQ(nullptr, sheet_->layoutManager);
+    ASSERT_TRUE(sheet_->buildMapLayout());
+    ASSERT_NE(nullptr, sheet_->layoutManager);
+    EXPECT_NE(nullptr, sheet_->findInstanceInCell(0, 0, "gate_trigger"));
+    EXPECT_NE(nullptr, sheet_->findInstanceInCell(3, 0, "start_point"));
+    std::int32_t first = -1, last = -1;
+    ASSERT_EQ(1, sheet_->findTypedRange(0, &first, &last)) << "the scenery, block 0's model";
+    EXPECT_STREQ("scenery", sheet_->getCategoryFirstInstanceAt(5, first)->getInstanceName());
+    // Made once: a second call keeps the layout.
+    Lay::Layout::ILayoutManager* made = sheet_->layoutManager;
+    EXPECT_TRUE(sheet_->buildMapLayout());
+    EXPECT_EQ(made, sheet_->layoutManager);
 }
 
 TEST_F(SceneDemoLayoutTest, FreeingTheLayoutDataDropsTheConvertedMarksOfItsRecords) {

@@ -171,6 +171,31 @@ TEST_F(LayoutObjectFactoryTest, TheClassFollowsTypeAndKindInEitherByteOrder) {
     EXPECT_EQ(VireoLayoutObjectFactory::createInstanceObject(nullptr, {}), nullptr);
 }
 
+// A background model's kind is its map block, read from its parameter record in either byte
+// order; a model without one belongs to no block.
+TEST_F(LayoutObjectFactoryTest, BackgroundModelsCarryTheBlockOfTheirParameterRecord) {
+    struct Case {
+        const char* what;
+        std::int32_t type;
+        const char* classPath;
+        std::optional<Bytes> game;
+        std::int32_t kind;
+    };
+    const Case cases[] = {
+        {"chip of block 37", 1, L::kClassBGChip, laytest::ParamRecord(37, {}, 4).bytes, 37},
+        {"chip of block 0", 1, L::kClassBGChip, laytest::ParamRecord(0, {}, 4).bytes, 0},
+        {"parts of block 460", 2, L::kClassBGParts, laytest::ParamRecord(460, {}, 4).bytes, 460},
+        {"chip without record", 1, L::kClassBGChip, std::nullopt, -1},
+    };
+    for (const Case& c : cases) {
+        const VireoLayoutInstanceObject* made = build(c.type, c.classPath, c.game ? &*c.game : nullptr);
+        ASSERT_NE(made, nullptr) << c.what;
+        EXPECT_EQ(std::type_index(typeid(*made)), std::type_index(typeid(VireoLayoutInstanceObject))) << c.what;
+        EXPECT_EQ(made->getBaseObjectType(), c.type) << c.what;
+        EXPECT_EQ(made->getBaseObjectParamKind(), c.kind) << c.what;
+    }
+}
+
 TEST_F(LayoutObjectFactoryTest, CollisionBoxesAnswerTheirFlagQueries) {
     struct Case {
         const char* what;
