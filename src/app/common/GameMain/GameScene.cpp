@@ -873,21 +873,31 @@ bool castBgPhysics(const bg::Vector& from, const bg::Vector& to, std::int32_t fi
 
 }  // namespace
 
+namespace {
+// The host of the installed physics world: the IK instances it makes take the scene's
+// ground query.
+Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* gScenePhysicsHost = nullptr;
+}  // namespace
+
 void installScenePhysicsWorld(Varn::Kiva::Engine::Common::ISceneObject::IWorld* world) {
     Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* host = world ? world->GetPhysicsHost() : nullptr;
+    gScenePhysicsHost = host;
     scene::Scene::setPhysicsWorld(host ? host->GetWorld() : nullptr);
 }
 
 void setupScenePhysics() {
     scene::Scene* s = scene::Scene::getInstance();
     if (!s) return;
-    s->installIkRaycast();
+    if (!gScenePhysicsHost) debugPrintf("[Scene] no physics host: the IK layers keep the default ground query\n");
+    s->installIkRaycast(gScenePhysicsHost);
     if (!s->setupPhysicsWorld(1)) return;
     bg::setBgPhysicsCast(&castBgPhysics);
     scene::setLayoutRaySource(&castLayoutRay);
 }
 
 void releaseScenePhysicsWorld() {
+    if (scene::Scene* s = scene::Scene::getInstance()) s->releaseIkRaycastHost();
+    gScenePhysicsHost = nullptr;
     scene::setLayoutRaySource(nullptr);
     bg::setBgPhysicsCast(nullptr);
     scene::Scene::setPhysicsWorld(nullptr);
