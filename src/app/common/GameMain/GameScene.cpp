@@ -37,6 +37,7 @@
 #include <app/common/scene/SceneCamera.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/MessageManager.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
@@ -600,6 +601,10 @@ static void installFieldMoveHooks() {
         return root != nullptr && root->getRunCounter() > 0;
     };
     alert.fieldFloat = &field::fieldGlobalParamFloat;
+    alert.gaugeAlertInput = [](std::int32_t target, std::int32_t level) {
+        if (field::FieldInterface* root = field::FieldInterface::getInstance())
+            root->messageManager().encountGauge().setAlertInput(target, level);
+    };
     scene::setFieldAlertServices(alert);
     field::installFieldPathEntries();
 }

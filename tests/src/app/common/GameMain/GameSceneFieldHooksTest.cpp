@@ -6,6 +6,7 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorFsm.h>
@@ -58,7 +59,8 @@ TEST(GameSceneFieldHooks, TheFormationAndTheAlertStateReadTheFieldRootAndItsPlay
     EXPECT_EQ(&field::fieldGlobalParamFloat, alert.fieldFloat);
     // What the field does not have yet stays absent.
     EXPECT_EQ(nullptr, alert.deathZoneEngaged);
-    EXPECT_EQ(nullptr, alert.gaugeAlertInput);
+    ASSERT_NE(nullptr, alert.gaugeAlertInput);
+    scene::resetFieldAlertState();  // without a field root the gauge input goes nowhere
 
     Varn::Kiva::Engine::Math::Vector at(9.0f, 9.0f, 9.0f, 9.0f);
     ASSERT_EQ(nullptr, field::FieldInterface::getInstance());
@@ -86,6 +88,20 @@ TEST(GameSceneFieldHooks, TheFormationAndTheAlertStateReadTheFieldRootAndItsPlay
     EXPECT_EQ(m[14], at.z);
     EXPECT_EQ(1.0f, at.w);
     root->addDisableCounter(-1);
+
+    // The alert state's reset drops the encounter gauge's alert input at once.
+    field::EncountGauge& gauge = root->messageManager().encountGauge();
+    gauge.setAlertInput(true, true);
+    EXPECT_EQ(field::EncountGauge::kAlertTarget, gauge.alertTarget);
+    EXPECT_EQ(1023, gauge.alertLevel);
+    gauge.setAlertInput(false, false);  // toward 0, the level left to move
+    EXPECT_EQ(0, gauge.alertTarget);
+    EXPECT_EQ(1023, gauge.alertLevel);
+    gauge.setAlertInput(true, false);
+    scene::resetFieldAlertState();
+    EXPECT_EQ(0, gauge.alertTarget);
+    EXPECT_EQ(1, gauge.alertLevel);
+    EXPECT_EQ(scene::FieldAlertState::kOutOfView, scene::FieldAlertState::instance().state);
     root->addRunCounter(-1);
     field::FieldInterface::destroy();
     EXPECT_FALSE(alert.fieldRunning());
