@@ -38,6 +38,7 @@
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/MessageManager.h>
+#include <app/common/GameMain/GameSheetCommands.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
@@ -611,6 +612,7 @@ static void installFieldMoveHooks() {
 
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
+    installGameSheetCommands(true);
     // The actors' motions give their commands' task ids back through the scene.
     scene::ActionPlayerServices playerServices = scene::actionPlayerServices();
     playerServices.releaseCompletion = &scene::releaseSceneTaskCompletion;
