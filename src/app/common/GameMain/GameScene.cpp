@@ -36,6 +36,8 @@
 #include <app/common/scene/SceneCamera.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/MessageManager.h>
+#include <app/common/GameMain/GameSheetCommands.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>
@@ -599,12 +601,17 @@ static void installFieldMoveHooks() {
         return root != nullptr && root->getRunCounter() > 0;
     };
     alert.fieldFloat = &field::fieldGlobalParamFloat;
+    alert.gaugeAlertInput = [](std::int32_t target, std::int32_t level) {
+        if (field::FieldInterface* root = field::FieldInterface::getInstance())
+            root->messageManager().encountGauge().setAlertInput(target, level);
+    };
     scene::setFieldAlertServices(alert);
     field::installFieldPathEntries();
 }
 
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
+    installGameSheetCommands(true);
     // The actors' motions give their commands' task ids back through the scene.
     scene::ActionPlayerServices playerServices = scene::actionPlayerServices();
     playerServices.releaseCompletion = &scene::releaseSceneTaskCompletion;
@@ -872,21 +879,31 @@ bool castBgPhysics(const bg::Vector& from, const bg::Vector& to, std::int32_t fi
 
 }  // namespace
 
+namespace {
+// The host of the installed physics world: the IK instances it makes take the scene's
+// ground query.
+Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* gScenePhysicsHost = nullptr;
+}  // namespace
+
 void installScenePhysicsWorld(Varn::Kiva::Engine::Common::ISceneObject::IWorld* world) {
     Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* host = world ? world->GetPhysicsHost() : nullptr;
+    gScenePhysicsHost = host;
     scene::Scene::setPhysicsWorld(host ? host->GetWorld() : nullptr);
 }
 
 void setupScenePhysics() {
     scene::Scene* s = scene::Scene::getInstance();
     if (!s) return;
-    s->installIkRaycast();
+    if (!gScenePhysicsHost) debugPrintf("[Scene] no physics host: the IK layers keep the default ground query\n");
+    s->installIkRaycast(gScenePhysicsHost);
     if (!s->setupPhysicsWorld(1)) return;
     bg::setBgPhysicsCast(&castBgPhysics);
     scene::setLayoutRaySource(&castLayoutRay);
 }
 
 void releaseScenePhysicsWorld() {
+    if (scene::Scene* s = scene::Scene::getInstance()) s->releaseIkRaycastHost();
+    gScenePhysicsHost = nullptr;
     scene::setLayoutRaySource(nullptr);
     bg::setBgPhysicsCast(nullptr);
     scene::Scene::setPhysicsWorld(nullptr);

@@ -23,6 +23,15 @@ void EncountGauge::setResult(float v, std::int32_t r) {
     result = r;
 }
 
+void EncountGauge::setAlertInput(bool on, bool atOnce) {
+    setAlertInput(on ? kAlertTarget : 0, atOnce ? (on ? kAlertTarget - 1 : 1) : -1);
+}
+
+void EncountGauge::setAlertInput(std::int32_t target, std::int32_t currentLevel) {
+    alertTarget = target;
+    if (currentLevel >= 0) alertLevel = currentLevel;
+}
+
 void PartyChangeNotice::addJoinedName(const FixedName& name) {
     for (std::int32_t slot = 0; slot < kSlots; ++slot) {
         const std::uint32_t bit = 1u << (slot + 2);

@@ -18,6 +18,12 @@ public:
     void reset();
     void recordTouched(std::int32_t objectId);
     void setResult(float value, std::int32_t result);
+    // The automatic enemies' alert: the gauge moves toward target 1024 while on, 0 while
+    // off; at once also sets its current level (1023 on, 1 off).
+    static constexpr std::int32_t kAlertTarget = 1024;
+    void setAlertInput(bool on, bool atOnce);
+    // The same by value: a current level below 0 leaves the level as it is.
+    void setAlertInput(std::int32_t target, std::int32_t currentLevel);
 
     std::uint32_t flags = 0;
     std::int32_t touchedObject = -1;
@@ -27,6 +33,8 @@ public:
     bool displayRunning = false;
     bool idle = true;
     bool armed = true;
+    std::int32_t alertTarget = 0;
+    std::int32_t alertLevel = 0;
     // The encounter's position (four floats), read by the item drops after a battle.
     alignas(16) float encountRecord[4] = {0, 0, 0, 0};
 };

@@ -1,5 +1,6 @@
 // The IK ground query: cached foot answers, throttled rays, group-13 preference and the
 // height filter.
+#include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
@@ -37,12 +38,38 @@ SceneActor* ownerActor(const IkRaycastWork& work) {
 
 }  // namespace
 
-PhysicsRaycastInterfaceReplace* Scene::installIkRaycast() {
-    if (!ikRaycast_) {
-        ikRaycast_ = std::make_unique<PhysicsRaycastInterfaceReplace>();
-        detail::logAbsentOnce("the IK layers' per-character ray casts (nothing takes the ground query yet)");
+PhysicsRaycastInterfaceReplace* Scene::installIkRaycast(Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* host) {
+    if (!ikRaycast_) ikRaycast_ = std::make_unique<PhysicsRaycastInterfaceReplace>();
+    if (host && host != ikHost_) {
+        releaseIkRaycastHost();
+        host->SetIKRaycast(ikRaycast_.get());
+        ikHost_ = host;
     }
     return ikRaycast_.get();
+}
+
+void Scene::releaseIkRaycastHost() {
+    // Another service installed since keeps its place.
+    if (ikHost_ && ikHost_->GetIKRaycast() == ikRaycast_.get()) ikHost_->SetIKRaycast(nullptr);
+    ikHost_ = nullptr;
+}
+
+Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit* PhysicsRaycastInterfaceReplace::Cast(
+    Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit* hit,
+    const Varn::Kiva::Engine::Kinet::IKDynamics::IKRayId* id, const Vector* start, const Vector* direction,
+    float length) {
+    if (!hit) return hit;
+    *hit = Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit();
+    if (!start || !direction) return hit;
+    IkGroundResult answer;
+    auto* work = id ? static_cast<IkRaycastWork*>(id->raycastWork) : nullptr;
+    raycast(answer, work, id ? id->probe : 0, *start, *direction, length);
+    hit->position = answer.position;
+    hit->normal = answer.normal;
+    hit->distance = answer.distance;
+    hit->shape = static_cast<RD::Shape*>(const_cast<void*>(answer.shape));
+    hit->hit = answer.hit != 0 ? 1u : 0u;
+    return hit;
 }
 
 std::uint16_t PhysicsRaycastInterfaceReplace::queryWorld(IkRayHit* out, std::uint16_t capacity,

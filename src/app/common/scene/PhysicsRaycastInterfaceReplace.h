@@ -5,6 +5,7 @@
 // only by that character's IK update; the actor is read through the scene.
 #pragma once
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Kinet/IKDynamics/IKRaycast.h>
 
 #include <cstdint>
 
@@ -52,13 +53,20 @@ struct IkRayHit {
     const void* shape = nullptr;
 };
 
-class PhysicsRaycastInterfaceReplace {
+// The IK objects' ray id is {the character's work record, foot index}.
+class PhysicsRaycastInterfaceReplace : public Varn::Kiva::Engine::Kinet::IKDynamics::IIKRaycast {
 public:
     static constexpr std::uint32_t kQueryFlags = 0x2002;
     static constexpr std::uint16_t kMaxHits = 8;
     static constexpr std::int32_t kPriorityGroup = 13;
 
-    virtual ~PhysicsRaycastInterfaceReplace() = default;
+    ~PhysicsRaycastInterfaceReplace() override = default;
+    // The IK solvers' query: raycast on the id's work record and foot, the answer as a hit
+    // record (a hit when the foot's answer is one, shape as found).
+    Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit* Cast(
+        Varn::Kiva::Engine::Kinet::IKDynamics::IKRaycastHit* hit,
+        const Varn::Kiva::Engine::Kinet::IKDynamics::IKRayId* id, const Varn::Kiva::Engine::Math::Vector* start,
+        const Varn::Kiva::Engine::Math::Vector* direction, float length) override;
     // The foot's answer into out. A foot index outside 0..3 is a caller error: stop. Without
     // a work record: a miss (normal (0, 1, 0, 1), id -1, hit 0). Without the owner's actor:
     // the cached slot.

@@ -155,6 +155,7 @@ std::int32_t Scene::commandPoolLiveCount() {
 
 Scene::~Scene() {
     removeSaveSection(this);
+    releaseIkRaycastHost();
     releaseResidentBodies();
     lock(kCameraLock);
     teardown();

@@ -37,6 +37,9 @@ namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 class World;
 class RigidBody;
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics
+namespace Varn::Kiva::Engine::Kinet::Controller {
+class PhysicsHost;
+}
 
 namespace vireo::scene {
 
@@ -704,8 +707,11 @@ public:
     static const std::int32_t kSwitchedPairs[kSwitchedCollidingPairs][2];
 
     // The one ground ray cast of the IK layers, made on the first call and kept until the
-    // scene goes; the per-character casts of the IK layers take it from here.
-    PhysicsRaycastInterfaceReplace* installIkRaycast();
+    // scene goes. Given a physics host, the host hands it to every new IK instance until
+    // releaseIkRaycastHost (or the scene's end) takes it back.
+    PhysicsRaycastInterfaceReplace* installIkRaycast(
+        Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* host = nullptr);
+    void releaseIkRaycastHost();
 
     // ---- Thrown body (SceneThrow.cpp) ----
     // Plans the arc from start to target and arms it for the next launch.
@@ -939,6 +945,7 @@ private:
     const void* recordedGates_[kRecordedGateCount] = {};
     std::int32_t recordedGateCount_ = 0;
     std::unique_ptr<PhysicsRaycastInterfaceReplace> ikRaycast_;
+    Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* ikHost_ = nullptr;
     std::unique_ptr<CameraVibrationManager> vibration_;
     bool running_ = false;
     DebugCallback debugCallback_ = nullptr;

@@ -296,7 +296,6 @@ float SceneDataSheet::routeMarkerConstant(std::int32_t which) {
 void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
     if (isMapLoaded()) commandRing.runCommands();
     updateAutoActivations(dt);
-    updateFieldAlertState(dt);
     cubeMapEnv.update(dt);
     cubeMapChr.update(dt);
     if (environmentManager) {
@@ -311,9 +310,8 @@ void SceneDataSheet::onFrameUpdate(std::int32_t dt) {
         if (isMapLoaded() && services.playerMayAct != nullptr && services.playerMayAct()) requestBlockBgSet();
     }
     boxBlendElapsed += float(dt) / 300000.0f;
-    // The formation AI's frame belongs to the scene objects' layer, not built yet.
-    static std::atomic<bool> formationSaid{false};
-    if (!formationSaid.exchange(true)) debugPrintf("[SceneDataSheet] no formation AI: its frame update is skipped\n");
+    // The formation AI's process-wide part: the automatic enemies' alert state.
+    updateFieldAlertState(dt);
 }
 
 std::int32_t SceneDataSheet::getSaveSizeEstimate() const {

@@ -355,8 +355,9 @@ public:
     // ---- NPC and encounter definitions ----
     // The definition sheets among the table handles.
     NpcTableSheets npcTableSheets() const;
-    // Fills the arrays, then points the mission NPCs at the one mission hook (the field's
-    // object activator is not built: the activation records keep none, one log line).
+    // Fills the arrays, then points the mission NPCs at the one mission hook. The activations
+    // reach the field's object activator through the installed command target (without one,
+    // one log line).
     void loadNpcTables();
     void clearNpcTables() { scene::clearNpcTables(*npcTables); }
     // Resolves the tables again, then rebuilds keeping list membership and run-time fields.

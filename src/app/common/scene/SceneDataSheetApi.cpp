@@ -25,7 +25,8 @@ std::atomic<bool> gSaidProbe{false}, gSaidSound{false}, gSaidActivator{false};
 
 void SceneDataSheet::loadNpcTables() {
     scene::loadNpcTables(*npcTables, npcTableSheets());
-    sayDataSheetOnce(gSaidActivator, "no field object activator: the activation records keep none");
+    if (sheetCommandTarget() == nullptr)
+        sayDataSheetOnce(gSaidActivator, "no field object activator: the activation records keep none");
     missionNpcHook = &DespairNpcHook::instance();
 }
 

@@ -265,13 +265,14 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     EXPECT_LT(areaTalk, firstFile);
     EXPECT_LT(firstFile, hubAt);
     // The scene data sheet is made at the interfaces' step over the resident sheets (its table
-    // resolution prints the demo's "attreff_light" record) and its frame update runs.
+    // resolution prints the demo's "attreff_light" record); its frame steps the formation AI's
+    // alert state, which it no longer reports missing.
     const std::size_t sheetAt = run.output.find("> ef <");
     ASSERT_NE(sheetAt, std::string::npos) << run.output;
     EXPECT_GT(sheetAt, run.output.find("<2930>\n"));
     EXPECT_LT(sheetAt, run.output.find("<2981>\n"));
     EXPECT_EQ(run.output.find("ef <00000000>"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("[SceneDataSheet] no formation AI"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[SceneDataSheet] no formation AI"), std::string::npos) << run.output;
     // The demo's resident script class is loaded with the class groups. The script then asks
     // for zone 100, whose road the start-up does not answer for: the hub's part of the log ends
     // where the zone's creation begins.

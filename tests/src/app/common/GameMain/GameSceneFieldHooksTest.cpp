@@ -3,9 +3,15 @@
 // and the field global parameters.
 #include <app/common/GameMain/AppProgressState.h>
 #include <app/common/GameMain/GameScene.h>
+#include <app/common/GameMain/GameSheetCommands.h>
+#include <app/common/field/FieldObjectActivator.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/SceneDataSheet2.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorFsm.h>
@@ -16,6 +22,8 @@
 #include <app/common/scene/himove/SceneFieldAlertState.h>
 #include <app/common/scene/himove/SceneFormationAI.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -40,6 +48,7 @@ struct InstalledGameScene {
         scene::setMapServiceHooks({});
         scene::setFormationFieldServices({});
         scene::setFieldAlertServices({});
+        vireo::installGameSheetCommands(false);
         vireo::db::DatabasePartyManager::setProgressStateHook(nullptr);
     }
 };
@@ -58,7 +67,8 @@ TEST(GameSceneFieldHooks, TheFormationAndTheAlertStateReadTheFieldRootAndItsPlay
     EXPECT_EQ(&field::fieldGlobalParamFloat, alert.fieldFloat);
     // What the field does not have yet stays absent.
     EXPECT_EQ(nullptr, alert.deathZoneEngaged);
-    EXPECT_EQ(nullptr, alert.gaugeAlertInput);
+    ASSERT_NE(nullptr, alert.gaugeAlertInput);
+    scene::resetFieldAlertState();  // without a field root the gauge input goes nowhere
 
     Varn::Kiva::Engine::Math::Vector at(9.0f, 9.0f, 9.0f, 9.0f);
     ASSERT_EQ(nullptr, field::FieldInterface::getInstance());
@@ -86,9 +96,70 @@ TEST(GameSceneFieldHooks, TheFormationAndTheAlertStateReadTheFieldRootAndItsPlay
     EXPECT_EQ(m[14], at.z);
     EXPECT_EQ(1.0f, at.w);
     root->addDisableCounter(-1);
+
+    // The alert state's reset drops the encounter gauge's alert input at once.
+    field::EncountGauge& gauge = root->messageManager().encountGauge();
+    gauge.setAlertInput(true, true);
+    EXPECT_EQ(field::EncountGauge::kAlertTarget, gauge.alertTarget);
+    EXPECT_EQ(1023, gauge.alertLevel);
+    gauge.setAlertInput(false, false);  // toward 0, the level left to move
+    EXPECT_EQ(0, gauge.alertTarget);
+    EXPECT_EQ(1023, gauge.alertLevel);
+    gauge.setAlertInput(true, false);
+    scene::resetFieldAlertState();
+    EXPECT_EQ(0, gauge.alertTarget);
+    EXPECT_EQ(1, gauge.alertLevel);
+    EXPECT_EQ(scene::FieldAlertState::kOutOfView, scene::FieldAlertState::instance().state);
     root->addRunCounter(-1);
     field::FieldInterface::destroy();
     EXPECT_FALSE(alert.fieldRunning());
+}
+
+// The data sheet's deferred commands reach the field: placed characters are made and removed
+// by the field object manager, activations and deactivations queue at its object activator
+// with their placement, instance name, flags and request ids.
+TEST(GameSceneFieldHooks, TheSheetCommandsReachTheFieldObjectManagerAndItsActivator) {
+    vireo::ThreadUtil::initialize();
+    vireo::main::initScriptTaskIds(0);  // the request ids are the scene's task ids
+    {
+        InstalledGameScene installed;
+        ASSERT_NE(nullptr, scene::sheetCommandTarget());
+        auto* sceneObject = new scene::Scene;
+        field::FieldObjectManager* objects = field::FieldObjectManager::create();
+        ASSERT_NE(nullptr, objects);
+        auto ring = std::make_unique<scene::SceneDataSheetCommandRing>();
+        const FixedName npc = FixedName::fromText("npc_gate"), spec = FixedName::fromText("c001");
+        ASSERT_TRUE(ring->pushCreateFromSpec(npc, spec));
+        Varn::Kiva::Engine::Math::Matrix44 placement;
+        placement.setIdentity();
+        placement.row[3] = Varn::Kiva::Engine::Math::Vector(4.0f, 0.5f, -2.0f, 1.0f);
+        const std::int32_t on = ring->pushActivateChara(npc, reinterpret_cast<const std::uint8_t*>(&placement),
+                                                        FixedName::fromText("inst_gate"), nullptr, 0x21);
+        const std::int32_t off = ring->pushDeactivateChara(npc, 1);
+        ASSERT_NE(0, on);
+        ASSERT_NE(0, off);
+        ring->runCommands();
+        EXPECT_GE(objects->findObjectId(npc), 0);
+        field::FieldObjectActivator::Request requests[field::FieldObjectActivator::kCapacity];
+        ASSERT_EQ(2, objects->activator().takeRequests(requests));
+        EXPECT_TRUE(requests[0].activate);
+        EXPECT_EQ(npc, requests[0].name);
+        EXPECT_EQ(FixedName::fromText("inst_gate"), requests[0].secondName);
+        EXPECT_EQ(0x21u, requests[0].flags);
+        EXPECT_EQ(on, requests[0].value);
+        EXPECT_EQ(4.0f, requests[0].matrix.row[3].x);
+        EXPECT_EQ(-2.0f, requests[0].matrix.row[3].z);
+        EXPECT_FALSE(requests[1].activate);
+        EXPECT_EQ(1, requests[1].value);  // the effect flag
+        EXPECT_EQ(off, requests[1].value2);
+        ASSERT_TRUE(ring->pushRemove(npc));
+        ring->runCommands();
+        EXPECT_LT(objects->findObjectId(npc), 0);
+        field::FieldObjectManager::destroy();
+        delete sceneObject;
+    }
+    EXPECT_EQ(nullptr, scene::sheetCommandTarget());
+    vireo::main::testing::resetScriptTaskIds();
 }
 
 TEST(GameSceneFieldHooks, ThePartyManagersProgressReachesTheApplicationsState) {

@@ -29,6 +29,7 @@
 #include <app/common/loader/BgInterface.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/Scene.h>
+#include <app/common/scene/PhysicsRaycastInterfaceReplace.h>
 #include <app/common/loader/ResourceManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/ThreadUtil.h>
@@ -216,6 +217,53 @@ TEST(VireoWorld, TheScenesPhysicsIsTheWorldsAndTheBackgroundCastsInIt) {
     vireo::releaseScenePhysicsWorld();
     EXPECT_EQ(vireo::scene::Scene::physicsWorld(), nullptr);
     EXPECT_FALSE(manager.raycast(Vector(0.0f, 3.0f, 0.0f, 1.0f), Vector(0.0f, -3.0f, 0.0f, 1.0f), &hit, 0x2));
+}
+
+// The IK instances of the world's physics host take the scene's ground query: a foot's
+// forced ray finds the floor through the game's query flags (the default cast's groups
+// would stop on the body hanging above it), and the host has its default back once the
+// scene's physics is released.
+TEST(VireoWorld, TheIkLayersOfTheWorldAskTheScenesGroundQuery) {
+    namespace IKD = Varn::Kiva::Engine::Kinet::IKDynamics;
+    using Varn::Kiva::Engine::Math::Vector;
+    vireo::ThreadUtil::initialize();
+    vireo::VireoWorld world;
+    auto* scene = new vireo::scene::Scene;
+    vireo::installScenePhysicsWorld(&world);
+    vireo::setupScenePhysics();
+    auto* host = world.GetPhysicsHost();
+    const std::vector<Varn::Kiva::Engine::Kinet::RigidDynamics::RigidBody*> bodies =
+        vireo::testing::makeGroundBodies(host->GetWorld());
+    IKD::IIKRaycast* cast = host->GetIKRaycast();
+    ASSERT_NE(cast, nullptr);
+    EXPECT_NE(cast, static_cast<IKD::IIKRaycast*>(host->GetDefaultIKRaycast()));
+
+    vireo::scene::IkRaycastWork work;
+    work.owner = scene->createObject(vireo::scene::kSceneObjectActor);
+    for (std::int32_t foot : {0, 3}) {
+        SCOPED_TRACE(foot);
+        work.force[foot] = 1;
+        const IKD::IKRayId id{&work, foot};
+        const Vector start(0.5f, 2.0f, 0.5f, 1.0f), down(0.0f, -1.0f, 0.0f, 0.0f);
+        IKD::IKRaycastHit hit;
+        cast->Cast(&hit, &id, &start, &down, 3.0f);
+        EXPECT_EQ(hit.hit, 1u);
+        EXPECT_NEAR(hit.position.y, 0.0f, 1e-3f);
+        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+        EXPECT_NE(hit.shape, nullptr);
+        EXPECT_EQ(work.force[foot], 0);
+    }
+    // A ray id without a work record is a miss.
+    const IKD::IKRayId none{nullptr, 0};
+    const Vector start(0.5f, 2.0f, 0.5f, 1.0f), down(0.0f, -1.0f, 0.0f, 0.0f);
+    IKD::IKRaycastHit hit;
+    cast->Cast(&hit, &none, &start, &down, 3.0f);
+    EXPECT_EQ(hit.hit, 0u);
+
+    vireo::releaseScenePhysicsWorld();
+    EXPECT_EQ(host->GetIKRaycast(), static_cast<IKD::IIKRaycast*>(host->GetDefaultIKRaycast()));
+    for (auto* body : bodies) delete body;
+    delete scene;
 }
 
 // The scene's ground probe stands on the walkable bodies of the world the scene was set up

@@ -20,7 +20,10 @@ PhysicsHost::PhysicsHost() { lockedList_.lockingEnabled = true; }
 
 PhysicsHost::~PhysicsHost() { Finalize(); }
 
-IIKRaycast* PhysicsHost::GetIKRaycast() const { return ikRaycast_; }
+IIKRaycast* PhysicsHost::GetIKRaycast() const {
+    if (installedRaycast_) return installedRaycast_;
+    return ikRaycast_;
+}
 
 bool PhysicsHost::Initialize() {
     if (world_) return true;

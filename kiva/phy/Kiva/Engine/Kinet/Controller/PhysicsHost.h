@@ -72,7 +72,11 @@ public:
     RigidDynamics::World* GetWorld() const { return world_; }
     ClothDynamics::ClothManager* GetClothManagerA() const { return clothA_; }
     ClothDynamics::ClothManager* GetClothManagerB() const { return clothB_; }
+    // The ground query handed to new IK instances: the installed one, else the default.
     IIKRaycast* GetIKRaycast() const;
+    // The application's own ground query (not owned; it must outlive the host's IK
+    // instances); null gives the default back.
+    void SetIKRaycast(IIKRaycast* raycast) { installedRaycast_ = raycast; }
     DefaultIKRaycast* GetDefaultIKRaycast() const { return ikRaycast_; }
     Base::Memory::Array<void*>& GetIKList() { return ikList_; }
     LockedList& GetLockedList() { return lockedList_; }
@@ -91,6 +95,7 @@ private:
     Base::Memory::Array<void*> ikList_;
     LockedList lockedList_;
     DefaultIKRaycast* ikRaycast_ = nullptr;
+    IIKRaycast* installedRaycast_ = nullptr;
     Base::Memory::Array<PhysicsInstance*> instances_;
     Base::Memory::Array<void*> second_;
     Base::Memory::Array<void*> third_;
