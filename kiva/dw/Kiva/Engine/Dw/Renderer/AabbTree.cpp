@@ -786,6 +786,10 @@ void AabbTree::Maintain(Node* node) {
     for (Node* child : node->children) {
         if (!child) continue;
         Maintain(child);
+        // A root marked for rebuild by a refit below gives back every node under it in this
+        // Update and files every item afresh: what the other children's maintenance would
+        // change goes with them. Below the root a refit may still climb past the marked node.
+        if (node == root_ && (node->state & kRebuild)) return;
         if (!Fits(node->box, child->box)) {
             node->state |= kRebuild;
             return;
