@@ -381,6 +381,11 @@ void AabbTree::SortRange(std::int32_t first, std::int32_t last, const std::int32
         budget -= i - j;
     }
     if (budget < 0) std::sort(sortWords_.begin(), sortWords_.end(), less);
+    PlaceSorted(first, last);
+}
+
+void AabbTree::PlaceSorted(std::int32_t first, std::int32_t last) {
+    const std::int32_t n = last - first;
     // The words name a permutation of [first, last): follow its cycles, moving each item once
     // in place (sortWords_[i].index is where position first + i takes its item from).
     for (std::int32_t i = 0; i < n; ++i) {
@@ -685,6 +690,19 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
             child = AllocateNodeLocked(node, key, std::uint8_t(node->depth + 1));
         if (!child) {
             keep = keep || (counts[o] >= 7 && node->depth <= 7);
+            // The cell's items share one key: in draw order the built list is the sorted run.
+            std::int32_t* cell = first + start[o];
+            const auto byOrder = [this](std::int32_t a, std::int32_t b) { return items_[a].order < items_[b].order; };
+            if (counts[o] > 16) {
+                std::sort(cell, cell + counts[o], byOrder);
+            } else {
+                for (std::int32_t k = 1; k < counts[o]; ++k) {
+                    const std::int32_t held = cell[k];
+                    std::int32_t j = k;
+                    for (; j > 0 && byOrder(held, cell[j - 1]); --j) cell[j] = cell[j - 1];
+                    cell[j] = held;
+                }
+            }
             continue;
         }
         node->cellKeys[o] = kNoKey;
@@ -740,13 +758,17 @@ void AabbTree::Rebuild(Node* node) {
         BuildNode(node, indices.data(), indices.data() + indices.size(), rebuildScratch_.data(), nullptr);
     }
     lock.unlock();
-    // The built index list runs in key order, cell by cell: the run's sort starts from it.
+    // The built index list runs in key order, cell by cell, each cell in draw order: when it
+    // covers the whole run it is the sorted run, and the items only move into its order.
     std::int32_t runFirst = 0, runLast = 0;
     NodeRun(node, &runFirst, &runLast);
-    if (runLast - runFirst == std::int32_t(indices.size()) && (indices.empty() || runFirst == first))
-        SortRange(runFirst, runLast, indices.data());
-    else
+    if (runLast - runFirst == std::int32_t(indices.size()) && (indices.empty() || runFirst == first)) {
+        sortWords_.resize(indices.size());
+        for (std::size_t i = 0; i < indices.size(); ++i) sortWords_[i].index = indices[i];
+        PlaceSorted(runFirst, runLast);
+    } else {
         SortNodeRun(node);
+    }
 }
 
 void AabbTree::Maintain(Node* node) {
