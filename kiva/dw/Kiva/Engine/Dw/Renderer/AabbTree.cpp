@@ -144,6 +144,13 @@ int OctantOf(const Math::Aabb& node, const AabbTree::Item& item) {
     return OctantSplit(node).Of(item);
 }
 
+// One in the 16-bit lane of each octant.
+alignas(16) const __m128i kOctantOne[8] = {
+    _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, 1), _mm_set_epi16(0, 0, 0, 0, 0, 0, 1, 0),
+    _mm_set_epi16(0, 0, 0, 0, 0, 1, 0, 0), _mm_set_epi16(0, 0, 0, 0, 1, 0, 0, 0),
+    _mm_set_epi16(0, 0, 0, 1, 0, 0, 0, 0), _mm_set_epi16(0, 0, 1, 0, 0, 0, 0, 0),
+    _mm_set_epi16(0, 1, 0, 0, 0, 0, 0, 0), _mm_set_epi16(1, 0, 0, 0, 0, 0, 0, 0)};
+
 int Shift(int depth) {
     return 24 - 3 * depth;
 }
@@ -374,6 +381,11 @@ void AabbTree::SortRange(std::int32_t first, std::int32_t last, const std::int32
         budget -= i - j;
     }
     if (budget < 0) std::sort(sortWords_.begin(), sortWords_.end(), less);
+    PlaceSorted(first, last);
+}
+
+void AabbTree::PlaceSorted(std::int32_t first, std::int32_t last) {
+    const std::int32_t n = last - first;
     // The words name a permutation of [first, last): follow its cycles, moving each item once
     // in place (sortWords_[i].index is where position first + i takes its item from).
     for (std::int32_t i = 0; i < n; ++i) {
@@ -634,16 +646,9 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
         for (const std::int32_t* i = first; i < last; ++i) grown.Add(items_[*i].box);
         grown.Store(node->box);
     }
-    // Each octant's box grows over its items in the order its child's build would take them.
-    // minps (maxps) of +inf (-inf) and a box lane gives that lane whatever it holds, as taking
-    // the first box whole does.
-    __m128 octantLo[8], octantHi[8];
-    for (int o = 0; o < 8; ++o) {
-        octantLo[o] = _mm_set1_ps(std::numeric_limits<float>::infinity());
-        octantHi[o] = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-    }
-    unsigned taken = 0;
-    int counts[8] = {};
+    // Counted in eight 16-bit lanes of a register: a counter in memory per octant would make
+    // each item wait on the store of the one before in the same octant.
+    __m128i counted = _mm_setzero_si128();
     const OctantSplit split(node->box);
     const int shift = Shift(node->depth);
     const std::uint32_t prefix = node->prefix;
@@ -652,20 +657,17 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
     for (const std::int32_t* i = first; i < last; ++i) {
         Item& item = items_[*i];
         const int o = split.Of(item);
-        ++counts[o];
-        const __m128 bl = _mm_load_ps(&item.box.min.x), bh = _mm_load_ps(&item.box.max.x);
-        if ((_mm_movemask_ps(_mm_and_ps(_mm_cmpord_ps(bl, bl), _mm_cmpord_ps(bh, bh))) & 7) == 7) {
-            octantLo[o] = _mm_min_ps(octantLo[o], bl);
-            octantHi[o] = _mm_max_ps(octantHi[o], bh);
-            taken |= 1u << o;
-        }
+        counted = _mm_add_epi16(counted, _mm_load_si128(&kOctantOne[o]));
         octants[i - first] = std::uint8_t(o);
         item.key = (std::uint32_t(o) << shift) | prefix;
         ClearMoved(item);
         flags |= item.flags;
     }
-    // Group the indices by octant; the array is sorted by key afterwards, so their order
-    // inside an octant does not matter here.
+    alignas(16) std::uint16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counted);
+    int counts[8];
+    for (int o = 0; o < 8; ++o) counts[o] = lanes[o];
+    // Group the indices by octant, keeping their order: a child's box grows over them in it.
     std::int32_t start[8];
     for (int o = 0, run = 0; o < 8; ++o) {
         start[o] = run;
@@ -688,15 +690,44 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
             child = AllocateNodeLocked(node, key, std::uint8_t(node->depth + 1));
         if (!child) {
             keep = keep || (counts[o] >= 7 && node->depth <= 7);
+            // The cell's items share one key: in draw order the built list is the sorted run.
+            std::int32_t* cell = first + start[o];
+            const auto byOrder = [this](std::int32_t a, std::int32_t b) { return items_[a].order < items_[b].order; };
+            if (counts[o] > 16) {
+                std::sort(cell, cell + counts[o], byOrder);
+            } else {
+                for (std::int32_t k = 1; k < counts[o]; ++k) {
+                    const std::int32_t held = cell[k];
+                    std::int32_t j = k;
+                    for (; j > 0 && byOrder(held, cell[j - 1]); --j) cell[j] = cell[j - 1];
+                    cell[j] = held;
+                }
+            }
             continue;
         }
         node->cellKeys[o] = kNoKey;
         node->children[o] = child;
+        // Only octants that get a child need their box: grown over the octant's items in the
+        // order the build takes them, from +inf and -inf, which minps (maxps) of the first box
+        // turn into that box exactly.
         Math::Aabb childBox;
         ClearBox(childBox);
-        if (taken & (1u << o)) {
-            _mm_store_ps(&childBox.min.x, octantLo[o]);
-            _mm_store_ps(&childBox.max.x, octantHi[o]);
+        {
+            __m128 lo = _mm_set1_ps(std::numeric_limits<float>::infinity());
+            __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+            bool taken = false;
+            for (const std::int32_t* i = first + start[o], *end = i + counts[o]; i < end; ++i) {
+                const Item& item = items_[*i];
+                const __m128 bl = _mm_load_ps(&item.box.min.x), bh = _mm_load_ps(&item.box.max.x);
+                if ((_mm_movemask_ps(_mm_and_ps(_mm_cmpord_ps(bl, bl), _mm_cmpord_ps(bh, bh))) & 7) != 7) continue;
+                lo = _mm_min_ps(lo, bl);
+                hi = _mm_max_ps(hi, bh);
+                taken = true;
+            }
+            if (taken) {
+                _mm_store_ps(&childBox.min.x, lo);
+                _mm_store_ps(&childBox.max.x, hi);
+            }
         }
         BuildNode(child, first + start[o], first + start[o] + counts[o], scratch, &childBox);
         keep = keep || child->touched;
@@ -727,13 +758,17 @@ void AabbTree::Rebuild(Node* node) {
         BuildNode(node, indices.data(), indices.data() + indices.size(), rebuildScratch_.data(), nullptr);
     }
     lock.unlock();
-    // The built index list runs in key order, cell by cell: the run's sort starts from it.
+    // The built index list runs in key order, cell by cell, each cell in draw order: when it
+    // covers the whole run it is the sorted run, and the items only move into its order.
     std::int32_t runFirst = 0, runLast = 0;
     NodeRun(node, &runFirst, &runLast);
-    if (runLast - runFirst == std::int32_t(indices.size()) && (indices.empty() || runFirst == first))
-        SortRange(runFirst, runLast, indices.data());
-    else
+    if (runLast - runFirst == std::int32_t(indices.size()) && (indices.empty() || runFirst == first)) {
+        sortWords_.resize(indices.size());
+        for (std::size_t i = 0; i < indices.size(); ++i) sortWords_[i].index = indices[i];
+        PlaceSorted(runFirst, runLast);
+    } else {
         SortNodeRun(node);
+    }
 }
 
 void AabbTree::Maintain(Node* node) {
@@ -773,6 +808,10 @@ void AabbTree::Maintain(Node* node) {
     for (Node* child : node->children) {
         if (!child) continue;
         Maintain(child);
+        // A root marked for rebuild by a refit below gives back every node under it in this
+        // Update and files every item afresh: what the other children's maintenance would
+        // change goes with them. Below the root a refit may still climb past the marked node.
+        if (node == root_ && (node->state & kRebuild)) return;
         if (!Fits(node->box, child->box)) {
             node->state |= kRebuild;
             return;

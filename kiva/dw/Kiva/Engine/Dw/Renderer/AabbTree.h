@@ -91,6 +91,9 @@ private:
     // Sorts items [first, last) by key and draw order, both unsigned; order, when given, lists
     // the same items in an order close to the sorted one.
     void SortRange(std::int32_t first, std::int32_t last, const std::int32_t* order = nullptr);
+    // Moves items [first, last) into the order sortWords_ gives: position first + i takes the
+    // item at sortWords_[i].index.
+    void PlaceSorted(std::int32_t first, std::int32_t last);
     // The items under node lie together while the array is sorted and re-keying keeps them
     // inside the node's key interval, so sorting that run keeps the whole array sorted.
     void NodeRun(const Node* node, std::int32_t* first, std::int32_t* last) const;
