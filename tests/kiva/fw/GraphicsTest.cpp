@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Dw/Renderer/RendererResources.h>
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 #include <Kiva/Engine/Fw/Graphics/FadeTasks.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
@@ -234,6 +235,76 @@ TEST_F(AppFixture, TheDebugDrawingManagersLiveWithTheGraphicsManager) {
     EXPECT_EQ(Util::Utility::Get(), nullptr);
     EXPECT_EQ(Util::DebugText::DebugTextManager::Get(), nullptr);
     EXPECT_EQ(R::GetRendererResources(), nullptr);
+}
+
+// The draw manager lends four screen-size colour targets (and a full-size frame copy) of the
+// render-task set's chain: real device render targets, odd sides made even, none of them a
+// work target of the screen filters, gone with the set and back when it is remade.
+TEST_F(AppFixture, TheDrawManagerLendsFourScreenTargetsAndTheBackBufferSize) {
+    namespace Draw = Fw::Draw;
+    Start();
+    Draw::FrameworkDrawManager* draw = Draw::GetFrameworkDrawManager();
+    ASSERT_NE(draw, nullptr);
+    G::RenderTaskSet* set = G::GetRenderTaskSet();
+    ASSERT_NE(set, nullptr);
+    for (std::int32_t kind : {-1, 0, 5}) EXPECT_EQ(draw->GetRenderTarget(kind), nullptr) << kind;
+
+    Gm().screenWidth = 1281;
+    Gm().screenHeight = 721;
+    RunFrame();
+    const struct {
+        std::int32_t kind;
+        std::uint32_t width, height;
+    } cases[] = {{1, 1282, 722}, {2, 642, 362}, {3, 322, 182}, {4, 322, 182}};
+    std::vector<RI::Texture*> lent;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        RI::Texture* t = draw->GetRenderTarget(c.kind);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->width, c.width);
+        EXPECT_EQ(t->height, c.height);
+        EXPECT_EQ(t->format, 4u);
+        EXPECT_NE(t->usage & RI::kUsageRenderTarget, 0u);
+        ASSERT_NE(t->levelSurface, nullptr);
+        EXPECT_NE(t->levelSurface->surface, nullptr);
+        lent.push_back(t);
+    }
+    RI::Texture* copy = draw->GetSceneCopyTarget();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->width, 1282u);
+    EXPECT_EQ(copy->height, 722u);
+    EXPECT_NE(copy, set->sceneCopy);
+    lent.push_back(copy);
+    std::vector<RI::Texture*> unique = lent;
+    std::sort(unique.begin(), unique.end());
+    EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << "every target is its own";
+    // The screen filters' work and glare targets are never lent out.
+    for (std::uint32_t i = 0; i < G::RenderTaskSet::kChainCount; ++i)
+        if (i < 6 || i > 10) {
+            EXPECT_EQ(std::count(lent.begin(), lent.end(), set->chain[i]), 0) << i;
+        }
+
+    std::uint32_t bw = 0, bh = 0;
+    ASSERT_TRUE(draw->GetBackBufferSize(&bw, &bh));
+    EXPECT_EQ(bw, RI::GetBackBufferSurface()->desc.width);
+    EXPECT_EQ(bh, RI::GetBackBufferSurface()->desc.height);
+    EXPECT_GT(bw, 0u);
+
+    // Released with the set, and lent again once the frame start remakes it.
+    const std::uint32_t live = probe::liveResources();
+    set->ReleaseChain();
+    EXPECT_EQ(probe::liveResources(), live - G::RenderTaskSet::kChainCount);
+    for (std::int32_t kind = 1; kind <= 4; ++kind) EXPECT_EQ(draw->GetRenderTarget(kind), nullptr);
+    EXPECT_EQ(draw->GetSceneCopyTarget(), nullptr);
+    RunFrame();
+    ASSERT_NE(draw->GetRenderTarget(4), nullptr);
+    EXPECT_EQ(draw->GetRenderTarget(4)->width, 322u);
+
+    app->UnregisterTasks();
+    app.reset();
+    EXPECT_EQ(Draw::GetFrameworkDrawManager(), nullptr);
+    EXPECT_EQ(G::GetRenderTaskSet(), nullptr);
+    EXPECT_EQ(probe::liveResources(), 0u);
 }
 
 bool Draws(const std::vector<probe::Entry>& journal) {

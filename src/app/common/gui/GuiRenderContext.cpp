@@ -10,6 +10,7 @@
 #include <plat/gpu/Gpu.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
+#include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
 #include <Kiva/Engine/KivaVfx/Kax/Factory/ResourceNodeFactories.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -140,9 +141,16 @@ void unregisterGuiTextureFactory() {
 
 Ri::Texture* getFrameworkRenderTarget(std::int32_t kind) {
     if (kind < 1 || kind > 4) return nullptr;
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] the framework's draw manager keeps no render targets\n");
-    return nullptr;
+    namespace Draw = Varn::Kiva::Engine::Fw::Framework::Draw;
+    const Draw::FrameworkDrawManager* manager = Draw::GetFrameworkDrawManager();
+    Ri::Texture* target = manager ? manager->GetRenderTarget(kind) : nullptr;
+    if (!target) {
+        static Varn::Kiva::Engine::SaidOnce said;
+        if (said.First())
+            debugPrintf(manager ? "[GUI] the framework's draw manager has no render targets yet\n"
+                                : "[GUI] the framework's draw manager is absent: no render targets\n");
+    }
+    return target;
 }
 
 void makeOrthoProjection(Matrix44* out, float left, float right, float bottom, float top, float nearZ, float farZ) {

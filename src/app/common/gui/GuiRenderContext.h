@@ -53,7 +53,7 @@ void makeOrthoProjectionDepth01(Varn::Kiva::Engine::Math::Matrix44* out, float l
 bool registerGuiTextureFactory();
 void unregisterGuiTextureFactory();
 // Render target kind 1-4 of the framework's draw manager; null for other kinds, and (said
-// once) for all while the draw manager keeps no targets.
+// once) while there is no draw manager or its targets are not made.
 Varn::Kiva::Engine::Dw::RenderInterface::Texture* getFrameworkRenderTarget(std::int32_t kind);
 
 class GuiRenderContext {

@@ -3,6 +3,7 @@
 // into target 2 with the targets put back; the composite's two fans on the block's quad with
 // the block's constants.
 #include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/filter/GuiBlurFilters.h>
 #include <app/common/gui/filter/GuiBlurProducts.h>
@@ -10,6 +11,10 @@
 #include <app/common/gui/filter/GuiSnapManager.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
+#include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
+#include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 #include <plat/gpu/Testing.h>
 
 #include <gtest/gtest.h>
@@ -268,6 +273,43 @@ TEST_F(GuiBlurRendererTest, ThePauseScreensSplitByTheMenuLayerAndTheResultDrawsO
     ASSERT_NE(snapshots->getSnapTexture(), nullptr);
     EXPECT_EQ(drawScreen(resultScreen, 0), 0u);
     EXPECT_EQ(drawScreen(resultScreen, 1), 3u);
+}
+
+// With no lookup of its own the renderer works in the framework draw manager's targets, made
+// by the render-task set over the device.
+TEST_F(GuiBlurRendererTest, WithoutALookupTheBlurWorksInTheDrawManagersTargets) {
+    namespace G = ::Varn::Kiva::Engine::Fw::Framework::Graphics;
+    namespace Draw = ::Varn::Kiva::Engine::Fw::Framework::Draw;
+    namespace Mem = ::Varn::Kiva::Engine::Memory;
+    GuiBlurRenderer::setTargetLookup(nullptr);
+    makeReady();
+    EXPECT_EQ(count(drawBoth(), probe::Op::DrawUser), 0u) << "no draw manager: no targets";
+
+    G::GraphicsManager* graphics = new (Mem::MakeTag("Test.Gui")) G::GraphicsManager();
+    G::RenderTaskSet* set = new (Mem::MakeTag("Test.Gui")) G::RenderTaskSet();
+    set->Register();
+    Draw::FrameworkDrawManager* draw = new (Mem::MakeTag("Test.Gui")) Draw::FrameworkDrawManager();
+    for (std::int32_t kind = 1; kind <= 4; ++kind) {
+        ASSERT_NE(getFrameworkRenderTarget(kind), nullptr) << kind;
+        EXPECT_EQ(getFrameworkRenderTarget(kind), draw->GetRenderTarget(kind));
+    }
+    EXPECT_EQ(getFrameworkRenderTarget(5), nullptr);
+
+    const std::vector<probe::Entry> journal = drawBoth();
+    EXPECT_EQ(count(journal, probe::Op::DrawUser), 3u);
+    std::vector<const probe::Entry*> copies;
+    for (const auto& e : journal)
+        if (e.op == probe::Op::StretchRect) copies.push_back(&e);
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0]->object, deviceSurface(draw->GetRenderTarget(1)));
+    EXPECT_EQ(copies[0]->object2, deviceSurface(draw->GetRenderTarget(2)));
+    EXPECT_EQ(copies[1]->object2, deviceSurface(draw->GetRenderTarget(3)));
+
+    delete draw;
+    set->Unregister();
+    delete set;
+    delete graphics;
+    EXPECT_EQ(getFrameworkRenderTarget(2), nullptr);
 }
 
 }  // namespace

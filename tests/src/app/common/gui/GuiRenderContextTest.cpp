@@ -371,7 +371,7 @@ TEST_F(GuiRenderContextTest, TheEffectTextureFactoryIsRegisteredForVtexAndRemove
     EXPECT_EQ(set->GetFactory(&veff) != nullptr, hadVeff) << "only the texture tag goes";
 }
 
-TEST_F(GuiRenderContextTest, TheFrameworkTargetsAnswerAbsent) {
+TEST_F(GuiRenderContextTest, WithoutADrawManagerTheFrameworkTargetsAnswerAbsent) {
     for (std::int32_t kind : {0, 1, 4, 5}) EXPECT_EQ(getFrameworkRenderTarget(kind), nullptr);
 }
 

@@ -348,6 +348,23 @@ void FrameworkDrawManager::DrawBackBuffer() {
     RI::KickCommandBuffer();
 }
 
+RI::Texture* FrameworkDrawManager::GetRenderTarget(std::int32_t kind) const {
+    const Graphics::RenderTaskSet* set = Graphics::GetRenderTaskSet();
+    return set ? set->DrawTarget(kind) : nullptr;
+}
+
+RI::Texture* FrameworkDrawManager::GetSceneCopyTarget() const {
+    const Graphics::RenderTaskSet* set = Graphics::GetRenderTaskSet();
+    return set ? set->FrameCopyTarget() : nullptr;
+}
+
+bool FrameworkDrawManager::GetBackBufferSize(std::uint32_t* width, std::uint32_t* height) const {
+    const RI::Surface* back = RI::GetBackBufferSurface();
+    *width = back ? back->desc.width : 0;
+    *height = back ? back->desc.height : 0;
+    return back != nullptr;
+}
+
 void FrameworkDrawManager::UpdateModelClip(std::int32_t*) {
     if (Renderer::DrawManager* renderer = Renderer::GetDrawManager()) renderer->UpdateClip();
 }

@@ -29,6 +29,10 @@ namespace Varn::Kiva::Engine::Dw::Renderer {
 class RendererManager;
 }
 
+namespace Varn::Kiva::Engine::Dw::RenderInterface {
+class Texture;
+}
+
 namespace Varn::Kiva::Engine::Fw::Framework::Draw {
 
 class FrameworkDrawManager : public ::Varn::Kiva::Engine::Memory::Object {
@@ -63,6 +67,15 @@ public:
     void UpdateDrawManager(std::int32_t* step);
     void UpdateDrawSpursJobWait(std::int32_t*) {}
     void UpdateScene(std::int32_t* step);
+
+    // The screen-size colour targets the 2-D filters work in, from the render-task set's
+    // chain (made at the screen size, odd sides made even, released with the set): kind 1
+    // full size, 2 half, 3 and 4 quarter. Null for other kinds, or while the set has none.
+    ::Varn::Kiva::Engine::Dw::RenderInterface::Texture* GetRenderTarget(std::int32_t kind) const;
+    // The chain's full-size copy of the finished frame (not the render-size scene copy).
+    ::Varn::Kiva::Engine::Dw::RenderInterface::Texture* GetSceneCopyTarget() const;
+    // The back buffer's size; false (and 0 x 0) while the device has none.
+    bool GetBackBufferSize(std::uint32_t* width, std::uint32_t* height) const;
 
     ::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world = nullptr;
     ::Varn::Kiva::Engine::Dw::SceneGraph::SceneGraphManager* sceneGraphManager = nullptr;

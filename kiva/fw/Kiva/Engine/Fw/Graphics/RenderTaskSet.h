@@ -50,6 +50,13 @@ public:
 
     Target* chain[kChainCount] = {};
     std::uint32_t chainWidth = 0, chainHeight = 0;  // the screen size the chain was made for
+    // The five format-4 targets the screen filters leave alone (6 to 10: full, full, half,
+    // quarter, quarter) are the draw manager's: a full-size frame copy, then its targets 1-4.
+    static constexpr std::uint32_t kFrameCopyIndex = 6;
+    Target* FrameCopyTarget() const { return chain[kFrameCopyIndex]; }
+    Target* DrawTarget(std::int32_t kind) const {
+        return kind >= 1 && kind <= 4 ? chain[kFrameCopyIndex + std::uint32_t(kind)] : nullptr;
+    }
 
     Target* sceneCopy = nullptr;
     Target* fadeCopy = nullptr;
