@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace vireo::gui::test {
@@ -285,10 +286,24 @@ TEST_F(GuiBlurRendererTest, WithoutALookupTheBlurWorksInTheDrawManagersTargets) 
     makeReady();
     EXPECT_EQ(count(drawBoth(), probe::Op::DrawUser), 0u) << "no draw manager: no targets";
 
-    G::GraphicsManager* graphics = new (Mem::MakeTag("Test.Gui")) G::GraphicsManager();
-    G::RenderTaskSet* set = new (Mem::MakeTag("Test.Gui")) G::RenderTaskSet();
-    set->Register();
-    Draw::FrameworkDrawManager* draw = new (Mem::MakeTag("Test.Gui")) Draw::FrameworkDrawManager();
+    // Torn down in reverse even when an assertion ends the test early.
+    struct Framework {
+        G::GraphicsManager* graphics = new (Mem::MakeTag("Test.Gui")) G::GraphicsManager();
+        G::RenderTaskSet* set = new (Mem::MakeTag("Test.Gui")) G::RenderTaskSet();
+        Draw::FrameworkDrawManager* draw = nullptr;
+        Framework() {
+            set->Register();
+            draw = new (Mem::MakeTag("Test.Gui")) Draw::FrameworkDrawManager();
+        }
+        ~Framework() {
+            delete draw;
+            set->Unregister();
+            delete set;
+            delete graphics;
+        }
+    };
+    auto framework = std::make_unique<Framework>();
+    Draw::FrameworkDrawManager* draw = framework->draw;
     for (std::int32_t kind = 1; kind <= 4; ++kind) {
         ASSERT_NE(getFrameworkRenderTarget(kind), nullptr) << kind;
         EXPECT_EQ(getFrameworkRenderTarget(kind), draw->GetRenderTarget(kind));
@@ -305,10 +320,7 @@ TEST_F(GuiBlurRendererTest, WithoutALookupTheBlurWorksInTheDrawManagersTargets) 
     EXPECT_EQ(copies[0]->object2, deviceSurface(draw->GetRenderTarget(2)));
     EXPECT_EQ(copies[1]->object2, deviceSurface(draw->GetRenderTarget(3)));
 
-    delete draw;
-    set->Unregister();
-    delete set;
-    delete graphics;
+    framework.reset();
     EXPECT_EQ(getFrameworkRenderTarget(2), nullptr);
 }
 
