@@ -15,6 +15,7 @@ namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 
 namespace Detail {
 class WorldCore;
+struct TreeCorners;
 }
 
 class Shape : public Base::Memory::Allocatable {
@@ -169,9 +170,12 @@ public:
     bool GetTriangle(Vector out[3], std::uint16_t triangle) const;
     // A buffer the holder frees (through the physics allocator) when it goes.
     void OwnBuffer(void* buffer) { buffer_ = buffer; }
+    // The casts' copy of the trees' triangle corners, null without mesh data or memory for it.
+    const Detail::TreeCorners* GetTreeCorners() const { return corners_; }
 
 private:
     void* buffer_ = nullptr;
+    Detail::TreeCorners* corners_ = nullptr;
     const void* meshData_ = nullptr;
     IMeshDataMapper* mapper_ = nullptr;
 };

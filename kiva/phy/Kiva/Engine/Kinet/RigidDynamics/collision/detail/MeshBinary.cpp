@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
+#include <Kiva/Engine/Kinet/Context.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
 namespace {
@@ -139,9 +141,7 @@ void ReportGridVersion(const unsigned char* binary) {
     if (Read<std::uint16_t>(binary, 12) != kGridBinaryVersion) Base::Misc::PrintError("%s", kGridInvalid);
 }
 
-void ReportCollectionVersion(const unsigned char* collection) {
-    if (Read<std::uint16_t>(collection, 8) != kTreeCollectionVersion) Base::Misc::PrintError("%s", kCollectionInvalid);
-}
+void ReportCollectionVersionFault() { Base::Misc::PrintError("%s", kCollectionInvalid); }
 
 void BeginGridWalk(GridWalk& w, const unsigned char* binary, const Vector& boxMin, const Vector& boxMax,
                    const Vector* cellScale) {
@@ -190,12 +190,6 @@ const unsigned char* NextGridCollection(GridWalk& w) {
         return m + Read<std::uint32_t>(m, 44) + record;
     }
     return nullptr;
-}
-
-std::uint32_t TreeCount(const unsigned char* c) { return Read<std::uint32_t>(c, 48); }
-
-const unsigned char* GetTree(const unsigned char* c, std::uint32_t index) {
-    return c + Read<std::uint32_t>(c, Read<std::uint32_t>(c, 52) + 4 * std::size_t(index));
 }
 
 bool BeginTreeWalk(TreeWalkCursor& cur, const unsigned char* collection, std::uint32_t index, const Vector& boxMin,
@@ -259,6 +253,47 @@ void GetGridTriangle(const unsigned char* m, std::uint16_t triangle, Vector out[
 void GetGridBox(const unsigned char* m, Vector& min, Vector& max) {
     std::memcpy(&min, m + 64, sizeof min);
     std::memcpy(&max, m + 80, sizeof max);
+}
+
+TreeCorners* BuildTreeCorners(const unsigned char* m, std::size_t size) {
+    const std::uint32_t collections = Read<std::uint32_t>(m, 52), table = Read<std::uint32_t>(m, 36);
+    const std::uint32_t base = Read<std::uint32_t>(m, 44);
+    const auto collectionAt = [&](std::uint32_t n) { return m + base + Read<std::uint32_t>(m, table + 16 * std::size_t(n)); };
+    // Every id takes two bytes of the binary, so a copy of more than size / 2 triangles can only
+    // come from trees listed twice.
+    std::uint64_t trees = 0, ids = 0;
+    for (std::uint32_t n = 0; n < collections; ++n) {
+        const unsigned char* c = collectionAt(n);
+        const std::uint32_t count = TreeCount(c);
+        trees += count;
+        for (std::uint32_t t = 0; t < count && ids <= size / 2; ++t) ids += Read<std::uint32_t>(GetTree(c, t), 20);
+        if (ids > size / 2 || trees > size / 4) return nullptr;
+    }
+    const std::size_t tables = (sizeof(TreeCorners) + 4 * (std::size_t(collections) + trees) + 15) & ~std::size_t(15);
+    auto* block = static_cast<unsigned char*>(Allocate(tables + 36 * std::size_t(ids)));
+    if (!block) return nullptr;
+    auto* treeFirst = reinterpret_cast<std::uint32_t*>(block + sizeof(TreeCorners));
+    std::uint32_t* slots = treeFirst + collections;
+    auto* corners = reinterpret_cast<float*>(block + tables);
+    const unsigned char* records = m + Read<std::uint32_t>(m, 96);
+    const unsigned char* vertices = m + Read<std::uint32_t>(m, 56);
+    std::uint32_t tree = 0, slot = 0;
+    for (std::uint32_t n = 0; n < collections; ++n) {
+        const unsigned char* c = collectionAt(n);
+        treeFirst[n] = tree;
+        for (std::uint32_t t = 0; t < TreeCount(c); ++t) {
+            const unsigned char* header = GetTree(c, t);
+            const unsigned char* list = header + Read<std::uint32_t>(header, 24);
+            slots[tree++] = slot;
+            for (std::uint32_t i = 0, count = Read<std::uint32_t>(header, 20); i < count; ++i, ++slot) {
+                const unsigned char* record = records + 8 * std::size_t(Read<std::uint16_t>(list, 2 * std::size_t(i)));
+                for (int k = 0; k < 3; ++k)
+                    std::memcpy(corners + 9 * std::size_t(slot) + 3 * k,
+                                vertices + 12 * std::size_t(Read<std::uint16_t>(record, 2 * std::size_t(k))), 12);
+            }
+        }
+    }
+    return new (block) TreeCorners{treeFirst, slots, corners};
 }
 
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <Kiva/Engine/Kinet/RigidDynamics/Records.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/collision/detail/TreeWalk.h>
@@ -29,7 +30,13 @@ bool CheckGridBinary(const void* data, std::size_t size);
 // The version messages of the detectors and casts: a grid binary other than 530 or a tree
 // collection other than 256 is reported, and the walk goes on.
 void ReportGridVersion(const unsigned char* binary);
-void ReportCollectionVersion(const unsigned char* collection);
+void ReportCollectionVersionFault();
+// Inline, as the walks ask for every tree they enter.
+inline void ReportCollectionVersion(const unsigned char* collection) {
+    std::uint16_t version;
+    std::memcpy(&version, collection + 8, sizeof version);
+    if (version != kTreeCollectionVersion) ReportCollectionVersionFault();
+}
 
 // Cells and collections of a checked binary overlapping a box in mesh space; each collection
 // is returned once per walk.
@@ -59,8 +66,17 @@ struct TreeWalkCursor {
     std::uint32_t entry = 0;
     std::int32_t left = 0;  // triangles still to give from the current leaf
 };
-std::uint32_t TreeCount(const unsigned char* collection);
-const unsigned char* GetTree(const unsigned char* collection, std::uint32_t index);
+inline std::uint32_t TreeCount(const unsigned char* collection) {
+    std::uint32_t count;
+    std::memcpy(&count, collection + 48, sizeof count);
+    return count;
+}
+inline const unsigned char* GetTree(const unsigned char* collection, std::uint32_t index) {
+    std::uint32_t table, at;
+    std::memcpy(&table, collection + 52, sizeof table);
+    std::memcpy(&at, collection + table + 4 * std::size_t(index), sizeof at);
+    return collection + at;
+}
 // False (nothing to walk) when the box misses the tree's box; with scale the tree box is
 // scaled before the test and the box divided by it before quantising.
 bool BeginTreeWalk(TreeWalkCursor& cursor, const unsigned char* collection, std::uint32_t index,
@@ -73,5 +89,23 @@ std::uint32_t GridVertexCount(const unsigned char* binary);
 // The three corners (w = 1) and the attribute word of a triangle.
 void GetGridTriangle(const unsigned char* binary, std::uint16_t triangle, Vector out[3], std::uint16_t* attribute);
 void GetGridBox(const unsigned char* binary, Vector& min, Vector& max);
+
+// The corners of every tree's triangles, nine floats a triangle in the order of each tree's
+// id list, so a walk reads a leaf's corners in one run instead of through the triangle records
+// and the shared vertices. Built once from a checked binary, read only after.
+struct TreeCorners {
+    const std::uint32_t* treeFirst;  // per collection: its first tree's place in slots
+    const std::uint32_t* slots;      // per tree: the triangle where its corners begin
+    const float* corners;
+
+    // Where the corners of a tree's first id begin.
+    const float* Of(std::uint32_t collection, std::uint32_t tree) const {
+        return corners + 9 * std::size_t(slots[treeFirst[collection] + tree]);
+    }
+};
+// One block through the physics allocator (Free releases it); null when it runs out or when
+// the binary lists more ids than it could hold as distinct ones (trees shared between table
+// entries), which would let a small binary ask for a huge copy. size is the binary's size.
+TreeCorners* BuildTreeCorners(const unsigned char* binary, std::size_t size);
 
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail
