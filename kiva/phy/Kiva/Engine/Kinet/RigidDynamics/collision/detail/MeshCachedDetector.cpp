@@ -155,6 +155,23 @@ void WalkMesh(const unsigned char* binary, const Vector& lo, const Vector& hi, c
 // One axis of a box test against the ray, for a fixed slab [bmin - grow, bmax + grow]: the
 // interval of t inside it, or, for a direction along which the ray does not move, whether
 // the origin lies outside it.
+// std::max and std::min of two floats, the same answer (NaN and signed zeros included), as
+// one instruction: the compiler turns the walks' ones into branches that the rays mispredict.
+inline float MaxOf(float a, float b) {
+#if defined(KIVA_CAST_LANES)
+    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(b), _mm_set_ss(a)));
+#else
+    return std::max(a, b);
+#endif
+}
+inline float MinOf(float a, float b) {
+#if defined(KIVA_CAST_LANES)
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(b), _mm_set_ss(a)));
+#else
+    return std::min(a, b);
+#endif
+}
+
 struct RaySlab {
     float u, v;
     bool still, outside;
@@ -175,8 +192,8 @@ bool RayMeetsSlabs(const RaySlab& x, const RaySlab& y, const RaySlab& z, float t
             if (s->outside) return false;
             continue;
         }
-        t0 = std::max(t0, s->u);
-        t1 = std::min(t1, s->v);
+        t0 = MaxOf(t0, s->u);
+        t1 = MinOf(t1, s->v);
         if (t0 > t1) return false;
     }
     return true;
@@ -294,8 +311,8 @@ bool LanesMeetRay(const BoxRay& r, __m128 bmin, __m128 bmax, float limit, float&
     near = _mm_max_ps(near, _mm_shuffle_ps(near, near, _MM_SHUFFLE(1, 0, 3, 2)));
     far = _mm_min_ps(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(2, 3, 0, 1)));
     far = _mm_min_ps(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(1, 0, 3, 2)));
-    t0 = std::max(0.0f, _mm_cvtss_f32(near));
-    t1 = std::min(limit, _mm_cvtss_f32(far));
+    t0 = MaxOf(0.0f, _mm_cvtss_f32(near));
+    t1 = MinOf(limit, _mm_cvtss_f32(far));
     return slabs & (t0 <= t1);
 }
 #else
