@@ -194,8 +194,12 @@ const unsigned char* NextGridCollection(GridWalk& w) {
 
 bool BeginTreeWalk(TreeWalkCursor& cur, const unsigned char* collection, std::uint32_t index, const Vector& boxMin,
                    const Vector& boxMax, const Vector* scale) {
+    return BeginTreeWalkAt(cur, GetTree(collection, index), boxMin, boxMax, scale);
+}
+
+bool BeginTreeWalkAt(TreeWalkCursor& cur, const unsigned char* tree, const Vector& boxMin, const Vector& boxMax,
+                     const Vector* scale) {
     cur = TreeWalkCursor{};
-    const unsigned char* tree = GetTree(collection, index);
     Vector tmin, tmax;
     std::memcpy(&tmin, tree + 32, sizeof tmin);
     std::memcpy(&tmax, tree + 48, sizeof tmax);
@@ -259,32 +263,42 @@ TreeCorners* BuildTreeCorners(const unsigned char* m, std::size_t size) {
     const std::uint32_t collections = Read<std::uint32_t>(m, 52), table = Read<std::uint32_t>(m, 36);
     const std::uint32_t base = Read<std::uint32_t>(m, 44);
     const auto collectionAt = [&](std::uint32_t n) { return m + base + Read<std::uint32_t>(m, table + 16 * std::size_t(n)); };
-    // Every id takes two bytes of the binary, so a copy of more than size / 2 triangles can only
-    // come from trees listed twice.
+    // Every tree offset takes four bytes of the binary and every id two, so more trees than
+    // size / 4 or ids than size / 2 can only come from collections and trees listed twice.
     std::uint64_t trees = 0, ids = 0;
     for (std::uint32_t n = 0; n < collections; ++n) {
         const unsigned char* c = collectionAt(n);
         const std::uint32_t count = TreeCount(c);
         trees += count;
+        if (trees > size / 4) return nullptr;
         for (std::uint32_t t = 0; t < count && ids <= size / 2; ++t) ids += Read<std::uint32_t>(GetTree(c, t), 20);
-        if (ids > size / 2 || trees > size / 4) return nullptr;
+        if (ids > size / 2) return nullptr;
     }
-    const std::size_t tables = (sizeof(TreeCorners) + 4 * (std::size_t(collections) + trees) + 15) & ~std::size_t(15);
-    auto* block = static_cast<unsigned char*>(Allocate(tables + 36 * std::size_t(ids)));
+    const std::size_t firsts = (sizeof(TreeCorners) + 4 * (std::size_t(collections) + 1) + 15) & ~std::size_t(15);
+    const std::size_t entries = (sizeof(TreeCorners::Tree) * trees + 15) & ~std::size_t(15);
+    auto* block = static_cast<unsigned char*>(Allocate(firsts + entries + 36 * std::size_t(ids)));
     if (!block) return nullptr;
     auto* treeFirst = reinterpret_cast<std::uint32_t*>(block + sizeof(TreeCorners));
-    std::uint32_t* slots = treeFirst + collections;
-    auto* corners = reinterpret_cast<float*>(block + tables);
+    auto* directory = reinterpret_cast<TreeCorners::Tree*>(block + firsts);
+    auto* corners = reinterpret_cast<float*>(block + firsts + entries);
     const unsigned char* records = m + Read<std::uint32_t>(m, 96);
     const unsigned char* vertices = m + Read<std::uint32_t>(m, 56);
     std::uint32_t tree = 0, slot = 0;
     for (std::uint32_t n = 0; n < collections; ++n) {
         const unsigned char* c = collectionAt(n);
         treeFirst[n] = tree;
+        const bool stale = Read<std::uint16_t>(c, 8) != kTreeCollectionVersion;
         for (std::uint32_t t = 0; t < TreeCount(c); ++t) {
             const unsigned char* header = GetTree(c, t);
+            TreeCorners::Tree& entry = directory[tree++];
+            std::memcpy(entry.min, header + 32, sizeof entry.min);
+            std::memcpy(entry.max, header + 48, sizeof entry.max);
+            entry.at = std::uint32_t(header - m);
+            entry.slot = slot;
+            entry.common = Read<std::uint16_t>(header, 64);
+            entry.any = Read<std::uint16_t>(header, 66);
+            entry.stale = stale;
             const unsigned char* list = header + Read<std::uint32_t>(header, 24);
-            slots[tree++] = slot;
             for (std::uint32_t i = 0, count = Read<std::uint32_t>(header, 20); i < count; ++i, ++slot) {
                 const unsigned char* record = records + 8 * std::size_t(Read<std::uint16_t>(list, 2 * std::size_t(i)));
                 for (int k = 0; k < 3; ++k)
@@ -293,7 +307,8 @@ TreeCorners* BuildTreeCorners(const unsigned char* m, std::size_t size) {
             }
         }
     }
-    return new (block) TreeCorners{treeFirst, slots, corners};
+    treeFirst[collections] = tree;
+    return new (block) TreeCorners{treeFirst, directory, corners};
 }
 
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail

@@ -81,6 +81,9 @@ inline const unsigned char* GetTree(const unsigned char* collection, std::uint32
 // scaled before the test and the box divided by it before quantising.
 bool BeginTreeWalk(TreeWalkCursor& cursor, const unsigned char* collection, std::uint32_t index,
                    const Vector& boxMin, const Vector& boxMax, const Vector* scale = nullptr);
+// The same for a tree header already found.
+bool BeginTreeWalkAt(TreeWalkCursor& cursor, const unsigned char* tree, const Vector& boxMin, const Vector& boxMax,
+                     const Vector* scale = nullptr);
 bool NextTreeTriangle(TreeWalkCursor& cursor, std::uint16_t& triangle);
 
 // Counts and records of a checked binary.
@@ -90,22 +93,24 @@ std::uint32_t GridVertexCount(const unsigned char* binary);
 void GetGridTriangle(const unsigned char* binary, std::uint16_t triangle, Vector out[3], std::uint16_t* attribute);
 void GetGridBox(const unsigned char* binary, Vector& min, Vector& max);
 
-// The corners of every tree's triangles, nine floats a triangle in the order of each tree's
-// id list, so a walk reads a leaf's corners in one run instead of through the triangle records
-// and the shared vertices. Built once from a checked binary, read only after.
+// The casts' copy of what their walk reads of each tree: a directory of the trees (box,
+// attribute summary, where the header lies) per collection, and the corners of every tree's
+// triangles, nine floats a triangle in the order of its id list. Rejecting a tree then reads
+// one entry instead of the collection's header, its tree table and the tree's header, and a
+// leaf's corners are one run instead of ids, triangle records and shared vertices. Built once
+// from a checked binary, read only after.
 struct TreeCorners {
-    const std::uint32_t* treeFirst;  // per collection: its first tree's place in slots
-    const std::uint32_t* slots;      // per tree: the triangle where its corners begin
+    struct Tree {
+        float min[4], max[4];   // the header's box as stored
+        std::uint32_t at;       // the header's offset in the binary
+        std::uint32_t slot;     // the triangle where its corners begin
+        std::uint16_t common, any;  // the header's attribute summary
+        std::uint32_t stale;    // its collection's version is not the one read here
+    };
+    const std::uint32_t* treeFirst;  // per collection and one past: its first tree's entry
+    const Tree* trees;
     const float* corners;
-
-    // Where the corners of a tree's first id begin.
-    const float* Of(std::uint32_t collection, std::uint32_t tree) const {
-        return corners + 9 * std::size_t(slots[treeFirst[collection] + tree]);
-    }
 };
-// One block through the physics allocator (Free releases it); null when it runs out or when
-// the binary lists more ids than it could hold as distinct ones (trees shared between table
-// entries), which would let a small binary ask for a huge copy. size is the binary's size.
 TreeCorners* BuildTreeCorners(const unsigned char* binary, std::size_t size);
 
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail

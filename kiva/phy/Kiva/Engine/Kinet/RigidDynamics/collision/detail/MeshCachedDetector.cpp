@@ -217,7 +217,6 @@ void WalkRayCells(const unsigned char* m, const Vector& lo, const Vector& hi, co
         slack[a] = grow[a] + 1e-4f * size[a];
     }
     const std::uint32_t starts = Read<std::uint32_t>(m, 20), lists = Read<std::uint32_t>(m, 28);
-    const std::uint32_t table = Read<std::uint32_t>(m, 36), base = Read<std::uint32_t>(m, 44);
     std::uint64_t seen[kGridCellCount / 64] = {};
     std::uint16_t news[kGridCellCount + 1];  // one past: a repeat is written before it is dropped
     // Each axis is run in the ray's own direction, so cells near the origin come first and a
@@ -257,7 +256,7 @@ void WalkRayCells(const unsigned char* m, const Vector& lo, const Vector& hi, co
                     fresh += (word & bit) == 0;
                 }
                 for (std::uint32_t f = 0; f < fresh; ++f)
-                    if (!visit(m + base + Read<std::uint32_t>(m, table + 16 * std::size_t(news[f])), news[f])) return;
+                    if (!visit(news[f])) return;
             }
 }
 
@@ -335,12 +334,13 @@ bool AxesMeetRay(const BoxRay& r, const float bmin[3], const float bmax[3], floa
 }
 #endif
 
-// The tree box test; when the ray meets it, r takes the tree's quantisation for its nodes.
-bool TreeMeetsRay(BoxRay& r, const unsigned char* tree, float limit, float& t0, float& t1) {
+// The tree box test (the header's two corners of four floats); when the ray meets it, r
+// takes the tree's quantisation for its nodes.
+bool TreeMeetsRay(BoxRay& r, const void* boxMin, const void* boxMax, float limit, float& t0, float& t1) {
 #if defined(KIVA_CAST_LANES)
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-    const __m128 tmin = _mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(tree + 32)), xyz);
-    const __m128 tmax = _mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(tree + 48)), xyz);
+    const __m128 tmin = _mm_and_ps(_mm_loadu_ps(static_cast<const float*>(boxMin)), xyz);
+    const __m128 tmax = _mm_and_ps(_mm_loadu_ps(static_cast<const float*>(boxMax)), xyz);
     const __m128 step = _mm_div_ps(_mm_sub_ps(tmax, tmin), _mm_set1_ps(32768.0f));
     const __m128 bmin = _mm_sub_ps(_mm_sub_ps(tmin, r.grow), step);
     const __m128 bmax = _mm_add_ps(_mm_add_ps(tmax, r.grow), step);
@@ -351,8 +351,8 @@ bool TreeMeetsRay(BoxRay& r, const unsigned char* tree, float limit, float& t0, 
 #else
     float bmin[3], bmax[3], step[3], tmin[3];
     for (int a = 0; a < 3; ++a) {
-        tmin[a] = Read<float>(tree, 32 + 4 * std::size_t(a));
-        const float tmax = Read<float>(tree, 48 + 4 * std::size_t(a));
+        tmin[a] = Read<float>(static_cast<const unsigned char*>(boxMin), 4 * std::size_t(a));
+        const float tmax = Read<float>(static_cast<const unsigned char*>(boxMax), 4 * std::size_t(a));
         step[a] = (tmax - tmin[a]) / 32768.0f;
         bmin[a] = tmin[a] - r.grow[a] - step[a];
         bmax[a] = tmax + r.grow[a] + step[a];
@@ -420,17 +420,30 @@ void WalkMeshAlongRay(const unsigned char* binary, const TreeCorners* copy, cons
     BoxRay ray = MakeBoxRay(grow, org, inv);
     const unsigned char* records = binary + Read<std::uint32_t>(binary, 96);
     const unsigned char* vertices = binary + Read<std::uint32_t>(binary, 56);
-    WalkRayCells(binary, lo, hi, org, inv, grow, reach, [&](const unsigned char* collection, std::uint32_t number) {
-        const std::uint32_t trees = TreeCount(collection);
+    const std::uint32_t table = Read<std::uint32_t>(binary, 36), base = Read<std::uint32_t>(binary, 44);
+    WalkRayCells(binary, lo, hi, org, inv, grow, reach, [&](std::uint32_t number) {
+        // With the copy a collection's trees are judged from its directory entries; the
+        // collection itself is read only without it.
+        const unsigned char* collection =
+            copy ? nullptr : binary + base + Read<std::uint32_t>(binary, table + 16 * std::size_t(number));
+        const std::uint32_t firstTree = copy ? copy->treeFirst[number] : 0;
+        const std::uint32_t trees = copy ? copy->treeFirst[number + 1] - firstTree : TreeCount(collection);
         for (std::uint32_t t = 0; t < trees; ++t) {
-            ReportCollectionVersion(collection);
-            const unsigned char* tree = GetTree(collection, t);
+            const TreeCorners::Tree* entry = copy ? copy->trees + firstTree + t : nullptr;
+            if (!entry)
+                ReportCollectionVersion(collection);
+            else if (entry->stale)
+                ReportCollectionVersionFault();
+            const unsigned char* tree = entry ? binary + entry->at : GetTree(collection, t);
             if (treeFilter &&
-                !MeshSummaryPasses(*treeFilter, Read<std::uint16_t>(tree, 64), Read<std::uint16_t>(tree, 66)))
+                !MeshSummaryPasses(*treeFilter, entry ? entry->common : Read<std::uint16_t>(tree, 64),
+                                   entry ? entry->any : Read<std::uint16_t>(tree, 66)))
                 continue;
             // A tree whose box the ray misses is not entered at all.
             float t0, t1;
-            if (!TreeMeetsRay(ray, tree, reach(), t0, t1)) continue;
+            if (!TreeMeetsRay(ray, entry ? static_cast<const void*>(entry->min) : tree + 32,
+                              entry ? static_cast<const void*>(entry->max) : tree + 48, reach(), t0, t1))
+                continue;
             float step[3];
             StoreStep(ray, step);
             // The quantised query is the box of the part of the ray inside the tree (grown),
@@ -442,9 +455,9 @@ void WalkMeshAlongRay(const unsigned char* binary, const TreeCorners* copy, cons
                 shi[a] = std::min(hi[a], std::max(p, q) + grow[a] + step[a]);
             }
             TreeWalkCursor cursor;
-            if (!BeginTreeWalk(cursor, collection, t, slo, shi)) continue;
+            if (!BeginTreeWalkAt(cursor, tree, slo, shi)) continue;
             const QuantizedNode* n = cursor.base;
-            const float* corners = copy ? copy->Of(number, t) : nullptr;
+            const float* corners = entry ? copy->corners + 9 * std::size_t(entry->slot) : nullptr;
             // The reach only changes when a triangle is taken.
             float limit = reach();
             while (n < cursor.end) {
@@ -713,7 +726,7 @@ std::int32_t SpherecastTriangleMesh(MeshRayHit* hits, const ShapeData& mesh, flo
     };
     float reachNow = reachOf();
     const auto reach = [&] { return reachNow; };
-    WalkMeshAlongRay(binary, nullptr, qlo, qhi, filter, om, dm, grow, reach,
+    WalkMeshAlongRay(binary, mesh.holder->GetTreeCorners(), qlo, qhi, filter, om, dm, grow, reach,
                      [&](const unsigned char* ids, std::uint32_t entry, const float*) {
         const std::uint16_t triangle = Read<std::uint16_t>(ids, 2 * std::size_t(entry));
         Vector local[3], world[3];
