@@ -197,13 +197,15 @@ bool BeginTreeWalk(TreeWalkCursor& cur, const unsigned char* collection, std::ui
     return BeginTreeWalkAt(cur, GetTree(collection, index), boxMin, boxMax, scale);
 }
 
-bool BeginTreeWalkAt(TreeWalkCursor& cur, const unsigned char* tree, const Vector& boxMin, const Vector& boxMax,
-                     const Vector* scale) {
+namespace {
+
+// The walk of a tree from what its header holds: box corners, node count and the offsets of
+// its nodes and ids.
+bool BeginTreeWalkOver(TreeWalkCursor& cur, const unsigned char* tree, const float* tmin, const float* tmax,
+                       std::uint32_t nodes, std::uint32_t nodesAt, std::uint32_t idsAt, const Vector& boxMin,
+                       const Vector& boxMax, const Vector* scale) {
     cur = TreeWalkCursor{};
-    Vector tmin, tmax;
-    std::memcpy(&tmin, tree + 32, sizeof tmin);
-    std::memcpy(&tmax, tree + 48, sizeof tmax);
-    float tlo[3] = {tmin.x, tmin.y, tmin.z}, thi[3] = {tmax.x, tmax.y, tmax.z};
+    float tlo[3] = {tmin[0], tmin[1], tmin[2]}, thi[3] = {tmax[0], tmax[1], tmax[2]};
     float qlo[3] = {boxMin.x, boxMin.y, boxMin.z}, qhi[3] = {boxMax.x, boxMax.y, boxMax.z};
     const float s[3] = {scale ? scale->x : 1.0f, scale ? scale->y : 1.0f, scale ? scale->z : 1.0f};
     for (int a = 0; a < 3; ++a) {
@@ -218,11 +220,28 @@ bool BeginTreeWalkAt(TreeWalkCursor& cur, const unsigned char* tree, const Vecto
         cur.query.lane[a] = QuantizeWord(qhi[a], tlo[a], extent, 16385.0f);
         cur.query.lane[4 + a] = QuantizeWord(qlo[a], tlo[a], extent, 16383.0f);
     }
-    cur.base = reinterpret_cast<const QuantizedNode*>(tree + Read<std::uint32_t>(tree, 16));
+    cur.base = reinterpret_cast<const QuantizedNode*>(tree + nodesAt);
     cur.node = cur.base;
-    cur.end = cur.base + Read<std::uint32_t>(tree, 12);
-    cur.ids = tree + Read<std::uint32_t>(tree, 24);
+    cur.end = cur.base + nodes;
+    cur.ids = tree + idsAt;
     return true;
+}
+
+}  // namespace
+
+bool BeginTreeWalkAt(TreeWalkCursor& cur, const unsigned char* tree, const Vector& boxMin, const Vector& boxMax,
+                     const Vector* scale) {
+    float tmin[4], tmax[4];
+    std::memcpy(tmin, tree + 32, sizeof tmin);
+    std::memcpy(tmax, tree + 48, sizeof tmax);
+    return BeginTreeWalkOver(cur, tree, tmin, tmax, Read<std::uint32_t>(tree, 12), Read<std::uint32_t>(tree, 16),
+                             Read<std::uint32_t>(tree, 24), boxMin, boxMax, scale);
+}
+
+bool BeginTreeWalkAt(TreeWalkCursor& cur, const unsigned char* binary, const TreeCorners::Tree& entry,
+                     const Vector& boxMin, const Vector& boxMax) {
+    return BeginTreeWalkOver(cur, binary + entry.at, entry.min, entry.max, entry.nodes, entry.nodesAt, entry.idsAt,
+                             boxMin, boxMax, nullptr);
 }
 
 bool NextTreeTriangle(TreeWalkCursor& cur, std::uint16_t& triangle) {
@@ -298,6 +317,10 @@ TreeCorners* BuildTreeCorners(const unsigned char* m, std::size_t size) {
             entry.common = Read<std::uint16_t>(header, 64);
             entry.any = Read<std::uint16_t>(header, 66);
             entry.stale = stale;
+            entry.nodes = Read<std::uint32_t>(header, 12);
+            entry.nodesAt = Read<std::uint32_t>(header, 16);
+            entry.idsAt = Read<std::uint32_t>(header, 24);
+            entry.unused = 0;
             const unsigned char* list = header + Read<std::uint32_t>(header, 24);
             for (std::uint32_t i = 0, count = Read<std::uint32_t>(header, 20); i < count; ++i, ++slot) {
                 const unsigned char* record = records + 8 * std::size_t(Read<std::uint16_t>(list, 2 * std::size_t(i)));

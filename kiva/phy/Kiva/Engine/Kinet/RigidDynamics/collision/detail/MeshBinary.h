@@ -106,11 +106,16 @@ struct TreeCorners {
         std::uint32_t slot;     // the triangle where its corners begin
         std::uint16_t common, any;  // the header's attribute summary
         std::uint32_t stale;    // its collection's version is not the one read here
+        std::uint32_t nodes, nodesAt, idsAt;  // the header's node count and offsets
+        std::uint32_t unused;
     };
     const std::uint32_t* treeFirst;  // per collection and one past: its first tree's entry
     const Tree* trees;
     const float* corners;
 };
 TreeCorners* BuildTreeCorners(const unsigned char* binary, std::size_t size);
+// A tree walk from its directory entry, as BeginTreeWalkAt would from the header.
+bool BeginTreeWalkAt(TreeWalkCursor& cursor, const unsigned char* binary, const TreeCorners::Tree& entry,
+                     const Vector& boxMin, const Vector& boxMax);
 
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail

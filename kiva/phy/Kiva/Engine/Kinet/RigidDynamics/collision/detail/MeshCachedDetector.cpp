@@ -152,9 +152,6 @@ void WalkMesh(const unsigned char* binary, const Vector& lo, const Vector& hi, c
 // the cast can meet is left out (node boxes are widened by one quantisation step), and far
 // fewer are tested.
 
-// One axis of a box test against the ray, for a fixed slab [bmin - grow, bmax + grow]: the
-// interval of t inside it, or, for a direction along which the ray does not move, whether
-// the origin lies outside it.
 // std::max and std::min of two floats, the same answer (NaN and signed zeros included), as
 // one instruction: the compiler turns the walks' ones into branches that the rays mispredict.
 inline float MaxOf(float a, float b) {
@@ -172,6 +169,9 @@ inline float MinOf(float a, float b) {
 #endif
 }
 
+// One axis of a box test against the ray, for a fixed slab [bmin - grow, bmax + grow]: the
+// interval of t inside it, or, for a direction along which the ray does not move, whether
+// the origin lies outside it.
 struct RaySlab {
     float u, v;
     bool still, outside;
@@ -455,7 +455,8 @@ void WalkMeshAlongRay(const unsigned char* binary, const TreeCorners* copy, cons
                 shi[a] = std::min(hi[a], std::max(p, q) + grow[a] + step[a]);
             }
             TreeWalkCursor cursor;
-            if (!BeginTreeWalkAt(cursor, tree, slo, shi)) continue;
+            if (entry ? !BeginTreeWalkAt(cursor, binary, *entry, slo, shi) : !BeginTreeWalkAt(cursor, tree, slo, shi))
+                continue;
             const QuantizedNode* n = cursor.base;
             const float* corners = entry ? copy->corners + 9 * std::size_t(entry->slot) : nullptr;
             // The reach only changes when a triangle is taken.
@@ -726,12 +727,18 @@ std::int32_t SpherecastTriangleMesh(MeshRayHit* hits, const ShapeData& mesh, flo
     };
     float reachNow = reachOf();
     const auto reach = [&] { return reachNow; };
+    const unsigned char* records = binary + Read<std::uint32_t>(binary, 96);
     WalkMeshAlongRay(binary, mesh.holder->GetTreeCorners(), qlo, qhi, filter, om, dm, grow, reach,
-                     [&](const unsigned char* ids, std::uint32_t entry, const float*) {
+                     [&](const unsigned char* ids, std::uint32_t entry, const float* corners) {
         const std::uint16_t triangle = Read<std::uint16_t>(ids, 2 * std::size_t(entry));
         Vector local[3], world[3];
-        std::uint16_t attribute;
-        GetGridTriangle(binary, triangle, local, &attribute);
+        std::uint16_t attribute = 0;
+        if (corners) {
+            for (int k = 0; k < 3; ++k) local[k] = Vector(corners[3 * k], corners[3 * k + 1], corners[3 * k + 2], 1.0f);
+            if (filter) attribute = Read<std::uint16_t>(records, 8 * std::size_t(triangle) + 6);
+        } else {
+            GetGridTriangle(binary, triangle, local, &attribute);
+        }
         if (filter && !filter->Accepts(attribute)) return true;
         frame.WorldTriangle(local, world);
         const Triangle t{{world[0], world[1], world[2]}};
