@@ -377,8 +377,12 @@ void StoreStep(const BoxRay& r, float step[3]) {
 }
 
 // The node passes when its quantised box meets the query's and its box (widened by a step)
-// meets the ray.
-bool NodeMeetsRay(const BoxRay& r, const QuantizedNode& n, const QuantizedQuery& query, float limit) {
+// meets the ray. Kept inline: the walk runs it for every node, and with both casts using the
+// walk the compiler would otherwise call it.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool NodeMeetsRay(const BoxRay& r, const QuantizedNode& n, const QuantizedQuery& query, float limit) {
 #if defined(KIVA_CAST_LANES)
     const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(n.lane));
     // Node lower <= query upper in lanes 0-2, query lower <= node upper in lanes 4-6: a
