@@ -155,7 +155,8 @@ public:
 
 // Holds a triangle mesh's data (mesh collision binary) and its optional mapper. The binary
 // is checked once, as mapped when the holder is made, against the size of the block that
-// carries it; one that fails leaves the shape without mesh data (no contacts, no hits).
+// carries it; one that fails leaves the shape without mesh data (no contacts, no hits). A
+// binary that passes also gets the casts' copy of its trees and corners then.
 class MeshHolder : public Base::Memory::Allocatable {
 public:
     MeshHolder(const void* meshData, std::size_t meshSize, IMeshDataMapper* mapper);
