@@ -7,6 +7,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -508,6 +509,87 @@ TEST_F(MeshWorldTest, CastsFindWhatATestOfEveryTriangleFinds) {
     }
     EXPECT_GT(rayHits, 100);
     EXPECT_GT(sweepHits, 150);
+}
+
+// The casts read a copy of the trees and corners that the holder makes; one made without
+// memory for it reads the binary's own records. Both must answer alike, bit for bit, in every
+// cast mode, with filters, two-sided and mirrored.
+TEST_F(MeshWorldTest, CastsWithoutTheHoldersCornerCopyAnswerBitForBitTheSame) {
+    std::mt19937 rng(47);
+    std::uniform_real_distribution<float> at(-6, 6), d(-1, 1), unit(-1, 1), size(0.1f, 0.8f);
+    MeshSource m;
+    for (int t = 0; t < 400; ++t) {
+        const Vector c(at(rng), at(rng), at(rng), 1);
+        m.Add(Vector(c.x + d(rng), c.y + d(rng), c.z + d(rng), 1), Vector(c.x + d(rng), c.y + d(rng), c.z + d(rng), 1),
+              Vector(c.x + d(rng), c.y + d(rng), c.z + d(rng), 1), std::uint16_t(t % 7));
+    }
+    for (int k = 0; k < 6; ++k) m.AddFloor(-6.5f + 2.0f * float(k), 7.0f, std::uint16_t(k));
+    const MeshBlock block = BuildMesh(m);
+    const RD::MeshHolder full(block.Data(), block.size, nullptr);
+    allocator.refuse = true;
+    const RD::MeshHolder bare(block.Data(), block.size, nullptr);
+    allocator.refuse = false;
+    ASSERT_NE(full.GetTreeCorners(), nullptr);
+    ASSERT_EQ(bare.GetTreeCorners(), nullptr);
+    ASSERT_NE(bare.Mapped(), nullptr);
+
+    const auto shapeOf = [](const RD::MeshHolder& holder, bool twoSided, const Vector& scale) {
+        RD::ShapeData s{};
+        s.kind = RD::kTriangleMesh;
+        s.flags = twoSided ? RD::kShapeTwoSided : 0;
+        s.holder = const_cast<RD::MeshHolder*>(&holder);
+        s.meshData = holder.Mapped();
+        holder.GetMeshBox(s.params, s.params2);
+        s.scale = scale;
+        s.nonUnitScale = scale.x != 1.0f || scale.y != 1.0f || scale.z != 1.0f;
+        return s;
+    };
+    const RD::AttributeFilter filters[] = {{0x7, 0x3, 0}, {0x7, 0x4, 1}, {0x7, 0x2, 2}};
+    const D::MeshCastMode modes[] = {{1, false, true}, {64, true, false}, {5, true, true}};
+    const Vector scales[] = {Vector(1, 1, 1, 1), Vector(-1.5f, 0.75f, 1.25f, 1)};
+    int hits = 0;
+    for (int variant = 0; variant < 4; ++variant) {
+        const RD::ShapeData a = shapeOf(full, variant & 1, scales[variant >> 1]);
+        const RD::ShapeData b = shapeOf(bare, variant & 1, scales[variant >> 1]);
+        RD::ShapePose pose{};
+        pose.matrix.setIdentity();
+        const float c = std::cos(0.3f * float(variant)), sn = std::sin(0.3f * float(variant));
+        pose.matrix[0] = Vector(c, 0, -sn, 0);
+        pose.matrix[2] = Vector(sn, 0, c, 0);
+        pose.matrix[3] = P(0.5f, -0.3f, 0.2f);
+        pose.tolerance = 0.025f;
+        D::ComputeShapeBounds(a, pose.matrix, pose.boundsMin, pose.boundsMax);
+        for (int k = 0; k < 300; ++k) {
+            Vector dir = k % 3 == 0 ? Dir(0, -1, 0) : Dir(unit(rng), unit(rng), unit(rng));
+            const float l = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+            dir = Vector(dir.x / l, dir.y / l, dir.z / l, 0);
+            const Vector from = k % 2 ? P(at(rng), at(rng), at(rng)) : P(-14 * dir.x + d(rng), -14 * dir.y, -14 * dir.z + d(rng));
+            const float max = k % 5 == 0 ? 1e6f : 2.0f + 30.0f * size(rng);
+            const RD::AttributeFilter* filter = k % 4 == 3 ? &filters[k % 3] : nullptr;
+            for (const D::MeshCastMode& mode : modes)
+                for (int sphere = 0; sphere < 2; ++sphere) {
+                    D::MeshRayHit ha[64], hb[64];
+                    std::uint32_t na = 0, nb = 0;
+                    const float radius = size(rng), reach = std::min(max, 40.0f);
+                    const std::int32_t ia =
+                        sphere ? D::SpherecastTriangleMesh(ha, a, reach, radius, from, dir, pose, filter, mode, na)
+                               : D::RaycastTriangleMesh(ha, a, max, from, dir, pose, filter, mode, na);
+                    const std::int32_t ib =
+                        sphere ? D::SpherecastTriangleMesh(hb, b, reach, radius, from, dir, pose, filter, mode, nb)
+                               : D::RaycastTriangleMesh(hb, b, max, from, dir, pose, filter, mode, nb);
+                    ASSERT_EQ(ia, ib) << "variant " << variant << " cast " << k;
+                    ASSERT_EQ(na, nb) << "variant " << variant << " cast " << k;
+                    for (std::uint32_t i = 0; i < na; ++i) {
+                        EXPECT_EQ(std::memcmp(&ha[i].normal, &hb[i].normal, 12), 0) << k;
+                        EXPECT_EQ(std::memcmp(&ha[i].point, &hb[i].point, 12), 0) << k;
+                        EXPECT_EQ(ha[i].triangle, hb[i].triangle) << k;
+                        EXPECT_EQ(std::memcmp(&ha[i].distance, &hb[i].distance, 4), 0) << k;
+                    }
+                    hits += int(na);
+                }
+        }
+    }
+    EXPECT_GT(hits, 3000);
 }
 
 TEST_F(MeshWorldTest, MoreTrianglesThanTheCollectingBufferLogTheOverflow) {

@@ -163,9 +163,14 @@ MeshHolder::MeshHolder(const void* meshData, std::size_t meshSize, IMeshDataMapp
     meshData_ = mapper ? mapper->MapOnce(meshData) : meshData;
     const void* readable = (meshData_ && mapper) ? mapper->Map(meshData_) : meshData_;
     if (meshData_ && !Detail::CheckGridBinary(readable, meshSize)) meshData_ = nullptr;
+    // The binary is read only, wherever its memory moves, so the copy made now stays true.
+    if (meshData_) corners_ = Detail::BuildTreeCorners(static_cast<const unsigned char*>(readable), meshSize);
 }
 
-MeshHolder::~MeshHolder() { Free(buffer_); }
+MeshHolder::~MeshHolder() {
+    Free(corners_);
+    Free(buffer_);
+}
 
 const unsigned char* MeshHolder::Mapped() const {
     if (!meshData_) return nullptr;

@@ -15,6 +15,7 @@ namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 
 namespace Detail {
 class WorldCore;
+struct TreeCorners;
 }
 
 class Shape : public Base::Memory::Allocatable {
@@ -154,7 +155,8 @@ public:
 
 // Holds a triangle mesh's data (mesh collision binary) and its optional mapper. The binary
 // is checked once, as mapped when the holder is made, against the size of the block that
-// carries it; one that fails leaves the shape without mesh data (no contacts, no hits).
+// carries it; one that fails leaves the shape without mesh data (no contacts, no hits). A
+// binary that passes also gets the casts' copy of its trees and corners then.
 class MeshHolder : public Base::Memory::Allocatable {
 public:
     MeshHolder(const void* meshData, std::size_t meshSize, IMeshDataMapper* mapper);
@@ -169,9 +171,12 @@ public:
     bool GetTriangle(Vector out[3], std::uint16_t triangle) const;
     // A buffer the holder frees (through the physics allocator) when it goes.
     void OwnBuffer(void* buffer) { buffer_ = buffer; }
+    // The casts' copy of the trees' triangle corners, null without mesh data or memory for it.
+    const Detail::TreeCorners* GetTreeCorners() const { return corners_; }
 
 private:
     void* buffer_ = nullptr;
+    Detail::TreeCorners* corners_ = nullptr;
     const void* meshData_ = nullptr;
     IMeshDataMapper* mapper_ = nullptr;
 };

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include <Kiva/Engine/Kinet/Base/Misc/Log.h>
+#include <Kiva/Engine/Kinet/Context.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail {
 namespace {
@@ -139,9 +141,7 @@ void ReportGridVersion(const unsigned char* binary) {
     if (Read<std::uint16_t>(binary, 12) != kGridBinaryVersion) Base::Misc::PrintError("%s", kGridInvalid);
 }
 
-void ReportCollectionVersion(const unsigned char* collection) {
-    if (Read<std::uint16_t>(collection, 8) != kTreeCollectionVersion) Base::Misc::PrintError("%s", kCollectionInvalid);
-}
+void ReportCollectionVersionFault() { Base::Misc::PrintError("%s", kCollectionInvalid); }
 
 void BeginGridWalk(GridWalk& w, const unsigned char* binary, const Vector& boxMin, const Vector& boxMax,
                    const Vector* cellScale) {
@@ -192,20 +192,20 @@ const unsigned char* NextGridCollection(GridWalk& w) {
     return nullptr;
 }
 
-std::uint32_t TreeCount(const unsigned char* c) { return Read<std::uint32_t>(c, 48); }
-
-const unsigned char* GetTree(const unsigned char* c, std::uint32_t index) {
-    return c + Read<std::uint32_t>(c, Read<std::uint32_t>(c, 52) + 4 * std::size_t(index));
-}
-
 bool BeginTreeWalk(TreeWalkCursor& cur, const unsigned char* collection, std::uint32_t index, const Vector& boxMin,
                    const Vector& boxMax, const Vector* scale) {
+    return BeginTreeWalkAt(cur, GetTree(collection, index), boxMin, boxMax, scale);
+}
+
+namespace {
+
+// The walk of a tree from what its header holds: box corners, node count and the offsets of
+// its nodes and ids.
+bool BeginTreeWalkOver(TreeWalkCursor& cur, const unsigned char* tree, const float* tmin, const float* tmax,
+                       std::uint32_t nodes, std::uint32_t nodesAt, std::uint32_t idsAt, const Vector& boxMin,
+                       const Vector& boxMax, const Vector* scale) {
     cur = TreeWalkCursor{};
-    const unsigned char* tree = GetTree(collection, index);
-    Vector tmin, tmax;
-    std::memcpy(&tmin, tree + 32, sizeof tmin);
-    std::memcpy(&tmax, tree + 48, sizeof tmax);
-    float tlo[3] = {tmin.x, tmin.y, tmin.z}, thi[3] = {tmax.x, tmax.y, tmax.z};
+    float tlo[3] = {tmin[0], tmin[1], tmin[2]}, thi[3] = {tmax[0], tmax[1], tmax[2]};
     float qlo[3] = {boxMin.x, boxMin.y, boxMin.z}, qhi[3] = {boxMax.x, boxMax.y, boxMax.z};
     const float s[3] = {scale ? scale->x : 1.0f, scale ? scale->y : 1.0f, scale ? scale->z : 1.0f};
     for (int a = 0; a < 3; ++a) {
@@ -220,11 +220,28 @@ bool BeginTreeWalk(TreeWalkCursor& cur, const unsigned char* collection, std::ui
         cur.query.lane[a] = QuantizeWord(qhi[a], tlo[a], extent, 16385.0f);
         cur.query.lane[4 + a] = QuantizeWord(qlo[a], tlo[a], extent, 16383.0f);
     }
-    cur.base = reinterpret_cast<const QuantizedNode*>(tree + Read<std::uint32_t>(tree, 16));
+    cur.base = reinterpret_cast<const QuantizedNode*>(tree + nodesAt);
     cur.node = cur.base;
-    cur.end = cur.base + Read<std::uint32_t>(tree, 12);
-    cur.ids = tree + Read<std::uint32_t>(tree, 24);
+    cur.end = cur.base + nodes;
+    cur.ids = tree + idsAt;
     return true;
+}
+
+}  // namespace
+
+bool BeginTreeWalkAt(TreeWalkCursor& cur, const unsigned char* tree, const Vector& boxMin, const Vector& boxMax,
+                     const Vector* scale) {
+    float tmin[4], tmax[4];
+    std::memcpy(tmin, tree + 32, sizeof tmin);
+    std::memcpy(tmax, tree + 48, sizeof tmax);
+    return BeginTreeWalkOver(cur, tree, tmin, tmax, Read<std::uint32_t>(tree, 12), Read<std::uint32_t>(tree, 16),
+                             Read<std::uint32_t>(tree, 24), boxMin, boxMax, scale);
+}
+
+bool BeginTreeWalkAt(TreeWalkCursor& cur, const unsigned char* binary, const TreeCorners::Tree& entry,
+                     const Vector& boxMin, const Vector& boxMax) {
+    return BeginTreeWalkOver(cur, binary + entry.at, entry.min, entry.max, entry.nodes, entry.nodesAt, entry.idsAt,
+                             boxMin, boxMax, nullptr);
 }
 
 bool NextTreeTriangle(TreeWalkCursor& cur, std::uint16_t& triangle) {
@@ -259,6 +276,62 @@ void GetGridTriangle(const unsigned char* m, std::uint16_t triangle, Vector out[
 void GetGridBox(const unsigned char* m, Vector& min, Vector& max) {
     std::memcpy(&min, m + 64, sizeof min);
     std::memcpy(&max, m + 80, sizeof max);
+}
+
+TreeCorners* BuildTreeCorners(const unsigned char* m, std::size_t size) {
+    const std::uint32_t collections = Read<std::uint32_t>(m, 52), table = Read<std::uint32_t>(m, 36);
+    const std::uint32_t base = Read<std::uint32_t>(m, 44);
+    const auto collectionAt = [&](std::uint32_t n) { return m + base + Read<std::uint32_t>(m, table + 16 * std::size_t(n)); };
+    // Every tree offset takes four bytes of the binary and every id two, so more trees than
+    // size / 4 or ids than size / 2 can only come from collections and trees listed twice.
+    std::uint64_t trees = 0, ids = 0;
+    for (std::uint32_t n = 0; n < collections; ++n) {
+        const unsigned char* c = collectionAt(n);
+        const std::uint32_t count = TreeCount(c);
+        trees += count;
+        if (trees > size / 4) return nullptr;
+        for (std::uint32_t t = 0; t < count && ids <= size / 2; ++t) ids += Read<std::uint32_t>(GetTree(c, t), 20);
+        if (ids > size / 2) return nullptr;
+    }
+    const std::size_t firsts = (sizeof(TreeCorners) + 4 * (std::size_t(collections) + 1) + 15) & ~std::size_t(15);
+    const std::size_t entries = (sizeof(TreeCorners::Tree) * trees + 15) & ~std::size_t(15);
+    auto* block = static_cast<unsigned char*>(Allocate(firsts + entries + 36 * std::size_t(ids)));
+    if (!block) return nullptr;
+    auto* treeFirst = reinterpret_cast<std::uint32_t*>(block + sizeof(TreeCorners));
+    auto* directory = reinterpret_cast<TreeCorners::Tree*>(block + firsts);
+    auto* corners = reinterpret_cast<float*>(block + firsts + entries);
+    const unsigned char* records = m + Read<std::uint32_t>(m, 96);
+    const unsigned char* vertices = m + Read<std::uint32_t>(m, 56);
+    std::uint32_t tree = 0, slot = 0;
+    for (std::uint32_t n = 0; n < collections; ++n) {
+        const unsigned char* c = collectionAt(n);
+        treeFirst[n] = tree;
+        const bool stale = Read<std::uint16_t>(c, 8) != kTreeCollectionVersion;
+        for (std::uint32_t t = 0; t < TreeCount(c); ++t) {
+            const unsigned char* header = GetTree(c, t);
+            TreeCorners::Tree& entry = directory[tree++];
+            std::memcpy(entry.min, header + 32, sizeof entry.min);
+            std::memcpy(entry.max, header + 48, sizeof entry.max);
+            entry.at = std::uint32_t(header - m);
+            entry.slot = slot;
+            entry.common = Read<std::uint16_t>(header, 64);
+            entry.any = Read<std::uint16_t>(header, 66);
+            entry.stale = stale;
+            entry.nodes = Read<std::uint32_t>(header, 12);
+            entry.nodesAt = Read<std::uint32_t>(header, 16);
+            entry.idsAt = Read<std::uint32_t>(header, 24);
+            entry.unused = 0;
+            const unsigned char* list = header + Read<std::uint32_t>(header, 24);
+            for (std::uint32_t i = 0, count = Read<std::uint32_t>(header, 20); i < count; ++i, ++slot) {
+                const unsigned char* record = records + 8 * std::size_t(Read<std::uint16_t>(list, 2 * std::size_t(i)));
+                for (int k = 0; k < 3; ++k)
+                    std::memcpy(corners + 9 * std::size_t(slot) + 3 * k,
+                                vertices + 12 * std::size_t(Read<std::uint16_t>(record, 2 * std::size_t(k))), 12);
+            }
+        }
+    }
+    treeFirst[collections] = tree;
+    return new (block) TreeCorners{treeFirst, directory, corners};
 }
 
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail

@@ -152,6 +152,23 @@ void WalkMesh(const unsigned char* binary, const Vector& lo, const Vector& hi, c
 // the cast can meet is left out (node boxes are widened by one quantisation step), and far
 // fewer are tested.
 
+// std::max and std::min of two floats, the same answer (NaN and signed zeros included), as
+// one instruction: the compiler turns the walks' ones into branches that the rays mispredict.
+inline float MaxOf(float a, float b) {
+#if defined(KIVA_CAST_LANES)
+    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(b), _mm_set_ss(a)));
+#else
+    return std::max(a, b);
+#endif
+}
+inline float MinOf(float a, float b) {
+#if defined(KIVA_CAST_LANES)
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(b), _mm_set_ss(a)));
+#else
+    return std::min(a, b);
+#endif
+}
+
 // One axis of a box test against the ray, for a fixed slab [bmin - grow, bmax + grow]: the
 // interval of t inside it, or, for a direction along which the ray does not move, whether
 // the origin lies outside it.
@@ -175,8 +192,8 @@ bool RayMeetsSlabs(const RaySlab& x, const RaySlab& y, const RaySlab& z, float t
             if (s->outside) return false;
             continue;
         }
-        t0 = std::max(t0, s->u);
-        t1 = std::min(t1, s->v);
+        t0 = MaxOf(t0, s->u);
+        t1 = MinOf(t1, s->v);
         if (t0 > t1) return false;
     }
     return true;
@@ -200,8 +217,8 @@ void WalkRayCells(const unsigned char* m, const Vector& lo, const Vector& hi, co
         slack[a] = grow[a] + 1e-4f * size[a];
     }
     const std::uint32_t starts = Read<std::uint32_t>(m, 20), lists = Read<std::uint32_t>(m, 28);
-    const std::uint32_t table = Read<std::uint32_t>(m, 36), base = Read<std::uint32_t>(m, 44);
     std::uint64_t seen[kGridCellCount / 64] = {};
+    std::uint16_t news[kGridCellCount + 1];  // one past: a repeat is written before it is dropped
     // Each axis is run in the ray's own direction, so cells near the origin come first and a
     // closest hit found there shortens the reach that turns the farther cells away.
     std::int32_t first[3], step[3], count[3];
@@ -226,14 +243,20 @@ void WalkRayCells(const unsigned char* m, const Vector& lo, const Vector& hi, co
             for (std::int32_t i = 0, x = first[0]; i < count[0]; ++i, x += step[0]) {
                 if (!RayMeetsSlabs(slabs[0][x], slabs[1][y], slabs[2][z], reach())) continue;
                 const std::uint32_t cell = std::uint32_t(x + 8 * y + 64 * z);
+                // The cell's collections not met before, in list order; whether one was met is
+                // unpredictable, so it moves the write position instead of taking a branch.
+                std::uint32_t fresh = 0;
                 for (std::uint32_t e = Read<std::uint32_t>(m, starts + 4 * std::size_t(cell));; ++e) {
                     const std::uint16_t n = Read<std::uint16_t>(m, lists + 2 * std::size_t(e));
                     if (n == 0xFFFF) break;
                     const std::uint64_t bit = std::uint64_t(1) << (n & 63);
-                    if (seen[n >> 6] & bit) continue;
-                    seen[n >> 6] |= bit;
-                    if (!visit(m + base + Read<std::uint32_t>(m, table + 16 * std::size_t(n)))) return;
+                    const std::uint64_t word = seen[n >> 6];
+                    seen[n >> 6] = word | bit;
+                    news[fresh] = n;
+                    fresh += (word & bit) == 0;
                 }
+                for (std::uint32_t f = 0; f < fresh; ++f)
+                    if (!visit(news[f])) return;
             }
 }
 
@@ -274,11 +297,12 @@ BoxRay MakeBoxRay(const float grow[3], const float org[3], const float inv[3]) {
 }
 
 #if defined(KIVA_CAST_LANES)
-// t0 and t1 receive the ray's interval in the box when it meets it.
+// t0 and t1 receive the ray's interval in the box when it meets it. Whether it does is
+// unpredictable from box to box, so every part is worked out and joined without a branch.
 bool LanesMeetRay(const BoxRay& r, __m128 bmin, __m128 bmax, float limit, float& t0, float& t1) {
     // A still axis (and the fourth lane) only asks the origin to lie in the slab.
     const __m128 inside = _mm_and_ps(_mm_cmpge_ps(r.org, bmin), _mm_cmple_ps(r.org, bmax));
-    if (_mm_movemask_ps(_mm_or_ps(r.moving, inside)) != 0xF) return false;
+    const bool slabs = _mm_movemask_ps(_mm_or_ps(r.moving, inside)) == 0xF;
     const __m128 u = _mm_mul_ps(_mm_sub_ps(bmin, r.org), r.inv), v = _mm_mul_ps(_mm_sub_ps(bmax, r.org), r.inv);
     // Still lanes give near ends of zero, which the start at 0 already bounds.
     __m128 near = _mm_min_ps(u, v), far = _mm_max_ps(_mm_max_ps(u, v), r.stillFar);
@@ -286,9 +310,9 @@ bool LanesMeetRay(const BoxRay& r, __m128 bmin, __m128 bmax, float limit, float&
     near = _mm_max_ps(near, _mm_shuffle_ps(near, near, _MM_SHUFFLE(1, 0, 3, 2)));
     far = _mm_min_ps(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(2, 3, 0, 1)));
     far = _mm_min_ps(far, _mm_shuffle_ps(far, far, _MM_SHUFFLE(1, 0, 3, 2)));
-    t0 = std::max(0.0f, _mm_cvtss_f32(near));
-    t1 = std::min(limit, _mm_cvtss_f32(far));
-    return t0 <= t1;
+    t0 = MaxOf(0.0f, _mm_cvtss_f32(near));
+    t1 = MinOf(limit, _mm_cvtss_f32(far));
+    return slabs & (t0 <= t1);
 }
 #else
 bool AxesMeetRay(const BoxRay& r, const float bmin[3], const float bmax[3], float limit, float& t0, float& t1) {
@@ -310,12 +334,13 @@ bool AxesMeetRay(const BoxRay& r, const float bmin[3], const float bmax[3], floa
 }
 #endif
 
-// The tree box test; when the ray meets it, r takes the tree's quantisation for its nodes.
-bool TreeMeetsRay(BoxRay& r, const unsigned char* tree, float limit, float& t0, float& t1) {
+// The tree box test (the header's two corners of four floats); when the ray meets it, r
+// takes the tree's quantisation for its nodes.
+bool TreeMeetsRay(BoxRay& r, const void* boxMin, const void* boxMax, float limit, float& t0, float& t1) {
 #if defined(KIVA_CAST_LANES)
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
-    const __m128 tmin = _mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(tree + 32)), xyz);
-    const __m128 tmax = _mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(tree + 48)), xyz);
+    const __m128 tmin = _mm_and_ps(_mm_loadu_ps(static_cast<const float*>(boxMin)), xyz);
+    const __m128 tmax = _mm_and_ps(_mm_loadu_ps(static_cast<const float*>(boxMax)), xyz);
     const __m128 step = _mm_div_ps(_mm_sub_ps(tmax, tmin), _mm_set1_ps(32768.0f));
     const __m128 bmin = _mm_sub_ps(_mm_sub_ps(tmin, r.grow), step);
     const __m128 bmax = _mm_add_ps(_mm_add_ps(tmax, r.grow), step);
@@ -326,8 +351,8 @@ bool TreeMeetsRay(BoxRay& r, const unsigned char* tree, float limit, float& t0, 
 #else
     float bmin[3], bmax[3], step[3], tmin[3];
     for (int a = 0; a < 3; ++a) {
-        tmin[a] = Read<float>(tree, 32 + 4 * std::size_t(a));
-        const float tmax = Read<float>(tree, 48 + 4 * std::size_t(a));
+        tmin[a] = Read<float>(static_cast<const unsigned char*>(boxMin), 4 * std::size_t(a));
+        const float tmax = Read<float>(static_cast<const unsigned char*>(boxMax), 4 * std::size_t(a));
         step[a] = (tmax - tmin[a]) / 32768.0f;
         bmin[a] = tmin[a] - r.grow[a] - step[a];
         bmax[a] = tmax + r.grow[a] + step[a];
@@ -351,9 +376,22 @@ void StoreStep(const BoxRay& r, float step[3]) {
 #endif
 }
 
-bool NodeMeetsRay(const BoxRay& r, const QuantizedNode& n, float limit) {
+// The node passes when its quantised box meets the query's and its box (widened by a step)
+// meets the ray. Kept inline: the walk runs it for every node, and with both casts using the
+// walk the compiler would otherwise call it.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool NodeMeetsRay(const BoxRay& r, const QuantizedNode& n, const QuantizedQuery& query, float limit) {
 #if defined(KIVA_CAST_LANES)
     const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(n.lane));
+    // Node lower <= query upper in lanes 0-2, query lower <= node upper in lanes 4-6: a
+    // saturating difference is zero exactly then.
+    const __m128i q = _mm_load_si128(reinterpret_cast<const __m128i*>(query.lane));
+    const __m128i low = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0), high = _mm_setr_epi16(0, 0, 0, 0, -1, -1, -1, 0);
+    const __m128i over = _mm_or_si128(_mm_and_si128(_mm_subs_epu16(lanes, q), low), _mm_and_si128(_mm_subs_epu16(q, lanes), high));
+    // Most nodes off the ray stop here, before the float box is formed.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xFFFF) return false;
     const __m128 qmin = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lanes, _mm_setzero_si128()));
     const __m128 qmax = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lanes, _mm_setzero_si128()));
     const __m128 bmin = _mm_sub_ps(_mm_sub_ps(_mm_add_ps(r.base, _mm_mul_ps(qmin, r.step)), r.grow), r.step);
@@ -361,6 +399,8 @@ bool NodeMeetsRay(const BoxRay& r, const QuantizedNode& n, float limit) {
     float t0, t1;
     return LanesMeetRay(r, bmin, bmax, limit, t0, t1);
 #else
+    for (int a = 0; a < 3; ++a)
+        if (n.lane[a] > query.lane[a] || query.lane[4 + a] > n.lane[4 + a]) return false;
     float bmin[3], bmax[3];
     for (int a = 0; a < 3; ++a) {
         bmin[a] = r.base[a] + n.lane[a] * r.step[a] - r.grow[a] - r.step[a];
@@ -371,8 +411,10 @@ bool NodeMeetsRay(const BoxRay& r, const QuantizedNode& n, float limit) {
 #endif
 }
 
+// visit(ids, entry, corners) is given a leaf's id list and the place of one id in it, and
+// with a copy of the corners the nine floats of that triangle (else null).
 template <class Reach, class Visit>
-void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vector& hi,
+void WalkMeshAlongRay(const unsigned char* binary, const TreeCorners* copy, const Vector& lo, const Vector& hi,
                       const AttributeFilter* treeFilter, const Vector& o, const Vector& d, const float grow[3],
                       Reach reach, Visit visit) {
     const float org[3] = {o.x, o.y, o.z}, dir[3] = {d.x, d.y, d.z};
@@ -382,17 +424,30 @@ void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vecto
     BoxRay ray = MakeBoxRay(grow, org, inv);
     const unsigned char* records = binary + Read<std::uint32_t>(binary, 96);
     const unsigned char* vertices = binary + Read<std::uint32_t>(binary, 56);
-    WalkRayCells(binary, lo, hi, org, inv, grow, reach, [&](const unsigned char* collection) {
-        const std::uint32_t trees = TreeCount(collection);
+    const std::uint32_t table = Read<std::uint32_t>(binary, 36), base = Read<std::uint32_t>(binary, 44);
+    WalkRayCells(binary, lo, hi, org, inv, grow, reach, [&](std::uint32_t number) {
+        // With the copy a collection's trees are judged from its directory entries; the
+        // collection itself is read only without it.
+        const unsigned char* collection =
+            copy ? nullptr : binary + base + Read<std::uint32_t>(binary, table + 16 * std::size_t(number));
+        const std::uint32_t firstTree = copy ? copy->treeFirst[number] : 0;
+        const std::uint32_t trees = copy ? copy->treeFirst[number + 1] - firstTree : TreeCount(collection);
         for (std::uint32_t t = 0; t < trees; ++t) {
-            ReportCollectionVersion(collection);
-            const unsigned char* tree = GetTree(collection, t);
+            const TreeCorners::Tree* entry = copy ? copy->trees + firstTree + t : nullptr;
+            if (!entry)
+                ReportCollectionVersion(collection);
+            else if (entry->stale)
+                ReportCollectionVersionFault();
+            const unsigned char* tree = entry ? binary + entry->at : GetTree(collection, t);
             if (treeFilter &&
-                !MeshSummaryPasses(*treeFilter, Read<std::uint16_t>(tree, 64), Read<std::uint16_t>(tree, 66)))
+                !MeshSummaryPasses(*treeFilter, entry ? entry->common : Read<std::uint16_t>(tree, 64),
+                                   entry ? entry->any : Read<std::uint16_t>(tree, 66)))
                 continue;
             // A tree whose box the ray misses is not entered at all.
             float t0, t1;
-            if (!TreeMeetsRay(ray, tree, reach(), t0, t1)) continue;
+            if (!TreeMeetsRay(ray, entry ? static_cast<const void*>(entry->min) : tree + 32,
+                              entry ? static_cast<const void*>(entry->max) : tree + 48, reach(), t0, t1))
+                continue;
             float step[3];
             StoreStep(ray, step);
             // The quantised query is the box of the part of the ray inside the tree (grown),
@@ -404,34 +459,35 @@ void WalkMeshAlongRay(const unsigned char* binary, const Vector& lo, const Vecto
                 shi[a] = std::min(hi[a], std::max(p, q) + grow[a] + step[a]);
             }
             TreeWalkCursor cursor;
-            if (!BeginTreeWalk(cursor, collection, t, slo, shi)) continue;
+            if (entry ? !BeginTreeWalkAt(cursor, binary, *entry, slo, shi) : !BeginTreeWalkAt(cursor, tree, slo, shi))
+                continue;
             const QuantizedNode* n = cursor.base;
+            const float* corners = entry ? copy->corners + 9 * std::size_t(entry->slot) : nullptr;
             // The reach only changes when a triangle is taken.
             float limit = reach();
             while (n < cursor.end) {
                 // A node that fails goes on at its escape, far ahead in the array: ask for it now.
                 __builtin_prefetch(cursor.base + n->lane[3]);
-                bool pass = true;
-                for (int a = 0; a < 3 && pass; ++a)
-                    pass = n->lane[a] <= cursor.query.lane[a] && cursor.query.lane[4 + a] <= n->lane[4 + a];
-                pass = pass && NodeMeetsRay(ray, *n, limit);
-                if (!pass) {
+                if (!NodeMeetsRay(ray, *n, cursor.query, limit)) {
                     n = cursor.base + n->lane[3];
                     continue;
                 }
                 const std::uint16_t leaf = n->lane[7];
                 if (leaf != 0xFFFF) {
                     const std::uint32_t first = leaf & 0x3FFF, count = (leaf >> 14) + 1u;
-                    // The leaf's corners lie scattered through the vertex array: ask for all of
-                    // them before the first test waits on its own.
-                    for (std::uint32_t i = 0; i < count; ++i) {
-                        const unsigned char* record =
-                            records + 8 * std::size_t(Read<std::uint16_t>(cursor.ids, 2 * std::size_t(first + i)));
-                        for (int k = 0; k < 3; ++k)
-                            __builtin_prefetch(vertices + 12 * std::size_t(Read<std::uint16_t>(record, 2 * std::size_t(k))));
+                    const float* run = corners ? corners + 9 * std::size_t(first) : nullptr;
+                    if (!run) {
+                        // The leaf's corners lie scattered through the vertex array: ask for all
+                        // of them before the first test waits on its own.
+                        for (std::uint32_t i = 0; i < count; ++i) {
+                            const unsigned char* record =
+                                records + 8 * std::size_t(Read<std::uint16_t>(cursor.ids, 2 * std::size_t(first + i)));
+                            for (int k = 0; k < 3; ++k)
+                                __builtin_prefetch(vertices + 12 * std::size_t(Read<std::uint16_t>(record, 2 * std::size_t(k))));
+                        }
                     }
                     for (std::uint32_t i = 0; i < count; ++i)
-                        if (!visit(Read<std::uint16_t>(cursor.ids, 2 * std::size_t(first + i)))) {
+                        if (!visit(cursor.ids, first + i, run ? run + 9 * std::size_t(i) : nullptr)) {
                             stopped = true;
                             return false;
                         }
@@ -593,26 +649,40 @@ std::int32_t RaycastTriangleMesh(MeshRayHit* hits, const ShapeData& mesh, float 
     const bool twoSided = (mesh.flags & kShapeTwoSided) != 0;
     CastRecorder rec{hits, mode, maxDistance, 0, 0, -1, true};
     const float grow[3] = {0.0f, 0.0f, 0.0f};
-    const auto reach = [&] { return mode.collectAll ? tEnd : std::min(tEnd, rec.limit * 1.0001f + 1e-4f); };
+    // The reach moves only when a hit is recorded; the walk asks for it at every cell, tree
+    // and leaf.
+    const auto reachOf = [&] { return mode.collectAll ? tEnd : std::min(tEnd, rec.limit * 1.0001f + 1e-4f); };
+    float reachNow = reachOf();
+    const auto reach = [&] { return reachNow; };
     // The segment's shear is worked out once; each triangle met is then tested straight from
     // the binary's corner floats, with no copy into vectors unless it is hit.
     const ShearedSegment sheared = ShearSegment(segment);
     const unsigned char* records = binary + Read<std::uint32_t>(binary, 96);
     const unsigned char* vertices = binary + Read<std::uint32_t>(binary, 56);
-    WalkMeshAlongRay(binary, qlo, qhi, filter, om, dm, grow, reach, [&](std::uint16_t triangle) {
+    const TreeCorners* copy = mesh.holder->GetTreeCorners();
+    WalkMeshAlongRay(binary, copy, qlo, qhi, filter, om, dm, grow, reach,
+                     [&](const unsigned char* ids, std::uint32_t entry, const float* corners) {
+        const std::uint16_t triangle = Read<std::uint16_t>(ids, 2 * std::size_t(entry));
         const unsigned char* record = records + 8 * std::size_t(triangle);
         if (filter && !filter->Accepts(Read<std::uint16_t>(record, 6))) return true;
-        const auto corner = [&](int k) {
-            return vertices + 12 * std::size_t(Read<std::uint16_t>(record, 2 * std::size_t(k)));
-        };
-        const float along = ShearedSegmentTriangle(sheared, corner(0), corner(1), corner(2));
+        const unsigned char* p[3];
+        for (int k = 0; k < 3; ++k)
+            p[k] = corners ? reinterpret_cast<const unsigned char*>(corners + 3 * k)
+                           : vertices + 12 * std::size_t(Read<std::uint16_t>(record, 2 * std::size_t(k)));
+        const float along = ShearedSegmentTriangle(sheared, p[0], p[1], p[2]);
         if (along < 0.0f) return true;
         const float e = along / meshLength;
         if (!(e < maxDistance) || (!mode.collectAll && !(e < rec.limit))) return true;
         Vector local[3], world[3];
-        GetGridTriangle(binary, triangle, local, nullptr);
+        for (int k = 0; k < 3; ++k) {
+            float xyz[3];
+            std::memcpy(xyz, p[k], sizeof xyz);
+            local[k] = Vector(xyz[0], xyz[1], xyz[2], 1.0f);
+        }
         frame.WorldTriangle(local, world);
-        return rec.Offer(e, FacingAgainst(FaceNormal(world), dir, twoSided), Along(origin, dir, e), triangle);
+        const bool go = rec.Offer(e, FacingAgainst(FaceNormal(world), dir, twoSided), Along(origin, dir, e), triangle);
+        reachNow = reachOf();
+        return go;
     });
     count = rec.count;
     return count ? rec.closest : -1;
@@ -655,14 +725,24 @@ std::int32_t SpherecastTriangleMesh(MeshRayHit* hits, const ShapeData& mesh, flo
     const bool twoSided = (mesh.flags & kShapeTwoSided) != 0;
     const float limit = radius + maxDistance;
     CastRecorder rec{hits, mode, limit, 0, 0, -1, false};
-    const auto reach = [&] {
+    const auto reachOf = [&] {
         return mode.collectAll ? travelLength
                                : std::min(travelLength, std::max(0.0f, rec.limit - radius) * 1.0001f + 1e-4f);
     };
-    WalkMeshAlongRay(binary, qlo, qhi, filter, om, dm, grow, reach, [&](std::uint16_t triangle) {
+    float reachNow = reachOf();
+    const auto reach = [&] { return reachNow; };
+    const unsigned char* records = binary + Read<std::uint32_t>(binary, 96);
+    WalkMeshAlongRay(binary, mesh.holder->GetTreeCorners(), qlo, qhi, filter, om, dm, grow, reach,
+                     [&](const unsigned char* ids, std::uint32_t entry, const float* corners) {
+        const std::uint16_t triangle = Read<std::uint16_t>(ids, 2 * std::size_t(entry));
         Vector local[3], world[3];
-        std::uint16_t attribute;
-        GetGridTriangle(binary, triangle, local, &attribute);
+        std::uint16_t attribute = 0;
+        if (corners) {
+            for (int k = 0; k < 3; ++k) local[k] = Vector(corners[3 * k], corners[3 * k + 1], corners[3 * k + 2], 1.0f);
+            if (filter) attribute = Read<std::uint16_t>(records, 8 * std::size_t(triangle) + 6);
+        } else {
+            GetGridTriangle(binary, triangle, local, &attribute);
+        }
         if (filter && !filter->Accepts(attribute)) return true;
         frame.WorldTriangle(local, world);
         const Triangle t{{world[0], world[1], world[2]}};
@@ -682,7 +762,9 @@ std::int32_t SpherecastTriangleMesh(MeshRayHit* hits, const ShapeData& mesh, flo
             point = ClosestPointOnTriangle(Along(start, dir, moved), t);
         }
         if (!(e < limit)) return true;
-        return rec.Offer(e, FacingAgainst(FaceNormal(world), dir, twoSided), point, triangle);
+        const bool go = rec.Offer(e, FacingAgainst(FaceNormal(world), dir, twoSided), point, triangle);
+        reachNow = reachOf();
+        return go;
     });
     count = rec.count;
     return count ? rec.closest : -1;

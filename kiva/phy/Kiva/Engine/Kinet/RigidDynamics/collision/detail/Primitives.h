@@ -79,25 +79,29 @@ inline float ShearedSegmentTriangle(const ShearedSegment& s, const unsigned char
                                     const unsigned char* p2) {
     if (!s.valid) return -1.0f;
     const unsigned char* corner[3] = {p0, p1, p2};
-    float p[3][3];
-    for (int i = 0; i < 3; ++i) std::memcpy(p[i], corner[i], sizeof p[i]);
-    double x[3], y[3];
+    // Each coordinate is read straight from its corner: the axes are chosen per segment, and a
+    // copy of the corners to index would only go through memory again.
+    const auto at = [&](int i, int axis) {
+        float f;
+        std::memcpy(&f, corner[i] + 4 * axis, sizeof f);
+        return double(f);
+    };
+    double x[3], y[3], z[3];
     for (int i = 0; i < 3; ++i) {
-        const double qz = double(p[i][s.kz]) - s.a[s.kz];
-        x[i] = (double(p[i][s.kx]) - s.a[s.kx]) - s.sx * qz;
-        y[i] = (double(p[i][s.ky]) - s.a[s.ky]) - s.sy * qz;
+        const double qz = at(i, s.kz) - s.a[s.kz];
+        x[i] = (at(i, s.kx) - s.a[s.kx]) - s.sx * qz;
+        y[i] = (at(i, s.ky) - s.a[s.ky]) - s.sy * qz;
+        z[i] = s.sz * qz;
     }
-    // Most triangles met are missed: two edge functions of opposite sign settle it before
-    // the third is formed.
+    // Most triangles met are missed, and which ones is unpredictable: the three edge functions
+    // are formed and their signs judged in one branch.
     const double u = x[2] * y[1] - y[2] * x[1];
     const double v = x[0] * y[2] - y[0] * x[2];
-    if ((u < 0.0 && v > 0.0) || (u > 0.0 && v < 0.0)) return -1.0f;
     const double w = x[1] * y[0] - y[1] * x[0];
-    if ((u < 0.0 || v < 0.0 || w < 0.0) && (u > 0.0 || v > 0.0 || w > 0.0)) return -1.0f;
+    const bool negative = (u < 0.0) | (v < 0.0) | (w < 0.0), positive = (u > 0.0) | (v > 0.0) | (w > 0.0);
+    if (negative & positive) return -1.0f;
     const double det = u + v + w;
     if (!(det != 0.0)) return -1.0f;
-    double z[3];
-    for (int i = 0; i < 3; ++i) z[i] = s.sz * (double(p[i][s.kz]) - s.a[s.kz]);
     const double along = (u * z[0] + v * z[1] + w * z[2]) / det;  // fraction of the segment
     if (!(along >= 0.0 && along <= 1.0)) return -1.0f;
     return float(along * s.length);
