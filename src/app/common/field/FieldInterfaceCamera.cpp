@@ -2,6 +2,7 @@
 #include <app/common/field/FieldApiPlayer.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/PlayerController.h>
 #include <app/common/scene/Scene.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -29,6 +30,8 @@ void FieldInterface::startFieldCamera(const Matrix44& base) {
     api::RequestCameraRefresh(1);
     // No event camera to hand back: the field camera takes the screen at once.
     api::StartFieldCamera(0, nullptr, nullptr, 0);
+    // The heroine hands the camera her place each frame from now on.
+    if (PlayerController* player = PlayerController::getInstance()) player->setCameraFollow(true);
 }
 
 }  // namespace vireo::field

@@ -75,6 +75,7 @@ TEST_F(FieldRootCameraTest, TheStartedFieldCameraStandsBehindTheHeroineAndTakesT
     EXPECT_FLOAT_EQ(1.0f, rate);
     EXPECT_TRUE(camera_->flags() & Ctl::kCutRequested);
     EXPECT_TRUE(camera_->flags() & Ctl::kSnap);
+    EXPECT_TRUE(PlayerController::getInstance()->isCameraFollow()) << "her frame feeds the camera";
 
     // Behind her along her facing, at the far follow distance, looking at her aim point.
     Matrix44 m;
@@ -120,6 +121,7 @@ TEST(FieldRootCameraWithoutScene, TheCameraStaysStopped) {
     FieldInterface* root = FieldInterface::create();
     root->startFieldCamera(heroineMatrix());
     EXPECT_FALSE(FieldCameraController::getInstance()->flags() & Ctl::kStarted);
+    EXPECT_FALSE(PlayerController::getInstance()->isCameraFollow());
     EXPECT_EQ(-1, FieldCameraController::getInstance()->cameraObject());
     FieldInterface::destroy();
 }
