@@ -256,8 +256,11 @@ void Scene::updateCamera() {
     }
     subFieldOfView_ = c.fov[1];
 
+    // The scene's own view-projection sees what the renderer draws: the same view.
     Matrix44 view;
-    pose.inverseRigid(view);
+    makeRendererView(view, pose[3],
+                     Vector(pose[3].x + pose[2].x, pose[3].y + pose[2].y, pose[3].z + pose[2].z, 1.0f), pose[1],
+                     pose);
     Matrix44 viewProjection;
     projectionA_.multiply(viewProjection, view);
     updateOccluderFade(*camera,

@@ -97,6 +97,20 @@ TEST_F(FieldRootCameraTest, TheStartedFieldCameraStandsBehindTheHeroineAndTakesT
     EXPECT_EQ(scene_->currentCameraHandle(), camera_->cameraObject());
     EXPECT_TRUE(camera_->isCurrentSceneCamera());
     EXPECT_EQ(scene::api::GetObjectName(camera_->cameraObject()), scene::test::name("field_camera"));
+    // The camera's user flag (its sound-aim bit) and the character fade of the parameter set.
+    scene::SceneCamera* object = scene_->findObject(camera_->cameraObject())->asCamera();
+    EXPECT_NE(0u, object->currentParams.cameraFlags & scene::SceneCameraComponent::kFlagSoundAim);
+    bool enabled = false, byBounds = true;
+    float v[5] = {};
+    object->getActorFadeParams(enabled, v[0], v[1], v[2], v[3], v[4], byBounds);
+    const FieldCameraParameters p = camera_->parameters();
+    EXPECT_TRUE(enabled);
+    EXPECT_FALSE(byBounds);
+    EXPECT_GT(p.alphaDistanceMax, 0.0f);
+    EXPECT_FLOAT_EQ(p.alphaDistanceMin, v[0]);
+    EXPECT_FLOAT_EQ(p.alphaDistanceMax, v[1]);
+    EXPECT_FLOAT_EQ(p.alphaDistanceMinPc, v[2]);
+    EXPECT_FLOAT_EQ(p.alphaDistanceMaxPc, v[3]);
 }
 
 TEST_F(FieldRootCameraTest, AFieldStartedAgainReplacesItsCamera) {
