@@ -16,6 +16,7 @@
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/field/FieldCameraParameters.h>
 #include <app/common/field/FieldStreamSchedule.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/gui/GuiFont.h>
@@ -242,6 +243,29 @@ std::string checkPlayerCharacter(Bytes charaSets, Bytes charaSpecs) {
     return std::string();
 }
 
+// The field camera's parameter sets as the field reads them when a field starts: the walking
+// set "fc_pc_common" (without it the game stops) and the mount's "fc_pc_gln", each a whole
+// record with a positive camera radius, follow distances and a clip range that opens.
+std::string checkFieldCamera(Bytes cameras) {
+    ds::DatasheetBody sheet;
+    if (sheet.map("r_fldcam", cameras.data(), std::uint32_t(cameras.size()), true, {0, 0, nullptr, nullptr, 0}) < 0)
+        return "the sheet reader refuses r_fldcam";
+    for (const char* set : {field::kFieldCameraCommonSet, field::kFieldCameraMountSet}) {
+        std::uint32_t size = 0;
+        const std::uint8_t* row = sheet.findRow(FixedName::fromText(set), &size);
+        const std::string where = std::string("parameter set \"") + set + "\"";
+        if (!row) return "r_fldcam has no " + where;
+        if (size < field::kFieldCameraRecordSize)
+            return where + " is shorter than a record (" + std::to_string(size) + " bytes)";
+        field::FieldCameraRecord r;
+        field::readFieldCameraRecord(row, &r);
+        if (!(r.cameraRadius > 0.0f)) return where + " has no camera radius";
+        if (!(r.distanceAtStop > 0.0f) || !(r.distanceAtMoving > 0.0f)) return where + " has no follow distance";
+        if (!(r.farClip > r.nearClip) || !(r.farClip > 0.1f)) return where + " has a clip range that does not open";
+    }
+    return std::string();
+}
+
 // The script id sheet as the script machine reads its rows: a class and method text each, at
 // most four integers and three strings (more stops the game when the id is called).
 std::string checkScriptIds(Bytes scripts) {
@@ -266,7 +290,7 @@ std::string checkScriptIds(Bytes scripts) {
 
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
-    Bytes blocks, schedules, charaSets, charaSpecs, scripts;
+    Bytes blocks, schedules, charaSets, charaSpecs, scripts, cameras;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
         const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
@@ -275,6 +299,7 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         if (name == FixedName::fromText("r_charaspec"))
             charaSpecs.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_script")) scripts.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_fldcam")) cameras.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_stream")) blocks.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_attreff"))
             checker.attrEffect.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -289,6 +314,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         checker.inner.emplace_back(path + ":r_charaset", Result{"player-character", checkPlayerCharacter(charaSets, charaSpecs)});
     if (r.error.empty() && !scripts.empty())
         checker.inner.emplace_back(path + ":r_script", Result{"script-ids", checkScriptIds(scripts)});
+    if (r.error.empty() && !cameras.empty())
+        checker.inner.emplace_back(path + ":r_fldcam", Result{"field-camera", checkFieldCamera(cameras)});
     return r;
 }
 

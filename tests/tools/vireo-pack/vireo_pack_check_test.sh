@@ -22,6 +22,7 @@ grep -q '^map/loc001/b000.trb:b000/b000.lyb:Material ground-materials ok$' "$WOR
   fail "no line for the ground materials"
 grep -q '^sys/resident.xkq:r_charaset player-character ok$' "$WORK/out.txt" || fail "no line for the player's character"
 grep -q '^sys/resident.xkq:r_script script-ids ok$' "$WORK/out.txt" || fail "no line for the script ids"
+grep -q '^sys/resident.xkq:r_fldcam field-camera ok$' "$WORK/out.txt" || fail "no line for the field camera's sets"
 grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^gui/system.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack system"
 grep -q '^gui/font.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack font"

@@ -2,6 +2,7 @@
 
 #include <app/common/field/FieldApiLoad.h>
 #include <app/common/field/FieldApiObject.h>
+#include <app/common/field/FieldApiPlayer.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
 
@@ -22,7 +23,12 @@ bool createGameFieldPlayer() {
     debugPrintf("[Field] the player <%.15s> created at (%.2f, %.2f, %.2f): object %d, scene object %d\n",
                 chara.c_str(), double(start.row[3].x), double(start.row[3].y), double(start.row[3].z), id,
                 player->playerHandle());
-    return id >= 0;
+    if (id < 0) return false;
+    // The field camera starts behind her where she stands.
+    field::FieldInterface::Matrix44 placed;
+    field::api::GetPlayerMatrix(&placed);
+    root->startFieldCamera(placed);
+    return true;
 }
 
 }  // namespace vireo

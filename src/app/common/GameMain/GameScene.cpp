@@ -20,6 +20,7 @@
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/effect/EffectSpecial.h>
 #include <app/common/db/DatabaseCharaHandle.h>
@@ -609,9 +610,23 @@ static void installFieldMoveHooks() {
     field::installFieldPathEntries();
 }
 
+bool residentRowFirstWords(std::int32_t sheet, const FixedName& row, float* firstFloat, std::int32_t* secondWord) {
+    const char* name = db::residentDatasheetName(sheet);
+    const ds::ResidentSchema* schema = name != nullptr ? ds::findResidentSchema(name) : nullptr;
+    if (schema == nullptr || schema->recordSize < 8) return false;
+    const std::uint8_t* record = db::findResidentRow(sheet, row);
+    if (record == nullptr) return false;
+    const std::uint32_t first = ds::readRecordWord(record, 0);
+    std::memcpy(firstFloat, &first, sizeof first);
+    *secondWord = static_cast<std::int32_t>(ds::readRecordWord(record, 1));
+    return true;
+}
+
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
     installGameSheetCommands(true);
+    // The scene's field-camera rows (the riding field of view, the sand camera) of "r_vireo".
+    scene::setResidentRowSource(&residentRowFirstWords);
     // The actors' motions give their commands' task ids back through the scene.
     scene::ActionPlayerServices playerServices = scene::actionPlayerServices();
     playerServices.releaseCompletion = &scene::releaseSceneTaskCompletion;

@@ -12,6 +12,7 @@ class ICameraContainer;
 namespace Varn::Kiva::Engine::Math {
 struct Matrix44;
 }
+struct FixedName;
 
 namespace vireo::scene {
 struct FsmScriptValue;
@@ -39,6 +40,12 @@ scene::MapLoadZoneSlot mapLoadZoneSlotOf(const zone::ZoneDescription& slot);
 // script machine (installGameScene installs it).
 void invokeFsmScript(const char* className, const char* methodName, const scene::FsmScriptValue* args, int count,
                      scene::FsmScriptValue* result);
+// The scene's resident rows (installGameScene installs it): the row of resident sheet number
+// sheet (the database's numbering) by name, its first word as a float and its second word as
+// an integer; false when the sheet is not loaded, the row is missing or the sheet's records
+// are shorter than two words.
+bool residentRowFirstWords(std::int32_t sheet, const FixedName& row, float* firstFloat,
+                           std::int32_t* secondWord);
 // The application world's physics world becomes the scene's (call before the actor
 // interface initialises the scene, whose resident set-up makes bodies in it); null or a
 // world without physics leaves the scene without one.

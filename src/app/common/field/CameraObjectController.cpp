@@ -41,12 +41,19 @@ void CameraObjectController::applyProjection_(scene::SceneCamera* camera) {
     camera->setAimPoint(aim_);
 }
 
+// The camera's world matrix, written as the scene defers writes made during its frame: a
+// camera has no model to take a matrix request the way an actor does, so the request is the
+// matrix write itself.
+void CameraObjectController::placeCamera_(scene::SceneCamera* camera, const Matrix44& m) {
+    camera->setMatrix(m, 0, 1);
+}
+
 void CameraObjectController::reset(scene::SceneCamera* camera) {
     FieldCameraController* c = FieldCameraController::getInstance();
     if (!c || !camera) return;
     ThreadUtil::MutexExLock guard(c->lockRecord());
     current_ = start_;
-    camera->requestMatrix(current_);
+    placeCamera_(camera, current_);
     applyProjection_(camera);
 }
 
@@ -132,7 +139,7 @@ void CameraObjectController::update(scene::SceneCamera* camera, std::int32_t, st
             q = blended;
         }
     }
-    camera->requestMatrix(q);
+    placeCamera_(camera, q);
 
     if (PlayerController::currentPlayerHandle() != -1 && c->takeResumeNotify())
         if (IFieldCameraZoneNotices* n = fieldCameraZoneNotices()) n->onFieldCameraResumeNotified();

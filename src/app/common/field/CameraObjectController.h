@@ -29,6 +29,7 @@ public:
 
 private:
     void applyProjection_(scene::SceneCamera* camera);
+    static void placeCamera_(scene::SceneCamera* camera, const Matrix44& m);
 
     Matrix44 start_;
     Matrix44 current_;

@@ -276,6 +276,9 @@ void FieldCameraController::createCollisionBodies_() {
                                                           i == 1 ? context_.nearDistance : context_.farDistance);
         if (shape) shape->SetCollisionGroup(kCollisionGroup);
         body->SetCollisionGroup(kCollisionGroup);
+        // Nothing places them: left active they would stand at the world's origin, in the way
+        // of every ray, sweep and body there (the heroine's ground and area casts first).
+        body->SetActive(false);
         bodies_[i] = body;
     }
 }

@@ -197,6 +197,12 @@ public:
     // frame serial advances.
     void updateFrame(std::int64_t frameTicks);
     std::uint32_t frameSerial() const { return frameSerial_.load(); }
+    // The field camera for a field that starts with the heroine at base: the camera is reset
+    // and takes the common parameter set, starts behind her (a running one is stopped first),
+    // drops the script smoothing, is refreshed with a cut and becomes the scene's camera; the
+    // player controller's camera-follow bit is set, so the heroine's frame feeds the camera.
+    // Nothing without a scene, which the camera's objects live in (said once). Main thread.
+    void startFieldCamera(const Matrix44& base);
     // The player's start matrix under the spin lock; markSet also sets flag bit 1.
     void setStartMatrix(const Matrix44& matrix, bool markSet);
     Matrix44 startMatrix() const;

@@ -1017,8 +1017,8 @@ std::int32_t GetActorMotionSlotForKind770(std::int32_t object);  // -1 unless ki
 // Airborne: root states 4..6 and 32768..32770 or the machine's jump flag. Landing: root state 40.
 bool IsActorAirborne(std::int32_t object);
 bool IsActorLanding(std::int32_t object);
-// The camera layer's user flag and character fade near the camera: not built yet (one log
-// line); 0.
+// The field camera's user flag (SetCameraSoundAim) and its character fade near the camera
+// (SetCameraEffectBlock with the four distances and the fade value); 0.
 std::int32_t SetCameraUserFlag(std::int32_t camera, std::int32_t on);
 std::int32_t SetCameraCharacterAlpha(std::int32_t camera, std::int32_t enable, float distanceMin, float distanceMax,
                                      float distanceMinPc, float distanceMaxPc, float fade, std::int32_t extra);

@@ -390,13 +390,17 @@ bool IsActorLanding(std::int32_t object) {
     return lockedCall(object, false, [](SceneActor& a) { return a.getRootState() == 40; });
 }
 
-std::int32_t SetCameraUserFlag(std::int32_t, std::int32_t) {
-    scene::detail::logAbsentOnce("the camera layer's user flag");
+// The field camera's names of two camera parameters: its user flag is bit 3 of the camera's
+// flag word (the sound-aim point) and its character fade the camera's effect block.
+std::int32_t SetCameraUserFlag(std::int32_t camera, std::int32_t on) {
+    SetCameraSoundAim(camera, on);
     return 0;
 }
 
-std::int32_t SetCameraCharacterAlpha(std::int32_t, std::int32_t, float, float, float, float, float, std::int32_t) {
-    scene::detail::logAbsentOnce("the camera layer's character fade near the camera");
+std::int32_t SetCameraCharacterAlpha(std::int32_t camera, std::int32_t enable, float distanceMin, float distanceMax,
+                                     float distanceMinPc, float distanceMaxPc, float fade, std::int32_t extra) {
+    const float values[5] = {distanceMin, distanceMax, distanceMinPc, distanceMaxPc, fade};
+    SetCameraEffectBlock(camera, enable, values, extra);
     return 0;
 }
 

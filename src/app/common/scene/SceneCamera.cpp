@@ -217,15 +217,16 @@ void Scene::cameraRelativeMove(Vector& out, const Vector& stick, const Vector& r
     const float sz = stick.z / stickLength;
     Vector move;
     camera.transformDirection(move, Vector(sx, 0.0f, sz, 0.0f));
-    if (-camera[2].y < -0.1f) {
-        // Looking down: the stick moves the reference point on the screen (z towards the
-        // bottom, as the level form turns it towards the camera); the ray from the eye
-        // through that screen point meets the ground plane through the reference point.
+    if (camera[2].y < -0.1f) {
+        // Looking down (the third row is the viewing direction): the stick moves the reference
+        // point on the screen (z towards the top, as the level form turns it away from the
+        // camera); the ray from the eye through that screen point meets the ground plane
+        // through the reference point.
         Vector clip;
         viewProjection.transformVector(clip, Vector(reference.x, reference.y, reference.z, 1.0f));
         if (clip.w > 0.0f) {
             const float nx = clip.x / clip.w + sx * 0.1f;
-            const float ny = clip.y / clip.w - sz * 0.1f;
+            const float ny = clip.y / clip.w + sz * 0.1f;
             Vector back;
             inverse.transformVector(back, Vector(nx, ny, clip.z / clip.w, 1.0f));
             const Vector& eye = camera[3];

@@ -209,6 +209,33 @@ void Scene::absorbTargetMotion(const SceneCamera& camera) {
     blendLastFieldOfView_ = fov;
 }
 
+namespace {
+
+// The renderer's view of a camera at eye looking at target: right = up x forward as the
+// cameras build their own frames, the renderer's depth axis pointing back along forward (its
+// projection looks down -z). A degenerate look-at takes the pose's rows as they are.
+void makeRendererView(Matrix44& out, const Vector& eye, const Vector& target, const Vector& up,
+                      const Matrix44& pose) {
+    Vector f(target.x - eye.x, target.y - eye.y, target.z - eye.z, 0.0f);
+    Vector r(up.y * f.z - up.z * f.y, up.z * f.x - up.x * f.z, up.x * f.y - up.y * f.x, 0.0f);
+    const float fl = length3(f), rl = length3(r);
+    if (!(fl > 1e-6f) || !(rl > 1e-6f * fl)) {
+        r = pose[0];
+        f = pose[2];
+    } else {
+        f = Vector(f.x / fl, f.y / fl, f.z / fl, 0.0f);
+        r = Vector(r.x / rl, r.y / rl, r.z / rl, 0.0f);
+    }
+    const Vector u(f.y * r.z - f.z * r.y, f.z * r.x - f.x * r.z, f.x * r.y - f.y * r.x, 0.0f);
+    const auto dot = [](const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    out[0] = Vector(r.x, u.x, -f.x, 0.0f);
+    out[1] = Vector(r.y, u.y, -f.y, 0.0f);
+    out[2] = Vector(r.z, u.z, -f.z, 0.0f);
+    out[3] = Vector(-dot(r, eye), -dot(u, eye), dot(f, eye), 1.0f);
+}
+
+}  // namespace
+
 void Scene::updateCamera() {
     SceneCamera* camera = resolveEvaluatedCamera();
     const CameraParams& c = camera->currentParams;
@@ -229,12 +256,15 @@ void Scene::updateCamera() {
     }
     subFieldOfView_ = c.fov[1];
 
+    // The scene's own view-projection sees what the renderer draws: the same view.
     Matrix44 view;
-    pose.inverseRigid(view);
+    makeRendererView(view, pose[3],
+                     Vector(pose[3].x + pose[2].x, pose[3].y + pose[2].y, pose[3].z + pose[2].z, 1.0f), pose[1],
+                     pose);
     Matrix44 viewProjection;
     projectionA_.multiply(viewProjection, view);
     updateOccluderFade(*camera,
-                       Vector(pose[3].x - pose[2].x, pose[3].y - pose[2].y, pose[3].z - pose[2].z, 1.0f));
+                       Vector(pose[3].x + pose[2].x, pose[3].y + pose[2].y, pose[3].z + pose[2].z, 1.0f));
     feedCameraServices(*camera, pose, fov);
     setCameraMatrices(pose, viewProjection, fov);
     updateProjection();
@@ -257,9 +287,10 @@ void Scene::feedCameraServices(SceneCamera& camera, const Matrix44& pose, float 
         }
     }
 
-    // View and projection through the camera parameters: look-at from the pose.
+    // View and projection through the camera parameters: look-at from the pose, whose third
+    // row points at what the camera looks at and whose first row is the screen's right.
     const Vector position = pose[3];
-    const Vector forward(-pose[2].x, -pose[2].y, -pose[2].z, 0.0f);
+    const Vector forward(pose[2].x, pose[2].y, pose[2].z, 0.0f);
     const Vector up = pose[1];
     const Vector target(position.x + forward.x, position.y + forward.y, position.z + forward.z, 1.0f);
     CameraParameter block;
@@ -267,7 +298,7 @@ void Scene::feedCameraServices(SceneCamera& camera, const Matrix44& pose, float 
     block.fieldOfView = fov;
     block.nearPlane = c.nearClip;
     block.farPlane = c.farClip;
-    Varn::Kiva::Engine::Math::makeLookAtRH(block.view, position, target, up);
+    makeRendererView(block.view, position, target, up, pose);
     if (fov > 0.0f && fov < 3.14159f && c.aspect > 0.0f && c.farClip > c.nearClip && c.nearClip > 0.0f)
         Varn::Kiva::Engine::Math::makePerspectiveDepth01(block.projection, fov, c.aspect, c.nearClip,
                                                          c.farClip);

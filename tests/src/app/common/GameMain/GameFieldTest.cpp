@@ -14,6 +14,7 @@
 #include <app/common/sound/GeneralSe.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
+#include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
@@ -28,6 +29,7 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -504,6 +506,79 @@ TEST_F(GameFieldTest, AFieldObjectsModelNameIsItsDatabaseCharactersModel) {
     stopGameField(&zones);
     db::releaseAllCharas();
     ds::DatasheetManager::destroyInstance();
+}
+
+// A field started through the zone's road in a live scene: once the zone component is ready
+// the heroine stands at the start and the field camera behind her becomes the scene's camera;
+// a scene frame then evaluates a view with her in the middle of the picture a few metres ahead.
+class GameFieldCameraTest : public scene::test::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        ds::DatasheetManager::createInstance();
+        scene::test::addDemoSheet("r_fldcam");
+        field::api::FieldHostHooks hooks;
+        hooks.partyLeaderSpec = [] { return FixedName::fromText("c001"); };
+        // The database's characters are not this test's: her scene object is a plain one.
+        hooks.createDatabaseChara = [](const FixedName&, const FixedName&) { return std::int32_t(1); };
+        hooks.releaseDatabaseChara = [](std::int32_t) {};
+        hooks.createCharaSceneObject = [](std::int32_t, std::uint32_t) {
+            return scene::api::CreateObject(scene::kSceneObjectNull);
+        };
+        field::api::setFieldHostHooks(hooks);
+    }
+    void TearDown() override {
+        field::api::setFieldHostHooks({});
+        ds::DatasheetManager::destroyInstance();
+        SceneTest::TearDown();
+    }
+    // One scene frame of 33 ms in the order the actor interface runs it, as far as the camera
+    // needs: the clock, the control groups, the command lists (with the syncs) and the camera.
+    void sceneFrame() {
+        scene_->updateActors(10000);
+        for (std::int32_t phase = 0; phase <= 10; ++phase) scene_->runUpdatePhase(phase, 0);
+        scene_->postStep();
+        scene_->updateCamera();
+    }
+    zone::ZoneStateServices state_;
+    zone::ZoneServices services_;
+};
+
+TEST_F(GameFieldCameraTest, TheStartedFieldLooksAtTheHeroineThroughTheFieldCamera) {
+    GameZoneServices zone(nullptr);
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    field::FieldInterface::Matrix44 start;
+    start.setIdentity();
+    start.row[3].x = 4.0f;
+    start.row[3].z = 6.0f;
+    root->setStartMatrix(start, true);
+    zone.fieldBeginZone(100, false);
+    field::FieldCameraController* camera = field::FieldCameraController::getInstance();
+    ASSERT_NE(nullptr, camera);
+    EXPECT_FALSE(camera->flags() & field::FieldCameraController::kStarted);
+    zone.fieldStartZoneComponent();
+    ASSERT_TRUE(zone.fieldZoneReady());
+    ASSERT_NE(-1, field::PlayerController::getInstance()->playerHandle());
+    ASSERT_TRUE(camera->flags() & field::FieldCameraController::kStarted);
+
+    for (int i = 0; i < 3; ++i) sceneFrame();
+    EXPECT_EQ(camera->cameraObject(), scene_->currentCameraHandle());
+    scene::Scene::CameraParameter block;
+    scene_->getCameraParameter(block);
+    Varn::Kiva::Engine::Math::Vector eye;
+    block.view.transformPoint(eye, Varn::Kiva::Engine::Math::Vector(4.0f, 1.2f, 6.0f, 1.0f));
+    EXPECT_LT(eye.z, -2.0f) << "she stands in front of the camera";
+    EXPECT_GT(eye.z, -8.0f) << "a few metres away";
+    EXPECT_LT(std::fabs(eye.x), 0.1f * -eye.z) << "in the middle of the picture";
+    EXPECT_LT(std::fabs(eye.y), 0.25f * -eye.z) << "near its middle, the camera's aim a little off her chest";
+    // The camera stands behind her: she faces +Z, so it stands at a smaller z.
+    Varn::Kiva::Engine::Math::Matrix44 world;
+    scene::api::GetObjectMatrix(camera->cameraObject(), &world);
+    EXPECT_LT(world[3].z, 6.0f - 2.0f);
+    EXPECT_NEAR(world[3].x, 4.0f, 0.1f);
+    stopGameField(&zones);
 }
 
 }  // namespace

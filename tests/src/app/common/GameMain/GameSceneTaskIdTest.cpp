@@ -2,6 +2,7 @@
 // counter all servers share; the server goes from the list with its scene.
 #include <app/common/GameMain/GameScene.h>
 #include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <app/common/scene/Scene.h>
@@ -180,4 +181,38 @@ TEST(GameSceneCamera, TheScenesViewIsTheWorldsActiveCamera) {
     // Without an application world the installed services say there is no engine camera.
     GameSceneHooks hooks;
     EXPECT_FALSE(vireo::scene::cameraServices().hasEngineCamera());
+}
+
+// The scene's field-camera rows come from the demo's "r_vireo" through the installed source:
+// the riding field of view, the sand camera's angles (degrees in the sheet) and its time (the
+// second word). Without the game's source the scene keeps its defaults.
+TEST(GameSceneCamera, TheScenesFieldCameraRowsAreTheDemosResidentRows) {
+    vireo::ThreadUtil::initialize();
+    vireo::ds::DatasheetManager::createInstance();
+    vireo::scene::test::addDemoSheet("r_vireo");
+    vireo::db::lookUpResidentDatasheets();
+    vireo::main::initScriptTaskIds(0);
+    {
+        float value = 0.0f;
+        std::int32_t word = 0;
+        EXPECT_FALSE(vireo::residentRowFirstWords(16, FixedName::fromText("no_such_row"), &value, &word));
+        EXPECT_FALSE(vireo::residentRowFirstWords(-1, FixedName::fromText("sand_time"), &value, &word));
+        GameSceneHooks hooks;
+        auto scene = std::make_unique<vireo::scene::Scene>();
+        scene->loadFieldCameraParams();
+        const vireo::scene::Scene::FieldCameraParams& p = scene->fieldCameraParams();
+        EXPECT_FLOAT_EQ(1.5f, p.ridingFieldOfView);
+        EXPECT_FLOAT_EQ(1.6f, p.run);
+        EXPECT_FLOAT_EQ(0.3f, p.sandHeightOffset);
+        EXPECT_NEAR(-15.0f * 3.14159265f / 180.0f, p.sandStartAngle, 1e-6f);
+        EXPECT_EQ(1200, p.sandTime);
+        vireo::scene::setResidentRowSource(nullptr);
+        scene.reset();
+        auto bare = std::make_unique<vireo::scene::Scene>();
+        bare->loadFieldCameraParams();
+        EXPECT_FLOAT_EQ(0.0f, bare->fieldCameraParams().ridingFieldOfView);
+    }
+    vireo::main::testing::resetScriptTaskIds();
+    vireo::db::testing::resetResidentDatasheets();
+    vireo::ds::DatasheetManager::destroyInstance();
 }

@@ -136,6 +136,30 @@ TEST_F(FieldCameraParametersTest, ApplyingRenewsTheCollisionBodiesWithTheNewRadi
     EXPECT_EQ(world_->GetRigidBodyCount(), before - 3);
 }
 
+// The bodies are made where nothing places them, at the world's origin: they stay out of the
+// world's queries there, so a ray down through the origin (the heroine's ground and area casts
+// when she stands there) passes them.
+TEST_F(FieldCameraParametersTest, TheCollisionBodiesStayOutOfTheWorldsQueries) {
+    makeWorld();
+    loadSheet(cameraSheetText({{"fc_pc_common", {}}}), "r_fldcam", kFieldCameraRecordSize);
+    select("fc_pc_common");
+    start();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(camera_->collisionBody(i), nullptr);
+        EXPECT_FALSE(camera_->collisionBody(i)->IsActive()) << i;
+    }
+    // Down from 1 m above the origin, every group.
+    const RD::Ray ray{Vector(0.0f, 1.0f, 0.0f, 1.0f), Vector(0.0f, -1.0f, 0.0f, 0.0f)};
+    RD::RaycastHit hit;
+    EXPECT_FALSE(world_->Raycast(&hit, &ray, 0xFFFFFFFFu, 1000.0f, nullptr, 0, nullptr) && hit.body)
+        << "a camera body was hit";
+    // A body of the world at the same place is still found.
+    addBox(Vector(0.0f, -0.5f, 0.0f, 1.0f), Vector(2.0f, 0.5f, 2.0f, 0.0f), 1);
+    RD::RaycastHit ground;
+    ASSERT_TRUE(world_->Raycast(&ground, &ray, 0xFFFFFFFFu, 1000.0f, nullptr, 0, nullptr));
+    EXPECT_EQ(ground.body, bodies_.back());
+}
+
 TEST_F(FieldCameraParametersTest, TheDemoSheetHoldsBothSets) {
     std::FILE* f = std::fopen(DEMO_SHEETS "/r_fldcam.txt", "rb");
     ASSERT_NE(f, nullptr);

@@ -33,16 +33,17 @@ protected:
 TEST_F(GuiScenePositionTest, PointsOfLiveObjectsProjectAndStaleHandlesAnswerAbsent) {
     const std::int32_t live = scene_->createObject(scene::kSceneObjectCamera);
     ASSERT_GE(live, 0);
+    // The camera at the origin looks along its third row, +Z.
     Vector out(-7.0f, -7.0f, -7.0f, -7.0f);
-    ASSERT_EQ(getObjectPointScreenPos(&out, live, Vector(0.0f, 0.0f, -50.0f, 1.0f)), 1);
+    ASSERT_EQ(getObjectPointScreenPos(&out, live, Vector(0.0f, 0.0f, 50.0f, 1.0f)), 1);
     EXPECT_NEAR(out.x, 960.0f, 0.01f);
     EXPECT_NEAR(out.y, 540.0f, 0.01f);
     EXPECT_EQ(out.z, 0.0f);
     EXPECT_EQ(out.w, 1.0f);
 
     out = Vector(-7.0f, -7.0f, -7.0f, -7.0f);
-    EXPECT_EQ(getObjectPointScreenPos(&out, live, Vector(0.0f, 0.0f, 50.0f, 1.0f)), 0) << "behind the camera";
-    EXPECT_EQ(getObjectPointScreenPos(&out, -1, Vector(0.0f, 0.0f, -50.0f, 1.0f)), 0);
+    EXPECT_EQ(getObjectPointScreenPos(&out, live, Vector(0.0f, 0.0f, -50.0f, 1.0f)), 0) << "behind the camera";
+    EXPECT_EQ(getObjectPointScreenPos(&out, -1, Vector(0.0f, 0.0f, 50.0f, 1.0f)), 0);
     EXPECT_EQ(getObjectNodeScreenPos(&out, -1, 0), 0);
     EXPECT_EQ(out.x, -7.0f);
 }

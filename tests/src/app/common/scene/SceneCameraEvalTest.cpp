@@ -316,15 +316,53 @@ TEST_F(SceneCameraFeedTest, ScreenEnvironmentGetsTheFieldBattleMatrixOnlyWhileFr
     scene_->setFlagBits(Scene::kFlagFreeze, false);
 }
 
+// The camera looks along its third row with its first row to the right: a point 3 ahead of
+// the camera lies 3 in front of the renderer's eye (which looks down -z), one to its first
+// row's side lies right and one along its second row above.
 TEST_F(SceneCameraFeedTest, CameraParameterBlockCarriesTheViewOfTheEvaluatedPose) {
     scene_->updateCamera();
     Scene::CameraParameter block;
     scene_->getCameraParameter(block);
-    Vector p;
-    block.view.transformPoint(p, Vector(4.0f, 0.0f, -3.0f, 1.0f));
-    EXPECT_NEAR(p.x, 0.0f, 1e-5f);
-    EXPECT_NEAR(p.z, -3.0f, 1e-5f);
+    struct Case {
+        Vector world;
+        float x, y, z;
+    } cases[] = {{Vector(4.0f, 0.0f, 3.0f, 1.0f), 0.0f, 0.0f, -3.0f},
+                 {Vector(5.0f, 0.0f, 3.0f, 1.0f), 1.0f, 0.0f, -3.0f},
+                 {Vector(4.0f, 2.0f, 3.0f, 1.0f), 0.0f, 2.0f, -3.0f},
+                 {Vector(4.0f, 0.0f, -3.0f, 1.0f), 0.0f, 0.0f, 3.0f}};
+    for (const Case& k : cases) {
+        Vector p;
+        block.view.transformPoint(p, k.world);
+        EXPECT_NEAR(p.x, k.x, 1e-5f) << k.world.x << " " << k.world.y << " " << k.world.z;
+        EXPECT_NEAR(p.y, k.y, 1e-5f) << k.world.x << " " << k.world.y << " " << k.world.z;
+        EXPECT_NEAR(p.z, k.z, 1e-5f) << k.world.x << " " << k.world.y << " " << k.world.z;
+    }
     EXPECT_FLOAT_EQ(block.farPlane, 2000.0f);  // a fresh camera's far clip
+}
+
+// A camera placed by its look-at sees its target straight ahead, in the middle of the picture
+// and within the clip range; the evaluated direction points at it too.
+TEST_F(SceneCameraFeedTest, ALookAtCameraSeesItsTargetInTheMiddleOfThePicture) {
+    camera_->setLookAt(Vector(2.0f, 3.0f, -6.0f, 1.0f), Vector(0.0f, 1.0f, 0.0f, 1.0f), Vector(0.0f, 1.0f, 0.0f, 0.0f));
+    camera_->globalMatrix = camera_->pendingBlock().matrix;
+    camera_->setProjection(0.5f, 0.1f, 100.0f, 16.0f / 9.0f);
+    scene_->updateCamera();
+    Scene::CameraParameter block;
+    scene_->getCameraParameter(block);
+    Matrix44 viewProjection;
+    block.projection.multiply(viewProjection, block.view);
+    Vector clip;
+    viewProjection.transformVector(clip, Vector(0.0f, 1.0f, 0.0f, 1.0f));
+    ASSERT_GT(clip.w, 0.0f) << "the target lies in front";
+    EXPECT_NEAR(clip.x / clip.w, 0.0f, 1e-4f);
+    EXPECT_NEAR(clip.y / clip.w, 0.0f, 1e-4f);
+    EXPECT_GT(clip.z / clip.w, 0.0f);
+    EXPECT_LT(clip.z / clip.w, 1.0f);
+    // The heroine-side of the picture: a point to the camera's first row shows on the right.
+    Vector side;
+    viewProjection.transformVector(side, Vector(camera_->globalMatrix[0].x, 1.0f + camera_->globalMatrix[0].y,
+                                           camera_->globalMatrix[0].z, 1.0f));
+    EXPECT_GT(side.x / side.w, 0.0f);
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ TEST_F(SceneCameraTest, PointsProjectToPixelsAndNotFromThePlaneOfTheCamera) {
     camera(scene_->defaultCameraHandle())->currentParams.fov[0] = 60.0f;
     scene_->updateCamera();
     float out[2] = {-7.0f, -7.0f};
-    ASSERT_EQ(scene_->projectToScreen(out, Vector(0.0f, 0.0f, -50.0f, 1.0f), 0.0f, 0.0f), 1);
+    // The camera looks along its third row: +Z for the identity.
+    ASSERT_EQ(scene_->projectToScreen(out, Vector(0.0f, 0.0f, 50.0f, 1.0f), 0.0f, 0.0f), 1);
     EXPECT_NEAR(out[0], 960.0f, 0.01f);
     EXPECT_NEAR(out[1], 540.0f, 0.01f);
     // A matrix whose w column is 0 for the point: nothing projects, the output is kept.
@@ -138,7 +139,7 @@ TEST_F(SceneCameraTest, PointsProjectToPixelsAndNotFromThePlaneOfTheCamera) {
     flat[3].w = -1.0f;
     EXPECT_EQ(projectPoint(out, Vector(3.0f, 4.0f, 5.0f, 1.0f), flat), 0);
     // Behind the camera.
-    EXPECT_EQ(scene_->projectToScreen(out, Vector(0.0f, 0.0f, 50.0f, 1.0f), 0.0f, 0.0f), 0);
+    EXPECT_EQ(scene_->projectToScreen(out, Vector(0.0f, 0.0f, -50.0f, 1.0f), 0.0f, 0.0f), 0);
     EXPECT_EQ(out[1], -7.0f);
 }
 
@@ -146,9 +147,9 @@ TEST_F(SceneCameraTest, CameraRelativeMoveIsHorizontalAndZeroForAZeroStick) {
     const float s = std::sqrt(0.5f);
     SceneCamera* c = camera(scene_->defaultCameraHandle());
     c->globalMatrix[0] = Vector(1.0f, 0.0f, 0.0f, 0.0f);
-    c->globalMatrix[1] = Vector(0.0f, s, -s, 0.0f);
-    c->globalMatrix[2] = Vector(0.0f, s, s, 0.0f);  // looking 45 degrees down along -z
-    c->globalMatrix[3] = Vector(0.0f, 5.0f, 5.0f, 1.0f);
+    c->globalMatrix[1] = Vector(0.0f, s, s, 0.0f);
+    c->globalMatrix[2] = Vector(0.0f, -s, s, 0.0f);  // looking 45 degrees down along +z
+    c->globalMatrix[3] = Vector(0.0f, 5.0f, -5.0f, 1.0f);
     scene_->updateCamera();
     struct Case {
         Vector stick;
@@ -160,7 +161,7 @@ TEST_F(SceneCameraTest, CameraRelativeMoveIsHorizontalAndZeroForAZeroStick) {
         scene_->cameraRelativeMove(out, k.stick, Vector(0.0f, 0.0f, 0.0f, 1.0f));
         EXPECT_FLOAT_EQ(out.y, 0.0f);
         EXPECT_NEAR(std::sqrt(out.x * out.x + out.z * out.z), k.length, 1e-5f);
-        EXPECT_GT(out.z, 0.0f);  // as the level form turns z: towards the camera
+        EXPECT_GT(out.z, 0.0f);  // as the level form turns z: away from the camera
     }
     Vector out(9.0f, 9.0f, 9.0f, 9.0f);
     scene_->cameraRelativeMove(out, Vector(0.0f, 0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f, 1.0f));

@@ -186,6 +186,22 @@ TEST_F(CameraObjectControllerTest, APausedSceneKeepsTheMatrixAndASnapTakesTheCam
     EXPECT_NEAR(cam_->currentParams.fov[0], camera_->getFieldOfView() * 3.1415927f / 180.0f, 1e-5f);
 }
 
+// Written while the scene calculates, the camera's new matrix waits for the scene's sync and
+// then is the matrix the scene's camera evaluation reads.
+TEST_F(CameraObjectControllerTest, TheCameraObjectTakesTheNewMatrixAtTheScenesSync) {
+    scene_->updateActors(10000);
+    camera_->requestSnap();
+    CameraObjectController control(placed(9, 9, 9), Vector(0, 0, 0, 1), 60.0f, 0.1f, 100.0f);
+    scene::sceneCalculating.store(1);
+    control.update(cam_, 0, 0);
+    scene::sceneCalculating.store(0);
+    const Matrix44 want = cameraMatrix();
+    ASSERT_TRUE(near(control.current(), want, 1e-4f));
+    EXPECT_FALSE(near(cam_->globalMatrix, want, 1e-3f)) << "deferred until the sync";
+    scene_->runMainCommandLists();
+    EXPECT_TRUE(near(cam_->globalMatrix, want, 1e-4f));
+}
+
 TEST_F(CameraObjectControllerTest, TheRateFollowsTheSideOfTheNewCamera) {
     camera_->setInterpolationRates(0.1f, 0.4f, 0.1f, 0.4f, 1, 1, 1);
     scene_->updateActors(1000);  // 3 ms: one rate step
@@ -223,7 +239,8 @@ TEST_F(CameraObjectControllerTest, ScriptSmoothingSkipsFarCamerasAndAppliesFully
         object->setMatrix(placed(k.objectX, 0, 0), 0, 1);
         CameraObjectController control(cameraMatrix(), Vector(0, 0, 0, 1), 60.0f, 0.1f, 100.0f);
         control.update(cam_, 0, 0);
-        const Matrix44 requested = object->pendingBlock().previousMatrix;
+        Matrix44 requested;
+        object->getPendingMatrix(&requested);
         EXPECT_EQ(!near(requested, control.current(), 1e-4f), k.smoothed) << k.objectX << " " << k.rate;
     }
     camera_->setScriptSmoothing(0, 1.0f);
