@@ -393,6 +393,10 @@ TEST(PageControllerTest, ReachesItsPageUnderTheLocks) {
     pc.TouchObject(6, 1);
     EXPECT_NE(SoundPage::kNoObjectResult, pc.Play(6, 0, 1.0f, 0.0f, 1, 5));
     EXPECT_EQ(0.0f, pc.GetSoundLength(6));  // no driver: no sound to measure
+    // A stop keeps the object on its page for its next play; an object the page lacks is refused.
+    EXPECT_TRUE(pc.StopObject(6, 0));
+    EXPECT_TRUE(pc.HasObject(6));
+    EXPECT_FALSE(pc.StopObject(8, 0));
     pc.RemoveGroup(2);
     EXPECT_FALSE(pc.HasObject(6));
     ASSERT_EQ(7, pc.RegisterObject(&r, 7, true));
@@ -407,6 +411,7 @@ TEST(PageControllerTest, ReachesItsPageUnderTheLocks) {
         EXPECT_EQ(0, c.RegisterObject(&r, 2, true));
         EXPECT_EQ(SoundPage::kNoObjectResult, c.Play(1, 0, 1.0f, 0.0f, 0, 0));
         EXPECT_EQ(0.0f, c.GetSoundLength(1));
+        EXPECT_FALSE(c.StopObject(1, 0));
         c.RemoveObject(1, 0);
         c.SetEnable(false, -1);
     }
