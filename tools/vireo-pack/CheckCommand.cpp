@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldCameraParameters.h>
+#include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/field/FieldStreamSchedule.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/gui/GuiFont.h>
@@ -288,12 +290,45 @@ std::string checkScriptIds(Bytes scripts) {
     return std::string();
 }
 
+// A scene's placed-sound rows as the sound layout reads them: mapped with the scene loader's
+// field table, every row named "sebl_%03d_%03d", and each listed instance name (up to the
+// first empty one) at most 15 characters, the longest instance name a layout holds.
+std::string checkPlacedSoundRows(Bytes sheet) {
+    const ds::DatasheetSchema schema{0x3b4e498bu, 236, ds::schema::kSoundObjListFields, nullptr,
+                                     std::uint32_t(std::size(ds::schema::kSoundObjListFields))};
+    ds::DatasheetBody body;
+    const std::int32_t code = body.map("sc_soundobjlist", sheet.data(), std::uint32_t(sheet.size()), true, schema);
+    if (code < 0) return sheetResult(code);
+    ds::FieldLayout columns[ds::schema::kSoundObjListColumns];
+    if (ds::parseFieldLayouts(ds::schema::kSoundObjListFields, std::uint32_t(std::size(columns)), columns) != 59)
+        return "the field table does not lay out as 59 words";
+    for (std::int32_t row = 0; row < body.getRowCount(); ++row) {
+        FixedName name;
+        std::uint32_t size = 0;
+        body.getRowName(&name, row);
+        const std::uint8_t* record = body.getRowData(row, &size);
+        int map = -1, block = -1, used = 0;
+        if (std::sscanf(name.c_str(), "sebl_%3d_%3d%n", &map, &block, &used) != 2 || used != 12 || name.c_str()[12] != 0)
+            return std::string("row ") + name.c_str() + ": not named sebl_<map>_<block>";
+        if (!record || size < 236) return std::string("row ") + name.c_str() + ": its record is shorter than 236 bytes";
+        for (const ds::FieldLayout& column : columns) {
+            const char* text = body.getArrayString(column.column, std::int32_t(ds::readFieldRaw(record, column)));
+            if (*text == 0) break;
+            if (std::strlen(text) > 15)
+                return std::string("row ") + name.c_str() + ": the instance name \"" + text + "\" is longer than 15";
+        }
+    }
+    return std::string();
+}
+
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
-    Bytes blocks, schedules, charaSets, charaSpecs, scripts, cameras;
+    Bytes blocks, schedules, charaSets, charaSpecs, scripts, cameras, placedSounds;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
         const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
+        if (name == FixedName::fromText("sc_soundobjlist"))
+            placedSounds.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_charaset"))
             charaSets.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_charaspec"))
@@ -316,6 +351,9 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         checker.inner.emplace_back(path + ":r_script", Result{"script-ids", checkScriptIds(scripts)});
     if (r.error.empty() && !cameras.empty())
         checker.inner.emplace_back(path + ":r_fldcam", Result{"field-camera", checkFieldCamera(cameras)});
+    if (r.error.empty() && !placedSounds.empty())
+        checker.inner.emplace_back(path + ":sc_soundobjlist",
+                                   Result{"placed-sounds", checkPlacedSoundRows(std::move(placedSounds))});
     return r;
 }
 

@@ -1,7 +1,9 @@
 #include <Kiva/Engine/Sd/Driver/ConfigReader.h>
 #include <Kiva/Engine/Sd/Driver/Reverb.h>
 #include <Kiva/Engine/Sd/Driver/SoundEnvironment.h>
+#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
+#include <Kiva/Engine/Sd/Layout/SoundLayoutManager.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/TextBuilder.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
@@ -22,6 +24,7 @@
 
 namespace SoundSystem = Varn::Kiva::Engine::Sd::SoundSystem;
 namespace Driver = Varn::Kiva::Engine::Sd::Driver;
+namespace Layout = Varn::Kiva::Engine::Sd::Layout;
 
 namespace {
 
@@ -228,6 +231,19 @@ TEST_F(SoundSystemTest, StartLogsItsVersionAndASecondStartKeepsTheDriver) {
     SoundSystem::Start(config);
     EXPECT_EQ(driver, SoundSystem::GetSoundDriver());
     EXPECT_EQ(2, SoundSystem::GetVolumeCurveType());  // the wiring is repeated
+}
+
+// The layout engine's sound bridge reaches the running system's layout manager, and nothing
+// once the system is shut down.
+TEST_F(SoundSystemTest, TheLayoutBridgeReachesTheLayoutManagerWhileTheSystemRuns) {
+    SoundSystem::Start(Driver::ConfigReader(kSmallText));
+    Layout::LayoutBridge* bridge = Layout::GetSoundLayoutManager();
+    ASSERT_NE(nullptr, bridge);
+    ASSERT_EQ(7, bridge->CreatePage(7));
+    EXPECT_NE(nullptr, SoundSystem::GetLayoutManager()->FindPage(7));
+    EXPECT_TRUE(Layout::LayoutPageController(bridge, 7).Exists());
+    SoundSystem::Shutdown(false);
+    EXPECT_EQ(nullptr, Layout::GetSoundLayoutManager());
 }
 
 TEST_F(SoundSystemTest, TheListenerManagerRunsInTheFrameAndPansUntilShutdown) {

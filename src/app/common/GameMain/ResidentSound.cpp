@@ -1,5 +1,6 @@
 #include "ResidentSound.h"
 
+#include "GamePlacedSoundWorld.h"
 #include "ResidentCharacters.h"
 
 #include <app/common/loader/AsyncLoader.h>
@@ -80,6 +81,8 @@ AppGameFrame* startResidentSound(loader::AsyncLoaderManager* loaders, loader::Ch
     sound::SoundRootHost host;
     host.loadQueue = gQueue;
     host.createLoaderFrame = &makeSoundLoader;
+    // The map's placed sounds, as the scene data and the sound layout hold them.
+    host.placedWorld = gamePlacedSoundWorld();
     sound::setSoundRootHost(host);
     sound::SoundModule::getInstance();
 

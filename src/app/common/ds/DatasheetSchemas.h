@@ -2,6 +2,7 @@
 // schema registry (and with it vireo-pack) and the database's field accessors both take them
 // from here, so the written layout and the read layout are one.
 #pragma once
+#include <cstdint>
 
 namespace vireo::ds::schema {
 
@@ -1173,6 +1174,43 @@ inline constexpr const char* kSceneBlockAttriFields[] = {
     "sIkAttributeName",
     "sWaterAttributeName",
     "sNext",
+};
+
+// "sc_soundobjlist", a scene pack's placed-sound rows "sebl_%03d_%03d" (map, block): the
+// instance names of the block's placed sounds, 176 string-list columns of 10 bits, three to
+// a word (59 words); the first empty name ends a row's list.
+inline constexpr std::int32_t kSoundObjListColumns = 176;
+inline constexpr const char* kSoundObjListFields[] = {
+    "s10SeName000", "s10SeName001", "s10SeName002", "s10SeName003", "s10SeName004", "s10SeName005",
+    "s10SeName006", "s10SeName007", "s10SeName008", "s10SeName009", "s10SeName010", "s10SeName011",
+    "s10SeName012", "s10SeName013", "s10SeName014", "s10SeName015", "s10SeName016", "s10SeName017",
+    "s10SeName018", "s10SeName019", "s10SeName020", "s10SeName021", "s10SeName022", "s10SeName023",
+    "s10SeName024", "s10SeName025", "s10SeName026", "s10SeName027", "s10SeName028", "s10SeName029",
+    "s10SeName030", "s10SeName031", "s10SeName032", "s10SeName033", "s10SeName034", "s10SeName035",
+    "s10SeName036", "s10SeName037", "s10SeName038", "s10SeName039", "s10SeName040", "s10SeName041",
+    "s10SeName042", "s10SeName043", "s10SeName044", "s10SeName045", "s10SeName046", "s10SeName047",
+    "s10SeName048", "s10SeName049", "s10SeName050", "s10SeName051", "s10SeName052", "s10SeName053",
+    "s10SeName054", "s10SeName055", "s10SeName056", "s10SeName057", "s10SeName058", "s10SeName059",
+    "s10SeName060", "s10SeName061", "s10SeName062", "s10SeName063", "s10SeName064", "s10SeName065",
+    "s10SeName066", "s10SeName067", "s10SeName068", "s10SeName069", "s10SeName070", "s10SeName071",
+    "s10SeName072", "s10SeName073", "s10SeName074", "s10SeName075", "s10SeName076", "s10SeName077",
+    "s10SeName078", "s10SeName079", "s10SeName080", "s10SeName081", "s10SeName082", "s10SeName083",
+    "s10SeName084", "s10SeName085", "s10SeName086", "s10SeName087", "s10SeName088", "s10SeName089",
+    "s10SeName090", "s10SeName091", "s10SeName092", "s10SeName093", "s10SeName094", "s10SeName095",
+    "s10SeName096", "s10SeName097", "s10SeName098", "s10SeName099", "s10SeName100", "s10SeName101",
+    "s10SeName102", "s10SeName103", "s10SeName104", "s10SeName105", "s10SeName106", "s10SeName107",
+    "s10SeName108", "s10SeName109", "s10SeName110", "s10SeName111", "s10SeName112", "s10SeName113",
+    "s10SeName114", "s10SeName115", "s10SeName116", "s10SeName117", "s10SeName118", "s10SeName119",
+    "s10SeName120", "s10SeName121", "s10SeName122", "s10SeName123", "s10SeName124", "s10SeName125",
+    "s10SeName126", "s10SeName127", "s10SeName128", "s10SeName129", "s10SeName130", "s10SeName131",
+    "s10SeName132", "s10SeName133", "s10SeName134", "s10SeName135", "s10SeName136", "s10SeName137",
+    "s10SeName138", "s10SeName139", "s10SeName140", "s10SeName141", "s10SeName142", "s10SeName143",
+    "s10SeName144", "s10SeName145", "s10SeName146", "s10SeName147", "s10SeName148", "s10SeName149",
+    "s10SeName150", "s10SeName151", "s10SeName152", "s10SeName153", "s10SeName154", "s10SeName155",
+    "s10SeName156", "s10SeName157", "s10SeName158", "s10SeName159", "s10SeName160", "s10SeName161",
+    "s10SeName162", "s10SeName163", "s10SeName164", "s10SeName165", "s10SeName166", "s10SeName167",
+    "s10SeName168", "s10SeName169", "s10SeName170", "s10SeName171", "s10SeName172", "s10SeName173",
+    "s10SeName174", "s10SeName175",
 };
 
 // "r_mapset" and its "MapSet%03d" sheets, read by the background loader.

@@ -38,7 +38,8 @@ const SceneSheetKind kSceneSheetKinds[kSceneSheetSlots] = {
     {"sc_vfxobjlist", 0xaff25db0u, 216, nullptr, 0},
     {"sc_blockattri", 0xaf3ca198u, 28, ds::schema::kSceneBlockAttriFields,
      std::uint32_t(std::size(ds::schema::kSceneBlockAttriFields))},
-    {"sc_soundobjlist", 0x3b4e498bu, 236, nullptr, 0},
+    {"sc_soundobjlist", 0x3b4e498bu, 236, ds::schema::kSoundObjListFields,
+     std::uint32_t(std::size(ds::schema::kSoundObjListFields))},
     {"sc_pmlist", 0x35de3ccau, 16, nullptr, 0},
     {"sc_intmarkinfo", 0xc9988923u, 60, nullptr, 0},
 };

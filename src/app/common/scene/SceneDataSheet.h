@@ -333,6 +333,11 @@ public:
                                                               std::int32_t count, const char* name) const;
     // The first hit over subtypes 0..31 in increasing order.
     Layout::VireoLayoutInstanceObject* findInstance(std::int32_t category, const char* name) const;
+    // The instance names of a map block's placed sounds: the scene pack's "sc_soundobjlist"
+    // row "sebl_%03d_%03d" (map, block), up to its first empty name (at most capacity). The
+    // count, or -1 when the sheet or the row is missing. Any thread that may read the sheets.
+    static std::int32_t getBlockSoundNames(std::int32_t map, std::int32_t block, FixedName* out,
+                                           std::int32_t capacity);
     // Category 3, subtypes 1, 3, 2 in this order.
     Layout::VireoLayoutInstanceObject* findPositionMarker(const char* name) const;
     // Category 5's subtype-0 cell (sorted by kind): the first and last index holding kind.

@@ -6,6 +6,7 @@
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/Layout/PageController.h>
 #include <Kiva/Engine/Sd/Layout/PointSound.h>
+#include <Kiva/Engine/Sd/Layout/SoundLayoutBridge.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <gtest/gtest.h>
 
@@ -393,6 +394,10 @@ TEST(PageControllerTest, ReachesItsPageUnderTheLocks) {
     pc.TouchObject(6, 1);
     EXPECT_NE(SoundPage::kNoObjectResult, pc.Play(6, 0, 1.0f, 0.0f, 1, 5));
     EXPECT_EQ(0.0f, pc.GetSoundLength(6));  // no driver: no sound to measure
+    // A stop keeps the object on its page for its next play; an object the page lacks is refused.
+    EXPECT_TRUE(pc.StopObject(6, 0));
+    EXPECT_TRUE(pc.HasObject(6));
+    EXPECT_FALSE(pc.StopObject(8, 0));
     pc.RemoveGroup(2);
     EXPECT_FALSE(pc.HasObject(6));
     ASSERT_EQ(7, pc.RegisterObject(&r, 7, true));
@@ -407,11 +412,67 @@ TEST(PageControllerTest, ReachesItsPageUnderTheLocks) {
         EXPECT_EQ(0, c.RegisterObject(&r, 2, true));
         EXPECT_EQ(SoundPage::kNoObjectResult, c.Play(1, 0, 1.0f, 0.0f, 0, 0));
         EXPECT_EQ(0.0f, c.GetSoundLength(1));
+        EXPECT_FALSE(c.StopObject(1, 0));
         c.RemoveObject(1, 0);
         c.SetEnable(false, -1);
     }
     EXPECT_TRUE(m.FindPage(0)->HasObject(1));
     EXPECT_TRUE(m.FindPage(0)->IsEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The layout engine's sound bridge over a manager: pages by number, a full page array refused,
+// and each page operation reaching the page's objects.
+TEST(SoundLayoutBridgeTest, PagesAndTheirObjectsThroughTheBridge) {
+    LayoutManager m(2, 4, 0);
+    Layout::SoundLayoutBridge bridge(&m);
+    ASSERT_EQ(3, bridge.CreatePage(3));
+    ASSERT_EQ(4, bridge.CreatePage(4));
+    EXPECT_EQ(-1, bridge.CreatePage(5));  // the array is full
+    EXPECT_EQ(nullptr, bridge.FindPage(5));
+    Layout::LayoutPage* page = bridge.FindPage(3);
+    ASSERT_NE(nullptr, page);
+    EXPECT_EQ(page, bridge.FindPage(3));
+
+    PointSoundRecord r = Point(1.0f, 0.0f, 0.0f);
+    ASSERT_EQ(6, page->AddObject(&r, 6, 1));
+    EXPECT_TRUE(page->IsObjectPlaying(6));  // present on the page
+    EXPECT_FALSE(page->IsObjectPlaying(8));
+    const float at[4] = {4.0f, 5.0f, 6.0f, 1.0f};
+    page->SetObjectPosition(6, at);
+    EXPECT_EQ(5.0f, PosOf(m, 3, 6).y);
+    page->Switch(0, -1);
+    EXPECT_FALSE(m.FindPage(3)->IsEnabled());
+    page->Switch(1, -1);
+    EXPECT_TRUE(m.FindPage(3)->IsEnabled());
+    page->SetObjectValues(6, 0.5f, 0.0f);
+    page->SetObjectSwitch(6, 1);
+    ASSERT_EQ(7, page->AddObject(&r, 7, 1));
+    page->RemoveObject(7, 0);
+    EXPECT_FALSE(m.FindPage(3)->HasObject(7));
+    page->RemoveObject(-1, 0);  // all of them
+    EXPECT_FALSE(m.FindPage(3)->HasObject(6));
+
+    bridge.SetParameters(2, 5, 0.25f, 0.75f);
+    std::int32_t a = 0, b = 0;
+    float fa = 0.0f, fb = 0.0f;
+    m.GetAbGroups(a, b, fa, fb);
+    EXPECT_EQ(2, a);
+    EXPECT_EQ(5, b);
+    EXPECT_EQ(0.25f, fa);
+    EXPECT_EQ(0.75f, fb);
+    EXPECT_FALSE(bridge.QueryState());
+    m.SetPause(true);
+    EXPECT_TRUE(bridge.QueryState());
+
+    // A deleted page is missing for an old view too.
+    bridge.DeletePage(3);
+    EXPECT_EQ(nullptr, bridge.FindPage(3));
+    EXPECT_EQ(-1, page->AddObject(&r, 9, 1));
+    EXPECT_FALSE(page->IsObjectPlaying(6));
 }
 
 }  // namespace

@@ -236,6 +236,13 @@ TEST_F(SoundObjectSoundTest, SoundInfoComesFromTheBank) {
     noBank.bankId = bank + 1;
     TestObject d(&noBank, nullptr, 0, 4);
     EXPECT_FALSE(d.HasKeepFlagResolved());
+
+    // The loop flag is the same record bit, read from the bank without a resolve first.
+    TestObject loops(&h1, nullptr, 0, 5);
+    EXPECT_TRUE(loops.IsLoop());
+    EXPECT_FALSE(a.IsLoop());
+    EXPECT_FALSE(c.IsLoop());  // no such sound in the bank
+    EXPECT_FALSE(d.IsLoop());  // no such bank
 }
 
 TEST(SoundObjectCalcTest, DopplerFactor) {

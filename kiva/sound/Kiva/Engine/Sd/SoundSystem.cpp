@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
+#include <Kiva/Engine/Sd/Layout/SoundLayoutBridge.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/SdLog.h>
@@ -32,6 +33,8 @@ namespace XA2 = Driver::XA2;
 
 Layout::ListenerManager* gListeners = nullptr;
 Layout::LayoutManager* gLayout = nullptr;
+// What the layout engine reaches the manager through while the system runs.
+Layout::SoundLayoutBridge* gBridge = nullptr;
 Zibbet::ZibbetManager* gZibbet = nullptr;
 Common::Timer::TimerCallback* gTimer = nullptr;
 bool gTimerStarted = false;
@@ -129,6 +132,8 @@ void Start(const Driver::ConfigReader& config) {
     gLayout->SetTrackMovement(true);
     gLayout->SetListenerPanMode(config.listenerPanMode);
     gLayout->SetBankPriorities(config.qzbPriority != 0);
+    if (!gBridge) gBridge = new Layout::SoundLayoutBridge(gLayout);
+    Layout::SetSoundLayoutManager(gBridge);
 }
 
 void StartMsecTimer(std::uint32_t periodMs, std::uint32_t priority) {
@@ -170,6 +175,9 @@ void Shutdown(bool streamOnly) {
     delete gZibbet;
     gZibbet = nullptr;
     Layout::SetZibbetTracker(nullptr);
+    Layout::SetSoundLayoutManager(nullptr);
+    delete gBridge;
+    gBridge = nullptr;
     delete gLayout;
     gLayout = nullptr;
     Driver::SetLayoutHost(nullptr);

@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Sd/Driver/DriverServices.h>
 #include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/PageController.h>
+#include <Kiva/Engine/Sd/Layout/SoundObject.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 
 namespace Varn::Kiva::Engine::Sd::Layout {
@@ -65,6 +66,15 @@ void PageController::TouchObject(std::int32_t id, std::int32_t value) const {
 
 float PageController::GetSoundLength(std::int32_t id) const {
     return OnPage(0.0f, [&](SoundPage& p) { return p.GetObjectSoundLength(id); });
+}
+
+bool PageController::StopObject(std::int32_t id, std::int32_t fadeMs) const {
+    return OnPage(false, [&](SoundPage& p) {
+        SoundObject* object = p.FindObject(id);
+        if (!object) return false;
+        object->StopSound(fadeMs);
+        return true;
+    });
 }
 
 }  // namespace Varn::Kiva::Engine::Sd::Layout

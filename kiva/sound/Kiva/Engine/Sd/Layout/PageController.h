@@ -34,6 +34,9 @@ public:
     void SetPos(std::int32_t id, const Math::Vector& position) const;
     void TouchObject(std::int32_t id, std::int32_t value) const;
     float GetSoundLength(std::int32_t id) const;  // 0.0
+    // The object's sound stops over the fade and the object stays on its page for the next
+    // play; false when the page does not hold the object.
+    bool StopObject(std::int32_t id, std::int32_t fadeMs) const;
 
     std::int32_t GetPageId() const { return pageId_; }
     ILayoutManager* GetManager() const { return manager_; }

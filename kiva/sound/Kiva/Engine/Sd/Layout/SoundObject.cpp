@@ -320,6 +320,15 @@ float SoundObject::GetSoundLength() const {
     return bank.IsLoaded() ? bank.GetSoundTimeLength(soundNumber_) : 0.0f;
 }
 
+bool SoundObject::IsLoop() const {
+    std::uint32_t bankId = 0;
+    std::int32_t sound = 0;
+    if (!ResolveBankIds(bankId, sound)) return false;
+    Driver::BankController bank;
+    Driver::GetBankController(bank, bankId);
+    return bank.IsLoaded() && bank.GetSoundFlag0(sound);
+}
+
 std::int32_t SoundObject::GetSoundCategory() const {
     if (!controller_.IsEmpty()) return controller_.GetSoundCategory() & 0xFFFF;
     return 0;

@@ -234,6 +234,9 @@ public:
     bool HasKeepFlagResolved();
     std::uint8_t GetBus();  // 0 when the sound cannot be resolved
     float GetSoundLength() const;
+    // The record's sound loops (bit 0 of its bank record's flags); false while the sound
+    // cannot be resolved or its bank is not loaded.
+    bool IsLoop() const;
     std::int32_t GetSoundCategory() const;
     float CalcDopplerFactor(float k, bool useHeight) const;
     float WorldToListenerAngle(float angle) const;
