@@ -50,6 +50,16 @@ namespace X = ::Varn::Kiva::Engine::Vfx::Kax::ExResource;
 namespace IV = ::Varn::Kiva::Engine::Vfx::IVfxObject;
 namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
 
+// The game's effect loader wiring with no application: effect parts build at once, with
+// effects on.
+void installWithEffectsOn(vireo::loader::EffectLoader* loader) {
+    vireo::installEffectLoader(loader);
+    vireo::loader::PackBuildServices build = vireo::loader::getPackBuildServices();
+    build.effectsEnabled = [] { return true; };
+    build.residentReady = nullptr;
+    vireo::loader::setPackBuildServices(build);
+}
+
 // A node of the leaf-instance type over an effect resource: what the passes look for.
 class InstanceNode final : public Sg::EffectResourceSgnode {
 protected:
@@ -179,12 +189,7 @@ TEST(ResidentEffectLoader, EffectsAreMadeFromTheLoadedPacksNodesAndGoBeforeTheir
         manager.setEngineEffectFactory(&made);
         manager.setFreeBytesQuery([]() -> std::uint32_t { return 64u << 20; });
         vireo::loader::EffectLoader loader;
-        vireo::installEffectLoader(&loader);
-        // No application here: effect parts build at once, with effects on.
-        vireo::loader::PackBuildServices build = vireo::loader::getPackBuildServices();
-        build.effectsEnabled = [] { return true; };
-        build.residentReady = nullptr;
-        vireo::loader::setPackBuildServices(build);
+        installWithEffectsOn(&loader);
 
         // Without the application flag the loader's start puts effects in mode 2.
         loader.initEffects();
@@ -265,11 +270,7 @@ TEST(ResidentEffectLoader, TheDemoResidentPackBuildsItsEffectOverItsOwnTextureAn
         reference.SetResourceSceneGraph(graph);
         Sg::BaseResourceSgnode::SetDefaultReferenceResource(&reference);
         vireo::loader::EffectLoader loader;
-        vireo::installEffectLoader(&loader);
-        vireo::loader::PackBuildServices build = vireo::loader::getPackBuildServices();
-        build.effectsEnabled = [] { return true; };
-        build.residentReady = nullptr;
-        vireo::loader::setPackBuildServices(build);
+        installWithEffectsOn(&loader);
 
         const FixedName pack = FixedName::fromText("cmn_resident");
         {
