@@ -1,7 +1,7 @@
-// The demo character's programs: positions through world and view x projection, the skin
+// The demo character's programs: positions through world x view x projection, the skin
 // texture tinted.
-float4x4 s_worldMatrix;
-float4x4 s_viewProjectionMatrix;
+// The renderer's mesh draws set world x view x projection in c8-c11, a row a register.
+float4 s_worldViewProjectionRows[4] : register(c8);
 float4 c001_tint;
 sampler2D c001_skin;
 
@@ -12,7 +12,8 @@ struct VertexOut {
 
 VertexOut BodyVS(float3 position : POSITION) {
     VertexOut o;
-    o.position = mul(mul(float4(position, 1.0), s_worldMatrix), s_viewProjectionMatrix);
+    o.position = position.x * s_worldViewProjectionRows[0] + position.y * s_worldViewProjectionRows[1] +
+                 position.z * s_worldViewProjectionRows[2] + s_worldViewProjectionRows[3];
     o.uv = position.xy;
     return o;
 }

@@ -1,6 +1,6 @@
-// Block 0's programs: positions through world and view x projection, the texture tiled once a unit.
-float4x4 s_worldMatrix;
-float4x4 s_viewProjectionMatrix;
+// Block 0's programs: positions through world x view x projection, the texture tiled once a unit.
+// The renderer's mesh draws set world x view x projection in c8-c11, a row a register.
+float4 s_worldViewProjectionRows[4] : register(c8);
 sampler2D s_diffuse;
 
 struct VertexOut {
@@ -10,7 +10,8 @@ struct VertexOut {
 
 VertexOut GroundVS(float3 position : POSITION) {
     VertexOut o;
-    o.position = mul(mul(float4(position, 1.0), s_worldMatrix), s_viewProjectionMatrix);
+    o.position = position.x * s_worldViewProjectionRows[0] + position.y * s_worldViewProjectionRows[1] +
+                 position.z * s_worldViewProjectionRows[2] + s_worldViewProjectionRows[3];
     o.uv = position.xz;
     return o;
 }

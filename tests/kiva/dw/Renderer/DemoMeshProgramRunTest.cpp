@@ -1,0 +1,102 @@
+// The demo data's mesh programs against the renderer's mesh draw: they must read world x view x
+// projection where MeshDrawTag writes it, and a ground below the eye must land in the lower
+// half of the picture.
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
+#include <gtest/gtest.h>
+#include <plat/gpu/Gpu.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../Fixtures/ProgramRunner.h"
+
+namespace {
+
+using Varn::Kiva::Engine::Dw::Renderer::MeshDrawTag;
+namespace M = Varn::Kiva::Engine::Math;
+
+std::string ReadDemo(const char* relative) {
+    std::ifstream in(std::string(VIREO_DEMO_DIR) + "/" + relative);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct DemoProgram {
+    const char* file;
+    const char* entry;
+};
+
+class DemoMeshProgramTest : public ::testing::TestWithParam<DemoProgram> {};
+
+TEST_P(DemoMeshProgramTest, ReadsTheMeshDrawsTransformRegisters) {
+    const std::string source = ReadDemo(GetParam().file);
+    ASSERT_FALSE(source.empty()) << GetParam().file;
+    std::string errors;
+    const std::vector<std::uint8_t> blob = kiva_test::CompileProgram(source, GetParam().entry, "vs_3_0", &errors);
+    ASSERT_FALSE(blob.empty()) << errors;
+    plat::gpu::ShaderConstant constants[16];
+    const std::int32_t n = plat::gpu::readShaderConstants(blob.data(), std::uint32_t(blob.size()), constants, 16);
+    ASSERT_GE(n, 1);
+    // Every float constant the vertex program reads lies in the rows the mesh draw sets.
+    bool found = false;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (constants[i].registerSet != 2) continue;
+        EXPECT_EQ(constants[i].registerIndex, std::uint32_t(MeshDrawTag::kWorldViewProjection)) << constants[i].name;
+        EXPECT_EQ(constants[i].registerCount, 4u) << constants[i].name;
+        found = true;
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_P(DemoMeshProgramTest, GroundBelowTheEyeLandsInTheLowerHalf) {
+    const std::string source = ReadDemo(GetParam().file);
+    std::string errors;
+    kiva_test::ProgramRun run;
+    run.vertexBlob = kiva_test::CompileProgram(source, GetParam().entry, "vs_3_0", &errors);
+    ASSERT_FALSE(run.vertexBlob.empty()) << errors;
+    // The field camera's first frame: behind the heroine, looking along +Z slightly down.
+    M::Matrix44 view, projection, viewProjection;
+    M::makeLookAtRH(view, M::Vector(0, 2.8f, -4.6f, 1), M::Vector(0, 1.8f, 0, 1), M::Vector(0, 1, 0, 0));
+    M::makePerspectiveDepth01(projection, 1.466f, 16.0f / 9.0f, 0.2f, 2000.0f);
+    projection.multiply(viewProjection, view);  // view applies first
+    std::vector<float> rows;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) rows.push_back(viewProjection[r][c]);
+    // The rows go by register as the mesh draw puts them, whatever the program calls them.
+    plat::gpu::ShaderConstant constants[16];
+    const std::int32_t n =
+        plat::gpu::readShaderConstants(run.vertexBlob.data(), std::uint32_t(run.vertexBlob.size()), constants, 16);
+    for (std::int32_t i = 0; i < n; ++i)
+        if (constants[i].registerSet == 2 && constants[i].registerIndex == MeshDrawTag::kWorldViewProjection)
+            run.uniforms[constants[i].name] = rows;
+    ASSERT_FALSE(run.uniforms.empty()) << "no constant at the mesh draw's transform rows";
+    // Ground at height 0 in front of her, out to 8 m.
+    run.attributes["position"] = {{-3, 0, 0.5f, 1}, {3, 0, 0.5f, 1}, {0, 0, 8, 1}};
+    run.width = 64;
+    run.height = 36;
+    const kiva_test::ProgramResult result = kiva_test::RunProgram(run);
+    ASSERT_TRUE(result.ok) << result.error;
+    std::uint32_t upper = 0, lower = 0;
+    for (std::uint32_t y = 0; y < result.height; ++y)
+        for (std::uint32_t x = 0; x < result.width; ++x)
+            if (result.Depth(x, y) < 1.0f) (y < result.height / 2 ? upper : lower) += 1;
+    EXPECT_EQ(upper, 0u);
+    EXPECT_GT(lower, 20u);
+    // The near corner's midpoint (0, 0, 0.5), projected by hand: about 37% of the half-height
+    // below the centre, at the centre column.
+    const float yClip = 0.5f * viewProjection[2][1] + viewProjection[3][1];
+    const float wClip = 0.5f * viewProjection[2][3] + viewProjection[3][3];
+    const std::uint32_t row = std::uint32_t((1.0f - yClip / wClip) * 0.5f * float(result.height));
+    EXPECT_GT(row, result.height / 2);
+    EXPECT_LT(result.Depth(result.width / 2, row - 1), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoMeshProgramTest,
+                         ::testing::Values(DemoProgram{"map/b000.hlsl", "GroundVS"},
+                                           DemoProgram{"chr/c001_body.hlsl", "BodyVS"}));
+
+}  // namespace
