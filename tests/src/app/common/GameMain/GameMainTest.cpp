@@ -599,8 +599,9 @@ std::string PixelOf(const std::string& path, int x, int y) {
 // The demo's resident script opens the demo screen at the hub; once its opening slide has run,
 // the screen's framed image (128 x 64 at (336, 244) of the 1280 x 720 GUI screen) is drawn by
 // the menu pass on the Vulkan device, exactly there: the pixels just inside its corners are lit,
-// those just outside its edges and the far corner of the screen stay black, and the screen
-// stays open, so the last picture shows it too.
+// those just outside its edges and the screen's top right corner (above the world's horizon:
+// the ground is drawn behind the lower part of the screen) stay black, and the screen stays
+// open, so the last picture shows it too.
 TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
     const std::string folder = ScratchFolder();
     ASSERT_FALSE(folder.empty());
@@ -610,7 +611,7 @@ TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
         int x, y;
     };
     const Point inside[] = {{337, 245}, {462, 306}, {400, 276}};
-    const Point outside[] = {{333, 276}, {467, 276}, {400, 241}, {400, 311}, {1200, 650}};
+    const Point outside[] = {{333, 276}, {467, 276}, {400, 241}, {400, 311}, {1200, 70}};
     auto isBlack = [](const std::string& pixel) {
         return pixel == "black" || pixel == "srgb(0,0,0)" || pixel == "srgba(0,0,0,1)" || pixel == "srgba(0,0,0,0)";
     };
