@@ -279,6 +279,9 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
         bases.insert(lower(name.substr(0, name.find('.'))));
     }
     fixtures::MaterialData data;
+    // The names the programs read: the renderer binds a material's parameters to them by name.
+    std::set<std::string> programConstants, programSamplers;
+    std::vector<std::pair<const TextLine*, bool>> named;  // constant and sampler lines, sampler or not
     for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
         if (w[0] == "program") {
@@ -300,6 +303,15 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
                                               nullptr, nullptr, w[3 + stage].c_str(), stage ? "ps_3_0" : "vs_3_0",
                                               &program.code, &errors))
                     return refuseText(textPath, atLine(line, w[3 + stage] + " of " + source + " does not compile: " + errors));
+                plat::gpu::ShaderConstant constants[256];
+                const std::int32_t n = plat::gpu::readShaderConstants(program.code.data(), std::uint32_t(program.code.size()),
+                                                                      constants, 256);
+                for (std::int32_t k = 0; k < n && k < 256; ++k) {
+                    if (constants[k].registerSet != 3)
+                        programConstants.insert(constants[k].name);
+                    else if (stage)
+                        programSamplers.insert(constants[k].name);
+                }
                 data.programs.push_back(program);
             }
         } else if (w[0] == "flags") {
@@ -319,6 +331,7 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
                 if (!parseFloatWord(w[std::size_t(2 + k)], &p.value[std::size_t(k)]))
                     return refuseText(textPath, atLine(line, "\"" + w[std::size_t(2 + k)] + "\" is no 32-bit float"));
             data.constants.push_back(p);
+            named.emplace_back(&line, false);
         } else if (w[0] == "sampler") {
             if (w.size() != 2) return refuseText(textPath, atLine(line, "a sampler takes one name"));
             if (w[1].size() > kParameterNameMax)
@@ -330,11 +343,21 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
             p.name = w[1];
             p.reference = true;  // an all-zero id: bound by base name
             data.samplers.push_back(p);
+            named.emplace_back(&line, true);
         } else {
             return refuseText(textPath, atLine(line, "unknown item \"" + w[0] + "\""));
         }
     }
     if (data.programs.empty()) return refuseText(textPath, "no program");
+    // A parameter no program reads would never reach the device: the material would draw
+    // without its texture or value.
+    for (const auto& [line, sampler] : named) {
+        const std::string& name = line->words[1];
+        if (sampler && !programSamplers.count(name))
+            return refuseText(textPath, atLine(*line, "no pixel program reads a sampler named " + name));
+        if (!sampler && !programConstants.count(name))
+            return refuseText(textPath, atLine(*line, "no program reads a constant named " + name));
+    }
     const Bytes bytes = fixtures::WriteMaterialData(data);
     const std::string why = checkMaterial(bytes.data(), std::uint32_t(bytes.size()));
     if (!why.empty()) return refuseText(textPath, "the material reader refuses the result: " + why);

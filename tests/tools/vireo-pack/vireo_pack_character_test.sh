@@ -26,13 +26,15 @@ TEXT
 cat > "$WORK/body.hlsl" <<'TEXT'
 float4x4 s_worldMatrix;
 float4 VS(float3 p : POSITION) : SV_Position { return mul(float4(p, 1.0), s_worldMatrix); }
-float4 PS() : COLOR { return float4(1, 0, 0, 1); }
+float4 tint;
+sampler2D TEX;
+float4 PS(float2 uv : TEXCOORD0) : COLOR { return tex2D(TEX, uv) * tint; }
 TEXT
 cat > "$WORK/material.txt" <<'TEXT'
 program body body.hlsl VS PS
 flags 0x40
 constant tint 1 0.5 0.25 1
-sampler TEX.diffuse
+sampler TEX
 TEXT
 cat > "$WORK/motion.txt" <<'TEXT'
 end 30
@@ -117,6 +119,8 @@ cases=(
   "material|a missing program source|program body none.hlsl VS PS|line 1: cannot read"
   "material|a missing entry point|program body body.hlsl VS Main|line 1: Main of"
   "material|no program|flags 1|no program"
+  "material|a sampler no pixel program reads|program body body.hlsl VS PS\nsampler tex.diffuse|line 2: no pixel program reads a sampler named tex.diffuse"
+  "material|a constant no program reads|program body body.hlsl VS PS\nconstant body.tint 1 1 1 1|line 2: no program reads a constant named body.tint"
   "motion|a missing joint|end 30\ncurve elbow rx 0:0|line 2"
   "motion|a frame past the end|end 30\ncurve hips ty 0:1 31:1|line 2"
   "motion|frames that do not rise|end 30\ncurve hips ty 10:1 10:2|line 2"

@@ -7,6 +7,7 @@
 #include <plat/gpu/Gpu.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,5 +99,74 @@ TEST_P(DemoMeshProgramTest, GroundBelowTheEyeLandsInTheLowerHalf) {
 INSTANTIATE_TEST_SUITE_P(Demo, DemoMeshProgramTest,
                          ::testing::Values(DemoProgram{"map/b000.hlsl", "GroundVS"},
                                            DemoProgram{"chr/c001_body.hlsl", "BodyVS"}));
+
+// The sampler and constant names of a demo material text ("sampler NAME", "constant NAME x y z w").
+struct MaterialNames {
+    std::vector<std::string> samplers;
+    std::map<std::string, std::vector<float>> constants;
+};
+MaterialNames ReadMaterialNames(const char* relative) {
+    std::istringstream in(ReadDemo(relative));
+    MaterialNames names;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string item, name;
+        words >> item >> name;
+        if (item == "sampler") names.samplers.push_back(name);
+        if (item == "constant") {
+            std::vector<float>& value = names.constants[name];
+            for (float v; words >> v;) value.push_back(v);
+        }
+    }
+    return names;
+}
+
+struct DemoPixelProgram {
+    const char* material;
+    const char* program;
+    const char* entry;
+};
+
+class DemoPixelProgramTest : public ::testing::TestWithParam<DemoPixelProgram> {};
+
+// The renderer binds a material's textures and constants to the program's samplers and
+// constants of the same names: bound by the material's names, the draw shows the texture's
+// colour (not the white of no texture).
+TEST_P(DemoPixelProgramTest, ShowsTheMaterialsTexture) {
+    const MaterialNames names = ReadMaterialNames(GetParam().material);
+    ASSERT_EQ(names.samplers.size(), 1u) << GetParam().material;
+    std::string errors;
+    kiva_test::ProgramRun run;
+    run.pixelBlob = kiva_test::CompileProgram(ReadDemo(GetParam().program), GetParam().entry, "ps_3_0", &errors);
+    ASSERT_FALSE(run.pixelBlob.empty()) << errors;
+    plat::gpu::ShaderConstant constants[16];
+    const std::int32_t n =
+        plat::gpu::readShaderConstants(run.pixelBlob.data(), std::uint32_t(run.pixelBlob.size()), constants, 16);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::string name = constants[i].name;
+        if (constants[i].registerSet == 3)
+            EXPECT_EQ(name, names.samplers[0]) << "the program's sampler has no texture of the material";
+        else
+            EXPECT_EQ(names.constants.count(name), 1u) << "the material sets no constant " << name;
+    }
+    for (const auto& [name, value] : names.constants) run.uniforms[name] = value;
+    kiva_test::RunnerTexture texture;
+    texture.width = texture.height = 2;
+    const float green[4] = {0x4a / 255.0f, 0x7a / 255.0f, 0x30 / 255.0f, 1};
+    for (int i = 0; i < 4; ++i) texture.texels.insert(texture.texels.end(), green, green + 4);
+    run.textures[names.samplers[0]] = texture;
+    const kiva_test::ProgramResult result = kiva_test::RunProgram(run);
+    ASSERT_TRUE(result.ok) << result.error;
+    const kiva_test::Float4 c = result.Colour(1, 1);
+    EXPECT_NEAR(c[0], green[0], 0.02f);
+    EXPECT_NEAR(c[1], green[1], 0.02f);
+    EXPECT_NEAR(c[2], green[2], 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, DemoPixelProgramTest,
+                         ::testing::Values(DemoPixelProgram{"map/b000_ground.material.txt", "map/b000.hlsl", "GroundPS"},
+                                           DemoPixelProgram{"map/b000_crate.material.txt", "map/b000.hlsl", "CratePS"},
+                                           DemoPixelProgram{"chr/c001_body.material.txt", "chr/c001_body.hlsl", "BodyPS"}));
 
 }  // namespace
