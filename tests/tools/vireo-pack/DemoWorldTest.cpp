@@ -302,6 +302,11 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     ASSERT_NE(nullptr, material) << "the mesh binds to c001_body";
     ASSERT_NE(nullptr, material->GetTextures());
     EXPECT_NE(nullptr, material->GetTextures()->GetTexture(0)) << "the sampler binds to c001_skin.txb";
+    // The texture reaches a sampler of the material's pixel program (found by the parameter's name).
+    const R::MaterialInstanceNode::SamplerIndexContext* samplers = material->GetSamplerContext(0);
+    ASSERT_NE(nullptr, samplers);
+    ASSERT_EQ(1, samplers->count);
+    EXPECT_NE(R::MaterialInstanceNode::kNoSampler, samplers->entries[0]) << "no sampler of the program is named so";
     ASSERT_NE(nullptr, character->GetSkeleton());
     SG::Skeleton* bones = character->GetSkeleton()->GetSkeleton();
     ASSERT_NE(nullptr, bones);
