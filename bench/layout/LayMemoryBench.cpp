@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "Lcg.h"
 #include "RatioReporter.h"
 
 namespace mem = Varn::Kiva::Engine::Memory;
@@ -25,11 +26,7 @@ constexpr const char* kLabels[] = {"Kiva.Lay.Layout.InstObj", "Kiva.Lay.Layout.B
 
 template <class Alloc, class Free>
 void Mixed(benchmark::State& state, Alloc alloc, Free release) {
-    std::uint32_t r = 0x9E3779B9u * std::uint32_t(state.thread_index() + 1);
-    auto next = [&r] {
-        r = r * 1664525u + 1013904223u;
-        return r;
-    };
+    bench::Lcg next{0x9E3779B9u * std::uint32_t(state.thread_index() + 1)};
     void* slots[kWindow];
     for (void*& s : slots) s = alloc(16 + (next() >> 8) % 241, next() >> 30);
     for (auto _ : state) {

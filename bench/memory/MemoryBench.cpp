@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Lcg.h"
 #include "RatioReporter.h"
 
 namespace mem = Varn::Kiva::Engine::Memory;
@@ -96,11 +97,7 @@ std::size_t MixSize(std::uint32_t v) {
 
 template <class Alloc, class Free>
 void Mix(benchmark::State& state, Alloc alloc, Free release) {
-    std::uint32_t r = 0x9E3779B9u * std::uint32_t(state.thread_index() + 1);
-    auto next = [&r] {
-        r = r * 1664525u + 1013904223u;
-        return r;
-    };
+    bench::Lcg next{0x9E3779B9u * std::uint32_t(state.thread_index() + 1)};
     void* slots[kMixWindow];
     for (void*& s : slots) {
         const std::uint32_t v = next();
@@ -132,11 +129,7 @@ std::size_t BroadSize(std::uint32_t v) {
 // of the long-lived set replaced (7 in 16 and 1 in 16).
 template <class Alloc, class Free>
 void Broad(benchmark::State& state, Alloc alloc, Free release) {
-    std::uint32_t r = 0x2545F491u * std::uint32_t(state.thread_index() + 1);
-    auto next = [&r] {
-        r = r * 1664525u + 1013904223u;
-        return r;
-    };
+    bench::Lcg next{0x2545F491u * std::uint32_t(state.thread_index() + 1)};
     std::vector<void*> window(512, nullptr), kept(2048, nullptr);
     for (void*& s : window) s = alloc(BroadSize(next()));
     for (void*& s : kept) s = alloc(BroadSize(next()));
