@@ -56,6 +56,17 @@ Chunk ModelPartChunk(const ModelPart& part) {
         d.name = m.material;
         d.vertexCount = std::uint16_t(m.positions.size());
         d.streams = {IndexStream(m.indices), Positions(m)};
+        // The renderer places a rigid mesh's world box from this one, so it holds every vertex.
+        if (!m.positions.empty()) {
+            std::array<float, 6> box{};
+            for (int k = 0; k < 3; ++k) box[std::size_t(k)] = box[std::size_t(k + 3)] = m.positions[0][std::size_t(k)];
+            for (const auto& p : m.positions)
+                for (int k = 0; k < 3; ++k) {
+                    box[std::size_t(k)] = std::min(box[std::size_t(k)], p[std::size_t(k)]);
+                    box[std::size_t(k + 3)] = std::max(box[std::size_t(k + 3)], p[std::size_t(k)]);
+                }
+            d.box = box;
+        }
         for (const ModelEnvelope& e : m.envelopes) d.envelopes.push_back(WriteEnvelope({e.joint, e.members, 0}));
         chunk.children.push_back(MeshChunk(d));
     }

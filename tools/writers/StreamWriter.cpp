@@ -92,7 +92,7 @@ Chunk MeshChunk(const MeshDescription& mesh) {
     name.push_back(0);
     Chunk chunk = MakeChunk("MESH", {}, {MakeChunk("HEAD", head), MakeChunk("STR", name)});
     Bytes box;
-    for (float f : {-1.0f, -2.0f, -3.0f, 1.0f, 2.0f, 3.0f}) PutF32(box, f);
+    for (float f : mesh.box.value_or(std::array<float, 6>{-1.0f, -2.0f, -3.0f, 1.0f, 2.0f, 3.0f})) PutF32(box, f);
     chunk.children.push_back(MakeChunk("AABB", {}, {MakeChunk("AABB", box)}));
     for (const Stream& s : mesh.streams) chunk.children.push_back(MakeChunk("STMS", WriteStreamRecord(s)));
     for (const Bytes& e : mesh.envelopes) chunk.children.push_back(MakeChunk("ENVD", e));

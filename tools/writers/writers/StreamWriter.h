@@ -1,6 +1,7 @@
 // Writes stream records and MESH chunks of model data from the plain-text description beside
 // the reader (Renderer/Formats/stream.txt); counts can be overridden so tests can damage them.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ struct MeshDescription {
     std::vector<Stream> streams;  // the index stream first
     std::vector<Bytes> envelopes;
     std::optional<std::uint8_t> streamCount, envelopeCount;  // written instead of the real ones
+    // The mesh's box (min x y z, max x y z); without one a fixed box that holds no mesh in
+    // particular.
+    std::optional<std::array<float, 6>> box;
 };
 Chunk MeshChunk(const MeshDescription& mesh);
 

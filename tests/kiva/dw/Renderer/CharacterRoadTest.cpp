@@ -778,6 +778,17 @@ TEST_F(Road, AWrittenModelQueuesItsMeshesInTheMainAndShadowPasses) {
     ASSERT_EQ(1, d->GetInstanceCount());
     ASSERT_EQ(2u, d->GetInstance(0)->GetDrawTagCount());
     EXPECT_EQ(0, Logged("matched no material"));
+    // Each mesh's box is its own box's corners: a rigid mesh's world box is placed from it.
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        const R::Mesh* mesh = d->GetInstance(0)->GetDrawTag(k)->mesh;
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_FLOAT_EQ(float(k) - 0.5f, mesh->box.min.x) << k;
+        EXPECT_FLOAT_EQ(float(k) + 0.5f, mesh->box.max.x) << k;
+        EXPECT_FLOAT_EQ(-0.5f, mesh->box.min.y) << k;
+        EXPECT_FLOAT_EQ(0.5f, mesh->box.max.y) << k;
+        EXPECT_FLOAT_EQ(-0.5f, mesh->box.min.z) << k;
+        EXPECT_FLOAT_EQ(0.5f, mesh->box.max.z) << k;
+    }
     Frame(Translation(0, 0, 2));
     R::DrawTagQueue* queue = R::GetDrawTagQueue();
     ASSERT_NE(nullptr, queue);
