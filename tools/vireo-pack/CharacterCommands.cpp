@@ -333,7 +333,8 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
             data.constants.push_back(p);
             named.emplace_back(&line, false);
         } else if (w[0] == "sampler") {
-            if (w.size() != 2) return refuseText(textPath, atLine(line, "a sampler takes one name"));
+            if (w.size() != 2 && w.size() != 3)
+                return refuseText(textPath, atLine(line, "a sampler takes a name and at most an address mode"));
             if (w[1].size() > kParameterNameMax)
                 return refuseText(textPath, atLine(line, "parameter name longer than " + std::to_string(kParameterNameMax)));
             const std::string base = lower(w[1].substr(0, w[1].find('.')));
@@ -342,6 +343,18 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
             p.kind = 2;
             p.name = w[1];
             p.reference = true;  // an all-zero id: bound by base name
+            if (w.size() == 3) {
+                // A sampler without states is sampled clamped; tiling needs the state block.
+                static const std::map<std::string, std::uint8_t> kAddress = {{"wrap", 0}, {"clamp", 1}, {"mirror", 2}};
+                const auto address = kAddress.find(w[2]);
+                if (address == kAddress.end())
+                    return refuseText(textPath, atLine(line, "\"" + w[2] + "\" is no address mode (wrap, clamp or mirror)"));
+                p.flags = std::uint8_t(p.flags | 0x20);
+                p.states[0] = 1;  // linear magnification and minification
+                p.states[1] = 1;  // linear between mip levels
+                p.states[3] = 1;  // no anisotropy
+                p.states[4] = address->second;
+            }
             data.samplers.push_back(p);
             named.emplace_back(&line, true);
         } else {

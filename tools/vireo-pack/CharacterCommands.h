@@ -21,9 +21,12 @@
 //                                                 ps_3_0 by the graphics device's compiler
 //   flags <0-65535>                               the parameter block's first word
 //   constant <name> <x> <y> <z> <w>               a constant (name at most 213 characters)
-//   sampler <texture>.<role>                      a sampler bound by base name to one of the
+//   sampler <texture>.<role> [<address>]          a sampler bound by base name to one of the
 //                                                 TEXTURE files given (their names up to the
-//                                                 first '.'); at most 213 characters
+//                                                 first '.'); at most 213 characters; with an
+//                                                 address mode (wrap, clamp or mirror) it
+//                                                 carries its states (linear filtering), else
+//                                                 the renderer samples it clamped
 // motion TEXT SKELETON OUT    a motion binary ("MTB ", version 66):
 //   end <frames>                                  the end frame (> 0, at most 100000), first
 //   curve <joint> <channel> <frame>:<value>...    keys of one channel of a joint in rising

@@ -689,6 +689,13 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
         ASSERT_NE(nullptr, material) << i;
         ASSERT_NE(nullptr, material->GetTextures()) << i;
         EXPECT_NE(nullptr, material->GetTextures()->GetTexture(0)) << i;
+        // The programs tile the texture once a unit: its sampler wraps (address 0 on U, V and
+        // W), which takes the sampler's own states; without them it would be clamped.
+        const R::TextureInstanceContainer::Instance* sampler = material->GetTextures()->GetEntry(0);
+        ASSERT_NE(nullptr, sampler) << i;
+        EXPECT_NE(nullptr, sampler->block) << i;
+        EXPECT_EQ(0, sampler->packed[1] >> 4) << i;
+        EXPECT_EQ(0, sampler->packed[2]) << i;
     }
 
     const std::vector<Res::ResourceNode*> collisions = block->FindAllNodes(&physics, true);

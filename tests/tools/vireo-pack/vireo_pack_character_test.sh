@@ -120,6 +120,8 @@ cases=(
   "material|a missing entry point|program body body.hlsl VS Main|line 1: Main of"
   "material|no program|flags 1|no program"
   "material|a sampler no pixel program reads|program body body.hlsl VS PS\nsampler tex.diffuse|line 2: no pixel program reads a sampler named tex.diffuse"
+  "material|an unknown address mode|program body body.hlsl VS PS\nsampler TEX sideways|line 2: \"sideways\" is no address mode"
+  "material|a sampler with two address modes|program body body.hlsl VS PS\nsampler TEX wrap clamp|line 2: a sampler takes a name and at most an address mode"
   "material|a constant no program reads|program body body.hlsl VS PS\nconstant body.tint 1 1 1 1|line 2: no program reads a constant named body.tint"
   "motion|a missing joint|end 30\ncurve elbow rx 0:0|line 2"
   "motion|a frame past the end|end 30\ncurve hips ty 0:1 31:1|line 2"
