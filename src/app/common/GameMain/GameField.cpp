@@ -66,6 +66,31 @@ public:
         if (!record || record->databaseChara < 0) return FixedName{};
         return db::DatabaseCharaHandle(record->databaseChara).getModelResourceId();
     }
+    // The field object keeps its matrix with its database character, whose transform the
+    // battle entries read (a joining character stands beside the leader's); a scene object it
+    // already has is moved there too.
+    void setFieldObjectMatrix(std::int32_t fieldObject, const float m[16]) override {
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        const field::FieldObject* record = objects ? objects->getObject(fieldObject) : nullptr;
+        if (!record || m == nullptr) return;
+        scene::Matrix44 matrix;
+        for (int r = 0; r < 4; ++r) matrix.row[r] = {m[4 * r], m[4 * r + 1], m[4 * r + 2], m[4 * r + 3]};
+        if (record->databaseChara >= 0) db::setCharaTransform(db::DatabaseCharaHandle(record->databaseChara), matrix);
+        if (record->sceneHandle != -1) scene::api::SetObjectMatrix(record->sceneHandle, matrix, 0);
+    }
+    // The leader's database character is the field object's: an object made through it is
+    // already its own; one made otherwise is handed to it and the actor learns whose it is.
+    void bindCharaHandle(std::int32_t fieldObject, std::int32_t sceneObject) override {
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        const field::FieldObject* record = objects ? objects->getObject(fieldObject) : nullptr;
+        if (!record || record->databaseChara < 0 || sceneObject == -1) return;
+        db::DatabaseCharaHandle chara(record->databaseChara);
+        const std::int32_t held = chara.getSceneObjectHandle();
+        if (held == sceneObject) return;
+        // A character holding another object keeps it (the attach reports it).
+        db::attachCharaSceneObject(chara, sceneObject);
+        if (held == -1) scene::api::BindDatabaseChara(sceneObject, chara.getId());
+    }
     void setZones(zone::ZoneInterface* zones) { zones_.store(zones); }
     zone::ZoneInterface* zones() const { return zones_.load(); }
 

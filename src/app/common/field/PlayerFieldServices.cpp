@@ -445,7 +445,7 @@ std::int32_t PlayerFieldServices::createObjectControl(const float m[16]) {
 void PlayerFieldServices::removeObjectControl(std::int32_t controlId) {
     if (scene::Scene* s = scene::Scene::getInstance()) s->removeControlSlot(controlId);
 }
-void PlayerFieldServices::bindCharaHandle(std::int32_t) {
+void PlayerFieldServices::bindCharaHandle(std::int32_t, std::int32_t) {
     absent("the database's character handles");
 }
 // The heroine's control runs on her scene object in the group whose frame pass calls a

@@ -114,7 +114,8 @@ public:
     // The heroine's per-frame scene control: its control id, -1 on failure.
     virtual std::int32_t createObjectControl(const float m[16]);
     virtual void removeObjectControl(std::int32_t controlId);
-    virtual void bindCharaHandle(std::int32_t sceneObject);
+    // The party leader's database character (the field object's) stands for the scene object.
+    virtual void bindCharaHandle(std::int32_t fieldObject, std::int32_t sceneObject);
     virtual void bindObjectControl(std::int32_t fieldObject, std::int32_t controlId);
     virtual void setModelName(std::int32_t sceneObject, const FixedName& model);
     virtual void detachHeadControllers(std::int32_t sceneObject);
