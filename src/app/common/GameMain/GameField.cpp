@@ -1,4 +1,5 @@
 #include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/GameAreaMapBoxes.h>
 #include <app/common/GameMain/GameBgInstances.h>
 #include <app/common/GameMain/GameFieldPlayer.h>
 #include <app/common/GameMain/GameItemDropServices.h>
@@ -28,6 +29,7 @@
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/field/train/TrainServices.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/BgInterface.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/sound/GeneralSe.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
@@ -66,6 +68,21 @@ public:
         if (!record || record->databaseChara < 0) return FixedName{};
         return db::DatabaseCharaHandle(record->databaseChara).getModelResourceId();
     }
+    // The map-area box the field object's scene object stands in (the last one asked first),
+    // with its information; -1 when she stands in none. The slot's recorded background index
+    // is not the box: the box is looked up at her position.
+    std::int32_t mapAreaInfo(std::int32_t fieldObject, field::MapAreaInfo* out) override {
+        *out = field::MapAreaInfo{};
+        if (!bg::getBgManager()) return PlayerFieldServices::mapAreaInfo(fieldObject, out);
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        const field::FieldObject* record = objects ? objects->getObject(fieldObject) : nullptr;
+        ::Varn::Kiva::Engine::Math::Vector at;
+        if (!record || record->sceneHandle == -1 || !scene::api::GetObjectPosition(record->sceneHandle, &at))
+            return -1;
+        const std::int32_t box = findAreaMapBoxAt(at, lastAreaBox_.load());
+        lastAreaBox_.store(box);
+        return areaBoxInfo(box, out);
+    }
     // The field object keeps its matrix with its database character, whose transform the
     // battle entries read (a joining character stands beside the leader's); a scene object it
     // already has is moved there too.
@@ -96,6 +113,7 @@ public:
 
 private:
     std::atomic<zone::ZoneInterface*> zones_{nullptr};
+    std::atomic<std::int32_t> lastAreaBox_{-1};
     char name_[17] = {};
 };
 

@@ -37,6 +37,9 @@ public:
     // ---- The frame ----
     // The map-area index of the block recorded in the field object's slot (-1 none) with its info.
     virtual std::int32_t mapAreaInfo(std::int32_t fieldObjectId, MapAreaInfo* out);
+    // The background manager's map-area box of that index with its info; -1 (info empty) for
+    // none, and said once when the boxes are not handed in.
+    static std::int32_t areaBoxInfo(std::int32_t box, MapAreaInfo* out);
     virtual bool cameraPlayerMarker();  // the field camera's event-camera-used marker
     virtual bool isCurrentSceneCamera();
     virtual std::uint32_t fieldModeWord();
