@@ -83,6 +83,13 @@ public:
         lastAreaBox_.store(box);
         return areaBoxInfo(box, out);
     }
+    // The box's area and map names are the database's current area names (its two default
+    // names, which the location titles show unless an override is set).
+    void setCurrentAreaNames(const FixedName& areaName, const FixedName& mapName) override {
+        db::setAreaNameDefaultA(&areaName);
+        db::setAreaNameDefaultB(&mapName);
+    }
+    void setCurrentMapName(const FixedName& mapName) override { db::setAreaNameDefaultB(&mapName); }
     // The field object keeps its matrix with its database character, whose transform the
     // battle entries read (a joining character stands beside the leader's); a scene object it
     // already has is moved there too.

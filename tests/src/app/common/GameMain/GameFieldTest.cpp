@@ -6,7 +6,9 @@
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseStart.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectPlay.h>
@@ -556,6 +558,29 @@ TEST_F(GameFieldTest, TheSpawnedLeadersCharacterTakesHerMatrixAndSceneObject) {
     stopGameField(&zones);
     db::releaseAllCharas();
     ds::DatasheetManager::destroyInstance();
+}
+
+// The map-area box's names the heroine's frame hands on become the database's current area
+// names, which the location titles read; an override set by a post still wins.
+TEST_F(GameFieldTest, TheHeroinesAreaAndMapNamesAreTheDatabasesAreaNames) {
+    db::DatabasePartyManager::createInstance();
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::PlayerFieldServices& s = field::playerFieldServices();
+    s.setCurrentAreaNames(FixedName::fromText("area_village"), FixedName::fromText("map_village"));
+    FixedName a, b;
+    EXPECT_STREQ("area_village", db::getAreaNameA(&a)->c_str());
+    EXPECT_STREQ("map_village", db::getAreaNameB(&b)->c_str());
+    s.setCurrentMapName(FixedName::fromText("z0100"));
+    EXPECT_STREQ("area_village", db::getAreaNameA(&a)->c_str());
+    EXPECT_STREQ("z0100", db::getAreaNameB(&b)->c_str());
+    const FixedName post = FixedName::fromText("old_quarter");
+    db::setAreaNameOverrideA(&post);
+    s.setCurrentAreaNames(FixedName::fromText("area_well"), FixedName::fromText("map_well"));
+    EXPECT_STREQ("old_quarter", db::getAreaNameA(&a)->c_str());
+    EXPECT_STREQ("map_well", db::getAreaNameB(&b)->c_str());
+    stopGameField(&zones);
+    db::DatabasePartyManager::destroyInstance();
 }
 
 // A field started through the zone's road in a live scene: once the zone component is ready
