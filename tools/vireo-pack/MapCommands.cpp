@@ -136,6 +136,22 @@ std::string checkMarker(const Lay::ChunkView& chunk, std::uint32_t instance, std
     return ok ? "" : label + ": its NPC entry does not read";
 }
 
+// A placed map-area information box (trigger kind 24): the instance info its game data leads
+// to must hold the whole record the background manager reads (100 bytes).
+std::string checkAreaInfo(const Lay::ChunkView& chunk, std::uint32_t instance, std::uint32_t base) {
+    const std::uint32_t slot = chunk.Pointer(base + 24);
+    const std::uint32_t param = slot ? chunk.Pointer(slot) : 0;
+    const std::uint8_t* at = param ? chunk.At(param, 4) : nullptr;
+    if (!at || (std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3]) != 24)
+        return "";
+    const char* id = Lay::GetRecordName(chunk, instance);
+    const std::string label = std::string("the map-area box ") + (id ? id : "?");
+    const std::uint32_t gameData = chunk.Pointer(instance + 20);
+    const std::uint32_t info = gameData && chunk.At(gameData, 12) ? chunk.Pointer(gameData) : 0;
+    if (!info) return "";
+    return chunk.At(info, 100) ? "" : label + ": its area information is shorter than 100 bytes";
+}
+
 // An attribute record as the attribute object reads it: a collision model name, and a
 // column table, row counts and rows that lie inside the chunk for every column's bits.
 std::string checkAttribute(const Lay::ChunkView& chunk, std::uint32_t record, std::vector<std::uint32_t>* materials) {
@@ -197,6 +213,10 @@ std::string checkLayout(const std::uint8_t* data, std::uint32_t size, std::vecto
                 return "instance record " + std::to_string(i) + " does not fit";
             if (instance.baseObject && Lay::RecordIsOfClass(chunk, instance.baseObject, Lay::kClassPositionMarker)) {
                 const std::string why = checkMarker(chunk, record, instance.baseObject);
+                if (!why.empty()) return why;
+            }
+            if (instance.baseObject && Lay::RecordIsOfClass(chunk, instance.baseObject, Lay::kClassTriggerBox)) {
+                const std::string why = checkAreaInfo(chunk, record, instance.baseObject);
                 if (!why.empty()) return why;
             }
         }
@@ -368,6 +388,7 @@ int layoutCommand(const char* textPath, const char* outPath) {
     std::map<std::string, std::uint32_t> markerRecordSizes;
     std::set<std::string> withParams;
     std::map<std::string, Bytes> npcInfos;  // by marker id, given before the marker
+    std::map<std::string, Bytes> areaInfos;  // by trigger id, given before the trigger
     // An attribute's columns by its id, given before it: {name, bits, a value per row}.
     struct AttributeColumnText {
         std::string name;
@@ -494,6 +515,24 @@ int layoutCommand(const char* textPath, const char* outPath) {
             npcInfos[w[1]] = info.bytes;
             continue;
         }
+        if (w[0] == "areainfo") {
+            // areainfo <trigger id> <area name> <map name> <map id> <sub index> <visit 0|1>: a
+            // map-area information box's instance info; before its trigger line.
+            if (w.size() != 7)
+                return refuseText(textPath, &line, "an areainfo takes a trigger id, two names, a map id, a sub index and a visit flag");
+            if (ids.count(w[1]) || npcInfos.count(w[1]) || areaInfos.count(w[1]))
+                return refuseText(textPath, &line, "the areainfo of " + w[1] + " must come once, before its trigger");
+            for (int k = 2; k <= 3; ++k)
+                if (w[k].size() > 15) return refuseText(textPath, &line, "the name " + w[k] + " is longer than 15");
+            long long mapId = 0, subIndex = 0, visit = 0;
+            if (!parseWholeWord(w[4], -1, 2147483647ll, &mapId, 0)) return refuseText(textPath, &line, "\"" + w[4] + "\" is no map id");
+            if (!parseWholeWord(w[5], 0, 2147483647ll, &subIndex, 0)) return refuseText(textPath, &line, "\"" + w[5] + "\" is no sub index");
+            if (!parseWholeWord(w[6], 0, 1, &visit, 0)) return refuseText(textPath, &line, "\"" + w[6] + "\" is no visit flag 0 or 1");
+            areaInfos[w[1]] = laytest::MapAreaInfo(w[1].substr(0, 15).c_str(), w[2].c_str(), w[3].c_str(),
+                                                   std::int32_t(mapId), std::int32_t(subIndex), visit != 0)
+                                  .bytes;
+            continue;
+        }
         if (w[0] == "param") {
             // param <trigger or marker id> <kind> [<offset>=<value> ...]: the object's game
             // parameter record, big-endian, sized for its kind.
@@ -593,19 +632,25 @@ int layoutCommand(const char* textPath, const char* outPath) {
         }
         // The instance's game data: {info pointer; flags; value; group mask}.
         std::uint32_t gameData = 0;
-        if (const auto info = npcInfos.find(w[1]); info != npcInfos.end()) {
-            if (w[0] != "marker") return refuseText(textPath, &line, "an npcinfo belongs to a marker");
-            const std::uint32_t block = writer.Alloc(std::uint32_t(info->second.size()));
-            for (std::size_t i = 0; i < info->second.size(); ++i) writer.U8(block + std::uint32_t(i), info->second[i]);
+        const auto npc = npcInfos.find(w[1]);
+        const auto area = areaInfos.find(w[1]);
+        if (npc != npcInfos.end() && w[0] != "marker") return refuseText(textPath, &line, "an npcinfo belongs to a marker");
+        if (area != areaInfos.end() && w[0] != "trigger") return refuseText(textPath, &line, "an areainfo belongs to a trigger");
+        if (npc != npcInfos.end() || area != areaInfos.end()) {
+            const Bytes& info = npc != npcInfos.end() ? npc->second : area->second;
+            const std::uint32_t block = writer.Alloc(std::uint32_t(info.size()));
+            for (std::size_t i = 0; i < info.size(); ++i) writer.U8(block + std::uint32_t(i), info[i]);
             gameData = writer.Alloc(12);
             writer.Pointer(gameData, 12, 0, block);
-            npcInfos.erase(info);
+            if (npc != npcInfos.end()) npcInfos.erase(npc);
+            if (area != areaInfos.end()) areaInfos.erase(area);
         }
         writer.Instance(w[1].c_str(), record, placement, 0x3, gameData);  // shown, made with the layout
         ++placed;
     }
     if (placed == 0) return refuseText(textPath, nullptr, "no instance");
     if (!npcInfos.empty()) return refuseText(textPath, nullptr, "no marker " + npcInfos.begin()->first + " for its npcinfo");
+    if (!areaInfos.empty()) return refuseText(textPath, nullptr, "no trigger " + areaInfos.begin()->first + " for its areainfo");
     if (!attributeColumns.empty())
         return refuseText(textPath, nullptr, "no attribute " + attributeColumns.begin()->first + " for its columns");
     const Bytes bytes = writer.Build(0).image;

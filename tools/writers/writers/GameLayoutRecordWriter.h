@@ -132,4 +132,17 @@ inline GameRecordWriter InstanceInfo(const char* id, const char* folder, std::ui
     return w;
 }
 
+// A map-area information box's instance info (100 bytes): area name at 36, map id at 52, sub
+// index at 56, the visit flag in bit 0 of the word at 60, the format byte at 67 (3: the map
+// name at 84 is read).
+inline GameRecordWriter MapAreaInfo(const char* id, const char* areaName, const char* mapName, std::int32_t mapId,
+                                    std::int32_t subIndex, bool recordsVisit) {
+    GameRecordWriter w = InstanceInfo(id, "", 0,
+                                      {{52, std::uint32_t(mapId)}, {56, std::uint32_t(subIndex)},
+                                       {60, recordsVisit ? 1u : 0u}},
+                                      100);
+    w.name(36, areaName).name(84, mapName).u8(67, 3);
+    return w;
+}
+
 }  // namespace laytest

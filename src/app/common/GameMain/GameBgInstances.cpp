@@ -1,4 +1,5 @@
 #include "GameBgInstances.h"
+#include "GameAreaMapBoxes.h"
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Lay/Calyra/Display/LayoutDrawable.h>
@@ -123,11 +124,13 @@ bg::BgInstanceOps sceneBlockInstanceOps() {
 void installBgInstanceServices() {
     bg::setBgInstanceSource(&sceneBlockInstances);
     bg::setBgInstanceOps(sceneBlockInstanceOps());
+    installAreaMapBoxServices();
 }
 
 void releaseBgInstanceServices() {
     bg::setBgInstanceSource(nullptr);
     bg::setBgInstanceOps(bg::BgInstanceOps{});
+    releaseAreaMapBoxServices();
 }
 
 namespace {

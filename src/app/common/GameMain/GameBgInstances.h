@@ -13,7 +13,8 @@ namespace vireo {
 std::vector<bg::BgInstanceBox> sceneBlockInstances(std::int32_t location, std::int32_t block);
 // The operations over those instances, by index in the list above.
 bg::BgInstanceOps sceneBlockInstanceOps();
-// Both, given to the block manager (installed at start, cleared at the end).
+// Both, given to the block manager with its map-area boxes (installed at start, cleared at
+// the end).
 void installBgInstanceServices();
 void releaseBgInstanceServices();
 // Once the map's layout exists the block records are built again from it: the loaded blocks

@@ -17,6 +17,7 @@
 #include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/GameMain/AppProgressState.h>
+#include <app/common/GameMain/GameAreaMapBoxes.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/ds/Datasheet.h>
@@ -856,9 +857,11 @@ void installGameScene() {
     mapLoad.layoutData = [] { return findBlockLayoutData(findMapLayoutBlock(loader::getBgLoader())); };
     mapLoad.layoutBinder = [] { return newBlockLayoutBinder(findMapLayoutBlock(loader::getBgLoader())); };
     scene::setMapLoadHooks(mapLoad);
-    // The field's effect schedule, reset by the map load and the map deletion.
+    // The field's effect schedule, reset by the map load and the map deletion; the map-area
+    // boxes' tables, emptied by the deletion.
     scene::MapDeleteHooks mapDelete;
     mapDelete.resetFieldEffectSchedule = &field::resetFieldEffectSchedule;
+    mapDelete.resetMapInfoTables = &resetAreaMapBoxes;
     scene::setMapDeleteHooks(mapDelete);
     installMapServices();
     // A new or restored game tells the application its progress.

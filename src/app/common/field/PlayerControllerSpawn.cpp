@@ -87,7 +87,7 @@ std::int32_t PlayerController::spawnPartyLeader(const float* matrix, std::uint32
         // The dismount control is not built yet: the scene control gets the empty listener.
         vehicle_ = nullptr;
         objectControlId_ = s.createObjectControl(m);
-        s.bindCharaHandle(handles_[0]);
+        s.bindCharaHandle(id, handles_[0]);
         pushEvent(kEventSpawnReset);
         eventFlags_ |= kEventSpawned;
         setSceneObjectLink();

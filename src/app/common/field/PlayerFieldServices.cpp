@@ -84,21 +84,26 @@ std::int32_t PlayerFieldServices::mapAreaInfo(std::int32_t fieldObjectId, MapAre
     FieldObjectManager* objects = FieldObjectManager::getInstance();
     const FieldObject* record = objects != nullptr ? objects->getObject(fieldObjectId) : nullptr;
     if (record == nullptr) return -1;
+    return areaBoxInfo(std::int32_t((record->packed >> 16) & 0x7ffu), out);
+}
+
+std::int32_t PlayerFieldServices::areaBoxInfo(std::int32_t box, MapAreaInfo* out) {
+    *out = MapAreaInfo{};
     using Varn::Kiva::Engine::Lay::Calyra::LayoutHelper;
-    LayoutHelper::MapAreaBoxInfo box;
-    const std::int32_t block = std::int32_t((record->packed >> 16) & 0x7ffu);
-    if (LayoutHelper::getInstanceInfo(block, &box) < 0) {
+    if (!LayoutHelper::hasInstanceInfoSource()) {
         absent("the background manager's map-area boxes");
         return -1;
     }
-    out->areaName = FixedName::fromText(box.areaName, strnlen(box.areaName, sizeof box.areaName));
-    out->mapName = FixedName::fromText(box.mapName, strnlen(box.mapName, sizeof box.mapName));
-    out->mapId = box.mapId;
-    out->subIndex = box.subIndex;
-    out->recordsVisit = box.recordsVisit;
+    LayoutHelper::MapAreaBoxInfo info;
+    if (box < 0 || LayoutHelper::getInstanceInfo(box, &info) < 0) return -1;
+    out->areaName = FixedName::fromText(info.areaName, strnlen(info.areaName, sizeof info.areaName));
+    out->mapName = FixedName::fromText(info.mapName, strnlen(info.mapName, sizeof info.mapName));
+    out->mapId = info.mapId;
+    out->subIndex = info.subIndex;
+    out->recordsVisit = info.recordsVisit;
     out->instanceName =
-        FixedName::fromText(box.instanceName, strnlen(box.instanceName, sizeof box.instanceName));
-    return block;
+        FixedName::fromText(info.instanceName, strnlen(info.instanceName, sizeof info.instanceName));
+    return box;
 }
 
 bool PlayerFieldServices::cameraPlayerMarker() {
@@ -445,7 +450,7 @@ std::int32_t PlayerFieldServices::createObjectControl(const float m[16]) {
 void PlayerFieldServices::removeObjectControl(std::int32_t controlId) {
     if (scene::Scene* s = scene::Scene::getInstance()) s->removeControlSlot(controlId);
 }
-void PlayerFieldServices::bindCharaHandle(std::int32_t) {
+void PlayerFieldServices::bindCharaHandle(std::int32_t, std::int32_t) {
     absent("the database's character handles");
 }
 // The heroine's control runs on her scene object in the group whose frame pass calls a

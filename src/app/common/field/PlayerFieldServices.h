@@ -37,6 +37,9 @@ public:
     // ---- The frame ----
     // The map-area index of the block recorded in the field object's slot (-1 none) with its info.
     virtual std::int32_t mapAreaInfo(std::int32_t fieldObjectId, MapAreaInfo* out);
+    // The background manager's map-area box of that index with its info; -1 (info empty) for
+    // none, and said once when the boxes are not handed in.
+    static std::int32_t areaBoxInfo(std::int32_t box, MapAreaInfo* out);
     virtual bool cameraPlayerMarker();  // the field camera's event-camera-used marker
     virtual bool isCurrentSceneCamera();
     virtual std::uint32_t fieldModeWord();
@@ -114,7 +117,8 @@ public:
     // The heroine's per-frame scene control: its control id, -1 on failure.
     virtual std::int32_t createObjectControl(const float m[16]);
     virtual void removeObjectControl(std::int32_t controlId);
-    virtual void bindCharaHandle(std::int32_t sceneObject);
+    // The party leader's database character (the field object's) stands for the scene object.
+    virtual void bindCharaHandle(std::int32_t fieldObject, std::int32_t sceneObject);
     virtual void bindObjectControl(std::int32_t fieldObject, std::int32_t controlId);
     virtual void setModelName(std::int32_t sceneObject, const FixedName& model);
     virtual void detachHeadControllers(std::int32_t sceneObject);

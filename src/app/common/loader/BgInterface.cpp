@@ -460,6 +460,11 @@ void BgManager::rebuildAreaMapInfo() {
     areaMapInfo_.build(collector.boxes);
 }
 
+void BgManager::resetAreaMapInfo() {
+    ThreadUtil::MutexExLock hold(&lock_);
+    areaMapInfo_.clear();
+}
+
 std::int32_t BgManager::findAreaMapInfoBox(const FixedName& name) {
     ThreadUtil::MutexExLock hold(&lock_);
     return areaMapInfo_.findBox(name);

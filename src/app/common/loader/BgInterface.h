@@ -149,6 +149,8 @@ public:
     // Registers every used block again, then, unless the main state is 11, rebuilds the boxes'
     // name hash and box tree from the scene's layout instances.
     void rebuildAreaMapInfo();
+    // The map's deletion: the boxes' tables are emptied (their instances are going away).
+    void resetAreaMapInfo();
     std::int32_t walkLayoutInstances(ICountListener* walker);
     std::int32_t findAreaMapInfoBox(const FixedName& name);
     std::int32_t collectAreaMapInfoAt(std::int32_t* out, std::int32_t max, const Vector& point);

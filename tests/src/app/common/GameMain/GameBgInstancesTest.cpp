@@ -10,7 +10,13 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/BGModelBaseObject.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/LayDefaultDisplayManager.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
+#include <app/common/GameMain/GameAreaMapBoxes.h>
 #include <app/common/GameMain/GameBgInstances.h>
+#include <app/common/GameMain/GameField.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/PlayerFieldServices.h>
+#include <app/common/scene/SceneApi.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
@@ -57,14 +63,22 @@ public:
     Lay::Display::ILayoutDrawable* CreateDrawable() override { return new CountedDrawable; }
 };
 
-// Two models of block 3 (one at (10, 0, 20), one turned at (-4, 2, 0)), one of block 5 and a
-// trigger box, which is no model.
+// Two models of block 3 (one at (10, 0, 20), one turned at (-4, 2, 0)), one of block 5, a
+// trigger box and two map-area boxes, which are no models.
 constexpr const char* kLayoutText =
     "bgchip rock_a 3 rock_model 10 0 20 0\n"
     "bgchip rock_b 3 rock_model -4 2 0 90\n"
     "bgchip wall_c 5 wall_model 0 0 -30 0\n"
     "trigger gate 0 1 -10 4 2 1\n"
-    "param gate 0\n";
+    "param gate 0\n"
+    // Two map-area boxes, 20 wide, north and south of the models: the north one has two
+    // entries (sub index 2) and records visits.
+    "areainfo area_north area_north map_north 4 2 1\n"
+    "trigger area_north 0 -1 30 20 4 20\n"
+    "param area_north 24\n"
+    "areainfo area_south area_south map_south 5 0 0\n"
+    "trigger area_south 0 -1 -30 20 4 20\n"
+    "param area_south 24\n";
 
 class GameBgInstancesTest : public scene::test::SceneTest {
 protected:
@@ -232,6 +246,77 @@ TEST_F(GameBgInstancesTest, BlocksRegisteredBeforeTheLayoutGetTheirModelsOnceItI
     EXPECT_EQ(2, bg::getBgManager()->createdInstanceCount(1, 3));
     EXPECT_EQ(1, bg::getBgManager()->createdInstanceCount(1, 5));
     EXPECT_EQ(2, bg::getBgManager()->recordCount());
+}
+
+// The block manager collects the layout's map-area boxes through the installed sources; the
+// layout helper answers a box's information from its tables, and the field's player services
+// the box the heroine's scene object stands in. The map's deletion empties the tables.
+TEST_F(GameBgInstancesTest, TheMapAreaBoxesAnswerByNameAndPointUntilTheMapGoes) {
+    using ::Varn::Kiva::Engine::Lay::Calyra::LayoutHelper;
+    using ::Varn::Kiva::Engine::Math::Vector;
+    bg::BgManager* manager = bg::getBgManager();
+    manager->rebuildAreaMapInfo();
+    EXPECT_EQ(0, manager->areaMapInfoCount()) << "without the sources no box is collected";
+    LayoutHelper::MapAreaBoxInfo info;
+    EXPECT_EQ(-1, LayoutHelper::getInstanceInfo(0, &info));
+
+    install();
+    manager->rebuildAreaMapInfo();
+    ASSERT_EQ(2, manager->areaMapInfoCount());
+    const std::int32_t north = manager->findAreaMapInfoBox(FixedName::fromText("area_north"));
+    const std::int32_t south = manager->findAreaMapInfoBox(FixedName::fromText("area_south"));
+    ASSERT_GE(north, 0);
+    ASSERT_GE(south, 0);
+    EXPECT_NE(north, south);
+    ASSERT_EQ(0, LayoutHelper::getInstanceInfo(north, &info));
+    EXPECT_STREQ("area_north", info.areaName);
+    EXPECT_STREQ("map_north", info.mapName);
+    EXPECT_EQ(4, info.mapId);
+    EXPECT_EQ(2, info.subIndex);
+    EXPECT_TRUE(info.recordsVisit);
+    EXPECT_STREQ("area_north", info.instanceName);
+    ASSERT_EQ(0, LayoutHelper::getInstanceInfo(south, &info));
+    EXPECT_STREQ("map_south", info.mapName);
+    EXPECT_EQ(5, info.mapId);
+    EXPECT_FALSE(info.recordsVisit);
+    EXPECT_EQ(-1, LayoutHelper::getInstanceInfo(2, &info));
+    EXPECT_EQ(-1, info.mapId);
+    EXPECT_EQ(north, findAreaMapBoxAt(Vector(3, 0, 33, 1), -1));
+    EXPECT_EQ(south, findAreaMapBoxAt(Vector(-5, 0.5f, -25, 1), north)) << "a hint that no longer holds";
+    EXPECT_EQ(-1, findAreaMapBoxAt(Vector(0, 0, 0, 1), -1)) << "between the boxes";
+    EXPECT_EQ(-1, findAreaMapBoxAt(Vector(0, 10, 30, 1), -1)) << "above the north box";
+
+    // The heroine's scene object, walked from the north box to the space between them.
+    startGameField(nullptr);
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    ASSERT_NE(nullptr, objects);
+    const std::int32_t heroine = objects->createObject(FixedName::fromText("p_idrel"), FixedName{}, 0);
+    const std::int32_t object = scene::api::CreateObject(scene::kSceneObjectNull);
+    objects->getObject(heroine)->sceneHandle = object;
+    scene::api::SetObjectPosition(object, Vector(2, 0, 28, 1), 0);
+    field::MapAreaInfo area;
+    field::PlayerFieldServices& s = field::playerFieldServices();
+    EXPECT_EQ(north, s.mapAreaInfo(heroine, &area));
+    EXPECT_STREQ("area_north", area.areaName.c_str());
+    EXPECT_STREQ("map_north", area.mapName.c_str());
+    EXPECT_EQ(4, area.mapId);
+    EXPECT_EQ(2, area.subIndex);
+    EXPECT_TRUE(area.recordsVisit);
+    EXPECT_STREQ("area_north", area.instanceName.c_str());
+    scene::api::SetObjectPosition(object, Vector(0, 0, 0, 1), 0);
+    EXPECT_EQ(-1, s.mapAreaInfo(heroine, &area));
+    EXPECT_EQ(-1, area.mapId);
+    EXPECT_TRUE(area.mapName.isEmpty());
+    objects->getObject(heroine)->sceneHandle = -1;
+    EXPECT_EQ(-1, s.mapAreaInfo(heroine, &area)) << "no scene object, no position";
+    objects->deleteObject(heroine);
+    stopGameField(nullptr);
+
+    // The map's deletion empties the tables.
+    resetAreaMapBoxes();
+    EXPECT_EQ(0, manager->areaMapInfoCount());
+    EXPECT_EQ(-1, LayoutHelper::getInstanceInfo(north, &info));
+    EXPECT_EQ(-1, findAreaMapBoxAt(Vector(3, 0, 33, 1), -1));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseStart.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectPlay.h>
@@ -506,6 +508,79 @@ TEST_F(GameFieldTest, AFieldObjectsModelNameIsItsDatabaseCharactersModel) {
     stopGameField(&zones);
     db::releaseAllCharas();
     ds::DatasheetManager::destroyInstance();
+}
+
+// The heroine's spawn hands her database character the spawn matrix (the battle entries place
+// a joining character beside it) and binds the character to her scene object.
+TEST_F(GameFieldTest, TheSpawnedLeadersCharacterTakesHerMatrixAndSceneObject) {
+    ds::DatasheetManager::createInstance();
+    scene::test::addDemoSheet("r_charaspec");
+    db::DatabaseCharaManager::createInstance();
+    field::api::FieldHostHooks hooks = field::api::fieldHostHooks();
+    hooks.partyLeaderSpec = [] { return FixedName::fromText("c001"); };
+    hooks.createDatabaseChara = [](const FixedName& name, const FixedName& spec) -> std::int32_t {
+        const db::DatabaseCharaHandle chara = db::createChara(nullptr, name, spec);
+        return chara.isEmpty() ? -1 : chara.getId();
+    };
+    hooks.releaseDatabaseChara = [](std::int32_t chara) { db::releaseChara(db::DatabaseCharaHandle(chara)); };
+    field::api::setFieldHostHooks(hooks);
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    // A quarter turn about the vertical axis, standing at (3, 0.5, -7).
+    const float spawn[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 3.0f, 0.5f, -7.0f, 1};
+    const std::int32_t id = field::PlayerController::getInstance()->spawnPartyLeader(spawn, 0);
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    ASSERT_NE(nullptr, objects->getObject(id));
+    const db::DatabaseCharaHandle chara(objects->getObject(id)->databaseChara);
+    ASSERT_FALSE(chara.isEmpty());
+    db::Matrix44 held;
+    db::DatabaseCharaHandle(chara).getTransform(&held);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_NEAR(spawn[4 * r], held.row[r].x, 1e-5f) << "row " << r;
+        EXPECT_NEAR(spawn[4 * r + 1], held.row[r].y, 1e-5f) << "row " << r;
+        EXPECT_NEAR(spawn[4 * r + 2], held.row[r].z, 1e-5f) << "row " << r;
+    }
+
+    // No scene here, so the spawn made no scene object: one made elsewhere is handed to her
+    // character; a second one does not replace it; an object without a character is left be.
+    field::PlayerFieldServices& s = field::playerFieldServices();
+    const std::int32_t object = (3 << 16) | 7;
+    s.bindCharaHandle(id, object);
+    EXPECT_EQ(object, db::DatabaseCharaHandle(chara).getSceneObjectHandle());
+    s.bindCharaHandle(id, (4 << 16) | 9);
+    EXPECT_EQ(object, db::DatabaseCharaHandle(chara).getSceneObjectHandle());
+    const std::int32_t post = objects->createObject(FixedName::fromText("signpost"), FixedName{}, 0);
+    s.bindCharaHandle(post, object);
+    s.bindCharaHandle(-1, object);
+    db::takeCharaSceneObject(chara);
+    objects->deleteObject(post);
+    field::PlayerController::getInstance()->releasePlayer();
+    stopGameField(&zones);
+    db::releaseAllCharas();
+    ds::DatasheetManager::destroyInstance();
+}
+
+// The map-area box's names the heroine's frame hands on become the database's current area
+// names, which the location titles read; an override set by a post still wins.
+TEST_F(GameFieldTest, TheHeroinesAreaAndMapNamesAreTheDatabasesAreaNames) {
+    db::DatabasePartyManager::createInstance();
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::PlayerFieldServices& s = field::playerFieldServices();
+    s.setCurrentAreaNames(FixedName::fromText("area_village"), FixedName::fromText("map_village"));
+    FixedName a, b;
+    EXPECT_STREQ("area_village", db::getAreaNameA(&a)->c_str());
+    EXPECT_STREQ("map_village", db::getAreaNameB(&b)->c_str());
+    s.setCurrentMapName(FixedName::fromText("z0100"));
+    EXPECT_STREQ("area_village", db::getAreaNameA(&a)->c_str());
+    EXPECT_STREQ("z0100", db::getAreaNameB(&b)->c_str());
+    const FixedName post = FixedName::fromText("old_quarter");
+    db::setAreaNameOverrideA(&post);
+    s.setCurrentAreaNames(FixedName::fromText("area_well"), FixedName::fromText("map_well"));
+    EXPECT_STREQ("old_quarter", db::getAreaNameA(&a)->c_str());
+    EXPECT_STREQ("map_well", db::getAreaNameB(&b)->c_str());
+    stopGameField(&zones);
+    db::DatabasePartyManager::destroyInstance();
 }
 
 // A field started through the zone's road in a live scene: once the zone component is ready

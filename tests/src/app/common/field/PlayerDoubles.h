@@ -207,7 +207,7 @@ public:
     void removeObjectControl(std::int32_t id) override {
         calls.push_back("remove control " + std::to_string(id));
     }
-    void bindCharaHandle(std::int32_t) override { calls.push_back("chara"); }
+    void bindCharaHandle(std::int32_t, std::int32_t) override { calls.push_back("chara"); }
     void bindObjectControl(std::int32_t o, std::int32_t c) override {
         calls.push_back("bind " + std::to_string(o) + " " + std::to_string(c));
     }

@@ -86,7 +86,7 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    ASSERT_EQ(9u, sheet_->layoutInstances.size());
+    ASSERT_EQ(10u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -150,7 +150,7 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     };
     setMapLoadHooks(hooks);
     ASSERT_EQ(1, sheet_->runMapLoad(100));
-    ASSERT_EQ(9u, sheet_->layoutInstances.size());
+    ASSERT_EQ(10u, sheet_->layoutInstances.size());
     // The scenery is block 0's background model: category 5, found by its block.
     std::int32_t first = -1, last = -1;
     ASSERT_EQ(1, sheet_->findTypedRange(0, &first, &last));
@@ -184,6 +184,18 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     EXPECT_STREQ("talk_rain", npc->getNpcName(1).chars);
     EXPECT_EQ(3, npc->getNpcValue(2));
     EXPECT_TRUE(npc->npcFlag0());
+    // The village's map-area box over the start: area 1, its information converted.
+    Layout::VireoLayoutInstanceObject* village = nullptr;
+    for (const auto& instance : sheet_->layoutInstances)
+        if (std::string(instance->getInstanceName()) == "area_village") village = instance.get();
+    auto* area = dynamic_cast<Layout::MapAreaInformationBoxInstanceObject*>(village);
+    ASSERT_NE(nullptr, area);
+    EXPECT_EQ(24, area->getBaseObjectParamKind());
+    EXPECT_EQ(1, area->getAreaNumber());
+    ASSERT_GE(area->instanceInfo().size, 100u);
+    EXPECT_STREQ("area_village", reinterpret_cast<const char*>(area->instanceInfo().data + 36));
+    EXPECT_STREQ("map_village", reinterpret_cast<const char*>(area->instanceInfo().data + 84));
+    EXPECT_TRUE(area->testAreaPoint(::Varn::Kiva::Engine::Math::Vector(0, 0, 6, 1))) << "the start point";
 }
 
 // The sheet's load ran before the map set was there (no layout); the layout made afterwards

@@ -59,9 +59,28 @@ const int* LayoutHelper::getCubeMapIdTable() {
     return gCubeMapIds.words;
 }
 
-int LayoutHelper::getInstanceInfo(int, MapAreaBoxInfo* out) {
-    if (out) *out = MapAreaBoxInfo{};
-    return -1;
+namespace {
+std::atomic<LayoutHelper::InstanceInfoSource> gInstanceInfoSource{nullptr};
+}
+
+void LayoutHelper::setInstanceInfoSource(InstanceInfoSource source) {
+    gInstanceInfoSource.store(source);
+}
+
+bool LayoutHelper::hasInstanceInfoSource() {
+    return gInstanceInfoSource.load() != nullptr;
+}
+
+int LayoutHelper::getInstanceInfo(int index, MapAreaBoxInfo* out) {
+    MapAreaBoxInfo none;
+    MapAreaBoxInfo* record = out ? out : &none;
+    *record = MapAreaBoxInfo{};
+    const InstanceInfoSource source = gInstanceInfoSource.load();
+    if (!source || source(index, record) < 0) {
+        *record = MapAreaBoxInfo{};
+        return -1;
+    }
+    return 0;
 }
 
 }  // namespace Varn::Kiva::Engine::Lay::Calyra

@@ -24,9 +24,12 @@ public:
         char instanceName[kNameSize] = {};
     };
     // Fills out with box index's information: 0, or -1 with a cleared record (map id -1) for
-    // an index out of range. The background manager's boxes are not built yet, so every index
-    // is out of range for now.
+    // an index out of range. The boxes are the background manager's, which the game hands in;
+    // without them every index is out of range.
     static int getInstanceInfo(int index, MapAreaBoxInfo* out);
+    using InstanceInfoSource = int (*)(int index, MapAreaBoxInfo* out);
+    static void setInstanceInfoSource(InstanceInfoSource source);  // null: none
+    static bool hasInstanceInfoSource();
 
     // The background blocks holding the cube-map textures in use: a table of 42 words, the
     // count followed by at most 41 ids (all -1 at first). A longer list keeps its first 41
