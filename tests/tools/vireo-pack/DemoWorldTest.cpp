@@ -24,7 +24,9 @@
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/Material.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceCreation.h>
 #include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
@@ -307,6 +309,12 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     ASSERT_NE(nullptr, samplers);
     ASSERT_EQ(1, samplers->count);
     EXPECT_NE(R::MaterialInstanceNode::kNoSampler, samplers->entries[0]) << "no sampler of the program is named so";
+    // Its tint is a constant of the pixel program: the pixel stage's context binds it (a
+    // vertex record would leave the program's register at zero and the body black).
+    const R::MaterialInstanceNode::ConstantParameterContext* constants = material->GetPixelContext(0);
+    ASSERT_NE(nullptr, constants);
+    ASSERT_EQ(1, constants->count);
+    EXPECT_NE(0u, constants->entries[0]) << "c001_tint reaches no constant of the pixel program";
     ASSERT_NE(nullptr, character->GetSkeleton());
     SG::Skeleton* bones = character->GetSkeleton()->GetSkeleton();
     ASSERT_NE(nullptr, bones);
@@ -683,13 +691,22 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     R::DrawableObject* scenery = MakeDrawable(package, "b000");
     ASSERT_NE(nullptr, scenery);
     ASSERT_EQ(3, scenery->GetInstanceCount()) << "ground, crates and wall";
+    std::map<std::string, const void*> pixelSets;  // by material: the shader set its pixel program draws with
     for (std::int32_t i = 0; i < scenery->GetInstanceCount(); ++i) {
         ASSERT_EQ(1u, scenery->GetInstance(i)->GetDrawTagCount());
         const R::MaterialInstanceNode* material = scenery->GetInstance(i)->GetDrawTag(0)->material;
         ASSERT_NE(nullptr, material) << i;
         ASSERT_NE(nullptr, material->GetTextures()) << i;
         EXPECT_NE(nullptr, material->GetTextures()->GetTexture(0)) << i;
+        const R::MaterialShaderList* list = material->GetMaterial() ? material->GetMaterial()->GetShaderList() : nullptr;
+        ASSERT_NE(nullptr, list) << i;
+        ASSERT_EQ(1u, list->pixelPairs.size()) << i;
+        pixelSets[material->GetName()] = list->pixelPairs[0].set;
     }
+    // The ground and the crates (the wall shares the crates' material) have pixel programs of
+    // their own: each draws with its own, not with whichever program the renderer met first.
+    ASSERT_EQ(2u, pixelSets.size());
+    EXPECT_NE(pixelSets.begin()->second, pixelSets.rbegin()->second);
 
     const std::vector<Res::ResourceNode*> collisions = block->FindAllNodes(&physics, true);
     ASSERT_EQ(1u, collisions.size());
