@@ -18,6 +18,7 @@
 #include <Kiva/Engine/Dw/Renderer/ChunkTree.h>
 #include <Kiva/Engine/Dw/Renderer/Material.h>
 #include <Kiva/Engine/Dw/Renderer/ModelData.h>
+#include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/ResourceLoader/SkeletonBinary.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
@@ -267,6 +268,28 @@ int modelCommand(const char* textPath, const char* skeletonPath, const char* out
 
 // ---- material ----
 
+// A program's driver flags: bit 0 says the others hold; a vertex program that declares the
+// vertex-light driver's key gets bit 2, a pixel program one of bits 4, 5, 19, 20, 21, 22 and 25
+// for each pixel driver whose key it declares, so the renderer gives it the driver slots its
+// constants need.
+static std::uint32_t driverFlags(int stage, const plat::gpu::ShaderConstant* constants, std::int32_t count) {
+    using R::ShaderFactory;
+    static const int kPixelBits[ShaderFactory::kPixelDriverKinds] = {4, 5, 19, 20, 21, 22, 25};
+    auto declares = [&](const char* key) {
+        for (std::int32_t k = 0; k < count; ++k)
+            if (key && std::strcmp(constants[k].name, key) == 0) return true;
+        return false;
+    };
+    std::uint32_t flags = 1;
+    if (stage == 0) {
+        if (declares("light0bit0")) flags |= 1u << 2;
+        return flags;
+    }
+    for (int i = 0; i < ShaderFactory::kPixelDriverKinds; ++i)
+        if (declares(ShaderFactory::PixelDriverKey(i))) flags |= 1u << kPixelBits[i];
+    return flags;
+}
+
 int materialCommand(const char* textPath, const char* outPath, const std::vector<std::string>& textures) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
@@ -313,6 +336,7 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
                     else if (stage)
                         programSamplers.insert(constants[k].name);
                 }
+                program.flags = driverFlags(stage, constants, n < 256 ? n : 256);
                 // The renderer shares one shader among every program of the same key, so the key
                 // is the code's digest: equal programs share, different ones never do.
                 std::uint8_t digest[16];

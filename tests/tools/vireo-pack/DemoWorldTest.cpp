@@ -26,6 +26,7 @@
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Dw/Renderer/Material.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/Renderer/SHManager.h>
 #include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceCreation.h>
@@ -315,6 +316,7 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     ASSERT_NE(nullptr, constants);
     ASSERT_EQ(1, constants->count);
     EXPECT_NE(0u, constants->entries[0]) << "c001_tint reaches no constant of the pixel program";
+    EXPECT_NE(0u, character->flags & R::SHManager::kShLitFlag) << "the body is lit by the probes";
     ASSERT_NE(nullptr, character->GetSkeleton());
     SG::Skeleton* bones = character->GetSkeleton()->GetSkeleton();
     ASSERT_NE(nullptr, bones);
@@ -702,7 +704,12 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
         ASSERT_NE(nullptr, list) << i;
         ASSERT_EQ(1u, list->pixelPairs.size()) << i;
         pixelSets[material->GetName()] = list->pixelPairs[0].set;
+        // Its pixel program reads the light registers: the pixel-light driver serves it.
+        ASSERT_NE(nullptr, list->pixelPairs[0].shader) << i;
+        EXPECT_GE(list->pixelPairs[0].shader->driverCount, 1u) << material->GetName();
     }
+    // The materials ask for the probes' light: the drawable is lit by them.
+    EXPECT_NE(0u, scenery->flags & R::SHManager::kShLitFlag);
     // The ground and the crates (the wall shares the crates' material) have pixel programs of
     // their own: each draws with its own, not with whichever program the renderer met first.
     ASSERT_EQ(2u, pixelSets.size());
