@@ -948,6 +948,16 @@ TEST_F(DemoWorld, TheSkyBlocksLightSetsStreamByTheDefaultSchedule) {
         EXPECT_TRUE(probes->positions.IsValid());
         streams.update(1);
         EXPECT_FALSE(streams.isStreaming());
+        // Inside the block the probes' light is the morning's: a sky of 0.55 red and a sun from
+        // above ahead and to the left (its linear terms), in half precision.
+        R::SHCoefficients light;
+        EXPECT_GE(manager_->shManager.Lookup(&light, Engine::Math::Vector(10, 10, 10, 1), -1), 0);
+        EXPECT_NEAR(0.55f, light.v[0].w, 1e-3f);
+        EXPECT_NEAR(0.398f, light.v[0].y, 1e-3f);
+        EXPECT_LT(light.v[0].x, 0.0f);
+        EXPECT_LT(light.v[0].z, 0.0f);
+        EXPECT_NEAR(0.62f, light.v[2].w, 1e-3f);
+        for (int g = 3; g < 7; ++g) EXPECT_EQ(0.0f, light.v[g].x) << g;
         streams.releaseAll();
         EXPECT_EQ(nullptr, manager_->shManager.FindBlock(460));
         loader.unloadAll();
