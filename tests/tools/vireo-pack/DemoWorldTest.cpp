@@ -948,10 +948,12 @@ TEST_F(DemoWorld, TheSkyBlocksLightSetsStreamByTheDefaultSchedule) {
         EXPECT_TRUE(probes->positions.IsValid());
         streams.update(1);
         EXPECT_FALSE(streams.isStreaming());
-        // Inside the block the probes' light is the morning's: a sky of 0.55 red and a sun from
-        // above ahead and to the left (its linear terms), in half precision.
+        // Over the map the probes' light is the morning's: a sky of 0.55 red and a sun from
+        // above ahead and to the left (its linear terms), in half precision. The crate on the
+        // left lies in the probes' cells as well as the heroine's place.
         R::SHCoefficients light;
-        EXPECT_GE(manager_->shManager.Lookup(&light, Engine::Math::Vector(10, 10, 10, 1), -1), 0);
+        EXPECT_GE(manager_->shManager.Lookup(&light, Engine::Math::Vector(-6, 0.75f, -2, 1), -1), 0);
+        EXPECT_GE(manager_->shManager.Lookup(&light, Engine::Math::Vector(0, 0.9f, 0, 1), -1), 0);
         EXPECT_NEAR(0.55f, light.v[0].w, 1e-3f);
         EXPECT_NEAR(0.398f, light.v[0].y, 1e-3f);
         EXPECT_LT(light.v[0].x, 0.0f);
