@@ -39,6 +39,9 @@ Result Device::CreateTextureFromFileInMemory(const void* data, std::uint32_t siz
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data, size)) return Result::InvalidCall;
+    // A 16-bit file without gamma chunks holds the same encoded colours as an 8-bit one (what
+    // image tools write); read as linear light it would come out brighter.
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     if (image.width == 0 || image.height == 0 || image.width > 8192 || image.height > 8192 ||
         !couldHoldImage(static_cast<const std::uint8_t*>(data), size, image.width, image.height)) {
         png_image_free(&image);

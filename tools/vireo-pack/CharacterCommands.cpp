@@ -18,10 +18,12 @@
 #include <Kiva/Engine/Dw/Renderer/ChunkTree.h>
 #include <Kiva/Engine/Dw/Renderer/Material.h>
 #include <Kiva/Engine/Dw/Renderer/ModelData.h>
+#include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Dw/ResourceLoader/SkeletonBinary.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <plat/gpu/Gpu.h>
+#include <util/lib_gf/Md5.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
 #include <app/common/scene/AdditionalCollisionDataResourceNode.h>
 #include <app/common/scene/FootSeResourceNode.h>
@@ -266,6 +268,28 @@ int modelCommand(const char* textPath, const char* skeletonPath, const char* out
 
 // ---- material ----
 
+// A program's driver flags: bit 0 says the others hold; a vertex program that declares the
+// vertex-light driver's key gets bit 2, a pixel program one of bits 4, 5, 19, 20, 21, 22 and 25
+// for each pixel driver whose key it declares, so the renderer gives it the driver slots its
+// constants need.
+static std::uint32_t driverFlags(int stage, const plat::gpu::ShaderConstant* constants, std::int32_t count) {
+    using R::ShaderFactory;
+    static const int kPixelBits[ShaderFactory::kPixelDriverKinds] = {4, 5, 19, 20, 21, 22, 25};
+    auto declares = [&](const char* key) {
+        for (std::int32_t k = 0; k < count; ++k)
+            if (key && std::strcmp(constants[k].name, key) == 0) return true;
+        return false;
+    };
+    std::uint32_t flags = 1;
+    if (stage == 0) {
+        if (declares("light0bit0")) flags |= 1u << 2;
+        return flags;
+    }
+    for (int i = 0; i < ShaderFactory::kPixelDriverKinds; ++i)
+        if (declares(ShaderFactory::PixelDriverKey(i))) flags |= 1u << kPixelBits[i];
+    return flags;
+}
+
 int materialCommand(const char* textPath, const char* outPath, const std::vector<std::string>& textures) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
@@ -280,7 +304,7 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
     }
     fixtures::MaterialData data;
     // The names the programs read: the renderer binds a material's parameters to them by name.
-    std::set<std::string> programConstants, programSamplers;
+    std::set<std::string> programConstants[2], programSamplers;  // constants by stage: vertex, pixel
     std::vector<std::pair<const TextLine*, bool>> named;  // constant and sampler lines, sampler or not
     for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
@@ -308,10 +332,18 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
                                                                       constants, 256);
                 for (std::int32_t k = 0; k < n && k < 256; ++k) {
                     if (constants[k].registerSet != 3)
-                        programConstants.insert(constants[k].name);
+                        programConstants[stage].insert(constants[k].name);
                     else if (stage)
                         programSamplers.insert(constants[k].name);
                 }
+                program.flags = driverFlags(stage, constants, n < 256 ? n : 256);
+                // The renderer shares one shader among every program of the same key, so the key
+                // is the code's digest: equal programs share, different ones never do.
+                std::uint8_t digest[16];
+                Gf::Md5 md5;
+                md5.update(program.code.data(), program.code.size());
+                md5.final(digest);
+                std::memcpy(program.key.data(), digest, sizeof digest);
                 data.programs.push_back(program);
             }
         } else if (w[0] == "flags") {
@@ -368,9 +400,19 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
         const std::string& name = line->words[1];
         if (sampler && !programSamplers.count(name))
             return refuseText(textPath, atLine(*line, "no pixel program reads a sampler named " + name));
-        if (!sampler && !programConstants.count(name))
+        if (!sampler && !programConstants[0].count(name) && !programConstants[1].count(name))
             return refuseText(textPath, atLine(*line, "no program reads a constant named " + name));
     }
+    // A constant record serves one stage (its kind byte: 0 vertex, 1 pixel); a value both
+    // stages read gets a record for each.
+    std::vector<fixtures::Parameter> staged;
+    for (const fixtures::Parameter& p : data.constants)
+        for (std::uint8_t stage = 0; stage < 2; ++stage)
+            if (programConstants[stage].count(p.name)) {
+                staged.push_back(p);
+                staged.back().kind = stage;
+            }
+    data.constants = staged;
     const Bytes bytes = fixtures::WriteMaterialData(data);
     const std::string why = checkMaterial(bytes.data(), std::uint32_t(bytes.size()));
     if (!why.empty()) return refuseText(textPath, "the material reader refuses the result: " + why);

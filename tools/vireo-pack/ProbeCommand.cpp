@@ -27,15 +27,21 @@ int probesCommand(const char* textPath, const char* outPath) {
         } else if (w[0] == "set" && w.size() == 2) {
             if (!parseWholeWord(w[1], 0, 0xFFFFFFFFll, &value)) return refuseText(textPath, &line, "a set id is 32-bit");
             data.setId = std::uint32_t(value);
-        } else if (w[0] == "probe" && (w.size() == 4 || w.size() == 5)) {
+        } else if (w[0] == "probe" && (w.size() == 4 || w.size() == 5 || w.size() == 4 + 28)) {
+            // x y z, then one coefficient for all 28 or the seven vectors of the probe's light
+            // (linear terms and constant of red, green, blue; quadratic terms of each; the last
+            // quadratic term of the three), x y z w each.
+            static const char kTakes[] = "a probe takes x y z and one coefficient or 28";
             fixtures::Probe p;
             for (int i = 0; i < 3; ++i)
                 if (!parseFloatWord(w[std::size_t(1 + i)], &p.position[std::size_t(i)]))
-                    return refuseText(textPath, &line, "a probe takes x y z and a coefficient");
+                    return refuseText(textPath, &line, kTakes);
             float c = 0.0f;
-            if (w.size() == 5 && !parseFloatWord(w[4], &c))
-                return refuseText(textPath, &line, "a probe takes x y z and a coefficient");
+            if (w.size() == 5 && !parseFloatWord(w[4], &c)) return refuseText(textPath, &line, kTakes);
             p.coefficients.fill(c);
+            if (w.size() == 4 + 28)
+                for (std::size_t k = 0; k < 28; ++k)
+                    if (!parseFloatWord(w[4 + k], &p.coefficients[k])) return refuseText(textPath, &line, kTakes);
             data.probes.push_back(p);
         } else if (w[0] == "tetra" && w.size() == 5) {
             fixtures::Tetrahedron t;

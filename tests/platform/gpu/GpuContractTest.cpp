@@ -261,6 +261,12 @@ TEST_F(GpuContract, PngFilesInMemoryBecomeColourTextures) {
         {"-size 3x1 xc:'gray(128)' -colorspace Gray -depth 8 PNG:", 3, 0xFF808080u, 0xFF808080u, Format::X8R8G8B8},
         {"-size 1x1 xc:lime xc:red +append PNG8:", 2, 0xFF00FF00u, 0xFFFF0000u, Format::X8R8G8B8},
         {"-size 1x1 xc:lime xc:none +append PNG8:", 2, 0xFF00FF00u, 0x00000000u, Format::A8R8G8B8},
+        // 16 bits a channel without gamma chunks (ImageMagick's gradients, the demo's textures):
+        // the same colours as at 8 bits, not brightened as if linear light.
+        {"-size 1x1 xc:'#4a7a30' xc:'#2f5a20' +append -depth 16 -strip PNG48:", 2, 0xFF4A7A30u, 0xFF2F5A20u,
+         Format::X8R8G8B8},
+        {"-size 1x1 xc:'rgba(74,122,48,0.4)' xc:'#2f5a20' +append -depth 16 -strip PNG64:", 2, 0x664A7A30u,
+         0xFF2F5A20u, Format::A8R8G8B8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -8,9 +8,12 @@
 #include <plat/gpu/VulkanCore.h>
 #include <plat/os/Process.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -257,6 +260,53 @@ TEST_F(VulkanScenes, DrawsOfOneFrameSampleTheTexturesEachWasGiven) {
     device->SetTexture(0, nullptr);
     device->SetPixelShader(flat);
     for (gpu::Texture* t : textures) t->Release();
+    textured->Release();
+}
+
+// A PNG file ImageMagick writes from arguments (ending in the output format prefix); empty,
+// with a failure, when the tool fails.
+std::vector<std::uint8_t> magickPng(const std::string& arguments) {
+    char folder[] = "/tmp/vireo_scene_png_XXXXXX";
+    if (!mkdtemp(folder)) return ADD_FAILURE() << "no scratch folder", std::vector<std::uint8_t>{};
+    const std::string path = std::string(folder) + "/out.png";
+    const int status = std::system(("convert " + arguments + path).c_str());
+    std::vector<std::uint8_t> bytes;
+    if (FILE* f = status == 0 ? std::fopen(path.c_str(), "rb") : nullptr) {
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(std::uint8_t(c));
+        std::fclose(f);
+    }
+    std::remove(path.c_str());
+    std::remove(folder);
+    if (bytes.empty()) ADD_FAILURE() << "ImageMagick's convert failed (status " << status << ")";
+    return bytes;
+}
+
+// The demo's textures are ImageMagick gradients at 16 bits a channel without gamma chunks: drawn,
+// a texel reaches the target as the colour in the file, at 8 or 16 bits alike.
+TEST_F(VulkanScenes, ATexelOfAPngFileIsDrawnAsTheColourInTheFile) {
+    const auto code = compile("textured", "ps_3_0");
+    gpu::Shader* textured = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(code.data(), std::uint32_t(code.size()), &textured), Result::Ok);
+    device->SetPixelShader(textured);
+    for (const char* depth : {"-depth 8 PNG24:", "-depth 16 PNG48:"}) {
+        SCOPED_TRACE(depth);
+        const std::vector<std::uint8_t> png =
+            magickPng(std::string("-size 1x1 xc:'#4a7a30' xc:'#c08050' +append -strip ") + depth);
+        if (png.empty()) continue;
+        gpu::Texture* texture = nullptr;
+        ASSERT_EQ(device->CreateTextureFromFileInMemory(png.data(), std::uint32_t(png.size()), gpu::Pool::Managed,
+                                                        &texture),
+                  Result::Ok);
+        device->SetTexture(0, texture);
+        device->SetSamplerState(0, 5, 1);  // point filtering: each half shows one texel
+        device->SetSamplerState(0, 6, 1);
+        ASSERT_EQ(draw(quad(-0.5f, -0.5f, 7.5f, 3.5f, 0.5f, 0)), Result::Ok);
+        expectPixels(target, [](std::uint32_t x, std::uint32_t) { return x < 4; },
+                     {0x4a / 255.0f, 0x7a / 255.0f, 0x30 / 255.0f, 1}, {0xc0 / 255.0f, 0x80 / 255.0f, 0x50 / 255.0f, 1});
+        device->SetTexture(0, nullptr);
+        texture->Release();
+    }
+    device->SetPixelShader(flat);
     textured->Release();
 }
 

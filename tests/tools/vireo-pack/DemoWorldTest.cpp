@@ -24,7 +24,10 @@
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
+#include <Kiva/Engine/Dw/Renderer/Material.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/Renderer/SHManager.h>
+#include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/ModelInstanceCreation.h>
 #include <Kiva/Engine/Dw/Renderer/ModelResourceNode.h>
@@ -307,6 +310,13 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     ASSERT_NE(nullptr, samplers);
     ASSERT_EQ(1, samplers->count);
     EXPECT_NE(R::MaterialInstanceNode::kNoSampler, samplers->entries[0]) << "no sampler of the program is named so";
+    // Its tint is a constant of the pixel program: the pixel stage's context binds it (a
+    // vertex record would leave the program's register at zero and the body black).
+    const R::MaterialInstanceNode::ConstantParameterContext* constants = material->GetPixelContext(0);
+    ASSERT_NE(nullptr, constants);
+    ASSERT_EQ(1, constants->count);
+    EXPECT_NE(0u, constants->entries[0]) << "c001_tint reaches no constant of the pixel program";
+    EXPECT_NE(0u, character->flags & R::SHManager::kShLitFlag) << "the body is lit by the probes";
     ASSERT_NE(nullptr, character->GetSkeleton());
     SG::Skeleton* bones = character->GetSkeleton()->GetSkeleton();
     ASSERT_NE(nullptr, bones);
@@ -683,6 +693,7 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     R::DrawableObject* scenery = MakeDrawable(package, "b000");
     ASSERT_NE(nullptr, scenery);
     ASSERT_EQ(3, scenery->GetInstanceCount()) << "ground, crates and wall";
+    std::map<std::string, const void*> pixelSets;  // by material: the shader set its pixel program draws with
     for (std::int32_t i = 0; i < scenery->GetInstanceCount(); ++i) {
         ASSERT_EQ(1u, scenery->GetInstance(i)->GetDrawTagCount());
         const R::MaterialInstanceNode* material = scenery->GetInstance(i)->GetDrawTag(0)->material;
@@ -696,7 +707,20 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
         EXPECT_NE(nullptr, sampler->block) << i;
         EXPECT_EQ(0, sampler->packed[1] >> 4) << i;
         EXPECT_EQ(0, sampler->packed[2]) << i;
+        const R::MaterialShaderList* list = material->GetMaterial() ? material->GetMaterial()->GetShaderList() : nullptr;
+        ASSERT_NE(nullptr, list) << i;
+        ASSERT_EQ(1u, list->pixelPairs.size()) << i;
+        pixelSets[material->GetName()] = list->pixelPairs[0].set;
+        // Its pixel program reads the light registers: the pixel-light driver serves it.
+        ASSERT_NE(nullptr, list->pixelPairs[0].shader) << i;
+        EXPECT_GE(list->pixelPairs[0].shader->driverCount, 1u) << material->GetName();
     }
+    // The materials ask for the probes' light: the drawable is lit by them.
+    EXPECT_NE(0u, scenery->flags & R::SHManager::kShLitFlag);
+    // The ground and the crates (the wall shares the crates' material) have pixel programs of
+    // their own: each draws with its own, not with whichever program the renderer met first.
+    ASSERT_EQ(2u, pixelSets.size());
+    EXPECT_NE(pixelSets.begin()->second, pixelSets.rbegin()->second);
 
     const std::vector<Res::ResourceNode*> collisions = block->FindAllNodes(&physics, true);
     ASSERT_EQ(1u, collisions.size());
@@ -932,6 +956,18 @@ TEST_F(DemoWorld, TheSkyBlocksLightSetsStreamByTheDefaultSchedule) {
         EXPECT_TRUE(probes->positions.IsValid());
         streams.update(1);
         EXPECT_FALSE(streams.isStreaming());
+        // Over the map the probes' light is the morning's: a sky of 0.55 red and a sun from
+        // above ahead and to the left (its linear terms), in half precision. The crate on the
+        // left lies in the probes' cells as well as the heroine's place.
+        R::SHCoefficients light;
+        EXPECT_GE(manager_->shManager.Lookup(&light, Engine::Math::Vector(-6, 0.75f, -2, 1), -1), 0);
+        EXPECT_GE(manager_->shManager.Lookup(&light, Engine::Math::Vector(0, 0.9f, 0, 1), -1), 0);
+        EXPECT_NEAR(0.55f, light.v[0].w, 1e-3f);
+        EXPECT_NEAR(0.398f, light.v[0].y, 1e-3f);
+        EXPECT_LT(light.v[0].x, 0.0f);
+        EXPECT_LT(light.v[0].z, 0.0f);
+        EXPECT_NEAR(0.62f, light.v[2].w, 1e-3f);
+        for (int g = 3; g < 7; ++g) EXPECT_EQ(0.0f, light.v[g].x) << g;
         streams.releaseAll();
         EXPECT_EQ(nullptr, manager_->shManager.FindBlock(460));
         loader.unloadAll();

@@ -58,6 +58,7 @@ refusals=(
   "no tetrahedron|probe 0 0 0|holds no tetrahedron"
   "a bad kind|kind 3|line 1: a kind is 0, 1 or 2"
   "a flat cell|probe 0 0 0\nprobe 1 0 0\nprobe 2 0 0\nprobe 3 0 0\ntetra 0 1 2 3|tetrahedron 0 is flat"
+  "a light with a word that is no number|probe 0 0 0 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 sun|line 1: a probe takes x y z and one coefficient or 28"
 )
 for row in "${refusals[@]}"; do
   IFS='|' read -r name text message <<< "$row"

@@ -1,6 +1,7 @@
 #include <app/common/scene/SceneEnvironmentManager.h>
 
 #include <app/common/ds/Datasheet.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <util/lib_gf/WorldTime.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -9,6 +10,8 @@
 #include <cstring>
 
 namespace vireo::scene {
+
+namespace Renderer = ::Varn::Kiva::Engine::Dw::Renderer;
 namespace {
 constexpr std::uint32_t kRowSize = 28;
 constexpr std::int64_t kMinusOneDay = -1080000000;
@@ -94,6 +97,8 @@ void SceneEnvironmentManager::updateSky(std::int32_t frameStep, std::uint64_t wo
     sky_.ambient[0] = 1.0f;
     sky_.ambient[1] = colourOverride != 0 ? 0.0f : 1.0f;
     sky_.ambient[2] = colourOverride != 0 ? 0.0f : 1.0f;
+    // The renderer's ambient table: the light of every drawn object outside the probes.
+    if (Renderer::DrawManager* draw = Renderer::GetDrawManager()) draw->shManager.SetDefaultColour(sky_.ambient);
 }
 
 }  // namespace vireo::scene

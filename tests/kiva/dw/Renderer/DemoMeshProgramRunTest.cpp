@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <plat/gpu/Gpu.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -42,13 +45,18 @@ TEST_P(DemoMeshProgramTest, ReadsTheMeshDrawsTransformRegisters) {
     plat::gpu::ShaderConstant constants[16];
     const std::int32_t n = plat::gpu::readShaderConstants(blob.data(), std::uint32_t(blob.size()), constants, 16);
     ASSERT_GE(n, 1);
-    // Every float constant the vertex program reads lies in the rows the mesh draw sets.
+    // Every float constant the vertex program reads lies in the rows the mesh draw sets: the
+    // world matrix, world x view x projection or the view's transposed inverse.
     bool found = false;
     for (std::int32_t i = 0; i < n; ++i) {
         if (constants[i].registerSet != 2) continue;
-        EXPECT_EQ(constants[i].registerIndex, std::uint32_t(MeshDrawTag::kWorldViewProjection)) << constants[i].name;
-        EXPECT_EQ(constants[i].registerCount, 4u) << constants[i].name;
-        found = true;
+        const std::uint32_t at = constants[i].registerIndex;
+        EXPECT_TRUE(at == std::uint32_t(MeshDrawTag::kWorldViewProjection) || at == std::uint32_t(MeshDrawTag::kWorld) ||
+                    at == std::uint32_t(MeshDrawTag::kViewInverseTranspose))
+            << constants[i].name;
+        EXPECT_EQ(constants[i].registerCount, at == std::uint32_t(MeshDrawTag::kViewInverseTranspose) ? 3u : 4u)
+            << constants[i].name;
+        found = found || constants[i].registerIndex == std::uint32_t(MeshDrawTag::kWorldViewProjection);
     }
     EXPECT_TRUE(found);
 }
@@ -101,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoMeshProgramTest,
                                            DemoProgram{"chr/c001_body.hlsl", "BodyVS"}));
 
 // The sampler and constant names of a demo material text ("sampler NAME", "constant NAME x y z w").
+using Float4Texel = std::array<float, 4>;
+
 struct MaterialNames {
     std::vector<std::string> samplers;
     std::map<std::string, std::vector<float>> constants;
@@ -125,48 +135,157 @@ MaterialNames ReadMaterialNames(const char* relative) {
 struct DemoPixelProgram {
     const char* material;
     const char* program;
+    const char* vertexEntry;
     const char* entry;
 };
 
-class DemoPixelProgramTest : public ::testing::TestWithParam<DemoPixelProgram> {};
+// The field camera's first frame (behind the heroine, looking along +Z slightly down), as the
+// rows of world x view x projection (the world matrix is the identity) and the first three rows
+// of the view's transposed inverse.
+std::vector<float> CameraRows(bool viewInverseTranspose = false) {
+    M::Matrix44 view, projection, viewProjection, inverse, inverseTranspose;
+    M::makeLookAtRH(view, M::Vector(0, 2.8f, -4.6f, 1), M::Vector(0, 1.8f, 0, 1), M::Vector(0, 1, 0, 0));
+    M::makePerspectiveDepth01(projection, 1.466f, 16.0f / 9.0f, 0.2f, 2000.0f);
+    projection.multiply(viewProjection, view);  // view applies first
+    view.inverseAffine(inverse);
+    inverse.transpose(inverseTranspose);
+    const M::Matrix44& m = viewInverseTranspose ? inverseTranspose : viewProjection;
+    std::vector<float> rows;
+    for (int r = 0; r < (viewInverseTranspose ? 3 : 4); ++r)
+        for (int c = 0; c < 4; ++c) rows.push_back(m[r][c]);
+    return rows;
+}
 
-// The renderer binds a material's textures and constants to the program's samplers and
-// constants of the same names: bound by the material's names, the draw shows the texture's
-// colour (not the white of no texture).
-TEST_P(DemoPixelProgramTest, ShowsTheMaterialsTexture) {
-    const MaterialNames names = ReadMaterialNames(GetParam().material);
-    ASSERT_EQ(names.samplers.size(), 1u) << GetParam().material;
-    std::string errors;
-    kiva_test::ProgramRun run;
-    run.pixelBlob = kiva_test::CompileProgram(ReadDemo(GetParam().program), GetParam().entry, "ps_3_0", &errors);
-    ASSERT_FALSE(run.pixelBlob.empty()) << errors;
-    plat::gpu::ShaderConstant constants[16];
-    const std::int32_t n =
-        plat::gpu::readShaderConstants(run.pixelBlob.data(), std::uint32_t(run.pixelBlob.size()), constants, 16);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const std::string name = constants[i].name;
-        if (constants[i].registerSet == 3)
-            EXPECT_EQ(name, names.samplers[0]) << "the program's sampler has no texture of the material";
-        else
-            EXPECT_EQ(names.constants.count(name), 1u) << "the material sets no constant " << name;
+// What the screen passes show of a stored scene colour y with the default tone curve (latitude
+// 0.983, scale 10) and the display curve of the last pass.
+float Shown(float y) {
+    const double p = 0.983, s = 10.0;
+    const double bx = (p / s) / (p - 1.0), by = (1.0 / s) / (1.0 - p);
+    const double x = y / (bx * y + by);
+    return float(x >= 0.51103 ? 1.0 - std::exp2(-3.5424 * x) : std::sqrt(std::max(x, 0.0)));
+}
+
+// A demo material's programs drawn as the renderer draws them: the draw's transform rows, the
+// material's constants and texture by name, and the light registers the pixel-light driver
+// fills (tone curve, probe light, ambient colour, directional lights).
+class DemoPixelProgramTest : public ::testing::TestWithParam<DemoPixelProgram> {
+protected:
+    kiva_test::ProgramRun Prepare(const Float4Texel& texel) {
+        const MaterialNames names = ReadMaterialNames(GetParam().material);
+        EXPECT_EQ(names.samplers.size(), 1u) << GetParam().material;
+        std::string errors;
+        const std::string source = ReadDemo(GetParam().program);
+        kiva_test::ProgramRun run;
+        run.vertexBlob = kiva_test::CompileProgram(source, GetParam().vertexEntry, "vs_3_0", &errors);
+        EXPECT_FALSE(run.vertexBlob.empty()) << errors;
+        run.pixelBlob = kiva_test::CompileProgram(source, GetParam().entry, "ps_3_0", &errors);
+        EXPECT_FALSE(run.pixelBlob.empty()) << errors;
+        for (const auto& [name, value] : names.constants) run.uniforms[name] = value;
+        // The mesh draw's registers, whatever the program calls them.
+        const std::vector<float> rows = CameraRows();
+        const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        plat::gpu::ShaderConstant constants[16];
+        const std::int32_t n =
+            plat::gpu::readShaderConstants(run.vertexBlob.data(), std::uint32_t(run.vertexBlob.size()), constants, 16);
+        for (std::int32_t i = 0; i < n; ++i) {
+            if (constants[i].registerSet != 2) continue;
+            if (constants[i].registerIndex == MeshDrawTag::kWorldViewProjection) run.uniforms[constants[i].name] = rows;
+            if (constants[i].registerIndex == MeshDrawTag::kWorld) run.uniforms[constants[i].name] = identity;
+            if (constants[i].registerIndex == MeshDrawTag::kViewInverseTranspose)
+                run.uniforms[constants[i].name] = CameraRows(true);
+        }
+        // The renderer binds a material's texture to the program's sampler of the same name.
+        const std::int32_t m =
+            plat::gpu::readShaderConstants(run.pixelBlob.data(), std::uint32_t(run.pixelBlob.size()), constants, 16);
+        for (std::int32_t i = 0; i < m; ++i) {
+            if (constants[i].registerSet == 3 && !names.samplers.empty()) {
+                EXPECT_EQ(std::string(constants[i].name), names.samplers[0]) << "the sampler has no texture of the material";
+            }
+        }
+        run.uniforms["latitudeParameter"] = {0, 1, 0.983f, 0.17f};
+        if (!names.samplers.empty()) {
+            kiva_test::RunnerTexture texture;
+            texture.width = texture.height = 2;
+            for (int i = 0; i < 4; ++i) texture.texels.insert(texture.texels.end(), texel.begin(), texel.end());
+            run.textures[names.samplers[0]] = texture;
+        }
+        run.width = 64;
+        run.height = 36;
+        return run;
     }
-    for (const auto& [name, value] : names.constants) run.uniforms[name] = value;
-    kiva_test::RunnerTexture texture;
-    texture.width = texture.height = 2;
-    const float green[4] = {0x4a / 255.0f, 0x7a / 255.0f, 0x30 / 255.0f, 1};
-    for (int i = 0; i < 4; ++i) texture.texels.insert(texture.texels.end(), green, green + 4);
-    run.textures[names.samplers[0]] = texture;
-    const kiva_test::ProgramResult result = kiva_test::RunProgram(run);
-    ASSERT_TRUE(result.ok) << result.error;
-    const kiva_test::Float4 c = result.Colour(1, 1);
-    EXPECT_NEAR(c[0], green[0], 0.02f);
-    EXPECT_NEAR(c[1], green[1], 0.02f);
-    EXPECT_NEAR(c[2], green[2], 0.02f);
+    // The colour shown at the middle of the draw of one triangle.
+    static kiva_test::Float4 ShownAt(kiva_test::ProgramRun run, const std::vector<kiva_test::Float4>& triangle,
+                                     std::uint32_t x, std::uint32_t y) {
+        run.attributes["position"] = triangle;
+        const kiva_test::ProgramResult result = kiva_test::RunProgram(run);
+        EXPECT_TRUE(result.ok) << result.error;
+        if (!result.ok) return {};
+        EXPECT_LT(result.Depth(x, y), 1.0f) << "the triangle does not cover " << x << "," << y;
+        const kiva_test::Float4 c = result.Colour(x, y);
+        return {Shown(c[0]), Shown(c[1]), Shown(c[2]), c[3]};
+    }
+};
+
+const Float4Texel kGreen = {0x4a / 255.0f, 0x7a / 255.0f, 0x30 / 255.0f, 1};
+// The ground in front of her, facing up, and a wall across her view, facing her.
+const std::vector<kiva_test::Float4> kGround = {{-3, 0, 0.5f, 1}, {3, 0, 0.5f, 1}, {0, 0, 8, 1}};
+const std::vector<kiva_test::Float4> kWall = {{-3, -1, 3, 1}, {3, -1, 3, 1}, {0, 4, 3, 1}};
+
+// Under white light of 1 from every side (the probes' default: the ambient colour) the
+// screen shows the texture's texel as it is in the file.
+TEST_P(DemoPixelProgramTest, UnderWhiteLightTheScreenShowsTheTexel) {
+    kiva_test::ProgramRun run = Prepare(kGreen);
+    run.uniforms["grace0r"] = {0, 0, 0, 1};
+    run.uniforms["grace0g"] = {0, 0, 0, 1};
+    run.uniforms["grace0b"] = {0, 0, 0, 1};
+    for (const auto* face : {&kGround, &kWall}) {
+        const kiva_test::Float4 c = ShownAt(run, *face, 32, face == &kGround ? 21 : 14);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[k], kGreen[k], 1.5f / 255) << k;
+    }
+}
+
+// A light travelling straight down lights the face turned up to it and leaves the face at a
+// right angle to it dark; the ambient colour lights both alike.
+TEST_P(DemoPixelProgramTest, ALitFaceAndAFaceTurnedAwayDiffer) {
+    kiva_test::ProgramRun run = Prepare(kGreen);
+    run.uniforms["DirLightColors"] = {1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    run.uniforms["DirLightDirections"] = {0, -1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0};
+    const kiva_test::Float4 lit = ShownAt(run, kGround, 32, 21);
+    const kiva_test::Float4 away = ShownAt(run, kWall, 32, 14);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(lit[k], kGreen[k], 1.5f / 255) << k;
+        EXPECT_NEAR(away[k], 0.0f, 1.5f / 255) << k;
+    }
+    run.uniforms["ambientLightColor"] = {0.25f, 0.25f, 0.25f, 1};
+    const kiva_test::Float4 ambient = ShownAt(run, kWall, 32, 14);
+    EXPECT_GT(ambient[1], 0.1f);
+    EXPECT_LT(ambient[1], ShownAt(run, kGround, 32, 21)[1]);
+}
+
+// The probes' light in the seven vectors the pixel-light driver sends: a sky of 1 straight
+// above and 0 below (linear term y 0.5, constant 0.5). The ground turned up shows its texel,
+// the wall at a right angle to the sky takes half, a face turned down none.
+TEST_P(DemoPixelProgramTest, TheProbesLightTheFacesTurnedToIt) {
+    kiva_test::ProgramRun run = Prepare(kGreen);
+    for (const char* name : {"grace0r", "grace0g", "grace0b"}) run.uniforms[name] = {0, 0.5f, 0, 0.5f};
+    const kiva_test::Float4 up = ShownAt(run, kGround, 32, 21);
+    const kiva_test::Float4 across = ShownAt(run, kWall, 32, 14);
+    // The same ground seen from below: its face turned down, away from the sky.
+    const std::vector<kiva_test::Float4> ceiling = {{-6, 4, 1, 1}, {6, 4, 1, 1}, {0, 4, 20, 1}};
+    const kiva_test::Float4 down = ShownAt(run, ceiling, 32, 11);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(up[k], kGreen[k], 1.5f / 255) << k;
+        EXPECT_NEAR(across[k], Shown(0.0f) + std::sqrt(0.5f) * kGreen[k], 2.5f / 255) << k;
+        EXPECT_NEAR(down[k], 0.0f, 1.5f / 255) << k;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoPixelProgramTest,
-                         ::testing::Values(DemoPixelProgram{"map/b000_ground.material.txt", "map/b000.hlsl", "GroundPS"},
-                                           DemoPixelProgram{"map/b000_crate.material.txt", "map/b000.hlsl", "CratePS"},
-                                           DemoPixelProgram{"chr/c001_body.material.txt", "chr/c001_body.hlsl", "BodyPS"}));
+                         ::testing::Values(DemoPixelProgram{"map/b000_ground.material.txt", "map/b000.hlsl", "GroundVS",
+                                                            "GroundPS"},
+                                           DemoPixelProgram{"map/b000_crate.material.txt", "map/b000.hlsl", "GroundVS",
+                                                            "CratePS"},
+                                           DemoPixelProgram{"chr/c001_body.material.txt", "chr/c001_body.hlsl", "BodyVS",
+                                                            "BodyPS"}));
 
 }  // namespace

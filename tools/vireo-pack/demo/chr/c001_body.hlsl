@@ -1,13 +1,40 @@
 // The demo character's programs: positions through world x view x projection, the skin
-// texture tinted.
-// The renderer's mesh draws set world x view x projection in c8-c11, a row a register.
+// texture tinted, lit by the renderer's probe light, ambient colour and directional lights.
+// The renderer's mesh draws set the world matrix in c0-c3, world x view x projection in
+// c8-c11, a row a register, and the transposed inverse of the view in c16-c18 (the eye's
+// position in their w).
+float4 s_worldRows[4] : register(c0);
 float4 s_worldViewProjectionRows[4] : register(c8);
+float4 s_viewInverseTransposeRows[3] : register(c16);
 float4 c001_tint;
 sampler2D c001_skin;
+// Written by the renderer's pixel-light driver before each draw: the tone curve the scene
+// colour is stored under, the light of the probes around the drawn object (spherical
+// harmonics in seven vectors: linear terms with the constant in w, a vector each colour;
+// quadratic terms, a vector each colour; the last quadratic term of the three colours), the
+// ambient colour and up to four directional lights (colour, and the direction it travels in).
+float4 latitudeParameter;
+float4 grace0r, grace0g, grace0b, grace1r, grace1g, grace1b, grace2a;
+float4 ambientLightColor;
+float4 DirLightColors[4];
+float4 DirLightDirections[4];
+
+// The light arriving at a face turned to n.
+float3 Light(float3 n) {
+    float4 n1 = float4(n, 1.0);
+    float4 q = n.xyzz * n.yzzx;
+    float3 light = float3(dot(grace0r, n1), dot(grace0g, n1), dot(grace0b, n1)) +
+                   float3(dot(grace1r, q), dot(grace1g, q), dot(grace1b, q)) + grace2a.rgb * (n.x * n.x - n.y * n.y);
+    light = max(light, 0.0) + ambientLightColor.rgb;
+    for (int i = 0; i < 4; ++i) light += DirLightColors[i].rgb * saturate(dot(n, -DirLightDirections[i].xyz));
+    return light;
+}
 
 struct VertexOut {
     float4 position : SV_Position;
     float2 uv : TEXCOORD0;
+    float3 world : TEXCOORD1;
+    float3 toEye : TEXCOORD2;
 };
 
 VertexOut BodyVS(float3 position : POSITION) {
@@ -15,9 +42,28 @@ VertexOut BodyVS(float3 position : POSITION) {
     o.position = position.x * s_worldViewProjectionRows[0] + position.y * s_worldViewProjectionRows[1] +
                  position.z * s_worldViewProjectionRows[2] + s_worldViewProjectionRows[3];
     o.uv = position.xy;
+    o.world = (position.x * s_worldRows[0] + position.y * s_worldRows[1] + position.z * s_worldRows[2] +
+               s_worldRows[3]).xyz;
+    o.toEye = float3(s_viewInverseTransposeRows[0].w, s_viewInverseTransposeRows[1].w, s_viewInverseTransposeRows[2].w) -
+              o.world;
     return o;
 }
 
-float4 BodyPS(float2 uv : TEXCOORD0) : COLOR {
-    return tex2D(c001_skin, uv) * c001_tint;
+// The texel as the light it stands for: the inverse of the display curve the last screen
+// pass applies, so that a surface under white light of 1 shows its texel unchanged.
+float3 TexelLight(float3 t) {
+    float3 low = t * t;
+    float3 high = -log2(max(1.0 - t, 1.0e-4)) / 3.5424;
+    return t >= 0.71486 ? high : low;
+}
+
+float4 BodyPS(float2 uv : TEXCOORD0, float3 world : TEXCOORD1, float3 toEye : TEXCOORD2) : COLOR {
+    // The boxes of the body carry no normals: the face's own from the world position's
+    // slopes, turned to the eye (only faces turned to it are seen).
+    float3 n = normalize(cross(ddy(world), ddx(world)));
+    n = dot(n, toEye) < 0.0 ? -n : n;
+    float4 texel = tex2D(c001_skin, uv) * c001_tint;
+    float3 x = TexelLight(texel.rgb) * Light(n);
+    // Stored compressed by the tone curve, as the screen passes read the scene colour.
+    return float4(x / (latitudeParameter.z * x + latitudeParameter.w), texel.a);
 }

@@ -3,6 +3,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/SceneEnvironmentManager.h>
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <util/lib_gf/WorldTime.h>
 
 #include <cstring>
@@ -112,6 +113,25 @@ TEST_F(SceneEnvironmentManagerTest, TheSunHoldsInMainStatesTwoFourteenSeventeenA
     manager.colourOverride = 1;
     manager.updateSky(0, clock(12), true, 3);
     EXPECT_FLOAT_EQ(0.0f, manager.sky().ambient[1]);
+}
+
+// The frame's ambient colour fills the renderer's ambient table: the light of every object the
+// probes do not reach, white by day and red under the colour override.
+TEST_F(SceneEnvironmentManagerTest, TheAmbientColourBecomesTheLightOutsideTheProbes) {
+    namespace R = ::Varn::Kiva::Engine::Dw::Renderer;
+    R::DrawManager draw;
+    SceneEnvironmentManager manager;
+    manager.updateSky(10000, clock(12), true, 3);
+    const R::SHCoefficients& outside = draw.shManager.GetDefaultCoefficients();
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_FLOAT_EQ(1.0f, outside.v[c].w) << c;
+        EXPECT_FLOAT_EQ(0.0f, outside.v[c].x) << c;
+    }
+    manager.colourOverride = 1;
+    manager.updateSky(10000, clock(12), true, 3);
+    EXPECT_FLOAT_EQ(1.0f, draw.shManager.GetDefaultCoefficients().v[0].w);
+    EXPECT_FLOAT_EQ(0.0f, draw.shManager.GetDefaultCoefficients().v[1].w);
+    EXPECT_FLOAT_EQ(0.0f, draw.shManager.GetDefaultCoefficients().v[2].w);
 }
 
 }  // namespace
