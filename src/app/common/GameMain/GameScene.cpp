@@ -622,8 +622,21 @@ bool residentRowFirstWords(std::int32_t sheet, const FixedName& row, float* firs
     return true;
 }
 
+bool charaSpecProxyField(const FixedName& spec, std::int32_t field, std::int32_t* value) {
+    const char* column = field == 60 ? "f14ProxyShapeSizeX" : field == 64 ? "f14ProxyShapeSizeY" : nullptr;
+    if (column == nullptr) return false;
+    // The scene data sheet's "r_charaspec": the database's own lookup is not resolved yet when
+    // the scene's resident set-up runs.
+    const std::uint8_t* row = scene::SceneDataSheet::findCharaSpecRow(spec);
+    if (row == nullptr) return false;
+    *value = static_cast<std::int32_t>(scene::SceneDataSheet::getCharaSpecRowValue(row, column));
+    return true;
+}
+
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
+    // The player-size probe of the scene's resident set-up ("dummy_spec").
+    scene::setCharaSpecFieldSource(&charaSpecProxyField);
     installGameSheetCommands(true);
     // The scene's field-camera rows (the riding field of view, the sand camera) of "r_vireo".
     scene::setResidentRowSource(&residentRowFirstWords);
