@@ -249,7 +249,9 @@ protected:
 };
 
 // The scene's player-size probe is the demo's "dummy_spec" proxy capsule (radius 0.375 m,
-// height 1.625 m): a capsule of length h - 2r standing on the body's origin, group 21, active.
+// height 1.625 m): a capsule of length h - 2r standing on the body's origin, group 21. Nothing
+// places it, so it stays out of the casts: a ray down through the world's origin, where the
+// demo's heroine stands, meets nothing.
 TEST_F(GameSceneResidentBodies, ThePlayerSizeProbeIsTheDummySpecsProxyCapsule) {
     GameSceneHooks hooks;
     auto scene = std::make_unique<vireo::scene::Scene>();
@@ -262,7 +264,13 @@ TEST_F(GameSceneResidentBodies, ThePlayerSizeProbeIsTheDummySpecsProxyCapsule) {
     EXPECT_FLOAT_EQ(0.875f, shape->GetHeight());
     EXPECT_FLOAT_EQ(0.8125f, shape->GetShapeData()->local[3].y);
     EXPECT_EQ(21, shape->GetCollisionGroup());
-    EXPECT_TRUE(probe->IsActive());
+    EXPECT_FALSE(probe->IsActive());
+    world_.Simulate(1.0f / 30.0f);
+    RD::RaycastHit hit;
+    const RD::RaySegment down{Varn::Kiva::Engine::Math::Vector(0.0f, 1.0f, 0.0f, 1.0f),
+                              Varn::Kiva::Engine::Math::Vector(0.0f, -1000.0f, 0.0f, 1.0f)};
+    const RD::RaycastHit* r = world_.RaycastSegment(&hit, &down, ~0u, nullptr, 0, nullptr);
+    EXPECT_TRUE(r == nullptr || r->body == nullptr);
 }
 
 TEST_F(GameSceneResidentBodies, TheSpecSourceReadsOnlyTheProxyFieldsOfLoadedRows) {
