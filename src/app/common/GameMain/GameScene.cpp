@@ -37,6 +37,8 @@
 #include <app/common/scene/SceneCamera.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/train/FieldTrainManager.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/GameMain/GameSheetCommands.h>
 #include <app/common/field/FieldSuspendSave.h>
@@ -692,6 +694,18 @@ void installGameScene() {
     actorField.playerControllerState = []() -> std::int32_t {
         const field::PlayerController* player = field::PlayerController::getInstance();
         return player != nullptr ? player->fieldActionState() : -1;
+    };
+    // A train car or a station board shown by a background model of its name moves and lights
+    // that model's engine actor.
+    actorField.backgroundActorCreated = [](const FixedName& name, void* engineActor) {
+        field::train::FieldTrainManager::instance().attachActor(name, engineActor);
+        if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
+            objects->stations().onModelCreated(name, engineActor);
+    };
+    actorField.engineActorDestroyed = [](const FixedName& name) {
+        field::train::FieldTrainManager::instance().detachActor(name);
+        if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
+            objects->stations().onModelDestroyed(name);
     };
     scene::setSceneActorFieldHooks(actorField);
     installFieldMoveHooks();

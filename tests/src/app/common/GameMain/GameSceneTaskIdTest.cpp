@@ -3,7 +3,10 @@
 #include <app/common/GameMain/GameScene.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
@@ -298,6 +301,55 @@ TEST_F(GameSceneResidentBodies, TheSpecSourceReadsOnlyTheProxyFieldsOfLoadedRows
     EXPECT_FALSE(vireo::charaSpecProxyField(FixedName::fromText("dummy_spec"), 60, &value));
     EXPECT_EQ(-99, value);
     EXPECT_NE(nullptr, scene->residentBody(1));
+}
+
+}  // namespace
+
+namespace {
+
+// A background model named after the demo harbour station's board, made while the field
+// runs, becomes the board the station lights; when its actor goes the station forgets it.
+TEST(GameSceneBackgroundActors, TheHarbourBoardsModelReachesItsStationAndLeavesWithIt) {
+    vireo::ThreadUtil::initialize();
+    vireo::ds::DatasheetManager::createInstance();
+    vireo::scene::test::addDemoSheet("r_station");
+    vireo::scene::test::addDemoSheet("r_trainsch");
+    vireo::main::initScriptTaskIds(0);
+    {
+        GameSceneHooks hooks;
+        vireo::field::api::FieldHostHooks host = vireo::field::api::fieldHostHooks();
+        host.currentZone = [] { return 100; };
+        vireo::field::api::setFieldHostHooks(host);
+        vireo::field::FieldObjectManager* objects = vireo::field::FieldObjectManager::create();
+        ASSERT_NE(nullptr, objects);
+        vireo::ds::DatasheetManager* sheets = vireo::ds::DatasheetManager::instance();
+        objects->stations().setTables(sheets->find(FixedName::fromText("r_station")),
+                                      sheets->find(FixedName::fromText("r_trainsch")));
+        objects->stations().buildStations();
+        vireo::field::train::Station* harbour = objects->stations().findStationById(1);
+        ASSERT_NE(nullptr, harbour);
+        EXPECT_EQ(nullptr, harbour->boardModel());  // no scene made its model yet
+        const vireo::scene::SceneActorFieldHooks& field = vireo::scene::sceneActorFieldHooks();
+        ASSERT_NE(nullptr, field.backgroundActorCreated);
+        ASSERT_NE(nullptr, field.engineActorDestroyed);
+        int board = 0, other = 0;
+        field.backgroundActorCreated(FixedName::fromText("lbg_100_00001"), &other);
+        EXPECT_EQ(nullptr, harbour->boardModel());
+        field.backgroundActorCreated(FixedName::fromText("brd_harbor"), &board);
+        EXPECT_EQ(&board, harbour->boardModel());
+        EXPECT_EQ(nullptr, objects->stations().findStationById(2)->boardModel());
+        field.engineActorDestroyed(FixedName::fromText("brd_harbor"));
+        EXPECT_EQ(nullptr, harbour->boardModel());
+        objects->stations().detachAll();
+        vireo::field::FieldObjectManager::destroy();
+        // Without a field the hooks have nobody to tell.
+        field.backgroundActorCreated(FixedName::fromText("brd_harbor"), &board);
+        field.engineActorDestroyed(FixedName::fromText("brd_harbor"));
+        vireo::field::api::setFieldHostHooks({});
+        vireo::scene::setSceneActorFieldHooks({});
+    }
+    vireo::main::testing::resetScriptTaskIds();
+    vireo::ds::DatasheetManager::destroyInstance();
 }
 
 }  // namespace
