@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDlc.h>
+#include <app/common/db/DatabaseRewards.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileControllerMethod.h>
 #include <app/common/loader/AsyncLoader.h>
@@ -123,6 +124,9 @@ void installDlcScanServices() {
     services.listFolder = &listDlcFolder;
     services.mount = [](std::int32_t packageId, bool script) { mountDlcPackage(packageId, script); };
     db::setDlcScanServices(services);
+    // The store layer here knows no content of its own: what is installed is what the scan
+    // of the content folder found.
+    db::setContentQuery(&db::isDlcAvailable);
 }
 
 std::int32_t dlcFolderOf(std::int32_t number) {

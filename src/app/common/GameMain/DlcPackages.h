@@ -50,7 +50,7 @@ DlcMount mountDlcPackage(std::int32_t number, bool script);
 DlcMount mountDlcPackageForArea(std::int32_t number, bool script, const char* areaLetter);
 
 // Hands the database's content scan its loader thread, folder listing, settings and this
-// mounting (once, at start-up).
+// mounting (once, at start-up); the database's content check then answers from the scan.
 void installDlcScanServices();
 
 // Slots in use; the slot of the last mounted voice package, -1 when none.

@@ -38,6 +38,8 @@
 #include <app/common/scene/SceneCamera.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/train/FieldTrainManager.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/GameMain/GameSheetCommands.h>
 #include <app/common/field/FieldSuspendSave.h>
@@ -623,8 +625,21 @@ bool residentRowFirstWords(std::int32_t sheet, const FixedName& row, float* firs
     return true;
 }
 
+bool charaSpecProxyField(const FixedName& spec, std::int32_t field, std::int32_t* value) {
+    const char* column = field == 60 ? "f14ProxyShapeSizeX" : field == 64 ? "f14ProxyShapeSizeY" : nullptr;
+    if (column == nullptr) return false;
+    // The scene data sheet's "r_charaspec": the database's own lookup is not resolved yet when
+    // the scene's resident set-up runs.
+    const std::uint8_t* row = scene::SceneDataSheet::findCharaSpecRow(spec);
+    if (row == nullptr) return false;
+    *value = static_cast<std::int32_t>(scene::SceneDataSheet::getCharaSpecRowValue(row, column));
+    return true;
+}
+
 void installGameScene() {
     scene::setSceneTaskIdServerFactory(&makeSceneTaskIds);
+    // The player-size probe of the scene's resident set-up ("dummy_spec").
+    scene::setCharaSpecFieldSource(&charaSpecProxyField);
     installGameSheetCommands(true);
     // The scene's field-camera rows (the riding field of view, the sand camera) of "r_vireo".
     scene::setResidentRowSource(&residentRowFirstWords);
@@ -680,6 +695,18 @@ void installGameScene() {
     actorField.playerControllerState = []() -> std::int32_t {
         const field::PlayerController* player = field::PlayerController::getInstance();
         return player != nullptr ? player->fieldActionState() : -1;
+    };
+    // A train car or a station board shown by a background model of its name moves and lights
+    // that model's engine actor.
+    actorField.backgroundActorCreated = [](const FixedName& name, void* engineActor) {
+        field::train::FieldTrainManager::instance().attachActor(name, engineActor);
+        if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
+            objects->stations().onModelCreated(name, engineActor);
+    };
+    actorField.engineActorDestroyed = [](const FixedName& name) {
+        field::train::FieldTrainManager::instance().detachActor(name);
+        if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
+            objects->stations().onModelDestroyed(name);
     };
     scene::setSceneActorFieldHooks(actorField);
     installFieldMoveHooks();

@@ -46,6 +46,11 @@ void invokeFsmScript(const char* className, const char* methodName, const scene:
 // are shorter than two words.
 bool residentRowFirstWords(std::int32_t sheet, const FixedName& row, float* firstFloat,
                            std::int32_t* secondWord);
+// The scene's character-spec sizes (installGameScene installs it): field 60 the proxy radius,
+// field 64 its height (the words at bytes 60 and 64 that hold them), raw signed sixteenths of
+// the "r_charaspec" row named spec; false for another field, an unloaded sheet or a missing
+// row.
+bool charaSpecProxyField(const FixedName& spec, std::int32_t field, std::int32_t* value);
 // The application world's physics world becomes the scene's (call before the actor
 // interface initialises the scene, whose resident set-up makes bodies in it); null or a
 // world without physics leaves the scene without one.

@@ -802,13 +802,13 @@ void AppGame::ResidentInitialize() {
         installBgInstanceServices();
         services_.bg = bgInterface_;
     }
-    // The actor interface; the scene data sheet follows once the resident sheets are loaded.
+    // The actor interface; the scene data sheet follows once the resident sheets are loaded,
+    // and the scene's resident set-up with it (its player-size probe reads a resident sheet).
     if (!actorInterface_) {
         installGameScene();
         installScenePhysicsWorld(GetWorld());
         actorInterface_ = new actor::ActorInterface();
         actorInterface_->setHooks(residentActorHooks(chrLoader_));
-        actorInterface_->onInitialize();
         setupScenePhysics();
         actorInterface_->applyApplicationFlags(GetFlags());
         services_.actor = actorInterface_;
@@ -902,6 +902,7 @@ void AppGame::ResidentInitialize() {
     // exist: the zone interface.
     Lock();
     CreateSceneDataSheet();
+    if (actorInterface_) actorInterface_->onInitialize();
     if (!zoneInterface_) {
         zoneSheets_ = new zone::DatasheetZoneSheetLoader(datasheetLoader_);
         zoneServices_ = new GameZoneServices(this);

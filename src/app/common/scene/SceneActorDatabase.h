@@ -48,6 +48,11 @@ struct SceneActorFieldHooks {
     std::int32_t (*battleStylePartIndex)() = nullptr;
     // The player controller's state number (the slope query needs 4); null: no state.
     std::int32_t (*playerControllerState)() = nullptr;
+    // A background actor's drawable is made: the field's trains and stations that show a model
+    // of that name (the actor's, at most 15 characters) take the engine actor.
+    void (*backgroundActorCreated)(const FixedName& name, void* engineActor) = nullptr;
+    // An engine actor of any kind goes: whatever took an actor of its name lets it go.
+    void (*engineActorDestroyed)(const FixedName& name) = nullptr;
 };
 void setSceneActorFieldHooks(const SceneActorFieldHooks& hooks);
 const SceneActorFieldHooks& sceneActorFieldHooks();

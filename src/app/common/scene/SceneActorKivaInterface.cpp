@@ -17,6 +17,7 @@ float jumpStartSpeed(float gravity, float height) {
 
 #include <app/common/effect/VireoVfxActor.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <app/common/sound/ResourceStorage.h>
 #include <app/common/sound/SoundModule.h>
 #include <plat/os/Sync.h>
@@ -286,8 +287,9 @@ SceneKivaActor::~SceneKivaActor() {
     if (hasUpdateBeforeTask()) SO::UnlinkSceneTask(updateBeforeTask_);
     if (isSpecialBackground_ && gSpecialBackground == this) gSpecialBackground = nullptr;
     isSpecialBackground_ = 0;
-    // The field's shutter, clock, train and station managers hold no background names yet.
-    if (GetKind() == kKindBackground) detail::logAbsentOnce("the field managers' background bindings");
+    if (const auto released = sceneActorFieldHooks().engineActorDestroyed) released(nameOf(*this));
+    // The field's shutter and clock managers hold no background names yet.
+    if (GetKind() == kKindBackground) detail::logAbsentOnce("the shutter and clock managers' background bindings");
     boundSe_.stopAllBoundSe();
     updateBeforeTask_.Unlink();
     // Effects still bound to it are told by its destruction and let it go.
@@ -371,7 +373,10 @@ void SceneKivaActor::onBackgroundDrawable(DwR::DrawableObject* drawable) {
             break;
         }
     }
-    detail::logAbsentOnce("the background drawable's wind record and the field managers' bindings");
+    // The engine actor as the field finds it by name (createVfxActor answers the same pointer).
+    if (const auto offered = sceneActorFieldHooks().backgroundActorCreated)
+        offered(nameOf(*this), static_cast<SO::Actor*>(this));
+    detail::logAbsentOnce("the background drawable's wind record and its shutter and clock bindings");
 }
 
 void SceneKivaActor::OnUpdatePhysicsFirst(std::int32_t* ticks) {

@@ -425,7 +425,9 @@ void Scene::setupResident() {
             const float r = static_cast<float>(r16) / 16.0f;
             const float h = static_cast<float>(h16) / 16.0f;
             const float length = std::fmax(h - 2.0f * r, 0.01f);
-            residentBodies_[0] = makeCapsuleBody(*world, r, length, length * 0.5f + r, 21, 0, true);
+            // Inactive like the other probes: nothing places it, and active at the world's
+            // origin it would catch every ray and contact there (the player's ground cast).
+            residentBodies_[0] = makeCapsuleBody(*world, r, length, length * 0.5f + r, 21, 0, false);
         }
     }
     if (!residentBodies_[1]) residentBodies_[1] = makeCapsuleBody(*world, 0.3f, 1.1f, 0.85f, 27, 2, false);

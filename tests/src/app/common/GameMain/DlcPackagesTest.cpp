@@ -6,6 +6,7 @@
 
 #include <app/common/GameMain/DlcPackages.h>
 #include <app/common/db/DatabaseDlc.h>
+#include <app/common/db/DatabaseRewards.h>
 #include <app/osdep/win/config/PcConfig.h>
 
 #include "../io/IoFixture.h"
@@ -142,6 +143,26 @@ TEST_F(DlcMountTest, SlotsAreReusedAfterAFailedMount) {
         ASSERT_EQ(DlcMount::NoList, vireo::mountDlcPackageForArea(11, false, "u"));
     EXPECT_EQ(DlcMount::Mounted, vireo::mountDlcPackageForArea(4, true, "u"));
     EXPECT_EQ("script four", load(0x4000000204));
+}
+
+// The database's content check (the play records' content times ask it) answers what the
+// scan of the content folder found once the game's scan services are in; before, nothing is
+// present.
+TEST(DlcContentCheck, TheDatabaseContentCheckAnswersFromTheFolderScan) {
+    vireo::db::testing::resetDlcList();
+    vireo::db::setContentQuery(nullptr);
+    const std::int32_t found[] = {2, 19};
+    vireo::db::testing::setDlcScanResults(found, 2, found, 2);
+    EXPECT_FALSE(vireo::db::isDownloadedContentPresent(2));
+    vireo::installDlcScanServices();
+    for (std::int32_t content : {2, 19}) EXPECT_TRUE(vireo::db::isDownloadedContentPresent(content)) << content;
+    for (std::int32_t content : {0, 3, 63}) EXPECT_FALSE(vireo::db::isDownloadedContentPresent(content)) << content;
+    // A later scan that finds less takes the content away again.
+    vireo::db::testing::setDlcScanResults(found + 1, 1, found + 1, 1);
+    EXPECT_FALSE(vireo::db::isDownloadedContentPresent(2));
+    EXPECT_TRUE(vireo::db::isDownloadedContentPresent(19));
+    vireo::db::setContentQuery(nullptr);
+    vireo::db::testing::resetDlcList();
 }
 
 using DlcMountDeathTest = DlcMountTest;

@@ -3,8 +3,14 @@
 #include <app/common/GameMain/GameScene.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/SceneActorDatabase.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneCamera.h>
 #include <app/common/scene/SceneActorFsm.h>
@@ -45,6 +51,7 @@ struct GameSceneHooks {
         s::setSceneSaveRegistrars(nullptr, nullptr);
         s::setMapServiceHooks({});
         s::setCameraServices(nullptr);
+        s::setCharaSpecFieldSource(nullptr);
     }
 };
 
@@ -216,3 +223,133 @@ TEST(GameSceneCamera, TheScenesFieldCameraRowsAreTheDemosResidentRows) {
     vireo::db::testing::resetResidentDatasheets();
     vireo::ds::DatasheetManager::destroyInstance();
 }
+
+namespace {
+
+namespace RD = Varn::Kiva::Engine::Kinet::RigidDynamics;
+
+// The demo "r_charaspec" loaded, with a physics world for the scene's bodies.
+class GameSceneResidentBodies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vireo::ThreadUtil::initialize();
+        vireo::ds::DatasheetManager::createInstance();
+        // A negative size reads as one (the scene refuses it).
+        vireo::scene::test::addDemoSheet("r_charaspec", "keyed neg_spec sLabel=neg f14ProxyShapeSizeX=-0.5\n");
+        vireo::main::initScriptTaskIds(0);
+        ASSERT_TRUE(world_.Initialize());
+        vireo::scene::Scene::setPhysicsWorld(&world_);
+    }
+    void TearDown() override {
+        vireo::scene::setCharaSpecFieldSource(nullptr);
+        vireo::scene::Scene::setPhysicsWorld(nullptr);
+        world_.Finalize();
+        vireo::main::testing::resetScriptTaskIds();
+        vireo::db::testing::resetResidentDatasheets();
+        vireo::ds::DatasheetManager::destroyInstance();
+    }
+    RD::World world_;
+};
+
+// The scene's player-size probe is the demo's "dummy_spec" proxy capsule (radius 0.375 m,
+// height 1.625 m): a capsule of length h - 2r standing on the body's origin, group 21. Nothing
+// places it, so it stays out of the casts: a ray down through the world's origin, where the
+// demo's heroine stands, meets nothing.
+TEST_F(GameSceneResidentBodies, ThePlayerSizeProbeIsTheDummySpecsProxyCapsule) {
+    GameSceneHooks hooks;
+    auto scene = std::make_unique<vireo::scene::Scene>();
+    scene->setupResident();
+    RD::RigidBody* probe = scene->residentBody(0);
+    ASSERT_NE(probe, nullptr);
+    RD::Shape* shape = probe->GetFirstShape();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_FLOAT_EQ(0.375f, shape->GetParameters()->x);
+    EXPECT_FLOAT_EQ(0.875f, shape->GetHeight());
+    EXPECT_FLOAT_EQ(0.8125f, shape->GetShapeData()->local[3].y);
+    EXPECT_EQ(21, shape->GetCollisionGroup());
+    EXPECT_FALSE(probe->IsActive());
+    world_.Simulate(1.0f / 30.0f);
+    RD::RaycastHit hit;
+    const RD::RaySegment down{Varn::Kiva::Engine::Math::Vector(0.0f, 1.0f, 0.0f, 1.0f),
+                              Varn::Kiva::Engine::Math::Vector(0.0f, -1000.0f, 0.0f, 1.0f)};
+    const RD::RaycastHit* r = world_.RaycastSegment(&hit, &down, ~0u, nullptr, 0, nullptr);
+    EXPECT_TRUE(r == nullptr || r->body == nullptr);
+}
+
+TEST_F(GameSceneResidentBodies, TheSpecSourceReadsOnlyTheProxyFieldsOfLoadedRows) {
+    struct Case {
+        const char* spec;
+        std::int32_t field;
+        bool found;
+        std::int32_t value;
+    } cases[] = {{"dummy_spec", 60, true, 6},  {"dummy_spec", 64, true, 26}, {"c001", 60, true, 6},
+                 {"neg_spec", 60, true, -8},   {"dummy_spec", 56, false, 0}, {"dummy_spec", 0, false, 0},  {"no_such_spec", 60, false, 0}};
+    for (const Case& c : cases) {
+        std::int32_t value = -99;
+        EXPECT_EQ(c.found, vireo::charaSpecProxyField(FixedName::fromText(c.spec), c.field, &value)) << c.spec << c.field;
+        EXPECT_EQ(c.found ? c.value : -99, value) << c.spec << c.field;
+    }
+    // Without the game's source the scene makes no probe, the other bodies still.
+    vireo::scene::setCharaSpecFieldSource(nullptr);
+    auto scene = std::make_unique<vireo::scene::Scene>();
+    scene->setupResident();
+    EXPECT_EQ(nullptr, scene->residentBody(0));
+    // Before the resident sheets are loaded there is no row to read.
+    vireo::ds::DatasheetManager::destroyInstance();
+    vireo::ds::DatasheetManager::createInstance();
+    std::int32_t value = -99;
+    EXPECT_FALSE(vireo::charaSpecProxyField(FixedName::fromText("dummy_spec"), 60, &value));
+    EXPECT_EQ(-99, value);
+    EXPECT_NE(nullptr, scene->residentBody(1));
+}
+
+}  // namespace
+
+namespace {
+
+// A background model named after the demo harbour station's board, made while the field
+// runs, becomes the board the station lights; when its actor goes the station forgets it.
+TEST(GameSceneBackgroundActors, TheHarbourBoardsModelReachesItsStationAndLeavesWithIt) {
+    vireo::ThreadUtil::initialize();
+    vireo::ds::DatasheetManager::createInstance();
+    vireo::scene::test::addDemoSheet("r_station");
+    vireo::scene::test::addDemoSheet("r_trainsch");
+    vireo::main::initScriptTaskIds(0);
+    {
+        GameSceneHooks hooks;
+        vireo::field::api::FieldHostHooks host = vireo::field::api::fieldHostHooks();
+        host.currentZone = [] { return 100; };
+        vireo::field::api::setFieldHostHooks(host);
+        vireo::field::FieldObjectManager* objects = vireo::field::FieldObjectManager::create();
+        ASSERT_NE(nullptr, objects);
+        vireo::ds::DatasheetManager* sheets = vireo::ds::DatasheetManager::instance();
+        objects->stations().setTables(sheets->find(FixedName::fromText("r_station")),
+                                      sheets->find(FixedName::fromText("r_trainsch")));
+        objects->stations().buildStations();
+        vireo::field::train::Station* harbour = objects->stations().findStationById(1);
+        ASSERT_NE(nullptr, harbour);
+        EXPECT_EQ(nullptr, harbour->boardModel());  // no scene made its model yet
+        const vireo::scene::SceneActorFieldHooks& field = vireo::scene::sceneActorFieldHooks();
+        ASSERT_NE(nullptr, field.backgroundActorCreated);
+        ASSERT_NE(nullptr, field.engineActorDestroyed);
+        int board = 0, other = 0;
+        field.backgroundActorCreated(FixedName::fromText("lbg_100_00001"), &other);
+        EXPECT_EQ(nullptr, harbour->boardModel());
+        field.backgroundActorCreated(FixedName::fromText("brd_harbor"), &board);
+        EXPECT_EQ(&board, harbour->boardModel());
+        EXPECT_EQ(nullptr, objects->stations().findStationById(2)->boardModel());
+        field.engineActorDestroyed(FixedName::fromText("brd_harbor"));
+        EXPECT_EQ(nullptr, harbour->boardModel());
+        objects->stations().detachAll();
+        vireo::field::FieldObjectManager::destroy();
+        // Without a field the hooks have nobody to tell.
+        field.backgroundActorCreated(FixedName::fromText("brd_harbor"), &board);
+        field.engineActorDestroyed(FixedName::fromText("brd_harbor"));
+        vireo::field::api::setFieldHostHooks({});
+        vireo::scene::setSceneActorFieldHooks({});
+    }
+    vireo::main::testing::resetScriptTaskIds();
+    vireo::ds::DatasheetManager::destroyInstance();
+}
+
+}  // namespace

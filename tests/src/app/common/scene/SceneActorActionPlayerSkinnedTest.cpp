@@ -1335,6 +1335,42 @@ TEST_F(SkinnedCreateTest, TheFirstListedBackgroundBecomesTheSpecialOneUntilItGoe
     container->DestroyActor(other);
 }
 
+// What the field is told of engine actors: a background drawable offers its name and engine
+// actor (a character's does not); every actor's end names it.
+std::vector<std::string> gOffered, gReleased;
+const void* gOfferedActor = nullptr;
+
+TEST_F(SkinnedCreateTest, BackgroundDrawablesAreOfferedToTheFieldByNameAndEveryActorsEndIsTold) {
+    const SceneActorFieldHooks saved = sceneActorFieldHooks();
+    SceneActorFieldHooks hooks = saved;
+    hooks.backgroundActorCreated = [](const FixedName& name, void* actor) {
+        gOffered.emplace_back(name.c_str());
+        gOfferedActor = actor;
+    };
+    hooks.engineActorDestroyed = [](const FixedName& name) { gReleased.emplace_back(name.c_str()); };
+    setSceneActorFieldHooks(hooks);
+    auto* container = SceneKivaActorContainer::instance();
+    auto withDrawable = [&](const char* name, std::int32_t kind) {
+        auto* actor = dynamic_cast<SceneKivaActor*>(container->CreateActor(name, kind));
+        EXPECT_NE(actor, nullptr) << name;
+        SG::ReferencePtr<DwR::DrawableObject> drawable(new (Mem::MakeTag("Test")) DwR::DrawableObject());
+        actor->OnModelCreated(drawable.Get());
+        return actor;
+    };
+    SceneKivaActor* board = withDrawable("brd_harbor", SceneKivaActor::kKindBackground);
+    SceneKivaActor* chara = withDrawable("c001", SceneKivaActor::kKindCharacter);
+    EXPECT_EQ(std::vector<std::string>{"brd_harbor"}, gOffered);
+    // The pointer the field gets is the engine actor's, as a lookup by name answers it.
+    EXPECT_EQ(static_cast<const Eng::Fw::SceneObject::Actor*>(board), gOfferedActor);
+    EXPECT_TRUE(gReleased.empty());
+    container->DestroyActor(board);
+    container->DestroyActor(chara);
+    EXPECT_EQ((std::vector<std::string>{"brd_harbor", "c001"}), gReleased);
+    setSceneActorFieldHooks(saved);
+    gOffered.clear();
+    gReleased.clear();
+}
+
 std::vector<std::string> gLogLines;
 int capture(const char* text, int level) {
     if (level == 2) gLogLines.emplace_back(text);

@@ -183,7 +183,7 @@ TEST_F(ScenePhysicsTest, ResidentSetUpMakesEachBodyOnceAndTheDefaultCamera) {
         std::uint8_t group;
         std::int32_t user;
         bool active;
-    } cases[] = {{0, 0.5f, 1.0f, 1.0f, 21, 0, true},
+    } cases[] = {{0, 0.5f, 1.0f, 1.0f, 21, 0, false},
                  {1, 0.3f, 1.1f, 0.85f, 27, 2, false},
                  {2, 0.3f, 0.05f, 0.325f, 27, 2, false},
                  {3, 0.3f, 1.1f, 0.85f, 27, 2, false},
