@@ -646,11 +646,15 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
     const OctantSplit split(node->box);
     const int shift = Shift(node->depth);
     const std::uint32_t prefix = node->prefix;
-    std::uint8_t* octants = buildOctants_.data();
-    for (const std::int32_t* i = first; i < last; ++i) {
-        const int o = split.Of(items_[*i]);
+    // Local copies: the byte stores below could otherwise alias the members, which would then
+    // be read again for every item.
+    std::uint8_t* const octants = buildOctants_.data();
+    Item* const items = items_;
+    const std::int32_t n = std::int32_t(last - first);
+    for (std::int32_t k = 0; k < n; ++k) {
+        const int o = split.Of(items[first[k]]);
         counted = _mm_add_epi16(counted, _mm_load_si128(&kOctantOne[o]));
-        octants[i - first] = std::uint8_t(o);
+        octants[k] = std::uint8_t(o);
     }
     alignas(16) std::uint16_t lanes[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counted);
@@ -664,8 +668,8 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
     }
     std::int32_t fill[8];
     std::copy(start, start + 8, fill);
-    for (const std::int32_t* i = first; i < last; ++i) scratch[fill[octants[i - first]]++] = *i;
-    std::copy(scratch, scratch + (last - first), first);
+    for (std::int32_t k = 0; k < n; ++k) scratch[fill[octants[k]]++] = first[k];
+    std::copy(scratch, scratch + n, first);
     // What the frame's walk would find in the built subtree: every item's flags (the moved bits
     // are cleared already), and a node kept for the next walks only for a leaf cell big enough
     // to split. Only a leaf cell's key is an item's last, so keys are written there alone.
@@ -683,12 +687,12 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
         if (!child) {
             keep = keep || (counts[o] >= 7 && node->depth <= 7);
             for (std::int32_t k = 0; k < counts[o]; ++k) {
-                Item& item = items_[cell[k]];
+                Item& item = items[cell[k]];
                 item.key = key;
                 flags |= item.flags;
             }
             // The cell's items share one key: in draw order the built list is the sorted run.
-            const auto byOrder = [this](std::int32_t a, std::int32_t b) { return items_[a].order < items_[b].order; };
+            const auto byOrder = [items](std::int32_t a, std::int32_t b) { return items[a].order < items[b].order; };
             if (counts[o] > 16) {
                 std::sort(cell, cell + counts[o], byOrder);
             } else {
@@ -713,7 +717,7 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
             __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
             bool taken = !kMayHoldNaN;
             for (const std::int32_t* i = cell, *end = cell + counts[o]; i < end; ++i) {
-                const Item& item = items_[*i];
+                const Item& item = items[*i];
                 const __m128 bl = _mm_load_ps(&item.box.min.x), bh = _mm_load_ps(&item.box.max.x);
                 if constexpr (kMayHoldNaN) {
                     if ((_mm_movemask_ps(_mm_and_ps(_mm_cmpord_ps(bl, bl), _mm_cmpord_ps(bh, bh))) & 7) != 7)
@@ -750,20 +754,32 @@ void AabbTree::Rebuild(Node* node) {
     std::vector<std::int32_t>& indices = rebuildIndices_;
     indices.resize(std::size_t(last - first));
     std::size_t n = 0;
-    Math::Aabb box;
-    ClearBox(box);
-    BoxAccumulator grown(box);
-    bool nan = false;
+    // The box grows from +inf and -inf, which minps (maxps) of the first box taken turn into
+    // that box exactly; it stays empty (NaN) when every box holds a NaN.
+    __m128 lo = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    bool nan = false, taken = false;
     for (std::int32_t i = first; i < last; ++i) {
         Item& item = items_[i];
         if (item.order < 0) continue;
         ClearMoved(item);
-        nan = nan || HasNaN(item.box);
-        grown.Add(item.box);
+        const __m128 bl = _mm_load_ps(&item.box.min.x), bh = _mm_load_ps(&item.box.max.x);
+        if ((_mm_movemask_ps(_mm_and_ps(_mm_cmpord_ps(bl, bl), _mm_cmpord_ps(bh, bh))) & 7) == 7) {
+            lo = _mm_min_ps(lo, bl);
+            hi = _mm_max_ps(hi, bh);
+            taken = true;
+        } else {
+            nan = true;
+        }
         indices[n++] = i;
     }
     indices.resize(n);
-    grown.Store(box);
+    Math::Aabb box;
+    ClearBox(box);
+    if (taken) {
+        _mm_store_ps(&box.min.x, lo);
+        _mm_store_ps(&box.max.x, hi);
+    }
     ClearBox(node->box);
     if (n > 0) {
         rebuildScratch_.resize(n);
