@@ -927,24 +927,30 @@ void AabbTree::Touch(Node* node) {
 void AabbTree::Update() {
     // Each object's flags, and a moved one's matrix and box, wait on memory: ask for the
     // objects a few items ahead.
+    // The array and its count in locals: the calls for a moved object would otherwise have them
+    // read again for every item.
     constexpr std::int32_t kAhead = 8;
-    for (std::int32_t i = 0; i < itemCount_; ++i) {
-        if (i + kAhead < itemCount_ && items_[i + kAhead].order >= 0) {
-            const CullingObject* ahead = items_[i + kAhead].object;
+    Item* const items = items_;
+    const std::int32_t count = itemCount_;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (i + kAhead < count && items[i + kAhead].order >= 0) {
+            const CullingObject* ahead = items[i + kAhead].object;
             __builtin_prefetch(&ahead->flags);
             __builtin_prefetch(&ahead->matrix[2]);
             __builtin_prefetch(&ahead->localBox.max);
         }
-        Item& item = items_[i];
+        Item& item = items[i];
         if (item.order < 0) continue;
-        if (item.flags != item.object->flags) {
+        CullingObject* const object = item.object;
+        const std::uint32_t flags = object->flags;
+        if (item.flags != flags) {
             int o = 0;
             Touch(NodeOfKey(item.key, &o));
         }
-        item.flags = item.object->flags;
-        if (item.flags & CullingObject::kMoved) {
-            item.box = item.object->WorldBox();
-            item.SetCenter(item.object->WorldCenter());
+        item.flags = flags;
+        if (flags & CullingObject::kMoved) {
+            item.box = object->WorldBox();
+            item.SetCenter(object->WorldCenter());
         }
     }
     SortIfDirty();
