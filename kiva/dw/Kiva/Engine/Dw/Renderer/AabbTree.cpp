@@ -749,8 +749,8 @@ void AabbTree::Rebuild(Node* node) {
     std::int32_t first = 0, last = 0;
     NodeRun(node, &first, &last);
     // One pass over the run takes the live items, clears their moved bits and grows the node's
-    // box; it also finds whether a box with a NaN corner is among them, which the build's box
-    // growth must then skip, as the rebuilt node's box did.
+    // box; it also finds whether any box has a NaN corner: only then must the build's box growth
+    // test for one.
     std::vector<std::int32_t>& indices = rebuildIndices_;
     indices.resize(std::size_t(last - first));
     std::size_t n = 0;
@@ -926,9 +926,8 @@ void AabbTree::Touch(Node* node) {
 
 void AabbTree::Update() {
     // Each object's flags, and a moved one's matrix and box, wait on memory: ask for the
-    // objects a few items ahead.
-    // The array and its count in locals: the calls for a moved object would otherwise have them
-    // read again for every item.
+    // objects a few items ahead. The array and its count stay in locals, which the calls for a
+    // moved object would otherwise have read again for every item.
     constexpr std::int32_t kAhead = 8;
     Item* const items = items_;
     const std::int32_t count = itemCount_;
