@@ -636,32 +636,25 @@ bool AabbTree::Refit(Node* node) {
     return true;
 }
 
+template <bool kMayHoldNaN>
 void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, std::int32_t* scratch,
-                         const Math::Aabb* box) {
-    if (box) {
-        node->box = *box;
-    } else {
-        ClearBox(node->box);
-        BoxAccumulator grown(node->box);
-        for (const std::int32_t* i = first; i < last; ++i) grown.Add(items_[*i].box);
-        grown.Store(node->box);
-    }
+                         const Math::Aabb& box) {
+    node->box = box;
     // Counted in eight 16-bit lanes of a register: a counter in memory per octant would make
     // each item wait on the store of the one before in the same octant.
     __m128i counted = _mm_setzero_si128();
     const OctantSplit split(node->box);
     const int shift = Shift(node->depth);
     const std::uint32_t prefix = node->prefix;
-    std::uint8_t* octants = buildOctants_.data();
-    std::uint32_t flags = 0;
-    for (const std::int32_t* i = first; i < last; ++i) {
-        Item& item = items_[*i];
-        const int o = split.Of(item);
+    // Local copies: the byte stores below could otherwise alias the members, which would then
+    // be read again for every item.
+    std::uint8_t* const octants = buildOctants_.data();
+    Item* const items = items_;
+    const std::int32_t n = std::int32_t(last - first);
+    for (std::int32_t k = 0; k < n; ++k) {
+        const int o = split.Of(items[first[k]]);
         counted = _mm_add_epi16(counted, _mm_load_si128(&kOctantOne[o]));
-        octants[i - first] = std::uint8_t(o);
-        item.key = (std::uint32_t(o) << shift) | prefix;
-        ClearMoved(item);
-        flags |= item.flags;
+        octants[k] = std::uint8_t(o);
     }
     alignas(16) std::uint16_t lanes[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counted);
@@ -675,11 +668,13 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
     }
     std::int32_t fill[8];
     std::copy(start, start + 8, fill);
-    for (const std::int32_t* i = first; i < last; ++i) scratch[fill[octants[i - first]]++] = *i;
-    std::copy(scratch, scratch + (last - first), first);
-    // What the frame's walk would find in the built subtree: every item's flags with the moved
-    // bit cleared, and a node kept for the next walks only for a leaf cell big enough to split.
+    for (std::int32_t k = 0; k < n; ++k) scratch[fill[octants[k]]++] = first[k];
+    std::copy(scratch, scratch + n, first);
+    // What the frame's walk would find in the built subtree: every item's flags (the moved bits
+    // are cleared already), and a node kept for the next walks only for a leaf cell big enough
+    // to split. Only a leaf cell's key is an item's last, so keys are written there alone.
     bool keep = false;
+    std::uint32_t flags = 0;
     for (int o = 0; o < 8; ++o) {
         const std::uint32_t key = (std::uint32_t(o) << shift) | prefix;
         node->children[o] = nullptr;
@@ -688,11 +683,16 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
         // The pool spent, the octant stays a leaf cell.
         if (counts[o] >= 6 && node->depth <= 7)
             child = AllocateNodeLocked(node, key, std::uint8_t(node->depth + 1));
+        std::int32_t* const cell = first + start[o];
         if (!child) {
             keep = keep || (counts[o] >= 7 && node->depth <= 7);
+            for (std::int32_t k = 0; k < counts[o]; ++k) {
+                Item& item = items[cell[k]];
+                item.key = key;
+                flags |= item.flags;
+            }
             // The cell's items share one key: in draw order the built list is the sorted run.
-            std::int32_t* cell = first + start[o];
-            const auto byOrder = [this](std::int32_t a, std::int32_t b) { return items_[a].order < items_[b].order; };
+            const auto byOrder = [items](std::int32_t a, std::int32_t b) { return items[a].order < items[b].order; };
             if (counts[o] > 16) {
                 std::sort(cell, cell + counts[o], byOrder);
             } else {
@@ -715,22 +715,26 @@ void AabbTree::BuildNode(Node* node, std::int32_t* first, std::int32_t* last, st
         {
             __m128 lo = _mm_set1_ps(std::numeric_limits<float>::infinity());
             __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-            bool taken = false;
-            for (const std::int32_t* i = first + start[o], *end = i + counts[o]; i < end; ++i) {
-                const Item& item = items_[*i];
+            bool taken = !kMayHoldNaN;
+            for (const std::int32_t* i = cell, *end = cell + counts[o]; i < end; ++i) {
+                const Item& item = items[*i];
                 const __m128 bl = _mm_load_ps(&item.box.min.x), bh = _mm_load_ps(&item.box.max.x);
-                if ((_mm_movemask_ps(_mm_and_ps(_mm_cmpord_ps(bl, bl), _mm_cmpord_ps(bh, bh))) & 7) != 7) continue;
+                if constexpr (kMayHoldNaN) {
+                    if ((_mm_movemask_ps(_mm_and_ps(_mm_cmpord_ps(bl, bl), _mm_cmpord_ps(bh, bh))) & 7) != 7)
+                        continue;
+                    taken = true;
+                }
                 lo = _mm_min_ps(lo, bl);
                 hi = _mm_max_ps(hi, bh);
-                taken = true;
             }
             if (taken) {
                 _mm_store_ps(&childBox.min.x, lo);
                 _mm_store_ps(&childBox.max.x, hi);
             }
         }
-        BuildNode(child, first + start[o], first + start[o] + counts[o], scratch, &childBox);
+        BuildNode<kMayHoldNaN>(child, cell, cell + counts[o], scratch, childBox);
         keep = keep || child->touched;
+        flags |= child->subtreeFlags;
     }
     node->subtreeFlags = flags;
     node->touched = keep;
@@ -744,18 +748,47 @@ void AabbTree::Rebuild(Node* node) {
     SortIfDirty();
     std::int32_t first = 0, last = 0;
     NodeRun(node, &first, &last);
+    // One pass over the run takes the live items, clears their moved bits and grows the node's
+    // box; it also finds whether any box has a NaN corner: only then must the build's box growth
+    // test for one.
     std::vector<std::int32_t>& indices = rebuildIndices_;
-    indices.clear();
-    for (std::int32_t i = first; i < last; ++i)
-        if (items_[i].order >= 0) {
-            items_[i].key = node->prefix;
-            indices.push_back(i);
+    indices.resize(std::size_t(last - first));
+    std::size_t n = 0;
+    // The box grows from +inf and -inf, which minps (maxps) of the first box taken turn into
+    // that box exactly; it stays empty (NaN) when every box holds a NaN.
+    __m128 lo = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 hi = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+    bool nan = false, taken = false;
+    for (std::int32_t i = first; i < last; ++i) {
+        Item& item = items_[i];
+        if (item.order < 0) continue;
+        ClearMoved(item);
+        const __m128 bl = _mm_load_ps(&item.box.min.x), bh = _mm_load_ps(&item.box.max.x);
+        if ((_mm_movemask_ps(_mm_and_ps(_mm_cmpord_ps(bl, bl), _mm_cmpord_ps(bh, bh))) & 7) == 7) {
+            lo = _mm_min_ps(lo, bl);
+            hi = _mm_max_ps(hi, bh);
+            taken = true;
+        } else {
+            nan = true;
         }
+        indices[n++] = i;
+    }
+    indices.resize(n);
+    Math::Aabb box;
+    ClearBox(box);
+    if (taken) {
+        _mm_store_ps(&box.min.x, lo);
+        _mm_store_ps(&box.max.x, hi);
+    }
     ClearBox(node->box);
-    if (!indices.empty()) {
-        rebuildScratch_.resize(indices.size());
-        buildOctants_.resize(indices.size());
-        BuildNode(node, indices.data(), indices.data() + indices.size(), rebuildScratch_.data(), nullptr);
+    if (n > 0) {
+        rebuildScratch_.resize(n);
+        buildOctants_.resize(n);
+        std::int32_t* const begin = indices.data();
+        if (nan)
+            BuildNode<true>(node, begin, begin + n, rebuildScratch_.data(), box);
+        else
+            BuildNode<false>(node, begin, begin + n, rebuildScratch_.data(), box);
     }
     lock.unlock();
     // The built index list runs in key order, cell by cell, each cell in draw order: when it
@@ -893,25 +926,30 @@ void AabbTree::Touch(Node* node) {
 
 void AabbTree::Update() {
     // Each object's flags, and a moved one's matrix and box, wait on memory: ask for the
-    // objects a few items ahead.
+    // objects a few items ahead. The array and its count stay in locals, which the calls for a
+    // moved object would otherwise have read again for every item.
     constexpr std::int32_t kAhead = 8;
-    for (std::int32_t i = 0; i < itemCount_; ++i) {
-        if (i + kAhead < itemCount_ && items_[i + kAhead].order >= 0) {
-            const CullingObject* ahead = items_[i + kAhead].object;
+    Item* const items = items_;
+    const std::int32_t count = itemCount_;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (i + kAhead < count && items[i + kAhead].order >= 0) {
+            const CullingObject* ahead = items[i + kAhead].object;
             __builtin_prefetch(&ahead->flags);
             __builtin_prefetch(&ahead->matrix[2]);
             __builtin_prefetch(&ahead->localBox.max);
         }
-        Item& item = items_[i];
+        Item& item = items[i];
         if (item.order < 0) continue;
-        if (item.flags != item.object->flags) {
+        CullingObject* const object = item.object;
+        const std::uint32_t flags = object->flags;
+        if (item.flags != flags) {
             int o = 0;
             Touch(NodeOfKey(item.key, &o));
         }
-        item.flags = item.object->flags;
-        if (item.flags & CullingObject::kMoved) {
-            item.box = item.object->WorldBox();
-            item.SetCenter(item.object->WorldCenter());
+        item.flags = flags;
+        if (flags & CullingObject::kMoved) {
+            item.box = object->WorldBox();
+            item.SetCenter(object->WorldCenter());
         }
     }
     SortIfDirty();

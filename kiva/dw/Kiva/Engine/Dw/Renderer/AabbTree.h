@@ -100,11 +100,13 @@ private:
     void SortNodeRun(const Node* node);
     std::uint32_t InsertAt(Node* node, Item& item);
     std::uint32_t FileIn(Node* node, Item& item, bool testFit);
-    // Files the items of indices [first, last) below node; scratch is as long as indices. Under
-    // the pool lock; the built nodes come out with the flags and marks the frame's walk gives;
-    // box, when given, is the box the items grow.
+    // Files the items of indices [first, last) below node, whose box is the box they grow, and
+    // gives each its key; scratch is as long as indices. Under the pool lock; the built nodes come
+    // out with the flags and marks the frame's walk gives. Without kMayHoldNaN no item box has a
+    // NaN corner.
+    template <bool kMayHoldNaN>
     void BuildNode(Node* node, std::int32_t* first, std::int32_t* last, std::int32_t* scratch,
-                   const ::Varn::Kiva::Engine::Math::Aabb* box);
+                   const ::Varn::Kiva::Engine::Math::Aabb& box);
     void Rebuild(Node* node);
     bool Refit(Node* node);
     void Maintain(Node* node);
