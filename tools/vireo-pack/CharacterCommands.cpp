@@ -3,6 +3,8 @@
 #include "TextSource.h"
 #include "JointExpressionCommand.h"
 
+#include <util/lib_gf/Md5.h>
+
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -280,7 +282,7 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
     }
     fixtures::MaterialData data;
     // The names the programs read: the renderer binds a material's parameters to them by name.
-    std::set<std::string> programConstants, programSamplers;
+    std::set<std::string> programConstants, programSamplers, pixelConstants, vertexConstants;
     std::vector<std::pair<const TextLine*, bool>> named;  // constant and sampler lines, sampler or not
     for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
@@ -303,13 +305,22 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
                                               nullptr, nullptr, w[3 + stage].c_str(), stage ? "ps_3_0" : "vs_3_0",
                                               &program.code, &errors))
                     return refuseText(textPath, atLine(line, w[3 + stage] + " of " + source + " does not compile: " + errors));
+                // The renderer shares one program between materials whose programs have one id:
+                // the id is the digest of the compiled code, so only identical programs share.
+                Gf::Md5Context digestContext;
+                Gf::md5Init(&digestContext);
+                Gf::md5Update(&digestContext, program.code.data(), program.code.size());
+                std::uint8_t digest[16];
+                Gf::md5Final(digest, &digestContext);
+                std::memcpy(program.key.data(), digest, sizeof digest);
                 plat::gpu::ShaderConstant constants[256];
                 const std::int32_t n = plat::gpu::readShaderConstants(program.code.data(), std::uint32_t(program.code.size()),
                                                                       constants, 256);
                 for (std::int32_t k = 0; k < n && k < 256; ++k) {
-                    if (constants[k].registerSet != 3)
+                    if (constants[k].registerSet != 3) {
                         programConstants.insert(constants[k].name);
-                    else if (stage)
+                        (stage ? pixelConstants : vertexConstants).insert(constants[k].name);
+                    } else if (stage)
                         programSamplers.insert(constants[k].name);
                 }
                 data.programs.push_back(program);
@@ -358,6 +369,10 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
         if (!sampler && !programConstants.count(name))
             return refuseText(textPath, atLine(*line, "no program reads a constant named " + name));
     }
+    // A constant's first record byte is the stage it goes to (0 vertex, 1 pixel): the renderer
+    // sets it only in programs of that stage, so one only a pixel program reads is a pixel one.
+    for (fixtures::Parameter& c : data.constants)
+        c.kind = pixelConstants.count(c.name) && !vertexConstants.count(c.name) ? 1 : 0;
     const Bytes bytes = fixtures::WriteMaterialData(data);
     const std::string why = checkMaterial(bytes.data(), std::uint32_t(bytes.size()));
     if (!why.empty()) return refuseText(textPath, "the material reader refuses the result: " + why);
