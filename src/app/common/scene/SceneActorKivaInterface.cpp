@@ -323,7 +323,9 @@ bool SceneKivaActor::boundCharaSpec(SO::Actor* actor, ::FixedName* spec) {
 
 SceneKivaActor::ResourceNode* SceneKivaActor::FindResource(std::uint32_t kind, const ::FixedName& name) {
     if (ResourceNode* node = Actor::FindResource(kind, name)) return node;
-    if (GetKind() == kKindBackground || !gActorResourceRequest) return nullptr;
+    // Only an actor with a character goes on: for one without, the resource manager would
+    // come back to this lookup.
+    if (GetKind() == kKindBackground || !gActorResourceRequest || !boundCharaSpec(this, nullptr)) return nullptr;
     return gActorResourceRequest(this, kind, name);
 }
 
