@@ -3,6 +3,8 @@
 #include "TextSource.h"
 #include "JointExpressionCommand.h"
 
+#include <util/lib_gf/Md5.h>
+
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -327,6 +329,14 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
                                               nullptr, nullptr, w[3 + stage].c_str(), stage ? "ps_3_0" : "vs_3_0",
                                               &program.code, &errors))
                     return refuseText(textPath, atLine(line, w[3 + stage] + " of " + source + " does not compile: " + errors));
+                // The renderer shares one program between materials whose programs have one id:
+                // the id is the digest of the compiled code, so only identical programs share.
+                Gf::Md5Context digestContext;
+                Gf::md5Init(&digestContext);
+                Gf::md5Update(&digestContext, program.code.data(), program.code.size());
+                std::uint8_t digest[16];
+                Gf::md5Final(digest, &digestContext);
+                std::memcpy(program.key.data(), digest, sizeof digest);
                 plat::gpu::ShaderConstant constants[256];
                 const std::int32_t n = plat::gpu::readShaderConstants(program.code.data(), std::uint32_t(program.code.size()),
                                                                       constants, 256);
@@ -337,13 +347,6 @@ int materialCommand(const char* textPath, const char* outPath, const std::vector
                         programSamplers.insert(constants[k].name);
                 }
                 program.flags = driverFlags(stage, constants, n < 256 ? n : 256);
-                // The renderer shares one shader among every program of the same key, so the key
-                // is the code's digest: equal programs share, different ones never do.
-                std::uint8_t digest[16];
-                Gf::Md5 md5;
-                md5.update(program.code.data(), program.code.size());
-                md5.final(digest);
-                std::memcpy(program.key.data(), digest, sizeof digest);
                 data.programs.push_back(program);
             }
         } else if (w[0] == "flags") {

@@ -20,13 +20,27 @@ Bytes Text(const std::string& text) {
     return b;
 }
 
+// Positions; a skinned mesh's vertices also carry the palette slot they follow (the index of
+// the envelope that lists them, as TEXCOORD6) and its weight (TEXCOORD7), four of each, where
+// the renderer's skinned programs read them. A vertex no envelope lists follows slot 0.
 Stream Positions(const ModelMesh& mesh) {
     Stream s;
+    const bool skinned = !mesh.envelopes.empty();
     s.elements = {{0, 1, 3, 0, 0}};
+    if (skinned) s.elements.push_back({12, 1, 4, 14, 0}), s.elements.push_back({28, 1, 4, 15, 0});
     s.count = std::uint32_t(mesh.positions.size());
-    s.stride = 12;
-    for (const auto& p : mesh.positions)
-        for (float f : p) PutF32(s.data, f);
+    s.stride = skinned ? 44 : 12;
+    std::vector<float> slots(mesh.positions.size(), 0.0f);
+    std::vector<bool> listed(mesh.positions.size(), false);
+    for (std::size_t e = 0; e < mesh.envelopes.size(); ++e)
+        for (std::uint16_t v : mesh.envelopes[e].members)
+            if (v < slots.size() && !listed[v]) slots[v] = float(e), listed[v] = true;
+    for (std::size_t v = 0; v < mesh.positions.size(); ++v) {
+        for (float f : mesh.positions[v]) PutF32(s.data, f);
+        if (!skinned) continue;
+        for (float f : {slots[v], 0.0f, 0.0f, 0.0f}) PutF32(s.data, f);
+        for (float f : {1.0f, 0.0f, 0.0f, 0.0f}) PutF32(s.data, f);
+    }
     return s;
 }
 

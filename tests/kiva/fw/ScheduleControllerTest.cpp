@@ -423,6 +423,7 @@ public:
         calls.push_back("play " + std::to_string(layer) + " " + std::to_string(priority));
     }
     void StopLayer(std::int32_t layer) override { calls.push_back("stop " + std::to_string(layer)); }
+    void RemoveLayer(std::int32_t layer) override { calls.push_back("remove " + std::to_string(layer)); }
     std::int32_t GetRootMode() override { return 1; }
     bool IsRootMotionAdvance() override { return true; }
 
@@ -593,6 +594,59 @@ cuttest::Bytes NestingSchedule(const char* kind, const std::vector<std::pair<std
         spec.resourceIds.push_back({clips[k].second, SG::Resource::MakeTypeCode(motion ? "mcb" : "acb")});
     }
     return cuttest::WriteLightSchedule(spec);
+}
+
+// The actor's own resources answer a motion schedule's motion: the schedule loads it into the
+// actor's motion controller when it is made and takes it out again when it goes.
+class MotionHoldingActor final : public kivatest::NullActor {
+public:
+    IS::IMotionController* GetMotionController() override { return &motions; }
+    ResourceNode* FindResource(std::uint32_t kind, const ::FixedName& name) override {
+        lookups.push_back(std::string(name.c_str()) + (kind == Eng::Dw::SceneGraph::Resource::MakeTypeCode("mtb") ? " mtb" : " ?"));
+        return std::string(name.c_str()) == "walk_m" ? motion : nullptr;
+    }
+    MotionJournal motions;
+    ResourceNode* motion = nullptr;
+    std::vector<std::string> lookups;
+};
+
+TEST(ScheduleControllerNodes, AMotionScheduleLoadsItsMotionFromTheActorsResources) {
+    namespace SG = Eng::Dw::SceneGraph;
+    memtest::SeparateHeap heap{1 << 20};
+    Eng::Memory::Alternative::SetResourceSeparateHeap(heap.Get());
+    const Eng::EngineLogFunction saved = Eng::engineLogCallback;
+    Eng::engineLogCallback = &Quiet;
+    ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
+    {
+        cuttest::LightSpec spec;
+        spec.actors = {cuttest::MotionRecord(0, 0, 1), cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 1}})};
+        spec.blocks[0].length = 60 * C::kScheduleTicksPerFrame;
+        spec.resourceIds = {{"walk_m", SG::Resource::MakeTypeCode("mtb")}};
+        const cuttest::Bytes image = cuttest::WriteLightSchedule(spec);
+        S::CutSceneResourceNodeFactory factory;
+        std::uint32_t type = SG::Resource::MakeTypeCode("mcb");
+        SG::ReferencePtr<SG::Resource::ResourceNode> node;
+        factory.CreateNodeFromMemory(node, &type, "walk", image.data(), std::uint32_t(image.size()), 0);
+        ASSERT_TRUE(node);
+        for (const bool holds : {true, false}) {
+            SCOPED_TRACE(holds ? "the actor holds the motion" : "the actor holds no motion");
+            MotionHoldingActor actor;
+            actor.motion = holds ? node.Get() : nullptr;
+            C::ScheduleController controller(&actor);
+            auto* schedule = static_cast<C::MccObject*>(controller.CreateSchedule(node.Get()));
+            ASSERT_NE(schedule, nullptr);
+            ASSERT_FALSE(actor.lookups.empty());
+            EXPECT_EQ(actor.lookups.front(), "walk_m mtb");
+            EXPECT_EQ(schedule->GetMotionLayer(), holds ? 4 : -1);
+            schedule->SetState(1);
+            controller.RemoveAllSchedules();
+            EXPECT_EQ(actor.motions.calls, holds ? (std::vector<std::string>{"play 4 0", "remove 4"})
+                                                 : std::vector<std::string>{});
+        }
+    }
+    C::ReleaseScheduleSingletons();
+    Eng::engineLogCallback = saved;
+    Eng::Memory::Alternative::SetResourceSeparateHeap(nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -90,6 +91,44 @@ TEST(SchedulerManager, RegistersTheEngineClassesByName) {
     EXPECT_EQ(manager.GetSchedulerParameter(), nullptr);
     manager.clipCapacity = 0;
     EXPECT_FALSE(manager.IsConfigured());
+    Cut::CutScenePlayer::CutScenePlayer::DestroyInstance();
+}
+
+// The actors' own schedules build with the registries the manager filled, and reach the world
+// and pack inquiry it was given; after Finalize they hold none of it.
+TEST(SchedulerManager, TheScheduleControllersBuildWithTheRegistriesItFills) {
+    namespace C = Varn::Kiva::Engine::Fw::SceneObject::Controllers;
+    Cut::CutScenePlayer::CutScenePlayer::DestroyInstance();
+    // Registries the module made on its own before go: one pair serves every schedule.
+    ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
+    {
+        Sched::SchedulerManager manager;
+        manager.actorCapacity = 128;
+        manager.clipCapacity = 1024;
+        ASSERT_TRUE(manager.Initialize(nullptr, nullptr));
+        Cut::Scheduler::SchedulerParameter* parameter = manager.GetSchedulerParameter();
+        ASSERT_NE(parameter, nullptr);
+        EXPECT_EQ(C::GetScheduleParameter(), parameter);
+        EXPECT_EQ(C::GetScheduleActorFactory(), &parameter->GetActorFactory());
+        EXPECT_EQ(C::GetScheduleClipFactory(), &parameter->GetClipFactory());
+        ASSERT_NE(C::GetScheduleActorFactory(), nullptr);
+        EXPECT_NE(C::GetScheduleActorFactory()->Find("MotionCommand"), nullptr);
+        EXPECT_NE(C::GetScheduleClipFactory()->Find("MotionCommandClip"), nullptr);
+        // A second set-up replaces the parameter and the controllers follow.
+        ASSERT_TRUE(manager.RegisterSceneObjectClasses(nullptr, nullptr));
+        EXPECT_EQ(C::GetScheduleParameter(), manager.GetSchedulerParameter());
+        EXPECT_EQ(C::GetScheduleClipFactory(), &manager.GetSchedulerParameter()->GetClipFactory());
+        manager.Finalize();
+        EXPECT_EQ(C::GetScheduleParameter(), nullptr);
+        EXPECT_EQ(C::GetScheduleActorFactory(), nullptr);
+        EXPECT_EQ(C::GetScheduleClipFactory(), nullptr);
+        // Set up again, then destroyed without Finalize: the controllers let go as well.
+        ASSERT_TRUE(manager.Initialize(nullptr, nullptr));
+        EXPECT_NE(C::GetScheduleClipFactory(), nullptr);
+    }
+    EXPECT_EQ(C::GetScheduleParameter(), nullptr);
+    EXPECT_EQ(C::GetScheduleClipFactory(), nullptr);
+    C::ReleaseScheduleSingletons();
     Cut::CutScenePlayer::CutScenePlayer::DestroyInstance();
 }
 

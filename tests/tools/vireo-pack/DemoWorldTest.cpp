@@ -2,6 +2,10 @@
 // controller, then the demo character read through the character loader's model read into the
 // world's resource graph, made a drawable, and its idle motion played on its skeleton; and a
 // sound of the demo bank played into the audio rig's capture.
+#include <Kiva/Engine/Dw/Renderer/MatrixCollector.h>
+#include <Kiva/Engine/Dw/Renderer/MeshStream.h>
+#include <Kiva/Engine/Dw/Renderer/Mesh.h>
+#include <Kiva/Engine/Dw/Renderer/ShaderHandle.h>
 #include <gtest/gtest.h>
 #include <fstream>
 #include <iterator>
@@ -317,6 +321,16 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     ASSERT_EQ(1, constants->count);
     EXPECT_NE(0u, constants->entries[0]) << "c001_tint reaches no constant of the pixel program";
     EXPECT_NE(0u, character->flags & R::SHManager::kShLitFlag) << "the body is lit by the probes";
+    // Each program has an id of its own (programs of equal ids are one program to the renderer).
+    const R::MaterialInstanceNode::ConstantParameterContext* vertexConstants = material->GetVertexContext(0);
+    ASSERT_NE(nullptr, vertexConstants);
+    const auto* vertexProgram = static_cast<const R::VertexShader*>(vertexConstants->program);
+    const auto* pixelProgram = static_cast<const R::PixelShader*>(constants->program);
+    ASSERT_TRUE(vertexProgram && pixelProgram);
+    const R::ShaderIdentity none{};
+    EXPECT_NE(none, vertexProgram->identity);
+    EXPECT_NE(none, pixelProgram->identity);
+    EXPECT_NE(0, std::memcmp(vertexProgram->identity.id, pixelProgram->identity.id, sizeof vertexProgram->identity.id));
     ASSERT_NE(nullptr, character->GetSkeleton());
     SG::Skeleton* bones = character->GetSkeleton()->GetSkeleton();
     ASSERT_NE(nullptr, bones);
@@ -350,6 +364,37 @@ TEST_F(DemoWorld, TheCharacterLoadsThroughTheCharacterLoaderAndPlaysItsIdleMotio
     EXPECT_NEAR(0.94f, lowest, 1e-4f);
     EXPECT_NEAR(0.95f - 0.01f * 15 / 30, heights[15], 1e-4f) << "keys are joined by straight pieces";
     EXPECT_GT(std::fabs(bones->GetPose(chest)->rotation.x), 0.0f) << "the chest breathes";
+
+    // The skin follows the pose: each vertex names the palette slot of its box's joint (the
+    // joints and weights beside its position, where skinned programs read them), and the
+    // slot's skinning matrix of the posed skeleton brings the hands down from the bound pose,
+    // arms straight out, to her sides.
+    const R::MeshDrawTag* tag = character->GetInstance(0)->GetDrawTag(0);
+    ASSERT_NE(nullptr, tag->mesh);
+    std::vector<std::uint32_t> semantics;
+    for (const auto& entry : tag->mesh->streams.entries)
+        for (const R::StreamElementRecord& r : entry.list->elements) semantics.push_back(r.semantic);
+    EXPECT_NE(semantics.end(), std::find(semantics.begin(), semantics.end(), 14u)) << "no joints (TEXCOORD6)";
+    EXPECT_NE(semantics.end(), std::find(semantics.begin(), semantics.end(), 15u)) << "no weights (TEXCOORD7)";
+    const R::MatrixCollector* palette = character->GetInstance(0)->GetSkinMatrices(0);
+    ASSERT_NE(nullptr, palette);
+    ASSERT_EQ(std::int32_t(tag->mesh->envelopes.size()), palette->GetCount());
+    for (const char* joint : {"l_hand", "r_hand"}) {
+        SCOPED_TRACE(joint);
+        std::int32_t slot = -1;
+        for (std::size_t e = 0; e < tag->mesh->envelopes.size(); ++e)
+            if (std::string(tag->mesh->envelopes[e].jointName ? tag->mesh->envelopes[e].jointName : "") == joint)
+                slot = std::int32_t(e);
+        ASSERT_GE(slot, 0);
+        ASSERT_NE(nullptr, palette->GetMatrices()[slot]);
+        const Engine::Math::Matrix44& skin = palette->GetMatrices()[slot]->skinning;
+        // The hand box's centre in the bound pose (c001.model.txt), skinned by rows 0-2.
+        const float x = joint[0] == 'l' ? 0.76f : -0.76f, y = 1.45f, z = 0.0f;
+        const float skinnedY = skin[1][0] * x + skin[1][1] * y + skin[1][2] * z + skin[1][3];
+        const float skinnedX = skin[0][0] * x + skin[0][1] * y + skin[0][2] * z + skin[0][3];
+        EXPECT_LT(skinnedY, 1.0f) << "the hand stays up at shoulder height";
+        EXPECT_LT(std::fabs(skinnedX), 0.4f) << "the hand stays out to the side";
+    }
     EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
     EXPECT_EQ(std::string::npos, debugOutput.Text().find("ChrLoader:")) << debugOutput.Text();
     controller.RemoveLayer(layer);

@@ -1,7 +1,8 @@
 // Writes model data ("wrb", version 34) from parts of meshes, following the chunk layout in
 // kiva/dw/Kiva/Engine/Dw/Renderer/Formats/chunks.txt and stream.txt: ROOT { MDLC { HEAD,
 // MDL... }, MICT { MINS... } }. Each mesh has a 16-bit index stream and a float position
-// stream; its envelopes name the joints its vertices follow. Built on the chunk and stream
+// stream; its envelopes name the joints its vertices follow, and a mesh with envelopes gives
+// each vertex its envelope's palette slot and weight in the same stream. Built on the chunk and stream
 // writers.
 #pragma once
 #include <array>

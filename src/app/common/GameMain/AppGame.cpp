@@ -1,4 +1,6 @@
 #include "AppGame.h"
+
+#include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 #include "GameScene.h"
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
@@ -292,6 +294,11 @@ AppGame::~AppGame() {
         }
         MutexEx::destroy(&physicsLock_);
         MutexEx::destroy(&appLock_);
+    }
+    if (schedulerManager_) {
+        schedulerManager_->Finalize();
+        delete schedulerManager_;
+        schedulerManager_ = nullptr;
     }
     delete autoSaveDataCreator_;
     delete debugSaveDataCreator_;

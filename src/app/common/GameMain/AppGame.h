@@ -30,6 +30,9 @@ class FontTextureSource;
 namespace Varn::Kiva::Engine::Fw::Framework::Movie {
 class IPlayer;
 }
+namespace Varn::Kiva::Engine::Fw::Framework::Scheduler {
+class SchedulerManager;
+}
 
 namespace vireo {
 namespace effect {
@@ -453,6 +456,9 @@ public:
     loader::ResourceManager* GetResourceManager() const { return resourceManager_; }
     // Made on the main thread by the resident initialiser; null before.
     main::MainStateMachine* GetMainStateMachine() const { return mainStateMachine_; }
+    Varn::Kiva::Engine::Fw::Framework::Scheduler::SchedulerManager* GetSchedulerManager() const {
+        return schedulerManager_;
+    }
     // The orderly shutdown's last step, on "GameInitializer": terminates the services, then
     // sets FLAG_TERMINATE_END (after which the next frame quits). Runs its work at most once.
     void terminateAsync();
@@ -600,6 +606,8 @@ private:
     cinema::CinemaController* cinemaController_ = nullptr;
     battle::BattleInterface* battleInterface_ = nullptr;
     main::MainStateMachine* mainStateMachine_ = nullptr;
+    // The cutscene classes' registries, the cutscene player's and the scene objects' schedules'.
+    Varn::Kiva::Engine::Fw::Framework::Scheduler::SchedulerManager* schedulerManager_ = nullptr;
     trophy::TrophyCore* trophyCore_ = nullptr;
     void* patchLists_[2] = {};
     void* movieLists_[3] = {};

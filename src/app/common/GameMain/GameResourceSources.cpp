@@ -5,6 +5,7 @@
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
 
 namespace vireo {
 
@@ -23,6 +24,15 @@ loader::ResourceNode* GameResourceSources::actionResource(std::int32_t kind, con
     loader::ActionLoader* actions = game_ ? game_->GetActionLoader() : nullptr;
     FixedName found = name;
     return actions ? actions->findActionResource(kind, &found, spec, secondSpec, false) : nullptr;
+}
+
+bool GameResourceSources::actorCharacter(Varn::Kiva::Engine::Fw::SceneObject::Actor* actor, FixedName* spec,
+                                         FixedName* secondSpec) {
+    FixedName own{};
+    if (!scene::SceneKivaActor::boundCharaSpec(actor, &own) || own.isEmpty()) return false;
+    if (spec) *spec = own;
+    if (secondSpec) *secondSpec = FixedName{};
+    return true;
 }
 
 }  // namespace vireo

@@ -15,6 +15,9 @@ public:
     loader::ResourceNode* cutscenePacked(std::int32_t kind, const FixedName& name) override;
     loader::ResourceNode* actionResource(std::int32_t kind, const FixedName& name, const FixedName& spec,
                                          const FixedName& secondSpec) override;
+    // An engine actor bound by a scene actor's action part has that part's character spec.
+    bool actorCharacter(Varn::Kiva::Engine::Fw::SceneObject::Actor* actor, FixedName* spec,
+                        FixedName* secondSpec) override;
 
 private:
     AppGame* game_;

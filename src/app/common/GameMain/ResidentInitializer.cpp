@@ -98,6 +98,8 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaMovie.h>
 #include <app/common/cinema/cutclip/VireoFootLandClip.h>
+#include <app/common/scene/SceneActorKivaInterface.h>
+#include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 #include <Kiva/Engine/Fw/Framework/Movie/Player.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include "GameCinemaServices.h"
@@ -325,6 +327,12 @@ loader::ResourceNode* findPlayerSchedule(std::int32_t kind, const FixedName& id,
     return gPlayerActionLoader->findActionResource(kind, &name, charaSpec, wspecId, false);
 }
 
+loader::ResourceNode* findGameActorResource(Varn::Kiva::Engine::Fw::SceneObject::Actor* actor, std::uint32_t type,
+                                            const FixedName& name) {
+    loader::ResourceManager* resources = loader::getResourceManager();
+    return resources ? resources->findActorResource(name, type, actor) : nullptr;
+}
+
 // The face of an actor's part samples its spec's "f_facialparam" from the action packs.
 const Varn::Kiva::Engine::Dw::Animation::IMotionCurveContainer* findPlayerFacialCurves(
     scene::SceneActorActionPlayer* part) {
@@ -437,8 +445,7 @@ std::uintptr_t registerActionClipsOnMain(std::uintptr_t, std::uintptr_t, std::ui
 }
 
 std::uintptr_t createMainThreadServices(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {
-    // The load viewer, the cutscene scheduler and the main state machine join here once
-    // their subsystems exist.
+    // The load viewer joins here once its subsystem exists.
     reinterpret_cast<AppGame*>(game)->MarkMainThreadServices();
     return 0;
 }
@@ -459,6 +466,16 @@ private:
 
 void AppGame::MarkMainThreadServices() {
     flags_.fetch_or(kFlagMainServices);
+    // The cutscene classes, for the cutscene player and for every actor's own motion and
+    // action schedules, registered over the world and the resource manager's pack inquiry.
+    if (!schedulerManager_) {
+        schedulerManager_ = new (Varn::Kiva::Engine::Memory::MakeTag("Vireo.GameMain"))
+            Varn::Kiva::Engine::Fw::Framework::Scheduler::SchedulerManager();
+        schedulerManager_->storage = nullptr;
+        schedulerManager_->actorCapacity = 128;
+        schedulerManager_->clipCapacity = 1024;
+        schedulerManager_->Initialize(GetWorld(), resourceManager_ ? resourceManager_->inquiry() : nullptr);
+    }
     if (!mainStateMachine_) {
         mainStateMachine_ = new main::MainStateMachine();
         main::MainStateHooks hooks;
@@ -687,6 +704,9 @@ void AppGame::ResidentInitialize() {
         gPlayerActionLoader = actionLoader_;
         scene::ActionPlayerServices playerServices = scene::actionPlayerServices();
         playerServices.findSchedule = &findPlayerSchedule;
+        // What a character's engine actor does not hold itself (its schedules' motions) comes
+        // from the resource manager, out of the character's action packs.
+        scene::setActorResourceRequest(&findGameActorResource);
         gPlayerChrLoader = chrLoader_;
         playerServices.findModelResource = &findPlayerModel;
         playerServices.isSpecLoaded = &isPlayerSpecLoaded;
@@ -1059,6 +1079,11 @@ void AppGame::releaseResidentServices() {
     zone::closeResidentZonePackages();
     delete mainStateMachine_;
     mainStateMachine_ = nullptr;
+    if (schedulerManager_) {
+        schedulerManager_->Finalize();
+        delete schedulerManager_;
+        schedulerManager_ = nullptr;
+    }
     if (loaderNames_) {
         UnregisterSerializer(loaderNames_);
         delete loaderNames_;
@@ -1096,6 +1121,7 @@ void AppGame::releaseResidentServices() {
     sceneSweep_ = nullptr;
     if (chrLoader_) chrLoader_->setActionLoader(nullptr);
     gPlayerActionLoader = nullptr;
+    scene::setActorResourceRequest(nullptr);
     delete actionLoader_;
     actionLoader_ = nullptr;
     delete bgAnimLoader_;

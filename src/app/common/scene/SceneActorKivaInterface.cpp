@@ -310,6 +310,27 @@ SO::VfxActor* SceneKivaActor::CreateVfxActor() {
     return gameVfxActor_;
 }
 
+namespace {
+ActorResourceRequest gActorResourceRequest = nullptr;
+}  // namespace
+
+void setActorResourceRequest(ActorResourceRequest request) { gActorResourceRequest = request; }
+
+bool SceneKivaActor::boundCharaSpec(SO::Actor* actor, ::FixedName* spec) {
+    const auto* data = actor ? reinterpret_cast<const ActorUserData*>(actor->GetUserData()) : nullptr;
+    if (!data || !data->player) return false;
+    if (spec) *spec = data->player->charaSpec();
+    return true;
+}
+
+SceneKivaActor::ResourceNode* SceneKivaActor::FindResource(std::uint32_t kind, const ::FixedName& name) {
+    if (ResourceNode* node = Actor::FindResource(kind, name)) return node;
+    // Only an actor with a character goes on: for one without, the resource manager would
+    // come back to this lookup.
+    if (GetKind() == kKindBackground || !gActorResourceRequest || !boundCharaSpec(this, nullptr)) return nullptr;
+    return gActorResourceRequest(this, kind, name);
+}
+
 SceneActor* SceneKivaActor::getOwnerSceneActor(SO::Actor* actor) {
     if (!actor) return nullptr;
     const auto* data = reinterpret_cast<const ActorUserData*>(actor->GetUserData());
@@ -414,9 +435,10 @@ std::uintptr_t SceneKivaActor::requestResource(std::uint32_t tag, const char* na
         detail::logAbsentOnce("the background layout instance's resource request");
         return 0;
     }
-    detail::logAbsentOnce("the resource manager's request from an engine actor");
+    ResourceNode* node = nullptr;
+    if (gActorResourceRequest && name) node = gActorResourceRequest(this, tag, ::FixedName::fromText(name));
     setLastRequestName(name);
-    return 0;
+    return reinterpret_cast<std::uintptr_t>(node);
 }
 
 void SceneKivaActor::setLastRequestName(const char* name) {

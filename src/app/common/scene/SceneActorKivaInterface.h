@@ -91,6 +91,12 @@ class SceneKivaActorContainer;
 // The game's engine actor: the action player's per-frame hooks, the early update task, the
 // draw layer and update rows chosen when the drawable is made, the special background actor
 // and the sounds bound to its joints.
+// The game's resource manager's answer for a resource an engine actor asks for by type and
+// name (its character's action packs); installed by the game, null when there is none.
+using ActorResourceRequest = Varn::Kiva::Engine::Fw::SceneObject::Actor::ResourceNode* (*)(
+    Varn::Kiva::Engine::Fw::SceneObject::Actor* actor, std::uint32_t type, const ::FixedName& name);
+void setActorResourceRequest(ActorResourceRequest request);
+
 class SceneKivaActor : public Varn::Kiva::Engine::Fw::SceneObject::Actor, public IBoundSeOwner {
 public:
     using Hook = std::int32_t (*)(SceneKivaActor* actor, std::int32_t* ticks);
@@ -109,9 +115,15 @@ public:
 
     // The owner scene actor of an engine actor bound by an action player; null otherwise.
     static SceneActor* getOwnerSceneActor(Varn::Kiva::Engine::Fw::SceneObject::Actor* actor);
+    // The character spec of the action part that bound an engine actor; false for an actor no
+    // part bound (no game character data).
+    static bool boundCharaSpec(Varn::Kiva::Engine::Fw::SceneObject::Actor* actor, ::FixedName* spec);
     // At most one background actor of the listed maps; null when none.
     static SceneKivaActor* specialBackground();
 
+    // The engine's own references first; what they do not hold a character actor asks the
+    // game's resource manager for (its schedules' motions live in its action packs).
+    ResourceNode* FindResource(std::uint32_t kind, const ::FixedName& name) override;
     bool CreateModel(ResourceNode* root, bool withPhysics, bool withIK) override;
     using Actor::CreateModel;
     void DeleteModel() override;

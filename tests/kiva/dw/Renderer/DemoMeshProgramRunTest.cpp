@@ -2,6 +2,7 @@
 // projection where MeshDrawTag writes it, and a ground below the eye must land in the lower
 // half of the picture.
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Dw/Renderer/MatrixCollector.h>
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 #include <gtest/gtest.h>
 #include <plat/gpu/Gpu.h>
@@ -19,6 +20,7 @@
 
 namespace {
 
+using Varn::Kiva::Engine::Dw::Renderer::MatrixCollector;
 using Varn::Kiva::Engine::Dw::Renderer::MeshDrawTag;
 namespace M = Varn::Kiva::Engine::Math;
 
@@ -46,11 +48,17 @@ TEST_P(DemoMeshProgramTest, ReadsTheMeshDrawsTransformRegisters) {
     const std::int32_t n = plat::gpu::readShaderConstants(blob.data(), std::uint32_t(blob.size()), constants, 16);
     ASSERT_GE(n, 1);
     // Every float constant the vertex program reads lies in the rows the mesh draw sets: the
-    // world matrix, world x view x projection or the view's transposed inverse.
+    // world matrix, world x view x projection or the view's transposed inverse, or a skinned
+    // program's joint palette.
     bool found = false;
     for (std::int32_t i = 0; i < n; ++i) {
         if (constants[i].registerSet != 2) continue;
         const std::uint32_t at = constants[i].registerIndex;
+        if (at == MatrixCollector::kPaletteRegister) {
+            EXPECT_LE(constants[i].registerCount, std::uint32_t(3 * MatrixCollector::kMaxPaletteMatrices))
+                << constants[i].name;
+            continue;
+        }
         EXPECT_TRUE(at == std::uint32_t(MeshDrawTag::kWorldViewProjection) || at == std::uint32_t(MeshDrawTag::kWorld) ||
                     at == std::uint32_t(MeshDrawTag::kViewInverseTranspose))
             << constants[i].name;
@@ -107,6 +115,55 @@ TEST_P(DemoMeshProgramTest, GroundBelowTheEyeLandsInTheLowerHalf) {
 INSTANTIATE_TEST_SUITE_P(Demo, DemoMeshProgramTest,
                          ::testing::Values(DemoProgram{"map/b000.hlsl", "GroundVS"},
                                            DemoProgram{"chr/c001_body.hlsl", "BodyVS"}));
+
+// The character's program skins while the draw's switch says so: each vertex follows the
+// palette slot it names (rows 0-2 of the slot's matrix from the palette register on) by its
+// weight; with the switch off the palette is not read. Slot 1 moves the triangle down by one.
+TEST(DemoBodyProgram, FollowsThePaletteSlotOfEachVertexWhileSkinning) {
+    std::string errors;
+    const std::vector<std::uint8_t> blob =
+        kiva_test::CompileProgram(ReadDemo("chr/c001_body.hlsl"), "BodyVS", "vs_3_0", &errors);
+    ASSERT_FALSE(blob.empty()) << errors;
+    plat::gpu::ShaderConstant constants[16];
+    const std::int32_t n = plat::gpu::readShaderConstants(blob.data(), std::uint32_t(blob.size()), constants, 16);
+    std::string rowsName, paletteName, switchName;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (constants[i].registerSet == 2 && constants[i].registerIndex == MeshDrawTag::kWorldViewProjection)
+            rowsName = constants[i].name;
+        if (constants[i].registerSet == 2 && constants[i].registerIndex == MatrixCollector::kPaletteRegister)
+            paletteName = constants[i].name;
+        if (constants[i].registerSet == 0 && constants[i].registerIndex == 0) switchName = constants[i].name;
+    }
+    ASSERT_FALSE(rowsName.empty());
+    ASSERT_FALSE(paletteName.empty()) << "the program reads no joint palette";
+    ASSERT_FALSE(switchName.empty()) << "the program reads no skinning switch";
+    std::vector<float> palette(4 * 3 * MatrixCollector::kMaxPaletteMatrices, 0.0f);
+    const float identity[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    const float down[12] = {1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 1, 0};
+    std::copy(identity, identity + 12, palette.begin());
+    std::copy(down, down + 12, palette.begin() + 12);
+    for (const bool skinning : {false, true}) {
+        SCOPED_TRACE(skinning ? "skinning" : "rigid");
+        kiva_test::ProgramRun run;
+        run.vertexBlob = blob;
+        run.uniforms[rowsName] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        run.uniforms[paletteName] = palette;
+        run.uniforms[switchName] = {skinning ? 1.0f : 0.0f};
+        run.attributes["position"] = {{-0.8f, 0.2f, 0.5f, 1}, {0.8f, 0.2f, 0.5f, 1}, {0, 0.8f, 0.5f, 1}};
+        run.attributes["joints"] = {{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}};
+        run.attributes["weights"] = {{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}};
+        run.width = 32;
+        run.height = 32;
+        const kiva_test::ProgramResult result = kiva_test::RunProgram(run);
+        ASSERT_TRUE(result.ok) << result.error;
+        std::uint32_t upper = 0, lower = 0;
+        for (std::uint32_t y = 0; y < result.height; ++y)
+            for (std::uint32_t x = 0; x < result.width; ++x)
+                if (result.Depth(x, y) < 1.0f) (y < result.height / 2 ? upper : lower) += 1;
+        EXPECT_EQ(skinning ? upper : lower, 0u);
+        EXPECT_GT(skinning ? lower : upper, 20u);
+    }
+}
 
 // The sampler and constant names of a demo material text ("sampler NAME", "constant NAME x y z w").
 using Float4Texel = std::array<float, 4>;

@@ -1,11 +1,15 @@
-// The demo character's programs: positions through world x view x projection, the skin
-// texture tinted, lit by the renderer's probe light, ambient colour and directional lights.
+// The demo character's programs: positions skinned by the joint palette while the draw says
+// the mesh is skinned, then through world x view x projection; the skin texture tinted, lit by
+// the renderer's probe light, ambient colour and directional lights.
 // The renderer's mesh draws set the world matrix in c0-c3, world x view x projection in
-// c8-c11, a row a register, and the transposed inverse of the view in c16-c18 (the eye's
-// position in their w).
+// c8-c11, a row a register, the transposed inverse of the view in c16-c18 (the eye's
+// position in their w), rows 0-2 of each palette slot's skinning matrix from c21 on and the
+// skinning switch in b0.
 float4 s_worldRows[4] : register(c0);
 float4 s_worldViewProjectionRows[4] : register(c8);
 float4 s_viewInverseTransposeRows[3] : register(c16);
+float4 s_jointMatrices[144] : register(c21);
+bool s_skinning : register(b0);
 float4 c001_tint;
 sampler2D c001_skin;
 // Written by the renderer's pixel-light driver before each draw: the tone curve the scene
@@ -37,13 +41,23 @@ struct VertexOut {
     float3 toEye : TEXCOORD2;
 };
 
-VertexOut BodyVS(float3 position : POSITION) {
+VertexOut BodyVS(float3 position : POSITION, float4 joints : TEXCOORD6, float4 weights : TEXCOORD7) {
+    float3 p = position;
+    if (s_skinning) {
+        float4 rows[3] = {float4(0, 0, 0, 0), float4(0, 0, 0, 0), float4(0, 0, 0, 0)};
+        for (int k = 0; k < 4; ++k) {
+            int joint = (int)joints[k];
+            for (int r = 0; r < 3; ++r) rows[r] += weights[k] * s_jointMatrices[3 * joint + r];
+        }
+        float4 p1 = float4(p, 1.0);
+        p = float3(dot(rows[0], p1), dot(rows[1], p1), dot(rows[2], p1));
+    }
     VertexOut o;
-    o.position = position.x * s_worldViewProjectionRows[0] + position.y * s_worldViewProjectionRows[1] +
-                 position.z * s_worldViewProjectionRows[2] + s_worldViewProjectionRows[3];
+    o.position = p.x * s_worldViewProjectionRows[0] + p.y * s_worldViewProjectionRows[1] +
+                 p.z * s_worldViewProjectionRows[2] + s_worldViewProjectionRows[3];
+    // The texture follows the bound pose, so the skin does not slide over the moving boxes.
     o.uv = position.xy;
-    o.world = (position.x * s_worldRows[0] + position.y * s_worldRows[1] + position.z * s_worldRows[2] +
-               s_worldRows[3]).xyz;
+    o.world = (p.x * s_worldRows[0] + p.y * s_worldRows[1] + p.z * s_worldRows[2] + s_worldRows[3]).xyz;
     o.toEye = float3(s_viewInverseTransposeRows[0].w, s_viewInverseTransposeRows[1].w, s_viewInverseTransposeRows[2].w) -
               o.world;
     return o;

@@ -6,6 +6,10 @@
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Default/External/Dw/LayDefaultDisplayManager.h>
+#include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
+#include <Kiva/Engine/Cut/Registry.h>
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Kinet/Context.h>
@@ -1373,6 +1377,26 @@ TEST_F(AppGameTest, FieldObjectsBindTheirDatabaseCharacters) {
     vireo::field::FieldInterface::destroy();
     if (!hadManager) vireo::db::testing::destroyCharaManager();
     vireo::field::api::setFieldHostHooks({});
+}
+
+// The main-thread services bring the cutscene classes' registries: the scheduler manager over
+// the game's world, whose registries every actor's own schedules then build with.
+TEST_F(AppGameTest, TheMainThreadServicesSetUpTheSchedulesRegistries) {
+    if (elsewhere) return;
+    Start();
+    game->MarkMainThreadServices();
+    Varn::Kiva::Engine::Fw::Framework::Scheduler::SchedulerManager* manager = game->GetSchedulerManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->IsConfigured());
+    Varn::Kiva::Engine::Cut::Scheduler::SchedulerParameter* parameter = manager->GetSchedulerParameter();
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->world, game->GetWorld());
+    namespace C = Varn::Kiva::Engine::Fw::SceneObject::Controllers;
+    EXPECT_EQ(C::GetScheduleParameter(), parameter);
+    ASSERT_NE(C::GetScheduleActorFactory(), nullptr);
+    EXPECT_NE(C::GetScheduleActorFactory()->Find("MotionCommand"), nullptr) << "a motion schedule could not be built";
+    game->MarkMainThreadServices();
+    EXPECT_EQ(game->GetSchedulerManager(), manager) << "made once";
 }
 
 // The scripts' file-list poll waits for the file-list loader to be idle: a command it is

@@ -1415,6 +1415,37 @@ TEST_F(SkinnedCreateTest, ResourceRequestsByKind) {
     EXPECT_STREQ("", bg->lastRequestName()) << "a background actor remembers no request";
     EXPECT_EQ(0u, chara->requestResource(SceneKivaActor::tagOf("wrb\0"), "c012_a_very_long_name"));
     EXPECT_STREQ("c012_a_very_lon", chara->lastRequestName()) << "the first 15 characters";
+
+    // With the game's resource request installed every request of a character actor goes to
+    // it, and so do the lookups its own references miss when an action part bound the actor
+    // (it has a character); a background actor's never do.
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("c012"), "act1.c012"));
+    auto* bound = dynamic_cast<SceneKivaActor*>(player_->getEngineActor());
+    ASSERT_NE(nullptr, bound);
+    FixedName spec{};
+    ASSERT_TRUE(SceneKivaActor::boundCharaSpec(bound, &spec));
+    EXPECT_STREQ("c012", spec.c_str());
+    EXPECT_FALSE(SceneKivaActor::boundCharaSpec(chara, &spec));
+    static Res::ResourceNode* answer = nullptr;
+    static std::vector<std::string> asked;
+    answer = gModel;
+    asked.clear();
+    setActorResourceRequest([](Varn::Kiva::Engine::Fw::SceneObject::Actor* actor, std::uint32_t,
+                               const ::FixedName& name) -> Res::ResourceNode* {
+        asked.push_back(std::string(actor->GetName()) + " " + name.c_str());
+        return std::string(name.c_str()) == "a2z_idle1_m" ? answer : nullptr;
+    });
+    const std::uint32_t mtb = Res::MakeTypeCode("mtb");
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(gModel), chara->requestResource(mtb, "a2z_idle1_m"));
+    EXPECT_EQ(gModel, bound->FindResource(mtb, FixedName::fromText("a2z_idle1_m")));
+    EXPECT_EQ(nullptr, bound->FindResource(mtb, FixedName::fromText("a2z_none")));
+    EXPECT_EQ(nullptr, chara->FindResource(mtb, FixedName::fromText("a2z_idle1_m"))) << "no character: not asked";
+    EXPECT_EQ(nullptr, bg->FindResource(mtb, FixedName::fromText("a2z_idle1_m")));
+    EXPECT_EQ(0u, bg->requestResource(mtb, "a2z_idle1_m"));
+    const std::string boundName = bound->GetName();
+    EXPECT_EQ(asked, (std::vector<std::string>{"chara a2z_idle1_m", boundName + " a2z_idle1_m", boundName + " a2z_none"}));
+    setActorResourceRequest(nullptr);
+    EXPECT_EQ(nullptr, bound->FindResource(mtb, FixedName::fromText("a2z_idle1_m")));
     container->DestroyActor(bg);
     container->DestroyActor(chara);
 }

@@ -21,6 +21,7 @@
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/RegisterClips.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
 
 #include <iterator>
@@ -211,7 +212,11 @@ void RegisterAll(Registry& registry, const Row (&rows)[N]) {
 
 }  // namespace
 
-SchedulerManager::~SchedulerManager() { delete parameter_; }
+SchedulerManager::~SchedulerManager() {
+    if (::Varn::Kiva::Engine::Fw::SceneObject::Controllers::GetScheduleParameter() == parameter_)
+        ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::SetScheduleParameter(nullptr);
+    delete parameter_;
+}
 
 bool SchedulerManager::Initialize(IWorld* world, IInquiryPackResource* resourceInquiry) {
     if (Cut::CutScenePlayer::CutScenePlayer* player = Cut::CutScenePlayer::CutScenePlayer::GetInstance())
@@ -223,6 +228,8 @@ bool SchedulerManager::Initialize(IWorld* world, IInquiryPackResource* resourceI
 }
 
 void SchedulerManager::Finalize() {
+    if (::Varn::Kiva::Engine::Fw::SceneObject::Controllers::GetScheduleParameter() == parameter_)
+        ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::SetScheduleParameter(nullptr);
     delete parameter_;
     parameter_ = nullptr;
     Cut::Plugins::SetMccParameterMaker(nullptr);
@@ -242,8 +249,12 @@ bool SchedulerManager::RegisterCutSceneClasses() {
 }
 
 bool SchedulerManager::RegisterSceneObjectClasses(IWorld* world, IInquiryPackResource* resourceInquiry) {
+    if (::Varn::Kiva::Engine::Fw::SceneObject::Controllers::GetScheduleParameter() == parameter_)
+        ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::SetScheduleParameter(nullptr);
     delete parameter_;
     parameter_ = new Cut::Scheduler::SchedulerParameter(world, resourceInquiry);
+    // The scene objects' schedules build with these registries: the module's own go.
+    ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::SetScheduleParameter(parameter_);
     RegisterAll(parameter_->GetActorFactory(), kSceneObjectActors);
     RegisterAll(parameter_->GetClipFactory(), kSceneObjectClips);
     return true;

@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Cut/Scheduler/CutSceneResourceNode.h>
 #include <Kiva/Engine/Cut/Scheduler/Iterators.h>
 #include <Kiva/Engine/Cut/Scheduler/ResourceReference.h>
+#include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -38,6 +39,17 @@ void* gApplication = nullptr;
 Cut::Scheduler::ActorFactory* gActors = nullptr;
 Cut::Scheduler::RegistClassFactory<Cut::Scheduler::IClip>* gClips = nullptr;
 Cut::Scheduler::ClipListenerHolderContainer* gHolders = nullptr;
+// The scheduler manager's parameter, whose registries gActors and gClips then are (not ours).
+Cut::Scheduler::SchedulerParameter* gParameter = nullptr;
+
+void DropOwnRegistries() {
+    if (!gParameter) {
+        delete gActors;
+        delete gClips;
+    }
+    gActors = nullptr;
+    gClips = nullptr;
+}
 
 }  // namespace
 
@@ -48,17 +60,27 @@ bool SetupScheduleSingletons(void* application) {
     return true;
 }
 
+void SetScheduleParameter(Cut::Scheduler::SchedulerParameter* parameter) {
+    if (parameter == gParameter) return;
+    DropOwnRegistries();
+    gParameter = parameter;
+    if (gParameter) {
+        gActors = &gParameter->GetActorFactory();
+        gClips = &gParameter->GetClipFactory();
+    }
+}
+
+Cut::Scheduler::SchedulerParameter* GetScheduleParameter() { return gParameter; }
+
 void SetClipListenerHolders(Cut::Scheduler::ClipListenerHolderContainer* container) {
     if (container != gHolders) delete gHolders;
     gHolders = container;
 }
 
 void ReleaseScheduleSingletons() {
-    delete gActors;
-    delete gClips;
+    DropOwnRegistries();
+    gParameter = nullptr;
     delete gHolders;
-    gActors = nullptr;
-    gClips = nullptr;
     gHolders = nullptr;
     gApplication = nullptr;
 }
@@ -87,7 +109,8 @@ ScheduleController::~ScheduleController() {
 // A checked light schedule node builds its scheduler with the real factories; its frame count
 // is the length of its one block.
 template <class Factory>
-Cut::Scheduler::Scheduler* BuildLight(SGR::ResourceNode* node, std::int32_t* frames) {
+Cut::Scheduler::Scheduler* BuildLight(SGR::ResourceNode* node, std::int32_t* frames,
+                                      ::Varn::Kiva::Engine::Common::ISceneObject::IActor* actor) {
     auto* schedule = static_cast<Cut::Scheduler::CutSceneResourceNode*>(node);
     const Cut::Scheduler::ScheduleBinary* binary = schedule->GetBinary();
     if (!binary || !gActors || !gClips) return nullptr;
@@ -95,6 +118,9 @@ Cut::Scheduler::Scheduler* BuildLight(SGR::ResourceNode* node, std::int32_t* fra
     *frames = block ? binary->BlockLength(block) / kScheduleTicksPerFrame : 0;
     Factory factory(schedule, *gActors, *gClips);
     factory.SetClipListenerHolders(gHolders);
+    factory.SetSchedulerParameter(gParameter);
+    // The schedule's resources (its motion) are the actor's: looked up through the actor.
+    factory.SetReferenceResource(actor);
     return factory.Create();
 }
 
@@ -105,12 +131,12 @@ ScheduleController::IScheduleObject* ScheduleController::CreateSchedule(Resource
     std::int32_t frames = 0;
     if (type == SGR::MakeTypeCode("mcb")) {
         if (!light || Cut::Plugins::testing::HasLightSchedulerMaker()) return CreateMotionSchedule(ScheduleData(node));
-        Cut::Scheduler::Scheduler* scheduler = BuildLight<Cut::Plugins::MccSchedulerFactory>(node, &frames);
+        Cut::Scheduler::Scheduler* scheduler = BuildLight<Cut::Plugins::MccSchedulerFactory>(node, &frames, actor_);
         return Keep<MccObject>(scheduler, frames);
     }
     if (type == SGR::MakeTypeCode("acb")) {
         if (!light || Cut::Plugins::testing::HasLightSchedulerMaker()) return CreateActionSchedule(ScheduleData(node));
-        Cut::Scheduler::Scheduler* scheduler = BuildLight<Cut::Plugins::AccSchedulerFactory>(node, &frames);
+        Cut::Scheduler::Scheduler* scheduler = BuildLight<Cut::Plugins::AccSchedulerFactory>(node, &frames, actor_);
         return Keep<AccObject>(scheduler, frames);
     }
     return nullptr;

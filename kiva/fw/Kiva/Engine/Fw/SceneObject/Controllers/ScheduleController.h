@@ -20,6 +20,7 @@ namespace Varn::Kiva::Engine::Cut::Scheduler {
 class ActorFactory;
 class ClipListenerHolderContainer;
 class IClip;
+class SchedulerParameter;
 template <class T>
 class RegistClassFactory;
 }  // namespace Varn::Kiva::Engine::Cut::Scheduler
@@ -38,6 +39,12 @@ void* GetScheduleApplication();
 ::Varn::Kiva::Engine::Cut::Scheduler::RegistClassFactory<::Varn::Kiva::Engine::Cut::Scheduler::IClip>*
 GetScheduleClipFactory();
 ::Varn::Kiva::Engine::Cut::Scheduler::ClipListenerHolderContainer* GetScheduleClipListenerHolders();
+// The scheduler manager's parameter (not owned; null lets go of it): its registries become the
+// two every schedule controller builds with, in place of registries of the module's own
+// (deleted), and its world's graph and pack inquiry are what the schedules' resources are
+// looked up through.
+void SetScheduleParameter(::Varn::Kiva::Engine::Cut::Scheduler::SchedulerParameter* parameter);
+::Varn::Kiva::Engine::Cut::Scheduler::SchedulerParameter* GetScheduleParameter();
 
 class ScheduleController final : public ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleController,
                                  public ::Varn::Kiva::Engine::Common::ISceneObject::IScheduleNotifications,

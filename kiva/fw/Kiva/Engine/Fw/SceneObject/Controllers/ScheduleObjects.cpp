@@ -101,7 +101,16 @@ void ScheduleObject<Interface>::Advance(float frames) {
 }
 
 MccObject::MccObject(Scheduler* scheduler, S::VirtualActor* actor, std::int32_t frames)
-    : ScheduleObject(scheduler, actor, frames), parameter_(scheduler) {}
+    : ScheduleObject(scheduler, actor, frames), parameter_(scheduler) {
+    IS::IActor* bound = actor_ ? actor_->GetIActor() : nullptr;
+    auto* motion = dynamic_cast<P::MccScheduler*>(scheduler_);
+    if (motion && bound && bound->GetMotionController()) motion->CreateMotion(bound);
+}
+
+MccObject::~MccObject() {
+    IS::IActor* bound = actor_ ? actor_->GetIActor() : nullptr;
+    if (auto* motion = dynamic_cast<P::MccScheduler*>(scheduler_)) motion->ReleaseMotion(bound);
+}
 
 std::int32_t MccObject::GetMotionLayer() const {
     const auto* motion = dynamic_cast<const P::MccScheduler*>(scheduler_);

@@ -109,7 +109,10 @@ using AccObjectBase = ::Varn::Kiva::Engine::Cut::Plugins::AccObjectForwarding<
 
 class MccObject final : public ScheduleObject<MccObjectBase> {
 public:
+    // Loads the schedule's motion into the bound actor's motion controller (nothing without
+    // one: the schedule then plays no layer); the destructor takes the motion out again.
     MccObject(Scheduler* scheduler, ::Varn::Kiva::Engine::Cut::Scheduler::VirtualActor* actor, std::int32_t frames);
+    ~MccObject() override;
     bool IsMotion() const override { return true; }
     std::int32_t GetScheduleKind() const override { return 1; }
     std::uint8_t GetLevel() const override { return level_; }
