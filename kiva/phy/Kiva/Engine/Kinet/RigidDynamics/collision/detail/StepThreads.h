@@ -229,7 +229,7 @@ public:
     // milliseconds at most; after the end of a frame the workers watch a little while for
     // the next step, then sleep until it comes.
     static constexpr std::int32_t kStepSpins = 50000;
-    static constexpr std::int32_t kIdleSpins = 4000;
+    static constexpr std::int32_t kIdleSpins = 8000;
 
     explicit ParentThread(WorldCore* core);
     ~ParentThread() override;
