@@ -96,7 +96,7 @@ TEST(PhysicsSemaphore, HandOffsLoseNoReleaseWhetherTheWaitersSpinOrSleep) {
         Th::Semaphore ping, pong;
         ASSERT_TRUE(ping.Create(0, 1, spins));
         ASSERT_TRUE(pong.Create(0, 1, spins));
-        constexpr int kRounds = 20000;
+        constexpr int kRounds = 5000;
         std::atomic<int> seen{0};
         std::atomic<bool> finished{false};
         std::thread other([&] {

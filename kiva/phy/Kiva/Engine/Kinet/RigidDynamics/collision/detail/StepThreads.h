@@ -3,8 +3,9 @@
 // (ChildThread, each a library Win32Thread with its own 256 KiB work memory), and works on
 // its own share meanwhile. Every send counts one on a counter all message ports share; the
 // worker that counts the last message of a batch off releases the shared done semaphore,
-// on which the parent waits before it reads the results. Workers sleep in their inboxes
-// between steps. Internal to the library.
+// on which the parent waits before it reads the results. Every wait watches its count a
+// bounded while before it sleeps (see kStepSpins); workers sleep in their inboxes between
+// steps. Internal to the library.
 #pragma once
 #include <atomic>
 #include <cstdint>
