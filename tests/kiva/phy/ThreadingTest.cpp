@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -84,6 +86,86 @@ TEST(PhysicsSemaphore, WithoutAHandleWaitsReturnAtOnce) {
     s.Wait();
     s.Close();
     EXPECT_FALSE(s.IsCreated());
+}
+
+// Waits that sleep at once and waits that spin a long while before sleeping hand the count
+// over alike: no release is lost and none is counted twice. A lost wake-up would hang, so
+// each case runs against a deadline that ends the program.
+TEST(PhysicsSemaphore, HandOffsLoseNoReleaseWhetherTheWaitersSpinOrSleep) {
+    for (const std::int32_t spins : {0, 3, 50000}) {
+        Th::Semaphore ping, pong;
+        ASSERT_TRUE(ping.Create(0, 1, spins));
+        ASSERT_TRUE(pong.Create(0, 1, spins));
+        constexpr int kRounds = 5000;
+        std::atomic<int> seen{0};
+        std::atomic<bool> finished{false};
+        std::thread other([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                ping.Wait();
+                seen.fetch_add(1);
+                pong.Release();
+            }
+        });
+        std::thread rounds([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                ping.Release();
+                pong.Wait();
+                if (seen.load() != i + 1) break;  // the other side ran once per release
+            }
+            finished = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!finished.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!finished.load()) {
+            std::fprintf(stderr, "semaphore hand-off with %d spins did not finish\n", int(spins));
+            std::abort();
+        }
+        rounds.join();
+        other.join();
+        EXPECT_EQ(seen.load(), kRounds) << spins << " spins";
+    }
+}
+
+TEST(PhysicsSemaphore, EachReleaseWakesOneSleeperAndTheCountKeepsItsMaximum) {
+    Th::Semaphore s;
+    ASSERT_TRUE(s.Create(0, 2, 0));  // no spinning: every waiter below goes to sleep
+    std::atomic<int> through{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i) waiters.emplace_back([&] {
+        s.Wait();
+        through.fetch_add(1);
+    });
+    const auto settle = [&](int expected) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (through.load() < expected && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // time for a second one to pass wrongly
+        return through.load();
+    };
+    s.Release();
+    EXPECT_EQ(settle(1), 1);
+    s.Release();
+    s.Release();
+    EXPECT_EQ(settle(3), 3);
+    s.Release();
+    EXPECT_EQ(settle(4), 4);
+    for (std::thread& t : waiters) t.join();
+    // With no one waiting the count stops at its maximum of 2: two waits pass, a third
+    // would block, which a release with a fresh waiter shows.
+    for (int i = 0; i < 5; ++i) s.Release();
+    s.Wait();
+    s.Wait();
+    std::atomic<bool> passed{false};
+    std::thread late([&] {
+        s.Wait();
+        passed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(passed.load());
+    s.Release();
+    late.join();
+    EXPECT_TRUE(passed.load());
 }
 
 }  // namespace

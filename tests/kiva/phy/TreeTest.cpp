@@ -421,6 +421,142 @@ TEST_F(TreeTest, ATreeOnTheLastBuildsLeavesMatchesAFreshBuildAndAnyChangeIsTaken
     for (RD::RigidBody* b : made) b->SetActive(true);
 }
 
+// A tree built over the leaves of the build just before it (same records and poses, not
+// written since) is the tree a fresh build makes, whether its groups, user values, active
+// flags and widening let it take those leaves or not.
+TEST_F(TreeTest, ATreeBuiltOverTheLastBuildsArraysMatchesAFreshBuild) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(-6, 6), size(0.2f, 1.0f);
+    const std::uint8_t groups[] = {0, 0, 0, 1, 3, 5, 13, 20, 28};
+    auto& c = Core();
+    auto build = [&](int t, bool unchanged) {
+        c.Tree(t).Build(c.ShapePool().Records(), c.WorkPool().Records(), std::int32_t(c.ShapePool().FlagCount()),
+                        unchanged);
+    };
+    auto fresh = [&](int t) {
+        c.Tree(t == 3 ? 2 : 3).Build(c.ShapePool().Records(), c.WorkPool().Records(), 0);
+        build(t, false);
+        return ImageOf(c.Tree(t));
+    };
+    const struct {
+        const char* what;
+        bool mixedGroups, wide, userValues, asleep;
+    } scenes[] = {
+        {"one group", false, false, false, false},
+        {"wide shapes", false, true, false, false},
+        {"mixed groups", true, false, false, false},
+        {"user values -1", false, false, true, false},
+        {"some asleep", false, false, false, true},
+        {"all of them", true, true, true, true},
+    };
+    for (const auto& scene : scenes) {
+        std::vector<RD::RigidBody*> made;
+        for (int b = 0; b < 40; ++b) {
+            RD::RigidBody* body = Body();
+            body->SetPosition(Vector(pos(rng), pos(rng), pos(rng), 1));
+            if (b % 2 == 0) body->AddBoxShape(Vector(size(rng), size(rng), size(rng), 0));
+            else body->AddSphereShape(size(rng));
+            if (scene.mixedGroups) body->SetCollisionGroup(groups[rng() % 9]);
+            if (scene.userValues && b % 5 == 0) body->SetShapeUserValue(-1);
+            if (scene.asleep && b % 7 == 0) body->SetActive(false);
+            made.push_back(body);
+        }
+        if (scene.wide)
+            for (std::size_t i = 0; i < c.ShapePool().FlagCount(); i += 6)
+                c.ShapePool()[std::int32_t(i)].flags |= RD::kShapeWide;
+        Rebuild();
+        for (int last = 0; last < 4; ++last)
+            for (int t = 0; t < 4; ++t) {
+                build(last, false);
+                build(t, true);
+                const TreeImage taken = ImageOf(c.Tree(t));
+                EXPECT_TRUE(taken == fresh(t)) << scene.what << ", tree " << t << " after tree " << last;
+            }
+        // Records written since the last build: the caller does not claim them unchanged,
+        // and the fresh gathering sees the move.
+        build(0, false);
+        made[0]->SetPosition(Vector(20, 20, 20, 1));
+        RD::Detail::UpdateBodyMatrices(c.BodyPool().Records(), std::int32_t(c.BodyPool().FlagCount()));
+        RD::Detail::UpdateShapePoses(c.ShapePool().Records(), c.WorkPool().Records(),
+                                     std::int32_t(c.ShapePool().FlagCount()), c.BodyPool().Records());
+        build(1, false);
+        EXPECT_TRUE(ImageOf(c.Tree(1)) == fresh(1)) << scene.what;
+        for (RD::RigidBody* b : made) {
+            bodies.erase(std::find(bodies.begin(), bodies.end(), b));
+            delete b;
+        }
+    }
+}
+
+// The order of a tree's leaves is the order a plain split of the whole leaf records leaves
+// them in: the longest axis of the centres' bounds (z, then x, on ties), halved at its
+// middle, two cursors from both ends swapping what stops them (a centre equal to the middle
+// stops both), halves by count where a side would be empty. Scenes with many equal centres
+// and coordinates test the cursors where they stop on ties.
+std::vector<std::int32_t> PlainLeafOrder(std::vector<std::pair<Vector, std::int32_t>> leaves) {
+    struct Split {
+        static void Range(std::vector<std::pair<Vector, std::int32_t>>& v, int first, int count) {
+            if (count <= 1) return;
+            Vector lo(INFINITY, INFINITY, INFINITY, 0), hi(-INFINITY, -INFINITY, -INFINITY, 0);
+            for (int k = first; k < first + count; ++k)
+                for (int a = 0; a < 3; ++a) {
+                    lo[a] = std::min(lo[a], v[std::size_t(k)].first[a]);
+                    hi[a] = std::max(hi[a], v[std::size_t(k)].first[a]);
+                }
+            const float ex = hi.x - lo.x, ey = hi.y - lo.y, ez = hi.z - lo.z;
+            const int axis = (ez >= ex && ez >= ey) ? 2 : ex > ey ? 0 : 1;
+            const float split = (lo[axis] + hi[axis]) * 0.5f;
+            int i = first, j = first + count - 1;
+            for (;;) {
+                while (i <= j && v[std::size_t(i)].first[axis] < split) ++i;
+                while (i <= j && v[std::size_t(j)].first[axis] > split) --j;
+                if (i >= j) break;
+                std::swap(v[std::size_t(i++)], v[std::size_t(j--)]);
+            }
+            int lower = i - first;
+            if (lower <= 0 || lower >= count) lower = count / 2;
+            Range(v, first, lower);
+            Range(v, first + lower, count - lower);
+        }
+    };
+    Split::Range(leaves, 0, int(leaves.size()));
+    std::vector<std::int32_t> order;
+    for (const auto& l : leaves) order.push_back(l.second);
+    return order;
+}
+
+TEST_F(TreeTest, LeavesComeInTheOrderOfAPlainTwoCursorSplit) {
+    std::mt19937 rng(23);
+    auto& c = Core();
+    for (const int cells : {1, 2, 3, 5, 40}) {
+        std::vector<RD::RigidBody*> made;
+        for (int b = 0; b < 300; ++b) {
+            RD::RigidBody* body = Body();
+            const float half = cells == 40 ? 0.1f + 0.01f * float(rng() % 50) : 0.5f;
+            body->AddBoxShape(Vector(half, half, half, 0));
+            body->SetPosition(Vector(float(int(rng() % unsigned(cells))), float(int(rng() % unsigned(cells))),
+                                     0.5f * float(int(rng() % unsigned(cells))), 1));
+            made.push_back(body);
+        }
+        Rebuild();
+        const BvTree& t = c.Tree(1);
+        std::vector<std::pair<Vector, std::int32_t>> leaves;
+        const RD::ShapePose* poses = c.WorkPool().Records();
+        for (std::int32_t i = 0; i < std::int32_t(c.ShapePool().FlagCount()); ++i) {
+            const Vector& lo = poses[i].boundsMin;
+            const Vector& hi = poses[i].boundsMax;
+            leaves.emplace_back(Vector(lo.x + hi.x, lo.y + hi.y, lo.z + hi.z, 0), i);
+        }
+        std::vector<std::int32_t> chain;
+        for (std::int32_t at = t.GetFirstLeaf(); at != -1; at = t.Nodes()[at].nextLeaf) chain.push_back(t.Nodes()[at].shape);
+        EXPECT_EQ(chain, PlainLeafOrder(leaves)) << cells << " cells";
+        for (RD::RigidBody* b : made) {
+            bodies.erase(std::find(bodies.begin(), bodies.end(), b));
+            delete b;
+        }
+    }
+}
+
 TEST_F(TreeTest, FortyThousandShapesKeepTheirChainsAndOwners) {
     std::vector<RD::RigidBody*> owners;
     for (int b = 0; b < 100; ++b) {

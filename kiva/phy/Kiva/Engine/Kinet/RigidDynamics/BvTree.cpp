@@ -21,13 +21,20 @@ constexpr std::int32_t kSpatialDepth = 256;
 // Shared by every tree; builds run one after another on one thread.
 Base::Memory::Array<std::int32_t> gLeafList;
 Base::Memory::Array<Vector> gCentres;
-// The leaves of the build running, in leaf-list order: box, centre and shape, side by side
-// so that the splits read and swap them without going through the shape index.
+// The leaves of the build running, in leaf-list order: box, centre and shape.
 struct LeafEntry {
     Vector min, max, centre;
     std::int32_t shape;
 };
 Base::Memory::Array<LeafEntry> gEntries;
+// What the splits read and reorder: a leaf's centre and its entry, a quarter of the entry's
+// size. The stops are the split's scratch: the positions that stop each of its two cursors.
+struct alignas(16) LeafKey {
+    float centre[3];
+    std::int32_t entry;
+};
+Base::Memory::Array<LeafKey> gKeys;
+Base::Memory::Array<std::int32_t> gStops;
 Base::Memory::Array<const Shape*> gReported;  // per slot: the shape whose bad box was reported
 int gUsers = 0;
 
@@ -45,6 +52,12 @@ struct LeafInput {
 Base::Memory::Array<LeafInput> gLastInput;
 const BvTree* gLastBuilt = nullptr;  // the tree built from gLastInput, null when none is sound
 bool gLastOverflow = false;          // its threading said the stack overflowed
+// What that build read, and the number of the tree it built.
+const ShapeData* gLastRecords = nullptr;
+const ShapePose* gLastPoses = nullptr;
+std::int32_t gLastCount = -1;
+std::int32_t gLastNumber = -1;
+bool gLastWhole = false;  // its gathering met every shape
 
 bool SameBits(const Vector& a, const Vector& b) {
 #if defined(__SSE2__)
@@ -109,6 +122,36 @@ public:
         CentreBox box;
         for (std::int32_t k = 0; k < count; ++k) box.Take(entries[k].centre);
         return box;
+    }
+    // The same bounds over keys, two at a time. Only the axis and the split are ever taken
+    // from these bounds, and neither depends on the order the centres come in (of two equal
+    // values the sign of a zero alone may differ, which no comparison sees).
+    static CentreBox OfKeys(const LeafKey* keys, std::int32_t count) {
+#if defined(__SSE2__)
+        __m128 lo0 = _mm_setr_ps(INFINITY, INFINITY, INFINITY, 0.0f), hi0 = _mm_setr_ps(-INFINITY, -INFINITY, -INFINITY, 0.0f);
+        __m128 lo1 = lo0, hi1 = hi0;
+        const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+        std::int32_t k = 0;
+        for (; k + 1 < count; k += 2) {
+            const __m128 a = _mm_and_ps(xyz, _mm_load_ps(keys[k].centre));
+            const __m128 b = _mm_and_ps(xyz, _mm_load_ps(keys[k + 1].centre));
+            lo0 = _mm_min_ps(a, lo0), hi0 = _mm_max_ps(a, hi0);
+            lo1 = _mm_min_ps(b, lo1), hi1 = _mm_max_ps(b, hi1);
+        }
+        if (k < count) {
+            const __m128 a = _mm_and_ps(xyz, _mm_load_ps(keys[k].centre));
+            lo0 = _mm_min_ps(a, lo0), hi0 = _mm_max_ps(a, hi0);
+        }
+        CentreBox box;
+        box.min_ = _mm_min_ps(lo1, lo0);
+        box.max_ = _mm_max_ps(hi1, hi0);
+        return box;
+#else
+        CentreBox box;
+        for (std::int32_t k = 0; k < count; ++k)
+            box.Take(Vector(keys[k].centre[0], keys[k].centre[1], keys[k].centre[2], 0.0f));
+        return box;
+#endif
     }
 #if defined(__SSE2__)
     Vector Min() const { return Lanes(min_); }
@@ -184,6 +227,8 @@ BvTree::~BvTree() {
         gLeafList.Release();
         gCentres.Release();
         gEntries.Release();
+        gKeys.Release();
+        gStops.Release();
         gReported.Release();
         gLastInput.Release();
     }
@@ -215,13 +260,40 @@ std::size_t BvTree::LeafListCapacity() { return gLeafList.Capacity(); }
 std::size_t BvTree::CentreSize() { return gCentres.Size(); }
 std::size_t BvTree::CentreCapacity() { return gCentres.Capacity(); }
 
-void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_t count) {
+bool BvTree::TakesTheLastLeaves(const ShapeData* records, const ShapePose* poses, std::int32_t count) const {
+    if (!gLastBuilt || !gLastWhole || records != gLastRecords || poses != gLastPoses || count != gLastCount ||
+        gLastNumber < 0)
+        return false;
+    if (gLastNumber == number_) return true;
+    // A leaf's input is its record and its box; the box differs between two trees only for a
+    // wide shape, widened in trees 1 to 3 alone.
+    const std::uint32_t mine = include_, theirs = kSetups[gLastNumber].include;
+    const bool widensMine = number_ != 0, widensTheirs = gLastNumber != 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const ShapeData& record = records[i];
+        if (!(record.flags & kShapeActive)) continue;
+        const std::uint32_t bit = record.group < 32 ? 1u << record.group : 0u;
+        const bool inMine = (mine & bit) && (number_ != 0 || record.userValue != -1);
+        const bool inTheirs = (theirs & bit) && (gLastNumber != 0 || record.userValue != -1);
+        if (inMine != inTheirs) return false;
+        if (inMine && (record.flags & kShapeWide) && widensMine != widensTheirs) return false;
+    }
+    return true;
+}
+
+void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_t count, bool unchanged) {
     records_ = records;
     poses_ = poses;
-    gLeafList.Clear();
     if (count < 0) count = 0;
-    gEntries.Clear();
+    // The leaf list, entries and centres the last build left are then this tree's own.
+    const bool taken = unchanged && TakesTheLastLeaves(records, poses, count);
+    if (!taken) {
+        gLeafList.Clear();
+        gEntries.Clear();
+    }
+    gLastWhole = false;
     if (!gCentres.Resize(std::size_t(count)) || !gEntries.Reserve(std::size_t(count)) ||
+        !gKeys.Reserve(std::size_t(count)) || !gStops.Reserve(2 * std::size_t(count)) ||
         !gReported.Resize(std::size_t(count), nullptr)) {
         nodes_.Clear();
         root_ = firstLeaf_ = -1;
@@ -232,7 +304,8 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
     }
     bool inputKept = gLastInput.Reserve(std::size_t(count));
     bool same = true;
-    for (std::int32_t i = 0; i < count; ++i) {
+    bool whole = true;
+    for (std::int32_t i = 0; i < count && !taken; ++i) {
         const ShapeData& record = records[i];
         if (!Includes(record.group, record.userValue) || !(record.flags & kShapeActive)) continue;
         LeafEntry entry;
@@ -268,7 +341,10 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
             }
             continue;
         }
-        if (!gLeafList.PushBack(i)) break;
+        if (!gLeafList.PushBack(i)) {
+            whole = false;
+            break;
+        }
 #if defined(__SSE2__)
         _mm_store_ps(&entry.centre.x, _mm_and_ps(xyz, _mm_add_ps(lo, hi)));
 #else
@@ -299,6 +375,11 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
     if (inputKept) gLastInput.Resize(gEntries.Size());
     const BvTree* source = gLastBuilt;
     gLastBuilt = nullptr;
+    gLastRecords = records;
+    gLastPoses = poses;
+    gLastCount = count;
+    gLastNumber = number_;
+    gLastWhole = whole;
     // Built from these very leaves last time: the nodes stand as they are.
     if (same && source && (source == this || CopyFrom(*source))) {
         if (gLastOverflow) Base::Misc::PrintError("Tree-Stack Overflow!!");
@@ -317,6 +398,12 @@ void BvTree::Build(const ShapeData* records, const ShapePose* poses, std::int32_
         allNodes = false;
     }
     if (previousLeafCount_ > 0) {
+        gKeys.Resize(std::size_t(previousLeafCount_));
+        gStops.Resize(2 * std::size_t(previousLeafCount_));
+        const LeafEntry* entries = gEntries.Data();
+        LeafKey* keys = gKeys.Data();
+        for (std::int32_t k = 0; k < previousLeafCount_; ++k)
+            keys[k] = LeafKey{{entries[k].centre.x, entries[k].centre.y, entries[k].centre.z}, k};
         const CentreBox all = CentreBox::Of(gEntries.Data(), previousLeafCount_);
         root_ = BuildRange(0, previousLeafCount_, -1, 0, all.Min(), all.Max());
     }
@@ -354,19 +441,21 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
                                const Vector& cMin, const Vector& cMax) {
     const std::int32_t index = NewNode();
     if (index < 0) return -1;
-    LeafEntry* leaves = gEntries.Data();
+    const LeafEntry* entries = gEntries.Data();
+    LeafKey* keys = gKeys.Data();
     {
         BvNode& node = nodes_[std::size_t(index)];  // zeroed by NewNode
         node.parent = parent;
         node.hit = node.miss = node.nextLeaf = -1;
     }
     if (count == 1) {
-        const std::int32_t s = leaves[first].shape;
+        const LeafEntry& leaf = entries[keys[first].entry];
+        const std::int32_t s = leaf.shape;
         const ShapeData& record = records_[s];
         const ShapePose& pose = poses_[s];
         BvNode& node = nodes_[std::size_t(index)];
-        node.boxMin = leaves[first].min;
-        node.boxMax = leaves[first].max;
+        node.boxMin = leaf.min;
+        node.boxMax = leaf.max;
         node.left = node.right = -1;
         node.shape = s;
         node.body = record.owner;
@@ -383,27 +472,37 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
     const float ex = cMax.x - cMin.x, ey = cMax.y - cMin.y, ez = cMax.z - cMin.z;
     const int axis = (ez >= ex && ez >= ey) ? 2 : ex > ey ? 0 : 1;
     const float split = (cMin[axis] + cMax[axis]) * 0.5f;
-    // Two cursors from both ends; centres equal to the split value stop both, so equal
-    // centres are shared out evenly. Each centre is taken into the bounds of the side it
-    // ends on as it is passed, so that the sides need no pass of their own.
-    CentreBox lowerSide, upperSide;
-    std::int32_t i = first, j = first + count - 1;
-    for (;;) {
-        while (i <= j && leaves[i].centre[axis] < split) lowerSide.Take(leaves[i++].centre);
-        while (i <= j && leaves[j].centre[axis] > split) upperSide.Take(leaves[j--].centre);
-        if (i >= j) break;
-        std::swap(leaves[i], leaves[j]);
-        lowerSide.Take(leaves[i++].centre);
-        upperSide.Take(leaves[j--].centre);
+    // Two cursors from both ends, swapping what stops them; a centre equal to the split
+    // stops both, so equal centres are shared out evenly. The cursor from below stops at
+    // each centre not below the split, the one from above at each not above it, and
+    // neither ever meets a position the other has swapped before they cross: so the k-th
+    // swap exchanges the k-th stop from below with the k-th from above, as long as the
+    // first lies before the second. Both lists are gathered in one pass without a branch
+    // per centre, then the swaps are made.
+    LeafKey* range = keys + first;
+    std::int32_t* up = gStops.Data();          // stops from below, rising
+    std::int32_t* down = up + count;           // stops from above, rising (read from the end)
+    std::int32_t ups = 0, downs = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const float c = range[k].centre[axis];
+        up[ups] = k;
+        down[downs] = k;
+        ups += !(c < split);
+        downs += !(c > split);
     }
-    if (i == j) upperSide.Take(leaves[i].centre);  // equal to the split: it starts the upper side
-    std::int32_t lower = i - first;
+    std::int32_t m = 0;
+    while (m < ups && m < downs && up[m] < down[downs - 1 - m]) {
+        std::swap(range[up[m]], range[down[downs - 1 - m]]);
+        ++m;
+    }
+    // The lower cursor ends on the next stop from below, or just past the last swap from
+    // above if that comes first.
+    const std::int32_t lastDown = m > 0 ? down[downs - m] : count;
+    std::int32_t lower = m < ups && up[m] < lastDown ? up[m] : lastDown;
     // Never recurse on an empty side.
-    if (lower <= 0 || lower >= count || depth >= kSpatialDepth) {
-        lower = count / 2;
-        lowerSide = CentreBox::Of(leaves + first, lower);
-        upperSide = CentreBox::Of(leaves + first + lower, count - lower);
-    }
+    if (lower <= 0 || lower >= count || depth >= kSpatialDepth) lower = count / 2;
+    const CentreBox lowerSide = CentreBox::OfKeys(range, lower);
+    const CentreBox upperSide = CentreBox::OfKeys(range + lower, count - lower);
     const std::int32_t left = BuildRange(first, lower, index, depth + 1, lowerSide.Min(), lowerSide.Max());
     const std::int32_t right =
         BuildRange(first + lower, count - lower, index, depth + 1, upperSide.Min(), upperSide.Max());
@@ -416,7 +515,10 @@ std::int32_t BvTree::BuildRange(std::int32_t first, std::int32_t count, std::int
         group5 = nodes_[std::size_t(left)].group5Below | nodes_[std::size_t(right)].group5Below;
     } else {
         // A child could not be had: the box still covers every leaf of the range.
-        for (std::int32_t k = first; k < first + count; ++k) take(leaves[k].min, leaves[k].max);
+        for (std::int32_t k = first; k < first + count; ++k) {
+            const LeafEntry& leaf = entries[keys[k].entry];
+            take(leaf.min, leaf.max);
+        }
     }
     BvNode& node = nodes_[std::size_t(index)];
     node.boxMin = boxMin;

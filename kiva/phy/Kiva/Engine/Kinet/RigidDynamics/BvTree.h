@@ -40,8 +40,10 @@ public:
 
     // Tree number 0 to 3: node capacity and include set. False when storage is refused.
     bool Initialize(std::int32_t number);
-    // Rebuilds from the first count slots of the shape records and poses.
-    void Build(const ShapeData* records, const ShapePose* poses, std::int32_t count);
+    // Rebuilds from the first count slots of the shape records and poses. unchanged says
+    // they are the very arrays of the last build of any tree, not written since: then the
+    // leaves are only gathered again where this tree takes other shapes or other boxes.
+    void Build(const ShapeData* records, const ShapePose* poses, std::int32_t count, bool unchanged = false);
 
     const BvNode* FirstRayHit(const Ray& ray) const;
     const BvNode* NextRayHit(const BvNode* leaf, const Ray& ray) const;
@@ -75,6 +77,8 @@ private:
     std::int32_t BuildRange(std::int32_t first, std::int32_t count, std::int32_t parent, std::int32_t depth,
                             const Vector& cMin, const Vector& cMax);
     std::int32_t NewNode();
+    // True when this tree takes exactly the leaves the last build took, with the same boxes.
+    bool TakesTheLastLeaves(const ShapeData* records, const ShapePose* poses, std::int32_t count) const;
     // Sets the hit, miss and leaf links; true when it said the stack overflowed.
     bool Thread();
     // This tree's nodes become a copy of other's; false when storage is refused.

@@ -283,7 +283,7 @@ void WorldCore::UnlinkShape(Shape* shape) {
 
 void WorldCore::BuildTrees() {
     const std::int32_t count = std::int32_t(shapePool_.FlagCount());
-    for (BvTree& tree : trees_) tree.Build(shapePool_.Records(), workPool_.Records(), count);
+    for (int t = 0; t < 4; ++t) trees_[t].Build(shapePool_.Records(), workPool_.Records(), count, t > 0);
 }
 
 }  // namespace Varn::Kiva::Engine::Kinet::RigidDynamics::Detail

@@ -2,17 +2,36 @@
 
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <plat/os/Sync.h>
 
 #include <Kiva/Engine/Kinet/Context.h>
 
 namespace Varn::Kiva::Engine::Kinet::Base::Threading {
+namespace {
 
-bool Semaphore::Create(std::int32_t initial, std::int32_t maximum) {
+// One spin of a wait: tells the core a loop is polling (and frees it for the other hardware
+// thread).
+inline void Pause() {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
+}  // namespace
+
+bool Semaphore::Create(std::int32_t initial, std::int32_t maximum, std::int32_t spins) {
     Close();
     void* memory = Allocate(sizeof(plat::os::Semaphore));
     if (!memory) return false;
-    handle_ = new (memory) plat::os::Semaphore(initial, maximum);
+    // Counts only the wake-ups owed to sleepers, of which there are never more than threads.
+    handle_ = new (memory) plat::os::Semaphore(0, 0x7FFFFFFF);
+    maximum_ = maximum;
+    SetSpins(spins);
+    count_.store(initial < 0 ? 0 : initial > maximum ? maximum : initial, std::memory_order_release);
     return true;
 }
 
@@ -24,11 +43,25 @@ void Semaphore::Close() {
 }
 
 void Semaphore::Wait() {
-    if (handle_) handle_->Wait();
+    if (!handle_) return;
+    const std::int32_t spins = spins_.load(std::memory_order_relaxed);
+    for (std::int32_t k = 0; k < spins; ++k) {
+        std::int32_t c = count_.load(std::memory_order_relaxed);
+        if (c > 0 && count_.compare_exchange_weak(c, c - 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+        Pause();
+    }
+    if (count_.fetch_sub(1, std::memory_order_acquire) > 0) return;
+    handle_->Wait();  // a release saw this sleeper and owes it the wake-up
 }
 
 void Semaphore::Release() {
-    if (handle_) handle_->Release(1);
+    if (!handle_) return;
+    std::int32_t c = count_.load(std::memory_order_relaxed);
+    do {
+        if (c >= maximum_) return;
+    } while (!count_.compare_exchange_weak(c, c + 1, std::memory_order_release, std::memory_order_relaxed));
+    if (c < 0) handle_->Release(1);
 }
 
 void SetThreadName(plat::os::ThreadId id, const char* name) {

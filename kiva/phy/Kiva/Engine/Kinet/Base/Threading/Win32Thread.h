@@ -23,22 +23,34 @@ public:
 };
 
 // A counting semaphore; without a handle (not created, or creation failed) waits return at
-// once and releases do nothing.
+// once and releases do nothing. The count lives in one word: a wait that finds it positive,
+// or sees it become so while spinning (up to spins pauses, a few tens of nanoseconds each),
+// takes it without a system call; only then does it sleep on the handle, and only a release
+// that finds sleepers (the count below zero) wakes one through it. Hand-offs between threads
+// that follow each other closely so never wait for the scheduler.
 class Semaphore {
 public:
+    static constexpr std::int32_t kDefaultSpins = 256;
+
     Semaphore() = default;
     ~Semaphore() { Close(); }
     Semaphore(const Semaphore&) = delete;
     Semaphore& operator=(const Semaphore&) = delete;
 
-    bool Create(std::int32_t initial, std::int32_t maximum);  // closes an earlier one first
+    // Closes an earlier one first.
+    bool Create(std::int32_t initial, std::int32_t maximum, std::int32_t spins = kDefaultSpins);
     void Close();
     void Wait();     // without limit
     void Release();  // by one; nothing beyond the maximum
     bool IsCreated() const { return handle_ != nullptr; }
+    // How long the waits that start from now on spin before they sleep; any thread may set it.
+    void SetSpins(std::int32_t spins) { spins_.store(spins < 0 ? 0 : spins, std::memory_order_relaxed); }
 
 private:
-    plat::os::Semaphore* handle_ = nullptr;
+    alignas(64) std::atomic<std::int32_t> count_{0};  // below zero: minus the sleepers
+    std::int32_t maximum_ = 0;
+    std::atomic<std::int32_t> spins_{0};
+    plat::os::Semaphore* handle_ = nullptr;  // the sleepers' wake-ups
 };
 
 // Names a thread for debuggers; the platform keeps the name in its thread registry.

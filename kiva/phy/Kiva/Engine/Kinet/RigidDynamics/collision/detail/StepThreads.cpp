@@ -86,7 +86,7 @@ void MakeCompactWalk(const BvNode* nodes, std::int32_t count, WalkNode* walk) {
 
 GeneralThreadMessage::GeneralThreadMessage(std::int32_t owner) : owner_(owner) {
     std::memset(ring_, 0, sizeof(ring_));
-    filled_.Create(0, kSlots - 1);
+    filled_.Create(0, kSlots - 1, ParentThread::kIdleSpins);
     free_.Create(kSlots - 1, kSlots - 1);
     lock_.Create(1, 1);
 }
@@ -303,7 +303,7 @@ void ChildThread::Run() {
 // ---- the parent ----
 
 ParentThread::ParentThread(WorldCore* core) : core_(core) {
-    done_.Create(0, 1);
+    done_.Create(0, 1, kStepSpins);
     MakeInbox(-1);
     port_.pending = &pending_;
     port_.done = &done_;
@@ -369,6 +369,10 @@ void ParentThread::PostSlices(std::int16_t kind, std::int32_t n) {
         WorkerSlice(i, n, workerCount_, first, end);
         if (end > first) Post(i, Message{kind, 0, first, end - first, 0});
     }
+}
+
+void ParentThread::SetWorkerWaitSpins(std::int32_t spins) {
+    for (ChildThread* child : workers_) child->Instance()->Port().inbox->SetWaitSpins(spins);
 }
 
 void ParentThread::FillParameters(float stepLength) {
@@ -461,6 +465,7 @@ void ParentThread::Step(float stepLength) {
     };
 
     WaitForWorkers();
+    SetWorkerWaitSpins(kStepSpins);
     FillParameters(stepLength);
     CopyParametersToWorkers();
     PostSlices(kMessageBodyMatrices, params_.bodyCount);  // phase A
@@ -487,7 +492,7 @@ void ParentThread::Step(float stepLength) {
     CopyParametersToWorkers();
     phaseDone(2);
     PostPairSearch();  // phase C; the parent builds the next tree meanwhile
-    core.Tree(1).Build(params_.shapes, params_.poses, params_.shapeCount);
+    core.Tree(1).Build(params_.shapes, params_.poses, params_.shapeCount, true);
     WaitForWorkers();
     phaseDone(3);
 
@@ -499,8 +504,8 @@ void ParentThread::Step(float stepLength) {
     ClearInvalidOverlapCandidates(params_.overlaps, found);
     PostOverlapTests(found);  // phase D
     TestRemainingOverlapPairs(params_.shapes, params_.poses, params_.overlaps, found);
-    core.Tree(2).Build(params_.shapes, params_.poses, params_.shapeCount);
-    core.Tree(3).Build(params_.shapes, params_.poses, params_.shapeCount);
+    core.Tree(2).Build(params_.shapes, params_.poses, params_.shapeCount, true);
+    core.Tree(3).Build(params_.shapes, params_.poses, params_.shapeCount, true);
     WaitForWorkers();
     phaseDone(4);
 
@@ -520,6 +525,7 @@ void ParentThread::EndFrame(float total) {
     if (workerCount_ == 0) return;
     params_.total = total;
     CopyParametersToWorkers();
+    SetWorkerWaitSpins(kIdleSpins);  // the next message comes with the next frame
     PostSlices(kMessageEndFrame, std::int32_t(core_->BodyPool().FlagCount()));
     WaitForWorkers();
 }

@@ -3,8 +3,9 @@
 // (ChildThread, each a library Win32Thread with its own 256 KiB work memory), and works on
 // its own share meanwhile. Every send counts one on a counter all message ports share; the
 // worker that counts the last message of a batch off releases the shared done semaphore,
-// on which the parent waits before it reads the results. Workers sleep in their inboxes
-// between steps. Internal to the library.
+// on which the parent waits before it reads the results. Every wait watches its count a
+// bounded while before it sleeps (see kStepSpins); workers sleep in their inboxes between
+// steps. Internal to the library.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -77,6 +78,8 @@ public:
     bool Put(const Message& message) override;
     bool Get(Message& message) override;
     std::int32_t Owner() const { return owner_; }
+    // How long a Get that starts from now on watches an empty ring before its reader sleeps.
+    void SetWaitSpins(std::int32_t spins) { filled_.SetSpins(spins); }
 
 private:
     std::int32_t owner_;
@@ -221,6 +224,13 @@ class ParentThread final : public SolveInstance {
 public:
     static constexpr std::int32_t kMaxWorkers = MessagePort::kPeers;
     static constexpr std::int32_t kEventCap = 640;
+    // Spins (a pause each, some tens of nanoseconds) of a wait before it sleeps. Inside a
+    // step the next message or the end of a batch is never far off (a wake-up from sleep
+    // costs more than a phase's work), so the workers and the parent watch for about two
+    // milliseconds at most; after the end of a frame the workers watch a little while for
+    // the next step, then sleep until it comes.
+    static constexpr std::int32_t kStepSpins = 50000;
+    static constexpr std::int32_t kIdleSpins = 8000;
 
     explicit ParentThread(WorldCore* core);
     ~ParentThread() override;
@@ -246,6 +256,7 @@ public:
     std::atomic<std::int32_t>& PendingCounter() { return pending_; }
 
 private:
+    void SetWorkerWaitSpins(std::int32_t spins);
     void FillParameters(float stepLength);
     void CopyParametersToWorkers();
     void PostPairSearch();
