@@ -114,6 +114,10 @@ public:
     static void Describe(const ComplexLinkBlockHeader* block, BlockInfo& info);
 
 private:
+    friend class Space;
+    // The work of Allocate and Free, inline for the space's own calls (ComplexLinkLocal.h).
+    void* TakeBlock(Space* space, std::size_t size, const AllocTag& tag, const char* label);
+    void ReturnBlock(Space* space, void* data);
     ComplexLinkBlockHeader* Head(std::uint32_t cls) { return &heads_[cls]; }
     static void Unlink(ComplexLinkBlockHeader* block);
     static void InsertAfter(ComplexLinkBlockHeader* node, ComplexLinkBlockHeader* block);

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Memory/BlockIterator.h>
+#include <Kiva/Engine/Memory/ComplexLinkLocal.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Module.h>
 #include <Kiva/Engine/Memory/Space.h>
@@ -113,6 +114,7 @@ Space* CreateSpace(std::uint32_t kind, std::size_t size, void* memory, const cha
         space->module_ = new (modulePlace) SystemHeap();
     else
         space->module_ = new (modulePlace) ComplexLink(space->GetDataArea(), space->dataSize_);
+    space->complexLink_ = kind == kComplexLink ? 1 : 0;
     return space;
 }
 
@@ -127,7 +129,8 @@ void* Space::Allocate(std::size_t size, const AllocTag& tag) {
     void* data;
     {
         plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
-        data = module_->Allocate(this, size, tag, tag.label);
+        data = complexLink_ ? static_cast<ComplexLink*>(module_)->TakeBlock(this, size, tag, tag.label)
+                            : module_->Allocate(this, size, tag, tag.label);
         if (data && allocHook_) allocHook_(module_->GetBlockSize(data), module_->GetBlockLabel(data));
     }
     if (!data) LogAllocationFailure(size, tag.label, name_);
@@ -136,9 +139,13 @@ void* Space::Allocate(std::size_t size, const AllocTag& tag) {
 
 void Space::Free(void* data) {
     if (!data) return;
+    if (complexLink_) Detail::PrefetchFollowing(data);
     plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
     if (freeHook_) freeHook_(module_->GetBlockSize(data), module_->GetBlockLabel(data));
-    module_->Free(this, data);
+    if (complexLink_)
+        static_cast<ComplexLink*>(module_)->ReturnBlock(this, data);
+    else
+        module_->Free(this, data);
 }
 
 void* Space::Reallocate(void* data, std::size_t newSize) {

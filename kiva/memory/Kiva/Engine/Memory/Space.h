@@ -104,6 +104,7 @@ private:
     bool ownsMemory_ = false;
     const char* name_ = nullptr;
     std::uint8_t fill_ = 0;
+    std::uint8_t complexLink_ = 0;  // the module is a ComplexLink: its calls need no table
     AllocHook allocHook_ = nullptr;
     FreeHook freeHook_ = nullptr;
     ResizeHook resizeHook_ = nullptr;
