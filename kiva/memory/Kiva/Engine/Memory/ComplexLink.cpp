@@ -62,6 +62,47 @@ void* ComplexLink::Allocate(Space* space, std::size_t size, const AllocTag& tag,
     return TakeBlock(space, size, tag, label);
 }
 
+void* ComplexLink::TakeAligned(Space* space, std::uintptr_t n, const AllocTag& tag, const char* label) {
+    const std::uintptr_t a =
+        std::max<std::uintptr_t>(16, (std::uintptr_t{tag.alignment} + 15) & ~std::uintptr_t{15});
+    Header* block = nullptr;
+    std::uintptr_t pad = 0;
+    for (std::uint32_t cls = ClassOf(n); cls < kComplexLinkClassCount && !block; ++cls) {
+        if (BoundOf(cls) < n) continue;
+        std::uintptr_t largest = 0;
+        Header* node = Next(Head(cls));
+        for (; !node->Used(); node = Next(node)) {  // up to the next class head
+            if (a > 16) {
+                const std::uintptr_t dataStart = reinterpret_cast<std::uintptr_t>(node) + kHeader;
+                // A division per visited node only where an odd alignment asks for it.
+                pad = (a & (a - 1)) == 0 ? (0 - dataStart) & (a - 1) : (a - dataStart % a) % a;
+                // The front piece must hold a header of its own.
+                if (pad != 0 && pad < kHeader) pad += a;
+            }
+            if (node->size >= pad + n) {
+                block = node;
+                break;
+            }
+            largest = std::max(largest, node->size);
+        }
+        if (!block) SetBound(cls, largest);  // every block of the class seen: the bound is exact
+    }
+    if (!block) return nullptr;
+
+    Unlink(block);
+    if (pad != 0) {
+        auto* moved = reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(block) + pad);
+        moved->size = block->size - pad;
+        moved->prevSizeUsed = (pad - kHeader) << 1;
+        block->size = pad - kHeader;
+        InsertFront(block);
+        SetPrevSize(Following(moved), moved->size);
+        freeBytes_ -= static_cast<std::uint32_t>(kHeader);
+        block = moved;
+    }
+    return Carve(space, block, n, label);
+}
+
 void ComplexLink::Free(Space* space, void* data) {
     ReturnBlock(space, data);
 }

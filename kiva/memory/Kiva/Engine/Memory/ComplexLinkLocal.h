@@ -84,68 +84,32 @@ inline void ComplexLink::InsertBack(ComplexLinkBlockHeader* block) {
     InsertAfter(Detail::Prev(Head((cls + 1) % kComplexLinkClassCount)), block);
 }
 
-inline void* ComplexLink::TakeBlock(Space* space, std::size_t size, const AllocTag& tag, const char* label) {
+inline ComplexLinkBlockHeader* ComplexLink::FirstFit(std::uintptr_t n) {
     using namespace Detail;
-    if (size > kMaxBlockSize) return nullptr;
-    const std::uintptr_t n = (size + 15) & ~std::uintptr_t{15};
-    const std::uintptr_t a =
-        std::max<std::uintptr_t>(16, (std::uintptr_t{tag.alignment} + 15) & ~std::uintptr_t{15});
-
     // First fit from the request's own class upwards; smaller classes are never visited. A
     // class whose blocks are all smaller than the request is passed over whole: the walk
     // would visit each of them and take none.
-    Header* block = nullptr;
-    std::uintptr_t pad = 0;
-    for (std::uint32_t cls = ClassOfSize(n); cls < kComplexLinkClassCount && !block; ++cls) {
+    for (std::uint32_t cls = ClassOfSize(n); cls < kComplexLinkClassCount; ++cls) {
         if (BoundOf(cls) < n) continue;
+        // Above class 0 only the next class head has size 0, and it fits no request, so one
+        // word tells a fit, a smaller block and the end of the class apart.
         std::uintptr_t largest = 0;
         Header* node = Next(Head(cls));
-        if (a == 16 && n != 0) {
-            // Above class 0 only the next class head has size 0, and it fits no request, so
-            // one word tells a fit, a smaller block and the end of the class apart.
-            std::uintptr_t s;
-            while ((s = node->size) < n) {
-                if (s == 0) break;
-                largest = std::max(largest, s);
-                node = Next(node);
-            }
-            if (s >= n) {
-                block = node;
-                break;
-            }
-        } else {
-            for (; !node->Used(); node = Next(node)) {  // up to the next class head
-                // Headers sit on 16-byte boundaries, so the default alignment never pads (and
-                // a division per visited node would dominate the walk).
-                if (a > 16) {
-                    const std::uintptr_t dataStart = reinterpret_cast<std::uintptr_t>(node) + kHeader;
-                    pad = (a & (a - 1)) == 0 ? (0 - dataStart) & (a - 1) : (a - dataStart % a) % a;
-                    // The front piece must hold a header of its own.
-                    if (pad != 0 && pad < kHeader) pad += a;
-                }
-                if (node->size >= pad + n) {
-                    block = node;
-                    break;
-                }
-                largest = std::max(largest, node->size);
-            }
-            if (block) break;
+        std::uintptr_t s;
+        while ((s = node->size) < n) {
+            if (s == 0) break;
+            largest = std::max(largest, s);
+            node = Next(node);
         }
+        if (s >= n) return node;
         SetBound(cls, largest);  // every block of the class seen: the bound is exact
     }
-    if (!block) return nullptr;
+    return nullptr;
+}
 
-    Unlink(block);
-    if (pad != 0) {
-        auto* moved = reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(block) + pad);
-        moved->size = block->size - pad;
-        moved->prevSizeUsed = (pad - kHeader) << 1;
-        block->size = pad - kHeader;
-        InsertFront(block);
-        SetPrevSize(Following(moved), moved->size);
-        freeBytes_ -= static_cast<std::uint32_t>(kHeader);
-        block = moved;
-    }
+inline void* ComplexLink::Carve(Space* space, ComplexLinkBlockHeader* block, std::uintptr_t n,
+                                const char* label) {
+    using namespace Detail;
     // Split only when the rest can carry a header; otherwise the block goes out whole.
     if (block->size >= n + kHeader) {
         auto* rest = reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(block) + kHeader + n);
@@ -164,6 +128,17 @@ inline void* ComplexLink::TakeBlock(Space* space, std::size_t size, const AllocT
     void* data = block + 1;
     if (space->GetFill()) std::memset(data, 0xAA, block->size);
     return data;
+}
+
+inline void* ComplexLink::TakeBlock(Space* space, std::size_t size, const AllocTag& tag, const char* label) {
+    if (size > kMaxBlockSize) return nullptr;
+    const std::uintptr_t n = (size + 15) & ~std::uintptr_t{15};
+    // Headers sit on 16-byte boundaries, so the default alignment never pads.
+    if (tag.alignment > 16 || n == 0) return TakeAligned(space, n, tag, label);
+    ComplexLinkBlockHeader* block = FirstFit(n);
+    if (!block) return nullptr;
+    Unlink(block);
+    return Carve(space, block, n, label);
 }
 
 inline void ComplexLink::ReturnBlock(Space* space, void* data) {
