@@ -146,11 +146,17 @@ public:
 
     void Enter() {
         const std::uintptr_t self = Self();
-        if (owner_.load(std::memory_order_relaxed) == self) {
-            ++depth_;
-            return;
+        // A free section is the common case: the owner is asked only when it is held.
+        std::uint32_t entry = entry_.load(std::memory_order_relaxed);
+        if ((entry & kHeld) != 0 || (waiters_.load(std::memory_order_relaxed) & kAsked) != 0 ||
+            !entry_.compare_exchange_strong(entry, entry | kHeld, std::memory_order_acquire,
+                                            std::memory_order_relaxed)) {
+            if (owner_.load(std::memory_order_relaxed) == self) {
+                ++depth_;
+                return;
+            }
+            EnterContended(self);
         }
-        Lock();
         owner_.store(self, std::memory_order_relaxed);
         depth_ = 1;
     }
