@@ -126,6 +126,14 @@ private:
     CriticalSection& cs_;
 };
 
+// Makes every running thread of this process pass a full memory barrier before it returns (a
+// flush of all its processors' write buffers). A thread may then publish a flag with a plain
+// store and read another thread's flag right after, while that other thread stores its own
+// flag, calls this and reads the first: one of the two sees the other's flag. False, without a
+// barrier, where the system has none; HasProcessWideBarrier answers without making one.
+bool HasProcessWideBarrier();
+bool ProcessWideBarrier();
+
 // Recursive critical section for data that several threads use in many short calls (memory
 // spaces, record pools). Uncontended, entering it costs one atomic operation and leaving it a
 // plain store. Under contention one waiter at a time stays awake and the others sleep, woken
