@@ -17,6 +17,7 @@ namespace Varn::Kiva::Engine::Memory {
 namespace {
 
 static_assert(sizeof(Space) <= kSpaceFrontSize, "the front object must fit before the module");
+static_assert(kComplexLinkSpaceHeaderSize <= 0xFFFF && kSystemHeapSpaceHeaderSize <= 0xFFFF);
 static_assert(sizeof(plat::os::TurnCriticalSection) <= 48 && alignof(plat::os::TurnCriticalSection) <= 8);
 static_assert(kSpaceFrontSize % 16 == 0 && kSystemHeapModuleSize % 16 == 0 &&
               kComplexLinkModuleSize % 16 == 0);
@@ -172,7 +173,7 @@ Space* CreateSpace(std::uint32_t kind, std::size_t size, void* memory, const cha
     }
 
     auto* space = new (memory) Space();
-    space->headerSize_ = header;
+    space->headerSize_ = static_cast<std::uint16_t>(header);
     space->dataSize_ = size != 0 ? size - header : 0;
     space->flags_ = owns ? Space::kOwnsMemory : 0;
     space->name_ = name;

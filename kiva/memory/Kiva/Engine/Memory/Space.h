@@ -110,21 +110,23 @@ private:
     void EnterTurn(std::uintptr_t self);
     void Unfavour();
 
+    // Fields every call reads first; inside_ is written only while one thread is favoured.
     IModule* module_ = nullptr;
     std::size_t dataSize_ = 0;
     const char* name_ = nullptr;
     AllocHook allocHook_ = nullptr;
     FreeHook freeHook_ = nullptr;
     ResizeHook resizeHook_ = nullptr;
-    std::uint32_t headerSize_ = 0;
-    std::uint32_t favouredDepth_ = 0;  // entries the favoured thread holds; touched by it only
-    std::uint32_t streakMark_ = 0;     // low bits of the thread that took the turn section last
-    std::uint16_t streak_ = 0;         // its entries in a row, counted up to the favour
+    std::atomic<std::uintptr_t> inside_{0};  // the favoured thread while it is inside
+    std::uint16_t headerSize_ = 0;
     // kOwnsMemory; kComplexLinkModule: the module is a ComplexLink, whose calls need no table.
     std::uint8_t flags_ = 0;
     std::uint8_t fill_ = 0;
+    std::uint32_t favouredDepth_ = 0;  // entries the favoured thread holds; touched by it only
+    // Beside the turn section, whose holder writes them at each entry.
     std::atomic<std::uintptr_t> favoured_{0};  // the favoured thread; written under the turn section
-    std::atomic<std::uintptr_t> inside_{0};    // the favoured thread while it is inside
+    std::uint32_t streakMark_ = 0;             // low bits of the thread that took the turn section last
+    std::uint16_t streak_ = 0;                 // its entries in a row, counted up to the favour
     alignas(8) unsigned char lock_[48];        // plat::os::TurnCriticalSection, kept out of this header
 };
 
