@@ -74,6 +74,19 @@ struct InitGlobalSpace {
 
 }  // namespace
 
+inline void Space::EnterTurn(std::uintptr_t self) {
+    LockOf(lock_).Enter();
+    const std::uintptr_t favoured = favoured_.load(std::memory_order_relaxed);
+    if (favoured != 0 && favoured != self) Unfavour();
+    const auto mark = static_cast<std::uint32_t>(self);
+    if (streakMark_ != mark) {
+        streakMark_ = mark;
+        streak_ = 0;
+    }
+    if (streak_ < kFavourAfter && ++streak_ == kFavourAfter && plat::os::HasProcessWideBarrier())
+        favoured_.store(self, std::memory_order_relaxed);
+}
+
 // The favoured thread enters and leaves with plain loads and stores; every other entry takes
 // the turn section and, holding it, takes any favour back first.
 inline void Space::EnterLock() {
@@ -102,19 +115,6 @@ inline void Space::LeaveLock() {
         return;
     }
     LockOf(lock_).Leave();
-}
-
-void Space::EnterTurn(std::uintptr_t self) {
-    LockOf(lock_).Enter();
-    const std::uintptr_t favoured = favoured_.load(std::memory_order_relaxed);
-    if (favoured != 0 && favoured != self) Unfavour();
-    const auto mark = static_cast<std::uint32_t>(self);
-    if (streakMark_ != mark) {
-        streakMark_ = mark;
-        streak_ = 0;
-    }
-    if (streak_ < kFavourAfter && ++streak_ == kFavourAfter && plat::os::HasProcessWideBarrier())
-        favoured_.store(self, std::memory_order_relaxed);
 }
 
 // Enters and leaves a space's lock over a scope.
