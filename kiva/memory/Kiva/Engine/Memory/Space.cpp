@@ -198,8 +198,9 @@ void* Space::Allocate(std::size_t size, const AllocTag& tag) {
     void* data;
     {
         SpaceGuard guard(*this);
-        data = (flags_ & kComplexLinkModule) ? static_cast<ComplexLink*>(module_)->TakeBlock(this, size, tag, tag.label)
-                            : module_->Allocate(this, size, tag, tag.label);
+        data = (flags_ & kComplexLinkModule)
+                   ? static_cast<ComplexLink*>(module_)->TakeBlock(this, size, tag, tag.label)
+                   : module_->Allocate(this, size, tag, tag.label);
         if (data && allocHook_) allocHook_(module_->GetBlockSize(data), module_->GetBlockLabel(data));
     }
     if (!data) LogAllocationFailure(size, tag.label, name_);
