@@ -1,6 +1,7 @@
 #include <plat/os/Sync.h>
 
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -396,6 +397,22 @@ bool TurnCriticalSection::Sleep() {
         }
         futexWait(wakes_, 0, kSleeperNapNs);
     }
+}
+
+bool HasProcessWideBarrier() {
+    // Asked once: the expedited barrier interrupts only the processors running this process,
+    // and the process must register for it first.
+    static const bool available = [] {
+        const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        if (commands < 0 || (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) return false;
+        return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    }();
+    return available;
+}
+
+bool ProcessWideBarrier() {
+    if (!HasProcessWideBarrier()) return false;
+    return syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
 }
 
 }  // namespace plat::os

@@ -206,6 +206,26 @@ TEST_F(ComplexLinkSpace, ClassOfSmallerBlocksIsPassedOverUntilAFittingBlockJoins
     space_->Verify();
 }
 
+// A walk that finds no fit in a class records what the class still holds: its largest block,
+// whatever the ring order, so a later request that this block fits still looks there.
+TEST_F(ComplexLinkSpace, ClassWalkedWithoutAFitStillServesItsLargestBlock) {
+    void* a = Alloc(112);
+    Alloc(16);
+    void* b = Alloc(96);
+    Alloc(16);
+    void* c = Alloc(64);
+    Alloc(16);
+    space_->Free(c);
+    space_->Free(b);
+    space_->Free(a);  // class 64-127 in ring order: a (112), b (96), c (64)
+    EXPECT_EQ(Alloc(112), a);
+    void* x = Alloc(112);  // b and c are both too small
+    EXPECT_GT(Addr(x), Addr(c));
+    EXPECT_EQ(Alloc(80), b);
+    EXPECT_EQ(Alloc(64), c);
+    space_->Verify();
+}
+
 TEST_F(ComplexLinkSpace, LargestFreeIsTheBiggestBlockOfTheHighestClass) {
     std::vector<void*> blocks;
     for (int i = 0; i < 8; ++i) blocks.push_back(Alloc(i % 2 ? 1000 : 1200 + 40 * i));

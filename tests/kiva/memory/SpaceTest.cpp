@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <plat/os/Process.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogCapture.h"
@@ -239,6 +243,76 @@ TEST(EngineLog, DefaultSinkWritesToDebugOutputExceptLevelOne) {
     engine::EngineLog("dropped\n", 2);
     engine::engineLogCallback = &engine::DefaultEngineLog;
     EXPECT_EQ(capture.Text(), "warning line\nallocation line\n");
+}
+
+// A thread that takes a space's lock many times in a row alone is favoured and enters without
+// a locked instruction. Each round one of two threads works alone that long, then goes on while
+// the other joins in and takes the favour back, mostly while the favoured one is inside,
+// holding the lock and allocating under it. Nobody may be inside with another, no count may be
+// lost.
+TEST(SpaceLock, ThreadsTakingTheLockFromAFavouredThreadStayExclusive) {
+    constexpr std::size_t kSize = 256 * 1024;
+    constexpr int kRounds = 40, kAlone = 4000, kJoined = 500;
+    memtest::AlignedMemory memory(kSize);
+    mem::Space* space = mem::CreateSpace(mem::kComplexLink, kSize, memory.Get(), "Test.Favour");
+    ASSERT_NE(space, nullptr);
+    const std::uint32_t freeAtStart = space->GetFreeBytes();
+    std::atomic<int> round{0};
+    std::atomic<int> aloneSteps{0};  // the favoured thread's steps in the current round
+    std::atomic<bool> joinedDone{false};
+    std::atomic<long> steps{0};
+    std::atomic<int> finished{0};
+    long counter = 0;
+    bool busy = false;
+    int overlaps = 0;
+    auto step = [&] {
+        space->Lock();
+        if (busy) ++overlaps;
+        busy = true;
+        ++counter;
+        void* held[3];
+        for (void*& p : held) p = space->Allocate(48, "Test.Favour");  // entered again while held
+        for (void* p : held) space->Free(p);
+        busy = false;
+        space->Unlock();
+        steps.fetch_add(1, std::memory_order_relaxed);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto late = [&] { return std::chrono::steady_clock::now() > deadline; };
+    auto worker = [&](int self) {
+        for (int r = 0; r < kRounds && !late(); ++r) {
+            while (round.load() < r && !late()) std::this_thread::yield();
+            if (r % 2 == self) {
+                for (int i = 0; i < kAlone || !joinedDone.load(); ++i) {
+                    step();
+                    aloneSteps.fetch_add(1);
+                }
+            } else {
+                while (aloneSteps.load() < kAlone + 50 && !late()) std::this_thread::yield();
+                for (int i = 0; i < kJoined; ++i) step();
+                joinedDone.store(true);
+            }
+            finished.fetch_add(1);
+        }
+    };
+    std::thread a(worker, 0), b(worker, 1);
+    for (int r = 1; r <= kRounds && !late(); ++r) {
+        while (finished.load() < 2 * r && !late()) std::this_thread::yield();
+        aloneSteps.store(0);
+        joinedDone.store(false);
+        round.store(r);
+    }
+    if (late()) {
+        ADD_FAILURE() << "a thread never got the lock";
+        std::_Exit(1);
+    }
+    a.join();
+    b.join();
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(counter, steps.load());
+    space->Verify();
+    EXPECT_EQ(space->GetFreeBytes(), freeAtStart);
+    mem::DestroySpace(space);
 }
 
 }  // namespace

@@ -226,6 +226,28 @@ TEST(OsSync, TurnCriticalSectionIsRecursiveAndIgnoresALeaveByAnotherThread) {
     EXPECT_EQ(1, seen.load());
 }
 
+// Entering again is what the memory spaces do when a caller holds a space's lock and allocates.
+TEST(OsSync, TurnCriticalSectionEnteredAgainByItsHolderNeedsAsManyLeaves) {
+    TurnCriticalSection cs;
+    auto otherGetsIn = [&] {
+        bool in = false;
+        std::thread([&] {
+            in = cs.TryEnter();
+            if (in) cs.Leave();
+        }).join();
+        return in;
+    };
+    cs.Enter();
+    cs.Enter();
+    cs.Leave();
+    EXPECT_FALSE(otherGetsIn());
+    cs.Leave();
+    EXPECT_TRUE(otherGetsIn());
+    cs.Enter();  // free again: taken at once
+    EXPECT_FALSE(otherGetsIn());
+    cs.Leave();
+}
+
 // Threads that take the section again at once, threads that come now and then, threads that
 // only try, recursion, and one holder that keeps it for milliseconds at a time (its waiters
 // ask and then sleep): none may enter while another is inside, no increment may be lost, and

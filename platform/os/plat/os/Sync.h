@@ -126,6 +126,14 @@ private:
     CriticalSection& cs_;
 };
 
+// Makes every running thread of this process pass a full memory barrier before it returns (a
+// flush of all its processors' write buffers). A thread may then publish a flag with a plain
+// store and read another thread's flag right after, while that other thread stores its own
+// flag, calls this and reads the first: one of the two sees the other's flag. False, without a
+// barrier, where the system has none; HasProcessWideBarrier answers without making one.
+bool HasProcessWideBarrier();
+bool ProcessWideBarrier();
+
 // Recursive critical section for data that several threads use in many short calls (memory
 // spaces, record pools). Uncontended, entering it costs one atomic operation and leaving it a
 // plain store. Under contention one waiter at a time stays awake and the others sleep, woken
@@ -146,11 +154,17 @@ public:
 
     void Enter() {
         const std::uintptr_t self = Self();
-        if (owner_.load(std::memory_order_relaxed) == self) {
-            ++depth_;
-            return;
+        // A free section is the common case: the owner is asked only when it is held.
+        std::uint32_t entry = entry_.load(std::memory_order_relaxed);
+        if ((entry & kHeld) != 0 || (waiters_.load(std::memory_order_relaxed) & kAsked) != 0 ||
+            !entry_.compare_exchange_strong(entry, entry | kHeld, std::memory_order_acquire,
+                                            std::memory_order_relaxed)) {
+            if (owner_.load(std::memory_order_relaxed) == self) {
+                ++depth_;
+                return;
+            }
+            EnterContended(self);
         }
-        Lock();
         owner_.store(self, std::memory_order_relaxed);
         depth_ = 1;
     }

@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Memory/BlockIterator.h>
+#include <Kiva/Engine/Memory/ComplexLinkLocal.h>
 #include <Kiva/Engine/Memory/Module.h>
 #include <plat/os/Process.h>
 
@@ -10,25 +11,7 @@ namespace Varn::Kiva::Engine::Memory {
 
 namespace {
 
-using Header = ComplexLinkBlockHeader;
-constexpr std::uintptr_t kHeader = kComplexLinkHeaderSize;
-static_assert(sizeof(Header) == kComplexLinkHeaderSize);
-
-Header* Next(const Header* b) {
-    return reinterpret_cast<Header*>(b->link);
-}
-Header* Prev(const Header* b) {
-    return reinterpret_cast<Header*>(b->owner);
-}
-Header* Following(const Header* b) {
-    return reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(b) + kHeader + b->size);
-}
-Header* Preceding(const Header* b) {
-    return reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(b) - kHeader - b->PrevSize());
-}
-void SetPrevSize(Header* b, std::uintptr_t size) {
-    b->prevSizeUsed = (size << 1) | (b->prevSizeUsed & 1u);
-}
+using namespace Detail;
 
 // Odd data sizes are cut down to 16 so every header stays 16-byte aligned.
 std::uintptr_t FirstFreeSize(std::size_t dataSize) {
@@ -75,51 +58,13 @@ ComplexLinkBlockHeader* ComplexLink::HeaderOf(const void* data) {
     return reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(data) - kHeader);
 }
 
-void ComplexLink::Unlink(Header* block) {
-    Prev(block)->link = block->link;
-    Next(block)->owner = block->owner;
-}
-
-void ComplexLink::InsertAfter(Header* node, Header* block) {
-    block->link = node->link;
-    block->owner = reinterpret_cast<std::uintptr_t>(node);
-    Next(node)->owner = reinterpret_cast<std::uintptr_t>(block);
-    node->link = reinterpret_cast<std::uintptr_t>(block);
-}
-
-void ComplexLink::InsertFront(Header* block) {
-    const std::uint32_t cls = ClassOf(block->size);
-    RaiseBound(cls, block->size);
-    InsertAfter(Head(cls), block);
-}
-
-void ComplexLink::InsertBack(Header* block) {
-    const std::uint32_t cls = ClassOf(block->size);
-    RaiseBound(cls, block->size);
-    InsertAfter(Prev(Head((cls + 1) % kComplexLinkClassCount)), block);
-}
-
-std::uintptr_t ComplexLink::BoundOf(std::uint32_t cls) const {
-    return heads_[cls].PrevSize();
-}
-
-void ComplexLink::SetBound(std::uint32_t cls, std::uintptr_t bound) {
-    heads_[cls].prevSizeUsed = (bound << 1) | 1u;
-}
-
-void ComplexLink::RaiseBound(std::uint32_t cls, std::uintptr_t size) {
-    if (size > BoundOf(cls)) SetBound(cls, size);
-}
-
 void* ComplexLink::Allocate(Space* space, std::size_t size, const AllocTag& tag, const char* label) {
-    if (size > kMaxBlockSize) return nullptr;
-    const std::uintptr_t n = (size + 15) & ~std::uintptr_t{15};
+    return TakeBlock(space, size, tag, label);
+}
+
+void* ComplexLink::TakeAligned(Space* space, std::uintptr_t n, const AllocTag& tag, const char* label) {
     const std::uintptr_t a =
         std::max<std::uintptr_t>(16, (std::uintptr_t{tag.alignment} + 15) & ~std::uintptr_t{15});
-
-    // First fit from the request's own class upwards; smaller classes are never visited. A
-    // class whose blocks are all smaller than the request is passed over whole: the walk
-    // would visit each of them and take none.
     Header* block = nullptr;
     std::uintptr_t pad = 0;
     for (std::uint32_t cls = ClassOf(n); cls < kComplexLinkClassCount && !block; ++cls) {
@@ -127,10 +72,9 @@ void* ComplexLink::Allocate(Space* space, std::size_t size, const AllocTag& tag,
         std::uintptr_t largest = 0;
         Header* node = Next(Head(cls));
         for (; !node->Used(); node = Next(node)) {  // up to the next class head
-            // Headers sit on 16-byte boundaries, so the default alignment never pads (and a
-            // division per visited node would dominate the walk).
             if (a > 16) {
                 const std::uintptr_t dataStart = reinterpret_cast<std::uintptr_t>(node) + kHeader;
+                // A division per visited node only where an odd alignment asks for it.
                 pad = (a & (a - 1)) == 0 ? (0 - dataStart) & (a - 1) : (a - dataStart % a) % a;
                 // The front piece must hold a header of its own.
                 if (pad != 0 && pad < kHeader) pad += a;
@@ -156,53 +100,11 @@ void* ComplexLink::Allocate(Space* space, std::size_t size, const AllocTag& tag,
         freeBytes_ -= static_cast<std::uint32_t>(kHeader);
         block = moved;
     }
-    // Split only when the rest can carry a header; otherwise the block goes out whole.
-    if (block->size >= n + kHeader) {
-        auto* rest = reinterpret_cast<Header*>(reinterpret_cast<std::uintptr_t>(block) + kHeader + n);
-        rest->size = block->size - n - kHeader;
-        rest->prevSizeUsed = n << 1;
-        InsertBack(rest);
-        SetPrevSize(Following(rest), rest->size);
-        block->size = n;
-        freeBytes_ -= static_cast<std::uint32_t>(kHeader);
-    }
-    block->prevSizeUsed |= 1u;
-    block->link = reinterpret_cast<std::uintptr_t>(label);
-    block->owner = reinterpret_cast<std::uintptr_t>(space);
-    freeBytes_ -= static_cast<std::uint32_t>(block->size);
-    lowestFreeBytes_ = std::min(lowestFreeBytes_, freeBytes_);
-    void* data = block + 1;
-    if (space->GetFill()) std::memset(data, 0xAA, block->size);
-    return data;
+    return Carve(space, block, n, label);
 }
 
 void ComplexLink::Free(Space* space, void* data) {
-    Header* block = HeaderOf(data);
-    if (!block->Used())
-        plat::os::fatal("Memory: block %p in space %s is not in use (freed twice?)", data,
-                        space->GetName() ? space->GetName() : "Unknown");
-    if (block->owner != reinterpret_cast<std::uintptr_t>(space))
-        plat::os::fatal("Memory: block %p freed into space %s, which does not own it", data,
-                        space->GetName() ? space->GetName() : "Unknown");
-
-    freeBytes_ += static_cast<std::uint32_t>(block->size);
-    Header* before = Preceding(block);
-    if (!before->Used()) {
-        Unlink(before);
-        before->size += kHeader + block->size;
-        block = before;
-        freeBytes_ += static_cast<std::uint32_t>(kHeader);
-    }
-    Header* after = Following(block);
-    if (!after->Used()) {
-        Unlink(after);
-        block->size += kHeader + after->size;
-        freeBytes_ += static_cast<std::uint32_t>(kHeader);
-    }
-    block->prevSizeUsed &= ~std::uintptr_t{1};
-    SetPrevSize(Following(block), block->size);
-    InsertFront(block);
-    if (space->GetFill()) std::memset(block + 1, 0xAA, block->size);
+    ReturnBlock(space, data);
 }
 
 void* ComplexLink::Reallocate(Space* space, void* data, std::size_t) {

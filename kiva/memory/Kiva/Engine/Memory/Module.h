@@ -114,6 +114,15 @@ public:
     static void Describe(const ComplexLinkBlockHeader* block, BlockInfo& info);
 
 private:
+    friend class Space;
+    // The work of Allocate and Free, inline for the space's own calls (ComplexLinkLocal.h).
+    void* TakeBlock(Space* space, std::size_t size, const AllocTag& tag, const char* label);
+    void ReturnBlock(Space* space, void* data);
+    ComplexLinkBlockHeader* FirstFit(std::uintptr_t n);  // null when no free block holds n
+    // Requests that pad for an alignment above 16, and empty ones.
+    void* TakeAligned(Space* space, std::uintptr_t n, const AllocTag& tag, const char* label);
+    // Hands out an unlinked free block of at least n bytes, splitting off the rest.
+    void* Carve(Space* space, ComplexLinkBlockHeader* block, std::uintptr_t n, const char* label);
     ComplexLinkBlockHeader* Head(std::uint32_t cls) { return &heads_[cls]; }
     static void Unlink(ComplexLinkBlockHeader* block);
     static void InsertAfter(ComplexLinkBlockHeader* node, ComplexLinkBlockHeader* block);

@@ -1,9 +1,11 @@
 #include <Kiva/Engine/Memory/BlockIterator.h>
+#include <Kiva/Engine/Memory/ComplexLinkLocal.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Module.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <plat/os/Process.h>
 #include <plat/os/Sync.h>
+#include <plat/os/Thread.h>
 
 #include <atomic>
 #include <cstdio>
@@ -15,6 +17,7 @@ namespace Varn::Kiva::Engine::Memory {
 namespace {
 
 static_assert(sizeof(Space) <= kSpaceFrontSize, "the front object must fit before the module");
+static_assert(kComplexLinkSpaceHeaderSize <= 0xFFFF && kSystemHeapSpaceHeaderSize <= 0xFFFF);
 static_assert(sizeof(plat::os::TurnCriticalSection) <= 48 && alignof(plat::os::TurnCriticalSection) <= 8);
 static_assert(kSpaceFrontSize % 16 == 0 && kSystemHeapModuleSize % 16 == 0 &&
               kComplexLinkModuleSize % 16 == 0);
@@ -24,6 +27,18 @@ static_assert(kSpaceFrontSize % 16 == 0 && kSystemHeapModuleSize % 16 == 0 &&
 plat::os::TurnCriticalSection& LockOf(unsigned char* storage) {
     return *std::launder(reinterpret_cast<plat::os::TurnCriticalSection*>(storage));
 }
+
+// An address that no other running thread shares.
+std::uintptr_t ThreadMark() {
+    static thread_local constinit char mark = 0;
+    return reinterpret_cast<std::uintptr_t>(&mark);
+}
+
+// Entries in a row by one thread after which a space favours it: far more than one turn holds
+// while other threads wait (a few thousand calls), so threads that share a space keep passing
+// the turn section, and the barrier that takes a favour back is paid at most once per this many
+// calls.
+constexpr std::uint16_t kFavourAfter = 16384;
 
 const char* OrUnknown(const char* text) {
     return text ? text : "Unknown";
@@ -58,6 +73,61 @@ struct InitGlobalSpace {
 } initGlobalSpace;
 
 }  // namespace
+
+inline void Space::EnterTurn(std::uintptr_t self) {
+    LockOf(lock_).Enter();
+    const std::uintptr_t favoured = favoured_.load(std::memory_order_relaxed);
+    if (favoured != 0 && favoured != self) Unfavour();
+    const auto mark = static_cast<std::uint32_t>(self);
+    if (streakMark_ != mark) {
+        streakMark_ = mark;
+        streak_ = 0;
+    }
+    if (streak_ < kFavourAfter && ++streak_ == kFavourAfter && plat::os::HasProcessWideBarrier())
+        favoured_.store(self, std::memory_order_relaxed);
+}
+
+// The favoured thread enters and leaves with plain loads and stores; every other entry takes
+// the turn section and, holding it, takes any favour back first.
+inline void Space::EnterLock() {
+    const std::uintptr_t self = ThreadMark();
+    if (inside_.load(std::memory_order_relaxed) == self) {
+        ++favouredDepth_;
+        return;
+    }
+    if (favoured_.load(std::memory_order_relaxed) == self) {
+        inside_.store(self, std::memory_order_relaxed);
+        // Only the compiler is kept from reading the favour before the store: the processor is
+        // ordered by the barrier of the thread that takes the favour back.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (favoured_.load(std::memory_order_relaxed) == self) {
+            favouredDepth_ = 1;
+            return;
+        }
+        inside_.store(0, std::memory_order_release);
+    }
+    EnterTurn(self);
+}
+
+inline void Space::LeaveLock() {
+    if (inside_.load(std::memory_order_relaxed) == ThreadMark()) {
+        if (--favouredDepth_ == 0) inside_.store(0, std::memory_order_release);
+        return;
+    }
+    LockOf(lock_).Leave();
+}
+
+// Enters and leaves a space's lock over a scope.
+class SpaceGuard {
+public:
+    explicit SpaceGuard(Space& space) : space_(space) { space_.EnterLock(); }
+    ~SpaceGuard() { space_.LeaveLock(); }
+    SpaceGuard(const SpaceGuard&) = delete;
+    SpaceGuard& operator=(const SpaceGuard&) = delete;
+
+private:
+    Space& space_;
+};
 
 std::size_t GetSpaceHeaderSize(std::uint32_t kind) {
     switch (kind) {
@@ -103,9 +173,9 @@ Space* CreateSpace(std::uint32_t kind, std::size_t size, void* memory, const cha
     }
 
     auto* space = new (memory) Space();
-    space->headerSize_ = header;
+    space->headerSize_ = static_cast<std::uint16_t>(header);
     space->dataSize_ = size != 0 ? size - header : 0;
-    space->ownsMemory_ = owns;
+    space->flags_ = owns ? Space::kOwnsMemory : 0;
     space->name_ = name;
     new (space->lock_) plat::os::TurnCriticalSection();
     unsigned char* modulePlace = static_cast<unsigned char*>(memory) + kSpaceFrontSize;
@@ -113,6 +183,7 @@ Space* CreateSpace(std::uint32_t kind, std::size_t size, void* memory, const cha
         space->module_ = new (modulePlace) SystemHeap();
     else
         space->module_ = new (modulePlace) ComplexLink(space->GetDataArea(), space->dataSize_);
+    if (kind == kComplexLink) space->flags_ |= Space::kComplexLinkModule;
     return space;
 }
 
@@ -120,14 +191,16 @@ void DestroySpace(Space* space) {
     if (!space) return;
     LockOf(space->lock_).~TurnCriticalSection();
     // The module is not destroyed and blocks still allocated are left as they are.
-    if (space->ownsMemory_) FreeBlock(space);
+    if (space->OwnsMemory()) FreeBlock(space);
 }
 
 void* Space::Allocate(std::size_t size, const AllocTag& tag) {
     void* data;
     {
-        plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
-        data = module_->Allocate(this, size, tag, tag.label);
+        SpaceGuard guard(*this);
+        data = (flags_ & kComplexLinkModule)
+                   ? static_cast<ComplexLink*>(module_)->TakeBlock(this, size, tag, tag.label)
+                   : module_->Allocate(this, size, tag, tag.label);
         if (data && allocHook_) allocHook_(module_->GetBlockSize(data), module_->GetBlockLabel(data));
     }
     if (!data) LogAllocationFailure(size, tag.label, name_);
@@ -136,9 +209,13 @@ void* Space::Allocate(std::size_t size, const AllocTag& tag) {
 
 void Space::Free(void* data) {
     if (!data) return;
-    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
+    if (flags_ & kComplexLinkModule) Detail::PrefetchFollowing(data);
+    SpaceGuard guard(*this);
     if (freeHook_) freeHook_(module_->GetBlockSize(data), module_->GetBlockLabel(data));
-    module_->Free(this, data);
+    if (flags_ & kComplexLinkModule)
+        static_cast<ComplexLink*>(module_)->ReturnBlock(this, data);
+    else
+        module_->Free(this, data);
 }
 
 void* Space::Reallocate(void* data, std::size_t newSize) {
@@ -146,7 +223,7 @@ void* Space::Reallocate(void* data, std::size_t newSize) {
     void* moved;
     const char* label;
     {
-        plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
+        SpaceGuard guard(*this);
         const std::uint32_t oldSize = module_->GetBlockSize(data);
         label = module_->GetBlockLabel(data);
         moved = module_->Reallocate(this, data, newSize);
@@ -159,35 +236,35 @@ void* Space::Reallocate(void* data, std::size_t newSize) {
 
 std::uint32_t Space::GetBlockSize(const void* data) {
     if (!data) return 0;
-    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
+    SpaceGuard guard(*this);
     return module_->GetBlockSize(data);
 }
 
 const char* Space::GetBlockLabel(const void* data) {
     if (!data) return nullptr;
-    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
+    SpaceGuard guard(*this);
     return module_->GetBlockLabel(data);
 }
 
 void Space::SetHooks(AllocHook allocHook, FreeHook freeHook, ResizeHook resizeHook) {
-    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
+    SpaceGuard guard(*this);
     allocHook_ = allocHook;
     freeHook_ = freeHook;
     resizeHook_ = resizeHook;
 }
 
 std::uint32_t Space::GetFreeBytes() {
-    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
+    SpaceGuard guard(*this);
     return module_->GetFreeBytes(this);
 }
 
 std::uint32_t Space::GetLowestFreeBytes() {
-    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
+    SpaceGuard guard(*this);
     return module_->GetLowestFreeBytes(this);
 }
 
 std::uint32_t Space::GetLargestFree() {
-    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
+    SpaceGuard guard(*this);
     return module_->GetLargestFree(this);
 }
 
@@ -196,15 +273,25 @@ std::uint32_t Space::GetKind() {
 }
 
 void Space::Verify() {
-    plat::os::ScopedTurnCriticalSection guard(LockOf(lock_));
+    SpaceGuard guard(*this);
     module_->Verify(this);
 }
 
 void Space::Lock() {
-    LockOf(lock_).Enter();
+    EnterLock();
 }
 void Space::Unlock() {
-    LockOf(lock_).Leave();
+    LeaveLock();
+}
+
+// Under the turn section, so no thread can be favoured again meanwhile.
+void Space::Unfavour() {
+    favoured_.store(0, std::memory_order_relaxed);
+    // After the barrier the favoured thread either sees it is no longer favoured or is seen
+    // inside; it then leaves in its own time.
+    if (!plat::os::ProcessWideBarrier()) plat::os::fatal("Memory: the process-wide barrier failed");
+    for (int polls = 0; inside_.load(std::memory_order_acquire) != 0; ++polls)
+        if (polls > 64) plat::os::yieldThread();
 }
 
 Space* CurrentSpace() {

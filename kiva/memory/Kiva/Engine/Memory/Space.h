@@ -5,6 +5,7 @@
 #pragma once
 #include <Kiva/Engine/Memory/AllocTag.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,7 @@ namespace Varn::Kiva::Engine::Memory {
 
 class IModule;
 class Space;
+class SpaceGuard;
 
 enum SpaceKind : std::uint32_t { kSystemHeap = 0, kComplexLink = 1 };
 
@@ -85,7 +87,7 @@ public:
     // Start of the data area (complex link) or of the budget-less nothing (system heap).
     unsigned char* GetDataArea() { return reinterpret_cast<unsigned char*>(this) + headerSize_; }
     IModule* GetModule() const { return module_; }
-    bool OwnsMemory() const { return ownsMemory_; }
+    bool OwnsMemory() const { return (flags_ & kOwnsMemory) != 0; }
     void SetFill(bool on) { fill_ = on ? 1 : 0; }
     bool GetFill() const { return fill_ != 0; }
 
@@ -96,18 +98,36 @@ public:
 private:
     friend Space* CreateSpace(std::uint32_t, std::size_t, void*, const char*);
     friend void DestroySpace(Space*);
+    friend class SpaceGuard;
     Space() = default;
 
+    // The lock is a turn section; a thread that has taken it many times in a row with nobody
+    // else asking is favoured and enters with plain stores until another thread takes the
+    // favour back (through a process-wide barrier, while that thread holds the turn section).
+    static constexpr std::uint8_t kOwnsMemory = 1, kComplexLinkModule = 2;
+    void EnterLock();
+    void LeaveLock();
+    void EnterTurn(std::uintptr_t self);
+    void Unfavour();
+
+    // Fields every call reads first; inside_ is written only while one thread is favoured.
     IModule* module_ = nullptr;
-    std::size_t headerSize_ = 0;
     std::size_t dataSize_ = 0;
-    bool ownsMemory_ = false;
     const char* name_ = nullptr;
-    std::uint8_t fill_ = 0;
     AllocHook allocHook_ = nullptr;
     FreeHook freeHook_ = nullptr;
     ResizeHook resizeHook_ = nullptr;
-    alignas(8) unsigned char lock_[48];  // plat::os::TurnCriticalSection, kept out of this header
+    std::atomic<std::uintptr_t> inside_{0};  // the favoured thread while it is inside
+    std::uint16_t headerSize_ = 0;
+    // kOwnsMemory; kComplexLinkModule: the module is a ComplexLink, whose calls need no table.
+    std::uint8_t flags_ = 0;
+    std::uint8_t fill_ = 0;
+    std::uint32_t favouredDepth_ = 0;  // entries the favoured thread holds; touched by it only
+    // Beside the turn section, whose holder writes them at each entry.
+    std::atomic<std::uintptr_t> favoured_{0};  // the favoured thread; written under the turn section
+    std::uint32_t streakMark_ = 0;             // low bits of the thread that took the turn section last
+    std::uint16_t streak_ = 0;                 // its entries in a row, counted up to the favour
+    alignas(8) unsigned char lock_[48];        // plat::os::TurnCriticalSection, kept out of this header
 };
 
 }  // namespace Varn::Kiva::Engine::Memory
