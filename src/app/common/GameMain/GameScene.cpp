@@ -41,6 +41,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/train/FieldTrainManager.h>
 #include <app/common/field/MessageManager.h>
+#include <app/common/GameMain/GameFieldPlayer.h>
 #include <app/common/GameMain/GameSheetCommands.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
@@ -801,6 +802,8 @@ void installGameScene() {
         return chara.isEmpty() ? -1 : chara.getId();
     };
     fieldHost.releaseDatabaseChara = [](std::int32_t chara) { db::releaseChara(db::DatabaseCharaHandle(chara)); };
+    // The party's start and placements resolve their marker index on the loaded map.
+    fieldHost.markerMatrices = &gameMarkerMatrices;
     field::api::setFieldHostHooks(fieldHost);
     // The field camera's view of the configuration and of the zone's rail-camera blobs.
     field::FieldCameraServices cameraServices;

@@ -236,15 +236,29 @@ std::int32_t GetObjectNodeMatrixByName(std::int32_t object, Matrix44* out, const
     return 1;
 }
 
+namespace {
+// The object's facing about +Y, the heading of its forward row. An upright object turned more
+// than a quarter round decomposes into Euler angles (pi, pi - yaw, pi), whose Y alone would
+// face it the other way; wherever the X and Z angles are 0 the two agree. An object looking
+// straight up or down keeps the Euler Y.
+float facingYaw(const SceneObject& o) {
+    Matrix44 m;
+    o.getMatrix(&m);
+    const Vector& forward = m.row[2];
+    if (forward.x * forward.x + forward.z * forward.z < 1e-12f) return o.eulerY();
+    return std::atan2(forward.x, forward.z);
+}
+}  // namespace
+
 float GetObjectYaw(std::int32_t object) {
     SceneObject* o = detail::object(object);
-    return o ? o->eulerY() : 0.0f;
+    return o ? facingYaw(*o) : 0.0f;
 }
 
 void GetObjectYawVector(std::int32_t object, Vector* out) {
     SceneObject* o = detail::object(object);
     if (!o) return;
-    const float y = o->eulerY();
+    const float y = facingYaw(*o);
     *out = {y, y, y, y};
 }
 

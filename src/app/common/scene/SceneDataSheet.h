@@ -659,6 +659,12 @@ public:
     // instance. A home of another kind than the instance's or 6 answers 1, outputs untouched.
     std::int32_t getLinkedHomePosition(const Layout::VireoLayoutInstanceObject* instance, float point[4],
                                        float* yaw) const;
+    // The index-th player-entry marker of the map (category 3's kind-0 cell, in name order):
+    // 3 with its world matrix in all three outputs, the party's leader and both members
+    // standing at it; 0 with the outputs unchanged without such a marker (no map, an index
+    // outside the cell, or an instance there that carries no player-entry record).
+    static constexpr std::int32_t kMarkerMatrixCount = 3;
+    std::int32_t getMarkerMatrices(std::int32_t index, Matrix44 out[kMarkerMatrixCount]) const;
     // The position marker's position (x, y, z, 1); false with out unchanged when absent.
     bool getPositionMarkerPosition(const char* name, float out[4]) const;
     // The marker's linked home position; (0, 0, 0, 1) and false without marker; the linked

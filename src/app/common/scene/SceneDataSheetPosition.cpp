@@ -137,6 +137,16 @@ std::int32_t SceneDataSheet::getLinkedHomePosition(const VireoLayoutInstanceObje
     return 1;
 }
 
+std::int32_t SceneDataSheet::getMarkerMatrices(std::int32_t index, Matrix44 out[kMarkerMatrixCount]) const {
+    constexpr std::int32_t kMarkerCategory = 3, kPlayerEntryKind = 0;
+    // A marker placed without its game record is no entry: the map's author was told at load.
+    const auto* entry =
+        dynamic_cast<const Layout::PcEntryMarkerInstanceObject*>(findInstanceAt(kMarkerCategory, kPlayerEntryKind, index));
+    if (entry == nullptr) return 0;
+    for (std::int32_t i = 0; i < kMarkerMatrixCount; ++i) out[i] = entry->worldMatrix;
+    return kMarkerMatrixCount;
+}
+
 bool SceneDataSheet::getPositionMarkerPosition(const char* name, float out[4]) const {
     const VireoLayoutInstanceObject* marker = findInstance(3, name);
     if (marker == nullptr) return false;

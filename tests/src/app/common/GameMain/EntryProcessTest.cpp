@@ -191,17 +191,16 @@ TEST_F(EntryProcessTest, AtTheHubEveryFrameRunsTheEffectUpdateWithNoReport) {
     // callback are not found, and its map gives the player's ground no battle area; its new
     // game forms no party, so the field creates the stand-in leader, whose model's materials
     // have no material pack in the demo. Zone 100 loads its trains, whose three sounds the demo
-    // has, so no sound report is allowed. The map's layout is made once the map set is
-    // built; its party start marker carries no game record (no marker kind is given to it).
-    // The population then places the demo NPC with its loading placeholder effect, and the
-    // effects keep no resource nodes yet, so the placeholder's effect is not found. The
-    // heroine's idle motion lies in her action pack, which an actor's lookup asks only after
-    // the world's graph, and the graph reports its miss first.
+    // has, so no sound report is allowed. The map's layout is made once the map set is built;
+    // its party start marker carries its player-entry record. The population then places the
+    // demo NPC with its loading placeholder effect, and the effects keep no resource nodes yet,
+    // so the placeholder's effect is not found. The heroine's idle motion lies in her action
+    // pack, which an actor's lookup asks only after the world's graph, and the graph reports
+    // its miss first.
     const std::string allowed[] = {"指定したスクリプトID<scm_init_para>", "指定したスクリプトID<_sys_cb_fld_st>",
                                    "バトルエリアの設定がない <0>", "パーティリーダーが設定されていません。",
                                    "リそースが見つかりません <種別 mpm>[mat_pack_mgr]",
                                    "リそースが見つかりません <種別 mtb>[z_idle1_m]",
-                                   "ポジションマーカーstart_point_baseにベースオブジェクトInfoが見つかりません。",
                                    "ADD_SIMPLE_EFFECT失敗、Resource Nodeが破棄されてるっぽいんですけど。 resName=<m_rep_load>"};
     for (std::size_t at = log.find("<("); at != std::string::npos; at = log.find("<(", at + 2)) {
         const std::string line = log.substr(at, log.find('\n', at) - at);

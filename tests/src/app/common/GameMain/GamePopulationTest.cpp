@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/GameFieldPlayer.h>
 #include <app/common/GameMain/GameMapLayout.h>
 #include <app/common/GameMain/GameMissionNpcWorld.h>
 #include <app/common/GameMain/GameZoneServices.h>
@@ -20,6 +21,8 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/LoaderSheetSchemas.h>
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/PlayerController.h>
@@ -32,6 +35,7 @@
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutObjectFactory.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/scene/SceneLayoutSegmentCast.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -476,6 +480,74 @@ TEST_F(GamePopulationTest, TheMapLoadOverTheBlockBindsTheAreaFaceThePlayersCastM
         sheet_->releaseMapLayout();
         sheet_->layoutInstances.clear();
     }
+}
+
+// The heroine's start over the demo block's map load with the game's marker lookup as the
+// field's: on a fresh field she stands at the map's player-entry marker, turned its way (the
+// marker becomes the field's entry marker); a placement made before holds; a marker index the
+// map does not have leaves the root's start matrix.
+TEST_F(GamePopulationTest, TheHeroineStartsAtTheMapsPlayerEntryMarker) {
+    using Matrix44 = field::FieldInterface::Matrix44;
+    DemoBlockMapLoad map;
+    // Placed instances get the game class of their kind, as in the game.
+    scene::MapLoadHooks loadHooks = scene::mapLoadHooks();
+    loadHooks.makeLayoutInstance = [](::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutInstanceObject* instance) {
+        using Factory = scene::Layout::VireoLayoutObjectFactory;
+        return Factory::createInstanceObject(instance, Factory::findInstanceInfo(instance)).release();
+    };
+    scene::setMapLoadHooks(loadHooks);
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    const scene::Layout::VireoLayoutInstanceObject* marker = sheet_->findInstanceInCell(3, 0, "start_point");
+    ASSERT_NE(nullptr, marker);
+    const field::api::FieldHostHooks before = field::api::fieldHostHooks();
+    field::api::FieldHostHooks hooks = before;
+    hooks.markerMatrices = &gameMarkerMatrices;
+    field::api::setFieldHostHooks(hooks);
+    Matrix44 placed;
+    placed.setIdentity();
+    placed.row[3].x = 3.0f;
+    placed.row[3].z = -2.0f;
+    struct Case {
+        const char* what;
+        bool placedBefore;
+        std::int32_t holderMarker;
+        const Matrix44* expected;  // null: the marker's
+        std::int32_t expectedMarker;
+    };
+    Matrix44 identity;
+    identity.setIdentity();
+    const Case cases[] = {{"a fresh field", false, -1, nullptr, 0},
+                          {"the holder's marker 0", false, 0, nullptr, 0},
+                          {"a placement made before", true, -1, &placed, -1},
+                          {"a marker the map does not have", false, 5, &identity, 5}};
+    db::setCurrentZoneId(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startGameField(&zones_);
+        field::FieldInterface* root = field::FieldInterface::getInstance();
+        field::PlayerController* player = field::PlayerController::getInstance();
+        ASSERT_NE(nullptr, root);
+        if (c.placedBefore) root->setStartMatrix(placed, true);
+        root->partyHolder().setMarkerIndex(c.holderMarker);
+        ASSERT_TRUE(createGameFieldPlayer());
+        const Matrix44& expected = c.expected ? *c.expected : marker->worldMatrix;
+        float m[16];
+        player->copyWorldMatrix(m);
+        const Matrix44 start = root->startMatrix();
+        for (std::int32_t r = 0; r < 4; ++r) {
+            const float* want = &expected.row[r].x;
+            for (std::int32_t k = 0; k < 4; ++k) {
+                EXPECT_EQ(want[k], m[4 * r + k]) << r << "," << k;
+                EXPECT_EQ(want[k], (&start.row[r].x)[k]) << r << "," << k;
+            }
+        }
+        EXPECT_EQ(c.expectedMarker, root->partyHolder().markerIndex());
+        stopGameField(&zones_);
+    }
+    // The demo marker stands at (0, 0, 6), turned half round toward the gate's wall.
+    EXPECT_NEAR(6.0f, marker->worldMatrix.row[3].z, 1e-5f);
+    EXPECT_NEAR(-1.0f, marker->worldMatrix.row[2].z, 1e-5f);
+    field::api::setFieldHostHooks(before);
 }
 
 // No loader or no location: the game's answers give no block, no layout and no binder.

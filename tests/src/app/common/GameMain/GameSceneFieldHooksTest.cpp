@@ -2,6 +2,7 @@
 // installs with its scene: the root's run counter, the player's operation test and position,
 // and the field global parameters.
 #include <app/common/GameMain/AppProgressState.h>
+#include <app/common/GameMain/GameFieldPlayer.h>
 #include <app/common/GameMain/GameScene.h>
 #include <app/common/GameMain/GameSheetCommands.h>
 #include <app/common/field/FieldObjectActivator.h>
@@ -9,6 +10,7 @@
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/MessageManager.h>
@@ -187,6 +189,23 @@ TEST(GameSceneFieldHooks, ThePartyManagersProgressReachesTheApplicationsState) {
     EXPECT_EQ(0, state.currentValue());
     vireo::db::DatabasePartyManager::destroyInstance();
     state.reset();
+}
+
+// The field's marker lookup is the game's over the current data sheet: without a sheet no
+// marker has matrices and the outputs stay.
+TEST(GameSceneFieldHooks, TheFieldsMarkerLookupIsTheGamesOverTheCurrentDataSheet) {
+    vireo::ThreadUtil::initialize();
+    {
+        InstalledGameScene installed;
+        const field::api::FieldHostHooks hooks = field::api::fieldHostHooks();
+        ASSERT_EQ(&vireo::gameMarkerMatrices, hooks.markerMatrices);
+        Varn::Kiva::Engine::Math::Matrix44 out[3];
+        for (auto& m : out) m.setIdentity();
+        ASSERT_EQ(nullptr, scene::getCurrentDataSheet());
+        EXPECT_FALSE(hooks.markerMatrices(0, out));
+        EXPECT_EQ(1.0f, out[0].row[0].x);
+    }
+    field::api::setFieldHostHooks({});
 }
 
 }  // namespace

@@ -143,6 +143,27 @@ TEST_F(SceneApiTransformTest, ASetDuringTheScenesCalculationWaitsInThePendingBlo
     EXPECT_NEAR(api::GetObjectYaw(null_), 0.5f, 1e-5f);
 }
 
+// The yaw is the object's facing all the way round: one turned more than a quarter round
+// (the marker of a start facing back, a heroine walking away) reads its own turn, not the
+// mirrored one its Euler angles give; the yaw vector holds the same angle.
+TEST_F(SceneApiTransformTest, TheYawIsTheFacingAllTheWayRound) {
+    for (const float yaw : {0.0f, 0.5f, -1.2f, 1.8f, -2.5f, 3.14159265f}) {
+        SCOPED_TRACE(yaw);
+        Matrix44 m;
+        m.setIdentity();
+        m.makeRotationY(yaw);
+        m.setTranslation(Vector(0.0f, 0.0f, 6.0f, 1.0f));
+        api::SetObjectMatrix(null_, m, 0);
+        const float read = api::GetObjectYaw(null_);
+        EXPECT_NEAR(std::sin(yaw), std::sin(read), 1e-5f);
+        EXPECT_NEAR(std::cos(yaw), std::cos(read), 1e-5f);
+        Vector v;
+        api::GetObjectYawVector(null_, &v);
+        EXPECT_EQ(read, v.x);
+        EXPECT_EQ(read, v.w);
+    }
+}
+
 TEST_F(SceneApiTransformTest, GlobalMatrixGoesThroughTheParentBothWays) {
     const std::int32_t parent = api::CreateObject(kSceneObjectNull);
     api::SetObjectMatrix(parent, translation(1.0f, 0.0f, 0.0f), 0);

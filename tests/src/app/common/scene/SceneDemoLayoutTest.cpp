@@ -167,10 +167,10 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     // The map load set the box up: with its flags clear every source bit is in its collision
     // part, so the player's body meets it.
     EXPECT_EQ(30u, static_cast<Layout::TriggerBoxInstanceObject*>(gate)->sourceMask());
-    // The start marker carries no parameter record: a plain instance, classified as before.
+    // The start marker carries its player-entry record (kind 0).
     Layout::VireoLayoutInstanceObject* start = sheet_->findInstanceInCell(3, 0, "start_point");
     ASSERT_NE(nullptr, start);
-    EXPECT_EQ(typeid(Layout::VireoLayoutInstanceObject), typeid(*start));
+    EXPECT_EQ(typeid(Layout::PcEntryMarkerInstanceObject), typeid(*start));
     // The villager is an NPC entry whose entry record the game data leads to.
     Layout::VireoLayoutInstanceObject* villager = nullptr;
     for (const auto& instance : sheet_->layoutInstances)
@@ -351,6 +351,56 @@ TEST_F(SceneDemoLayoutTest, EditedScreenEnvironmentsAskForANewBlendWhileTheMapIs
     Lay::GetLayoutWorld()->NotifyScreenEnvAuthoringListeners(0);
     EXPECT_EQ(0u, sheet_->sheetFlags & SceneDataSheet::kFlagScreenEnvEdited);
     setCurrentDataSheet(nullptr);
+}
+
+// The party's start: the map's player-entry marker 0 is the demo's start_point, at (0, 0, 6)
+// and turned half round, its matrix given for all three members; other indices have none.
+TEST_F(SceneDemoLayoutTest, ThePlayerEntryMarkerGivesTheStartMatricesByIndex) {
+    using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
+    Matrix44 out[3];
+    for (Matrix44& m : out) m.setIdentity();
+    EXPECT_EQ(0, sheet_->getMarkerMatrices(0, out)) << "no map loaded";
+    for (const bool gameClasses : {false, true}) {
+        SCOPED_TRACE(gameClasses ? "the game's classes" : "plain instances");
+        if (gameClasses) {
+            for (const auto& instance : sheet_->layoutInstances) instance->terminate();
+            Lay::GetLayoutSystem()->DestroyLayout(sheet_->layoutManager);
+            sheet_ = std::make_unique<SceneDataSheet>();
+            MapLoadHooks hooks = mapLoadHooks();
+            hooks.makeLayoutInstance = [](Lay::Layout::ILayoutInstanceObject* instance) {
+                using Factory = Layout::VireoLayoutObjectFactory;
+                return Factory::createInstanceObject(instance, Factory::findInstanceInfo(instance)).release();
+            };
+            setMapLoadHooks(hooks);
+        }
+        ASSERT_EQ(1, sheet_->runMapLoad(100));
+        // Without its game class a marker is no player entry.
+        if (!gameClasses) {
+            EXPECT_EQ(0, sheet_->getMarkerMatrices(0, out));
+        }
+    }
+    ASSERT_EQ(1, sheet_->getInstanceCount(3, 0));
+    ASSERT_EQ(3, sheet_->getMarkerMatrices(0, out));
+    const Layout::VireoLayoutInstanceObject* start = sheet_->findInstanceInCell(3, 0, "start_point");
+    ASSERT_NE(nullptr, start);
+    for (std::int32_t i = 0; i < 3; ++i)
+        for (std::int32_t r = 0; r < 4; ++r) {
+            EXPECT_EQ(start->worldMatrix.row[r].x, out[i].row[r].x) << i << " " << r;
+            EXPECT_EQ(start->worldMatrix.row[r].z, out[i].row[r].z) << i << " " << r;
+        }
+    EXPECT_NEAR(0.0f, out[0].row[3].x, 1e-5f);
+    EXPECT_NEAR(0.0f, out[0].row[3].y, 1e-5f);
+    EXPECT_NEAR(6.0f, out[0].row[3].z, 1e-5f);
+    // Half round about y: the x and z axes are reversed.
+    EXPECT_NEAR(-1.0f, out[0].row[0].x, 1e-5f);
+    EXPECT_NEAR(-1.0f, out[0].row[2].z, 1e-5f);
+    Matrix44 untouched[3];
+    for (Matrix44& m : untouched) m.setIdentity();
+    for (const std::int32_t index : {-1, 1, 1000}) {
+        EXPECT_EQ(0, sheet_->getMarkerMatrices(index, untouched)) << index;
+        EXPECT_EQ(1.0f, untouched[0].row[0].x) << index;
+        EXPECT_EQ(0.0f, untouched[0].row[3].z) << index;
+    }
 }
 
 TEST_F(SceneDemoLayoutTest, TheLoadedLayoutGivesItsHomePositionAndALayoutViewThatTheUnloadDrops) {
