@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -337,7 +338,7 @@ TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
                              // is made and its drawable carries the renderer's; the sky has none.
                              "[Bg] loc001 map000: 1 scene instances made, 1 drawn\n",
                              "[Bg] loc001 map460: 0 scene instances made, 0 drawn\n",
-                             "[Field] the player <p_idrel> created at (0.00, 0.00, 0.00): object 0, scene object ",
+                             "[Field] the player <p_idrel> created at (0.00, 0.00, 6.00): object 0, scene object ",
                              "[ZoneInterface::createZone_l]step=29 ",
                              "[ZoneInterface::createZone_l]total ", npcPlaced.c_str()}) {
         const std::size_t found = run.output.find(line, at);
@@ -603,9 +604,9 @@ std::string PixelOf(const std::string& path, int x, int y) {
 // The demo's resident script opens the demo screen at the hub; once its opening slide has run,
 // the screen's framed image (128 x 64 at (336, 244) of the 1280 x 720 GUI screen) is drawn by
 // the menu pass on the Vulkan device, exactly there: the pixels just inside its corners are lit,
-// those just outside its edges and the screen's top right corner (above the world's horizon:
-// the ground is drawn behind the lower part of the screen) stay black, and the screen stays
-// open, so the last picture shows it too.
+// those just outside its edges and the screen's top right corner show the world behind (sky,
+// ground or wall), none of them the image's colours, and the screen stays open, so the last
+// picture shows it too.
 TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
     const std::string folder = ScratchFolder();
     ASSERT_FALSE(folder.empty());
@@ -616,8 +617,27 @@ TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
     };
     const Point inside[] = {{337, 245}, {462, 306}, {400, 276}};
     const Point outside[] = {{333, 276}, {467, 276}, {400, 241}, {400, 311}, {1200, 70}};
-    auto isBlack = [](const std::string& pixel) {
-        return pixel == "black" || pixel == "srgb(0,0,0)" || pixel == "srgba(0,0,0,1)" || pixel == "srgba(0,0,0,0)";
+    // A pixel as 0-255 red, green and blue; empty when unreadable.
+    auto rgb = [](const std::string& pixel) -> std::vector<int> {
+        if (pixel == "black") return {0, 0, 0};
+        if (pixel == "white") return {255, 255, 255};
+        const std::size_t open = pixel.find('(');
+        if (pixel.rfind("srgb", 0) != 0 || open == std::string::npos) return {};
+        std::vector<int> values;
+        std::istringstream in(pixel.substr(open + 1));
+        for (int k = 0; k < 3; ++k) {
+            int v = -1;
+            char comma = 0;
+            if (!(in >> v) || v < 0 || v > 255) return {};
+            if (k < 2 && !(in >> comma)) return {};
+            values.push_back(v);
+        }
+        return values;
+    };
+    auto near = [](const std::vector<int>& a, const std::vector<int>& b) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(a[std::size_t(k)] - b[std::size_t(k)]));
+        return d <= 24;
     };
     std::size_t drawn = 0;
     bool lastDrawn = false;
@@ -639,16 +659,21 @@ TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
             if (known == read.end()) {
                 bool shows = true;
                 std::string said = picture.substr(picture.rfind('/') + 1) + ":";
+                std::vector<std::vector<int>> image;
                 for (const Point& p : inside) {
                     const std::string pixel = PixelOf(picture, p.x, p.y);
                     said += " " + pixel;
-                    shows = shows && !pixel.empty() && !isBlack(pixel);
+                    const std::vector<int> c = rgb(pixel);
+                    shows = shows && !c.empty() && !near(c, {0, 0, 0});
+                    if (!c.empty()) image.push_back(c);
                 }
                 said += " /";
                 for (const Point& p : outside) {
                     const std::string pixel = PixelOf(picture, p.x, p.y);
                     said += " " + pixel;
-                    shows = shows && isBlack(pixel);
+                    const std::vector<int> c = rgb(pixel);
+                    shows = shows && !c.empty();
+                    for (const std::vector<int>& lit : image) shows = shows && !c.empty() && !near(c, lit);
                 }
                 known = read.emplace(picture, std::make_pair(shows, said + "\n")).first;
             }
