@@ -678,7 +678,7 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     ASSERT_NE(nullptr, block) << debugOutput.Text();
 
     // The scenery's model package, found by its name as the layout's background model binds
-    // it: the model with both materials bound; then the collision and the layout.
+    // it: the model with its materials bound; then the collision and the layout.
     const std::uint32_t model = R::kTypeModel, physics = Res::MakeTypeCode("phb"),
                         layout = Lay::Resource::GetLayoutResourceTypeCode(), brt = Res::MakeTypeCode("brt");
     Res::ResourceNode* package = nullptr;
