@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -722,7 +723,7 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     ASSERT_NE(nullptr, block) << debugOutput.Text();
 
     // The scenery's model package, found by its name as the layout's background model binds
-    // it: the model with both materials bound; then the collision and the layout.
+    // it: the model with its materials bound; then the collision and the layout.
     const std::uint32_t model = R::kTypeModel, physics = Res::MakeTypeCode("phb"),
                         layout = Lay::Resource::GetLayoutResourceTypeCode(), brt = Res::MakeTypeCode("brt");
     Res::ResourceNode* package = nullptr;
@@ -737,12 +738,23 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     ASSERT_EQ(1u, block->FindAllNodes(&model, true).size()) << "the block holds the model once, in its package";
     R::DrawableObject* scenery = MakeDrawable(package, "b000");
     ASSERT_NE(nullptr, scenery);
-    ASSERT_EQ(3, scenery->GetInstanceCount()) << "ground, crates and wall";
+    ASSERT_EQ(4, scenery->GetInstanceCount()) << "ground, crates, wall and the sky dome";
     std::map<std::string, const void*> pixelSets;  // by material: the shader set its pixel program draws with
     for (std::int32_t i = 0; i < scenery->GetInstanceCount(); ++i) {
         ASSERT_EQ(1u, scenery->GetInstance(i)->GetDrawTagCount());
         const R::MaterialInstanceNode* material = scenery->GetInstance(i)->GetDrawTag(0)->material;
         ASSERT_NE(nullptr, material) << i;
+        if (std::string(material->GetName()) == "b000_sky") {
+            // The dome names no texture: its programs read the sky tables, which the sky
+            // driver binds beside the pixel-light driver.
+            const R::MaterialShaderList* list = material->GetMaterial() ? material->GetMaterial()->GetShaderList() : nullptr;
+            ASSERT_NE(nullptr, list);
+            ASSERT_EQ(1u, list->pixelPairs.size());
+            ASSERT_NE(nullptr, list->pixelPairs[0].shader);
+            EXPECT_EQ(2u, list->pixelPairs[0].shader->driverCount);
+            pixelSets[material->GetName()] = list->pixelPairs[0].set;
+            continue;
+        }
         ASSERT_NE(nullptr, material->GetTextures()) << i;
         EXPECT_NE(nullptr, material->GetTextures()->GetTexture(0)) << i;
         // The programs tile the texture once a unit: its sampler wraps (address 0 on U, V and
@@ -762,10 +774,13 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     }
     // The materials ask for the probes' light: the drawable is lit by them.
     EXPECT_NE(0u, scenery->flags & R::SHManager::kShLitFlag);
-    // The ground and the crates (the wall shares the crates' material) have pixel programs of
-    // their own: each draws with its own, not with whichever program the renderer met first.
-    ASSERT_EQ(2u, pixelSets.size());
-    EXPECT_NE(pixelSets.begin()->second, pixelSets.rbegin()->second);
+    // The ground, the crates (the wall shares the crates' material) and the sky have pixel
+    // programs of their own: each draws with its own, not with whichever program the renderer
+    // met first.
+    ASSERT_EQ(3u, pixelSets.size());
+    std::set<const void*> distinct;
+    for (const auto& [name, set] : pixelSets) distinct.insert(set);
+    EXPECT_EQ(3u, distinct.size());
 
     const std::vector<Res::ResourceNode*> collisions = block->FindAllNodes(&physics, true);
     ASSERT_EQ(1u, collisions.size());

@@ -45,7 +45,7 @@ for file in fx_spark.ps3.veff:effect fx_chime.ps3.veff:effect fx_quake.ps3.veff:
   grep -q "^sys/debug/veffbin/${file%%:*} ${file#*:} ok\$" "$WORK/out.txt" || fail "no line for the demo package's $file"
 done
 # The scenery's model package is nested in the block's body: its resources are checked too.
-for resource in b000_scene:b000/b000.wrb:model b000_scene:b000/b000_ground:material \
+for resource in b000_scene:b000/b000.wrb:model b000_scene:b000/b000_ground:material b000_scene:b000/b000_sky:material \
     b000_scene:b000/b000_grass.txb:texture b000_scene:b000/b000.skl:skeleton b000.phb:physics \
     b000_area:collision-model b000.lyb:layout; do
   grep -q "^map/loc001/b000.trb:b000/${resource%:*} ${resource##*:} ok\$" "$WORK/out.txt" ||

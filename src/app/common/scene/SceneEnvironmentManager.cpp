@@ -1,7 +1,10 @@
 #include <app/common/scene/SceneEnvironmentManager.h>
 
 #include <app/common/ds/Datasheet.h>
+#include <Kiva/Engine/Dw/Renderer/CelestialSky.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
 #include <util/lib_gf/WorldTime.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -15,6 +18,7 @@ namespace Renderer = ::Varn::Kiva::Engine::Dw::Renderer;
 namespace {
 constexpr std::uint32_t kRowSize = 28;
 constexpr std::int64_t kMinusOneDay = -1080000000;
+constexpr float kDefaultSkySunPathBlend = 0.95f;  // the filter manager's own default
 std::atomic<bool> gSaidSun{false};
 
 float floatAt(const std::uint8_t* row, std::uint32_t at) {
@@ -89,8 +93,15 @@ void SceneEnvironmentManager::updateSky(std::int32_t frameStep, std::uint64_t wo
         // One turn of the stars per 240 seconds of frame time.
         const double phase = double(sky_.starPhase) + double(frameStep) / 300000.0 / 240.0;
         sky_.starPhase = float(phase - std::floor(phase));
+        // The sky dome and the sky filter read the day and the sun from the draw context.
+        if (Renderer::DrawContext* context = Renderer::GetDrawContext()) {
+            const Renderer::ScreenFilterManager* filters = Renderer::GetScreenFilterManager();
+            const float blend = filters != nullptr ? filters->GetSkySunPathBlend() : kDefaultSkySunPathBlend;
+            context->timeOfDay = sky_.dayFraction;
+            context->skySolarDirection = Renderer::ComputeSunDirection(sky_.dayFraction, blend);
+        }
         if (!gSaidSun.exchange(true))
-            debugPrintf("[SceneEnvironmentManager] the sky filter's sun and sky colour are not built yet\n");
+            debugPrintf("[SceneEnvironmentManager] the sky colour and the light's sun are not built yet\n");
     }
     for (std::int32_t i = 0; i < 3; ++i) sky_.values[i] = blendValues[i];
     // The ambient level of a moving sun needs the renderer's range values (not built yet).

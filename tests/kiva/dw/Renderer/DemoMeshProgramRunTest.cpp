@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Dw/Renderer/MatrixCollector.h>
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
+#include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <gtest/gtest.h>
 #include <plat/gpu/Gpu.h>
 
@@ -22,6 +23,7 @@ namespace {
 
 using Varn::Kiva::Engine::Dw::Renderer::MatrixCollector;
 using Varn::Kiva::Engine::Dw::Renderer::MeshDrawTag;
+using Varn::Kiva::Engine::Dw::Renderer::ShaderFactory;
 namespace M = Varn::Kiva::Engine::Math;
 
 std::string ReadDemo(const char* relative) {
@@ -344,5 +346,145 @@ INSTANTIATE_TEST_SUITE_P(Demo, DemoPixelProgramTest,
                                                             "CratePS"},
                                            DemoPixelProgram{"chr/c001_body.material.txt", "chr/c001_body.hlsl", "BodyVS",
                                                             "BodyPS"}));
+
+// ---- The sky dome ----
+
+// The sky dome's material: its pixel program declares the key the shader factory attaches the
+// sky shader driver by, and reads the sky tables under the sampler names that driver binds.
+TEST(DemoSkyDomeTest, TheSkyMaterialIsDrawnThroughTheSkyDriver) {
+    std::istringstream material(ReadDemo("map/b000_sky.material.txt"));
+    std::string line, program;
+    while (std::getline(material, line))
+        if (line.rfind("program ", 0) == 0) program = line;
+    ASSERT_EQ(program, "program b000_sky b000.hlsl SkyVS SkyPS");
+    std::string errors;
+    const std::vector<std::uint8_t> blob = kiva_test::CompileProgram(ReadDemo("map/b000.hlsl"), "SkyPS", "ps_3_0", &errors);
+    ASSERT_FALSE(blob.empty()) << errors;
+    plat::gpu::ShaderConstant constants[32];
+    const std::int32_t n = plat::gpu::readShaderConstants(blob.data(), std::uint32_t(blob.size()), constants, 32);
+    std::map<std::string, std::uint32_t> declared;  // name -> register set
+    for (std::int32_t i = 0; i < n; ++i) declared[constants[i].name] = constants[i].registerSet;
+    int skyDriver = -1;
+    for (int i = 0; i < ShaderFactory::kPixelDriverKinds; ++i)
+        if (std::string(ShaderFactory::PixelDriverClass(i)) == "CelestialSphereShaderDriver") skyDriver = i;
+    ASSERT_GE(skyDriver, 0);
+    EXPECT_EQ(declared.count(ShaderFactory::PixelDriverKey(skyDriver)), 1u);
+    for (const char* sampler : {"skyChromaSampler", "skySolarSampler"}) {
+        ASSERT_EQ(declared.count(sampler), 1u) << sampler;
+        EXPECT_EQ(declared[sampler], 3u) << sampler;
+    }
+    // The block's model draws the dome round the whole ground, inside the far clip.
+    std::istringstream model(ReadDemo("map/b000.model.txt"));
+    bool dome = false;
+    while (std::getline(model, line)) {
+        std::istringstream words(line);
+        std::string item, name, joint;
+        float c[3], h[3];
+        if (!(words >> item >> name >> joint >> c[0] >> c[1] >> c[2] >> h[0] >> h[1] >> h[2]) || item != "box") continue;
+        if (name != "b000_sky") continue;
+        dome = true;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(h[k] - std::fabs(c[k]), 20.0f) << "the dome does not enclose the ground";
+            EXPECT_LT(std::sqrt(3.0f) * (h[k] + std::fabs(c[k])), 2000.0f) << "the dome's corners lie beyond the far clip";
+        }
+    }
+    EXPECT_TRUE(dome) << "no box of the sky material in the block's model";
+}
+
+// The dome drawn as the renderer draws it, on the device: the mesh draw's transform rows and
+// the values the sky driver sends (the day ratio, the sun, the day and night factor), the sky
+// tables bound to their samplers. Where the dome is seen the screen shows the chroma table's
+// colour, dimmed at night to the night level and never black.
+class DemoSkyDomeRunTest : public ::testing::Test {
+protected:
+    // A 2 x 2 chroma table: zenith row `top`, horizon row `bottom`.
+    kiva_test::ProgramRun Prepare(const Float4Texel& top, const Float4Texel& bottom, float dayNight) {
+        std::string errors;
+        const std::string source = ReadDemo("map/b000.hlsl");
+        kiva_test::ProgramRun run;
+        run.vertexBlob = kiva_test::CompileProgram(source, "SkyVS", "vs_3_0", &errors);
+        EXPECT_FALSE(run.vertexBlob.empty()) << errors;
+        run.pixelBlob = kiva_test::CompileProgram(source, "SkyPS", "ps_3_0", &errors);
+        EXPECT_FALSE(run.pixelBlob.empty()) << errors;
+        run.uniforms["s_worldViewProjectionRows"] = CameraRows();
+        run.uniforms["s_worldRows"] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        run.uniforms["s_viewInverseTransposeRows"] = CameraRows(true);
+        run.uniforms["latitudeParameter"] = {0, 1, 0.983f, 0.17f};
+        run.uniforms["skyDayRatio"] = {0.5f, 0.5f, 0.5f, 0.5f};
+        run.uniforms["skySolarDirection"] = {0, -1, 0, 1};  // the sun below: no glow in view
+        run.uniforms["skySolarIntensity"] = {dayNight, dayNight, dayNight, dayNight};
+        kiva_test::RunnerTexture chroma;
+        chroma.width = chroma.height = 2;
+        for (const Float4Texel* row : {&top, &top, &bottom, &bottom}) chroma.texels.insert(chroma.texels.end(), row->begin(), row->end());
+        chroma.clamp = true;
+        chroma.linear = true;
+        run.textures["skyChromaSampler"] = chroma;
+        kiva_test::RunnerTexture solar;
+        solar.texels = {1, 1, 1, 1};
+        run.textures["skySolarSampler"] = solar;
+        // The far wall of the dome ahead of her, from below the horizon to high up.
+        run.attributes["position"] = {{-900, -900, 500, 1}, {900, -900, 500, 1}, {0, 900, 500, 1}};
+        run.width = 64;
+        run.height = 36;
+        return run;
+    }
+    static kiva_test::Float4 ShownAt(const kiva_test::ProgramResult& result, std::uint32_t x, std::uint32_t y) {
+        EXPECT_LT(result.Depth(x, y), 1.0f) << "the dome does not cover " << x << "," << y;
+        const kiva_test::Float4 c = result.Colour(x, y);
+        return {Shown(c[0]), Shown(c[1]), Shown(c[2]), c[3]};
+    }
+};
+
+const Float4Texel kSkyBlue = {0x30 / 255.0f, 0x60 / 255.0f, 0xc0 / 255.0f, 1};
+const Float4Texel kPale = {0xc0 / 255.0f, 0xd8 / 255.0f, 0xf0 / 255.0f, 1};
+
+TEST_F(DemoSkyDomeRunTest, ByDayTheSkyShowsTheChromaTable) {
+    const kiva_test::ProgramResult result = kiva_test::RunProgram(Prepare(kSkyBlue, kSkyBlue, 1.0f));
+    ASSERT_TRUE(result.ok) << result.error;
+    for (std::uint32_t y : {1u, 8u}) {
+        const kiva_test::Float4 c = ShownAt(result, 32, y);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(c[k], kSkyBlue[k], 2.5f / 255) << "row " << y << " channel " << k;
+    }
+}
+
+TEST_F(DemoSkyDomeRunTest, TheZenithTakesTheTopRowAndTheHorizonTheBottom) {
+    const kiva_test::ProgramResult result = kiva_test::RunProgram(Prepare(kSkyBlue, kPale, 1.0f));
+    ASSERT_TRUE(result.ok) << result.error;
+    // Row 0 looks about 29 degrees above the horizon (halfway up the table), row 15 a little
+    // below it (the horizon's row).
+    const kiva_test::Float4 high = ShownAt(result, 32, 0), low = ShownAt(result, 32, 15);
+    EXPECT_LT(high[0], low[0]);
+    EXPECT_GT(high[2] - high[0], low[2] - low[0]) << "the sky high up is not the bluer";
+}
+
+TEST_F(DemoSkyDomeRunTest, AtNightTheSkyDimsToTheNightLevelButIsNotBlack) {
+    const kiva_test::ProgramResult day = kiva_test::RunProgram(Prepare(kSkyBlue, kSkyBlue, 1.0f));
+    const kiva_test::ProgramResult night = kiva_test::RunProgram(Prepare(kSkyBlue, kSkyBlue, 0.1f));
+    ASSERT_TRUE(day.ok && night.ok) << day.error << night.error;
+    const kiva_test::Float4 d = ShownAt(day, 32, 4), n = ShownAt(night, 32, 4);
+    EXPECT_GT(n[2], 20.0f / 255) << "the night sky is black";
+    EXPECT_LT(n[2], 0.6f * d[2]);
+    EXPECT_GT(n[2], n[0]);
+}
+
+// The sun's glow: looking straight at the sun the solar table's colour is added to the sky.
+TEST_F(DemoSkyDomeRunTest, TheSunGlowsWhereItStands) {
+    kiva_test::ProgramRun run = Prepare(kSkyBlue, kSkyBlue, 1.0f);
+    const kiva_test::ProgramResult without = kiva_test::RunProgram(run);
+    // The sun straight along the view ray through the middle of row 4: the camera looks along
+    // f = (0, -1, 4.6) with its up u = (0, 4.6, 1) at right angles to it, both made unit.
+    const float n = std::sqrt(1.0f + 4.6f * 4.6f);
+    const float up = (1.0f - 2.0f * (4.5f / 36.0f)) * std::tan(1.466f * 0.5f);
+    const float d[3] = {0, (-1.0f + up * 4.6f) / n, (4.6f + up * 1.0f) / n};
+    const float l = std::sqrt(d[1] * d[1] + d[2] * d[2]);
+    run.uniforms["skySolarDirection"] = {d[0] / l, d[1] / l, d[2] / l, 1};
+    const kiva_test::ProgramResult with = kiva_test::RunProgram(run);
+    ASSERT_TRUE(without.ok && with.ok) << without.error << with.error;
+    const kiva_test::Float4 sun = ShownAt(with, 32, 4), sky = ShownAt(without, 32, 4);
+    EXPECT_GT(sun[0], sky[0] + 0.3f);
+    EXPECT_GT(sun[1], sky[1] + 0.3f);
+    const kiva_test::Float4 away = ShownAt(with, 32, 30);
+    EXPECT_NEAR(away[2], ShownAt(without, 32, 30)[2], 2.5f / 255) << "the glow spreads far from the sun";
+}
 
 }  // namespace

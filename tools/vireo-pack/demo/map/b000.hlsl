@@ -79,3 +79,38 @@ float4 GroundPS(float2 uv : TEXCOORD0, float3 world : TEXCOORD1, float3 toEye : 
 float4 CratePS(float2 uv : TEXCOORD0, float3 world : TEXCOORD1, float3 toEye : TEXCOORD2) : COLOR {
     return Lit(tex2D(b000_wood, uv), world, toEye);
 }
+
+// The sky dome: a box round the whole block seen from inside, coloured by the sky tables the
+// background loader puts in the draw context and lit by the day and night factor. The sky
+// shader driver binds the tables and sends the time of day and the sun before each draw.
+sampler2D skyChromaSampler;  // across: the time of day; down: from the zenith to the horizon
+sampler2D skySolarSampler;   // down: the sun's glow, from its centre outwards
+float4 skyDayRatio;
+float4 skySolarDirection;    // towards the sun, world space
+float4 skySolarIntensity;
+
+struct SkyOut {
+    float4 position : SV_Position;
+    float3 toSky : TEXCOORD0;
+};
+
+SkyOut SkyVS(float3 position : POSITION) {
+    SkyOut o;
+    o.position = position.x * s_worldViewProjectionRows[0] + position.y * s_worldViewProjectionRows[1] +
+                 position.z * s_worldViewProjectionRows[2] + s_worldViewProjectionRows[3];
+    float3 world = (position.x * s_worldRows[0] + position.y * s_worldRows[1] + position.z * s_worldRows[2] +
+                          s_worldRows[3]).xyz;
+    o.toSky = world - float3(s_viewInverseTransposeRows[0].w, s_viewInverseTransposeRows[1].w,
+                             s_viewInverseTransposeRows[2].w);
+    return o;
+}
+
+float4 SkyPS(float3 toSky : TEXCOORD0) : COLOR {
+    float3 d = normalize(toSky);
+    // Below the horizon the dome keeps the horizon's colour.
+    float3 sky = tex2D(skyChromaSampler, float2(frac(skyDayRatio.x), 1.0 - saturate(d.y))).rgb;
+    float toSun = saturate(dot(d, skySolarDirection.xyz));
+    sky += tex2D(skySolarSampler, float2(0.5, 1.0 - toSun)).rgb * pow(toSun, 64.0);
+    float3 x = TexelLight(saturate(sky)) * skySolarIntensity.x;
+    return float4(x / (latitudeParameter.z * x + latitudeParameter.w), 1.0);
+}

@@ -3,6 +3,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/SceneEnvironmentManager.h>
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <util/lib_gf/WorldTime.h>
 
@@ -132,6 +133,31 @@ TEST_F(SceneEnvironmentManagerTest, TheAmbientColourBecomesTheLightOutsideThePro
     EXPECT_FLOAT_EQ(1.0f, draw.shManager.GetDefaultCoefficients().v[0].w);
     EXPECT_FLOAT_EQ(0.0f, draw.shManager.GetDefaultCoefficients().v[1].w);
     EXPECT_FLOAT_EQ(0.0f, draw.shManager.GetDefaultCoefficients().v[2].w);
+}
+
+// A moving sun puts the time of day and the sun's direction in the draw context, where the sky
+// dome's driver and the sky filter read them; a held sun leaves them as they were.
+TEST_F(SceneEnvironmentManagerTest, TheMovingSunReachesTheDrawContext) {
+    namespace R = ::Varn::Kiva::Engine::Dw::Renderer;
+    R::DrawContext context;
+    SceneEnvironmentManager manager;
+    struct Case {
+        int hour;
+        float t, x, y, z;  // the sun path's directions with the default blend 0.95
+    };
+    for (const Case& c : {Case{12, 0.5f, 0.0f, 0.8199f, 0.5725f}, Case{18, 0.75f, -0.9969f, 0.0643f, 0.0449f},
+                          Case{6, 0.25f, 0.9969f, 0.0643f, 0.0449f}}) {
+        manager.updateSky(10000, clock(c.hour), true, 3);
+        EXPECT_FLOAT_EQ(c.t, context.timeOfDay) << c.hour;
+        EXPECT_NEAR(c.x, context.skySolarDirection.x, 1e-4f) << c.hour;
+        EXPECT_NEAR(c.y, context.skySolarDirection.y, 1e-4f) << c.hour;
+        EXPECT_NEAR(c.z, context.skySolarDirection.z, 1e-4f) << c.hour;
+    }
+    manager.updateSky(10000, clock(12), true, 14);
+    EXPECT_FLOAT_EQ(0.25f, context.timeOfDay);
+    EXPECT_NEAR(0.0643f, context.skySolarDirection.y, 1e-4f);
+    manager.updateSky(10000, clock(12), false, 3);
+    EXPECT_FLOAT_EQ(0.25f, context.timeOfDay);
 }
 
 }  // namespace
