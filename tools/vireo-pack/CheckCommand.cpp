@@ -4,6 +4,7 @@
 #include "RailCameraCommand.h"
 #include "TrainPathCommand.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -614,6 +615,29 @@ std::string checkPackageResources(Checker& checker, const std::string& path,
     return "";
 }
 
+// An action pack as the action loader takes it (an XKQ package named by its pack type, such as
+// "act_pc.a2"): each entry carries its resource type letters, and every entry of a type the
+// game reads is checked and reported as "pack:entry". An entry whose type nothing reads, or
+// whose name does not begin with the pack type, would never be found by the game's lookups.
+Result checkActionPack(Checker& checker, const std::string& path, Bytes bytes, const std::string& type) {
+    namespace Res = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+    Result r{"action-pack", ""};
+    r.error = eachPackageEntry(bytes, [&](std::uint32_t i, const FixedName& name, std::uint32_t offset,
+                                          std::uint32_t length) {
+        const std::string entry = name.c_str();
+        if (entry.compare(0, type.size(), type) != 0)
+            return "entry " + entry + ": not named by the pack type " + type;
+        char letters[5] = {};
+        std::memcpy(letters, bytes.data() + ds::kXkqHeaderSize + i * ds::kXkqEntrySize + 24, 4);
+        bool known = false;
+        const std::string why = checkResource(Res::MakeTypeCode(letters), bytes.data() + offset, length, &known);
+        if (!known) return "entry " + entry + ": type \"" + std::string(letters) + "\" is read by no loader";
+        checker.inner.emplace_back(path + ":" + entry, Result{resourceKind(Res::MakeTypeCode(letters)), why});
+        return std::string();
+    });
+    return r;
+}
+
 Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     const std::string ext = extensionOf(path);
     if (ext == "kvq") {
@@ -634,6 +658,11 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
     }
     if (ext == "pack") return checkClassPack(std::move(bytes));
     if (ext == "lip") return checkLipSyncPack(checker, path, std::move(bytes));
+    // Action packs carry their pack type (a letter and a digit) as the extension.
+    if (ext.size() == 2 && std::isalpha(static_cast<unsigned char>(ext[0])) &&
+        std::isdigit(static_cast<unsigned char>(ext[1])) &&
+        ds::XkqPackage::hasMagic(bytes.data(), std::uint32_t(bytes.size())))
+        return checkActionPack(checker, path, std::move(bytes), ext);
     if (ext == "eff") return checkEffectPack(std::move(bytes));
     if (ext == "lst") {
         Result r = checkFileListBytes(bytes);

@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
     texture motion motion-schedule ik physics layout gui-resource gui-package sound-bank sound-package sound-stream schedule scene-save action-effect-table \
-    joint-expression lip-sync-pack lip-sync light-set-pack text plain; do
+    joint-expression lip-sync-pack lip-sync light-set-pack action-pack text plain; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
@@ -32,6 +32,10 @@ for tag in kr ck ch; do
 done
 for line in vc001_0001 vc001_0002; do
   grep -q "^chr/lip/act_pc.lip:$line lip-sync ok\$" "$WORK/out.txt" || fail "no line for the lip-sync stream $line"
+done
+# The characters' action pack: the idle and the forward walk, each a motion schedule and its motion.
+for line in "a2z_idle1 motion-schedule" "a2z_idle1_m motion" "a2z_walk1_1 motion-schedule" "a2z_walk1_1_m motion"; do
+  grep -q "^chr/act/act_pc.a2:${line% *} ${line#* } ok\$" "$WORK/out.txt" || fail "no line for the action pack's $line"
 done
 grep -q '^zone/z0100/notes.txt text ok$' "$WORK/out.txt" || fail "the zone archive's entries are not read"
 grep -q '^save/scene.ssc scene-section ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
@@ -143,6 +147,7 @@ cases=(
   'map/demo_train.trp|train-path|point count'
   'chr/c001/c001.trb:c001/c001_jeb|joint-expression|resource 9 +0'
   'chr/lip/act_pc.lip:vc001_0001|lip-sync|next record'
+  'chr/act/act_pc.a2:a2z_idle1|motion-schedule|inner+12 VIREOMCB'
   'map/loc001/s01000_b000.scp|block-scene-pack|path count'
   'effect/cmn_resident.eff|effect-pack|entry m_rep_load'
 )

@@ -2,8 +2,8 @@
 // camera, the field globals and the actor's matrix, ground bit, state code and time step; the
 // stick goes through the scene camera; the move level, move, speed scale and warp go to the
 // actor's movement kind, move control and high-level move, motion requests to its motion
-// component. What the actor layer does not offer answers absent (no motion playing, no hold,
-// no carrier) with one log line each.
+// component, named motions and the motion state to the scene API. What the actor layer does
+// not offer answers absent (no motion playing, no hold, no carrier) with one log line each.
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
@@ -299,8 +299,14 @@ public:
     }
     bool mainBodyActive() override { return true; }
     bool motionFlag3() override { return false; }
-    std::int32_t motionState() override { return 0; }
-    void playMotionName(const char*) override { absent("the actor's motions"); }
+    // The motion component's state (-1 without an actor).
+    std::int32_t motionState() override {
+        return actor_ != nullptr ? scene::api::GetActorMotionId(actor_->handle()) : -1;
+    }
+    // Played once by name, neither looped nor held.
+    void playMotionName(const char* name) override {
+        if (actor_ != nullptr) scene::api::PlayActorMotionNamedDefault(actor_->handle(), name);
+    }
     void postRequest(std::int32_t request) override {
         if (actor_ != nullptr) scene::api::PostCommand145(actor_->handle(), request, 0);
     }

@@ -2,6 +2,7 @@
 // the bound actor's movement kind and move control through the scene's command lists.
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerObjectController.h>
+#include <app/common/scene/ActorMotionComponent.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjectMoveControl.h>
@@ -191,6 +192,29 @@ TEST_F(PlayerObjectHostTest, MotionRequestsGoToTheMotionComponentAndMotionIdsPla
     EXPECT_EQ(want, seen);
 }
 
+// The late update's idle motion plays by name on her actor, once (neither looped nor held), and
+// her motion state is her motion component's: none without one, else its state word.
+TEST_F(PlayerObjectHostTest, NamedMotionsPlayOnTheActorAndTheMotionStateIsHerComponents) {
+    const std::size_t before = scene_->listedCommands(1).size();
+    host().playMotionName("z_idle9");
+    std::vector<scene::SceneCommand> seen;
+    const std::vector<scene::SceneCommand> listed = scene_->listedCommands(1);
+    for (std::size_t i = before; i < listed.size(); ++i)
+        if (listed[i].id == 147 && listed[i].arg(0) == handle_) seen.push_back(listed[i]);
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(FixedName::fromText("z_idle9"), seen[0].slots[1].asName());
+    EXPECT_EQ(0x1c | 0x800, seen[0].arg(2)) << "once, with the by-name bit";
+
+    EXPECT_EQ(-1, host().motionState());
+    scene::ActorMotionComponent component;
+    actor_->motionComponent = &component;
+    for (const std::int32_t state : {1, 0}) {
+        component.record[0] = state;
+        EXPECT_EQ(state, host().motionState());
+    }
+    actor_->motionComponent = nullptr;
+}
+
 // The controller's one-shot timer runs on the scene's running (scaled) time: a 100 ms timer
 // fires once in the fourth 33 ms frame and not while the scene is paused.
 TEST_F(PlayerObjectHostTest, TheOneShotTimerRunsOnTheScenesRunningTime) {
@@ -218,6 +242,10 @@ TEST_F(PlayerObjectHostTest, WithoutABoundActorNothingIsPosted) {
     host().requestMotion(66817);
     host().postRequest(589861);
     host().playMotion(42);
+    const std::size_t named = scene_->listedCommands(1).size();
+    host().playMotionName("z_idle9");
+    EXPECT_EQ(-1, host().motionState());
+    EXPECT_EQ(named, scene_->listedCommands(1).size());
     EXPECT_TRUE(takePosted().empty());
 }
 
