@@ -1114,6 +1114,10 @@ void AppGame::releaseResidentServices() {
     // The loader threads end before the loaders their commands call.
     delete asyncLoaders_;
     asyncLoaders_ = nullptr;
+    // No loader thread is left: what the loaders hand the main thread from here runs in place,
+    // and what they queued runs now, while the services it names still exist.
+    loader::setLoaderMainQueue(nullptr);
+    if (mainQueue_) mainQueue_->run();
     delete extraPackageJob_;
     extraPackageJob_ = nullptr;
     if (chrLoader_) {
