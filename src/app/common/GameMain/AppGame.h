@@ -184,6 +184,9 @@ public:
     static constexpr std::uint32_t kUpdateQueueHeapSize = 0x3000;
     static constexpr std::int32_t kInitializerStackSize = 0x8000;
     static constexpr std::int32_t kUpdateStackSize = 0x8000;
+    // Microseconds per frame for node builds after the resident start; the short one in zone state 3.
+    static constexpr std::uint32_t kModelInitSlice = 20000;
+    static constexpr std::uint32_t kModelInitSliceShort = 4000;
     static constexpr std::int32_t kTrophyStackSize = 0x4000;
 
     // Application flags.

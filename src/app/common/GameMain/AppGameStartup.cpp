@@ -37,6 +37,7 @@
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/JavaResourceAllocator.h>
+#include <app/common/loader/LoaderBase.h>
 #include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
@@ -181,6 +182,8 @@ void AppGame::OnInitialize() {
     mainQueue_ = new DelegateQueue(nullptr, kMainQueueHeapSize);
     mainQueue_->setAlive(true);
     main::setScriptTaskWaitQueue(mainQueue_);
+    // The loaders build and release engine nodes and movable blocks only through this queue.
+    loader::setLoaderMainQueue(mainQueue_);
     // Script class packs load and unload on the main thread.
     lang::java::setClassPackQueue(mainQueue_);
     lang::java::setClassPackAllocator(loader::JavaResourceAllocator::instance());
@@ -404,6 +407,7 @@ void AppGame::OnFinalize() {
     }
     if (mainQueue_) {
         main::setScriptTaskWaitQueue(nullptr);
+        loader::setLoaderMainQueue(nullptr);
         lang::java::setClassPackQueue(nullptr);
         lang::java::setClassPackAllocator(nullptr);
         db::setCharaResourceQuery(nullptr);

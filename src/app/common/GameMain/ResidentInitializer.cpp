@@ -33,6 +33,8 @@
 #include <app/common/io/DownloadContent.h>
 #include <app/common/io/FileController.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/LoaderBase.h>
+#include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <app/common/loader/BattleDataLoader.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
@@ -442,6 +444,13 @@ std::uintptr_t registerActionClipsOnMain(std::uintptr_t, std::uintptr_t, std::ui
     if (auto* clips = ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::GetScheduleClipFactory())
         ::vireo::clip::registerVireoFootLandClip(*clips);
     return inserted;
+}
+
+// The engine's resource build runs on the main thread's frame update, with no lock of its own.
+std::uintptr_t setResourceBuildBudgetOnMain(std::uintptr_t microseconds, std::uintptr_t, std::uintptr_t) {
+    if (auto* manager = ::Varn::Kiva::Engine::Dw::SceneGraph::GetResourceAsyncManager())
+        manager->SetBudget(static_cast<std::int32_t>(microseconds));
+    return 0;
 }
 
 std::uintptr_t createMainThreadServices(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {
@@ -1005,6 +1014,13 @@ void AppGame::ResidentInitialize() {
     animation::setWorldClock(&field::api::GetWorldTime);
     Unlock();
     checkpoints.mark(3285);
+    // 26: node builds get their share of each frame, the loaders' delegates and the engine's
+    // per-frame resource build alike (the engine's own 2 ms would spread a character over
+    // a hundred frames).
+    const std::uint32_t slice = zoneInterface_ && zoneInterface_->getZoneState() == 3 ? kModelInitSliceShort
+                                                                                       : kModelInitSlice;
+    loader::setModelInitTimeSlice(slice);
+    CallOnMainThread(&setResourceBuildBudgetOnMain, slice);
     checkpoints.mark(3313);
     MarkReady();
     checkpoints.mark(3330);
@@ -1098,6 +1114,10 @@ void AppGame::releaseResidentServices() {
     // The loader threads end before the loaders their commands call.
     delete asyncLoaders_;
     asyncLoaders_ = nullptr;
+    // No loader thread is left: what the loaders hand the main thread from here runs in place,
+    // and what they queued runs now, while the services it names still exist.
+    loader::setLoaderMainQueue(nullptr);
+    if (mainQueue_) mainQueue_->run();
     delete extraPackageJob_;
     extraPackageJob_ = nullptr;
     if (chrLoader_) {

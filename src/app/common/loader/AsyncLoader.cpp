@@ -1,11 +1,14 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
+#include <app/common/loader/LoaderBase.h>
 
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/LockedHeap.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 namespace vireo::loader {
 
@@ -53,6 +56,14 @@ void AsyncLoader::stopThread() {
     if (!thread_) return;
     thread_->requestExit(false);
     ThreadUtil::releaseSemaphore(thread_->wakeSemaphore, 1);
+    // A command still running may wait for a call it posted to the main thread: when that is
+    // us, keep serving the queue until the thread has ended.
+    if (DelegateQueue* queue = loaderMainQueue(); queue && ThreadUtil::isMainThread()) {
+        while (!thread_->isFinished()) {
+            queue->run();
+            ThreadUtil::sleep(1);
+        }
+    }
     thread_->release();
     delete thread_;
     thread_ = nullptr;

@@ -324,10 +324,11 @@ bool SceneKivaActor::boundCharaSpec(SO::Actor* actor, ::FixedName* spec) {
 }
 
 SceneKivaActor::ResourceNode* SceneKivaActor::FindResource(std::uint32_t kind, const ::FixedName& name) {
-    if (ResourceNode* node = Actor::FindResource(kind, name)) return node;
-    // Only an actor with a character goes on: for one without, the resource manager would
-    // come back to this lookup.
-    if (GetKind() == kKindBackground || !gActorResourceRequest || !boundCharaSpec(this, nullptr)) return nullptr;
+    // A character's requests go to the resource manager, which answers them from its action
+    // packs and never asks the world's graph (whose miss would be reported). An actor without
+    // a character keeps the engine's lookup: the resource manager would come back to it.
+    if (GetKind() == kKindBackground || !gActorResourceRequest || !boundCharaSpec(this, nullptr))
+        return Actor::FindResource(kind, name);
     return gActorResourceRequest(this, kind, name);
 }
 

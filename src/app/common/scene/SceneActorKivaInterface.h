@@ -121,8 +121,8 @@ public:
     // At most one background actor of the listed maps; null when none.
     static SceneKivaActor* specialBackground();
 
-    // The engine's own references first; what they do not hold a character actor asks the
-    // game's resource manager for (its schedules' motions live in its action packs).
+    // A character actor asks the game's resource manager (its schedules' motions live in its
+    // action packs); any other actor looks in its own references, the engine's way.
     ResourceNode* FindResource(std::uint32_t kind, const ::FixedName& name) override;
     bool CreateModel(ResourceNode* root, bool withPhysics, bool withIK) override;
     using Actor::CreateModel;

@@ -400,6 +400,36 @@ TEST_F(AppGameTest, TheLoadersNodeBuildsRunInTheWorldsResourceGraph) {
     Frames(2);
 }
 
+// A loader thread's main-thread call waits for the frame's queue and runs on the main thread
+// (node builds and block releases must not race the frame).
+TEST_F(AppGameTest, ALoaderThreadsMainThreadCallRunsInTheFrame) {
+    if (elsewhere) return;
+    Start();
+    static std::thread::id mainThread;
+    static std::atomic<int> ranOnMain{-1};
+    mainThread = std::this_thread::get_id();
+    std::atomic<bool> returned{false};
+    std::thread loader([&] {
+        // A game thread, as the loaders' own are.
+        const std::uint64_t id = vireo::ThreadUtil::getCurrentThreadId();
+        vireo::ThreadUtil::registerThread(id);
+        vireo::loader::callOnMainThread(
+            [](std::uintptr_t, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+                ranOnMain = std::this_thread::get_id() == mainThread ? 1 : 0;
+                return 0;
+            },
+            0, 0);
+        vireo::ThreadUtil::unregisterThread(id);
+        returned = true;
+    });
+    const bool done = FramesUntil([&] { return returned.load(); }, 2000);
+    if (done) loader.join();
+    else loader.detach();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(1, ranOnMain.load());
+    Frames(2);
+}
+
 TEST_F(AppGameTest, AfterTheWorldTheEffectsResourceIntervalIsSwitchedOff) {
     if (elsewhere) return;
     Start();

@@ -10,7 +10,8 @@
 //   PROBE_EFFECT_FRAMES     runs the game's resident start and frame walk with the debug print
 //                           on; at the debug hub, marks a pause change on the effect manager at the
 //                           end of each of this many frames and counts the frames whose effect
-//                           update took the mark; reports "effect frames <taken>/<frames>", quits
+//                           update took the mark; reports "effect frames <taken>/<frames>" and
+//                           "node build slice <loaders' slice> <engine's build budget>", quits
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Fw/Framework.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -31,6 +33,7 @@
 #include "app/common/GameMain/AppGame.h"
 #include "app/common/GameMain/WinMain.h"
 #include "app/common/effect/EffectManager.h"
+#include "app/common/loader/LoaderBase.h"
 #include "app/common/main/MainStateMachine.h"
 
 namespace {
@@ -86,6 +89,9 @@ public:
         const int effectFrames = EnvNumber("PROBE_EFFECT_FRAMES", 0);
         if (effectFrames > 0 && CheckEffectFrame(effectFrames)) {
             Report("effect frames " + std::to_string(effectTaken_) + "/" + std::to_string(effectFrames));
+            const auto* builds = Varn::Kiva::Engine::Dw::SceneGraph::GetResourceAsyncManager();
+            Report("node build slice " + std::to_string(vireo::loader::getModelInitTimeSlice()) + " " +
+                   std::to_string(builds ? builds->GetBudget() : -1));
             Post(window, 2);
             return;
         }

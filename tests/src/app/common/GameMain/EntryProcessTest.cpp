@@ -184,6 +184,9 @@ TEST_F(EntryProcessTest, AtTheHubEveryFrameRunsTheEffectUpdateWithNoReport) {
     EXPECT_EQ(WaitExit(pid), 0);
     const std::string log = ReadFile(errors);
     EXPECT_EQ(LinesStartingWith("effect frames"), std::vector<std::string>{"effect frames 30/30"}) << log;
+    // The resident start gives node builds their frame share: the loaders' delegates and the
+    // engine's per-frame build alike, so a character is built in a few frames, not a hundred.
+    EXPECT_EQ(LinesStartingWith("node build slice"), std::vector<std::string>{"node build slice 20000 20000"});
     EXPECT_NE(log.find("main state change [STATE_INIT] -> [STATE_DEBUG_MENU]"), std::string::npos) << log;
     // Reports reach the log as "<(role)[file/line]...>", the hub's and those of the zone the
     // demo leaves for on its first frame. The reports left come from what the demo data lacks:
@@ -194,13 +197,11 @@ TEST_F(EntryProcessTest, AtTheHubEveryFrameRunsTheEffectUpdateWithNoReport) {
     // has, so no sound report is allowed. The map's layout is made once the map set is built;
     // its party start marker carries its player-entry record. The population then places the
     // demo NPC with its loading placeholder effect, and the effects keep no resource nodes yet,
-    // so the placeholder's effect is not found. The heroine's idle motion lies in her action
-    // pack, which an actor's lookup asks only after the world's graph, and the graph reports
-    // its miss first.
+    // so the placeholder's effect is not found. The heroine's idle motion comes from her action
+    // pack without a report.
     const std::string allowed[] = {"指定したスクリプトID<scm_init_para>", "指定したスクリプトID<_sys_cb_fld_st>",
                                    "バトルエリアの設定がない <0>", "パーティリーダーが設定されていません。",
                                    "リそースが見つかりません <種別 mpm>[mat_pack_mgr]",
-                                   "リそースが見つかりません <種別 mtb>[z_idle1_m]",
                                    "ADD_SIMPLE_EFFECT失敗、Resource Nodeが破棄されてるっぽいんですけど。 resName=<m_rep_load>"};
     for (std::size_t at = log.find("<("); at != std::string::npos; at = log.find("<(", at + 2)) {
         const std::string line = log.substr(at, log.find('\n', at) - at);

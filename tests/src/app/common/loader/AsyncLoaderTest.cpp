@@ -11,12 +11,14 @@
 
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/BgLoader.h>
+#include <app/common/loader/LoaderBase.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/AppThread.h>
+#include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 using namespace vireo::loader;
@@ -558,4 +560,47 @@ TEST_F(AsyncLoaders, RequestsFillExactlyTheirBytes) {
     }
     job.open();
     EXPECT_TRUE(drained(loader));
+}
+
+// A command that waits for a main-thread call while the main thread ends the loaders: the
+// end serves the main queue, so the call runs there and the thread can finish. (Without it
+// the watchdog serves the queue from its own thread after the bound, and the check fails.)
+TEST_F(AsyncLoaders, EndingTheManagerServesTheMainQueueACommandWaitsFor) {
+    vireo::DelegateQueue queue(nullptr, 0x1000);
+    queue.setAlive(true);
+    setLoaderMainQueue(&queue);
+    static std::thread::id mainThread;
+    static std::atomic<int> ranOnMain{-1};
+    mainThread = std::this_thread::get_id();
+    ranOnMain = -1;
+    class MainCallJob : public AsyncLoadJob {
+    public:
+        std::atomic<bool> started{false};
+        void run() override {
+            started = true;
+            callOnMainThread(
+                [](std::uintptr_t, std::uintptr_t, std::uintptr_t) -> std::uintptr_t {
+                    ranOnMain = std::this_thread::get_id() == mainThread ? 1 : 0;
+                    return 0;
+                },
+                0, 0);
+        }
+    } job;
+    manager_->loader(0)->requestJob(&job);
+    ASSERT_TRUE(eventually([&] { return job.started.load(); }));
+    std::atomic<bool> ended{false};
+    std::thread watchdog([&] {
+        const auto end = std::chrono::steady_clock::now() + kBound;
+        while (!ended && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!ended) {
+            queue.run();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    delete manager_;
+    manager_ = nullptr;
+    ended = true;
+    watchdog.join();
+    setLoaderMainQueue(nullptr);
+    EXPECT_EQ(1, ranOnMain.load());
 }

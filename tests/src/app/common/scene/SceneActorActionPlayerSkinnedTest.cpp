@@ -1442,8 +1442,20 @@ TEST_F(SkinnedCreateTest, ResourceRequestsByKind) {
     EXPECT_EQ(nullptr, chara->FindResource(mtb, FixedName::fromText("a2z_idle1_m"))) << "no character: not asked";
     EXPECT_EQ(nullptr, bg->FindResource(mtb, FixedName::fromText("a2z_idle1_m")));
     EXPECT_EQ(0u, bg->requestResource(mtb, "a2z_idle1_m"));
+    // The bound actor's request goes to the resource manager first-hand, not through its own
+    // references and the world's graph before them (whose miss would be reported); an actor no
+    // part bound looks there, the engine's way.
+    const ::FixedName modelId = gModel->GetResourceId();
+    const std::uint32_t modelKind = gModel->GetResourceType();
+    bound->AddReference(gModel, 0);
+    chara->AddReference(gModel, 0);
+    EXPECT_EQ(nullptr, bound->FindResource(modelKind, modelId));
+    EXPECT_EQ(gModel, chara->FindResource(modelKind, modelId));
+    bound->RemoveReference(gModel);
+    chara->RemoveReference(gModel);
     const std::string boundName = bound->GetName();
-    EXPECT_EQ(asked, (std::vector<std::string>{"chara a2z_idle1_m", boundName + " a2z_idle1_m", boundName + " a2z_none"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"chara a2z_idle1_m", boundName + " a2z_idle1_m", boundName + " a2z_none",
+                                               boundName + " " + modelId.c_str()}));
     setActorResourceRequest(nullptr);
     EXPECT_EQ(nullptr, bound->FindResource(mtb, FixedName::fromText("a2z_idle1_m")));
     container->DestroyActor(bg);
