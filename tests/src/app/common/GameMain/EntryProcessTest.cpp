@@ -196,8 +196,9 @@ TEST_F(EntryProcessTest, AtTheHubEveryFrameRunsTheEffectUpdateWithNoReport) {
     // The population then places the demo NPC with its loading placeholder effect, and the
     // effects keep no resource nodes yet, so the placeholder's effect is not found. The
     // heroine's idle motion lies in her action pack, which an actor's lookup asks only after
-    // the world's graph, and the graph reports its miss first.
-    const std::string allowed[] = {"指定したスクリプトID<scm_init_para>", "指定したスクリプトID<_sys_cb_fld_st>",
+    // the world's graph, and the graph reports its miss first. The field start lets the
+    // main-area AI data (3001-3004) go, which the demo never loads, and the loader says so.
+    const std::string allowed[] = {"Quest-Data 存在しない<en_npc_250","指定したスクリプトID<scm_init_para>", "指定したスクリプトID<_sys_cb_fld_st>",
                                    "バトルエリアの設定がない <0>", "パーティリーダーが設定されていません。",
                                    "リそースが見つかりません <種別 mpm>[mat_pack_mgr]",
                                    "リそースが見つかりません <種別 mtb>[z_idle1_m]",
