@@ -167,6 +167,11 @@ void FAUDIOCALL engineProcedure(FAudioEngineCallEXT defaultProc, FAudio* audio, 
     if (r.wav != nullptr && r.masterChannels != 0) {
         const std::size_t frames = r.masterRate / 100;
         r.wavFrames += std::fwrite(output, sizeof(float) * r.masterChannels, frames, r.wav);
+        // A program that ends at once (the game's quit) never closes the file: the header
+        // follows every quantum and the bytes reach the file, so what it leaves stays readable.
+        writeWavHeader(r.wav, r.masterChannels, r.masterRate, r.wavFrames);
+        std::fseek(r.wav, 0, SEEK_END);
+        std::fflush(r.wav);
     }
     if (r.capturing && r.masterChannels != 0) {
         testing::Quantum q;

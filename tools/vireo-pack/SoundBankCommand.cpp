@@ -176,7 +176,7 @@ int soundBankCommand(const char* textPath, const char* audioDir, const char* out
                 return refuseText(textPath, number, why);
             audio[w[1]] = std::uint16_t(bank.audio.size());
             bank.audio.push_back(spec);
-        } else if (w[0] == "sound") {
+        } else if (w[0] == "sound" || w[0] == "loop") {
             long long soundNumber = 0, bus = 0, ms = 0;
             if (w.size() != 5)
                 return refuseText(textPath, number, "a sound takes a number, a bus, an audio name and a length in ms (" + given + ")");
@@ -193,9 +193,11 @@ int soundBankCommand(const char* textPath, const char* audioDir, const char* out
             sound.lengthMs = std::uint32_t(ms);
             bank.sounds.push_back(sound);
             try {
-                bank.tracks.push_back(tracktest::Assemble("SelectAudio bank=" + std::to_string(bank.bankNumber) +
-                                                          " index=" + std::to_string(found->second) +
-                                                          "\nNoteOn\nWait ms=" + std::to_string(ms) + "\nKeyOff\nEnd"));
+                // A loop's count 0 repeats it until the sound is stopped.
+                const std::string once = "NoteOn\nWait ms=" + std::to_string(ms) + "\nKeyOff\n";
+                bank.tracks.push_back(tracktest::Assemble(
+                    "SelectAudio bank=" + std::to_string(bank.bankNumber) + " index=" + std::to_string(found->second) +
+                    "\n" + (w[0] == "loop" ? "LoopBegin min=0 max=0\n" + once + "LoopEnd\n" : once) + "End"));
             } catch (const std::invalid_argument& e) {
                 return refuseText(textPath, number, e.what());
             }

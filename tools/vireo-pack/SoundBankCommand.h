@@ -7,6 +7,8 @@
 //   sound <number> <bus> <audio> <ms>      a root sound (number 0-65535, bus 1-255) whose track
 //                                          starts the audio and keys it off after ms (1 to
 //                                          600000)
+//   loop <number> <bus> <audio> <ms>       the same, its track starting the audio again every
+//                                          ms until the sound is stopped (music)
 // Sounds and audio entries take their indices in line order. The bank is read back through
 // the game's bank check before it is written. Refused, with the file and line and no output
 // file: a missing or extra column, a number out of range, an audio name given twice or not

@@ -616,6 +616,43 @@ TEST_F(AudioTest, TheWavOutputHoldsTheMixedQuantaAsSoxReadsThem) {
     std::remove(path.c_str());
 }
 
+// The game ends its process without closing the output: the file is whole at every quantum.
+TEST_F(AudioTest, TheWavOutputIsReadableBeforeItIsClosed) {
+    const std::string path = ::testing::TempDir() + "audio-output-open-test.wav";
+    std::remove(path.c_str());
+    audio::setOutput(audio::Output::WavFile, path.c_str());
+    startGated();
+    const auto pcm = sine(440.0);
+    audio::SourceVoice* v = addSource(audio::WaveFormat());
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->submitBuffer(looped(pcm)), audio::kOk);
+    ASSERT_EQ(v->start(), audio::kOk);
+    runQuanta(5);
+    // Read while the mastering voice still writes (the gate holds the mixer between quanta).
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 44u + 5u * 480u * 8u);
+    const auto word = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+               std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
+    };
+    EXPECT_EQ(word(40), bytes.size() - 44);
+    EXPECT_EQ(word(4), bytes.size() - 8);
+    float loudest = 0.0f;
+    for (std::size_t at = 44; at + 4 <= bytes.size(); at += 4) {
+        float f = 0.0f;
+        std::memcpy(&f, bytes.data() + at, 4);
+        loudest = std::max(loudest, std::fabs(f));
+    }
+    EXPECT_GT(loudest, 0.5f);
+    EXPECT_EQ(run("soxi -s '" + path + "'"), std::to_string((bytes.size() - 44) / 8) + "\n");
+    for (audio::Voice* x : voices_) x->destroy();
+    voices_.clear();
+    master_->destroy();
+    master_ = nullptr;
+    std::remove(path.c_str());
+}
+
 TEST_F(AudioTest, WithoutAnOpenableDeviceTheNullOutputIsUsed) {
     const char* old = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = old != nullptr ? old : "";

@@ -1095,6 +1095,54 @@ TEST_F(DemoSound, ASoundOfTheDemoBankReachesTheOutput) {
     EXPECT_TRUE(Sd::SoundSystem::RemoveBank(bank, false));
 }
 
+// The demo field music "music_plain" (an eight-second chord) plays on past its end, again and
+// again, until it is stopped.
+TEST_F(DemoSound, TheDemoFieldMusicLoopsUntilItIsStopped) {
+    constexpr std::uint64_t kMusicId = 0xA008000016;  // "sound/music_plain.qzb"
+    memtest::LogCapture engineLog;
+    std::vector<std::uint8_t> music = archive_.Read(kMusicId);
+    ASSERT_FALSE(music.empty());
+    const std::uint32_t bank = Sd::SoundSystem::AddBank(music.data(), false);
+    ASSERT_NE(0u, bank);
+    const std::int32_t id = Sd::SoundSystem::PlaySoundForId(bank, 0, 1.0f, nullptr);
+    ASSERT_GT(id, 0);
+    Sd::Driver::SoundDriver* driver = Sd::SoundSystem::GetSoundDriver();
+    Sd::Driver::SoundContainer* sounds = driver->GetSoundContainer();
+    rig::clearCapture();
+    // Peaks of the first run and of the second, past the first's eight seconds (the fade
+    // between the two is not measured).
+    float first = 0.0f, second = 0.0f, between = 0.0f;
+    std::size_t frames = 0;
+    // The null output mixes in real time: nine and a half seconds.
+    while (frames < 48000u * 19 / 2) {
+        ASSERT_TRUE(rig::runQuantum());
+        for (const rig::Quantum& q : rig::capturedQuanta()) {
+            for (std::size_t i = 0; i < q.samples.size(); ++i) {
+                const std::size_t frame = frames + i / q.channels;
+                float& peak = frame < 48000u * 6 ? first : frame > 48000u * 87 / 10 ? second : between;
+                peak = std::fmax(peak, std::fabs(q.samples[i]));
+            }
+            frames += q.samples.size() / q.channels;
+        }
+        rig::clearCapture();
+        sounds->UpdateMsec(10);
+        driver->UpdateVSYNC(10);
+    }
+    EXPECT_GT(first, 0.05f) << "the chord is heard";
+    EXPECT_GT(second, 0.05f) << "and heard again after its end";
+    EXPECT_NE(nullptr, sounds->FindSound(id)) << "the music plays on";
+    Sd::SoundSystem::StopAllSoundsMs(0);
+    for (int step = 0; step < 300 && sounds->FindSound(id) != nullptr; ++step) {
+        rig::runQuantum();
+        sounds->UpdateMsec(10);
+        driver->UpdateVSYNC(10);
+    }
+    EXPECT_EQ(nullptr, sounds->FindSound(id)) << "stopped, it ends";
+    EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
+    rig::setGate(false);
+    EXPECT_TRUE(Sd::SoundSystem::RemoveBank(bank, false));
+}
+
 // The demo stream "st_demo" (bank 101), read piece by piece from its archive entry by the
 // driver's stream read thread, plays its chord into the rig's capture until its data ends.
 class BytesReader final : public Sd::Driver::IStreamReaderEx {

@@ -30,6 +30,16 @@ printf '0x0300000040 %s plain sound/t.qzb\n' "$WORK/bank.qzb" > "$WORK/manifest.
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
 grep -qx 'sound/t.qzb sound-bank ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 
+# A looping sound (music) beside a plain one: the bank check reads its endless loop.
+printf 'bank 8\naudio beep beep.ogg\nloop 0 1 beep 200\nsound 1 2 beep 200\n' > "$WORK/loop.txt"
+"$PACK" soundbank "$WORK/loop.txt" "$WORK" "$WORK/loop.qzb" || fail "loop soundbank"
+[ "$(od -An -tu2 -j48 -N8 "$WORK/loop.qzb" | tr -s ' ')" = " 2 2 1 8" ] || fail "loop counts"
+printf '0x0300000040 %s plain sound/t.qzb\n' "$WORK/loop.qzb" > "$WORK/manifest.txt"
+rm -rf "$WORK/data"
+"$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "loop build"
+"$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "loop check: $(cat "$WORK/out.txt")"
+grep -qx 'sound/t.qzb sound-bank ok' "$WORK/out.txt" || fail "loop check line: $(cat "$WORK/out.txt")"
+
 # A stream of the Ogg tone: one sound, one track, one audio entry, bank 9.
 printf 'bank 9\naudio beep.ogg\n' > "$WORK/stream.txt"
 "$PACK" stream "$WORK/stream.txt" "$WORK" "$WORK/stream.qzb" || fail "stream"
@@ -43,6 +53,7 @@ grep -qx 'sound/stream/s.qzb sound-stream ok' "$WORK/out.txt" || fail "check lin
 # command | name | text | message
 cases=(
   "soundbank|a missing column|bank 7\naudio beep beep.ogg\nsound 0 1 beep|line 3"
+  "soundbank|a loop without its length|bank 7\naudio beep beep.ogg\nloop 0 1 beep|line 3"
   "soundbank|an extra column|bank 7 8|line 1"
   "soundbank|a bank number out of range|bank 65536|line 1"
   "soundbank|a bus of 0|bank 7\naudio beep beep.ogg\nsound 0 0 beep 100|line 3"

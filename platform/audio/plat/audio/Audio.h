@@ -38,7 +38,8 @@ Result lockRuntime(bool lock);
 // engine uses the null output instead (outputFellBack tells; the caller says so).
 enum class Output { Device, Null, WavFile };
 // wavPath is copied; it names the file WavFile writes (replaced at each mastering voice,
-// completed when that voice or the engine goes).
+// completed when that voice or the engine goes; its header and bytes are up to date after
+// every quantum, so a process that ends without closing leaves a readable file).
 void setOutput(Output output, const char* wavPath = nullptr);
 // What the newest engine writes to: Null after a fall back from Device.
 Output activeOutput();

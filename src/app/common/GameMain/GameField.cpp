@@ -21,6 +21,7 @@
 #include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldApiLoad.h>
+#include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldColorCorrectManager.h>
 #include <app/common/field/FieldHalcyraDownEffectManager.h>
 #include <app/common/field/FieldInterface.h>
@@ -31,7 +32,10 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/sound/BgmManager.h>
 #include <app/common/sound/GeneralSe.h>
+#include <app/common/sound/ResourceStorage.h>
+#include <app/common/sound/SoundModule.h>
 #include <app/common/scene/SceneActorKivaInterface.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/sound/SoundInterface.h>
@@ -264,6 +268,41 @@ private:
 
 GameTrainServices gTrainServices;
 
+// The field's music through the game's BGM manager, its banks through the default loader (as
+// the trains' sounds) and the sound storage's groups. Main thread.
+class GameFieldMusic : public field::FieldBgmSound {
+public:
+    bool isLoaded(const FixedName& name) override { return sound::BgmManager::getInstance()->isLoaded(name); }
+    void play(const FixedName& name, float fadeIn, float start) override {
+        sound::BgmManager::getInstance()->play(name, fadeIn, start, 0);
+    }
+    void stop(const FixedName& name, float fade) override { sound::BgmManager::getInstance()->stop(name, fade); }
+    void pause(const FixedName& name, float fade) override { sound::BgmManager::getInstance()->pause(name, fade); }
+    void resume(const FixedName& name, float fade) override { sound::BgmManager::getInstance()->resume(name, fade); }
+    FixedName currentBgm() override { return sound::BgmManager::getInstance()->getCurrentBgm(); }
+    float currentVolume() override { return sound::BgmManager::getInstance()->getVolume(); }
+    void setCurrentVolume(float volume, float fade) override {
+        sound::BgmManager::getInstance()->setVolume(volume, fade);
+    }
+    std::int32_t requestBank(const FixedName& group, const FixedName& name, std::int32_t load, bool flag) override {
+        AppGame* game = getAppGame();
+        loader::AsyncLoaderManager* loaders = game != nullptr ? game->GetAsyncLoaderManager() : nullptr;
+        loader::AsyncLoader* l = loaders != nullptr ? loaders->loader(kDefaultLoader) : nullptr;
+        // Before the loaders start (or after they stop) no request is taken.
+        if (l == nullptr) return 0;
+        return std::int32_t(l->requestSoundBank(group, name, load != 0 ? 1u : 0u, flag ? 1u : 0u, 0));
+    }
+    std::int32_t loadedBanks(const FixedName& group, FixedName* out, std::int32_t max) override {
+        sound::ResourceStorage* storage = sound::SoundModule::peekInstance() ? sound::SoundModule::getResourceStorage() : nullptr;
+        return storage != nullptr && out != nullptr && max > 0 ? storage->getResourceNames(group, out, max) : 0;
+    }
+
+private:
+    static constexpr std::int32_t kDefaultLoader = 0;
+};
+
+GameFieldMusic gFieldMusic;
+
 // The outfit colours the field's colour correction reads and writes: the database's table.
 class GameFieldOutfitColours : public field::FieldColorCorrectDatabase {
 public:
@@ -397,6 +436,7 @@ void startGameField(zone::ZoneInterface* zones) {
     field::setPlayerFieldServices(&gPlayerServices);
     field::setFieldDownEffectServices(&gDownEffects);
     field::train::setTrainServices(&gTrainServices);
+    field::setFieldBgmSound(&gFieldMusic);
     field::setFieldColorCorrectDatabase(&gOutfitColours);
     field::setFieldItemDropServices(&gItemDrops);
     field::setVehicleHost(&gVehicle);
@@ -412,6 +452,7 @@ void stopGameField(zone::ZoneInterface* zones) {
     field::setPlayerFieldServices(nullptr);
     field::setFieldDownEffectServices(nullptr);
     field::train::setTrainServices(nullptr);
+    field::setFieldBgmSound(nullptr);
     field::setFieldColorCorrectDatabase(nullptr);
     field::setFieldItemDropServices(nullptr);
     field::setVehicleHost(nullptr);

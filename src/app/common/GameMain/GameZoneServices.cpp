@@ -371,6 +371,8 @@ void GameZoneStateServices::callScript(const char* name, std::int32_t argument) 
     lang::java::JavaVm::callDefaultWithValue(&id, argument);
 }
 
+void GameZoneStateServices::enterField() { field::api::EnterField(); }
+
 void GameZoneStateServices::openFieldScreen() {
     static std::atomic<bool> said{false};
     if (!said.exchange(true)) debugPrintf("[Zone] the GUI's field screen is not built yet\n");

@@ -58,6 +58,8 @@ public:
     void resumeCinema() override;
     // Script callbacks: static methods of the default script class by script id.
     void callScript(const char* name, std::int32_t argument) override;
+    // The field API's field entry (the field object manager's managers, the root, the player).
+    void enterField() override;
     // The GUI has no field screen yet: one line, nothing opened.
     void openFieldScreen() override;
     void createFieldMenu() override;

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Fw/FrameworkWindow.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <Kiva/Engine/Solution/StoreClient.h>
+#include <plat/audio/Audio.h>
 #include <plat/fs/Folder.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/PresentHook.h>
@@ -163,7 +164,7 @@ bool StartHeartBeat() {
 namespace {
 
 // The program's own options that take a value, as "--name value" or "--name=value".
-constexpr const char* kValuedOptions[] = {"--gpu", "--frames", "--every"};
+constexpr const char* kValuedOptions[] = {"--gpu", "--frames", "--every", "--sound"};
 
 // The valued option at arguments[*i], or null; *i moves past a separate value, and *value is
 // null when that value is missing.
@@ -217,6 +218,24 @@ bool ApplyGraphicsOptions(int argumentCount, char** arguments, const char* setti
     return true;
 }
 
+bool ApplySoundOptions(int argumentCount, char** arguments, std::string* error) {
+    const char* file = nullptr;
+    for (int i = 1; i < argumentCount; ++i) {
+        const char* value = nullptr;
+        const char* name = MatchValuedOption(argumentCount, arguments, &i, &value);
+        if (!name || std::strcmp(name, "--sound") != 0) continue;
+        if (!value || !*value) return *error = "--sound needs a file", false;
+        file = value;
+    }
+    if (!file) return true;
+    // Made here, so that a file the engine could not open is said before the run starts.
+    std::FILE* probe = std::fopen(file, "wb");
+    if (!probe) return *error = std::string("cannot write the sound file ") + file, false;
+    std::fclose(probe);
+    plat::audio::setOutput(plat::audio::Output::WavFile, file);
+    return true;
+}
+
 int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplication) {
     // SIGINT and SIGTERM only set a flag until the window exists; then they close it.
     plat::os::installTerminationHandler(nullptr);
@@ -237,7 +256,8 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
     }
 
     std::string optionError;
-    if (!ApplyGraphicsOptions(argumentCount, arguments, std::getenv("VIREO_GPU"), &optionError)) {
+    if (!ApplyGraphicsOptions(argumentCount, arguments, std::getenv("VIREO_GPU"), &optionError) ||
+        !ApplySoundOptions(argumentCount, arguments, &optionError)) {
         Report(optionError.c_str());
         return 1;
     }

@@ -81,6 +81,11 @@ bool StartHeartBeat();
 // with the reason in *error for an unknown backend, a missing value or a bad N.
 bool ApplyGraphicsOptions(int argumentCount, char** arguments, const char* setting, std::string* error);
 
+// "--sound FILE": the mixed output goes into FILE, a WAV file of 32-bit float frames, in place
+// of the sound device (to hear afterwards what a run played). False with the reason in *error
+// for a missing value or a file that cannot be written.
+bool ApplySoundOptions(int argumentCount, char** arguments, std::string* error);
+
 // Makes the application object; on null it may put the reason in *failure, which program
 // entry reports in place of its own words.
 using ApplicationFactory = Varn::Kiva::Engine::Fw::Framework::Framework* (*)(std::string* failure);

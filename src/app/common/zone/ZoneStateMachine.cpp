@@ -580,6 +580,7 @@ void ZoneStateMachine::enterStartUp() {
 }
 
 void ZoneStateMachine::enterFieldStart() {
+    services_->enterField();
     // A zone whose record forbids the field screen still gets its menu.
     std::uint32_t flags = 0;
     if (!services_->currentZoneFlags(&flags) || !(flags & kZoneRecordNoFieldScreen)) services_->openFieldScreen();

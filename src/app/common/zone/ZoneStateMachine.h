@@ -59,6 +59,9 @@ public:
     virtual bool cinemaModeBit() { return false; }
     virtual void setCinemaModeBit(bool /*on*/) {}
     virtual void callScript(const char* /*name*/, std::int32_t /*argument*/) {}
+    // The field start: the field's managers hear that the field starts (the area music, the
+    // schedules, the player's input rows), before the screens and the script callback.
+    virtual void enterField() {}
     // The field start's screens: the field screen and the field menu with its HP and gauge window.
     virtual void openFieldScreen() {}
     virtual void createFieldMenu() {}

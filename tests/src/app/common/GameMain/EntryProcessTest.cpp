@@ -198,8 +198,10 @@ TEST_F(EntryProcessTest, AtTheHubEveryFrameRunsTheEffectUpdateWithNoReport) {
     // its party start marker carries its player-entry record. The population then places the
     // demo NPC with its loading placeholder effect, and the effects keep no resource nodes yet,
     // so the placeholder's effect is not found. The heroine's idle motion comes from her action
-    // pack without a report.
-    const std::string allowed[] = {"指定したスクリプトID<scm_init_para>", "指定したスクリプトID<_sys_cb_fld_st>",
+    // pack without a report. The field start lets the main-area AI data (3001-3004) go, which
+    // the demo never loads, and the loader says so.
+    const std::string allowed[] = {"Quest-Data 存在しない<en_npc_250", "指定したスクリプトID<scm_init_para>",
+                                   "指定したスクリプトID<_sys_cb_fld_st>",
                                    "バトルエリアの設定がない <0>", "パーティリーダーが設定されていません。",
                                    "リそースが見つかりません <種別 mpm>[mat_pack_mgr]",
                                    "ADD_SIMPLE_EFFECT失敗、Resource Nodeが破棄されてるっぽいんですけど。 resName=<m_rep_load>"};

@@ -13,6 +13,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/sound/BgmManager.h>
 #include <app/common/sound/GeneralSe.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
@@ -30,6 +31,8 @@
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
+#include <util/lib_sys/GameHeapService.h>
+#include <util/lib_sys/LockedHeap.h>
 
 #include <cmath>
 #include <string>
@@ -239,6 +242,49 @@ TEST_F(GameFieldTest, TheFieldsZoneSetUpMakesTheManagersSchedulers) {
     EXPECT_NE(nullptr, objects->timerSchedules().charaEffect());
     EXPECT_NE(nullptr, objects->timerSchedules().trainEffect());
     stopGameField(&zones);
+}
+
+// The field start reads the demo's music areas, and the field's music goes through the game's
+// own music sound from start-up to shutdown.
+TEST_F(GameFieldTest, TheFieldStartReadsTheDemoMusicAreasAndTheMusicPlaysThroughTheGame) {
+    // The music manager lives on the sound heap.
+    alignas(16) static unsigned char debugBuffer[0x4000];
+    alignas(16) static unsigned char soundBuffer[0x50000];
+    setDebugHeap(LockedHeap::create(debugBuffer, sizeof debugBuffer, 1, false));
+    setSoundHeap(LockedHeap::create(soundBuffer, sizeof soundBuffer, 2, false));
+    ds::DatasheetManager::createInstance();
+    scene::test::addDemoSheet("r_bgm_area");
+    scene::test::addDemoSheet("r_bgm_schedule");
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    EXPECT_EQ(nullptr, field::getFieldBgmSound());
+    startGameField(&zones);
+    field::FieldBgmSound* music = field::getFieldBgmSound();
+    ASSERT_NE(nullptr, music);
+    // No music plays and none is loaded before the sound module has any.
+    EXPECT_TRUE(music->currentBgm().isEmpty());
+    EXPECT_FALSE(music->isLoaded(FixedName::fromText("music_plain")));
+    EXPECT_EQ(0, music->requestBank(FixedName::fromText("_bgm_script"), FixedName::fromText("music_plain"), 1, false));
+
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    EXPECT_FALSE(objects->bgmSchedule().hasArea(2));
+    GameZoneStateServices state(nullptr);
+    state.enterField();
+    EXPECT_TRUE(objects->bgmSchedule().hasArea(2));
+    // The demo area's day window and the music outside it.
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    const field::WorldTime before = clock.currentTime();
+    clock.setTime(Gf::WorldTime::fromDayHourMinuteSecond(1, 12, 0, 0));
+    EXPECT_STREQ("music_day", objects->bgmSchedule().areaMusic(2).c_str());
+    clock.setTime(Gf::WorldTime::fromDayHourMinuteSecond(1, 21, 0, 0));
+    EXPECT_STREQ("music_plain", objects->bgmSchedule().areaMusic(2).c_str());
+    clock.setTime(before);
+    stopGameField(&zones);
+    EXPECT_EQ(nullptr, field::getFieldBgmSound());
+    ds::DatasheetManager::destroyInstance();
+    sound::BgmManager::setInstance(nullptr);
+    destroyGameHeapService(nullptr);
+    setDebugHeap(nullptr);
+    setSoundHeap(nullptr);
 }
 
 // The zone's first step re-bases the clock for a retried zone 110 only and begins the field's

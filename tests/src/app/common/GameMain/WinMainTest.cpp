@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
+#include <plat/audio/Audio.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Instance.h>
@@ -130,6 +131,53 @@ TEST(GameInitialConfiguration, DefaultsAddUpTo587MiBAndItPublishesItself) {
 }  // namespace
 
 namespace {
+
+// "--sound FILE" sends the next engine's mixed output into FILE, made at once; without the
+// option the output stays the device.
+TEST(SoundOptions, TheSoundFileTakesTheMixedOutput) {
+    char folder[] = "/tmp/entry-sound-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/run.wav";
+    struct Case {
+        std::vector<std::string> arguments;
+        bool ok;
+        plat::audio::Output output;  // the next engine's, when ok
+    };
+    const Case cases[] = {
+        {{}, true, plat::audio::Output::Device},
+        {{"--gpu", "stand-in"}, true, plat::audio::Output::Device},
+        {{"--sound", file}, true, plat::audio::Output::WavFile},
+        {{"--frames", "/tmp/x", "--sound=" + file}, true, plat::audio::Output::WavFile},
+        {{"--sound"}, false, {}},
+        {{"--sound="}, false, {}},
+        {{"--sound", "/proc/no-sound-here/run.wav"}, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> all = {"hollinfall"};
+        all.insert(all.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        SCOPED_TRACE(all.size() > 1 ? all[1] : std::string("none"));
+        std::filesystem::remove(file);
+        plat::audio::setOutput(plat::audio::Output::Device);
+        std::string error;
+        const bool ok = vireo::ApplySoundOptions(int(argv.size()), argv.data(), &error);
+        EXPECT_EQ(ok, c.ok) << error;
+        EXPECT_EQ(error.empty(), c.ok) << error;
+        if (!ok) continue;
+        EXPECT_EQ(std::filesystem::exists(file), c.output == plat::audio::Output::WavFile);
+        plat::audio::Result result = plat::audio::kFail;
+        plat::audio::Engine* engine = plat::audio::Engine::create(plat::audio::kAnyProcessor, nullptr, &result);
+        ASSERT_NE(engine, nullptr);
+        // A machine without a sound device falls back to the null output.
+        if (c.output == plat::audio::Output::WavFile || !plat::audio::outputFellBack()) {
+            EXPECT_EQ(plat::audio::activeOutput(), c.output);
+        }
+        engine->destroy();
+    }
+    plat::audio::setOutput(plat::audio::Output::Device);
+    std::filesystem::remove_all(folder);
+}
 
 TEST(GraphicsOptions, BackendAndFramesComeFromTheSettingAndTheArguments) {
     char folder[] = "/tmp/entry-frames-XXXXXX";

@@ -107,7 +107,7 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
         if (std::string(instance->getInstanceName()) == "area_ground" && instance->getLayoutInstance())
             area = Lay::Layout::AsAttributeBaseObject(instance->getLayoutInstance()->GetBaseObject());
     ASSERT_NE(nullptr, area);
-    EXPECT_EQ(4u, area->GetColumnCount());
+    EXPECT_EQ(5u, area->GetColumnCount());
     EXPECT_EQ(2u, area->GetRowCount(0));
     for (std::uint32_t row = 0; row < 2; ++row) {
         EXPECT_EQ(1u, area->GetValueByName("MainArea", row)) << row;
@@ -115,6 +115,7 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
         EXPECT_EQ(2u, area->GetValueByName("BattleArea", row)) << row;  // the demo encounter area
         // Soil, the material the demo characters' attribute-effect set gives step sounds.
         EXPECT_EQ(1u, area->GetValueByName("Material", row)) << row;
+        EXPECT_EQ(2u, area->GetValueByName("BGM", row)) << row;  // the demo music area
     }
     EXPECT_EQ(0u, area->GetValueByName("MainArea", 2)) << "no third triangle";
     ASSERT_NE(nullptr, area->GetCollisionResourceName());

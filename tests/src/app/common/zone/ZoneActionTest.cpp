@@ -46,6 +46,7 @@ public:
         return true;
     }
     // The field start's screens, each with the number of script calls made before it.
+    void enterField() override { entered.push_back(screens.size()); }
     void openFieldScreen() override { screens.push_back("screen@" + std::to_string(calls.size())); }
     void createFieldMenu() override { screens.push_back("menu@" + std::to_string(calls.size())); }
     std::int32_t currentZone() override { return zone; }
@@ -186,6 +187,7 @@ public:
     std::vector<Call> calls;
     std::uint32_t zoneRecordFlags = 0;
     std::vector<std::string> screens;
+    std::vector<std::size_t> entered;  // the screens made before each field entry
     bool contexts = true;
     std::uint32_t sceneTime = 0;
     z::ZoneFieldBattleRecord record;
@@ -359,6 +361,19 @@ TEST_F(ZoneActionTest, FieldStartOpensItsScreensBeforeTheCallback) {
         machine.setState(z::STATE_FIELD_UNINIT);
         EXPECT_EQ(s.screens, c.screens);
     }
+}
+
+// The field start tells the field it is entered once, before its screens and the callback;
+// neither the field's end nor the idle state enters it again.
+TEST_F(ZoneActionTest, FieldStartEntersTheFieldFirst) {
+    Services s;
+    z::ZoneStateMachine machine(&s);
+    machine.setState(z::STATE_FIELD_INIT);
+    EXPECT_EQ(s.entered, std::vector<std::size_t>{0u});
+    EXPECT_EQ(s.screens.size(), 2u);
+    machine.setState(z::STATE_FIELD_IDLE);
+    machine.setState(z::STATE_FIELD_UNINIT);
+    EXPECT_EQ(s.entered, std::vector<std::size_t>{0u});
 }
 
 TEST_F(ZoneActionTest, DirectRecordSkipsPlayerStopEnemyActionAndCamera) {
