@@ -401,6 +401,12 @@ void GameZoneServices::fieldStartZoneComponent() {
 bool GameZoneServices::fieldZoneReady() {
     field::FieldInterface* root = field::FieldInterface::getInstance();
     if (!root || !root->updateZoneComponent(taskPending(root->zoneComponentMapSetTask()))) return false;
+    // The character set runs on another loader than the one the zone waited for: the party
+    // leader's spec may still be on its way, and she would be made without her model.
+    if (charasetTask_ != 0) {
+        if (taskPending(charasetTask_)) return false;
+        charasetTask_ = 0;
+    }
     // The map set is built: the sheet's map load ran before it, so the layout is made now
     // over the built blocks; then the party leader can stand on it.
     if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) {

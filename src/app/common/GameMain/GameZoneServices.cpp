@@ -598,7 +598,7 @@ void GameZoneServices::requestSceneDataUnload(std::int32_t sheet) {
 }
 
 void GameZoneServices::requestCharasetLoad(const FixedName& name) {
-    if (loader::AsyncLoader* l = loaderOf(game_, kSecondLoader)) l->requestCharasetLoad(name, nullptr);
+    if (loader::AsyncLoader* l = loaderOf(game_, kSecondLoader)) charasetTask_ = l->requestCharasetLoad(name, nullptr);
 }
 
 void GameZoneServices::requestUnloadNonResident(std::uint32_t flags) {

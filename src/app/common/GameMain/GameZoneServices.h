@@ -365,6 +365,9 @@ private:
     std::int32_t sceneSheetNumber_ = -1;
     std::int32_t mapDeleteStep_ = 0;
     lang::java::VmContext* zoneScript_ = nullptr;
+    // The zone's character-set load, queued on its own loader thread: the party leader is
+    // made only after it, or her spec would not be loaded yet (0: none outstanding).
+    std::uint32_t charasetTask_ = 0;
 };
 
 // The zone's script classes: the script machine loads each class file of the zone's group,

@@ -1,6 +1,7 @@
 // The running game's field: the root made at start-up, its frame run by the zone's interval
 // step once a zone is loaded (clock, managers, player, countdown, queue and talks in that
 // order, then the frame serial), and all of it undone at shutdown.
+#include <app/common/GameMain/AppGame.h>
 #include <app/common/GameMain/GameField.h>
 #include <app/common/GameMain/GameVehicleHost.h>
 #include <app/common/GameMain/GameZoneServices.h>
@@ -12,6 +13,7 @@
 #include <app/common/db/DatabaseStart.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/sound/BgmManager.h>
 #include <app/common/sound/GeneralSe.h>
@@ -34,8 +36,12 @@
 #include <util/lib_sys/GameHeapService.h>
 #include <util/lib_sys/LockedHeap.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DemoSheets.h"
@@ -367,6 +373,79 @@ TEST_F(GameFieldTest, TheReadyZoneComponentCreatesThePartyLeaderOnceAtTheStart) 
     EXPECT_EQ(id, player->playerObjectId());
     EXPECT_EQ(1, field::FieldObjectManager::getInstance()->objectCount());
     stopGameField(&zones);
+}
+
+// A loader job that holds its thread until opened: whatever is queued behind it on that
+// loader stays pending, as a slow load would.
+class HeldJob : public loader::AsyncLoadJob {
+public:
+    void run() override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        started_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+    }
+    bool waitStarted() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return started_; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool started_ = false;
+    bool open_ = false;
+};
+
+// The zone's character set loads on a loader of its own, which the zone's idle wait does not
+// cover: while that load is slow the ready map set must not make the party leader (her spec
+// is not loaded yet); once it is in she is made, once.
+TEST_F(GameFieldTest, ThePartyLeaderWaitsForTheZonesCharacterSet) {
+    ThreadUtil::initialize();
+    if (!main::scriptTaskIdsInitialised()) main::initScriptTaskIds(7);
+    field::api::FieldHostHooks hooks = field::api::fieldHostHooks();
+    hooks.partyLeaderSpec = [] { return FixedName::fromText("c001"); };
+    field::api::setFieldHostHooks(hooks);
+    AppGame game;
+    auto* loaders = new loader::AsyncLoaderManager();
+    testing::setAppGameAsyncLoaderManager(game, loaders);
+    GameZoneServices zone(&game);
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    field::PlayerController* player = field::PlayerController::getInstance();
+    ASSERT_NE(nullptr, player);
+    // The set's loader is busy: the set waits behind the held job.
+    HeldJob slow;
+    loader::AsyncLoader* setLoader = loaders->loader(1);
+    setLoader->requestJob(&slow);
+    ASSERT_TRUE(slow.waitStarted());
+    zone.requestCharasetLoad(FixedName::fromText("chset_only_pc"));
+    EXPECT_FALSE(setLoader->isIdle(loader::kMaskCharaset));
+    zone.fieldBeginZone(100, false);
+    zone.fieldStartZoneComponent();
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_FALSE(zone.fieldZoneReady()) << frame;
+        EXPECT_EQ(-1, player->playerObjectId()) << frame;
+    }
+    slow.open();
+    bool ready = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(ready = zone.fieldZoneReady()) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(ready);
+    const std::int32_t id = player->playerObjectId();
+    ASSERT_NE(-1, id);
+    EXPECT_STREQ("c001", field::FieldObjectManager::getInstance()->getObject(id)->name.c_str());
+    EXPECT_TRUE(zone.fieldZoneReady());
+    EXPECT_EQ(id, player->playerObjectId());
+    stopGameField(&zones);
+    testing::setAppGameAsyncLoaderManager(game, nullptr);
+    delete loaders;
 }
 
 // The zone's attribute sheet hands its key item to the field root and its north texture to
