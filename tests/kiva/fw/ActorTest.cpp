@@ -964,6 +964,34 @@ TEST_F(CharacterTest, PendingMovesWaitForProcessingAndTeleportPlacesAtOnce) {
     EXPECT_EQ(0, c->GetPendingKind());
 }
 
+// A teleporting transform places the actor itself: its position (what the proxy's step reads
+// and moves on from) follows the matrix, so the next step does not pull the model back to
+// where it stood. A plain transform only asks the proxy to move there.
+TEST_F(CharacterTest, ATeleportingTransformMovesTheActorsPositionWithTheMatrix) {
+    auto* c = Controller();
+    proxy_->SetFlag(SO::Controllers::CharacterProxy::kFallbackPlane, false);
+    ASSERT_TRUE(c->SetupCapsule(0.5f, 1.8f, Vector(0, 0, 0, 1)));
+    Matrix44 m;
+    m.setIdentity();
+    m[0] = Vector(-1, 0, 0, 0);
+    m[2] = Vector(0, 0, -1, 0);
+    m[3] = Vector(0, 0, 6, 1);
+    c->SetTransform(m, true);
+    Vector at;
+    actor_->GetPosition(at);
+    EXPECT_TRUE(Near(Vector(0, 0, 6, 1), at));
+    EXPECT_TRUE(Near(Vector(0, 0, 6, 1), proxy_->GetPosition()));
+    Matrix44 back;
+    c->GetTransform(&back);
+    EXPECT_TRUE(Near(Vector(0, 0, -1, 0), back[2]));
+    EXPECT_TRUE(Near(Vector(0, 0, 6, 1), back[3]));
+    m[3] = Vector(2, 0, 6, 1);
+    c->SetTransform(m, false);
+    EXPECT_EQ(1, c->GetPendingKind());
+    actor_->GetPosition(at);
+    EXPECT_TRUE(Near(Vector(0, 0, 6, 1), at)) << "moved by the proxy, not by the request";
+}
+
 TEST_F(CharacterTest, MovesThatCouldNeverEndReturn) {
     auto* c = Controller();
     // A box of half width 0 has a step length of 0: the move is one step.

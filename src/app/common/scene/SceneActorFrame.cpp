@@ -91,16 +91,18 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
     if (c) c->updateParts(actorMs, sceneMs);
 
     lock();
-    Varn::Kiva::Engine::Math::Matrix44 m = pendingMatrix;
+    // The model follows the object's own next transform, whoever wrote it.
+    const Varn::Kiva::Engine::Math::Matrix44 pending = objectPendingMatrix();
+    Varn::Kiva::Engine::Math::Matrix44 m = pending;
     if (c) {
         if (objectBit(*this, 37)) {
             Varn::Kiva::Engine::Math::Matrix44 global;
             getGlobalMatrix(&global);
             c->setMatrix(global, 0);
         } else if (objectBit(*this, 21)) {
-            c->setMatrix(pendingMatrix, 1);
+            c->setMatrix(pending, 1);
         }
-        if (!c->getMatrix(m)) m = pendingMatrix;
+        if (!c->getMatrix(m)) m = pending;
     }
     Varn::Kiva::Engine::Math::Vector d(m[3].x - offsetMatrix[3].x, 0.0f, m[3].z - offsetMatrix[3].z, 0.0f);
     const float length2 = d.x * d.x + d.z * d.z;

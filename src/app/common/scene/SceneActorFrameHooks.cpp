@@ -130,7 +130,8 @@ void SceneActor::applyModelMatrixStep(float stepMs) {
             for (int r = 0; r < 3; ++r) m[r] = storedMatrix[r];
             rotated = true;
         } else if (objectFlagWord3Bit6) {
-            for (int r = 0; r < 3; ++r) m[r] = pendingMatrix[r];
+            const Varn::Kiva::Engine::Math::Matrix44 pending = objectPendingMatrix();
+            for (int r = 0; r < 3; ++r) m[r] = pending[r];
             rotated = true;
         }
     }

@@ -284,6 +284,8 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
         setSize(Varn::Kiva::Engine::Math::Vector(size.x * scale, size.y * scale, size.z * scale, 1.0f));
     }
     applyRoleCollision();
+    // The new model starts where the object is to be, not at the origin.
+    if (c) c->setMatrix(objectPendingMatrix(), 1);
     setObjectBit(21, true);
     // Ladders.
     if ((objectFlagWord1 & bit(27)) || (stateFlags & bit(23)) || (objectFlagWord1 & bit(30))) {

@@ -378,6 +378,13 @@ public:
     // last handed to the main engine model (kept also without one); mainModelIdle stands for
     // the main motion controller's idle query.
     Varn::Kiva::Engine::Math::Matrix44 pendingMatrix = SceneActorActionController::identity();
+    // The scene object's next transform, as its writers left it (last element 1.0); no lock
+    // taken, the callers hold the actor's.
+    Varn::Kiva::Engine::Math::Matrix44 objectPendingMatrix() const {
+        Varn::Kiva::Engine::Math::Matrix44 m = pendingBlock().matrix;
+        m[3].w = 1.0f;
+        return m;
+    }
     float hoverOffset = 0.0f;
     bool mainModelIdle = false;
     // Runs only while requestFlags bit 25 asks for it; no rotation source and no move hands

@@ -474,6 +474,12 @@ TEST_F(Road, OneFrameOnTheDevice) {
         const Math::Matrix44& skin = skeleton->GetMatrixRecord(k)->skinning;
         for (std::uint32_t r = 0; r < 3; ++r) ExpectRow(draws[0], 21 + 3 * j + r, skin[r]);
     }
+    // The palette already holds the world (the skeleton's root carries it), so the skinned
+    // draw's world is the identity: its vertices are moved once, not twice.
+    const Math::Matrix44& rootSkin = skeleton->GetMatrixRecord(skeleton->FindJointIndex("trans"))->skinning;
+    EXPECT_NEAR(world[3].x, rootSkin[0].w, 1e-4f);
+    ExpectRow(draws[0], 3, Math::Vector(0, 0, 0, 1));
+    ExpectRow(draws[0], 0, Math::Vector(1, 0, 0, 0));
     ExpectRow(draws[0], 169, Math::Vector(1, 1, 1, 1));
     ExpectRow(draws[0], 170, Math::Vector(0, 0, 0, 0));
     // Tag 1: 16-bit positions over -1..1.

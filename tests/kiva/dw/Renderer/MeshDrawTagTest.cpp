@@ -305,7 +305,9 @@ TEST_F(Tags, TransformRegistersFollowTheDrawableAndTheLink) {
     } cases[] = {
         {"plain", false, false, Math::Vector(1, 2, 3, 1)},
         {"linked", true, false, Math::Vector(11, 2, 3, 1)},
-        {"skinned ignores the link", true, true, Math::Vector(1, 2, 3, 1)},
+        // The palette holds the drawable's world (the skeleton's root carries it): the skinned
+        // draw's world is the identity, and the link is ignored.
+        {"skinned ignores the link and the drawable's matrix", true, true, Math::Vector(0, 0, 0, 1)},
     };
     const Math::Matrix44 link = Translation(10, 0, 0);
     for (const auto& c : cases) {

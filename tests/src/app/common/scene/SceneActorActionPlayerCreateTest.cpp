@@ -837,6 +837,33 @@ TEST_F(PlayerCreateTest, RidingSwitchesTheEngineConstraintsAndPlacesTheModels) {
     scene_->unlock(Scene::kObjectTableLock);
 }
 
+// The model follows the scene object: each frame the object's own next transform (its
+// pending matrix, as any writer left it) goes to the model, and after the engine actor's
+// transform step the model stands there, turned the object's way.
+TEST_F(PlayerCreateTest, TheDrawnModelFollowsTheObjectsMatrix) {
+    owner_->setInitialCharaSpec(name("c012"));
+    ASSERT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SO::Actor* actor = owner_->actionController->mainPart->getEngineActor();
+    ASSERT_NE(nullptr, actor);
+    Varn::Kiva::Engine::Math::Matrix44 placed = SceneActorActionController::identity();
+    placed[0] = Vector(-1.0f, 0.0f, 0.0f, 0.0f);
+    placed[2] = Vector(0.0f, 0.0f, -1.0f, 0.0f);
+    placed[3] = Vector(0.0f, 0.0f, 6.0f, 1.0f);
+    owner_->setObjectBit(21, true);
+    owner_->setMatrix(placed, 0, 1);
+    for (int frame = 0; frame < 2; ++frame) {
+        owner_->runFrame(0.05f, 0.05f);
+        std::int32_t ticks = 0;
+        actor->UpdateAttachment(&ticks);
+    }
+    const Varn::Kiva::Engine::Math::Matrix44& drawn = actor->GetModelObject()->GetMatrix();
+    EXPECT_NEAR(0.0f, drawn[3].x, 1e-4f);
+    EXPECT_NEAR(6.0f, drawn[3].z, 1e-4f);
+    EXPECT_NEAR(-1.0f, drawn[2].z, 1e-4f);
+    EXPECT_NEAR(6.0f, owner_->offsetMatrix[3].z, 1e-4f) << "the frame's model matrix";
+    owner_->actionController->mainPart->releaseActor();
+}
+
 // The hover height reaches the main engine model as its offset vector; switched off it is
 // zero, unless flag bit 32 keeps the model as it is.
 TEST_F(PlayerCreateTest, TheHoverHeightIsTheMainModelsOffset) {

@@ -1958,6 +1958,35 @@ TEST_F(SkinnedFaceTest, TheMainPartsFaceIsTheModelsSkeletonAndTheEyesFollowTheLo
     EXPECT_FALSE(joints.readPose(jaw, back));  // the engine actor went: nothing to read
 }
 
+// A matrix handed to the controller reaches what is drawn: after the engine actor's transform
+// step the drawable's world matrix stands where the controller put it, and the controller
+// reads it back (a part without a proxy: the model object alone carries it).
+TEST_F(SkinnedCreateTest, TheControllersMatrixMovesTheDrawnModel) {
+    using Eng::Math::Matrix44;
+    using Eng::Math::Vector;
+    ASSERT_TRUE(player_->setUpCharacterActor(FixedName::fromText("t9"), "act1.t9"));
+    SO::Actor* actor = player_->getEngineActor();
+    ASSERT_NE(nullptr, actor);
+    ASSERT_EQ(nullptr, player_->proxyController());
+    DwR::DrawableObject* drawable = actor->GetModelObject()->GetDrawable();
+    ASSERT_NE(nullptr, drawable);
+    Matrix44 placed;
+    placed.setIdentity();
+    placed[0] = Vector(-1.0f, 0.0f, 0.0f, 0.0f);
+    placed[2] = Vector(0.0f, 0.0f, -1.0f, 0.0f);
+    placed[3] = Vector(0.0f, 0.0f, 6.0f, 1.0f);
+    controller_.setMatrix(placed, 1);
+    std::int32_t frame = 0;
+    actor->UpdateAttachment(&frame);
+    EXPECT_NEAR(0.0f, drawable->matrix[3].x, 1e-4f);
+    EXPECT_NEAR(6.0f, drawable->matrix[3].z, 1e-4f);
+    EXPECT_NEAR(-1.0f, drawable->matrix[2].z, 1e-4f);
+    Matrix44 back;
+    controller_.getMatrix(back);  // answers 0 without a proxy, the model's matrix all the same
+    EXPECT_NEAR(6.0f, back[3].z, 1e-4f);
+    player_->releaseActor();
+}
+
 }  // namespace
 }  // namespace vireo::scene::test
 

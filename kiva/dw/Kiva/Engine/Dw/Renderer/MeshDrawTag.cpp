@@ -220,6 +220,11 @@ void MeshDrawTag::ApplySkinSourceAndLink() const {
 }
 
 Matrix44 MeshDrawTag::GetWorldMatrix() const {
+    // The skeleton's root carries the drawable's world matrix, so a skinned mesh's palette
+    // already puts its vertices in the world: applying the world matrix again would place
+    // the body a second time (at twice the offset, turned twice).
+    const MatrixCollector* skin = instance ? instance->GetSkinMatrices(index) : nullptr;
+    if (skin && skin->GetSkeleton()) return IdentityMatrix();
     const DrawableObject* drawable = instance ? instance->GetDrawable() : nullptr;
     const Matrix44 base = drawable ? drawable->matrix : IdentityMatrix();
     const DrawContext* context = GetDrawContext();

@@ -123,7 +123,8 @@ public:
     PixelShader* ShadowPixelShader() const;
     PixelShader* PrepassPixelShader(float combinedAlpha) const;
     PixelShader* SecondDrawPixelShader() const;
-    // The world matrix the transforms use.
+    // The world matrix the transforms use; the identity for a skinned mesh over a skeleton,
+    // whose palette places it in the world.
     ::Varn::Kiva::Engine::Math::Matrix44 GetWorldMatrix() const;
 
     // The colour pass: common state, constants, one indexed draw of the mesh.

@@ -130,7 +130,12 @@ void CharacterController::SetTransform(const Matrix44& m, bool teleport) {
         Vector out;
         RequestMoveTo(&out, m[3]);
     }
-    if (ModelObject* model = actor_ ? actor_->GetModelObject() : nullptr) model->SetMatrix(m);
+    if (ModelObject* model = actor_ ? actor_->GetModelObject() : nullptr) {
+        model->SetMatrix(m);
+        // A teleport puts the actor there: its position is what the proxy's step reads and
+        // moves on from, and left behind it would pull the model back where it stood.
+        if (teleport) model->SetPosition(Vector(m[3].x, m[3].y, m[3].z, 1.0f));
+    }
 }
 
 void CharacterController::GetTransform(Matrix44* out) {
