@@ -107,6 +107,7 @@
 #include "util/lib_sys/AppThread.h"
 #include "util/lib_sys/DelegateQueue.h"
 #include "util/lib_sys/LockedHeap.h"
+#include "../loader/HeldLoadJob.h"
 
 extern char** environ;
 
@@ -1254,32 +1255,7 @@ TEST_F(AppGameTest, ZoneServicesAnswerAbsentLoadersAsIdleAndEmpty) {
     EXPECT_FALSE(services.taskIdValid(0));
 }
 
-// A loader job that holds its thread until opened, so a test sees a load taken off the ring
-// but not yet done.
-class HeldJob : public vireo::loader::AsyncLoadJob {
-public:
-    void run() override {
-        std::unique_lock<std::mutex> lock(mutex_);
-        started_ = true;
-        changed_.notify_all();
-        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
-    }
-    bool waitStarted() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return started_; });
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool started_ = false;
-    bool open_ = false;
-};
+using HeldJob = vireo::loader::test::HeldLoadJob;
 
 // The zone waits for its loads to be done: a sheet load already taken off the ring (the ring
 // is empty, the load still runs) is not idle, nor is one still queued behind it.

@@ -46,6 +46,7 @@
 
 #include "DemoSheets.h"
 #include "SceneFixture.h"
+#include "../loader/HeldLoadJob.h"
 
 namespace vireo {
 namespace {
@@ -375,32 +376,7 @@ TEST_F(GameFieldTest, TheReadyZoneComponentCreatesThePartyLeaderOnceAtTheStart) 
     stopGameField(&zones);
 }
 
-// A loader job that holds its thread until opened: whatever is queued behind it on that
-// loader stays pending, as a slow load would.
-class HeldJob : public loader::AsyncLoadJob {
-public:
-    void run() override {
-        std::unique_lock<std::mutex> lock(mutex_);
-        started_ = true;
-        changed_.notify_all();
-        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
-    }
-    bool waitStarted() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return started_; });
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool started_ = false;
-    bool open_ = false;
-};
+using HeldJob = vireo::loader::test::HeldLoadJob;
 
 // The zone's character set loads on a loader of its own, which the zone's idle wait does not
 // cover: while that load is slow the ready map set must not make the party leader (her spec

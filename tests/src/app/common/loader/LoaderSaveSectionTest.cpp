@@ -20,6 +20,7 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ThreadUtil.h>
+#include "HeldLoadJob.h"
 
 using namespace vireo::loader;
 
@@ -168,31 +169,7 @@ TEST_F(LoaderSaveSection, OverridesReplaceTheSavedNamesOnceAndAreCleared) {
 
 namespace {
 
-// Blocks its loader thread until opened.
-class GateJob : public AsyncLoadJob {
-public:
-    void run() override {
-        std::unique_lock<std::mutex> lock(mutex_);
-        started_ = true;
-        changed_.notify_all();
-        changed_.wait_for(lock, kBound, [this] { return open_; });
-    }
-    bool waitStarted() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, kBound, [this] { return started_; });
-    }
-    void open() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool started_ = false;
-    bool open_ = false;
-};
+using GateJob = vireo::loader::test::HeldLoadJob;
 
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
