@@ -15,11 +15,21 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../Fixtures/ProgramRunner.h"
 
 namespace {
+
+// Pixels a draw covered (depth written) in the picture's upper and lower halves.
+std::pair<std::uint32_t, std::uint32_t> CoveredHalves(const kiva_test::ProgramResult& result) {
+    std::uint32_t upper = 0, lower = 0;
+    for (std::uint32_t y = 0; y < result.height; ++y)
+        for (std::uint32_t x = 0; x < result.width; ++x)
+            if (result.Depth(x, y) < 1.0f) (y < result.height / 2 ? upper : lower) += 1;
+    return {upper, lower};
+}
 
 using Varn::Kiva::Engine::Dw::Renderer::MatrixCollector;
 using Varn::Kiva::Engine::Dw::Renderer::MeshDrawTag;
@@ -99,10 +109,7 @@ TEST_P(DemoMeshProgramTest, GroundBelowTheEyeLandsInTheLowerHalf) {
     run.height = 36;
     const kiva_test::ProgramResult result = kiva_test::RunProgram(run);
     ASSERT_TRUE(result.ok) << result.error;
-    std::uint32_t upper = 0, lower = 0;
-    for (std::uint32_t y = 0; y < result.height; ++y)
-        for (std::uint32_t x = 0; x < result.width; ++x)
-            if (result.Depth(x, y) < 1.0f) (y < result.height / 2 ? upper : lower) += 1;
+    const auto [upper, lower] = CoveredHalves(result);
     EXPECT_EQ(upper, 0u);
     EXPECT_GT(lower, 20u);
     // The near corner's midpoint (0, 0, 0.5), projected by hand: about 37% of the half-height
@@ -158,10 +165,7 @@ TEST(DemoBodyProgram, FollowsThePaletteSlotOfEachVertexWhileSkinning) {
         run.height = 32;
         const kiva_test::ProgramResult result = kiva_test::RunProgram(run);
         ASSERT_TRUE(result.ok) << result.error;
-        std::uint32_t upper = 0, lower = 0;
-        for (std::uint32_t y = 0; y < result.height; ++y)
-            for (std::uint32_t x = 0; x < result.width; ++x)
-                if (result.Depth(x, y) < 1.0f) (y < result.height / 2 ? upper : lower) += 1;
+        const auto [upper, lower] = CoveredHalves(result);
         EXPECT_EQ(skinning ? upper : lower, 0u);
         EXPECT_GT(skinning ? lower : upper, 20u);
     }
