@@ -53,6 +53,30 @@ S::Scheduler* MakeLight(const void* data, S::SchedulerKind kind, std::int32_t* f
 
 int Quiet(const char*, int) { return 0; }
 
+// The schedule singletons over a separate resource heap of 1 MiB, the engine log quiet, for
+// a test's scope (released after everything the test made in it).
+class QuietScheduleWorld {
+public:
+    QuietScheduleWorld() : heap_{1 << 20}, saved_(Eng::engineLogCallback) {
+        Eng::Memory::Alternative::SetResourceSeparateHeap(heap_.Get());
+        Eng::engineLogCallback = &Quiet;
+        ready_ = C::SetupScheduleSingletons(nullptr);
+    }
+    ~QuietScheduleWorld() {
+        if (ready_) C::ReleaseScheduleSingletons();
+        Eng::engineLogCallback = saved_;
+        Eng::Memory::Alternative::SetResourceSeparateHeap(nullptr);
+    }
+    QuietScheduleWorld(const QuietScheduleWorld&) = delete;
+    QuietScheduleWorld& operator=(const QuietScheduleWorld&) = delete;
+    bool Ready() const { return ready_; }
+
+private:
+    memtest::SeparateHeap heap_;
+    Eng::EngineLogFunction saved_;
+    bool ready_ = false;
+};
+
 class ScheduleControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -362,11 +386,8 @@ TEST_F(ScheduleControllerTest, TheActorsControllerRunsInTheActorsRows) {
 
 TEST(ScheduleControllerNodes, LightScheduleNodesBuildRealSchedulers) {
     namespace SG = Eng::Dw::SceneGraph;
-    memtest::SeparateHeap heap{1 << 20};
-    Eng::Memory::Alternative::SetResourceSeparateHeap(heap.Get());
-    const Eng::EngineLogFunction saved = Eng::engineLogCallback;
-    Eng::engineLogCallback = &Quiet;
-    ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
+    QuietScheduleWorld world;
+    ASSERT_TRUE(world.Ready());
     {
         cuttest::LightSpec spec;
         spec.actors = {cuttest::MotionRecord(0, 0, 1), cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 3}})};
@@ -410,9 +431,6 @@ TEST(ScheduleControllerNodes, LightScheduleNodesBuildRealSchedulers) {
         EXPECT_EQ(controller.CreateSchedule(node.Get()), nullptr);
         EXPECT_EQ(controller.GetScheduleCount(), 0);
     }
-    C::ReleaseScheduleSingletons();
-    Eng::engineLogCallback = saved;
-    Eng::Memory::Alternative::SetResourceSeparateHeap(nullptr);
 }
 
 // Records what the schedules ask of the model's motions.
@@ -482,11 +500,8 @@ TEST_F(ScheduleControllerTest, TheObserverHearsStartsLoopsAndEnds) {
 // stops with the schedule; MccParameter answers from the schedule's layers.
 TEST(ScheduleControllerNodes, MotionSchedulesPlayTheirLayerAndAnswerTheirParameters) {
     namespace SG = Eng::Dw::SceneGraph;
-    memtest::SeparateHeap heap{1 << 20};
-    Eng::Memory::Alternative::SetResourceSeparateHeap(heap.Get());
-    const Eng::EngineLogFunction saved = Eng::engineLogCallback;
-    Eng::engineLogCallback = &Quiet;
-    ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
+    QuietScheduleWorld world;
+    ASSERT_TRUE(world.Ready());
     {
         cuttest::LightSpec spec;
         // The parameter's flags are the record's byte 9; byte 12 holds the record's own flags.
@@ -553,9 +568,6 @@ TEST(ScheduleControllerNodes, MotionSchedulesPlayTheirLayerAndAnswerTheirParamet
         scheduler->SetResourceReference(nullptr);
         controller.RemoveAllSchedules();
     }
-    C::ReleaseScheduleSingletons();
-    Eng::engineLogCallback = saved;
-    Eng::Memory::Alternative::SetResourceSeparateHeap(nullptr);
 }
 
 }  // namespace
@@ -612,11 +624,8 @@ public:
 
 TEST(ScheduleControllerNodes, AMotionScheduleLoadsItsMotionFromTheActorsResources) {
     namespace SG = Eng::Dw::SceneGraph;
-    memtest::SeparateHeap heap{1 << 20};
-    Eng::Memory::Alternative::SetResourceSeparateHeap(heap.Get());
-    const Eng::EngineLogFunction saved = Eng::engineLogCallback;
-    Eng::engineLogCallback = &Quiet;
-    ASSERT_TRUE(C::SetupScheduleSingletons(nullptr));
+    QuietScheduleWorld world;
+    ASSERT_TRUE(world.Ready());
     {
         cuttest::LightSpec spec;
         spec.actors = {cuttest::MotionRecord(0, 0, 1), cuttest::LayerRecord(1, 0, 0x41, 0, {{1, 2, 1}})};
@@ -644,9 +653,6 @@ TEST(ScheduleControllerNodes, AMotionScheduleLoadsItsMotionFromTheActorsResource
                                                  : std::vector<std::string>{});
         }
     }
-    C::ReleaseScheduleSingletons();
-    Eng::engineLogCallback = saved;
-    Eng::Memory::Alternative::SetResourceSeparateHeap(nullptr);
 }
 
 }  // namespace
