@@ -86,6 +86,50 @@ void SceneActor::updateModel() {
     objectFlagWord2 &= ~bit(23);
 }
 
+namespace {
+// Third flag word, bit 6: the actor keeps its own facing.
+constexpr std::int64_t kFlagNoTurn = 64 + 6;
+
+bool hasEngineBody(const SceneActorActionController* c) {
+    return c && c->mainPart && c->mainPart->getEngineActor();
+}
+}  // namespace
+
+void SceneActor::getEngineMatrix(Varn::Kiva::Engine::Math::Matrix44& out) {
+    if (!hasEngineBody(actionController)) {
+        getPendingGlobalMatrix(&out);
+        return;
+    }
+    SceneActorActionController* c = actionController;
+    c->getMatrix(out);
+    if (!c->linkedPart && c->mainPart->characterProxy()) {
+        // A proxy-driven body stands where its collision move left the model's position; the
+        // model's matrix is handed the object's again after each step.
+        Varn::Kiva::Engine::Math::Matrix44 world;
+        c->mainPart->getWorldMatrix(world);
+        const Varn::Kiva::Engine::Math::Vector at = c->mainPart->getModelPosition();
+        world[3] = Varn::Kiva::Engine::Math::Vector(at.x, at.y, at.z, 1.0f);
+        if (c->modelOffsetApplies())
+            world.multiply(out, c->modelOffsetInverse);
+        else
+            out = world;
+    }
+    out[3].w = 1.0f;
+}
+
+void SceneActor::pullEngineMatrix(bool withRotation) {
+    if (!hasEngineBody(actionController)) return;
+    Varn::Kiva::Engine::Math::Matrix44 engine;
+    getEngineMatrix(engine);
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    getPendingMatrix(&m);
+    const bool turn = withRotation && !testFlagBit(kFlagNoTurn);
+    if (turn)
+        for (int r = 0; r < 3; ++r) m[r] = engine[r];
+    m[3] = Varn::Kiva::Engine::Math::Vector(engine[3].x, engine[3].y, engine[3].z, 1.0f);
+    setMatrix(m, 0, 1);
+}
+
 void SceneActor::applyModelMatrix() {
     const Scene* scene = Scene::getInstance();
     applyModelMatrixStep((scene ? static_cast<float>(scene->frameMsScaled()) : 0.0f) * timeStep);

@@ -1037,8 +1037,13 @@ public:
     // follows the pending transform, no motion inputs, no chara spec row.
     std::uint16_t suspendMask = 0;
     bool isBodyReady() const { return true; }
-    void getEngineMatrix(Varn::Kiva::Engine::Math::Matrix44& out) { getPendingGlobalMatrix(&out); }
-    void pullEngineMatrix(bool /*withRotation*/) {}
+    // The engine body's world matrix; an actor without a body answers its pending global
+    // matrix, which is what places it then.
+    void getEngineMatrix(Varn::Kiva::Engine::Math::Matrix44& out);
+    // Copies the engine body's matrix into the object's transform: its position always, its
+    // rotation only when asked and the actor's no-turn flag is clear. Without a body the
+    // transform stays as its writers left it.
+    void pullEngineMatrix(bool withRotation);
     std::int32_t getCharaKind() const { return characterKind; }
     std::int32_t getMotionStateValue() const { return 0; }
     bool isBodyFlagSet() const { return false; }

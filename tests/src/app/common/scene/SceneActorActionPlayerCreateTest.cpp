@@ -25,6 +25,7 @@
 #include <app/common/effect/VireoVfxActor.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/SceneObjectMoveControl.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 
 #include <cmath>
@@ -862,6 +863,69 @@ TEST_F(PlayerCreateTest, TheDrawnModelFollowsTheObjectsMatrix) {
     EXPECT_NEAR(-1.0f, drawn[2].z, 1e-4f);
     EXPECT_NEAR(6.0f, owner_->offsetMatrix[3].z, 1e-4f) << "the frame's model matrix";
     owner_->actionController->mainPart->releaseActor();
+}
+
+// A forward move carries the actor's object, its engine model and the proxy's body along: each
+// frame the move control starts from where the engine body stands, not from the spawn point.
+TEST_F(PlayerCreateTest, AForwardMoveCarriesTheObjectAndItsModelAhead) {
+    owner_->setInitialCharaSpec(name("c012"));
+    ASSERT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SceneActorActionPlayer* main = owner_->actionController->mainPart;
+    SO::Actor* actor = main->getEngineActor();
+    ASSERT_NE(nullptr, actor);
+    // The fixture's model is not skinned, so the proxy is made here as a skinned one gets it.
+    ASSERT_TRUE(main->createProxyAndBodies_(row("c012"), &physics_, true, false));
+    SceneActorCharacterProxy* proxy = main->characterProxy();
+    ASSERT_NE(nullptr, proxy);
+    ASSERT_NE(nullptr, proxy->GetBody());
+    // A wide floor with its top at 0: without ground under it the proxy keeps its last
+    // standing place.
+    RD::RigidBody* floor = physics_.CreateRigidBody();
+    floor->SetPosition(Vector(0.0f, -1.0f, 0.0f, 1.0f));
+    floor->AddBoxShape(Vector(20.0f, 1.0f, 20.0f, 0.0f))->SetCollisionGroup(1);
+    physics_.Simulate(1.0f / 60.0f);
+    physics_.FetchResults();
+    Varn::Kiva::Engine::Math::Matrix44 placed = SceneActorActionController::identity();
+    placed[3] = Vector(0.0f, 0.0f, 6.0f, 1.0f);
+    owner_->setMatrix(placed, 0, 1);
+    owner_->syncTransform(0);
+    owner_->actionController->setMatrix(placed, 1);
+    proxy->SetFlag(SceneActorCharacterProxy::kStickToGround | SceneActorCharacterProxy::kOnGround, true);
+
+    SceneObjectMoveControl move;
+    const std::int32_t handle = scene_->addControlSlot(new SceneObjectControlBase(&move));
+    owner_->setMoveControlHandle(handle);
+    move.onAttach(owner_);
+    move.setMoveDirection({0.0f, 0.0f, 1.0f, 1.0f});
+    const float dt = 0.05f;
+    const int frames = 10;
+    for (int i = 0; i < frames; ++i) {
+        move.updateWithStep(owner_, dt);
+        owner_->syncTransform(0);
+        owner_->requestFlags |= 1u << 25;
+        owner_->applyModelMatrixStep(dt * 1000.0f);
+        std::int32_t ticks = 15000;
+        actor->UpdateAttachment(&ticks);
+    }
+    owner_->setMoveControlHandle(-1);
+    scene_->removeControlSlot(handle);
+
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    owner_->getPendingMatrix(&m);
+    const float expected = 6.0f + move.travelSpeed * dt * (frames - 1);
+    EXPECT_GT(move.travelSpeed, 0.0f);
+    EXPECT_GT(m[3].z, expected - 1e-3f) << "the object stayed near its start";
+    EXPECT_NEAR(0.0f, m[3].x, 1e-3f);
+    const Varn::Kiva::Engine::Math::Matrix44& drawn = actor->GetModelObject()->GetMatrix();
+    EXPECT_NEAR(m[3].z, drawn[3].z, 0.5f) << "the model lags the object by no more than a frame";
+    EXPECT_GT(drawn[3].z, expected - 1e-3f);
+    Vector at;
+    actor->GetPosition(at);
+    EXPECT_FLOAT_EQ(proxy->GetPosition().z, at.z) << "the model's position is the proxy's";
+    EXPECT_GT(proxy->GetPosition().z, expected - 1e-3f);
+    EXPECT_NEAR(0.0f, proxy->GetPosition().y, 0.05f) << "it walks on the floor";
+    main->releaseActor();
+    delete floor;
 }
 
 // The hover height reaches the main engine model as its offset vector; switched off it is
