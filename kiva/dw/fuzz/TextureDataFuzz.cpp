@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/Renderer/TextureResourceNode.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <plat/gpu/Gpu.h>
 
 namespace {
 
@@ -20,6 +21,9 @@ int Quiet(const char*, int) { return 0; }
 
 bool Started() {
     ::Varn::Kiva::Engine::engineLogCallback = &Quiet;
+    // The stand-in device: a small file may rightly announce a huge picture, and the Vulkan
+    // device's upload copies of it would pass the fuzzer's memory limit.
+    plat::gpu::setBackend(plat::gpu::Backend::StandIn);
     RI::Initialize();
     RI::CreateDevice(0, 0);
     std::atexit(&RI::Finalize);

@@ -1,6 +1,8 @@
 // libFuzzer entry over the in-memory texture loaders: the first byte chooses the reader (even:
 // the image loader that picks DDS or PNG by the magic, odd: TGA), the rest is the image.
-// Every texture made is freed again; nothing may read outside the input.
+// Every texture made is freed again; nothing may read outside the input. The textures live on
+// the stand-in device: a small file may rightly announce an 8192 x 8192 picture, and the
+// Vulkan device's upload copies of it would pass the fuzzer's memory limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/TextureLoad.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <plat/gpu/Gpu.h>
 
 namespace {
 
@@ -18,6 +21,7 @@ int Quiet(const char*, int) { return 0; }
 
 bool Started() {
     ::Varn::Kiva::Engine::engineLogCallback = &Quiet;
+    plat::gpu::setBackend(plat::gpu::Backend::StandIn);
     RI::Initialize();
     RI::CreateDevice(0, 0);
     // Released before the interface's own statics go at exit.
