@@ -18,7 +18,6 @@ namespace Renderer = ::Varn::Kiva::Engine::Dw::Renderer;
 namespace {
 constexpr std::uint32_t kRowSize = 28;
 constexpr std::int64_t kMinusOneDay = -1080000000;
-constexpr float kDefaultSkySunPathBlend = 0.95f;  // the filter manager's own default
 std::atomic<bool> gSaidSun{false};
 
 float floatAt(const std::uint8_t* row, std::uint32_t at) {
@@ -96,7 +95,7 @@ void SceneEnvironmentManager::updateSky(std::int32_t frameStep, std::uint64_t wo
         // The sky dome and the sky filter read the day and the sun from the draw context.
         if (Renderer::DrawContext* context = Renderer::GetDrawContext()) {
             const Renderer::ScreenFilterManager* filters = Renderer::GetScreenFilterManager();
-            const float blend = filters != nullptr ? filters->GetSkySunPathBlend() : kDefaultSkySunPathBlend;
+            const float blend = filters != nullptr ? filters->GetSkySunPathBlend() : Renderer::CelestialSphereFilter::kDefaultSunPathBlend;
             context->timeOfDay = sky_.dayFraction;
             context->skySolarDirection = Renderer::ComputeSunDirection(sky_.dayFraction, blend);
         }

@@ -122,8 +122,9 @@ public:
     RenderInterface::Texture* skyTextures[2] = {};  // 256 x 1, two 16-bit floats per texel
     std::uint8_t enabled = 0;
     std::uint8_t skyStoredFlag = 1;
-    float skySunPathBlend = 0.95f;
-    float lightSunPathBlend = 0.95f;
+    static constexpr float kDefaultSunPathBlend = 0.95f;
+    float skySunPathBlend = kDefaultSunPathBlend;
+    float lightSunPathBlend = kDefaultSunPathBlend;
     float sunLightIntensity = 1.3f;
     float skyStoredValue1 = 1.0f;
     float skyStoredValue2 = 0.35f;
