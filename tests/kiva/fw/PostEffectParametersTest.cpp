@@ -191,14 +191,23 @@ TEST_F(PostEffects, AFilterRecordReachesTheFiltersAsItsBlock) {
     const auto* defaults = static_cast<const std::uint8_t*>(G::GetDefaultScreenFilterGroup());
     const G::PostEffectParameterSet set;
     const auto kindAt = [&](std::int32_t kind) { return defaults + G::kScreenFilterGroupWord[kind] * 4; };
-    EXPECT_EQ(0, std::memcmp(kindAt(3), &set.celestialSphere, sizeof set.celestialSphere));
-    EXPECT_EQ(0, std::memcmp(kindAt(0), &set.shadow, sizeof set.shadow));
-    EXPECT_EQ(0, std::memcmp(kindAt(10), &set.filmicCorrection, sizeof set.filmicCorrection));
+    G::CelestialSphereBlock sky;
+    std::memcpy(&sky, kindAt(3), sizeof sky);
+    EXPECT_EQ(0, sky.enable);
+    EXPECT_EQ(1, sky.mode);
+    EXPECT_EQ(0.76f, sky.floatsA[6]);
+    EXPECT_EQ(2000.0f, sky.floatsD[2]);
+    G::ShadowBlock shadow;
+    std::memcpy(&shadow, kindAt(0), sizeof shadow);
+    EXPECT_EQ(40000.0f, shadow.far[2]);
+    EXPECT_EQ(8, shadow.integers[0]);
+    G::FilmicCorrectionBlock filmic;
+    std::memcpy(&filmic, kindAt(10), sizeof filmic);
+    EXPECT_EQ(0.983f, filmic.values[0]);
     float weight;
     std::memcpy(&weight, kindAt(12) + 4, 4);
     EXPECT_EQ(1.0f, weight) << "the look-up table's weight";
 
-    G::CelestialSphereBlock sky = set.celestialSphere;
     sky.enable = 1;
     sky.floatsB[0] = 0.75f;        // the fog's intensity
     sky.vectorsB[2][1] = 0.5f;     // the fog's in-scatter colour

@@ -259,6 +259,10 @@ public:
                        const Varn::Kiva::Engine::Math::Matrix44& projection) override {
         placeSceneViewCamera(worldCameras(), view, projection);
     }
+    // The frame's screen environment follows the camera through the boxes of the map.
+    void setScreenEnvCamera(const Varn::Kiva::Engine::Math::Matrix44& camera) override {
+        if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) sheet->updateScreenEnvironment(camera);
+    }
 
 private:
     static Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* worldCameras() {

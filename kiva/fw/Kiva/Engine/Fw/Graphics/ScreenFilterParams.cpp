@@ -1,15 +1,28 @@
 #include <Kiva/Engine/Fw/Graphics/ScreenFilterParams.h>
 
+#include <Kiva/Engine/Common/Graphics/ScreenEnvironmentParameters.h>
 #include <Kiva/Engine/Fw/Graphics/PostEffectParameters.h>
 
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
 
 namespace {
 
 static_assert(kScreenFilterGroupWord[12] * 4 + kScreenFilterRecordSize[12] == kScreenFilterGroupSize);
+
+// A screen environment is a full group, each of its groups at its kind's place.
+using Env = ScreenEnvironmentParameters;
+static_assert(sizeof(Env) == kScreenFilterGroupSize);
+static_assert(offsetof(Env, d) == kScreenFilterGroupWord[0] * 4 && offsetof(Env, sd) == kScreenFilterGroupWord[1] * 4);
+static_assert(offsetof(Env, pm) == kScreenFilterGroupWord[2] * 4 && offsetof(Env, cs) == kScreenFilterGroupWord[3] * 4);
+static_assert(offsetof(Env, x1) == kScreenFilterGroupWord[4] * 4 && offsetof(Env, g) == kScreenFilterGroupWord[5] * 4);
+static_assert(offsetof(Env, x2) == kScreenFilterGroupWord[6] * 4 && offsetof(Env, x3) == kScreenFilterGroupWord[7] * 4);
+static_assert(offsetof(Env, x4) == kScreenFilterGroupWord[8] * 4 && offsetof(Env, b) == kScreenFilterGroupWord[9] * 4);
+static_assert(offsetof(Env, fc) == kScreenFilterGroupWord[10] * 4 && offsetof(Env, x5) == kScreenFilterGroupWord[11] * 4);
+static_assert(offsetof(Env, lut) == kScreenFilterGroupWord[12] * 4);
 
 // The post-effect blocks are the records of their kinds, field for field, except the reserved
 // block, which keeps only its first values, and the second colour-correction stage, whose
@@ -47,7 +60,9 @@ struct Group {
 // Every record present with the blocks' built-in settings.
 Group makeDefaultGroup() {
     Group group;
-    PostEffectParameterSet defaults;
+    // Made over zeroed bytes, so that the blocks' padding goes into the group as zero.
+    alignas(PostEffectParameterSet) static std::uint8_t storage[sizeof(PostEffectParameterSet)] = {};
+    PostEffectParameterSet& defaults = *new (storage) PostEffectParameterSet;
     for (std::int32_t kind = 0; kind < kScreenFilterKindCount; ++kind) {
         std::size_t size = 0;
         const void* block = blockOf(defaults, kind, &size);
