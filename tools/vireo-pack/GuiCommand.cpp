@@ -128,15 +128,26 @@ int guiCommand(const char* textPath, const char* outPath) {
             else
                 resource.parts.push_back({2, std::int32_t(d), gr::textStyle(style)});
         } else if (w[0] == "image") {
-            if (w.size() != 6 || !whole(w[1], -1, 0x7FFFFFFF, &a) || w[2].size() > 16 || !whole(w[3], 0, 100000, &b) ||
-                !whole(w[4], 0, 100000, &c) || !colour(w[5], &argb))
-                return refuseText(textPath, &line, "image takes an id, a texture, a width, a height and an ARGB colour");
+            if ((w.size() != 6 && w.size() != 10) || !whole(w[1], -1, 0x7FFFFFFF, &a) || w[2].size() > 16 ||
+                !whole(w[3], 0, 100000, &b) || !whole(w[4], 0, 100000, &c) || !colour(w[5], &argb))
+                return refuseText(textPath, &line,
+                                  "image takes an id, a texture, a width, a height, an ARGB colour and optionally "
+                                  "the texture region's x, y, width and height");
             gr::Image image;
             image.texture = w[2];
             image.width = std::int32_t(b);
             image.height = std::int32_t(c);
+            // Without a region the picture's texels map one to one onto its shown size.
             image.source[2] = image.width;
             image.source[3] = image.height;
+            if (w.size() == 10) {
+                for (std::size_t i = 0; i < 4; ++i) {
+                    std::int64_t v = 0;
+                    if (!whole(w[6 + i], 0, 100000, &v))
+                        return refuseText(textPath, &line, "an image region takes four whole numbers from 0");
+                    image.source[i] = std::int32_t(v);
+                }
+            }
             for (std::uint32_t& corner : image.corners) corner = argb;
             resource.parts.push_back({0, std::int32_t(a), gr::imagePart(image)});
         } else {

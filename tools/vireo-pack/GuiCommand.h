@@ -6,7 +6,8 @@
 //   track <key type> <flags> <frame>=<value>...  a track of the last action (linear keys)
 //   primitive <part id>                       the tail of the last component (type 0)
 //   label <box w> <box h> <font> <ARGB hex> <text>  the text style tail (types 5, 6)
-//   image <id> <texture> <width> <height> <ARGB hex>  an image part
+//   image <id> <texture> <width> <height> <ARGB hex> [<u> <v> <region w> <region h>]
+//                                             an image part; the region defaults to its size
 //   text <id> <box w> <box h> <font> <ARGB hex> <text>  a text part
 // The block is read back through the game's resource provider before it is written. Refused,
 // with the file and line and no output: an unknown item, a wrong number of values, a number

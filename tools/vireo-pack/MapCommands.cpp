@@ -20,6 +20,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/PositionMarkerBaseObject.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/ScreenEnvBaseObject.h>
 #include <app/common/scene/layout/CollisionBoxInstanceObject.h>
 #include <app/common/scene/layout/LayoutInfoConvert.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
@@ -389,6 +390,8 @@ int layoutCommand(const char* textPath, const char* outPath) {
     std::map<std::string, std::uint32_t> markerRecordSizes;
     std::map<std::string, std::uint32_t> collisionRecords;
     std::set<std::string> withParams;
+    std::map<std::string, std::uint32_t> screenEnvRecords;  // by instance id: the base record
+    std::set<std::string> withColourSettings;
     std::map<std::string, Bytes> npcInfos;  // by marker id, given before the marker
     std::map<std::string, Bytes> areaInfos;  // by trigger id, given before the trigger
     // An attribute's columns by its id, given before it: {name, bits, a value per row}.
@@ -535,6 +538,26 @@ int layoutCommand(const char* textPath, const char* outPath) {
                                   .bytes;
             continue;
         }
+        if (w[0] == "screenenvcs") {
+            // screenenvcs <screenenv id> <sub-version> <flags> <value 0> ...: the screen
+            // environment's colour-settings block (flag bits 0 to 4, at most 55 values).
+            if (w.size() < 4 || w.size() > 4 + 55)
+                return refuseText(textPath, &line, "a screenenvcs takes a screenenv id, a sub-version, flags and up to 55 values");
+            const auto found = screenEnvRecords.find(w[1]);
+            if (found == screenEnvRecords.end())
+                return refuseText(textPath, &line, "no screenenv " + w[1] + " before its screenenvcs line");
+            if (!withColourSettings.insert(w[1]).second) return refuseText(textPath, &line, "a second screenenvcs for " + w[1]);
+            long long subVersion = 0, flags = 0;
+            if (!parseWholeWord(w[2], 0, 255, &subVersion, 0)) return refuseText(textPath, &line, "\"" + w[2] + "\" is no sub-version 0..255");
+            if (!parseWholeWord(w[3], 0, 0x1F, &flags, 0)) return refuseText(textPath, &line, "\"" + w[3] + "\" is no flag set 0..0x1f");
+            std::vector<float> values(w.size() - 4);
+            std::string error;
+            if (!values.empty() && !parseFloats(line, 4, values.data(), values.size(), &error))
+                return refuseText(textPath, &line, error);
+            writer.ScreenEnvParams(found->second, 92, ::Varn::Kiva::Engine::Lay::Calyra::Layout::kScreenEnvTagCS,
+                                   std::uint8_t(subVersion), std::uint8_t(flags), values);
+            continue;
+        }
         if (w[0] == "param") {
             // param <trigger, marker or collision box id> <kind> [<offset>=<value> ...]: the object's game
             // parameter record, big-endian, sized for its kind.
@@ -645,6 +668,7 @@ int layoutCommand(const char* textPath, const char* outPath) {
             writer.U8(record + 18, std::uint8_t(group));
             collisionRecords[w[1]] = record;
         }
+        if (w[0] == "screenenv") screenEnvRecords[w[1]] = record;
         if (w[0] == "marker") {
             markerRecords[w[1]] = record;
             markerRecordSizes[w[1]] = kind->recordSize;

@@ -35,6 +35,10 @@
 //                                                 a screen-environment box (its size is the
 //                                                 scale, > 0) with its settings word (0x10:
 //                                                 usable as the map's base environment)
+//   screenenvcs <id> <sub-version> <flags> <value 0> ...
+//                                                 the colour-settings block of the screenenv
+//                                                 above (flag bits 0 to 4, up to 55 values,
+//                                                 read as its sub-version allows)
 //   bgchip <id> <block> <model> <x> <y> <z> <ry>  a background model turned ry degrees: the
 //                                                 "brt" model package of that name (at most
 //                                                 15 characters) placed for map block <block>

@@ -7,10 +7,12 @@
 #include <Kiva/Engine/Fw/Graphics/RenderTaskSet.h>
 #include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
 #include <Kiva/Engine/Fw/Graphics/ScreenFilterFrontEnd.h>
+#include <Kiva/Engine/Fw/Graphics/ScreenFilterParams.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -181,6 +183,64 @@ TEST_F(PostEffects, ShadowBlocksPassEverythingEvenWhenOff) {
     EXPECT_EQ(shadows.GetInteger(2), 1);
     EXPECT_EQ(shadows.GetVectorSwitch(), 0u);
     EXPECT_FLOAT_EQ(shadows.GetVector()[0], 1.0f);
+}
+
+// A screen filter record is its kind's block: handed over, it reaches the filters as the
+// block's Apply would; the default group holds the blocks' own settings.
+TEST_F(PostEffects, AFilterRecordReachesTheFiltersAsItsBlock) {
+    const auto* defaults = static_cast<const std::uint8_t*>(G::GetDefaultScreenFilterGroup());
+    const G::PostEffectParameterSet set;
+    const auto kindAt = [&](std::int32_t kind) { return defaults + G::kScreenFilterGroupWord[kind] * 4; };
+    G::CelestialSphereBlock sky;
+    std::memcpy(&sky, kindAt(3), sizeof sky);
+    EXPECT_EQ(0, sky.enable);
+    EXPECT_EQ(1, sky.mode);
+    EXPECT_EQ(0.76f, sky.floatsA[6]);
+    EXPECT_EQ(2000.0f, sky.floatsD[2]);
+    G::ShadowBlock shadow;
+    std::memcpy(&shadow, kindAt(0), sizeof shadow);
+    EXPECT_EQ(40000.0f, shadow.far[2]);
+    EXPECT_EQ(8, shadow.integers[0]);
+    G::FilmicCorrectionBlock filmic;
+    std::memcpy(&filmic, kindAt(10), sizeof filmic);
+    EXPECT_EQ(0.983f, filmic.values[0]);
+    float weight;
+    std::memcpy(&weight, kindAt(12) + 4, 4);
+    EXPECT_EQ(1.0f, weight) << "the look-up table's weight";
+
+    sky.enable = 1;
+    sky.floatsB[0] = 0.75f;        // the fog's intensity
+    sky.vectorsB[2][1] = 0.5f;     // the fog's in-scatter colour
+    sky.floatsC[1] = 0.002f;       // its depth factor
+    sky.floatsA[0] = 0.9f;         // the sky's sun-path blend
+    G::SetScreenFilterParams(3, &sky);
+    EXPECT_TRUE(manager->GetCelestialSphereEnabled());
+    EXPECT_FLOAT_EQ(0.75f, manager->Celestial().fogIntensity);
+    EXPECT_FLOAT_EQ(0.5f, manager->Celestial().fogInScatterColor.y);
+    EXPECT_FLOAT_EQ(0.002f, manager->Celestial().fogDepthFactor);
+    EXPECT_FLOAT_EQ(0.9f, manager->GetSkySunPathBlend());
+    EXPECT_EQ(0, std::memcmp(G::GetScreenFilterParams(3), &sky, sizeof sky));
+
+    // Switched off again, the filter is off and keeps its values, as the block's Apply does.
+    sky.enable = 0;
+    sky.floatsB[0] = 0.0f;
+    G::SetScreenFilterParams(3, &sky);
+    EXPECT_FALSE(manager->GetCelestialSphereEnabled());
+    EXPECT_FLOAT_EQ(0.75f, manager->Celestial().fogIntensity);
+
+    // The glare record, and the look-up table's record, of which the enable and weight count.
+    G::GlareBlock glare = set.glare;
+    glare.enable = 1;
+    glare.values[0] = 0.25f;
+    G::SetScreenFilterParams(9, &glare);
+    EXPECT_TRUE(manager->GetGlareEnabled());
+    std::vector<std::uint8_t> table(G::kScreenFilterRecordSize[12], 0xFF);
+    table[0] = 0;
+    G::SetScreenFilterParams(12, table.data());
+    EXPECT_FALSE(manager->GetColorCorrectionLookUpTableEnabled());
+    G::SetScreenFilterParams(9, kindAt(9));
+    EXPECT_FALSE(manager->GetGlareEnabled());
+    G::SetScreenFilterParams(3, kindAt(3));
 }
 
 TEST_F(PostEffects, AnyFilterActiveNeedsTheFrontEndEnabled) {

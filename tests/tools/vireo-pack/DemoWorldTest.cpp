@@ -753,8 +753,11 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
             ASSERT_NE(nullptr, list->pixelPairs[0].shader);
             EXPECT_EQ(2u, list->pixelPairs[0].shader->driverCount);
             pixelSets[material->GetName()] = list->pixelPairs[0].set;
+            EXPECT_FALSE(scenery->GetInstance(i)->GetDrawTag(0)->TakesPrepass()) << "the sky has no depth";
             continue;
         }
+        // The depth pass draws it, so the fog finds its distance.
+        EXPECT_TRUE(scenery->GetInstance(i)->GetDrawTag(0)->TakesPrepass()) << material->GetName();
         ASSERT_NE(nullptr, material->GetTextures()) << i;
         EXPECT_NE(nullptr, material->GetTextures()->GetTexture(0)) << i;
         // The programs tile the texture once a unit: its sampler wraps (address 0 on U, V and

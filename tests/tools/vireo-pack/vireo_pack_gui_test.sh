@@ -27,6 +27,16 @@ printf '0x8000000F00 %s plain gui/s.gui\n' "$WORK/s.gui" > "$WORK/manifest.txt"
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
 grep -qx 'gui/s.gui gui-resource ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 
+# The image's region: its shown size when not given, the texture's texels given after it.
+region() { # file texture -> the four region words after the 16-byte name
+  local at; at=$(grep -boa "$2" "$1" | head -1 | cut -d: -f1)
+  od -An -tu4 -j$((at + 16)) -N16 "$1" | tr -s ' ' | sed 's/^ //'
+}
+[ "$(region "$WORK/s.gui" tex_a)" = "0 0 32 16" ] || fail "default region: $(region "$WORK/s.gui" tex_a)"
+printf 'resource 1005 0\ncomponent 1 1 -1 0 0\ncomponent 0 2 1 0 0\nprimitive 7\nimage 7 tex_b 128 64 ffffffff 4 8 64 32\n' > "$WORK/r.txt"
+"$PACK" gui "$WORK/r.txt" "$WORK/r.gui" 2> /dev/null || fail "gui with a region"
+[ "$(region "$WORK/r.gui" tex_b)" = "4 8 64 32" ] || fail "given region: $(region "$WORK/r.gui" tex_b)"
+
 # name | text | message
 cases=(
   "no resource line|component 1 1 -1 0 0|line 1"
@@ -38,6 +48,8 @@ cases=(
   "a key type out of range|resource 1003 0\ncomponent 1 1 -1 0 0\naction in 0 0\ntrack 15 0 0=1|line 4"
   "a key without its value|resource 1003 0\ncomponent 1 1 -1 0 0\naction in 0 0\ntrack 0 0 5|line 4"
   "a colour that is no number|resource 1003 0\nimage 1 t 1 1 zz|line 2"
+  "an image region cut short|resource 1003 0\nimage 1 t 1 1 ffffffff 0 0 1|line 2"
+  "an image region below 0|resource 1003 0\nimage 1 t 1 1 ffffffff 0 -1 1 1|line 2"
   "an unknown item|resource 1003 0\nlight 1|line 2"
   "an empty text|# nothing|no resource line"
 )

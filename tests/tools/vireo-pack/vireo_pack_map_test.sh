@@ -32,6 +32,7 @@ npcinfo villager 0x1001 talk_a talk_b talk_c 1 -2 3
 marker villager 3 0 4 180
 param villager 3
 screenenv bscr_env_0000 0 5 0 40 20 40 0x10
+screenenvcs bscr_env_0000 7 0x07 1 2.5 3
 bgchip rock 3 rock_model 1 0 1 45
 collisionbox floor 0 -1 0 20 1 20 1
 param floor 3
@@ -89,6 +90,10 @@ cases=(
   "layout|an unknown item|camera c 0 0 0|line 1"
   "layout|a screen environment of size 0|screenenv e 0 0 0 1 0 1 0|line 1"
   "layout|a settings word that is no whole number|screenenv e 0 0 0 1 1 1 0.5|line 1"
+  "layout|a screenenvcs before its screenenv|screenenvcs e 7 1 1\nscreenenv e 0 0 0 1 1 1 0|line 1"
+  "layout|a screenenvcs flag past bit 4|screenenv e 0 0 0 1 1 1 0\nscreenenvcs e 7 0x20 1|line 2"
+  "layout|a second screenenvcs|screenenv e 0 0 0 1 1 1 0\nscreenenvcs e 7 1 1\nscreenenvcs e 7 1 1|line 3"
+  "layout|a screenenvcs value that is no number|screenenv e 0 0 0 1 1 1 0\nscreenenvcs e 7 1 fog|line 2"
   "layout|no instance|# nothing|no instance"
   "layout|a background model past the last block|bgchip c 1024 m 0 0 0 0|line 1"
   "layout|a background model's name too long|bgchip c 0 a_model_name_of16 0 0 0 0|line 1"

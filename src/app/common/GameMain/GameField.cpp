@@ -15,6 +15,7 @@
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseOutfitColour.h>
+#include <app/common/db/DatabasePartyManager.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectMoveControl.h>
 #include <app/common/effect/EffectPlay.h>
@@ -26,6 +27,7 @@
 #include <app/common/field/FieldHalcyraDownEffectManager.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/field/train/TrainServices.h>
@@ -434,6 +436,27 @@ void runGameFieldFrame(zone::ZoneInterface& zones) {
     // The population follows the data sheet that exists now (made or replaced between frames).
     attachGamePopulation();
     root->updateFrame(zones.intervalTicks());
+    const field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())
+        party->setWorldTime(clock.currentTime().ticks);
+}
+
+bool gameDatabaseClock(std::uint32_t* state, std::uint64_t* second, std::uint64_t* time) {
+    const db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    if (party == nullptr) return false;
+    const field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    *state = clock.stateWord();
+    *second = clock.secondValue();
+    *time = std::uint64_t(party->getWorldTime());
+    return true;
+}
+
+void gameStoreClock(std::uint32_t /*state*/, std::uint64_t base) {
+    if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance()) party->setWorldTime(std::int64_t(base));
+}
+
+bool gameWorldClockRuns() {
+    return (field::FieldWorldTimerManager::instance().stateWord() & field::FieldWorldTimerManager::kStateRestored) != 0;
 }
 
 void startGameField(zone::ZoneInterface* zones) {

@@ -41,6 +41,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/train/FieldTrainManager.h>
 #include <app/common/field/MessageManager.h>
+#include <app/common/GameMain/GameField.h>
 #include <app/common/GameMain/GameFieldPlayer.h>
 #include <app/common/GameMain/GameSheetCommands.h>
 #include <app/common/field/FieldSuspendSave.h>
@@ -257,6 +258,10 @@ public:
     void setEngineView(const Varn::Kiva::Engine::Math::Matrix44& view,
                        const Varn::Kiva::Engine::Math::Matrix44& projection) override {
         placeSceneViewCamera(worldCameras(), view, projection);
+    }
+    // The frame's screen environment follows the camera through the boxes of the map.
+    void setScreenEnvCamera(const Varn::Kiva::Engine::Math::Matrix44& camera) override {
+        if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) sheet->updateScreenEnvironment(camera);
     }
 
 private:
@@ -804,6 +809,8 @@ void installGameScene() {
     fieldHost.releaseDatabaseChara = [](std::int32_t chara) { db::releaseChara(db::DatabaseCharaHandle(chara)); };
     // The party's start and placements resolve their marker index on the loaded map.
     fieldHost.markerMatrices = &gameMarkerMatrices;
+    fieldHost.databaseClock = &gameDatabaseClock;
+    fieldHost.storeClock = &gameStoreClock;
     field::api::setFieldHostHooks(fieldHost);
     // The field camera's view of the configuration and of the zone's rail-camera blobs.
     field::FieldCameraServices cameraServices;
@@ -868,6 +875,8 @@ void installGameScene() {
         return true;
     };
     mapLoad.worldTime = [] { return field::api::GetWorldTime(); };
+    // The sky follows the clock once it runs.
+    mapLoad.worldClockRuns = &gameWorldClockRuns;
     mapLoad.applicationFlags = []() -> std::uint32_t {
         AppGame* game = getAppGame();
         return game != nullptr ? game->GetFlags() : 0;

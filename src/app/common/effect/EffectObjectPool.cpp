@@ -1,4 +1,5 @@
 #include <app/common/effect/EffectObjectPool.h>
+#include <app/common/effect/ScreenFilterParamMixer.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -7,8 +8,10 @@
 namespace vireo::effect {
 
 void EffectObjectPool::setScreenEnvBlend(const void* const blocks[4], float prevWeight, float curWeight, float ratio) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) debugPrintf("[Effect] the screen-environment blend is kept; nothing draws it yet\n");
+    // The screen filter mixer blends the four at its next update: prev's pair by prev's
+    // weight, cur's by cur's, then the two by the box ratio.
+    if (ScreenFilterMixer* mixer = getScreenFilterMixer())
+        mixer->blendSources(blocks[0], blocks[1], blocks[2], blocks[3], prevWeight, curWeight, ratio);
     for (int i = 0; i < 4; ++i) blend_.blocks[i] = blocks[i];
     blend_.weights[0] = prevWeight;
     blend_.weights[1] = curWeight;
@@ -18,6 +21,9 @@ void EffectObjectPool::setScreenEnvBlend(const void* const blocks[4], float prev
 }
 
 void EffectObjectPool::resetScreenEnvBlend() {
+    // Empty inputs clear the mixer's blender: the filters fall back to the defaults until
+    // the next blend.
+    if (ScreenFilterMixer* mixer = getScreenFilterMixer()) mixer->blendSources(nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
     for (const void*& block : blend_.blocks) block = nullptr;
     blend_.weights[0] = blend_.weights[1] = 1.0f;
     blend_.flag = 1;

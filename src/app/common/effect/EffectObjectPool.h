@@ -1,7 +1,7 @@
 // The effect object pool, as far as the scene data sheet feeds it: the screen-environment
-// blend of the frame (four flattened parameter blocks, the two hour weights and the box
-// ratio) and its reset when the world clock jumps. The pool keeps the last blend handed to
-// it; nothing draws it in this build (said once). Game update thread.
+// blend of the frame (four screen-environment records, the two hour weights and the box
+// ratio), handed on to the screen filter mixer's blender, and its reset when the world clock
+// jumps. The pool keeps the last blend handed to it. Game update thread.
 #pragma once
 #include <cstdint>
 
@@ -17,8 +17,8 @@ public:
         std::int32_t flag = 0;  // 1 after a reset: the next blend starts afresh
         std::uint32_t handed = 0;  // blends handed since the start
     };
-    // The frame's blend: blocks (prev I, prev J, cur I, cur J), prev's and cur's weights and
-    // the box ratio.
+    // The frame's blend: blocks (prev I, prev J, cur I, cur J; each a full screen filter
+    // group), prev's and cur's weights and the box ratio.
     void setScreenEnvBlend(const void* const blocks[4], float prevWeight, float curWeight, float ratio);
     // Four empty blocks, weights 1.0 and 1.0, flag 1.
     void resetScreenEnvBlend();

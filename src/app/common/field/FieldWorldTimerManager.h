@@ -50,8 +50,9 @@ public:
     // once it lies behind the clock with no repeat to bring it forward).
     void advance(std::int64_t difference);
     void setOverride(bool on, WorldTime time);
-    // The database's record: the state word (bit 0 set: restored) and the second value are
-    // taken, the stored time becomes the base with no elapsed offset; a time jump.
+    // The database's record: the state word (bit 0 set: restored, and from then on the clock
+    // counts as running) and the second value are taken, the stored time becomes the base with
+    // no elapsed offset; a time jump.
     static constexpr std::uint32_t kStateRestored = 1u << 0;
     void setBaseFromDatabase(std::uint32_t state, std::uint64_t second, WorldTime time);
     std::uint64_t secondValue() const;

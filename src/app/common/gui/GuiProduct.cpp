@@ -274,6 +274,21 @@ void GuiProduct::addEffectItem(Varn::Kiva::Engine::Vfx::Kax::Draw::EffectDrawabl
     item->layer = std::int32_t(drawLayer_);
 }
 
+void GuiProduct::addDrawItem(std::int32_t pass, std::uint32_t layer) {
+    if (!drawObject_) return;
+    auto* item = new DrawGuiControllerItem(this, pass);
+    if (!item) return;
+    drawObject_->AddItem(item);
+    auto* holder = new DrawControllerItemHolder(item, -1);
+    if (!holder) {
+        delete item;
+        return;
+    }
+    holders_.pushBack(holder);
+    writeTagOptions(holder);
+    item->layer = std::int32_t(layer);
+}
+
 void GuiProduct::removeEffectItems(Varn::Kiva::Engine::Vfx::Kax::Draw::EffectDrawableObject* effect,
                                    std::int32_t value) {
     for (Gf::GfListNode* n = holders_.head; n;) {

@@ -186,6 +186,9 @@ public:
 
 protected:
     void setState(std::uint8_t state) { state_ = state; }
+    // One more draw item of the screen: the renderer draws it in its own layer and calls draw
+    // with its pass (filters draw a part of themselves at each of several depths).
+    void addDrawItem(std::int32_t pass, std::uint32_t layer);
 
 private:
     void writeTagOptions(DrawControllerItemHolder* holder);

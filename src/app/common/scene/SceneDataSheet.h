@@ -508,9 +508,14 @@ public:
     // Steps until complete; 1.
     std::int32_t runMapLoad(std::int32_t mapId);
     // The map's layout from the layout data source when the sheet has none yet (its load ran
-    // before the map set's blocks were built), its objects classified into the instance table
-    // as the map load does; true when a layout manager is there after.
+    // before the map set's blocks were built), its objects classified into the instance table,
+    // its base screen environment handed on and its boxes registered, as the map load does;
+    // true when a layout manager is there after.
     bool buildMapLayout();
+    // Step 6's screen environment: the base one ("bscr_env_0000" when it is usable as the
+    // base, else the first) flattened into the cache and handed to the effect pool as all four
+    // inputs.
+    void setUpBaseScreenEnvironment();
 
     // ---- Layout and classification (SceneDataSheetLayout.cpp; main thread) ----
     // Told by the layout world when screen-environment data are edited: the current data

@@ -86,6 +86,31 @@ const MapLoadHooks& mapLoadHooks() { return gHooks; }
 float getMinimumTriggerHeight() { return gMinimumTriggerHeight.load(); }
 void setMinimumTriggerHeight(float height) { gMinimumTriggerHeight.store(height + 0.1f); }
 
+void SceneDataSheet::setUpBaseScreenEnvironment() {
+    static const std::uint32_t kBaseCrc = ::Varn::Kiva::Engine::Lay::Calyra::NameCrc32("bscr_env_0000");
+    VireoLayoutInstanceObject* named = nullptr;
+    VireoLayoutInstanceObject* first = nullptr;
+    for (const auto& instance : layoutInstances) {
+        if (instance->getBaseObjectType() != kScreenEnvType) continue;
+        if (first == nullptr) first = instance.get();
+        const char* name = instance->getInstanceName();
+        if (named == nullptr && ::Varn::Kiva::Engine::Lay::Calyra::NameCrc32(name) == kBaseCrc &&
+            std::strcmp(name, "bscr_env_0000") == 0)
+            named = instance.get();
+    }
+    baseScreenEnv = named != nullptr && (named->envSettings & kBaseEnvFlag) != 0 ? named : first;
+    // The base environment stands alone until the first frame picks a box: its block
+    // as all four inputs.
+    if (baseScreenEnv != nullptr && baseScreenEnv->envObject != nullptr) {
+        // Flattened once into the cache's first entry (the cache starts afresh).
+        screenEnvCache.clear();
+        ScreenEnvChache& entry = screenEnvCache.entries[0];
+        entry.fill(baseScreenEnv->envObject, -1);
+        const void* handed[4] = {&entry.parameters, &entry.parameters, &entry.parameters, &entry.parameters};
+        effect::getEffectObjectPool()->setScreenEnvBlend(handed, 1.0f, 1.0f, 1.0f);
+    }
+}
+
 bool SceneDataSheet::buildMapLayout() {
     if (layoutManager != nullptr) return true;
     MapLoadProgress progress{};
@@ -96,6 +121,11 @@ bool SceneDataSheet::buildMapLayout() {
     progress = MapLoadProgress{};
     while (progress.word != 5) callMainWork(classifyOnMain, Word(this), Word(&progress));
     callMainWork(enemyPathOnMain, Word(this));
+    // Steps 6, 16 and 17 over the new instances: the screen environments and cube maps.
+    setUpBaseScreenEnvironment();
+    registerBoxes();
+    screenEnvController->buildHierarchy();
+    cubeMapController->buildHierarchy();
     return true;
 }
 
@@ -190,28 +220,7 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
             return 0;
         case 6: {
             if (hooks.setResourcesReady != nullptr) hooks.setResourcesReady(true);
-            static const std::uint32_t kBaseCrc = ::Varn::Kiva::Engine::Lay::Calyra::NameCrc32("bscr_env_0000");
-            VireoLayoutInstanceObject* named = nullptr;
-            VireoLayoutInstanceObject* first = nullptr;
-            for (const auto& instance : layoutInstances) {
-                if (instance->getBaseObjectType() != kScreenEnvType) continue;
-                if (first == nullptr) first = instance.get();
-                const char* name = instance->getInstanceName();
-                if (named == nullptr && ::Varn::Kiva::Engine::Lay::Calyra::NameCrc32(name) == kBaseCrc &&
-                    std::strcmp(name, "bscr_env_0000") == 0)
-                    named = instance.get();
-            }
-            baseScreenEnv = named != nullptr && (named->envSettings & kBaseEnvFlag) != 0 ? named : first;
-            // The base environment stands alone until the first frame picks a box: its block
-            // as all four inputs.
-            if (baseScreenEnv != nullptr && baseScreenEnv->envObject != nullptr) {
-                // Flattened once into the cache's first entry (the cache starts afresh).
-                screenEnvCache.clear();
-                ScreenEnvChache& entry = screenEnvCache.entries[0];
-                entry.fill(baseScreenEnv->envObject, -1);
-                const void* handed[4] = {&entry.parameters, &entry.parameters, &entry.parameters, &entry.parameters};
-                effect::getEffectObjectPool()->setScreenEnvBlend(handed, 1.0f, 1.0f, 1.0f);
-            }
+            setUpBaseScreenEnvironment();
             loadStage = 8;
             return 0;
         }

@@ -121,6 +121,49 @@ TEST_P(DemoMeshProgramTest, GroundBelowTheEyeLandsInTheLowerHalf) {
     EXPECT_LT(result.Depth(result.width / 2, row - 1), 1.0f);
 }
 
+// The renderer's depth pass draws the mesh's own vertex program with its depth pixel family,
+// which stores texture coordinate set 0's w, the view depth, that the fog pass reads back as
+// each pixel's distance: the demo programs hand it the projection's clip w there.
+TEST_P(DemoMeshProgramTest, TheDepthPassGetsTheViewDepth) {
+    const std::string source = ReadDemo(GetParam().file);
+    std::string errors;
+    kiva_test::ProgramRun run;
+    run.vertexBlob = kiva_test::CompileProgram(source, GetParam().entry, "vs_3_0", &errors);
+    ASSERT_FALSE(run.vertexBlob.empty()) << errors;
+    M::Matrix44 view, projection, viewProjection;
+    M::makeLookAtRH(view, M::Vector(0, 0, -4.6f, 1), M::Vector(0, 0, 0, 1), M::Vector(0, 1, 0, 0));
+    M::makePerspectiveDepth01(projection, 1.466f, 16.0f / 9.0f, 0.2f, 2000.0f);
+    projection.multiply(viewProjection, view);
+    std::vector<float> rows;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) rows.push_back(viewProjection[r][c]);
+    plat::gpu::ShaderConstant constants[16];
+    const std::int32_t n =
+        plat::gpu::readShaderConstants(run.vertexBlob.data(), std::uint32_t(run.vertexBlob.size()), constants, 16);
+    for (std::int32_t i = 0; i < n; ++i)
+        if (constants[i].registerSet == 2 && constants[i].registerIndex == MeshDrawTag::kWorldViewProjection)
+            run.uniforms[constants[i].name] = rows;
+    // Looking straight along +z at a wall across the view at z = 6, 10.6 m ahead of the eye:
+    // its view depth is the same everywhere. The runner's own pixel program writes texture
+    // coordinate set 0.
+    run.attributes["position"] = {{-20, -20, 6, 1}, {20, -20, 6, 1}, {0, 20, 6, 1}};
+    run.target = kiva_test::RunnerFormat::kRGBA32F;
+    run.width = 16;
+    run.height = 9;
+    const kiva_test::ProgramResult result = kiva_test::RunProgram(run);
+    ASSERT_TRUE(result.ok) << result.error;
+    const float w = 6.0f * viewProjection[2][3] + viewProjection[3][3];
+    ASSERT_NEAR(10.6f, w, 1e-3f);
+    std::uint32_t checked = 0;
+    for (std::uint32_t y = 0; y < result.height; ++y)
+        for (std::uint32_t x = 0; x < result.width; ++x) {
+            if (!(result.Depth(x, y) < 1.0f)) continue;
+            EXPECT_NEAR(w, result.Colour(x, y)[3], 1e-3f * w) << x << "," << y;
+            ++checked;
+        }
+    EXPECT_GT(checked, 50u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Demo, DemoMeshProgramTest,
                          ::testing::Values(DemoProgram{"map/b000.hlsl", "GroundVS"},
                                            DemoProgram{"chr/c001_body.hlsl", "BodyVS"}));

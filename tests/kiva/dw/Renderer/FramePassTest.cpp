@@ -33,10 +33,20 @@ public:
     void Draw() override {
         gJournal.push_back("main");
         seenLights = R::GetDrawContext()->groupLights;
+        seenOverride = R::GetDrawContext()->overridePixelShader != nullptr ||
+                       R::GetDrawContext()->overrideVertexShader != nullptr;
     }
     Math::Vector GetCenter() const override { return Math::Vector(0, 0, 0, 1); }
     R::LightSet* seenLights = nullptr;
+    bool seenOverride = false;
 };
+
+// A mesh's depth and shadow draws leave their programs as the context's overrides, as the
+// mesh tags do.
+R::PixelShader* PassProgram() {
+    static int marker;
+    return reinterpret_cast<R::PixelShader*>(&marker);
+}
 
 class PassDrawable : public R::DrawableNode {
 public:
@@ -45,8 +55,12 @@ public:
         gJournal.push_back("shadow" + std::to_string(c->cascadeIndex));
         const float colours[2][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}};
         RI::Clear(1, colours[c->cascadeIndex], 1.0f, 0);
+        R::GetDrawContext()->overridePixelShader = PassProgram();
     }
-    void DrawPrepass() override { gJournal.push_back("depth"); }
+    void DrawPrepass() override {
+        gJournal.push_back("depth");
+        R::GetDrawContext()->overridePixelShader = PassProgram();
+    }
     void Enqueue(R::DrawTagQueue* queue) override { queue->Insert(&tag); }
     void DebugHook() override { gJournal.push_back("debug"); }
     bool FinishFrame() override {
@@ -134,6 +148,7 @@ TEST_F(FramePasses, ShadowPassDrawsEachCascadeIntoItsHalfOfTheAtlas) {
     const Math::Matrix44 view = ctx().view, projection = ctx().projection, viewProjection = ctx().viewProjection;
     manager_->DrawShadowMaps();
     EXPECT_EQ((std::vector<std::string>{"shadow0", "shadow1"}), gJournal);
+    EXPECT_EQ(nullptr, ctx().overridePixelShader) << "the shadow programs outlived their pass";
     EXPECT_EQ(256, ctx().shadowTargetHeight);
     EXPECT_EQ(1, ctx().cascadeIndex);
     for (int r = 0; r < 4; ++r)
@@ -215,6 +230,7 @@ TEST_F(FramePasses, ScheduleDepthAndMainDrawTheVisibleDrawables) {
     manager_->DrawDepth();
     manager_->DrawMain();
     EXPECT_EQ((std::vector<std::string>{"depth", "main"}), gJournal);
+    EXPECT_FALSE(drawable_->tag.seenOverride) << "the colour pass drew with the depth pass's program";
     ASSERT_NE(nullptr, drawable_->lightSelection) << "lights selected for the main pass";
     EXPECT_EQ(0x10003, drawable_->sh.lastCell);
     EXPECT_EQ(0.5f, drawable_->sh.coefficients.v[0].w);

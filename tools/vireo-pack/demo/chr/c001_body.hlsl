@@ -36,7 +36,7 @@ float3 Light(float3 n) {
 
 struct VertexOut {
     float4 position : SV_Position;
-    float2 uv : TEXCOORD0;
+    float4 uv : TEXCOORD0;  // xy the texture's, w the view depth the depth pass reads
     float3 world : TEXCOORD1;
     float3 toEye : TEXCOORD2;
 };
@@ -56,7 +56,7 @@ VertexOut BodyVS(float3 position : POSITION, float4 joints : TEXCOORD6, float4 w
     o.position = p.x * s_worldViewProjectionRows[0] + p.y * s_worldViewProjectionRows[1] +
                  p.z * s_worldViewProjectionRows[2] + s_worldViewProjectionRows[3];
     // The texture follows the bound pose, so the skin does not slide over the moving boxes.
-    o.uv = position.xy;
+    o.uv = float4(position.xy, 0.0, o.position.w);
     o.world = (p.x * s_worldRows[0] + p.y * s_worldRows[1] + p.z * s_worldRows[2] + s_worldRows[3]).xyz;
     o.toEye = float3(s_viewInverseTransposeRows[0].w, s_viewInverseTransposeRows[1].w, s_viewInverseTransposeRows[2].w) -
               o.world;
@@ -71,12 +71,12 @@ float3 TexelLight(float3 t) {
     return t >= 0.71486 ? high : low;
 }
 
-float4 BodyPS(float2 uv : TEXCOORD0, float3 world : TEXCOORD1, float3 toEye : TEXCOORD2) : COLOR {
+float4 BodyPS(float4 uv : TEXCOORD0, float3 world : TEXCOORD1, float3 toEye : TEXCOORD2) : COLOR {
     // The boxes of the body carry no normals: the face's own from the world position's
     // slopes, turned to the eye (only faces turned to it are seen).
     float3 n = normalize(cross(ddy(world), ddx(world)));
     n = dot(n, toEye) < 0.0 ? -n : n;
-    float4 texel = tex2D(c001_skin, uv) * c001_tint;
+    float4 texel = tex2D(c001_skin, uv.xy) * c001_tint;
     float3 x = TexelLight(texel.rgb) * Light(n);
     // Stored compressed by the tone curve, as the screen passes read the scene colour.
     return float4(x / (latitudeParameter.z * x + latitudeParameter.w), texel.a);

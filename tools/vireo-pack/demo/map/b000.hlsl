@@ -32,9 +32,11 @@ float3 Light(float3 n) {
     return light;
 }
 
+// Texture coordinate set 0 as the renderer's depth pass reads it: xy the texture's
+// coordinates, w the view depth (the clip w of the projection), z unused.
 struct VertexOut {
     float4 position : SV_Position;
-    float2 uv : TEXCOORD0;
+    float4 uv : TEXCOORD0;
     float3 world : TEXCOORD1;
     float3 toEye : TEXCOORD2;
 };
@@ -43,7 +45,7 @@ VertexOut GroundVS(float3 position : POSITION) {
     VertexOut o;
     o.position = position.x * s_worldViewProjectionRows[0] + position.y * s_worldViewProjectionRows[1] +
                  position.z * s_worldViewProjectionRows[2] + s_worldViewProjectionRows[3];
-    o.uv = position.xz;
+    o.uv = float4(position.xz, 0.0, o.position.w);
     o.world = (position.x * s_worldRows[0] + position.y * s_worldRows[1] + position.z * s_worldRows[2] +
                s_worldRows[3]).xyz;
     o.toEye = float3(s_viewInverseTransposeRows[0].w, s_viewInverseTransposeRows[1].w, s_viewInverseTransposeRows[2].w) -
@@ -72,12 +74,12 @@ float4 Lit(float4 texel, float3 world, float3 toEye) {
     return float4(x / (latitudeParameter.z * x + latitudeParameter.w), texel.a);
 }
 
-float4 GroundPS(float2 uv : TEXCOORD0, float3 world : TEXCOORD1, float3 toEye : TEXCOORD2) : COLOR {
-    return Lit(tex2D(b000_grass, uv), world, toEye);
+float4 GroundPS(float4 uv : TEXCOORD0, float3 world : TEXCOORD1, float3 toEye : TEXCOORD2) : COLOR {
+    return Lit(tex2D(b000_grass, uv.xy), world, toEye);
 }
 
-float4 CratePS(float2 uv : TEXCOORD0, float3 world : TEXCOORD1, float3 toEye : TEXCOORD2) : COLOR {
-    return Lit(tex2D(b000_wood, uv), world, toEye);
+float4 CratePS(float4 uv : TEXCOORD0, float3 world : TEXCOORD1, float3 toEye : TEXCOORD2) : COLOR {
+    return Lit(tex2D(b000_wood, uv.xy), world, toEye);
 }
 
 // The sky dome: a box round the whole block seen from inside, coloured by the sky tables the

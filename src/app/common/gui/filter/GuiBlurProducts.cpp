@@ -36,6 +36,7 @@ void GuiPauseProduct::draw(std::int32_t item) {
 GuiResultProduct::GuiResultProduct(GuiResultFilter* filter, GuiBlurRenderer* renderer)
     : GuiProduct("#GuiResult"), filter_(filter), renderer_(renderer) {
     setDrawLayer(9);
+    addDrawItem(1, 12);  // the background over everything, when the filter draws from item 1
     setFlags(kFlagKeepsRunning, true);
 }
 

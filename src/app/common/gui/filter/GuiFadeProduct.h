@@ -11,7 +11,7 @@ namespace vireo::gui::filter {
 
 class GuiFadeProduct : public GuiProduct {
 public:
-    // Fills the whole viewport with a colour, alpha blended; null: the fades are not drawn.
+    // Fills the whole viewport with a colour, alpha blended.
     using Fill = void (*)(const GuiFadeFilter::Color& color);
     static constexpr std::int32_t kItemCount = 4;
     static constexpr std::uint32_t kItemDrawLayers[kItemCount] = {9, 7, 5, 12};
@@ -21,6 +21,7 @@ public:
     // Item i draws fade layer i; other items draw nothing.
     void draw(std::int32_t item) override;
 
+    // Null: the render interface's full-screen fill.
     static void setFill(Fill fill);
 
 private:

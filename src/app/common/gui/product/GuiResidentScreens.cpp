@@ -46,6 +46,7 @@ const char* GuiDebugProduct::labelText(std::int32_t label) const {
 }
 
 GuiFingerCursor::GuiFingerCursor(GuiResourceProvider* provider) : GuiResidentScreen(kAccessFingerCursor, provider) {
+    setName("#FingerCursor");
     GuiActionObject* tree = provider ? provider->createPartsFrom(0, 0) : nullptr;
     GuiComponent* root = tree ? tree->asComponent() : nullptr;
     if (tree && !root) {
@@ -56,6 +57,12 @@ GuiFingerCursor::GuiFingerCursor(GuiResourceProvider* provider) : GuiResidentScr
     setRoot(root ? root : new GuiFrame());
     setFlags(kFlagFront | kFlagKeepsRunning, true);
     setDrawLayer(8);
+    adoptRootTree();
+    // Closed until a screen points somewhere: drawn before that, it would stand at the
+    // screen's top left corner.
+    setState(kCreatedClosed);
+    close(true);
+    update(0.0f);
 }
 
 void GuiFingerCursor::moveTo(const Vector& target) {
@@ -68,19 +75,32 @@ void GuiFingerCursor::moveTo(const Vector& target) {
     target_ = target;
     if (jumped_) current_ = target;
     update(0.0f);
-    open(false, false);
+    open(false, true);
+}
+
+void GuiFingerCursor::jumpTo(const Vector& target) {
+    target_ = current_ = target;
+    jumped_ = true;
+    update(0.0f);
+    open(false, true);
 }
 
 void GuiFingerCursor::update(float ms) {
     // Half the way a frame, whatever the frame's length.
     current_.x += (target_.x - current_.x) * 0.5f;
     current_.y += (target_.y - current_.y) * 0.5f;
+    current_.z += (target_.z - current_.z) * 0.5f;
     current_.w = 1.0f;
     if (GuiComponent* root = getRoot()) {
-        root->position = Vector{current_.x, current_.y + 5.0f, 0.0f, 1.0f};
+        root->position = Vector{current_.x, current_.y + 5.0f, current_.z, 1.0f};
         root->flags |= kObjectDirty;
     }
     GuiProduct::update(ms);
+}
+
+void GuiFingerCursor::draw(std::int32_t pass) {
+    GuiProduct::draw(pass);
+    lastDrawn_ = current_;
 }
 
 void GuiFingerCursor::updateOpening(float) {

@@ -181,6 +181,43 @@ TEST_F(GameFieldTest, OneIntervalStepRunsOneFieldFrameInOrder) {
     stopGameField(&zones);
 }
 
+// Each field frame writes the running clock back into the party manager, so the next zone's
+// restore goes on from where the clock stood instead of going back to the zone's start.
+TEST_F(GameFieldTest, TheRunningClockGoesIntoTheDatabaseAndTheNextZoneGoesOnFromIt) {
+    field::api::FieldHostHooks hooks = field::api::fieldHostHooks();
+    hooks.databaseClock = &gameDatabaseClock;
+    hooks.storeClock = &gameStoreClock;
+    field::api::setFieldHostHooks(hooks);
+    db::DatabasePartyManager::createInstance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    ASSERT_NE(nullptr, party);
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    const field::WorldTime before = clock.currentTime();
+    const std::int64_t evening = Gf::WorldTime::fromDayHourMinuteSecond(3, 18, 0, 0).ticks;
+    party->setWorldTime(evening);
+
+    zone::ZoneInterface zones(nullptr, &state_, &services_);
+    startGameField(&zones);
+    zone::ZoneManager manager(100, 0, nullptr, &services_);
+    GameZoneServices zone(nullptr);
+    zone.fieldBeginZone(100, false);
+    EXPECT_EQ(evening, clock.currentTime().ticks);
+    EXPECT_TRUE(gameWorldClockRuns());
+    std::int32_t ticks = 300000;  // a second of frame time
+    zones.onInterval(&ticks);
+    zones.onInterval(&ticks);
+    EXPECT_EQ(evening + 600000, clock.currentTime().ticks);
+    EXPECT_EQ(evening + 600000, party->getWorldTime());
+    zone.fieldBeginZone(100, false);
+    EXPECT_EQ(evening + 600000, clock.currentTime().ticks) << "the clock went back to the zone's start";
+
+    stopGameField(&zones);
+    db::DatabasePartyManager::destroyInstance();
+    EXPECT_FALSE(gameDatabaseClock(nullptr, nullptr, nullptr));
+    clock.reset();
+    clock.setTime(before);
+}
+
 // The zone's encounter and battle bits go into the field root's status word it reads back.
 TEST_F(GameFieldTest, TheZoneWritesAndReadsTheFieldsStatusWord) {
     GameZoneStateServices game(nullptr);

@@ -694,6 +694,76 @@ TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
     EXPECT_TRUE(lastDrawn) << seen;
 }
 
+// 0-255 red, green and blue of a pixel as PixelOf says it; empty when it cannot be read.
+std::vector<int> RgbOf(const std::string& pixel) {
+    const std::size_t open = pixel.find('(');
+    if (pixel.rfind("srgb", 0) != 0 || open == std::string::npos) return {};
+    std::vector<int> values;
+    std::istringstream in(pixel.substr(open + 1));
+    for (int k = 0; k < 3; ++k) {
+        int v = -1;
+        char comma = 0;
+        if (!(in >> v) || v < 0 || v > 255) return {};
+        if (k < 2 && !(in >> comma)) return {};
+        values.push_back(v);
+    }
+    return values;
+}
+
+// Nothing of the GUI stands over the hub's debug line at the top left: once the world is drawn
+// (the sky behind the line), the pixels left of, above and below its first letter show the
+// sky of their row as it is right of the line, in every picture to the last.
+TEST(GameMain, NothingOfTheGuiCoversTheHubsDebugLine) {
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string frames = folder + "/frames";
+    const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
+    struct Point {
+        int x, y;
+    };
+    const Point corner[] = {{4, 16}, {20, 8}, {10, 26}};
+    constexpr int kSkyX = 130;  // right of the line, on the same rows
+    std::size_t world = 0, covered = 0;
+    std::string seen;
+    std::map<std::string, int> read;  // -1 no world yet, 0 clear, 1 covered
+    auto look = [&] {
+        std::vector<std::string> pictures;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(frames, error))
+            if (entry.path().extension() == ".png") pictures.push_back(entry.path().string());
+        std::sort(pictures.begin(), pictures.end());
+        if (!pictures.empty()) pictures.pop_back();  // may still be being written
+        for (const std::string& picture : pictures) {
+            if (read.count(picture)) continue;
+            int verdict = -1;
+            std::string said = picture.substr(picture.rfind('/') + 1) + ":";
+            for (const Point& p : corner) {
+                const std::string at = PixelOf(picture, p.x, p.y), sky = PixelOf(picture, kSkyX, p.y);
+                said += " " + at + "/" + sky;
+                const std::vector<int> a = RgbOf(at), b = RgbOf(sky);
+                if (a.empty() || b.empty() || (b[0] + b[1] + b[2]) == 0) continue;  // no world drawn
+                int d = 0;
+                for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(a[std::size_t(k)] - b[std::size_t(k)]));
+                verdict = std::max(verdict, d <= 24 ? 0 : 1);
+            }
+            read[picture] = verdict;
+            seen += said + "\n";
+            if (verdict >= 0) ++world;
+            if (verdict == 1) ++covered;
+        }
+        return world >= 6;
+    };
+    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub, std::chrono::milliseconds(0), true,
+                                    {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"}, look);
+    look();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_GE(world, 6u) << seen;
+    EXPECT_EQ(covered, 0u) << seen;
+}
+
 // The brightest channel value (0-1) of a region of a picture as ImageMagick reads it; -1 when
 // it cannot.
 double BrightestIn(const std::string& path, int x, int y, int w, int h) {

@@ -10,16 +10,20 @@
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/SceneDataSheet2.h>
 #include <app/common/db/DatabasePartyManager.h>
+#include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapDelete.h>
+#include <app/common/scene/SceneDataSheetMapLoad.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/SceneEnvironmentManager.h>
 #include <app/common/scene/SceneTaskIdServer.h>
 #include <app/common/scene/himove/SceneFieldAlertState.h>
 #include <app/common/scene/himove/SceneFormationAI.h>
@@ -189,6 +193,42 @@ TEST(GameSceneFieldHooks, ThePartyManagersProgressReachesTheApplicationsState) {
     EXPECT_EQ(0, state.currentValue());
     vireo::db::DatabasePartyManager::destroyInstance();
     state.reset();
+}
+
+// A zone's restore takes the clock's time from the party manager, and from then on the clock
+// counts as running, so the scene data sheet's sky follows it; without a party manager there
+// is no record and the sky stays.
+TEST(GameSceneFieldHooks, TheZonesRestoreStartsTheClockFromTheDatabaseAndTheSkyFollowsIt) {
+    vireo::ThreadUtil::initialize();
+    InstalledGameScene installed;
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    clock.reset();
+    const scene::MapLoadHooks hooks = scene::mapLoadHooks();
+    ASSERT_NE(nullptr, hooks.worldClockRuns);
+    ASSERT_NE(nullptr, hooks.worldTime);
+    field::api::RestoreWorldTime();
+    EXPECT_FALSE(hooks.worldClockRuns());
+    scene::SceneEnvironmentManager sky;
+    sky.updateSky(3000, hooks.worldTime(), hooks.worldClockRuns(), 0);
+    EXPECT_FALSE(sky.sky().sunMoved);
+
+    vireo::db::DatabasePartyManager::createInstance();
+    vireo::db::DatabasePartyManager* party = vireo::db::DatabasePartyManager::instance();
+    ASSERT_NE(nullptr, party);
+    const std::int64_t morning = Gf::WorldTime::fromDayHourMinuteSecond(2, 6, 30, 0).ticks;
+    party->setWorldTime(morning);
+    field::api::RestoreWorldTime();
+    EXPECT_EQ(morning, clock.currentTime().ticks);
+    EXPECT_TRUE(hooks.worldClockRuns());
+    EXPECT_EQ(morning, party->getWorldTime()) << "the restore writes its base back";
+    clock.update(45000000);  // an hour of a running clock
+    sky.updateSky(3000, hooks.worldTime(), hooks.worldClockRuns(), 0);
+    EXPECT_TRUE(sky.sky().sunMoved);
+    EXPECT_NEAR(7.5f / 24.0f, sky.sky().dayFraction, 1e-5f);
+
+    vireo::db::DatabasePartyManager::destroyInstance();
+    field::api::setFieldHostHooks({});
+    clock.reset();
 }
 
 // The field's marker lookup is the game's over the current data sheet: without a sheet no

@@ -235,6 +235,41 @@ TEST_F(GuiFingerCursorTest, TheHpDangerShowsOnlyInAnUnsilencedBattleWithTheCurso
     setGuiSoundPort(nullptr);
 }
 
+// Made closed at start-up: until a screen points somewhere nothing of it is drawn (it would
+// stand at the screen's top left corner); a jump puts it there at once and opens it, and a
+// draw remembers where it stood.
+TEST_F(GuiFingerCursorTest, StartsClosedAndDrawsNothingUntilAScreenPoints) {
+    frame();
+    GuiFingerCursor* c = cursor();
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->getName().c_str(), "#FingerCursor");
+    EXPECT_EQ(c->stateByte(), GuiProduct::kClosed);
+    EXPECT_FALSE(c->isFocusCandidate());
+    EXPECT_NE(c->flags() & GuiProduct::kFlagKeepsRunning, 0u);
+    GuiRenderContext& context = manager->getRenderContext();
+    context.clearBatch();
+    c->draw(0);
+    EXPECT_EQ(context.getWritePosition(), 0u);
+    manager->updateFingerCursor();  // no focus screen: it stays closed
+    frame();
+    EXPECT_EQ(c->stateByte(), GuiProduct::kClosed);
+
+    c->jumpTo(GuiProduct::Vector(300.0f, 200.0f, 0.0f, 1.0f));
+    EXPECT_EQ(c->stateByte(), GuiProduct::kOpening);
+    c->update(0.016f);
+    EXPECT_TRUE(c->isActive()) << "its first opening frame";
+    EXPECT_EQ(c->getRoot()->position.x, 300.0f);
+    EXPECT_EQ(c->getRoot()->position.y, 205.0f);
+    context.clearBatch();
+    c->draw(0);
+    EXPECT_EQ(context.getWritePosition(), 6 * kGuiVertexStride);
+    EXPECT_EQ(c->lastDrawn().x, 300.0f);
+    EXPECT_EQ(c->lastDrawn().y, 200.0f);
+    // The point's depth glides with it.
+    c->moveTo(GuiProduct::Vector(300.0f, 200.0f, 40.0f, 1.0f));
+    EXPECT_EQ(c->getRoot()->position.z, 20.0f);
+}
+
 TEST_F(GuiFingerCursorTest, TakesTheFocusLayerOrEight) {
     frame();
     ASSERT_NE(cursor(), nullptr);

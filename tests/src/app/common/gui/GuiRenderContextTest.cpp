@@ -2,6 +2,9 @@
 
 #include <app/common/gui/GuiDrawBridge.h>
 #include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/filter/GuiBlurFilters.h>
+#include <app/common/gui/filter/GuiBlurProducts.h>
+#include <app/common/gui/filter/GuiFadeProduct.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/KivaVfx/Kax/Factory/ResourceNodeFactories.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -16,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace vireo::gui::test {
 namespace {
@@ -527,6 +531,59 @@ TEST_F(GuiRenderContextTest, FillScreenBlendsItsColourOverTheWholeViewportUntext
     std::memcpy(uv, draws[0].vertices.data() + 24 * 2 + 16, 8);
     EXPECT_EQ(uv[0], 1.0f);
     EXPECT_EQ(uv[1], 1.0f);
+}
+
+// The fade screen's four draw items, in their GUI layers, each fill the viewport with the fades
+// of their own fade layer through the renderer's tag; the context sends its states again after.
+TEST_F(GuiRenderContextTest, TheFadeScreensItemsFillTheViewportWithTheirOwnLayersFades) {
+    GuiFadeFilter fades;
+    const Vector colours[4] = {{1, 0, 0, 0.5f}, {0, 1, 0, 0.5f}, {0, 0, 1, 0.5f}, {1, 1, 1, 0.5f}};
+    for (int layer = 0; layer < 4; ++layer) {
+        const std::string name = "L" + std::to_string(layer);
+        ASSERT_GE(fades.registerFade(name.c_str(), layer, false), 0);
+        const Vector& c = colours[layer];
+        fades.start(name.c_str(), {}, {c.x, c.y, c.z, c.w}, 0.0f, 0);
+    }
+    filter::GuiFadeProduct screen(&fades);
+    ASSERT_EQ(screen.holderCount(), 4u);
+    const std::int32_t layers[4] = {9, 7, 5, 12};
+    int item = 0;
+    for (Gf::GfListNode* n = screen.firstHolder(); n; n = n->next, ++item) {
+        auto* drawn = dynamic_cast<DrawGuiControllerItem*>(static_cast<DrawControllerItemHolder*>(n)->item);
+        ASSERT_NE(drawn, nullptr) << item;
+        EXPECT_EQ(drawn->layer, layers[item]) << item;
+        ASSERT_NE(drawn->firstTag(), nullptr);
+        EXPECT_EQ(drawn->firstTag()->pass, item);
+        context().setBlendMode(1);
+        probe::clearJournal();
+        drawn->firstTag()->Draw();
+        const std::vector<probe::Entry> draws = entries(probe::Op::DrawUser);
+        ASSERT_EQ(draws.size(), 1u) << item;
+        ASSERT_EQ(draws[0].vertices.size(), 96u);
+        const Vector& c = colours[item];
+        const std::uint8_t rgba[4] = {std::uint8_t(c.x * 255), std::uint8_t(c.y * 255), std::uint8_t(c.z * 255), 0x7F};
+        EXPECT_EQ(std::memcmp(draws[0].vertices.data() + 12, rgba, 4), 0) << item;
+        EXPECT_EQ(context().getBlendMode(), -1) << "the next GUI draw sets its blend again";
+        EXPECT_EQ(context().getVertexShaderMode(), -1);
+    }
+    // Switched off, no fade is drawn.
+    fades.setEnabled(false);
+    probe::clearJournal();
+    static_cast<DrawGuiControllerItem*>(screen.firstHolder()->item)->firstTag()->Draw();
+    EXPECT_TRUE(entries(probe::Op::DrawUser).empty());
+}
+
+// The result background's screen draws from its own item (layer 9) and a second one over
+// everything (layer 12), the filter choosing which.
+TEST_F(GuiRenderContextTest, TheResultScreenHasItsSecondItemOverEverything) {
+    filter::GuiResultFilter filter;
+    filter::GuiResultProduct screen(&filter, nullptr);
+    ASSERT_EQ(screen.holderCount(), 2u);
+    auto* second = dynamic_cast<DrawGuiControllerItem*>(static_cast<DrawControllerItemHolder*>(screen.firstHolder()->next)->item);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->layer, 12);
+    EXPECT_EQ(second->firstTag()->pass, 1);
+    EXPECT_EQ(screen.firstHolder()->item->layer, 9);
 }
 
 }  // namespace

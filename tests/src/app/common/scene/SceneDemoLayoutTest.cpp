@@ -12,6 +12,16 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/Resources.h>
+#include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
+#include <Kiva/Engine/Dw/Renderer/ScreenFilterPass.h>
+#include <Kiva/Engine/Dw/Renderer/ScreenFilters.h>
+#include <Kiva/Engine/Fw/Graphics/ScreenFilterFrontEnd.h>
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
+#include <app/common/effect/EffectObjectPool.h>
+#include <app/common/effect/ScreenFilterParamMixer.h>
+#include <plat/gpu/Testing.h>
 #include <app/common/scene/SceneCollisionControler.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapDelete.h>
@@ -22,7 +32,9 @@
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutObjectFactory.h>
 
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -30,6 +42,12 @@
 
 #include "DemoSheets.h"
 #include "SceneFixture.h"
+#include "../../../../kiva/dw/Fixtures/ProgramRunner.h"
+
+namespace Varn::Kiva::Engine::Dw::Renderer::CelestialFogCode {
+::Varn::Kiva::Engine::Memory::Alternative::IHandle& CelestialFogVS();
+::Varn::Kiva::Engine::Memory::Alternative::IHandle& CelestialFogPS();
+}  // namespace Varn::Kiva::Engine::Dw::Renderer::CelestialFogCode
 
 namespace vireo::scene::test {
 namespace {
@@ -419,6 +437,178 @@ TEST_F(SceneDemoLayoutTest, TheLoadedLayoutGivesItsHomePositionAndALayoutViewTha
     Lay::GetLayoutSystem()->DestroyLayout(sheet_->layoutManager);
     sheet_->releaseMapLayout();
     EXPECT_EQ(nullptr, sheet_->vireoLayout);
+}
+
+}  // namespace
+}  // namespace vireo::scene::test
+
+namespace vireo::scene::test {
+namespace {
+namespace G = ::Varn::Kiva::Engine::Fw::Framework::Graphics;
+namespace R = ::Varn::Kiva::Engine::Dw::Renderer;
+namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+namespace probe = ::plat::gpu::testing;
+
+// The screen filters of the running game over the stand-in device: the framework's front end
+// with the renderer's filter manager, and the effect module's mixer, which hands them the
+// screen environment's records.
+class SceneScreenEnvFogTest : public SceneDemoLayoutTest {
+protected:
+    void SetUp() override {
+        SceneDemoLayoutTest::SetUp();
+        probe::reset();
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        filters_ = frontEnd_.CreateFilterManager(nullptr);
+        ASSERT_NE(nullptr, filters_);
+        mixer_ = effect::ScreenFilterMixer::create();
+    }
+    void TearDown() override {
+        effect::ScreenFilterMixer::destroy();
+        frontEnd_.DestroyFilterManager();
+        RI::Finalize();
+        probe::reset();
+        SceneDemoLayoutTest::TearDown();
+    }
+    static std::vector<std::uint8_t> Code(::Varn::Kiva::Engine::Memory::Alternative::IHandle& handle) {
+        const auto* bytes = static_cast<const std::uint8_t*>(handle.GetAddress());
+        return std::vector<std::uint8_t>(bytes, bytes + handle.GetSize());
+    }
+    // The filters' fog pass over a grey scene whose column x lies kDepth[x] metres ahead of a
+    // camera at the origin looking along -z, run on the graphics device with the constants
+    // the pass sent.
+    static constexpr std::uint32_t kW = 4, kH = 1;
+    static constexpr float kDepth[kW] = {1.0f, 5.0f, 40.0f, 120.0f};
+    static constexpr float kGrey = 0.5f;
+    kiva_test::ProgramResult RunFogPass() {
+        RI::Texture* colour = RI::CreateTexture2D(kW, kH, 1, RI::kUsageRenderTarget, RI::kFormatA8R8G8B8);
+        RI::Texture* depth = RI::CreateTexture2D(kW, kH, 1, RI::kUsageRenderTarget, RI::kFormatR32F);
+        ::Varn::Kiva::Engine::Math::Matrix44 view, projection;
+        view.setIdentity();
+        projection = {};
+        projection.row[0] = {1.0f, 0, 0, 0};
+        projection.row[1] = {0, 1.0f, 0, 0};
+        projection.row[2] = {0, 0, -1.002f, -1.0f};
+        projection.row[3] = {0, 0, -0.2002f, 0};
+        RI::SetColorTarget(0, colour->levelSurface);
+        RI::BeginScene();
+        probe::clearJournal();
+        filters_->DrawFog(a_, b_, colour, depth, view, projection);
+        RI::EndScene();
+        std::map<std::uint32_t, std::vector<float>> pixel, vertex;
+        for (const probe::Entry& e : probe::journal()) {
+            if (e.op == probe::Op::SetPixelShaderConstant) pixel[e.index] = e.floats;
+            if (e.op == probe::Op::SetVertexShaderConstant) vertex[e.index] = e.floats;
+        }
+        const R::CelestialSphereFilter& sky = filters_->Celestial();
+        kiva_test::ProgramRun run;
+        run.vertexBlob = Code(R::CelestialFogCode::CelestialFogVS());
+        run.pixelBlob = Code(R::CelestialFogCode::CelestialFogPS());
+        run.target = kiva_test::RunnerFormat::kRGBA32F;
+        run.width = kW;
+        run.height = kH;
+        for (int h = 0; h < R::CelestialSphereFilter::kHandleCount; ++h) {
+            const bool v = h == R::CelestialSphereFilter::kProjectionReciprocal;
+            const RI::ShaderConstantTable& table = v ? sky.vertexShader->constants : sky.pixelShader->constants;
+            const auto& sent = v ? vertex : pixel;
+            const auto at = sent.find(table.entries[sky.handles[h] - 1].registerIndex);
+            EXPECT_NE(at, sent.end()) << R::CelestialSphereFilter::kHandleNames[h];
+            if (at != sent.end()) run.uniforms[R::CelestialSphereFilter::kHandleNames[h]] = at->second;
+        }
+        float v[15];
+        R::FilterPass::FullScreenTriangle(kW, kH, v);
+        for (int i = 0; i < 3; ++i) {
+            run.attributes["position"].push_back(kiva_test::Float4{v[i * 5], v[i * 5 + 1], 1.0f, 1});
+            run.attributes["uv"].push_back(kiva_test::Float4{v[i * 5 + 3], v[i * 5 + 4], 0, 0});
+        }
+        kiva_test::RunnerTexture d, c;
+        d.width = c.width = kW;
+        d.height = c.height = kH;
+        d.format = kiva_test::RunnerFormat::kR32F;
+        c.format = kiva_test::RunnerFormat::kRGBA32F;
+        d.clamp = c.clamp = true;
+        for (std::uint32_t x = 0; x < kW; ++x) {
+            d.texels.insert(d.texels.end(), {kDepth[x], 0, 0, 1});
+            c.texels.insert(c.texels.end(), {kGrey, kGrey, kGrey, 1});
+        }
+        run.textures["s_depthSampler"] = d;
+        run.textures["s_colorSampler"] = c;
+        RI::DestroyTexture(colour);
+        RI::DestroyTexture(depth);
+        // The runner draws on a device of its own: the render interface's goes meanwhile.
+        RI::Finalize();
+        const kiva_test::ProgramResult r = kiva_test::RunProgram(run);
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        return r;
+    }
+    G::ScreenFilterFrontEnd frontEnd_;
+    R::ScreenFilterManager* filters_ = nullptr;
+    effect::ScreenFilterMixer* mixer_ = nullptr;
+    R::Float4 a_ = R::FilmicCorrectionFilter().GetLatitudeParameter();
+    R::Float4 b_ = R::FilmicCorrectionFilter().GetLatitudeParameterInverse();
+};
+
+// The game makes the map's layout after the load, over the built blocks: the layout's base
+// screen environment then goes through the effect pool to the mixer, whose update switches
+// the celestial filter on with the demo's fog, and the fog pass mixes the fog's colour into
+// far pixels and leaves near ones nearly as they were.
+TEST_F(SceneScreenEnvFogTest, TheDemosBaseScreenEnvironmentFogsFarPixelsAndNotNearOnes) {
+    MapLoadHooks hooks = mapLoadHooks();
+    hooks.currentMapSet = [](FixedName*) { return false; };
+    hooks.applicationFlags = []() -> std::uint32_t { return 1u << 2; };  // no map set is expected
+    setMapLoadHooks(hooks);
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    mixer_->update();
+    EXPECT_FALSE(filters_->GetCelestialSphereEnabled()) << "no layout: the defaults, the filter off";
+    ASSERT_TRUE(sheet_->buildMapLayout());
+    ASSERT_NE(nullptr, sheet_->baseScreenEnv);
+    EXPECT_STREQ("bscr_env_0000", sheet_->baseScreenEnv->getInstanceName());
+    mixer_->update();
+    ASSERT_TRUE(filters_->GetCelestialSphereEnabled());
+    const R::CelestialSphereFilter& sky = filters_->Celestial();
+    EXPECT_FLOAT_EQ(1.0f, sky.fogIntensity);
+    EXPECT_FLOAT_EQ(0.02f, sky.fogDepthFactor);
+    EXPECT_FLOAT_EQ(0.0f, sky.fogHeightFactor);
+    EXPECT_FLOAT_EQ(0.7f, sky.fogRayColor.z);
+    EXPECT_FLOAT_EQ(0.0f, sky.hazeScale) << "the layout fills no haze";
+    // The sky keeps the renderer's own settings.
+    EXPECT_FLOAT_EQ(R::CelestialSphereFilter::kDefaultSunPathBlend, filters_->GetSkySunPathBlend());
+    EXPECT_FLOAT_EQ(1.3f, filters_->GetSunLightIntensity());
+
+    const kiva_test::ProgramResult r = RunFogPass();
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(std::uint64_t(kW * kH), r.covered);
+    // The scene's grey, compressed as the scene targets hold it.
+    const float fogged[kW] = {std::fabs(r.Colour(0, 0)[2] - kGrey), std::fabs(r.Colour(1, 0)[2] - kGrey),
+                              std::fabs(r.Colour(2, 0)[2] - kGrey), std::fabs(r.Colour(3, 0)[2] - kGrey)};
+    EXPECT_LT(fogged[0], 0.02f) << "a metre away: next to no fog";
+    EXPECT_LT(fogged[0], fogged[1]);
+    EXPECT_LT(fogged[1], fogged[2]);
+    EXPECT_LT(fogged[2], fogged[3]);
+    EXPECT_GT(fogged[3], 0.1f) << "120 m away the fog's colour shows";
+    // The fog is bluish: far away blue stands above red, near by the grey stays grey.
+    EXPECT_GT(r.Colour(3, 0)[2] - r.Colour(3, 0)[0], 0.02f);
+    EXPECT_LT(std::fabs(r.Colour(0, 0)[2] - r.Colour(0, 0)[0]), 0.01f);
+}
+
+// Every frame the camera's box feeds the blend: after a time jump has emptied it (the
+// filters back at their defaults), the frame inside the base box switches the fog on again.
+TEST_F(SceneScreenEnvFogTest, TheFramesBoxBlendFeedsTheFogAgainAfterATimeJump) {
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    ASSERT_TRUE(sheet_->isMapLoaded());
+    mixer_->update();
+    EXPECT_TRUE(filters_->GetCelestialSphereEnabled()) << "the load's base environment";
+    effect::getEffectObjectPool()->resetScreenEnvBlend();
+    mixer_->update();
+    EXPECT_FALSE(filters_->GetCelestialSphereEnabled());
+    ::Varn::Kiva::Engine::Math::Matrix44 camera;
+    camera.setIdentity();
+    camera.row[3] = {0.0f, 3.0f, 6.0f, 1.0f};  // behind the start marker, inside the base box
+    sheet_->updateScreenEnvironment(camera);
+    mixer_->update();
+    EXPECT_TRUE(filters_->GetCelestialSphereEnabled());
+    EXPECT_FLOAT_EQ(1.0f, filters_->Celestial().fogIntensity);
 }
 
 }  // namespace

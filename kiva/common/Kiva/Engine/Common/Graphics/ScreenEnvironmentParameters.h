@@ -5,6 +5,11 @@
 // starts with its presence flag; a group whose flag is 0 holds nothing of use. Plain data,
 // owned by the caller. It is the framework's record, kept here below both the layout that
 // fills it and the framework, which links the layout.
+//
+// The record is a full screen filter group: its thirteen groups are the thirteen filter
+// records, each at its kind's place and of its kind's size (17,188 bytes in all), so a
+// screen environment goes to the filter mixer as it is. The layout fills the leading fields
+// of each; the words after them (and every field of the groups it does not fill) stay 0.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -54,9 +59,13 @@ struct ScreenEnvironmentParameters {
         float tail[12];       // 44, 45, 46, 47 (CF 13 to 16), 24, 25, 52, 26, 27, 28, 29, 30
         float weightB;        // flag 4, or 1.0 with an enabled CE block
         float rangeC[6];      // values 48, 49, 50, 51, 53, 54 (CE 0 to 5)
+        std::uint8_t unfilled[32];
     };
-    struct GroupFlagOnly {
+    // A group the layout does not fill, span bytes long.
+    template <std::uint32_t Span>
+    struct GroupUnfilled {
         std::uint8_t present;
+        std::uint8_t unfilled[Span - 1];
     };
     // Group G: the celestial sphere.
     struct GroupG {
@@ -66,6 +75,7 @@ struct ScreenEnvironmentParameters {
         float values[9];      // G floats 76, 44, 60, 64, 68, 72, 80, 84, 88
         float vectors[3][4];  // G vectors 32, 48, 92
         float last;           // G float 112
+        std::uint8_t unfilled[16];
     };
     // Group B: glare.
     struct GroupB {
@@ -94,14 +104,14 @@ struct ScreenEnvironmentParameters {
     GroupSD sd;
     GroupPM pm;
     GroupCS cs;
-    GroupFlagOnly x1;
+    GroupUnfilled<160> x1;  // a record of 148 bytes and 12 that no kind uses
     GroupG g;
-    GroupFlagOnly x2;
-    GroupFlagOnly x3;
-    GroupFlagOnly x4;
+    GroupUnfilled<32> x2;
+    GroupUnfilled<24> x3;
+    GroupUnfilled<12> x4;
     GroupB b;
     GroupFC fc;
-    GroupFlagOnly x5;
+    GroupUnfilled<28> x5;
     GroupLUT lut;
 };
 

@@ -95,6 +95,9 @@ void DrawManager::DrawShadowMaps() {
     context.SetProjection(savedProjection);
     context.SetViewProjection(savedViewProjection);
     context.SetFrustum(savedViewProjection);
+    // Nor do the shadow programs the tags left as the overrides outlive the pass.
+    context.overrideVertexShader = nullptr;
+    context.overridePixelShader = nullptr;
 
     // Each cascade below the previous one; a slot without a target is left out.
     RI::Surface* atlas = context.shadowAtlas ? context.shadowAtlas->levelSurface : nullptr;
@@ -132,6 +135,10 @@ void DrawManager::DrawDepth() {
     for (DrawableNode* drawable : queue.drawables) drawable->DrawPrepass();
     context.overrideSuppress = 0;
     context.overrideSuppressTarget = nullptr;
+    // The tags leave their depth programs as the overrides: the colour pass that follows
+    // must draw with the materials' own.
+    context.overrideVertexShader = nullptr;
+    context.overridePixelShader = nullptr;
 }
 
 void DrawManager::DrawMain() {

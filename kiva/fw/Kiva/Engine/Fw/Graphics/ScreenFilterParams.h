@@ -1,9 +1,9 @@
 // The renderer's thirteen screen filter parameter records as whole records: their sizes, the
 // word offsets of each in a full group (17,188 bytes, kinds in order) and the two calls that
 // take and give them. Each record starts with its enabled byte; what its other words mean is
-// the filter's own. The filters read their settings through ScreenFilterFrontEnd's numbered
-// parameters, not from these records yet: SetScreenFilterParams keeps the last record of each
-// kind (said once), and the default group has every kind present and disabled. Main thread.
+// the filter's own. A record is laid out as the post-effect parameter block of its kind, and
+// SetScreenFilterParams hands it to the filters through that block's Apply; the default group
+// holds every block at its built-in settings. Main thread.
 #pragma once
 #include <cstdint>
 
@@ -16,7 +16,8 @@ constexpr std::uint32_t kScreenFilterRecordSize[kScreenFilterKindCount] = {76, 2
 constexpr std::uint32_t kScreenFilterGroupWord[kScreenFilterKindCount] = {0,   19,  24,  27,  96,  136, 164,
                                                                           172, 178, 181, 188, 192, 199};
 
-// Hands one record of that kind (0..12) to the renderer; other kinds and null are ignored.
+// Hands one record of that kind (0..12) to the filters (and keeps a copy); other kinds and null
+// are ignored.
 void SetScreenFilterParams(std::int32_t kind, const void* record);
 // The last record handed for the kind (a copy kept here); null before the first or for a bad
 // kind.
