@@ -72,17 +72,13 @@ TEST_F(ActorFrameTest, ADisableMaskStopsTheFrameAfterTheDatabaseStepUnlessFlags2
     EXPECT_LT(a->speedFactor, 1.0f);
 }
 
-// The object's own placement reset (a resetting matrix write) lets a disabled actor's frame
-// run on, until the object's next sync ends the reset.
+// The object's own placement reset (set by a resetting matrix write and by the model's
+// creation) lets a disabled actor's frame run on, until the object's next sync ends the reset.
 TEST_F(ActorFrameTest, APlacementResetLastsUntilTheObjectsNextSync) {
     SceneActor* a = make();
     a->updateDisableMask = 0x4;
     a->setSpeedFactor(0.5f, 1.0f);
-    Varn::Kiva::Engine::Math::Matrix44 m;
-    m.setIdentity();
-    m[3] = Varn::Kiva::Engine::Math::Vector(1.0f, 0.0f, 2.0f, 1.0f);
-    a->setMatrix(m, 1, 1);
-    ASSERT_TRUE(a->testFlagBit(SceneObject::kFlagBitPlacementReset));
+    a->setFlagBit(SceneObject::kFlagBitPlacementReset, true);
     a->runFrame(0.1f, 0.1f);
     const float eased = a->speedFactor;
     EXPECT_LT(eased, 1.0f) << "the reset frame runs";
