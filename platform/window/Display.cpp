@@ -10,6 +10,7 @@
 #include <plat/window/TextInput.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -146,6 +147,9 @@ void hookConnection(SDL_Window* sdl) {
     if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return;
     XSetIOErrorHandler(&onXConnectionBroken);
     XSetIOErrorExitHandler(info.info.x11.display, &onXConnectionBrokenExit, nullptr);
+    // A request written after the server has gone would raise SIGPIPE, which ends the process
+    // before Xlib's handler is asked: ignored, the write fails and the handler runs.
+    std::signal(SIGPIPE, SIG_IGN);
     d.ioHooked = true;
 }
 

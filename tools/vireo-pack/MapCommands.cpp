@@ -21,6 +21,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/PositionMarkerBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/ScreenEnvBaseObject.h>
+#include <app/common/scene/layout/CollisionBoxInstanceObject.h>
 #include <app/common/scene/layout/LayoutInfoConvert.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
@@ -387,6 +388,7 @@ int layoutCommand(const char* textPath, const char* outPath) {
     std::map<std::string, std::uint32_t> triggerRecords;  // by instance id: the base record
     std::map<std::string, std::uint32_t> markerRecords;
     std::map<std::string, std::uint32_t> markerRecordSizes;
+    std::map<std::string, std::uint32_t> collisionRecords;
     std::set<std::string> withParams;
     std::map<std::string, std::uint32_t> screenEnvRecords;  // by instance id: the base record
     std::set<std::string> withColourSettings;
@@ -557,13 +559,14 @@ int layoutCommand(const char* textPath, const char* outPath) {
             continue;
         }
         if (w[0] == "param") {
-            // param <trigger or marker id> <kind> [<offset>=<value> ...]: the object's game
+            // param <trigger, marker or collision box id> <kind> [<offset>=<value> ...]: the object's game
             // parameter record, big-endian, sized for its kind.
-            if (w.size() < 3) return refuseText(textPath, &line, "a param takes a trigger or marker id and a kind");
+            if (w.size() < 3) return refuseText(textPath, &line, "a param takes a trigger, marker or collision box id and a kind");
             const auto found = triggerRecords.find(w[1]);
             const auto marker = markerRecords.find(w[1]);
-            if (found == triggerRecords.end() && marker == markerRecords.end())
-                return refuseText(textPath, &line, "no trigger or marker " + w[1] + " before its param line");
+            const auto collision = collisionRecords.find(w[1]);
+            if (found == triggerRecords.end() && marker == markerRecords.end() && collision == collisionRecords.end())
+                return refuseText(textPath, &line, "no trigger, marker or collision box " + w[1] + " before its param line");
             if (!withParams.insert(w[1]).second) return refuseText(textPath, &line, "a second param for " + w[1]);
             long long kind = 0;
             std::uint32_t baseSize = 0;
@@ -573,6 +576,11 @@ int layoutCommand(const char* textPath, const char* outPath) {
                     ::vireo::scene::Layout::findTriggerBoxKind(std::int32_t(kind));
                 if (!info) return refuseText(textPath, &line, "no trigger box has kind " + w[2]);
                 baseSize = info->baseSize;
+            } else if (collision != collisionRecords.end()) {
+                // Kinds 0-3: camera block, box sync, all sync, map collision.
+                if (!parseWholeWord(w[2], 0, 3, &kind, 0))
+                    return refuseText(textPath, &line, "no collision box has kind " + w[2]);
+                baseSize = ::vireo::scene::Layout::CollisionBoxInstanceObjectBase::kBaseParamSize;
             } else {
                 std::uint32_t infoSize = 0;
                 if (!parseWholeWord(w[2], 0, 15, &kind, 0) ||
@@ -588,8 +596,9 @@ int layoutCommand(const char* textPath, const char* outPath) {
                     return refuseText(textPath, &line, "\"" + w[k] + "\" is no <word offset>=<32-bit value> inside the record");
                 words.push_back({std::size_t(offset), std::uint32_t(value)});
             }
-            if (found != triggerRecords.end())
-                writer.GameParam(found->second, 32, laytest::ParamRecord(std::int32_t(kind), words, baseSize).bytes);
+            if (found != triggerRecords.end() || collision != collisionRecords.end())
+                writer.GameParam(found != triggerRecords.end() ? found->second : collision->second, 32,
+                                 laytest::ParamRecord(std::int32_t(kind), words, baseSize).bytes);
             else
                 writer.GameParam(marker->second, markerRecordSizes[w[1]],
                                  laytest::ParamRecord(std::int32_t(kind), words, baseSize).bytes);
@@ -603,6 +612,7 @@ int layoutCommand(const char* textPath, const char* outPath) {
         };
         static const Kind kKinds[] = {
             {"trigger", "BaseObjects/TriggerBox/TriggerBoxBaseObject", 6, 32},
+            {"collisionbox", "BaseObjects/CollisionBox/CollisionBoxBaseObject", 7, 32},
             {"sound", "BaseObjects/SE/SEBaseObject", 3, 48},
             {"light", "BaseObjects/Light/LightBaseObject", 8, 80},
             {"marker", "BaseObjects/PositionMarker/PositionMarkerBaseObject", 4, 36},
@@ -620,8 +630,12 @@ int layoutCommand(const char* textPath, const char* outPath) {
         if (!ids.insert(w[1]).second) return refuseText(textPath, &line, "the id " + w[1] + " is given twice");
         float v[8];
         std::string error;
-        const std::size_t floats = w[0] == "screenenv" ? 6 : kind->values;  // its settings word is whole
+        // A screen environment's settings word and a collision box's group are whole.
+        const std::size_t floats = w[0] == "screenenv" || w[0] == "collisionbox" ? 6 : kind->values;
         if (!parseFloats(line, 2, v, floats, &error)) return refuseText(textPath, &line, error);
+        long long group = 0;
+        if (w[0] == "collisionbox" && !parseWholeWord(w[8], 0, 31, &group, 0))
+            return refuseText(textPath, &line, "\"" + w[8] + "\" is no collision group 0..31");
         long long settings = 0;
         if (w[0] == "screenenv" && !parseWholeWord(w[8], 0, 0xFFFFFFFFll, &settings, 0))
             return refuseText(textPath, &line, "\"" + w[8] + "\" is no 32-bit settings word");
@@ -631,7 +645,7 @@ int layoutCommand(const char* textPath, const char* outPath) {
         const std::uint32_t record =
             w[0] == "screenenv" ? writer.ScreenEnv(base.c_str(), kScreenEnvVersion, std::uint32_t(settings))
                                 : writer.Record({kind->classPath, "BaseObjects/BaseObject"}, base.c_str(), kind->recordSize);
-        if (w[0] == "trigger" || w[0] == "screenenv") {
+        if (w[0] == "trigger" || w[0] == "screenenv" || w[0] == "collisionbox") {
             for (int k = 0; k < 3; ++k) {
                 if (!(v[3 + k] > 0)) return refuseText(textPath, &line, "a " + w[0] + "'s size must be above 0");
                 placement.scale[k] = v[3 + k];
@@ -649,6 +663,11 @@ int layoutCommand(const char* textPath, const char* outPath) {
             placement.rotation[1] = v[3] * kDegree;
         }
         if (w[0] == "trigger") triggerRecords[w[1]] = record;
+        if (w[0] == "collisionbox") {
+            // A solid box (shape kind 0 at 17), its lowest face on the instance's origin.
+            writer.U8(record + 18, std::uint8_t(group));
+            collisionRecords[w[1]] = record;
+        }
         if (w[0] == "screenenv") screenEnvRecords[w[1]] = record;
         if (w[0] == "marker") {
             markerRecords[w[1]] = record;
@@ -669,7 +688,8 @@ int layoutCommand(const char* textPath, const char* outPath) {
             if (npc != npcInfos.end()) npcInfos.erase(npc);
             if (area != areaInfos.end()) areaInfos.erase(area);
         }
-        writer.Instance(w[1].c_str(), record, placement, 0x3, gameData);  // shown, made with the layout
+        // Shown and made with the layout; a collision box is also set up with it: its body.
+        writer.Instance(w[1].c_str(), record, placement, w[0] == "collisionbox" ? 0x7 : 0x3, gameData);
         ++placed;
     }
     if (placed == 0) return refuseText(textPath, nullptr, "no instance");

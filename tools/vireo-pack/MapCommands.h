@@ -21,6 +21,12 @@
 // layout TEXT OUT             a layout binary ("lyb", version 7): instances, each placing a
 //                             base object of its own; ids at most 63 characters, each once
 //   trigger <id> <x> <y> <z> <sx> <sy> <sz>       a trigger box (its size is the scale, > 0)
+//   collisionbox <id> <x> <y> <z> <sx> <sy> <sz> <group>
+//                                                 a solid box of that size (> 0) in collision
+//                                                 group 0 to 31, its lowest face on the point
+//   param <id> <kind> [<offset>=<value> ...]      the game parameter record of a trigger box
+//                                                 (kinds 0-28), a marker (0-15) or a collision
+//                                                 box (0-3; 3 map collision), big-endian
 //   sound <id> <x> <y> <z>                        a point sound
 //   light <id> <x> <y> <z> <r> <g> <b> <intensity> <radius>
 //                                                 a point light (colour 0 to 1, radius > 0)

@@ -964,9 +964,10 @@ TEST_F(CharacterTest, PendingMovesWaitForProcessingAndTeleportPlacesAtOnce) {
     EXPECT_EQ(0, c->GetPendingKind());
 }
 
-// A teleporting transform places the actor itself: its position (what the proxy's step reads
-// and moves on from) follows the matrix, so the next step does not pull the model back to
-// where it stood. A plain transform only asks the proxy to move there.
+// A transform places the actor's position with the matrix (what the proxy's velocity step
+// reads and moves on from), so the next step does not pull the model back to where it stood.
+// A teleporting one places the proxy at once; a plain one asks the proxy to move there, and
+// the frame's velocity step keeps that move.
 TEST_F(CharacterTest, ATeleportingTransformMovesTheActorsPositionWithTheMatrix) {
     auto* c = Controller();
     proxy_->SetFlag(SO::Controllers::CharacterProxy::kFallbackPlane, false);
@@ -988,8 +989,15 @@ TEST_F(CharacterTest, ATeleportingTransformMovesTheActorsPositionWithTheMatrix) 
     m[3] = Vector(2, 0, 6, 1);
     c->SetTransform(m, false);
     EXPECT_EQ(1, c->GetPendingKind());
+    EXPECT_TRUE(Near(Vector(0, 0, 6, 1), proxy_->GetPosition())) << "a request, not yet carried out";
     actor_->GetPosition(at);
-    EXPECT_TRUE(Near(Vector(0, 0, 6, 1), at)) << "moved by the proxy, not by the request";
+    EXPECT_TRUE(Near(Vector(2, 0, 6, 1), at));
+    // The controller's frame step asks again from the actor's position, then the move runs.
+    std::int32_t frame = 3000;
+    c->Update(&frame);
+    c->ProcessPendingMove();
+    EXPECT_NEAR(2.0f, proxy_->GetPosition().x, 1e-4f) << "the step's request kept the move";
+    EXPECT_NEAR(6.0f, proxy_->GetPosition().z, 1e-4f);
 }
 
 TEST_F(CharacterTest, MovesThatCouldNeverEndReturn) {

@@ -855,7 +855,13 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
         {"bscr_env_0000", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"},
         {"scr_env_gate", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"},
         {"area_ground", "BaseObjects/Attribute/AttributeBaseObject"},
-        {"scenery", "BaseObjects/BG/BGChipBaseObject"}};
+        {"scenery", "BaseObjects/BG/BGChipBaseObject"},
+        {"ground", "BaseObjects/CollisionBox/CollisionBoxBaseObject"},
+        {"wall", "BaseObjects/CollisionBox/CollisionBoxBaseObject"},
+        {"crate_0", "BaseObjects/CollisionBox/CollisionBoxBaseObject"},
+        {"crate_1", "BaseObjects/CollisionBox/CollisionBoxBaseObject"},
+        {"crate_2", "BaseObjects/CollisionBox/CollisionBoxBaseObject"},
+        {"crate_3", "BaseObjects/CollisionBox/CollisionBoxBaseObject"}};
     EXPECT_EQ(expected, instances);
     EXPECT_TRUE(Reports(engineLog).empty()) << engineLog.Text();
     R::DestroyModelInstance(drawable_);

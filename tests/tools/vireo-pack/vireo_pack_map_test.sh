@@ -34,6 +34,8 @@ param villager 3
 screenenv bscr_env_0000 0 5 0 40 20 40 0x10
 screenenvcs bscr_env_0000 7 0x07 1 2.5 3
 bgchip rock 3 rock_model 1 0 1 45
+collisionbox floor 0 -1 0 20 1 20 1
+param floor 3
 TEXT
 "$PACK" phb "$WORK/collision.txt" "$WORK/t.phb" || fail "phb"
 "$PACK" layout "$WORK/layout.txt" "$WORK/t.lyb" || fail "layout"
@@ -105,6 +107,11 @@ cases=(
   "layout|an npcinfo missing a value|npcinfo m 0 a b c 1 2\nmarker m 0 0 0 0|line 1"
   "layout|an npcinfo without its marker|npcinfo m 0 a b c 1 2 3\nmarker n 0 0 0 0|no marker m for its npcinfo"
   "layout|an npcinfo on a trigger|npcinfo t 0 a b c 1 2 3\ntrigger t 0 0 0 1 1 1|line 2"
+  "layout|a collision box without its group|collisionbox c 0 0 0 1 1 1|line 1"
+  "layout|a collision group past 31|collisionbox c 0 0 0 1 1 1 32|line 1"
+  "layout|a collision group that is no whole number|collisionbox c 0 0 0 1 1 1 1.5|line 1"
+  "layout|a collision box of size 0|collisionbox c 0 0 0 1 0 1 1|line 1"
+  "layout|a param kind no collision box has|collisionbox c 0 0 0 1 1 1 1\nparam c 4|line 2"
   "layout|an areainfo after its trigger|trigger t 0 0 0 1 1 1\nareainfo t a m 1 0 1|line 2"
   "layout|an areainfo missing its visit flag|areainfo t a m 1 0\ntrigger t 0 0 0 1 1 1|line 1"
   "layout|an areainfo visit flag of 2|areainfo t a m 1 0 2\ntrigger t 0 0 0 1 1 1|line 1"

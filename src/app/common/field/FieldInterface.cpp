@@ -1,8 +1,11 @@
 #include "FieldInterface.h"
 
+#include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraController.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
 
@@ -286,8 +289,22 @@ bool FieldInterface::runStartup(StartupContext& context) {
 }
 
 namespace api {
-void ActivateFieldChara(std::int32_t, std::uint32_t) {}
-void SetFieldCharaEnabled(std::int32_t, bool) {}
+void ActivateFieldChara(std::int32_t fieldIndex, std::uint32_t) {
+    if (!SetFieldCharaEnabled(fieldIndex, true)) return;
+    // Re-placing goes through the field object's own placement, which is not built yet.
+    sayAbsentOnce("the field objects' placement");
+}
+
+bool SetFieldCharaEnabled(std::int32_t fieldIndex, bool on) {
+    if (fieldIndex < 0 || fieldIndex >= kFieldCharaCount) return false;
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    const FieldObject* object = objects ? objects->getObject(fieldIndex) : nullptr;
+    if (!object || object->sceneHandle == -1) return false;
+    // The scene object's active flag: an actor's collision body follows it, so a character
+    // left inactive is never stood on the ground nor moved with collision.
+    scene::api::SetObjectActive(object->sceneHandle, on);
+    return true;
+}
 }  // namespace api
 
 namespace testing {

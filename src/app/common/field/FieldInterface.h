@@ -279,10 +279,12 @@ private:
 };
 
 namespace api {
-// Enables a live field character below index 564 and re-places it with flags; nothing while
-// no field characters exist.
+// A field character is the field object of that index (below 564). Enabling it switches its
+// scene object active; activating enables it and re-places it with flags. Nothing for an index
+// without a live object or one without a scene object.
 void ActivateFieldChara(std::int32_t fieldIndex, std::uint32_t flags);
-void SetFieldCharaEnabled(std::int32_t fieldIndex, bool on);
+// True when the character was there to switch.
+bool SetFieldCharaEnabled(std::int32_t fieldIndex, bool on);
 }  // namespace api
 
 namespace testing {

@@ -25,6 +25,12 @@ bool objectBit(const SceneActor& a, int n) {
     return n < 32 ? (a.objectFlagWord1 & bit(n)) != 0 : (a.objectFlagWord2 & bit(n - 32)) != 0;
 }
 
+// A placement reset: the object's own flag, set by a resetting matrix write and cleared by its
+// next sync, so the model is handed the object's matrix once and then moves on its own.
+bool placementReset(const SceneActor& a) {
+    return a.testFlagBit(SceneObject::kFlagBitPlacementReset) || objectBit(a, 21);
+}
+
 void clearObjectBit(SceneActor& a, int n) {
     a.setObjectBit(n, false);
 }
@@ -70,7 +76,7 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
         databaseState = syncDatabaseState();
         unlock();
     }
-    if (updateDisableMask != 0 && !objectBit(*this, 21) && !objectBit(*this, 22)) return;
+    if (updateDisableMask != 0 && !placementReset(*this) && !objectBit(*this, 22)) return;
     const Scene* scene = Scene::getInstance();
     const float speedValue = scene ? scene->getTimeScale() : 1.0f;
     // Timed values: a set one-frame delay bit holds the expiry back one frame.
@@ -99,7 +105,7 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
             Varn::Kiva::Engine::Math::Matrix44 global;
             getGlobalMatrix(&global);
             c->setMatrix(global, 0);
-        } else if (objectBit(*this, 21)) {
+        } else if (placementReset(*this)) {
             c->setMatrix(pending, 1);
         }
         if (!c->getMatrix(m)) m = pending;
@@ -115,7 +121,7 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
     if (reduced) {
         if (c) c->setPartsActorSpeed(speedValue);
         // A main part in collision mode B moves the object with it.
-        if (c && !objectBit(*this, 21) && !objectBit(*this, 37) && c->mainPart &&
+        if (c && !placementReset(*this) && !objectBit(*this, 37) && c->mainPart &&
             (c->mainPart->behaviourFlags() & bit(2)))
             setMatrix(m, 0, 1);
         unlock();

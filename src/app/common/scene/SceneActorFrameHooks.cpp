@@ -2,6 +2,7 @@
 // the action notifications of its main part, and the database state it mirrors.
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/SceneActorCharacterProxy.h>
 #include <app/common/scene/SceneActorControlUpdateModel.h>
 #include <app/common/scene/SceneActorFsm.h>
 #include <app/common/scene/SceneApi.h>
@@ -102,12 +103,13 @@ void SceneActor::getEngineMatrix(Varn::Kiva::Engine::Math::Matrix44& out) {
     }
     SceneActorActionController* c = actionController;
     c->getMatrix(out);
-    if (!c->linkedPart && c->mainPart->characterProxy()) {
-        // A proxy-driven body stands where its collision move left the model's position; the
-        // model's matrix is handed the object's again after each step.
+    if (const SceneActorCharacterProxy* proxy = c->linkedPart ? nullptr : c->mainPart->characterProxy();
+        proxy && proxy->HasBody()) {
+        // A proxy-driven body stands where its collision move left the proxy. The model is
+        // handed the object's matrix and place again after each step, so it cannot say.
         Varn::Kiva::Engine::Math::Matrix44 world;
         c->mainPart->getWorldMatrix(world);
-        const Varn::Kiva::Engine::Math::Vector at = c->mainPart->getModelPosition();
+        const Varn::Kiva::Engine::Math::Vector at = proxy->GetPosition();
         world[3] = Varn::Kiva::Engine::Math::Vector(at.x, at.y, at.z, 1.0f);
         if (c->modelOffsetApplies())
             world.multiply(out, c->modelOffsetInverse);

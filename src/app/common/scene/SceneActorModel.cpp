@@ -286,7 +286,9 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
     applyRoleCollision();
     // The new model starts where the object is to be, not at the origin.
     if (c) c->setMatrix(objectPendingMatrix(), 1);
-    setObjectBit(21, true);
+    // Set on the object itself: its next sync clears it. Kept in the actor's view word, it
+    // would hand the model the object's matrix every frame, undoing each move of its body.
+    setFlagBit(kFlagBitPlacementReset, true);
     // Ladders.
     if ((objectFlagWord1 & bit(27)) || (stateFlags & bit(23)) || (objectFlagWord1 & bit(30))) {
         ladderEnabled = 0;
@@ -337,7 +339,8 @@ void SceneActor::createModel(std::uint32_t flags, ISceneActorModelListener* list
 
 void SceneActor::applyRoleCollision() {
     SceneActorActionController* c = actionController;
-    setProxyActive((objectFlagWord1 & bit(7)) != 0);
+    // The scene object's own active flag, which activating the object writes.
+    setProxyActive((flags() & kFlagActive) != 0);
     if (c && c->mainPart) c->mainPart->setPhysicsDriven(false);
     updateRole();
     setObjectBit(2, true);

@@ -363,6 +363,34 @@ TEST_F(FieldApiObjectTest, ActivatingTheSceneObjectSetsParameterThenVisibilityTh
     EXPECT_EQ(1, posted[0].values[1]);
 }
 
+// A field character is the field object of its index: activating it (as the heroine's spawn
+// does) switches its scene object active, which her collision body follows; disabling it
+// switches the object off. An index without a live object or without a scene object is left.
+TEST_F(FieldApiObjectTest, ActivatingAFieldCharaSwitchesItsSceneObjectActive) {
+    const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
+    const std::int32_t id = make("heroine", handle);
+    scene::SceneObject* object = scene_->findObject(handle);
+    ASSERT_NE(nullptr, object);
+    object->setFlagBits(scene::SceneObject::kFlagActive, false);
+    api::ActivateFieldChara(id, 0x10);
+    EXPECT_NE(0u, object->flags() & scene::SceneObject::kFlagActive);
+    EXPECT_TRUE(api::SetFieldCharaEnabled(id, false));
+    EXPECT_EQ(0u, object->flags() & scene::SceneObject::kFlagActive);
+    EXPECT_TRUE(api::SetFieldCharaEnabled(id, true));
+    EXPECT_NE(0u, object->flags() & scene::SceneObject::kFlagActive);
+
+    const std::int32_t bare = make("bare");
+    const std::int32_t freed = make("gone", handle);
+    api::DeleteObject(freed);
+    for (const std::int32_t absent : {-1, 564, bare, freed}) {
+        SCOPED_TRACE(absent);
+        object->setFlagBits(scene::SceneObject::kFlagActive, false);
+        EXPECT_FALSE(api::SetFieldCharaEnabled(absent, true));
+        api::ActivateFieldChara(absent, 0);
+        EXPECT_EQ(0u, object->flags() & scene::SceneObject::kFlagActive);
+    }
+}
+
 TEST_F(FieldApiObjectTest, AbsentObjectsTakeNoneOfTheMoveActivationOrRequestSteps) {
     const std::int32_t handle = scene::api::CreateObject(scene::kSceneObjectNull);
     const std::int32_t freed = make("gone", handle);

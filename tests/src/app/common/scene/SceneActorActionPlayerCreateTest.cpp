@@ -919,11 +919,79 @@ TEST_F(PlayerCreateTest, AForwardMoveCarriesTheObjectAndItsModelAhead) {
     const Varn::Kiva::Engine::Math::Matrix44& drawn = actor->GetModelObject()->GetMatrix();
     EXPECT_NEAR(m[3].z, drawn[3].z, 0.5f) << "the model lags the object by no more than a frame";
     EXPECT_GT(drawn[3].z, expected - 1e-3f);
+    // After the transform task's hook the model stands where the object does; the proxy is
+    // at most the frame's step ahead of it.
     Vector at;
     actor->GetPosition(at);
-    EXPECT_FLOAT_EQ(proxy->GetPosition().z, at.z) << "the model's position is the proxy's";
+    EXPECT_FLOAT_EQ(m[3].z, at.z) << "the model's position is the object's";
+    EXPECT_NEAR(proxy->GetPosition().z, at.z, move.travelSpeed * dt + 1e-3f);
     EXPECT_GT(proxy->GetPosition().z, expected - 1e-3f);
     EXPECT_NEAR(0.0f, proxy->GetPosition().y, 0.05f) << "it walks on the floor";
+    main->releaseActor();
+    delete floor;
+}
+
+// A held forward move walks the actor over a floor through the whole frame as the game runs
+// it: the actor's frame, the move control, the object's sync, the model-matrix hand-over,
+// the character controller's velocity step and the engine actor's transform task with its
+// hook. Neither the velocity step's own move request nor the hook, which hands the proxy
+// controller the object's matrix again, may pull her back to where the frame began.
+TEST_F(PlayerCreateTest, AHeldMoveWalksTheActorThroughTheWholeFrame) {
+    owner_->setInitialCharaSpec(name("c012"));
+    ASSERT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SceneActorActionPlayer* main = owner_->actionController->mainPart;
+    SO::Actor* actor = main->getEngineActor();
+    ASSERT_NE(nullptr, actor);
+    ASSERT_TRUE(main->createProxyAndBodies_(row("c012"), &physics_, true, false));
+    SceneActorCharacterProxy* proxy = main->characterProxy();
+    ASSERT_NE(nullptr, proxy);
+    ISO::ICharacterController* controller = actor->GetCharacterController();
+    ASSERT_NE(nullptr, controller);
+    // The ground: a wide floor of group 1 with its top at 0, which the probe meets.
+    RD::RigidBody* floor = physics_.CreateRigidBody();
+    floor->SetPosition(Vector(0.0f, -1.0f, 0.0f, 1.0f));
+    floor->AddBoxShape(Vector(20.0f, 1.0f, 20.0f, 0.0f))->SetCollisionGroup(1);
+    physics_.Simulate(1.0f / 60.0f);
+    physics_.FetchResults();
+    // Placed as the model's creation places her: the object's matrix with a placement reset.
+    Varn::Kiva::Engine::Math::Matrix44 placed = SceneActorActionController::identity();
+    placed[3] = Vector(0.0f, 0.0f, 6.0f, 1.0f);
+    owner_->setMatrix(placed, 1, 1);
+    owner_->syncTransform(0);
+    owner_->actionController->setMatrix(placed, 1);
+    proxy->SetFlag(SceneActorCharacterProxy::kStickToGround | SceneActorCharacterProxy::kOnGround |
+                       SceneActorCharacterProxy::kCollisionMove,
+                   true);
+
+    SceneObjectMoveControl move;
+    const std::int32_t handle = scene_->addControlSlot(new SceneObjectControlBase(&move));
+    owner_->setMoveControlHandle(handle);
+    move.onAttach(owner_);
+    move.setMoveDirection({0.0f, 0.0f, 1.0f, 1.0f});
+    const float dt = 0.05f;
+    const int frames = 20;
+    std::int32_t ticks = std::int32_t(dt * 300000.0f);
+    for (int i = 0; i < frames; ++i) {
+        owner_->runFrame(dt, dt);
+        move.updateWithStep(owner_, dt);
+        owner_->syncTransform(0);
+        owner_->requestFlags |= 1u << 25;
+        owner_->applyModelMatrixStep(dt * 1000.0f);
+        static_cast<SO::Controllers::CharacterController*>(controller)->Update(&ticks);
+        actor->UpdateAttachment(&ticks);
+    }
+    owner_->setMoveControlHandle(-1);
+    scene_->removeControlSlot(handle);
+
+    ASSERT_GT(move.travelSpeed, 0.0f);
+    // Each frame starts from where the last one left her, so she covers nearly all of it.
+    const float walked = move.travelSpeed * dt * (frames - 2);
+    EXPECT_GT(proxy->GetPosition().z, 6.0f + walked) << "she stayed near her start";
+    EXPECT_NEAR(0.0f, proxy->GetPosition().x, 1e-3f);
+    EXPECT_NEAR(0.0f, proxy->GetPosition().y, 0.05f) << "she walks on the floor";
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    owner_->getPendingMatrix(&m);
+    EXPECT_NEAR(proxy->GetPosition().z, m[3].z, move.travelSpeed * dt + 1e-3f) << "the object follows her body";
     main->releaseActor();
     delete floor;
 }

@@ -72,6 +72,23 @@ TEST_F(ActorFrameTest, ADisableMaskStopsTheFrameAfterTheDatabaseStepUnlessFlags2
     EXPECT_LT(a->speedFactor, 1.0f);
 }
 
+// The object's own placement reset (set by a resetting matrix write and by the model's
+// creation) lets a disabled actor's frame run on, until the object's next sync ends the reset.
+TEST_F(ActorFrameTest, APlacementResetLastsUntilTheObjectsNextSync) {
+    SceneActor* a = make();
+    a->updateDisableMask = 0x4;
+    a->setSpeedFactor(0.5f, 1.0f);
+    a->setFlagBit(SceneObject::kFlagBitPlacementReset, true);
+    a->runFrame(0.1f, 0.1f);
+    const float eased = a->speedFactor;
+    EXPECT_LT(eased, 1.0f) << "the reset frame runs";
+    a->syncTransform(0);
+    EXPECT_FALSE(a->testFlagBit(SceneObject::kFlagBitPlacementReset));
+    a->runFrame(0.1f, 0.1f);
+    a->runFrame(0.1f, 0.1f);
+    EXPECT_EQ(eased, a->speedFactor) << "after the sync the disabled frame stops again";
+}
+
 TEST_F(ActorFrameTest, TheSpeedFactorEasesToItsTargetAndStops) {
     SceneActor* a = make();
     a->setSpeedFactor(0.5f, 0.5f);  // rate -1.0 a second

@@ -104,7 +104,7 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    ASSERT_EQ(10u, sheet_->layoutInstances.size());
+    ASSERT_EQ(16u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -169,7 +169,7 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     };
     setMapLoadHooks(hooks);
     ASSERT_EQ(1, sheet_->runMapLoad(100));
-    ASSERT_EQ(10u, sheet_->layoutInstances.size());
+    ASSERT_EQ(16u, sheet_->layoutInstances.size());
     // The scenery is block 0's background model: category 5, found by its block.
     std::int32_t first = -1, last = -1;
     ASSERT_EQ(1, sheet_->findTypedRange(0, &first, &last));

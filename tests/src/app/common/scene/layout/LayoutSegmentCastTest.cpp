@@ -460,8 +460,10 @@ TEST_F(DemoAreaFaceTest, WithoutItsCollisionModelTheFaceHasNoBody) {
     ASSERT_NE(nullptr, area);
     EXPECT_EQ(nullptr, static_cast<L::AttributeBaseObject*>(area)->GetCollisionNode());
     EXPECT_EQ(1u, area->GetValueByName("MainArea", 0)) << "its table still reads";
+    // The map's ground box still stands below it, but no face of the area.
     LayoutCollisionHit hit;
-    EXPECT_FALSE(castDown(0.0f, 6.0f, &hit));
+    ASSERT_TRUE(castDown(0.0f, 6.0f, &hit));
+    EXPECT_NEAR(0.0f, hit.position[1], 1e-4f) << "the box's top, not the face at 0.01";
     EXPECT_FALSE(hit.hasAttributes);
 }
 

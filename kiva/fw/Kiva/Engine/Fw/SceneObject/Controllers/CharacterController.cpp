@@ -132,9 +132,10 @@ void CharacterController::SetTransform(const Matrix44& m, bool teleport) {
     }
     if (ModelObject* model = actor_ ? actor_->GetModelObject() : nullptr) {
         model->SetMatrix(m);
-        // A teleport puts the actor there: its position is what the proxy's step reads and
-        // moves on from, and left behind it would pull the model back where it stood.
-        if (teleport) model->SetPosition(Vector(m[3].x, m[3].y, m[3].z, 1.0f));
+        // The actor's position is what the proxy's velocity step reads and moves on from, as
+        // a move through the actor's own SetPosition stores it: left behind, that step's move
+        // request would replace this one and pull the model back where it stood.
+        model->SetPosition(Vector(m[3].x, m[3].y, m[3].z, 1.0f));
     }
 }
 
