@@ -43,6 +43,26 @@ std::string ReadDemo(const char* relative) {
     return s.str();
 }
 
+// The field camera's projection from eye towards target, handed to the run's vertex program
+// at the mesh draw's transform rows (by register, as the mesh draw puts them, whatever the
+// program calls them); the view applies first.
+M::Matrix44 LookFrom(const M::Vector& eye, const M::Vector& target, kiva_test::ProgramRun& run) {
+    M::Matrix44 view, projection, viewProjection;
+    M::makeLookAtRH(view, eye, target, M::Vector(0, 1, 0, 0));
+    M::makePerspectiveDepth01(projection, 1.466f, 16.0f / 9.0f, 0.2f, 2000.0f);
+    projection.multiply(viewProjection, view);
+    std::vector<float> rows;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) rows.push_back(viewProjection[r][c]);
+    plat::gpu::ShaderConstant constants[16];
+    const std::int32_t n =
+        plat::gpu::readShaderConstants(run.vertexBlob.data(), std::uint32_t(run.vertexBlob.size()), constants, 16);
+    for (std::int32_t i = 0; i < n; ++i)
+        if (constants[i].registerSet == 2 && constants[i].registerIndex == MeshDrawTag::kWorldViewProjection)
+            run.uniforms[constants[i].name] = rows;
+    return viewProjection;
+}
+
 struct DemoProgram {
     const char* file;
     const char* entry;
@@ -88,20 +108,7 @@ TEST_P(DemoMeshProgramTest, GroundBelowTheEyeLandsInTheLowerHalf) {
     run.vertexBlob = kiva_test::CompileProgram(source, GetParam().entry, "vs_3_0", &errors);
     ASSERT_FALSE(run.vertexBlob.empty()) << errors;
     // The field camera's first frame: behind the heroine, looking along +Z slightly down.
-    M::Matrix44 view, projection, viewProjection;
-    M::makeLookAtRH(view, M::Vector(0, 2.8f, -4.6f, 1), M::Vector(0, 1.8f, 0, 1), M::Vector(0, 1, 0, 0));
-    M::makePerspectiveDepth01(projection, 1.466f, 16.0f / 9.0f, 0.2f, 2000.0f);
-    projection.multiply(viewProjection, view);  // view applies first
-    std::vector<float> rows;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) rows.push_back(viewProjection[r][c]);
-    // The rows go by register as the mesh draw puts them, whatever the program calls them.
-    plat::gpu::ShaderConstant constants[16];
-    const std::int32_t n =
-        plat::gpu::readShaderConstants(run.vertexBlob.data(), std::uint32_t(run.vertexBlob.size()), constants, 16);
-    for (std::int32_t i = 0; i < n; ++i)
-        if (constants[i].registerSet == 2 && constants[i].registerIndex == MeshDrawTag::kWorldViewProjection)
-            run.uniforms[constants[i].name] = rows;
+    const M::Matrix44 viewProjection = LookFrom(M::Vector(0, 2.8f, -4.6f, 1), M::Vector(0, 1.8f, 0, 1), run);
     ASSERT_FALSE(run.uniforms.empty()) << "no constant at the mesh draw's transform rows";
     // Ground at height 0 in front of her, out to 8 m.
     run.attributes["position"] = {{-3, 0, 0.5f, 1}, {3, 0, 0.5f, 1}, {0, 0, 8, 1}};
@@ -130,19 +137,8 @@ TEST_P(DemoMeshProgramTest, TheDepthPassGetsTheViewDepth) {
     kiva_test::ProgramRun run;
     run.vertexBlob = kiva_test::CompileProgram(source, GetParam().entry, "vs_3_0", &errors);
     ASSERT_FALSE(run.vertexBlob.empty()) << errors;
-    M::Matrix44 view, projection, viewProjection;
-    M::makeLookAtRH(view, M::Vector(0, 0, -4.6f, 1), M::Vector(0, 0, 0, 1), M::Vector(0, 1, 0, 0));
-    M::makePerspectiveDepth01(projection, 1.466f, 16.0f / 9.0f, 0.2f, 2000.0f);
-    projection.multiply(viewProjection, view);
-    std::vector<float> rows;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) rows.push_back(viewProjection[r][c]);
-    plat::gpu::ShaderConstant constants[16];
-    const std::int32_t n =
-        plat::gpu::readShaderConstants(run.vertexBlob.data(), std::uint32_t(run.vertexBlob.size()), constants, 16);
-    for (std::int32_t i = 0; i < n; ++i)
-        if (constants[i].registerSet == 2 && constants[i].registerIndex == MeshDrawTag::kWorldViewProjection)
-            run.uniforms[constants[i].name] = rows;
+    const M::Matrix44 viewProjection = LookFrom(M::Vector(0, 0, -4.6f, 1), M::Vector(0, 0, 0, 1), run);
+    ASSERT_FALSE(run.uniforms.empty()) << "no constant at the mesh draw's transform rows";
     // Looking straight along +z at a wall across the view at z = 6, 10.6 m ahead of the eye:
     // its view depth is the same everywhere. The runner's own pixel program writes texture
     // coordinate set 0.

@@ -551,6 +551,18 @@ std::string IdentifyPicture(const std::string& path) {
     return ImageMagickSays("identify -format '%w %h %k' '" + path + "'");
 }
 
+// The pictures written into a frames folder so far, oldest first, without the newest, which
+// may still be being written.
+std::vector<std::string> CompletePictures(const std::string& frames) {
+    std::vector<std::string> pictures;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(frames, error))
+        if (entry.path().extension() == ".png") pictures.push_back(entry.path().string());
+    std::sort(pictures.begin(), pictures.end());
+    if (!pictures.empty()) pictures.pop_back();
+    return pictures;
+}
+
 // Frames as pictures on the Vulkan device: the back buffer takes the game's window size
 // (1280 x 720 from the default start configuration) and, at the debug hub, the hub's name is
 // drawn in the debug font, so a picture holds more than one colour.
@@ -563,13 +575,7 @@ TEST(GameMain, FramesOfTheHubArePicturesOfTheBackBufferWithItsText) {
     std::string seen;
     // Looks at the pictures written so far; true once one of the hub has its text.
     auto look = [&] {
-        std::vector<std::string> pictures;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(frames, error))
-            if (entry.path().extension() == ".png") pictures.push_back(entry.path().string());
-        std::sort(pictures.begin(), pictures.end());
-        // The newest may still be being written.
-        if (!pictures.empty()) pictures.pop_back();
+        const std::vector<std::string> pictures = CompletePictures(frames);
         full = withText = 0;
         seen.clear();
         for (const std::string& picture : pictures) {
@@ -601,6 +607,24 @@ std::string PixelOf(const std::string& path, int x, int y) {
                            "}]' info:");
 }
 
+// 0-255 red, green and blue of a pixel as PixelOf says it; empty when it cannot be read.
+std::vector<int> RgbOf(const std::string& pixel) {
+    if (pixel == "black") return {0, 0, 0};
+    if (pixel == "white") return {255, 255, 255};
+    const std::size_t open = pixel.find('(');
+    if (pixel.rfind("srgb", 0) != 0 || open == std::string::npos) return {};
+    std::vector<int> values;
+    std::istringstream in(pixel.substr(open + 1));
+    for (int k = 0; k < 3; ++k) {
+        int v = -1;
+        char comma = 0;
+        if (!(in >> v) || v < 0 || v > 255) return {};
+        if (k < 2 && !(in >> comma)) return {};
+        values.push_back(v);
+    }
+    return values;
+}
+
 // The demo's resident script opens the demo screen at the hub; once its opening slide has run,
 // the screen's framed image (128 x 64 at (336, 244) of the 1280 x 720 GUI screen) is drawn by
 // the menu pass on the Vulkan device, exactly there: the pixels just inside its corners are lit,
@@ -617,23 +641,6 @@ TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
     };
     const Point inside[] = {{337, 245}, {462, 306}, {400, 276}};
     const Point outside[] = {{333, 276}, {467, 276}, {400, 241}, {400, 311}, {1200, 70}};
-    // A pixel as 0-255 red, green and blue; empty when unreadable.
-    auto rgb = [](const std::string& pixel) -> std::vector<int> {
-        if (pixel == "black") return {0, 0, 0};
-        if (pixel == "white") return {255, 255, 255};
-        const std::size_t open = pixel.find('(');
-        if (pixel.rfind("srgb", 0) != 0 || open == std::string::npos) return {};
-        std::vector<int> values;
-        std::istringstream in(pixel.substr(open + 1));
-        for (int k = 0; k < 3; ++k) {
-            int v = -1;
-            char comma = 0;
-            if (!(in >> v) || v < 0 || v > 255) return {};
-            if (k < 2 && !(in >> comma)) return {};
-            values.push_back(v);
-        }
-        return values;
-    };
     auto near = [](const std::vector<int>& a, const std::vector<int>& b) {
         int d = 0;
         for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(a[std::size_t(k)] - b[std::size_t(k)]));
@@ -645,12 +652,7 @@ TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
     // Each complete picture is read once: its verdict and what was seen of it.
     std::map<std::string, std::pair<bool, std::string>> read;
     auto look = [&] {
-        std::vector<std::string> pictures;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(frames, error))
-            if (entry.path().extension() == ".png") pictures.push_back(entry.path().string());
-        std::sort(pictures.begin(), pictures.end());
-        if (!pictures.empty()) pictures.pop_back();  // may still be being written
+        const std::vector<std::string> pictures = CompletePictures(frames);
         drawn = 0;
         lastDrawn = false;
         seen.clear();
@@ -663,7 +665,7 @@ TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
                 for (const Point& p : inside) {
                     const std::string pixel = PixelOf(picture, p.x, p.y);
                     said += " " + pixel;
-                    const std::vector<int> c = rgb(pixel);
+                    const std::vector<int> c = RgbOf(pixel);
                     shows = shows && !c.empty() && !near(c, {0, 0, 0});
                     if (!c.empty()) image.push_back(c);
                 }
@@ -671,7 +673,7 @@ TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
                 for (const Point& p : outside) {
                     const std::string pixel = PixelOf(picture, p.x, p.y);
                     said += " " + pixel;
-                    const std::vector<int> c = rgb(pixel);
+                    const std::vector<int> c = RgbOf(pixel);
                     shows = shows && !c.empty();
                     for (const std::vector<int>& lit : image) shows = shows && !c.empty() && !near(c, lit);
                 }
@@ -694,22 +696,6 @@ TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
     EXPECT_TRUE(lastDrawn) << seen;
 }
 
-// 0-255 red, green and blue of a pixel as PixelOf says it; empty when it cannot be read.
-std::vector<int> RgbOf(const std::string& pixel) {
-    const std::size_t open = pixel.find('(');
-    if (pixel.rfind("srgb", 0) != 0 || open == std::string::npos) return {};
-    std::vector<int> values;
-    std::istringstream in(pixel.substr(open + 1));
-    for (int k = 0; k < 3; ++k) {
-        int v = -1;
-        char comma = 0;
-        if (!(in >> v) || v < 0 || v > 255) return {};
-        if (k < 2 && !(in >> comma)) return {};
-        values.push_back(v);
-    }
-    return values;
-}
-
 // Nothing of the GUI stands over the hub's debug line at the top left: once the world is drawn
 // (the sky behind the line), the pixels left of, above and below its first letter show the
 // sky of their row as it is right of the line, in every picture to the last.
@@ -727,12 +713,7 @@ TEST(GameMain, NothingOfTheGuiCoversTheHubsDebugLine) {
     std::string seen;
     std::map<std::string, int> read;  // -1 no world yet, 0 clear, 1 covered
     auto look = [&] {
-        std::vector<std::string> pictures;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(frames, error))
-            if (entry.path().extension() == ".png") pictures.push_back(entry.path().string());
-        std::sort(pictures.begin(), pictures.end());
-        if (!pictures.empty()) pictures.pop_back();  // may still be being written
+        const std::vector<std::string> pictures = CompletePictures(frames);
         for (const std::string& picture : pictures) {
             if (read.count(picture)) continue;
             int verdict = -1;
@@ -808,12 +789,7 @@ TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
         std::string seen;
         std::map<std::string, std::pair<double, double>> read;
         auto look = [&] {
-            std::vector<std::string> pictures;
-            std::error_code error;
-            for (const auto& entry : fs::directory_iterator(frames, error))
-                if (entry.path().extension() == ".png") pictures.push_back(entry.path().string());
-            std::sort(pictures.begin(), pictures.end());
-            if (!pictures.empty()) pictures.pop_back();  // may still be being written
+            const std::vector<std::string> pictures = CompletePictures(frames);
             for (const std::string& picture : pictures) {
                 if (read.count(picture)) continue;
                 const double h = BrightestIn(picture, 336, 188, 60, 28), t = BrightestIn(picture, 425, 188, 80, 28);
