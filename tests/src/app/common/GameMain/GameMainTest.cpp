@@ -551,6 +551,25 @@ std::string IdentifyPicture(const std::string& path) {
     return ImageMagickSays("identify -format '%w %h %k' '" + path + "'");
 }
 
+// Runs the program on the Vulkan device until the hub is reached and look says done, writing
+// every fifth frame into frames; looks once more at the end and removes the folder.
+RunResult RunHubFrames(const std::string& program, const std::string& folder, const std::string& frames,
+                       const std::function<bool()>& look) {
+    const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
+    const RunResult run = RunLogged(program, folder, hub, std::chrono::milliseconds(0), true,
+                                    {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"}, look);
+    look();
+    std::filesystem::remove_all(folder);
+    return run;
+}
+
+// The run ended by itself, with status 0.
+void ExpectCleanEnd(const RunResult& run) {
+    ASSERT_TRUE(run.ended);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+}
+
 // The pictures written into a frames folder so far, oldest first, without the newest, which
 // may still be being written.
 std::vector<std::string> CompletePictures(const std::string& frames) {
@@ -589,13 +608,8 @@ TEST(GameMain, FramesOfTheHubArePicturesOfTheBackBufferWithItsText) {
         }
         return withText > 0;
     };
-    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub, std::chrono::milliseconds(0), true,
-                                    {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"}, look);
-    look();
-    std::filesystem::remove_all(folder);
-    ASSERT_TRUE(run.ended);
-    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
-    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    const RunResult run = RunHubFrames(HOLLINFALL_PATH, folder, frames, look);
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(run));
     ASSERT_NE(run.output.find(hub), std::string::npos) << run.output;
     EXPECT_GT(full, 0u) << seen;
     EXPECT_GT(withText, 0u) << seen;
@@ -635,7 +649,6 @@ TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
     const std::string folder = ScratchFolder();
     ASSERT_FALSE(folder.empty());
     const std::string frames = folder + "/frames";
-    const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
     struct Point {
         int x, y;
     };
@@ -685,13 +698,8 @@ TEST(GameMain, TheDemoScreenIsDrawnOnTheFramesOfTheHub) {
         }
         return drawn >= 3;
     };
-    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub, std::chrono::milliseconds(0), true,
-                                    {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"}, look);
-    look();
-    std::filesystem::remove_all(folder);
-    ASSERT_TRUE(run.ended);
-    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
-    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    const RunResult run = RunHubFrames(HOLLINFALL_PATH, folder, frames, look);
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(run));
     EXPECT_GE(drawn, 3u) << seen;
     EXPECT_TRUE(lastDrawn) << seen;
 }
@@ -703,7 +711,6 @@ TEST(GameMain, NothingOfTheGuiCoversTheHubsDebugLine) {
     const std::string folder = ScratchFolder();
     ASSERT_FALSE(folder.empty());
     const std::string frames = folder + "/frames";
-    const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
     struct Point {
         int x, y;
     };
@@ -734,13 +741,8 @@ TEST(GameMain, NothingOfTheGuiCoversTheHubsDebugLine) {
         }
         return world >= 6;
     };
-    const RunResult run = RunLogged(HOLLINFALL_PATH, folder, hub, std::chrono::milliseconds(0), true,
-                                    {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"}, look);
-    look();
-    std::filesystem::remove_all(folder);
-    ASSERT_TRUE(run.ended);
-    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
-    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    const RunResult run = RunHubFrames(HOLLINFALL_PATH, folder, frames, look);
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(run));
     EXPECT_GE(world, 6u) << seen;
     EXPECT_EQ(covered, 0u) << seen;
 }
@@ -784,7 +786,6 @@ TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
             std::fclose(f);
         }
         const std::string frames = folder + "/frames";
-        const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
         double head = 0, tail = 0;
         std::string seen;
         std::map<std::string, std::pair<double, double>> read;
@@ -802,13 +803,8 @@ TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
             tail = read.rbegin()->second.second;
             return read.size() >= 6 && head > 0.5;
         };
-        const RunResult run = RunLogged(program, folder, hub, std::chrono::milliseconds(0), true,
-                                        {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"}, look);
-        look();
-        fs::remove_all(folder);
-        ASSERT_TRUE(run.ended);
-        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
-        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        const RunResult run = RunHubFrames(program, folder, frames, look);
+        ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(run));
         EXPECT_NE(run.output.find(c.french ? "<0xe001500000>" : "<0xe001000000>"), std::string::npos) << run.output;
         EXPECT_GT(head, 0.5) << seen;
         if (c.french)
