@@ -2,15 +2,19 @@
 // shows where the window system can see it and Alt+Enter takes it to full screen and back; a
 // close request from the window system, as a
 // window manager sends it, ends the program in order with exit code 0, quietly; and so does
-// the window system going away, with one line saying so.
+// the window system going away, with one line saying so. Holding W in the field walks the
+// heroine up to the wall ahead of her, where she stays.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +40,8 @@ protected:
         folder = folderPattern;
         start();
     }
+    // What the program is started with besides its path.
+    virtual std::vector<std::string> arguments() const { return {}; }
     void TearDown() override {
         if (pid > 0) {
             kill(pid, SIGKILL);
@@ -67,8 +73,11 @@ protected:
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(HOLLINFALL_PATH), nullptr};
-        const int spawned = posix_spawn(&pid, HOLLINFALL_PATH, &actions, nullptr, argv, envp.data());
+        std::vector<std::string> args = arguments();
+        std::vector<char*> argv = {const_cast<char*>(HOLLINFALL_PATH)};
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawn(&pid, HOLLINFALL_PATH, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(outFd);
         ASSERT_EQ(spawned, 0);
@@ -192,6 +201,145 @@ TEST_F(ProgramOnXvfb, TheWindowSystemGoingAwayEndsItInOrder) {
     const std::string fallback = "[Gpu] the window is shown through a copy of each frame: the window's surface has gone\n";
     if (text.rfind(fallback, 0) == 0) text.erase(0, fallback.size());
     EXPECT_EQ(text, "[window] the display went away: its windows close\n") << output();
+}
+
+// The program started with its presented frames written as pictures, every fifth one.
+class ProgramWalkingOnXvfb : public ProgramOnXvfb {
+protected:
+    std::vector<std::string> arguments() const override {
+        return {"--gpu", "vulkan", "--frames", folder + "/frames", "--every", "5"};
+    }
+
+    // What a frame shows, as shares of its pixels: the sky (bluish), the ground (green), what
+    // stands on it (the grey and brown of the wall, the crates and the heroine) and black (no
+    // world drawn yet).
+    struct Look {
+        long number = -1;
+        std::filesystem::file_time_type written;
+        double sky = 0, ground = 0, standing = 0, black = 0;
+        bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
+        std::string said() const {
+            char line[128];
+            std::snprintf(line, sizeof line, "frame %ld: sky %.3f ground %.3f standing %.3f black %.3f\n", number,
+                          sky, ground, standing, black);
+            return line;
+        }
+    };
+
+    // False when the picture cannot be read as a PNG file.
+    static bool lookAt(const std::string& path, Look* look) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), false;
+        const std::size_t count = std::size_t(image.width) * image.height;
+        if (count == 0) return false;
+        std::size_t sky = 0, ground = 0, standing = 0, black = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int r = pixels[3 * i], g = pixels[3 * i + 1], b = pixels[3 * i + 2];
+            const int low = std::min({r, g, b}), high = std::max({r, g, b});
+            if (r + g + b < 30)
+                ++black;
+            else if (b - r >= 12 && b >= g)
+                ++sky;
+            else if (g - r >= 12 && g - b >= 12)
+                ++ground;
+            else if (high - low <= 24 && r > 60 && r < 200)
+                ++standing;
+        }
+        look->sky = double(sky) / double(count);
+        look->ground = double(ground) / double(count);
+        look->standing = double(standing) / double(count);
+        look->black = double(black) / double(count);
+        return true;
+    }
+
+    // Reads the pictures written since the last call, in order, into looks; the newest is left
+    // for later, as it may still be being written.
+    void readNewFrames() {
+        std::vector<std::filesystem::path> pictures;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder + "/frames", error))
+            if (entry.path().extension() == ".png") pictures.push_back(entry.path());
+        std::sort(pictures.begin(), pictures.end());
+        if (!pictures.empty()) pictures.pop_back();
+        for (const std::filesystem::path& picture : pictures) {
+            Look look;
+            if (std::sscanf(picture.filename().c_str(), "frame-%ld.png", &look.number) != 1) continue;
+            if (!looks.empty() && look.number <= looks.back().number) continue;
+            look.written = std::filesystem::last_write_time(picture, error);
+            if (error || !lookAt(picture.string(), &look)) continue;
+            looks.push_back(look);
+            seen += look.said();
+        }
+    }
+
+    // Polls the frames until done() holds (true) or the bound passes (false).
+    template <typename Done>
+    bool pollFrames(std::chrono::seconds bound, Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < deadline) {
+            readNewFrames();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        readNewFrames();
+        return done();
+    }
+
+    // Whether the pictures read end in a still stretch after picture number after: three of the
+    // world at least, over at least span of writing, alike in what stands on the ground.
+    bool endsStill(long after, std::chrono::milliseconds span) const {
+        if (looks.empty() || looks.back().number <= after || !looks.back().world()) return false;
+        const Look& last = looks.back();
+        std::size_t first = looks.size() - 1;
+        while (first > 0 && looks[first - 1].number > after && looks[first - 1].world() &&
+               std::abs(looks[first - 1].standing - last.standing) <= 0.003)
+            --first;
+        return looks.size() - first >= 3 && last.written - looks[first].written >= span;
+    }
+
+    std::vector<Look> looks;
+    std::string seen;  // every look, for the failure messages
+};
+
+// The debug hub enters the field at once; with the world drawn and the camera come to rest
+// behind the heroine at her start, the wall lies 18 m ahead, small under the horizon. Holding
+// W walks her to it, the camera following: what stands on the ground grows to cover much of
+// the picture, and it stays the same over the last seconds of the hold, as she stands at the
+// wall instead of walking through it.
+TEST_F(ProgramWalkingOnXvfb, HoldingWWalksTheHeroineUpToTheWallWhereSheStops) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+
+    // At rest once the camera has come behind her: still for a second.
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const Look before = looks.back();
+    EXPECT_LT(before.standing, 0.12) << seen;
+
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+
+    // Stopped past where she started: still since the key for two seconds at least (a walker
+    // covers metres in that time), showing clearly more standing on the ground than at her
+    // start.
+    auto stopped = [&] {
+        return looks.back().standing >= before.standing + 0.1 && endsStill(before.number, std::chrono::seconds(2));
+    };
+    const bool stoppedAtTheWall = pollFrames(std::chrono::seconds(60), stopped);
+    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
+    ASSERT_TRUE(stoppedAtTheWall) << "she did not walk up to the wall and stay there (before: " << before.said()
+                                  << "):\n"
+                                  << seen << output();
+    const Look& last = looks.back();
+    EXPECT_GT(last.standing, 0.22) << seen;
+    EXPECT_GT(last.standing, 3 * before.standing) << seen;
 }
 
 }  // namespace
