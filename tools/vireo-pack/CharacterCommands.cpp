@@ -41,6 +41,7 @@
 
 #include "MapCommands.h"
 #include "ScheduleCommand.h"
+#include "SoundBankCommand.h"
 #include "PackWriter.h"
 
 namespace vireo::pack {
@@ -192,6 +193,11 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
         type == Res::MakeTypeCode("vins"))
         return checkEffectResourceBinary(type, data, size);
     if (type == Res::MakeTypeCode("lyb")) return checkLayout(data, size);
+    // A bank packed with a map block, the sound its layout's placed sounds play.
+    if (type == Res::MakeTypeCode("hxqf")) {
+        const char* why = checkSoundBank(data, size);
+        return why ? std::string("the bank check refuses it: ") + why : std::string();
+    }
     if (type == Res::MakeTypeCode("mcb")) return checkSchedule(data, size, true);
     if (type == Res::MakeTypeCode("jeb")) return checkJointExpressionFile(data, size);
     if (type == Res::MakeTypeCode("mtb")) {

@@ -571,6 +571,7 @@ std::string resourceKind(std::uint32_t type) {
     if (type == Res::MakeTypeCode("iklb")) return "ik-limits";
     if (type == Res::MakeTypeCode("acdb")) return "overlap-data";
     if (type == Res::MakeTypeCode("lyb")) return "layout";
+    if (type == Res::MakeTypeCode("hxqf")) return "sound-bank";
     if (type == Res::MakeTypeCode("mtb")) return "motion";
     if (type == Res::MakeTypeCode("mcb")) return "motion-schedule";
     if (type == Res::MakeTypeCode("jeb")) return "joint-expression";

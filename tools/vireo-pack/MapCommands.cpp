@@ -21,6 +21,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/PositionMarkerBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/ScreenEnvBaseObject.h>
+#include <Kiva/Engine/Sd/Layout/PointSound.h>
 #include <app/common/scene/layout/CollisionBoxInstanceObject.h>
 #include <app/common/scene/layout/LayoutInfoConvert.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
@@ -392,6 +393,8 @@ int layoutCommand(const char* textPath, const char* outPath) {
     std::set<std::string> withParams;
     std::map<std::string, std::uint32_t> screenEnvRecords;  // by instance id: the base record
     std::set<std::string> withColourSettings;
+    std::map<std::string, std::uint32_t> soundRecords;  // by instance id: the base record
+    std::set<std::string> withSoundInfo;
     std::map<std::string, Bytes> npcInfos;  // by marker id, given before the marker
     std::map<std::string, Bytes> areaInfos;  // by trigger id, given before the trigger
     // An attribute's columns by its id, given before it: {name, bits, a value per row}.
@@ -538,6 +541,48 @@ int layoutCommand(const char* textPath, const char* outPath) {
                                   .bytes;
             continue;
         }
+        if (w[0] == "soundinfo") {
+            // soundinfo <sound id> <resource> <number> <full range> <silent range>: what the
+            // sound above plays, a point sound of the sound layout over sound <number> of the
+            // bank resource <resource>, at full volume up to <full range> from its point and
+            // silent from <silent range> on; it plays once its bank is bound and it is shown.
+            if (w.size() != 6)
+                return refuseText(textPath, &line, "a soundinfo takes a sound id, a resource name, a sound number and two ranges");
+            const auto found = soundRecords.find(w[1]);
+            if (found == soundRecords.end()) return refuseText(textPath, &line, "no sound " + w[1] + " before its soundinfo line");
+            if (!withSoundInfo.insert(w[1]).second) return refuseText(textPath, &line, "a second soundinfo for " + w[1]);
+            // The resource is looked up by its name's last 15 characters: a longer one would
+            // find another bank.
+            if (w[2].empty() || w[2].size() > 15) return refuseText(textPath, &line, "the resource name " + w[2] + " is longer than 15");
+            long long number = 0;
+            if (!parseWholeWord(w[3], 0, 0xFFFE, &number, 0)) return refuseText(textPath, &line, "\"" + w[3] + "\" is no sound number 0..65534");
+            float range[2];
+            std::string error;
+            if (!parseFloats(line, 4, range, 2, &error)) return refuseText(textPath, &line, error);
+            if (!(range[0] > 0) || !(range[1] > range[0]))
+                return refuseText(textPath, &line, "the ranges must be above 0, the silent one beyond the full one");
+            const std::uint32_t record = found->second;
+            const std::uint32_t name = writer.Alloc(16);
+            for (std::size_t k = 0; k < w[2].size(); ++k) writer.U8(name + std::uint32_t(k), std::uint8_t(w[2][k]));
+            writer.Pointer(record, 48, 28, name);
+            // The point sound's record (the sound layout's own form, in the machine's byte
+            // order): an empty one's defaults, its point the instance's origin, heard 10 m above
+            // and below it; the bank id is the bound resource's, filled when the sound is made.
+            namespace SdL = ::Varn::Kiva::Engine::Sd::Layout;
+            SdL::PointSoundRecord sound;
+            SdL::PointSound::FillDefaults(sound);
+            sound.header.localId = std::uint16_t(number);
+            sound.maxRange = range[0];
+            sound.minRange = range[1];
+            sound.height[0] = sound.height[1] = 10.0f;
+            const std::uint32_t point = writer.Alloc(SdL::PointSound::kRecordSize);
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(&sound);
+            for (std::uint32_t k = 0; k < SdL::PointSound::kRecordSize; ++k) writer.U8(point + k, bytes[k]);
+            writer.Pointer(record, 48, 36, point);
+            writer.U8(record + 40, 3);  // the sound kind: a point sound
+            writer.U8(record + 41, 1);  // played once bound and shown
+            continue;
+        }
         if (w[0] == "screenenvcs") {
             // screenenvcs <screenenv id> <sub-version> <flags> <value 0> ...: the screen
             // environment's colour-settings block (flag bits 0 to 4, at most 55 values).
@@ -669,6 +714,7 @@ int layoutCommand(const char* textPath, const char* outPath) {
             collisionRecords[w[1]] = record;
         }
         if (w[0] == "screenenv") screenEnvRecords[w[1]] = record;
+        if (w[0] == "sound") soundRecords[w[1]] = record;
         if (w[0] == "marker") {
             markerRecords[w[1]] = record;
             markerRecordSizes[w[1]] = kind->recordSize;

@@ -27,7 +27,14 @@
 //   param <id> <kind> [<offset>=<value> ...]      the game parameter record of a trigger box
 //                                                 (kinds 0-28), a marker (0-15) or a collision
 //                                                 box (0-3; 3 map collision), big-endian
-//   sound <id> <x> <y> <z>                        a point sound
+//   sound <id> <x> <y> <z>                        a placed sound effect, naming no sound
+//   soundinfo <id> <resource> <number> <full> <silent>
+//                                                 what the sound above plays, a point sound:
+//                                                 sound <number> (0-65534) of the "hxqf" bank
+//                                                 <resource> (at most 15 characters), at full
+//                                                 volume up to <full> metres (> 0), silent
+//                                                 from <silent> (beyond <full>) on, made when
+//                                                 its bank is bound while it is shown
 //   light <id> <x> <y> <z> <r> <g> <b> <intensity> <radius>
 //                                                 a point light (colour 0 to 1, radius > 0)
 //   marker <id> <x> <y> <z> <ry>                  a position marker turned ry degrees

@@ -25,6 +25,7 @@ cat > "$WORK/layout.txt" <<'TEXT'
 trigger door 0 1 -5 2 2 1
 param door 10 84=7
 sound birds 1 3 1
+soundinfo birds birds_bank 2 3 9
 light lamp 0 4 0 1 1 0.5 3 10
 marker spawn 0 0 2 90
 param spawn 0
@@ -87,6 +88,14 @@ cases=(
   "layout|text for a number|sound s 0 up 0|line 1"
   "layout|an id too long|sound $long64 0 0 0|line 1"
   "layout|an id given twice|sound s 0 0 0\nmarker s 0 0 0 0|line 2"
+  "layout|a soundinfo before its sound|soundinfo s b 0 1 2\nsound s 0 0 0|line 1: no sound s before its soundinfo line"
+  "layout|a soundinfo of a marker|marker s 0 0 0 0\nsoundinfo s b 0 1 2|line 2: no sound s"
+  "layout|a second soundinfo|sound s 0 0 0\nsoundinfo s b 0 1 2\nsoundinfo s b 0 1 2|line 3: a second soundinfo"
+  "layout|a soundinfo missing a range|sound s 0 0 0\nsoundinfo s b 0 1|line 2"
+  "layout|a resource name too long|sound s 0 0 0\nsoundinfo s bbbbbbbbbbbbbbbb 0 1 2|line 2: the resource name"
+  "layout|a sound number out of range|sound s 0 0 0\nsoundinfo s b 65535 1 2|line 2"
+  "layout|a full range of 0|sound s 0 0 0\nsoundinfo s b 0 0 2|line 2: the ranges"
+  "layout|a silent range inside the full one|sound s 0 0 0\nsoundinfo s b 0 4 4|line 2: the ranges"
   "layout|an unknown item|camera c 0 0 0|line 1"
   "layout|a screen environment of size 0|screenenv e 0 0 0 1 0 1 0|line 1"
   "layout|a settings word that is no whole number|screenenv e 0 0 0 1 1 1 0.5|line 1"

@@ -40,6 +40,28 @@ rm -rf "$WORK/data"
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "loop check: $(cat "$WORK/out.txt")"
 grep -qx 'sound/t.qzb sound-bank ok' "$WORK/out.txt" || fail "loop check line: $(cat "$WORK/out.txt")"
 
+# The looping bank packed with a map block (an "hxqf" entry of the block's resource package,
+# the bank a placed sound of its layout plays): the check reads it as a bank and refuses one
+# cut short.
+head -c 100 "$WORK/loop.qzb" > "$WORK/cut.qzb"
+for bank in loop cut; do
+  printf 'root trb\nb/hum hxqf 0 1 %s\n' "$WORK/$bank.qzb" > "$WORK/package.txt"
+  "$PACK" resources "$WORK/package.txt" "$WORK/t.trb" || fail "$bank resources"
+  printf '2:0000009_0000009:1 %s plain map/t.trb\n' "$WORK/t.trb" > "$WORK/manifest.txt"
+  rm -rf "$WORK/data"
+  "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "$bank package build"
+  set +e
+  "$PACK" check "$WORK/data" > "$WORK/out.txt"; status=$?
+  set -e
+  if [ "$bank" = loop ]; then
+    [ $status -eq 0 ] || fail "packed bank check: $(cat "$WORK/out.txt")"
+    grep -qx 'map/t.trb:b/hum sound-bank ok' "$WORK/out.txt" || fail "packed bank line: $(cat "$WORK/out.txt")"
+  else
+    [ $status -ne 0 ] || fail "a cut packed bank passes the check"
+    grep -q '^map/t.trb:b/hum sound-bank .*refuses' "$WORK/out.txt" || fail "cut packed bank line: $(cat "$WORK/out.txt")"
+  fi
+done
+
 # A stream of the Ogg tone: one sound, one track, one audio entry, bank 9.
 printf 'bank 9\naudio beep.ogg\n' > "$WORK/stream.txt"
 "$PACK" stream "$WORK/stream.txt" "$WORK" "$WORK/stream.qzb" || fail "stream"

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/AttributeBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/SEBaseObject.h>
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
@@ -159,6 +160,25 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     EXPECT_NEAR(0.5f, unit.x, 1e-5f);
     EXPECT_NEAR(0.5f, unit.y, 1e-5f);
     EXPECT_NEAR(0.5f, unit.z, 1e-5f);
+}
+
+// The point sound at the crates names what it plays: the bank resource packed with the block,
+// as a point sound of the sound layout, made once the bank is bound while it is shown.
+TEST_F(SceneDemoLayoutTest, ThePlacedSoundNamesItsBankAndPlaysAsAPointSoundOnceBound) {
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    Layout::VireoLayoutInstanceObject* found = sheet_->findInstanceInCell(7, 0, "crates_hum");
+    ASSERT_NE(nullptr, found);
+    ASSERT_NE(nullptr, found->getLayoutInstance());
+    auto* sound = dynamic_cast<Lay::Layout::SEBaseObject*>(found->getLayoutInstance()->GetBaseObject());
+    ASSERT_NE(nullptr, sound);
+    ASSERT_EQ(1, sound->GetResourceCount());
+    EXPECT_EQ(SG::Resource::MakeTypeCode("hxqf"), sound->GetResourceTypeCode(0));
+    ASSERT_NE(nullptr, sound->GetSoundResourceName());
+    EXPECT_EQ(std::string("crates_hum"), std::string(sound->GetSoundResourceName()->chars,
+                                                     strnlen(sound->GetSoundResourceName()->chars, 16)));
+    EXPECT_EQ(sound->GetSoundResourceName(), sound->GetResourceName(0));
+    EXPECT_EQ(3, sound->GetPlayMode()) << "a point sound";
+    EXPECT_EQ(1, sound->GetRecordByte(41) & 1) << "played at binding";
 }
 
 TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClassOfTheirKind) {
