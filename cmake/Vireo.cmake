@@ -46,7 +46,10 @@ if(NOT SANITIZE STREQUAL "")
   list(JOIN VIREO_SANITIZERS "," joined)
   add_compile_options(-fsanitize=${joined} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${joined})
-  if("undefined" IN_LIST VIREO_SANITIZERS)
+  # Tests stop at the first undefined behaviour; a run of the program may go on past each one
+  # (with UBSAN_OPTIONS=halt_on_error=0) so that one run shows every report.
+  option(VIREO_SANITIZE_RECOVER "Undefined-behaviour reports do not stop the program" OFF)
+  if("undefined" IN_LIST VIREO_SANITIZERS AND NOT VIREO_SANITIZE_RECOVER)
     add_compile_options(-fno-sanitize-recover=undefined)
   endif()
 endif()
