@@ -4,8 +4,8 @@
 #include "GameZoneServices.h"
 
 #include <app/common/db/DatabaseBattleScene.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>

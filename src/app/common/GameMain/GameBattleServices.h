@@ -2,7 +2,7 @@
 // the asynchronous loaders, the battle scene sheet, the zone's state machine and the trophy
 // queue. Everything else keeps the battle's own absent answers until its subsystem exists.
 #pragma once
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/main/BattleServices.h>
 
 namespace vireo {
 

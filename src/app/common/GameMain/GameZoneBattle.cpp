@@ -3,7 +3,7 @@
 
 #include "GameBattleServices.h"
 
-#include <app/common/battle/BattleFacade.h>
+#include <app/common/battle/main/BattleFacade.h>
 
 #include <atomic>
 

@@ -64,7 +64,7 @@
 #include <app/common/scene/SceneIndexPathSearch.h>
 #include "GameScene.h"
 #include "GameBattleServices.h"
-#include <app/common/battle/BattleInterface.h>
+#include <app/common/battle/main/BattleInterface.h>
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/SceneDataLoader.h>

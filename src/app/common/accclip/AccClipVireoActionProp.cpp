@@ -1,6 +1,6 @@
 #include <app/common/accclip/AccClipVireoActionProp.h>
 
-#include <app/common/battle/BattleCharaProperty.h>
+#include <app/common/battle/chara/BattleCharaProperty.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/effect/KaxControl/Controls/CameraShake/CameraShake.h>
 #include <app/common/scene/SceneApi.h>

@@ -1,6 +1,6 @@
 #include <app/common/accclip/AccClipVireoBattle.h>
 
-#include <app/common/battle/BattleActionClips.h>
+#include <app/common/battle/ai/BattleActionClips.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/scene/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,7 +1,7 @@
 #include <app/common/accclip/AccClipVireoBtDamageSource.h>
 
-#include <app/common/battle/BattleCharaHandle.h>
-#include <app/common/battle/BattleDamageSourceClipCalls.h>
+#include <app/common/battle/chara/BattleCharaHandle.h>
+#include <app/common/battle/damage/BattleDamageSourceClipCalls.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/field/FieldApiFrame.h>

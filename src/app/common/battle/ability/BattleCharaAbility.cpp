@@ -1,10 +1,10 @@
 // Ability requests, targets and execution: pushing an ability into the queue, reserving it,
 // carrying it out (cost, stance, stamps, name window) and the end of the action.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleMainLocal.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/main/BattleMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/scene/SceneApi.h>

@@ -1,9 +1,9 @@
 // Ability names of a character: its own version of a generic name, the replacements by
 // situation, the action ids of one execution, the weighted choice of an enemy, the sound cue,
 // and the small usability and cost tests.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/scene/SceneApi.h>

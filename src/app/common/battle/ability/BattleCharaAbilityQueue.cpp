@@ -1,9 +1,9 @@
-#include <app/common/battle/BattleCharaAbilityQueue.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMainLocal.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/ability/BattleCharaAbilityQueue.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <util/lib_sys/DebugLog.h>

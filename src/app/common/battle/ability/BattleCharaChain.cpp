@@ -1,9 +1,9 @@
 // The rules that replace or refuse an ability as it starts: the conditional replacements of
 // "r_bt_ab_rep", the chain finisher, the shortcut window of a chain, outranking and the
 // interruption by seals and statuses.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaStatusEffect.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/hit/BattleCharaStatusEffect.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>

@@ -1,10 +1,10 @@
 // The states that start and run an ability once the character stands ready: its start, its
 // motion, the jump version, the end with the chain or the step back, and the jump's end.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaMain.h>
-#include <app/common/battle/BattleCharaMainLocal.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleTime.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaMain.h>
+#include <app/common/battle/chara/BattleCharaMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleTime.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/scene/SceneApi.h>

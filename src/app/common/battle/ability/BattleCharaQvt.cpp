@@ -1,8 +1,8 @@
 // The Qvt gauge: the single gauge of every character and the leader's three style gauges, their
 // recovery, the drain of continuous abilities and the spending thresholds of the style gauges.
 // Runs every battle frame for every joined character: no lock, no allocation.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMainLocal.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMainLocal.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleConstants.h>

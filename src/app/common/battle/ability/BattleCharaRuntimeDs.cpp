@@ -1,8 +1,8 @@
 // Damage sources a character makes while its action plays: requests of the executing ability
 // and the two clip forms, with names completed from the executing ability ("?" templates).
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleScriptBridge.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/script/BattleScriptBridge.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>

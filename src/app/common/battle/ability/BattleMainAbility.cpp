@@ -1,11 +1,11 @@
 // The heroine's command abilities, the GP-priced special abilities with slow time, and the
 // change between her three styles with the weapons each style attaches to her model.
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleMainLocal.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,4 +1,4 @@
-#include <app/common/battle/BattleActionClips.h>
+#include <app/common/battle/ai/BattleActionClips.h>
 
 #include <util/lib_sys/DebugLog.h>
 

@@ -3,7 +3,7 @@
 // its aggressive-action table and chain; the owner counts its live actions. The shapes and
 // their hits come with the enemy AI; until then an action is started and stopped only.
 #pragma once
-#include <app/common/battle/BattleObject.h>
+#include <app/common/battle/main/BattleObject.h>
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include <app/common/battle/BattleAi.h>
+#include <app/common/battle/ai/BattleAi.h>
 
 namespace vireo::battle {
 

@@ -1,4 +1,4 @@
-#include <app/common/battle/BattleAiSignals.h>
+#include <app/common/battle/ai/BattleAiSignals.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {

@@ -1,4 +1,4 @@
-#include <app/common/battle/BattleEnemyAi.h>
+#include <app/common/battle/ai/BattleEnemyAi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

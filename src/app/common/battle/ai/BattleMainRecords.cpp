@@ -1,9 +1,9 @@
 // Records the battle main object makes for others: the aggressive actions of attacking
 // characters, in their table of four and their chain.
-#include <app/common/battle/BattleAggressiveAction.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/ai/BattleAggressiveAction.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <util/lib_gf/GfIdNodeList.h>
 #include <util/lib_gf/GfMemBlockClassWithMutex.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,7 +1,7 @@
 // The battle cameras' controls as the scene runs them: messages arrive through scene command 24
 // under the scene's control lock, updates in the camera group with no scene lock held.
-#include <app/common/battle/BattleCameraArtsControl.h>
-#include <app/common/battle/BattleCameras.h>
+#include <app/common/battle/camera/BattleCameraArtsControl.h>
+#include <app/common/battle/camera/BattleCameras.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjects.h>
 

@@ -4,7 +4,7 @@
 // cinematic battle mode controls keep what they were told (their camera paths come with the
 // cinemas they serve).
 #pragma once
-#include <app/common/battle/BattleObject.h>
+#include <app/common/battle/main/BattleObject.h>
 #include <app/common/scene/SceneObjectControl.h>
 #include <app/common/scene/SceneObjects.h>
 

@@ -1,5 +1,5 @@
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/battle/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {

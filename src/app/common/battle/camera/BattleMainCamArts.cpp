@@ -2,10 +2,10 @@
 // priority (the smaller, the stronger) and sub-priority; their cancel and reset. The arts
 // control is steered with scene messages to its control object: 0 starts a sequence (name and
 // value), 1 the owner, 2 the target. The caller holds `lock`.
-#include <app/common/battle/BattleCameraArtsControl.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/camera/BattleCameraArtsControl.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <app/common/db/DatabaseBattleAbility.h>

@@ -2,12 +2,12 @@
 // (what they look at, whom the arts follow), and the camera side of damage sources. Messages go
 // to the slot's control object as scene command 24; an empty slot's go to -1 and the scene
 // drops them. The caller holds `lock`.
-#include <app/common/battle/BattleCameraArtsControl.h>
-#include <app/common/battle/BattleCameras.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/camera/BattleCameraArtsControl.h>
+#include <app/common/battle/camera/BattleCameras.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 

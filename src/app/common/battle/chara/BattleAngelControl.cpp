@@ -1,7 +1,7 @@
-#include <app/common/battle/BattleAngelControl.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleObject.h>
+#include <app/common/battle/chara/BattleAngelControl.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleObject.h>
 #include <app/common/animation/MotionPlayParam.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/scene/SceneApi.h>

@@ -5,7 +5,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/battle/BattleCharaHandle.h>
+#include <app/common/battle/chara/BattleCharaHandle.h>
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-#include <app/common/battle/BattleAugurRegistry.h>
-#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/chara/BattleAugurRegistry.h>
+#include <app/common/battle/chara/BattleChara.h>
 #include <app/common/db/DatabaseBattleCharaSpec.h>
 #include <app/common/db/DatabaseMenuApi.h>
 #include <plat/os/Process.h>

@@ -1,8 +1,8 @@
-#include <app/common/battle/BattleCharaAugurInfo.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleCharaAugurInfo.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,9 +1,9 @@
 // The battle side of a character's action clips: each event type sets or clears a flag the
 // frame update reads, or asks the battle for a reinforcement, a part's revival, a timed event
 // or a model scale.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleTime.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/main/BattleTime.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {

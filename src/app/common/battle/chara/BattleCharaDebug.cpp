@@ -1,11 +1,11 @@
 // The debug status block drawn beside a battle character: its lines and colour (drawing it has
 // no effect on the battle), and the numbered debug test commands applied to a character.
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaMain.h>
-#include <app/common/battle/BattleHitResult.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaMain.h>
+#include <app/common/battle/hit/BattleHitResult.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/debug/DebugDraw.h>
 #include <util/lib_sys/DebugLog.h>
 

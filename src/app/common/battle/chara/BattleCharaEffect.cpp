@@ -1,10 +1,10 @@
-#include <app/common/battle/BattleCharaEffect.h>
+#include <app/common/battle/chara/BattleCharaEffect.h>
 
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleHitResult.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleTime.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/hit/BattleHitResult.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleTime.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>

@@ -1,12 +1,12 @@
 // The gauge values a character starts a battle with, the reset of its scene object into battle
 // presentation and what the battle gives back when the character goes.
-#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/chara/BattleChara.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleTime.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleTime.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>

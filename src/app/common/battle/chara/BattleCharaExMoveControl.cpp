@@ -1,4 +1,4 @@
-#include <app/common/battle/BattleCharaExMoveControl.h>
+#include <app/common/battle/chara/BattleCharaExMoveControl.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>

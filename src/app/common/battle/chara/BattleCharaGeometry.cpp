@@ -2,9 +2,9 @@
 // approach point of an ability, the reach tests that decide whether an action can start, and
 // distances corrected by extents. Hit volumes are the scene's: until it gives them, an aim
 // point is the character's position and an extent its radius.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <util/lib_gf/Geometry.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,5 +1,5 @@
-#include <app/common/battle/BattleCharaHandle.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleCharaHandle.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <plat/os/Process.h>

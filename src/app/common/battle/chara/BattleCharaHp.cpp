@@ -1,6 +1,6 @@
 // A battle character's hit points: the setters, the overkill hold, regeneration and poison.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaStatusEffect.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

@@ -1,5 +1,5 @@
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaIterator.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaIterator.h>
 
 namespace vireo::battle {
 

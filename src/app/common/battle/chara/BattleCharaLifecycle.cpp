@@ -1,5 +1,5 @@
 // A battle character's joins and leaves, battle start and release.
-#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/chara/BattleChara.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {

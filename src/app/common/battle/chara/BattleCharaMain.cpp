@@ -4,10 +4,10 @@
 // This file holds the dispatcher, the standby, back-step and reaction states and everything
 // from death to the end of the battle.
 #include <app/common/animation/MotionPlayParam.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaMain.h>
-#include <app/common/battle/BattleCharaMainLocal.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaMain.h>
+#include <app/common/battle/chara/BattleCharaMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/scene/SceneApi.h>

@@ -1,10 +1,10 @@
 // The states that lead a character from standby to the start of an ability: the choice, the
 // turn and the move to the action position (and the step back to it).
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaMain.h>
-#include <app/common/battle/BattleCharaMainLocal.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleTime.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaMain.h>
+#include <app/common/battle/chara/BattleCharaMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleTime.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>

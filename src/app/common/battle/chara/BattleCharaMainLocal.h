@@ -1,9 +1,9 @@
 // What the three files of a battle character's action update share: the state names, the
 // source and role its debug reports carry, and the battle-wide flag test.
 #pragma once
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaMain.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaMain.h>
+#include <app/common/battle/main/BattleMain.h>
 
 #include <cstdint>
 

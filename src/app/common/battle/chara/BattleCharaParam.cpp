@@ -1,9 +1,9 @@
 // The parameter block's layers, effective value, spec values, element classes and debug
 // views. The endurance records are in BattleCharaParamEndurance.cpp, the status effects in
 // BattleCharaStatusEffect.cpp.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaParam.h>
-#include <app/common/battle/BattleCharaStatusEffect.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaParam.h>
+#include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/debug/DebugDraw.h>
 #include <plat/os/Process.h>

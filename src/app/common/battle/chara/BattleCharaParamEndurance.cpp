@@ -1,9 +1,9 @@
 // Status endurance (the accumulated value of rolls that did not land, kept in layer 3 of the
 // kind's resistance parameter by one record per kind) and the resistance build-up (layer 6)
 // that every landing adds and that decays while the kind is not active.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaParam.h>
-#include <app/common/battle/BattleCharaStatusEffect.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaParam.h>
+#include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

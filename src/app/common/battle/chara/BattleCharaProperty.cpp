@@ -1,4 +1,4 @@
-#include <app/common/battle/BattleCharaProperty.h>
+#include <app/common/battle/chara/BattleCharaProperty.h>
 
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,11 +1,11 @@
 // What the rest of the battle asks a character about itself, and the small commands it gives.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleCharaEffect.h>
-#include <app/common/battle/BattleCharaStatusEffect.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/chara/BattleCharaEffect.h>
+#include <app/common/battle/hit/BattleCharaStatusEffect.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/AugurInfo.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>

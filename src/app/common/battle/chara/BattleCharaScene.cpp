@@ -1,10 +1,10 @@
 // A character's work on its scene object: the two launches that throw it into the air, the
 // model scale tween, the reaction mode, angles toward a target and the learned-table lookups.
 // Scene work is posted as numbered commands; the battle never waits for them.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleSortedTable.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleSortedTable.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_gf/Geometry.h>

@@ -1,9 +1,9 @@
 // Large enemies: the part kind, the section registry of a main body and its parts, the
 // additional parts (skins and breakable parts) of one character, the action-property span
 // categories and the debug table of additional parts.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/debug/DebugDraw.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

@@ -1,10 +1,10 @@
 // How a battle character is filled for a battle: its registration as a battle member, the set-up
 // from its battle chara spec (parameters, hit points, model flags, spec script) that every
 // creation and spec change runs, and the learned ability tables.
-#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/chara/BattleChara.h>
 #include <app/common/db/AugurInfo.h>
-#include <app/common/battle/BattleSortedTable.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/main/BattleSortedTable.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>

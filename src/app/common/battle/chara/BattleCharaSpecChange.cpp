@@ -1,11 +1,11 @@
 // A character's spec change (another spec for the same battle character, with its model), the
 // leader's style change and its button and style switches, what a style change carries across
 // and the start statuses a style's auto abilities grant.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaParam.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleTime.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaParam.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleTime.h>
 #include <app/common/db/DatabaseChara.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>
 #include <app/common/db/DatabaseBattleConstants.h>

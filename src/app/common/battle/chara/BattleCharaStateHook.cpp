@@ -1,9 +1,9 @@
 // What a change of action state tidies up and prepares: the leave hook of the old state and
 // the enter hook of the new one, each ending with the spec script's notice.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleTime.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleTime.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/SceneApi.h>

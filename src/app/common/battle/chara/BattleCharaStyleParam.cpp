@@ -1,5 +1,5 @@
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaStyleParam.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaStyleParam.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabasePartyMember.h>

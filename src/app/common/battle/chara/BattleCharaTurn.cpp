@@ -1,8 +1,8 @@
 // Turning, the linked character and placement for abilities: the linked character the actor
 // looks and aims at, the turn at once and the continuous turn with its timer, the stop of a
 // character's move and the end of a knock-down.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>

@@ -2,8 +2,8 @@
 // event, the gauges, instant death and regeneration, the break, the AI or the pad's stick, the
 // action update, the model scale tween and the effect timers; the steps that come later are
 // called from here as they land.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_sys/DebugOptions.h>
 
 namespace vireo::battle {

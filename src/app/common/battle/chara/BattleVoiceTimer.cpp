@@ -1,7 +1,7 @@
-#include <app/common/battle/BattleVoiceTimer.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleVoiceTimer.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/debug/DebugDraw.h>
 #include <util/lib_sys/DebugOptions.h>
 

@@ -1,13 +1,13 @@
 // The damage source object: construction, its scene object and placement, the row readings
 // (with the upgrade chain), whom it may hit, its links and its release. The battle main object
 // holds `lock` around every call.
-#include <app/common/battle/BattleApi.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleDamageSourceSweep.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/script/BattleApi.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleDamageSourceSweep.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_gf/GfMemBlockClassWithMutex.h>
 #include <util/lib_sys/DebugLog.h>

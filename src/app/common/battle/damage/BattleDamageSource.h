@@ -5,7 +5,7 @@
 // `lock`; everything here runs with that lock held. The scene object and its placement go
 // through BattleServices, whose defaults are the scene API.
 #pragma once
-#include <app/common/battle/BattleObject.h>
+#include <app/common/battle/main/BattleObject.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 
 #include <Kiva/Engine/Common/FixedName.h>

@@ -1,4 +1,4 @@
-#include <app/common/battle/BattleDamageSourceClipCalls.h>
+#include <app/common/battle/damage/BattleDamageSourceClipCalls.h>
 
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,12 +1,12 @@
 // The damage source control: life, move, contacts, hit records, ground and end.
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/battle/BattleApi.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControl.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/script/BattleApi.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <util/lib_sys/DebugLog.h>
 

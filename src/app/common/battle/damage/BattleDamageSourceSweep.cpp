@@ -1,11 +1,11 @@
 // The sweeps of clip-made damage sources. The motion-track block is read word by word in
 // little-endian order; nothing overlays it. Points, casts and the debug ring live in fixed
 // storage: a sweep allocates nothing.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleDamageSourceSweep.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/damage/BattleDamageSourceSweep.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabasePartyLookup.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
 #include <app/common/debug/DebugDraw.h>

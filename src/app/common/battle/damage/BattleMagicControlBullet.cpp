@@ -1,8 +1,8 @@
 // The Bullet program: launch turn and spread, straight, falling or homing flight, the ray
 // ahead that stops a bullet on its target.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlBullet.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlBullet.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <Kiva/Engine/Common/Math/Quaternion.h>

@@ -2,7 +2,7 @@
 // within a limit and spread at random, then flies straight, falls under gravity or homes in;
 // unless told not to, a ray ahead stops it on the target's hittable parts.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

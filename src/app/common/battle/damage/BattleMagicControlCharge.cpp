@@ -1,7 +1,7 @@
 // The Charge program: the run along the facing, then at the target and on through it.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlCharge.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlCharge.h>
+#include <app/common/battle/main/BattleServices.h>
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // "Charge": the source first drives forward along its own facing for a while, then runs at
 // the target's aim point and on through it.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

@@ -1,6 +1,6 @@
 // The Direct program: the source on the target's aim point.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlDirect.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlDirect.h>
 
 namespace vireo::battle {
 

@@ -1,6 +1,6 @@
 // "Direct": the source sits on the target's aim point; it may freeze where it first hits.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

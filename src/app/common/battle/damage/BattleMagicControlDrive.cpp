@@ -1,8 +1,8 @@
 // The Drive program: launch set-up, the rise, the cruise with its homing modes, the speed
 // window and the three orientation modes.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlDrive.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlDrive.h>
+#include <app/common/battle/main/BattleServices.h>
 
 #include <util/lib_gf/ProgramRandom.h>
 

@@ -4,7 +4,7 @@
 // further T, optionally capped in speed. A speed window slows or quickens the motion for a
 // span of frames; the model keeps its rows, stays upright along its course or turns with it.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

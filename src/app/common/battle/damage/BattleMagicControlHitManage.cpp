@@ -1,7 +1,7 @@
 // The HitManage program: candidates, the schedule by management type, re-aiming and firing.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlHitManage.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlHitManage.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/GlobalNew.h>
 

@@ -4,7 +4,7 @@
 // time it fires a child damage source named after itself with a running suffix ("%s_%d").
 // Shots whose character can no longer be hit are re-aimed first.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

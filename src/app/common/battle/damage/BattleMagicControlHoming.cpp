@@ -1,7 +1,7 @@
 // The Homing program: the distance rule, the line, the wave, the ground lift and the shadow.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlHoming.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlHoming.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <util/lib_gf/ProgramRandom.h>
 

@@ -5,7 +5,7 @@
 // on straight for 26 units with its half-waves doubled. HomingSP1 (its own file) flies the
 // same path toward a point in the target's facing frame.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

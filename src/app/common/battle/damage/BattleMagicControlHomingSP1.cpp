@@ -1,7 +1,7 @@
 // The HomingSP1 program: the destination in the target's facing frame and the end on it.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlHomingSP1.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlHomingSP1.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // "HomingSP1": the homing flight with its wave toward a point placed in the target's own
 // facing frame; it ends its flight itself when it reaches that point.
 #pragma once
-#include <app/common/battle/BattleMagicControlHoming.h>
+#include <app/common/battle/damage/BattleMagicControlHoming.h>
 
 namespace vireo::battle {
 

@@ -1,8 +1,8 @@
 // The Laser program: the growing beam with its stop on the target, the sweep with its ground
 // impacts, and the segment element of both.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlLaser.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlLaser.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <util/lib_gf/ProgramRandom.h>
 

@@ -5,7 +5,7 @@
 // casts a ray of fixed length along it and drops impacts where the ray meets the ground at
 // an interval. Either way a scene segment element follows the beam.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

@@ -1,8 +1,8 @@
 // The McrsSP1 program: launch, speed limits, the growing turn, the guidance onto the joint
 // line, the end within a frame's travel, the orientation modes and the shadow.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlMcrsSP1.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlMcrsSP1.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <util/lib_gf/ProgramRandom.h>
 

@@ -4,7 +4,7 @@
 // from its owner's joint toward that point with a gain that rises and fades out. It ends its
 // flight itself when the point is within one frame's travel; a fading shadow follows it.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

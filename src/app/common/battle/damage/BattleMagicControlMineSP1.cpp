@@ -1,8 +1,8 @@
 // The MineSP1 program: the hold beside the owner, the launch, the growing pull toward the
 // destination, the coasting of motion mode 1 and the two ends of the flight.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlMineSP1.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlMineSP1.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_gf/Geometry.h>
 #include <util/lib_gf/Intersect.h>
 #include <util/lib_gf/ProgramRandom.h>

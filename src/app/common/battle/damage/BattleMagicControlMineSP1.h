@@ -4,7 +4,7 @@
 // jerk. It ends its flight itself when its path meets a sphere about the destination, or
 // when its time after the launch runs out.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

@@ -1,8 +1,8 @@
 // The Rain program: the start and end circles, the line with its wave, the following end and
 // the turn of the model along the path.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlRain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlRain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <Kiva/Engine/Common/Math/Quaternion.h>

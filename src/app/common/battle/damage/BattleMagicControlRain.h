@@ -3,7 +3,7 @@
 // with a sine wave across the line; the line may follow the target's horizontal position and
 // the model turns with its path by shortest arcs.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

@@ -1,7 +1,7 @@
 // The RandGen program: one random placement around the start.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlRandGen.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlRandGen.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // "RandGen": the source is placed once at a random point near its start, out along the
 // target's heading, on the ground or at the target's height, and turned a chosen way.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

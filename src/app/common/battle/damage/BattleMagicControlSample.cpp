@@ -1,7 +1,7 @@
 // The Sample program: straight at the target at a fixed speed.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlSample.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlSample.h>
+#include <app/common/battle/main/BattleServices.h>
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // "Sample": the source moves straight at the target's aim point at 5 units a second; it
 // never stops by itself and freezes once the target is gone.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

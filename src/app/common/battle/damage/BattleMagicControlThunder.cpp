@@ -1,7 +1,7 @@
 // The Thunder program: the bolt from the owner to the target.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlThunder.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlThunder.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 
 namespace vireo::battle {

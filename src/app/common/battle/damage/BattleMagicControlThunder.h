@@ -1,6 +1,6 @@
 // "Thunder": one effect stretched between the owner and the target for the source's life.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

@@ -1,7 +1,7 @@
 // The TurnBack program: out, wait and back, or the stay mode's watch.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlTurnBack.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlTurnBack.h>
+#include <app/common/battle/main/BattleServices.h>
 
 #include <cmath>
 

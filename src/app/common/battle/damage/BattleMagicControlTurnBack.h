@@ -2,7 +2,7 @@
 // its owner's joint, where the battle hears of it; in stay mode it does not move and only
 // tells when its target is hit, defeated, inactive or gone.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

@@ -1,8 +1,8 @@
 // The Whirl program and the whirl motion it shares with WhirlY: centre modes, the axis and
 // base rotation, radius and angle with their limits, the trailing centre, the model facing.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControlWhirl.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControlWhirl.h>
+#include <app/common/battle/main/BattleServices.h>
 
 #include <Kiva/Engine/Common/Math/Angle.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>

@@ -3,7 +3,7 @@
 // The centre is the start point, a joint of the owner or the target's aim point (optionally
 // on the ground), and may trail a moving centre. WhirlY (its own file) shares the motion.
 #pragma once
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 namespace vireo::battle {
 

@@ -1,5 +1,5 @@
 // The WhirlY program: the shared whirl motion about (0, 1, 0).
-#include <app/common/battle/BattleMagicControlWhirlY.h>
+#include <app/common/battle/damage/BattleMagicControlWhirlY.h>
 
 namespace vireo::battle {
 

@@ -1,7 +1,7 @@
 // "WhirlY": the whirl about the vertical axis, with a second radial acceleration in place of
 // the axis parameters.
 #pragma once
-#include <app/common/battle/BattleMagicControlWhirl.h>
+#include <app/common/battle/damage/BattleMagicControlWhirl.h>
 
 namespace vireo::battle {
 

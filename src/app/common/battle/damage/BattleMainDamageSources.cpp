@@ -1,11 +1,11 @@
 // The battle main object's damage sources: creation with its refusals, parent links, the
 // queued shots, follow-ups and removal retries, removal with its wait for children, and the
 // per-frame run of their controls. The caller holds `lock`.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_gf/GfIdNodeList.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,11 +1,11 @@
 // The break record: loading from the spec, the per-frame decay and timers, the accumulation of
 // a hit, the start and end of a break and its debug view.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaBreak.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleHitResult.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/hit/BattleCharaBreak.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/hit/BattleHitResult.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>

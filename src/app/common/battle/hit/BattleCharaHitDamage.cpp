@@ -1,8 +1,8 @@
 // The damage of a hit: the base from the battle's damage expression with the struck
 // character's defences, then the multipliers, caps, classification and guard.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <util/lib_sys/DebugOptions.h>

@@ -1,8 +1,8 @@
 // Evade and counter of an accepted hit: the outright evade, the evade and counter rolls with
 // their reaction abilities, the spec script's say, and the leader's Qvt for an avoided hit.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,10 +1,10 @@
 // Whether a hit breaks off the struck character's action (the crack value against the
 // character's keep value, with no roll), where and from which side the hit struck, and the
 // reaction the character plays.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleTime.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleTime.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

@@ -1,7 +1,7 @@
 // Reaction states and forced actions of a battle character: each tears the running action
 // down and enters its state; the aggressive sequence holds two characters in overkill windows.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <util/lib_sys/DebugLog.h>

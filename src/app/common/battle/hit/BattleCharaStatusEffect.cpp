@@ -2,9 +2,9 @@
 // group slot, list walk, anti-status, level, enchant slots), adding it from a row or by name
 // with its sub-status chain, the list kept in remaining-time order, the step on the
 // character's own time, removal, counting, and the queries and bulk operations.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaParam.h>
-#include <app/common/battle/BattleCharaStatusEffect.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaParam.h>
+#include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <plat/os/Process.h>

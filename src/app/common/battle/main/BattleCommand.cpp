@@ -1,4 +1,4 @@
-#include <app/common/battle/BattleCommand.h>
+#include <app/common/battle/main/BattleCommand.h>
 #include <util/lib_gf/GfMemBlockClassWithMutex.h>
 
 #include <plat/os/Process.h>

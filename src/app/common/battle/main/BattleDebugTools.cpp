@@ -1,4 +1,4 @@
-#include <app/common/battle/BattleDebugTools.h>
+#include <app/common/battle/main/BattleDebugTools.h>
 
 namespace vireo::battle {
 

@@ -1,5 +1,5 @@
-#include <app/common/battle/BattleEventLog.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/main/BattleEventLog.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/debug/DebugDraw.h>
 
 #include <cstdio>

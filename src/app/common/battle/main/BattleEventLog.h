@@ -3,7 +3,7 @@
 // makes room), and the debug view draws the shown lines in a dark box. An argument of type 4 may
 // own a text: dropped entries and replaced lines free it. The battle's `lock` guards the log.
 #pragma once
-#include <app/common/battle/BattleCommand.h>
+#include <app/common/battle/main/BattleCommand.h>
 
 #include <cstddef>
 #include <cstdint>

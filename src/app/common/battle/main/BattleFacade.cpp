@@ -1,9 +1,9 @@
-#include <app/common/battle/BattleCinematicBattleModeControl.h>
-#include <app/common/battle/BattleDebugTools.h>
-#include <app/common/battle/BattleFacade.h>
-#include <app/common/battle/BattleMainLocal.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/main/BattleDebugTools.h>
+#include <app/common/battle/main/BattleFacade.h>
+#include <app/common/battle/main/BattleMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/DatabaseBattleResult.h>
 
 #include <plat/os/Process.h>

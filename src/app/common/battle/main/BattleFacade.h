@@ -5,7 +5,7 @@
 // and SetupBattle's first call wait for the battle to become idle: never call them holding
 // `lock` or from the battle's update thread.
 #pragma once
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/main/BattleMain.h>
 
 #include <cstdint>
 

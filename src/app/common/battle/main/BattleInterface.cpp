@@ -1,8 +1,8 @@
-#include <app/common/battle/BattleFacade.h>
-#include <app/common/battle/BattleInterface.h>
-#include <app/common/battle/BattleMainLocal.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/main/BattleFacade.h>
+#include <app/common/battle/main/BattleInterface.h>
+#include <app/common/battle/main/BattleMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 
 namespace vireo::battle {
 

@@ -6,18 +6,18 @@
 // finish and suspend operations from their own threads, which take `lock`. Neighbours are
 // reached through BattleServices (absent answers until the game installs its own).
 #pragma once
-#include <app/common/battle/BattleCharaStatusEffect.h>
-#include <app/common/battle/BattleCinemaPlayer.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleEventLog.h>
-#include <app/common/battle/BattleLongVoice.h>
-#include <app/common/battle/BattleObject.h>
-#include <app/common/battle/BattleAngelControl.h>
-#include <app/common/battle/BattleAugurRegistry.h>
-#include <app/common/battle/BattleScriptBridge.h>
-#include <app/common/battle/BattleScriptValue.h>
-#include <app/common/battle/BattleTime.h>
-#include <app/common/battle/BattleTimeScale.h>
+#include <app/common/battle/hit/BattleCharaStatusEffect.h>
+#include <app/common/battle/camera/BattleCinemaPlayer.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/main/BattleEventLog.h>
+#include <app/common/battle/main/BattleLongVoice.h>
+#include <app/common/battle/main/BattleObject.h>
+#include <app/common/battle/chara/BattleAngelControl.h>
+#include <app/common/battle/chara/BattleAugurRegistry.h>
+#include <app/common/battle/script/BattleScriptBridge.h>
+#include <app/common/battle/script/BattleScriptValue.h>
+#include <app/common/battle/main/BattleTime.h>
+#include <app/common/battle/main/BattleTimeScale.h>
 #include <app/common/db/DatabaseBattleAggressive.h>
 #include <util/lib_sys/ThreadUtil.h>
 

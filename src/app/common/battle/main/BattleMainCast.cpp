@@ -2,12 +2,12 @@
 // revival keeps, whether a death decides the battle, removal with its busy rule, release of
 // one character or all of them, hidden characters appearing, part revival and group changes.
 // The caller holds `lock` unless a member takes it.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCinematicBattleModeControl.h>
-#include <app/common/battle/BattleCharaIterator.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleMainLocal.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/chara/BattleCharaIterator.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleCharaSpec.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>

@@ -1,12 +1,12 @@
 // Character operations that battle commands reach: the nearest character of some groups, the
 // debug deaths, a character's leave, the lock-on target and posts to a selection of characters.
 // The caller holds `lock` unless a member takes it.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaIterator.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleMainLocal.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaIterator.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>

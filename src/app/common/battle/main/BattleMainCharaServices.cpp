@@ -1,9 +1,9 @@
 // What the battle main object keeps of its characters' joins.
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleExpression.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleMainLocal.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/result/BattleExpression.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleMainLocal.h>
 #include <app/common/db/DatabaseBattleLink.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/VmContext.h>

@@ -1,7 +1,7 @@
 // The three command queues: posting, moving the inbox into the timed queue, removing by kind
 // and freeing. Each queue is touched only under its own lock; the battle lock, when held, is
 // always taken first.
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/main/BattleMain.h>
 
 #include <plat/os/Process.h>
 

@@ -2,12 +2,12 @@
 // kind without it, so a running command may post more (they run in a later pass). Kinds whose
 // operations come with later subsystems (the characters' own commands, the GUI) answer with
 // one log line per kind.
-#include <app/common/battle/BattleCameras.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/camera/BattleCameras.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <app/common/scene/SceneApi.h>

@@ -1,9 +1,9 @@
 // The operations the steps call by role. Characters, cameras, scripts and the score come with
 // their own subsystems; until then each keeps only the state the steps read.
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleEnemyAi.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/ai/BattleEnemyAi.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabasePartyLookup.h>
 #include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugLog.h>

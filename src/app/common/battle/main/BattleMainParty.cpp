@@ -1,9 +1,9 @@
 // The party and the steered character: party slots and their members, the leader-switch list
 // and the switch of the steered character, the reserve character's value and the leader's
 // cancels. The caller holds `lock` unless a member takes it.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <plat/os/Process.h>

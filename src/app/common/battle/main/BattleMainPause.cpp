@@ -1,10 +1,10 @@
 // The battle's holds: the pause and the enemy-information pause, the menu pause that holds
 // the battle while a battle menu is open, and the end of the pause mark. Paused spans are
 // added to pausedTotalMs, which the result time leaves out.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {

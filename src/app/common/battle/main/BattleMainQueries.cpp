@@ -1,11 +1,11 @@
 // Small questions the commands, menus, scripts and the end check put to the battle: whether it
 // may be interrupted, how the protected character stands, the vector arguments of native
 // calls, and the enemy-information menu. The caller holds `lock`.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCinematicBattleModeControl.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {

@@ -2,10 +2,10 @@
 // sixteen placement rules relative to the stage, a reference character or the calling
 // script's object, the join that gives the character its scene body hidden until command 15,
 // and the look-ups by entry and spec name. The caller holds `lock`.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleMainLocal.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,10 +1,10 @@
 // Set-up, finish and suspension: the operations through which the zone enters and leaves the
 // steps. They run on the zone's threads and take `lock` for their changes.
-#include <app/common/battle/BattleCharaAugurInfo.h>
-#include <app/common/battle/BattleFacade.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleCharaAugurInfo.h>
+#include <app/common/battle/main/BattleFacade.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,13 +1,13 @@
 // The step machine: one frame of the current step, then the clock advance. Runs on the update
 // thread; the step work runs without `lock` except where it changes shared words.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCinematicBattleModeControl.h>
-#include <app/common/battle/BattleDebugTools.h>
-#include <app/common/battle/BattleEnemyAi.h>
-#include <app/common/battle/BattleFacade.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/main/BattleDebugTools.h>
+#include <app/common/battle/ai/BattleEnemyAi.h>
+#include <app/common/battle/main/BattleFacade.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 

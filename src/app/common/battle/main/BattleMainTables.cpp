@@ -1,10 +1,10 @@
 // The battle's tables: lookups by handle, object handles, character creation and the chains of
 // live objects. Every operation runs under the battle's `lock`, which the caller holds; the
 // pools take their own lock for one operation each.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaStatusEffect.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/hit/BattleCharaStatusEffect.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_gf/GfIdNodeList.h>
 #include <util/lib_gf/GfMemBlockClassWithMutex.h>

@@ -2,12 +2,12 @@
 // target (nearest in front, or the next on screen), the lock-on cycle, the steered character's
 // switch and the requests the player's leader makes. The caller holds `lock` unless a member
 // takes it.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaIterator.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleMainLocal.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaIterator.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <util/lib_gf/QuickSort.h>
 #include <util/lib_sys/DebugLog.h>
 

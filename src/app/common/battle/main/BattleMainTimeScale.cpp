@@ -2,10 +2,10 @@
 // one runs, the normal rates otherwise. One set of clocks takes each change: the scene, the
 // characters' scene update, the cutscene scheduler, the effects, the cinematic battle mode
 // control, the sound's time effect and (normal speed only) the renderer.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCinematicBattleModeControl.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <app/common/scene/SceneApi.h>

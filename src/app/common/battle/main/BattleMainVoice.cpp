@@ -1,9 +1,9 @@
 // The battle's long voice lines (at most one, or two in dual mode, at a time; a cut picks the
 // line to stop) and its one-shot sound cues: the game-over voice, the battle-ready action, the
 // end-of-battle fade, the outcome sound and the four counted motions. The caller holds `lock`.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <app/common/scene/SceneApi.h>

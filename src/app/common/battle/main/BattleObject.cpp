@@ -1,4 +1,4 @@
-#include <app/common/battle/BattleObject.h>
+#include <app/common/battle/main/BattleObject.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {

@@ -3,7 +3,7 @@
 // by casting. Its handle is the one its table handed out, so a kept handle whose slot now holds
 // another object no longer matches.
 #pragma once
-#include <app/common/battle/BattleScriptValue.h>
+#include <app/common/battle/script/BattleScriptValue.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
 #include <cstdint>

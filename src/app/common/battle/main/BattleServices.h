@@ -4,7 +4,7 @@
 // setBattleServices; tests install doubles. Called from the battle's update thread and from the
 // facade's callers, under the battle's `lock` where the battle holds it.
 #pragma once
-#include <app/common/battle/BattleDamagePopup.h>
+#include <app/common/battle/main/BattleDamagePopup.h>
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 

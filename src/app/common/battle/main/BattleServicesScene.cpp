@@ -1,8 +1,8 @@
 // The scene side of damage sources as the scene API gives it; what the scene does not offer
 // yet (obstacle shapes, attaching one object under another) answers absent, said once.
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/battle/BattleDamageSourceSweep.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceSweep.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>

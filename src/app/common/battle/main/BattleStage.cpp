@@ -1,11 +1,11 @@
 // The battle stage's spatial questions: whether a moving character is about to leave it,
 // clearing its centre of characters, the common frame of a group and a ray against the
 // level's collision with the stage's plane as the fallback for ground rays.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleFacade.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleMainLocal.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleFacade.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleResult.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,5 +1,5 @@
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleTime.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleTime.h>
 
 #include <plat/os/Process.h>
 

@@ -2,7 +2,7 @@
 // thousandths (1,000 normal), over a wait, an ease in, a hold and an ease out measured on the
 // battle clock. The battle main object runs one (BattleMainTimeScale.cpp).
 #pragma once
-#include <app/common/battle/BattleTime.h>
+#include <app/common/battle/main/BattleTime.h>
 
 #include <cstdint>
 

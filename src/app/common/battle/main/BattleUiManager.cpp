@@ -1,5 +1,5 @@
-#include <app/common/battle/BattleUiManager.h>
-#include <app/common/battle/BattleCharaAbilityQueue.h>
+#include <app/common/battle/main/BattleUiManager.h>
+#include <app/common/battle/ability/BattleCharaAbilityQueue.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {

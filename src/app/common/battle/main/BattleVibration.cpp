@@ -1,5 +1,5 @@
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleVibration.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleVibration.h>
 
 #include <cmath>
 

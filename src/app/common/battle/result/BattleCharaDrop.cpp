@@ -1,9 +1,9 @@
 // Item drops of a defeated character: the condition bonuses gathered during the battle, the
 // roll of the spec's five entries and the additions to the current battle result.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaDrop.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/result/BattleCharaDrop.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseBattleResult.h>
 #include <app/common/db/DatabaseConfig.h>

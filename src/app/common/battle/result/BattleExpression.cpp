@@ -1,4 +1,4 @@
-#include <app/common/battle/BattleExpression.h>
+#include <app/common/battle/result/BattleExpression.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>
 #include <app/common/ds/Datasheet.h>

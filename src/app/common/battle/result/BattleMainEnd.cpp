@@ -1,13 +1,13 @@
 // The end of a battle in its stages: decided (bit 26), fight closed (bit 46), objects closed
 // (bit 52), back on the field (every bit cleared but 73). Each stage runs once.
-#include <app/common/battle/BattleCameraArtsControl.h>
-#include <app/common/battle/BattleCameras.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleEnemyAi.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleMainLocal.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/camera/BattleCameraArtsControl.h>
+#include <app/common/battle/camera/BattleCameras.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/ai/BattleEnemyAi.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleMainLocal.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {

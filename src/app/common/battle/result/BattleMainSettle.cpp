@@ -2,10 +2,10 @@
 // GP, score points and rank, best record), the battle count and the trophies it reaches, and
 // the record committed so the next battle of a run writes the next one.
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleExpression.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/result/BattleExpression.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleResult.h>
 #include <app/common/db/DatabaseBattleScene.h>

@@ -1,12 +1,12 @@
 // The battle API: thin entries over the battle main object.
-#include <app/common/battle/BattleApi.h>
+#include <app/common/battle/script/BattleApi.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/battle/BattleFacade.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaDrop.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/main/BattleFacade.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/result/BattleCharaDrop.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -6,8 +6,8 @@
 // battle update thread.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleHitResult.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/hit/BattleHitResult.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 

@@ -1,5 +1,5 @@
-#include <app/common/battle/BattleApiQueries.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/script/BattleApiQueries.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabaseConfig.h>

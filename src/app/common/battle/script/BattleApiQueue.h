@@ -3,7 +3,7 @@
 // nothing without a battle main object. Operands not given are integers 0.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/battle/BattleCommand.h>
+#include <app/common/battle/main/BattleCommand.h>
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include <app/common/battle/BattleAiSignals.h>
-#include <app/common/battle/BattleApiSignals.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/ai/BattleAiSignals.h>
+#include <app/common/battle/script/BattleApiSignals.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,11 +1,11 @@
 // A battle character's end of the scripts' generic native call: one table of id -> entry, as
 // the battle main object's, so the undefined and do-nothing ids fall out of the table. Entries
 // whose operations have not landed yet say so once per call and answer 0.
-#include <app/common/battle/BattleAiSignals.h>
-#include <app/common/battle/BattleApiQueue.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleNativeCallTable.h>
+#include <app/common/battle/ai/BattleAiSignals.h>
+#include <app/common/battle/script/BattleApiQueue.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/script/BattleNativeCallTable.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 

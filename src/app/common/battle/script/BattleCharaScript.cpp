@@ -1,8 +1,8 @@
-#include <app/common/battle/BattleCharaScript.h>
+#include <app/common/battle/script/BattleCharaScript.h>
 
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleObject.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleObject.h>
 #include <app/common/db/DatabaseBattleAbility.h>
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // name for a target (19, or 28 in the first-choice mode) and a runtime source's name prefix (24).
 // Unbound, or bound to an ability without a script, every call answers 0 or an empty name.
 #pragma once
-#include <app/common/battle/BattleScriptBridge.h>
+#include <app/common/battle/script/BattleScriptBridge.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

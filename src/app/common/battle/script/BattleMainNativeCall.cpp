@@ -1,15 +1,15 @@
 // The battle main object's end of the scripts' generic native call: one table of id -> entry,
 // so an id without an entry and the ids that do nothing fall out of the table itself. Entries
 // whose operations have not landed yet say so once per call and answer 0.
-#include <app/common/battle/BattleCameras.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaIterator.h>
-#include <app/common/battle/BattleCinematicBattleModeControl.h>
-#include <app/common/battle/BattleFacade.h>
-#include <app/common/battle/BattleApiQueue.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleNativeCallTable.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/camera/BattleCameras.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaIterator.h>
+#include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/main/BattleFacade.h>
+#include <app/common/battle/script/BattleApiQueue.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/script/BattleNativeCallTable.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,6 +1,6 @@
 #include "BattleNativeRows.h"
 
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/lang/java/vm/VmContext.h>
 #include <app/common/lang/java/vm/VmRegion.h>
 #include <util/lib_sys/DebugLog.h>

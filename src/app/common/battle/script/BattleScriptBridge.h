@@ -3,7 +3,7 @@
 // name with the receiving object's handle first. While a call runs, the program-wide script
 // context says which object it is for, so natives called from the script can find their self.
 #pragma once
-#include <app/common/battle/BattleScriptValue.h>
+#include <app/common/battle/script/BattleScriptValue.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <util/lib_sys/ThreadUtil.h>
 

@@ -1,4 +1,4 @@
-#include <app/common/battle/BattleScriptValue.h>
+#include <app/common/battle/script/BattleScriptValue.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Damage-source scripts on the script machine: a script is the class named by its path, and
 // each event is its static method of the event's name, given the source's handle and the
 // row's two script arguments. An event the class does not have is skipped quietly.
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/VmContext.h>
 

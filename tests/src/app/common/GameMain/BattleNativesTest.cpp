@@ -2,9 +2,9 @@
 // "Battle" and "Chara" classes of the built-in package bind their calls to the battle main
 // object's dispatchers, numbers and names arriving in argument order.
 #include <app/common/GameMain/ScriptNativeClasses.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/sound/GeneralSe.h>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include <app/common/GameMain/GameBattleServices.h>
 #include <app/common/GameMain/AppGame.h>
 #include <app/common/GameMain/GameZoneServices.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/db/DatabaseFieldBattle.h>

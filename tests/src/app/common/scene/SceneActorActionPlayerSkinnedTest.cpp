@@ -35,7 +35,7 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/cinema/CinemaAutomaticScheduler.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>

@@ -1,6 +1,6 @@
 // The battle and field callback kinds: registered like every callback, delivered
 // through the ring, each event consumed (the field's not built yet say so once).
-#include <app/common/battle/BattleCharaSceneCallback.h>
+#include <app/common/battle/chara/BattleCharaSceneCallback.h>
 #include <app/common/field/FieldInterfaceCallbackEvent.h>
 #include <app/common/field/FieldObjectCallbackEvent.h>
 

@@ -3,7 +3,7 @@
 #include "JavaNativeInterfaceBattleTestMap.h"
 #include "JavaNativeInterfaceWindowLocal.h"
 
-#include <app/common/battle/BattleFacade.h>
+#include <app/common/battle/main/BattleFacade.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/lang/java/NativeSupport.h>
 #include <app/common/loader/AsyncLoader.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,14 +1,14 @@
 // The ability queue over ability rows written by vireo-pack's sheet writer: placement with its
 // sequence and redirect rules, reservation against the gauge, the execution steps and every
 // way back, with the reserved Qvt checked against the entries that hold it.
-#include <app/common/battle/BattleCharaAbilityQueue.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/ability/BattleCharaAbilityQueue.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,16 +1,16 @@
 // The ability routines of a battle character over ability, auto-ability and status rows
 // written by vireo-pack's sheet writer: the learned tables, status entry points, the
 // executed ability's own status and the auto abilities on hit points and a low style gauge.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaStatusEffect.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/hit/BattleCharaStatusEffect.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <gtest/gtest.h>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,18 +1,18 @@
 // Ability requests and execution of a battle character over ability rows written by
 // vireo-pack's sheet writer: who may push during an action, what an execution pays and shows,
 // and whether a new ability may interrupt the queued one.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,10 +1,10 @@
 // Gauge readings, overheat, HP bands, command seals and the hit-point carry of battle
 // characters, over constant rows written by vireo-pack's sheet writer, with the HUD stand-in
 // and the sound calls read back.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/PlayLog.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

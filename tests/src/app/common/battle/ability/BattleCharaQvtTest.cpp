@@ -1,10 +1,10 @@
 // The Qvt gauge, the payment of executed abilities and the gauge changes of the ability
 // routines, on characters of a battle main object over ability, status and constant rows
 // written by vireo-pack's sheet writer.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaStatusEffect.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/hit/BattleCharaStatusEffect.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseBattleState.h>
@@ -13,7 +13,7 @@
 
 #include <random>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -2,15 +2,15 @@
 // by the sheet writer: "?" names completed from the executing ability, the reports, a part
 // character's quiet filter, a delayed creation through the command queue and the clip origins;
 // the battle API's request, which a main body hands to its parts.
-#include <app/common/battle/BattleApi.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleDamageSource.h>
+#include <app/common/battle/script/BattleApi.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
 
 #include <cstring>
 #include <string>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

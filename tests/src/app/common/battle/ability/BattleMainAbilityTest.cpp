@@ -1,7 +1,7 @@
 // The heroine's side of the battle menu over ability rows written by the sheet writer: command
 // locks, usability by kind, the GP abilities with slow time, the style change both ways and the
 // styles' weapons on her model.
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <util/lib_gf/PlayLog.h>
 
 #include <map>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,13 +1,13 @@
 // Triggering an aggressive action: the attacker must be the target's ability target, the row is
 // bound only for an armed target, and the bound row's ability, enemy clip and guest clip are
 // forced on the three characters.
-#include <app/common/battle/BattleApiSignals.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/script/BattleApiSignals.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 
 #include <cstring>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

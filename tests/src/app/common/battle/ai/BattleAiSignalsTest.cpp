@@ -1,10 +1,10 @@
 // The battle AI's signal table and counters, and the enemy AI's run from the fight's start to
 // its close.
-#include <app/common/battle/BattleAiSignals.h>
-#include <app/common/battle/BattleEnemyAi.h>
+#include <app/common/battle/ai/BattleAiSignals.h>
+#include <app/common/battle/ai/BattleEnemyAi.h>
 #include <gtest/gtest.h>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,10 +1,10 @@
 // The battle cameras over a running scene: the five slots made at the battle's preparation and
 // gone when its objects close, and the camera commands of the battle reaching the controls the
 // scene runs, which then move the scene cameras.
-#include <app/common/battle/BattleCameraArtsControl.h>
-#include <app/common/battle/BattleCameras.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/camera/BattleCameraArtsControl.h>
+#include <app/common/battle/camera/BattleCameras.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjects.h>
@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

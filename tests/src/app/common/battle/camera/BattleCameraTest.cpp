@@ -2,11 +2,11 @@
 // camera arts (requests, cancels, reset), the time-scale transition and its rates, and the
 // command kinds that reach them. Messages are read from the scene's command journal (no scene
 // runs), the scene side and rates from a recording double.
-#include <app/common/battle/BattleCameraArtsControl.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaStyleParam.h>
-#include <app/common/battle/BattleCinematicBattleModeControl.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/camera/BattleCameraArtsControl.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaStyleParam.h>
+#include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,17 +1,17 @@
 // The battle cinema player driven by frames over doubles of the cinematics layer and the GUI's
 // cover: prefetch and play requests, the cover modes, camera activation and deactivation, the
 // end with its postponed and forced paths, skips, and the deny counter over a whole play.
-#include <app/common/battle/BattleCameras.h>
-#include <app/common/battle/BattleCinemaPlayer.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/camera/BattleCameras.h>
+#include <app/common/battle/camera/BattleCinemaPlayer.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -2,9 +2,9 @@
 // object, radius and spin build-up and wind-down with the default tuning, angle wrapping and
 // the states that drive them; then the pair itself in a battle: placement, the flight phases
 // at 33 ms steps, the dismissal and the frame step in slow motion.
-#include <app/common/battle/BattleAngelControl.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleAngelControl.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/scene/SceneObjectHandle.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -13,8 +13,8 @@
 #include <map>
 #include <vector>
 
-#include "../scene/SceneFixture.h"
-#include "BattleFixture.h"
+#include "../../scene/SceneFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,8 +1,8 @@
 // The battle's enemy information by species: records from the 16-block pool, letters that tell
 // characters of one species apart, knowledge read from and written back to the monster book.
-#include <app/common/battle/BattleAugurRegistry.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleAugurRegistry.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/db/DatabaseMenuApi.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

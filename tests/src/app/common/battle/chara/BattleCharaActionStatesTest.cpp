@@ -1,7 +1,7 @@
 // The approach and ability action states of the frame update, driven frame by frame on a
 // hand-moved battle clock over ability rows written by vireo-pack's sheet writer and a scene
 // double that reports action codes, ground and motions per actor.
-#include <app/common/battle/BattleCharaMain.h>
+#include <app/common/battle/chara/BattleCharaMain.h>
 #include <app/common/scene/SceneApi.h>
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

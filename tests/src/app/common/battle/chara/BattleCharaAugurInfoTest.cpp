@@ -1,6 +1,6 @@
 // A battle character's enemy information: openings by battle events, the scan order with its
 // costs and kept points, part indexes from outside, and the live facts of the character.
-#include <app/common/battle/BattleCharaAugurInfo.h>
+#include <app/common/battle/chara/BattleCharaAugurInfo.h>
 #include <app/common/db/AugurInfo.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

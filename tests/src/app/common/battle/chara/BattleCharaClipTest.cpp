@@ -1,12 +1,12 @@
 // A character's action clip events: flags set and cleared, the scale tween, the reinforcement
 // request, the part revival and timed events through the battle's command queue, and the
 // reports of the abolished and ill-formed types.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCommand.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleCommand.h>
 
 #include <string>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

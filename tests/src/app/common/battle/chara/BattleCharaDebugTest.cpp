@@ -1,6 +1,6 @@
 // The debug status block of a battle character: its lines as written, the target angle that
 // rounding cannot turn into NaN, and the colours; the numbered debug commands on a character.
-#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/chara/BattleChara.h>
 #include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

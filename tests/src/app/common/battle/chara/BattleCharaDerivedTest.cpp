@@ -1,16 +1,16 @@
 // The derived values of a battle character: parameters in whole units, resistance rates, the
 // keep value, the gauge speed and the auto-ability bonuses, over constant, auto-ability and
 // damage-source rows written by vireo-pack's sheet writer.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -2,8 +2,8 @@
 // layer's stand-ins (the effect stand-in hands out handles): kinds on parts, the end notice,
 // the kind-4/5 rule, the timers and throttles, the event operations, destruction, and the end
 // notice from another thread while the battle thread plays.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaEffect.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaEffect.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/sound/GeneralSe.h>
 #include <util/lib_sys/ThreadUtil.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

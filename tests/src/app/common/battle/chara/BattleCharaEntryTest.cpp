@@ -1,7 +1,7 @@
 // The gauge a character starts a battle with, over spec rows written by the sheet writer; the
 // reset of its scene object into battle presentation and its release, read back from the scene
 // queue and the effect and sound stand-ins.
-#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/chara/BattleChara.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabasePartyMember.h>
 #include <app/common/effect/EffectPlay.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,7 +1,7 @@
 // Positions and reach of characters over ability and spec rows written by vireo-pack's sheet
 // writer and the scene double: joints, the camera joints, vertical reach, the reach margins
 // with and without the approach flags, and distances corrected by extents.
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

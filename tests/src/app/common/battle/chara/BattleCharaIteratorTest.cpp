@@ -1,13 +1,13 @@
 // The character iterator over a small battle: every kind with the three usual flag sets.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaIterator.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaIterator.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

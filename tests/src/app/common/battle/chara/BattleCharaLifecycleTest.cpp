@@ -1,8 +1,8 @@
 // Battle characters' lifecycle: a new character's values, joins and leaves with their hold
 // counts, body-part joins, release, and the update entry's scale, flags and scale tween.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleVoiceTimer.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/chara/BattleVoiceTimer.h>
 #include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

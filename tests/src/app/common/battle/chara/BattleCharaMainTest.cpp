@@ -1,13 +1,13 @@
 // The frame update's state machine driven frame by frame on a hand-moved battle clock, with a
 // scene double that reports action codes, ground, cancel bits and motion slots per actor; the
 // posted actor commands are read back in order.
-#include <app/common/battle/BattleCharaMain.h>
+#include <app/common/battle/chara/BattleCharaMain.h>
 #include <app/common/scene/SceneApi.h>
 
 #include <string>
 #include <vector>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -2,10 +2,10 @@
 // sheet writer, with the battle clock driven by hand: the effective value of each class, the
 // element classes, endurance and build-up, admission, time, chains, the kind-49 places and
 // the debug views.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaParam.h>
-#include <app/common/battle/BattleCharaStatusEffect.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaParam.h>
+#include <app/common/battle/hit/BattleCharaStatusEffect.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

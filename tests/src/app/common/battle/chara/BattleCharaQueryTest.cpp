@@ -1,18 +1,18 @@
 // The queries and small commands of battle characters, over status and constant rows written
 // by vireo-pack's sheet writer, with the scene commands read back from the scene queue.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/scene/SceneApi.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/AugurInfo.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,12 +1,12 @@
 // A battle character's scene callback (made and registered with a live scene, its commands
 // 25, 28 and 6, event 23 clearing the clip-event flags) and its bind effects over the effect
 // layer's stand-in and the services' actors.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaSceneCallback.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaSceneCallback.h>
 #include <app/common/effect/EffectPlay.h>
 
-#include "../scene/SceneFixture.h"
-#include "DamageSourceFixture.h"
+#include "../../scene/SceneFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,7 +1,7 @@
 // A character's scene side over constant rows written by vireo-pack's sheet writer, with the
 // posted commands read back from the scene queue in order: the launches and their refusals,
 // the flight time, the scale tween, the reaction mode and the sorted learned tables.
-#include <app/common/battle/BattleSortedTable.h>
+#include <app/common/battle/main/BattleSortedTable.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

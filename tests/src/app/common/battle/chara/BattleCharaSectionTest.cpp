@@ -1,14 +1,14 @@
 // Body-part characters and additional parts over spec rows written by vireo-pack's sheet
 // writer: reading the parts, registering and releasing sections, the span clip's categories
 // and the debug table.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/DatabaseBattleState.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -2,10 +2,10 @@
 // sheet writer, and party members made through the party manager's own operations: the spec's
 // parameters and hit points on each path, the difficulty factors, standing positions, the
 // learned tables and the spec script lookup.
-#include <app/common/battle/BattleAngelControl.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleAngelControl.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
 #include <app/common/db/DatabaseConfig.h>
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,8 +1,8 @@
 // Battle characters over real sheets written by vireo-pack's sheet writer: the spec's
 // identity, the spec record across reloads, and records made and dropped on other threads
 // while the battle builds and releases characters.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/DatabaseBattleState.h>
 #include <app/common/db/DatabaseDatasheetInfo.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -2,10 +2,10 @@
 // the sheet writer and style tables filled as the set-up fills them; spec changes over spec and
 // model rows, read back from the scene queue, the command queue and the database character;
 // the spec swap one frame at a time.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaStyleParam.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaStyleParam.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/DatabaseChara.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseCharaManager.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,12 +1,12 @@
 // The leave and enter hooks that the state setter runs around a change of action state: the
 // keep bonus, the flags of chained states, the held movement of an airborne
 // action and the standby stamp, read back with the scene commands from the scene API's queue.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/scene/SceneApi.h>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,12 +1,12 @@
 // The style auto-ability tables: the kind classes, combined and per-style queries, the lists
 // with their re-arming, and the character's queries with the battle's current style.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaStyleParam.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaStyleParam.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

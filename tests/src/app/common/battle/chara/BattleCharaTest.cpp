@@ -1,15 +1,15 @@
 // Battle characters: handles and their reports, groups and sides over both tables, related
 // characters and their hold counts, script user values, the action state and its stamps, the
 // position word, the flags and the shown name.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaHandle.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaHandle.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,11 +1,11 @@
 // The battle voice timer of a character outside the enemy side: triggers, damage notes, the
 // timers a frame advances and the debug lines.
-#include <app/common/battle/BattleVoiceTimer.h>
+#include <app/common/battle/chara/BattleVoiceTimer.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

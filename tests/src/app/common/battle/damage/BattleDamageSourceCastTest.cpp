@@ -2,7 +2,7 @@
 // nothing) and an owner whose pose, nodes and weapon shapes the scene double gives. The casts
 // go through the default sphere sweep over the physics world; the double records each
 // segment and the contacts the obstacle receives.
-#include <app/common/battle/BattleDamageSourceSweep.h>
+#include <app/common/battle/damage/BattleDamageSourceSweep.h>
 #include <app/common/scene/Scene.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-#include "DamageSourceFixture.h"
-#include "MotionTrackWriter.h"
+#include "../DamageSourceFixture.h"
+#include "../MotionTrackWriter.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,13 +1,13 @@
 // The damage-source commands over real rows: creation by label at once or after the row's start
 // delay with the settings of the last operand, sub-sources of a parent, removal, and the finish
 // that releases every live source.
-#include <app/common/battle/BattleApiQueue.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleDamageSource.h>
+#include <app/common/battle/script/BattleApiQueue.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
 
 #include <cstring>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

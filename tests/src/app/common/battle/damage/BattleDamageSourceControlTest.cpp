@@ -1,13 +1,13 @@
 // The damage source control by multi-hit type against the scene double: when contacts are
 // tested, how often each target is hit, hit records, life under the Durask slow, the ground
 // crossing, the end of a source that never tried, and the program's calls.
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

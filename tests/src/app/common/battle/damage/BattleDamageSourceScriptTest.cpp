@@ -2,7 +2,7 @@
 // default script services: its events in the life of one source, with the row's arguments.
 #include <app/common/lang/java/vm/JavaVm.h>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 #include "JavaTestSupport.h"
 
 namespace vireo::battle::test {

@@ -1,10 +1,10 @@
 // The motion-track block of a swept clip, written from its text description, cut short and
 // damaged; the ring of swept segments for the debug drawing; the track fuzz entry.
-#include <app/common/battle/BattleDamageSourceSweep.h>
+#include <app/common/battle/damage/BattleDamageSourceSweep.h>
 #include <gtest/gtest.h>
 
-#include "../db/DbSheetFixture.h"
-#include "MotionTrackWriter.h"
+#include "../../db/DbSheetFixture.h"
+#include "../MotionTrackWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 

@@ -1,13 +1,13 @@
 // The damage source object over real rows: the upgrade chain and per-hit readings, whom it
 // may hit, links and removal, and where its scene object is put.
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleCharaStyleParam.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/chara/BattleCharaStyleParam.h>
+#include <app/common/battle/main/BattleUiManager.h>
 
 #include <cmath>
 #include <memory>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

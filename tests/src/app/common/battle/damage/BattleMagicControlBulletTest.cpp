@@ -1,11 +1,11 @@
 // Bullet, Charge and Direct driven through doubles of their control and the scene.
-#include <app/common/battle/BattleMagicControlBullet.h>
-#include <app/common/battle/BattleMagicControlCharge.h>
-#include <app/common/battle/BattleMagicControlDirect.h>
+#include <app/common/battle/damage/BattleMagicControlBullet.h>
+#include <app/common/battle/damage/BattleMagicControlCharge.h>
+#include <app/common/battle/damage/BattleMagicControlDirect.h>
 
 #include <limits>
 
-#include "MagicProgramFixture.h"
+#include "../MagicProgramFixture.h"
 
 namespace vireo::battle::test {
 namespace {

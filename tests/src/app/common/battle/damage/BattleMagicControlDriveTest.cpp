@@ -1,10 +1,10 @@
 // Drive and Sample driven through doubles of their control and the scene; the refusal of
 // non-finite matrices shared by every program; the shared angle and vector operations.
-#include <app/common/battle/BattleMagicControlBullet.h>
-#include <app/common/battle/BattleMagicControlCharge.h>
-#include <app/common/battle/BattleMagicControlDirect.h>
-#include <app/common/battle/BattleMagicControlDrive.h>
-#include <app/common/battle/BattleMagicControlSample.h>
+#include <app/common/battle/damage/BattleMagicControlBullet.h>
+#include <app/common/battle/damage/BattleMagicControlCharge.h>
+#include <app/common/battle/damage/BattleMagicControlDirect.h>
+#include <app/common/battle/damage/BattleMagicControlDrive.h>
+#include <app/common/battle/damage/BattleMagicControlSample.h>
 #include <util/lib_gf/Geometry.h>
 
 #include <Kiva/Engine/Common/Math/Quaternion.h>
@@ -12,7 +12,7 @@
 #include <functional>
 #include <limits>
 
-#include "MagicProgramFixture.h"
+#include "../MagicProgramFixture.h"
 
 namespace vireo::battle::test {
 namespace {

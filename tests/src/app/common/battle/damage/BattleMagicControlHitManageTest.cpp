@@ -1,9 +1,9 @@
 // HitManage driven through doubles of its control and the scene.
-#include <app/common/battle/BattleMagicControlHitManage.h>
+#include <app/common/battle/damage/BattleMagicControlHitManage.h>
 
 #include <algorithm>
 
-#include "MagicProgramFixture.h"
+#include "../MagicProgramFixture.h"
 
 namespace vireo::battle::test {
 namespace {

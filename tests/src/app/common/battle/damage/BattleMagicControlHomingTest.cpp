@@ -1,8 +1,8 @@
 // Homing and HomingSP1 driven through doubles of their control and the scene.
-#include <app/common/battle/BattleMagicControlHoming.h>
-#include <app/common/battle/BattleMagicControlHomingSP1.h>
+#include <app/common/battle/damage/BattleMagicControlHoming.h>
+#include <app/common/battle/damage/BattleMagicControlHomingSP1.h>
 
-#include "MagicProgramFixture.h"
+#include "../MagicProgramFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,7 +1,7 @@
 // Laser driven through doubles of its control and the scene.
-#include <app/common/battle/BattleMagicControlLaser.h>
+#include <app/common/battle/damage/BattleMagicControlLaser.h>
 
-#include "MagicProgramFixture.h"
+#include "../MagicProgramFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,7 +1,7 @@
 // MineSP1 driven through doubles of its control and the scene.
-#include <app/common/battle/BattleMagicControlMineSP1.h>
+#include <app/common/battle/damage/BattleMagicControlMineSP1.h>
 
-#include "MagicProgramFixture.h"
+#include "../MagicProgramFixture.h"
 
 namespace vireo::battle::test {
 namespace {

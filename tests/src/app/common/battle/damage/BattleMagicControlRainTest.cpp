@@ -1,7 +1,7 @@
 // Rain driven through doubles of its control and the scene.
-#include <app/common/battle/BattleMagicControlRain.h>
+#include <app/common/battle/damage/BattleMagicControlRain.h>
 
-#include "MagicProgramFixture.h"
+#include "../MagicProgramFixture.h"
 
 namespace vireo::battle::test {
 namespace {

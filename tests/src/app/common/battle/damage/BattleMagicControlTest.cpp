@@ -1,14 +1,14 @@
 // The program registry and the direction helpers the programs share.
-#include <app/common/battle/BattleMagicControl.h>
-#include <app/common/battle/BattleMagicControlBullet.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControlBullet.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/DatabaseBattleDamageSource.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

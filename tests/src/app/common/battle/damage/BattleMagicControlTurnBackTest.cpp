@@ -1,9 +1,9 @@
 // RandGen, Thunder and TurnBack driven through doubles of their control and the scene.
-#include <app/common/battle/BattleMagicControlRandGen.h>
-#include <app/common/battle/BattleMagicControlThunder.h>
-#include <app/common/battle/BattleMagicControlTurnBack.h>
+#include <app/common/battle/damage/BattleMagicControlRandGen.h>
+#include <app/common/battle/damage/BattleMagicControlThunder.h>
+#include <app/common/battle/damage/BattleMagicControlTurnBack.h>
 
-#include "MagicProgramFixture.h"
+#include "../MagicProgramFixture.h"
 
 namespace vireo::battle::test {
 namespace {

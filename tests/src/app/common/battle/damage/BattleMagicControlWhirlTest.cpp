@@ -1,8 +1,8 @@
 // Whirl and WhirlY driven through doubles of their control and the scene.
-#include <app/common/battle/BattleMagicControlWhirl.h>
-#include <app/common/battle/BattleMagicControlWhirlY.h>
+#include <app/common/battle/damage/BattleMagicControlWhirl.h>
+#include <app/common/battle/damage/BattleMagicControlWhirlY.h>
 
-#include "MagicProgramFixture.h"
+#include "../MagicProgramFixture.h"
 
 namespace vireo::battle::test {
 namespace {

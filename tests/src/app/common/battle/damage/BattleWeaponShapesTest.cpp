@@ -1,8 +1,8 @@
 // The weapon points of a physics instance loaded from an image of the PHB writer: the sphere
 // entries of its overlap objects, in order, capped, with their joints' matrices taken into
 // the owner's frame.
-#include <app/common/battle/BattleDamageSourceSweep.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/damage/BattleDamageSourceSweep.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>

@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "DamageSourceFixture.h"
-#include "MotionTrackWriter.h"
+#include "../DamageSourceFixture.h"
+#include "../MotionTrackWriter.h"
 
 namespace {
 std::atomic<long> gAllocations{0};

@@ -1,14 +1,14 @@
 // The break record over spec, battle state and damage-source rows written by vireo-pack's
 // sheet writer: loading, the per-frame decay and timers, accumulation with its checks, limit
 // raises, cool-down, groggy, the hit slow and the debug lines; a section breaking on a hit.
-#include <app/common/battle/BattleCharaBreak.h>
-#include <app/common/battle/BattleHitResult.h>
+#include <app/common/battle/hit/BattleCharaBreak.h>
+#include <app/common/battle/hit/BattleHitResult.h>
 #include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <string>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -2,14 +2,14 @@
 // value against the keep value, the element effectiveness and a killing hit; the hit position
 // and direction modes with the side the hit came from and their two reports; the reaction a
 // struck character chooses and starts, read back from the actor's recording stand-in.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaParam.h>
-#include <app/common/battle/BattleHitResult.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaParam.h>
+#include <app/common/battle/hit/BattleHitResult.h>
 
 #include <limits>
 #include <string>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

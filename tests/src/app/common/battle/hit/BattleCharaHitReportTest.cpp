@@ -3,15 +3,15 @@
 // second popup over the attacker, the rows that show nothing, the battle script's notices and
 // the miss over a friendly target the hit could not help; read back from the HUD's recording
 // stand-in.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaParam.h>
-#include <app/common/battle/BattleCharaStyleParam.h>
-#include <app/common/battle/BattleDamagePopup.h>
-#include <app/common/battle/BattleHitResult.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaParam.h>
+#include <app/common/battle/chara/BattleCharaStyleParam.h>
+#include <app/common/battle/main/BattleDamagePopup.h>
+#include <app/common/battle/hit/BattleHitResult.h>
 
 #include <string>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

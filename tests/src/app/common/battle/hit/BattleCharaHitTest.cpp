@@ -2,7 +2,7 @@
 // written by vireo-pack's sheet writer, the battle's damage expression compiled with javac
 // (attack + power - magic) and run on the script machine, lined-up random draws.
 #include <algorithm>
-#include <app/common/battle/BattleHitResult.h>
+#include <app/common/battle/hit/BattleHitResult.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 #include <app/common/db/DatabasePartyManager.h>
@@ -14,10 +14,10 @@
 #include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 #include <app/common/db/AugurInfo.h>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 #include "JavaTestSupport.h"
 
 namespace vireo::battle::test {

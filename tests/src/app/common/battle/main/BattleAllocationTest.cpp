@@ -1,9 +1,9 @@
 // Once the battle main object exists a battle frame allocates nothing: characters, commands and
 // tables come from pools. Every C runtime allocation of this program goes through
 // posix_memalign (global new before the memory spaces exist), which the link wraps to count.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -2,11 +2,11 @@
 // battle, revivals, group changes, removal with its busy rule, release of one character or of
 // all, hidden characters appearing, part revival, the stand-by hand-over, aggressive actions,
 // and death handling from a script-like thread while the battle runs.
-#include <app/common/battle/BattleAggressiveAction.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/ai/BattleAggressiveAction.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/PlayLog.h>
 
@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

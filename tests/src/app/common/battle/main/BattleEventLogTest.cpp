@@ -1,15 +1,15 @@
 // The battle's debug event log: the 64-entry queue, the 6 shown lines moved one a frame, the
 // texts of the entry kinds and their arguments, and the drawing through the debug draw.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleEventLog.h>
-#include <app/common/battle/BattleInterface.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleEventLog.h>
+#include <app/common/battle/main/BattleInterface.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

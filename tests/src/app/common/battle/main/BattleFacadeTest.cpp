@@ -1,16 +1,16 @@
 // The battle facade: the answers without a battle main object, the queries with one, the
 // interrupt rule over steps and flag bits, and the waits of finishing.
-#include <app/common/battle/BattleDebugTools.h>
-#include <app/common/battle/BattleFacade.h>
-#include <app/common/battle/BattleInterface.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/main/BattleDebugTools.h>
+#include <app/common/battle/main/BattleFacade.h>
+#include <app/common/battle/main/BattleInterface.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <thread>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -2,15 +2,15 @@
 // not joined: who is updated with which times, the order against the step work and the clock,
 // the spec swaps, the enemy AI's frame, the Durask gauge, the arts camera's hand-back and the
 // fight step's target and status checks.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleEnemyAi.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/ai/BattleEnemyAi.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <map>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,15 +1,15 @@
 // The battle's holds: refusals with their report, what each pause holds and lets go, and the
 // paused time the menu pause and the pause mark count.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

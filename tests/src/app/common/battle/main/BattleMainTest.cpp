@@ -1,14 +1,14 @@
 // The battle main object: creation and destruction orders, the constructed fields, the flag
 // words, the step history ring, the four time types and the result-time cap, and handle lookups.
-#include <app/common/battle/BattleAi.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaParam.h>
-#include <app/common/battle/BattleCinematicBattleModeControl.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/ai/BattleAi.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/chara/BattleCharaParam.h>
+#include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <gtest/gtest.h>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,7 +1,7 @@
 // The battle stage's spatial questions over characters whose scene matrices and radii a
 // double keeps: leaving a box or a cylinder, clearing the centre, the group frame and rays.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <future>
 #include <map>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

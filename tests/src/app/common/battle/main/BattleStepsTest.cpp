@@ -1,10 +1,10 @@
 // The step machine frame by frame with doubles of the neighbours: set-up over several calls,
 // the normal road, the missing scene, the motion viewer, retry, suspension, the held battle,
 // the waits that report every 5,000 ms and the choice of the opening camera.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleFacade.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleFacade.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,14 +1,14 @@
 // The battle's tables: character creation with its three failures, object handles, lookups of
 // the other tables with stale handles, and the chains of live objects.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaStatusEffect.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/hit/BattleCharaStatusEffect.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/GfIdNodeList.h>
 
 #include <vector>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

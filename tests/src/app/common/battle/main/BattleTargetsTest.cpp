@@ -2,10 +2,10 @@
 // off-screen fall-back, the lock-on cycle, the random choice while both enemy groups live,
 // retargeting, the steered character's switch and its fall-back on a death, the step guard,
 // and the commands that reach them.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCommand.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleUiManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleCommand.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,7 +13,7 @@
 #include <map>
 #include <vector>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

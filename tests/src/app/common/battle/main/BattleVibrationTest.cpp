@@ -1,13 +1,13 @@
 // The battle's pad vibrations as the pad is asked for them: a hit's share of 256 on the second
 // motor, the full and right-motor shakes, clearing and the hold.
-#include <app/common/battle/BattleVibration.h>
+#include <app/common/battle/main/BattleVibration.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <utility>
 #include <vector>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

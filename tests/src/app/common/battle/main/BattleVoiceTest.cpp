@@ -1,8 +1,8 @@
 // Long voices and the battle's sound cues over a recording double of the sound side: the
 // opening-line filter, full buffers, cuts in single and dual mode, the motion counts, the
 // game-over voices, the ready action and the end-of-battle fade.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/sound/BusManager.h>
 #include <app/common/sound/GeneralSe.h>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

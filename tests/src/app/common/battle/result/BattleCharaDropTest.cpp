@@ -1,13 +1,13 @@
 // Item drops of a defeated character: spec and item rows written by vireo-pack's sheet writer,
 // lined-up draws, the battle clock set by hand and the real battle result store.
-#include <app/common/battle/BattleApi.h>
-#include <app/common/battle/BattleCharaDrop.h>
+#include <app/common/battle/script/BattleApi.h>
+#include <app/common/battle/result/BattleCharaDrop.h>
 #include <app/common/db/DatabaseBattleResult.h>
 #include <app/common/db/DatabaseConfig.h>
 
 #include <functional>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,6 +1,6 @@
 // The battle's expression calls into a javac-compiled "btl/sys/ApiExpression": argument order,
 // value types and the conversions of the answers.
-#include <app/common/battle/BattleExpression.h>
+#include <app/common/battle/result/BattleExpression.h>
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The battle score and its rank over score constants written into "r_bt_const" by vireo-pack's
 // sheet writer and loaded through the battle constants.
-#include <app/common/battle/BattleExpression.h>
+#include <app/common/battle/result/BattleExpression.h>
 #include <app/common/db/DatabaseBattleConstants.h>
 
 #include <string>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -2,10 +2,10 @@
 // what goes into the result record for won, lost and debug-decided battles, best records, the
 // battle count and its trophies, the scene's drop item, items handed to the field or the bag,
 // and the run of result records that stage placement starts over.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleFacade.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleFacade.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/DatabaseBattleResult.h>
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/db/DatabasePartyManager.h>
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::battle::test {
 namespace {

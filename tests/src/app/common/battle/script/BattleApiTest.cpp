@@ -1,15 +1,15 @@
 // The battle API: neutral answers without a battle, the hit entry's refusals, the player's
 // hit-point drain with its carried hundredths, and the locked entries called from a second
 // thread while damage sources run.
-#include <app/common/battle/BattleApi.h>
-#include <app/common/battle/BattleCinematicBattleModeControl.h>
+#include <app/common/battle/script/BattleApi.h>
+#include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 
 namespace vireo::battle::test {
 namespace {

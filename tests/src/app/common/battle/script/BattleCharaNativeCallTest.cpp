@@ -1,14 +1,14 @@
 // A battle character's native calls from scripts: the id table, hit points and the gauge, the
 // AI's script work and timers, the battle counters, identity numbers and group changes.
-#include <app/common/battle/BattleAiSignals.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/ai/BattleAiSignals.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

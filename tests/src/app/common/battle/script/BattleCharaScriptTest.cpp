@@ -1,14 +1,14 @@
 // A character's ability script over ability and spec rows written by the sheet writer and
 // script classes compiled with javac: binding by the game and the downloaded folders, the typed
 // events with their answers, and the script value's copy rule.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleCharaScript.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/script/BattleCharaScript.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 
 #include <cstring>
 #include <string>
 
-#include "DamageSourceFixture.h"
+#include "../DamageSourceFixture.h"
 #include "JavaTestSupport.h"
 
 namespace vireo::battle::test {

@@ -1,8 +1,8 @@
 // The battle main object's native calls from scripts: the id table, and the calls on the
 // battle's own flags, clocks, light scales and script vectors.
-#include <app/common/battle/BattleCameras.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/camera/BattleCameras.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/DatabaseMenu.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/sound/GeneralSe.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

@@ -1,11 +1,11 @@
 // The battle API's queueing, command wrappers, queries and AI signals: neutral values without a
 // battle, what each queues with one, the input gate, the drop days and the signal table.
-#include <app/common/battle/BattleAiSignals.h>
-#include <app/common/battle/BattleApiQueries.h>
-#include <app/common/battle/BattleApiQueue.h>
-#include <app/common/battle/BattleApiSignals.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
+#include <app/common/battle/ai/BattleAiSignals.h>
+#include <app/common/battle/script/BattleApiQueries.h>
+#include <app/common/battle/script/BattleApiQueue.h>
+#include <app/common/battle/script/BattleApiSignals.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/field/FieldApiClock.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 
 namespace vireo::battle::test {
 namespace {

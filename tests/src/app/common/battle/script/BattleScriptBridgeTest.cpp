@@ -1,11 +1,11 @@
 // Battle script events on scene, common and battle-wide classes compiled with javac: the
 // bridge's binding and class lookup, argument packing, the scene events' rules, and the
 // script context that natives read inside (nested) event calls.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleFacade.h>
-#include <app/common/battle/BattleInterface.h>
-#include <app/common/battle/BattleObject.h>
-#include <app/common/battle/BattleScriptBridge.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleFacade.h>
+#include <app/common/battle/main/BattleInterface.h>
+#include <app/common/battle/main/BattleObject.h>
+#include <app/common/battle/script/BattleScriptBridge.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/lang/java/vm/VmRegion.h>
 
@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "BattleFixture.h"
+#include "../BattleFixture.h"
 #include "JavaTestSupport.h"
 
 namespace vireo::battle::test {
