@@ -23,9 +23,9 @@
 #include <Kiva/Engine/Memory/Object.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseDlc.h>
-#include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/io/Hid.h>

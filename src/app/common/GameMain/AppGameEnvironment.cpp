@@ -3,7 +3,7 @@
 
 #include <app/common/actor/ActorInterface.h>
 
-#include <app/common/db/DatabaseDlc.h>
+#include <app/common/db/online/DatabaseDlc.h>
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/main/MainStateMachine.h>

@@ -7,9 +7,9 @@
 
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDlc.h>
-#include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileControllerMethod.h>
 #include <app/common/loader/AsyncLoader.h>

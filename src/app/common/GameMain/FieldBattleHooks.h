@@ -3,7 +3,7 @@
 // stay unset and answer absent.
 #pragma once
 
-#include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 
 namespace vireo {
 

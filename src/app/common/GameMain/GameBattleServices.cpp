@@ -3,13 +3,13 @@
 #include "AppGame.h"
 #include "GameZoneServices.h"
 
-#include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/cinema/CinemaApi.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/product/GuiDamagePop.h>

@@ -4,14 +4,14 @@
 
 #include <cstdlib>
 
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/camera/CameraMath.h>
 #include <app/common/field/camera/CameraProbes.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldBGMPriorityManager.h>

@@ -11,11 +11,11 @@
 
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseOutfitColour.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/party/DatabaseOutfitColour.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectMoveControl.h>
 #include <app/common/effect/EffectPlay.h>

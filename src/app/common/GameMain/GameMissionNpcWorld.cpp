@@ -2,7 +2,7 @@
 #include <app/common/GameMain/AppGame.h>
 
 #include <app/common/cinema/CinemaApi.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>

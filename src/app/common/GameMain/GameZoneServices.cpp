@@ -14,11 +14,11 @@
 #include <app/common/io/FileController.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/ClassPack.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleScene.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldApiFrame.h>
@@ -38,7 +38,7 @@
 #include <util/lib_gf/WorldTime.h>
 #include <plat/os/Clock.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
-#include <app/common/db/DatabaseZoneRecord.h>
+#include <app/common/db/party/DatabaseZoneRecord.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/BgLoader.h>

@@ -8,11 +8,11 @@
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseResourceNames.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/chara/DatabaseResourceNames.h>
 #include <app/common/actor/ActorInterface.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabasePartyLookup.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/field/train/FieldTrainManager.h>
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/BattleDataLoader.h>

@@ -25,7 +25,7 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/loader/PackedResource.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/field/FieldApiClock.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/sound/GeneralSe.h>

@@ -48,14 +48,14 @@
 #include <app/common/loader/GuiResourceLoader.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Spaces.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneActorEnhanceHost.h>
 
 #include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
 #include <Kiva/Engine/Dw/Animation/MotionCurveContainer.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/animation/PombitWand.h>
 #include <app/common/GameMain/GameField.h>
@@ -71,8 +71,8 @@
 #include <app/common/loader/LipSyncResourceLoader.h>
 #include <app/common/loader/LoaderRecordPools.h>
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
-#include <app/common/db/DatabaseStart.h>
-#include <app/common/db/DatabaseResourceNames.h>
+#include <app/common/db/resident/DatabaseStart.h>
+#include <app/common/db/chara/DatabaseResourceNames.h>
 #include <app/common/loader/TextResourceLoader.h>
 #include <app/common/effect/EffectInterface.h>
 #include <app/common/gui/GuiApi.h>

@@ -5,7 +5,7 @@
 #include "AppGame.h"
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/battle/script/BattleNativeRows.h>
-#include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>

@@ -3,7 +3,7 @@
 #include <app/common/battle/chara/BattleCharaHandle.h>
 #include <app/common/battle/damage/BattleDamageSourceClipCalls.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldDamageSource.h>
 #include <app/common/field/PlayerController.h>

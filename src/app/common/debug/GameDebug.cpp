@@ -1,6 +1,6 @@
 #include <app/common/debug/GameDebug.h>
 
-#include <app/common/db/DebugDatabase.h>
+#include <app/common/db/api/DebugDatabase.h>
 #include <app/common/lang/java/JavaInterface.h>
 
 #include <cstdlib>

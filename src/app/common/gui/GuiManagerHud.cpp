@@ -1,6 +1,6 @@
 // The GUI manager's HUD services: the navigation map, its show mask and its textures, the
 // debug texts and the cross-zone jump listener.
-#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiZoneInterfaces.h>

@@ -1,6 +1,6 @@
 #include <app/common/gui/GuiManager.h>
 
-#include <app/common/db/DatabaseMenuApi.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>

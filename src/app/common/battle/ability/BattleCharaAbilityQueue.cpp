@@ -4,8 +4,8 @@
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleUiManager.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 

@@ -4,15 +4,15 @@
 #include <app/common/battle/damage/BattleDamageSource.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleCharaSpec.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseRewards.h>
-#include <app/common/db/DatabaseBattleState.h>
-#include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleCharaSpec.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/menu/DatabaseRewards.h>
+#include <app/common/db/battle/DatabaseBattleState.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

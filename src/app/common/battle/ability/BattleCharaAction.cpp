@@ -7,9 +7,9 @@
 #include <app/common/battle/main/BattleCommand.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleUiManager.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseBattleState.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleState.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

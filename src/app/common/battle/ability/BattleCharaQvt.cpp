@@ -3,9 +3,9 @@
 // Runs every battle frame for every joined character: no lock, no allocation.
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMainLocal.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

@@ -3,9 +3,9 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleCommand.h>
 #include <app/common/battle/script/BattleScriptBridge.h>
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <app/common/battle/main/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/scene/SceneApi.h>
 
 #include <Kiva/Engine/Common/Math/Angle.h>

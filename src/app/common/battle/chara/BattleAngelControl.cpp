@@ -3,7 +3,7 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleObject.h>
 #include <app/common/animation/MotionPlayParam.h>
-#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneObjectHandle.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,7 +1,7 @@
 #include <app/common/battle/chara/BattleAugurRegistry.h>
 #include <app/common/battle/chara/BattleChara.h>
-#include <app/common/db/DatabaseBattleCharaSpec.h>
-#include <app/common/db/DatabaseMenuApi.h>
+#include <app/common/db/battle/DatabaseBattleCharaSpec.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/GfMemBlockBuffer.h>
 #include <util/lib_sys/DebugLog.h>

@@ -4,7 +4,7 @@
 // Records come from one program-wide pool of 16 blocks; the battle's `lock` guards it all.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/db/AugurInfo.h>
+#include <app/common/db/battle/AugurInfo.h>
 
 #include <cstdint>
 

@@ -19,11 +19,11 @@
 #include <app/common/battle/hit/BattleHitResult.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/chara/BattleVoiceTimer.h>
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleCharaSpec.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
-#include <app/common/db/DatabaseBattleState.h>
-#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleCharaSpec.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleState.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
 
 #include <cstddef>
 #include <optional>

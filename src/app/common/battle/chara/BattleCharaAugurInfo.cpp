@@ -3,7 +3,7 @@
 #include <app/common/battle/damage/BattleDamageSource.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>

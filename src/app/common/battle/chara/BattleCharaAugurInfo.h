@@ -2,7 +2,7 @@
 // the character's kind (none for characters without one), the facts answer live from the
 // character. Battle events and scans open information items.
 #pragma once
-#include <app/common/db/AugurInfo.h>
+#include <app/common/db/battle/AugurInfo.h>
 
 #include <cstdint>
 

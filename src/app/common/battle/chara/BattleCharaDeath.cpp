@@ -1,10 +1,10 @@
 // A battle character's death, revival and the overkill window that holds a death back.
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

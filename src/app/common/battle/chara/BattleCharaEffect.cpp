@@ -5,7 +5,7 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleTime.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/scene/SceneApi.h>

@@ -7,12 +7,12 @@
 #include <util/lib_sys/DebugOptions.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleTime.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseDatasheetInfo.h>
-#include <app/common/db/DatabaseParty.h>
-#include <app/common/db/DatabasePartyMember.h>
-#include <app/common/db/StyleParamCalc.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
+#include <app/common/db/party/DatabaseParty.h>
+#include <app/common/db/party/DatabasePartyMember.h>
+#include <app/common/db/party/StyleParamCalc.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <algorithm>

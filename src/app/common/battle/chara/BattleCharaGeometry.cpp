@@ -5,7 +5,7 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <util/lib_gf/Geometry.h>
 #include <util/lib_sys/DebugLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>

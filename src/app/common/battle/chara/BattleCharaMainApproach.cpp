@@ -5,7 +5,7 @@
 #include <app/common/battle/chara/BattleCharaMainLocal.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleTime.h>
-#include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -6,9 +6,9 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleUiManager.h>
-#include <app/common/db/AugurInfo.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/battle/AugurInfo.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_gf/ProgramRandom.h>

@@ -2,16 +2,16 @@
 // from its battle chara spec (parameters, hit points, model flags, spec script) that every
 // creation and spec change runs, and the learned ability tables.
 #include <app/common/battle/chara/BattleChara.h>
-#include <app/common/db/AugurInfo.h>
+#include <app/common/db/battle/AugurInfo.h>
 #include <app/common/battle/main/BattleSortedTable.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDatasheetInfo.h>
-#include <app/common/db/DatabaseParty.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabasePartyMember.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
+#include <app/common/db/party/DatabaseParty.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

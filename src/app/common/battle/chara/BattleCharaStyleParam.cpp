@@ -1,9 +1,9 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/chara/BattleCharaStyleParam.h>
-#include <app/common/db/DatabaseDatasheetInfo.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabasePartyMember.h>
-#include <app/common/db/StyleParamCalc.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
+#include <app/common/db/party/StyleParamCalc.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {

@@ -3,7 +3,7 @@
 // character's move and the end of a knock-down.
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 

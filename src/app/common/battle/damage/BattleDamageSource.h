@@ -6,7 +6,7 @@
 // through BattleServices, whose defaults are the scene API.
 #pragma once
 #include <app/common/battle/main/BattleObject.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>

@@ -5,7 +5,7 @@
 // object to remove it; in phase 11 it keeps bound objects in step. Made and owned by its
 // source; runs on the battle update thread and takes the battle's `lock` for phase 7.
 #pragma once
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>

@@ -6,7 +6,7 @@
 #include <app/common/battle/damage/BattleDamageSourceSweep.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
 #include <app/common/debug/DebugDraw.h>
 #include <util/lib_sys/DebugLog.h>

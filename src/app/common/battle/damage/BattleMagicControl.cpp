@@ -20,8 +20,8 @@
 #include <app/common/battle/damage/BattleMagicControlWhirlY.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <util/lib_gf/Geometry.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
 #include <util/lib_gf/ProgramRandom.h>

@@ -3,7 +3,7 @@
 #include <app/common/battle/damage/BattleDamageSourceControl.h>
 #include <app/common/battle/damage/BattleMagicControlLaser.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <cmath>

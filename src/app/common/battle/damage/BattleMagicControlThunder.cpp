@@ -2,7 +2,7 @@
 #include <app/common/battle/damage/BattleDamageSourceControl.h>
 #include <app/common/battle/damage/BattleMagicControlThunder.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 
 namespace vireo::battle {
 

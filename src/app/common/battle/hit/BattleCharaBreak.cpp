@@ -6,9 +6,9 @@
 #include <app/common/battle/hit/BattleHitResult.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/debug/DebugDraw.h>
 #include <plat/os/Process.h>

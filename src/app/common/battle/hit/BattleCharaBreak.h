@@ -4,7 +4,7 @@
 // through accumulate, whose answer is the slot that breaks now (or -1).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/db/DatabaseBattleState.h>
+#include <app/common/db/battle/DatabaseBattleState.h>
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/damage/BattleDamageSource.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <util/lib_gf/PlayLog.h>
 
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/damage/BattleDamageSource.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>

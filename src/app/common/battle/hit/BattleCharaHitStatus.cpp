@@ -5,9 +5,9 @@
 #include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <app/common/battle/damage/BattleDamageSource.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseBattleState.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleState.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // down and enters its state; the aggressive sequence holds two characters in overkill windows.
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::battle {

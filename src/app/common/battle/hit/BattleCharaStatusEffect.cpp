@@ -5,8 +5,8 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/chara/BattleCharaParam.h>
 #include <app/common/battle/hit/BattleCharaStatusEffect.h>
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -5,7 +5,7 @@
 // pointers only in memory; ids travel as 32-bit words.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/db/DatabaseBattleState.h>
+#include <app/common/db/battle/DatabaseBattleState.h>
 
 #include <cstdint>
 

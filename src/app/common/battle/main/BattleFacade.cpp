@@ -4,7 +4,7 @@
 #include <app/common/battle/main/BattleMainLocal.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleUiManager.h>
-#include <app/common/db/DatabaseBattleResult.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
 
 #include <plat/os/Process.h>
 

@@ -18,7 +18,7 @@
 #include <app/common/battle/script/BattleScriptValue.h>
 #include <app/common/battle/main/BattleTime.h>
 #include <app/common/battle/main/BattleTimeScale.h>
-#include <app/common/db/DatabaseBattleAggressive.h>
+#include <app/common/db/battle/DatabaseBattleAggressive.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <Kiva/Engine/Common/FixedName.h>

@@ -8,9 +8,9 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleMainLocal.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleCharaSpec.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/battle/DatabaseBattleCharaSpec.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>

@@ -4,7 +4,7 @@
 #include <app/common/battle/result/BattleExpression.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleMainLocal.h>
-#include <app/common/db/DatabaseBattleLink.h>
+#include <app/common/db/battle/DatabaseBattleLink.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/VmContext.h>
 #include <util/lib_sys/DebugLog.h>

@@ -4,7 +4,7 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/ai/BattleEnemyAi.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
 #include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugLog.h>
 

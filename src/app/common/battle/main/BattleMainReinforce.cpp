@@ -6,7 +6,7 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleMainLocal.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

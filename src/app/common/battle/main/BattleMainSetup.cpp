@@ -5,7 +5,7 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleUiManager.h>
-#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <plat/os/Process.h>

@@ -3,9 +3,9 @@
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/damage/BattleDamageSourceSweep.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneApi.h>

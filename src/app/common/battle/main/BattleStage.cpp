@@ -6,7 +6,7 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleMainLocal.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleResult.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

@@ -4,10 +4,10 @@
 #include <app/common/battle/result/BattleCharaDrop.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseBattleResult.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>

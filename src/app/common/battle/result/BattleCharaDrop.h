@@ -1,7 +1,7 @@
 // Additions of a defeated character's drops to the current battle result.
 #pragma once
 
-#include <app/common/db/DatabaseBattleCharaSpec.h>
+#include <app/common/db/battle/DatabaseBattleCharaSpec.h>
 
 #include <cstdint>
 

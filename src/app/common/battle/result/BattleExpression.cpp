@@ -1,6 +1,6 @@
 #include <app/common/battle/result/BattleExpression.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
 #include <app/common/ds/Datasheet.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/lang/java/JavaInterface.h>

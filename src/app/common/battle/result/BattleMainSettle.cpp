@@ -6,11 +6,11 @@
 #include <app/common/battle/result/BattleExpression.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleResult.h>
-#include <app/common/db/DatabaseBattleScene.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseTotalBattleScore.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/battle/DatabaseTotalBattleScore.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <plat/os/Process.h>

@@ -7,7 +7,7 @@
 #include <app/common/battle/damage/BattleDamageSource.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include <app/common/battle/script/BattleApiQueries.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/field/FieldApiClock.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

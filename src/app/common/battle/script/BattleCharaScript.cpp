@@ -3,7 +3,7 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleObject.h>
-#include <app/common/db/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 
 #include <cstdio>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/script/BattleNativeCallTable.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

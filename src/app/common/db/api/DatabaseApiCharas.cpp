@@ -1,9 +1,9 @@
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseCharaManager.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::db {

@@ -1,5 +1,5 @@
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 
 #include <climits>
 

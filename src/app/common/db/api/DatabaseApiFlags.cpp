@@ -1,8 +1,8 @@
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

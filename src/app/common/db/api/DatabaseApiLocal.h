@@ -1,6 +1,6 @@
 // Helpers the flat API's families share with the database's start-up; not for other modules.
 #pragma once
-#include <app/common/db/DatabaseAbilityItem.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

@@ -1,9 +1,9 @@
-#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/api/DatabaseApi.h>
 
 #include <algorithm>
 
-#include <app/common/db/DatabasePartyLookup.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::db {

@@ -1,6 +1,6 @@
 // Forwarders of the play records to the party manager; each answers 0 (false) without it.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 
 namespace vireo::db {
 namespace {

@@ -1,10 +1,10 @@
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseItemRef.h>
-#include <app/common/db/DatabasePartyLookup.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>

@@ -1,8 +1,8 @@
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseApiLocal.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/api/DatabaseApiLocal.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/field/FieldSuspendSave.h>
 
 #include <cstring>

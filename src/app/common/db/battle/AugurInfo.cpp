@@ -1,4 +1,4 @@
-#include <app/common/db/AugurInfo.h>
+#include <app/common/db/battle/AugurInfo.h>
 
 #include <algorithm>
 

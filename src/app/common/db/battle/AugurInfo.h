@@ -4,7 +4,7 @@
 // book). Every getter answers 0 (an empty name, a cleared drop) while no spec is bound.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/db/DatabaseBattleCharaSpec.h>
+#include <app/common/db/battle/DatabaseBattleCharaSpec.h>
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -5,7 +5,7 @@
 // outside it; fields with a stated maximum read as that maximum when the row holds more.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 
 #include <cstdint>
 

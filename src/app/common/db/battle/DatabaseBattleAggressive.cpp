@@ -1,4 +1,4 @@
-#include <app/common/db/DatabaseBattleAggressive.h>
+#include <app/common/db/battle/DatabaseBattleAggressive.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <util/lib_sys/DebugLog.h>
 

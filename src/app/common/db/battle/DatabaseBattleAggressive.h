@@ -3,7 +3,7 @@
 // its one record by name on each trigger; a missing name is reported.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include <app/common/db/DatabaseBattleCameraArts.h>
+#include <app/common/db/battle/DatabaseBattleCameraArts.h>
 #include <app/common/ds/DatasheetSchemas.h>
 
 namespace vireo::db {

@@ -1,5 +1,5 @@
-#include <app/common/db/DatabaseBattleCharaSpec.h>
-#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleCharaSpec.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <util/lib_sys/DebugLog.h>
 

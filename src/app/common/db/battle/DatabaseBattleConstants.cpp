@@ -1,5 +1,5 @@
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

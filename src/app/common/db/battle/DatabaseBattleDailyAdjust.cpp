@@ -1,4 +1,4 @@
-#include <app/common/db/DatabaseBattleDailyAdjust.h>
+#include <app/common/db/battle/DatabaseBattleDailyAdjust.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <util/lib_sys/DebugLog.h>
 

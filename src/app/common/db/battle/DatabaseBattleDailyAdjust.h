@@ -3,7 +3,7 @@
 // BattleDailyAdjust and loads it whenever isLoaded is false.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/effect/EffectSubstitution.h>
 #include <app/common/sound/TechniqueSound.h>

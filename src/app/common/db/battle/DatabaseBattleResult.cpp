@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "DatabaseDatasheetInfo.h"
-#include "DatabaseDatasheetInfoTemplate.h"
-#include "DatabaseMenu.h"
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 
 namespace vireo::db {
 namespace {

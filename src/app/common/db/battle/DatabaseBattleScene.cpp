@@ -1,7 +1,7 @@
-#include <app/common/db/DatabaseBattleScene.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabasePartyLookup.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,4 +1,4 @@
-#include <app/common/db/DatabaseBattleState.h>
+#include <app/common/db/battle/DatabaseBattleState.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

@@ -5,7 +5,7 @@
 // reported and answer the neutral value (-1 for a break kind, 1.0 for a rate or a defence).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 
 #include <cstdint>
 

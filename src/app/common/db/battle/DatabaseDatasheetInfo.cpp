@@ -1,5 +1,5 @@
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
 #include <app/common/ds/DatasheetSchemas.h>
 
 #include <cstring>

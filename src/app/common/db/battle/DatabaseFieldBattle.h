@@ -7,7 +7,7 @@
 // temporary ones and is never saved. The object is the chara-spec sheet's replacement
 // listener after a new game. One object, created once; main thread.
 #pragma once
-#include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
 #include <app/common/ds/ReplaceResourceIdListener.h>
 #include <util/lib_gf/SaveData.h>
 

@@ -1,4 +1,4 @@
-#include <app/common/db/DatabaseTotalBattleScore.h>
+#include <app/common/db/battle/DatabaseTotalBattleScore.h>
 #include <app/common/ds/DsBytes.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -9,10 +9,10 @@
 #include <atomic>
 #include <cmath>
 
-#include "DatabaseBattleLink.h"
+#include <app/common/db/battle/DatabaseBattleLink.h>
 #include "DatabaseCharaManager.h"
 #include "DatabaseCinemaFlags.h"
-#include "DatabasePartyLookup.h"
+#include <app/common/db/party/DatabasePartyLookup.h>
 
 namespace vireo::db {
 

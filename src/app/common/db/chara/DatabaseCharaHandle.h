@@ -16,7 +16,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/db/DatabaseChara.h>
+#include <app/common/db/chara/DatabaseChara.h>
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include <app/common/db/DatabaseResourceNames.h>
+#include <app/common/db/chara/DatabaseResourceNames.h>
 
 #include <mutex>
 

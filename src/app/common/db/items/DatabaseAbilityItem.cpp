@@ -1,9 +1,9 @@
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
-#include <app/common/db/DatabaseBattleState.h>
-#include <app/common/db/DatabaseItemRef.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleState.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/ds/DsBytes.h>
 #include <util/lib_gf/FormatString.h>

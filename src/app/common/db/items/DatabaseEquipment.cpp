@@ -1,8 +1,8 @@
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseItemRef.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/ds/DsBytes.h>
 #include <util/lib_gf/ProgramRandom.h>

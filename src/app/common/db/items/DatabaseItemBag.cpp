@@ -1,5 +1,5 @@
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabaseItemBag.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/ds/DsBytes.h>
 #include <util/lib_sys/DebugLog.h>

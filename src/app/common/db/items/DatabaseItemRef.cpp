@@ -1,15 +1,15 @@
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabaseDlc.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseItemRef.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <util/lib_gf/FormatString.h>
 
 #include <cstring>
 
-#include "DatabaseMenuLocal.h"
+#include <app/common/db/menu/DatabaseMenuLocal.h>
 
 namespace vireo::db {
 namespace {

@@ -1,6 +1,6 @@
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseSave.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/ds/DsBytes.h>
 #include <app/common/io/ExeConfig.h>
 #include <util/lib_sys/DebugLog.h>

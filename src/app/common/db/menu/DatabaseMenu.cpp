@@ -1,6 +1,6 @@
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/field/FieldApi.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,6 +1,6 @@
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabaseMenuApi.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/field/FieldApi.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "DatabaseMenuLocal.h"
-#include <app/common/db/DatasheetRef.h>
+#include <app/common/db/resident/DatasheetRef.h>
 
 namespace vireo::db {
 namespace {

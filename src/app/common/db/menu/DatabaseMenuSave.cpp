@@ -1,4 +1,4 @@
-#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include <app/common/db/DatabaseItemRef.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseRewards.h>
-#include <app/common/db/DatasheetRef.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseRewards.h>
+#include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <util/lib_sys/DebugLog.h>
 

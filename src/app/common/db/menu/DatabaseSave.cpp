@@ -1,6 +1,6 @@
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseSave.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseSave.h>
 
 #include <atomic>
 

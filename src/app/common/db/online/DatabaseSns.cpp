@@ -1,6 +1,6 @@
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabaseSns.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/online/DatabaseSns.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DsBytes.h>
 #include <app/common/io/ExeConfig.h>

@@ -1,4 +1,4 @@
-#include <app/common/db/DatabaseOutfitColour.h>
+#include <app/common/db/party/DatabaseOutfitColour.h>
 
 namespace vireo::db {
 

@@ -1,10 +1,10 @@
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabaseDlc.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseFieldBattle.h>
-#include <app/common/db/DatabaseParty.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/party/DatabaseParty.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/ds/DsBytes.h>
 #include <plat/os/Process.h>

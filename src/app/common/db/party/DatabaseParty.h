@@ -7,7 +7,7 @@
 // battle (field) member. Each party is the saved section "db_party%04d" (version 15,
 // revision 0, 1,850 bytes written in a 1,896-byte reserve). Main thread.
 #pragma once
-#include <app/common/db/DatabasePartyStyle.h>
+#include <app/common/db/party/DatabasePartyStyle.h>
 #include <util/lib_gf/SaveData.h>
 
 #include <Kiva/Engine/Common/FixedName.h>

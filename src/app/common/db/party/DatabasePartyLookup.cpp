@@ -1,9 +1,9 @@
 #include "DatabasePartyLookup.h"
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 
 namespace vireo::db {
 namespace {

@@ -5,10 +5,10 @@
 // (PartyManagerSectionFormat.txt). One instance, created with the database (tests create
 // it); no lock of its own: main thread.
 #pragma once
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseItemBag.h>
-#include <app/common/db/DatabaseParty.h>
-#include <app/common/db/DatabasePartyMember.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/party/DatabaseParty.h>
+#include <app/common/db/party/DatabasePartyMember.h>
 #include <util/lib_gf/GfIdNodeList.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 

@@ -1,8 +1,8 @@
 // The party manager's flags, work values, keyed values and navigation map. Script-given
 // indexes outside their tables change nothing and read 0; no shift is ever made by 32 or
 // more.
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

@@ -1,6 +1,6 @@
 // The party manager's money, GP and time values. Every sum is made in 64 bits and clamped,
 // so no script-given amount wraps a total.
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 // The party manager's play records: per-item tables by item number, species, bosses,
 // trophy and content times, daily bits, new marks and the four totals. Every counter
 // saturates; an index outside its table changes nothing and reads 0.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleResult.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/ds/Datasheet.h>
 #include <plat/os/Clock.h>
 

@@ -1,8 +1,8 @@
 // The party manager's saved section "db_partyman": one field list that both writes and reads
 // (PartyManagerSectionFormat.txt beside this file), the lock's substitutions and the
 // destination points after the payload.
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

@@ -6,7 +6,7 @@
 // owns the three records; main thread.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
 #include <util/lib_gf/SaveData.h>
 
 #include <cstdint>

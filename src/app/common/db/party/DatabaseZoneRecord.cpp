@@ -1,4 +1,4 @@
-#include <app/common/db/DatabaseZoneRecord.h>
+#include <app/common/db/party/DatabaseZoneRecord.h>
 
 #include <cstring>
 #include <mutex>

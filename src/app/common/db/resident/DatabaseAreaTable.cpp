@@ -1,4 +1,4 @@
-#include <app/common/db/DatabaseAreaTable.h>
+#include <app/common/db/resident/DatabaseAreaTable.h>
 
 #include <atomic>
 

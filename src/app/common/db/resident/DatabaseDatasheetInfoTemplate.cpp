@@ -1,5 +1,5 @@
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabaseItemRef.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <plat/os/Process.h>
 

@@ -1,5 +1,5 @@
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabaseMapLayer.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/resident/DatabaseMapLayer.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <util/lib_sys/DebugLog.h>

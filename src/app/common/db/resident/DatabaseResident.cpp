@@ -1,5 +1,5 @@
-#include <app/common/db/DatabaseResident.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/resident/DatabaseResident.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_gf/TextUtil.h>
 

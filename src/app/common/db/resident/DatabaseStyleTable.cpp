@@ -1,9 +1,9 @@
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseApiLocal.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseStart.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/api/DatabaseApiLocal.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/resident/DatabaseStart.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>

@@ -2,7 +2,7 @@
 // "r_monsbk", ...): its rows by index or name, fields by the registered layout. A sheet that
 // is missing, or whose records are shorter than the registered layout, is no sheet.
 #pragma once
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 

@@ -1,6 +1,6 @@
 #include "NativeSupport.h"
 
-#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
 #include <plat/os/Process.h>
 
 #include <algorithm>

@@ -21,10 +21,10 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldObjectManager.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseCharaManager.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDlc.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/online/DatabaseDlc.h>
 #include <app/common/main/GameFlags.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/GameMain/GameScene.h>
@@ -78,8 +78,8 @@
 #include "app/common/scene/SceneDataSheetMapLoad.h"
 #include "util/lib_gf/SaveCipher.h"
 #include "DemoSheets.h"
-#include "app/common/db/DatabaseApi.h"
-#include "app/common/db/DatabasePartyManager.h"
+#include "app/common/db/api/DatabaseApi.h"
+#include "app/common/db/party/DatabasePartyManager.h"
 #include "app/common/zone/ZoneInterface.h"
 #include "app/common/GameMain/SoundConfigurationText.h"
 #include "app/common/GameMain/VireoWorld.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include <app/common/GameMain/DlcPackages.h>
-#include <app/common/db/DatabaseDlc.h>
-#include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <app/osdep/win/config/PcConfig.h>
 
 #include "../io/IoFixture.h"

@@ -18,7 +18,7 @@
 #include <app/common/effect/KaxControl/Controls/TriggerSound/TriggerSound.h>
 #include <app/common/effect/KaxControl/Controls/Utility.h>
 #include <app/common/effect/KaxControl/Controls/Common/ManyGenerateEmitter.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/sound/GeneralSe.h>

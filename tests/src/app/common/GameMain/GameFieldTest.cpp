@@ -6,11 +6,11 @@
 #include <app/common/GameMain/GameVehicleHost.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/cinema/CinemaController.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseCharaManager.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseStart.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/resident/DatabaseStart.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/loader/AsyncLoader.h>

@@ -16,8 +16,8 @@
 #include <app/common/GameMain/GameMapLayout.h>
 #include <app/common/GameMain/GameMissionNpcWorld.h>
 #include <app/common/GameMain/GameZoneServices.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/LoaderSheetSchemas.h>
 #include <app/common/effect/EffectPlay.h>

@@ -9,7 +9,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/SceneDataSheet2.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldGlobalParams.h>

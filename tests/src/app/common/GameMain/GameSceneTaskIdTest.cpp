@@ -2,7 +2,7 @@
 // counter all servers share; the server goes from the list with its scene.
 #include <app/common/GameMain/GameScene.h>
 #include <app/common/GameMain/GameZoneServices.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>

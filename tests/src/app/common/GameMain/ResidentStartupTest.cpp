@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/common/GameMain/ResidentStartup.h"
-#include "app/common/db/DatabaseMenu.h"
+#include "app/common/db/menu/DatabaseMenu.h"
 #include "app/common/io/ExeConfig.h"
 #include "app/common/io/Hid.h"
 #include "app/osdep/win/config/PcConfig.h"

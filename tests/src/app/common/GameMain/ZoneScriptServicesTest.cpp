@@ -15,10 +15,10 @@
 #include <app/common/GameMain/GameVehicleHost.h>
 #include <app/common/GameMain/GameZoneServices.h>
 #include <app/common/lang/java/JavaInterface.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseFieldBattle.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/scene/Scene.h>

@@ -9,7 +9,7 @@
 #include <app/common/battle/damage/BattleDamageSourceControl.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <app/common/battle/damage/BattleDamageSourceControl.h>
 #include <app/common/battle/damage/BattleMagicControl.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 
 #include <cstring>
 #include <map>

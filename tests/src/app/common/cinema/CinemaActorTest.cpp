@@ -7,8 +7,8 @@
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaScenePrep.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>

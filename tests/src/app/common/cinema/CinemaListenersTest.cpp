@@ -11,8 +11,8 @@
 #include <app/common/cinema/CutPostEffectListener.h>
 #include <app/common/cinema/CutSoundListener.h>
 #include <app/common/cinema/SceneEffectListener.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>

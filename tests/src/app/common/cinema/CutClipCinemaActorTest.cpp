@@ -10,8 +10,8 @@
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/VireoActionEffectClip.h>
 #include <app/common/cinema/cutclip/VireoIKTargetClip.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/ActorMotionComponent.h>

@@ -2,11 +2,11 @@
 
 #include "JavaNativeInterfaceWindowLocal.h"
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleScene.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseZoneRecord.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabaseZoneRecord.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/lang/java/NativeSupport.h>
 #include <app/common/loader/AsyncLoader.h>

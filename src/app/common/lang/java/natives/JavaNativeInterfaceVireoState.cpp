@@ -2,12 +2,12 @@
 
 #include "JavaNativeInterfaceVireoLocal.h"
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabaseSave.h>
-#include <app/common/db/DebugDatabase.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseSave.h>
+#include <app/common/db/api/DebugDatabase.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/osdep/win/trophy/TrophyCore.h>

@@ -3,12 +3,12 @@
 #include "JavaNativeInterfaceWindow.h"
 #include "JavaNativeInterfaceWindowLocal.h"
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseMenuApi.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/product/tarka/FieldMenu.h>
-#include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>

@@ -8,7 +8,7 @@
 #include <app/common/battle/chara/BattleCharaParam.h>
 #include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/DatasheetSchemas.h>

@@ -6,8 +6,8 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleUiManager.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <gtest/gtest.h>
 
 #include "../../db/DbSheetFixture.h"

@@ -6,7 +6,7 @@
 #include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/scene/SceneApi.h>
 #include <gtest/gtest.h>
 

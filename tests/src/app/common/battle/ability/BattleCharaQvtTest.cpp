@@ -5,9 +5,9 @@
 #include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseBattleState.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/battle/DatabaseBattleState.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/PlayLog.h>
 

@@ -3,8 +3,8 @@
 #include <app/common/battle/chara/BattleAugurRegistry.h>
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabaseMenuApi.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
 

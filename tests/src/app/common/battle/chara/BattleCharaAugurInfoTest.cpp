@@ -1,8 +1,8 @@
 // A battle character's enemy information: openings by battle events, the scan order with its
 // costs and kept points, part indexes from outside, and the live facts of the character.
 #include <app/common/battle/chara/BattleCharaAugurInfo.h>
-#include <app/common/db/AugurInfo.h>
-#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/battle/AugurInfo.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -5,9 +5,9 @@
 #include <app/common/battle/damage/BattleDamageSource.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 
 #include "../../db/DbSheetFixture.h"

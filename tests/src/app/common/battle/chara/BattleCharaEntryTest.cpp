@@ -2,8 +2,8 @@
 // reset of its scene object into battle presentation and its release, read back from the scene
 // queue and the effect and sound stand-ins.
 #include <app/common/battle/chara/BattleChara.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabasePartyMember.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/sound/GeneralSe.h>

@@ -526,8 +526,8 @@ TEST_F(BattleCharaLifecycleTest, TheAiWorkKnowsItsOwnerAndItsTables) {
 }  // namespace
 }  // namespace vireo::battle::test
 
-#include <app/common/db/DatabaseChara.h>
-#include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/chara/DatabaseChara.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
 
 namespace vireo::battle::test {
 namespace {

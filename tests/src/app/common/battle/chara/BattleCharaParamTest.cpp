@@ -6,7 +6,7 @@
 #include <app/common/battle/chara/BattleCharaParam.h>
 #include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/battle/main/BattleUiManager.h>
-#include <app/common/db/AugurInfo.h>
+#include <app/common/db/battle/AugurInfo.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <gtest/gtest.h>
 

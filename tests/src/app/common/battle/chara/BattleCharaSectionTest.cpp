@@ -3,7 +3,7 @@
 // and the debug table.
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/db/DatabaseBattleState.h>
+#include <app/common/db/battle/DatabaseBattleState.h>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -3,8 +3,8 @@
 // while the battle builds and releases characters.
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/db/DatabaseBattleState.h>
-#include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/db/battle/DatabaseBattleState.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
 #include <gtest/gtest.h>
 
 #include <atomic>

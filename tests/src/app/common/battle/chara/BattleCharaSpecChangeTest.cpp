@@ -6,10 +6,10 @@
 #include <app/common/battle/chara/BattleCharaStyleParam.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleUiManager.h>
-#include <app/common/db/DatabaseChara.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseCharaManager.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/chara/DatabaseChara.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/scene/SceneApi.h>
 #include <util/lib_sys/DebugOptions.h>
 

@@ -3,7 +3,7 @@
 // action and the standby stamp, read back with the scene commands from the scene API's queue.
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleUiManager.h>
-#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/scene/SceneApi.h>
 
 #include "../DamageSourceFixture.h"

@@ -3,7 +3,7 @@
 #include <app/common/battle/damage/BattleMagicControlBullet.h>
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -3,10 +3,10 @@
 // (attack + power - magic) and run on the script machine, lined-up random draws.
 #include <algorithm>
 #include <app/common/battle/hit/BattleHitResult.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/scene/SceneApi.h>
 #include <plat/os/Process.h>
@@ -15,7 +15,7 @@
 #include <util/lib_sys/DebugOptions.h>
 
 #include "../../db/DbSheetFixture.h"
-#include <app/common/db/AugurInfo.h>
+#include <app/common/db/battle/AugurInfo.h>
 
 #include "../DamageSourceFixture.h"
 #include "JavaTestSupport.h"

@@ -2,8 +2,8 @@
 // lined-up draws, the battle clock set by hand and the real battle result store.
 #include <app/common/battle/script/BattleApi.h>
 #include <app/common/battle/result/BattleCharaDrop.h>
-#include <app/common/db/DatabaseBattleResult.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 // The battle score and its rank over score constants written into "r_bt_const" by vireo-pack's
 // sheet writer and loaded through the battle constants.
 #include <app/common/battle/result/BattleExpression.h>
-#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
 
 #include <string>
 

@@ -6,9 +6,9 @@
 #include <app/common/battle/main/BattleFacade.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/db/DatabaseBattleResult.h>
-#include <app/common/db/DatabaseBattleScene.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/PlayLog.h>
 

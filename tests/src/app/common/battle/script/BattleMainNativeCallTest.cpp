@@ -3,7 +3,7 @@
 #include <app/common/battle/camera/BattleCameras.h>
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/sound/GeneralSe.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <app/common/battle/script/BattleApiSignals.h>
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/field/FieldApiClock.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>

@@ -1,15 +1,15 @@
 // The ability-item functions of the flat API over ability sheets written with vireo-pack's
 // sheet writer: the battle's ability reward found by the level walk, the item values and
 // names, and the absent answers of the character functions.
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

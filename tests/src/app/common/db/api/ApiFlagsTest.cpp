@@ -2,15 +2,15 @@
 // "r_gatetab" and "r_searchitem" found by name with the tables' row limits, event flags
 // without their name table, the member slot mask, the record clears, and the absent answers
 // before the party manager exists.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

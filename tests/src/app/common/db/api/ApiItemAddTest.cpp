@@ -2,20 +2,20 @@
 // leader, pieces added one by one, money for an empty name, counted items with the overflow
 // print, the trophy item's counter against its threshold, the zone manager's hook, and the
 // absent answers.
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabaseParty.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabaseParty.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -1,17 +1,17 @@
 // The owned-item operations of the flat API: counts and pieces found by name, room checks,
 // removals and discards, costumes held once with their base replaced, the battle backup of
 // the bags with the use counts, and the treasure check over linked "r_treasurebox" rows.
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseParty.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/party/DatabaseParty.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -1,9 +1,9 @@
 // Items of the flat API: refined kinds, held counts and room by kind, counted adds with the
 // pieces refused, the statistics counters by item number with their saturation, the battle
 // menu's item list with its limit, and the absent answers without the party manager.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/io/ExeConfig.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/Config.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -1,16 +1,16 @@
 // Locations and stored names of the flat API: a location row begun and ended with its place
 // names, kind, position and save kind; unknown names, the posting check of unknown event
 // names at the origin; the place-name defaults and overrides and the further stored names.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseFieldBattle.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -1,8 +1,8 @@
 // Party members of the flat API: parameters, HP and Qvt gauge clamps with their recorded
 // pairs (no overflow at the int limits), ability lists with their refusals, the abilities
 // taught from the battle sheets with their name filters, and unknown members.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

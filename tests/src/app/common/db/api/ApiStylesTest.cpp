@@ -2,14 +2,14 @@
 // ability sheets written with vireo-pack's sheet writer: the absent answers, the forwards to
 // the current party, the quoted text cut to its buffer, the weapon factor, the decoration
 // and the table's rows with the pieces and ability items they take or add.
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseFieldBattle.h>
-#include <app/common/db/DatabaseItemRef.h>
-#include <app/common/db/DatabasePartyLookup.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseStart.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/resident/DatabaseStart.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -2,13 +2,13 @@
 // (the most negative amount included), GP and its gauge, the time values and their
 // conversions, counters, script words, save kinds, stored names, the life values with their
 // on-screen report, and the absent answers before the database exists.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabasePartyLookup.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseSave.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <gtest/gtest.h>

@@ -1,17 +1,17 @@
 // The debug commands' view of the database: item records with their flag word and refined
 // kind, the item sheet by row, adds and removals of counted items, abilities and party points,
 // each reaching the flat API; pieces are not removed by name.
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DebugDatabase.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/api/DebugDatabase.h>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -1,6 +1,6 @@
-#include <app/common/db/AugurInfo.h>
+#include <app/common/db/battle/AugurInfo.h>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

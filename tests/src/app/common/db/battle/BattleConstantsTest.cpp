@@ -1,11 +1,11 @@
-#include <app/common/db/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 using namespace vireo;
 using namespace vireo::db;

@@ -1,13 +1,13 @@
-#include <app/common/db/DatabaseBattleAggressive.h>
-#include <app/common/db/DatabaseBattleCameraArts.h>
-#include <app/common/db/DatabaseBattleDailyAdjust.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleAggressive.h>
+#include <app/common/db/battle/DatabaseBattleCameraArts.h>
+#include <app/common/db/battle/DatabaseBattleDailyAdjust.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 using namespace vireo;
 using namespace vireo::db;

@@ -1,6 +1,6 @@
 // Runs the battle-result section fuzz entry over fixed inputs in every build: a written
 // section, its prefixes, single-byte corruptions of it and count bytes past the table.
-#include <app/common/db/DatabaseBattleResult.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,14 +1,14 @@
 // Battle result records, the result manager's copies, the score table and the saved section
 // "db_bt_result", over item and score sheets written with vireo-pack's sheet writer.
-#include <app/common/db/DatabaseBattleResult.h>
-#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
-#include "MemorySaveCreator.h"
+#include "../DbSheetFixture.h"
+#include "../MemorySaveCreator.h"
 
 namespace vireo::db::test {
 namespace {

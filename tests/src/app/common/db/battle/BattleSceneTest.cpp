@@ -1,8 +1,8 @@
 // Battle scenes with their placement sheets, battle states and status effects, over sheets
 // written with vireo-pack's sheet writer.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleScene.h>
-#include <app/common/db/DatabaseBattleState.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/db/battle/DatabaseBattleState.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 using namespace vireo;
 using namespace vireo::db;

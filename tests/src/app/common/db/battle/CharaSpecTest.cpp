@@ -1,11 +1,11 @@
-#include <app/common/db/DatabaseBattleCharaSpec.h>
-#include <app/common/db/DatabaseDatasheetInfo.h>
+#include <app/common/db/battle/DatabaseBattleCharaSpec.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 using namespace vireo;
 using namespace vireo::db;

@@ -1,11 +1,11 @@
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <app/common/effect/EffectSubstitution.h>
 #include <app/common/sound/TechniqueSound.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 using namespace vireo;
 using namespace vireo::db;

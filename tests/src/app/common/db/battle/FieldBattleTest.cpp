@@ -2,12 +2,12 @@
 // sheet writer and a field and loader double: the reset record, the encounter effect by type,
 // the bounded battle list, the preloads with their numbered forms, the request, undoing the
 // temporary replacements and the sorted equipment names.
-#include <app/common/db/DatabaseChara.h>
-#include <app/common/db/DatabaseCharaManager.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseFieldBattle.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/chara/DatabaseChara.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -1,13 +1,13 @@
 // Runs the info-record fuzz entry over fixed inputs in every build: a valid sheet of each
 // served table, its prefixes and single-byte corruptions of it.
-#include <app/common/db/DatabaseBattleScene.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 

@@ -1,6 +1,6 @@
 // The total battle score: one entry per battle, the oldest dropped at twenty, the saved
 // section's bytes and a reader that takes only the entries a section holds.
-#include <app/common/db/DatabaseTotalBattleScore.h>
+#include <app/common/db/battle/DatabaseTotalBattleScore.h>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,12 +1,12 @@
 // Database characters, the character manager and character handles: slots and ids, stale
 // handles, reference counts, the scene and field calls that owners and views send (read
 // from the scene's command queue and the field root's queue), and the reports.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseChara.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseCharaManager.h>
-#include <app/common/db/DatabaseCinemaFlags.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/chara/DatabaseChara.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
+#include <app/common/db/chara/DatabaseCinemaFlags.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/scene/Scene.h>
@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

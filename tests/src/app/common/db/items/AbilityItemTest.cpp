@@ -1,19 +1,19 @@
 // Ability items over growth, item and ability sheets written with vireo-pack's sheet writer:
 // ids and their text form, the rolls (seeded), level-up, compose, placeholders, the stock
 // and its saved section, and the party manager's add into the ability bag.
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/ProgramRandom.h>
 
-#include <app/common/db/DatabaseItemRef.h>
+#include <app/common/db/items/DatabaseItemRef.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

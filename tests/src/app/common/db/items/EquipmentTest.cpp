@@ -1,14 +1,14 @@
 // Equipment over item, equipment, upgrade and material sheets written with vireo-pack's sheet
 // writer: ids and their text form, where pieces land, the upgrade walk with its reports,
 // upgrade and downgrade with the refund, and the saved section.
-#include <app/common/db/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseEquipment.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -1,15 +1,15 @@
 // Item bags and the bag set: pushes and pops by bag kind, overflow, compact and sort, the
 // backup bag, and each bag's saved section.
-#include <app/common/db/DatabaseItemBag.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseSave.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
-#include "MemorySaveCreator.h"
+#include "../DbSheetFixture.h"
+#include "../MemorySaveCreator.h"
 
 namespace vireo::db::test {
 namespace {

@@ -1,11 +1,11 @@
 // Item references over item, equipment and content sheets written with vireo-pack's sheet
 // writer: kinds, placeholders of missing packages with their texts, equipment instances and
 // bag counts, icons, prices, the cached placeholder rows and rows found with prefixes.
-#include <app/common/db/DatabaseDlc.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseItemRef.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatasheetRef.h>
+#include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

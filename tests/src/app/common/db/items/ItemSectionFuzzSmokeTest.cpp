@@ -1,12 +1,12 @@
 // Runs the item-section fuzz entry over fixed inputs in every build: a written section of
 // each bag, of the configuration, the ability items, the equipment, the party and the
 // replacements, their prefixes and single-byte corruptions.
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseFieldBattle.h>
-#include <app/common/db/DatabaseItemBag.h>
-#include <app/common/db/DatabaseParty.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/party/DatabaseParty.h>
 #include <gtest/gtest.h>
 
 #include <cstring>

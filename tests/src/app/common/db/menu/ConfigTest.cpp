@@ -1,7 +1,7 @@
 // The game configuration: default switches from the start-up options and the application's
 // state, flags and keyed values, and the saved section "gameconfig".
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseSave.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/io/ExeConfig.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/Config.h>
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "DbSheetFixture.h"
-#include "MemorySaveCreator.h"
+#include "../DbSheetFixture.h"
+#include "../MemorySaveCreator.h"
 
 namespace vireo::db::test {
 namespace {

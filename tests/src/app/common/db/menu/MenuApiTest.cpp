@@ -1,12 +1,12 @@
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabaseMenuApi.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/field/FieldApi.h>
 #include <util/lib_gf/WorldTime.h>
 
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -1,5 +1,5 @@
 // Writes "Menu" sections of any version 11 revision for the tests, from the section's layout
-// note (src/app/common/db/MenuSectionFormat.txt): every field zero except the few a test sets.
+// note (src/app/common/db/menu/MenuSectionFormat.txt): every field zero except the few a test sets.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 

@@ -1,11 +1,11 @@
-#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 #include "MenuSectionWriter.h"
 
 namespace vireo::db::test {

@@ -1,16 +1,16 @@
 // Rewards: the rows of "r_reward" by category, their availability from the menu record, the
 // party manager and the trophy query, collection within a maximum, the pending checks behind
 // the notice flag, and delivery that marks each reward once and clears its new marks.
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

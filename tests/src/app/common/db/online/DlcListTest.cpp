@@ -1,12 +1,12 @@
 // The content list over an "r_dlc" sheet written with vireo-pack's sheet writer: the
 // unavailable items and their print, the queries by package, fallback model names, the
 // save-busy counter and the base-content mark.
-#include <app/common/db/DatabaseDlc.h>
+#include <app/common/db/online/DatabaseDlc.h>
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

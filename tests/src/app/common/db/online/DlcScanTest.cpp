@@ -2,7 +2,7 @@
 // manual frame loop: folder numbers to package ids, bundles, the save-busy hold, results taken
 // only once the loader task has ended, the disabled setting, mounting of new packages and the
 // folder-number parse.
-#include <app/common/db/DatabaseDlc.h>
+#include <app/common/db/online/DatabaseDlc.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@
 
 #include <unistd.h>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -1,9 +1,9 @@
 // The social feed's requests with a scripted transport on worker threads (every wait is
 // bounded), the wait message and its cancel, the information fetch's throttles, and the
 // post slots: placing fetched posts, claims, names that designate slots, display names.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseSns.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/online/DatabaseSns.h>
 #include <app/common/io/ExeConfig.h>
 #include <gtest/gtest.h>
 #include <plat/os/Clock.h>
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

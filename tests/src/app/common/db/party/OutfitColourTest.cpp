@@ -1,6 +1,6 @@
 // The outfit colour table: node colours with their enabled bits by set, slot and node, the set
 // bytes and the custom colours; indexes outside the table read zeros and write nothing.
-#include <app/common/db/DatabaseOutfitColour.h>
+#include <app/common/db/party/DatabaseOutfitColour.h>
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,15 +1,15 @@
 // The party manager's flags and progress state: event flags by their "r_eventflag" names,
 // the work-value clamps and reports, the lock, quest clears, script-given indexes past
 // their tables, keyed values and the navigation map.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

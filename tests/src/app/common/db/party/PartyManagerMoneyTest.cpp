@@ -1,8 +1,8 @@
 // The party manager's money, GP and time rules: the totals on a set, the keep-GP switch, the
 // clamps of the maximum and of GP, the battle backup of the spent tallies and the play clock
 // in 64 bits.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
 

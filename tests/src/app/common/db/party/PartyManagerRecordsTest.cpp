@@ -1,11 +1,11 @@
 // The party manager's play records over an item sheet whose numbers reach every table's
 // edge (63, 64, 127, 128, 255, 256, 383, 384, 999 for each kind), a score sheet for the boss
 // index and injected UTC and trophy services.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleResult.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <plat/os/Clock.h>
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -1,10 +1,10 @@
 // The party manager's life cycle (creation, new game, restore after a load, the lock) and its
 // saved section, whose fixtures come from the table in PartyManagerSectionFormat.txt.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabasePartyLookup.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseSave.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseSave.h>
 
 #include <cstring>
 #include <fstream>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
-#include "MemorySaveCreator.h"
+#include "../DbSheetFixture.h"
+#include "../MemorySaveCreator.h"
 
 #ifndef PARTY_MANAGER_FORMAT_NOTE
 #error "the tests read the section's format note"

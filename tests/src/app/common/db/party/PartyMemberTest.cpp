@@ -1,15 +1,15 @@
 // The party member record (gauges, parameters, specs, its saved section) and the manager's
 // member table (handles with generations, adding, finding, removing).
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabasePartyLookup.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabasePartyMember.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
 
 #include <climits>
 #include <cstring>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

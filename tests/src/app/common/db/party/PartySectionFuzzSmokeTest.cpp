@@ -1,8 +1,8 @@
 // Runs the party-section fuzz entry over fixed inputs in every build: written manager and
 // member sections, their prefixes and single-byte corruptions, and a member with a learned
 // count of 500.
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabasePartyMember.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
 #include <gtest/gtest.h>
 
 #include <vector>

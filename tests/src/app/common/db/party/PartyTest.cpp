@@ -2,12 +2,12 @@
 // sheets written with vireo-pack's sheet writer: custom names by language, marks kept in step,
 // fallback models, membership and list rules with their reports, the leader's style, the
 // saved sections with damaged counts, and the replacement tables.
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseDlc.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseFieldBattle.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/ReplaceResourceIdListener.h>
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -2,11 +2,11 @@
 // vireo-pack's sheet writer: limits by configuration, floors, the ability list's bound,
 // special abilities picked by genre counters, the boosted second pass, copy flags and sheet
 // numbers outside the vectors.
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/StyleParamCalc.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/StyleParamCalc.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseZoneRecord.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabaseZoneRecord.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

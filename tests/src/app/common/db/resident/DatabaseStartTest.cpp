@@ -1,21 +1,21 @@
 // Start and end of the game database: the objects created, the saved sections in their
 // order, the new-game and continue starts with their lines, the end of a game by run mode,
 // the reload of the sheets with the relink slots, and the release of characters.
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleResult.h>
-#include <app/common/db/DatabaseChara.h>
-#include <app/common/db/DatabaseCharaManager.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseFieldBattle.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseRewards.h>
-#include <app/common/db/DatabaseSave.h>
-#include <app/common/db/DatabaseSns.h>
-#include <app/common/db/DatabaseStart.h>
-#include <app/common/db/DatabaseTotalBattleScore.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/chara/DatabaseChara.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseRewards.h>
+#include <app/common/db/menu/DatabaseSave.h>
+#include <app/common/db/online/DatabaseSns.h>
+#include <app/common/db/resident/DatabaseStart.h>
+#include <app/common/db/battle/DatabaseTotalBattleScore.h>
 #include <app/common/debug/DebugDraw.h>
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -1,6 +1,6 @@
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleCharaSpec.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleCharaSpec.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 using namespace vireo;
 using namespace vireo::db;

@@ -1,4 +1,4 @@
-#include <app/common/db/DatabaseMapLayer.h>
+#include <app/common/db/resident/DatabaseMapLayer.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/field/FieldGlobalParams.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "DbSheetFixture.h"
+#include "../DbSheetFixture.h"
 
 namespace vireo::db::test {
 namespace {

@@ -4,9 +4,9 @@
 #include "../../gui/GuiScreenFixture.h"
 #include "../../gui/TextTableWriter.h"
 
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
-#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/NativeSupport.h>

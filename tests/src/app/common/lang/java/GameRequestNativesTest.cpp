@@ -4,7 +4,7 @@
 // them through the classes the game ships.
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/lang/java/NativeSupport.h>

@@ -1,5 +1,5 @@
 // The native-call support functions, on a context heap of their own.
-#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
 #include <app/common/lang/java/NativeSupport.h>
 #include <gtest/gtest.h>
 

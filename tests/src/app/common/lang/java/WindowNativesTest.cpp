@@ -4,7 +4,7 @@
 #include "../../gui/GuiScreenFixture.h"
 #include "../../db/DbSheetFixture.h"
 #include <app/common/field/FieldApi.h>
-#include <app/common/db/DatabaseFieldBattle.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/product/tarka/FieldMenu.h>
