@@ -89,7 +89,7 @@
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/BlockScenePack.h>
 #include <app/common/loader/SceneDataLoader.h>
-#include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 #include <util/lib_gf/FileIdProbe.h>
 #include <writers/PathDataWriter.h>
 #include <app/common/loader/BgSkyTables.h>

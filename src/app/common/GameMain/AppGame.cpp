@@ -45,7 +45,7 @@
 #include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 #include <app/common/sound/BgmManager.h>
 #include <app/common/sound/cut/CutResourceManager.h>
 #include <app/common/sound/layout/LayoutController.h>

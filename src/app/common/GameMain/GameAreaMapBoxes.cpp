@@ -7,7 +7,7 @@
 #include <app/common/GameMain/AppGame.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/main/MainStateMachine.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 
 #include <cstring>

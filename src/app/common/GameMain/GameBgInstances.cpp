@@ -6,7 +6,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
 #include <app/common/effect/EffectManager.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DebugLog.h>
 

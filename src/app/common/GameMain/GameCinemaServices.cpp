@@ -34,9 +34,9 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/loader/BgInterface.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/os/Clock.h>

@@ -38,14 +38,14 @@
 #include <app/common/sound/GeneralSe.h>
 #include <app/common/sound/ResourceStorage.h>
 #include <app/common/sound/SoundModule.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/sound/SoundInterface.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneManager.h>
 #include <app/common/zone/ZoneStateMachine.h>
 
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

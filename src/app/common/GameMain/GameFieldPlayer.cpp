@@ -6,7 +6,7 @@
 #include <app/common/field/FieldApiPlayer.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 
 #include <util/lib_sys/DebugLog.h>
 

@@ -12,8 +12,8 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/sound/SoundInterface.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -5,7 +5,7 @@
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
 #include <app/common/loader/EffectLoader.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
 
 namespace vireo {
 

@@ -3,7 +3,7 @@
 // object activator. What the field does not keep yet (alpha activations, the message
 // refresh, the AI's NPC spawn records) is said once and refused.
 #pragma once
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 
 namespace vireo {
 

@@ -9,8 +9,8 @@
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/loader/AsyncLoader.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

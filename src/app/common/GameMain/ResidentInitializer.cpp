@@ -50,8 +50,8 @@
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/actor/ActorInterface.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorEnhanceHost.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorEnhanceHost.h>
 
 #include <Kiva/Engine/Dw/Animation/AnimationResourceNode.h>
 #include <Kiva/Engine/Dw/Animation/MotionCurveContainer.h>
@@ -60,8 +60,8 @@
 #include <app/common/animation/PombitWand.h>
 #include <app/common/GameMain/GameField.h>
 #include <app/common/field/FieldApi.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 #include "GameScene.h"
 #include "GameBattleServices.h"
 #include <app/common/battle/main/BattleInterface.h>
@@ -100,7 +100,7 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaMovie.h>
 #include <app/common/cinema/cutclip/VireoFootLandClip.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 #include <Kiva/Engine/Fw/Framework/Movie/Player.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>

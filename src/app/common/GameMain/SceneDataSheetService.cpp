@@ -1,9 +1,9 @@
 #include <app/common/GameMain/SceneDataSheetService.h>
 
 #include <app/common/GameMain/AppGame.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapDelete.h>
-#include <app/common/scene/SceneDataSheetMapLoad.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapDelete.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapLoad.h>
 #include <plat/os/Process.h>
 
 #include <atomic>

@@ -9,7 +9,7 @@
 #include <app/common/ds/Xkq.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceBattleTestMap.h>
 #include <app/common/lang/java/natives/JavaNativeInterfaceVireo.h>

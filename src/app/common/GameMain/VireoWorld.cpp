@@ -9,7 +9,7 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/loader/ResourceManager.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
 
 #include <atomic>
 

@@ -9,8 +9,8 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/gui/component/GuiComponent.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_sys/DebugLog.h>

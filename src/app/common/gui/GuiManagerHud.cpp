@@ -4,8 +4,8 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiZoneInterfaces.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <util/lib_sys/DebugOptions.h>

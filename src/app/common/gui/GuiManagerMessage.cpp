@@ -18,7 +18,7 @@
 #include <app/common/gui/product/GuiTitleLogo.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/util/GuiTextFormat.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <cstring>
 #include <string>

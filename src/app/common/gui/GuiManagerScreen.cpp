@@ -13,8 +13,8 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/filter/GuiBlurProducts.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 

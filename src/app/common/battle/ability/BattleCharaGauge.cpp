@@ -5,7 +5,7 @@
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_gf/PlayLog.h>
 
 namespace vireo::battle {

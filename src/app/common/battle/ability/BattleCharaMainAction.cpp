@@ -7,7 +7,7 @@
 #include <app/common/battle/main/BattleTime.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>

@@ -5,8 +5,8 @@
 // scene object, 7 a character's replaced scene object, 10 the arts mode entered). The sequences'
 // camera paths are not built: while one plays the camera frames the target's scene object.
 #pragma once
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <Kiva/Engine/Common/FixedName.h>

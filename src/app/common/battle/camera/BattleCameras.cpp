@@ -2,8 +2,8 @@
 // under the scene's control lock, updates in the camera group with no scene lock held.
 #include <app/common/battle/camera/BattleCameraArtsControl.h>
 #include <app/common/battle/camera/BattleCameras.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 // cinemas they serve).
 #pragma once
 #include <app/common/battle/main/BattleObject.h>
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>

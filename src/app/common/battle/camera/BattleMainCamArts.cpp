@@ -9,7 +9,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <app/common/db/battle/DatabaseBattleAbility.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <Kiva/Engine/Common/Math/Angle.h>
 

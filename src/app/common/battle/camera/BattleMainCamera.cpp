@@ -11,8 +11,8 @@
 #include <util/lib_sys/DebugLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_gf/GfIdNodeList.h>
 
 #include <plat/os/Process.h>

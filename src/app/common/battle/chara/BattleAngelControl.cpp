@@ -4,8 +4,8 @@
 #include <app/common/battle/main/BattleObject.h>
 #include <app/common/animation/MotionPlayParam.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/Math/Angle.h>

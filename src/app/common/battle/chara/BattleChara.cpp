@@ -1,7 +1,7 @@
 // A battle character's identity: kind, groups and sides, related characters, the action state,
 // its flags and its shown name.
 #include <app/common/battle/chara/BattleChara.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>

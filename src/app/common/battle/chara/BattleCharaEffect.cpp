@@ -8,7 +8,7 @@
 #include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/sound/GeneralSe.h>
 #include <app/common/sound/SoundInterface.h>
 #include <util/lib_sys/ThreadUtil.h>

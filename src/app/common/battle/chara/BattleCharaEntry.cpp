@@ -2,7 +2,7 @@
 // presentation and what the battle gives back when the character goes.
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/effect/EffectApi.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <app/common/battle/main/BattleServices.h>

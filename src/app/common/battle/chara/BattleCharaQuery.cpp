@@ -10,7 +10,7 @@
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 

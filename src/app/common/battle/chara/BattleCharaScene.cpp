@@ -6,7 +6,7 @@
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleSortedTable.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_gf/Geometry.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>

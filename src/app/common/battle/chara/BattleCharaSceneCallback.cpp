@@ -3,7 +3,7 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/effect/EffectPlay.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <new>

@@ -2,7 +2,7 @@
 // events of the character's scene object and routes them back to the character by handle.
 // The battle main object keeps one with no owner, whose events change nothing.
 #pragma once
-#include <app/common/scene/SceneCallback.h>
+#include <app/common/scene/core/SceneCallback.h>
 
 #include <cstdint>
 

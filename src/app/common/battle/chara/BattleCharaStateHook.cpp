@@ -6,7 +6,7 @@
 #include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugOptions.h>
 
 namespace vireo::battle {

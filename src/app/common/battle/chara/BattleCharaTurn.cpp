@@ -4,8 +4,8 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <cmath>
 

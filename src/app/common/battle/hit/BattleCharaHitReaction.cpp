@@ -5,7 +5,7 @@
 #include <app/common/battle/damage/BattleDamageSource.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleTime.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 

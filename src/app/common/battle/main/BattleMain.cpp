@@ -16,7 +16,7 @@
 #include <app/common/battle/main/BattleMainLocal.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleUiManager.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_gf/GfIdNodeList.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -10,7 +10,7 @@
 #include <app/common/battle/main/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 

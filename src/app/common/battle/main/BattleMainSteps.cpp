@@ -11,7 +11,7 @@
 #include <util/lib_sys/DebugLog.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <plat/os/Process.h>
 

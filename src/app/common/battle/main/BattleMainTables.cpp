@@ -5,7 +5,7 @@
 #include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <app/common/battle/main/BattleCommand.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_gf/GfIdNodeList.h>
 #include <util/lib_gf/GfMemBlockClassWithMutex.h>
 #include <util/lib_sys/DebugLog.h>

@@ -6,7 +6,7 @@
 #include <app/common/battle/main/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <cstring>
 

@@ -7,11 +7,11 @@
 #include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <app/common/effect/EffectApi.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
-#include <app/common/scene/SceneActorParts.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <Kiva/Engine/Kinet/Controller/BaseInstance.h>
 #include <Kiva/Engine/Kinet/Controller/PhbRecords.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>

@@ -11,7 +11,7 @@
 #include <app/common/battle/script/BattleNativeCallTable.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/menu/DatabaseMenu.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 

@@ -8,7 +8,7 @@
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/party/DatabasePartyManager.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_gf/FormatString.h>

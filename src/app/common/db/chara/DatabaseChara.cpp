@@ -1,8 +1,8 @@
 #include "DatabaseChara.h"
 
 #include <app/common/field/FieldInterface.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 
 #include <app/common/animation/MotionPlayParam.h>
 #include <app/common/field/FieldInterface.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <plat/os/Process.h>
 
 #include <atomic>

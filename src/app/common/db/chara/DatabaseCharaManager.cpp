@@ -1,8 +1,8 @@
 #include "DatabaseCharaManager.h"
 
 #include <app/common/debug/DebugDraw.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/GfIdNodeList.h>
 #include <util/lib_sys/DebugLog.h>

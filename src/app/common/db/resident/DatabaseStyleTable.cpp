@@ -5,7 +5,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/resident/DatabaseStart.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>

@@ -3,11 +3,11 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
-#include <app/common/scene/ActorIkTargetList.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneObjectHandle.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/ActorIkTargetList.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 namespace vireo::scene {
 

@@ -1,6 +1,6 @@
 // The physics state's record; the instance behind it is the physics layer's.
-#include <app/common/scene/ActorPhysicsState.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/action/ActorPhysicsState.h>
+#include <app/common/scene/core/SceneLocal.h>
 
 namespace vireo::scene {
 

@@ -1,4 +1,4 @@
-#include <app/common/scene/AdditionalCollisionDataResourceNode.h>
+#include <app/common/scene/action/AdditionalCollisionDataResourceNode.h>
 
 #include <Kiva/Engine/Memory/Space.h>
 #include <util/lib_sys/DebugLog.h>

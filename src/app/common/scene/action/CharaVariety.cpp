@@ -1,7 +1,7 @@
 // The `r_charavari` column table and the action-player utilities.
-#include <app/common/scene/CharaVariety.h>
+#include <app/common/scene/action/CharaVariety.h>
 
-#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <app/common/debug/DebugDraw.h>
-#include <app/common/scene/FootSeDebugView.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/action/FootSeDebugView.h>
+#include <app/common/scene/core/Scene.h>
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Space.h>
-#include <app/common/scene/FootSeResourceNode.h>
+#include <app/common/scene/action/FootSeResourceNode.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>

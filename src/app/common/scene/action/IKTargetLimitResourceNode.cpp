@@ -1,6 +1,6 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Space.h>
-#include <app/common/scene/IKTargetLimitResourceNode.h>
+#include <app/common/scene/action/IKTargetLimitResourceNode.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>

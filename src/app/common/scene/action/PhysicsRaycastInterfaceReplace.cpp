@@ -4,8 +4,8 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include <app/common/scene/PhysicsRaycastInterfaceReplace.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/action/PhysicsRaycastInterfaceReplace.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,11 +1,11 @@
 // The action controller: construction and teardown, its parts and weapon parts, the scale
 // and owner values it keeps, and the main part's notifications.
-#include <app/common/scene/SceneActorActionControllerLocal.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneObjectHandle.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/SceneActorActionControllerLocal.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 namespace vireo::scene {
 

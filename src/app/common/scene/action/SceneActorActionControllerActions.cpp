@@ -1,11 +1,11 @@
 // The action controller's actions: the main entry playAction, stops and part plays, the
 // motion names a request is turned into, and the parts' per-frame step.
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
-#include <app/common/scene/SceneActorDatabase.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionControllerLocal.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionControllerLocal.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_gf/FormatString.h>
 
 #include <cstring>

@@ -2,10 +2,10 @@
 // model offset, attaching parts, the element-id overrides and the prop clips of a playing
 // action.
 #include <app/common/animation/MotionPlayParam.h>
-#include <app/common/scene/SceneActorActionControllerLocal.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/SceneActorActionControllerLocal.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 namespace vireo::scene {
 

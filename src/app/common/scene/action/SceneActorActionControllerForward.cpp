@@ -3,7 +3,7 @@
 // happens for a part that does not exist.
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
 
 namespace vireo::scene {
 

@@ -1,10 +1,10 @@
 // The action player's slots and requests: the slot pool, playing, stopping, the history.
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFootSe.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorFootSe.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>

@@ -8,10 +8,10 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
-#include <app/common/scene/ActorPhysicsState.h>
-#include <app/common/scene/SceneActorModelControls.h>
-#include <app/common/scene/SceneActorOverlapResult.h>
-#include <app/common/scene/SceneActorParts.h>
+#include <app/common/scene/action/ActorPhysicsState.h>
+#include <app/common/scene/action/SceneActorModelControls.h>
+#include <app/common/scene/action/SceneActorOverlapResult.h>
+#include <app/common/scene/action/SceneActorParts.h>
 #include <util/lib_gf/IntrusiveQueue.h>
 
 #include <cstdint>

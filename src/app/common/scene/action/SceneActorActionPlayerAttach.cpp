@@ -1,8 +1,8 @@
 // The action player's attach points, element lookup and element matrices on its engine
 // actor, and its constraint to another part.
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorModelUpdateListener.h>
-#include <app/common/scene/SceneAttachPointTables.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorModelUpdateListener.h>
+#include <app/common/scene/action/SceneAttachPointTables.h>
 
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/CharacterController.h>
@@ -10,7 +10,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/IKController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Memory/Space.h>
-#include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/actor/SceneActorCharacterProxy.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The action player's bind effects: looping model-specific overlay actions chosen by state.
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 namespace vireo::scene {
 

@@ -4,7 +4,7 @@
 #include <Kiva/Engine/Cut/Scheduler/Iterators.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,9 +1,9 @@
 // The main part's enhance animation controller: its making, the requests routed to it, the
 // partial-motion look-ups, and the actor's lip-sync and expression forwards to it.
 #include <app/common/animation/EnhanceAnimationController.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorEnhanceHost.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorEnhanceHost.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 namespace vireo::scene {
 

@@ -1,14 +1,14 @@
 // The action player's engine listener, lifetime, speeds, fades and per-frame update.
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorModelUpdateListener.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorModelUpdateListener.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IScheduleListener.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/animation/EnhanceAnimationController.h>
-#include <app/common/scene/SceneActorEnhanceHost.h>
-#include <app/common/scene/SceneActorFootSe.h>
+#include <app/common/scene/action/SceneActorEnhanceHost.h>
+#include <app/common/scene/action/SceneActorFootSe.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

@@ -5,15 +5,15 @@
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <app/common/animation/EnhanceAnimationController.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorCharacterProxy.h>
-#include <app/common/scene/SceneActorDatabase.h>
-#include <app/common/scene/SceneActorFootSe.h>
-#include <app/common/scene/SceneActorIKRaycast.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorCharacterProxy.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
+#include <app/common/scene/action/SceneActorFootSe.h>
+#include <app/common/scene/action/SceneActorIKRaycast.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 // The scene actor's side of its main part's aiming pose controller.
-#include <app/common/scene/SceneActorAimHost.h>
+#include <app/common/scene/action/SceneActorAimHost.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneObjectHandle.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

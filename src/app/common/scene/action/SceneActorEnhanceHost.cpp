@@ -8,13 +8,13 @@
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/animation/FacialController.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorEnhanceHost.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorEnhanceHost.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <mutex>
 

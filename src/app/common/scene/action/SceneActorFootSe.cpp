@@ -2,16 +2,16 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/effect/EffectApi.h>
-#include <app/common/scene/FootSeResourceNode.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorDatabase.h>
-#include <app/common/scene/SceneActorFootSe.h>
-#include <app/common/scene/SceneActorParts.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/FootSeResourceNode.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
+#include <app/common/scene/action/SceneActorFootSe.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/sound/SoundInterface.h>
-#include <app/common/scene/FootSeDebugView.h>
+#include <app/common/scene/action/FootSeDebugView.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>

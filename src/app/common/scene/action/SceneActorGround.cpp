@@ -1,17 +1,17 @@
 // The scene actor's ground view for its main part's foot adjuster and ground fit.
-#include <app/common/scene/SceneActorGround.h>
+#include <app/common/scene/action/SceneActorGround.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorCharacterProxy.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorCharacterProxy.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

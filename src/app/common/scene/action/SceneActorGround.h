@@ -8,7 +8,7 @@
 // that updates the actor.
 #pragma once
 #include <app/common/animation/GroundActor.h>
-#include <app/common/scene/SceneActorModelJointControls.h>
+#include <app/common/scene/action/SceneActorModelJointControls.h>
 
 #include <cstdint>
 #include <string>

@@ -2,10 +2,10 @@
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorIKRaycast.h>
-#include <app/common/scene/SceneObjectHandle.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorIKRaycast.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <new>
 

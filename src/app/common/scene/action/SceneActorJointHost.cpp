@@ -1,10 +1,10 @@
 // The scene actor's side of its main part's contact lean and move joint controls.
-#include <app/common/scene/SceneActorJointHost.h>
+#include <app/common/scene/action/SceneActorJointHost.h>
 
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 namespace vireo::scene {
 

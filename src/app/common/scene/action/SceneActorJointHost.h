@@ -3,7 +3,7 @@
 // orientation, its push word and push vector. Borrows the actor and the part for its life;
 // the thread that updates the actor.
 #pragma once
-#include <app/common/scene/SceneActorModelJointControls.h>
+#include <app/common/scene/action/SceneActorModelJointControls.h>
 
 namespace vireo::scene {
 

@@ -1,6 +1,6 @@
 // The model controls: set-up, situations and feature masks, physics object groups, the
 // per-frame passes.
-#include <app/common/scene/SceneActorModelControls.h>
+#include <app/common/scene/action/SceneActorModelControls.h>
 
 #include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
@@ -12,12 +12,12 @@
 #include <app/common/animation/JointSway.h>
 #include <app/common/animation/PombitWand.h>
 #include <app/common/animation/TargettingPoseController.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorAimHost.h>
-#include <app/common/scene/SceneActorGround.h>
-#include <app/common/scene/SceneActorJointHost.h>
-#include <app/common/scene/SceneCommandHandlers.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorAimHost.h>
+#include <app/common/scene/action/SceneActorGround.h>
+#include <app/common/scene/action/SceneActorJointHost.h>
+#include <app/common/scene/core/SceneCommandHandlers.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

@@ -11,12 +11,12 @@
 // the ground mask the engine actor's hook sets. The thread that updates the scene; the
 // registry takes its own lock.
 #pragma once
-#include <app/common/scene/ActorIkTargetList.h>
-#include <app/common/scene/IKTargetLimitResourceNode.h>
-#include <app/common/scene/SceneActorModelJointControls.h>
-#include <app/common/scene/SceneActorModelRegistry.h>
-#include <app/common/scene/SceneActorOverlapController.h>
-#include <app/common/scene/SceneActorPhysicsObjects.h>
+#include <app/common/scene/action/ActorIkTargetList.h>
+#include <app/common/scene/action/IKTargetLimitResourceNode.h>
+#include <app/common/scene/action/SceneActorModelJointControls.h>
+#include <app/common/scene/action/SceneActorModelRegistry.h>
+#include <app/common/scene/action/SceneActorOverlapController.h>
+#include <app/common/scene/action/SceneActorPhysicsObjects.h>
 
 #include <cstdint>
 #include <memory>

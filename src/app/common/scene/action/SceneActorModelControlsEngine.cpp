@@ -3,7 +3,7 @@
 // actor's main part also gets its actor's ground view and rays, joint-control host and aiming
 // host. What the engine does not offer yet answers absent: the objects have no sub-parts or
 // start and stop operations.
-#include <app/common/scene/SceneActorModelControls.h>
+#include <app/common/scene/action/SceneActorModelControls.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
@@ -18,12 +18,12 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <app/common/animation/JointExpressionResourceNode.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorAimHost.h>
-#include <app/common/scene/SceneActorGround.h>
-#include <app/common/scene/SceneActorJointHost.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorAimHost.h>
+#include <app/common/scene/action/SceneActorGround.h>
+#include <app/common/scene/action/SceneActorJointHost.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 

@@ -1,5 +1,5 @@
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/scene/SceneActorModelJointControls.h>
+#include <app/common/scene/action/SceneActorModelJointControls.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,4 +1,4 @@
-#include <app/common/scene/SceneActorModelRegistry.h>
+#include <app/common/scene/action/SceneActorModelRegistry.h>
 
 #include <mutex>
 #include <new>

@@ -1,4 +1,4 @@
-#include <app/common/scene/SceneActorOverlapController.h>
+#include <app/common/scene/action/SceneActorOverlapController.h>
 
 #include <atomic>
 #include <cfloat>
@@ -12,10 +12,10 @@
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorOverlapResult.h>
-#include <app/common/scene/SceneObjects.h>
-#include <app/common/scene/ShapeContact.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorOverlapResult.h>
+#include <app/common/scene/object/SceneObjects.h>
+#include <app/common/scene/action/ShapeContact.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::scene {

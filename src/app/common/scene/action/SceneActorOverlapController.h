@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/scene/AdditionalCollisionDataResourceNode.h>
+#include <app/common/scene/action/AdditionalCollisionDataResourceNode.h>
 
 namespace Varn::Kiva::Engine::Kinet::RigidDynamics {
 class RigidBody;

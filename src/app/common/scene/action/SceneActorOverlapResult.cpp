@@ -1,4 +1,4 @@
-#include <app/common/scene/SceneActorOverlapResult.h>
+#include <app/common/scene/action/SceneActorOverlapResult.h>
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include <app/common/scene/ShapeContact.h>
+#include <app/common/scene/action/ShapeContact.h>
 
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 

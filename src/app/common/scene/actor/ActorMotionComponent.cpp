@@ -1,4 +1,4 @@
-#include <app/common/scene/ActorMotionComponent.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
 #include <plat/os/Process.h>
 
 #include <mutex>

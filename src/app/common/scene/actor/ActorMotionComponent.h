@@ -9,7 +9,7 @@
 // Beside it the state-machine entry list of an actor's main part: entries with a kind byte
 // (bit k - 1 marks kind k) and a time, guarded by one process-wide state-machine lock.
 #pragma once
-#include <app/common/scene/SceneValue.h>
+#include <app/common/scene/core/SceneValue.h>
 
 #include <cstdint>
 

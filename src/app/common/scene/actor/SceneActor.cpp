@@ -1,17 +1,17 @@
 // The scene actor: construction and destruction, the slots it fills of the scene object,
 // the rider chain and the player-state record of its last update.
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorControlUpdateModel.h>
-#include <app/common/scene/SceneActorDatabase.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneObjectHandle.h>
-#include <app/common/scene/SceneObjectHiMoveControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorControlUpdateModel.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
+#include <app/common/scene/object/SceneObjectHiMoveControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

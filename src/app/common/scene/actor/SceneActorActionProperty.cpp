@@ -3,10 +3,10 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>

@@ -2,10 +2,10 @@
 // another spec, and the weapon and style attachments the rows and the database name.
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_gf/FormatString.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,6 +1,6 @@
 // Shared by the character proxy's source files only.
 #pragma once
-#include <app/common/scene/SceneActorCharacterProxy.h>
+#include <app/common/scene/actor/SceneActorCharacterProxy.h>
 
 namespace vireo::scene::proxydetail {
 

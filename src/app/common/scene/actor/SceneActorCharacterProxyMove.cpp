@@ -3,10 +3,10 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorCharacterProxy.h>
-#include <app/common/scene/SceneActorCharacterProxyLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/actor/SceneActorCharacterProxy.h>
+#include <app/common/scene/actor/SceneActorCharacterProxyLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

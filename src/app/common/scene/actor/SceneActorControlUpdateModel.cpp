@@ -1,6 +1,6 @@
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorControlUpdateModel.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/actor/SceneActorControlUpdateModel.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <new>
 

@@ -3,7 +3,7 @@
 // its model update (group 0 only); an actor that another live actor rides is not updated
 // through its own controls.
 #pragma once
-#include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/core/SceneObjectControl.h>
 
 #include <cstdint>
 

@@ -2,10 +2,10 @@
 // part's action history, the state history and the model scale. The battle, path and ground
 // sections need their layers and draw nothing yet. Draws only; changes no game state.
 #include <app/common/debug/DebugDraw.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_gf/FormatString.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

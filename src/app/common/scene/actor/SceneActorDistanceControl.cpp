@@ -1,11 +1,11 @@
 // The two distance passes over the scene's actor list and the empty jump store.
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorDistanceControl.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorDistanceControl.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <plat/os/Process.h>
 
 #include <atomic>

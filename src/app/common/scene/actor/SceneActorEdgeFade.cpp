@@ -1,6 +1,6 @@
 // The edge (outline) fades of a scene actor: placing a new fade and taking over the bits of
 // the fades it overlaps.
-#include <app/common/scene/SceneActorParts.h>
+#include <app/common/scene/action/SceneActorParts.h>
 
 #include <algorithm>
 

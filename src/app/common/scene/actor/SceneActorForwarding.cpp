@@ -1,12 +1,12 @@
 // The scene actor's forwarding operations: state tests on the state that answers for it, its
 // state machine's registers, and calls handed to the action controller and its main part.
 // Each answers its neutral value when the component it needs is missing.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjectHandle.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <mutex>

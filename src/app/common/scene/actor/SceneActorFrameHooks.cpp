@@ -1,14 +1,14 @@
 // The scene actor's frame hooks: entering the scene, the model update and the model matrix,
 // the action notifications of its main part, and the database state it mirrors.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorCharacterProxy.h>
-#include <app/common/scene/SceneActorControlUpdateModel.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorCharacterProxy.h>
+#include <app/common/scene/actor/SceneActorControlUpdateModel.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <atomic>
 

@@ -1,13 +1,13 @@
 // The actor state-machine context, its script bridge and the native machine registry.
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
 
 #include <cmath>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
-#include <app/common/scene/SceneSingletons.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
+#include <app/common/scene/core/SceneSingletons.h>
 #include <util/lib_gf/GfStaticLock.h>
 #include <util/lib_sys/DebugLog.h>
 

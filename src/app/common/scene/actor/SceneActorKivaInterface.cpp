@@ -1,5 +1,5 @@
 // The engine actor binding's free functions.
-#include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
 
 #include <cmath>
 
@@ -16,8 +16,8 @@ float jumpStartSpeed(float gravity, float height) {
 }  // namespace vireo::scene
 
 #include <app/common/effect/VireoVfxActor.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorDatabase.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
 #include <app/common/sound/ResourceStorage.h>
 #include <app/common/sound/SoundModule.h>
 #include <plat/os/Sync.h>
@@ -211,10 +211,10 @@ void BoundSeTable::disableSeBinding() {
 #include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
-#include <app/common/scene/SceneActorParts.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // The scene actor's model: set-up from its character spec, the build of its parts from the
 // spec row (at once or through the main deferred-call queue), and its release.
 #include <Kiva/Engine/Common/ThreadRandom.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <plat/os/Clock.h>
 #include <util/lib_gf/FormatString.h>
 #include <util/lib_sys/DebugLog.h>

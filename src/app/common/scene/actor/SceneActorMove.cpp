@@ -2,15 +2,15 @@
 // with come from the character family's row, chosen by stance and movement kind; a change of
 // gait ramps the speed over six time units instead of switching it.
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <cmath>
 #include <cstring>

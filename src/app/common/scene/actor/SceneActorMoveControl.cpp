@@ -1,8 +1,8 @@
 // The actor's side of its move control.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 namespace vireo::scene {
 

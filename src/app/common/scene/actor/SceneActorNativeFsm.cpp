@@ -1,10 +1,10 @@
 // The native machines' state tables and their locomotion handlers. A handler never changes
 // state itself: it reads and writes the actor's context and posts scene commands (state
 // requests, events, motions), which run later in the scene's command executor.
-#include <app/common/scene/SceneActorDatabase.h>
-#include <app/common/scene/SceneActorNativeFsmLocal.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneSingletons.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
+#include <app/common/scene/actor/SceneActorNativeFsmLocal.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/core/SceneSingletons.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

@@ -2,10 +2,10 @@
 // animation handlers. Like the locomotion handlers they only post scene commands and read or
 // write the context; the ladder and ledge placements are the climbing layer's.
 #include <Kiva/Engine/Common/ThreadRandom.h>
-#include <app/common/scene/SceneActorDatabase.h>
-#include <app/common/scene/SceneActorNativeFsmLocal.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
+#include <app/common/scene/actor/SceneActorNativeFsmLocal.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneLocal.h>
 
 #include <cstdio>
 #include <cstring>

@@ -1,12 +1,12 @@
 // What the native state handlers share: the context with its actor and the posting
 // operations (SceneActorNativeFsm.cpp, SceneActorNativeFsmClimb.cpp).
 #pragma once
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <cmath>
 

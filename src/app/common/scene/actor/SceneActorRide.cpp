@@ -2,14 +2,14 @@
 // the seat), the carrier's state machine rests while it is ridden and the rider's controller
 // mirrors the carrier's main part. Parts without engine actors, models or proxies skip the
 // engine constraint, the model matrices and the proxy moves.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorCharacterProxy.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorCharacterProxy.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>

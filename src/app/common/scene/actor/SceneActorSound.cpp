@@ -1,12 +1,12 @@
 // The actor's state sounds and voices: one state sound per frame while the state stays, the
 // muting condition, riders whose carrier speaks first, and the battle rules.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>

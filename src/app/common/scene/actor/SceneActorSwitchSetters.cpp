@@ -1,6 +1,6 @@
 // The actor switch setters: which command writes which bit.
-#include <app/common/scene/SceneActorSwitchSetters.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/actor/SceneActorSwitchSetters.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <cstdio>
 #include <cstring>

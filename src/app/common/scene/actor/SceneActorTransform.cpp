@@ -1,9 +1,9 @@
 // The transformation sequence: a show of three effect instances and a looping sound bound to
 // the actor, ended by a fade of the model; the kind table is built once, on first use.
 #include <app/common/effect/EffectPlay.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <mutex>

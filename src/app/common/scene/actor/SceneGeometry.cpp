@@ -1,6 +1,6 @@
 #include <Kiva/Engine/Common/Math/Angle.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneGeometry.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/actor/SceneGeometry.h>
 
 #include <cmath>
 

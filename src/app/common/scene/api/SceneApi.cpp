@@ -1,11 +1,11 @@
 #include "SceneApi.h"
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApiLocal.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApiLocal.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <plat/os/Process.h>
 #include <plat/os/Sync.h>
 #include <util/lib_sys/DebugLog.h>

@@ -12,8 +12,8 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <cstdint>
 #include <vector>

@@ -4,11 +4,11 @@
 // fixed default. The main part's controller block and part 0's controllers are not there
 // yet: the rows over them answer as an actor without them.
 #include <app/common/animation/FacialController.h>
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneApiLocal.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiLocal.h>
+#include <app/common/scene/core/SceneLocal.h>
 
 #include <atomic>
 #include <vector>

@@ -1,8 +1,8 @@
 // The scene API's actor parameter family: command 188 with its parameter code, and the part,
 // mesh, material, target, riding and engine-actor commands. Checked posts unless noted; the
 // handlers apply them on the frame and drop stale handles.
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneApiLocal.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiLocal.h>
 
 namespace vireo::scene::api {
 

@@ -1,9 +1,9 @@
 // The actor controller's physics and noise switches and the pose controllers' switches. The
 // action parts do not offer these yet: each call is recorded in the call queue (a direct call, named) so its
 // order stays visible, and with a scene the missing controller is said once.
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneApiLocal.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiLocal.h>
+#include <app/common/scene/core/SceneLocal.h>
 
 #include <algorithm>
 #include <cstring>

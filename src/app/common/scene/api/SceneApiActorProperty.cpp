@@ -1,9 +1,9 @@
 // The scene API's entry of property clips: the record's operands handed to the actor.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorParts.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneApiLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <cstring>
 
@@ -36,7 +36,7 @@ std::int32_t DoActorProperty(std::int32_t object, std::int32_t part, std::int32_
 
 }  // namespace vireo::scene::api
 
-#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

@@ -2,16 +2,16 @@
 // words, the action controller's parts (indexes checked against the 30 parts), the locked
 // reads, the actor commands, the delay in frames and the nearest-actor search. A stale handle
 // or an object that is not an actor gives each function's default.
-#include <app/common/scene/SceneActorKivaInterface.h>
-#include <app/common/scene/SceneActorParts.h>
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneActorOverlapController.h>
-#include <app/common/scene/SceneApiLocal.h>
-#include <app/common/scene/SceneAttachPointTables.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/action/SceneActorOverlapController.h>
+#include <app/common/scene/api/SceneApiLocal.h>
+#include <app/common/scene/action/SceneAttachPointTables.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

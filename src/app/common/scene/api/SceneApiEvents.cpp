@@ -1,8 +1,8 @@
 // The scene API's object events, constraints and scene-level commands: each fills one command
 // and posts it (checked unless noted); the callback element's set-up is the one direct step.
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneApiLocal.h>
-#include <app/common/scene/SceneElement.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiLocal.h>
+#include <app/common/scene/object/SceneElement.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::scene::api {

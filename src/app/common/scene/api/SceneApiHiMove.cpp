@@ -1,8 +1,8 @@
 // The scene API's high-level movement requests: the mode (54), parameter (55) and start (56)
 // operations and the builders that chain them. Nothing is waited for; a start hands back the
 // scene task id its post issued.
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneApiLocal.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiLocal.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

@@ -2,9 +2,9 @@
 // settable and record words, the status values and motion-record words with their stale
 // defaults, and the main part's state-machine entry list (object lock, then the
 // state-machine lock). An actor without a component answers as a stale handle does.
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneApiLocal.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiLocal.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstring>

@@ -3,11 +3,11 @@
 // once, then post whatever it answered.
 #include <app/common/animation/MotionPlayParam.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorParts.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneApiLocal.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiLocal.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

@@ -1,8 +1,8 @@
 // The scene API's move-control family: each operation posts one command with the object in
 // slot 0 and its values in the table's slot order, and four direct operations on an actor's
 // move control. Values pass unchecked: the move control checks them when the command runs.
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneApiLocal.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiLocal.h>
 
 namespace vireo::scene::api {
 

@@ -1,8 +1,8 @@
 // The scene API's object-state family: visibility, activity and the kind-word nibbles under
 // the object's lock, the flag words (one atomic OR or AND each, no lock), pause and resume on
 // list 2, the object commands of no other family and the camera objects' parameters.
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneApiLocal.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiLocal.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

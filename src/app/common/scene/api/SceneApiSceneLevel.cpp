@@ -2,9 +2,9 @@
 // commands, the scene flag words and the screen-environment switch block (under the camera
 // lock, which is not recursive: re-entry stops the program), the movement-pause bytes and the
 // touch request (single stores, no lock), the control requests and the scene service commands.
-#include <app/common/scene/CameraVibrationManager.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneApiLocal.h>
+#include <app/common/scene/object/CameraVibrationManager.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiLocal.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

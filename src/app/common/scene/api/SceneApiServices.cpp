@@ -2,13 +2,13 @@
 // under the object-table lock by the scene; props go directly onto list 0, layout motions and
 // the layout instance requests onto list 4.
 #include <app/common/effect/EffectPlay.h>
-#include <app/common/scene/MovementTargetStorage.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneApiLocal.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneElement.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/WindCoordinator.h>
+#include <app/common/scene/object/MovementTargetStorage.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/api/SceneApiLocal.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/object/SceneElement.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/datasheet/WindCoordinator.h>
 #include <app/common/sound/GeneralSe.h>
 #include <util/lib_sys/DebugLog.h>
 

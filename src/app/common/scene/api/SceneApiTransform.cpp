@@ -1,11 +1,11 @@
 // The scene API's placement family: warps (posted), direct sets under the object's lock,
 // matrix and vector getters with their stale defaults, the parent link, the control slots
 // and two geometric helpers.
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneActorOverlapResult.h>
-#include <app/common/scene/SceneApiLocal.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectForm.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/action/SceneActorOverlapResult.h>
+#include <app/common/scene/api/SceneApiLocal.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjectForm.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

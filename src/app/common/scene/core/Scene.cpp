@@ -1,18 +1,18 @@
 // The scene root: construction and teardown, the object, element, control and callback
 // registries, locks, time values and the API switch.
-#include <app/common/scene/SceneActorKivaInterface.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorParts.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/PhysicsRaycastInterfaceReplace.h>
-#include <app/common/scene/CameraVibrationManager.h>
-#include <app/common/scene/SceneActorDistanceControl.h>
-#include <app/common/scene/SceneCallback.h>
-#include <app/common/scene/SceneElement.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneSingletons.h>
-#include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/PhysicsRaycastInterfaceReplace.h>
+#include <app/common/scene/object/CameraVibrationManager.h>
+#include <app/common/scene/actor/SceneActorDistanceControl.h>
+#include <app/common/scene/core/SceneCallback.h>
+#include <app/common/scene/object/SceneElement.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/core/SceneSingletons.h>
+#include <app/common/scene/core/SceneTaskIdServer.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

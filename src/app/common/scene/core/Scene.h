@@ -18,9 +18,9 @@
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Quaternion.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/scene/SceneCommand.h>
-#include <app/common/scene/SceneObject.h>
-#include <app/common/scene/SceneValue.h>
+#include <app/common/scene/core/SceneCommand.h>
+#include <app/common/scene/object/SceneObject.h>
+#include <app/common/scene/core/SceneValue.h>
 #include <util/lib_gf/GfIdNodeList.h>
 #include <util/lib_gf/GfThreadSafeSingleton.h>
 #include <util/lib_gf/SaveData.h>

@@ -1,8 +1,8 @@
 // Scene callbacks: registration in the scene's table, the script kind, stored ids, and the
 // detaching and removal of callbacks.
-#include <app/common/scene/SceneCallback.h>
-#include <app/common/scene/SceneCommand.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/core/SceneCallback.h>
+#include <app/common/scene/core/SceneCommand.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <plat/os/Process.h>
 
 namespace vireo::scene {

@@ -5,7 +5,7 @@
 // callback is dropped at delivery. Bindings (trigger registrations) hold uses: a callback
 // still in use cannot be destroyed.
 #pragma once
-#include <app/common/scene/SceneValue.h>
+#include <app/common/scene/core/SceneValue.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 

@@ -1,7 +1,7 @@
 // The ring of pending callback requests and their delivery on the main thread.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneCallback.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneCallback.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,7 +1,7 @@
 // The scene's camera state: the stack, the selection with its cutscene hold, the published
 // matrices and the projection, and the camera-space helpers the field and the tools read.
-#include <app/common/scene/SceneCamera.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/core/SceneCamera.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <plat/os/Clock.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

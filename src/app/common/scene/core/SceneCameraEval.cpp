@@ -2,11 +2,11 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include <app/common/scene/CameraVibrationManager.h>
-#include <app/common/scene/SceneCameraControlByDebugPad.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneCamera.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/object/CameraVibrationManager.h>
+#include <app/common/scene/object/SceneCameraControlByDebugPad.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneCamera.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,4 +1,4 @@
-#include <app/common/scene/SceneCollisionControler.h>
+#include <app/common/scene/core/SceneCollisionControler.h>
 
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 

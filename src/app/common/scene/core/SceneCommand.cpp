@@ -1,9 +1,9 @@
 // Scene commands: the record, the pool with its in-flight limit, posting, the five lists and
 // the deferred list, their drains and the executor's shared rules.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneCommand.h>
-#include <app/common/scene/SceneCommandHandlers.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneCommand.h>
+#include <app/common/scene/core/SceneCommandHandlers.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

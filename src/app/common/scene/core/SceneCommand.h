@@ -6,7 +6,7 @@
 // host.
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
-#include <app/common/scene/SceneValue.h>
+#include <app/common/scene/core/SceneValue.h>
 
 #include <cstdint>
 

@@ -6,15 +6,15 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/PhysicsController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/animation/EnhanceAnimationController.h>
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneActorSwitchSetters.h>
-#include <app/common/scene/SceneCommandHandlers.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/actor/SceneActorSwitchSetters.h>
+#include <app/common/scene/core/SceneCommandHandlers.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <atomic>
 #include <cstdio>

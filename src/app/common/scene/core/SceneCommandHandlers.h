@@ -4,7 +4,7 @@
 // process-wide state mask that command 135 sets.
 #pragma once
 #include <app/common/animation/MotionPlayParam.h>
-#include <app/common/scene/SceneCommand.h>
+#include <app/common/scene/core/SceneCommand.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -1,16 +1,16 @@
 // The object and move-control commands: their rows of the handler table. Slot 0 names the
 // object; a stale handle, or an object without the control a row addresses, does nothing.
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
-#include <app/common/scene/SceneActorSwitchSetters.h>
-#include <app/common/scene/SceneCommandHandlers.h>
-#include <app/common/scene/SceneElement.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectHiMoveControl.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
+#include <app/common/scene/actor/SceneActorSwitchSetters.h>
+#include <app/common/scene/core/SceneCommandHandlers.h>
+#include <app/common/scene/object/SceneElement.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjectHiMoveControl.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 namespace vireo::scene {
 

@@ -4,16 +4,16 @@
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneCallback.h>
-#include <app/common/scene/SceneCommandHandlers.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneElement.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
-#include <app/common/scene/SceneObjects.h>
-#include <app/common/scene/SceneSingletons.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneCallback.h>
+#include <app/common/scene/core/SceneCommandHandlers.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/object/SceneElement.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
+#include <app/common/scene/object/SceneObjects.h>
+#include <app/common/scene/core/SceneSingletons.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -2,10 +2,10 @@
 // and movement pause, actor-wide switches, object links, script calls, reload and
 // path-search hooks, and two maths helpers of the camera code.
 #include <app/common/debug/DebugDraw.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/core/SceneTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

@@ -2,11 +2,11 @@
 // the camera export and the camera and pool statistics on the debug screen.
 #include <app/common/debug/CameraExportRing.h>
 #include <app/common/debug/DebugDraw.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneCamera.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneCamera.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/DelegateQueue.h>
 

@@ -3,10 +3,10 @@
 // is not positive; it closes such a frame through endOfFrameStep1 and 2 alone, so those two
 // carry the paused frame's work of rows 113, 409 and 512, in that order.
 #include <Kiva/Engine/Dw/Renderer/BlobShadow.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorDistanceControl.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/actor/SceneActorDistanceControl.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/core/SceneObjectControl.h>
 #include <plat/os/Clock.h>
 #include <util/lib_sys/DebugLog.h>
 

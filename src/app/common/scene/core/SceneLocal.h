@@ -1,7 +1,7 @@
 // Shared by the Scene's source files only.
 #pragma once
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_gf/GfMemBlockClassWithMutex.h>
 
 #include <atomic>

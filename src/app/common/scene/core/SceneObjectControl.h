@@ -3,7 +3,7 @@
 // its group entries. The scene runs each entry of a control group once per frame stage,
 // with no scene lock held. A record's own lock guards its group mask and entries.
 #pragma once
-#include <app/common/scene/SceneValue.h>
+#include <app/common/scene/core/SceneValue.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // spheres of every eligible pair and bends the movements of the frame so that characters
 // keep out of one another. Nothing is moved here and nothing is allocated: the work table
 // lives on the stack.
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneLocal.h>
 
 #include <atomic>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The physics world as the game configures it: gravity, the world switch and the matrix of
 // the 32 collision groups.
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

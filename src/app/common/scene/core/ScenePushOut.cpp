@@ -1,7 +1,7 @@
 // The push-out of characters by their collision forms and the small character services
 // beside it: the form testers, the push deflection, the proximity measure ahead of an actor,
 // the pending player touch, the warp of far party members and the ground probe.
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <util/lib_gf/Geometry.h>
 
 #include <atomic>

@@ -1,10 +1,10 @@
 // The control registry (group entries, registration, pause) and the object requests that
 // turn a deletion or release into a scene command.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneCallback.h>
-#include <app/common/scene/SceneElement.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneCallback.h>
+#include <app/common/scene/object/SceneElement.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/core/SceneObjectControl.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

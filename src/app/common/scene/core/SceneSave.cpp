@@ -1,7 +1,7 @@
 // The "scene" save section: the scene-end player record and a zero reserve kept for quick
 // saves, every word big-endian. The layout is in SceneSaveFormat.txt.
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

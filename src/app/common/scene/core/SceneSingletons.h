@@ -6,7 +6,7 @@
 // - NativeFsmRegistry (the actors' four native state machines) is destroyed with the scene.
 #pragma once
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/scene/WindCoordinator.h>
+#include <app/common/scene/datasheet/WindCoordinator.h>
 #include <util/lib_gf/GfThreadSafeSingleton.h>
 #include <util/lib_sys/ThreadUtil.h>
 

@@ -1,8 +1,8 @@
 // The thrown body: a ballistic arc from one point to another, planned here and flown one
 // fixed step a frame.
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneSingletons.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/core/SceneSingletons.h>
 
 #include <algorithm>
 #include <cmath>

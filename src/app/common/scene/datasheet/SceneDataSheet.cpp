@@ -1,11 +1,11 @@
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 
-#include <app/common/scene/SceneCollisionControler.h>
-#include <app/common/scene/SceneEnvironmentManager.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/ScenePathDebugView.h>
-#include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/scene/core/SceneCollisionControler.h>
+#include <app/common/scene/datasheet/SceneEnvironmentManager.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/ScenePathDebugView.h>
+#include <app/common/scene/datasheet/ScreenEnvSchedule.h>
 #include <app/common/scene/himove/SceneFieldAlertState.h>
 
 #include <Kiva/Engine/Fw/FrameworkLogHook.h>

@@ -1,5 +1,5 @@
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

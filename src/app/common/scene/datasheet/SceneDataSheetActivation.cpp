@@ -1,8 +1,8 @@
 // Activation groups: activation and deactivation of named folders through the sheet's
 // command ring, the pending names of a map not yet loaded, the activation scripts of the
 // position markers, actor modes, activate values and the area queries.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>

@@ -4,7 +4,7 @@
 // needs of the field, which sits above the scene. Game update thread only.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <app/common/scene/layout/LayoutInfoConvert.h>
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The data sheet's one-line operations for scripts and the field.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetEncount.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetEncount.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/sound/SoundLayoutController.h>
 #include <util/lib_sys/DebugLog.h>

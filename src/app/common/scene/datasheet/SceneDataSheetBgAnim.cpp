@@ -3,7 +3,7 @@
 // queue; reads (is-playing, motion ids, labels, the layout's index) run on the caller's thread.
 #include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>
 #include <util/lib_sys/DebugLog.h>

@@ -2,7 +2,7 @@
 // registered layout, the family row they name and the decoration flag word.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 
 #include <cstring>
 

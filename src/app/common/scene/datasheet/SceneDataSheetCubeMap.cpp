@@ -1,8 +1,8 @@
 // The cube-map box parameters: which cube-map box holds the camera and the player, the fade
 // from the previous box, and the textures handed to the world's cube-map table.
-#include <app/common/scene/SceneCollisionControler.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/core/SceneCollisionControler.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DebugLog.h>
 

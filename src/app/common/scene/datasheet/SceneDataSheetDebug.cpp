@@ -3,11 +3,11 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
 #include <app/common/debug/DebugDraw.h>
-#include <app/common/scene/FootSeDebugView.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetDebug.h>
-#include <app/common/scene/ScenePathDebugView.h>
+#include <app/common/scene/action/FootSeDebugView.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetDebug.h>
+#include <app/common/scene/datasheet/ScenePathDebugView.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DebugOptions.h>
 

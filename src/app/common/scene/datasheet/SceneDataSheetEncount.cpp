@@ -2,8 +2,8 @@
 // through the "r_btstab" chain and the weighted battle-scene choice.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,8 +1,8 @@
 // The full map's per-layer visited masks and cell tables: cell queries around a point for
 // the map screens, the unmasking of the map-info boxes the player walks into, and the masks'
 // copies in the party's saved map records.
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // What characters stand on: the attributes of the layout collision face under a point, read
 // by a downward segment cast, and plain ray casts against the BG's physics world.
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

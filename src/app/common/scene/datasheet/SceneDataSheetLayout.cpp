@@ -2,7 +2,7 @@
 // view of each placed instance, the classification into the instance table by base-object
 // type and parameter kind, the shared folders in name order, the jump-box numbering and the
 // subtype-4 trigger boxes, and the enemy-path check.
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
@@ -16,11 +16,11 @@
 #include <Kiva/Engine/Lay/Default/Misc/SeamlessMap/LayToolSeamlessMapController.h>
 #include <Kiva/Engine/Lay/Calyra/External/Kinet/LayRigidBodyManipulator.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectProperty.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneCollisionControler.h>
-#include <app/common/scene/ScreenEnvSchedule.h>
-#include <app/common/scene/WindCoordinator.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneCollisionControler.h>
+#include <app/common/scene/datasheet/ScreenEnvSchedule.h>
+#include <app/common/scene/datasheet/WindCoordinator.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>
 #include <util/lib_sys/DebugLog.h>

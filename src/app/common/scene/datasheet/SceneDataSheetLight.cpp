@@ -1,11 +1,11 @@
-#include <app/common/scene/SceneDataSheetLight.h>
+#include <app/common/scene/datasheet/SceneDataSheetLight.h>
 
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LightInstanceObjectProperty.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The map's block-to-BG-set table and the per-frame BG-set request of the player's block.
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

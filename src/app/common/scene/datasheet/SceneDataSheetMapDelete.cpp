@@ -4,13 +4,13 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneCollisionControler.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapDelete.h>
-#include <app/common/scene/SceneEnvironmentManager.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneCollisionControler.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapDelete.h>
+#include <app/common/scene/datasheet/SceneEnvironmentManager.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
-#include <app/common/scene/SceneSingletons.h>
+#include <app/common/scene/core/SceneSingletons.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

@@ -1,15 +1,15 @@
 // The staged map load of the scene data sheet: one step a call, the layout steps handed to
 // the main queue, the screen-environment and cube-map boxes registered with their hour
 // schedules. Runs on the thread that drives the zone's entry.
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
 #include <app/common/effect/EffectObjectPool.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneCollisionControler.h>
-#include <app/common/scene/SceneDataSheetMapDelete.h>
-#include <app/common/scene/SceneEnvironmentManager.h>
-#include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneCollisionControler.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapDelete.h>
+#include <app/common/scene/datasheet/SceneEnvironmentManager.h>
+#include <app/common/scene/datasheet/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DebugLog.h>
 

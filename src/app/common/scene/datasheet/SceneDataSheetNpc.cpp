@@ -1,7 +1,7 @@
 // The NPC and encounter definition arrays. Row bytes come from data files: every field is
 // read only after the row's record size has been checked to hold it.
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The placed characters of the map (position markers with a character spec, queued for
 // creation 30 a call), the map's NPC folders handed to the field AI, and the route markers'
 // effects around the player. Game update thread.
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>

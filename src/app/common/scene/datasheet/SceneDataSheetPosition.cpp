@@ -1,7 +1,7 @@
 // Home positions from the zone's two position sheets and the layout's home-position
 // instances, and the positions and matrices of placed instances by name.
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -4,8 +4,8 @@
 // deactivation request of an automatic activation, the distance to its nearest enemy and
 // what the first automatic activation's members do when they leave.
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,5 +1,5 @@
 // Resource errors told by the loader threads, shown by the data sheet's debug draw.
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,7 +1,7 @@
 // The "scenedatasheet" save section: the definition tables' run-time state, the rare
 // encounters, the field AI's NPC placements, the field's suspend data and a zero reserve.
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

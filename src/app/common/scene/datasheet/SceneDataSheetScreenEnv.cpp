@@ -1,10 +1,10 @@
 // The frame's screen environment: which box the camera is in, the blend from the previous
 // box over the new box's blend time, and inside each box the blend between the key hours
 // around the world hour. Called once a frame by the scene's camera update.
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 
-#include <app/common/scene/SceneCollisionControler.h>
-#include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/scene/core/SceneCollisionControler.h>
+#include <app/common/scene/datasheet/ScreenEnvSchedule.h>
 #include <app/common/effect/EffectObjectPool.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,8 +1,8 @@
 // Search points: one item of a "r_searchitem" row drawn by weight among the slots still under
 // their take limits, the take counted in the game database.
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 

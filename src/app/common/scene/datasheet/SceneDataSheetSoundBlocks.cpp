@@ -1,7 +1,7 @@
 // The placed-sound rows of the scene pack: which placed sound instances a map block lists.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include <app/common/scene/SceneDataSheetUtil.h>
+#include <app/common/scene/datasheet/SceneDataSheetUtil.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 
 #include <atomic>

@@ -3,9 +3,9 @@
 // through the loader when a map is left. Game update thread only.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/FieldAttributeEffects.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>
 #include <app/common/sound/SoundLayoutController.h>
 #include <util/lib_sys/DebugLog.h>

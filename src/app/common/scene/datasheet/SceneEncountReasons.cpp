@@ -1,4 +1,4 @@
-#include <app/common/scene/SceneEncountReasons.h>
+#include <app/common/scene/datasheet/SceneEncountReasons.h>
 
 namespace vireo::scene {
 

@@ -1,4 +1,4 @@
-#include <app/common/scene/SceneEnvironmentManager.h>
+#include <app/common/scene/datasheet/SceneEnvironmentManager.h>
 
 #include <app/common/ds/Datasheet.h>
 #include <Kiva/Engine/Dw/Renderer/CelestialSky.h>

@@ -1,4 +1,4 @@
-#include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 
 #include <atomic>
 #include <bitset>

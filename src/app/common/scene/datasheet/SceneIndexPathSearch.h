@@ -15,7 +15,7 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/scene/ScenePathBlock.h>
+#include <app/common/scene/datasheet/ScenePathBlock.h>
 #include <util/lib_gf/IndexPathSearch.h>
 #include <util/lib_sys/ThreadUtil.h>
 

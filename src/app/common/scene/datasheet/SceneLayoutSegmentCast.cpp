@@ -6,8 +6,8 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObjectUtils.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneLayoutSegmentCast.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneLayoutSegmentCast.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 
 #include <cmath>

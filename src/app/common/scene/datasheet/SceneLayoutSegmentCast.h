@@ -1,8 +1,8 @@
 // The map services' layout collision cast as the running game answers it: one segment cast
 // against the current data sheet's layout, whose hit attribute face answers its named values.
 #pragma once
-#include <app/common/scene/SceneDataSheetMapServices.h>
-#include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 
 #include <cstdint>
 

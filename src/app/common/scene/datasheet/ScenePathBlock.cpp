@@ -1,4 +1,4 @@
-#include <app/common/scene/ScenePathBlock.h>
+#include <app/common/scene/datasheet/ScenePathBlock.h>
 
 #include <new>
 

@@ -1,7 +1,7 @@
-#include <app/common/scene/ScenePathDebugView.h>
+#include <app/common/scene/datasheet/ScenePathDebugView.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
-#include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 
 #include <atomic>
 #include <cmath>

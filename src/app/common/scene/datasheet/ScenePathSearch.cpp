@@ -1,9 +1,9 @@
-#include <app/common/scene/ScenePathSearch.h>
+#include <app/common/scene/datasheet/ScenePathSearch.h>
 
 #include <atomic>
 #include <cstring>
 
-#include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 #include <plat/os/Clock.h>
 #include <util/lib_sys/DebugLog.h>
 

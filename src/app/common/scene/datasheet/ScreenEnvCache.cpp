@@ -1,4 +1,4 @@
-#include <app/common/scene/ScreenEnvCache.h>
+#include <app/common/scene/datasheet/ScreenEnvCache.h>
 
 #include <Kiva/Engine/Lay/Default/Misc/ScreenEnv/LayToolScreenEnvironment.h>
 #include <util/lib_sys/DebugLog.h>

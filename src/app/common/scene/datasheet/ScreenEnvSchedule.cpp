@@ -1,4 +1,4 @@
-#include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/scene/datasheet/ScreenEnvSchedule.h>
 
 #include <app/common/effect/EffectObjectPool.h>
 #include <util/lib_sys/DebugLog.h>

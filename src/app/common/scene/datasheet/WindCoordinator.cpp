@@ -1,4 +1,4 @@
-#include <app/common/scene/WindCoordinator.h>
+#include <app/common/scene/datasheet/WindCoordinator.h>
 
 #include <cmath>
 #include <cstdio>

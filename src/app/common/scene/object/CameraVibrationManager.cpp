@@ -1,4 +1,4 @@
-#include <app/common/scene/CameraVibrationManager.h>
+#include <app/common/scene/object/CameraVibrationManager.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/ProgramRandom.h>
 

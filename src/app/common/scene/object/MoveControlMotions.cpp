@@ -1,5 +1,5 @@
-#include <app/common/scene/MoveControlMotions.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/object/MoveControlMotions.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

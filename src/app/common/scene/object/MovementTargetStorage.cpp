@@ -1,4 +1,4 @@
-#include <app/common/scene/MovementTargetStorage.h>
+#include <app/common/scene/object/MovementTargetStorage.h>
 
 namespace vireo::scene {
 

@@ -3,8 +3,8 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <Kiva/Engine/Lay/Default/External/Kinet/CollisionUtils.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::scene {

@@ -1,8 +1,8 @@
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/io/Hid.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneCameraControlByDebugPad.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/object/SceneCameraControlByDebugPad.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <algorithm>
 #include <new>

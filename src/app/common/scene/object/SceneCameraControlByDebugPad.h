@@ -2,7 +2,7 @@
 // buttons raise, lower and roll it, and with LeftButton1 held the pad's cross changes the two
 // field-of-view angles. It moves by a fixed step per scene update (one 29.97 Hz frame).
 #pragma once
-#include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/core/SceneObjectControl.h>
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The scene camera's own operations: the double-buffered parameters, the look-at placement
 // and the sync that hands the parameters over.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

@@ -5,12 +5,12 @@
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneElement.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneElement.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObject.h>
 #include <plat/os/Process.h>
 
 #include <cmath>

@@ -1,12 +1,12 @@
-#include <app/common/scene/SceneCallback.h>
-#include <app/common/scene/SceneElement.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneObjectForm.h>
-#include <app/common/scene/SceneObjectHiMoveControl.h>
+#include <app/common/scene/core/SceneCallback.h>
+#include <app/common/scene/object/SceneElement.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/object/SceneObjectForm.h>
+#include <app/common/scene/object/SceneObjectHiMoveControl.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
 #include <app/common/scene/himove/SceneObjectHiMoveKinds.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -9,7 +9,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/scene/SceneValue.h>
+#include <app/common/scene/core/SceneValue.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <atomic>

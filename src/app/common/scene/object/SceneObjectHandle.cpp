@@ -1,6 +1,6 @@
 #include "SceneObjectHandle.h"
 
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 
 namespace vireo::scene {
 

@@ -2,7 +2,7 @@
 // null object (a bodiless object at the origin that contains no point) for a stale handle,
 // -1, or while no scene exists.
 #pragma once
-#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/object/SceneObject.h>
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 // command 24 arrive as notify. This base takes no parameter, fills nothing and refuses
 // every request.
 #pragma once
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneValue.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/core/SceneValue.h>
 
 #include <cstdint>
 

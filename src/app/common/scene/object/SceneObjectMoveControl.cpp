@@ -1,9 +1,9 @@
 // The move control's requests: the move and turn setters, the parameters, the options and
 // the physical motions' setters, with the checks that keep unusable values out.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

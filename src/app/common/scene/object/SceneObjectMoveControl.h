@@ -9,9 +9,9 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/scene/MoveControlMotions.h>
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneValue.h>
+#include <app/common/scene/object/MoveControlMotions.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/core/SceneValue.h>
 
 #include <cstdint>
 

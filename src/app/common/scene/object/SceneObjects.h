@@ -5,10 +5,10 @@
 // operations of the actor layer answer "absent" until it lands.
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
-#include <app/common/scene/SceneActorLipSync.h>
-#include <app/common/scene/SceneActorDatabase.h>
-#include <app/common/scene/SceneActorParts.h>
-#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/actor/SceneActorLipSync.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/object/SceneObject.h>
 
 #include <string>
 

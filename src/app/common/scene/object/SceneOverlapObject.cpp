@@ -1,15 +1,15 @@
 // Overlap bodies of obstacles: shape, modes, transform and the obstacle's use of them.
-#include <app/common/scene/SceneOverlapObject.h>
+#include <app/common/scene/object/SceneOverlapObject.h>
 
 #include <Kiva/Engine/Kinet/RigidDynamics/Records.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorOverlapController.h>
-#include <app/common/scene/SceneActorOverlapResult.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorOverlapController.h>
+#include <app/common/scene/action/SceneActorOverlapResult.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <plat/os/Process.h>
 
 namespace vireo::scene {

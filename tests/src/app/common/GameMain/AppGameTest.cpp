@@ -28,7 +28,7 @@
 #include <app/common/main/GameFlags.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/GameMain/GameScene.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <app/common/loader/ResourceManager.h>
 
 #include <signal.h>
@@ -73,9 +73,9 @@
 #include "app/common/GameMain/AppGame.h"
 #include "app/common/GameMain/IntervalGate.h"
 #include "app/common/GameMain/SceneDataSheetService.h"
-#include "app/common/scene/SceneDataSheet.h"
-#include "app/common/scene/SceneDataSheetMapDelete.h"
-#include "app/common/scene/SceneDataSheetMapLoad.h"
+#include "app/common/scene/datasheet/SceneDataSheet.h"
+#include "app/common/scene/datasheet/SceneDataSheetMapDelete.h"
+#include "app/common/scene/datasheet/SceneDataSheetMapLoad.h"
 #include "util/lib_gf/SaveCipher.h"
 #include "DemoSheets.h"
 #include "app/common/db/api/DatabaseApi.h"

@@ -16,9 +16,9 @@
 #include <app/common/GameMain/GameField.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerFieldServices.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/loader/BgInterface.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutObjectFactory.h>

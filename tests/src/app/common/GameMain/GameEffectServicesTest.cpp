@@ -5,9 +5,9 @@
 
 #include <app/common/GameMain/ResidentEffects.h>
 #include <app/common/effect/EffectServices.h>
-#include <app/common/scene/SceneCallback.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/SceneCallback.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/effect/ActionEffectData.h>
@@ -20,7 +20,7 @@
 #include <app/common/effect/KaxControl/Controls/Common/ManyGenerateEmitter.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/field/FieldWorldTimerManager.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/sound/GeneralSe.h>
 
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
@@ -511,7 +511,7 @@ TEST_F(GameEffectGroundTest, NoGroundOnceTheWorldGoesAndNoHooksOnceTheServicesGo
 }  // namespace
 
 #include <app/common/effect/KaxControl/Controls/Wind/Wind.h>
-#include <app/common/scene/WindCoordinator.h>
+#include <app/common/scene/datasheet/WindCoordinator.h>
 
 namespace {
 

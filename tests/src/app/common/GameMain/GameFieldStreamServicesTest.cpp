@@ -24,7 +24,7 @@
 #include <app/common/loader/PackedResource.h>
 #include <app/common/loader/SceneDataLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <writers/ProbeDataWriter.h>

@@ -3,7 +3,7 @@
 #include <app/common/GameMain/GamePlacedSoundWorld.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/loader/SceneDataLoader.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/sound/layout/LayoutProxy.h>
 #include <gtest/gtest.h>
 

@@ -32,12 +32,12 @@
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/SheetPackage.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapLoad.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapLoad.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutObjectFactory.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
-#include <app/common/scene/SceneLayoutSegmentCast.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneLayoutSegmentCast.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneManager.h>
 #include <app/common/zone/ZoneServices.h>

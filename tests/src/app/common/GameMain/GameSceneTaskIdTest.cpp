@@ -6,18 +6,18 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/scene/SceneActorDatabase.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
 #include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneCamera.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapDelete.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
-#include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneCamera.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapDelete.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
+#include <app/common/scene/core/SceneTaskIdServer.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneServices.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <gtest/gtest.h>

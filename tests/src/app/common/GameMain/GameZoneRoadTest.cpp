@@ -10,8 +10,8 @@
 #include <app/common/field/FieldInterface.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneManager.h>
 #include <app/common/zone/ZoneServices.h>

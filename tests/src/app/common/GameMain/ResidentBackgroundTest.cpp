@@ -17,7 +17,7 @@
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/BgMapSet.h>
-#include <app/common/scene/SceneEnvironmentManager.h>
+#include <app/common/scene/datasheet/SceneEnvironmentManager.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>
 
 #include <writers/MapSetRowWriter.h>

@@ -28,8 +28,8 @@
 #include <app/common/GameMain/VireoWorld.h>
 #include <app/common/loader/BgInterface.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/PhysicsRaycastInterfaceReplace.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/PhysicsRaycastInterfaceReplace.h>
 #include <app/common/loader/ResourceManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/ThreadUtil.h>

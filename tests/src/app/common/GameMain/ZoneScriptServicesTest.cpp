@@ -21,10 +21,10 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <app/common/GameMain/BattleScriptBundles.h>

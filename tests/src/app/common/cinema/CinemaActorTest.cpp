@@ -11,10 +11,10 @@
 #include <app/common/db/chara/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjects.h>
-#include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjects.h>
+#include <app/common/scene/core/SceneTaskIdServer.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>

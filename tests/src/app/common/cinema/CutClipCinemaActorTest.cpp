@@ -14,8 +14,8 @@
 #include <app/common/db/chara/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>

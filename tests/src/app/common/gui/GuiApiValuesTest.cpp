@@ -23,8 +23,8 @@
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneTaskIdServer.h>
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/lang/java/NativeSupport.h>
 #include <app/common/loader/AsyncLoader.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <util/lib_gf/QuickSort.h>
 

@@ -1,7 +1,7 @@
 // Ability names of a character over ability rows written by vireo-pack's sheet writer: its own
 // version of a generic name, replacements by kind, action-id selection, the weighted choice
 // over a seeded random source, sound cues read back from the scene queue, and costs.
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <map>

@@ -7,7 +7,7 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/api/DatabaseApi.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include "../../db/DbSheetFixture.h"

@@ -5,7 +5,7 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleUiManager.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/PlayLog.h>
 

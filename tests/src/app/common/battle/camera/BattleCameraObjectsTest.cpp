@@ -5,9 +5,9 @@
 #include <app/common/battle/camera/BattleCameras.h>
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/ThreadUtil.h>
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <app/common/battle/chara/BattleAngelControl.h>
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 

@@ -2,7 +2,7 @@
 // hand-moved battle clock over ability rows written by vireo-pack's sheet writer and a scene
 // double that reports action codes, ground and motions per actor.
 #include <app/common/battle/chara/BattleCharaMain.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <algorithm>
 #include <cmath>

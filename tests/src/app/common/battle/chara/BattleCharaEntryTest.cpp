@@ -5,7 +5,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/party/DatabasePartyMember.h>
 #include <app/common/effect/EffectPlay.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/sound/GeneralSe.h>
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // scene double that reports action codes, ground, cancel bits and motion slots per actor; the
 // posted actor commands are read back in order.
 #include <app/common/battle/chara/BattleCharaMain.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include <app/common/battle/main/BattleCommand.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/battle/AugurInfo.h>
 #include <util/lib_gf/ProgramRandom.h>

@@ -2,8 +2,8 @@
 // posted commands read back from the scene queue in order: the launches and their refusals,
 // the flight time, the scale tween, the reaction mode and the sorted learned tables.
 #include <app/common/battle/main/BattleSortedTable.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <cmath>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include <app/common/db/party/DatabaseParty.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/party/DatabasePartyMember.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>
 

@@ -10,7 +10,7 @@
 #include <app/common/db/chara/DatabaseCharaHandle.h>
 #include <app/common/db/chara/DatabaseCharaManager.h>
 #include <app/common/db/party/DatabasePartyManager.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <string>

@@ -4,7 +4,7 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include "../DamageSourceFixture.h"
 

@@ -1,6 +1,6 @@
 // Turning and the linked character over the scene double: the turn time, the tolerance raised
 // near the target, the turn timer and the linked character's flag.
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <cmath>
 #include <vector>

@@ -3,7 +3,7 @@
 // go through the default sphere sweep over the physics world; the double records each
 // segment and the contacts the obstacle receives.
 #include <app/common/battle/damage/BattleDamageSourceSweep.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>

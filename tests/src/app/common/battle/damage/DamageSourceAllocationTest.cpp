@@ -2,7 +2,7 @@
 // sources that keep them), and its frames cost none: the source's block comes from the
 // battle's pool. Every C runtime allocation of this program goes through posix_memalign,
 // which the link wraps to count.
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsInstance.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>

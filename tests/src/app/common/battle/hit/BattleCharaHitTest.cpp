@@ -8,7 +8,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/lang/java/vm/JavaVm.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_gf/PlayLog.h>

@@ -7,7 +7,7 @@
 #include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleUiManager.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include <array>

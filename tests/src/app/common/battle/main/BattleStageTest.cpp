@@ -2,8 +2,8 @@
 // double keeps: leaving a box or a cylinder, clearing the centre, the group frame and rays.
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include <chrono>

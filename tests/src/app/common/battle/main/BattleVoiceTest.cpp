@@ -3,7 +3,7 @@
 // game-over voices, the ready action and the end-of-battle fade.
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/sound/BusManager.h>
 #include <app/common/sound/GeneralSe.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include <app/common/battle/ai/BattleAiSignals.h>
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include <string>

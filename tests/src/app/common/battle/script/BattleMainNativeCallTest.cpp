@@ -4,7 +4,7 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/menu/DatabaseMenu.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/sound/GeneralSe.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugOptions.h>

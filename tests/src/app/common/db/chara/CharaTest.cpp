@@ -9,9 +9,9 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/field/FieldInterface.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneCommand.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneCommand.h>
 #include <util/lib_sys/ThreadUtil.h>
 #include <util/lib_sys/DelegateQueue.h>
 

@@ -3,8 +3,8 @@
 // the enable and disable blends, the full pool, stale handles and two threads at once.
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <app/common/scene/ActorIkTargetList.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/action/ActorIkTargetList.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,7 +1,7 @@
 // The additional collision data node over payloads built here from the format note: copies
 // and adopted movable blocks (pinned for the node's life), entry look-ups and a count that
 // runs past the payload.
-#include <app/common/scene/AdditionalCollisionDataResourceNode.h>
+#include <app/common/scene/action/AdditionalCollisionDataResourceNode.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>

@@ -2,7 +2,7 @@
 // layouts, walked entries, entries past the count, a block the heap moves between reads,
 // damaged tables, and the fuzz entry over prefixes and corruptions.
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
-#include <app/common/scene/FootSeResourceNode.h>
+#include <app/common/scene/action/FootSeResourceNode.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../../kiva/memory/MovableTestSupport.h"
+#include "../../../../../kiva/memory/MovableTestSupport.h"
 
 extern "C" int FootSeFuzzEntry(const std::uint8_t* data, std::size_t size);
 

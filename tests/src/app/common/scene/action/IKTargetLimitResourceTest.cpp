@@ -2,8 +2,8 @@
 // the walks, applying a group to a recording IK object's limited joints, the signed group id,
 // a block moved between reads, damaged payloads, and the fuzz entry over prefixes.
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
-#include <app/common/scene/IKTargetLimitResourceNode.h>
-#include <app/common/scene/SceneActorModelControls.h>
+#include <app/common/scene/action/IKTargetLimitResourceNode.h>
+#include <app/common/scene/action/SceneActorModelControls.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../../kiva/memory/MovableTestSupport.h"
+#include "../../../../../kiva/memory/MovableTestSupport.h"
 
 extern "C" int IkTargetLimitFuzzEntry(const std::uint8_t* data, std::size_t size);
 

@@ -1,11 +1,11 @@
 // The IK ground query over a physics double (scripted hits, counted casts) and the scene's
 // frame clock.
-#include <app/common/scene/PhysicsRaycastInterfaceReplace.h>
+#include <app/common/scene/action/PhysicsRaycastInterfaceReplace.h>
 
 #include <cmath>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

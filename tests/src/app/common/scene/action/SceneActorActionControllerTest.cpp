@@ -1,15 +1,15 @@
 // The action controller over real action players: parts and adoption, weapon parts, combined
 // element ids and their overrides, motion names, playAction with its weapon mirroring and
 // completion records, and the prop clips with data that names nothing.
-#include <app/common/scene/SceneActorDatabase.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "ActionPlayerFixture.h"
+#include "../ActionPlayerFixture.h"
 
 namespace vireo::scene::test {
 namespace {

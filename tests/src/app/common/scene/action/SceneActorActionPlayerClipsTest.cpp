@@ -5,15 +5,15 @@
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/animation/JointExpressionController.h>
 #include <app/common/animation/JointExpressionResourceNode.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFootSe.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorFootSe.h>
 #include <writers/JointExpressionWriter.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "ActionPlayerFixture.h"
+#include "../ActionPlayerFixture.h"
 
 namespace vireo::scene::test {
 namespace {

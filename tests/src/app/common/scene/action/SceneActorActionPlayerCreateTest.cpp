@@ -17,15 +17,15 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/CharaVariety.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorCharacterProxy.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/action/CharaVariety.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorCharacterProxy.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
 #include <app/common/sound/driver/SoundControllerProxy.h>
 #include <app/common/effect/VireoVfxActor.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 
 #include <cmath>
@@ -34,9 +34,9 @@
 #include <thread>
 #include <vector>
 
-#include "DemoSheets.h"
+#include "../DemoSheets.h"
 #include "KvqWriter.h"
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

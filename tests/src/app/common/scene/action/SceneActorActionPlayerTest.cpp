@@ -11,8 +11,8 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
-#include <app/common/scene/CharaVariety.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/action/CharaVariety.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
 #include <writers/ScheduleWriter.h>
 
 #include <cmath>
@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "../../../../kiva/memory/MovableTestSupport.h"
-#include "ActionPlayerFixture.h"
-#include "SceneFixture.h"
+#include "../../../../../kiva/memory/MovableTestSupport.h"
+#include "../ActionPlayerFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

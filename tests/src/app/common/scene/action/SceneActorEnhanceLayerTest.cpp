@@ -2,12 +2,12 @@
 // each plays as an additive action of the main part, reads as ended once the part released
 // it, and a named request routed through request flag bit 31 plays its motion at once.
 #include <app/common/animation/EnhanceAnimationController.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorEnhanceHost.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorEnhanceHost.h>
 #include <writers/ScheduleWriter.h>
 
-#include "ActionPlayerFixture.h"
-#include "SceneFixture.h"
+#include "../ActionPlayerFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

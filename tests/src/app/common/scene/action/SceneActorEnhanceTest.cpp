@@ -8,10 +8,10 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <app/common/animation/EnhanceAnimationController.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorEnhanceHost.h>
-#include <app/common/scene/SceneActorLipSync.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorEnhanceHost.h>
+#include <app/common/scene/actor/SceneActorLipSync.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <writers/LipSyncStreamWriter.h>
 #include <writers/MotionWriter.h>
 
@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "../../../../kiva/memory/MovableTestSupport.h"
-#include "../animation/TestEnhanceActor.h"
-#include "EncountFixtures.h"
-#include "SceneFixture.h"
+#include "../../../../../kiva/memory/MovableTestSupport.h"
+#include "../../animation/TestEnhanceActor.h"
+#include "../EncountFixtures.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

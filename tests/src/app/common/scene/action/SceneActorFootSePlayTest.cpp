@@ -3,12 +3,12 @@
 // reset, the mute, the arm slots and their eviction, the wing events; and the contact each
 // foot hands the analyser, with a walk through the engine's analyser.
 #include <app/common/effect/EffectApi.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorParts.h>
-#include <app/common/scene/SceneActorDatabase.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
 #include <app/common/debug/DebugDraw.h>
-#include <app/common/scene/FootSeDebugView.h>
-#include <app/common/scene/SceneActorFootSe.h>
+#include <app/common/scene/action/FootSeDebugView.h>
+#include <app/common/scene/action/SceneActorFootSe.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <gtest/gtest.h>

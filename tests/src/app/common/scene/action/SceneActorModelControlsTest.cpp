@@ -7,8 +7,8 @@
 #include <app/common/animation/JointExpressionController.h>
 #include <app/common/animation/JointExpressionResourceNode.h>
 #include <app/common/animation/JointSway.h>
-#include <app/common/scene/SceneActorModelControls.h>
-#include <app/common/scene/SceneCommandHandlers.h>
+#include <app/common/scene/action/SceneActorModelControls.h>
+#include <app/common/scene/core/SceneCommandHandlers.h>
 #include <writers/JointExpressionWriter.h>
 
 #include <map>
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "../animation/TestJoints.h"
-#include "SceneFixture.h"
+#include "../../animation/TestJoints.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

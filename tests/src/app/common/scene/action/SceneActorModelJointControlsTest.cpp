@@ -1,7 +1,7 @@
 // The contact lean over a test actor (its object flags, push word and turning): the push
 // while the contact timer runs, the swing out, hold and return of the chest, and the states
 // that stop it.
-#include <app/common/scene/SceneActorModelJointControls.h>
+#include <app/common/scene/action/SceneActorModelJointControls.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../animation/TestJoints.h"
+#include "../../animation/TestJoints.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -2,10 +2,10 @@
 // additional collision data from the acdb writer: binding by shape name with partners and
 // owner values, the 128-body bound, switching, scaling, nearest and named shapes, and the
 // contacts two models' volumes hand to an overlap result.
-#include <app/common/scene/SceneActorOverlapController.h>
-#include <app/common/scene/SceneActorOverlapResult.h>
-#include <app/common/scene/SceneActorPhysicsObjects.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/SceneActorOverlapController.h>
+#include <app/common/scene/action/SceneActorOverlapResult.h>
+#include <app/common/scene/action/SceneActorPhysicsObjects.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>

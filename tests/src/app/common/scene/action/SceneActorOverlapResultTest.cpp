@@ -1,6 +1,6 @@
 // The overlap results of one owner: pushes out of other actors by weight (mode 1) and the
 // farthest contact per object and shape group (mode 2), with the full-table and data reports.
-#include <app/common/scene/SceneActorOverlapResult.h>
+#include <app/common/scene/action/SceneActorOverlapResult.h>
 #include <gtest/gtest.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,6 +1,6 @@
 // The shape contact tests: one table of the pair conventions, then Bullet's answers on random
 // pairs away from touching (the same decision, and the same depth for the round pairs).
-#include <app/common/scene/ShapeContact.h>
+#include <app/common/scene/action/ShapeContact.h>
 #include <gtest/gtest.h>
 
 #include <btBulletCollisionCommon.h>

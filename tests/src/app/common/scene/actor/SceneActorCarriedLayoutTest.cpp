@@ -1,10 +1,10 @@
 // The carried layouts A and B of a scene actor: taken up by name from the current data sheet's
 // layout through scene commands 205 and 206, registered and detached as moving floors, and
 // following their node past the move and turn thresholds.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/object/SceneObjects.h>
 
-#include "SceneMapServicesFixture.h"
+#include "../SceneMapServicesFixture.h"
 
 namespace vireo::scene::test {
 namespace {

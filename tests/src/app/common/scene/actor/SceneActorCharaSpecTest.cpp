@@ -4,19 +4,19 @@
 #include <Kiva/Engine/Common/ThreadRandom.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsJump.h>
 
 #include <algorithm>
 #include <cstring>
 #include <sstream>
 
-#include "DemoSheets.h"
+#include "../DemoSheets.h"
 #include "KvqWriter.h"
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

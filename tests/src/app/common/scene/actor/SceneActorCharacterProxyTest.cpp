@@ -7,15 +7,15 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include <app/common/scene/SceneActorCharacterProxy.h>
-#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/actor/SceneActorCharacterProxy.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
 
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,13 +1,13 @@
 // The player's slide start on a face the character proxy reported (the checks that cast
 // against a layout are tested over a real one beside the layout tests).
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <cmath>
 
-#include "SceneMapServicesFixture.h"
+#include "../SceneMapServicesFixture.h"
 
 namespace vireo::scene::test {
 namespace {

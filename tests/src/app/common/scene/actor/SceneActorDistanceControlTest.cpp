@@ -1,13 +1,13 @@
 // The actors' distance levels on a test scene whose camera sits at the origin: actors with
 // bare engine actors on their main parts, the player given by the player-handle source.
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorDistanceControl.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorDistanceControl.h>
 
 #include <cmath>
 #include <memory>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,11 +1,11 @@
 // The scene actor's frame on actors of the scene: the seat on a carrier, the disable mask,
 // the speed factor's easing, holds, hover and the movement direction.
 #include <Kiva/Engine/Common/ThreadRandom.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {
@@ -380,7 +380,7 @@ TEST_F(ActorFrameTest, TheProxyHandOverDrivesThePhysicsOnlyForAnActorThatHandsIt
 }  // namespace vireo::scene::test
 
 #include <app/common/debug/DebugDraw.h>
-#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
 #include <util/lib_sys/DebugOptions.h>
 
 namespace vireo::scene::test {

@@ -1,7 +1,7 @@
 // The table of sounds bound to an actor: binding started sounds only, the overflow reports
 // and eviction, purges, pauses, positions and binding from two threads.
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
 
 #include <atomic>
 #include <memory>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,14 +1,14 @@
 // The lip-sync dispatcher over a scene actor's state sound: one dispatch per report, the
 // voice row's column by state index, the Prisma translation and its report, the hand-over
 // from another thread and the state-sound pool.
-#include <app/common/scene/SceneActorLipSync.h>
+#include <app/common/scene/actor/SceneActorLipSync.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,15 +1,15 @@
 // Movement speed, stance and jumps on actors of a test scene with a move control of their own
 // and a character family row written word by word.
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneActorKivaInterface.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/actor/SceneActorKivaInterface.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,14 +1,14 @@
 // The native handlers' choices that hang on the motions an actor has: the actor's action
 // controller answers over real schedules.
-#include <app/common/scene/SceneActorDatabase.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <Kiva/Engine/Common/ThreadRandom.h>
 
 #include <string>
 
-#include "ActionPlayerFixture.h"
+#include "../ActionPlayerFixture.h"
 
 namespace vireo::scene::test {
 namespace {

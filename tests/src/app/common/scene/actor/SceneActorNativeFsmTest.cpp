@@ -1,15 +1,15 @@
 // The native machines' locomotion handlers on actors of a test scene: the handlers run through
 // the actor's context and post scene commands, read back from the scene's command list.
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorDatabase.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

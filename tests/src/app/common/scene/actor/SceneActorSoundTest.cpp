@@ -1,11 +1,11 @@
 // The actor's state sounds and voices as its state sound is asked for them, and the binding of
 // the sound layer's sounds to the actor.
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
 
 #include <app/common/sound/driver/SoundControllerProxy.h>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

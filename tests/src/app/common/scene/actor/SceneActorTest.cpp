@@ -2,22 +2,22 @@
 // masks, rigid bodies, the lock, posture, edge fades, the model-update control and the rider
 // mend, the state-machine context and the direction sectors.
 #include <Kiva/Engine/Common/Math/Angle.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorControlUpdateModel.h>
-#include <app/common/scene/SceneActorDatabase.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneGeometry.h>
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneObjectHiMoveControl.h>
-#include <app/common/scene/SceneSingletons.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorControlUpdateModel.h>
+#include <app/common/scene/actor/SceneActorDatabase.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/actor/SceneGeometry.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/object/SceneObjectHiMoveControl.h>
+#include <app/common/scene/core/SceneSingletons.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <thread>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,11 +1,11 @@
 // The transformation sequence with a recording effect layer: the effects each step asks for,
 // the phase, and the finish on the first model update at which the show's effects are gone.
 #include <app/common/effect/EffectPlay.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
 
 #include <set>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

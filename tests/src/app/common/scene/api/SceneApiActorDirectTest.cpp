@@ -1,11 +1,11 @@
 // The scene API's direct object and actor operations: the stale defaults in one table, the
 // object flag rows, the held matrix, the node lookups' bounds and the attribute bits.
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <functional>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

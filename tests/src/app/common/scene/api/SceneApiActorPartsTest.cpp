@@ -2,13 +2,13 @@
 // main part plays the fixture's schedules on its own engine actor (no skeleton), its edge
 // fades, its debug history, its main part's state bit and the weapon-in test.
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjects.h>
 
-#include "ActionPlayerFixture.h"
+#include "../ActionPlayerFixture.h"
 
 namespace vireo::scene::test {
 namespace {

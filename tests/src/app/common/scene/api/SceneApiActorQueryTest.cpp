@@ -2,17 +2,17 @@
 // number, part indexes outside the controller, the nearest-actor search, delays, weapon
 // hand-over reports and the actor commands as posted records.
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorFootSe.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorFootSe.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <chrono>
 #include <cstring>
 #include <future>
 #include <thread>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

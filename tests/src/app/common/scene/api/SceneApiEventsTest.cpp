@@ -2,15 +2,15 @@
 // requests, and the NPC model codes: the posted records, the refused constraint, the callback
 // element's set-up, the task-id fence and the first-use table shared by threads.
 #include <app/common/effect/EffectPlay.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneElement.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneElement.h>
 #include <app/common/sound/GeneralSe.h>
 
 #include <chrono>
 #include <future>
 #include <thread>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

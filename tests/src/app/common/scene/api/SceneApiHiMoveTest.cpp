@@ -1,13 +1,13 @@
 // The scene API's high-level movement requests: which list each builder's records go to, in
 // which key order with which values, the task id of a start, and the refused forms.
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 
 #include <array>
 #include <cmath>
 #include <functional>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

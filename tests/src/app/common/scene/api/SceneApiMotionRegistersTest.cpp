@@ -1,12 +1,12 @@
 // The scene API's motion-component family over an actor whose component and entry list the
 // test owns: registers and their index checks, name reads, clears, flags, time conversion,
 // defaults without a component and the state-machine entry list.
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <cstring>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

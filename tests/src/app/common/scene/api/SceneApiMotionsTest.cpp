@@ -2,15 +2,15 @@
 // slots, the named-motion flags and names, the play parameter's copy into the slots, the stop
 // sequence and the pointer-carrying records.
 #include <app/common/animation/MotionPlayParam.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorParts.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,14 +1,14 @@
 // The scene API's move-control family: every posting operation's command and slot layout as
 // read back from the lists before they run, the task id of the point move, the list-4 posts
 // and the direct operations on an actor's move control.
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 
 #include <array>
 #include <cstring>
 #include <functional>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

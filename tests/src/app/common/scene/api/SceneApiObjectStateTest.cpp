@@ -1,15 +1,15 @@
 // The scene API's object-state family: flags and nibbles, the flag-word functions (bits
 // outside the words, concurrent writers of one word), pause and resume on list 2, the object
 // commands as posted records and the camera parameters.
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

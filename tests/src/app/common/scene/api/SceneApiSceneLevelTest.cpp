@@ -1,11 +1,11 @@
 // The scene API's scene-level family: time scale and the stopped state (both forms), the
 // scene commands as posted, the scene flag words and the screen-environment switch block under
 // the non-recursive camera lock, the process-wide bytes and the touch request.
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <functional>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,10 +1,10 @@
 // The scene API's lifecycle family over a live scene: creation, lookup, naming, deletion,
 // the API switch, the queue state and task ids.
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

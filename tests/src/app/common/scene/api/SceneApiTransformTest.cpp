@@ -1,14 +1,14 @@
 // The scene API's placement family over a live scene: stale defaults, direct sets into the
 // current or the pending block, the parent link and its refusal of loops, warps as posted
 // records, the control slots and the geometric helpers.
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 
 #include <chrono>
 #include <cmath>
 #include <future>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,14 +1,14 @@
 // The scene API's wind operations over the process's wind coordinator (entries named by
 // handles, the level clamp, actor-bound entries and sources that need a live actor) and its
 // movement targets (packed entries, a full storage, two threads adding at once).
-#include <app/common/scene/MovementTargetStorage.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/WindCoordinator.h>
+#include <app/common/scene/object/MovementTargetStorage.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/WindCoordinator.h>
 
 #include <set>
 #include <thread>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

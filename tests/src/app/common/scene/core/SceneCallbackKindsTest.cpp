@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

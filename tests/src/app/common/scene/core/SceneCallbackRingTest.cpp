@@ -1,6 +1,6 @@
 // The callback request ring: its capacity, the two delivery groups while time is stopped,
 // code 20 last otherwise, refusals and retargeting.
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

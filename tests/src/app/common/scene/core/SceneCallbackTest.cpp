@@ -1,8 +1,8 @@
 // Scene callbacks: registration and its ids, use counts, the object bindings and their
 // detaching, removal requests, the script kind and stored ids.
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
-#include <app/common/scene/SceneCommand.h>
+#include <app/common/scene/core/SceneCommand.h>
 
 #include <atomic>
 #include <chrono>

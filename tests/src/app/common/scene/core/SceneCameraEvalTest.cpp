@@ -1,11 +1,11 @@
 // Camera switches with their blend and the per-frame evaluation, over a manual frame loop
 // (50 scaled milliseconds a frame).
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneCamera.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneCamera.h>
 
 #include <cmath>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

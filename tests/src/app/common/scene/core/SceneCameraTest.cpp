@@ -1,13 +1,13 @@
 // The camera state: the stack, the selection with its cutscene hold, the projection and the
 // camera-space helpers, over a 1920 x 1080 screen.
-#include <app/common/scene/SceneCamera.h>
+#include <app/common/scene/core/SceneCamera.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

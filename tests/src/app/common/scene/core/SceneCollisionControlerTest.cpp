@@ -1,10 +1,10 @@
 // The box-region controllers: nesting by volume, the innermost selectable box, the hint walk,
 // inclusive faces and the 256-box limit; and the screen-environment hour schedules.
-#include <app/common/scene/SceneCollisionControler.h>
-#include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/scene/core/SceneCollisionControler.h>
+#include <app/common/scene/datasheet/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -5,12 +5,12 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
 #include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <Kiva/Engine/Kinet/Controller/ChainInstance.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/object/SceneObjects.h>
 
-#include "ActionPlayerFixture.h"
-#include "../../../../kiva/phy/InstanceTestSupport.h"
+#include "../ActionPlayerFixture.h"
+#include "../../../../../kiva/phy/InstanceTestSupport.h"
 
 namespace vireo::scene::test {
 namespace {

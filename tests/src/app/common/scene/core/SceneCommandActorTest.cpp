@@ -1,17 +1,17 @@
 // The actor commands and the switch setters beside the executor: each case posts one record
 // to an actor (or a background runtime object, or a camera) and checks the words changed.
 #include <app/common/animation/MotionPlayParam.h>
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorSwitchSetters.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneCommandHandlers.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/actor/SceneActorSwitchSetters.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneCommandHandlers.h>
 
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

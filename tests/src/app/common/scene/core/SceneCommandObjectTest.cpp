@@ -1,13 +1,13 @@
 // The object, move-control and high-level movement commands run through the executor over
 // an actor with a recording move control.
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneCommandHandlers.h>
-#include <app/common/scene/SceneObjectHiMoveControl.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneCommandHandlers.h>
+#include <app/common/scene/object/SceneObjectHiMoveControl.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 
 #include <string>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -2,10 +2,10 @@
 // record, drains the lists and checks what changed.
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneCommandHandlers.h>
-#include <app/common/scene/SceneElement.h>
-#include <app/common/scene/SceneSingletons.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneCommandHandlers.h>
+#include <app/common/scene/object/SceneElement.h>
+#include <app/common/scene/core/SceneSingletons.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

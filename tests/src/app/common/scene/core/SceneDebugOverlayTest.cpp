@@ -2,9 +2,9 @@
 // camera export ring, the camera lines and the statistics' windows.
 #include <app/common/debug/CameraExportRing.h>
 #include <app/common/debug/DebugDraw.h>
-#include <app/common/scene/SceneCamera.h>
+#include <app/common/scene/core/SceneCamera.h>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

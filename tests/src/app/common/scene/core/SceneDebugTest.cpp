@@ -2,7 +2,7 @@
 // actor-wide switches, script calls and the two maths helpers.
 #include <cmath>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <Kiva/Engine/Dw/Renderer/BlobShadow.h>
 #include <app/common/actor/ActorInterface.h>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

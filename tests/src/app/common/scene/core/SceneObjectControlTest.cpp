@@ -1,6 +1,6 @@
 // Controls on scene objects: attach, detach and replace, rows, the first primary control's
 // sync, messages by command 24, and what an object's deletion does to its controls.
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 #include <dlfcn.h>
 

@@ -1,10 +1,10 @@
 // The push-out by collision forms, the push deflection, the proximity measure, the pending
 // player touch, the warp of far party members, the ground probe and the pointer set.
-#include <app/common/scene/PointerSet16.h>
+#include <app/common/scene/core/PointerSet16.h>
 
 #include <cmath>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,11 +1,11 @@
 // The scene root's registries: object handles and their reuse, budgets, the object tree,
 // names, time values, touched objects, elements, control slots and callback links.
-#include <app/common/scene/SceneSingletons.h>
+#include <app/common/scene/core/SceneSingletons.h>
 
 #include <atomic>
 #include <thread>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "../db/MemorySaveCreator.h"
-#include "SceneFixture.h"
+#include "../../db/MemorySaveCreator.h"
+#include "../SceneFixture.h"
 #include "SceneSectionWriter.h"
 
 namespace vireo::scene::test {

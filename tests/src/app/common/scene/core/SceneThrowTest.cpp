@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -3,8 +3,8 @@
 // as the loader offers them), a fake layout ray over walls and strips of ground, and the
 // debug output captured.
 #pragma once
-#include <app/common/scene/SceneIndexPathSearch.h>
-#include <app/common/scene/ScenePathSearch.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/ScenePathSearch.h>
 #include <gtest/gtest.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

@@ -4,8 +4,8 @@
 // scripts, actor modes, activate values and the area queries.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/core/SceneTaskIdServer.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_gf/ProgramRandom.h>
 
@@ -18,7 +18,7 @@
 #include <sstream>
 
 #include "KvqWriter.h"
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

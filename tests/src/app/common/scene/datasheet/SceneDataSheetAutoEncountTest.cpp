@@ -2,7 +2,7 @@
 // switches and timers of the wait, the pop search, the battle state's distance and time
 // limits, retreat and removal, over doubles of the field, the path search, the character
 // sets and the database. Commands are carried out by a target that finishes each request.
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_gf/ProgramRandom.h>
 
@@ -10,8 +10,8 @@
 #include <memory>
 #include <set>
 
-#include "EncountFixtures.h"
-#include "SceneFixture.h"
+#include "../EncountFixtures.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,9 +1,9 @@
 // The data sheet's debug display: its lines under the debug switches, the weather step names,
 // the activation and death-zone lines, effect names, trigger boxes and instance labels.
 #include <app/common/debug/DebugDraw.h>
-#include <app/common/scene/FootSeDebugView.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetDebug.h>
+#include <app/common/scene/action/FootSeDebugView.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetDebug.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 
 #include <algorithm>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "DemoSheets.h"
-#include "SceneFixture.h"
+#include "../DemoSheets.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -3,7 +3,7 @@
 // vireo-pack's sheet writer and a database double for the monster book.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 #include <chrono>
@@ -13,8 +13,8 @@
 #include <memory>
 #include <sstream>
 
-#include "EncountFixtures.h"
-#include "SceneFixture.h"
+#include "../EncountFixtures.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,7 +1,7 @@
 // The map deletion's four steps over the demo sheets, with doubles of the layout system's
 // deletion, the layout memory and the services around the scene.
-#include <app/common/scene/SceneDataSheetMapDelete.h>
-#include <app/common/scene/SceneSingletons.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapDelete.h>
+#include <app/common/scene/core/SceneSingletons.h>
 
 #include <cstdint>
 

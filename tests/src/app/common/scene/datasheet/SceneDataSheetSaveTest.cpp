@@ -3,7 +3,7 @@
 // NPC placements handed to the field AI and the reserve check.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_gf/SaveData.h>
 
 #include <algorithm>
@@ -14,7 +14,7 @@
 
 #include "KvqWriter.h"
 #include "SceneSaveWriter.h"
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

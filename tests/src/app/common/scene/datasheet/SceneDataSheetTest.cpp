@@ -5,8 +5,8 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "KvqWriter.h"
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 #include <writers/PathDataWriter.h>
 
 namespace vireo::scene::test {

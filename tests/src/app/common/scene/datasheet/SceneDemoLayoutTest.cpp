@@ -23,10 +23,10 @@
 #include <app/common/effect/EffectObjectPool.h>
 #include <app/common/effect/ScreenFilterParamMixer.h>
 #include <plat/gpu/Testing.h>
-#include <app/common/scene/SceneCollisionControler.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapDelete.h>
-#include <app/common/scene/ScreenEnvSchedule.h>
+#include <app/common/scene/core/SceneCollisionControler.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapDelete.h>
+#include <app/common/scene/datasheet/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
 #include <app/common/scene/layout/LayoutInfoConvert.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
@@ -41,9 +41,9 @@
 #include <string>
 #include <typeinfo>
 
-#include "DemoSheets.h"
-#include "SceneFixture.h"
-#include "../../../../kiva/dw/Fixtures/ProgramRunner.h"
+#include "../DemoSheets.h"
+#include "../SceneFixture.h"
+#include "../../../../../kiva/dw/Fixtures/ProgramRunner.h"
 
 namespace Varn::Kiva::Engine::Dw::Renderer::CelestialFogCode {
 ::Varn::Kiva::Engine::Memory::Alternative::IHandle& CelestialFogVS();

@@ -2,7 +2,7 @@
 // the row in force by the world clock, the next row of the set, and the sky's main-state rule.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/SceneEnvironmentManager.h>
+#include <app/common/scene/datasheet/SceneEnvironmentManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <util/lib_gf/WorldTime.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "KvqWriter.h"
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "SceneMapServicesFixture.h"
+#include "../SceneMapServicesFixture.h"
 
 namespace vireo::scene::test {
 

@@ -2,12 +2,12 @@
 // map without layout or without map set, the classification of placed objects, the base
 // screen environment, the hour layers and boxes with their limits, the main-queue steps, and
 // the demo zone's block layout written by vireo-pack.
-#include <app/common/scene/SceneCollisionControler.h>
+#include <app/common/scene/core/SceneCollisionControler.h>
 #include <app/common/effect/EffectObjectPool.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapDelete.h>
-#include <app/common/scene/ScreenEnvSchedule.h>
-#include <app/common/scene/WindCoordinator.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapDelete.h>
+#include <app/common/scene/datasheet/ScreenEnvSchedule.h>
+#include <app/common/scene/datasheet/WindCoordinator.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <writers/PathDataWriter.h>
@@ -20,8 +20,8 @@
 #include <memory>
 #include <thread>
 
-#include "DemoSheets.h"
-#include "SceneFixture.h"
+#include "../DemoSheets.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

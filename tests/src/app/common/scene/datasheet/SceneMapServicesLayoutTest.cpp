@@ -3,13 +3,13 @@
 // interfaces, over fixture instances and doubles of the layout collision and physics casts.
 #include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceSharedFolder.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 #include <util/lib_sys/DelegateQueue.h>
 
 #include <cstring>
 
-#include "SceneMapServicesFixture.h"
+#include "../SceneMapServicesFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -1,10 +1,10 @@
 // The data sheet's home and instance positions, cube-map box parameters and the weather
 // (scene-attribute) switch on a manual frame loop, over doubles of the services above.
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <cmath>
 
-#include "SceneMapServicesFixture.h"
+#include "../SceneMapServicesFixture.h"
 
 namespace vireo::scene::test {
 namespace {

@@ -3,7 +3,7 @@
 // rare-encounter registration.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <gtest/gtest.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

@@ -2,7 +2,7 @@
 // colours and labels, closed edges and unregistered blocks.
 #include "PathFixture.h"
 
-#include <app/common/scene/ScenePathDebugView.h>
+#include <app/common/scene/datasheet/ScenePathDebugView.h>
 
 #include <string>
 #include <vector>

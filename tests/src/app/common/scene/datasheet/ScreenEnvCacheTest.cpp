@@ -1,6 +1,6 @@
 // The screen-environment cache with a counting evaluator, and the data sheet's small helpers.
-#include <app/common/scene/SceneDataSheetUtil.h>
-#include <app/common/scene/ScreenEnvCache.h>
+#include <app/common/scene/datasheet/SceneDataSheetUtil.h>
+#include <app/common/scene/datasheet/ScreenEnvCache.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // full pool and tree that report and go on.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/WindCoordinator.h>
+#include <app/common/scene/datasheet/WindCoordinator.h>
 #include <gtest/gtest.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,8 +1,8 @@
 // Camera vibration sources: the pool of 32, the weights, the caps, the one manager, and
 // sources added from another thread while the camera evaluates.
-#include <app/common/scene/CameraVibrationManager.h>
+#include <app/common/scene/object/CameraVibrationManager.h>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,9 +1,9 @@
 // The physical motions integrated in fixed sub-steps: speeds and distances against their
 // closed forms, the fall's speed cap, the jump's phases and the unusable inputs that end a
 // motion cleanly.
-#include <app/common/scene/MoveControlMotions.h>
+#include <app/common/scene/object/MoveControlMotions.h>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include <Kiva/Engine/Lay/Default/External/Kinet/CollisionUtils.h>
 #include <Kiva/Engine/Memory/Space.h>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 #include <cstring>
 

@@ -2,9 +2,9 @@
 // writes, the look-at placement, the sync, and the debug-pad control on a test input hub.
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/io/Hid.h>
-#include <app/common/scene/SceneCameraControlByDebugPad.h>
+#include <app/common/scene/object/SceneCameraControlByDebugPad.h>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 #include <cmath>
 #include <cstring>

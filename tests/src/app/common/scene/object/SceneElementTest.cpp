@@ -1,9 +1,9 @@
 // Scene elements: the proximity watch's events, the constraint modes, the all-parts effect's
 // owner pause, the sound element's self-release, actor element names and release through
 // the scene.
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
-#include <app/common/scene/SceneCommand.h>
+#include <app/common/scene/core/SceneCommand.h>
 
 #include <cmath>
 #include <cstring>

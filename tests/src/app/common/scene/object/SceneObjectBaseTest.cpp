@@ -1,9 +1,9 @@
 // The scene object base: the nested pause through command 98, the debug label and time step,
 // and the trigger operations, which only trigger sources take.
-#include <app/common/scene/SceneObjectForm.h>
-#include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/object/SceneObjectForm.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

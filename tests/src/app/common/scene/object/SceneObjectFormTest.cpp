@@ -1,5 +1,5 @@
 // The shared form instances: containment, closest points, confinement and pairwise contact.
-#include <app/common/scene/SceneObjectForm.h>
+#include <app/common/scene/object/SceneObjectForm.h>
 #include <gtest/gtest.h>
 
 #include <cmath>

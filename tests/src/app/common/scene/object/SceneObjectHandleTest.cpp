@@ -1,8 +1,8 @@
 // Handles resolved to objects (the shared null object for anything not live), the current
 // player's -2, and the role nibble with its tests.
-#include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 namespace vireo::scene::test {
 namespace {

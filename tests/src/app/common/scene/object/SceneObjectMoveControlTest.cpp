@@ -1,9 +1,9 @@
 // The move control over a scene actor driven in fixed frame steps. The actor has no engine
 // body yet, so the fixture plays the body: after each update the position the control asked
 // for becomes the actor's position.
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 #include <cmath>
 #include <limits>

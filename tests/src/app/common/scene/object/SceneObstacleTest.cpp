@@ -1,14 +1,14 @@
 // Obstacles and their overlap bodies on a real physics world: the shape of each body type,
 // the modes, the body following the obstacle's matrix and offset on sync, contacts reaching
 // the obstacle, and the refused types.
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Records.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include <app/common/scene/SceneOverlapObject.h>
+#include <app/common/scene/object/SceneOverlapObject.h>
 
 #include <memory>
 

@@ -2,9 +2,9 @@
 // lists, removal by callback and event (and the callback's deletion through command 6),
 // firing into the callback ring, element bindings, the world's creation event, and the
 // bindings an object lets go of when it is deleted.
-#include "SceneFixture.h"
+#include "../SceneFixture.h"
 
-#include <app/common/scene/SceneCommand.h>
+#include <app/common/scene/core/SceneCommand.h>
 
 #include <vector>
 

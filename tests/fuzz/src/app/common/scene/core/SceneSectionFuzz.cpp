@@ -1,7 +1,7 @@
 // libFuzzer entry over the "scene" save section reader. Input: the section's stored area
 // (at most 512 bytes), placed in a save image under its header and loaded into the scene,
 // which is made once. No read may leave the stored bytes.
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -4,7 +4,7 @@
 // from the bytes meet the rare-encounter checks.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>
