@@ -8,6 +8,7 @@
 // candidates. Callers outside the library reach a page through a PageController.
 #pragma once
 #include <Kiva/Engine/Sd/Layout/ISoundExtCtrlCallback.h>
+#include <Kiva/Engine/Sd/Layout/LayoutTuning.h>
 #include <Kiva/Engine/Sd/Layout/SoundObject.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
