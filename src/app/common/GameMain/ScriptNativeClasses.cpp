@@ -11,9 +11,9 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/zone/ZoneInterface.h>
-#include <app/common/lang/java/natives/JavaNativeInterfaceBattleTestMap.h>
-#include <app/common/lang/java/natives/JavaNativeInterfaceVireo.h>
-#include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
+#include <app/common/natives/JavaNativeInterfaceBattleTestMap.h>
+#include <app/common/natives/JavaNativeInterfaceVireo.h>
+#include <app/common/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 

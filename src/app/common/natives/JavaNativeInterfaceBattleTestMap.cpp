@@ -8,7 +8,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/party/DatabaseZoneRecord.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/lang/java/NativeSupport.h>
+#include <app/common/natives/NativeSupport.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/zone/ZoneInterface.h>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../vm/JavaVm.h"
+#include <app/common/lang/java/vm/JavaVm.h>
 
 namespace vireo::zone {
 class ZoneInterface;

@@ -4,7 +4,7 @@
 #include "JavaNativeInterfaceVireo.h"
 #include "JavaNativeInterfaceWindowLocal.h"
 
-#include <app/common/lang/java/NativeSupport.h>
+#include <app/common/natives/NativeSupport.h>
 
 namespace vireo::lang::java::natives::game {
 

@@ -5,7 +5,7 @@
 
 #include <app/common/battle/main/BattleFacade.h>
 #include <app/common/cinema/CinemaController.h>
-#include <app/common/lang/java/NativeSupport.h>
+#include <app/common/natives/NativeSupport.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <app/common/main/TimerScriptEvent.h>

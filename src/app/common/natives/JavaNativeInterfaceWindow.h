@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../vm/JavaVm.h"
+#include <app/common/lang/java/vm/JavaVm.h>
 
 namespace vireo::lang::java::natives {
 

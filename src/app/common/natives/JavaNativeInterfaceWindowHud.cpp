@@ -6,7 +6,7 @@
 
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiFieldHud.h>
-#include <app/common/lang/java/NativeSupport.h>
+#include <app/common/natives/NativeSupport.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>

@@ -3,9 +3,9 @@
 #include <app/common/gui/GuiApi.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include "../vm/JavaVm.h"
-#include "../vm/VmContext.h"
-#include "../vm/VmRegion.h"
+#include <app/common/lang/java/vm/JavaVm.h>
+#include <app/common/lang/java/vm/VmContext.h>
+#include <app/common/lang/java/vm/VmRegion.h>
 
 #include <cstring>
 #include <string>

@@ -3,7 +3,7 @@
 #include "JavaNativeInterfaceWindowLocal.h"
 
 #include <app/common/cinema/CinemaFadeRequest.h>
-#include <app/common/lang/java/NativeSupport.h>
+#include <app/common/natives/NativeSupport.h>
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "vm/JavaVm.h"
+#include <app/common/lang/java/vm/JavaVm.h>
 
 namespace vireo::lang::java {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "vm/VmContext.h"
+#include <app/common/lang/java/vm/VmContext.h>
 
 namespace vireo::db {
 class DatabaseCharaHandle;

@@ -91,7 +91,7 @@
 #include "app/common/main/GameFlags.h"
 #include "GameZoneServices.h"
 #include "ScriptNativeClasses.h"
-#include "app/common/lang/java/natives/JavaNativeInterfaceWindow.h"
+#include "app/common/natives/JavaNativeInterfaceWindow.h"
 #include "app/common/main/ScriptTaskIdServer.h"
 #include <app/common/sound/layout/LayoutController.h>
 #include "app/common/sound/BusManager.h"

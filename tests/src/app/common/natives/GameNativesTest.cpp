@@ -1,16 +1,16 @@
 // The Game natives, called as the machine calls them (arguments pushed in declared order,
 // the answer read from the top), and compiled scripts that call them through the machine:
 // strings, quests, configuration, waits on tasks, signals and the clock, and a child script.
-#include "../../gui/GuiScreenFixture.h"
-#include "../../gui/TextTableWriter.h"
+#include "../gui/GuiScreenFixture.h"
+#include "../gui/TextTableWriter.h"
 
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/lang/java/JavaInterface.h>
-#include <app/common/lang/java/NativeSupport.h>
-#include <app/common/lang/java/natives/JavaNativeInterfaceVireo.h>
+#include <app/common/natives/NativeSupport.h>
+#include <app/common/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/lang/java/vm/VmContext.h>
@@ -22,7 +22,7 @@
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ScreenMessages.h>
 
-#include "JavaTestSupport.h"
+#include "../lang/java/JavaTestSupport.h"
 #include "KvqWriter.h"
 
 #include <cstring>

@@ -7,9 +7,9 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/lang/java/NativeSupport.h>
-#include <app/common/lang/java/natives/JavaNativeInterfaceBattleTestMap.h>
-#include <app/common/lang/java/natives/JavaNativeInterfaceVireo.h>
+#include <app/common/natives/NativeSupport.h>
+#include <app/common/natives/JavaNativeInterfaceBattleTestMap.h>
+#include <app/common/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/lang/java/vm/VmContext.h>
@@ -23,9 +23,9 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
-#include "JavaTestSupport.h"
+#include "../lang/java/JavaTestSupport.h"
 #include "KvqWriter.h"
-#include "../../db/DbSheetFixture.h"
+#include "../db/DbSheetFixture.h"
 
 #include <cmath>
 #include <cstdio>

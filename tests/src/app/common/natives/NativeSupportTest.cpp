@@ -1,13 +1,13 @@
 // The native-call support functions, on a context heap of their own.
 #include <app/common/db/chara/DatabaseCharaHandle.h>
-#include <app/common/lang/java/NativeSupport.h>
+#include <app/common/natives/NativeSupport.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <vector>
 
-#include "JavaTestSupport.h"
+#include "../lang/java/JavaTestSupport.h"
 
 namespace vireo::lang::java {
 namespace {

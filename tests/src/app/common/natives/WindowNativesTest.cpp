@@ -1,8 +1,8 @@
 // The Window natives of screen control, called as the machine calls them: arguments pushed
 // in declared order on a context's operand stack, the answer read from its top; and the
 // demo's resident script, which keeps the demo screen open through them.
-#include "../../gui/GuiScreenFixture.h"
-#include "../../db/DbSheetFixture.h"
+#include "../gui/GuiScreenFixture.h"
+#include "../db/DbSheetFixture.h"
 #include <app/common/field/FieldApi.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/gui/product/GuiMainMenu.h>
@@ -27,15 +27,15 @@
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/io/Hid.h>
-#include <app/common/lang/java/natives/JavaNativeInterfaceWindow.h>
+#include <app/common/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/VmContext.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/lang/java/vm/VmRegion.h>
-#include <app/common/lang/java/NativeSupport.h>
+#include <app/common/natives/NativeSupport.h>
 #include <util/lib_gf/ProgramRandom.h>
 
-#include "JavaTestSupport.h"
+#include "../lang/java/JavaTestSupport.h"
 
 #include <plat/os/Clock.h>
 
