@@ -59,6 +59,7 @@
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/animation/PombitWand.h>
 #include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/debug/GameDebugServices.h>
 #include <app/common/field/FieldApi.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/datasheet/SceneIndexPathSearch.h>
@@ -808,6 +809,8 @@ void AppGame::ResidentInitialize() {
     scene::setLoadedPathBlocksOffer(loader::offerLoadedPathBlocks);
     // The field's light streams read these loaders and the scene's tables.
     installGameFieldStreamServices(true);
+    // The debug commands reach the database and the battle scripts through these.
+    installGameDebugServices(true);
     bgLoader_->setAnimLoader(bgAnimLoader_);
     services.sceneDataLoader = sceneDataLoader_;
     asyncLoaders_->setServices(services);
@@ -1129,6 +1132,7 @@ void AppGame::releaseResidentServices() {
     // The blocks give their packs back to the scene's tables and the BG animation loader
     // while both still exist; then the block manager that records them goes.
     installGameFieldStreamServices(false);
+    installGameDebugServices(false);
     delete bgLoader_;
     bgLoader_ = nullptr;
     loader::setBgPackCalls(loader::BgPackCalls{});
