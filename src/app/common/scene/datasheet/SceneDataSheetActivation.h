@@ -33,7 +33,7 @@ public:
     // The folder's game record (its folder info in the layout data; missing for the folders
     // the data sheet makes itself) and what it answers. Names stop at 15 characters; without
     // a record the names are empty, the scale 1.0 and the id and kind code -1. These are
-    // defined with the layout records (vireo_scene_layout).
+    // defined with the layout records (layout/).
     FixedName getFolderName() const;
     FixedName getRouteName() const;  // folder 4 / 11: the name at 24
     FixedName getLinkNameA() const;  // 4 / 11, link level 2 on: 80, 96, 112; level 3: 128
