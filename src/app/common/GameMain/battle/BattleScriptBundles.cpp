@@ -1,4 +1,4 @@
-#include "BattleScriptBundles.h"
+#include <app/common/GameMain/battle/BattleScriptBundles.h>
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "FieldBattleHooks.h"
+#include <app/common/GameMain/battle/FieldBattleHooks.h>
 
-#include "AppGame.h"
+#include <app/common/GameMain/startup/AppGame.h>
 
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/loader/AsyncLoader.h>

@@ -1,7 +1,7 @@
-#include "GameBattleServices.h"
+#include <app/common/GameMain/battle/GameBattleServices.h>
 
-#include "AppGame.h"
-#include "GameZoneServices.h"
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/battle/BattleChara.h>

@@ -1,6 +1,6 @@
-#include "GameCinemaServices.h"
+#include <app/common/GameMain/cinema/GameCinemaServices.h>
 
-#include "AppGame.h"
+#include <app/common/GameMain/startup/AppGame.h>
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 // the scene's preparation command keep the absent answers until their subsystems take them.
 #pragma once
 #include <Kiva/Engine/Dw/Renderer/SHCoefficients.h>
-#include "AbsentOnce.h"
+#include <app/common/GameMain/AbsentOnce.h>
 
 #include <app/common/cinema/CinemaServices.h>
 

@@ -1,13 +1,13 @@
-#include <app/common/GameMain/GameField.h>
-#include <app/common/GameMain/GameAreaMapBoxes.h>
-#include <app/common/GameMain/GameBgInstances.h>
-#include <app/common/GameMain/GameFieldPlayer.h>
-#include <app/common/GameMain/GameItemDropServices.h>
-#include <app/common/GameMain/GameVehicleHost.h>
+#include <app/common/GameMain/field/GameField.h>
+#include <app/common/GameMain/scene/GameAreaMapBoxes.h>
+#include <app/common/GameMain/scene/GameBgInstances.h>
+#include <app/common/GameMain/field/GameFieldPlayer.h>
+#include <app/common/GameMain/field/GameItemDropServices.h>
+#include <app/common/GameMain/field/GameVehicleHost.h>
 #include <app/common/GameMain/AbsentOnce.h>
-#include <app/common/GameMain/AppGame.h>
-#include <app/common/GameMain/GameMissionNpcWorld.h>
-#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/field/GameMissionNpcWorld.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>

@@ -1,4 +1,4 @@
-#include <app/common/GameMain/GameFieldPlayer.h>
+#include <app/common/GameMain/field/GameFieldPlayer.h>
 
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiLoad.h>

@@ -1,6 +1,6 @@
-#include "GameFieldStreamServices.h"
+#include <app/common/GameMain/field/GameFieldStreamServices.h>
 
-#include "AppGame.h"
+#include <app/common/GameMain/startup/AppGame.h>
 
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/SHManager.h>

@@ -1,4 +1,4 @@
-#include "GameItemDropServices.h"
+#include <app/common/GameMain/field/GameItemDropServices.h>
 
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/JavaVm.h>

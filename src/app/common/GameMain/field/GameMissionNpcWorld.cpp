@@ -1,5 +1,5 @@
-#include <app/common/GameMain/GameMissionNpcWorld.h>
-#include <app/common/GameMain/AppGame.h>
+#include <app/common/GameMain/field/GameMissionNpcWorld.h>
+#include <app/common/GameMain/startup/AppGame.h>
 
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/db/DatabaseConfig.h>

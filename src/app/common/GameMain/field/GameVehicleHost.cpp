@@ -1,6 +1,6 @@
-#include "GameVehicleHost.h"
+#include <app/common/GameMain/field/GameVehicleHost.h>
 
-#include <app/common/GameMain/AppGame.h>
+#include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/lang/java/JavaInterface.h>
 
 namespace vireo {

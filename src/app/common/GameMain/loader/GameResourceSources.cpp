@@ -1,6 +1,6 @@
-#include "GameResourceSources.h"
+#include <app/common/GameMain/loader/GameResourceSources.h>
 
-#include "AppGame.h"
+#include <app/common/GameMain/startup/AppGame.h>
 
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>

@@ -1,10 +1,10 @@
-#include "GameAreaMapBoxes.h"
+#include <app/common/GameMain/scene/GameAreaMapBoxes.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
-#include <app/common/GameMain/AppGame.h>
+#include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/SceneDataSheet.h>

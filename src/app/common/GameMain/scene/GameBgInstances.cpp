@@ -1,5 +1,5 @@
-#include "GameBgInstances.h"
-#include "GameAreaMapBoxes.h"
+#include <app/common/GameMain/scene/GameBgInstances.h>
+#include <app/common/GameMain/scene/GameAreaMapBoxes.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Lay/Calyra/Display/LayoutDrawable.h>

@@ -1,4 +1,4 @@
-#include "GameMapLayout.h"
+#include <app/common/GameMain/scene/GameMapLayout.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>

@@ -1,14 +1,14 @@
-#include "GameScene.h"
+#include <app/common/GameMain/scene/GameScene.h>
 
-#include "AbsentOnce.h"
-#include "GameMapLayout.h"
+#include <app/common/GameMain/AbsentOnce.h>
+#include <app/common/GameMain/scene/GameMapLayout.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Fw/FrameworkLogHook.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include <app/common/GameMain/AppGame.h>
+#include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleScene.h>
@@ -16,8 +16,8 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseMenuApi.h>
 #include <app/common/db/DatabasePartyLookup.h>
-#include <app/common/GameMain/AppProgressState.h>
-#include <app/common/GameMain/GameAreaMapBoxes.h>
+#include <app/common/GameMain/startup/AppProgressState.h>
+#include <app/common/GameMain/scene/GameAreaMapBoxes.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/ds/Datasheet.h>
@@ -41,9 +41,9 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/train/FieldTrainManager.h>
 #include <app/common/field/MessageManager.h>
-#include <app/common/GameMain/GameField.h>
-#include <app/common/GameMain/GameFieldPlayer.h>
-#include <app/common/GameMain/GameSheetCommands.h>
+#include <app/common/GameMain/field/GameField.h>
+#include <app/common/GameMain/field/GameFieldPlayer.h>
+#include <app/common/GameMain/scene/GameSheetCommandTarget.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/lang/java/JavaInterface.h>

@@ -1,4 +1,4 @@
-#include <app/common/GameMain/GameSheetCommands.h>
+#include <app/common/GameMain/scene/GameSheetCommandTarget.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <app/common/field/FieldObjectManager.h>

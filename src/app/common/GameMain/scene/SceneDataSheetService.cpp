@@ -1,6 +1,6 @@
-#include <app/common/GameMain/SceneDataSheetService.h>
+#include <app/common/GameMain/scene/SceneDataSheetService.h>
 
-#include <app/common/GameMain/AppGame.h>
+#include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneDataSheetMapDelete.h>
 #include <app/common/scene/SceneDataSheetMapLoad.h>

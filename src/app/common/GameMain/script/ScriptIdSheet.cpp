@@ -1,4 +1,4 @@
-#include "ScriptIdSheet.h"
+#include <app/common/GameMain/script/ScriptIdSheet.h>
 
 #include <cstdint>
 #include <cstring>

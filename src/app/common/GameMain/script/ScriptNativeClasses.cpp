@@ -1,8 +1,8 @@
-#include "ScriptNativeClasses.h"
+#include <app/common/GameMain/script/ScriptNativeClasses.h>
 
 #include <vector>
 
-#include "AppGame.h"
+#include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/battle/BattleNativeRows.h>
 #include <app/common/db/DatabaseFieldBattle.h>

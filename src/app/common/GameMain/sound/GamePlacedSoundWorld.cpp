@@ -1,6 +1,6 @@
-#include "GamePlacedSoundWorld.h"
+#include <app/common/GameMain/sound/GamePlacedSoundWorld.h>
 
-#include "AbsentOnce.h"
+#include <app/common/GameMain/AbsentOnce.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>

@@ -1,4 +1,4 @@
-#include "SoundConfigurationText.h"
+#include <app/common/GameMain/sound/SoundConfigurationText.h>
 
 namespace vireo {
 

@@ -1,15 +1,15 @@
-#include "AppGame.h"
+#include <app/common/GameMain/startup/AppGame.h>
 
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
-#include "GameScene.h"
+#include <app/common/GameMain/scene/GameScene.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 
-#include "DataFolderSearch.h"
-#include "GameResourceSources.h"
-#include "IntervalGate.h"
-#include "UserSettingFiles.h"
-#include "VireoWorld.h"
+#include <app/common/GameMain/startup/DataFolderSearch.h>
+#include <app/common/GameMain/loader/GameResourceSources.h>
+#include <app/common/GameMain/startup/IntervalGate.h>
+#include <app/common/GameMain/startup/UserSettingFiles.h>
+#include <app/common/GameMain/world/VireoWorld.h>
 
 #include <atomic>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The last step of the game's start-up on "GameInitializer": the resident script classes.
-#include "AppGame.h"
+#include <app/common/GameMain/startup/AppGame.h>
 
 #include <app/common/actor/ActorInterface.h>
 

@@ -1,7 +1,7 @@
 // The application's part of the input layer: creating the keyboard device and the input hub
 // at start-up, the per-frame keyboard and hub update, and the shut-down.
-#include "AppGame.h"
-#include "UserSettingFiles.h"
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/startup/UserSettingFiles.h>
 
 #include <app/common/debug/DebugMenuHidInterface.h>
 #include <app/common/field/FieldHidInterface.h>

@@ -2,14 +2,14 @@
 // the file controller and the three game threads, the hand-over to the resident initialiser
 // on "GameInitializer", and the orderly stop that tests and the fallback path use (the
 // normal quit ends the process without it).
-#include "AppGame.h"
-#include "DebugFontTextureDDS.h"
-#include "DlcPackages.h"
-#include "FieldBattleHooks.h"
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/startup/DebugFontTextureDDS.h>
+#include <app/common/GameMain/startup/DlcPackages.h>
+#include <app/common/GameMain/battle/FieldBattleHooks.h>
 
-#include "IntervalGate.h"
-#include "ResidentStartup.h"
-#include "SoundConfigurationText.h"
+#include <app/common/GameMain/startup/IntervalGate.h>
+#include <app/common/GameMain/startup/ResidentStartup.h>
+#include <app/common/GameMain/sound/SoundConfigurationText.h>
 
 #include <atomic>
 #include <cstring>

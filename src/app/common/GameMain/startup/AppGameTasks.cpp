@@ -2,7 +2,7 @@
 // and their bodies. Every body but the menu-texture and company-logo draws (and the motion
 // node that is never linked) does nothing until the game is ready, and nothing for a
 // service that does not exist.
-#include "AppGame.h"
+#include <app/common/GameMain/startup/AppGame.h>
 
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Fw/TaskRows.h>

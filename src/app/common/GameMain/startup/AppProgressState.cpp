@@ -1,4 +1,4 @@
-#include <app/common/GameMain/AppProgressState.h>
+#include <app/common/GameMain/startup/AppProgressState.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>

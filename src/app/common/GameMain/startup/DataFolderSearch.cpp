@@ -1,4 +1,4 @@
-#include "DataFolderSearch.h"
+#include <app/common/GameMain/startup/DataFolderSearch.h>
 
 #include <plat/fs/Folder.h>
 #include <util/lib_gf/TextUtil.h>

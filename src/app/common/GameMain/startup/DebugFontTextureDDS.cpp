@@ -1,4 +1,4 @@
-#include "DebugFontTextureDDS.h"
+#include <app/common/GameMain/startup/DebugFontTextureDDS.h>
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "DlcPackages.h"
+#include <app/common/GameMain/startup/DlcPackages.h>
 
 #include <algorithm>
 
-#include "AppGame.h"
-#include "GameInitialConfiguration.h"
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/startup/GameInitialConfiguration.h>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Space.h>

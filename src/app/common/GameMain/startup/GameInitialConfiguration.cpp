@@ -1,4 +1,4 @@
-#include "GameInitialConfiguration.h"
+#include <app/common/GameMain/startup/GameInitialConfiguration.h>
 
 #include <app/common/effect/object/EffectMemory.h>
 

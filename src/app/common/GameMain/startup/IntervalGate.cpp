@@ -1,4 +1,4 @@
-#include "IntervalGate.h"
+#include <app/common/GameMain/startup/IntervalGate.h>
 
 #include <plat/os/Process.h>
 

@@ -1,6 +1,6 @@
-#include "ResidentBackground.h"
+#include <app/common/GameMain/startup/ResidentBackground.h>
 
-#include "AppGame.h"
+#include <app/common/GameMain/startup/AppGame.h>
 
 #include <atomic>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "ResidentCharacters.h"
+#include <app/common/GameMain/startup/ResidentCharacters.h>
 
 #include <memory>
 
-#include "AppGame.h"
+#include <app/common/GameMain/startup/AppGame.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IDrawLayerManager.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>

@@ -1,7 +1,7 @@
-#include "ResidentEffects.h"
+#include <app/common/GameMain/startup/ResidentEffects.h>
 
-#include "AppGame.h"
-#include "GameScene.h"
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/scene/GameScene.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Fw/SceneObject/BaseWorld.h>

@@ -2,19 +2,19 @@
 // folder, the loaders and the resident data, then the ready word and the application
 // environment. The services of subsystems that do not exist yet stay null; the frame tasks
 // check them. A stop writes its reason to standard error and ends the process.
-#include "AppGame.h"
-#include "GameFieldStreamServices.h"
-#include "GameZoneServices.h"
-#include "GameInitialConfiguration.h"
-#include "ResidentBackground.h"
-#include "ResidentSound.h"
-#include "VireoWorld.h"
-#include "ResidentCharacters.h"
-#include "BattleScriptBundles.h"
-#include "ResidentEffects.h"
-#include "ResidentStartup.h"
-#include "ScriptIdSheet.h"
-#include "ScriptNativeClasses.h"
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/field/GameFieldStreamServices.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/GameMain/startup/GameInitialConfiguration.h>
+#include <app/common/GameMain/startup/ResidentBackground.h>
+#include <app/common/GameMain/startup/ResidentSound.h>
+#include <app/common/GameMain/world/VireoWorld.h>
+#include <app/common/GameMain/startup/ResidentCharacters.h>
+#include <app/common/GameMain/battle/BattleScriptBundles.h>
+#include <app/common/GameMain/startup/ResidentEffects.h>
+#include <app/common/GameMain/startup/ResidentStartup.h>
+#include <app/common/GameMain/script/ScriptIdSheet.h>
+#include <app/common/GameMain/script/ScriptNativeClasses.h>
 
 #include <cctype>
 #include <cstdio>
@@ -58,12 +58,12 @@
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/animation/PombitWand.h>
-#include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/field/GameField.h>
 #include <app/common/field/FieldApi.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneIndexPathSearch.h>
-#include "GameScene.h"
-#include "GameBattleServices.h"
+#include <app/common/GameMain/scene/GameScene.h>
+#include <app/common/GameMain/battle/GameBattleServices.h>
 #include <app/common/battle/BattleInterface.h>
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/ChrLoader.h>
@@ -104,8 +104,8 @@
 #include <Kiva/Engine/Fw/Scheduler/SchedulerManager.h>
 #include <Kiva/Engine/Fw/Framework/Movie/Player.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleController.h>
-#include "GameCinemaServices.h"
-#include "GameBgInstances.h"
+#include <app/common/GameMain/cinema/GameCinemaServices.h>
+#include <app/common/GameMain/scene/GameBgInstances.h>
 
 namespace vireo {
 

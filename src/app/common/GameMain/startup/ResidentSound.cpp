@@ -1,7 +1,7 @@
-#include "ResidentSound.h"
+#include <app/common/GameMain/startup/ResidentSound.h>
 
-#include "GamePlacedSoundWorld.h"
-#include "ResidentCharacters.h"
+#include <app/common/GameMain/sound/GamePlacedSoundWorld.h>
+#include <app/common/GameMain/startup/ResidentCharacters.h>
 
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/SoundLoader.h>

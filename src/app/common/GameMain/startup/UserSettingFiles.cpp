@@ -1,4 +1,4 @@
-#include "UserSettingFiles.h"
+#include <app/common/GameMain/startup/UserSettingFiles.h>
 
 #include <Kiva/Engine/Fw/ConfigurationOption.h>
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>

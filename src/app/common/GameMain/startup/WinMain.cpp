@@ -1,4 +1,4 @@
-#include "WinMain.h"
+#include <app/common/GameMain/startup/WinMain.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +21,7 @@
 #include <plat/window/Menu.h>
 #include <plat/window/Window.h>
 
-#include "GameInitialConfiguration.h"
+#include <app/common/GameMain/startup/GameInitialConfiguration.h>
 
 namespace vireo {
 

@@ -1,4 +1,4 @@
-#include "PhysicsWorldSetup.h"
+#include <app/common/GameMain/world/PhysicsWorldSetup.h>
 
 #include <new>
 

@@ -1,6 +1,6 @@
-#include "VireoWorld.h"
+#include <app/common/GameMain/world/VireoWorld.h>
 
-#include "PhysicsWorldSetup.h"
+#include <app/common/GameMain/world/PhysicsWorldSetup.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/DagNode.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>

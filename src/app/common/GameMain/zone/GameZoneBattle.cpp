@@ -1,7 +1,7 @@
 // The zone's battle operations, answered by the battle facade.
-#include "GameZoneServices.h"
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 
-#include "GameBattleServices.h"
+#include <app/common/GameMain/battle/GameBattleServices.h>
 
 #include <app/common/battle/BattleFacade.h>
 

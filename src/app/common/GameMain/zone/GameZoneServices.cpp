@@ -2,9 +2,9 @@
 // number, the first-entry flag and the staged map load run one step a zone call, so the
 // zone's creation spreads the map load over frames; the weather's per-frame steps; and the
 // zone script's context, in which the zone's main script may pause from frame to frame.
-#include "GameZoneServices.h"
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 
-#include "AppGame.h"
+#include <app/common/GameMain/startup/AppGame.h>
 
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/JavaVm.h>

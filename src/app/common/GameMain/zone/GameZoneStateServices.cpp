@@ -1,8 +1,8 @@
-#include "GameZoneServices.h"
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 
-#include "AppGame.h"
-#include "ResidentEffects.h"
-#include "GameMissionNpcWorld.h"
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/startup/ResidentEffects.h>
+#include <app/common/GameMain/field/GameMissionNpcWorld.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectSpecial.h>
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/GameMain/AppGame.h>
-#include <app/common/GameMain/FieldBattleHooks.h>
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/battle/FieldBattleHooks.h>
 
 namespace {
 

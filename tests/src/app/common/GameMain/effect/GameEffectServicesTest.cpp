@@ -1,9 +1,9 @@
 // The effects layer's view of the scene that the application installs: object flags and
 // character ids of a live scene, the absent answers for stale handles and once removed.
-#include "../scene/DemoSheets.h"
-#include "../scene/SceneFixture.h"
+#include "../../scene/DemoSheets.h"
+#include "../../scene/SceneFixture.h"
 
-#include <app/common/GameMain/ResidentEffects.h>
+#include <app/common/GameMain/startup/ResidentEffects.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
@@ -365,8 +365,8 @@ TEST_F(GameEffectServicesTest, TriggerSoundsNameTheSceneSheetsRowAndPlayInTheGen
 
 }  // namespace
 
-#include <app/common/GameMain/GameScene.h>
-#include <app/common/GameMain/VireoWorld.h>
+#include <app/common/GameMain/scene/GameScene.h>
+#include <app/common/GameMain/world/VireoWorld.h>
 #include <app/common/effect/KaxControl/Controls/Common/Base/BoundBase.h>
 #include <app/common/effect/KaxControl/Controls/LeafMatrix/LeafMatrixFull.h>
 #include <app/common/effect/KaxControl/Controls/ManyGenerateDraw/ManyGenerateDrawFootStep.h>
@@ -375,7 +375,7 @@ TEST_F(GameEffectServicesTest, TriggerSoundsNameTheSceneSheetsRowAndPlayInTheGen
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 
-#include "GroundBodies.h"
+#include "../GroundBodies.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 // schedule table as the data-sheet manager holds them, the scene data loader's light-set
 // records built from extension layouts over copies in a movable space, and a real light-probe
 // store; the background loader's block-layout hook answering from the streams' block list.
-#include <app/common/GameMain/GameFieldStreamServices.h>
-#include <app/common/GameMain/ResidentBackground.h>
+#include <app/common/GameMain/field/GameFieldStreamServices.h>
+#include <app/common/GameMain/startup/ResidentBackground.h>
 
 #include <Kiva/Engine/Dw/Renderer/SHManager.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>

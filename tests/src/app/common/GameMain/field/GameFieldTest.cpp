@@ -1,10 +1,10 @@
 // The running game's field: the root made at start-up, its frame run by the zone's interval
 // step once a zone is loaded (clock, managers, player, countdown, queue and talks in that
 // order, then the frame serial), and all of it undone at shutdown.
-#include <app/common/GameMain/AppGame.h>
-#include <app/common/GameMain/GameField.h>
-#include <app/common/GameMain/GameVehicleHost.h>
-#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/field/GameField.h>
+#include <app/common/GameMain/field/GameVehicleHost.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/db/DatabaseApi.h>
@@ -46,7 +46,7 @@
 
 #include "DemoSheets.h"
 #include "SceneFixture.h"
-#include "../loader/HeldLoadJob.h"
+#include "../../loader/HeldLoadJob.h"
 
 namespace vireo {
 namespace {

@@ -11,11 +11,11 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
-#include <app/common/GameMain/GameField.h>
-#include <app/common/GameMain/GameFieldPlayer.h>
-#include <app/common/GameMain/GameMapLayout.h>
-#include <app/common/GameMain/GameMissionNpcWorld.h>
-#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/GameMain/field/GameField.h>
+#include <app/common/GameMain/field/GameFieldPlayer.h>
+#include <app/common/GameMain/scene/GameMapLayout.h>
+#include <app/common/GameMain/field/GameMissionNpcWorld.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>

@@ -11,9 +11,9 @@
 #include <Kiva/Engine/Lay/Default/External/Dw/LayDefaultDisplayManager.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutHelper.h>
-#include <app/common/GameMain/GameAreaMapBoxes.h>
-#include <app/common/GameMain/GameBgInstances.h>
-#include <app/common/GameMain/GameField.h>
+#include <app/common/GameMain/scene/GameAreaMapBoxes.h>
+#include <app/common/GameMain/scene/GameBgInstances.h>
+#include <app/common/GameMain/field/GameField.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/scene/SceneApi.h>

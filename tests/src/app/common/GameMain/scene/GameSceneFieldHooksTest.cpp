@@ -1,10 +1,10 @@
 // The formation members and the field's alert state read the field through the hooks the game
 // installs with its scene: the root's run counter, the player's operation test and position,
 // and the field global parameters.
-#include <app/common/GameMain/AppProgressState.h>
-#include <app/common/GameMain/GameFieldPlayer.h>
-#include <app/common/GameMain/GameScene.h>
-#include <app/common/GameMain/GameSheetCommands.h>
+#include <app/common/GameMain/startup/AppProgressState.h>
+#include <app/common/GameMain/field/GameFieldPlayer.h>
+#include <app/common/GameMain/scene/GameScene.h>
+#include <app/common/GameMain/scene/GameSheetCommandTarget.h>
 #include <app/common/field/FieldObjectActivator.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/main/ScriptTaskIdServer.h>

@@ -1,7 +1,7 @@
 // The scene's task ids over the game's script task ids: kind 6 in the top five bits over the
 // counter all servers share; the server goes from the list with its scene.
-#include <app/common/GameMain/GameScene.h>
-#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/GameMain/scene/GameScene.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldObjectManager.h>

@@ -1,7 +1,7 @@
 // Battle scripts reach the battle through the native table the program installs: the
 // "Battle" and "Chara" classes of the built-in package bind their calls to the battle main
 // object's dispatchers, numbers and names arriving in argument order.
-#include <app/common/GameMain/ScriptNativeClasses.h>
+#include <app/common/GameMain/script/ScriptNativeClasses.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>

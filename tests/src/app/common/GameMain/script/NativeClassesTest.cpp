@@ -9,8 +9,8 @@
 #include <vector>
 
 #include <app/common/ds/Xkq.h>
-#include <app/common/GameMain/ResidentEffects.h>
-#include <app/common/GameMain/ScriptNativeClasses.h>
+#include <app/common/GameMain/startup/ResidentEffects.h>
+#include <app/common/GameMain/script/ScriptNativeClasses.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <util/lib_sys/DebugLog.h>

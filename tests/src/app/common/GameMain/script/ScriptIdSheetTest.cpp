@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <app/common/GameMain/ScriptIdSheet.h>
+#include <app/common/GameMain/script/ScriptIdSheet.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/lang/java/JavaInterface.h>

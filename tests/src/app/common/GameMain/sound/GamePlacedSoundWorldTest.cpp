@@ -1,6 +1,6 @@
 // The placed-sound world over the scene pack's placed-sound rows as vireo-pack writes them
 // and the scene loader maps them, and its answers while no map or sound layout exists.
-#include <app/common/GameMain/GamePlacedSoundWorld.h>
+#include <app/common/GameMain/sound/GamePlacedSoundWorld.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/loader/SceneDataLoader.h>
 #include <app/common/scene/SceneDataSheet.h>

@@ -27,7 +27,7 @@
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/main/GameFlags.h>
 #include <app/common/loader/AsyncLoader.h>
-#include <app/common/GameMain/GameScene.h>
+#include <app/common/GameMain/scene/GameScene.h>
 #include <app/common/scene/SceneDataSheetMapServices.h>
 #include <app/common/loader/ResourceManager.h>
 
@@ -70,9 +70,9 @@
 #include <plat/window/Menu.h>
 #include <plat/window/Testing.h>
 
-#include "app/common/GameMain/AppGame.h"
-#include "app/common/GameMain/IntervalGate.h"
-#include "app/common/GameMain/SceneDataSheetService.h"
+#include "app/common/GameMain/startup/AppGame.h"
+#include "app/common/GameMain/startup/IntervalGate.h"
+#include "app/common/GameMain/scene/SceneDataSheetService.h"
 #include "app/common/scene/SceneDataSheet.h"
 #include "app/common/scene/SceneDataSheetMapDelete.h"
 #include "app/common/scene/SceneDataSheetMapLoad.h"
@@ -81,16 +81,16 @@
 #include "app/common/db/DatabaseApi.h"
 #include "app/common/db/DatabasePartyManager.h"
 #include "app/common/zone/ZoneInterface.h"
-#include "app/common/GameMain/SoundConfigurationText.h"
-#include "app/common/GameMain/VireoWorld.h"
+#include "app/common/GameMain/sound/SoundConfigurationText.h"
+#include "app/common/GameMain/world/VireoWorld.h"
 #include "app/common/io/FileController.h"
 #include "app/common/io/Hid.h"
 #include "app/common/lang/java/JavaInterface.h"
 #include "app/common/lang/java/vm/JavaVm.h"
 #include "app/common/loader/AppGameFrame.h"
 #include "app/common/main/GameFlags.h"
-#include "GameZoneServices.h"
-#include "ScriptNativeClasses.h"
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/GameMain/script/ScriptNativeClasses.h>
 #include "app/common/lang/java/natives/JavaNativeInterfaceWindow.h"
 #include "app/common/main/ScriptTaskIdServer.h"
 #include <app/common/sound/layout/LayoutController.h>
@@ -107,7 +107,7 @@
 #include "util/lib_sys/AppThread.h"
 #include "util/lib_sys/DelegateQueue.h"
 #include "util/lib_sys/LockedHeap.h"
-#include "../loader/HeldLoadJob.h"
+#include "../../loader/HeldLoadJob.h"
 
 extern char** environ;
 

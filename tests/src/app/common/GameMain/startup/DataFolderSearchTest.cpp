@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/common/GameMain/AppGame.h"
-#include "app/common/GameMain/DataFolderSearch.h"
+#include "app/common/GameMain/startup/AppGame.h"
+#include "app/common/GameMain/startup/DataFolderSearch.h"
 
 namespace {
 

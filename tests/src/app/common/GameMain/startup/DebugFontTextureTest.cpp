@@ -5,12 +5,12 @@
 #include <iterator>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
-#include <app/common/GameMain/AppGame.h>
-#include <app/common/GameMain/DebugFontTextureDDS.h>
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/startup/DebugFontTextureDDS.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
 
-#include "../io/IoFixture.h"
+#include "../../io/IoFixture.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include <app/common/GameMain/DlcPackages.h>
+#include <app/common/GameMain/startup/DlcPackages.h>
 #include <app/common/db/DatabaseDlc.h>
 #include <app/common/db/DatabaseRewards.h>
 #include <app/osdep/win/config/PcConfig.h>
 
-#include "../io/IoFixture.h"
+#include "../../io/IoFixture.h"
 
 namespace {
 

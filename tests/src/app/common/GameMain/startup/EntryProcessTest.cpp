@@ -22,7 +22,7 @@
 
 #include <plat/os/Instance.h>
 
-#include "app/common/GameMain/WinMain.h"
+#include "app/common/GameMain/startup/WinMain.h"
 
 extern char** environ;
 

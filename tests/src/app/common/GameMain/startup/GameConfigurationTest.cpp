@@ -9,8 +9,8 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Vfx/Common/Memory.h>
 #include <Kiva/Engine/Memory/Spaces.h>
-#include <app/common/GameMain/GameInitialConfiguration.h>
-#include <app/common/GameMain/SoundConfigurationText.h>
+#include <app/common/GameMain/startup/GameInitialConfiguration.h>
+#include <app/common/GameMain/sound/SoundConfigurationText.h>
 
 namespace {
 

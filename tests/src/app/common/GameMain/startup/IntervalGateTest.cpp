@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/common/GameMain/IntervalGate.h"
+#include "app/common/GameMain/startup/IntervalGate.h"
 #include "util/lib_sys/ThreadUtil.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 
-#include "app/common/GameMain/ResidentCharacters.h"
+#include "app/common/GameMain/startup/ResidentCharacters.h"
 #include "app/common/actor/ActorInterface.h"
 #include "util/lib_sys/DebugLog.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/GameMain/ResidentBackground.h>
+#include <app/common/GameMain/startup/ResidentBackground.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldItemDropManager.h>

@@ -2,7 +2,7 @@
 // passes over the current world's leaf-instance nodes and ends only once every one of them has
 // built; the effect system takes its mode from the loader's start, makes its effects from the
 // nodes of the loaded packs and loses them before their pack goes.
-#include <app/common/GameMain/ResidentEffects.h>
+#include <app/common/GameMain/startup/ResidentEffects.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectInterface.h>
 #include <app/common/effect/EffectManager.h>
@@ -29,7 +29,7 @@
 #include <writers/VeffWriter.h>
 #include <writers/VtexWriter.h>
 
-#include "../effect/EffectDoubles.h"
+#include "../../effect/EffectDoubles.h"
 #include "KvqWriter.h"
 
 #include <gtest/gtest.h>

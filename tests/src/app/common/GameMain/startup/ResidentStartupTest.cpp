@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/common/GameMain/ResidentStartup.h"
+#include "app/common/GameMain/startup/ResidentStartup.h"
 #include "app/common/db/DatabaseMenu.h"
 #include "app/common/io/ExeConfig.h"
 #include "app/common/io/Hid.h"

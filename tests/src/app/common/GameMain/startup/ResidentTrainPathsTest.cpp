@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <writers/TrainPathWriter.h>
 
-#include "app/common/GameMain/ResidentCharacters.h"
+#include "app/common/GameMain/startup/ResidentCharacters.h"
 #include "app/common/field/train/FieldTrainManager.h"
 #include "app/common/loader/ActionLoader.h"
-#include "../field/train/TrainDoubles.h"
+#include "../../field/train/TrainDoubles.h"
 #include "util/lib_sys/DebugLog.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "app/common/GameMain/UserSettingFiles.h"
+#include "app/common/GameMain/startup/UserSettingFiles.h"
 #include "app/common/io/PadDevice.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <plat/os/Clock.h>
 #include <plat/os/Instance.h>
 
-#include "app/common/GameMain/GameInitialConfiguration.h"
-#include "app/common/GameMain/WinMain.h"
+#include "app/common/GameMain/startup/GameInitialConfiguration.h"
+#include "app/common/GameMain/startup/WinMain.h"
 
 namespace {
 

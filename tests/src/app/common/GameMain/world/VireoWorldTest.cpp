@@ -1,7 +1,7 @@
 // The game world and the cutscene engine's view of it.
 #include <gtest/gtest.h>
 
-#include "../gui/GuiScreenFixture.h"
+#include "../../gui/GuiScreenFixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +22,10 @@
 #include <Kiva/Engine/Kinet/Controller/BodyInstances.h>
 #include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include "GroundBodies.h"
+#include "../GroundBodies.h"
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
-#include <app/common/GameMain/GameScene.h>
-#include <app/common/GameMain/VireoWorld.h>
+#include <app/common/GameMain/scene/GameScene.h>
+#include <app/common/GameMain/world/VireoWorld.h>
 #include <app/common/loader/BgInterface.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/scene/Scene.h>

@@ -1,7 +1,7 @@
 // The zone's battle operations as the game answers them: each reaches the battle facade.
-#include <app/common/GameMain/GameBattleServices.h>
-#include <app/common/GameMain/AppGame.h>
-#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/GameMain/battle/GameBattleServices.h>
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/battle/BattleChara.h>
 #include <app/common/battle/BattleMain.h>
 #include <app/common/battle/BattleServices.h>
@@ -25,8 +25,8 @@
 #include <set>
 #include <vector>
 
-#include "../db/DbSheetFixture.h"
-#include "../scene/SceneFixture.h"
+#include "../../db/DbSheetFixture.h"
+#include "../../scene/SceneFixture.h"
 
 namespace vireo {
 namespace {

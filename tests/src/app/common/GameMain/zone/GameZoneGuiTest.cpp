@@ -1,11 +1,11 @@
 // The zone's GUI calls reach the real GUI facade through the game's services: now-loading
 // requests by their bits, and the menu sounds; the battle's damage and message popups become
 // the GUI's damage numbers.
-#include "../gui/GuiScreenFixture.h"
+#include "../../gui/GuiScreenFixture.h"
 
-#include <app/common/GameMain/GameBattleServices.h>
-#include <app/common/GameMain/GameCinemaServices.h>
-#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/GameMain/battle/GameBattleServices.h>
+#include <app/common/GameMain/cinema/GameCinemaServices.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
 #include <app/common/gui/product/GuiDamagePop.h>

@@ -2,8 +2,8 @@
 // navigation target back, steps its start-up, suspends its objects, ends its talk and keeps
 // its GUI-mask counter; its idle pause, map-load stall and encounter statuses go to the
 // player controller.
-#include <app/common/GameMain/GameBattleServices.h>
-#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/GameMain/battle/GameBattleServices.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldCameraController.h>
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "../scene/SceneFixture.h"
+#include "../../scene/SceneFixture.h"
 
 namespace vireo {
 namespace {

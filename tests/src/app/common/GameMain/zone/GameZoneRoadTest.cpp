@@ -3,8 +3,8 @@
 // component, whose ready rule nobody gives: there it waits; and its teardown through the
 // map's deletion. The zone's other neighbours are a double that answers as idle, ready
 // neighbours do.
-#include <app/common/GameMain/GameField.h>
-#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/GameMain/field/GameField.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldInterface.h>

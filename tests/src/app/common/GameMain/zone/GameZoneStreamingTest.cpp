@@ -1,9 +1,9 @@
 // The background loader's map-set steps, the zone's map-load wait and the battle's stop as the
 // game answers them: through the field object manager's light streams, over a loader and
 // light-probe store double.
-#include <app/common/GameMain/FieldBattleHooks.h>
-#include <app/common/GameMain/GameZoneServices.h>
-#include <app/common/GameMain/ResidentBackground.h>
+#include <app/common/GameMain/battle/FieldBattleHooks.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/GameMain/startup/ResidentBackground.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // with the zone, and a running cinema is seen by its handle.
 #include <app/common/io/ExeConfig.h>
 #include <util/lib_gf/Config.h>
-#include <app/common/GameMain/GameCinemaServices.h>
-#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/GameMain/cinema/GameCinemaServices.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include <app/common/GameMain/AppGame.h>
-#include <app/common/GameMain/GameItemDropServices.h>
-#include <app/common/GameMain/GameVehicleHost.h>
-#include <app/common/GameMain/GameZoneServices.h>
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/field/GameItemDropServices.h>
+#include <app/common/GameMain/field/GameVehicleHost.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseConfig.h>
@@ -27,8 +27,8 @@
 #include <app/common/scene/SceneObjects.h>
 #include <util/lib_sys/ThreadUtil.h>
 
-#include <app/common/GameMain/BattleScriptBundles.h>
-#include <app/common/GameMain/ResidentEffects.h>
+#include <app/common/GameMain/battle/BattleScriptBundles.h>
+#include <app/common/GameMain/startup/ResidentEffects.h>
 #include <app/common/loader/BattleDataLoader.h>
 #include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldInterface.h>
