@@ -8,11 +8,6 @@ namespace vireo {
 
 class AppGame;
 
-// The zone's side of the battle's start (GameZoneBattle.cpp): whether the zone's start flag is
-// still raised, and the battle's report that it is ready.
-bool zoneBattleStartRaised();
-void reportBattleReadyToZone();
-
 class GameBattleServices final : public battle::BattleServices {
 public:
     explicit GameBattleServices(AppGame* game) : game_(game) {}

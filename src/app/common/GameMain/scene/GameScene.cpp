@@ -1,7 +1,16 @@
 #include <app/common/GameMain/scene/GameScene.h>
 
-#include <app/common/GameMain/AbsentOnce.h>
 #include <app/common/GameMain/scene/GameMapLayout.h>
+#include <app/common/GameMain/field/GameFieldBgmSound.h>
+#include <app/common/GameMain/field/GameFieldHostHooks.h>
+#include <app/common/GameMain/field/GameFieldNpcSeSound.h>
+#include <app/common/GameMain/gui/GameGuiHooks.h>
+#include <app/common/GameMain/scene/GameSceneCameraServices.h>
+#include <app/common/GameMain/scene/GameSceneEncountDatabase.h>
+#include <app/common/GameMain/scene/GameSceneEncountField.h>
+#include <app/common/GameMain/scene/GameSceneSaveServices.h>
+#include <app/common/GameMain/scene/GameSceneTaskIds.h>
+#include <app/common/GameMain/scene/GameSheetDebugServices.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Fw/FrameworkLogHook.h>
@@ -9,30 +18,19 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/Raycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/GameMain/startup/AppGame.h>
-#include <app/common/cinema/CinemaApi.h>
 #include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/db/DatabaseConfig.h>
 #include <app/common/db/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/DatabaseMenuApi.h>
-#include <app/common/db/DatabasePartyLookup.h>
 #include <app/common/GameMain/startup/AppProgressState.h>
 #include <app/common/GameMain/scene/GameAreaMapBoxes.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/db/DatabaseSave.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/effect/EffectPlay.h>
 #include <app/common/effect/EffectSpecial.h>
-#include <app/common/db/DatabaseCharaHandle.h>
 #include <app/common/field/FieldGlobalParams.h>
-#include <app/common/field/FieldCharaSetManager.h>
-#include <app/common/field/FieldDeathZoneManager.h>
 #include <app/common/field/FieldEffectScheduleManager.h>
-#include <app/common/field/FieldBGMPriorityManager.h>
-#include <app/common/field/FieldCameraServices.h>
-#include <app/common/field/FieldNpcSeManager.h>
-#include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/scene/SceneActorActionPlayer.h>
 #include <app/common/scene/SceneApi.h>
 #include <app/common/scene/SceneCamera.h>
@@ -55,7 +53,6 @@
 #include <app/common/loader/BgInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/main/MainStateMachine.h>
-#include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheetDebug.h>
@@ -79,205 +76,21 @@
 #include <app/common/scene/himove/SceneFormationAI.h>
 #include <app/common/scene/layout/VireoLayoutObjectFactory.h>
 #include <app/common/zone/ZoneInterface.h>
-#include <app/common/sound/BgmManager.h>
 #include <app/common/sound/PrismaResourceTranslator.h>
-#include <app/common/sound/ResourceStorage.h>
-#include <app/common/sound/SoundInterface.h>
-#include <app/common/sound/SoundModule.h>
-#include <app/common/sound/Listener.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 namespace vireo {
-namespace {
-
-class GameSceneTaskIds final : public scene::SceneTaskIdServer, public main::ScriptTaskIdServer {
-public:
-    static constexpr std::uint32_t kTaskKind = 6;
-    std::uint32_t getKind() const override { return kTaskKind; }
-    std::uint32_t issueId() override { return main::ScriptTaskIdServer::issueId(); }
-    void releaseId(std::uint32_t id) override { main::ScriptTaskIdServer::releaseId(id); }
-    bool isKnownId(std::uint32_t id) const override { return main::ScriptTaskIdServer::isValidId(id); }
-};
-
-scene::SceneTaskIdServer* makeSceneTaskIds() {
-    // The script task ids are set up at start-up; without them (a bare test) no server.
-    return main::scriptTaskIdsInitialised() ? new GameSceneTaskIds : nullptr;
-}
 
 std::int32_t callSceneScript(const char* className, const char* methodName) {
     lang::java::VmSlot result{};
     lang::java::JavaVm::callClassMethod(className, methodName, nullptr, 0, &result, lang::java::kHostInt);
     return static_cast<std::int32_t>(result.value);
 }
-
-// The field's side of the data sheet's save section: the suspend-save container; the field
-// AI's NPC placements are not built yet (none written, none restored).
-class GameSceneSaveServices final : public scene::SceneSaveServices {
-public:
-    bool getNpcPlacement(std::int32_t, FixedName*, FixedName*, float*) override { return false; }
-    void resetNpcPlacements() override {}
-    void restoreNpcPlacement(const float*, const FixedName& name, const FixedName&, bool, bool) override {
-        debugPrintf("[SceneDataSheet] the field AI's NPC placements are not built: <%s> is not restored\n",
-                    name.c_str());
-    }
-    void writeSuspendData(Gf::SaveDataSerializer& writer) override {
-        field::FieldSuspendSaveContainer::writeSuspendData(writer);
-    }
-    void readSuspendData(Gf::SaveDataSerializer& reader) override {
-        field::FieldSuspendSaveContainer::readSuspendData(reader);
-    }
-};
-
-// The encounter code's view of the database: the monster book, the battle scenes' enemy
-// lists, the breakable parts of the battle specs and the party's work values.
-class GameSceneEncountDatabase final : public scene::ISceneEncountDatabase {
-public:
-    std::int32_t monsterBookState(const FixedName& spec) override {
-        return db::getExtinctState(&spec, nullptr, nullptr);
-    }
-    bool isNeededByScenario(const FixedName& spec) override { return db::isStoryMonster(&spec) == 1; }
-    bool lastOneBattleScene(const FixedName& spec, std::int32_t* id) override {
-        const std::uint8_t* row = db::resolveMonsterBookRow(&spec);
-        if (row == nullptr) return false;
-        *id = std::int32_t(ds::readRecordWord(row, 7));
-        return true;
-    }
-    bool isBreakablePart(const FixedName& spec) override {
-        const ds::Datasheet* sheet = db::getResidentDatasheet(4);
-        const std::uint8_t* row = sheet != nullptr ? sheet->findRecord(spec) : nullptr;
-        return row != nullptr && (ds::readRecordWord(row, 212 / 4) & 0xFFFFFFu) == 1;
-    }
-    std::int32_t battleSceneEnemies(std::int32_t id, FixedName* specs, std::int32_t capacity) override {
-        db::BattleSceneInfo scene;
-        if (id < 0 || scene.load(id, 0) != 0) return -1;
-        std::int32_t n = 0;
-        for (std::int32_t i = 0; i < db::kBattleSceneEnemySpecs && n < capacity; ++i) {
-            const FixedName spec = scene.getEnemySpec(i);
-            if (!spec.isEmpty()) specs[n++] = spec;
-        }
-        return n;
-    }
-    std::int32_t fillEnemyList(std::int32_t id, scene::AutoActivateEntry* entries, std::int32_t capacity,
-                               std::int32_t* count) override {
-        FixedName specs[db::kBattleSceneEnemySpecs];
-        const std::int32_t n = battleSceneEnemies(id, specs, db::kBattleSceneEnemySpecs);
-        *count = n > 0 ? n : 0;
-        for (std::int32_t i = 0; i < *count && i < capacity; ++i) {
-            // One scene object per entry: the spec with the entry's number.
-            char name[32];
-            std::snprintf(name, sizeof name, "auto_%.7s_%02d", specs[i].c_str(), int(i % 100));
-            entries[i].name = FixedName::fromText(name);
-            entries[i].spec = specs[i];
-        }
-        return n;
-    }
-    void recordEncounter(std::int32_t id) override {
-        static bool said = false;
-        if (!said) {
-            said = true;
-            debugPrintf("[Zone] the encounter record keeps no popped battle scene yet (btsc%05d)\n", int(id));
-        }
-    }
-    std::int32_t workValue(std::int32_t index) override { return db::getPartyTableValue(index); }
-    void setWorkValue(std::int32_t index, std::int32_t value) override {
-        if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())
-            party->setPartyTableValue(index, value);
-    }
-};
-
-// The field's side of activation and automatic encounters: the character-set manager, the
-// player, the death zones and the field floats as the field keeps them; what the field does
-// not build yet (path search, field objects and their AI, effects, the battle flow's
-// encounter values) answers absent with one log line each.
-class GameSceneEncountField final : public scene::ISceneEncountField, public scene::ISceneActivationServices {
-public:
-    bool isCharaSetResident(const FixedName& set) override {
-        return field::FieldCharaSetManager::instance().isResident(set);
-    }
-    void requestCharaSet(const FixedName& set) override { field::FieldCharaSetManager::instance().request(set); }
-    bool areCharaSetRequestsLoaded() override { return field::FieldCharaSetManager::instance().areRequestsLoaded(); }
-    void releaseCharaSetRequests() override { field::FieldCharaSetManager::instance().releaseRequests(); }
-    std::uint32_t playerStateFlags() override { return field::PlayerController::currentStateFlags(); }
-    void playerPosition(float out[3]) override {
-        float m[16];
-        field::PlayerController::currentMatrix(m);
-        out[0] = m[12], out[1] = m[13], out[2] = m[14];
-    }
-    bool isInDeathZone() override { return field::FieldDeathZoneManager::isInZone(); }
-    float deathZoneDepth(const float point[3]) override { return field::FieldDeathZoneManager::depthAt(point); }
-    bool currentDeathZone(float centre[3], float* extent) override {
-        return field::FieldDeathZoneManager::currentZone(centre, extent);
-    }
-    bool isMessageWindowOpen() override { return field::api::IsMessageWindowOpen(); }
-    void requestPoint(const FixedName&, const float*, float, std::uint32_t) override { absent("the path search"); }
-    std::int32_t pollPoint(const FixedName&, float*) override { return absent("the path search"), -1; }
-    void releasePathSearchEntry(const FixedName&) override {}
-    void resetEncounterValues() override { absent("the battle flow's encounter values"); }
-    void postPopCommand(const FixedName&, std::int32_t) override { absent("the pop command of field enemies"); }
-    void destroyEffect(std::int32_t) override { absent("the effect handles"); }
-    void depopCharacter(const FixedName&) override { absent("the disappearance of field enemies"); }
-
-    bool isCharaSetLoaded(const FixedName&) override { return field::FieldCharaSetManager::instance().areRequestsLoaded(); }
-    bool getPlayerMatrix(float out[16]) override {
-        field::PlayerController::currentMatrix(out);
-        return field::PlayerController::getInstance() != nullptr;
-    }
-    float fieldFloat(std::int32_t index) override { return field::fieldGlobalParamFloat(index); }
-    bool isFieldObjectActivated(const FixedName&) override { return absent("the field object manager"), false; }
-    FixedName fieldAiName(const FixedName&) override { return absent("the field AI"), FixedName{}; }
-    bool isKnownCharacter(const FixedName& id) override { return db::DatabaseCharaHandle(id).getId() != -1; }
-    void setActorMode(const FixedName&, std::int32_t, bool) override { absent("actor parameter 10"); }
-    bool getCharacterPlacement(const FixedName&, float*, float*) override {
-        return absent("the scene objects of field enemies"), false;
-    }
-    // The field's object records keep no state word yet.
-    void clearFieldObjectActiveBit(const FixedName&) override { absent("the field objects' state word"); }
-    void finishEffect(std::int32_t handle) override { effect::finishEffect(handle); }
-    std::int32_t characterSceneObject(const FixedName& name) override {
-        return db::getCharaSceneObject(db::DatabaseCharaHandle(name));
-    }
-
-private:
-    void absent(const char* what) { absent_.say(what); }
-    AbsentOnce absent_{"[Field]"};
-};
-
-// What the data sheet's debug draw shows of the field: the player controller's state word.
-// The formation AI, the death zones' debug view, the field debug hook and the effects' names
-// are not built; they stay absent (empty texts, nothing drawn).
-// The scene's camera reaches the screen through the application world's cameras.
-class GameSceneCameraServices final : public scene::ISceneCameraServices {
-public:
-    bool hasEngineCamera() override { return worldCameras() != nullptr; }
-    void setEngineView(const Varn::Kiva::Engine::Math::Matrix44& view,
-                       const Varn::Kiva::Engine::Math::Matrix44& projection) override {
-        placeSceneViewCamera(worldCameras(), view, projection);
-    }
-    // The frame's screen environment follows the camera through the boxes of the map.
-    void setScreenEnvCamera(const Varn::Kiva::Engine::Math::Matrix44& camera) override {
-        if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) sheet->updateScreenEnvironment(camera);
-    }
-
-private:
-    static Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* worldCameras() {
-        AppGame* game = getAppGame();
-        auto* world = game ? game->GetWorld() : nullptr;
-        return world ? world->GetCameraContainer() : nullptr;
-    }
-};
-
-class GameSheetDebugServices final : public scene::ISheetDebugServices {
-public:
-    std::uint32_t playerControllerState() override { return field::PlayerController::currentStateFlags(); }
-};
-
-}  // namespace
 
 // The actors' state machines call static script methods with integer arguments; the script
 // machine gives one 32-bit result.
@@ -306,6 +119,7 @@ void invokeFsmScript(const char* className, const char* methodName, const scene:
 
 namespace {
 constexpr std::int32_t kDefaultLoader = 0;
+}  // namespace
 
 loader::AsyncLoader* defaultLoader() {
     AppGame* game = getAppGame();
@@ -313,117 +127,7 @@ loader::AsyncLoader* defaultLoader() {
     return loaders != nullptr ? loaders->loader(kDefaultLoader) : nullptr;
 }
 
-// The field's music layers over the game sound's BGM manager, the default loader's bank
-// requests and the sound resource storage's bank list.
-class GameFieldBgmSound final : public field::FieldBgmSound {
-public:
-    bool isLoaded(const FixedName& name) override {
-        sound::BgmManager* bgm = sound::BgmManager::getInstance();
-        return bgm != nullptr && bgm->isLoaded(name);
-    }
-    void play(const FixedName& name, float fadeIn, float start) override {
-        if (sound::BgmManager* bgm = sound::BgmManager::getInstance()) bgm->play(name, fadeIn, start, 0);
-    }
-    void stop(const FixedName& name, float fade) override {
-        if (sound::BgmManager* bgm = sound::BgmManager::getInstance()) bgm->stop(name, fade);
-    }
-    void pause(const FixedName& name, float fade) override {
-        if (sound::BgmManager* bgm = sound::BgmManager::getInstance()) bgm->pause(name, fade);
-    }
-    void resume(const FixedName& name, float fade) override {
-        if (sound::BgmManager* bgm = sound::BgmManager::getInstance()) bgm->resume(name, fade);
-    }
-    FixedName currentBgm() override {
-        sound::BgmManager* bgm = sound::BgmManager::getInstance();
-        return bgm != nullptr ? bgm->getCurrentBgm() : FixedName{};
-    }
-    float currentVolume() override {
-        sound::BgmManager* bgm = sound::BgmManager::getInstance();
-        return bgm != nullptr ? bgm->getVolume() : 1.0f;
-    }
-    void setCurrentVolume(float volume, float fade) override {
-        if (sound::BgmManager* bgm = sound::BgmManager::getInstance()) bgm->setVolume(volume, fade);
-    }
-    std::int32_t requestBank(const FixedName& group, const FixedName& name, std::int32_t load, bool flag) override {
-        loader::AsyncLoader* l = defaultLoader();
-        return l != nullptr ? std::int32_t(l->requestSoundBank(group, name, std::uint32_t(load), flag ? 1u : 0u, 0)) : 0;
-    }
-    std::int32_t loadedBanks(const FixedName& group, FixedName* out, std::int32_t max) override {
-        sound::ResourceStorage* storage = sound::SoundModule::getResourceStorage();
-        return storage != nullptr ? storage->getResourceNames(group, out, max) : 0;
-    }
-};
-GameFieldBgmSound gFieldBgmSound;
-
-// The placed characters' looping sounds: 3-D plays through the sound interface, kept by small
-// handles; banks through the default loader in a group of their own.
-class GameFieldNpcSeSound final : public field::FieldNpcSeSound {
-public:
-    Handle play3d(const FixedName& name, const float p[3], float startTime, float distance) override {
-        sound::SoundInterface* sounds = sound::SoundInterface::getInstance();
-        if (sounds == nullptr) return 0;
-        sound::SoundHandle handle;
-        const float position[4] = {p[0], p[1], p[2], 1.0f};
-        sounds->play3d(&handle, group(), name, position, 0.0f, 0, startTime, distance);
-        if (!handle.isValid()) return 0;
-        if (++next_ == 0) next_ = 1;
-        handles_[next_] = handle;
-        return next_;
-    }
-    bool isValid(Handle h) override {
-        auto it = handles_.find(h);
-        if (it == handles_.end()) return false;
-        if (it->second.isValid()) return true;
-        handles_.erase(it);
-        return false;
-    }
-    void stop(Handle h, float fade) override {
-        auto it = handles_.find(h);
-        if (it == handles_.end()) return;
-        it->second.stop(fade);
-        handles_.erase(it);
-    }
-    void setVolume(Handle h, float volume, float fade) override {
-        if (auto it = handles_.find(h); it != handles_.end()) it->second.setVolume(volume, fade);
-    }
-    void moveTo(Handle h, const float p[3]) override {
-        const float position[4] = {p[0], p[1], p[2], 1.0f};
-        if (auto it = handles_.find(h); it != handles_.end()) it->second.updatePosition(position);
-    }
-    void pause(Handle h) override {
-        if (auto it = handles_.find(h); it != handles_.end()) it->second.pause(0.0f);
-    }
-    void resume(Handle h) override {
-        if (auto it = handles_.find(h); it != handles_.end()) it->second.proxy()->resume(0.0f);
-    }
-    bool listenerPosition(float out[3]) override {
-        if (sound::SoundModule::peekInstance() == nullptr) return false;
-        Varn::Kiva::Engine::Math::Vector at;
-        sound::SoundModule::getListener()->getPosition(at);
-        out[0] = at.x;
-        out[1] = at.y;
-        out[2] = at.z;
-        return true;
-    }
-    std::uint32_t requestBank(const FixedName& name, std::int32_t load) override {
-        loader::AsyncLoader* l = defaultLoader();
-        return l != nullptr ? l->requestSoundBank(group(), name, std::uint32_t(load), 0, 0) : 0;
-    }
-    bool isRequestPending(std::uint32_t id) override { return main::ScriptTaskIdServer::isValidId(id); }
-    bool guiPaused() override {
-        gui::GuiManager* manager = gui::api::getGuiManager();
-        return manager != nullptr && manager->isPaused();
-    }
-
-private:
-    static const FixedName& group() {
-        static const FixedName kGroup = FixedName::fromText("fld_npc_se");
-        return kGroup;
-    }
-    std::map<Handle, sound::SoundHandle> handles_;
-    Handle next_ = 0;
-};
-GameFieldNpcSeSound gFieldNpcSeSound;
+namespace {
 
 // The data sheet's map services: the loader's commands and task ids, the background's map
 // number, the physics world's rays and the scene's flags. The others (home sheets, cube-map
@@ -675,17 +379,12 @@ void installGameScene() {
             if (AppGame* game = getAppGame()) game->UnregisterSerializer(section);
         });
     scene::setSuspendSizeSource(&field::FieldSuspendSaveContainer::getSizeEstimate);
-    static GameSceneSaveServices saveServices;
-    scene::setSceneSaveServices(&saveServices);
-    static GameSceneEncountDatabase encountDatabase;
-    scene::setSceneEncountDatabase(&encountDatabase);
-    static GameSceneEncountField encountField;
-    scene::setSceneEncountField(&encountField);
-    scene::setSceneActivationServices(&encountField);
-    static GameSheetDebugServices sheetDebug;
-    scene::setSheetDebugServices(&sheetDebug);
-    static GameSceneCameraServices sceneCamera;
-    scene::setCameraServices(&sceneCamera);
+    scene::setSceneSaveServices(gameSceneSaveServices());
+    scene::setSceneEncountDatabase(gameSceneEncountDatabase());
+    scene::setSceneEncountField(gameSceneEncountField());
+    scene::setSceneActivationServices(gameSceneActivationServices());
+    scene::setSheetDebugServices(gameSheetDebugServices());
+    scene::setCameraServices(gameSceneCameraServices());
     scene::SceneActorFieldHooks actorField;
     actorField.playerRiding = [] { return field::FieldInterface::isRiding(); };
     actorField.gameCycle = [] { return field::api::GetGameCycle(); };
@@ -735,126 +434,10 @@ void installGameScene() {
         return game != nullptr ? game->GetMainQueue() : nullptr;
     });
     scene::setDefaultLoaderSource(&defaultLoader);
-    field::api::FieldHostHooks fieldHost;
-    fieldHost.setPause = [](bool pause, std::uint32_t flags) {
-        if (AppGame* game = getAppGame()) game->SetPause(pause, flags);
-    };
-    fieldHost.lowerDenyCounter = [] {
-        AppGame* game = getAppGame();
-        if (main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr)
-            machine->setDenyCounter(machine->getDenyCounter() - 1);
-    };
-    fieldHost.currentZone = [] { return db::getCurrentZoneId(); };
-    fieldHost.isMainThread = [] { return ThreadUtil::isMainThread(); };
-    fieldHost.zoneTransitionPending = [] {
-        AppGame* game = getAppGame();
-        zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
-        return zones != nullptr && zones->stateMachine().isBlocked();
-    };
-    fieldHost.mainState = []() -> std::int32_t {
-        AppGame* game = getAppGame();
-        main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr;
-        return machine ? machine->getStateValue() : 0;
-    };
-    fieldHost.raiseDenyCounter = [] {
-        AppGame* game = getAppGame();
-        if (main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr)
-            machine->setDenyCounter(machine->getDenyCounter() + 1);
-    };
-    fieldHost.waitStep = [] {
-        if (AppGame* game = getAppGame()) game->WaitForInterval(1);
-    };
-    fieldHost.scriptExists = [](const char* method) {
-        return lang::java::JavaInterface::findScriptRecord(FixedName::fromText(method)) != nullptr;
-    };
-    fieldHost.callScript = [](const char* method) {
-        const FixedName id = FixedName::fromText(method);
-        lang::java::JavaVm::callDefault(&id, nullptr);
-    };
-    fieldHost.callClassMethod = [](const FixedName& scriptClass, const FixedName& method) {
-        return callSceneScript(scriptClass.c_str(), method.c_str());
-    };
-    fieldHost.residentSheet = [](std::int32_t number) -> const ds::Datasheet* {
-        return db::getResidentDatasheet(number);
-    };
-    fieldHost.fieldGlobalInt = &field::fieldGlobalParamInt;
-    fieldHost.fieldGlobalFloat = &field::fieldGlobalParamFloat;
-    fieldHost.partyRecordName = [] { return db::getPartyRecordName(); };
-    fieldHost.partyLeaderSpec = [] { return db::getMemberSpecName(db::getPartyLeader()); };
-    fieldHost.scriptMode7 = [] { return db::isScriptMode7(); };
-    fieldHost.storeLifeDuration = [](std::int64_t milliseconds) {
-        db::setLifeDuration(std::uint32_t(std::uint64_t(milliseconds)), std::int32_t(milliseconds >> 32));
-    };
-    fieldHost.zoneState = []() -> std::int32_t {
-        AppGame* game = getAppGame();
-        zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
-        return zones != nullptr ? zones->stateMachine().getStateLocked() : -1;
-    };
-    fieldHost.debugFlag = [] {
-        AppGame* game = getAppGame();
-        return game != nullptr && (game->GetFlags() & (1u << 10)) != 0;
-    };
-    fieldHost.specialEffectActive = [] { return effect::isSpecialEffectActive(); };
-    fieldHost.databaseCharaState = [](std::int32_t chara) { return db::DatabaseCharaHandle(chara).getState(); };
-    fieldHost.createCharaSceneObject = [](std::int32_t chara, std::uint32_t flags) {
-        return db::DatabaseCharaHandle(chara).createSceneObject(flags, 0);
-    };
-    fieldHost.destroyCharaSceneObject = [](std::int32_t chara) {
-        return db::DatabaseCharaHandle(chara).destroySceneObject();
-    };
-    fieldHost.createDatabaseChara = [](const FixedName& name, const FixedName& spec) -> std::int32_t {
-        const db::DatabaseCharaHandle chara = db::createChara(nullptr, name, spec);
-        return chara.isEmpty() ? -1 : chara.getId();
-    };
-    fieldHost.releaseDatabaseChara = [](std::int32_t chara) { db::releaseChara(db::DatabaseCharaHandle(chara)); };
-    // The party's start and placements resolve their marker index on the loaded map.
-    fieldHost.markerMatrices = &gameMarkerMatrices;
-    fieldHost.databaseClock = &gameDatabaseClock;
-    fieldHost.storeClock = &gameStoreClock;
-    field::api::setFieldHostHooks(fieldHost);
-    // The field camera's view of the configuration and of the zone's rail-camera blobs.
-    field::FieldCameraServices cameraServices;
-    cameraServices.configFlag = [](std::int32_t bit) { return db::hasDatabaseConfig() && db::getConfigFlag(bit); };
-    cameraServices.configValue = [](std::uint32_t key) { return db::getConfigValue(key); };
-    cameraServices.findRailCamera = [](const FixedName& key, bool reverse, std::uint32_t* size) -> std::uint8_t* {
-        loader::BgLoader* bg = loader::getBgLoader();
-        if (!bg) {
-            *size = 0;
-            return nullptr;
-        }
-        return bg->findRailCamera(key, reverse, size);
-    };
-    field::setFieldCameraServices(cameraServices);
-    field::setFieldBgmSound(&gFieldBgmSound);
-    field::setFieldNpcSeSound(&gFieldNpcSeSound);
-    // The GUI's fades hide the world (screen-environment switch 4) while one covers the frame.
-    gui::GuiFadeFilter::setWorldSwitch([](bool shown) { scene::api::SetScreenEnvSwitch(shown ? 1 : 0, 4, 1u); });
-    // A filter that covers the whole frame hides the GUI beneath (screen-environment switch 3).
-    gui::GuiManager::setGuiScreenSwitch([](bool on) { scene::api::SetScreenEnvSwitch(on ? 1 : 0, 3, 1u); });
-    // The pause background captures earlier in the frame while a cutscene plays.
-    gui::filter::GuiPauseFilter::setCutsceneQuery(&cinema::api::IsCutscenePlaying);
-    // The GUI's pause-choice and battle-result sequences reach the main state machine's deny
-    // counter, the save-data creator and the zone (the field has no pause-choice notice).
-    gui::GuiManager::SequenceHooks sequences;
-    sequences.changeDenyCounter = [](bool release) {
-        AppGame* game = getAppGame();
-        if (main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr) machine->deny(release);
-    };
-    sequences.denyCounter = []() -> std::int32_t {
-        AppGame* game = getAppGame();
-        main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr;
-        return machine ? machine->getDenyCounter() : 0;
-    };
-    sequences.setSaveBusy = [](bool busy) {
-        AppGame* game = getAppGame();
-        if (main::SaveDataCreator* creator = game ? game->GetSaveDataCreator() : nullptr) creator->setBusy(busy);
-    };
-    sequences.sendZoneTrigger = [](std::int32_t trigger) {
-        AppGame* game = getAppGame();
-        if (zone::ZoneInterface* zones = game ? game->GetZoneInterface() : nullptr)
-            zones->stateMachine().sendTrigger(zone::ZoneTrigger(trigger));
-    };
-    gui::GuiManager::setSequenceHooks(sequences);
+    installGameFieldHostHooks();
+    field::setFieldBgmSound(gameFieldBgmSound());
+    field::setFieldNpcSeSound(gameFieldNpcSeSound());
+    installGameGuiHooks();
     // The map load reads the background loader's map set and the field's clock.
     scene::MapLoadHooks mapLoad;
     mapLoad.currentMapNumber = []() -> std::int32_t {

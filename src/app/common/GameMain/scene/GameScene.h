@@ -24,9 +24,18 @@ namespace vireo::zone {
 struct ZoneDescription;
 }
 
+namespace vireo::loader {
+class AsyncLoader;
+}
+
 namespace vireo {
 
 void installGameScene();
+// The running application's first asynchronous loader, which the scene, the data sheet's map
+// services and the field's sound banks queue on; null without an application or its loaders.
+loader::AsyncLoader* defaultLoader();
+// A static script method without arguments, over the script machine: its 32-bit result.
+std::int32_t callSceneScript(const char* className, const char* methodName);
 // The scene's evaluated camera as the world's camera "scene_view" (made on first use), which
 // the renderer draws through while it is the world's active camera. False without a container.
 bool placeSceneViewCamera(Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* cameras,

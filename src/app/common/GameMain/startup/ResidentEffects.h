@@ -7,10 +7,6 @@ namespace vireo::loader {
 class EffectLoader;
 }
 
-namespace vireo::ds {
-class Datasheet;
-}
-
 namespace vireo {
 
 // Installs (or, with null, removes) the effect loader's hooks: effects follow application
@@ -18,14 +14,6 @@ namespace vireo {
 // queue instead of building at once. The effect system gets its mode from the loader's start,
 // stops a pack's effects before the pack goes and finds its resource nodes in the loaded packs.
 void installEffectLoader(loader::EffectLoader* effects);
-
-// Installs (or removes) the effects layer's view of the scene as far as the scene answers
-// today (object flags, character ids, the current camera); every other question keeps the
-// effects layer's absent answer until its owner answers it.
-void installGameEffectServices(bool on);
-// The zone's "r_acteff" sheet, which the effects resolve action effects through; null when
-// the sheet is missing. Borrowed until the next call.
-void setGameActionEffectSheet(const ds::Datasheet* sheet);
 
 // The zone's wait for the effect world: asks the installed effect loader for a rebuild of
 // the world's leaf instances (the loader's world step runs it), and whether one is still to

@@ -4,13 +4,17 @@
 // check them. A stop writes its reason to standard error and ends the process.
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/field/GameFieldStreamServices.h>
+#include <app/common/GameMain/startup/GameMemoryProbes.h>
+#include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/GameMain/zone/ZoneScriptClasses.h>
 #include <app/common/GameMain/startup/GameInitialConfiguration.h>
 #include <app/common/GameMain/startup/ResidentBackground.h>
 #include <app/common/GameMain/startup/ResidentSound.h>
 #include <app/common/GameMain/world/VireoWorld.h>
 #include <app/common/GameMain/startup/ResidentCharacters.h>
 #include <app/common/GameMain/battle/BattleScriptBundles.h>
+#include <app/common/GameMain/effect/GameEffectServices.h>
 #include <app/common/GameMain/startup/ResidentEffects.h>
 #include <app/common/GameMain/startup/ResidentStartup.h>
 #include <app/common/GameMain/script/ScriptIdSheet.h>

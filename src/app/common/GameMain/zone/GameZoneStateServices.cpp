@@ -1,8 +1,10 @@
+// The zone state machine's neighbours: the application and its main state machine, the
+// loaders, the script machine, the database, the scene, the field, the battle facade, the
+// cinemas and the GUI.
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 
 #include <app/common/GameMain/startup/AppGame.h>
-#include <app/common/GameMain/startup/ResidentEffects.h>
-#include <app/common/GameMain/field/GameMissionNpcWorld.h>
+#include <app/common/GameMain/zone/GameZoneServicesLocal.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectSpecial.h>
 
@@ -10,10 +12,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <app/common/battle/BattleFacade.h>
 #include <app/common/cinema/CinemaController.h>
-#include <app/common/io/FileController.h>
 #include <app/common/lang/java/JavaInterface.h>
-#include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabaseBattleScene.h>
 #include <app/common/db/DatabaseConfig.h>
@@ -34,40 +35,23 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
-#include <app/common/gui/GuiInterface.h>
 #include <util/lib_gf/WorldTime.h>
 #include <plat/os/Clock.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
-#include <app/common/db/DatabaseZoneRecord.h>
-#include <app/common/debug/DebugDraw.h>
-#include <app/common/loader/AsyncLoader.h>
-#include <app/common/loader/BgLoader.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/loader/CutSceneDataLoader.h>
-#include <app/common/loader/LoaderResourceNameListSaveManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/Scene.h>
 #include <app/common/scene/SceneDataSheet.h>
 #include <app/common/scene/SceneObjects.h>
-#include <app/common/sound/BusManager.h>
-#include <app/common/sound/layout/LayoutController.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo {
 
 namespace {
-// Mask 0 asks for an empty ring and no command running: the zone waits for its loads to have
-// finished, and a command taken off the ring is still loading.
-constexpr std::uint64_t kNothingQueuedOrRunning = 0;
-constexpr std::int32_t kSecondLoader = 1;
 constexpr std::int32_t kResidentSuccessions = 22;
-
-loader::AsyncLoader* loaderOf(AppGame* game, std::int32_t index) {
-    loader::AsyncLoaderManager* loaders = game->GetAsyncLoaderManager();
-    return loaders && index >= 0 && index < loader::kAsyncLoaderCount ? loaders->loader(index) : nullptr;
-}
 }  // namespace
 
 void GameZoneStateServices::deny(bool release) {
@@ -534,154 +518,6 @@ void GameZoneStateServices::setEncountGaugeResult(float value, std::int32_t resu
 void GameZoneStateServices::pushFrameRateMode(std::int32_t mode) { game_->PushFrameRateMode(mode); }
 void GameZoneStateServices::popFrameRateMode() { game_->PopFrameRateMode(); }
 
-std::uint32_t GameZoneServices::applicationFlags() { return game_->GetFlags(); }
-
-std::int32_t GameZoneServices::mainState() {
-    main::MainStateMachine* machine = game_->GetMainStateMachine();
-    return machine ? machine->getStateValue() : 0;
-}
-
-void GameZoneServices::sendMainTrigger(std::int32_t trigger) {
-    if (main::MainStateMachine* machine = game_->GetMainStateMachine())
-        machine->fireTrigger(main::MainTrigger(trigger));
-}
-
-bool GameZoneServices::fileControllerBusy() {
-    io::FileController* controller = io::FileController::instance();
-    return controller && controller->activeUsers() != 0;
-}
-
-void GameZoneServices::setArchiveReads(std::int32_t kind, bool on) {
-    if (io::FileController* controller = io::FileController::instance()) controller->setGroupEnabled(kind, on ? 1 : 0);
-}
-
-bool GameZoneServices::loaderIdle(std::int32_t index) {
-    loader::AsyncLoader* l = loaderOf(game_, index);
-    return !l || l->isIdle(kNothingQueuedOrRunning);
-}
-
-void GameZoneServices::requestDatasheetLoad(const FixedName& name, const FixedName& parent) {
-    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestDatasheetLoad(name, parent);
-}
-
-void GameZoneServices::requestDatasheetUnload(const FixedName& name) {
-    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestDatasheetUnload(name);
-}
-
-void GameZoneServices::requestJob(loader::AsyncLoadJob* job) {
-    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestJob(job);
-}
-
-void GameZoneServices::requestBattleDataReset(std::int32_t zone, std::int32_t load) {
-    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestBattleDataReset(std::uint32_t(zone), std::uint32_t(load));
-}
-
-void GameZoneServices::requestLipSync(const FixedName& name, std::int32_t kind, std::int32_t zone, bool load) {
-    if (loader::AsyncLoader* l = loaderOf(game_, 0))
-        l->requestLipSync(name, std::uint32_t(kind), std::uint32_t(zone), load ? 1u : 0u);
-}
-
-void GameZoneServices::requestText(const FixedName& pack, bool load) {
-    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestText(pack, load);
-}
-
-void GameZoneServices::requestJavaCode(std::int32_t zone) {
-    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestJavaCode(std::uint32_t(zone));
-}
-
-void GameZoneServices::requestSceneDataLoad(std::int32_t sheet) {
-    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestSceneDataLoad(std::int16_t(sheet), nullptr);
-}
-
-void GameZoneServices::requestSceneDataUnload(std::int32_t sheet) {
-    if (loader::AsyncLoader* l = loaderOf(game_, 0)) l->requestSceneDataUnload(std::int16_t(sheet), nullptr);
-}
-
-void GameZoneServices::requestCharasetLoad(const FixedName& name) {
-    if (loader::AsyncLoader* l = loaderOf(game_, kSecondLoader)) charasetTask_ = l->requestCharasetLoad(name, nullptr);
-}
-
-void GameZoneServices::requestUnloadNonResident(std::uint32_t flags) {
-    if (loader::AsyncLoader* l = loaderOf(game_, kSecondLoader)) l->requestUnloadNonResident(flags);
-}
-
-std::uint32_t GameZoneServices::requestChrLoad(const FixedName& name) {
-    loader::AsyncLoader* l = loaderOf(game_, 0);
-    return l ? l->requestChrLoad(name, nullptr, 1) : 0;
-}
-
-bool GameZoneServices::taskPending(std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); }
-
-bool GameZoneServices::resourceNameListLoaded() {
-    loader::LoaderResourceNameListSaveManager* names = loader::LoaderResourceNameListSaveManager::instance();
-    return !names || names->load();
-}
-
-std::int32_t GameZoneServices::currentZone() { return db::getCurrentZoneId(); }
-void GameZoneServices::setCurrentZone(std::int32_t zone) { db::setCurrentZoneId(zone); }
-bool GameZoneServices::gameStarted() { return db::getPartyRecordFlags().gameStarted; }
-void GameZoneServices::setGameStarted(bool on) { db::setGameStarted(on); }
-void GameZoneServices::clearQuickSaveMarker() { db::clearQuickSaveMarker(); }
-bool GameZoneServices::retryFlag() { return db::getPartyRecordFlags().retry; }
-void GameZoneServices::clearRetryCount() { db::clearRetryCount(); }
-
-void GameZoneServices::publishGuiInterfaces(gui::IGuiResultInterface* result, gui::IGuiAnnalisCrossInterface* cross) {
-    gui::GuiInterface* interface = gui::getGuiInterface();
-    if (!interface) return;
-    interface->resultInterface = result;
-    interface->crossInterface = cross;
-}
-
-void GameZoneServices::setZoneBgmNames(const char* name0, const char* name1) {
-    db::setZoneBgmName(0, FixedName::fromText(name0, strnlen(name0, FixedName::kSize)));
-    db::setZoneBgmName(1, FixedName::fromText(name1, strnlen(name1, FixedName::kSize)));
-}
-
-void GameZoneServices::storeZoneChangePosition(const std::int32_t (&position)[4],
-                                               const std::int32_t (&rotation)[4], const char* name0,
-                                               const char* name1) {
-    db::storeZoneChange(position, rotation, name0, name1);
-}
-
-void GameZoneServices::setBusVolume(std::int32_t layer, std::int32_t bus, float volume, float seconds) {
-    sound::setBusVolume(layer, bus, volume, seconds);
-}
-
-void GameZoneServices::setBgmVolumes(bool up) {
-    for (std::int32_t bus : {3, 5, 6}) sound::setBusVolume(3, bus, up ? 1.0f : 0.0f, up ? 1.25f : 0.25f);
-}
-
-void GameZoneServices::setEffectWaitRequest() { requestEffectWorldRebuild(); }
-
-bool GameZoneServices::effectWaitRequestCleared() { return !effectWorldRebuildPending(); }
-
-void GameZoneServices::releaseZoneEffects(bool) { effect::destroyAllEffects(); }
-
-bool GameZoneServices::soundLayoutReleased() {
-    sound::layout::LayoutController* controller = sound::layout::getLayoutController();
-    return controller == nullptr || controller->stopEverything();
-}
-
-FixedName GameZoneServices::partyPositionName() { return db::getPartyPositionName(); }
-void GameZoneServices::setPartyPositionName(const FixedName& name) { db::setPartyPositionName(name); }
-std::int32_t GameZoneServices::saveKind() { return db::getSaveKind(); }
-void GameZoneServices::setSaveKind(std::int32_t kind) { db::setSaveKind(kind); }
-
-loader::AsyncLoaderManager* GameZoneServices::loaderManager() { return game_->GetAsyncLoaderManager(); }
-
-std::uint32_t GameZoneServices::requestBgSet(const FixedName& name, loader::AsyncLoadListener* listener) {
-    // Background sets have a loader of their own, so a map set never waits behind game flow.
-    constexpr std::int32_t kBgSetLoader = 4;
-    loader::AsyncLoader* l = loaderOf(game_, kBgSetLoader);
-    return l ? l->requestBgSet(name, listener) : 0;
-}
-
-void GameZoneServices::debugText(const char* text) { debug::DebugDraw::printLine(text, -1); }
-
-bool GameZoneServices::specialEffectActive() { return effect::isSpecialEffectActive(); }
-
-void GameZoneServices::setActionEffectSheet(const ds::Datasheet* sheet) { setGameActionEffectSheet(sheet); }
-
 void GameZoneStateServices::suspendField(bool on) {
     if (!field::FieldInterface::getInstance()) return;
     if (on)
@@ -708,84 +544,63 @@ void GameZoneStateServices::releaseNpcSet() {
         objects->missionNpcs().deactivateAll();
 }
 
-void GameZoneServices::fieldReleasePopulation() {
-    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance()) objects->releasePopulation();
+std::uint32_t GameZoneStateServices::fieldFrameSerial() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    return root ? root->frameSerial() : 0;
 }
 
-bool GameZoneServices::fieldPopulationReleased() {
-    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
-    return objects == nullptr || objects->isPopulationReleased();
+std::uint32_t GameZoneStateServices::fieldStatusWord() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    return root ? root->stateWord() : 0;
 }
 
-void GameZoneServices::fieldUpdatePlayerAndNpcs() {
-    if (field::PlayerController* player = field::PlayerController::getInstance()) player->update();
-    attachGamePopulation();
-    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
-        objects->updatePopulation(false, false, false);
+void GameZoneStateServices::setFieldStatusBit(std::int32_t bit, bool on) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setStateBit(bit, on);
 }
 
-bool GameZoneServices::fieldHasField() { return field::FieldInterface::getInstance() != nullptr; }
-
-void GameZoneServices::naviMapRestore() { field::api::RestoreNavigationTarget(); }
-
-void GameZoneServices::guiReset() { gui::api::resetGuiForZone(); }
-
-bool GameZoneServices::guiReady() { return !gui::api::isGuiResourceLoadBusy(); }
-
-void GameZoneServices::changeFieldGuiCounter(std::int32_t delta) {
-    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->changeGuiCounter(delta);
+void GameZoneStateServices::setFieldHubFlag(bool on) {
+    if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->setHubFlag(on);
 }
 
-bool GameZoneServices::fieldInitDone() {
-    static field::FieldInterface::StartupContext context;
-    return field::api::InitializeField(&context);
+bool GameZoneStateServices::teleportRequested() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    return root && root->teleportRequested();
 }
 
-void* ZoneScriptClasses::prepareClassImage(const std::uint8_t* data, std::uint32_t size) {
-    return lang::java::prepareClassImage(data, size);
+namespace {
+std::atomic<bool> gZoneBattleStart{false};
+std::atomic<bool> gBattleReady{false};
+}  // namespace
+
+bool zoneBattleStartRaised() { return gZoneBattleStart.load(); }
+void reportBattleReadyToZone() { gBattleReady = true; }
+
+void GameZoneStateServices::setBattleStartFlag(bool on) { gZoneBattleStart = on; }
+bool GameZoneStateServices::battleReady() { return gBattleReady.load(); }
+void GameZoneStateServices::setBattleReady(bool on) { gBattleReady = on; }
+
+std::int32_t GameZoneStateServices::setupBattle(std::int32_t scene, std::int32_t flags) {
+    battle::BattleSceneRequest request;
+    request.scene = scene;
+    // The zone takes -1 as "not yet": it asks again every frame until the set-up is done.
+    return battle::SetupBattle(request, flags) == 1 ? 1 : -1;
 }
 
-bool ZoneScriptClasses::registerClassImage(std::int32_t number, void* image) {
-    zone::ZoneManager* manager = zone::ZoneManager::instance();
-    if (!manager) return false;
-    manager->setResource(number, image, this);
-    return true;
-}
+std::int32_t GameZoneStateServices::battleResult() { return battle::GetBattleResult(); }
 
-void ZoneScriptClasses::releaseClassImage(void* image) {
-    auto* handle = static_cast<lang::java::LoadedClass*>(image);
-    lang::java::unloadClassPack(&handle, 1);
-}
+bool GameZoneStateServices::battleGameOver() { return battle::IsBattleGameOver() != 0; }
 
-ZoneScriptClasses* ZoneScriptClasses::instance() {
-    static ZoneScriptClasses classes;
-    return &classes;
-}
+bool GameZoneStateServices::battleFinished() { return battle::IsBattleFinished() != 0; }
 
-AppGameMemoryStateChecker::Probes gameMemoryProbes() {
-    AppGameMemoryStateChecker::Probes probes;
-    probes.hasCurrentZones = [] {
-        AppGame* game = getAppGame();
-        zone::ZoneInterface* zone = game ? game->GetZoneInterface() : nullptr;
-        return zone != nullptr && zone->zoneManager() != nullptr;
-    };
-    probes.currentMapSetName = []() -> const char* {
-        AppGame* game = getAppGame();
-        loader::BgLoader* bg = game ? game->GetBgLoader() : nullptr;
-        if (!bg) return nullptr;
-        // Each asking thread keeps its own copy of the name.
-        thread_local char name[16];
-        const FixedName set = bg->currentMapSet();
-        std::memcpy(name, set.chars, 15);
-        name[15] = 0;
-        return name;
-    };
-    return probes;
-}
+void GameZoneStateServices::finishBattle() { battle::FinishBattle(); }
 
-}  // namespace vireo
+void GameZoneStateServices::suspendBattle() { battle::SuspendBattle(); }
 
-namespace vireo {
+bool GameZoneStateServices::battleSuspendDone() { return battle::IsBattleEndReached() != 0; }
+
+void GameZoneStateServices::startBattleResult() { battle::CloseBattle(); }
+
+bool GameZoneStateServices::battleAllowsPause() { return battle::CanInterruptBattle() != 0; }
 
 bool GameZoneStateServices::cinemaRunning() {
     const cinema::CinemaController* c = cinema::getCinemaController();
@@ -813,19 +628,6 @@ void GameZoneStateServices::setCinemaFlag(std::uint32_t bit, bool on) {
 
 void GameZoneStateServices::resumeCinema() {
     if (cinema::CinemaController* c = cinema::getCinemaController()) c->onResume(1);
-}
-
-void GameZoneServices::cinemaZoneReady(bool ready) {
-    if (cinema::CinemaController* c = cinema::getCinemaController()) c->setZoneSync(ready);
-}
-
-bool GameZoneServices::cinemaPlaying() {
-    const cinema::CinemaController* c = cinema::getCinemaController();
-    return c != nullptr && c->hasContexts();
-}
-
-void GameZoneServices::cinemaStop() {
-    if (cinema::CinemaController* c = cinema::getCinemaController()) c->stopAll();
 }
 
 void GameZoneStateServices::showNowLoading(std::int32_t kind, std::uint32_t requestBit) {
@@ -932,9 +734,5 @@ void GameZoneStateServices::playGuiSound(std::int32_t sound) {
 void GameZoneStateServices::openResultScreen(std::int32_t mode) { gui::api::startBattleResult(mode, 1); }
 
 bool GameZoneStateServices::resultScreenClosing() { return gui::api::isResultSequenceIdle(); }
-
-void GameZoneServices::showNowLoading(std::int32_t flags) { gui::api::showNowLoading(0, 0, std::uint32_t(flags)); }
-
-void GameZoneServices::hideNowLoading(std::uint32_t requestFlags) { gui::api::hideNowLoading(requestFlags); }
 
 }  // namespace vireo

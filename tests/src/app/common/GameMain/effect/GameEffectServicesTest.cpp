@@ -3,7 +3,7 @@
 #include "../../scene/DemoSheets.h"
 #include "../../scene/SceneFixture.h"
 
-#include <app/common/GameMain/startup/ResidentEffects.h>
+#include <app/common/GameMain/effect/GameEffectServices.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/scene/SceneCallback.h>
 #include <app/common/scene/SceneActorActionPlayer.h>

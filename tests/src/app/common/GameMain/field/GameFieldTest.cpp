@@ -4,6 +4,7 @@
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/field/GameField.h>
 #include <app/common/GameMain/field/GameVehicleHost.h>
+#include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/db/DatabaseCharaHandle.h>

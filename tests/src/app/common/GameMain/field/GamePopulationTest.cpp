@@ -15,7 +15,7 @@
 #include <app/common/GameMain/field/GameFieldPlayer.h>
 #include <app/common/GameMain/scene/GameMapLayout.h>
 #include <app/common/GameMain/field/GameMissionNpcWorld.h>
-#include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/db/DatabaseApi.h>
 #include <app/common/db/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>

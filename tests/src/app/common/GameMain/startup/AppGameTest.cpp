@@ -89,6 +89,7 @@
 #include "app/common/lang/java/vm/JavaVm.h"
 #include "app/common/loader/AppGameFrame.h"
 #include "app/common/main/GameFlags.h"
+#include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/GameMain/script/ScriptNativeClasses.h>
 #include "app/common/lang/java/natives/JavaNativeInterfaceWindow.h"

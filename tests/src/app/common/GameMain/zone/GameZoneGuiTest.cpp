@@ -5,6 +5,7 @@
 
 #include <app/common/GameMain/battle/GameBattleServices.h>
 #include <app/common/GameMain/cinema/GameCinemaServices.h>
+#include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>

@@ -3,6 +3,7 @@
 // its GUI-mask counter; its idle pause, map-load stall and encounter statuses go to the
 // player controller.
 #include <app/common/GameMain/battle/GameBattleServices.h>
+#include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/field/FieldBGMPriorityManager.h>

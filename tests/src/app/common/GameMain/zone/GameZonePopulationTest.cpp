@@ -1,5 +1,6 @@
 // The zone's population hooks as the game answers them: through the field object manager to
 // its mission NPCs, over a population world double and the scene's NPC tables.
+#include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>

@@ -4,7 +4,7 @@
 // map's deletion. The zone's other neighbours are a double that answers as idle, ready
 // neighbours do.
 #include <app/common/GameMain/field/GameField.h>
-#include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldInterface.h>

@@ -3,6 +3,7 @@
 #include <app/common/io/ExeConfig.h>
 #include <util/lib_gf/Config.h>
 #include <app/common/GameMain/cinema/GameCinemaServices.h>
+#include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/field/FieldObjectManager.h>

@@ -3,7 +3,7 @@
 // class list until the zone's teardown gives them back.
 #include <gtest/gtest.h>
 
-#include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/GameMain/zone/ZoneScriptClasses.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/zone/ZoneManager.h>

@@ -13,6 +13,7 @@
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/field/GameItemDropServices.h>
 #include <app/common/GameMain/field/GameVehicleHost.h>
+#include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/db/DatabaseApi.h>
