@@ -567,6 +567,7 @@ bool GameZoneStateServices::teleportRequested() {
     return root && root->teleportRequested();
 }
 
+// The zone's battle operations, answered by the battle facade.
 namespace {
 std::atomic<bool> gZoneBattleStart{false};
 std::atomic<bool> gBattleReady{false};
