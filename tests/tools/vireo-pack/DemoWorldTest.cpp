@@ -68,7 +68,7 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/animation/LipSyncStream.h>
-#include <app/common/GameMain/GameFieldStreamServices.h>
+#include <app/common/GameMain/field/GameFieldStreamServices.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/Xkq.h>
