@@ -99,7 +99,7 @@
 #include <app/common/loader/LoaderRecordPools.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
-#include <Kiva/Engine/Sd/Driver/StreamReader.h>
+#include <Kiva/Engine/Sd/Driver/IStreamReaderEx.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <plat/audio/Audio.h>
 #include <plat/audio/AudioTesting.h>

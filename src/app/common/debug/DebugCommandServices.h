@@ -15,7 +15,7 @@ struct DebugItem {
 constexpr std::uint32_t kDebugItemHandOut = 1u << 19;
 constexpr std::uint32_t kDebugItemBagKinds = 10;
 
-class GameDebugServices {
+class DebugCommandServices {
 public:
     // false when the sheet has no such name (at most 15 characters).
     virtual bool findItem(const char* name, DebugItem* item) = 0;
@@ -42,11 +42,11 @@ public:
     virtual bool callScriptIntFlag(const char* className, const char* method, std::int32_t value, bool flag) = 0;
 
 protected:
-    ~GameDebugServices() = default;
+    ~DebugCommandServices() = default;
 };
 
 // Null takes them away; the services must outlive their installation.
-void setGameDebugServices(GameDebugServices* services);
-GameDebugServices* gameDebugServices();
+void setDebugCommandServices(DebugCommandServices* services);
+DebugCommandServices* debugCommandServices();
 
 }  // namespace vireo::debug

@@ -1,6 +1,6 @@
 #include <app/common/debug/GameDebug.h>
 
-#include <app/common/debug/GameDebugServices.h>
+#include <app/common/debug/DebugCommandServices.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>
@@ -17,10 +17,10 @@ constexpr std::int32_t kMaxPoints = 999999;
 
 BattleCommand gBattleCommand;
 PartyLevels gLevels;
-GameDebugServices* gServices = nullptr;
+DebugCommandServices* gServices = nullptr;
 
 // Answers as a game without database and scripts while the program has installed nothing.
-class AbsentServices final : public GameDebugServices {
+class AbsentServices final : public DebugCommandServices {
 public:
     bool findItem(const char*, DebugItem*) override { return said(); }
     std::uint32_t itemSheetRowCount() override { return said(); }
@@ -48,7 +48,7 @@ private:
     }
 };
 
-GameDebugServices& game() {
+DebugCommandServices& game() {
     static AbsentServices absent;
     return gServices != nullptr ? *gServices : absent;
 }
@@ -116,11 +116,11 @@ bool callLevel(const char* method, std::int32_t* out) {
 
 }  // namespace
 
-void setGameDebugServices(GameDebugServices* services) {
+void setDebugCommandServices(DebugCommandServices* services) {
     gServices = services;
 }
 
-GameDebugServices* gameDebugServices() {
+DebugCommandServices* debugCommandServices() {
     return gServices;
 }
 
@@ -159,7 +159,7 @@ void stepPartyLevel(std::int32_t delta) {
 }
 
 void giveDebugItems() {
-    GameDebugServices& g = game();
+    DebugCommandServices& g = game();
     std::int32_t bagCounts[kDebugItemBagKinds];
     for (std::uint32_t kind = 0; kind < kDebugItemBagKinds; ++kind) bagCounts[kind] = g.countItemsInBag(kind);
     const std::uint32_t rows = g.itemSheetRowCount();

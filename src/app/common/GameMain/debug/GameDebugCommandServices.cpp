@@ -1,7 +1,7 @@
-#include <app/common/GameMain/debug/GameDebugServices.h>
+#include <app/common/GameMain/debug/GameDebugCommandServices.h>
 
 #include <app/common/db/api/DebugDatabase.h>
-#include <app/common/debug/GameDebugServices.h>
+#include <app/common/debug/DebugCommandServices.h>
 #include <app/common/lang/java/JavaInterface.h>
 
 namespace vireo {
@@ -10,7 +10,7 @@ namespace {
 static_assert(debug::kDebugItemHandOut == db::kItemDebugHandOut && debug::kDebugItemBagKinds == db::kItemBagKinds,
               "the debug commands read the database's item flags and bag kinds as they are");
 
-class GameDebugServices final : public debug::GameDebugServices {
+class GameDebugCommandServices final : public debug::DebugCommandServices {
 public:
     bool findItem(const char* name, debug::DebugItem* item) override {
         const db::ItemRecord* record = db::findItem(name);
@@ -54,12 +54,12 @@ public:
     }
 };
 
-GameDebugServices gServices;
+GameDebugCommandServices gServices;
 
 }  // namespace
 
-void installGameDebugServices(bool install) {
-    debug::setGameDebugServices(install ? &gServices : nullptr);
+void installGameDebugCommandServices(bool install) {
+    debug::setDebugCommandServices(install ? &gServices : nullptr);
 }
 
 }  // namespace vireo

@@ -4,6 +4,6 @@
 namespace vireo {
 
 // Installs the services for the debug commands (false takes them away). Main thread.
-void installGameDebugServices(bool install);
+void installGameDebugCommandServices(bool install);
 
 }  // namespace vireo

@@ -62,7 +62,7 @@
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/animation/PombitWand.h>
-#include <app/common/GameMain/debug/GameDebugServices.h>
+#include <app/common/GameMain/debug/GameDebugCommandServices.h>
 #include <app/common/GameMain/field/GameField.h>
 #include <app/common/field/FieldApi.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
@@ -814,7 +814,7 @@ void AppGame::ResidentInitialize() {
     // The field's light streams read these loaders and the scene's tables.
     installGameFieldStreamServices(true);
     // The debug commands reach the database and the battle scripts through these.
-    installGameDebugServices(true);
+    installGameDebugCommandServices(true);
     bgLoader_->setAnimLoader(bgAnimLoader_);
     services.sceneDataLoader = sceneDataLoader_;
     asyncLoaders_->setServices(services);
@@ -1136,7 +1136,7 @@ void AppGame::releaseResidentServices() {
     // The blocks give their packs back to the scene's tables and the BG animation loader
     // while both still exist; then the block manager that records them goes.
     installGameFieldStreamServices(false);
-    installGameDebugServices(false);
+    installGameDebugCommandServices(false);
     delete bgLoader_;
     bgLoader_ = nullptr;
     loader::setBgPackCalls(loader::BgPackCalls{});

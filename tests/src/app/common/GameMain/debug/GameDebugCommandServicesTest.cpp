@@ -1,7 +1,7 @@
 // The debug commands reach the game database through the program's services: with them
 // installed an item the sheet holds is found and added, a party member is found; without
 // them the same commands find nothing.
-#include <app/common/GameMain/debug/GameDebugServices.h>
+#include <app/common/GameMain/debug/GameDebugCommandServices.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/api/DebugDatabase.h>
 #include <app/common/db/items/DatabaseEquipment.h>
@@ -31,7 +31,7 @@ std::vector<std::string> run(const char* word, std::vector<term::ShellString> ar
     return out.lines;
 }
 
-class GameDebugServicesTest : public DbSheetTest {
+class GameDebugCommandServicesTest : public DbSheetTest {
 protected:
     void SetUp() override {
         DbSheetTest::SetUp();
@@ -42,20 +42,20 @@ protected:
         ASSERT_EQ(1, joinParty(hero, -1, -1));
     }
     void TearDown() override {
-        installGameDebugServices(false);
+        installGameDebugCommandServices(false);
         DatabaseEquipmentManager::destroyInstance();
         DatabasePartyManager::destroyInstance();
         DbSheetTest::TearDown();
     }
 };
 
-TEST_F(GameDebugServicesTest, CommandsReachTheDatabaseOnlyWhileInstalled) {
+TEST_F(GameDebugCommandServicesTest, CommandsReachTheDatabaseOnlyWhileInstalled) {
     using Lines = std::vector<std::string>;
     EXPECT_EQ(run("item", {"add", "a_herb", "3"}), Lines{"Error: unknown item"});
     EXPECT_EQ(run("ability", {"lock", "hero", "fire"}), Lines{"Error: unknown member"});
     EXPECT_EQ(::vireo::db::heldItemCount("a_herb"), 0);
 
-    installGameDebugServices(true);
+    installGameDebugCommandServices(true);
     EXPECT_EQ(run("item", {"add", "a_herb", "3"}), Lines{});
     EXPECT_EQ(::vireo::db::heldItemCount("a_herb"), 3);
     EXPECT_EQ(run("item", {"del", "a_herb", "1"}), Lines{});
