@@ -4,9 +4,9 @@
 // a lookup one array index, under 20 ns; the gauges of a frame under 10 us; a status record or
 // an aggressive action in constant time, under 50 ns each; a target search over 19 characters
 // under 5 us.
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <benchmark/benchmark.h>
 #include <util/lib_sys/DebugLog.h>
 

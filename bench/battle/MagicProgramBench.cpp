@@ -1,7 +1,7 @@
 // Each motion program of damage sources stepped at 60 frames a second through the doubles of
 // its control and the scene, restarted every 10,000 frames; no physics rays meet anything.
 // Aim: under 1 us a step.
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 #include <benchmark/benchmark.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>

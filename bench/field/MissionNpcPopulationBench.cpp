@@ -2,7 +2,7 @@
 // mission, 20 mob and 128 object NPCs registered, in the steady state, the player walking a circle.
 // The aim is under 50 microseconds a frame.
 #include <app/common/field/ai/MissionNpcManager.h>
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // 1,000 between-searches on a 100 x 100 grid graph with random closed edges, through the
 // scene's path search and through Boost Graph Library's dijkstra_shortest_paths on the same
 // graph and weights (the squared edge length times 1,000). Prints the ratio.
-#include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 #include <benchmark/benchmark.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>

@@ -2,7 +2,7 @@
 // pairs (about half of them touching), through the scene's contact tests and through Bullet:
 // btBoxBoxDetector for the boxes, the btConvexConvexAlgorithm its default dispatcher picks for
 // the capsule pairs. The pairs, shapes and Bullet's objects are made before timing.
-#include <app/common/scene/ShapeContact.h>
+#include <app/common/scene/action/ShapeContact.h>
 #include <benchmark/benchmark.h>
 
 #include <BulletCollision/BroadphaseCollision/btDispatcher.h>

@@ -27,9 +27,9 @@
 #include <plat/gpu/Gpu.h>
 #include <util/lib_gf/Md5.h>
 #include <Kiva/Engine/Fw/SceneObject/ik/IKData.h>
-#include <app/common/scene/AdditionalCollisionDataResourceNode.h>
-#include <app/common/scene/FootSeResourceNode.h>
-#include <app/common/scene/IKTargetLimitResourceNode.h>
+#include <app/common/scene/action/AdditionalCollisionDataResourceNode.h>
+#include <app/common/scene/action/FootSeResourceNode.h>
+#include <app/common/scene/action/IKTargetLimitResourceNode.h>
 #include <writers/AcdbWriter.h>
 #include <writers/FootSeWriter.h>
 #include <writers/IkTargetLimitWriter.h>

@@ -34,7 +34,7 @@
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/motion_viewer/MotionViewerAdditionalFuncs.h>
 #include <app/common/motion_viewer/MotionViewerEnvMapSelector.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <plat/fs/File.h>
 #include <plat/fs/Folder.h>
 #include <util/lib_sys/DebugLog.h>

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 #include <writers/PathDataWriter.h>
 
 #include "TextSource.h"

@@ -1,5 +1,5 @@
 // "vireo-pack check" over a saved "scene" section: the game's own reader decides.
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 
 #include "SceneSectionWriter.h"
 

@@ -15,7 +15,7 @@
 #include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/QzbFormat.h>
 #include <Kiva/Engine/Sd/Driver/StreamBankEx.h>
-#include <Kiva/Engine/Sd/Driver/StreamReader.h>
+#include <Kiva/Engine/Sd/Driver/IStreamReaderEx.h>
 #include <app/common/sound/caption/CaptionStorage.h>
 #include <writers/CaptionWriter.h>
 #include <writers/QzbWriter.h>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../memory/LogCapture.h"
-#include "../../../src/app/common/GameMain/SoundConfigurationText.h"
+#include "../../../src/app/common/GameMain/sound/SoundConfigurationText.h"
 #include "support/TestSounds.h"
 
 namespace Driver = Varn::Kiva::Engine::Sd::Driver;

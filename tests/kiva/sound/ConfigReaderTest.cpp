@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "../../../src/app/common/GameMain/SoundConfigurationText.h"
+#include "../../../src/app/common/GameMain/sound/SoundConfigurationText.h"
 #include "../memory/LogCapture.h"
 
 using Varn::Kiva::Engine::Sd::Driver::BusConfig;

@@ -12,7 +12,7 @@
 #include <string>
 #include <cstring>
 
-#include "../../../src/app/common/GameMain/SoundConfigurationText.h"
+#include "../../../src/app/common/GameMain/sound/SoundConfigurationText.h"
 #include "support/SoundFixture.h"
 
 namespace {

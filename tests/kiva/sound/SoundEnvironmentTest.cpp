@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../src/app/common/GameMain/SoundConfigurationText.h"
+#include "../../../src/app/common/GameMain/sound/SoundConfigurationText.h"
 #include "../memory/LogCapture.h"
 
 namespace Driver = Varn::Kiva::Engine::Sd::Driver;

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../src/app/common/GameMain/SoundConfigurationText.h"
+#include "../../../src/app/common/GameMain/sound/SoundConfigurationText.h"
 #include "../memory/LogCapture.h"
 #include <writers/QzbWriter.h>
 #include <writers/TrackAssembler.h>

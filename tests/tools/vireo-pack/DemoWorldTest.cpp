@@ -68,7 +68,7 @@
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/animation/LipSyncStream.h>
-#include <app/common/GameMain/GameFieldStreamServices.h>
+#include <app/common/GameMain/field/GameFieldStreamServices.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/Xkq.h>
@@ -89,7 +89,7 @@
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/BlockScenePack.h>
 #include <app/common/loader/SceneDataLoader.h>
-#include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 #include <util/lib_gf/FileIdProbe.h>
 #include <writers/PathDataWriter.h>
 #include <app/common/loader/BgSkyTables.h>
@@ -99,7 +99,7 @@
 #include <app/common/loader/LoaderRecordPools.h>
 #include <Kiva/Engine/Sd/Driver/SoundContainer.h>
 #include <Kiva/Engine/Sd/Driver/SoundDriver.h>
-#include <Kiva/Engine/Sd/Driver/StreamReader.h>
+#include <Kiva/Engine/Sd/Driver/IStreamReaderEx.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <plat/audio/Audio.h>
 #include <plat/audio/AudioTesting.h>

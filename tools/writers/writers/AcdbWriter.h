@@ -1,4 +1,4 @@
-// Writes a model's additional collision data ("acdb"; src/app/common/scene/AcdbFormat.txt)
+// Writes a model's additional collision data ("acdb"; src/app/common/scene/action/AcdbFormat.txt)
 // from a description: one 88-byte entry per overlap body. The count stays settable and the
 // unread words can be filled so tests can damage the data or show what the reader skips. The
 // text form:

@@ -1,4 +1,4 @@
-// Writes the foot-sound data of a model ("fsb"; src/app/common/scene/FootSeFormat.txt) from a
+// Writes the foot-sound data of a model ("fsb"; src/app/common/scene/action/FootSeFormat.txt) from a
 // description or from a small text form:
 //
 //   version N            the version word (default 1; 2 selects the second layout)

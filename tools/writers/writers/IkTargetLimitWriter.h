@@ -1,4 +1,4 @@
-// Writes the IK target limits of a model ("iklb"; src/app/common/scene/IkTargetLimitFormat.txt)
+// Writes the IK target limits of a model ("iklb"; src/app/common/scene/action/IkTargetLimitFormat.txt)
 // from a description: groups of sets of items (one limited joint each: a header of four
 // values and its limit records of 24 values). Every count stays settable so tests can damage
 // the data (a count other than the list's), and the bytes may be cut afterwards. The text form:

@@ -1,4 +1,4 @@
-// Writes the path graph's two formats (src/app/common/scene/PathDataFormat.txt): the path
+// Writes the path graph's two formats (src/app/common/scene/datasheet/PathDataFormat.txt): the path
 // resource of a map block package (little-endian, type "bap") and the map's mesh-to-node
 // file ("AIBN", big-endian). Graphs come from descriptions or from a small text form:
 //

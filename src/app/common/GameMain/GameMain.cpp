@@ -7,8 +7,8 @@
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugOptions.h>
 
-#include "AppGame.h"
-#include "WinMain.h"
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/startup/WinMain.h>
 
 int main(int argc, char** argv) {
     // Before anything logs: the game's log function is silent in this build.

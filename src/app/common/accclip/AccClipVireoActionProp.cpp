@@ -1,10 +1,10 @@
 #include <app/common/accclip/AccClipVireoActionProp.h>
 
-#include <app/common/battle/BattleCharaProperty.h>
+#include <app/common/battle/chara/BattleCharaProperty.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/effect/KaxControl/Controls/CameraShake/CameraShake.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>

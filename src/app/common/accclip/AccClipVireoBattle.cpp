@@ -1,8 +1,8 @@
 #include <app/common/accclip/AccClipVireoBattle.h>
 
-#include <app/common/battle/BattleActionClips.h>
+#include <app/common/battle/ai/BattleActionClips.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
-#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/object/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>

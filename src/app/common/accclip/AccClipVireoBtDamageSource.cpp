@@ -1,15 +1,15 @@
 #include <app/common/accclip/AccClipVireoBtDamageSource.h>
 
-#include <app/common/battle/BattleCharaHandle.h>
-#include <app/common/battle/BattleDamageSourceClipCalls.h>
+#include <app/common/battle/chara/BattleCharaHandle.h>
+#include <app/common/battle/damage/BattleDamageSourceClipCalls.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldDamageSource.h>
 #include <app/common/field/PlayerController.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>

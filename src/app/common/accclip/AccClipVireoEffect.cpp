@@ -3,9 +3,9 @@
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/field/FieldInterface.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IActor.h>

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <mutex>
 
-#include <app/common/scene/ActorIkTargetList.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/action/ActorIkTargetList.h>
+#include <app/common/scene/core/Scene.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <plat/os/Process.h>

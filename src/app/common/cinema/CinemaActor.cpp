@@ -1,6 +1,6 @@
 #include <app/common/animation/MotionPlayParam.h>
 #include <app/common/cinema/CinemaActor.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 namespace vireo::cinema {
 

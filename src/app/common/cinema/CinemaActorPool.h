@@ -6,7 +6,7 @@
 // cinema (and the scene set-up that goes with it) is not built and answers -1 with one line.
 #pragma once
 #include <app/common/cinema/CinemaActor.h>
-#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <Kiva/Engine/Common/FixedName.h>

@@ -11,7 +11,7 @@
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutScenePlayer.h>
 #include <Kiva/Engine/Cut/Scheduler/SchedulerParameter.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 namespace vireo::cinema::api {
 

@@ -3,8 +3,8 @@
 
 #include <app/common/cinema/CinemaAutomaticCameraMath.h>
 #include <app/common/cinema/CinemaController.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>

@@ -4,7 +4,7 @@
 #include <app/common/cinema/CinemaContext.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <Kiva/Engine/Common/Math/Quaternion.h>

@@ -6,8 +6,8 @@
 // slot.
 #pragma once
 #include <app/common/cinema/CinemaCameraManager.h>
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>

@@ -5,9 +5,9 @@
 #include <app/common/cinema/CinemaCameraPath.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>

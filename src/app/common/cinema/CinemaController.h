@@ -11,7 +11,7 @@
 #include <app/common/cinema/CinemaCameraManager.h>
 #include <app/common/cinema/CinemaContext.h>
 #include <app/common/cinema/CinemaServices.h>
-#include <app/common/db/DatabaseCinemaFlags.h>
+#include <app/common/db/chara/DatabaseCinemaFlags.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/AppGameFrame.h>
 

@@ -1,6 +1,6 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/cinema/CinemaScenePrep.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 namespace vireo::cinema {
 

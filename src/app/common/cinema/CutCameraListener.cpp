@@ -2,8 +2,8 @@
 
 #include <app/common/cinema/CinemaCameraManager.h>
 #include <app/common/cinema/CinemaListeners.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/GlobalNew.h>
 

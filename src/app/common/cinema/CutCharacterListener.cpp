@@ -1,11 +1,11 @@
 #include <app/common/cinema/CutCharacterListener.h>
 
 #include <app/common/cinema/CinemaApi.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorParts.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/sound/driver/SoundControllerProxy.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

@@ -2,7 +2,7 @@
 
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/cinema/CutCharacterListener.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <util/lib_sys/DebugLog.h>
 

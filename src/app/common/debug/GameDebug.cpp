@@ -1,7 +1,9 @@
 #include <app/common/debug/GameDebug.h>
 
-#include <app/common/db/DebugDatabase.h>
-#include <app/common/lang/java/JavaInterface.h>
+#include <app/common/debug/DebugCommandServices.h>
+
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cstdlib>
 #include <string>
@@ -15,6 +17,41 @@ constexpr std::int32_t kMaxPoints = 999999;
 
 BattleCommand gBattleCommand;
 PartyLevels gLevels;
+DebugCommandServices* gServices = nullptr;
+
+// Answers as a game without database and scripts while the program has installed nothing.
+class AbsentServices final : public DebugCommandServices {
+public:
+    bool findItem(const char*, DebugItem*) override { return said(); }
+    std::uint32_t itemSheetRowCount() override { return said(); }
+    const char* itemSheetRowName(std::uint32_t) override { return nullptr; }
+    std::int32_t countItemsInBag(std::uint32_t) override { return said(); }
+    std::int32_t heldItemCount(const char*) override { return said(); }
+    std::int32_t emptyBagEntries(std::uint32_t) override { return said(); }
+    bool addItem(const char*, std::int32_t, std::int32_t) override { return said(); }
+    bool removeItem(const char*, std::int32_t) override { return said(); }
+    void normaliseBag(std::uint32_t) override { said(); }
+    std::int32_t findPartyMember(const char*) override { return said() - 1; }
+    bool teachAbility(std::int32_t, const char*) override { return said(); }
+    bool forgetAbility(std::int32_t, const char*) override { return said(); }
+    void setPartyMoney(std::int64_t) override { said(); }
+    void addPartyPoints(std::int64_t) override { said(); }
+    bool setEventFlag(const char*, std::int32_t) override { return said(); }
+    bool callScriptInt(const char*, const char*, std::int32_t*) override { return said(); }
+    bool callScriptIntFlag(const char*, const char*, std::int32_t, bool) override { return said(); }
+
+private:
+    static bool said() {
+        static ::Varn::Kiva::Engine::SaidOnce once;
+        if (once.First()) debugPrintf("[Debug] no game services installed: items, party, flags and scripts are absent\n");
+        return false;
+    }
+};
+
+DebugCommandServices& game() {
+    static AbsentServices absent;
+    return gServices != nullptr ? *gServices : absent;
+}
 
 // Names of the database are 16 bytes: at most 15 characters.
 std::string fixedName(const terminal::ShellString& text) {
@@ -29,31 +66,32 @@ void itemCommand(const std::vector<terminal::ShellString>& args, terminal::IOutp
     if (args.size() < 2) return;
     const std::string name = fixedName(args[1]);
     if (args[0] == "add" || args[0] == "del") {
-        if (db::findItem(name.c_str()) == nullptr) {
+        DebugItem item;
+        if (!game().findItem(name.c_str(), &item)) {
             output.write("Error: unknown item");
             return;
         }
         std::int32_t count = args.size() > 2 ? static_cast<std::int32_t>(std::strtol(args[2].c_str(), nullptr, 10)) : 1;
         if (args[0] == "del") count = -count;
         if (count > 0)
-            db::addItem(name.c_str(), count, 1);
+            game().addItem(name.c_str(), count, 1);
         else if (count < 0)
-            db::removeItem(name.c_str(), -count);
+            game().removeItem(name.c_str(), -count);
     } else if (args[0] == "space") {
-        const db::ItemRecord* item = db::findItem(name.c_str());
-        if (item == nullptr) {
+        DebugItem item;
+        if (!game().findItem(name.c_str(), &item)) {
             output.write("Error: unknown item");
             return;
         }
-        std::uint32_t kind = item->kind;
-        if (kind == 2) kind = item->subKind;
+        std::uint32_t kind = item.kind;
+        if (kind == 2) kind = item.subKind;
         std::int32_t space;
         if (hasItemsHeldCap(kind))
-            space = 99 - db::heldItemCount(name.c_str());
+            space = 99 - game().heldItemCount(name.c_str());
         else if (kind == 6)
-            space = db::heldItemCount(name.c_str()) == 0 ? 1 : 0;
+            space = game().heldItemCount(name.c_str()) == 0 ? 1 : 0;
         else
-            space = db::emptyBagEntries(kind);
+            space = game().emptyBagEntries(kind);
         output.write(std::to_string(space).c_str());
     }
 }
@@ -62,25 +100,29 @@ void abilityCommand(const std::vector<terminal::ShellString>& args, terminal::IO
     if (args.size() < 3) return;
     const bool add = args[0] == "add", del = args[0] == "del";
     if (!add && !del && args[0] != "lock" && args[0] != "unlock") return;
-    const std::int32_t member = db::findPartyMember(fixedName(args[1]).c_str());
+    const std::int32_t member = game().findPartyMember(fixedName(args[1]).c_str());
     if (member < 0) {
         output.write("Error: unknown member");
         return;
     }
     const std::string ability = fixedName(args[2]);
-    if (add) db::teachAbility(member, ability.c_str());
-    if (del) db::forgetAbility(member, ability.c_str());
+    if (add) game().teachAbility(member, ability.c_str());
+    if (del) game().forgetAbility(member, ability.c_str());
 }
 
 bool callLevel(const char* method, std::int32_t* out) {
-    lang::java::VmSlot result{};
-    if (lang::java::JavaVm::callClassMethod(kMemberDebugClass, method, nullptr, 0, &result, lang::java::kHostInt) < 0)
-        return false;
-    *out = static_cast<std::int32_t>(result.value);
-    return true;
+    return game().callScriptInt(kMemberDebugClass, method, out);
 }
 
 }  // namespace
+
+void setDebugCommandServices(DebugCommandServices* services) {
+    gServices = services;
+}
+
+DebugCommandServices* debugCommandServices() {
+    return gServices;
+}
 
 BattleCommand& battleCommand() {
     return gBattleCommand;
@@ -113,41 +155,37 @@ void readPartyLevels() {
 
 void stepPartyLevel(std::int32_t delta) {
     gLevels.lastPartyLevel = nextPartyLevel(gLevels.lastPartyLevel, gLevels.maxPartyLevel, delta);
-    const lang::java::VmHostArg args[2] = {
-        {lang::java::kHostInt, static_cast<std::uint32_t>(gLevels.lastPartyLevel), nullptr},
-        {lang::java::kHostBoolean, 1, nullptr},
-    };
-    lang::java::JavaVm::callClassMethod(kMemberDebugClass, "initMemberStatus", args, 2, nullptr,
-                                        lang::java::kHostVoid);
+    game().callScriptIntFlag(kMemberDebugClass, "initMemberStatus", gLevels.lastPartyLevel, true);
 }
 
 void giveDebugItems() {
-    std::int32_t bagCounts[db::kItemBagKinds];
-    for (std::uint32_t kind = 0; kind < db::kItemBagKinds; ++kind) bagCounts[kind] = db::countItemsInBag(kind);
-    const std::uint32_t rows = db::itemSheetRowCount();
+    DebugCommandServices& g = game();
+    std::int32_t bagCounts[kDebugItemBagKinds];
+    for (std::uint32_t kind = 0; kind < kDebugItemBagKinds; ++kind) bagCounts[kind] = g.countItemsInBag(kind);
+    const std::uint32_t rows = g.itemSheetRowCount();
     for (std::uint32_t row = 0; row < rows; ++row) {
-        const char* name = db::itemSheetRowName(row);
+        const char* name = g.itemSheetRowName(row);
         if (name == nullptr) continue;
-        const db::ItemRecord* item = db::findItem(name);
-        if (item == nullptr) {
-            db::addItem(name, 99, 1);
+        DebugItem item;
+        if (!g.findItem(name, &item)) {
+            g.addItem(name, 99, 1);
             continue;
         }
-        if ((item->flags & db::kItemDebugHandOut) == 0) continue;
-        if (item->kind < db::kItemBagKinds && bagCounts[item->kind] != 0) continue;
-        db::addItem(name, hasItemsHeldCap(item->kind) ? 99 : 1, 1);
+        if ((item.flags & kDebugItemHandOut) == 0) continue;
+        if (item.kind < kDebugItemBagKinds && bagCounts[item.kind] != 0) continue;
+        g.addItem(name, hasItemsHeldCap(item.kind) ? 99 : 1, 1);
     }
-    for (std::uint32_t kind = 0; kind < db::kItemBagKinds; ++kind)
-        if (bagCounts[kind] == 0) db::normaliseBag(kind);
+    for (std::uint32_t kind = 0; kind < kDebugItemBagKinds; ++kind)
+        if (bagCounts[kind] == 0) g.normaliseBag(kind);
 }
 
 void runDebugSetup() {
     giveDebugItems();
-    db::setPartyMoney(kMaxMoney);
-    db::addPartyPoints(kMaxPoints);
+    game().setPartyMoney(kMaxMoney);
+    game().addPartyPoints(kMaxPoints);
     // The menu and quest preparation, the weapon, the field refresh and the battle scores
     // belong to database and field parts this build does not have yet.
-    db::setEventFlag("flg_sys_fined", 1);
+    game().setEventFlag("flg_sys_fined", 1);
 }
 
 }  // namespace vireo::debug

@@ -5,7 +5,7 @@
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/camera/CameraMath.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 #include <plat/os/Process.h>
 
 #include <cmath>

@@ -5,8 +5,8 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <cstdint>
 

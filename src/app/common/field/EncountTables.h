@@ -4,7 +4,7 @@
 // the world clock. The player controller's encounter step is the caller, on the scene thread;
 // entries are borrowed from the tables and valid until the tables are reloaded.
 #pragma once
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <util/lib_gf/WorldTime.h>
 
 #include <cstdint>

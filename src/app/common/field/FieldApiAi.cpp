@@ -4,7 +4,7 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/ai/FieldAi.h>
 #include <app/common/field/ai/FieldAiFactorManager.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 namespace vireo::field::api {
 namespace {

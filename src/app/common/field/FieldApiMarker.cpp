@@ -2,7 +2,7 @@
 #include <app/common/field/FieldApiMarker.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/NameSet7.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::field::api {

@@ -3,8 +3,8 @@
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/field/CameraObjectController.h>
 #include <app/common/field/FieldPlayerRailCamera.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

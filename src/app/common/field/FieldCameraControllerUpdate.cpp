@@ -8,8 +8,8 @@
 #include <app/common/field/FieldPlayerRailCamera.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/camera/CameraMath.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_gf/Ease.h>
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>

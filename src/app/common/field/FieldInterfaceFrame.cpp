@@ -2,7 +2,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/PlayerController.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 #include <util/lib_sys/DelegateQueue.h>
 
 namespace vireo::field {

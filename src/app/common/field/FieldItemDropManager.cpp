@@ -8,8 +8,8 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
 #include <app/common/debug/LoadViewerItemDrop.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>

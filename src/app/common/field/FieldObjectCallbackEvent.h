@@ -1,7 +1,7 @@
 // Field object trigger events: a scene callback whose events this layer does not handle yet; each is consumed
 // (result 0), and the first is reported once.
 #pragma once
-#include <app/common/scene/SceneCallback.h>
+#include <app/common/scene/core/SceneCallback.h>
 
 namespace vireo::field {
 

@@ -1,10 +1,10 @@
 #include "FieldScenePathNetwork.h"
 
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneIndexPathSearch.h>
-#include <app/common/scene/SceneObjects.h>
-#include <app/common/scene/ScenePathSearch.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
+#include <app/common/scene/object/SceneObjects.h>
+#include <app/common/scene/datasheet/ScenePathSearch.h>
 #include <app/common/scene/himove/SceneFieldPathEntries.h>
 
 #include <cmath>

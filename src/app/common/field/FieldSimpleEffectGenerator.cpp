@@ -2,7 +2,7 @@
 
 #include "FieldHalcyraDownEffectManager.h"
 
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::field {

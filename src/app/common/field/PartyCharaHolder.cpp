@@ -1,7 +1,7 @@
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PartyCharaHolder.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 namespace vireo::field {
 

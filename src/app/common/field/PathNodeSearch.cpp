@@ -2,9 +2,9 @@
 
 #include "FieldApiFrame.h"
 
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneIndexPathSearch.h>
-#include <app/common/scene/ScenePathSearch.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/ScenePathSearch.h>
 
 namespace vireo::field {
 namespace {

@@ -4,7 +4,7 @@
 #include <app/common/field/EncountTables.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
-#include <app/common/scene/SceneDataSheetActivation.h>
+#include <app/common/scene/datasheet/SceneDataSheetActivation.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <new>

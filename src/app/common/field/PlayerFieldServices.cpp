@@ -9,12 +9,12 @@
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/field/PlayerObjectController.h>
 #include <app/common/field/VehicleController.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetActivation.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
-#include <app/common/scene/SceneEncountReasons.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetActivation.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneEncountReasons.h>
 
 #include <atomic>
 #include <cstring>

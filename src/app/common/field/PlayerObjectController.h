@@ -8,8 +8,8 @@
 #pragma once
 #include <app/common/field/FieldActionMachine.h>
 #include <app/common/field/FieldCameraController.h>
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include <cstdint>
 

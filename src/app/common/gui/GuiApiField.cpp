@@ -1,8 +1,8 @@
 #include <app/common/gui/GuiApi.h>
 
-#include <app/common/db/DatabaseAreaTable.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseMapLayer.h>
+#include <app/common/db/resident/DatabaseAreaTable.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/resident/DatabaseMapLayer.h>
 
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiFieldHud.h>

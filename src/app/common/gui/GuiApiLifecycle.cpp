@@ -1,8 +1,8 @@
 #include <app/common/gui/GuiApi.h>
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/product/GuiResidentScreens.h>

@@ -1,8 +1,8 @@
 // The facade's system windows and confirmation dialogs.
 #include <app/common/gui/GuiApi.h>
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/gui/util/GuiTextFormat.h>

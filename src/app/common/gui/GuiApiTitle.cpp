@@ -1,13 +1,13 @@
 #include <app/common/gui/GuiApi.h>
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDlc.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/online/DatabaseDlc.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
-#include <app/common/db/DatabaseAreaTable.h>
+#include <app/common/db/resident/DatabaseAreaTable.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -5,7 +5,7 @@
 // with the quest screens; until then its new-game reset does nothing. One instance; main
 // thread.
 #pragma once
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 
 namespace vireo::gui {
 

@@ -1,6 +1,6 @@
 // Line breaking, measuring, glyph counting and quad building of GUI texts (byte scheme in
 // GuiFont.h). Nothing here allocates: the caller sizes the buffers with countGlyphs.
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>

@@ -1,7 +1,7 @@
 // The GUI manager's battle windows (target information, chain, character information, enemy
 // information, arts name, formation effect, cinematic command texts), the main menu it keeps
 // the world menus and the downloaded-content list.
-#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/GuiManagerLocal.h>

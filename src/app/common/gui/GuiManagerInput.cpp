@@ -5,7 +5,7 @@
 
 #include <app/common/gui/GuiInterface.h>
 
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,6 +1,6 @@
 #include <app/common/gui/GuiManager.h>
 
-#include <app/common/db/DatabaseMenuApi.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -18,7 +18,7 @@
 #include <app/common/gui/product/GuiTitleLogo.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/util/GuiTextFormat.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 // The GUI manager's screen services: the now-loading screens, the show/hide count of the
 // covering filters and the reset for a zone change.
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManagerLocal.h>
@@ -13,8 +13,8 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/filter/GuiBlurProducts.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <algorithm>
 #include <cmath>

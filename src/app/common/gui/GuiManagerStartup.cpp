@@ -1,5 +1,5 @@
 // The GUI manager's start-up and shutdown: what the GUI keeps resident for the whole run.
-#include <app/common/db/DatabaseItemRef.h>
+#include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiLoadManager.h>

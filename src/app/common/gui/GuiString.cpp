@@ -1,4 +1,4 @@
-#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/GuiTextTables.h>

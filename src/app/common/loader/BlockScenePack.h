@@ -17,7 +17,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/loader/LoaderBase.h>
-#include <app/common/scene/ScenePathBlock.h>
+#include <app/common/scene/datasheet/ScenePathBlock.h>
 
 namespace vireo::ds {
 class Datasheet;
@@ -34,7 +34,7 @@ constexpr std::uint32_t kPathEntrySize = 28;
 constexpr std::uint32_t kFloorVersionAt = 32;
 
 // The path entry record and the path search's interface belong to the scene, which
-// implements the search (app/common/scene/ScenePathBlock.h).
+// implements the search (app/common/scene/datasheet/ScenePathBlock.h).
 using scene::AttributeInfoToNodeId;
 using scene::IScenePathSearch;
 

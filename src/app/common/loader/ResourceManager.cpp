@@ -1,9 +1,9 @@
 #include <app/common/loader/ResourceManager.h>
 
 #include <app/common/animation/JointExpressionResourceNode.h>
-#include <app/common/scene/AdditionalCollisionDataResourceNode.h>
-#include <app/common/scene/FootSeResourceNode.h>
-#include <app/common/scene/IKTargetLimitResourceNode.h>
+#include <app/common/scene/action/AdditionalCollisionDataResourceNode.h>
+#include <app/common/scene/action/FootSeResourceNode.h>
+#include <app/common/scene/action/IKTargetLimitResourceNode.h>
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include <app/common/main/GameQueries.h>
 
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 
 namespace vireo {
 

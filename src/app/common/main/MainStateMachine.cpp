@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include <app/common/db/DatabaseStart.h>
+#include <app/common/db/resident/DatabaseStart.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

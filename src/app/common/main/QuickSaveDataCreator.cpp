@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseSave.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/main/SaveWorkLocal.h>
 #include <util/lib_gf/Md5.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,7 +1,7 @@
 #include <app/common/main/RegionSettings.h>
 
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDlc.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/online/DatabaseDlc.h>
 #include <plat/os/Interlocked.h>
 #include <plat/os/Process.h>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include <app/common/db/DatabaseSave.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/io/FileController.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveScreenControl.h>

@@ -11,8 +11,8 @@
 
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Solution/StoreClient.h>
-#include <app/common/db/DatabaseDlc.h>
-#include <app/common/db/DatabaseSave.h>
+#include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <plat/fs/File.h>
 #include <plat/fs/Folder.h>
 #include <plat/os/Process.h>

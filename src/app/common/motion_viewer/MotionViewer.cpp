@@ -6,8 +6,8 @@
 #include <app/common/loader/DatasheetLoader.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerCameraControl.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
 #include <util/lib_sys/AppThread.h>

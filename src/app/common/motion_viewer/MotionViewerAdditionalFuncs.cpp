@@ -1,7 +1,7 @@
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileStreamListener.h>
 #include <app/common/motion_viewer/MotionViewerAdditionalFuncs.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/GlobalNew.h>
 

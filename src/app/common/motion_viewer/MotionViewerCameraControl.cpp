@@ -1,8 +1,8 @@
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewerCameraControl.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <plat/os/Process.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>

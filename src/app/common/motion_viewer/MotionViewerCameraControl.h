@@ -3,7 +3,7 @@
 // character so switching back and forth lands where the user left each one.
 #pragma once
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/core/SceneObjectControl.h>
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // less, or always while scene flag 5 is set) so that file reads stay large and few.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <Kiva/Engine/Sd/Driver/StreamReader.h>
+#include <Kiva/Engine/Sd/Driver/IStreamReaderEx.h>
 #include <plat/os/Sync.h>
 
 #include <atomic>

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include <app/common/loader/BgInterface.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneObjectControl.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneObjectControl.h>
 #include <util/lib_gf/Ease.h>
 #include <util/lib_sys/DebugLog.h>
 

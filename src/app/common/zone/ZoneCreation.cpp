@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include <app/common/db/DatabaseStart.h>
+#include <app/common/db/resident/DatabaseStart.h>
 #include <app/common/zone/ZoneInterfaceLocal.h>
 #include <app/common/zone/ZoneManager.h>
 #include <app/common/zone/ZonePackage.h>

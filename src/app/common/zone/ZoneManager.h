@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/loader/AsyncLoader.h>
 
 namespace vireo::zone {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/zone/DeadCharaManager.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/os/Clock.h>

@@ -2,7 +2,7 @@
 // oggdec's decode, and a memory reader double of the game's stream reader that can answer 0,
 // fail or read short on cue, and hold a read until it is let go (bounded waits).
 #pragma once
-#include <Kiva/Engine/Sd/Driver/StreamReader.h>
+#include <Kiva/Engine/Sd/Driver/IStreamReaderEx.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>

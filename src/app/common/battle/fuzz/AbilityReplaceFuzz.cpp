@@ -2,7 +2,7 @@
 // one row of four little-endian words. Each row is read field by field (every field within its
 // column's width) and the rows are sorted by priority; the order must come out ascending and
 // hold every row once.
-#include <app/common/battle/BattleChara.h>
+#include <app/common/battle/chara/BattleChara.h>
 
 #include <cstddef>
 #include <cstdint>

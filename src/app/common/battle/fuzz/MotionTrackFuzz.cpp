@@ -1,6 +1,6 @@
 // libFuzzer entry over a motion-track block as a clip carries it: read, then every radius and
 // point of an accepted track (and one past each end) is taken.
-#include <app/common/battle/BattleDamageSourceSweep.h>
+#include <app/common/battle/damage/BattleDamageSourceSweep.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>

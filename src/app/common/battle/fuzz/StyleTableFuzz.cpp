@@ -2,7 +2,7 @@
 // the list capacity of each table, then every 8 bytes are one row (a 9-bit kind as the sheet
 // column holds it, two 16-bit arguments, a table index 0..3, a name letter). Every kind and
 // column is then queried for every style, and every list item is read and re-armed.
-#include <app/common/battle/BattleCharaStyleParam.h>
+#include <app/common/battle/chara/BattleCharaStyleParam.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
 
 #include <app/common/field/FieldCharaPopManager.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObject.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -2,7 +2,7 @@
 
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>

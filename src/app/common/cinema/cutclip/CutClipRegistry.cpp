@@ -24,7 +24,7 @@
 #include <app/common/cinema/cutclip/VireoIKTargetClip.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
 #include <app/common/cinema/CutCameraListener.h>
-#include <app/common/scene/SceneCommandHandlers.h>
+#include <app/common/scene/core/SceneCommandHandlers.h>
 
 #include <cstring>
 #include <iterator>

@@ -1,7 +1,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoActionState.h>
 
 #include <app/common/cinema/cutclip/CutClipCommon.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 namespace vireo::clip {
 

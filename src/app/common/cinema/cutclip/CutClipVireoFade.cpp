@@ -2,8 +2,8 @@
 
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>

@@ -2,7 +2,7 @@
 
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
-#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/field/FieldApiMarker.h>
 
 #include <cstring>

@@ -6,7 +6,7 @@
 // CutClipFormat.txt; every name read from a record is checked against the record's size.
 // Scheduler thread only.
 #pragma once
-#include <app/common/db/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>

@@ -3,7 +3,7 @@
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/cinema/CutCharacterListener.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
-#include <app/common/db/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/sound/SoundInterface.h>

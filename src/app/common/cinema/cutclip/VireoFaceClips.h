@@ -4,7 +4,7 @@
 // nothing without one. Record layouts in CutClipFormat.txt. Scheduler thread, except the
 // deferred facial emote, which the scene runs.
 #pragma once
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <Kiva/Engine/Cut/Scheduler/Clip.h>
 

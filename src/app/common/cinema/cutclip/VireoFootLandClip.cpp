@@ -1,7 +1,7 @@
 #include <app/common/cinema/cutclip/VireoFootLandClip.h>
 
 #include <app/common/cinema/cutclip/CutClipCommon.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <Kiva/Engine/Cut/Registry.h>
 #include <Kiva/Engine/Cut/Scheduler/ScheduleBinary.h>

@@ -3,8 +3,8 @@
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/cinema/CutCharacterListener.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>

@@ -3,7 +3,7 @@
 // the engine's physics call. The request stays linked until the clip is released. Record
 // layout in CutClipFormat.txt. Scheduler thread; the entry list is the scene's, locked there.
 #pragma once
-#include <app/common/scene/ActorMotionComponent.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
 
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Cut/Plugins/ActorClips.h>

@@ -1,7 +1,7 @@
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
 
 #include <app/common/cinema/cutclip/CutClipCommon.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Common/FixedName.h>

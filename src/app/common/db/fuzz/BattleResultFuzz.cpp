@@ -2,7 +2,7 @@
 // bytes (any length), then every difficulty's table is searched and written to, and the
 // section is written back. Counts, keys and lengths come from the input unchecked: reads
 // and writes must stay inside the score table.
-#include <app/common/db/DatabaseBattleResult.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>

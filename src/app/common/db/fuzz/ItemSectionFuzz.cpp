@@ -3,13 +3,13 @@
 // replacements (16) or the ability items (11 revision 0, 12, 14 and 17 and above revision 1); the rest is read as that section's saved form (any length).
 // Then the bag is used (counts, pushes and pops, compact, overflow) and written back. Sizes
 // and counts come from the input unchecked: every access must stay inside the bag.
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDlc.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseFieldBattle.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseItemBag.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/items/DatabaseItemBag.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // and revision (0..15), the rest is the section (any length). After reading, every user text
 // and name is measured and the section is written back: texts and names from the input
 // must stay terminated within their fields.
-#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>

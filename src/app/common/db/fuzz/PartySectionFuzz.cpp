@@ -2,8 +2,8 @@
 // section "db_ptmem%04d" (byte 0 odd, slot byte 0 >> 1 mod 3); the rest is read as that
 // section's payload (any length), the member used and both written back. Counts and names
 // come from the input unchecked: every access must stay inside the records.
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabasePartyMember.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>

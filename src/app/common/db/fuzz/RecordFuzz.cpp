@@ -5,23 +5,23 @@
 // mapped sheet is bound by name into its info kind (damage sources also by row number) and
 // every accessor is called over its whole index range: each read must stay inside the row
 // and the sheet's texts. The sheet reader's own checks are its own fuzz target's business.
-#include <app/common/db/DatabaseBattleAbility.h>
-#include <app/common/db/DatabaseBattleAggressive.h>
-#include <app/common/db/DatabaseBattleCameraArts.h>
-#include <app/common/db/DatabaseBattleCharaSpec.h>
-#include <app/common/db/DatabaseBattleDailyAdjust.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
-#include <app/common/db/DatabaseBattleScene.h>
-#include <app/common/db/DatabaseBattleState.h>
-#include <app/common/db/DatabaseAbilityItem.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseDatasheetInfo.h>
-#include <app/common/db/DatabaseEquipment.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabasePartyLookup.h>
-#include <app/common/db/DatabaseRewards.h>
-#include <app/common/db/DatabaseStart.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/battle/DatabaseBattleAggressive.h>
+#include <app/common/db/battle/DatabaseBattleCameraArts.h>
+#include <app/common/db/battle/DatabaseBattleCharaSpec.h>
+#include <app/common/db/battle/DatabaseBattleDailyAdjust.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/db/battle/DatabaseBattleState.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/db/menu/DatabaseRewards.h>
+#include <app/common/db/resident/DatabaseStart.h>
 #include <app/common/ds/DatasheetRegistry.h>
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // libFuzzer entry over the saved form of "db_totalbtscore": the input is read as the
 // section's bytes (any length, any count), a battle is added and the section written back.
 // The count comes from the input: reads and writes must stay inside the section and table.
-#include <app/common/db/DatabaseTotalBattleScore.h>
+#include <app/common/db/battle/DatabaseTotalBattleScore.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // count}; removal fixes both neighbours and clears the node's links.
 #pragma once
 #include <app/common/field/ai/MissionNpcManager.h>
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 
 namespace vireo::field::ai::detail {
 

@@ -3,7 +3,7 @@
 #include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/GroupFactor.h>
 #include <app/common/field/ai/MissionNpcManager.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 namespace vireo::field::ai {
 

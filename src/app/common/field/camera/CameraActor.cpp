@@ -4,7 +4,7 @@
 #include <app/common/field/camera/CameraActorContextTPS_Lock.h>
 #include <app/common/field/camera/CameraActorContextSnsPhoto.h>
 #include <app/common/field/camera/CameraActorContextTPS.h>
-#include <app/common/scene/SceneCamera.h>
+#include <app/common/scene/core/SceneCamera.h>
 
 #include <cmath>
 

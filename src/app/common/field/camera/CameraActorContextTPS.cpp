@@ -3,7 +3,7 @@
 #include <app/common/field/FieldCameraServices.h>
 #include <app/common/field/camera/CameraMath.h>
 #include <app/common/field/camera/CameraProbes.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include <app/common/field/camera/CameraProbes.h>
 
 #include <Kiva/Engine/Kinet/RigidDynamics/World.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include <app/common/field/camera/CameraTarget.h>
 
 #include <app/common/field/PlayerController.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>

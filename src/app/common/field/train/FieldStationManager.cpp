@@ -5,8 +5,8 @@
 #include <app/common/field/FieldApiLoad.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/PlayerController.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -4,8 +4,8 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/PlayerController.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_gf/SaveData.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,7 +1,7 @@
 #include <app/common/gui/product/GuiSubLocationTitle.h>
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseConfig.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>

@@ -1,8 +1,8 @@
 #include <app/common/gui/util/GuiGeometryUtil.h>
 
 #include <app/common/gui/GuiManager.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>

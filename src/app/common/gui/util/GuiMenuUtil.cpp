@@ -1,9 +1,9 @@
 #include <app/common/gui/util/GuiMenuUtil.h>
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseItemRef.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabaseResident.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/resident/DatabaseResident.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextCompose.h>

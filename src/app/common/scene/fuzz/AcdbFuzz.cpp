@@ -1,7 +1,7 @@
 // libFuzzer entry over the additional collision data reader. Input: the payload. The node is
 // made by copying it; every entry the count admits is read field by field and looked up by
 // its own name and its partner's. No read may leave the payload.
-#include <app/common/scene/AdditionalCollisionDataResourceNode.h>
+#include <app/common/scene/action/AdditionalCollisionDataResourceNode.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 

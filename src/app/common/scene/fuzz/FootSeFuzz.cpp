@@ -1,7 +1,7 @@
 // libFuzzer entry over the foot-sound data reader. Input: the payload, adopted as a movable
 // block of exactly its size (so a read past it is caught); every entry the checked count
 // admits is read (name, height, element), and one past it. No read may leave the payload.
-#include <app/common/scene/FootSeResourceNode.h>
+#include <app/common/scene/action/FootSeResourceNode.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 

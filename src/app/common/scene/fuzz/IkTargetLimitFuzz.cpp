@@ -2,7 +2,7 @@
 // block of exactly its size (so a read past it is caught). Every group id is applied to an
 // object of five limited joints, and the first group's sets, items and limits are walked one
 // past their counts. No read may leave the payload.
-#include <app/common/scene/IKTargetLimitResourceNode.h>
+#include <app/common/scene/action/IKTargetLimitResourceNode.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 

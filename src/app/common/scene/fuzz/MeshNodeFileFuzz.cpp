@@ -1,7 +1,7 @@
 // libFuzzer entry over the mesh-to-node file reader. Input: the file. It is loaded into slot 0
 // (converting in place) and then slots 1 and 2, as the scene loads it; every table is read
 // back and the registry released. No read may leave the input.
-#include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 

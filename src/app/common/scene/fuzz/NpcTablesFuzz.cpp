@@ -6,7 +6,7 @@
 // target's business.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // 0 as the package loader offers it; the accepted blocks are then searched between and away
 // from their nodes, their exit directions and mesh maps read, their edges closed and opened,
 // and the blocks removed again. No read may leave the resource.
-#include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
 

@@ -1,4 +1,4 @@
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <app/common/scene/himove/SceneFieldPathEntries.h>
 
 #include <atomic>

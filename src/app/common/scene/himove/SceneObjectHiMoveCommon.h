@@ -5,7 +5,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/scene/SceneValue.h>
+#include <app/common/scene/core/SceneValue.h>
 
 #include <cstdint>
 

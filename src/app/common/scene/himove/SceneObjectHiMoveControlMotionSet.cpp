@@ -1,8 +1,8 @@
 #include <app/common/animation/MotionPlayParam.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlMotionSet.h>
 #include <util/lib_gf/ProgramRandom.h>
 

@@ -3,7 +3,7 @@
 // and inactive while nothing of the set has played unless its state is kept.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/scene/SceneObjectHiMoveControl.h>
+#include <app/common/scene/object/SceneObjectHiMoveControl.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlMoveTo.h>
 #include <app/common/scene/himove/SceneObjectHiMoveInitStep.h>

@@ -2,7 +2,7 @@
 // along a given direction and leaves jumps to its jump part. The control is inert until the
 // direction arrives; its first update then shows the owner.
 #pragma once
-#include <app/common/scene/SceneObjectHiMoveControl.h>
+#include <app/common/scene/object/SceneObjectHiMoveControl.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlOnGround.h>
 #include <app/common/scene/himove/Unit/SceneObjectHiMoveUnitTarget.h>

@@ -1,11 +1,11 @@
 // The position control's notice logic: an owner that sees its look target stops and faces it;
 // facing the player with notice kind 2 it counts down to the sign sound, and a player too
 // close behind cover is told it was noticed.
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneLocal.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/sound/GeneralSe.h>

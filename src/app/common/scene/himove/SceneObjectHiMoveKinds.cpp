@@ -1,5 +1,5 @@
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneLocal.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneLocal.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlMotionSet.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlMoveTo.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlOnGround.h>

@@ -5,11 +5,11 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
 #include <Kiva/Engine/Lay/Default/Misc/ScreenEnv/LayToolScreenEnvironment.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapLoad.h>
-#include <app/common/scene/SceneDataSheetActivation.h>
-#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapLoad.h>
+#include <app/common/scene/datasheet/SceneDataSheetActivation.h>
+#include <app/common/scene/object/SceneObject.h>
 #include <app/common/scene/layout/VireoLayoutBaseObjects.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -3,7 +3,7 @@
 #include "app/common/scene/layout/VireoLayoutInstanceObject.h"
 
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
-#include <app/common/scene/SceneDataSheetActivation.h>
+#include <app/common/scene/datasheet/SceneDataSheetActivation.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,5 +1,5 @@
 // The game's answers of a shared folder from its folder info, and its set-up.
-#include "app/common/scene/SceneDataSheetActivation.h"
+#include "app/common/scene/datasheet/SceneDataSheetActivation.h"
 
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <util/lib_sys/DebugLog.h>

@@ -30,8 +30,8 @@
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
-#include "app/common/GameMain/AppGame.h"
-#include "app/common/GameMain/WinMain.h"
+#include "app/common/GameMain/startup/AppGame.h"
+#include "app/common/GameMain/startup/WinMain.h"
 #include "app/common/effect/EffectManager.h"
 #include "app/common/loader/LoaderBase.h"
 #include "app/common/main/MainStateMachine.h"

@@ -3,8 +3,8 @@
 // release, AI commands, and the idle battle's answers without a stand-in.
 #include <app/common/accclip/AccClipRegistry.h>
 #include <app/common/accclip/AccClipVireoBattle.h>
-#include <app/common/battle/BattleActionClips.h>
-#include <app/common/scene/SceneObject.h>
+#include <app/common/battle/ai/BattleActionClips.h>
+#include <app/common/scene/object/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>

@@ -13,8 +13,8 @@
 #include <app/common/cinema/CinemaServices.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/scene/CameraVibrationManager.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/object/CameraVibrationManager.h>
+#include <app/common/scene/core/Scene.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoResource.h>
@@ -25,8 +25,8 @@
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/effect/KaxControl/Controls/CameraShake/CameraShake.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObject.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>
 
@@ -358,9 +358,9 @@ TEST_F(ActionClipScheduleTest, SpanWithoutActorReportsAtEnterEveryUpdateAndExit)
 
 }  // namespace
 
-#include <app/common/scene/SceneActorActionPlayer.h>
-#include <app/common/scene/SceneActorParts.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 namespace {
 
@@ -408,8 +408,8 @@ TEST_F(ActionClipSceneTest, SceneSidePropClipsReachTheActorsActionPartWithTheRec
 }  // namespace
 
 #include <app/common/field/FieldCharaPopManager.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneCommand.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneCommand.h>
 #include <util/lib_gf/ProgramRandom.h>
 
 namespace {

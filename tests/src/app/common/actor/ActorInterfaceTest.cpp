@@ -8,8 +8,8 @@
 
 #include <app/common/actor/ActorInterface.h>
 #include <app/common/loader/BgInterface.h>
-#include <app/common/scene/ActorIkTargetList.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/action/ActorIkTargetList.h>
+#include <app/common/scene/core/Scene.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,8 +1,8 @@
 // A resident battle main object per test with a recording double of the battle's neighbours;
 // reports are captured from the debug output. Everything is given back in TearDown.
 #pragma once
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <gtest/gtest.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

@@ -3,13 +3,13 @@
 // contact is whatever the test marks as touching, effects and script events are recorded,
 // and the battle clock is moved by hand. The hit reception answers the outcome the test sets.
 #pragma once
-#include <app/common/battle/BattleApi.h>
-#include <app/common/battle/BattleChara.h>
-#include <app/common/battle/BattleDamageSource.h>
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMain.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/battle/script/BattleApi.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <gtest/gtest.h>
 
 #include <cstring>

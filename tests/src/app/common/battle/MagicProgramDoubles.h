@@ -3,10 +3,10 @@
 // scene keeps each object's matrix and records every matrix requested, the detachments, the
 // rays cast, the effects and the commands. Used by the program tests and the fuzz target.
 #pragma once
-#include <app/common/battle/BattleDamageSourceControl.h>
-#include <app/common/battle/BattleMagicControl.h>
-#include <app/common/battle/BattleServices.h>
-#include <app/common/db/DatabaseBattleDamageSource.h>
+#include <app/common/battle/damage/BattleDamageSourceControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
+#include <app/common/battle/main/BattleServices.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 
 #include <cstring>
 #include <map>

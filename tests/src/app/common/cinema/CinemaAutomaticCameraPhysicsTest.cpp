@@ -1,7 +1,7 @@
 // The generator's own collision queries over a physics world of boxes installed as the
 // scene's world: a wall in front of the camera and a pillar beside the move.
 #include <app/common/cinema/CinemaAutomaticCameraGenerator.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>

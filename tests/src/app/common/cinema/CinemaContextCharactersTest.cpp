@@ -2,8 +2,8 @@
 // twice, the 129th character, party-name requests and the mapping of role names.
 #include <app/common/cinema/CinemaActorPool.h>
 #include <app/common/cinema/CinemaController.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>

@@ -2,7 +2,7 @@
 // class "BoundActor" that stands for it, and the opening of a written schedule the way the
 // cutscene player opens one.
 #pragma once
-#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/object/SceneObject.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Registry.h>

@@ -6,8 +6,8 @@
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/VireoFaceClips.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/WindCoordinator.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/WindCoordinator.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>

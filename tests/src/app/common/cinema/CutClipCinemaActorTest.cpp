@@ -10,12 +10,12 @@
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/VireoActionEffectClip.h>
 #include <app/common/cinema/cutclip/VireoIKTargetClip.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseCharaManager.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Plugins/IClipListenerHolder.h>

@@ -9,7 +9,7 @@
 #include <app/common/cinema/cutclip/CutClipVireoShowLocationTitle.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/main/ScriptTaskIdServer.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>
 #include <Kiva/Engine/Cut/Plugins/ICutResourceListener.h>

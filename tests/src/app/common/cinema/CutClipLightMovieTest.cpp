@@ -12,9 +12,9 @@
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/cinema/cutclip/CutClipVireoPlacement.h>
-#include <app/common/scene/SceneActorParts.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObject.h>
 #include <util/lib_sys/DelegateQueue.h>
 
 #include <Kiva/Engine/Cut/CutScenePlayer/CutSceneObject.h>

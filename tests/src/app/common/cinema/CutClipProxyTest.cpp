@@ -4,10 +4,10 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/CutClipVireoProxyActor.h>
-#include <app/common/db/DatabaseCharaHandle.h>
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseCharaManager.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/chara/DatabaseCharaManager.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>

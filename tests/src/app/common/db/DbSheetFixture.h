@@ -3,8 +3,8 @@
 // fresh data-sheet manager, and the resident table looked up again. Reports are read from
 // the debug output.
 #pragma once
-#include <app/common/db/DatabaseBattleScene.h>
-#include <app/common/db/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>

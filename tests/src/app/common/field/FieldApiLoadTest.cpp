@@ -4,8 +4,8 @@
 #include <app/common/field/FieldApiLoad.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include <atomic>

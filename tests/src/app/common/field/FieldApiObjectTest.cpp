@@ -8,7 +8,7 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/ai/FieldAi.h>
 #include <app/common/animation/MotionPlayParam.h>
-#include <app/common/scene/SceneCommandHandlers.h>
+#include <app/common/scene/core/SceneCommandHandlers.h>
 
 #include <cstring>
 #include <string>

@@ -11,9 +11,9 @@
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/field/FieldItemDropManager.h>
 #include <app/common/field/ai/MissionNpcManager.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>

@@ -4,9 +4,9 @@
 // scene's route builder; the move controls' entries go through the installed services.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldScenePathNetwork.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchStorage.h>
 #include <app/common/scene/himove/SceneFieldPathEntries.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The map interest points of the mission NPC manager: the merge of two sorted name lists, the
 // slots the points reference, and a row whose slot index lies past the slots.
 #include <app/common/field/ai/MissionNpcManager.h>
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <gtest/gtest.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

@@ -1,7 +1,7 @@
 // The lost-item pool of the mission NPC manager: pending and placed lists, slot numbers,
 // displacement of the oldest item, free drop positions and the marker arrays.
 #include <app/common/field/ai/MissionNpcManager.h>
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 

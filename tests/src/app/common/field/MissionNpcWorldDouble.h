@@ -2,7 +2,7 @@
 // and scene-flag posts, and answers the area, the steady state and the field objects.
 #pragma once
 #include <app/common/field/ai/MissionNpcManager.h>
-#include <app/common/scene/SceneDataSheet2.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 
 #include <map>
 #include <set>

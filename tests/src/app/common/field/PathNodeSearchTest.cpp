@@ -4,7 +4,7 @@
 // started and a missing scene fail.
 #include <app/common/field/PathNodeSearch.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 
 #include <gtest/gtest.h>
 

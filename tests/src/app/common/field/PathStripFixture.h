@@ -3,7 +3,7 @@
 // list's frames run by hand.
 #pragma once
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "../scene/DemoSheets.h"
-#include "../scene/PathFixture.h"
+#include "../scene/datasheet/PathFixture.h"
 
 namespace vireo::field::test {
 

@@ -6,7 +6,7 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/field/PlayerObjectController.h>
-#include <app/common/scene/SceneDataSheetActivation.h>
+#include <app/common/scene/datasheet/SceneDataSheetActivation.h>
 
 #include <array>
 #include <cmath>

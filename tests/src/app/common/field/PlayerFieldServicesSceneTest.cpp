@@ -1,8 +1,8 @@
 // The player services' answers that go to a live scene: the spawn hands the heroine's actor the
 // model name that her props are named after, and leaves it as it was when no model is known.
 #include <app/common/field/PlayerFieldServices.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <gtest/gtest.h>
 
 #include "../scene/SceneFixture.h"

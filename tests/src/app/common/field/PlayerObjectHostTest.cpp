@@ -2,10 +2,10 @@
 // the bound actor's movement kind and move control through the scene's command lists.
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerObjectController.h>
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 
 #include <array>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <app/common/field/PlayerObjectController.h>
 #include <app/common/io/Hid.h>
 #include <app/common/io/PadDevice.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 #include <plat/input/Testing.h>
 #include <plat/window/Testing.h>
 #include <plat/window/Window.h>

@@ -4,8 +4,8 @@
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/VehicleController.h>
 #include <app/common/io/Hid.h>
-#include <app/common/scene/SceneActorFsm.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 #include "GuiScreenFixture.h"
 #include "TextTableWriter.h"
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/main/RegionSettings.h>
 

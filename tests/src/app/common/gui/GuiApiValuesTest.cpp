@@ -3,16 +3,16 @@
 // values with and without the party bonus; and the lifecycle family's lookups and words.
 #include "GuiScreenFixture.h"
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseAreaTable.h>
-#include <app/common/db/DatabaseMapLayer.h>
-#include <app/common/db/DatabaseBattleConstants.h>
-#include <app/common/db/DatabaseConfig.h>
-#include <app/common/db/DatabaseDlc.h>
-#include <app/common/db/DatabaseItemBag.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/resident/DatabaseAreaTable.h>
+#include <app/common/db/resident/DatabaseMapLayer.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
@@ -23,8 +23,8 @@
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneTaskIdServer.h>
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // their sounds and the results the facade reads; the caption's plate labels, its texts (the
 // database's area names when none is given), one caption at a time, its close rule and its
 // display time.
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>

@@ -1,5 +1,5 @@
 // The destination points' place after the party manager's saved section.
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <gtest/gtest.h>
 

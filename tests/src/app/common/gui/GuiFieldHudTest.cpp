@@ -5,7 +5,7 @@
 
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/effect/ISimpleEffectListener.h>
-#include <app/common/db/DatabaseApi.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>

@@ -3,7 +3,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiHidInterface.h>
 #include <app/common/gui/GuiInterface.h>
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/io/Hid.h>
 
 #include <atomic>

@@ -1,6 +1,6 @@
 // Screen pixels of scene objects' points through the scene camera, over a live scene.
 #include <app/common/gui/util/GuiGeometryUtil.h>
-#include <app/common/scene/SceneCamera.h>
+#include <app/common/scene/core/SceneCamera.h>
 
 #include "../scene/SceneFixture.h"
 

@@ -1,7 +1,7 @@
 // The pause choice with its save and main-menu detours, and the battle result with its
 // item-bag page, stepped one update at a time over the GUI's frame object and doubles of the
 // zone's result and cross interfaces and the game's deny counter.
-#include <app/common/db/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiZoneInterfaces.h>

@@ -1,7 +1,7 @@
 // The GUI manager's start-up and shutdown over fixture packages: the resident resources and
 // their log lines, the fonts, the resident screens, the configuration switches, the named
 // fades and a shutdown that leaves nothing behind.
-#include <app/common/db/DatabaseItemRef.h>
+#include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/GuiDestPointManager.h>

@@ -1,6 +1,6 @@
 // GUI strings over text tables registered with the manager: ids, literals, references with
 // their suffix preference, nesting and bounds, and the riding bird's name.
-#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiTextUtil.h>

@@ -1,7 +1,7 @@
 #include <app/common/main/SaveDataCreators.h>
 
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseSave.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveScreenControl.h>
 

@@ -1,9 +1,9 @@
 #include <app/common/main/SaveFiles.h>
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseDlc.h>
-#include <app/common/db/DatabasePartyManager.h>
-#include <app/common/db/DatabaseSave.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/main/SaveDataCreators.h>
 
 #include <cstdio>

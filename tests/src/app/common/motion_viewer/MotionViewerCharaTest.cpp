@@ -5,7 +5,7 @@
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewerChara.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include "../scene/SceneFixture.h"

@@ -14,7 +14,7 @@
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerChara.h>
 #include <app/common/prototype/PrototypeMenuWindow.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/api/SceneApi.h>
 
 #include "../scene/SceneFixture.h"
 #include "KvqWriter.h"

@@ -9,7 +9,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Controllers/ScheduleObjects.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
-#include <app/common/scene/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
 #include <writers/ScheduleWriter.h>
 
 #include <map>

@@ -3,7 +3,7 @@
 #pragma once
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <gtest/gtest.h>
 
 #include <cstring>

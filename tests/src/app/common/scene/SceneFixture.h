@@ -1,13 +1,13 @@
 // A fresh scene per test with a task id server of its own, the debug print switched on and
 // captured, and the on-screen report list cleared; everything is given back afterwards.
 #pragma once
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneCallback.h>
-#include <app/common/scene/SceneElement.h>
-#include <app/common/scene/SceneObjectControl.h>
-#include <app/common/scene/SceneObjects.h>
-#include <app/common/scene/SceneTaskIdServer.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/SceneCallback.h>
+#include <app/common/scene/object/SceneElement.h>
+#include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/object/SceneObjects.h>
+#include <app/common/scene/core/SceneTaskIdServer.h>
 #include <gtest/gtest.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>

@@ -4,9 +4,9 @@
 // and the stream banks. Every double restores its state in SetUp and TearDown.
 #pragma once
 #include <app/common/effect/FieldAttributeEffects.h>
-#include <app/common/scene/SceneCollisionControler.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
+#include <app/common/scene/core/SceneCollisionControler.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>
 #include <app/common/sound/SoundLayoutController.h>

@@ -2,7 +2,7 @@
 // the wall tests through the block manager's ray cast, the eased field of view and the
 // finish one frame before the end.
 #include <app/common/zone/EncountCameraController.h>
-#include <app/common/scene/Scene.h>
+#include <app/common/scene/core/Scene.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cmath>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <app/common/db/DatabaseApi.h>
-#include <app/common/db/DatabaseMapLayer.h>
-#include <app/common/db/DatabaseMenu.h>
-#include <app/common/db/DatabaseRewards.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/resident/DatabaseMapLayer.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>

@@ -10,7 +10,7 @@
 #include <Kiva/Engine/Sd/Driver/Bank.h>
 #include <Kiva/Engine/Sd/Driver/SdPoolHeap.h>
 #include <Kiva/Engine/Sd/Driver/StreamReadThread.h>
-#include <Kiva/Engine/Sd/Driver/StreamReader.h>
+#include <Kiva/Engine/Sd/Driver/IStreamReaderEx.h>
 #include <Kiva/Engine/Sd/Driver/StreamRing.h>
 #include <plat/os/Sync.h>
 

@@ -1,6 +1,5 @@
 #include <Kiva/Engine/Sd/Layout/AreaSound.h>
 #include <Kiva/Engine/Sd/Layout/LayoutGeometry.h>
-#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/LayoutText.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 

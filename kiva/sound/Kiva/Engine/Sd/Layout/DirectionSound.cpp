@@ -1,5 +1,4 @@
 #include <Kiva/Engine/Sd/Layout/DirectionSound.h>
-#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/LayoutText.h>
 #include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 

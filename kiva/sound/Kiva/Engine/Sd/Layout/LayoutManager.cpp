@@ -12,7 +12,6 @@
 #include <Kiva/Engine/Sd/Layout/PolyLineSound.h>
 #include <Kiva/Engine/Sd/Layout/PolygonObstruction.h>
 #include <Kiva/Engine/Sd/Layout/SurfaceSound.h>
-#include <Kiva/Engine/Sd/Layout/SoundLayoutManager.h>
 #include <Kiva/Engine/Sd/SdLog.h>
 
 #include <algorithm>

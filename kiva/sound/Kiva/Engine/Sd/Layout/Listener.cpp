@@ -1,6 +1,5 @@
 #include <Kiva/Engine/Sd/Layout/LinkBytes.h>
 #include <Kiva/Engine/Sd/Layout/Listener.h>
-#include <Kiva/Engine/Sd/Layout/ListenerManager.h>
 #include <Kiva/Engine/Sd/Layout/ToolLink.h>
 
 #include <cstring>
@@ -21,7 +20,7 @@ Vector GetVector(const std::uint8_t* p, bool little) {
 
 }  // namespace
 
-Listener::Listener(std::int32_t kind, std::int32_t id, ListenerManager* manager)
+Listener::Listener(std::int32_t kind, std::int32_t id, IListenerHost* manager)
     : kind_(kind), id_(id), manager_(manager) {
     view_.setIdentity();
 }

@@ -5,6 +5,7 @@
 // used under its lock; see LinkRecords.txt for their state records.
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Sd/Layout/IListenerHost.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
 
 #include <cstdint>
@@ -13,7 +14,6 @@ namespace Varn::Kiva::Engine::Sd::Layout {
 
 using Math::Matrix44;
 using Math::Vector;
-class ListenerManager;
 
 enum ListenerKind : std::int32_t {
     kListenerPlain = 1,
@@ -57,7 +57,7 @@ public:
 
 class Listener : public IListener {
 public:
-    Listener(std::int32_t id, ListenerManager* manager) : Listener(kListenerPlain, id, manager) {}
+    Listener(std::int32_t id, IListenerHost* manager) : Listener(kListenerPlain, id, manager) {}
     ~Listener() override = default;
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
@@ -92,14 +92,14 @@ public:
     const Vector& GetSecondVector() const { return second_; }
 
 protected:
-    Listener(std::int32_t kind, std::int32_t id, ListenerManager* manager);
+    Listener(std::int32_t kind, std::int32_t id, IListenerHost* manager);
     // Sends the state record when the manager has a link (and, if asked, it is active).
     void SendState(bool onlyWhenActive) const;
     std::uint8_t* WriteHeader(std::uint8_t* record, bool littleEndian) const;
 
     std::int32_t kind_;
     std::int32_t id_;
-    ListenerManager* manager_;
+    IListenerHost* manager_;
     Vector position_;
     Vector second_;
     Matrix44 view_;
@@ -112,7 +112,7 @@ protected:
 
 class PointListener : public Listener {
 public:
-    PointListener(std::int32_t id, ListenerManager* manager) : Listener(kListenerPoint, id, manager) {}
+    PointListener(std::int32_t id, IListenerHost* manager) : Listener(kListenerPoint, id, manager) {}
     bool SetMatrix(const Matrix44& view) override;
     bool MoveMatrix(const Matrix44& view) override;
     bool SetPriority(std::uint32_t priority) override;
@@ -121,7 +121,7 @@ public:
 
 class LineListener : public Listener {
 public:
-    LineListener(std::int32_t id, ListenerManager* manager) : Listener(kListenerLine, id, manager) {}
+    LineListener(std::int32_t id, IListenerHost* manager) : Listener(kListenerLine, id, manager) {}
     bool SetMatrix(const Matrix44& view) override;
     bool MoveMatrix(const Matrix44& view) override;
     bool SetPriority(std::uint32_t priority) override;

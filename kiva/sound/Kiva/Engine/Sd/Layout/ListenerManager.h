@@ -8,6 +8,7 @@
 #pragma once
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Sd/Driver/DynamicValue.h>
+#include <Kiva/Engine/Sd/Layout/IListenerHost.h>
 #include <Kiva/Engine/Sd/Layout/LayoutCurve.h>
 #include <Kiva/Engine/Sd/Layout/SpeakerLayout.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>
@@ -94,7 +95,7 @@ public:
     virtual void Unlock() = 0;
 };
 
-class ListenerManager : public IListenerManager {
+class ListenerManager : public IListenerManager, public IListenerHost {
 public:
     static constexpr std::uint32_t kStateRecordSize = 64;
     static constexpr std::uint32_t kLineRecordSize = 64 + 48;
@@ -172,8 +173,8 @@ public:
     // ---- Outside the interface
     // The layout manager's tool link (null: none, nothing is sent); borrowed.
     void SetToolLink(IToolLink* link);
-    IToolLink* GetToolLink() const { return link_; }
-    std::int32_t GetCount() const { return count_; }
+    IToolLink* GetToolLink() const override { return link_; }
+    std::int32_t GetCount() const override { return count_; }
     // Called by the extension controllers / by the layout manager at the start of its update.
     void SetEnvironmentAdjust(float reduction, float lowerBound);
     void ClearEnvironmentAdjust();

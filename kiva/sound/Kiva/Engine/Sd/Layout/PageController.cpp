@@ -1,5 +1,5 @@
 #include <Kiva/Engine/Sd/Driver/DriverServices.h>
-#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
+#include <Kiva/Engine/Sd/Layout/ILayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/PageController.h>
 #include <Kiva/Engine/Sd/Layout/SoundObject.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>

@@ -1,4 +1,4 @@
-#include <Kiva/Engine/Sd/Layout/LayoutManager.h>
+#include <Kiva/Engine/Sd/Layout/ILayoutManager.h>
 #include <Kiva/Engine/Sd/Layout/SoundLayoutBridge.h>
 #include <Kiva/Engine/Sd/Layout/SoundPage.h>
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <Kiva/Engine/Sd/Driver/IPlacedSoundHost.h>
 #include <Kiva/Engine/Sd/Driver/IntrusiveList.h>
+#include <Kiva/Engine/Sd/Layout/LayoutTuning.h>
 #include <Kiva/Engine/Sd/Layout/SoundObject.h>
 #include <Kiva/Engine/Sd/Layout/SoundPagePool.h>
 #include <Kiva/Engine/Sd/SdMemoryAllocator.h>

@@ -5,8 +5,8 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
-#include <app/common/scene/SceneObject.h>
-#include <app/common/scene/SceneObjectHandle.h>
+#include <app/common/scene/object/SceneObject.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <algorithm>

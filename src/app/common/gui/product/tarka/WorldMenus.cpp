@@ -1,6 +1,6 @@
 #include <app/common/gui/product/tarka/WorldMenus.h>
 
-#include <app/common/db/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiManager.h>
 #include <util/lib_sys/DebugLog.h>
 

@@ -1,6 +1,6 @@
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneIndexPathSearch.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchSolver.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchStorage.h>
 

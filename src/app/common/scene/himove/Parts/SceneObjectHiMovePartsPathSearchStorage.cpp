@@ -1,7 +1,7 @@
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneIndexPathSearch.h>
-#include <app/common/scene/ScenePathSearch.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/ScenePathSearch.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchStorage.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>

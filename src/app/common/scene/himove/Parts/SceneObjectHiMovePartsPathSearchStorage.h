@@ -8,7 +8,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/scene/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsTargetStorageManager.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
 

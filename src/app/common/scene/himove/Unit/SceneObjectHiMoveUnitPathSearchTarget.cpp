@@ -1,8 +1,8 @@
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/scene/himove/Unit/SceneObjectHiMoveUnitPathSearchTarget.h>
-#include <app/common/scene/ScenePathSearch.h>
+#include <app/common/scene/datasheet/ScenePathSearch.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
-#include <app/common/scene/SceneObjectHiMoveControl.h>
+#include <app/common/scene/object/SceneObjectHiMoveControl.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // step in milliseconds (0 included) and what happens to the target that frame (it moves,
 // dies, leaves or comes back; the source is hit or its object moved). A few hundred frames
 // at most; any matrix handed to the scene that is not finite stops the run.
-#include <app/common/battle/BattleMagicControl.h>
+#include <app/common/battle/damage/BattleMagicControl.h>
 #include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
 

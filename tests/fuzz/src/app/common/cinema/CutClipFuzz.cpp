@@ -15,8 +15,8 @@
 #include <app/common/cinema/cutclip/VireoFaceClips.h>
 #include <app/common/cinema/cutclip/VireoActionEffectClip.h>
 #include <app/common/cinema/cutclip/VireoPhysicsOnOffClip.h>
-#include <app/common/scene/Scene.h>
-#include <app/common/scene/SceneObject.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/object/SceneObject.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/DebugLog.h>
 

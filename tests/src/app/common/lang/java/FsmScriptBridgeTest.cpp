@@ -1,7 +1,7 @@
 // The actors' state machines over the script machine: a recording state class and a
 // recording "btl/fsm/FsmContext", compiled by javac, see the arguments the context passes.
-#include <app/common/GameMain/GameScene.h>
-#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/GameMain/scene/GameScene.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
 #include <util/lib_sys/ScreenMessages.h>
 
 #include "JavaTestSupport.h"

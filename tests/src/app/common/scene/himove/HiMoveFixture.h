@@ -2,10 +2,10 @@
 // frames: list 4, the high-level movement row, then the command lists) and a journal of the
 // commands the executor takes.
 #pragma once
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetMapServices.h>
-#include <app/common/scene/SceneObjectHiMoveControl.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
+#include <app/common/scene/object/SceneObjectHiMoveControl.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
 #include <app/common/scene/himove/SceneObjectHiMoveKinds.h>
 

@@ -1,7 +1,7 @@
 // The field alert state stepped frame by frame: sight, the two field times, the scene flags,
 // the debug override, the main folder's battle state and the reset of a zone change.
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneDataSheetActivation.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetActivation.h>
 #include <app/common/scene/himove/SceneFieldAlertState.h>
 #include <gtest/gtest.h>
 

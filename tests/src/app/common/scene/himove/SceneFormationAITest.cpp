@@ -1,7 +1,7 @@
 // The formation's follow slots, waits and tuning around a leader, with seeded random draws.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
-#include <app/common/scene/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <app/common/scene/himove/SceneFieldPathEntries.h>
 #include <app/common/scene/himove/SceneFormationAI.h>

@@ -1,6 +1,6 @@
 // The move and jump units, the ground part's routing, the target-move cycle, the move-stop
 // control and the sector classification.
-#include <app/common/scene/SceneActorFsm.h>
+#include <app/common/scene/actor/SceneActorFsm.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsJump.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlMoveTo.h>

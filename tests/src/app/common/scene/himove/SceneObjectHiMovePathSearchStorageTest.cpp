@@ -1,12 +1,12 @@
 // The path-find route: route points over a graph written by the path data writer and loaded
 // into a current data sheet's path search, the cursor and its states, peeks, export and the
 // current and last positions.
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneIndexPathSearch.h>
-#include <app/common/scene/ScenePathSearch.h>
-#include <app/common/scene/SceneApi.h>
-#include <app/common/scene/SceneObjectMoveControl.h>
-#include <app/common/scene/SceneObjects.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneIndexPathSearch.h>
+#include <app/common/scene/datasheet/ScenePathSearch.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/object/SceneObjectMoveControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
 #include <app/common/scene/himove/SceneObjectHiMoveKinds.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsPathSearchSolver.h>
@@ -16,7 +16,7 @@
 #include <util/lib_sys/ThreadUtil.h>
 #include <writers/PathDataWriter.h>
 
-#include "../PathFixture.h"
+#include "../datasheet/PathFixture.h"
 #include "../SceneMapServicesFixture.h"
 #include "HiMoveFixture.h"
 

@@ -1,7 +1,7 @@
 // The path-find position control (kind 2): its behaviour parameters, the activity table and
 // the arrival at the destination, through the commands it posts on a manual frame loop.
-#include <app/common/scene/ActorMotionComponent.h>
-#include <app/common/scene/SceneApi.h>
+#include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <app/common/scene/himove/SceneFieldPathEntries.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>

@@ -20,7 +20,7 @@
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/object/FieldEffect.h>
-#include <app/common/scene/SceneEnvironmentManager.h>
+#include <app/common/scene/datasheet/SceneEnvironmentManager.h>
 #include <app/common/scene/layout/AttributeInstanceObject.h>
 #include <app/common/scene/layout/CollisionBoxInstanceObject.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>

@@ -12,8 +12,8 @@
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <Kiva/Engine/Lay/Default/External/Kinet/LayPhysicsManager.h>
 #include <app/common/ds/Datasheet.h>
-#include <app/common/scene/SceneDataSheet.h>
-#include <app/common/scene/SceneLayoutSegmentCast.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneLayoutSegmentCast.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
 #include <app/common/scene/layout/AttributeInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>

@@ -1,6 +1,6 @@
 // The game's shared folders: their answers from the folder info (both link-record forms, the
 // id rules, the defaults without a record), the index report and the set-up.
-#include <app/common/scene/SceneDataSheetActivation.h>
+#include <app/common/scene/datasheet/SceneDataSheetActivation.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ScreenMessages.h>

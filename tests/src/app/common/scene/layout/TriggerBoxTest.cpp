@@ -10,8 +10,8 @@
 #include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutObjectFactory.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
-#include <app/common/scene/SceneDataSheetActivation.h>
-#include <app/common/scene/SceneDataSheetMapLoad.h>
+#include <app/common/scene/datasheet/SceneDataSheetActivation.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapLoad.h>
 #include <app/common/scene/layout/TriggerBoxInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutBaseObjects.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>

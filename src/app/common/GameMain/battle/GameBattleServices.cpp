@@ -1,0 +1,279 @@
+#include <app/common/GameMain/battle/GameBattleServices.h>
+
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
+
+#include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/cinema/CinemaApi.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/effect/EffectManager.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/io/Hid.h>
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/main/MainStateMachine.h>
+#include <app/common/motion_viewer/MotionViewer.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <app/osdep/win/trophy/TrophyCore.h>
+
+#include <Kiva/Engine/Dw/Renderer/DrawContext.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cstdio>
+
+namespace vireo {
+
+std::uint32_t GameBattleServices::applicationFlags() { return game_->GetFlags(); }
+
+void GameBattleServices::startSnapshot() { gui::api::captureCrossFade(); }
+
+bool GameBattleServices::snapshotReady() { return guiSnapshotReady(); }
+
+void GameBattleServices::endSnapshot() { gui::api::startCrossFadeDefault(); }
+
+void GameBattleServices::hideSnapshot() { gui::api::startCrossFadeTimed(0.0f); }
+
+void GameBattleServices::requestScreenSnapshot(std::int32_t sortId) { gui::api::requestSnap(sortId, 0, 0, -1); }
+
+void GameBattleServices::restoreFieldMusic() { restartFieldMusic(); }
+
+void GameBattleServices::fadeWhite(bool toWhite, std::int32_t ms) {
+    // The screen fade's first argument fades in from the colour; to white is a fade out to it.
+    gui::api::startScreenFade(!toWhite, 255, 255, 255, float(ms));
+}
+
+bool GameBattleServices::applicationPaused() { return game_->IsPaused(); }
+
+bool GameBattleServices::systemEnding() {
+    main::MainStateMachine* machine = game_->GetMainStateMachine();
+    return machine != nullptr && machine->getStateValue() == main::STATE_SYSTEM_END;
+}
+
+bool GameBattleServices::loaderIdle() {
+    loader::AsyncLoaderManager* loaders = game_->GetAsyncLoaderManager();
+    return loaders == nullptr || loaders->isIdle(~std::uint64_t{0});
+}
+
+bool GameBattleServices::battleSceneExists(std::int32_t scene) {
+    if (scene < 0) return false;
+    char row[16];
+    std::snprintf(row, sizeof row, "btsc%05d", int(scene));
+    return db::findResidentRow(db::kSheetBattleScene, FixedName::fromText(row)) != nullptr;
+}
+
+void GameBattleServices::sendZoneTrigger(std::int32_t trigger) {
+    if (zone::ZoneInterface* zone = game_->GetZoneInterface())
+        zone->stateMachine().sendTrigger(zone::ZoneTrigger(trigger));
+}
+
+std::int32_t GameBattleServices::zoneBattleState() {
+    zone::ZoneInterface* zone = game_->GetZoneInterface();
+    return zone != nullptr ? zone->stateMachine().getStateLocked() : 0;
+}
+
+bool GameBattleServices::zoneAllowsBattleCamera() { return !zoneBattleStartRaised(); }
+
+bool GameBattleServices::zoneScriptTaskIdle() {
+    zone::ZoneInterface* zone = game_ != nullptr ? game_->GetZoneInterface() : nullptr;
+    return zone == nullptr || zone->isScriptTaskDone();
+}
+
+void GameBattleServices::tellZoneReady() { reportBattleReadyToZone(); }
+
+std::int32_t GameBattleServices::prepareSceneEntry(const battle::BattleSceneRequest& request, std::int32_t useMap,
+                                                  std::int32_t skipMap) {
+    db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    if (api == nullptr) return 1;  // no database battle state: nothing to prepare
+    return api->setupFieldBattle(request.scene, useMap != 0, skipMap != 0) ? 1 : 0;
+}
+
+void GameBattleServices::endFieldBattle() {
+    if (db::FieldBattleApi* api = db::FieldBattleApi::instance()) api->endFieldBattle();
+}
+
+void GameBattleServices::resetBattleEntrySlots() {
+    if (db::FieldBattleApi* api = db::FieldBattleApi::instance()) api->clearBattleList();
+}
+
+std::int32_t GameBattleServices::reloadBattleConstants() { return db::BattleConstants().initialize(); }
+
+std::int32_t GameBattleServices::battleConstant(const char* name, std::int32_t fallback) {
+    return db::BattleConstants().getInt(FixedName::fromText(name), fallback);
+}
+
+bool GameBattleServices::sceneHasEnding(std::int32_t scene) {
+    db::BattleSceneInfo info;
+    return scene >= 0 && info.load(scene, 0) == 0 && info.hasEnding();
+}
+
+bool GameBattleServices::sceneWantsOpeningCamera(std::int32_t scene) {
+    db::BattleSceneInfo info;
+    return scene >= 0 && info.load(scene, 0) == 0 && info.hasOpening();
+}
+
+std::int32_t GameBattleServices::sceneEndingKind(std::int32_t scene) {
+    db::BattleSceneInfo info;
+    return scene >= 0 && info.load(scene, 0) == 0 ? info.getFinishType() : 0;
+}
+
+bool GameBattleServices::sceneFinishCondition(std::int32_t scene, std::int32_t* kind, std::int32_t* argument,
+                                              FixedName* entry) {
+    db::BattleSceneInfo info;
+    db::BattleFinishCondition condition{};
+    if (scene < 0 || info.load(scene, 0) != 0 || !info.getFinishCondition(&condition, 0)) return false;
+    *kind = condition.condition;
+    *argument = condition.argument;
+    *entry = condition.entry;
+    return true;
+}
+
+std::int32_t GameBattleServices::castEntries(battle::BattleCastEntry* out, std::int32_t capacity) {
+    const db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    if (api == nullptr || out == nullptr || capacity <= 0) return 0;
+    db::BattleCharaEntry list[db::kBattleEntryMax];
+    const std::int32_t count = api->getBattleList(list);
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < count && n < capacity; ++i) {
+        const db::BattleCharaEntry& e = list[i];
+        if (e.kind != 0 && e.kind != 1) {
+            static Varn::Kiva::Engine::SaidOnce unplaced;
+            if (unplaced.First())
+                debugPrintf("battle entry kind %d has no battle group: such entries join no cast\n", int(e.kind));
+            continue;
+        }
+        battle::BattleCastEntry& c = out[n++];
+        c = battle::BattleCastEntry{};
+        c.member.group = e.kind == 0 ? 0 : 1;
+        c.member.standingPosition = e.memberSlot;  // 255 (bit 7) for every non-member
+        c.member.databaseChara = db::DatabaseCharaHandle(e.charaId);
+        c.member.specName = c.member.databaseChara.getBattleCharaSpec();
+        c.member.flags = e.flags;
+        c.entryFlags = e.flags;
+    }
+    return n;
+}
+
+namespace {
+
+const io::PadState* firstPad() {
+    const io::Hid* hid = io::getHid();
+    return hid != nullptr ? hid->pads[0] : nullptr;
+}
+
+}  // namespace
+
+void GameBattleServices::padLeftStick(float* x, float* y) {
+    const io::PadState* pad = firstPad();
+    *x = pad != nullptr ? pad->leftStick.x : 0.0f;
+    *y = pad != nullptr ? pad->leftStick.y : 0.0f;
+}
+
+std::uint32_t GameBattleServices::padButtons() {
+    const io::PadState* pad = firstPad();
+    return pad != nullptr ? pad->buttons : 0;
+}
+
+namespace {
+io::PadVibration* firstPadVibration() {
+    io::Hid* hid = io::getHid();
+    return hid != nullptr ? hid->vibrations[0] : nullptr;
+}
+}  // namespace
+
+void GameBattleServices::requestPadVibration(float first, float second) {
+    if (io::PadVibration* v = firstPadVibration()) v->raiseMotors(first / 256.0f, second / 256.0f);
+}
+
+void GameBattleServices::clearPadVibration() {
+    if (io::PadVibration* v = firstPadVibration()) v->clear();
+}
+
+void GameBattleServices::setEffectGroupSpeeds(float marked, float others) {
+    effect::EffectManager* effects = effect::EffectManager::getInstance();
+    if (effects == nullptr) return;
+    effects->applySpeedScale(others, false);
+    effects->applySpeedScale(marked, true);
+}
+
+void GameBattleServices::setSceneTimeRate(std::int32_t rate) {
+    if (scene::Scene* scene = scene::Scene::getInstance()) scene->setTimeScale(rate);
+}
+
+void GameBattleServices::setSchedulerRate(float rate) { cinema::setSchedulerRate(rate); }
+
+void GameBattleServices::setRendererTimeRates(float rate) {
+    if (auto* context = ::Varn::Kiva::Engine::Dw::Renderer::GetDrawContext()) {
+        context->timeScale = rate;
+        context->timePhaseSpeed = rate;
+    }
+}
+
+// The same queue the scripts' trophy requests take; the settlement never waits for it.
+void GameBattleServices::unlockTrophy(std::int32_t index) { trophy::requestUnlock(index); }
+
+namespace {
+
+constexpr std::uint32_t kRoleBattle = 14;
+
+// A damage number at the object's place; the GUI's record has no slot for the element mask.
+void showDamagePop(std::int32_t object, std::int32_t value, std::int32_t value2, std::int32_t reserved,
+                   std::int32_t kind, std::uint16_t flags) {
+    gui::DamagePopInfo info;
+    info.object = object;
+    info.value = value;
+    info.value2 = value2;
+    info.reserved = reserved;
+    info.styleWord = std::uint32_t(kind) & 0xffu;
+    info.flagWord = flags;
+    ::Varn::Kiva::Engine::Math::Matrix44 m;
+    m.setIdentity();
+    scene::api::GetObjectGlobalMatrix(object, &m);
+    gui::api::createDamagePop(gui::GuiProduct::Vector{m.row[3].x, m.row[3].y, m.row[3].z, 1.0f}, info);
+}
+
+}  // namespace
+
+void GameBattleServices::hudDamagePopup(const battle::BattleDamagePopup& popup) {
+    showDamagePop(popup.sceneObject, popup.value, popup.secondValue, popup.thirdValue, popup.kind, popup.flags);
+}
+
+void GameBattleServices::hudMessagePopup(std::int32_t chara, std::int32_t kind) {
+    const battle::BattleChara* c = battle::BattleMain::getBattleChara(chara);
+    if (c == nullptr) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "createMsgPopup: battle chara handle error");
+        return;
+    }
+    showDamagePop(c->sceneObjectHandle, -1, 0, 0, kind, 0);
+}
+
+void GameBattleServices::createMotionViewer(std::int32_t mode) {
+    motionviewer::MotionViewerZoneHooks zoneHooks;
+    zoneHooks.findBlockIndex = [](const char* name16) -> std::int32_t {
+        AppGame* game = getAppGame();
+        zone::ZoneInterface* zone = game != nullptr ? game->GetZoneInterface() : nullptr;
+        return zone != nullptr ? zone->findBlockIndex(name16) : -1;
+    };
+    motionviewer::setMotionViewerZoneHooks(zoneHooks);
+    motionviewer::openMotionViewer();
+    if (motionviewer::MotionViewer* viewer = motionviewer::getMotionViewer()) viewer->changeState(mode, 0);
+}
+
+bool GameBattleServices::motionViewerReady() {
+    const motionviewer::MotionViewer* viewer = motionviewer::getMotionViewer();
+    return !viewer || viewer->closing != 0;
+}
+
+void GameBattleServices::requestMotionViewer(std::int32_t dt) {
+    if (motionviewer::MotionViewer* viewer = motionviewer::getMotionViewer()) viewer->update(dt);
+}
+
+void GameBattleServices::destroyMotionViewer() { motionviewer::closeMotionViewer(); }
+
+}  // namespace vireo

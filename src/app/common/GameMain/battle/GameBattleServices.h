@@ -1,0 +1,90 @@
+// The battle's neighbours as the game has them: the application's flags, pause and main state,
+// the asynchronous loaders, the battle scene sheet, the zone's state machine and the trophy
+// queue. Everything else keeps the battle's own absent answers until its subsystem exists.
+#pragma once
+#include <app/common/battle/main/BattleServices.h>
+
+namespace vireo {
+
+class AppGame;
+
+class GameBattleServices final : public battle::BattleServices {
+public:
+    explicit GameBattleServices(AppGame* game) : game_(game) {}
+    std::uint32_t applicationFlags() override;
+    // The cut's cover is the GUI's cross-fade filter over a looping capture: started, ended
+    // (the last capture shown at full opacity) and hidden (faded to 0 at once).
+    void startSnapshot() override;
+    bool snapshotReady() override;
+    void endSnapshot() override;
+    void hideSnapshot() override;
+    void requestScreenSnapshot(std::int32_t sortId) override;
+    // The screen fade to the opaque white or back from it.
+    void fadeWhite(bool toWhite, std::int32_t ms) override;
+    // The field's music back at the end of a battle left normally.
+    void restoreFieldMusic() override;
+    bool applicationPaused() override;
+    bool systemEnding() override;
+    bool loaderIdle() override;
+    // The first pad of the input layer (nothing without one).
+    void padLeftStick(float* x, float* y) override;
+    std::uint32_t padButtons() override;
+    // The battle's 0..256 strengths as the first pad's heavy and light motor requests (0..1).
+    void requestPadVibration(float first, float second) override;
+    void clearPadVibration() override;
+    // The effect manager's two groups: the others first, so field effects follow the marked one.
+    void setEffectGroupSpeeds(float marked, float others) override;
+    // The scene's time rate in thousandths (clamped by the scene) and the cutscene player's
+    // speed; nothing without a scene or a player.
+    void setSceneTimeRate(std::int32_t rate) override;
+    void setSchedulerRate(float rate) override;
+    // The draw context's time scale and time-phase speed; nothing without a context.
+    void setRendererTimeRates(float rate) override;
+    // Whether the battle scene table holds the scene's row "btsc%05d".
+    bool battleSceneExists(std::int32_t scene) override;
+    // Triggers 6 (battle started) and 7 (battle returned) go to the zone's state machine.
+    void sendZoneTrigger(std::int32_t trigger) override;
+    std::int32_t zoneBattleState() override;
+    // The battle camera may start once the zone has lowered its start flag; the battle's ready
+    // report is what the zone's battle begin waits for.
+    bool zoneAllowsBattleCamera() override;
+    // No script task while the zone's pending task is done or there is no zone.
+    bool zoneScriptTaskIdle() override;
+    void tellZoneReady() override;
+    // The database's field battle: its set-up, one step a call (nonzero once finished), and its end.
+    std::int32_t prepareSceneEntry(const battle::BattleSceneRequest& request, std::int32_t useMap,
+                                   std::int32_t skipMap) override;
+    void endFieldBattle() override;
+    // The field battle's list of battle characters, emptied.
+    void resetBattleEntrySlots() override;
+    // The battle constants sheet: reloaded into the database's cache, and read by name.
+    std::int32_t reloadBattleConstants() override;
+    std::int32_t battleConstant(const char* name, std::int32_t fallback) override;
+    // The battle scene record's options: its ending, its opening camera, its end kind.
+    bool sceneHasEnding(std::int32_t scene) override;
+    bool sceneWantsOpeningCamera(std::int32_t scene) override;
+    std::int32_t sceneEndingKind(std::int32_t scene) override;
+    bool sceneFinishCondition(std::int32_t scene, std::int32_t* kind, std::int32_t* argument, FixedName* entry) override;
+    // The database's battle list as the cast: party members (kind 0) in group 0 at their
+    // member slot, enemies (kind 1) in group 1, each with its database character, that
+    // character's battle chara spec and the entry's flags byte. Other kinds have no group
+    // to go to yet and are left out, said once.
+    std::int32_t castEntries(battle::BattleCastEntry* out, std::int32_t capacity) override;
+    // The settlement's trophies go to the trophy queue.
+    void unlockTrophy(std::int32_t index) override;
+    // The GUI's damage numbers at the scene object's place: a hit's popup, and a message popup
+    // over a battle character (a stale handle is reported and shows nothing).
+    void hudDamagePopup(const battle::BattleDamagePopup& popup) override;
+    void hudMessagePopup(std::int32_t chara, std::int32_t kind) override;
+    // The debug step's motion viewer: opened in the given state, stepped by dt milliseconds,
+    // ready once it has closed itself, then deleted.
+    void createMotionViewer(std::int32_t mode) override;
+    bool motionViewerReady() override;
+    void requestMotionViewer(std::int32_t dt) override;
+    void destroyMotionViewer() override;
+
+private:
+    AppGame* game_;
+};
+
+}  // namespace vireo

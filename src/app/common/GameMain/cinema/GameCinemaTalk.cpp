@@ -1,0 +1,26 @@
+#include <app/common/GameMain/cinema/GameCinemaTalk.h>
+
+#include <app/common/cinema/CinemaServices.h>
+#include <app/common/field/FieldInterface.h>
+
+namespace vireo {
+namespace {
+
+// The cinemas' view of the field root's talk manager; nothing while no root exists.
+class GameCinemaTalk : public cinema::ICinemaTalkManager {
+public:
+    void enterSkip() override {
+        if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->talkManager().enterSkip();
+    }
+    void leaveSkip() override {
+        if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->talkManager().leaveSkip();
+    }
+};
+
+GameCinemaTalk gCinemaTalk;
+
+}  // namespace
+
+cinema::ICinemaTalkManager* gameCinemaTalk() { return &gCinemaTalk; }
+
+}  // namespace vireo

@@ -1,0 +1,122 @@
+#include <app/common/GameMain/field/GameFieldHostHooks.h>
+
+#include <app/common/GameMain/field/GameField.h>
+#include <app/common/GameMain/field/GameFieldPlayer.h>
+#include <app/common/GameMain/scene/GameScene.h>
+#include <app/common/GameMain/startup/AppGame.h>
+
+#include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/db/menu/DatabaseSave.h>
+#include <app/common/effect/EffectSpecial.h>
+#include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldApiClock.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldCameraServices.h>
+#include <app/common/field/FieldGlobalParams.h>
+#include <app/common/lang/java/JavaInterface.h>
+#include <app/common/loader/BgLoader.h>
+#include <app/common/main/MainStateMachine.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <util/lib_sys/AppThread.h>
+
+namespace vireo {
+
+void installGameFieldHostHooks() {
+    field::api::FieldHostHooks fieldHost;
+    fieldHost.setPause = [](bool pause, std::uint32_t flags) {
+        if (AppGame* game = getAppGame()) game->SetPause(pause, flags);
+    };
+    fieldHost.lowerDenyCounter = [] {
+        AppGame* game = getAppGame();
+        if (main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr)
+            machine->setDenyCounter(machine->getDenyCounter() - 1);
+    };
+    fieldHost.currentZone = [] { return db::getCurrentZoneId(); };
+    fieldHost.isMainThread = [] { return ThreadUtil::isMainThread(); };
+    fieldHost.zoneTransitionPending = [] {
+        AppGame* game = getAppGame();
+        zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
+        return zones != nullptr && zones->stateMachine().isBlocked();
+    };
+    fieldHost.mainState = []() -> std::int32_t {
+        AppGame* game = getAppGame();
+        main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr;
+        return machine ? machine->getStateValue() : 0;
+    };
+    fieldHost.raiseDenyCounter = [] {
+        AppGame* game = getAppGame();
+        if (main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr)
+            machine->setDenyCounter(machine->getDenyCounter() + 1);
+    };
+    fieldHost.waitStep = [] {
+        if (AppGame* game = getAppGame()) game->WaitForInterval(1);
+    };
+    fieldHost.scriptExists = [](const char* method) {
+        return lang::java::JavaInterface::findScriptRecord(FixedName::fromText(method)) != nullptr;
+    };
+    fieldHost.callScript = [](const char* method) {
+        const FixedName id = FixedName::fromText(method);
+        lang::java::JavaVm::callDefault(&id, nullptr);
+    };
+    fieldHost.callClassMethod = [](const FixedName& scriptClass, const FixedName& method) {
+        return callSceneScript(scriptClass.c_str(), method.c_str());
+    };
+    fieldHost.residentSheet = [](std::int32_t number) -> const ds::Datasheet* {
+        return db::getResidentDatasheet(number);
+    };
+    fieldHost.fieldGlobalInt = &field::fieldGlobalParamInt;
+    fieldHost.fieldGlobalFloat = &field::fieldGlobalParamFloat;
+    fieldHost.partyRecordName = [] { return db::getPartyRecordName(); };
+    fieldHost.partyLeaderSpec = [] { return db::getMemberSpecName(db::getPartyLeader()); };
+    fieldHost.scriptMode7 = [] { return db::isScriptMode7(); };
+    fieldHost.storeLifeDuration = [](std::int64_t milliseconds) {
+        db::setLifeDuration(std::uint32_t(std::uint64_t(milliseconds)), std::int32_t(milliseconds >> 32));
+    };
+    fieldHost.zoneState = []() -> std::int32_t {
+        AppGame* game = getAppGame();
+        zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
+        return zones != nullptr ? zones->stateMachine().getStateLocked() : -1;
+    };
+    fieldHost.debugFlag = [] {
+        AppGame* game = getAppGame();
+        return game != nullptr && (game->GetFlags() & (1u << 10)) != 0;
+    };
+    fieldHost.specialEffectActive = [] { return effect::isSpecialEffectActive(); };
+    fieldHost.databaseCharaState = [](std::int32_t chara) { return db::DatabaseCharaHandle(chara).getState(); };
+    fieldHost.createCharaSceneObject = [](std::int32_t chara, std::uint32_t flags) {
+        return db::DatabaseCharaHandle(chara).createSceneObject(flags, 0);
+    };
+    fieldHost.destroyCharaSceneObject = [](std::int32_t chara) {
+        return db::DatabaseCharaHandle(chara).destroySceneObject();
+    };
+    fieldHost.createDatabaseChara = [](const FixedName& name, const FixedName& spec) -> std::int32_t {
+        const db::DatabaseCharaHandle chara = db::createChara(nullptr, name, spec);
+        return chara.isEmpty() ? -1 : chara.getId();
+    };
+    fieldHost.releaseDatabaseChara = [](std::int32_t chara) { db::releaseChara(db::DatabaseCharaHandle(chara)); };
+    // The party's start and placements resolve their marker index on the loaded map.
+    fieldHost.markerMatrices = &gameMarkerMatrices;
+    fieldHost.databaseClock = &gameDatabaseClock;
+    fieldHost.storeClock = &gameStoreClock;
+    field::api::setFieldHostHooks(fieldHost);
+    // The field camera's view of the configuration and of the zone's rail-camera blobs.
+    field::FieldCameraServices cameraServices;
+    cameraServices.configFlag = [](std::int32_t bit) { return db::hasDatabaseConfig() && db::getConfigFlag(bit); };
+    cameraServices.configValue = [](std::uint32_t key) { return db::getConfigValue(key); };
+    cameraServices.findRailCamera = [](const FixedName& key, bool reverse, std::uint32_t* size) -> std::uint8_t* {
+        loader::BgLoader* bg = loader::getBgLoader();
+        if (!bg) {
+            *size = 0;
+            return nullptr;
+        }
+        return bg->findRailCamera(key, reverse, size);
+    };
+    field::setFieldCameraServices(cameraServices);
+}
+
+}  // namespace vireo

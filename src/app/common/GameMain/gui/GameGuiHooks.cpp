@@ -1,0 +1,48 @@
+#include <app/common/GameMain/gui/GameGuiHooks.h>
+
+#include <app/common/GameMain/startup/AppGame.h>
+
+#include <app/common/cinema/CinemaApi.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/main/MainStateMachine.h>
+#include <app/common/main/SaveDataCreators.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/zone/ZoneInterface.h>
+
+#include <cstdint>
+
+namespace vireo {
+
+void installGameGuiHooks() {
+    // The GUI's fades hide the world (screen-environment switch 4) while one covers the frame.
+    gui::GuiFadeFilter::setWorldSwitch([](bool shown) { scene::api::SetScreenEnvSwitch(shown ? 1 : 0, 4, 1u); });
+    // A filter that covers the whole frame hides the GUI beneath (screen-environment switch 3).
+    gui::GuiManager::setGuiScreenSwitch([](bool on) { scene::api::SetScreenEnvSwitch(on ? 1 : 0, 3, 1u); });
+    // The pause background captures earlier in the frame while a cutscene plays.
+    gui::filter::GuiPauseFilter::setCutsceneQuery(&cinema::api::IsCutscenePlaying);
+    // The GUI's pause-choice and battle-result sequences reach the main state machine's deny
+    // counter, the save-data creator and the zone (the field has no pause-choice notice).
+    gui::GuiManager::SequenceHooks sequences;
+    sequences.changeDenyCounter = [](bool release) {
+        AppGame* game = getAppGame();
+        if (main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr) machine->deny(release);
+    };
+    sequences.denyCounter = []() -> std::int32_t {
+        AppGame* game = getAppGame();
+        main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr;
+        return machine ? machine->getDenyCounter() : 0;
+    };
+    sequences.setSaveBusy = [](bool busy) {
+        AppGame* game = getAppGame();
+        if (main::SaveDataCreator* creator = game ? game->GetSaveDataCreator() : nullptr) creator->setBusy(busy);
+    };
+    sequences.sendZoneTrigger = [](std::int32_t trigger) {
+        AppGame* game = getAppGame();
+        if (zone::ZoneInterface* zones = game ? game->GetZoneInterface() : nullptr)
+            zones->stateMachine().sendTrigger(zone::ZoneTrigger(trigger));
+    };
+    gui::GuiManager::setSequenceHooks(sequences);
+}
+
+}  // namespace vireo

@@ -1,0 +1,12 @@
+// The GUI's neighbours as the running game answers them: the scene's screen-environment switches
+// behind its fades and full-frame filters, the cinemas' cutscene state behind the pause
+// background, and the main state machine's deny counter, the save-data creator and the zone
+// behind its pause-choice and battle-result sequences.
+#pragma once
+
+namespace vireo {
+
+// Gives them to the GUI (once, at start-up, with the scene's set-up).
+void installGameGuiHooks();
+
+}  // namespace vireo

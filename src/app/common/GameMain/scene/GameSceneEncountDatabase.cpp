@@ -1,0 +1,84 @@
+#include <app/common/GameMain/scene/GameSceneEncountDatabase.h>
+
+#include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetActivation.h>
+#include <app/common/scene/datasheet/SceneDataSheetEncount.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cstdio>
+
+namespace vireo {
+namespace {
+
+// The encounter code's view of the database: the monster book, the battle scenes' enemy
+// lists, the breakable parts of the battle specs and the party's work values.
+class GameSceneEncountDatabase final : public scene::ISceneEncountDatabase {
+public:
+    std::int32_t monsterBookState(const FixedName& spec) override {
+        return db::getExtinctState(&spec, nullptr, nullptr);
+    }
+    bool isNeededByScenario(const FixedName& spec) override { return db::isStoryMonster(&spec) == 1; }
+    bool lastOneBattleScene(const FixedName& spec, std::int32_t* id) override {
+        const std::uint8_t* row = db::resolveMonsterBookRow(&spec);
+        if (row == nullptr) return false;
+        *id = std::int32_t(ds::readRecordWord(row, 7));
+        return true;
+    }
+    bool isBreakablePart(const FixedName& spec) override {
+        const ds::Datasheet* sheet = db::getResidentDatasheet(4);
+        const std::uint8_t* row = sheet != nullptr ? sheet->findRecord(spec) : nullptr;
+        return row != nullptr && (ds::readRecordWord(row, 212 / 4) & 0xFFFFFFu) == 1;
+    }
+    std::int32_t battleSceneEnemies(std::int32_t id, FixedName* specs, std::int32_t capacity) override {
+        db::BattleSceneInfo scene;
+        if (id < 0 || scene.load(id, 0) != 0) return -1;
+        std::int32_t n = 0;
+        for (std::int32_t i = 0; i < db::kBattleSceneEnemySpecs && n < capacity; ++i) {
+            const FixedName spec = scene.getEnemySpec(i);
+            if (!spec.isEmpty()) specs[n++] = spec;
+        }
+        return n;
+    }
+    std::int32_t fillEnemyList(std::int32_t id, scene::AutoActivateEntry* entries, std::int32_t capacity,
+                               std::int32_t* count) override {
+        FixedName specs[db::kBattleSceneEnemySpecs];
+        const std::int32_t n = battleSceneEnemies(id, specs, db::kBattleSceneEnemySpecs);
+        *count = n > 0 ? n : 0;
+        for (std::int32_t i = 0; i < *count && i < capacity; ++i) {
+            // One scene object per entry: the spec with the entry's number.
+            char name[32];
+            std::snprintf(name, sizeof name, "auto_%.7s_%02d", specs[i].c_str(), int(i % 100));
+            entries[i].name = FixedName::fromText(name);
+            entries[i].spec = specs[i];
+        }
+        return n;
+    }
+    void recordEncounter(std::int32_t id) override {
+        static bool said = false;
+        if (!said) {
+            said = true;
+            debugPrintf("[Zone] the encounter record keeps no popped battle scene yet (btsc%05d)\n", int(id));
+        }
+    }
+    std::int32_t workValue(std::int32_t index) override { return db::getPartyTableValue(index); }
+    void setWorkValue(std::int32_t index, std::int32_t value) override {
+        if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())
+            party->setPartyTableValue(index, value);
+    }
+};
+
+}  // namespace
+
+scene::ISceneEncountDatabase* gameSceneEncountDatabase() {
+    static GameSceneEncountDatabase encountDatabase;
+    return &encountDatabase;
+}
+
+}  // namespace vireo

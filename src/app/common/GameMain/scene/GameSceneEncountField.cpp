@@ -1,0 +1,88 @@
+#include <app/common/GameMain/scene/GameSceneEncountField.h>
+
+#include <app/common/GameMain/AbsentOnce.h>
+
+#include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/chara/DatabaseCharaHandle.h>
+#include <app/common/effect/EffectPlay.h>
+#include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldCharaSetManager.h>
+#include <app/common/field/FieldDeathZoneManager.h>
+#include <app/common/field/FieldGlobalParams.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/scene/datasheet/SceneDataSheetActivation.h>
+#include <app/common/scene/datasheet/SceneDataSheetEncount.h>
+
+namespace vireo {
+namespace {
+
+// The field's side of activation and automatic encounters: the character-set manager, the
+// player, the death zones and the field floats as the field keeps them; what the field does
+// not build yet (path search, field objects and their AI, effects, the battle flow's
+// encounter values) answers absent with one log line each.
+class GameSceneEncountField final : public scene::ISceneEncountField, public scene::ISceneActivationServices {
+public:
+    bool isCharaSetResident(const FixedName& set) override {
+        return field::FieldCharaSetManager::instance().isResident(set);
+    }
+    void requestCharaSet(const FixedName& set) override { field::FieldCharaSetManager::instance().request(set); }
+    bool areCharaSetRequestsLoaded() override { return field::FieldCharaSetManager::instance().areRequestsLoaded(); }
+    void releaseCharaSetRequests() override { field::FieldCharaSetManager::instance().releaseRequests(); }
+    std::uint32_t playerStateFlags() override { return field::PlayerController::currentStateFlags(); }
+    void playerPosition(float out[3]) override {
+        float m[16];
+        field::PlayerController::currentMatrix(m);
+        out[0] = m[12], out[1] = m[13], out[2] = m[14];
+    }
+    bool isInDeathZone() override { return field::FieldDeathZoneManager::isInZone(); }
+    float deathZoneDepth(const float point[3]) override { return field::FieldDeathZoneManager::depthAt(point); }
+    bool currentDeathZone(float centre[3], float* extent) override {
+        return field::FieldDeathZoneManager::currentZone(centre, extent);
+    }
+    bool isMessageWindowOpen() override { return field::api::IsMessageWindowOpen(); }
+    void requestPoint(const FixedName&, const float*, float, std::uint32_t) override { absent("the path search"); }
+    std::int32_t pollPoint(const FixedName&, float*) override { return absent("the path search"), -1; }
+    void releasePathSearchEntry(const FixedName&) override {}
+    void resetEncounterValues() override { absent("the battle flow's encounter values"); }
+    void postPopCommand(const FixedName&, std::int32_t) override { absent("the pop command of field enemies"); }
+    void destroyEffect(std::int32_t) override { absent("the effect handles"); }
+    void depopCharacter(const FixedName&) override { absent("the disappearance of field enemies"); }
+
+    bool isCharaSetLoaded(const FixedName&) override { return field::FieldCharaSetManager::instance().areRequestsLoaded(); }
+    bool getPlayerMatrix(float out[16]) override {
+        field::PlayerController::currentMatrix(out);
+        return field::PlayerController::getInstance() != nullptr;
+    }
+    float fieldFloat(std::int32_t index) override { return field::fieldGlobalParamFloat(index); }
+    bool isFieldObjectActivated(const FixedName&) override { return absent("the field object manager"), false; }
+    FixedName fieldAiName(const FixedName&) override { return absent("the field AI"), FixedName{}; }
+    bool isKnownCharacter(const FixedName& id) override { return db::DatabaseCharaHandle(id).getId() != -1; }
+    void setActorMode(const FixedName&, std::int32_t, bool) override { absent("actor parameter 10"); }
+    bool getCharacterPlacement(const FixedName&, float*, float*) override {
+        return absent("the scene objects of field enemies"), false;
+    }
+    // The field's object records keep no state word yet.
+    void clearFieldObjectActiveBit(const FixedName&) override { absent("the field objects' state word"); }
+    void finishEffect(std::int32_t handle) override { effect::finishEffect(handle); }
+    std::int32_t characterSceneObject(const FixedName& name) override {
+        return db::getCharaSceneObject(db::DatabaseCharaHandle(name));
+    }
+
+private:
+    void absent(const char* what) { absent_.say(what); }
+    AbsentOnce absent_{"[Field]"};
+};
+
+GameSceneEncountField& encountField() {
+    static GameSceneEncountField field;
+    return field;
+}
+
+}  // namespace
+
+scene::ISceneEncountField* gameSceneEncountField() { return &encountField(); }
+
+scene::ISceneActivationServices* gameSceneActivationServices() { return &encountField(); }
+
+}  // namespace vireo

@@ -1,0 +1,39 @@
+#include <app/common/GameMain/startup/DebugFontTextureDDS.h>
+
+#include <vector>
+
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/TextureLoad.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <app/common/io/FileController.h>
+#include <plat/os/Process.h>
+
+namespace Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText {
+
+DebugFontTextureDDS::DebugFontTextureDDS(std::uint32_t applicationFlags, std::uint32_t stateFlags) {
+    if (!(applicationFlags & kRequiredApplicationFlag))
+        plat::os::fatal("DebugFontTextureDDS: made before the application allowed it (flags 0x%x)", applicationFlags);
+    const std::int32_t method = (stateFlags & kUsbStateFlag) ? vireo::io::kMethodUsb : vireo::io::kMethodDebug;
+    std::int32_t size = 0;
+    void* file = vireo::io::FileController::instance()
+                     ? vireo::io::FileController::loadByName(kPath, &size, nullptr, 0, method)
+                     : nullptr;
+    std::vector<std::uint8_t> image;
+    if (!file || size <= 0) {
+        Varn::Kiva::Engine::EngineLog("[DebugText] no debug font texture: the debug text is not drawn\n", 2);
+    } else if (!BuildFontImage(file, std::uint32_t(size), &image)) {
+        Varn::Kiva::Engine::EngineLog("[DebugText] the debug font file is no 1024 x 1024 bitmap\n", 2);
+    } else {
+        texture_ = LoadDdsFromMemory(image.data(), std::uint32_t(image.size()), kPoolDefault);
+    }
+    if (file) vireo::io::FileMemoryAllocatorDefault::instance()->release(file);
+}
+
+DebugFontTextureDDS::~DebugFontTextureDDS() {
+    DebugTextManager* text = DebugTextManager::Get();
+    if (text && texture_ && text->FontTexture() == texture_) text->SetFontTexture(nullptr);
+    DestroyTexture(texture_);
+}
+
+}  // namespace Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText

@@ -1,0 +1,120 @@
+#include <app/common/GameMain/startup/ResidentSound.h>
+
+#include <app/common/GameMain/sound/GamePlacedSoundWorld.h>
+#include <app/common/GameMain/startup/ResidentCharacters.h>
+
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/SoundLoader.h>
+#include <app/common/loader/SoundStorageBridge.h>
+#include <app/common/loader/TextureStreamReadListener.h>
+#include <app/common/sound/ResourceLoader.h>
+#include <app/common/sound/SnapshotProcessor.h>
+#include <app/common/sound/SoundInterface.h>
+#include <app/common/sound/SoundModule.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/main/RegionSettings.h>
+#include <util/lib_gf/FileIdProbe.h>
+
+#include <cstring>
+
+namespace vireo {
+
+namespace {
+
+// The loader's sound commands run on loader 3, as the sound loader's own loads do.
+loader::SoundLoadQueueBridge* gQueue = nullptr;
+loader::SoundResourceStorageBridge* gStorage = nullptr;
+loader::AsyncLoaderManager* gLoaders = nullptr;
+
+AppGameFrame* makeSoundLoader(sound::ResourceStorage* storage, sound::IResourceLoader* resourceLoader) {
+    if (!gLoaders) return nullptr;
+    delete gStorage;
+    gStorage = new loader::SoundResourceStorageBridge(storage);
+    auto* frame = new loader::SoundLoader();
+    frame->setStorage(gStorage, resourceLoader);
+    frame->setManager(gLoaders);
+    return frame;
+}
+
+// The sound dictionary's rows for the file-id probe, from the resident sheet "r_soundfdic"
+// (the row name and its first word), and the run's area and language, so that ids of
+// language files (text packs) name the game's language. Every other probe question keeps its
+// absent answer.
+class SoundDictionarySheets final : public IFileIdServices {
+public:
+    std::int32_t area() override { return main::isRegionSettingsReady() ? main::getArea() : 0; }
+    std::int32_t languageIndex() override { return main::isRegionSettingsReady() ? main::getLanguageIndex() : 0; }
+    std::int32_t sheetRowCount(const char* name) override {
+        const ds::Datasheet* s = sheet(name);
+        return s ? s->body().getRowCount() : -1;
+    }
+    bool sheetRow(const char* name, std::int32_t row, FileIdSheetRow* out) override {
+        const ds::Datasheet* s = sheet(name);
+        FixedName rowName{};
+        if (!s || s->body().getRowName(&rowName, row) != 0) return false;
+        std::uint32_t size = 0;
+        const std::uint8_t* record = s->body().getRowData(row, &size);
+        if (!record || size < 4) return false;
+        *out = {rowName, ds::readRecordWord(record, 0), nullptr};
+        return true;
+    }
+
+private:
+    static const ds::Datasheet* sheet(const char* name) {
+        if (!name || std::strncmp(name, "r_soundfdic", 11) != 0) return nullptr;
+        ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+        const ds::Datasheet* s = manager ? manager->find(FixedName::fromText(name)) : nullptr;
+        return s && s->hasBody() ? s : nullptr;
+    }
+};
+SoundDictionarySheets gDictionarySheets;
+
+}  // namespace
+
+AppGameFrame* startResidentSound(loader::AsyncLoaderManager* loaders, loader::ChrLoader* chr) {
+    if (!loaders) return nullptr;
+    gLoaders = loaders;
+    // The dictionary the sound names resolve through, from the resident sheets just loaded.
+    FileIdProbe::setServices(&gDictionarySheets);
+    FileIdProbe::buildSoundDictionary();
+    if (!gQueue) gQueue = new loader::SoundLoadQueueBridge(loaders->loader(loader::SoundLoader::kSoundSystemLoader));
+    sound::SoundRootHost host;
+    host.loadQueue = gQueue;
+    host.createLoaderFrame = &makeSoundLoader;
+    // The map's placed sounds, as the scene data and the sound layout hold them.
+    host.placedWorld = gamePlacedSoundWorld();
+    sound::setSoundRootHost(host);
+    sound::SoundModule::getInstance();
+
+    loader::AsyncLoadServices services = loaders->services();
+    services.soundLoader = static_cast<loader::SoundLoader*>(sound::getSoundLoaderFrame());
+    services.captionStorage = sound::SoundModule::getCaptionStorage();
+    loaders->setServices(services);
+    attachSoundRebuildHost(services.soundLoader, chr);
+    return sound::SoundInterface::getInstance();
+}
+
+Gf::SaveDataSerializer* residentSoundSnapshot() {
+    return sound::SoundModule::peekInstance() ? sound::SoundModule::getSnapshotProcessor() : nullptr;
+}
+
+void stopResidentSound(loader::AsyncLoaderManager* loaders) {
+    if (loaders) {
+        loader::AsyncLoadServices services = loaders->services();
+        services.soundLoader = nullptr;
+        services.captionStorage = nullptr;
+        loaders->setServices(services);
+    }
+    // The root takes the memory bank with it: the streamed reads stop naming it first.
+    if (sound::SoundModule::peekInstance()) loader::setSoundMemoryBank(nullptr);
+    sound::SoundModule::setInstance(nullptr);
+    sound::setSoundRootHost({});
+    FileIdProbe::setServices(nullptr);
+    delete gStorage;
+    gStorage = nullptr;
+    delete gQueue;
+    gQueue = nullptr;
+    gLoaders = nullptr;
+}
+
+}  // namespace vireo

@@ -1,0 +1,153 @@
+// The zone manager's neighbours as the game has them: the application, the file controller,
+// the asynchronous loaders, the database, the sound buses, the effects, the cinemas, the
+// scene data sheet, the zone script, the field and the GUI.
+#pragma once
+#include <app/common/zone/ZoneServices.h>
+
+namespace vireo::lang::java {
+struct VmContext;
+}
+
+namespace vireo {
+
+class AppGame;
+
+class GameZoneServices final : public zone::ZoneServices {
+public:
+    explicit GameZoneServices(AppGame* game) : game_(game) {}
+    std::uint32_t applicationFlags() override;
+    // The zone opens and closes cinema creation (the controller's zone sync), asks whether
+    // cinemas remain and stops them at teardown.
+    void cinemaZoneReady(bool ready) override;
+    bool cinemaPlaying() override;
+    void cinemaStop() override;
+    std::int32_t mainState() override;
+    void sendMainTrigger(std::int32_t trigger) override;
+    bool fileControllerBusy() override;
+    void setArchiveReads(std::int32_t kind, bool on) override;
+    bool loaderIdle(std::int32_t index) override;
+    void requestDatasheetLoad(const FixedName& name, const FixedName& parent) override;
+    void requestDatasheetUnload(const FixedName& name) override;
+    void requestJob(loader::AsyncLoadJob* job) override;
+    void requestBattleDataReset(std::int32_t zone, std::int32_t load) override;
+    void requestLipSync(const FixedName& name, std::int32_t kind, std::int32_t zone, bool load) override;
+    void requestText(const FixedName& pack, bool load) override;
+    void requestJavaCode(std::int32_t zone) override;
+    void requestSceneDataLoad(std::int32_t sheet) override;
+    void requestSceneDataUnload(std::int32_t sheet) override;
+    void requestCharasetLoad(const FixedName& name) override;
+    void requestUnloadNonResident(std::uint32_t flags) override;
+    std::uint32_t requestChrLoad(const FixedName& name) override;
+    bool taskPending(std::uint32_t id) override;
+    bool resourceNameListLoaded() override;
+    std::int32_t currentZone() override;
+    void setCurrentZone(std::int32_t zone) override;
+    bool gameStarted() override;
+    void setGameStarted(bool on) override;
+    void clearQuickSaveMarker() override;
+    bool retryFlag() override;
+    void clearRetryCount() override;
+    void setZoneBgmNames(const char* name0, const char* name1) override;
+    // Kept by the GUI interface for the result and Annalis cross screens.
+    void publishGuiInterfaces(gui::IGuiResultInterface* result, gui::IGuiAnnalisCrossInterface* cross) override;
+    void storeZoneChangePosition(const std::int32_t (&position)[4], const std::int32_t (&rotation)[4],
+                                 const char* name0, const char* name1) override;
+    FixedName partyPositionName() override;
+    void setPartyPositionName(const FixedName& name) override;
+    void setBusVolume(std::int32_t layer, std::int32_t bus, float volume, float seconds) override;
+    // Buses 3, 5 and 6 of layer 3 up to 1.0 over 1.25 s, or down to 0 over 0.25 s.
+    void setBgmVolumes(bool up) override;
+    // True once the layout sound controller has no load request left (none: true).
+    bool soundLayoutReleased() override;
+    // The zone's creation waits for the effect loader's rebuild of the effect world; done at
+    // once without an effect loader.
+    void setEffectWaitRequest() override;
+    bool effectWaitRequestCleared() override;
+    // The teardown's end of every simple and field effect (at once on the main thread, else
+    // by the effect update). The zone loads no effect packs of its own to keep or drop.
+    void releaseZoneEffects(bool keepPacks) override;
+    std::int32_t saveKind() override;
+    void setSaveKind(std::int32_t kind) override;
+    loader::AsyncLoaderManager* loaderManager() override;
+    std::uint32_t requestBgSet(const FixedName& name, loader::AsyncLoadListener* listener) override;
+    void debugText(const char* text) override;
+    bool specialEffectActive() override;
+    void setActionEffectSheet(const ds::Datasheet* sheet) override;
+    // The field: whether its root exists, and the navigation target the zone's teardown puts
+    // back (nothing without a root).
+    bool fieldHasField() override;
+    // The zone's teardown hides the field's objects first and shows them again last.
+    void fieldSuspend(bool on) override;
+    // The zone's first step on the field: the world clock takes the database's record, and zone
+    // 110 made on a retry starts day 1 at 06:00; the field's zone component is begun for the
+    // zone (nothing without a field root).
+    void fieldBeginZone(std::int32_t zone, bool retry) override;
+    // The zone's key-item name goes to the field root and its north texture name to the
+    // root's navigation map (16-byte fields, cut at 15 characters; nothing without a root).
+    void fieldSetKeyItemName(const char* name16) override;
+    void fieldSetNaviNorth(const char* name16) override;
+    // The zone component's wait of 15.0 with its ready state cleared, and its ready state;
+    // nothing makes it ready yet, so the zone's creation waits at that step (said once).
+    void fieldStartZoneComponent() override;
+    bool fieldZoneReady() override;
+    // The field's zone set-up: its managers are set up anew (done at once).
+    bool fieldZoneSetUpDone() override;
+    void naviMapRestore() override;
+    // The GUI's reset for a zone change; the GUI is ready once its load manager is idle.
+    void guiReset() override;
+    bool guiReady() override;
+    // One step of the field start-up each call; true once it has finished (false without a
+    // field root).
+    bool fieldInitDone() override;
+    // The field root's GUI-mask counter (nothing without a root).
+    void changeFieldGuiCounter(std::int32_t delta) override;
+    // The field population at the zone's teardown: released through the field object manager,
+    // and released once no mission NPC is left pending or shown (true without a manager).
+    void fieldReleasePopulation() override;
+    bool fieldPopulationReleased() override;
+    // While the zone waits for the field to be ready: the player's control, then the NPC
+    // population with all three arguments false.
+    void fieldUpdatePlayerAndNpcs() override;
+    // The GUI's now-loading requests: the zone's flags are the request bits.
+    void showNowLoading(std::int32_t flags) override;
+    void hideNowLoading(std::uint32_t requestFlags) override;
+    // The scene data sheet while a zone is entered: it is pointed at
+    // the first asynchronous loader and back, takes the zone's sheet number, has its
+    // first-entry flag cleared, and its set-up is the staged map load of that number, one
+    // step a call. Without a data sheet there is nothing to set up: the wait stays (said once).
+    bool sceneSheetExists() override;
+    void sceneSheetAttachLoader(bool on) override;
+    bool sceneSheetTookNumber(std::int32_t sheet) override;
+    void sceneSheetClearPending() override;
+    bool sceneSheetSetUpDone() override;
+    // The zone's scene commands (17 around the load): posted to the scene's first list,
+    // checked; nothing without a scene.
+    void postSceneCommand(std::int32_t command, std::int32_t value) override;
+    // The zone's per-frame update: the weather's step, then its exit step.
+    void sceneSheetUpdateZone() override;
+    // The zone's teardown: the staged map deletion, one step a call, then the wait for the
+    // weather's exit (which the per-frame update runs); true once both are over.
+    bool sceneSheetReleaseZoneData() override;
+    std::int32_t sceneSheetNumber() const { return sceneSheetNumber_; }
+    // The zone script: a context of any pool held from the zone's creation
+    // to its teardown and marked as one its script may pause in; "doMain" of "scr255" run in
+    // it with the argument, continued call after call while the script pauses (a missing
+    // class is reported by the machine and ends the run); and the default script methods.
+    bool acquireZoneScriptContext() override;
+    void markZoneScriptContext() override;
+    bool runZoneScriptMain(std::int32_t argument) override;
+    void releaseZoneScriptContext() override;
+    void callScriptDefault(const char* method) override;
+    bool holdsZoneScriptContext() const { return zoneScript_ != nullptr; }
+
+private:
+    AppGame* game_;
+    std::int32_t sceneSheetNumber_ = -1;
+    std::int32_t mapDeleteStep_ = 0;
+    lang::java::VmContext* zoneScript_ = nullptr;
+    // The zone's character-set load, queued on its own loader thread: the party leader is
+    // made only after it, or her spec would not be loaded yet (0: none outstanding).
+    std::uint32_t charasetTask_ = 0;
+};
+
+}  // namespace vireo

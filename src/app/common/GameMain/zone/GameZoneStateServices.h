@@ -1,0 +1,233 @@
+// The zone state machine's neighbours as the game has them: the application and its main
+// state machine, the loaders, the script machine, the database, the scene, the field, the
+// battle facade, the cinemas and the GUI. Everything else keeps the absent answers of the
+// zone's own defaults until its subsystem exists.
+#pragma once
+#include <app/common/zone/ZoneStateMachine.h>
+
+namespace vireo {
+
+class AppGame;
+
+// Whether the GUI's screen capture is ready; ready at once when none can come (no GUI, no
+// snapshot manager or no snapshot texture), so no wait hangs on a capture nobody makes.
+bool guiSnapshotReady();
+
+// The field's music after a battle: the area music follows the player again (played when
+// nothing plays) and the playing layer comes back to full volume over a second; nothing
+// without the field object manager.
+void restartFieldMusic();
+
+// The zone's side of the battle's start: whether the zone's start flag is still raised, and
+// the battle's report that it is ready.
+bool zoneBattleStartRaised();
+void reportBattleReadyToZone();
+
+class GameZoneStateServices final : public zone::ZoneStateServices {
+public:
+    explicit GameZoneStateServices(AppGame* game) : game_(game) {}
+    void deny(bool release) override;
+    std::int32_t denyCounter() override;
+    void setDenyCounter(std::int32_t value) override;
+    std::int32_t mainState() override;
+    bool isApplicationPaused() override;
+    void pauseApplication(bool on, std::uint32_t flags) override;
+    void waitForInterval() override;
+    std::uint32_t applicationFlags() override;
+    void sendMainTrigger(std::int32_t trigger) override;
+    bool loaderManagerIdle(std::uint64_t mask) override;
+    // The map-load wait: true once no light stream of the field is still loading a set.
+    bool fieldStreamingReady() override;
+    std::int32_t heavyLoaderCommands() override;
+    std::uint32_t requestCharasetReload() override;
+    void requestCharasetLoad(const char* name) override;
+    bool taskIdValid(std::uint32_t id) override;
+    // A scene task id that the data sheet releases when its next map load finishes (the
+    // restart waits on it); 0 without a scene or data sheet, so nothing waits on a load
+    // that cannot come.
+    std::uint32_t newScriptTaskId() override;
+    bool cutsceneSchedulesHeld() override;
+    // The cinema controller's answers (none before it exists).
+    bool cinemaRunning() override;
+    bool cinemaKnown(std::int32_t handle) override;
+    void createScriptCinema(const char* name, const char* succession, const char* end) override;
+    // The controller's flag bit around the zone's script calls, and its resume with flags 1.
+    void setCinemaFlag(std::uint32_t bit, bool on) override;
+    void resumeCinema() override;
+    // Script callbacks: static methods of the default script class by script id.
+    void callScript(const char* name, std::int32_t argument) override;
+    // The field API's field entry (the field object manager's managers, the root, the player).
+    void enterField() override;
+    // The GUI has no field screen yet: one line, nothing opened.
+    void openFieldScreen() override;
+    void createFieldMenu() override;
+    void callScriptPlain(const char* name) override;
+    std::int32_t callScriptWithText(const char* name, const char* text) override;
+    bool replaceMapSetName(const char* name, char* replacement16) override;
+    void clearScriptTaskIds() override;
+    std::int32_t callScriptResult(const char* name) override;
+    bool scriptExists(const char* name) override;
+    // The database: the current zone, the field-battle record and request, the script modes,
+    // the difficulty and the event flags by name.
+    std::int32_t currentZone() override;
+    bool hasFieldBattleInfo() override;
+    bool fieldBattleRequested() override;
+    bool scriptModeB() override;
+    bool scriptMode6() override;
+    std::int32_t difficulty() override;
+    bool eventFlag(const char* name) override;
+    void setEventFlag(const char* name, bool on) override;
+    // Over the scene: whether it exists, an object by name (-1 none), a checked command post
+    // (slot 0 the object, slots 1 and 2 the two floats), scene flag bits, the scene's running
+    // scaled time (the process clock without a scene). An object's motion speed belongs to
+    // the actor layer and is logged as absent.
+    bool sceneReady() override;
+    // The field's one player-operation test, and the field's operation counter behind it
+    // (nothing and 0 without a field root).
+    bool playerCanAct() override;
+    void changeOperationCounter(std::int32_t delta) override;
+    std::int32_t operationCounter() override;
+    // The field root's operation-block bits (nothing without a root); the zone's operation
+    // lock is block bit 2, raised by its first increment and lowered by its last decrement.
+    void setOperationBlock(std::int32_t bit, bool on) override;
+    void lockFieldOperation(bool on, std::int32_t value) override;
+    // The player controller's last-input time and stall flag (0 and nothing without one), and
+    // its event queue, where the encounter's statuses go (the controller drops a ninth).
+    std::uint64_t playerLastInput() override;
+    void setPlayerLastInput(std::uint64_t microseconds) override;
+    void setPlayerStall(bool on) override;
+    void addPlayerStatus(std::int32_t status) override;
+    // The return to field's player steps: status 0 queued, the operation counter at 1 and the
+    // last-input time now; the camera, party, message, music and GUI steps are said absent
+    // once.
+    void returnToField(bool restore, std::int32_t interpolationMs, std::int32_t mode) override;
+    void changePartyAiCounter(std::int32_t delta) override;
+    void tellBattleEnded(bool won) override;
+    std::int32_t findObjectByName(const char* name) override;
+    void postSceneCommand(std::int32_t command, std::int32_t object, float a, float b) override;
+    void setObjectMotionSpeed(const char* name, float speed) override;
+    bool sceneFlag(std::int32_t flag) override;
+    void setSceneFlagBit(std::int32_t bit, bool on) override;
+    // The scene's cameras: the current one, a camera's live bit, the zone's own cameras, and
+    // switches posted as immediate camera commands (run on the main thread).
+    std::int32_t currentCamera() override;
+    bool cameraEnabled(std::int32_t camera) override;
+    void setCameraEnabled(std::int32_t camera, bool on) override;
+    bool sceneCameraEnabled() override;
+    std::int32_t createSceneCamera(const char* name) override;
+    void deleteSceneCamera(std::int32_t camera) override;
+    void postSetCurrentCamera(std::int32_t camera, std::int32_t value) override;
+    void setCameraCurrent(std::int32_t camera) override;
+    void resetCurrentCamera() override;
+    std::uint32_t sceneTimeMs() override;
+    // The encounter's record as the zone reads it: the flag word, the touched object's name
+    // (as enemy and object), the battle scene and the encounter kind. The restart point,
+    // the event names and the map set are not kept by the database; they stay empty.
+    bool readFieldBattleRecord(zone::ZoneFieldBattleRecord* record) override;
+    // The record's scene when its bit 0 or 7 says the scene is known; -1 without a record.
+    // Otherwise the scene would come from the enemy's name through the scene data sheet and
+    // the field's object tables, which this build does not have: -1 with one log line (an
+    // empty name is a fault of the caller and stops the program).
+    std::int32_t battleSceneForEncounter() override;
+    void chooseBattleMusic() override;
+    // The description slot of the database's current zone. No data gives a slot flag word, so a
+    // found slot answers with no flag set.
+    bool currentZoneFlags(std::uint32_t* flags) override;
+    // Successions: rows of "r_succession" (resident sheet 22) by their 16-byte name; the event
+    // actions read word 0 (the flag word) and word 2 (exit blend and field flags).
+    const void* findSuccession(const char* name16) override;
+    bool readSuccession(const void* record, zone::ZoneSuccessionWords* words) override;
+    // Whether the battle scene table holds the scene's row "btsc%05d".
+    bool battleSceneDataExists(std::int32_t scene) override;
+    // The text a resident table's row names first; null without the sheet or the row.
+    const char* residentRowText(std::int32_t table, const char* row16) override;
+    void setMemoryBudgetState(std::int32_t state) override;
+    // The world clock in whole seconds (the field keeps it in world-time ticks).
+    std::int64_t worldClock() override;
+    void setWorldClock(std::int64_t seconds) override;
+    // The field root's encounter gauge: reset, or given the value and result word; nothing
+    // without a field root.
+    void resetEncountGauge() override;
+    void setEncountGaugeResult(float value, std::int32_t result) override;
+    // The application's frame-rate stack (main thread).
+    void pushFrameRateMode(std::int32_t mode) override;
+    void popFrameRateMode() override;
+    // The battle operations, through the battle facade.
+    std::int32_t setupBattle(std::int32_t scene, std::int32_t flags) override;
+    std::int32_t battleResult() override;
+    bool battleGameOver() override;
+    bool battleFinished() override;
+    void finishBattle() override;
+    void suspendBattle() override;
+    bool battleSuspendDone() override;
+    void startBattleResult() override;
+    bool battleAllowsPause() override;
+    // The two words the zone and the battle share while a battle begins: the zone's start flag
+    // (raised before the set-up, lowered once its encounter effect is over, which lets the
+    // battle's camera start) and the battle's ready report.
+    void setBattleStartFlag(bool on) override;
+    bool battleReady() override;
+    void setBattleReady(bool on) override;
+    // The field root: its objects suspended and restored for the zone's runners (nothing
+    // without a root), whether they are suspended (true without a root: nothing to wait
+    // for), and the end of the talk shown.
+    void suspendField(bool on) override;
+    bool fieldSuspended() override;
+    // The field root's hub flag, and whether it holds a teleport request (false without a root).
+    void setFieldHubFlag(bool on) override;
+    bool teleportRequested() override;
+    // The field root's frame serial (0 without a root).
+    std::uint32_t fieldFrameSerial() override;
+    // The field root's status word (encounter bit 0, battle bit 1, ...); 0 without a root.
+    std::uint32_t fieldStatusWord() override;
+    void setFieldStatusBit(std::int32_t bit, bool on) override;
+    void stopTalkAndPrompts() override;
+    // The field population through the field object manager (nothing without one): the
+    // runner's population counter stops and restarts it, and the encounter releases the NPC
+    // set activated for the field (every shown mission NPC deactivated).
+    void stopPopulation(bool on) override;
+    void releaseNpcSet() override;
+    // The GUI: now-loading requests by their bits and the menu sounds.
+    void showNowLoading(std::int32_t kind, std::uint32_t requestBit) override;
+    void hideNowLoading(std::uint32_t requestBit) override;
+    // The GUI's cross-fade and encounter filters (the snapshot queries stay the zone's own).
+    void holdCrossFadeFilter() override;
+    void fadeCrossFadeFilter(float milliseconds) override;
+    void startEncountAnim(bool before, std::int32_t kind) override;
+    void clearAllGuiFilters() override;
+    // The GUI's pause and result backgrounds (idle until they exist), the pause screens'
+    // early close, and whether the GUI's screen fade has finished.
+    void startPauseFilter(float milliseconds, std::int32_t kind) override;
+    void endPauseFilter(float milliseconds) override;
+    bool pauseFilterDone() override;
+    void startResultFilter(float milliseconds, std::int32_t kind) override;
+    void endResultFilter(float milliseconds) override;
+    void closePauseScreen() override;
+    bool guiIdle() override;
+    bool snapshotReady() override;
+    // The GUI's game-over sequence; its answer is taken once (0 after the notice).
+    void showGameOver() override;
+    // The GUI keeps a navigation map.
+    bool naviMapPresent() override;
+    // The GUI's fake icon and the field menu.
+    bool fakeIconShown() override;
+    void showFakeIcon() override;
+    void showHideFieldMenu(std::int32_t visible, std::int32_t immediate) override;
+    // The GUI's main menu: opened on the mode's page (destroyed once closed), closed, and its
+    // screen state (0 without one).
+    void openMainMenu(std::int32_t mode) override;
+    void closeMainMenu() override;
+    std::int32_t mainMenuState() override;
+    bool gameOverAnswered() override;
+    std::int32_t gameOverChoice() override;
+    void playGuiSound(std::int32_t sound) override;
+    // The GUI's battle-result sequence: started, and over for the zone once only the zone's
+    // own result is awaited.
+    void openResultScreen(std::int32_t mode) override;
+    bool resultScreenClosing() override;
+
+private:
+    AppGame* game_;
+};
+
+}  // namespace vireo

@@ -1,0 +1,29 @@
+#include <app/common/GameMain/zone/ZoneScriptClasses.h>
+
+#include <app/common/lang/java/JavaInterface.h>
+#include <app/common/lang/java/vm/ClassPack.h>
+
+namespace vireo {
+
+void* ZoneScriptClasses::prepareClassImage(const std::uint8_t* data, std::uint32_t size) {
+    return lang::java::prepareClassImage(data, size);
+}
+
+bool ZoneScriptClasses::registerClassImage(std::int32_t number, void* image) {
+    zone::ZoneManager* manager = zone::ZoneManager::instance();
+    if (!manager) return false;
+    manager->setResource(number, image, this);
+    return true;
+}
+
+void ZoneScriptClasses::releaseClassImage(void* image) {
+    auto* handle = static_cast<lang::java::LoadedClass*>(image);
+    lang::java::unloadClassPack(&handle, 1);
+}
+
+ZoneScriptClasses* ZoneScriptClasses::instance() {
+    static ZoneScriptClasses classes;
+    return &classes;
+}
+
+}  // namespace vireo

@@ -1,0 +1,35 @@
+#include <app/common/battle/ai/BattleEnemyAi.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <atomic>
+
+namespace vireo::battle {
+
+namespace {
+std::atomic<bool> gAiRunning{false};
+std::atomic<bool> gAiReported{false};
+std::atomic<bool> gHooks{false};
+std::atomic<std::int32_t> gAiFrames{0};
+}  // namespace
+
+void startEnemyAi() {
+    if (gAiRunning.exchange(true)) return;
+    gAiFrames = 0;
+    if (!gAiReported.exchange(true)) debugPrintf("[BattleEnemyAi] the enemy AI is not built yet: no enemy acts on its own\n");
+}
+
+void stopEnemyAi() { gAiRunning = false; }
+bool enemyAiRunning() { return gAiRunning.load(); }
+
+void updateEnemyAi(std::int32_t elapsedMs) {
+    (void)elapsedMs;
+    if (gAiRunning.load()) gAiFrames.fetch_add(1);
+}
+
+std::int32_t enemyAiFrameCount() { return gAiFrames.load(); }
+
+void registerBattleSceneHooks() { gHooks = true; }
+void releaseBattleSceneHooks() { gHooks = false; }
+bool battleSceneHooksRegistered() { return gHooks.load(); }
+
+}  // namespace vireo::battle

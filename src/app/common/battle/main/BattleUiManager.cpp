@@ -1,0 +1,149 @@
+#include <app/common/battle/main/BattleUiManager.h>
+#include <app/common/battle/ability/BattleCharaAbilityQueue.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::battle {
+
+void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
+    // The current event again changes nothing unless forced.
+    if (!forced && sent_ > 0 && recentEvent(0) == event) return;
+    if (!reported_) {
+        reported_ = true;
+        debugPrintf("[BattleUiManager] the battle HUD is not built yet: UI events are recorded only (first %d)\n", event);
+    }
+    events_[sent_ % kRecorded] = event;
+    ++sent_;
+}
+
+void BattleUiManager::refresh() {}
+void BattleUiManager::refreshLayer(std::int32_t) {}
+void BattleUiManager::runPendingRequest() {}
+void BattleUiManager::update(std::int32_t) {}
+
+std::int32_t BattleUiManager::recentEvent(std::int32_t back) const {
+    if (back < 0 || back >= sent_ || back >= kRecorded) return -1;
+    return events_[(sent_ - 1 - back) % kRecorded];
+}
+
+bool BattleUiManager::sawEvent(std::int32_t event) const {
+    for (std::int32_t i = 0; i < sent_ && i < kRecorded; ++i)
+        if (events_[i] == event) return true;
+    return false;
+}
+
+void BattleUiManager::onQueueEntry(std::int32_t slot, const AbilityQueueEntryView& view, std::int32_t kind) {
+    ++queue_.entries;
+    queue_.lastSlot = slot;
+    queue_.lastKind = kind;
+    queue_.lastName = view.abilityName;
+}
+
+void BattleUiManager::onQueueCount(std::int32_t slot, std::int32_t count) {
+    ++queue_.counts;
+    queue_.lastSlot = slot;
+    queue_.lastCount = count;
+}
+
+void BattleUiManager::onQueueChange(std::int32_t slot, std::int32_t count, std::int32_t reason) {
+    ++queue_.changes;
+    queue_.lastSlot = slot;
+    queue_.lastCount = count;
+    queue_.lastReason = reason;
+}
+
+void BattleUiManager::onQueueChange(std::int32_t slot, const FixedName& lastReserved, bool first) {
+    ++queue_.changes;
+    queue_.lastSlot = slot;
+    queue_.lastName = lastReserved;
+    queue_.lastCount = first ? 1 : 0;
+}
+
+void BattleUiManager::setOverheatState(std::int32_t slot, std::int32_t state) {
+    rows_.overheatSlot = slot;
+    rows_.overheatState = state;
+    ++rows_.overheatCalls;
+}
+
+void BattleUiManager::setCommandLocks(bool physical, bool magic) {
+    rows_.physicalLock = physical;
+    rows_.magicLock = magic;
+    ++rows_.lockCalls;
+}
+
+void BattleUiManager::setCommandSwitch(bool enabled) { rows_.commandsEnabled = enabled; }
+
+void BattleUiManager::clearHudRow(std::int32_t slot) {
+    if (HudRow* row = hudRow(slot)) *row = HudRow{};
+}
+
+BattleUiManager::HudRow* BattleUiManager::hudRow(std::int32_t slot) {
+    return slot >= 0 && slot < kHudRowCount ? &hudRows_[slot] : nullptr;
+}
+
+const BattleUiManager::HudRow* BattleUiManager::hudRow(std::int32_t slot) const {
+    return slot >= 0 && slot < kHudRowCount ? &hudRows_[slot] : nullptr;
+}
+
+namespace {
+void keepIcons(BattleUiManager::StatusIconList& list, const BattleUiManager::StatusIcon* icons, std::int32_t count) {
+    if (count < 0) count = 0;
+    if (count > BattleUiManager::kStatusIconMax) count = BattleUiManager::kStatusIconMax;
+    for (std::int32_t i = 0; i < count; ++i) list.icons[i] = icons[i];
+    list.count = count;
+    ++list.sends;
+}
+}  // namespace
+
+void BattleUiManager::setMemberStatusIcons(std::int32_t slot, const StatusIcon* icons, std::int32_t count) {
+    if (HudRow* row = hudRow(slot)) keepIcons(row->statusIcons, icons, count);
+}
+
+void BattleUiManager::addMemberStatusIcon(std::int32_t slot, const StatusIcon& icon) {
+    HudRow* row = hudRow(slot);
+    if (row == nullptr || row->statusIcons.count >= kStatusIconMax) return;
+    row->statusIcons.icons[row->statusIcons.count++] = icon;
+}
+
+void BattleUiManager::setTargetStatusIcons(const StatusIcon* icons, std::int32_t count) {
+    keepIcons(targetIcons_, icons, count);
+}
+
+void BattleUiManager::highlightButton(std::int32_t button) {
+    ++abilities_.highlights;
+    abilities_.lastButton = button;
+}
+
+void BattleUiManager::releaseButton(std::int32_t button) {
+    ++abilities_.releases;
+    abilities_.lastReleased = button;
+}
+
+void BattleUiManager::showAbilityName(std::int32_t chara, const FixedName& ability, std::int32_t ms) {
+    ++abilities_.names;
+    abilities_.nameChara = chara, abilities_.name = ability, abilities_.nameMs = ms;
+}
+
+void BattleUiManager::hideAbilityName(std::int32_t chara) {
+    ++abilities_.hides;
+    abilities_.hiddenChara = chara;
+}
+
+void BattleUiManager::notifyTargetWindow(std::int32_t value, std::int32_t argument) {
+    (void)argument;
+    ++abilities_.targetWindowNotices;
+    abilities_.targetWindowValue = value;
+}
+
+void BattleUiManager::showCannotAct(std::int32_t position) {
+    ++abilities_.cannotActs;
+    abilities_.cannotActPosition = position;
+}
+
+void BattleUiManager::setCommandSlot(std::int32_t slot, const FixedName& name, std::int32_t state) {
+    if (slot < 0 || slot >= 4) return;
+    commandSlots_[slot].name = name;
+    commandSlots_[slot].state = state;
+    ++commandSlots_[slot].sends;
+}
+
+}  // namespace vireo::battle

@@ -1,0 +1,304 @@
+#include "JavaNativeInterfaceVireo.h"
+
+#include "JavaNativeInterfaceBattleTestMap.h"
+#include "JavaNativeInterfaceWindowLocal.h"
+
+#include <app/common/battle/main/BattleFacade.h>
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/natives/NativeSupport.h>
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/main/TimerEventGenerator.h>
+#include <app/common/main/TimerScriptEvent.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <util/lib_gf/Geometry.h>
+
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+
+#include <cstring>
+
+namespace vireo::lang::java::natives {
+namespace {
+
+using window::isFastForward;
+using window::popBool;
+using window::popInt;
+using window::popName;
+using window::pushBool;
+using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
+using Vector = ::Varn::Kiva::Engine::Math::Vector;
+
+void sayAbsent(const char* native, const char* what) { sayAbsentOnce("Game", native, what); }
+
+cinema::CinemaController* cinemas(const char* native) {
+    cinema::CinemaController* c = cinema::getCinemaController();
+    if (!c) sayAbsent(native, "the cinema controller");
+    return c;
+}
+
+constexpr const char kDefaultSuccession[] = "suc_default";
+
+void playCinema(VmContext* c) {
+    const FixedName name8 = popName(c);
+    const FixedName name7 = popName(c);
+    const VmSlot direction = popSlot(c);
+    const VmSlot position = popSlot(c);
+    const FixedName exitMethod = popName(c);
+    const VmSlot successSlot = popSlot(c);
+    const FixedName name = popName(c);
+    const std::int32_t kind = popInt(c);
+    const FixedName succession =
+        FixedName::fromText(successSlot.value != 0 ? vmText(successSlot.value) : kDefaultSuccession);
+    // The last two names only replace an automatic cinema's entry, which the controller's
+    // request has no place for yet.
+    (void)name7;
+    (void)name8;
+
+    float origin[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    if (position.value != 0 && direction.value != 0) {
+        float p[4], d[4];
+        readVector3(p, position);
+        readVector3(d, direction);
+        const Vector from(p[0], p[1], p[2], 1.0f);
+        const Vector target(p[0] + d[0], p[1] + d[1], p[2] + d[2], 1.0f);
+        Matrix44 frame;
+        Gf::buildLookAtFrame(frame, from, target, Vector(0.0f, 1.0f, 0.0f, 1.0f));
+        std::memcpy(origin, &frame, sizeof origin);
+    }
+    cinema::CinemaController* controller = cinemas("playCinema");
+    if (!controller) {
+        pushInt(c, 0);
+        return;
+    }
+    // No script context here has an owning cinema, so the owner name stays empty and only an
+    // automatic cinema takes a start record.
+    const FixedName owner{};
+    const cinema::CinemaController::AutomaticRequest automatic{};
+    const std::uint32_t id = controller->createCinema(kind, &name, &succession, nullptr, origin, &exitMethod,
+                                                      &owner, nullptr, kind == 3 ? &automatic : nullptr);
+    if (id != 0 && isFastForward(c)) controller->skipCinema(name);
+    pushInt(c, std::int32_t(id));
+}
+
+void endCinema(VmContext* c) {
+    const FixedName name = popName(c);
+    if (cinema::CinemaController* controller = cinemas("endCinema")) controller->quitCinema(name);
+}
+
+void skipCinema(VmContext* c) {
+    const FixedName name = popName(c);
+    if (cinema::CinemaController* controller = cinemas("skipCinema")) controller->skipCinema(name);
+}
+
+bool cinemaExists(const FixedName& name, const char* native) {
+    cinema::CinemaController* controller = cinemas(native);
+    return controller && controller->findContext(name) != nullptr;
+}
+
+void isCinemaPlaying(VmContext* c) { pushBool(c, cinemaExists(popName(c), "isCinemaPlaying")); }
+
+// A cinema is idle from its construction until it runs, and again once quit or skipped.
+void isCinemaStopped(VmContext* c) {
+    const FixedName name = popName(c);
+    cinema::CinemaController* controller = cinemas("isCinemaStopped");
+    pushBool(c, controller && controller->isCinemaIdle(name));
+}
+
+void queueSafeActionCinemaScript(VmContext* c) {
+    popName(c);
+    popName(c);
+    popName(c);
+    sayAbsent("queueSafeActionCinemaScript", "the field object manager's cinema-script queue");
+}
+
+void isCinemaScriptActive(VmContext* c) {
+    const FixedName name = popName(c);
+    sayAbsent("isCinemaScriptActive", "the field object manager's cinema-script queue");
+    pushBool(c, cinemaExists(name, "isCinemaScriptActive"));
+}
+
+// While the cinema controller skips, no battle starts.
+bool cinemasBusy() { return cinema::CinemaController::isSkipping(); }
+
+constexpr std::int32_t kRequestDirect = 1 << 0;
+
+void fieldBattleAbsent(const char* native) {
+    sayAbsent(native, "the field battle request");
+}
+
+void startBattle(VmContext* c) {
+    popName(c);
+    popName(c);
+    const std::int32_t bits = popInt(c);
+    popInt(c);
+    if (cinemasBusy() || (bits & kRequestDirect)) return;
+    fieldBattleAbsent("startBattle");
+}
+
+void startBattleChecked(VmContext* c) {
+    popName(c);
+    popName(c);
+    const std::int32_t bits = popInt(c);
+    popInt(c);
+    if (cinemasBusy()) {
+        pushInt(c, 0);
+        return;
+    }
+    fieldBattleAbsent("startBattleChecked");
+    // Without a battle start there is nothing started: the facade's own "no battle" answer
+    // for a direct start, and 0 for a field encounter that was never triggered.
+    pushInt(c, (bits & kRequestDirect) ? -1 : 0);
+}
+
+void finishBattleAndWait(VmContext*) { battle::FinishBattleAndWait(); }
+void requestFinishBattle(VmContext* c) { pushInt(c, battle::FinishBattle()); }
+void isBattleIdle(VmContext* c) { pushInt(c, battle::IsBattleFinished()); }
+void isBattleEnding(VmContext* c) { pushBool(c, battle::IsBattleEndReached() != 0); }
+
+void changeFieldLocation(VmContext* c) {
+    popInt(c);
+    popName(c);
+    popInt(c);
+    popInt(c);
+    popName(c);
+    popName(c);
+    sayAbsent("changeFieldLocation", "the field's location change");
+}
+
+void addTimerEvent(VmContext* c) {
+    const std::int32_t delay = popInt(c);
+    const FixedName scriptId = popName(c);
+    time::TimerEventGenerator* timers = time::TimerEventGenerator::get();
+    if (!timers) {
+        sayAbsent("addTimerEvent", "the timer event generator");
+        pushInt(c, 0);
+        return;
+    }
+    auto* event = new time::TimerScriptEvent(scriptId);
+    // A full pool or a full generator schedules nothing; the script gets no task to wait for.
+    if (!event) {
+        debugPrintf("[Game] addTimerEvent <%s>: no free timer event\n", scriptId.c_str());
+        pushInt(c, 0);
+        return;
+    }
+    const std::uint32_t id = event->getTaskId();
+    if (!timers->addEvent(delay, event, nullptr)) {
+        debugPrintf("[Game] addTimerEvent <%s>: the timer is full\n", scriptId.c_str());
+        delete event;
+        pushInt(c, 0);
+        return;
+    }
+    pushInt(c, std::int32_t(id));
+}
+
+void queueScriptWaitFieldIdle(VmContext* c) {
+    popName(c);
+    popName(c);
+    sayAbsent("queueScriptWaitFieldIdle", "the field object manager's field-idle wait list");
+}
+
+// Without the zone's save sequence nothing is saved; the script's loop ends at once.
+void saveStep(VmContext* c, const char* native) {
+    popName(c);
+    popInt(c);
+    popName(c);
+    sayAbsent(native, "the zone's save sequence");
+    pushInt(c, 1);
+}
+void stepAutoSave(VmContext* c) { saveStep(c, "stepAutoSave"); }
+void stepMainSave(VmContext* c) { saveStep(c, "stepMainSave"); }
+
+void fieldAbsent(const char* native) {
+    sayAbsent(native, "the field's command and mode refresh");
+}
+void fieldCommand(VmContext* c) {
+    popInt(c);
+    fieldAbsent("fieldCommand");
+}
+void refreshAppMode1(VmContext* c) {
+    popSlot(c);
+    fieldAbsent("refreshAppMode1");
+}
+void refreshAppMode2(VmContext* c) {
+    popSlot(c);
+    popSlot(c);
+    fieldAbsent("refreshAppMode2");
+}
+
+// The script's own pause: flags 2, with the deny counter raised while it holds.
+constexpr std::uint32_t kScriptPauseFlags = 2;
+
+void setGamePause(VmContext* c) {
+    const bool pause = popBool(c);
+    const ZoneNativeSources& sources = zoneNativeSources();
+    zone::ZoneInterface* z = sources.zone ? sources.zone() : nullptr;
+    if (!z) {
+        sayAbsent("setGamePause", "the zone's game pause");
+        return;
+    }
+    if (pause)
+        z->requestGamePause(kScriptPauseFlags);
+    else
+        z->releaseGamePause(1, kScriptPauseFlags);
+}
+
+void getBattleResultRate(VmContext* c) {
+    sayAbsent("getBattleResultRate", "the battle result table");
+    pushInt(c, 0);
+}
+void ensureBattleResult(VmContext* c) {
+    popInt(c);
+    sayAbsent("ensureBattleResult", "the battle result table");
+}
+
+// The game's own asynchronous loader.
+constexpr std::int32_t kGameLoader = 0;
+constexpr std::uint32_t kCommand45Form = 5;
+
+void requestLoaderCommand45(VmContext* c) {
+    const ZoneNativeSources& sources = zoneNativeSources();
+    loader::AsyncLoaderManager* loaders = sources.loaders ? sources.loaders() : nullptr;
+    loader::AsyncLoader* l = loaders ? loaders->loader(kGameLoader) : nullptr;
+    if (!l) {
+        sayAbsent("requestLoaderCommand45", "the game's loader");
+        pushInt(c, 0);
+        return;
+    }
+    pushInt(c, std::int32_t(l->requestCommand45(kCommand45Form)));
+}
+
+// In class row order.
+const NativeRow kRows[] = {
+    {"Game", "playCinema", &playCinema},
+    {"Game", "endCinema", &endCinema},
+    {"Game", "skipCinema", &skipCinema},
+    {"Game", "isCinemaPlaying", &isCinemaPlaying},
+    {"Game", "queueSafeActionCinemaScript", &queueSafeActionCinemaScript},
+    {"Game", "isCinemaScriptActive", &isCinemaScriptActive},
+    {"Game", "startBattle", &startBattle},
+    {"Game", "startBattleChecked", &startBattleChecked},
+    {"Game", "finishBattleAndWait", &finishBattleAndWait},
+    {"Game", "requestFinishBattle", &requestFinishBattle},
+    {"Game", "isBattleIdle", &isBattleIdle},
+    {"Game", "isBattleEnding", &isBattleEnding},
+    {"Game", "changeFieldLocation", &changeFieldLocation},
+    {"Game", "addTimerEvent", &addTimerEvent},
+    {"Game", "queueScriptWaitFieldIdle", &queueScriptWaitFieldIdle},
+    {"Game", "stepAutoSave", &stepAutoSave},
+    {"Game", "stepMainSave", &stepMainSave},
+    {"Game", "fieldCommand", &fieldCommand},
+    {"Game", "refreshAppMode1", &refreshAppMode1},
+    {"Game", "refreshAppMode2", &refreshAppMode2},
+    {"Game", "setGamePause", &setGamePause},
+    {"Game", "isCinemaStopped", &isCinemaStopped},
+    {"Game", "getBattleResultRate", &getBattleResultRate},
+    {"Game", "ensureBattleResult", &ensureBattleResult},
+    {"Game", "requestLoaderCommand45", &requestLoaderCommand45},
+};
+
+}  // namespace
+
+const NativeRow* gameRequestRows() { return kRows; }
+std::size_t gameRequestRowCount() { return sizeof kRows / sizeof kRows[0]; }
+
+}  // namespace vireo::lang::java::natives

@@ -1,0 +1,664 @@
+// The NPC population in the running game: the field frame joins it to the current data sheet's
+// NPC tables and the game's world, and its update moves the demo's NPC entry from dormant to a
+// bound mission NPC near the player, in the open field only. The demo NPC's schedule and AI
+// sheets come as the field data loader registers them: the demo's field sheet packages.
+#include <Kiva/Engine/Fw/SceneObject/Controllers/SceneObjectResourceNodes.h>
+#include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
+#include <Kiva/Engine/Kinet/Controller/PhysicsHost.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutSystem.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
+#include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
+#include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
+#include <app/common/GameMain/field/GameField.h>
+#include <app/common/GameMain/field/GameFieldPlayer.h>
+#include <app/common/GameMain/scene/GameMapLayout.h>
+#include <app/common/GameMain/field/GameMissionNpcWorld.h>
+#include <app/common/GameMain/zone/GameZoneServices.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/LoaderSheetSchemas.h>
+#include <app/common/effect/EffectPlay.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/sound/SoundInterface.h>
+#include <app/common/field/PlayerFieldServices.h>
+#include <app/common/field/ai/FieldAiUtility.h>
+#include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/loader/BgLoader.h>
+#include <app/common/loader/SheetPackage.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapLoad.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutObjectFactory.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
+#include <app/common/scene/datasheet/SceneLayoutSegmentCast.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <app/common/zone/ZoneManager.h>
+#include <app/common/zone/ZoneServices.h>
+#include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DemoSheets.h"
+#include "NullWorld.h"
+#include "SheetText.h"
+
+namespace vireo {
+namespace {
+
+using field::ai::MissionNpcManager;
+namespace Res = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
+constexpr std::int32_t kDormant = 0, kCandidate = 1, kPlaced = 2;
+constexpr std::int32_t kDemoEntry = 7;  // "npc_demo" of the demo's r_npc_def
+
+// A field sheet package of one sheet text, as "vireo-pack xkq" writes it.
+std::vector<std::uint8_t> fieldPackage(const char* name, const std::string& text) {
+    pack::KvqSheet sheet;
+    std::string error;
+    EXPECT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries;
+    entries.emplace_back(name, std::move(bytes));
+    return pack::buildXkq(std::move(entries));
+}
+// The package of one of the demo's field sheet texts (demo/field).
+std::vector<std::uint8_t> demoFieldPackage(const char* name) {
+    std::ifstream in(std::string(DEMO_FIELD) + "/" + name + ".txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(text.empty()) << name;
+    return fieldPackage(name, text);
+}
+
+// The map area under the player holds nothing: the attributes set by the test stay.
+class QuietPlayer : public field::PlayerFieldServices {
+public:
+    std::int32_t mapAreaInfo(std::int32_t, field::MapAreaInfo* out) override {
+        *out = field::MapAreaInfo{};
+        return -1;
+    }
+};
+
+class GamePopulationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ThreadUtil::initialize();
+        initDebugLog();
+        ds::DatasheetManager::createInstance();
+        scene::test::addDemoTables();
+        // The demo NPC's own schedule and AI sheets (schedule number -1: its index 7 + 1), from
+        // the field's two sheet packages as the field data loader registers them.
+        packageA_ = demoFieldPackage("npcsch008");
+        packageB_ = demoFieldPackage("npcai008");
+        ASSERT_EQ(1, loader::registerSheetPackage(packageA_.data(), std::uint32_t(packageA_.size()),
+                                                  ds::schema::kFieldSheetA, &fieldSheets_));
+        ASSERT_EQ(1, loader::registerSheetPackage(packageB_.data(), std::uint32_t(packageB_.size()),
+                                                  ds::schema::kFieldSheetB, &fieldSheets_));
+        sheet_ = std::make_unique<scene::SceneDataSheet>();
+        sheet_->loadNpcTables();
+        scene::setCurrentDataSheet(sheet_.get());
+        db::DatabasePartyManager::createInstance();
+        MissionNpcManager::setRadiusOffset(0.0f);
+    }
+    void TearDown() override {
+        field::setPlayerFieldServices(nullptr);
+        db::DatabasePartyManager::destroyInstance();
+        scene::setCurrentDataSheet(nullptr);
+        sheet_.reset();
+        loader::unregisterSheets(fieldSheets_);
+        ds::DatasheetManager::destroyInstance();
+        MissionNpcManager::setRadiusOffset(0.0f);
+    }
+    // Starts the game's field in a loaded zone with the player in main area 1.
+    void startField(std::int32_t zone) {
+        db::setCurrentZoneId(zone);
+        startGameField(&zones_);
+        field::setPlayerFieldServices(&player_);
+        field::PlayerController::getInstance()->setAreaAttribute(field::PlayerController::kAreaMain, 1);
+    }
+    void frame() {
+        std::int32_t ticks = 3000;
+        zones_.onInterval(&ticks);
+    }
+    MissionNpcManager& npcs() { return field::FieldObjectManager::getInstance()->missionNpcs(); }
+    std::int32_t entries(std::int32_t list) const { return sheet_->npcs().npcLists[list].count; }
+
+    zone::ZoneStateServices state_;
+    zone::ZoneServices services_;
+    zone::ZoneInterface zones_{nullptr, &state_, &services_};
+    QuietPlayer player_;
+    std::vector<std::uint8_t> packageA_, packageB_;
+    std::vector<FixedName> fieldSheets_;
+    std::unique_ptr<scene::SceneDataSheet> sheet_;
+};
+
+TEST_F(GamePopulationTest, TheFieldFrameRunsTheDemoNpcIntoTheOpenField) {
+    ASSERT_NE(nullptr, sheet_->npcs().npcs[kDemoEntry].scheduleSheet);
+    ASSERT_NE(nullptr, sheet_->npcs().npcs[kDemoEntry].aiSheet);
+    ASSERT_EQ(1, entries(kDormant));
+    // The packed schedule row of the demo's package gives the base AI all day (no window).
+    field::ai::AiSelection selection;
+    field::ai::resolveAi(selection, sheet_->npcs().npcs[kDemoEntry]);
+    EXPECT_EQ(FixedName::fromText("ai_stand"), selection.aiName);
+    EXPECT_EQ(0, selection.window);
+    startField(100);
+    // Before a zone is loaded no field frame runs: nothing is attached or moved yet.
+    frame();
+    EXPECT_EQ(0, npcs().registeredMissionNpcs());
+    EXPECT_EQ(1, entries(kDormant));
+
+    zone::ZoneManager manager(100, 0, nullptr, &services_);
+    effect::testing::takePlayedEffects();
+    effect::testing::takeStandInCalls();
+    effect::testing::setStandInHandles(true);
+    frame();
+    // The pool is there, the main area chose its mask, and the entry (bands 1 and 2, at the
+    // player's feet) was placed with a mission NPC bound to it under its entry's object name.
+    EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().registeredMissionNpcs());
+    EXPECT_EQ(1, npcs().mainAreaMask());
+    EXPECT_EQ(0, entries(kDormant));
+    EXPECT_EQ(0, entries(kCandidate));
+    EXPECT_EQ(1, entries(kPlaced));
+    ASSERT_EQ(1, npcs().pendingNpcs().count);
+    const field::ai::MissionNpc* npc = npcs().pendingNpcs().head;
+    EXPECT_EQ(&sheet_->npcs().npcs[kDemoEntry], npc->entry);
+    EXPECT_EQ(FixedName::fromText("en_npc_1008"), npc->objectName);
+    EXPECT_EQ(MissionNpcManager::kMissionNpcs - 1, npcs().freeNpcs().count);
+    // Within 40.0 of the player it shows the loading placeholder, 1.3 above the entry.
+    const std::vector<effect::EffectCreateInfo> played = effect::testing::takePlayedEffects();
+    ASSERT_EQ(1u, played.size());
+    EXPECT_EQ(FixedName::fromText("m_rep_load"), played[0].resourceName);
+    EXPECT_FLOAT_EQ(1.3f, played[0].matrix[3].y);
+    const std::int32_t placeholder = npc->placeholder;
+    EXPECT_GT(placeholder, 0);
+
+    // Later frames keep it placed; the pool is registered once.
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(1, entries(kPlaced));
+    EXPECT_EQ(1, npcs().pendingNpcs().count);
+    EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().registeredMissionNpcs());
+
+    // Leaving main area 1 for 3 (the entry's bands are 1 and 2) sends the NPC back: unbound
+    // and free, the entry dormant again.
+    field::PlayerController::getInstance()->setAreaAttribute(field::PlayerController::kAreaMain, 3);
+    frame();
+    EXPECT_EQ(4, npcs().mainAreaMask());
+    EXPECT_EQ(0, npcs().pendingNpcs().count);
+    EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().freeNpcs().count);
+    EXPECT_EQ(0, entries(kPlaced));
+    EXPECT_EQ(1, entries(kDormant) + entries(kCandidate));
+    // Its placeholder went with it.
+    bool destroyed = false;
+    for (const effect::testing::StandInCall& call : effect::testing::takeStandInCalls())
+        destroyed = destroyed || (std::string(call.call) == "destroyEffect" && call.handle == placeholder);
+    EXPECT_TRUE(destroyed);
+    effect::testing::setStandInHandles(false);
+    stopGameField(&zones_);
+}
+
+TEST_F(GamePopulationTest, OutsideTheOpenFieldTheUpdateLeavesTheEntriesAlone) {
+    startField(110);
+    zone::ZoneManager manager(110, 0, nullptr, &services_);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(MissionNpcManager::kMissionNpcs, npcs().registeredMissionNpcs());
+    EXPECT_EQ(0, npcs().mainAreaMask());
+    EXPECT_EQ(1, entries(kDormant));
+    EXPECT_EQ(0, npcs().pendingNpcs().count);
+    stopGameField(&zones_);
+}
+
+// The demo NPC needs its schedule sheet with its row: a damaged package, a schedule sheet of
+// another schema version (not taken) or a schedule without the NPC's row leave the entry
+// without a schedule, and it is never placed.
+TEST_F(GamePopulationTest, WithoutItsFieldSheetsTheDemoNpcStaysDormant) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> schedule;
+        std::int32_t registered;
+    };
+    std::vector<std::uint8_t> damaged = demoFieldPackage("npcsch008");
+    damaged.resize(damaged.size() / 2);
+    Case cases[] = {
+        {"damaged package", damaged, -1},
+        {"another version",
+         fieldPackage("npcsch008", "sheet npcsch008\nversion 1\nfield sTalkScript\nfield sBaseAi\n"
+                                   "row npc_demo \"\" \"ai_stand\"\n"),
+         1},
+        {"no row of the NPC",
+         fieldPackage("npcsch008", "sheet npcsch008\nversion 0x46754421\nfield sTalkScript\nfield sBaseAi\n"
+                                   "row npc_other \"\" \"ai_stand\"\n"),
+         1},
+    };
+    // The sheets point into their packages, which a registration relocates in place.
+    std::vector<std::vector<std::uint8_t>> aiPackages;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loader::unregisterSheets(fieldSheets_);
+        fieldSheets_.clear();
+        std::vector<std::uint8_t>& ai = aiPackages.emplace_back(demoFieldPackage("npcai008"));
+        ASSERT_EQ(1, loader::registerSheetPackage(ai.data(), std::uint32_t(ai.size()), ds::schema::kFieldSheetB,
+                                                  &fieldSheets_));
+        const std::int32_t registered = loader::registerSheetPackage(
+            c.schedule.data(), std::uint32_t(c.schedule.size()), ds::schema::kFieldSheetA, &fieldSheets_);
+        if (c.registered < 0) {
+            EXPECT_GT(0, registered);
+        }
+        sheet_->clearNpcTables();
+        sheet_->loadNpcTables();
+        EXPECT_EQ(nullptr, sheet_->npcs().npcs[kDemoEntry].scheduleSheet);
+        startField(100);
+        {
+            zone::ZoneManager manager(100, 0, nullptr, &services_);
+            for (int i = 0; i < 3; ++i) frame();
+            EXPECT_EQ(0, entries(kPlaced));
+            EXPECT_EQ(0, npcs().pendingNpcs().count);
+        }
+        stopGameField(&zones_);
+    }
+    sheet_->clearNpcTables();
+    loader::unregisterSheets(fieldSheets_);
+    fieldSheets_.clear();
+}
+
+// Without a data sheet the population has no tables and does nothing; the sheet made later
+// is taken at the next frame.
+TEST_F(GamePopulationTest, ADataSheetMadeLaterIsTakenAtTheNextFrame) {
+    scene::setCurrentDataSheet(nullptr);
+    startField(100);
+    zone::ZoneManager manager(100, 0, nullptr, &services_);
+    frame();
+    EXPECT_EQ(0, npcs().mainAreaMask());
+    EXPECT_EQ(1, entries(kDormant));
+    scene::setCurrentDataSheet(sheet_.get());
+    frame();
+    EXPECT_EQ(1, npcs().mainAreaMask());
+    EXPECT_EQ(1, entries(kPlaced));
+    stopGameField(&zones_);
+}
+
+// The map services' segment casts go to the layout collision (on) or nowhere (off); the other
+// hooks stay as they are.
+void castSegmentsAgainstLayouts(bool on) {
+    scene::MapServiceHooks hooks = scene::mapServiceHooks();
+    hooks.castLayoutSegment = on ? &scene::castLayoutCollisionSegment : nullptr;
+    scene::setMapServiceHooks(hooks);
+}
+
+// The demo block's layout (written by vireo-pack) over a real physics host, its ground's area
+// face bound to its collision model, as the data sheet's layout; the map services cast
+// against it.
+class DemoAreaLayout {
+public:
+    DemoAreaLayout() {
+        namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+        namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
+        host_ = std::make_unique<::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost>();
+        EXPECT_TRUE(host_->Initialize());
+        world_.host = host_.get();
+        EXPECT_EQ(0, Lay::InitializeLayoutSystem(&::Varn::Kiva::Engine::Lay::Default::External::SetupDefaultExternalManagers,
+                                                 nullptr));
+        Lay::GetLayoutSystem()->Initialize(&world_, nullptr);
+        layoutBytes_ = readFile(DEMO_LAYOUT);
+        modelBytes_ = readFile(DEMO_AREA_MODEL);
+        const std::uint32_t type = Lay::Resource::GetLayoutResourceTypeCode();
+        layoutFactory_.CreateNodeFromMemory(node_, &type, "b000", layoutBytes_.data(),
+                                            std::uint32_t(layoutBytes_.size()), 0);
+        const std::uint32_t bhp = SG::Resource::MakeTypeCode("bhp");
+        modelFactory_.CreateNodeFromMemory(model_, &bhp, "b000_area", modelBytes_.data(),
+                                           std::uint32_t(modelBytes_.size()), 0);
+        auto* binder = new ::Varn::Kiva::Engine::Fw::SceneObject::ReferenceResource(nullptr);
+        binder->AddReference(model_.Get(), 0);
+        layout = Lay::GetLayoutWorld()->CreateLayout();
+        EXPECT_TRUE(layout->SetupWithBinder(static_cast<Lay::Layout::LayoutResourceNode*>(node_.Get()), binder, &listener_));
+        host_->OnFrame(10000);
+        castSegmentsAgainstLayouts(true);
+    }
+    ~DemoAreaLayout() {
+        namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+        castSegmentsAgainstLayouts(false);
+        Lay::GetLayoutWorld()->DestroyAllLayouts();
+        node_ = {};
+        model_ = {};
+        Lay::TerminateLayoutSystem(&::Varn::Kiva::Engine::Lay::Default::External::TerminateDefaultExternalManagers);
+        host_.reset();
+    }
+    static std::vector<std::uint8_t> readFile(const char* path) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(bytes.empty()) << path;
+        return bytes;
+    }
+
+    ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutManager* layout = nullptr;
+
+private:
+    struct SetupListener : ::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutSetupListener {
+        void OnSettings(std::uint32_t, std::uint32_t) override {}
+        ::Varn::Kiva::Engine::Lay::Calyra::Common::Chronograph* GetChronograph() override { return &clock; }
+        ::Varn::Kiva::Engine::Lay::Calyra::Common::Chronograph clock;
+    } listener_;
+    std::unique_ptr<::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost> host_;
+    laytest::NullWorld world_;
+    std::vector<std::uint8_t> layoutBytes_, modelBytes_;
+    ::Varn::Kiva::Engine::Lay::Calyra::Resource::LayoutResourceNodeFactory layoutFactory_;
+    ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::PhysicsResourceNodeFactory modelFactory_;
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNode>
+        node_, model_;
+};
+
+// The player's area cast at the start marker meets the ground's area face: its main area is
+// the demo NPC's, so the population places the NPC without any area set by hand.
+TEST_F(GamePopulationTest, TheGroundsAreaFaceUnderThePlayersStartPlacesTheDemoNpc) {
+    DemoAreaLayout map;
+    ASSERT_NE(nullptr, map.layout);
+    sheet_->layoutManager = static_cast<decltype(sheet_->layoutManager)>(map.layout);
+    db::setCurrentZoneId(100);
+    startGameField(&zones_);
+    field::setPlayerFieldServices(&player_);
+    field::PlayerController* player = field::PlayerController::getInstance();
+    ASSERT_EQ(0, player->areaAttribute(field::PlayerController::kAreaMain));
+    const float start[3] = {0.0f, 0.0f, 6.0f};  // the demo layout's start_point
+    player->updateAreaAttributes(start, player_);
+    EXPECT_EQ(1, player->areaAttribute(field::PlayerController::kAreaMain));
+    EXPECT_EQ(0, player->areaAttribute(field::PlayerController::kAreaMobNpc));
+    {
+        zone::ZoneManager manager(100, 0, nullptr, &services_);
+        frame();
+        EXPECT_EQ(1, npcs().mainAreaMask());
+        EXPECT_EQ(1, entries(kPlaced));
+        EXPECT_EQ(1, npcs().pendingNpcs().count);
+    }
+    // Past the ground's edge the cast meets nothing and the area stays as it was.
+    const float away[3] = {30.0f, 0.0f, 6.0f};
+    player->updateAreaAttributes(away, player_);
+    EXPECT_EQ(1, player->areaAttribute(field::PlayerController::kAreaMain));
+    stopGameField(&zones_);
+    sheet_->layoutManager = nullptr;
+}
+
+// The demo block as the background loader holds it (its layout and its area collision model
+// under one block node), over a real physics host; the data sheet's map load builds the
+// layout from it through the game's block answers.
+class DemoBlockMapLoad {
+public:
+    DemoBlockMapLoad() {
+        namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+        host_ = std::make_unique<::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost>();
+        EXPECT_TRUE(host_->Initialize());
+        world_.host = host_.get();
+        EXPECT_EQ(0, Lay::InitializeLayoutSystem(&::Varn::Kiva::Engine::Lay::Default::External::SetupDefaultExternalManagers,
+                                                 nullptr));
+        Lay::GetLayoutSystem()->Initialize(&world_, nullptr);
+        layoutBytes_ = DemoAreaLayout::readFile(DEMO_LAYOUT);
+        modelBytes_ = DemoAreaLayout::readFile(DEMO_AREA_MODEL);
+        const std::uint32_t type = Lay::Resource::GetLayoutResourceTypeCode();
+        layoutFactory_.CreateNodeFromMemory(layout_, &type, "b000", layoutBytes_.data(),
+                                            std::uint32_t(layoutBytes_.size()), 0);
+        const std::uint32_t bhp = Res::MakeTypeCode("bhp");
+        modelFactory_.CreateNodeFromMemory(model_, &bhp, "b000_area", modelBytes_.data(),
+                                           std::uint32_t(modelBytes_.size()), 0);
+        block_ = new (::Varn::Kiva::Engine::Memory::MakeTag("Test.Block")) Res::ResourceNode;
+        block_->AddChild(model_);
+        block_->AddChild(layout_);
+        gBlock = block_.Get();
+        scene::MapLoadHooks hooks;
+        hooks.currentMapSet = [](FixedName* name) {
+            *name = FixedName::fromText("mapset_wg");
+            return true;
+        };
+        hooks.layoutData = [] { return findBlockLayoutData(gBlock); };
+        hooks.layoutBinder = [] { return newBlockLayoutBinder(gBlock); };
+        scene::setMapLoadHooks(hooks);
+        castSegmentsAgainstLayouts(true);
+    }
+    ~DemoBlockMapLoad() {
+        namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+        castSegmentsAgainstLayouts(false);
+        scene::setMapLoadHooks({});
+        Lay::GetLayoutWorld()->DestroyAllLayouts();
+        gBlock = nullptr;
+        block_ = {};
+        layout_ = {};
+        model_ = {};
+        Lay::TerminateLayoutSystem(&::Varn::Kiva::Engine::Lay::Default::External::TerminateDefaultExternalManagers);
+        host_.reset();
+    }
+    void settle() { host_->OnFrame(10000); }
+
+    static inline Res::ResourceNode* gBlock = nullptr;
+
+private:
+    std::unique_ptr<::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost> host_;
+    laytest::NullWorld world_;
+    std::vector<std::uint8_t> layoutBytes_, modelBytes_;
+    ::Varn::Kiva::Engine::Lay::Calyra::Resource::LayoutResourceNodeFactory layoutFactory_;
+    ::Varn::Kiva::Engine::Fw::SceneObject::Controllers::PhysicsResourceNodeFactory modelFactory_;
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<Res::ResourceNode> layout_, model_, block_;
+};
+
+// The map load over the block reaches a built layout whose ground area face, bound to the
+// block's collision model, answers the player's area cast at the start marker with main
+// area 1; without the binder the face finds no model and the cast meets nothing.
+TEST_F(GamePopulationTest, TheMapLoadOverTheBlockBindsTheAreaFaceThePlayersCastMeets) {
+    const float start[3] = {0.0f, 0.0f, 6.0f};  // the demo layout's start_point
+    for (const bool bound : {true, false}) {
+        SCOPED_TRACE(bound ? "with the block's binder" : "without a binder");
+        DemoBlockMapLoad map;
+        ASSERT_NE(nullptr, findBlockLayoutData(DemoBlockMapLoad::gBlock));
+        if (!bound) {
+            scene::MapLoadHooks hooks = scene::mapLoadHooks();
+            hooks.layoutBinder = nullptr;
+            scene::setMapLoadHooks(hooks);
+        }
+        ASSERT_EQ(1, sheet_->runMapLoad(100));
+        ASSERT_NE(nullptr, sheet_->layoutManager);
+        EXPECT_NE(nullptr, sheet_->layoutManager->FindInstanceObjectByName("area_ground"));
+        map.settle();
+        db::setCurrentZoneId(100);
+        startGameField(&zones_);
+        field::setPlayerFieldServices(&player_);
+        field::PlayerController* player = field::PlayerController::getInstance();
+        player->setAreaAttribute(field::PlayerController::kAreaMain, 0);
+        player->updateAreaAttributes(start, player_);
+        EXPECT_EQ(bound ? 1 : 0, player->areaAttribute(field::PlayerController::kAreaMain));
+        stopGameField(&zones_);
+        for (const auto& instance : sheet_->layoutInstances) instance->terminate();
+        ::Varn::Kiva::Engine::Lay::Calyra::GetLayoutSystem()->DestroyLayout(sheet_->layoutManager);
+        sheet_->layoutManager = nullptr;
+        sheet_->releaseMapLayout();
+        sheet_->layoutInstances.clear();
+    }
+}
+
+// The heroine's start over the demo block's map load with the game's marker lookup as the
+// field's: on a fresh field she stands at the map's player-entry marker, turned its way (the
+// marker becomes the field's entry marker); a placement made before holds; a marker index the
+// map does not have leaves the root's start matrix.
+TEST_F(GamePopulationTest, TheHeroineStartsAtTheMapsPlayerEntryMarker) {
+    using Matrix44 = field::FieldInterface::Matrix44;
+    DemoBlockMapLoad map;
+    // Placed instances get the game class of their kind, as in the game.
+    scene::MapLoadHooks loadHooks = scene::mapLoadHooks();
+    loadHooks.makeLayoutInstance = [](::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutInstanceObject* instance) {
+        using Factory = scene::Layout::VireoLayoutObjectFactory;
+        return Factory::createInstanceObject(instance, Factory::findInstanceInfo(instance)).release();
+    };
+    scene::setMapLoadHooks(loadHooks);
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    const scene::Layout::VireoLayoutInstanceObject* marker = sheet_->findInstanceInCell(3, 0, "start_point");
+    ASSERT_NE(nullptr, marker);
+    const field::api::FieldHostHooks before = field::api::fieldHostHooks();
+    field::api::FieldHostHooks hooks = before;
+    hooks.markerMatrices = &gameMarkerMatrices;
+    field::api::setFieldHostHooks(hooks);
+    Matrix44 placed;
+    placed.setIdentity();
+    placed.row[3].x = 3.0f;
+    placed.row[3].z = -2.0f;
+    struct Case {
+        const char* what;
+        bool placedBefore;
+        std::int32_t holderMarker;
+        const Matrix44* expected;  // null: the marker's
+        std::int32_t expectedMarker;
+    };
+    Matrix44 identity;
+    identity.setIdentity();
+    const Case cases[] = {{"a fresh field", false, -1, nullptr, 0},
+                          {"the holder's marker 0", false, 0, nullptr, 0},
+                          {"a placement made before", true, -1, &placed, -1},
+                          {"a marker the map does not have", false, 5, &identity, 5}};
+    db::setCurrentZoneId(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startGameField(&zones_);
+        field::FieldInterface* root = field::FieldInterface::getInstance();
+        field::PlayerController* player = field::PlayerController::getInstance();
+        ASSERT_NE(nullptr, root);
+        if (c.placedBefore) root->setStartMatrix(placed, true);
+        root->partyHolder().setMarkerIndex(c.holderMarker);
+        ASSERT_TRUE(createGameFieldPlayer());
+        const Matrix44& expected = c.expected ? *c.expected : marker->worldMatrix;
+        float m[16];
+        player->copyWorldMatrix(m);
+        const Matrix44 start = root->startMatrix();
+        for (std::int32_t r = 0; r < 4; ++r) {
+            const float* want = &expected.row[r].x;
+            for (std::int32_t k = 0; k < 4; ++k) {
+                EXPECT_EQ(want[k], m[4 * r + k]) << r << "," << k;
+                EXPECT_EQ(want[k], (&start.row[r].x)[k]) << r << "," << k;
+            }
+        }
+        EXPECT_EQ(c.expectedMarker, root->partyHolder().markerIndex());
+        stopGameField(&zones_);
+    }
+    // The demo marker stands at (0, 0, 6), turned half round toward the gate's wall.
+    EXPECT_NEAR(6.0f, marker->worldMatrix.row[3].z, 1e-5f);
+    EXPECT_NEAR(-1.0f, marker->worldMatrix.row[2].z, 1e-5f);
+    field::api::setFieldHostHooks(before);
+}
+
+// No loader or no location: the game's answers give no block, no layout and no binder.
+TEST_F(GamePopulationTest, WithoutALoadedBlockTheMapHasNoLayoutOrBinder) {
+    EXPECT_EQ(nullptr, findMapLayoutBlock(nullptr));
+    EXPECT_EQ(nullptr, findBlockLayoutData(nullptr));
+    EXPECT_EQ(nullptr, newBlockLayoutBinder(nullptr));
+    loader::BgLoader loader;
+    EXPECT_EQ(nullptr, findMapLayoutBlock(&loader));
+    // A block node without a layout holds no layout data.
+    ::Varn::Kiva::Engine::Dw::SceneGraph::ReferencePtr<Res::ResourceNode> empty(
+        new (::Varn::Kiva::Engine::Memory::MakeTag("Test.Block")) Res::ResourceNode);
+    EXPECT_EQ(nullptr, findBlockLayoutData(empty.Get()));
+}
+
+// The zone's own player-and-NPC step (while the field gets ready) joins the population too; a
+// world attached by someone else stays.
+TEST_F(GamePopulationTest, TheZonesPlayerAndNpcStepAttachesTheGamesWorld) {
+    startField(100);
+    GameZoneServices zone(nullptr);
+    zone.fieldUpdatePlayerAndNpcs();
+    EXPECT_EQ(&gameMissionNpcWorld(), npcs().world());
+    EXPECT_EQ(&sheet_->npcs(), npcs().tables());
+    EXPECT_EQ(1, entries(kPlaced));
+
+    struct OtherWorld : GameMissionNpcWorld {} other;
+    npcs().attach(&sheet_->npcs(), &other);
+    zone.fieldUpdatePlayerAndNpcs();
+    EXPECT_EQ(&other, npcs().world());
+    detachGamePopulation();  // not its world: kept
+    EXPECT_EQ(&other, npcs().world());
+    npcs().attach(nullptr, nullptr);
+    stopGameField(&zones_);
+}
+
+// The world's answers the field and scene give without their objects.
+TEST_F(GamePopulationTest, TheWorldAnswersAbsentWithoutFieldObjects) {
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    db::setCurrentZoneId(100);
+    EXPECT_TRUE(world.isOpenField());
+    db::setCurrentZoneId(110);
+    EXPECT_FALSE(world.isOpenField());
+    EXPECT_EQ(0, world.mainArea());
+    EXPECT_EQ(-1, world.mobAreaValue());
+    EXPECT_FALSE(world.isObjectNameUsed(FixedName::fromText("en_npc_1008")));
+    EXPECT_FALSE(world.hasLiveSceneObject(FixedName::fromText("en_npc_1008")));
+    EXPECT_FALSE(world.isScriptTaskValid(-1));
+    EXPECT_FALSE(world.hasPlayerObject());
+    // The world clock's fast-forward bit holds the NPCs; its other bits do not.
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    clock.setBaseFromDatabase(1u << 3, 0, field::WorldTime(0));
+    EXPECT_TRUE(world.isWorldClockHeld());
+    clock.setBaseFromDatabase((1u << 0) | (1u << 5), 0, field::WorldTime(0));
+    EXPECT_FALSE(world.isWorldClockHeld());
+    clock.reset();
+    float at[3] = {1.0f, 2.0f, 3.0f};
+    world.playerPosition(at);
+    EXPECT_EQ(0.0f, at[0] + at[1] + at[2]);
+    // The demo's mob list and NPC definition come from the data sheets.
+    EXPECT_EQ(nullptr, world.findMobList(FixedName{}));
+    field::ai::NpcDefinition definition;
+    ASSERT_TRUE(world.findNpcDefinition(FixedName::fromText("npc_demo"), &definition));
+    EXPECT_EQ(7, definition.index);
+    EXPECT_FALSE(world.findNpcDefinition(FixedName::fromText("npc_nobody"), &definition));
+    // The shown mobs' count reaches the game sound's crowd level.
+    world.setCrowdCount(9);
+    EXPECT_EQ(9, sound::crowdCount());
+    EXPECT_FLOAT_EQ(0.6f, sound::crowdLevel());
+    world.setCrowdCount(0);
+    EXPECT_EQ(0.0f, sound::crowdLevel());
+}
+
+// A mission NPC's field object as the world finds, marks and renames it.
+TEST_F(GamePopulationTest, TheWorldMarksAndRenamesTheNpcsFieldObject) {
+    GameMissionNpcWorld& world = gameMissionNpcWorld();
+    field::FieldObjectManager* objects = field::FieldObjectManager::create();
+    const FixedName parked = FixedName::fromText("en_npc_0001"), bound = FixedName::fromText("en_npc_1008");
+    const std::int32_t id = objects->createObject(parked, FixedName::fromText("c_demo"), 0);
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(world.isObjectNameUsed(parked));
+    EXPECT_EQ(id, world.findFieldObjectSlot(parked));
+    EXPECT_FALSE(world.hasLiveSceneObject(parked));  // no scene object yet
+    EXPECT_EQ(-1, world.sceneHandleOf(id));
+
+    world.setFieldObjectTalkable(id, true);
+    world.setFieldObjectFlag20(id, true);
+    EXPECT_EQ(1u << 9, objects->getObject(id)->flagsB);
+    EXPECT_EQ(1u << 20, objects->getObject(id)->flagsA);
+    world.setFieldObjectTalkable(id, false);
+    world.clearFieldObjectFlag20(id);
+    EXPECT_EQ(0u, objects->getObject(id)->flagsB);
+    EXPECT_EQ(0u, objects->getObject(id)->flagsA);
+    world.setFieldObjectTalkable(id + 1, true);  // no object there: nothing
+
+    // The NPC registered under its parked name binds (the object takes the entry's name) and
+    // parks again; the world remembers which name its object has by then.
+    field::ai::MissionNpc npc;
+    npc.instance = parked;
+    npc.init(0);
+    world.renameNpcObject(npc, bound);
+    EXPECT_EQ(id, world.findObjectId(bound));
+    EXPECT_EQ(-1, world.findObjectId(parked));
+    world.renameNpcObject(npc, parked);
+    EXPECT_EQ(id, world.findObjectId(parked));
+    world.renameFieldObject(parked, FixedName::fromText("crate_a"));
+    EXPECT_EQ(id, world.findObjectId(FixedName::fromText("crate_a")));
+    world.renameFieldObject(FixedName::fromText("nobody"), parked);  // nothing to rename
+    EXPECT_EQ(-1, world.findObjectId(parked));
+    detachGamePopulation();
+    field::FieldObjectManager::destroy();
+}
+
+}  // namespace
+}  // namespace vireo

@@ -1,0 +1,469 @@
+// The zone's GUI calls reach the real GUI facade through the game's services: now-loading
+// requests by their bits, and the menu sounds; the battle's damage and message popups become
+// the GUI's damage numbers.
+#include "../../gui/GuiScreenFixture.h"
+
+#include <app/common/GameMain/battle/GameBattleServices.h>
+#include <app/common/GameMain/cinema/GameCinemaServices.h>
+#include <app/common/GameMain/zone/GameZoneServices.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/gui/filter/GuiCrossFadeProduct.h>
+#include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiLoadManager.h>
+#include <app/common/main/RegionSettings.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <plat/os/Process.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
+
+#include <gtest/gtest.h>
+
+namespace vireo {
+namespace {
+
+class GameZoneGuiTest : public gui::test::GuiScreenTest {};
+
+TEST_F(GameZoneGuiTest, NowLoadingRequestsFromTheZoneAreAReferenceSetOfBits) {
+    GameZoneStateServices state(nullptr);
+    GameZoneServices services(nullptr);
+    zone::ZoneInterface zones(nullptr, &state, &services);
+    zones.showNowLoading(1);
+    EXPECT_EQ(manager->getNowLoadingMask(), 1u);
+    state.showNowLoading(2, 4);
+    EXPECT_EQ(manager->getNowLoadingMask(), 5u);
+    zones.hideNowLoading(1);
+    EXPECT_EQ(manager->getNowLoadingMask(), 4u);
+    state.hideNowLoading(4);
+    EXPECT_EQ(manager->getNowLoadingMask(), 0u);
+    // The first bit made the screen; the last one leaving holds it for its minimum time.
+    EXPECT_GE(manager->getNowLoadingId(), 0);
+    EXPECT_TRUE(manager->isNowLoadingMinimumHeld());
+    state.playGuiSound(3);  // a menu sound of the table, through the GUI manager
+    gui::setGuiManager(nullptr);
+    state.playGuiSound(3);  // no GUI: nothing, and no crash
+    gui::setGuiManager(manager);
+}
+
+TEST_F(GameZoneGuiTest, TheBattlesPopupsBecomeDamageNumbers) {
+    GameBattleServices battle(nullptr);
+    battle::BattleDamagePopup popup;
+    popup.sceneObject = 77;
+    popup.value = 300;
+    popup.secondValue = 320;
+    popup.thirdValue = 10000;
+    popup.kind = battle::BattleDamagePopup::kHeal;
+    popup.elementMask = 1;
+    popup.flags = battle::BattleDamagePopup::kByLeader | battle::BattleDamagePopup::kWeakElement;
+    battle.hudDamagePopup(popup);
+    // A message popup for a character the battle does not know is reported and shows nothing.
+    battle.hudMessagePopup(0x1234, 3);
+    EXPECT_NE(reports().find("createMsgPopup: battle chara handle error"), std::string::npos);
+    frame();
+    std::vector<const gui::DamagePopInfo*> pops;
+    for (gui::GuiProduct* p : live())
+        if (auto* pop = static_cast<gui::GuiDamagePop*>(p->getAccessor(gui::kAccessDamagePop))) pops.push_back(&pop->info());
+    ASSERT_EQ(pops.size(), 1u);
+    EXPECT_EQ(pops[0]->object, 77);
+    EXPECT_EQ(pops[0]->value, 300);
+    EXPECT_EQ(pops[0]->value2, 320);
+    EXPECT_EQ(pops[0]->reserved, 10000);
+    EXPECT_EQ(pops[0]->styleWord, 2u);
+    EXPECT_EQ(pops[0]->flagWord, 0x1001u);
+    EXPECT_EQ(pops[0]->anchor, 0) << "placed at the object's place, not following a joint";
+}
+
+TEST_F(GameZoneGuiTest, AShowDuringTheMinimumTimeEndsItAndTypeOneIsNothing) {
+    gui::api::showNowLoading(1, 0, 8);
+    EXPECT_EQ(manager->getNowLoadingMask(), 0u);
+    manager->setNowLoadingMinimum(true, 1.0f);
+    gui::api::showNowLoading(2, 0, 1);
+    EXPECT_FALSE(manager->isNowLoadingMinimumHeld());
+    EXPECT_FLOAT_EQ(manager->getNowLoadingMinimumTime(), 0.0f);
+    gui::api::showNowLoading(3, 0, 2);
+    EXPECT_EQ(manager->getNowLoadingMask(), 3u);
+    gui::api::hideNowLoading(1);
+    EXPECT_EQ(manager->getNowLoadingMask(), 2u);
+    gui::setGuiManager(nullptr);
+    gui::api::showNowLoading(2, 0, 4);  // nothing without a manager
+    gui::api::hideNowLoading(2);
+    gui::setGuiManager(manager);
+    EXPECT_EQ(manager->getNowLoadingMask(), 2u);
+}
+
+TEST_F(GameZoneGuiTest, TheZonesPauseAndResultFilterCallsEndOnTimeAndItsCloseTakesThePauseScreens) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;  // as the zone's actions call them
+    // No snapshot is captured in this build: the fades run on their own time, so no pause
+    // wait of the zone hangs on them.
+    auto framesUntilDone = [&] {
+        int frames = 0;
+        for (; frames < 100 && !state.pauseFilterDone(); ++frames) frame();
+        return frames;
+    };
+    state.startPauseFilter(500.0f, 1);
+    EXPECT_FALSE(state.pauseFilterDone());
+    EXPECT_GT(framesUntilDone(), 1);
+    EXPECT_TRUE(state.pauseFilterDone());
+    EXPECT_EQ(gui::api::isPauseFilterShown(), 1);
+    state.endPauseFilter(200.0f);
+    EXPECT_GT(framesUntilDone(), 1);
+    EXPECT_EQ(gui::api::isPauseFilterShown(), 0);
+    state.startResultFilter(1000.0f, 1);
+    EXPECT_TRUE(manager->getResultFilter().isActive());
+    state.endResultFilter(0.0f);
+    frame();
+    EXPECT_FALSE(manager->getResultFilter().isActive());
+    EXPECT_FALSE(manager->isGuiHidden());
+
+    manager->setPauseMode(true, 0);
+    ASSERT_NE(manager->findProductByName("#PAUSEMENU", true), nullptr);
+    state.closePauseScreen();
+    for (int i = 0; i < 20 && manager->findProductByName("#PAUSEMENU", true); ++i) frame();
+    EXPECT_EQ(manager->findProductByName("#PAUSEMENU", true), nullptr);
+    manager->setPauseMode(false, 0);
+    gui::setGuiManager(nullptr);
+    state.closePauseScreen();  // nothing without a manager
+    gui::setGuiManager(manager);
+}
+
+TEST_F(GameZoneGuiTest, TheGuiIsIdleForTheZoneOnceItsScreenFadeHasFinished) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    EXPECT_TRUE(state.guiIdle());
+    gui::api::startScreenFade(false, 0, 0, 0, 500.0f);
+    EXPECT_FALSE(state.guiIdle());
+    frame(0.3f);
+    EXPECT_FALSE(state.guiIdle());
+    frame(0.3f);
+    EXPECT_TRUE(state.guiIdle());
+    gui::api::startScreenFade(true, 0, 0, 0, 500.0f);
+    gui::setGuiManager(nullptr);
+    EXPECT_TRUE(state.guiIdle());  // no GUI: nothing to wait for
+    gui::setGuiManager(manager);
+    gui::api::finishAllFades();
+    EXPECT_TRUE(state.guiIdle());
+}
+
+TEST_F(GameZoneGuiTest, TheZoneSeesTheNavigationMapWhileTheGuiKeepsOne) {
+    GameZoneStateServices state(nullptr);
+    EXPECT_FALSE(state.naviMapPresent());
+    gui::api::createNaviMap();
+    EXPECT_TRUE(state.naviMapPresent());
+    gui::api::destroyNaviMap();
+    EXPECT_FALSE(state.naviMapPresent());
+}
+
+TEST_F(GameZoneGuiTest, TheZoneShowsTheFakeIconAndTheFieldMenuThroughTheGui) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;  // as the zone's state machine calls them
+    EXPECT_FALSE(state.fakeIconShown());
+    state.showFakeIcon();
+    EXPECT_TRUE(state.fakeIconShown());
+    gui::api::hideFakeIcon();
+    EXPECT_FALSE(state.fakeIconShown());
+
+    gui::api::createFieldMenu();
+    state.showHideFieldMenu(1, 0);
+    EXPECT_EQ(manager->getHudFlags() & gui::GuiManager::kHudFieldMenuShown, gui::GuiManager::kHudFieldMenuShown);
+    EXPECT_EQ(manager->getFieldMenu()->stateByte(), gui::GuiProduct::kOpening);
+    state.showHideFieldMenu(0, 1);
+    EXPECT_EQ(manager->getHudFlags() & gui::GuiManager::kHudFieldMenuShown, 0u);
+    EXPECT_EQ(manager->getFieldMenu()->stateByte(), gui::GuiProduct::kClosing);
+}
+
+TEST_F(GameZoneGuiTest, TheFieldStartMakesTheGuisFieldMenuOnceAndSaysTheFieldScreenIsAbsent) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    plat::os::testing::DebugOutputCapture capture;
+    state.openFieldScreen();
+    state.openFieldScreen();
+    const std::string text = capture.Text();
+    const std::string line = "[Zone] the GUI's field screen is not built yet\n";
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << text;
+
+    EXPECT_EQ(manager->getFieldMenuId(), -1);
+    state.createFieldMenu();
+    const std::int32_t first = manager->getFieldMenuId();
+    EXPECT_NE(first, -1);
+    // A second field start replaces the menu: one menu is live.
+    state.createFieldMenu();
+    const std::int32_t second = manager->getFieldMenuId();
+    EXPECT_NE(second, -1);
+    EXPECT_NE(second, first);
+    manager->update(0.016f);
+    EXPECT_EQ(manager->findProduct(first, true), nullptr);
+}
+
+TEST_F(GameZoneGuiTest, TheZonesResultScreenIsTheGuisBattleResultAndClosesWhenOnlyTheZoneIsAwaited) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    EXPECT_TRUE(state.resultScreenClosing()) << "no result runs";
+    state.openResultScreen(0);
+    EXPECT_EQ(manager->getResultState(), 1);
+    gui::GuiProduct* screen = manager->findProduct(manager->getBattleResultId(), true);
+    ASSERT_NE(screen, nullptr);
+    manager->update(0.05f);
+    EXPECT_FALSE(state.resultScreenClosing());
+    screen->close(false);
+    for (int i = 0; i < 20 && !state.resultScreenClosing(); ++i) manager->update(0.05f);
+    EXPECT_TRUE(state.resultScreenClosing());
+    EXPECT_EQ(manager->getBattleResultId(), -1);
+}
+
+TEST_F(GameZoneGuiTest, TheZoneOpensAndClosesTheMainMenuAndWatchesItsState) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    EXPECT_EQ(state.mainMenuState(), 0);
+    state.closeMainMenu();  // nothing to close
+    state.openMainMenu(1);
+    gui::GuiProduct* menu = manager->getMainMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(state.mainMenuState(), gui::GuiProduct::kOpening);
+    EXPECT_TRUE(menu->flags() & gui::GuiProduct::kFlagAutoDestroy);
+    for (int i = 0; i < 3; ++i) manager->update(0.016f);
+    state.closeMainMenu();
+    EXPECT_EQ(state.mainMenuState(), gui::GuiProduct::kClosing);
+    // Closed, it lets itself go, and the zone sees no menu any more.
+    for (int i = 0; i < 4 && state.mainMenuState() != 0; ++i) manager->update(0.016f);
+    EXPECT_EQ(state.mainMenuState(), 0);
+    EXPECT_EQ(manager->getMainMenu(), nullptr);
+}
+
+TEST_F(GameZoneGuiTest, TheZonesGuiResetDestroysTheFieldScreensAndKeepsThePersistentOnes) {
+    GameZoneServices game(nullptr);
+    zone::ZoneServices& services = game;  // as the zone's creation and teardown call it
+    gui::api::createFieldMenu();
+    gui::api::createNaviMap();
+    gui::api::showNotice(12, 0, "", 0, 3, false);  // before the fake icon, which a notice hides
+    gui::api::showFakeIcon(0);
+    gui::api::setNaviMapGlobalMode(4);
+    manager->update(0.016f);
+    const std::int32_t fake = manager->getFlags() & gui::GuiManager::kFlagFakeIconShown;
+    EXPECT_NE(fake, 0);
+    services.guiReset();
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getFieldMenuId(), -1);
+    EXPECT_EQ(gui::api::getNaviMap(), nullptr);
+    EXPECT_EQ(gui::api::getNaviMapGlobalMode(), 0);
+    EXPECT_FALSE(gui::api::isNoticeShown());
+    bool fakeLive = false;
+    for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        fakeLive |= p->getAccessor(gui::kAccessFakeIcon) != nullptr;
+    EXPECT_TRUE(fakeLive);  // persistent
+}
+
+TEST_F(GameZoneGuiTest, TheZoneWaitsForTheGuisLoadsBeforeTheFieldStarts) {
+    GameZoneServices game(nullptr);
+    zone::ZoneServices& services = game;
+    EXPECT_TRUE(services.guiReady());  // no load manager: nothing to wait for
+    gui::GuiLoadManager::createInstance();
+    gui::GuiLoadRequest* request = manager->requestScreenLoad(1);  // a shop background
+    ASSERT_NE(request, nullptr);
+    EXPECT_FALSE(services.guiReady());
+    manager->releaseScreenLoad(request);
+    gui::GuiLoadManager::instance()->update();
+    EXPECT_EQ(services.guiReady(), !manager->isLoadManagerBusy());
+    gui::GuiLoadManager::destroyInstance();
+    EXPECT_TRUE(services.guiReady());
+}
+
+// A live event's quiz waits on the GUI's action selector: it shows the quiz's name, and its
+// confirmed entry is the choice; a selector gone without one gives none at once.
+TEST_F(GameZoneGuiTest, ALiveEventQuizWaitsOnTheGuisActionSelector) {
+    gui::GuiManager::setApplicationPause([](bool, std::uint32_t) {});
+    GameCinemaServices cinema(nullptr);
+    std::int32_t choice = 9;
+    cinema.openActionSelector(FixedName::fromText("qz_town_3"), 2);
+    EXPECT_TRUE(cinema.selectorBusy());
+    EXPECT_FALSE(cinema.selectorChoice(&choice));
+    EXPECT_EQ(9, choice);
+    auto* selector = dynamic_cast<gui::GuiLiveEventActionSelector*>(manager->findProductByName("#livetrg", true));
+    ASSERT_NE(nullptr, selector);
+    EXPECT_STREQ("qz_town_3", static_cast<const FixedName*>(selector->data())->c_str());
+    EXPECT_EQ(2, selector->getValue());
+    selector->confirm(1);
+    EXPECT_TRUE(cinema.selectorChoice(&choice));
+    EXPECT_EQ(1, choice);
+    // A new selector starts undecided; destroyed without a choice, the wait ends with none.
+    cinema.openActionSelector(FixedName::fromText("qz_town_4"), 0);
+    EXPECT_FALSE(cinema.selectorChoice(&choice));
+    frame();
+    manager->destroyAllScreens();
+    frame();
+    EXPECT_FALSE(cinema.selectorBusy());
+    EXPECT_TRUE(cinema.selectorChoice(&choice));
+    EXPECT_EQ(-1, choice);
+}
+
+// A live event's questions and screens are the GUI's: the mission confirmation opens with its
+// cursor where asked and answers once decided, the yes/no screen is made closed and answers
+// after it is opened, and a screen by name is the tips window of that name, closed and
+// destroyed by the event; names the tips sheet does not hold are unknown.
+TEST_F(GameZoneGuiTest, ALiveEventsQuestionsAndScreensAreTheGuis) {
+    // The tips window lays its pages out in the current language.
+    struct EnglishRun {
+        EnglishRun() {
+            main::testing::resetRegionSettings();
+            main::setLanguage(1);
+            main::markRegionSettingsReady();
+        }
+        ~EnglishRun() { main::testing::resetRegionSettings(); }
+    } english;
+    GameCinemaServices cinema(nullptr);
+    auto window = [](std::int32_t id) {
+        gui::GuiProduct* p = gui::api::findProduct(id);
+        return p ? static_cast<gui::GuiMessageWindow*>(p->getAccessor(gui::kAccessMessageWindow)) : nullptr;
+    };
+    std::int32_t answer = -5;
+    const std::int32_t question = cinema.openQuestion("$fl_mis_cfm", 1);
+    ASSERT_NE(nullptr, window(question));
+    EXPECT_EQ(1, window(question)->cursorIndex());
+    frame();
+    EXPECT_FALSE(cinema.screenAnswer(question, &answer));
+    window(question)->decide(0);
+    EXPECT_TRUE(cinema.screenAnswer(question, &answer));
+    EXPECT_EQ(0, answer);
+    cinema.closeScreen(question);
+    cinema.destroyScreen(question);
+    frame();
+    EXPECT_EQ(nullptr, gui::api::findProduct(question));
+
+    const std::int32_t yesNo = cinema.createYesNoScreen(FixedName::fromText("$le_join"));
+    ASSERT_NE(nullptr, window(yesNo));
+    EXPECT_FALSE(cinema.screenAnswer(yesNo, &answer));  // made, not opened
+    cinema.openScreen(yesNo);
+    EXPECT_FALSE(cinema.screenClosed(yesNo));
+    EXPECT_FALSE(cinema.screenAnswer(yesNo, &answer));
+    window(yesNo)->decide(1);
+    EXPECT_TRUE(cinema.screenAnswer(yesNo, &answer));
+    EXPECT_EQ(1, answer);
+    cinema.destroyScreen(yesNo);
+    frame();
+
+    const FixedName tips = FixedName::fromText("tips_forest01");
+    EXPECT_FALSE(cinema.screenKnown(tips));  // no tips sheet here
+    EXPECT_FALSE(cinema.screenMenuBit(tips));
+    const std::int32_t screen = cinema.createScreen(tips);
+    gui::GuiProduct* made = gui::api::findProduct(screen);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(FixedName::fromText("#TipsWin"), made->getName());
+    cinema.openScreen(screen);
+    frame();
+    EXPECT_FALSE(cinema.screenClosed(screen));
+    cinema.closeScreen(screen);
+    for (int i = 0; i < 60 && !cinema.screenClosed(screen); ++i) frame();
+    EXPECT_TRUE(cinema.screenClosed(screen));
+    cinema.destroyScreen(screen);
+    frame();
+    EXPECT_EQ(nullptr, gui::api::findProduct(screen));
+    EXPECT_TRUE(cinema.screenClosed(screen));  // gone counts as closed
+}
+
+// The minimum time of the now-loading screen: held while the picture is faded out completely,
+// at most its time; then the screen goes and the veil fades out over 500 ms.
+TEST_F(GameZoneGuiTest, TheNowLoadingMinimumEndsWithItsTimeOrWhenThePictureShows) {
+    gui::filter::GuiNowLoadingFilter& veil = manager->getNowLoadingFilter();
+    // Fully faded out: held for its second, then ended.
+    gui::api::startScreenFade(false, 0, 0, 0, 0.0f);
+    frame();
+    ASSERT_FLOAT_EQ(manager->getFadeAmount(), 1.0f);
+    gui::api::showNowLoading(0, 0, 1);
+    frame(1.0f);
+    EXPECT_FLOAT_EQ(veil.alpha(), 0.3f);
+    ASSERT_GE(manager->getNowLoadingId(), 0);
+    gui::api::hideNowLoading(1);
+    frame(0.4f);
+    frame(0.4f);
+    EXPECT_TRUE(manager->isNowLoadingMinimumHeld());
+    EXPECT_GE(manager->getNowLoadingId(), 0);
+    frame(0.25f);  // the time is used up: the veil's fade out starts in this frame
+    EXPECT_FALSE(manager->isNowLoadingMinimumHeld());
+    EXPECT_LT(manager->getNowLoadingId(), 0);
+    EXPECT_TRUE(veil.moving());
+    EXPECT_EQ(veil.target(), 0.0f);
+    EXPECT_NEAR(veil.alpha(), 0.15f, 1e-4f);
+    frame(0.3f);
+    EXPECT_EQ(veil.alpha(), 0.0f);
+    // With the picture showing the screen goes at the next frame.
+    gui::api::startScreenFade(true, 0, 0, 0, 0.0f);
+    frame();
+    gui::api::showNowLoading(0, 0, 1);
+    gui::api::hideNowLoading(1);
+    ASSERT_TRUE(manager->isNowLoadingMinimumHeld());
+    frame();
+    EXPECT_FALSE(manager->isNowLoadingMinimumHeld());
+    EXPECT_LT(manager->getNowLoadingId(), 0);
+}
+
+// The zone's snapshot wait and the battle's cut cover over the real snapshot manager: ready at
+// once while no capture can come, else once the looping capture has been taken; the cover
+// shows the capture at full opacity and hides it at once.
+TEST_F(GameZoneGuiTest, SnapshotWaitsAndTheBattlesCoverFollowTheGuisCaptures) {
+    namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+    namespace Mem = Varn::Kiva::Engine::Memory;
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    GameBattleServices battleServices(nullptr);
+    battle::BattleServices& battle = battleServices;
+    gui::filter::GuiCrossFadeFilter& cover = manager->getCrossFadeFilter();
+
+    // No snapshot texture: both answer ready, even while a capture is asked for.
+    battle.startSnapshot();
+    EXPECT_TRUE(battle.snapshotReady());
+    EXPECT_TRUE(state.snapshotReady());
+    gui::setGuiManager(nullptr);
+    EXPECT_TRUE(battle.snapshotReady());
+    gui::setGuiManager(manager);
+
+    auto* texture = new (Mem::MakeTag("Test.Zone.Snap")) RI::Texture();
+    auto* surface = new (Mem::MakeTag("Test.Zone.Snap")) RI::Surface();
+    texture->levelSurface = surface;
+    RI::SetSpecialTexture(1, texture);
+    manager->updateRenderTargets();  // the manager takes the texture
+    battle.startSnapshot();
+    EXPECT_FALSE(battle.snapshotReady());
+    EXPECT_FALSE(state.snapshotReady());
+    EXPECT_FALSE(cover.visible());
+    manager->updateRenderTargets();
+    manager->updateRenderTargets();
+    EXPECT_TRUE(battle.snapshotReady());
+    EXPECT_TRUE(state.snapshotReady());
+    battle.endSnapshot();
+    frame();
+    EXPECT_TRUE(cover.visible());
+    EXPECT_FLOAT_EQ(cover.alpha(), 1.0f);
+    battle.hideSnapshot();
+    frame();
+    EXPECT_FLOAT_EQ(cover.alpha(), 0.0f);
+    // Cover mode 2's white: out to it over a second, back from it over 100 ms.
+    battle.fadeWhite(true, 1000);
+    EXPECT_TRUE(gui::api::isLayerFading(0));
+    EXPECT_TRUE(gui::api::isFadingOut());
+    frame(0.5f);
+    EXPECT_NEAR(gui::api::getFadeAmount(), 0.5f, 0.05f);
+    frame(0.6f);
+    EXPECT_FLOAT_EQ(gui::api::getFadeAmount(), 1.0f);
+    battle.fadeWhite(false, 100);
+    EXPECT_FALSE(gui::api::isFadingOut());
+    frame(0.2f);
+    EXPECT_FLOAT_EQ(gui::api::getFadeAmount(), 0.0f);
+    // The battle's own request by sort id: a late point, ready after one update.
+    battle.requestScreenSnapshot(12);
+    EXPECT_FALSE(battle.snapshotReady());
+    manager->updateRenderTargets();
+    EXPECT_TRUE(battle.snapshotReady());
+
+    RI::SetSpecialTexture(1, nullptr);
+    manager->updateRenderTargets();
+    texture->levelSurface = nullptr;
+    delete surface;
+    delete texture;
+}
+
+}  // namespace
+}  // namespace vireo

@@ -1,0 +1,315 @@
+// The heroine's side of the battle menu over ability rows written by the sheet writer: command
+// locks, usability by kind, the GP abilities with slow time, the style change both ways and the
+// styles' weapons on her model.
+#include <app/common/battle/main/BattleUiManager.h>
+#include <util/lib_gf/PlayLog.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../DamageSourceFixture.h"
+
+namespace vireo::battle::test {
+namespace {
+
+using db::test::addSheet;
+
+std::string text(const FixedName& n) { return std::string(n.chars, strnlen(n.chars, 16)); }
+
+class StyleServices : public SceneDouble {
+public:
+    FixedName styleName(std::int32_t style) override {
+        return styles.count(style) != 0 ? FixedName::fromText(styles[style].c_str()) : FixedName{};
+    }
+    FixedName styleAbilityName(std::int32_t style, std::int32_t slot) override {
+        return FixedName::fromText(("s" + std::to_string(style) + "_" + std::to_string(slot)).c_str());
+    }
+    FixedName styleEquipmentName(std::int32_t style, std::int32_t part) override {
+        const auto it = equipment.find({style, part});
+        return it != equipment.end() ? FixedName::fromText(it->second.c_str()) : FixedName{};
+    }
+    void showWeaponSet(std::int32_t, std::int32_t set) override { weaponSets.push_back(set); }
+    bool attachModel(std::int32_t, const FixedName& model, std::int32_t slot, std::int32_t element) override {
+        attached.push_back(text(model) + "@" + std::to_string(slot) + ":" + std::to_string(element));
+        return true;
+    }
+    std::int32_t modelElementId(const FixedName&, const FixedName& element) override {
+        const auto it = elements.find(text(element));
+        return it != elements.end() ? it->second : -1;
+    }
+    std::int32_t abilityCost(const char* ability) override {
+        const auto it = costs.find(ability);
+        return it != costs.end() ? it->second : 0;
+    }
+    std::int32_t currentGp() override { return gp; }
+    void spendGpThroughGui(std::int32_t cost) override {
+        spent.push_back(cost);
+        gp -= cost;
+    }
+    void refundGp(std::int32_t amount) override { refunds.push_back(amount); }
+    void setActorSpeed(std::int32_t object, float speed) override { speeds[object] = speed; }
+    void sceneBridgeEvent(std::int32_t event) override { bridgeEvents.push_back(event); }
+    void applyGodAbilityEffect(std::int32_t, const FixedName& ability, float scale) override {
+        effects.emplace_back(text(ability), scale);
+    }
+    void applySlowTimeRate(float rate) override { slowRate = rate; }
+    void setSecondSpecialAvailable(bool available) override { secondAvailable.push_back(available); }
+
+    std::map<std::int32_t, std::string> styles;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::string> equipment;
+    std::map<std::string, std::int32_t> elements;
+    std::map<std::string, std::int32_t> costs;
+    std::int32_t gp = 0;
+    std::vector<std::int32_t> weaponSets, spent, refunds, bridgeEvents;
+    std::vector<bool> secondAvailable;
+    std::vector<std::string> attached;
+    std::vector<std::pair<std::string, float>> effects;
+    std::map<std::int32_t, float> speeds;
+    float slowRate = -1.0f;
+};
+
+class AbilityTest : public DamageSourceTest {
+protected:
+    void SetUp() override {
+        DamageSourceTest::SetUp();
+        setBattleServices(&styles_);
+        addSheet("r_bt_ability", {{"ti900_00", {{"u4AblType", "1"}}},
+                                  {"at900_00", {{"u4AblType", "1"}}},
+                                  {"k2", {{"u4AblType", "2"}}},
+                                  {"k3", {{"u4AblType", "3"}}},
+                                  {"k4", {{"u4AblType", "4"}}},
+                                  {"s0_0", {}},
+                                  {"s0_2", {}},
+                                  {"s1_0", {}}});
+        styles_.costs = {{"ti900_00", 100}, {"at900_00", 300}, {"k3", 100}, {"k4", 50}};
+        player_ = chara(0);
+        battle_->playerHandle = player_;
+        battle_->currentStyle = 0;
+        battle_->baseStyle = 0;
+        capture_.Clear();
+    }
+    static std::int32_t log(const char* name) { return PlayLogParamTable::instance().findOrAdd(name).getInt(); }
+    const BattleUiManager::CommandSlotNotice& slot(std::int32_t n) const {
+        return battle_->uiManager->commandSlot(n);
+    }
+
+    StyleServices styles_;
+    std::int32_t player_ = -1;
+};
+
+TEST_F(AbilityTest, LockBitsLockTheirSlotsAndTheOthersOnlyTheMask) {
+    struct Case {
+        std::uint32_t bit;
+        std::int32_t slot;
+    };
+    for (const Case& k : {Case{16, 2}, Case{32, 1}, Case{64, 3}, Case{128, 0}}) {
+        SCOPED_TRACE(k.bit);
+        const std::int32_t sends = slot(k.slot).sends;
+        battle_->setCommandLock(k.bit, true);
+        EXPECT_EQ(battle_->commandLockMask & k.bit, k.bit);
+        EXPECT_EQ(slot(k.slot).sends, sends + 1);
+        EXPECT_EQ(slot(k.slot).state, 0);
+        EXPECT_EQ(text(slot(k.slot).name), "s0_" + std::to_string(k.slot));
+        battle_->setCommandLock(k.bit, false);
+        EXPECT_EQ(battle_->commandLockMask & k.bit, 0u);
+        EXPECT_EQ(slot(k.slot).state, 1);
+    }
+    std::int32_t sends = 0;
+    for (std::int32_t n = 0; n < 4; ++n) sends += slot(n).sends;
+    battle_->setCommandLock(256 | 2048 | 1, true);
+    EXPECT_EQ(battle_->commandLockMask, 256u | 2048u | 1u);
+    std::int32_t after = 0;
+    for (std::int32_t n = 0; n < 4; ++n) after += slot(n).sends;
+    EXPECT_EQ(after, sends) << "no menu message for a lock without a slot";
+}
+
+TEST_F(AbilityTest, CommandSlotsShowTheStylesAbilitiesAndAreSentOnlyWhenChanged) {
+    BattleChara* player = get(player_);
+    player->allocateLearnedTables(2, 0);
+    for (const char* n : {"s0_0", "s1_0"}) {
+        LearnedAbilityEntry entry;
+        entry.name = name(n);
+        player->learnedAbilities[player->learnedCount++] = entry;
+    }
+    player->sortLearnedTables();
+    battle_->refreshCommandAbilities(false);
+    // Slot 0 is learned and free; slot 2 has a row but is not learned; 1 and 3 have no row.
+    EXPECT_EQ(slot(0).state, 1);
+    EXPECT_EQ(slot(2).state, 0);
+    EXPECT_EQ(slot(1).state, 0);
+    EXPECT_EQ(text(slot(3).name), "s0_3");
+    EXPECT_EQ(slot(0).sends, 1);
+    battle_->refreshCommandAbilities(false);
+    EXPECT_EQ(slot(0).sends, 1) << "nothing changed";
+    battle_->commandLockMask = 128;
+    battle_->refreshCommandAbilities(false);
+    EXPECT_EQ(slot(0).state, 0) << "its lock bit blocks slot 0";
+    EXPECT_EQ(slot(0).sends, 2);
+    EXPECT_EQ(slot(2).sends, 1);
+    battle_->refreshCommandAbilities(true);
+    EXPECT_EQ(slot(2).sends, 2) << "forced";
+    battle_->commandLockMask = 0;
+    battle_->currentStyle = 1;
+    battle_->refreshCommandAbilities(false);
+    EXPECT_EQ(text(slot(0).name), "s1_0");
+    EXPECT_EQ(slot(0).state, 1);
+}
+
+TEST_F(AbilityTest, UsabilityByKindAndTheSpecialAbilities) {
+    BattleChara* player = get(player_);
+    styles_.gp = 100;
+    EXPECT_TRUE(battle_->checkAbilityUsable(name("ti900_00"), false)) << "GP equal to the cost is enough";
+    styles_.gp = 99;
+    EXPECT_FALSE(battle_->checkAbilityUsable(name("ti900_00"), false));
+    styles_.gp = 1000;
+    battle_->setFlag(78, true);
+    EXPECT_FALSE(battle_->checkAbilityUsable(name("ti900_00"), false)) << "not while slow time runs";
+    // The second special ability: bits 60 and 78 set, 83 clear.
+    struct Bits {
+        bool b60, b78, b83, usable;
+    };
+    for (const Bits& k : {Bits{true, true, false, true}, Bits{false, true, false, false},
+                          Bits{true, false, false, false}, Bits{true, true, true, false}}) {
+        battle_->setFlag(60, k.b60);
+        battle_->setFlag(78, k.b78);
+        battle_->setFlag(83, k.b83);
+        EXPECT_EQ(battle_->checkAbilityUsable(name("at900_00"), false), k.usable) << k.b60 << k.b78 << k.b83;
+    }
+    battle_->setFlag(78, false);
+    battle_->setFlag(83, false);
+    EXPECT_TRUE(battle_->checkAbilityUsable(name("k2"), false));
+    // Kind 3 only while the player is being released, with bit 81 and some GP.
+    EXPECT_FALSE(battle_->checkAbilityUsable(name("k3"), false));
+    player->setFlag(4);
+    EXPECT_FALSE(battle_->checkAbilityUsable(name("k3"), false));
+    battle_->setFlag(81, true);
+    EXPECT_TRUE(battle_->checkAbilityUsable(name("k3"), false));
+    styles_.gp = 0;
+    EXPECT_FALSE(battle_->checkAbilityUsable(name("k3"), false));
+    EXPECT_FALSE(battle_->checkAbilityUsable(name("ti900_00"), false)) << "nothing kind 1 while released";
+    player->clearFlag(4);
+    // Kind 4 within GP only while no character of group 0 or 2 can be chosen.
+    styles_.gp = 50;
+    player->setGroup(3);
+    EXPECT_TRUE(battle_->checkAbilityUsable(name("k4"), false));
+    chara(2);
+    EXPECT_FALSE(battle_->checkAbilityUsable(name("k4"), false));
+    capture_.Clear();
+    EXPECT_FALSE(battle_->checkAbilityUsable(name("nope"), false));
+    EXPECT_NE(capture_.Text().find("<nope>は未定義のアビリティです"), std::string::npos) << capture_.Text();
+}
+
+TEST_F(AbilityTest, SlowTimeStartsWithItsGaugeScaleCostAndEvent) {
+    const std::int32_t other = chara(1);
+    const std::int32_t before = log("battle.durask");
+    styles_.gp = 99;
+    EXPECT_FALSE(battle_->tryDurask());
+    styles_.gp = 100;
+    battle_->setFlag(83, true);
+    EXPECT_FALSE(battle_->tryDurask()) << "not while the second special ability starts";
+    battle_->setFlag(83, false);
+    ASSERT_TRUE(battle_->tryDurask());
+    EXPECT_TRUE(battle_->flag(78));
+    EXPECT_EQ(battle_->slowTimeGauge, 10000);
+    EXPECT_EQ(styles_.speeds, (std::map<std::int32_t, float>{{get(other)->sceneObjectHandle, 0.1f}}))
+        << "everyone but the player";
+    EXPECT_FLOAT_EQ(styles_.slowRate, 0.1f);
+    EXPECT_EQ(styles_.spent, std::vector<std::int32_t>{100});
+    EXPECT_EQ(battle_->gpInUse, 100);
+    EXPECT_EQ(styles_.secondAvailable, std::vector<bool>{false});
+    EXPECT_EQ(styles_.bridgeEvents, std::vector<std::int32_t>{38});
+    EXPECT_EQ(log("battle.durask"), before + 1);
+    EXPECT_TRUE(styles_.refunds.empty());
+}
+
+TEST_F(AbilityTest, GodAbilitiesPayOnceAndScaleDownToTheGpLeft) {
+    styles_.gp = 40;
+    battle_->useGodAbility(name("k3"));
+    ASSERT_EQ(styles_.effects.size(), 1u);
+    EXPECT_FLOAT_EQ(styles_.effects[0].second, 0.4f);
+    EXPECT_EQ(styles_.spent, std::vector<std::int32_t>{40});
+    EXPECT_EQ(battle_->gpInUse, 40);
+    // Slow time by its GP ability pays its cost once, inside its start.
+    styles_.spent.clear();
+    styles_.gp = 500;
+    battle_->useGodAbility(name("ti900_00"));
+    EXPECT_TRUE(battle_->flag(78));
+    EXPECT_EQ(styles_.spent, std::vector<std::int32_t>{100});
+    // Kind 2 is paid, but bit 80 is the battle's quit request and stays clear.
+    styles_.costs["k2"] = 20;
+    battle_->useGodAbility(name("k2"));
+    EXPECT_FALSE(battle_->flag(80));
+    EXPECT_EQ(styles_.spent, (std::vector<std::int32_t>{100, 20}));
+    styles_.spent = {100};
+    capture_.Clear();
+    battle_->useGodAbility(name("nope"));
+    EXPECT_NE(capture_.Text().find("<nope>は未定義の神アビリティです"), std::string::npos) << capture_.Text();
+    EXPECT_EQ(styles_.spent, std::vector<std::int32_t>{100});
+}
+
+TEST_F(AbilityTest, StyleChangeSkipsUndefinedStylesAndCountsEveryAttempt) {
+    struct Case {
+        std::vector<std::int32_t> defined;
+        std::int32_t from;
+        bool forward;
+        std::int32_t to;
+    };
+    const Case cases[] = {
+        {{0}, 0, true, 0},     {{0}, 0, false, 0},   {{0, 2}, 0, true, 2}, {{0, 2}, 0, false, 2},
+        {{0, 1, 2}, 0, true, 1}, {{0, 1, 2}, 0, false, 2}, {{0, 1, 2}, 2, true, 0}, {{0, 1}, 1, false, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.from) + (k.forward ? " forward" : " backward"));
+        styles_.styles.clear();
+        for (std::int32_t s : k.defined) styles_.styles[s] = "style" + std::to_string(s);
+        battle_->currentStyle = k.from;
+        const std::int32_t count = log("battle.styleChange");
+        battle_->resultTimeMs = 5000;
+        battle_->pausedTotalMs = 1200;
+        EXPECT_EQ(battle_->changeStyle(k.forward), k.to != k.from);
+        EXPECT_EQ(battle_->currentStyle, k.to);
+        EXPECT_EQ(log("battle.styleChange"), count + 1);
+        EXPECT_EQ(log("battle.styleTime"), 3800);
+    }
+    // A change refreshes the four slots of the new style.
+    EXPECT_EQ(text(slot(3).name), "s0_3");
+}
+
+TEST_F(AbilityTest, WeaponSetsNumberTheStylesOtherThanTheBase) {
+    styles_.styles = {{0, "a"}, {1, "b"}, {2, "c"}};
+    struct Case {
+        std::int32_t base, from;
+        bool forward;
+        std::int32_t set;
+    };
+    for (const Case& k : {Case{0, 0, true, 1}, Case{0, 0, false, 2}, Case{0, 1, false, 0}, Case{1, 1, true, 2},
+                          Case{1, 1, false, 1}, Case{2, 1, true, 0}, Case{2, 2, true, 1}, Case{2, 2, false, 2}}) {
+        battle_->baseStyle = k.base;
+        battle_->currentStyle = k.from;
+        styles_.weaponSets.clear();
+        ASSERT_TRUE(battle_->changeStyle(k.forward));
+        EXPECT_EQ(styles_.weaponSets, std::vector<std::int32_t>{k.set}) << k.base << " " << k.from;
+    }
+}
+
+TEST_F(AbilityTest, StyleWeaponsAttachAtTheirSlotsAndAMissingElementIsReported) {
+    styles_.equipment = {{{0, 0}, "w0"}, {{1, 0}, "w1"}, {{1, 1}, "grip"}, {{1, 2}, "tip"},
+                         {{2, 0}, "w2"}, {{2, 1}, "lost"}};
+    styles_.elements = {{"grip", 3}, {"tip", 4}};
+    battle_->attachStyleWeapons();
+    EXPECT_EQ(styles_.attached, (std::vector<std::string>{"w1@10:-1", "w1@11:3", "w1@12:4", "w2@20:-1"}));
+    EXPECT_NE(capture_.Text().find("武器のElementIDが見つかりません parent<w2> -> <lost>"), std::string::npos)
+        << capture_.Text();
+    EXPECT_EQ(styles_.weaponSets, std::vector<std::int32_t>{0});
+    // Another base style: the others in order, a style without a model taking no slot.
+    styles_.attached.clear();
+    styles_.equipment.erase({1, 0});
+    battle_->baseStyle = 1;
+    battle_->attachStyleWeapons();
+    EXPECT_EQ(styles_.attached, (std::vector<std::string>{"w0@10:-1", "w2@20:-1"}));
+}
+
+}  // namespace
+}  // namespace vireo::battle::test

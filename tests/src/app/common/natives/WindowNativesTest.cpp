@@ -1,0 +1,1914 @@
+// The Window natives of screen control, called as the machine calls them: arguments pushed
+// in declared order on a context's operand stack, the answer read from its top; and the
+// demo's resident script, which keeps the demo screen open through them.
+#include "../gui/GuiScreenFixture.h"
+#include "../db/DbSheetFixture.h"
+#include <app/common/field/FieldApi.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/gui/product/tarka/FieldMenu.h>
+#include <app/common/gui/product/tarka/WorldMenus.h>
+
+#include <app/common/gui/GuiResourceProvider.h>
+
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/cinema/CinemaServices.h>
+#include <app/common/main/RegionSettings.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/GuiTitleMenu.h>
+#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/io/Hid.h>
+#include <app/common/natives/JavaNativeInterfaceWindow.h>
+#include <app/common/lang/java/vm/VmContext.h>
+#include <app/common/lang/java/vm/ClassTable.h>
+#include <app/common/lang/java/vm/JavaVm.h>
+#include <app/common/lang/java/vm/VmRegion.h>
+#include <app/common/natives/NativeSupport.h>
+#include <util/lib_gf/ProgramRandom.h>
+
+#include "../lang/java/JavaTestSupport.h"
+
+#include <plat/os/Clock.h>
+
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace vireo::lang::java::natives {
+namespace {
+
+using gui::test::TestScreen;
+
+// Every Window row, as the application joins them.
+std::vector<NativeRow> windowRows() {
+    std::vector<NativeRow> rows(windowScreenRows(), windowScreenRows() + windowScreenRowCount());
+    rows.insert(rows.end(), windowMessageRows(), windowMessageRows() + windowMessageRowCount());
+    rows.insert(rows.end(), windowTitleRows(), windowTitleRows() + windowTitleRowCount());
+    rows.insert(rows.end(), windowHudRows(), windowHudRows() + windowHudRowCount());
+    return rows;
+}
+
+NativeFunction rowOf(const char* method) {
+    for (const NativeRow& row : windowRows())
+        if (std::strcmp(row.methodName, method) == 0) return row.function;
+    return nullptr;
+}
+
+class WindowNativesTest : public gui::test::GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        ASSERT_TRUE(initVmRegion());
+        context = std::make_unique<VmContext>();
+        context->stackTop = context->emptyStack();
+    }
+    void TearDown() override {
+        for (void* block : texts) vmFree(block);
+        gui::GuiFadeFilter::instance().clear();
+        GuiScreenTest::TearDown();
+    }
+    void pushText(const char* text) {
+        if (!text) {
+            pushSlot(context.get(), VmSlot{5, 0, 0});
+            return;
+        }
+        const std::size_t length = std::strlen(text);
+        auto* block = static_cast<char*>(vmAllocate(length + 1));
+        std::memcpy(block, text, length);
+        texts.push_back(block);
+        pushSlot(context.get(), VmSlot{5, std::uint16_t(length), vmOffset(block)});
+    }
+    // A string array of these texts (null elements stay null), 4 bytes an element.
+    void pushTextArray(const std::vector<const char*>& elements) {
+        auto* array = static_cast<VmAddr*>(vmAllocate(4 * elements.size() + 4));
+        texts.push_back(array);
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            array[i] = 0;
+            if (!elements[i]) continue;
+            pushText(elements[i]);
+            array[i] = popSlot(context.get()).value;
+        }
+        pushSlot(context.get(), VmSlot{3, std::uint16_t(4 * elements.size()), vmOffset(array)});
+    }
+    void call(const char* method) {
+        NativeFunction f = rowOf(method);
+        ASSERT_NE(f, nullptr) << method;
+        f(context.get());
+    }
+    std::int32_t depth() const { return std::int32_t(context->emptyStack() - context->stackTop); }
+    std::int32_t popResult() { return std::int32_t(popSlot(context.get()).value); }
+
+    std::unique_ptr<VmContext> context;
+    std::vector<void*> texts;
+};
+
+TEST_F(WindowNativesTest, EveryRowIsAWindowRowWithABodyAndAUniqueName) {
+    const std::vector<NativeRow> rows = windowRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_STREQ(rows[i].className, "Window");
+        EXPECT_NE(rows[i].function, nullptr) << rows[i].methodName;
+        for (std::size_t j = 0; j < i; ++j) EXPECT_STRNE(rows[i].methodName, rows[j].methodName);
+    }
+}
+
+TEST_F(WindowNativesTest, TheBattleResultRowsTakeTheirValuesAndAnswerTheSequencesIdleness) {
+    pushInt(context.get(), 42);  // the caller's own slot stays
+    pushInt(context.get(), 0);
+    pushInt(context.get(), 5);
+    pushInt(context.get(), 6);
+    const char* full = reinterpret_cast<const char*>(context->stackTop);
+    call("startBattleResultSequence");
+    EXPECT_EQ(reinterpret_cast<const char*>(context->stackTop) - full, 24) << "its three values taken";
+    EXPECT_EQ(popResult(), 42);
+    EXPECT_EQ(manager->getResultState(), 1);
+    pushInt(context.get(), 7);
+    call("isBattleResultSequenceIdle");
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), 0) << "its screen runs";
+    manager->findProduct(manager->getBattleResultId(), true)->close(false);
+    for (int i = 0; i < 20 && manager->getResultState() == 1; ++i) frame();
+    pushInt(context.get(), 7);
+    call("isBattleResultSequenceIdle");
+    EXPECT_EQ(popResult(), 1) << "only the zone is awaited";
+    call("openItemBagMenu");
+    EXPECT_EQ(popResult(), -1) << "no bag overflows";
+    EXPECT_EQ(depth(), 0);
+}
+
+TEST_F(WindowNativesTest, TheFieldItemMenuRowShowsTheItemsNameTextAndCategory) {
+    const bool ownSheets = ds::DatasheetManager::instance() == nullptr;
+    if (ownSheets) ds::DatasheetManager::createInstance();
+    db::test::addSheet("r_item", {db::test::Row{"potion", {{"sItemNameStringId", "$itm_potion"}, {"u8ItemCategory", "1"}}}});
+    auto menu = [&] {
+        gui::GuiProduct* p = manager->findProductByName("#FldItem", false);
+        return p ? dynamic_cast<gui::GuiFieldItemMenu*>(p) : nullptr;
+    };
+    struct Case {
+        const char* item;
+        const char* shown;
+        std::int32_t cursor;
+    };
+    // An item without a row: the empty name and the category's cursor (0 for none).
+    const Case cases[] = {{"potion", "$itm_potion", 1}, {"nosuch", "", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        pushText(c.item);
+        pushInt(context.get(), 1);
+        call("showFieldItemMenu");
+        EXPECT_EQ(depth(), 0);
+        ASSERT_NE(menu(), nullptr);
+        EXPECT_STREQ(menu()->getItem().c_str(), c.shown);
+        EXPECT_EQ(menu()->getCursor(), c.cursor);
+        EXPECT_TRUE(gui::api::isFieldItemMenuPresent());
+        const std::int32_t id = menu()->getId();
+        pushText(c.item);
+        pushInt(context.get(), 0);
+        call("showFieldItemMenu");  // false closes it
+        EXPECT_FALSE(gui::api::isFieldItemMenuPresent());
+        frame();  // live first: an immediate destruction leaves a queued screen alone
+        gui::api::destroyProduct(id, true);
+    }
+    if (ownSheets) ds::DatasheetManager::destroyInstance();
+    db::lookUpResidentDatasheets();
+}
+
+TEST_F(WindowNativesTest, TheMountRenameRowsOpenTheMenuAndPushItsResult) {
+    call("openGalloonRenameMenu");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_NE(manager->findProductByName("#GalloonRename", false), nullptr);
+    call("getGalloonRenameResult");
+    ASSERT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), 0);  // no editor: ended without a name
+    frame();
+}
+
+TEST_F(WindowNativesTest, StateQueriesTakeTheIdOrTheNameAndAbsentScreensAreClosed) {
+    TestScreen* a = make("#win");
+    a->open(true, false);
+    frame();
+    const std::int32_t id = a->getId();
+    struct Case {
+        const char* method;
+        bool byName;
+        std::int32_t id;
+        const char* name;
+        std::int32_t answer;
+    };
+    const Case cases[] = {
+        {"isProductOpen", false, id, nullptr, 1},     {"isProductOpen", true, -1, "#win", 1},
+        {"isProductOpen", true, id, "#other", 0},     {"isProductOpen", false, -1, "#win", 0},
+        {"isProductClosed", false, 12345, nullptr, 1}, {"isProductClosed", true, id, nullptr, 1},
+        {"isProductClosed", false, id, nullptr, 0},    {"isProductOpening", false, id, nullptr, 0},
+        {"isProductClosing", true, -1, "#win", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.id) + " " + (c.name ? c.name : "null"));
+        pushInt(context.get(), c.byName);
+        pushInt(context.get(), c.id);
+        pushText(c.name);
+        call(c.method);
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), c.answer);
+    }
+    pushText("#win");
+    call("getProductIdByName");
+    EXPECT_EQ(popResult(), id);
+    pushInt(context.get(), id);
+    call("productExists");
+    EXPECT_EQ(popResult(), 1);
+
+    pushInt(context.get(), id);
+    pushText("#renamed");
+    call("setProductName");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(gui::api::getProductIdByName(FixedName::fromText("#renamed")), id);
+    EXPECT_EQ(gui::api::getProductIdByName(FixedName::fromText("#win")), -1);
+}
+
+TEST_F(WindowNativesTest, LifecycleRowsLogAndLeaveTheStackAsTheirTableSays) {
+    std::vector<std::int32_t> deleted;
+    TestScreen* a = make("#win", 0, 0.0f, 0.0f);
+    a->log = &deleted;
+    const std::int32_t id = a->getId();
+    frame();
+    pushInt(context.get(), id);
+    call("openProduct");
+    EXPECT_EQ(popResult(), 0);
+    EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
+
+    reports();
+    pushInt(context.get(), 4000);  // no such screen: still 0 and the dump
+    call("hideProduct");
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), 0);
+    std::string log = reports();
+    EXPECT_EQ(count(log, "****** callstack ******"), 1);
+    EXPECT_EQ(count(log, "[java window] hideProduct() productId: 4000\n"), 1);
+
+    pushInt(context.get(), id);
+    call("destroyProduct");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"), 1);
+    EXPECT_EQ(gui::api::findProduct(id), a);  // the destroy is a request
+    frame();
+    EXPECT_EQ(deleted, std::vector<std::int32_t>{id});
+}
+
+TEST_F(WindowNativesTest, OpeningByNameWaitsUntilTheScreenIsGoneOrTheCinemaIsSkipped) {
+    context->flags |= kFlagMayPause;
+    auto openByName = [&](const char* name, bool wait) {
+        pushText(name);
+        pushInt(context.get(), wait);
+        call("openSystemWindowByName");
+    };
+    // No such screen: nothing opens and nothing waits, even when asked to.
+    openByName("#nosuch", true);
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 0);
+
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        std::vector<std::int32_t> deleted;
+        TestScreen* a = make("#sysw", 0, 0.0f, 0.0f);
+        a->log = &deleted;
+        const std::int32_t id = a->getId();
+        frame();
+        openByName("#sysw", true);
+        EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 2);  // the arguments stay for the repeated call
+        call("openSystemWindowByName");
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 2);
+        reports();
+        if (skipped) {
+            context->flags |= 1u << 6;
+        } else {
+            gui::api::closeAndDestroyProduct(id, true);
+        }
+        for (int i = 0; i < 4 && context->suspendCode != 0; ++i) {
+            call("openSystemWindowByName");
+            frame();
+        }
+        EXPECT_EQ(context->suspendCode, 0u);
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(deleted, std::vector<std::int32_t>{id});
+        EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"),
+                  skipped ? 1 : 0);
+        context->flags &= ~(1u << 6);
+    }
+}
+
+TEST_F(WindowNativesTest, TheDownloadedContentListWaitsUntilClosedOrSkipped) {
+    context->flags |= kFlagMayPause;
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        pushInt(context.get(), 3);
+        call("showDownloadContentListAndWait");
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 1);  // the argument stays for the repeated call
+        const std::int32_t id = std::int32_t(context->userWord);
+        ASSERT_NE(gui::api::findProduct(id), nullptr);
+        frame();
+        EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
+        call("showDownloadContentListAndWait");
+        EXPECT_EQ(context->suspendCode, 1u);
+        if (skipped)
+            context->flags |= 1u << 6;
+        else
+            gui::api::closeProduct(id, true);
+        for (int i = 0; i < 4 && context->suspendCode != 0; ++i) {
+            frame();
+            call("showDownloadContentListAndWait");
+        }
+        EXPECT_EQ(context->suspendCode, 0u);
+        EXPECT_EQ(depth(), 0);
+        frame();
+        EXPECT_EQ(gui::api::findProduct(id), nullptr) << "destroyed";
+        context->flags &= ~(1u << 6);
+    }
+}
+
+TEST_F(WindowNativesTest, PartsRowsConvertTheirNumbers) {
+    pushText("#general");
+    call("createGeneralProduct");
+    const std::int32_t id = popResult();
+    ASSERT_GE(id, 0);
+    gui::GuiProduct* screen = gui::api::findProduct(id);
+    ASSERT_NE(screen, nullptr);
+    auto* part = new gui::GuiFrame();
+    part->partsId = 4;
+    screen->getRoot()->appendChild(part);
+
+    for (const std::int32_t v : {id, 4, 10, 20}) pushInt(context.get(), v);
+    call("setProductPartsPosition");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_FLOAT_EQ(part->position.x, 10.0f);
+    EXPECT_FLOAT_EQ(part->position.y, 20.0f);
+    EXPECT_FLOAT_EQ(part->position.z, 0.0f);
+
+    for (const std::int32_t v : {id, 4, 1}) pushInt(context.get(), v);
+    call("setProductPartsHidden");
+    EXPECT_NE(part->flags & gui::kObjectHidden, 0u);
+
+    // No provider table in this fixture; a value past the tables is refused either way.
+    for (const std::uint32_t provider : {67u, (1u << 24) + 11u, 1u << 25}) {
+        pushInt(context.get(), id);
+        pushInt(context.get(), std::int32_t(provider));
+        pushInt(context.get(), 4);
+        call("addProductParts");
+        EXPECT_EQ(popResult(), 0) << provider;
+    }
+}
+
+TEST_F(WindowNativesTest, FadeLayerRowsAnswerFalseOutsideTheIndex) {
+    pushText("MyFade");
+    pushInt(context.get(), 2);
+    pushInt(context.get(), 1);
+    call("addFadeLayer");
+    EXPECT_EQ(popResult(), 1);
+    EXPECT_GE(gui::GuiFadeFilter::instance().findNamedFade("MyFade"), 0);
+    for (const std::int32_t layer : {-1, 0, 8, 9, 1000000}) {
+        pushInt(context.get(), layer);
+        call("isFadingByLayer");
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), 0) << layer;
+    }
+    pushText("MyFade");
+    call("removeFadeLayer");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_EQ(gui::GuiFadeFilter::instance().findNamedFade("MyFade"), -1);
+}
+
+// The cinema layer's fades as a cutscene's services receive them.
+class RecordingFades : public cinema::CinemaServices {
+public:
+    void screenFade(std::int32_t direction, std::uint8_t r, std::uint8_t, std::uint8_t, std::int32_t time) override {
+        log.push_back("screen " + std::to_string(direction) + " " + std::to_string(r) + " " + std::to_string(time));
+    }
+    void layerFade(std::int32_t target, std::int32_t direction, std::uint8_t r, std::uint8_t, std::uint8_t,
+                   std::int32_t time, std::int32_t mode) override {
+        log.push_back("layer " + std::to_string(target) + " " + std::to_string(direction) + " " + std::to_string(r) +
+                      " " + std::to_string(time) + " " + std::to_string(mode));
+    }
+    void layerOwnFade(std::int32_t target, std::int32_t time, std::int32_t mode) override {
+        log.push_back("own " + std::to_string(target) + " " + std::to_string(time) + " " + std::to_string(mode));
+    }
+    std::vector<std::string> log;
+};
+
+void pushFloat(VmContext* c, float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    pushSlot(c, VmSlot{1, 0, bits});
+}
+
+TEST_F(WindowNativesTest, FadeRequestsGoToTheCinemaLayerAndTakeNoTimeWhenSkipped) {
+    if (!main::scriptTaskIdsInitialised()) main::initScriptTaskIds(1);
+    RecordingFades fades;
+    cinema::CinemaController controller(&fades);
+    cinema::setCinemaController(&controller);
+    struct Case {
+        bool layer, skipped;
+        std::int32_t kind, target;
+        float time;
+        std::int32_t mode;
+        const char* want;  // null: nothing
+    };
+    const Case cases[] = {
+        {false, true, 2, -1, 0.5f, 0, "screen 1 255 0"},  // in from white, at once
+        {false, false, 1, -1, 500.0f, 0, "screen 0 0 500"},
+        {false, false, 4, -1, 500.0f, 0, nullptr},         // no such kind for the whole screen
+        {true, false, 4, 2, 300.0f, 7, "own 2 300 0"},     // 7 is neither mode 1 nor 2
+        {true, false, 3, 1, 250.0f, 2, "layer 1 0 255 250 2"},
+        {true, true, 0, 5, 250.0f, 1, "layer 5 1 0 0 1"},
+        {true, false, 9, 1, 250.0f, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.layer ? " layer" : " screen"));
+        fades.log.clear();
+        context->flags = c.skipped ? (1u << 6) : 0u;
+        pushInt(context.get(), c.kind);
+        if (c.layer) pushInt(context.get(), c.target);
+        pushFloat(context.get(), c.time);
+        if (c.layer) pushInt(context.get(), c.mode);
+        call(c.layer ? "fadeLayer" : "fadeScreen");
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(fades.log, c.want ? std::vector<std::string>{c.want} : std::vector<std::string>{});
+    }
+    context->flags = 0;
+    cinema::setCinemaController(nullptr);
+}
+
+TEST_F(WindowNativesTest, StartFadeByNameTakesItsColoursOverTwoHundredFiftyFive) {
+    gui::GuiFadeFilter& filter = gui::GuiFadeFilter::instance();
+    ASSERT_GE(gui::api::addFadeLayer("MyFade", 1, false), 0);
+    for (const bool two : {false, true}) {
+        SCOPED_TRACE(two);
+        gui::api::finishAllFades();
+        pushText("MyFade");
+        for (const std::int32_t v : {255, 255, 255, 255, 0, 0, 255, 255}) pushInt(context.get(), v);
+        pushFloat(context.get(), 1000.0f);
+        pushInt(context.get(), two);
+        call("startFadeByName");
+        EXPECT_EQ(depth(), 0);
+        EXPECT_TRUE(gui::api::isFadingByName("MyFade"));
+        const gui::GuiFadeFilter::Fade* fade = filter.fadeByName("MyFade");
+        ASSERT_NE(fade, nullptr);
+        EXPECT_FLOAT_EQ(fade->to.b, 1.0f);
+        EXPECT_FLOAT_EQ(fade->to.r, 0.0f);
+        // Without the flag the fade starts from where it is (transparent), not from colour 1.
+        EXPECT_FLOAT_EQ(fade->from.r, two ? 1.0f : 0.0f);
+    }
+    gui::api::removeFadeLayer("MyFade");
+}
+
+TEST_F(WindowNativesTest, FixedRowsDropTheirArgumentsAndAnswerTheirValues) {
+    struct Case {
+        const char* method;
+        int pops;
+        bool answers;
+        std::int32_t answer;
+    };
+    const Case cases[] = {
+        {"reserved106", 1, false, 0}, {"reserved116", 2, false, 0}, {"reserved107", 0, false, 0},
+        {"reserved118", 0, true, 0},  {"reserved127", 0, true, -1}, {"reserved128", 1, true, -1},
+        {"reserved115", 2, true, -1}, {"reserved129", 5, true, -1}, {"reserved132", 0, true, 0},
+        {"isCinemaGuiReady", 1, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        for (int i = 0; i < c.pops; ++i) pushInt(context.get(), 77);
+        call(c.method);
+        EXPECT_EQ(depth(), c.answers ? 1 : 0);  // row 129: five slots in, one out, 32 bytes higher
+        if (c.answers) {
+            EXPECT_EQ(popResult(), c.answer);
+        }
+    }
+    for (const char* method : {"reserved139", "findCinemaProduct"}) {
+        pushText("#cine");
+        call(method);
+        EXPECT_EQ(popResult(), -1) << method;
+    }
+}
+
+TEST_F(WindowNativesTest, GeneralScreenTextsKeepSixteenPartsIds) {
+    pushText("#texts");
+    call("createGeneralProduct");
+    const std::int32_t id = popResult();
+    gui::GuiProduct* screen = gui::api::findProduct(id);
+    ASSERT_NE(screen, nullptr);
+    std::vector<gui::GuiTextLabel*> labels;
+    for (int i = 0; i < 17; ++i) {
+        auto* label = new gui::GuiTextLabel();
+        label->partsId = 10 + i;
+        screen->getRoot()->appendChild(label);
+        labels.push_back(label);
+    }
+    auto* font = new gui::GuiFontLabel();
+    font->partsId = 50;
+    screen->getRoot()->appendChild(font);
+    reports();
+    for (int i = 0; i < 17; ++i) {
+        pushInt(context.get(), id);
+        pushInt(context.get(), 10 + i);
+        pushText("Line");
+        call("setGeneralProductTexts");
+    }
+    EXPECT_EQ(count(reports(), "プロダクトの文字列の最大数を超えました"), 1);
+    EXPECT_STREQ(labels[15]->textId, "Line");
+    EXPECT_EQ(labels[16]->textId, nullptr);
+    // A parts id already kept takes its new text; a font label is not counted.
+    gui::api::setGeneralProductText(id, 10, "Again", 0);
+    gui::api::setGeneralProductText(id, 50, "Font", 0);
+    EXPECT_STREQ(labels[0]->textId, "Again");
+    EXPECT_STREQ(font->textId, "Font");
+    EXPECT_EQ(count(reports(), "プロダクトの文字列の最大数を超えました"), 0);
+}
+
+// openSystemWindow's arguments: name, x, y, width, height, text, front, wait, mode, layout, a11.
+struct SystemWindowCall {
+    const char* name;
+    const char* text;
+    bool wait;
+    std::int32_t mode, a11;
+};
+
+class WindowMessageNativesTest : public WindowNativesTest {
+protected:
+    void openSystemWindow(const SystemWindowCall& w) {
+        pushText(w.name);
+        for (const std::int32_t v : {40, 50, 20, 3}) pushInt(context.get(), v);
+        pushText(w.text);
+        pushInt(context.get(), 0);
+        pushInt(context.get(), w.wait);
+        pushInt(context.get(), w.mode);
+        pushInt(context.get(), 0);
+        pushInt(context.get(), w.a11);
+        call("openSystemWindow");
+    }
+    gui::GuiMessageWindow* window(const char* name) {
+        gui::GuiProduct* p = manager->findProductByName(name, false);
+        return p ? static_cast<gui::GuiMessageWindow*>(p->getAccessor(gui::kAccessMessageWindow)) : nullptr;
+    }
+};
+
+TEST_F(WindowMessageNativesTest, SystemWindowsByTheirFixedNames) {
+    context->flags |= kFlagMayPause;
+    // "$tri_pop_zaru" opens nothing, even when asked to wait.
+    openSystemWindow({"$tri_pop_zaru", "x", true, 4, 0});
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), -1);
+    EXPECT_EQ(manager->findProductByName("$tri_pop_zaru", false), nullptr);
+    // "_msg_win1_" ignores a11: placed centred (1, 1), kind 0, kept running through pauses.
+    openSystemWindow({"_msg_win1_", "Hi", false, 0, 7});
+    const std::int32_t id = popResult();
+    gui::GuiMessageWindow* w = window("_msg_win1_");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getId(), id);
+    EXPECT_EQ(w->placementH(), 1);
+    EXPECT_EQ(w->placementV(), 1);
+    EXPECT_EQ(w->windowKind(), 0);
+    EXPECT_NE(w->flags() & gui::GuiProduct::kFlagKeepsRunning, 0u);
+    // Any other name takes a11 as its kind.
+    openSystemWindow({"#other", "Hi", false, 0, 7});
+    popResult();
+    ASSERT_NE(window("#other"), nullptr);
+    EXPECT_EQ(window("#other")->windowKind(), 7);
+    EXPECT_EQ(window("#other")->conversion(), 1);
+}
+
+TEST_F(WindowMessageNativesTest, AWaitingSystemWindowEndsWithMinusOneWhenGoneOrSkipped) {
+    context->flags |= kFlagMayPause;
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        openSystemWindow({"#wait", "Wait", true, 4, 0});
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 11);  // the arguments stay for the repeated call
+        const std::int32_t id = std::int32_t(context->userWord);
+        ASSERT_NE(window("#wait"), nullptr);
+        EXPECT_EQ(window("#wait")->getId(), id);
+        frame();  // live
+        call("openSystemWindow");
+        EXPECT_EQ(context->suspendCode, 1u);
+        reports();
+        if (skipped)
+            context->flags |= 1u << 6;
+        else
+            gui::api::destroyProduct(id, true);
+        call("openSystemWindow");
+        EXPECT_EQ(context->suspendCode, 0u);
+        EXPECT_EQ(depth(), 1);
+        EXPECT_EQ(popResult(), -1);
+        EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"),
+                  skipped ? 1 : 0);
+        frame();
+        EXPECT_EQ(gui::api::findProduct(id), nullptr);
+        context->flags &= ~(1u << 6);
+    }
+}
+
+TEST_F(WindowMessageNativesTest, ChoiceWindowsTakeTheirArrayAndAnswerTheDecision) {
+    pushText("#pick");
+    pushInt(context.get(), 0);
+    pushInt(context.get(), 0);
+    pushText("Which?");
+    pushTextArray({"Left", nullptr, "Right"});
+    for (const std::int32_t v : {0, 0, 4, 0, 12, 0}) pushInt(context.get(), v);  // a6, wait, a8-a11
+    call("openSystemChoiceWindow");
+    const std::int32_t id = popResult();
+    gui::GuiMessageWindow* w = window("#pick");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getId(), id);
+    EXPECT_EQ(w->text(), "Which?|Left|Right");
+
+    for (const auto& c : {std::pair<std::int32_t, std::int32_t>{1, 1}, {2, -1}, {0, 0}}) {
+        pushInt(context.get(), id);
+        pushInt(context.get(), c.first);
+        call("setSelectionIndex");
+        EXPECT_EQ(w->cursorIndex(), c.second) << c.first;
+    }
+    pushText("#pick");
+    pushInt(context.get(), 1);
+    pushInt(context.get(), 1);
+    call("setSystemWindowChoiceDisabled");
+    EXPECT_FALSE(w->isChoiceEnabled(1));
+
+    pushText("#pick");
+    call("isWaitingDecideOrCancel");
+    EXPECT_EQ(popResult(), 1);
+    context->flags |= 1u << 6;  // skipped: never waiting
+    pushText("#pick");
+    call("isWaitingDecideOrCancel");
+    EXPECT_EQ(popResult(), 0);
+    context->flags &= ~(1u << 6);
+    pushInt(context.get(), id);
+    call("getSelectedItemIndexById");
+    EXPECT_EQ(popResult(), -1);
+}
+
+TEST_F(WindowMessageNativesTest, NoticesAndConfirmations) {
+    gui::util::setScreenSize(1280, 720);
+    pushText("The lantern is lit.");  // 19 characters: the name keeps 15
+    pushInt(context.get(), 1);
+    pushInt(context.get(), 2500);
+    call("showTimedNotice");
+    const std::int32_t id = popResult();
+    gui::GuiMessageWindow* w = window("The lantern is ");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->getId(), id);
+    EXPECT_FLOAT_EQ(w->displayTime(), 2500.0f);
+    EXPECT_EQ(w->getDrawLayer(), 6u);
+    EXPECT_EQ(w->flags() & (gui::GuiProduct::kFlagFocusable | gui::GuiProduct::kFlagInput), 0u);
+    EXPECT_NE(w->windowFlags & gui::GuiMessageWindow::kWindowSaveData, 0u);
+    EXPECT_EQ(w->placementH(), 3);
+    EXPECT_EQ(w->option(), 3u);
+
+    pushText("Note");
+    call("showNotice");
+    const std::int32_t notice = popResult();
+    ASSERT_NE(window("j_notice"), nullptr);
+    EXPECT_EQ(window("j_notice")->getId(), notice);
+    EXPECT_EQ(window("j_notice")->placementV(), 1);
+
+    pushText("Quit?");
+    for (const std::int32_t v : {1, 1, 1, 1, 3}) pushInt(context.get(), v);
+    call("openYesNoConfirmFull");
+    const std::int32_t confirm = popResult();
+    ASSERT_NE(window("cn-atconfirm"), nullptr);
+    EXPECT_EQ(window("cn-atconfirm")->getId(), confirm);
+    EXPECT_EQ(window("cn-atconfirm")->windowKind(), 3);
+    EXPECT_NE(window("cn-atconfirm")->windowFlags & gui::GuiMessageWindow::kWindowMarked, 0u);
+
+    pushInt(context.get(), notice);
+    pushText("Changed");
+    call("setMessageText");
+    EXPECT_EQ(window("j_notice")->text(), "Changed");
+}
+
+TEST_F(WindowMessageNativesTest, AChoiceMenuThatCannotBeMadeOrIsGoneEndsWithMinusOne) {
+    context->flags |= kFlagMayPause;
+    auto ask = [&] {
+        pushInt(context.get(), 1);
+        pushInt(context.get(), 2);
+        pushText("Yes|No");
+        pushInt(context.get(), 0);
+        call("askChoiceMenu");
+    };
+    // No menu can be made (no manager, or no panel resource for it): -1 at once, no wait.
+    gui::setGuiManager(nullptr);
+    ask();
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), -1);
+    gui::setGuiManager(manager);
+    ask();
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(popResult(), -1);
+    // A wait whose menu was destroyed meanwhile ends with -1.
+    TestScreen* menu = make("#menu", gui::kAccessChoiceMenu, 0.0f, 0.0f);
+    menu->open(true, true);
+    frame();
+    setSuspend(context.get(), 1);
+    context->userWord = std::uint32_t(menu->getId());
+    ask();
+    EXPECT_EQ(context->suspendCode, 1u);  // open: still pending
+    EXPECT_EQ(depth(), 4);
+    call("askChoiceMenu");
+    EXPECT_EQ(context->suspendCode, 1u);
+    gui::api::destroyProduct(menu->getId(), true);
+    call("askChoiceMenu");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), -1);
+    // A closed menu ends the wait with its result and is destroyed.
+    TestScreen* closed = make("#menu2", gui::kAccessChoiceMenu, 0.0f, 0.0f);
+    frame();
+    closed->close(true);
+    frame();
+    ASSERT_TRUE(gui::api::isProductClosed(closed->getId()));
+    setSuspend(context.get(), 1);
+    context->userWord = std::uint32_t(closed->getId());
+    reports();
+    ask();
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(popResult(), -1);
+    EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(closed->getId())), 1);
+}
+
+TEST_F(WindowMessageNativesTest, CutsceneMessagesAndTitlesAnswerByTheirDisplayTime) {
+    struct Case {
+        const char* text;
+        std::int32_t time;
+        bool skipped;
+        std::int32_t want;
+    };
+    // An untimed message answers its id (want 1: any id from 0 up).
+    const Case cases[] = {{"Hello", 90, false, -2}, {"Hello", 0, false, 1}, {nullptr, 90, false, 0},
+                          {"Hello", 90, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.time) + (c.text ? " text" : " null") + (c.skipped ? " skipped" : ""));
+        context->flags = c.skipped ? (1u << 6) : 0u;
+        pushText(c.text);
+        pushInt(context.get(), c.time);
+        call("showCinemaMessage");
+        EXPECT_EQ(depth(), 1);
+        const std::int32_t got = popResult();
+        if (c.want == 1)
+            EXPECT_GE(got, 0);
+        else
+            EXPECT_EQ(got, c.want);
+    }
+    context->flags = 0;
+    // A timed title ends by itself (-2); an untimed one answers its id.
+    for (const std::int32_t time : {90, 0}) {
+        pushText("Town");
+        pushText("Square");
+        pushInt(context.get(), time);
+        call("showSubLocationTitle");
+        const std::int32_t got = popResult();
+        if (time > 0)
+            EXPECT_EQ(got, -2);
+        else
+            EXPECT_GE(got, 0);
+    }
+    call("showMirvashTitle");
+    ASSERT_EQ(depth(), 1);
+    const std::uint32_t bits = popSlot(context.get()).value;
+    float time;
+    std::memcpy(&time, &bits, sizeof time);
+    EXPECT_FLOAT_EQ(time, 3000.0f);
+    reports();
+    pushInt(context.get(), 1);
+    call("setAutoTalkAutoHideFlag");
+    EXPECT_EQ(gui::api::getAutoTalkAutoHide(), 1);
+    EXPECT_EQ(count(reports(), "[GUI] setAutoTalkAutoHideFlag(1)\n"), 1);
+    gui::api::setAutoTalkAutoHide(0);
+}
+
+// Tips windows read the language as they are built.
+struct RegionReady {
+    RegionReady() {
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+    }
+    ~RegionReady() { main::testing::resetRegionSettings(); }
+};
+
+gui::GuiTipsWindow* tipsWindow(gui::GuiManager* manager) {
+    return dynamic_cast<gui::GuiTipsWindow*>(manager->findProductByName("#TipsWin", true));
+}
+
+TEST_F(WindowMessageNativesTest, AWaitedTipEndsOnceClosedOrSkippedAndIsDestroyed) {
+    const RegionReady region;
+    context->flags |= kFlagMayPause;
+    for (const bool skipped : {false, true}) {
+        SCOPED_TRACE(skipped);
+        pushText("tips_a");
+        call("showTipsAndWait");
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 1);  // the name stays for the repeated call
+        const std::int32_t id = std::int32_t(context->userWord);
+        gui::GuiTipsWindow* tips = tipsWindow(manager);
+        ASSERT_NE(tips, nullptr);
+        EXPECT_EQ(tips->getId(), id);
+        EXPECT_EQ(tips->tipsName(), FixedName::fromText("tips_a"));
+        frame();
+        EXPECT_FALSE(gui::api::isProductClosed(id));
+        call("showTipsAndWait");
+        EXPECT_EQ(context->suspendCode, 1u);
+        EXPECT_EQ(depth(), 1);
+        reports();
+        if (skipped)
+            context->flags |= 1u << 6;
+        else
+            gui::api::closeProduct(id, true);
+        frame();
+        call("showTipsAndWait");
+        EXPECT_EQ(context->suspendCode, 0u);
+        EXPECT_EQ(depth(), 0) << "pushes nothing";
+        EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"), 1);
+        frame();
+        EXPECT_EQ(gui::api::findProduct(id), nullptr);
+        context->flags &= ~(1u << 6);
+    }
+    // No window can be made: nothing is waited for.
+    gui::setGuiManager(nullptr);
+    pushText("tips_a");
+    call("showTipsAndWait");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 0);
+    gui::setGuiManager(manager);
+}
+
+TEST_F(WindowMessageNativesTest, AnOpenedTipAnswersItsIdAndTakesInput) {
+    const RegionReady region;
+    pushText("_sns_rule");
+    call("openTipsWindow");
+    const std::int32_t id = popResult();
+    EXPECT_EQ(depth(), 0);
+    ASSERT_NE(tipsWindow(manager), nullptr);
+    EXPECT_EQ(tipsWindow(manager)->getId(), id);
+    EXPECT_NE(dynamic_cast<gui::GuiSnsRuleWindow*>(tipsWindow(manager)), nullptr);
+    EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
+    gui::setGuiManager(nullptr);
+    pushText("tips_a");
+    call("openTipsWindow");
+    EXPECT_EQ(popResult(), -1);
+    gui::setGuiManager(manager);
+}
+
+// Without the game's turns the blocking rows leave the window open and return; its texts
+// are those given (lines: a null ends a text, the others are joined line by line).
+TEST_F(WindowMessageNativesTest, TipsTextsAndLinesBecomeTheWindowsTexts) {
+    const RegionReady region;
+    struct Case {
+        std::vector<const char*> lines;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {{"ab", nullptr, "cd"}, {"ab", "cd"}},
+        {{"ab", "cd"}, {"ab\ncd"}},
+        {{"ab", nullptr, nullptr, "cd"}, {"ab"}},  // the empty text ends the list
+        {{nullptr}, {}},
+        {{}, {}},
+    };
+    reports();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.lines.size());
+        pushText("tips_l");
+        pushTextArray(k.lines);
+        call("showTipsLines");
+        EXPECT_EQ(depth(), 0);
+        gui::GuiTipsWindow* tips = tipsWindow(manager);
+        ASSERT_NE(tips, nullptr);
+        ASSERT_EQ(tips->textCount(), std::int32_t(k.texts.size()));
+        for (std::size_t i = 0; i < k.texts.size(); ++i) EXPECT_EQ(tips->text(std::int32_t(i)), k.texts[i]);
+        EXPECT_TRUE(gui::api::isProductOpening(tips->getId()));
+        frame();  // live
+        gui::api::destroyProduct(tips->getId(), true);
+        frame();
+        ASSERT_EQ(tipsWindow(manager), nullptr);
+    }
+    pushText("tips_t");
+    pushText("One text");
+    call("showTipsText");
+    EXPECT_EQ(depth(), 0);
+    ASSERT_NE(tipsWindow(manager), nullptr);
+    ASSERT_EQ(tipsWindow(manager)->textCount(), 1);
+    EXPECT_STREQ(tipsWindow(manager)->text(0), "One text");
+    const std::string log = reports();
+    EXPECT_EQ(count(log, "[java window] showTipsLines: this thread cannot wait for the game; the screen stays open\n"), 1);
+}
+
+TEST_F(WindowMessageNativesTest, PrototypeDialogsAnswerAbsent) {
+    // Not suspendable, on the main thread: the message dialog is refused there.
+    reports();
+    pushText("Hello?");
+    call("askMessage");
+    EXPECT_EQ(popResult(), 0);
+    EXPECT_EQ(count(reports(), "KOKODE ASKOK DAMEYO"), 1);
+    // The blocking confirm of an absent kit keeps its negative answer.
+    pushText("Sure?");
+    call("askConfirm");
+    EXPECT_EQ(popResult(), -1);
+    // Suspendable: the dialog cannot open, the failure code is the answer and nothing waits.
+    context->flags |= kFlagMayPause;
+    pushText("Sure?");
+    call("askConfirm");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(popResult(), -1);
+    context->flags |= 1u << 6;  // skipped: 0 without a dialog
+    pushText("Sure?");
+    call("askConfirm");
+    EXPECT_EQ(popResult(), 0);
+    context->flags &= ~(1u << 6);
+    // A list of nulls joins to nothing: 0 and no dialog.
+    pushText("Pick");
+    pushTextArray({nullptr, nullptr});
+    call("askChoiceList");
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), 0);
+    pushText("#dlg");
+    call("pollPrototypeDialog");
+    EXPECT_EQ(popResult(), -1);
+    pushText("#dlg");
+    call("closePrototypeDialog");
+    EXPECT_EQ(popResult(), 0);
+    call("runPrototypeTitleMenu");
+    EXPECT_EQ(popResult(), -1);
+    EXPECT_EQ(depth(), 0);
+}
+
+using test::ListedNative;
+
+std::vector<ListedNative> listedNatives() { return test::listedNatives(VIREO_WINDOW_NATIVES); }
+
+class WindowBindingTest : public test::MachineTest {
+protected:
+    void SetUp() override {
+        table_ = windowRows();
+        table_.push_back(NativeRow{nullptr, nullptr, nullptr});
+        setNativeTable(table_.data());
+        context_ = JavaVm::acquireContext(kPoolNorm);
+    }
+    void TearDown() override {
+        JavaVm::releaseContext(context_);
+        MachineTest::TearDown();
+    }
+    std::vector<NativeRow> table_;
+    VmContext* context_ = nullptr;
+};
+
+TEST_F(WindowBindingTest, EveryListedNativeBindsToItsRowAndEveryRowIsListed) {
+    test::loadFixture("window", "Window");
+    const ClassRecord* window = findClass("Window");
+    ASSERT_NE(window, nullptr);
+    const std::vector<ListedNative> listed = listedNatives();
+    ASSERT_EQ(listed.size(), windowRows().size());
+    for (const ListedNative& n : listed) {
+        SCOPED_TRACE(n.method + n.descriptor);
+        EXPECT_EQ(n.className, "Window");
+        const MethodRecord* method = findMethod(window, n.method.c_str(), n.descriptor.c_str());
+        ASSERT_NE(method, nullptr);
+        EXPECT_EQ(nativeFunctionOf(method), rowOf(n.method.c_str()));
+    }
+}
+
+TEST_F(WindowBindingTest, TheEmptyStringRowsMakeANewEmptyString) {
+    for (const char* method : {"reserved112", "reserved113", "getAutoSaveText"}) {
+        SCOPED_TRACE(method);
+        VmSlot* before = context_->stackTop;
+        rowOf(method)(context_);
+        ASSERT_EQ(before - context_->stackTop, 1);
+        const VmSlot s = popSlot(context_);
+        EXPECT_EQ(s.type, 5);
+        EXPECT_EQ(s.aux, 0);
+        ASSERT_NE(s.value, 0u);
+        EXPECT_STREQ(vmText(s.value), "");
+    }
+}
+
+TEST_F(WindowBindingTest, AScriptAsksAboutScreensWithoutAGui) {
+    ASSERT_EQ(gui::api::getGuiManager(), nullptr);
+    test::loadFixture("window", "Window");
+    test::loadFixture("window", "WindowDemo");
+    int code = -1;
+    EXPECT_EQ(test::callInt(context_, "WindowDemo", "run", &code), 1);
+    EXPECT_EQ(code, 0);
+}
+
+// Damage numbers over the battle's actors of a name.
+struct FakeActor {
+    const char* name;
+    std::int32_t target;
+};
+std::vector<FakeActor> gActors;
+const WindowBattleActors kFakeActors = {
+    [] { return std::int32_t(gActors.size()); },
+    [](std::int32_t i) { return gActors[std::size_t(i)].name; },
+    [](std::int32_t i) { return gActors[std::size_t(i)].target; },
+};
+
+class DamagePopNativesTest : public WindowNativesTest {
+protected:
+    void TearDown() override {
+        setWindowBattleActors(nullptr);
+        gActors.clear();
+        WindowNativesTest::TearDown();
+    }
+    // Pushes the six arguments; position null for a null reference.
+    std::int32_t spawn(const char* name, std::int32_t anchor, const float* position, std::int32_t kind,
+                       std::int32_t value, std::int32_t percent) {
+        pushText(name);
+        pushInt(context.get(), anchor);
+        // A script vector: an object of three float fields x, y, z.
+        VmSlot slot{kSlotObject, 0, 0};
+        if (position) {
+            auto* fields = static_cast<VmSlot*>(vmAllocate(4 * sizeof(VmSlot)));
+            texts.push_back(fields);
+            for (int i = 0; i < 3; ++i) {
+                std::uint32_t bits;
+                std::memcpy(&bits, &position[i], 4);
+                fields[i] = VmSlot{kSlotPrimitive, 0, bits};
+            }
+            slot = VmSlot{kSlotObject, 3 * sizeof(VmSlot), vmOffset(fields)};
+        }
+        pushSlot(context.get(), slot);
+        pushInt(context.get(), kind);
+        pushInt(context.get(), value);
+        pushInt(context.get(), percent);
+        call("spawnDamagePop");
+        EXPECT_EQ(depth(), 1);
+        return popResult();
+    }
+    std::vector<gui::GuiDamagePop*> pops() {
+        std::vector<gui::GuiDamagePop*> out;
+        for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+            if (auto* pop = dynamic_cast<gui::GuiDamagePop*>(p)) out.push_back(pop);
+        return out;
+    }
+};
+
+TEST_F(DamagePopNativesTest, EveryActorOfTheNameGetsAPopOfItsKind) {
+    const float at[4] = {1.0f, 2.0f, 3.0f, 0.0f};
+    EXPECT_EQ(spawn("x", 0, at, 5, 100, 1), -1);  // no battle
+    setWindowBattleActors(&kFakeActors);
+    EXPECT_EQ(spawn("x", 0, at, 5, 100, 1), -1);  // an empty actor list
+    gActors = {{"x", 40}, {"y", 41}, {"x", -1}, {"x", 42}};
+    const std::int32_t last = spawn("x", 0, at, 5, 100, 1);
+    EXPECT_GE(last, 0);
+    frame();
+    std::vector<gui::GuiDamagePop*> made = pops();
+    ASSERT_EQ(made.size(), 2u);  // the actor without a damage target is skipped
+    EXPECT_EQ(made[1]->getId(), last);
+    const std::int32_t objects[2] = {40, 42};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const gui::DamagePopInfo& info = made[i]->info();
+        EXPECT_EQ(info.object, objects[i]);
+        EXPECT_EQ(info.value, -1);
+        EXPECT_EQ(info.value2, 100);
+        EXPECT_EQ(info.styleWord, 3u);
+        EXPECT_EQ(info.flagWord, 0u);
+        EXPECT_EQ(made[i]->position().y, 2.0f);
+        EXPECT_EQ(made[i]->position().w, 1.0f);
+        EXPECT_EQ(made[i]->object(), -1);  // no anchor: at the position
+    }
+    struct Kind {
+        std::int32_t kind;
+        std::uint32_t style, flags;
+    } kinds[] = {{0, 1, 0}, {1, 1, 4}, {2, 1, 2048}, {3, 2, 0}, {4, 4, 512}, {6, 3, 0}, {9, 0, 0}};
+    gActors = {{"x", 40}};
+    for (const Kind& k : kinds) {
+        const std::int32_t id = spawn("x", 7, at, k.kind, 80, 0);
+        auto* pop = dynamic_cast<gui::GuiDamagePop*>(gui::api::findProduct(id));
+        ASSERT_NE(pop, nullptr) << k.kind;
+        EXPECT_EQ(pop->info().styleWord, k.style) << k.kind;
+        EXPECT_EQ(pop->info().flagWord, k.flags) << k.kind;
+        EXPECT_EQ(pop->info().value, 80) << k.kind;
+        EXPECT_EQ(pop->object(), 40) << k.kind;  // anchored: over the object
+    }
+}
+
+TEST_F(DamagePopNativesTest, ARandomPercentTakesUpToThatShareOff) {
+    setWindowBattleActors(&kFakeActors);
+    gActors = {{"x", 40}};
+    const float at[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    Gf::randomSeed(1234);
+    std::set<std::int32_t> seen;
+    for (int i = 0; i < 400; ++i) {
+        const std::int32_t id = spawn("x", 0, at, 0, 100, 10);
+        seen.insert(dynamic_cast<gui::GuiDamagePop*>(gui::api::findProduct(id))->info().value);
+        if (i % 16 == 0) frame();
+    }
+    EXPECT_EQ(*seen.begin(), 91);
+    EXPECT_EQ(*seen.rbegin(), 100);
+    EXPECT_EQ(seen.size(), 10u);
+    frame();
+    EXPECT_LE(pops().size(), 17u);  // the update keeps at most 17
+    // A negative percent counts as 0.
+    const std::int32_t id = spawn("x", 0, at, 0, 100, -5);
+    EXPECT_EQ(dynamic_cast<gui::GuiDamagePop*>(gui::api::findProduct(id))->info().value, 100);
+}
+
+TEST_F(DamagePopNativesTest, ANullPositionMakesNoPop) {
+    setWindowBattleActors(&kFakeActors);
+    gActors = {{"x", 40}};
+    EXPECT_EQ(spawn("x", 0, nullptr, 0, 100, 0), -1);
+    frame();
+    EXPECT_TRUE(pops().empty());
+    // While the GUI is not running no pop is made either.
+    const float at[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    manager->terminate();
+    EXPECT_EQ(spawn("x", 0, at, 0, 100, 0), -1);
+}
+
+// The GUI started on the demo's pack "system" (its resource 0 is the demo screen "gr103"),
+// and the machine with the Window natives bound.
+std::vector<std::uint8_t> gDemoSystem;
+
+std::uint8_t* findDemoPackage(const FixedName& name, std::int32_t, std::uint32_t* size) {
+    *size = 0;
+    if (std::strcmp(name.c_str(), "system") != 0 || gDemoSystem.empty()) return nullptr;
+    *size = std::uint32_t(gDemoSystem.size());
+    return gDemoSystem.data();
+}
+
+// The zones the resident entry asked to jump to (the zone's answer: queued).
+std::vector<std::int32_t> gZoneJumps;
+void recordZoneJump(VmContext* c) {
+    gZoneJumps.push_back(std::int32_t(popSlot(c).value));
+    pushInt(c, 1);
+}
+
+class DemoResidentScriptTest : public gui::test::GuiHeapTest {
+protected:
+    void SetUp() override {
+        GuiHeapTest::SetUp();
+        std::ifstream in(VIREO_DEMO_GUI_SYSTEM, std::ios::binary);
+        gDemoSystem.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(gDemoSystem.empty()) << VIREO_DEMO_GUI_SYSTEM;
+        gui::GuiPackageSource source;
+        source.find = &findDemoPackage;
+        gui::setGuiPackageSource(source);
+        ASSERT_TRUE(gui::createProductIds());
+        manager = new gui::GuiManager();
+        gui::setGuiManager(manager);
+        manager->initialize();
+        ASSERT_NE(manager->getProvider(0), nullptr);
+        table_ = windowRows();
+        table_.push_back(NativeRow{"BattleTestMap", "jumpToZone", &recordZoneJump});
+        table_.push_back(NativeRow{nullptr, nullptr, nullptr});
+        setNativeTable(table_.data());
+        gZoneJumps.clear();
+        context_ = JavaVm::acquireContext(kPoolNorm);
+        test::loadFixture("window", "Window");
+        test::loadFixture("window", "BattleTestMap");
+        test::loadFixture("window", "VireoResident");
+    }
+    void TearDown() override {
+        if (context_) JavaVm::releaseContext(context_);
+        test::restoreMachine();
+        delete manager;
+        gui::setGuiManager(nullptr);
+        gui::destroyProductIds();
+        gui::setGuiPackageSource(gui::GuiPackageSource{});
+        gDemoSystem.clear();
+        GuiHeapTest::TearDown();
+    }
+    // One frame of the game: the resident entry, then the GUI update.
+    void frame() {
+        EXPECT_EQ(runByClassName(context_, "VireoResident", "VireoMain", false), kCallDone);
+        manager->update(0.016f);
+    }
+    std::int32_t liveNamed(const char* name) const {
+        std::int32_t n = 0;
+        for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+            if (std::strcmp(p->getName().c_str(), name) == 0) ++n;
+        return n;
+    }
+
+    gui::GuiManager* manager = nullptr;
+    std::vector<NativeRow> table_;
+    VmContext* context_ = nullptr;
+};
+
+TEST_F(DemoResidentScriptTest, TheEntryOpensTheDemoScreenOnceAndMakesItAgainWhenItGoes) {
+    frame();
+    const std::int32_t id = gui::api::getProductIdByName(FixedName::fromText("#demo_screen"));
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(liveNamed("#demo_screen"), 1);
+    EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
+    // The frame of "gr103" with its label and framed image hangs under the screen's root.
+    gui::GuiProduct* screen = manager->findProduct(id, false);
+    ASSERT_NE(screen, nullptr);
+    gui::GuiActionObject* frameParts = gui::GuiActionObject::findById(screen->getRoot(), 100);
+    ASSERT_NE(frameParts, nullptr);
+    EXPECT_NE(gui::GuiActionObject::findById(frameParts, 101), nullptr);
+    EXPECT_NE(gui::GuiActionObject::findById(frameParts, 102), nullptr);
+    // Later frames find it by name and leave it be; its opening slide runs out.
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(gui::api::getProductIdByName(FixedName::fromText("#demo_screen")), id);
+    EXPECT_EQ(liveNamed("#demo_screen"), 1);
+    EXPECT_TRUE(gui::api::isProductOpen(id));
+    // Destroyed, it is made and opened again by the next frame.
+    gui::api::destroyProduct(id, true);
+    frame();
+    const std::int32_t again = gui::api::getProductIdByName(FixedName::fromText("#demo_screen"));
+    EXPECT_GE(again, 0);
+    EXPECT_NE(again, id);
+    EXPECT_EQ(liveNamed("#demo_screen"), 1);
+    // Only the first frame asked to leave the hub, for zone 100.
+    EXPECT_EQ(gZoneJumps, std::vector<std::int32_t>{100});
+}
+
+// The demo pack fills the resident slots of the help bar (19), the cursor (24) and the finger
+// cursor (12), each with a tree of its own.
+TEST_F(DemoResidentScriptTest, TheDemoPackHoldsTheHelpCursorAndFingerResources) {
+    const std::pair<std::int32_t, std::int32_t> slots[] = {{19, 300}, {24, 400}, {12, 500}};
+    for (auto [slot, parts] : slots) {
+        gui::GuiResourceProvider* provider = manager->getProvider(slot);
+        ASSERT_NE(provider, nullptr) << gui::GuiManager::residentResourceName(slot);
+        std::unique_ptr<gui::GuiActionObject> tree(provider->createParts(parts));
+        ASSERT_NE(tree, nullptr) << slot;
+        EXPECT_NE(gui::GuiActionObject::findById(tree.get(), parts + 1), nullptr) << "its image hangs under it";
+    }
+}
+
+// The demo's question, run once a frame as the application runs its resident entry, answered
+// with pad 0: down to the second choice, then decide.
+TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenIndex) {
+    test::loadFixture("window", "ChoiceDemo");
+    io::PadState pad;
+    io::Hid hub;
+    hub.pads[0] = &pad;
+    io::setHid(&hub);
+    const std::uint32_t savedConfirm = io::confirmButtonMask;
+    io::confirmButtonMask = 0x20;
+    auto step = [&](std::uint32_t buttons) {
+        pad.pressed = pad.repeated = buttons;
+        manager->handleInput();
+        pad.pressed = pad.repeated = 0;
+        int code = -1;
+        const std::int32_t answer = test::callInt(context_, "ChoiceDemo", "step", &code);
+        EXPECT_EQ(code, 0);
+        manager->update(0.016f);
+        return answer;
+    };
+    EXPECT_EQ(step(0), -2);
+    const std::int32_t id = gui::api::getProductIdByName(FixedName::fromText("#choice"));
+    ASSERT_GE(id, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(step(0), -2);  // waits while nobody answers
+    EXPECT_TRUE(gui::api::isProductOpen(id));
+    EXPECT_EQ(step(io::pad::kLeftButtonDown), -2);
+    EXPECT_EQ(step(0x20), 1);  // the frame's input comes before the script's step
+    const std::int32_t notice = gui::api::getProductIdByName(FixedName::fromText("j_notice"));
+    ASSERT_GE(notice, 0);
+    auto* shown = static_cast<gui::GuiMessageWindow*>(
+        manager->findProduct(notice, false)->getAccessor(gui::kAccessMessageWindow));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "Chosen: 1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(step(0), 1);
+    EXPECT_EQ(gui::api::findProduct(id), nullptr);  // closed and destroyed
+    io::confirmButtonMask = savedConfirm;
+    io::setHid(nullptr);
+}
+
+
+// The title menu polled by a compiled script once a frame, on the manual clock.
+class TitleMenuScriptTest : public DemoResidentScriptTest {
+protected:
+    void SetUp() override {
+        DemoResidentScriptTest::SetUp();
+        test::loadFixture("window", "WindowDemo");
+    }
+    void TearDown() override {
+        // A decided menu clears the shared deadline, so the next test starts without one.
+        const std::int32_t id = script("openTitle", {});
+        if (gui::GuiTitleMenu* menu = title(id)) {
+            menu->decide(0);
+            script("pollTitle", {id});
+        }
+        io::setHid(nullptr);
+        clock_.reset();
+        DemoResidentScriptTest::TearDown();
+    }
+    std::int32_t script(const char* method, std::initializer_list<std::int32_t> args) {
+        std::vector<VmHostArg> host;
+        for (std::int32_t a : args) host.push_back(VmHostArg{kHostInt, std::uint32_t(a), nullptr});
+        VmSlot result{};
+        const int code = callByName(context_, "WindowDemo", method, host.data(), int(host.size()), &result, kHostInt);
+        EXPECT_EQ(code, 0) << method;
+        return std::int32_t(result.value);
+    }
+    gui::GuiTitleMenu* title(std::int32_t id) {
+        gui::GuiProduct* p = manager->findProduct(id, false);
+        return p ? static_cast<gui::GuiTitleMenu*>(p->getAccessor(gui::kAccessTitleMenu)) : nullptr;
+    }
+    std::int32_t openTitle() {
+        const std::int32_t id = script("openTitle", {});
+        EXPECT_GE(id, 0);
+        manager->update(0.016f);
+        return id;
+    }
+    bool closing(std::int32_t id) { return gui::api::isProductClosing(id) || gui::api::isProductClosed(id); }
+
+    std::unique_ptr<plat::os::testing::ManualClock> clock_ = std::make_unique<plat::os::testing::ManualClock>();
+};
+
+TEST_F(TitleMenuScriptTest, WithoutInputTheMenuTimesOutAfterEightSeconds) {
+    const std::int32_t id = openTitle();
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    clock_->AdvanceMilliseconds(8000);
+    EXPECT_EQ(script("pollTitle", {id}), 0);  // at the deadline, not past it
+    EXPECT_FALSE(closing(id));
+    clock_->AdvanceMilliseconds(1);
+    EXPECT_EQ(script("pollTitle", {id}), -1);
+    EXPECT_TRUE(closing(id));
+}
+
+TEST_F(TitleMenuScriptTest, PadInputAndTheMenusOwnStateMoveTheDeadline) {
+    io::PadState pad;
+    io::Hid hub;
+    hub.pads[0] = &pad;
+    io::setHid(&hub);
+    const std::int32_t id = openTitle();
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    clock_->AdvanceMilliseconds(7000);
+    pad.pressed = 0x01;
+    EXPECT_EQ(script("pollTitle", {id}), 0);  // deadline now 15 s
+    pad.pressed = 0;
+    clock_->AdvanceMilliseconds(7000);
+    title(id)->setMenuState(3);  // a menu that is busy counts as input
+    EXPECT_EQ(script("pollTitle", {id}), 0);  // deadline now 22 s
+    title(id)->setMenuState(0);
+    clock_->AdvanceMilliseconds(7999);
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    clock_->AdvanceMilliseconds(2);
+    EXPECT_EQ(script("pollTitle", {id}), -1);
+}
+
+TEST_F(TitleMenuScriptTest, ADecisionAnswersTheChoicePlusOneAndCancelClosesNothing) {
+    const std::int32_t id = openTitle();
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    title(id)->decide(-1);
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    EXPECT_FALSE(closing(id));
+    title(id)->decide(2);
+    EXPECT_EQ(script("pollTitle", {id}), 3);
+    EXPECT_TRUE(closing(id));
+    // The deadline went with the decision: a new menu has its full time again.
+    clock_->AdvanceMilliseconds(20000);
+    const std::int32_t next = openTitle();
+    EXPECT_EQ(script("pollTitle", {next}), 0);
+    clock_->AdvanceMilliseconds(8000);
+    EXPECT_EQ(script("pollTitle", {next}), 0);
+}
+
+TEST_F(TitleMenuScriptTest, TwoMenusShareOneDeadline) {
+    const std::int32_t a = openTitle();
+    const std::int32_t b = openTitle();
+    EXPECT_EQ(script("pollTitle", {a}), 0);
+    clock_->AdvanceMilliseconds(5000);
+    EXPECT_EQ(script("pollTitle", {b}), 0);  // b does not start a deadline of its own
+    clock_->AdvanceMilliseconds(3001);
+    EXPECT_EQ(script("pollTitle", {b}), -1);
+    EXPECT_TRUE(closing(b));
+    EXPECT_FALSE(closing(a));
+}
+
+TEST_F(TitleMenuScriptTest, TheDeadlineSurvivesTheWrapOfTheMillisecondTick) {
+    clock_->SetMicroseconds((std::uint64_t{1} << 32) * 1000 - 3000 * 1000);  // 3 s before the wrap
+    const std::int32_t id = openTitle();
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    clock_->AdvanceMilliseconds(4000);  // the tick has wrapped; 4 s of 8 gone
+    EXPECT_EQ(script("pollTitle", {id}), 0);
+    EXPECT_FALSE(closing(id));
+    clock_->AdvanceMilliseconds(4001);
+    EXPECT_EQ(script("pollTitle", {id}), -1);
+}
+
+TEST_F(TitleMenuScriptTest, AScriptStartsTheBattleResultAndWaitsOnIt) {
+    EXPECT_EQ(script("battleResult", {}), 0) << "started: its screen runs";
+    EXPECT_EQ(manager->getResultState(), 1);
+    manager->findProduct(manager->getBattleResultId(), true)->close(false);
+    for (int i = 0; i < 20 && manager->getResultState() == 1; ++i) manager->update(0.05f);
+    EXPECT_EQ(script("battleResultIdle", {}), 1);
+}
+
+TEST_F(TitleMenuScriptTest, ShopTalliesReadIndexesZeroToThreeOnly) {
+    std::uint16_t* tally = manager->getShopTally();
+    for (int i = 0; i < 4; ++i) tally[i] = std::uint16_t(100 + i);
+    tally[3] = 65535;
+    struct Case {
+        std::int32_t index, expected;
+    } cases[] = {{0, 100}, {2, 102}, {3, 65535}, {4, 0}, {-1, 0}, {1000000, 0}};
+    for (const Case& c : cases) EXPECT_EQ(script("shopTally", {c.index}), c.expected) << c.index;
+}
+
+
+TEST_F(TitleMenuScriptTest, MainMenuRowsOpenTheirPageAndShopPagesTakeTheShopsCurrentVersion) {
+    const bool ownSheets = ds::DatasheetManager::instance() == nullptr;
+    if (ownSheets) ds::DatasheetManager::createInstance();
+    auto shop = [](const char* name, const char* base, int day) {
+        return db::test::Row{name, {{"sBaseId", base}, {"u4Day", std::to_string(day)}}};
+    };
+    db::test::addSheet("r_shop", {shop("abc", "", 0), shop("abc_v1", "abc", 1), shop("abc_v9", "abc", 9)});
+    field::api::SetWorldTime(Gf::WorldTime::fromDayHourMinuteSecond(2, 6, 0, 0));
+    auto menu = [&] { return dynamic_cast<gui::GuiMainMenu*>(manager->getMainMenu()); };
+    // Live first: an immediate destruction leaves a queued screen alone.
+    auto destroy = [&](std::int32_t menuId) {
+        manager->update(0.016f);
+        gui::api::destroyProduct(menuId, true);
+    };
+
+    const std::int32_t id = script("mainMenu", {5});
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(menu()->getId(), id);
+    EXPECT_EQ(menu()->mode(), 5);
+    EXPECT_STREQ(menu()->data(), "");
+    EXPECT_EQ(menu()->option(), gui::GuiMainMenu::kOptionBit8);
+    EXPECT_EQ(menu()->stateByte(), gui::GuiProduct::kOpening);
+    destroy(id);
+    ASSERT_EQ(menu(), nullptr);
+
+    struct Case {
+        std::int32_t page;
+        const char* text;
+    } cases[] = {{5, "abc"}, {3, "abc_v1"}, {14, "abc_v1"}, {7, "abc"}};
+    for (const Case& c : cases) {
+        const std::int32_t with = script("mainMenuWith", {c.page});
+        ASSERT_NE(menu(), nullptr) << c.page;
+        EXPECT_STREQ(menu()->data(), c.text) << c.page;
+        EXPECT_EQ(menu()->page(), 1);
+        EXPECT_EQ(menu()->extra(), 2);
+        EXPECT_EQ(menu()->option(), gui::GuiMainMenu::kOptionBit8);
+        destroy(with);
+    }
+    field::api::SetWorldTime(Gf::WorldTime{});
+    if (ownSheets) ds::DatasheetManager::destroyInstance();
+}
+
+// The game as the blocking main menu sees it: what it was asked, and a turn that runs one
+// GUI frame and whatever the test wants at that turn.
+struct MenuGame {
+    std::vector<std::string> calls;
+    std::int32_t yields = 0;
+    std::int32_t mainState = 0;
+    bool reload = false;
+    bool mayWait = true;
+    std::function<void(std::int32_t)> onYield;
+};
+MenuGame* gMenuGame = nullptr;
+// The context flag by which the zone or a cutscene asks a script to end.
+constexpr std::uint32_t kStopRequested = 1u << 2;
+const WindowMainMenuServices kMenuServices = {
+    [](std::uint32_t flags) { gMenuGame->calls.push_back("pause " + std::to_string(flags)); },
+    [](std::int32_t request, std::uint32_t flags) {
+        gMenuGame->calls.push_back("release " + std::to_string(request) + " " + std::to_string(flags));
+    },
+    [] { return gMenuGame->mainState; },
+    [](std::int32_t) {
+        ++gMenuGame->yields;
+        if (gMenuGame->onYield) gMenuGame->onYield(gMenuGame->yields);
+    },
+    [] { gMenuGame->calls.push_back("equipment"); },
+    [] { return gMenuGame->reload; },
+    [](std::int32_t value) {
+        gMenuGame->calls.push_back("command8 " + std::to_string(value));
+        return std::uint32_t(0);  // never a valid task id
+    },
+    [](std::uint32_t bit) { gMenuGame->calls.push_back("hide " + std::to_string(bit)); },
+    [] { return gMenuGame->mayWait; },
+};
+
+class MainMenuScriptTest : public TitleMenuScriptTest {
+protected:
+    void SetUp() override {
+        TitleMenuScriptTest::SetUp();
+        gMenuGame = &game;
+        setWindowMainMenuServices(&kMenuServices);
+    }
+    void TearDown() override {
+        setWindowMainMenuServices(nullptr);
+        gMenuGame = nullptr;
+        db::FieldBattleApi::destroyInstance();
+        context_->flags &= ~kStopRequested;
+        TitleMenuScriptTest::TearDown();
+    }
+    MenuGame game;
+};
+
+TEST_F(MainMenuScriptTest, TheMenuRunsWithTheGamePausedUntilItHasClosed) {
+    std::int32_t id = -1;
+    game.onYield = [&](std::int32_t n) {
+        manager->update(0.016f);
+        if (n == 1) {
+            ASSERT_NE(manager->getMainMenu(), nullptr);
+            id = manager->getMainMenu()->getId();
+            EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment"}));
+        }
+        if (n == 3) gui::api::closeMainMenu();
+        if (n > 50) context_->flags |= kStopRequested;  // never reached when it works
+    };
+    EXPECT_EQ(script("runMenu", {2}), 0);
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment", "release 1 2"}));
+    EXPECT_LT(game.yields, 10);
+    manager->update(0.016f);  // the destroy request it posted
+    EXPECT_EQ(gui::api::findProduct(id), nullptr) << "destroyed once closed";
+    EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id)), 1);
+}
+
+// On the thread whose frames would close it the menu cannot be waited for: it opens, the
+// game is not paused and the call returns.
+TEST_F(MainMenuScriptTest, OnAThreadThatMayNotWaitTheMenuOpensWithoutPausing) {
+    game.mayWait = false;
+    reports();
+    EXPECT_EQ(script("runMenu", {2}), 0);
+    EXPECT_TRUE(game.calls.empty());
+    EXPECT_EQ(game.yields, 0);
+    ASSERT_NE(manager->getMainMenu(), nullptr);
+    EXPECT_EQ(count(reports(), "[java window] runMainMenu: this thread cannot wait for the game; the menu opens without waiting\n"), 1);
+}
+
+TEST_F(MainMenuScriptTest, AFieldBattleNobodyServesEndsWhenTheScriptIsAskedToStop) {
+    db::FieldBattleApi::createInstance();
+    game.reload = true;
+    game.onYield = [&](std::int32_t n) {
+        manager->update(0.016f);
+        clock_->AdvanceMilliseconds(100);
+        if (n == 2) gui::api::closeMainMenu();
+        if (n == 8) {
+            EXPECT_TRUE(db::isFieldBattleRequested()) << "still waiting for the battle request";
+            context_->flags |= kStopRequested;
+        }
+        if (n > 200) {  // bounded: without the exit the wait would never end
+            ADD_FAILURE() << "the field battle wait ignores the stop flag";
+            db::FieldBattleApi::destroyInstance();
+        }
+    };
+    EXPECT_EQ(script("runMenu", {1}), 0);
+    EXPECT_LE(game.yields, 8);
+    // No loader command once told to stop; the now-loading screen that came after 333 ms goes.
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment", "hide 1", "release 1 2"}));
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getMainMenu(), nullptr);
+}
+
+TEST_F(MainMenuScriptTest, MainStateElevenEndsTheLoaderWaitAndAServedRequestGoesOn) {
+    db::FieldBattleApi::createInstance();
+    game.reload = true;
+    game.onYield = [&](std::int32_t n) {
+        manager->update(0.016f);
+        if (n == 1) gui::api::closeMainMenu();
+        if (n == 3) db::FieldBattleApi::destroyInstance();  // the request is served
+        if (n == 6) game.mainState = 11;
+        if (n > 200) {
+            ADD_FAILURE() << "the loader wait ignores main state 11";
+            game.mainState = 11;
+        }
+    };
+    // The command's task id is never valid here, so the loader wait ends at once; main state
+    // 11 ends the last wait for the closed menu.
+    EXPECT_EQ(script("runMenu", {4}), 0);
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment", "command8 0", "release 1 2"}));
+}
+
+// A script's tip blocks its thread, a turn at a time, until the window has closed; then it
+// is destroyed. The stop flag ends the wait as well.
+TEST_F(MainMenuScriptTest, AScriptsTipBlocksUntilClosedOrAskedToStop) {
+    const RegionReady region;
+    for (const std::int32_t lines : {0, 1}) {
+        SCOPED_TRACE(lines);
+        game.yields = 0;
+        std::int32_t id = -1;
+        std::vector<std::string> texts;
+        game.onYield = [&](std::int32_t n) {
+            manager->update(0.016f);
+            if (n == 1) {
+                auto* tips = dynamic_cast<gui::GuiTipsWindow*>(manager->findProductByName("#TipsWin", true));
+                ASSERT_NE(tips, nullptr);
+                id = tips->getId();
+                for (std::int32_t i = 0; i < tips->textCount(); ++i) texts.push_back(tips->text(i));
+            }
+            if (n == 3) gui::api::closeProduct(id, true);
+            if (n > 50) context_->flags |= kStopRequested;  // never reached when it works
+        };
+        reports();
+        EXPECT_EQ(script("tips", {lines}), 0);
+        EXPECT_LT(game.yields, 10);
+        const std::vector<std::string> expected = lines ? std::vector<std::string>{"ab\ncd", "ef"}
+                                                        : std::vector<std::string>{"Shown text"};
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id) + "\n"), 1);
+        manager->update(0.016f);
+        EXPECT_EQ(gui::api::findProduct(id), nullptr);
+    }
+    game.yields = 0;
+    game.onYield = [&](std::int32_t n) {
+        manager->update(0.016f);
+        if (n == 4) context_->flags |= kStopRequested;
+        if (n > 50) {
+            ADD_FAILURE() << "the tip's wait ignores the stop flag";
+            game.mainState = 11;
+        }
+    };
+    EXPECT_EQ(script("tips", {0}), 0);
+    EXPECT_EQ(game.yields, 4);
+    game.mainState = 11;
+    context_->flags &= ~kStopRequested;
+    game.yields = 0;
+    EXPECT_EQ(script("tips", {0}), 0);
+    EXPECT_EQ(game.yields, 0) << "main state 11 ends the wait before the first turn";
+    game.mainState = 0;
+}
+
+TEST_F(TitleMenuScriptTest, TitleRowsReachTheirScreensAndThePadPictureRowAnswersZero) {
+    const std::int32_t answer = script("padPicture", {4});
+    const std::int32_t id = manager->getControllerPictureId();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(answer, id * 10) << "the button row pushes 0";
+    auto* picture = static_cast<gui::GuiPadPicture*>(manager->findProduct(id, true)->getAccessor(gui::kAccessPadPicture));
+    EXPECT_EQ(picture->getButton(), 4);
+    script("closePad", {});
+    EXPECT_EQ(manager->getControllerPictureId(), -1);
+    EXPECT_EQ(script("creditRoll", {}), 1);
+    EXPECT_GE(script("titleLogo", {1}), 0);
+    EXPECT_GE(script("movieViewer", {}), 0);
+}
+
+TEST_F(TitleMenuScriptTest, WorldMenuRowsOpenTheirMenusWithTheScriptsArguments) {
+    namespace field = gui::tarka::field;
+    namespace common = gui::tarka::common;
+    auto* inn = dynamic_cast<field::InnMenu*>(manager->findProduct(script("inn", {-1}), true));
+    ASSERT_NE(inn, nullptr);
+    EXPECT_EQ(inn->getValue(), 0);
+    EXPECT_EQ(dynamic_cast<field::InnMenu*>(manager->findProduct(script("inn", {3}), true))->getValue(), 3);
+    auto* dial = dynamic_cast<field::CodeInputMenu*>(manager->findProduct(script("codeDial", {}), true));
+    ASSERT_NE(dial, nullptr);
+    EXPECT_FLOAT_EQ(dial->place()[0], 1.5f);
+    EXPECT_FLOAT_EQ(dial->place()[2], 3.5f);
+    EXPECT_EQ(dial->text(), "$dial");
+    EXPECT_FALSE(dial->flags() & gui::GuiProduct::kFlagKeepsRunning);
+    auto* board = dynamic_cast<field::DirectionBoardMenu*>(manager->findProduct(script("board", {}), true));
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->text(0), "n");
+    EXPECT_EQ(board->text(4), "x");
+
+    script("plate", {2});
+    auto* plate = dynamic_cast<field::DovinPlate*>(manager->findProductByName("#DovinPlate", true));
+    ASSERT_NE(plate, nullptr);
+    EXPECT_EQ(plate->getValue(), 7);
+    EXPECT_EQ(plate->text(), "coins");
+    EXPECT_EQ(plate->getValue2(), 1);
+    script("plate", {1});
+    EXPECT_EQ(plate->text(), "") << "the plain row shows no text";
+    script("plate", {0});
+    EXPECT_EQ(plate->stateByte(), gui::GuiProduct::kClosing);
+
+    const std::int32_t talk = script("trainTalk", {8});
+    auto* menu = dynamic_cast<common::TrainHalcyraTalkMenu*>(manager->findProduct(talk, true));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getValue(), 8);
+    EXPECT_TRUE(menu->flags() & gui::GuiProduct::kFlagAutoDestroy);
+}
+
+TEST_F(TitleMenuScriptTest, FieldMenuRowsShowItAndSetItsClock) {
+    const std::int32_t rule = gui::GuiSnsRuleWindow::ruleConfirmed;
+    EXPECT_EQ(script("fieldMenu", {1, 2}), rule * 100) << "no field menu: nothing happens";
+    gui::api::createFieldMenu();
+    auto* menu = dynamic_cast<gui::tarka::field::FieldMenu*>(manager->getFieldMenu());
+    ASSERT_NE(menu, nullptr);
+    script("fieldMenu", {1, 2});
+    EXPECT_EQ(menu->stateByte(), gui::GuiProduct::kOpening);
+    EXPECT_EQ(menu->getClockMode(), 2);
+    script("fieldMenu", {0, 9});  // a mode the clock lacks is reported and left
+    EXPECT_EQ(menu->stateByte(), gui::GuiProduct::kClosing);
+    EXPECT_EQ(menu->getClockMode(), 2);
+    gui::api::createFieldItemMenu();
+    gui::GuiSnsRuleWindow::ruleConfirmed = 1;
+    EXPECT_EQ(script("fieldMenu", {0, 1}), 110);
+    gui::GuiSnsRuleWindow::ruleConfirmed = rule;
+}
+
+TEST_F(TitleMenuScriptTest, WithoutTheGameTheBlockingMenuOnlyOpens) {
+    EXPECT_EQ(script("runMenu", {6}), 0);
+    gui::GuiProduct* menu = manager->getMainMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->stateByte(), gui::GuiProduct::kOpening);
+}
+
+TEST_F(TitleMenuScriptTest, WorldMenuRowsAnswerTheirDefaultsToAScript) {
+    gui::test::TestScreen* other = new gui::test::TestScreen("#InnMenu");
+    manager->addProduct(other);
+    EXPECT_EQ(script("codeDigits", {other->getId()}), 4000);  // four zeros
+    EXPECT_EQ(script("codeDigits", {424242}), 4000);
+    EXPECT_EQ(script("innResult", {424242}), -1);
+    EXPECT_EQ(script("worldDefaults", {}), 1111);
+}
+
+
+TEST_F(TitleMenuScriptTest, ADestinationPointAddedTwiceIsKeptOnce) {
+    // The GUI's start-up made the manager.
+    gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance();
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->pointsInUse(), 0);
+    script("destinationPoints", {});
+    EXPECT_EQ(points->pointsInUse(), 1);
+    ASSERT_GE(points->find(7), 0);
+    EXPECT_TRUE(points->isActive(points->find(7)));
+    EXPECT_EQ(points->find(9), -1);
+    for (std::int32_t id = 100; id < 140; ++id) script("addPoint", {id});
+    EXPECT_EQ(points->pointsInUse(), gui::GuiDestPointManager::kPointCount);  // the rest did nothing
+    EXPECT_EQ(points->find(130), 31);
+    EXPECT_EQ(points->find(131), -1);
+    for (std::int32_t i = 0; i < gui::GuiDestPointManager::kPointCount; ++i) points->release(i);
+}
+
+TEST_F(TitleMenuScriptTest, NaviMapRowsReachTheMapAndItsShowMask) {
+    gui::api::createNaviMap();
+    gui::GuiNaviMap* map = gui::api::getNaviMap();
+    ASSERT_NE(map, nullptr);
+    const std::int32_t target = gui::api::createNaviMapIcon(3, "dest");
+    map->setDestinationIcon(target);
+    script("naviMap", {0});
+    EXPECT_EQ(map->lockWord, 1);
+    EXPECT_EQ(gui::api::getNaviMapGlobalMode(), 3);
+    EXPECT_EQ(manager->getNaviMapShowMask()[2], 0);
+    EXPECT_EQ(map->icon(target)->hideMask, gui::GuiNaviMap::kHideDestination);
+    script("naviMap", {1});
+    EXPECT_EQ(manager->getNaviMapShowMask()[2], 0xFF);
+    gui::api::setNaviMapGlobalMode(0);
+}
+
+// The head-up display rows from a compiled script.
+class HudSounds : public gui::GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override { played.push_back(name.c_str()); }
+    void stop(bool, const FixedName&, float) override {}
+    std::vector<std::string> played;
+};
+
+std::uint32_t gAppFlags = 0;
+
+class HudScriptTest : public TitleMenuScriptTest {
+protected:
+    void SetUp() override {
+        TitleMenuScriptTest::SetUp();
+        gui::setGuiSoundPort(&sounds);
+        gAppFlags = 0;
+        setWindowApplicationFlags([]() { return gAppFlags; });
+    }
+    void TearDown() override {
+        setWindowApplicationFlags(nullptr);
+        gui::setGuiSoundPort(nullptr);
+        TitleMenuScriptTest::TearDown();
+    }
+    std::int32_t liveNamed(const char* name) {
+        std::int32_t n = 0;
+        for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+            if (p->getName() == FixedName::fromText(name)) ++n;
+        return n;
+    }
+    HudSounds sounds;
+};
+
+TEST_F(HudScriptTest, MissionTitlesShowTheTextIdAndPlayCodesFromOneThousand) {
+    script("missionTitles", {});
+    manager->update(0.016f);
+    EXPECT_EQ(liveNamed("#MISTITLE"), 2);  // the facade keeps no title's id
+    std::vector<std::string> texts;
+    for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        if (auto* title = dynamic_cast<gui::GuiMissionTitle*>(p)) texts.push_back(title->text());
+    EXPECT_EQ(texts, (std::vector<std::string>{"$mis_title", "$mis_other"}));
+    ASSERT_EQ(sounds.played.size(), 1u);  // 999 plays nothing
+    EXPECT_EQ(sounds.played[0], gui::GuiManager::soundName(5));
+    script("literalMissionTitle", {});
+    manager->update(0.016f);
+    bool found = false;
+    for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        if (auto* title = dynamic_cast<gui::GuiMissionTitle*>(p)) found |= std::string(title->text()) == "Mission A";
+    EXPECT_TRUE(found);
+}
+
+TEST_F(HudScriptTest, ThePauseIconFollowsScriptsOnlyWhileApplicationFlagTwentySevenIsSet) {
+    constexpr std::uint32_t kIcon = gui::GuiManager::kFlagFakeIconShown;
+    script("pauseFakeIcon", {1});
+    EXPECT_EQ(manager->getFlags() & kIcon, 0u);
+    gAppFlags = 1u << 27;
+    script("pauseFakeIcon", {1});
+    EXPECT_EQ(manager->getFlags() & kIcon, kIcon);
+    gAppFlags = 0;
+    script("pauseFakeIcon", {0});
+    EXPECT_EQ(manager->getFlags() & kIcon, kIcon);
+    gAppFlags = 1u << 27;
+    script("pauseFakeIcon", {0});
+    EXPECT_EQ(manager->getFlags() & kIcon, 0u);
+}
+
+// The zone's own now-loading request is bit 1; without a zone the rows say so once.
+std::vector<std::string> gZoneLoading;
+const WindowZoneNowLoading kZoneNowLoading{
+    [](std::int32_t bit) { gZoneLoading.push_back("show " + std::to_string(bit)); },
+    [](std::int32_t bit) { gZoneLoading.push_back("hide " + std::to_string(bit)); },
+};
+
+TEST_F(HudScriptTest, TheZonesNowLoadingRowsAskTheZoneWithBitOne) {
+    reports();
+    script("zoneNowLoading", {1});
+    script("zoneNowLoading", {0});
+    EXPECT_EQ(count(reports(), "[java window] the zone's now-loading: no zone\n"), 1);
+    gZoneLoading.clear();
+    setWindowZoneNowLoading(&kZoneNowLoading);
+    script("zoneNowLoading", {1});
+    script("zoneNowLoading", {0});
+    setWindowZoneNowLoading(nullptr);
+    EXPECT_EQ(gZoneLoading, (std::vector<std::string>{"show 1", "hide 1"}));
+}
+
+// Scripts write the zone's start-menus word as given; without a zone the row says so once.
+std::vector<std::int32_t> gStartMenus;
+
+TEST_F(HudScriptTest, TheStartMenusRowStoresTheScriptsValueInTheZone) {
+    reports();
+    script("zoneStartMenus", {0});
+    script("zoneStartMenus", {0});
+    EXPECT_EQ(count(reports(), "[java window] the zone's start menus: no zone\n"), 1);
+    gStartMenus.clear();
+    setWindowZoneStartMenus([](std::int32_t value) { gStartMenus.push_back(value); });
+    script("zoneStartMenus", {0});
+    script("zoneStartMenus", {7});
+    setWindowZoneStartMenus(nullptr);
+    EXPECT_EQ(gStartMenus, (std::vector<std::int32_t>{0, 7}));
+}
+
+TEST_F(HudScriptTest, HudRowsReachTheirScreensAndTheMap) {
+    gui::api::createFieldMenu();
+    gui::api::createNaviMap();
+    gui::GuiNaviMap* map = gui::api::getNaviMap();
+    ASSERT_NE(map, nullptr);
+    map->originX = 100.0f;
+    map->originZ = -50.0f;
+    map->size = 64.0f;
+    gui::api::createNaviMapIcon(0, "pc");
+    const std::int32_t goal = gui::api::createNaviMapIcon(3, "goal");
+    map->setDestinationIcon(goal);
+    gui::GuiBattleHpQvtWindowMember* member = manager->getHpQvtWindow()->member(0);
+    member->maximum = 40;
+    EXPECT_EQ(script("hudOn", {}), 0);
+    manager->update(0.016f);
+    EXPECT_GE(manager->getAutoSaveIconId(), 0);
+    EXPECT_EQ(liveNamed("#mkeyguide"), 1);
+    EXPECT_EQ(member->number, 40);
+    EXPECT_TRUE(member->numberShown);
+    EXPECT_EQ(manager->getHpQvtWindow()->stateByte(), gui::GuiProduct::kActive);
+    EXPECT_EQ(map->centreState, 1);
+    EXPECT_EQ(map->centre.x, 10.0f);
+    EXPECT_EQ(map->icon(goal)->position.x, 20.0f);
+    EXPECT_EQ(map->icon(goal)->position.y, 20.0f);
+    EXPECT_EQ(map->getLayer(), 2);
+    std::int32_t signKind = -1;
+    for (gui::GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        if (auto* sign = dynamic_cast<gui::GuiLiveEventSign*>(p)) signKind = sign->getKind();
+    EXPECT_EQ(signKind, 3);
+    script("hudOff", {});
+    EXPECT_EQ(manager->getAutoSaveIconId(), -1);
+    EXPECT_EQ(manager->getHpQvtWindow()->stateByte(), gui::GuiProduct::kClosing);
+    for (int i = 0; i < 3; ++i) manager->update(0.016f);
+    EXPECT_EQ(liveNamed("#mkeyguide"), 0);
+}
+
+TEST_F(HudScriptTest, TutorialRowsShowMoveAndCloseTheFrameOnLayerSix) {
+    EXPECT_EQ(script("tutorial", {}), 0);
+    gui::GuiProduct* frame = manager->findProductByName("#BtlTFrame", true);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getDrawLayer(), 6u);
+    EXPECT_EQ(frame->getRoot()->position.x, 12.5f);
+    EXPECT_EQ(frame->getRoot()->position.y, 7.0f);
+    auto* tutorial = dynamic_cast<gui::GuiTutorialFrame*>(frame);
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(tutorial->width(), 200);
+    EXPECT_EQ(sounds.played.back(), gui::GuiManager::soundName(21));
+    gui::api::startTutorial(5);
+    EXPECT_EQ(script("tutorial", {}) % 10, 1);
+    script("endTutorial", {});
+    EXPECT_FALSE(gui::api::isAnyTutorialActive());
+    EXPECT_EQ(frame->stateByte(), gui::GuiProduct::kClosing);
+}
+
+}  // namespace
+}  // namespace vireo::lang::java::natives
