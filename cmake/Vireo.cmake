@@ -28,6 +28,16 @@ if(VIREO_COMPRESS_DEBUG)
 endif()
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 
+# Debug information: line tables by default (stack traces, sanitizer reports and profiles keep
+# their files and lines), which keeps hundreds of statically linked tests to a few gigabytes;
+# VIREO_DEBUG_INFO=full gives gdb its variables and types again.
+set(VIREO_DEBUG_INFO "lines" CACHE STRING "Debug information of the build: lines or full")
+if(VIREO_DEBUG_INFO STREQUAL "lines")
+  add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+elseif(NOT VIREO_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "VIREO_DEBUG_INFO takes lines or full, not '${VIREO_DEBUG_INFO}'")
+endif()
+
 # SANITIZE: one of address, undefined, thread, or a comma list of them (address,undefined).
 # Each one in use defines VIREO_SANITIZE_<NAME>=1, so a test can say why it skips under it.
 if(NOT SANITIZE STREQUAL "")
