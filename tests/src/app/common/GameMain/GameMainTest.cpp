@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -606,6 +607,33 @@ TEST(GameMain, DamagedDataOfOnePartIsNamedInOneLineAndTheGameGoesOn) {
         {"debug font removed", [&](const fs::path& data) { fs::remove(data / font); },
          "[DebugText] the debug font sys/debug/DebugFontTextureDDS.bin is missing: the debug text is drawn without "
          "letters\n"},
+        // The user's files (the scratch folder is the data home, two folders above the data).
+        {"a FIFO as the controllers' file",
+         [](const fs::path& data) {
+             ASSERT_EQ(0, mkfifo((data.parent_path() / "bin" / "DirectInput.ini").c_str(), 0600));
+         },
+         "DirectInput.ini is not a file the game can read: controllers use the default binding\n"},
+        {"an options file of 2 KB",
+         [](const fs::path& data) {
+             const fs::path user = data.parent_path().parent_path() / "Brisklane" / "Hollinfall";
+             fs::create_directories(user);
+             FILE* f = std::fopen((user / "Configuration.ini").c_str(), "wb");
+             ASSERT_NE(f, nullptr);
+             std::fputs(("[Configuration]\r\n" + std::string(2048 - 17, ';')).c_str(), f);
+             std::fclose(f);
+         },
+         "Configuration.ini is 2048 bytes, more than the 2047 it may hold: the options stay the defaults\n"},
+        {"achievements of 300,000 lines",
+         [](const fs::path& data) {
+             const fs::path store = data.parent_path().parent_path() / "VireoStore" / "1049";
+             fs::create_directories(store);
+             FILE* f = std::fopen((store / "achievements.txt").c_str(), "wb");
+             ASSERT_NE(f, nullptr);
+             for (int i = 0; i < 300000; ++i) std::fprintf(f, "ACH_%06d=1\n", i);
+             std::fclose(f);
+         },
+         "achievements.txt is refused: 3900000 bytes, more than the 262144 the store reads; the achievements start "
+         "empty and are not saved\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
