@@ -1,7 +1,54 @@
 #include <app/common/gui/product/GuiTitleMenu.h>
 
+#include <app/common/gui/GuiManager.h>
+#include <app/common/io/Hid.h>
+
 namespace vireo::gui {
+namespace {
+
+class TitleMenuHidListener final : public GuiProduct::HidListener {
+public:
+    void onInput(std::uint32_t hidId, GuiProduct* product) override {
+        auto* menu = product ? static_cast<GuiTitleMenu*>(product->getAccessor(kAccessTitleMenu)) : nullptr;
+        io::Hid* hid = io::getHid();
+        io::PadState* pad = hid && hidId >= GuiProduct::kFirstPadHidId ? hid->pads[hidId - GuiProduct::kFirstPadHidId]
+                                                                       : nullptr;
+        if (!menu || !pad) return;
+        GuiManager* manager = getGuiManager();
+        const std::uint32_t pressed = manager->maskInput(pad->pressed);
+        const std::uint32_t moves = manager->maskInput(pad->repeated);
+        if (pressed & io::confirmButtonMask)
+            menu->confirm();
+        else if (moves & io::pad::kLeftButtonUp)
+            menu->moveCursor(-1);
+        else if (moves & io::pad::kLeftButtonDown)
+            menu->moveCursor(1);
+    }
+};
+
+TitleMenuHidListener& hidListener() {
+    static TitleMenuHidListener listener;
+    return listener;
+}
+
+}  // namespace
 
 GuiTitleMenu::GuiTitleMenu() : GuiProduct("#titlemenu") {}
+
+void GuiTitleMenu::update(float ms) {
+    GuiProduct::update(ms);
+    onStateChanged(&seenState_, &hidListener());
+    seenState_ = stateByte();
+}
+
+void GuiTitleMenu::moveCursor(std::int32_t steps) {
+    if (decision_ != 0) return;
+    cursor_ = (cursor_ + (steps < 0 ? 1 : steps)) % 2;
+}
+
+void GuiTitleMenu::confirm() {
+    if (decision_ != 0) return;
+    decide(cursor_ == kContinue ? 1 : 0);
+}
 
 }  // namespace vireo::gui
