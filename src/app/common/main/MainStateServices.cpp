@@ -37,8 +37,11 @@ FixedName MainStateServices::historyName() {
     return party ? party->getCurrentHistoryName() : FixedName{};
 }
 
+// The database's setter reports every change: an id already clear is left alone.
 void MainStateServices::clearLastSelectedHistory() {
+    FixedName current{};
     const FixedName none{};
+    if (db::getLastSelectedHistoryId(&current) && current == none) return;
     db::setLastSelectedHistoryId(&none);
 }
 

@@ -1,6 +1,7 @@
 #include <app/common/gui/product/GuiTitleMenu.h>
 
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiComponent.h>
 #include <app/common/io/Hid.h>
 
 namespace vireo::gui {
@@ -16,12 +17,12 @@ public:
         if (!menu || !pad) return;
         GuiManager* manager = getGuiManager();
         const std::uint32_t pressed = manager->maskInput(pad->pressed);
-        const std::uint32_t moves = manager->maskInput(pad->repeated);
         if (pressed & io::confirmButtonMask)
             menu->confirm();
-        else if (moves & io::pad::kLeftButtonUp)
+        // Two items: a held key's repeats would only toggle back and forth.
+        else if (pressed & io::pad::kLeftButtonUp)
             menu->moveCursor(-1);
-        else if (moves & io::pad::kLeftButtonDown)
+        else if (pressed & io::pad::kLeftButtonDown)
             menu->moveCursor(1);
     }
 };
@@ -33,7 +34,8 @@ TitleMenuHidListener& hidListener() {
 
 }  // namespace
 
-GuiTitleMenu::GuiTitleMenu() : GuiProduct("#titlemenu") {}
+// An empty frame stands for the title parts, so the menu opens and takes the pad.
+GuiTitleMenu::GuiTitleMenu() : GuiProduct("#titlemenu") { setRoot(new GuiFrame()); }
 
 void GuiTitleMenu::update(float ms) {
     GuiProduct::update(ms);
@@ -43,7 +45,8 @@ void GuiTitleMenu::update(float ms) {
 
 void GuiTitleMenu::moveCursor(std::int32_t steps) {
     if (decision_ != 0) return;
-    cursor_ = (cursor_ + (steps < 0 ? 1 : steps)) % 2;
+    // Two items: either way wraps onto the other one.
+    if (steps != 0) cursor_ = cursor_ == kNewGame ? kContinue : kNewGame;
 }
 
 void GuiTitleMenu::confirm() {
