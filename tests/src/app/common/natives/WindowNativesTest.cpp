@@ -1205,6 +1205,15 @@ protected:
         test::loadFixture("window", "VireoResident");
     }
     void TearDown() override {
+        // The road's title menu holds the one poll deadline of every caller: a decided menu,
+        // polled once more by the script, clears it for the next test.
+        const std::int32_t titleId = gui::api::getProductIdByName(FixedName::fromText("#titlemenu"));
+        if (gui::GuiProduct* p = titleId >= 0 ? manager->findProduct(titleId, false) : nullptr) {
+            if (auto* menu = static_cast<gui::GuiTitleMenu*>(p->getAccessor(gui::kAccessTitleMenu))) {
+                menu->decide(0);
+                frame();
+            }
+        }
         if (context_) JavaVm::releaseContext(context_);
         test::restoreMachine();
         delete manager;
