@@ -164,13 +164,6 @@ void GameZoneStateServices::changePartyAiCounter(std::int32_t delta) {
 
 // She stands once the battle is over: bit 5 keeps the auto-save off until her control's next
 // late update writes the bit from the actor again.
-void GameZoneStateServices::tellBattleEnded(bool) {
-    if (field::PlayerController* player = field::PlayerController::getInstance()) {
-        player->setOnGround(true);
-        player->pushEvent(0);
-    }
-}
-
 bool GameZoneStateServices::sceneReady() { return scene::Scene::getInstance() != nullptr; }
 
 std::int32_t GameZoneStateServices::findObjectByName(const char* name) {

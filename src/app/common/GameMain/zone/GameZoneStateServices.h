@@ -5,6 +5,8 @@
 #pragma once
 #include <app/common/zone/ZoneStateMachine.h>
 
+#include <atomic>
+
 namespace vireo {
 
 class AppGame;
@@ -226,8 +228,23 @@ public:
     void openResultScreen(std::int32_t mode) override;
     bool resultScreenClosing() override;
 
+    // The encounter road (GameZoneStateServicesEncounter.cpp): the record's touched symbol
+    // stopped (its number, -1 without one) and its layout instance, its aggressive action
+    // toward the player, the background manager's battle flag and battle block set (the
+    // record's map set, or none), the field's return from the battle, the battle's end for
+    // the field (a won battle's symbol goes), and the result screen's busy word.
+    std::int32_t stopTouchedEnemy() override;
+    std::int32_t enemyLayoutInstance(std::int32_t object) override;
+    void playAggressiveAction() override;
+    void setBackgroundBattleFlag(bool on) override;
+    void setBattleBlockSet(bool on) override;
+    void fieldReturnFromBattle() override;
+    void setResultBusy(bool on) override;
+    bool resultBusy() override;
+
 private:
     AppGame* game_;
+    std::atomic<bool> resultBusy_{false};
 };
 
 }  // namespace vireo
