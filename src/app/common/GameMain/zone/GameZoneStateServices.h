@@ -242,6 +242,18 @@ public:
     void setResultBusy(bool on) override;
     bool resultBusy() override;
 
+    // Back from a battle and into a defeat (GameZoneStateServicesDefeat.cpp): the system buses
+    // (layer 4) muted, the sound-bus fade down and up, a sound layer faded in, the screen fade
+    // to and from black, a screen capture, the screen environment's switches.
+    void muteSystemBuses(bool on) override;
+    void startBusFade() override;
+    void endBusFade() override;
+    void fadeSoundLayerIn(std::int32_t layer, float milliseconds) override;
+    void beginScreenFade() override;
+    void endScreenFade() override;
+    void takeSnapshot() override;
+    void setScreenEnvSwitch(std::int32_t a, std::int32_t b, std::int32_t c) override;
+
 private:
     AppGame* game_;
     std::atomic<bool> resultBusy_{false};
