@@ -3,9 +3,11 @@
 // battle facade, the cinemas and the GUI. Everything else keeps the absent answers of the
 // zone's own defaults until its subsystem exists.
 #pragma once
+#include <app/common/zone/EncountCameraController.h>
 #include <app/common/zone/ZoneStateMachine.h>
 
 #include <atomic>
+#include <memory>
 
 namespace vireo {
 
@@ -241,6 +243,10 @@ public:
     void fieldReturnFromBattle() override;
     void setResultBusy(bool on) override;
     bool resultBusy() override;
+    // The encounter camera: the zone's controller as a control of the camera (its slot, -1
+    // without a scene or that camera), and its arrival (true for a control not made here).
+    std::int32_t createEncountCamera(std::int32_t camera, std::int32_t kind) override;
+    bool encountCameraArrived(std::int32_t controller) override;
 
     // Back from a battle and into a defeat (GameZoneStateServicesDefeat.cpp): the system buses
     // (layer 4) muted, the sound-bus fade down and up, a sound layer faded in, the screen fade
@@ -257,6 +263,8 @@ public:
 private:
     AppGame* game_;
     std::atomic<bool> resultBusy_{false};
+    std::unique_ptr<zone::EncountCameraBlock> encountCamera_;
+    std::int32_t encountControl_ = -1;
 };
 
 }  // namespace vireo

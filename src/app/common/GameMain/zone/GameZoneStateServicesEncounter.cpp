@@ -9,7 +9,11 @@
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/field/FieldApiPlayer.h>
 #include <app/common/loader/BgInterface.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/zone/EncountCameraController.h>
 
 #include <cstring>
 
@@ -22,6 +26,11 @@ std::int32_t recordedSymbol() {
     const db::FieldBattleApi* api = db::FieldBattleApi::instance();
     return api != nullptr && api->isEncounterValid() ? api->getEncounter().objectId : -1;
 }
+
+// The characters' extents the encounter camera frames them by; the characters' own bounds
+// are not read yet.
+constexpr float kCharaHeight = 1.6f, kCharaWidth = 0.5f;
+constexpr float kRadiansToDegrees = 57.29578f;
 
 }  // namespace
 
@@ -71,6 +80,49 @@ void GameZoneStateServices::tellBattleEnded(bool won) {
         player->setOnGround(true);
         player->pushEvent(0);
     }
+}
+
+// The block the controller reads while it runs: from the field camera's view at the start of
+// the encounter to a framing of the heroine and the touched symbol (her place moved along her
+// forward row when there is none), by the record's encounter kind.
+std::int32_t GameZoneStateServices::createEncountCamera(std::int32_t camera, std::int32_t) {
+    scene::Scene* s = scene::Scene::getInstance();
+    if (s == nullptr) return -1;
+    auto block = std::make_unique<zone::EncountCameraBlock>();
+    zone::Matrix44 player, enemy;
+    field::api::GetPlayerMatrix(&player);
+    field::api::GetFieldCameraMatrix(&block->startMatrix);
+    block->playerPosition = player.row[3];
+    block->playerForward = player.row[2];
+    const std::int32_t symbol = recordedSymbol();
+    if (symbol >= 0 && field::api::GetObjectMatrix(symbol, &enemy)) {
+        block->enemyPosition = enemy.row[3];
+        block->enemyForward = enemy.row[2];
+    } else {
+        const zone::Vector& p = player.row[3];
+        const zone::Vector& f = player.row[2];
+        block->enemyPosition = zone::Vector(p.x + f.x, p.y + f.y, p.z + f.z, 1.0f);
+        block->enemyForward = zone::Vector(-f.x, -f.y, -f.z, 0.0f);
+    }
+    const zone::Vector& p = block->playerPosition;
+    const zone::Vector& e = block->enemyPosition;
+    block->battlePosition = zone::Vector((p.x + e.x) * 0.5f, (p.y + e.y) * 0.5f, (p.z + e.z) * 0.5f, 1.0f);
+    block->startTarget = zone::Vector(p.x, p.y + kCharaHeight, p.z, 1.0f);
+    block->startFov = scene::api::GetCameraFov(s->currentCameraHandle(), 0) * kRadiansToDegrees;
+    block->leaderHeight = block->enemyHeight = block->enemyBoxHeight = kCharaHeight;
+    block->leaderWidth = block->enemyWidth = block->enemyBoxWidth = kCharaWidth;
+    zone::ZoneFieldBattleRecord record;
+    zone::chooseEncountCameraKind(block.get(), readFieldBattleRecord(&record) ? record.encountKind : 1);
+    const std::int32_t control = zone::createEncountCamera(block.get(), camera);
+    if (control == -1) return -1;
+    // The control reads the block until the zone detaches it: the last block is kept.
+    encountCamera_ = std::move(block);
+    encountControl_ = control;
+    return control;
+}
+
+bool GameZoneStateServices::encountCameraArrived(std::int32_t controller) {
+    return controller != encountControl_ || encountCamera_ == nullptr || encountCamera_->moveFinished != 0;
 }
 
 void GameZoneStateServices::setResultBusy(bool on) { resultBusy_.store(on); }

@@ -177,5 +177,33 @@ TEST_F(GameZoneEncounterTest, TheZonesEncounterOperationsReachTheFieldAndTheData
     zone.setBattleBlockSet(true);
 }
 
+// The encounter camera: the zone's controller runs as a control of the zone's camera, from
+// the field camera's view to a framing of the heroine and the touched symbol, and reports its
+// arrival once the move is over.
+TEST_F(GameZoneEncounterTest, TheEncounterCameraFramesTheHeroineAndTheSymbolAndArrives) {
+    GameZoneStateServices zone(nullptr);
+    symbol("enemy_a", 0.0f, 3.0f);
+    walkTo(0.0f, 2.0f);
+    ASSERT_EQ(zone::STATE_ENCOUNT, machine_->getStateLocked());
+    const std::int32_t camera = zone.createSceneCamera("encount-camera");
+    ASSERT_GE(camera, 0);
+    EXPECT_EQ(-1, zone.createEncountCamera(scene_->createObject(scene::kSceneObjectNull), 1));  // no camera
+    const std::int32_t control = zone.createEncountCamera(camera, 1);
+    ASSERT_NE(-1, control);
+    EXPECT_EQ(camera, scene_->getControlOwner(control));
+    EXPECT_TRUE(zone.encountCameraArrived(control + 1));  // not the zone's
+    scene_->runControlGroup(zone::kEncountCameraControlGroup, 0);
+    EXPECT_FALSE(zone.encountCameraArrived(control));
+    scene_->updateActors(300000);
+    scene_->updateActors(300000);
+    scene_->runControlGroup(zone::kEncountCameraControlGroup, 0);
+    EXPECT_TRUE(zone.encountCameraArrived(control));
+    Matrix44 m;
+    scene::api::GetObjectMatrix(camera, &m);
+    // Beside the two, within a few metres of their midpoint.
+    const float dx = m.row[3].x - 0.0f, dz = m.row[3].z - 2.5f;
+    EXPECT_LT(std::sqrt(dx * dx + dz * dz), 6.0f);
+}
+
 }  // namespace
 }  // namespace vireo
