@@ -4,6 +4,7 @@
 #include <app/common/GameMain/field/GameFieldPlayer.h>
 #include <app/common/GameMain/scene/GameScene.h>
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/db/api/DatabaseApi.h>
@@ -115,7 +116,7 @@ void installGameFieldHostHooks() {
     fieldHost.requestEncount = [] {
         AppGame* game = getAppGame();
         zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
-        return zones != nullptr && zones->requestEncount();
+        return zones != nullptr && encounterBattleDataReady() && zones->requestEncount();
     };
     field::api::setFieldHostHooks(fieldHost);
     // The field camera's view of the configuration and of the zone's rail-camera blobs.

@@ -27,6 +27,15 @@ void restartFieldMusic();
 bool zoneBattleStartRaised();
 void reportBattleReadyToZone();
 
+// The battle of the database's encounter record, decided once: the record's scene when it
+// names one, else the one the scene data sheet chooses for the enemy's name, which the record
+// then keeps. -1 without a record or a choice.
+std::int32_t decideEncounterBattleScene();
+// Whether that battle has its data (its scene row, placed enemies, their battle specs and
+// characters, a map set the background knows). A battle without is refused before the zone
+// starts it: one report names what is missing, and the field goes on.
+bool encounterBattleDataReady();
+
 class GameZoneStateServices final : public zone::ZoneStateServices {
 public:
     explicit GameZoneStateServices(AppGame* game) : game_(game) {}

@@ -3,6 +3,8 @@
 // the result screen's busy word.
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiLoad.h>
@@ -13,8 +15,12 @@
 #include <app/common/loader/BgInterface.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 #include <app/common/zone/EncountCameraController.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace vireo {
@@ -31,8 +37,52 @@ std::int32_t recordedSymbol() {
 // are not read yet.
 constexpr float kCharaHeight = 1.6f, kCharaWidth = 0.5f;
 constexpr float kRadiansToDegrees = 57.29578f;
+constexpr std::uint32_t kRoleBattlePlanner = 19;
 
 }  // namespace
+
+std::int32_t decideEncounterBattleScene() {
+    db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    if (api == nullptr || !api->isEncounterValid()) return -1;
+    db::FieldEncounterInfo record = api->getEncounter();
+    if ((record.flags & ((1u << 0) | (1u << 7))) != 0) return record.sceneId;
+    if (record.objectName.isEmpty()) plat::os::fatal("[Zone] the encounter record names no enemy");
+    // The enemy name names its battle-scene table: resolved through the chain, then chosen.
+    scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    if (sheet == nullptr) {
+        debugPrintf("[Zone] no scene data sheet: no battle scene for <%.16s>\n", record.objectName.c_str());
+        return -1;
+    }
+    scene::BattleSceneChoice choice;
+    const std::int32_t scene = sheet->chooseBattleScene(sheet->resolveBattleSceneTable(record.objectName), &choice);
+    // Chosen once: the check before the encounter and the battle's begin fight the same scene.
+    if (scene >= 0) {
+        record.sceneId = scene;
+        record.flags |= 1u << 7;
+        api->setEncounter(record);
+    }
+    return scene;
+}
+
+bool encounterBattleDataReady() {
+    const std::int32_t scene = decideEncounterBattleScene();
+    char why[192] = {};
+    FixedName mapSet{};
+    bool ready = db::checkBattleSceneData(scene, why, sizeof why, &mapSet);
+    AppGame* game = getAppGame();
+    const bg::BgInterface* bg = game != nullptr ? game->GetBgInterface() : nullptr;
+    if (ready && !mapSet.isEmpty() && bg != nullptr && bg->findMapSetLocation(mapSet) < 0) {
+        std::snprintf(why, sizeof why, "battle scene <btsc%05d>: no map set <%s>", int(scene), mapSet.c_str());
+        ready = false;
+    }
+    if (!ready) {
+        const db::FieldBattleApi* api = db::FieldBattleApi::instance();
+        const FixedName enemy = api != nullptr ? api->getEncounter().objectName : FixedName{};
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattlePlanner,
+                         "[Encount] the encounter with <%s> is refused: %s", enemy.c_str(), why);
+    }
+    return ready;
+}
 
 std::int32_t GameZoneStateServices::stopTouchedEnemy() {
     const std::int32_t symbol = recordedSymbol();

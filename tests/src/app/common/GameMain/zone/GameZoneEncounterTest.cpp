@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 
+#include "../../db/DbSheetFixture.h"
 #include "../../scene/SceneFixture.h"
 
 namespace vireo {
@@ -203,6 +204,60 @@ TEST_F(GameZoneEncounterTest, TheEncounterCameraFramesTheHeroineAndTheSymbolAndA
     // Beside the two, within a few metres of their midpoint.
     const float dx = m.row[3].x - 0.0f, dz = m.row[3].z - 2.5f;
     EXPECT_LT(std::sqrt(dx * dx + dz * dz), 6.0f);
+}
+
+// A battle without its data is refused before the zone starts it, with one report naming
+// what is missing; each row of the table adds the next piece the check asks for.
+class EncounterBattleDataTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        db::FieldBattleApi::createInstance();
+        db::FieldBattleApi::instance()->resetBattleState();
+    }
+    void TearDown() override {
+        db::FieldBattleApi::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+};
+
+TEST_F(EncounterBattleDataTest, EachMissingPieceIsNamedAndTheCompleteBattleIsReady) {
+    captureReports();
+    EXPECT_EQ(-1, decideEncounterBattleScene());
+    EXPECT_FALSE(encounterBattleDataReady());
+    EXPECT_NE(std::string::npos, reports().find("[Encount] the encounter with <> is refused: it names no battle scene"));
+    db::FieldEncounterInfo record;
+    record.objectName = FixedName::fromText("enemy_a");
+    record.sceneId = 1;
+    record.flags |= 1u << 7;
+    db::FieldBattleApi::instance()->setEncounter(record);
+    EXPECT_EQ(1, decideEncounterBattleScene());
+    const struct {
+        void (*add)();
+        const char* missing;  // null: ready
+    } steps[] = {
+        {[] {}, "no battle scene row <btsc00001>"},
+        {[] { db::test::addSheet("r_bt_scene", {{"btsc00001", {{"sEntryBtChSpec1", "m001"}}}}); },
+         "battle scene <btsc00001> places no enemy"},
+        {[] { db::test::addPlacements("btsc00001", {{"e00", 1, 0.0f, 0.0f}}); },
+         "battle scene <btsc00001>: no battle chara spec <m001>"},
+        {[] { db::test::addSheet("r_bt_chspec", {{"m001", {{"sCharaSpec", "c_m001"}}}}); },
+         "battle chara spec <m001> names no character <c_m001>"},
+        {[] { db::test::addSheet("r_charaspec", {{"c_m001", {}}}); }, nullptr},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.missing != nullptr ? step.missing : "ready");
+        step.add();
+        captureReports();
+        EXPECT_EQ(step.missing == nullptr, encounterBattleDataReady());
+        const std::string text = reports();
+        if (step.missing != nullptr) {
+            EXPECT_NE(std::string::npos, text.find(step.missing)) << text;
+            EXPECT_EQ(1u, db::test::count(text, "[Encount] the encounter with <enemy_a> is refused")) << text;
+        } else {
+            EXPECT_EQ(std::string::npos, text.find("refused")) << text;
+        }
+    }
 }
 
 }  // namespace
