@@ -53,8 +53,10 @@ std::int32_t decideEncounterBattleScene() {
         debugPrintf("[Zone] no scene data sheet: no battle scene for <%.16s>\n", record.objectName.c_str());
         return -1;
     }
+    // The record's name fills all 16 bytes; its table key is the first 15.
+    const FixedName enemy = FixedName::fromText(record.objectName.chars, strnlen(record.objectName.chars, 15));
     scene::BattleSceneChoice choice;
-    const std::int32_t scene = sheet->chooseBattleScene(sheet->resolveBattleSceneTable(record.objectName), &choice);
+    const std::int32_t scene = sheet->chooseBattleScene(sheet->resolveBattleSceneTable(enemy), &choice);
     // Chosen once: the check before the encounter and the battle's begin fight the same scene.
     if (scene >= 0) {
         record.sceneId = scene;
