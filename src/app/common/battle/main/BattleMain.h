@@ -681,7 +681,9 @@ public:
     // The first character whose entry name / spec name (part -1 on either side matches any)
     // is the given one; -1 when none.
     std::int32_t findCharaByEntryName(const FixedName& name);
-    std::int32_t findCharaBySpecName(const FixedName& spec, std::int32_t part);
+    // With byLabel, when no spec name matched, a second pass takes the name (first field) or the
+    // label (base spec, else the row's name) of the character's spec record.
+    std::int32_t findCharaBySpecName(const FixedName& spec, std::int32_t part, bool byLabel = false);
     // The character's scene body at the placement, hidden until command 15 shows it.
     std::int32_t joinReinforcement(std::int32_t handle, const Varn::Kiva::Engine::Math::Matrix44& placement);
     std::int32_t reinforceByEntryName(const FixedName& name, std::int32_t rule, std::int32_t reference,
