@@ -1253,9 +1253,9 @@ TEST_F(DemoResidentScriptTest, TheDemoPackHoldsTheHelpCursorAndFingerResources) 
 // with pad 0: down to the second choice, then decide.
 TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenIndex) {
     test::loadFixture("window", "ChoiceDemo");
-    io::PadState pad;
     io::Hid hub;
-    hub.pads[0] = &pad;
+    hub.pads[0] = new io::PadState();  // the hub deletes the pads it holds
+    io::PadState& pad = *hub.pads[0];
     io::setHid(&hub);
     const std::uint32_t savedConfirm = io::confirmButtonMask;
     io::confirmButtonMask = 0x20;
