@@ -1342,9 +1342,9 @@ TEST_F(TitleMenuScriptTest, WithoutInputTheMenuTimesOutAfterEightSeconds) {
 }
 
 TEST_F(TitleMenuScriptTest, PadInputAndTheMenusOwnStateMoveTheDeadline) {
-    io::PadState pad;
     io::Hid hub;
-    hub.pads[0] = &pad;
+    hub.pads[0] = new io::PadState();  // the hub deletes the pads it holds
+    io::PadState& pad = *hub.pads[0];
     io::setHid(&hub);
     const std::int32_t id = openTitle();
     EXPECT_EQ(script("pollTitle", {id}), 0);
