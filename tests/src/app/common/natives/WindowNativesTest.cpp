@@ -1299,9 +1299,9 @@ TEST_F(DemoResidentScriptTest, TheDemoPackHoldsTheHelpCursorAndFingerResources) 
 // with pad 0: down to the second choice, then decide.
 TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenIndex) {
     test::loadFixture("window", "ChoiceDemo");
-    io::PadState pad;
     io::Hid hub;
-    hub.pads[0] = &pad;
+    hub.pads[0] = new io::PadState();  // the hub deletes the pads it holds
+    io::PadState& pad = *hub.pads[0];
     io::setHid(&hub);
     const std::uint32_t savedConfirm = io::confirmButtonMask;
     io::confirmButtonMask = 0x20;
@@ -1388,9 +1388,9 @@ TEST_F(TitleMenuScriptTest, WithoutInputTheMenuTimesOutAfterEightSeconds) {
 }
 
 TEST_F(TitleMenuScriptTest, PadInputAndTheMenusOwnStateMoveTheDeadline) {
-    io::PadState pad;
     io::Hid hub;
-    hub.pads[0] = &pad;
+    hub.pads[0] = new io::PadState();  // the hub deletes the pads it holds
+    io::PadState& pad = *hub.pads[0];
     io::setHid(&hub);
     const std::int32_t id = openTitle();
     EXPECT_EQ(script("pollTitle", {id}), 0);
