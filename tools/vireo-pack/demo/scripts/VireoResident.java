@@ -8,6 +8,7 @@ public class VireoResident {
     static boolean zoneAsked;
 
     public static void VireoMain() {
+        GuiTour.step();
         if (!zoneAsked) {
             zoneAsked = true;
             BattleTestMap.jumpToZone(100);
