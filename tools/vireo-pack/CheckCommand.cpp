@@ -481,6 +481,8 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
             Bytes block(bytes.begin() + offset, bytes.begin() + offset + length);
             const std::string why = checkGuiResource(block.data(), block.size());
             if (!why.empty()) return "resource " + entryName + ": " + why;
+            // The system message window stretches these parts of "gr103".
+            if (entryName == "gr103") return checkSystemWindowParts(block.data(), block.size());
             return std::string();
         }
         if (std::memcmp(bytes.data() + ds::kXkqHeaderSize + i * ds::kXkqEntrySize + 24, "txbh", 4) != 0)

@@ -116,6 +116,9 @@ public:
     BattleObject* objectOf(std::int32_t battleHandle) const;
     // Whether no battle runs (step 0); true without a battle main object. Takes `lock`.
     static bool isIdle();
+    // Whether the battle is held (one of the suspend bits 35, 71, 79); false without a battle
+    // main object. Takes `lock`.
+    static bool isSuspended();
     // Flag bit 0..95 of the resident object under `lock`; false without one. A bit outside
     // 0..95 stops the program.
     static bool testFlag(std::int32_t bit);
