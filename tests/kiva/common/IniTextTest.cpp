@@ -119,7 +119,9 @@ TEST(IniText, TheOnePassWalkMeetsEveryHeaderAndReadsItsOwnKeys) {
             if (n == 0) {
                 // The first section of a name is the one the lookup by name reads.
                 EXPECT_EQ(IniText::GetValue(name, key, byName, sizeof byName, kText), found) << key;
-                if (found) EXPECT_STREQ(byName, value) << key;
+                if (found) {
+                    EXPECT_STREQ(byName, value) << key;
+                }
             }
         }
     }
