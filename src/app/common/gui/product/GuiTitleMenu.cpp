@@ -433,6 +433,8 @@ void GuiTitleMenu::askConfirmation() {
         window->setPlacement(1, 1);
         window->setDrawLayer(2);
         window->setFlags(kFlagKeepsRunning, true);
+        // Gone once closed, so that a later decide can ask again.
+        window->setFlags(kFlagAutoDestroy, true);
         window->open(false, true);
     }
     difficultyConfirm_ = kConfirmWaiting;

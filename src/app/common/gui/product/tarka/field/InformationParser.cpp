@@ -165,6 +165,7 @@ bool InformationParser::parseSource(char* source, std::size_t size) {
     const std::size_t capacity = size + 1;
     std::size_t written = 0;
     std::int32_t current = -1;
+    bool titleSeen = false;
     auto terminate = [&]() -> char* {
         if (written + 1 >= capacity) return nullptr;
         text_[written++] = 0;
@@ -176,9 +177,12 @@ bool InformationParser::parseSource(char* source, std::size_t size) {
     while (written < size && lines.next(&line, &length)) {
         if (length > 0 && line[0] == '[') {
             if (contains(line, length, "[TITLE]")) {
-                if (current < 0) {
+                if (!titleSeen) {
+                    // The first title ends a time or info text collected before it.
+                    char* start = written > 0 ? terminate() : text_;
                     current = 0;
-                    entries_[0].title = text_ + written;
+                    if (start) entries_[0].title = start;
+                    titleSeen = true;
                 } else if (char* start = terminate(); start && current + 1 < count) {
                     entries_[++current].title = start;
                 }
