@@ -83,7 +83,7 @@ protected:
         sounds.played.clear();
     }
     // "r_vireo" rows of tutorial texts.
-    static void tutorialTexts(const std::vector<std::pair<std::string, std::string>>& rows) {
+    void tutorialTexts(const std::vector<std::pair<std::string, std::string>>& rows) {
         std::string text = "sheet r_vireo\nfield fVal\nfield iVal1\nfield sResourceName\nfield fPosX\nfield fPosY\n"
                            "field fPosZ\n";
         for (const auto& r : rows) text += "row " + r.first + " 0 0 \"" + r.second + "\" 0 0 0\n";
@@ -92,18 +92,15 @@ protected:
         ASSERT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
         std::vector<std::uint8_t> bytes;
         ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
-        sheetBytes() = bytes;
+        // The manager takes the package and frees it with the sheet.
+        auto* sheetPackage = new std::uint8_t[bytes.size()];
+        std::memcpy(sheetPackage, bytes.data(), bytes.size());
         const ds::ResidentSchema* resident = ds::findResidentSchema("r_vireo");
         ASSERT_NE(nullptr, resident);
         const ds::DatasheetSchema schema{resident->version, 24, nullptr, nullptr, 0};
         ASSERT_EQ(0, ds::DatasheetManager::instance()->addSheet(FixedName::fromText("r_vireo"), FixedName{},
-                                                                sheetBytes().data(), std::uint32_t(sheetBytes().size()),
-                                                                schema, false));
+                                                                sheetPackage, std::uint32_t(bytes.size()), schema, false));
         db::lookUpResidentDatasheets();
-    }
-    static std::vector<std::uint8_t>& sheetBytes() {
-        static std::vector<std::uint8_t> bytes;
-        return bytes;
     }
     void frame(float seconds = 0.016f) { manager->update(seconds); }
     GuiTitleDisplay* display() { return dynamic_cast<GuiTitleDisplay*>(manager->findProductByName("TitleDisplay", true)); }
