@@ -124,6 +124,8 @@ bool isFieldBudgetState(MainState state) {
 
 void MainStateMachine::onEnter(MainState next, MainState previous) {
     debugPrintf("main state change [%s] -> [%s]\n", mainStateName(previous), mainStateName(next));
+    if (next == STATE_SHOW_LOGO && previous == STATE_DEBUG_MENU && hooks_.queueTitleLoad)
+        hooks_.queueTitleLoad(hooks_.context);
     switch (next) {
     case STATE_DEBUG_MENU:
         // The full reset of a game in progress, over the services that exist.

@@ -93,6 +93,9 @@ struct MainStateHooks {
     void (*queueFileList)(void* context) = nullptr;
     bool (*fileListIdle)(void* context) = nullptr;
     void (*removeFileList)(void* context) = nullptr;
+    // The title resources' load, queued when the machine leaves the hub for the logo.
+    // Null: the title screens build without their parts.
+    void (*queueTitleLoad)(void* context) = nullptr;
     void* context = nullptr;
     // The per-state memory budget: "FLD" while the zone or a field or cinema debug state is
     // current, "NAN" after leaving one. Null: no budget to switch.

@@ -528,6 +528,12 @@ void AppGame::MarkMainThreadServices() {
         hooks.removeFileList = [](void* game) {
             if (ExtraPackageJob* job = static_cast<AppGame*>(game)->extraPackageJob_) job->release();
         };
+        // The title group (the title packs and the title effect pack) is loaded on the way
+        // from the hub to the logo, so that the title screens find their parts.
+        hooks.queueTitleLoad = [](void* game) {
+            if (loader::AsyncLoaderManager* loaders = static_cast<AppGame*>(game)->GetAsyncLoaderManager())
+                if (loader::AsyncLoader* first = loaders->loader(0)) first->requestGuiGroup(0, 0, nullptr, true);
+        };
         hooks.context = this;
         hooks.budget = memoryChecker_;
         mainStateMachine_->setHooks(hooks);
@@ -758,6 +764,14 @@ void AppGame::ResidentInitialize() {
             }
         };
         notifier.unloaded = [](const FixedName& name) { gui::api::destroyGuiTextures(name.c_str()); };
+        // The title group arrived: the GUI takes its resources; it is going: the title
+        // screens and their resources go first.
+        notifier.title = [](bool present) {
+            if (present)
+                gui::api::reloadTitleResources();
+            else
+                gui::api::destroyTitleScreens();
+        };
         loader::setGuiNotifier(notifier);
     }
     services.guiLoader = guiLoader_;
@@ -1011,6 +1025,7 @@ void AppGame::ResidentInitialize() {
         }
         if (core->pendingCount() > 0) core->processQueue();
     }
+    trophy::TrophyCoreImpl::markReady();
     MarkTrophyCoreReady();
 
     // 25: the effect nodes queued so far are built.
