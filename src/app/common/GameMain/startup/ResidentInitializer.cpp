@@ -394,7 +394,9 @@ std::uint8_t* findGuiPackage(const FixedName& name, std::int32_t, std::uint32_t*
     if (!gGuiPackLoader) return nullptr;
     std::uint8_t* data = nullptr;
     ThreadUtil::MutexEx::lock(gGuiPackLoader->lock());
-    for (std::int32_t category : {loader::kGuiCategoryResident, loader::kGuiCategoryFont, loader::kGuiCategoryOther}) {
+    // The resident packs are entered under their category as kind; the packs loaded on request
+    // (the title group's among them) under kind 0.
+    for (std::int32_t category : {loader::kGuiCategoryResident, loader::kGuiCategoryFont, loader::kGuiCategoryOther, 0}) {
         if (loader::LoaderEntry* entry = gGuiPackLoader->findEntry(name, category); entry && entry->data) {
             data = static_cast<std::uint8_t*>(entry->data);
             *size = std::uint32_t(entry->extra[0]);

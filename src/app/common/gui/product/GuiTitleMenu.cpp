@@ -325,6 +325,14 @@ void GuiTitleMenu::moveHighlight(std::int32_t page, std::int32_t old) {
 
 void GuiTitleMenu::open(bool immediate, bool withInput) {
     GuiProduct::open(immediate, withInput);
+    // The opening plays "in" on the whole tree: the page not shown goes out again at once.
+    for (std::int32_t page : {kMainPageChild, kDifficultyPageChild}) {
+        GuiActionObject* pageRoot = page != page_ ? rootChild(page) : nullptr;
+        if (!pageRoot) continue;
+        pageRoot->stopAction(kActionIn);
+        pageRoot->playAction(kActionOut);
+        pageRoot->finishAction(kActionOut);
+    }
     if (page_ >= 0 && page_ <= 2)
         if (GuiActionObject* item = pageItem(page_, cursor_[page_])) item->stopAction(kActionIn);
     if (GuiActionObject* panel = rootChild(kPanelChild)) {
