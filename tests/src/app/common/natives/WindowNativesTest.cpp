@@ -1332,14 +1332,13 @@ protected:
     void SetUp() override {
         DemoResidentScriptTest::SetUp();
         test::loadFixture("window", "WindowDemo");
+        // A menu polled before (the road's tests poll theirs on the real clock) may have left
+        // the shared deadline: a decided menu clears it.
+        clearDeadline();
     }
     void TearDown() override {
         // A decided menu clears the shared deadline, so the next test starts without one.
-        const std::int32_t id = script("openTitle", {});
-        if (title(id)) {
-            decideNewGame(id);
-            script("pollTitle", {id});
-        }
+        clearDeadline();
         io::setHid(nullptr);
         clock_.reset();
         DemoResidentScriptTest::TearDown();
@@ -1355,6 +1354,13 @@ protected:
     gui::GuiTitleMenu* title(std::int32_t id) {
         gui::GuiProduct* p = manager->findProduct(id, false);
         return p ? static_cast<gui::GuiTitleMenu*>(p->getAccessor(gui::kAccessTitleMenu)) : nullptr;
+    }
+    void clearDeadline() {
+        const std::int32_t id = script("openTitle", {});
+        if (title(id)) {
+            decideNewGame(id);
+            script("pollTitle", {id});
+        }
     }
     // New game, Normal, Yes: the menu's own road to its decision (the question's answer is
     // the window's decision and its closing).
