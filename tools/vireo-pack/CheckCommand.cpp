@@ -475,7 +475,8 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 return std::string();
             }
         }
-        bool resident = false;
+        // The title package's two resources are read by the provider as the resident ones are.
+        bool resident = entryName == "gr102" || entryName == "gr_title_parts";
         for (std::int32_t slot = 0; slot < gui::GuiManager::kResidentResourceCount; ++slot)
             resident = resident || entryName == gui::GuiManager::residentResourceName(slot);
         if (resident) {

@@ -307,7 +307,7 @@ std::int32_t getChoiceResult(std::int32_t id) {
     GuiManagerHold hold(manager);
     GuiProduct* product = manager->findProduct(id, false);
     if (auto* title = dynamic_cast<GuiTitleMenu*>(product ? product->getAccessor(kAccessTitleMenu) : nullptr))
-        return title->result();
+        return title->getResult();
     if (auto* menu = dynamic_cast<GuiChoiceMenu*>(product ? product->getAccessor(kAccessChoiceMenu) : nullptr))
         return menu->isCancelled() ? -1 : menu->getSelectedIndex();
     return -1;

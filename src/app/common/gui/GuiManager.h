@@ -755,6 +755,10 @@ public:
     void closeCreditRoll();
     static constexpr std::int32_t kTitleResourceSlot = 63;  // "gr102"
     static constexpr std::int32_t kTitlePartsSlot = 64;     // "gr_title_parts"
+    static constexpr const char* kTitlePackage = "title0";
+    // The title request: "title0" relocated, its textures made, "gr102" and
+    // "gr_title_parts" from it as providers 63 and 64.
+    void loadTitleResources();
     // The save and load screen "#SaveLoadWin32" (made by the platform's factory), pause-exempt
     // and opened; nothing when no factory is published (said once). Without the screen the
     // result answers 0, "idle" true and the rest do nothing. getSaveLoadResult answers 1 once
@@ -915,8 +919,8 @@ public:
     void notifyLanguageChanged();
     // A generic screen with that name, queued and not opened; its id, -1 when it cannot be made.
     std::int32_t createGeneralProduct(const char* name);
-    // The title menu "#titlemenu", queued and opened; its id, -1 when it cannot be made. The
-    // title parts are not built on it yet.
+    // The title menu "#titlemenu" built on the title parts, queued and opened; its id, -1
+    // when it cannot be made.
     std::int32_t openTitleMenu();
     // Builds the parts with that parts id from a provider and appends them as the last child
     // of the screen's root. provider below 2^24 is an index into the provider table (0-66),

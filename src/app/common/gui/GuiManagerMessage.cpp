@@ -526,9 +526,16 @@ std::int32_t GuiManager::openTitleLogo(std::int32_t argument) {
     GuiManagerHold hold(this);
     GuiTitleLogo* logo = keepIfIdentified(new GuiTitleLogo(argument));
     if (!logo) return -1;
-    GuiResourceProvider* parts = getProvider(kTitlePartsSlot);
-    logo->setProvider(parts ? parts : getProvider(kTitleResourceSlot));
-    addProduct(logo);
+    // Without the title parts the logo holds the title resource and stays empty.
+    if (GuiResourceProvider* parts = getProvider(kTitlePartsSlot)) {
+        logo->setProvider(parts);
+        logo->build();
+    } else {
+        logo->setProvider(getProvider(kTitleResourceSlot));
+        logo->update(0.0f);
+        addProduct(logo);
+    }
+    logo->setName("#titlelogo");
     return logo->getId();
 }
 
@@ -558,7 +565,6 @@ std::int32_t GuiManager::showTitleDisplay(std::int32_t x, std::int32_t y, const 
         root->position = GuiProduct::Vector{float(x), float(y), 0.0f, 1.0f};
         root->flags |= kObjectDirty;
     }
-    addProduct(display);
     display->open(false, true);
     titleDisplayId_ = display->getId();
     playSE(kTitleDisplaySound);

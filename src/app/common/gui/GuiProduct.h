@@ -195,6 +195,11 @@ public:
 
 protected:
     void setState(std::uint8_t state) { state_ = state; }
+    // No input reaches the screen until it next becomes active.
+    void detachListener() {
+        listener_ = nullptr;
+        hidId_ = kNoHidId;
+    }
     // One more draw item of the screen: the renderer draws it in its own layer and calls draw
     // with its pass (filters draw a part of themselves at each of several depths).
     void addDrawItem(std::int32_t pass, std::uint32_t layer);

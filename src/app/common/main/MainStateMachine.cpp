@@ -168,6 +168,8 @@ void MainStateMachine::applyHistoryName() {
 void MainStateMachine::onEnter(MainState next, MainState previous) {
     debugPrintf("main state change [%s] -> [%s]\n", mainStateName(previous), mainStateName(next));
     MainStateServices& s = *services_;
+    // The title screens' resources load on the way from the hub to the logo.
+    if (next == STATE_SHOW_LOGO && previous == STATE_DEBUG_MENU) s.queueTitleLoad();
     switch (next) {
     case STATE_DEBUG_MENU:
         // The full reset of a game in progress.

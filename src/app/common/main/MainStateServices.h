@@ -106,6 +106,9 @@ public:
     virtual void resetGuiLayeredScreens() { absent("the GUI's layered screens"); }
     virtual void setGuiMenuTestMode() { absent("the GUI's menu test"); }
     virtual void releaseGuiScreens() { absent("the GUI's screens"); }
+    // The title group's load (the title packs and the title effect pack), queued when the
+    // machine leaves the hub for the logo.
+    virtual void queueTitleLoad() { absent("the title group's load"); }
 
     // ---- Loaders, video and the pending lists ----
     virtual void requestDlcSoundBanks() { absent("the asynchronous loader"); }

@@ -7,6 +7,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/io/Hid.h>
+#include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/sound/BusManager.h>
@@ -97,6 +98,13 @@ void GameMainStateServices::releaseGuiScreens() {
 }
 
 void GameMainStateServices::setGuiMenuTestMode() { gui::api::startMenuTest(); }
+
+// The title group on the first loader: the title packs, the title effect pack, then the GUI
+// is told and takes the title resources.
+void GameMainStateServices::queueTitleLoad() {
+    if (loader::AsyncLoaderManager* loaders = game_->GetAsyncLoaderManager())
+        if (loader::AsyncLoader* first = loaders->loader(0)) first->requestGuiGroup(0, 0, nullptr, true);
+}
 
 // What other threads queued for the main thread runs now, twice, so the calls it queued run too.
 void GameMainStateServices::drainMainQueue() {

@@ -40,6 +40,7 @@ public:
     void clearGuiFilters() override;
     void releaseGuiScreens() override;
     void setGuiMenuTestMode() override;
+    void queueTitleLoad() override;
     void drainMainQueue() override;
 
     bool hasFileListLoader() override;

@@ -399,7 +399,9 @@ std::uint8_t* findGuiPackage(const FixedName& name, std::int32_t, std::uint32_t*
     if (!gGuiPackLoader) return nullptr;
     std::uint8_t* data = nullptr;
     ThreadUtil::MutexEx::lock(gGuiPackLoader->lock());
-    for (std::int32_t category : {loader::kGuiCategoryResident, loader::kGuiCategoryFont, loader::kGuiCategoryOther}) {
+    // The resident packs are entered under their category as kind; the packs loaded on request
+    // (the title group's among them) under kind 0.
+    for (std::int32_t category : {loader::kGuiCategoryResident, loader::kGuiCategoryFont, loader::kGuiCategoryOther, 0}) {
         if (loader::LoaderEntry* entry = gGuiPackLoader->findEntry(name, category); entry && entry->data) {
             data = static_cast<std::uint8_t*>(entry->data);
             *size = std::uint32_t(entry->extra[0]);
@@ -757,6 +759,14 @@ void AppGame::ResidentInitialize() {
             }
         };
         notifier.unloaded = [](const FixedName& name) { gui::api::destroyGuiTextures(name.c_str()); };
+        // The title group arrived: the GUI takes its resources; it is going: the title
+        // screens and their resources go first.
+        notifier.title = [](bool present) {
+            if (present)
+                gui::api::reloadTitleResources();
+            else
+                gui::api::destroyTitleScreens();
+        };
         loader::setGuiNotifier(notifier);
     }
     services.guiLoader = guiLoader_;
@@ -1011,6 +1021,7 @@ void AppGame::ResidentInitialize() {
         }
         if (core->pendingCount() > 0) core->processQueue();
     }
+    trophy::TrophyCoreImpl::markReady();
     MarkTrophyCoreReady();
 
     // 25: the effect nodes queued so far are built.

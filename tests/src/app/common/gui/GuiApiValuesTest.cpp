@@ -21,6 +21,8 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiTitleDisplay.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
 #include <app/common/scene/core/Scene.h>
@@ -489,13 +491,26 @@ TEST_F(GuiApiTitleTest, TheTitleMenuAnswersItsStateAndItsDecision) {
     EXPECT_TRUE(api::isProductOpening(id));
     auto* menu = static_cast<GuiTitleMenu*>(api::findProduct(id)->getAccessor(kAccessTitleMenu));
     ASSERT_NE(menu, nullptr);
+    frame();  // live, with the focus
     EXPECT_EQ(api::getTitleMenuState(id), 0);
-    menu->setMenuState(4);
-    EXPECT_EQ(api::getTitleMenuState(id), 4);
+    menu->deactivate();
+    EXPECT_EQ(api::getTitleMenuState(id), 1);
+    menu->activate();
+    EXPECT_EQ(api::getTitleMenuState(id), 0);
     EXPECT_TRUE(api::isChoicePending(id));
-    menu->decide(2);
+    // Without the title parts: New game, decide, the question, its first choice.
+    menu->decide();
+    menu->decide();
+    menu->isBusy();
+    frame();
+    auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProductByName("#TitleConfirm", false));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(api::isChoicePending(id));
+    window->decide(0);
+    window->close(false);
+    frame();
     EXPECT_FALSE(api::isChoicePending(id));
-    EXPECT_EQ(api::getChoiceResult(id), 2);
+    EXPECT_EQ(api::getChoiceResult(id), 0);
     api::setTitleStorageStatus(7);
     EXPECT_EQ(menu->storageStatus(), 7);
     // Other screens answer the defaults.
@@ -546,7 +561,13 @@ TEST_F(GuiApiTitleTest, TitleScreensOpenCloseAndGoWithTheirResources) {
     ASSERT_GE(display, 0);
     EXPECT_EQ(api::closeTitleDisplay(), 0);
     EXPECT_EQ(manager->getTitleDisplayId(), -1);
-    EXPECT_EQ(manager->findProduct(display, true)->stateByte(), GuiProduct::kClosing);
+    // Still opening: the close waits until it is active.
+    auto* shown = dynamic_cast<GuiTitleDisplay*>(manager->findProduct(display, true));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->stateByte(), GuiProduct::kOpening);
+    EXPECT_TRUE(shown->isCloseRequested());
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_FALSE(api::isTitleDisplayShown()) << "closed once active, and gone";
     api::closeTitleDisplay();  // none kept: nothing
 
     EXPECT_FALSE(api::isCreditRollPresent());

@@ -663,6 +663,27 @@ TEST_F(MainStateMachineTest, MisuseStops) {
         "initialised twice");
 }
 
+TEST_F(MainStateMachineTest, LeavingTheHubForTheLogoQueuesTheTitleLoadOnce) {
+    struct TitleLoads : m::MainStateServices {
+        int queued = 0;
+        void queueTitleLoad() override { ++queued; }
+    } services;
+    const int& queued = services.queued;
+    m::MainStateMachine machine;
+    machine.setServices(&services);
+    machine.enterState(m::STATE_INIT);
+    ASSERT_TRUE(machine.fireTrigger(m::TRIGGER_INIT_END));
+    EXPECT_EQ(queued, 0);
+    ASSERT_TRUE(machine.fireTrigger(m::TRIGGER_START));
+    EXPECT_EQ(machine.getStateValue(), m::STATE_SHOW_LOGO);
+    EXPECT_EQ(queued, 1);
+    ASSERT_TRUE(machine.fireTrigger(m::TRIGGER_LOGO_END));
+    EXPECT_EQ(queued, 1) << "the title itself queues nothing";
+    // A logo entered otherwise (directly) queues nothing either.
+    Place(machine, m::STATE_SHOW_LOGO);
+    EXPECT_EQ(queued, 1);
+}
+
 TEST_F(MainStateMachineTest, AddFileListIsAThreeCallPollOnItsLoader) {
     Rig rig;
     m::MainStateMachine machine;

@@ -1349,14 +1349,13 @@ protected:
     void SetUp() override {
         DemoResidentScriptTest::SetUp();
         test::loadFixture("window", "WindowDemo");
+        // A menu polled before (the road's tests poll theirs on the real clock) may have left
+        // the shared deadline: a decided menu clears it.
+        clearDeadline();
     }
     void TearDown() override {
         // A decided menu clears the shared deadline, so the next test starts without one.
-        const std::int32_t id = script("openTitle", {});
-        if (gui::GuiTitleMenu* menu = title(id)) {
-            menu->decide(0);
-            script("pollTitle", {id});
-        }
+        clearDeadline();
         io::setHid(nullptr);
         clock_.reset();
         DemoResidentScriptTest::TearDown();
@@ -1372,6 +1371,29 @@ protected:
     gui::GuiTitleMenu* title(std::int32_t id) {
         gui::GuiProduct* p = manager->findProduct(id, false);
         return p ? static_cast<gui::GuiTitleMenu*>(p->getAccessor(gui::kAccessTitleMenu)) : nullptr;
+    }
+    void clearDeadline() {
+        const std::int32_t id = script("openTitle", {});
+        if (title(id)) {
+            decideNewGame(id);
+            script("pollTitle", {id});
+        }
+    }
+    // New game, Normal, Yes: the menu's own road to its decision (the question's answer is
+    // the window's decision and its closing).
+    void decideNewGame(std::int32_t id) {
+        gui::GuiTitleMenu* menu = title(id);
+        ASSERT_NE(menu, nullptr);
+        menu->decide();
+        menu->decide();
+        menu->isBusy();
+        manager->update(0.016f);
+        auto* window = dynamic_cast<gui::GuiMessageWindow*>(manager->findProductByName("#TitleConfirm", false));
+        ASSERT_NE(window, nullptr);
+        window->decide(0);
+        window->close(false);
+        manager->update(0.016f);
+        ASSERT_EQ(menu->decision(), 1);
     }
     std::int32_t openTitle() {
         const std::int32_t id = script("openTitle", {});
@@ -1407,23 +1429,24 @@ TEST_F(TitleMenuScriptTest, PadInputAndTheMenusOwnStateMoveTheDeadline) {
     EXPECT_EQ(script("pollTitle", {id}), 0);  // deadline now 15 s
     pad.pressed = 0;
     clock_->AdvanceMilliseconds(7000);
-    title(id)->setMenuState(3);  // a menu that is busy counts as input
+    title(id)->deactivate();  // a menu under another screen counts as input
     EXPECT_EQ(script("pollTitle", {id}), 0);  // deadline now 22 s
-    title(id)->setMenuState(0);
+    title(id)->activate();
     clock_->AdvanceMilliseconds(7999);
     EXPECT_EQ(script("pollTitle", {id}), 0);
     clock_->AdvanceMilliseconds(2);
     EXPECT_EQ(script("pollTitle", {id}), -1);
 }
 
-TEST_F(TitleMenuScriptTest, ADecisionAnswersTheChoicePlusOneAndCancelClosesNothing) {
+TEST_F(TitleMenuScriptTest, ADecisionAnswersTheResultPlusOneAndClosesTheMenu) {
     const std::int32_t id = openTitle();
     EXPECT_EQ(script("pollTitle", {id}), 0);
-    title(id)->decide(-1);
+    title(id)->decide();  // New game: the difficulty page, no decision yet
     EXPECT_EQ(script("pollTitle", {id}), 0);
     EXPECT_FALSE(closing(id));
-    title(id)->decide(2);
-    EXPECT_EQ(script("pollTitle", {id}), 3);
+    title(id)->cancel();
+    decideNewGame(id);
+    EXPECT_EQ(script("pollTitle", {id}), 1);  // a new game's result 0
     EXPECT_TRUE(closing(id));
     // The deadline went with the decision: a new menu has its full time again.
     clock_->AdvanceMilliseconds(20000);
