@@ -978,6 +978,8 @@ Result Device::ColorFill(Surface* surface, const Rect* rect, Color color) {
     e.color = color;
     record(e);
     if (probe().lost) return Result::Ok;
+    // On the device, in order with its draws, when the surface lives there.
+    if (probe().vulkan && detail::vulkanFill(surface, r, color)) return Result::Ok;
     PixelAccess::fill(surface, r, color);
     return Result::Ok;
 }
@@ -1005,16 +1007,20 @@ Result Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* des
     e.object = source;
     e.object2 = destination;
     e.rect = dr;
+    e.sourceRect = sr;
     e.value = static_cast<std::uint32_t>(filter);
     record(e);
     if (probe().lost) return Result::Ok;
-    detail::hostAccess(source, false);
-    detail::hostAccess(destination, true);
-
     const std::int32_t sw = sr.right - sr.left, sh = sr.bottom - sr.top;
     const std::int32_t dw = dr.right - dr.left, dh = dr.bottom - dr.top;
     const bool linear = (filter == TextureFilter::Linear || filter == TextureFilter::Anisotropic) &&
                         (sw != dw || sh != dh);
+    // On the device, in order with its draws, when both surfaces live there: the same pixels
+    // as below without bringing either to the host.
+    if (probe().vulkan && detail::vulkanStretch(source, sr, destination, dr, linear)) return Result::Ok;
+    detail::hostAccess(source, false);
+    detail::hostAccess(destination, true);
+
     if (!linear && sd.format == dd.format) {
         // Same format without interpolation: the pixels' bytes move as they are.
         const std::uint32_t bpp = detail::storedBytesPerPixel(sd.format);

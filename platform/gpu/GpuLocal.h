@@ -152,6 +152,15 @@ void vulkanDraw(const DrawState& state, const DrawCall& call);
 // module the test cannot be put into (VulkanAlphaTest.cpp).
 bool alphaTestModule(const std::vector<std::uint32_t>& words, std::uint32_t colourOutput, std::uint32_t function,
                      std::vector<std::uint32_t>* out, std::string* why);
+// A GLSL program of the backend's own (its copies and fills) as SPIR-V; false with the
+// compiler's text in errors (ShaderCompile.cpp).
+bool compileGlsl(bool pixel, const char* source, std::vector<std::uint32_t>* words, std::string* errors);
+// Rectangle copies and fills recorded on the device, in order with the draws; false when a
+// surface cannot live on the device or the copy is one the device path does not take (the
+// host does it then). The arguments are checked and the rectangles inside their surfaces.
+bool vulkanStretch(Surface* source, const Rect& sourceRect, Surface* destination, const Rect& destinationRect,
+                   bool linear);
+bool vulkanFill(Surface* surface, const Rect& rect, const Color& color);
 // The program made from the shader goes with it; so the image of a texture.
 void dropProgram(const Shader* shader);
 void dropTexture(const void* texture);  // a 2-D, cube or volume texture

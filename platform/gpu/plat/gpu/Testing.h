@@ -98,7 +98,7 @@ struct Entry {
     const void* object = nullptr;  // texture, surface, buffer or shader set (source of copies)
     const void* object2 = nullptr;  // destination of copies and fills
     Rect rect{};                   // scissor, fill or destination rectangle
-    Rect sourceRect{};             // source rectangle of presents
+    Rect sourceRect{};             // source rectangle of presents and copies
     bool hasRects = false;         // presents: rect and sourceRect were given
     Viewport viewport{};
     Color color{};
