@@ -33,6 +33,7 @@ struct Mirror {
     VkImage image = VK_NULL_HANDLE;
     VkDeviceMemory memory = VK_NULL_HANDLE;
     VkImageView view = VK_NULL_HANDLE;
+    VkImageView sampleView = VK_NULL_HANDLE;  // as draws sample the surface's texture, made on first use
     VkFormat format = VK_FORMAT_UNDEFINED;
     VkImageAspectFlags aspect = 0;
     std::uint32_t width = 0, height = 0;
@@ -667,6 +668,7 @@ void dropMirror(Surface* s) {
         if (gState->passDepth == s) gState->passDepth = nullptr;
         VkDevice d = gState->c->device;
         vkDestroyImageView(d, m->view, nullptr);
+        if (m->sampleView) vkDestroyImageView(d, m->sampleView, nullptr);
         vkDestroyImage(d, m->image, nullptr);
         vkFreeMemory(d, m->memory, nullptr);
     }
@@ -1564,6 +1566,36 @@ TextureImage* textureImageOf(Texture* texture) {
     return &t;
 }
 
+// What a draw samples of a 2-D texture. A one-level texture the device draws into is read
+// from its level's own image (no copy a use), unless the draw writes that image too: then it
+// reads a copy taken before the draw, as it did. Null when its format cannot be sampled.
+VkImageView textureViewOf(const DrawState& s, Texture* texture) {
+    if (texture->GetLevelCount() == 1) {
+        Surface* level = texture->GetSurfaceLevel(0);
+        texture->Release();
+        Mirror* drawn = MirrorAccess::mirror(level);
+        bool written = s.depth == level;
+        for (std::uint32_t i = 0; i < kRenderTargetCount; ++i) written = written || s.targets[i] == level;
+        const SampledFormat f = sampledFormat(level->GetDesc().format);
+        if (drawn && drawn->sampled && !written && f.format == drawn->format) {
+            if (drawn->hostNewer) upload(level, *drawn);
+            if (!drawn->sampleView) {
+                VkImageViewCreateInfo vi{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+                vi.image = drawn->image;
+                vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
+                vi.format = drawn->format;
+                vi.components = f.swizzle;
+                vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+                if (vkCreateImageView(gState->c->device, &vi, nullptr, &drawn->sampleView) != VK_SUCCESS)
+                    drawn->sampleView = VK_NULL_HANDLE;
+            }
+            if (drawn->sampleView) return drawn->sampleView;
+        }
+    }
+    TextureImage* image = textureImageOf(texture);
+    return image ? image->view : VK_NULL_HANDLE;
+}
+
 // The image of a cube (kind 3) or volume (kind 2) texture, filled from the host levels of its
 // faces or slices on first use and after any host write; null when its format cannot be
 // sampled. What the device drew into a face is read back first.
@@ -1713,16 +1745,16 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
                 report("a program reads sampler " + std::to_string(index) + " with no " + kind + " bound");
                 return false;
             }
-            TextureImage* image = dim == 1 ? textureImageOf(s.textures[index])
-                                           : shapedImageOf(texture, dim, s.cubes[index], s.volumes[index]);
-            if (!image) {
+            const TextureImage* shaped = dim == 1 ? nullptr : shapedImageOf(texture, dim, s.cubes[index], s.volumes[index]);
+            const VkImageView view = dim == 1 ? textureViewOf(s, s.textures[index]) : shaped ? shaped->view : VK_NULL_HANDLE;
+            if (!view) {
                 report(nameOf(kind, texture) + ": its format cannot be sampled on this device");
                 return false;
             }
             const std::uint32_t levels = dim == 2 ? s.volumes[index]->GetLevelCount()
                                          : dim == 3 ? s.cubes[index]->GetLevelCount()
                                                     : s.textures[index]->GetLevelCount();
-            infos[count] = {samplerFor(s.samplerStates[index], levels), image->view, VK_IMAGE_LAYOUT_GENERAL};
+            infos[count] = {samplerFor(s.samplerStates[index], levels), view, VK_IMAGE_LAYOUT_GENERAL};
             writes[count] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
             writes[count].dstBinding = index;
             writes[count].descriptorCount = 1;
