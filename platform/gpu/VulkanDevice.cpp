@@ -5,6 +5,7 @@
 // later draws need only memory barriers between them.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/PresentHook.h>
@@ -107,8 +111,87 @@ struct SwapChain {
     VkSemaphore acquired[kFramesInFlight] = {};  // for each frame: its image may be written
 };
 
+// The queue is used by the device's thread (under the device lock) and by the presenter; one
+// at a time, under this lock. Never taken while waiting for the presenter.
+std::mutex gQueueLock;
+
+// Presents on a thread of its own: a software device's present waits until the frame is drawn
+// and then hands the picture to the window system, and the game's next frame need not wait for
+// either. The swap chain is touched by one thread at a time: the device's thread takes it only
+// once the presenter is idle.
+class Presenter {
+public:
+    Presenter() : thread_([this] { run(); }) {}
+    ~Presenter() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void post(VkQueue queue, PFN_vkQueuePresentKHR present, VkSwapchainKHR swapchain, std::uint32_t index,
+              VkSemaphore wait) {
+        std::lock_guard<std::mutex> guard(lock_);
+        job_ = {queue, present, swapchain, index, wait};
+        pending_ = true;
+        changed_.notify_all();
+    }
+    // Waits until no present is pending; what the last one answered (then forgotten).
+    VkResult idle() {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [this] { return !pending_; });
+        const VkResult r = result_;
+        result_ = VK_SUCCESS;
+        return r;
+    }
+
+private:
+    struct Job {
+        VkQueue queue = VK_NULL_HANDLE;
+        PFN_vkQueuePresentKHR present = nullptr;
+        VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+        std::uint32_t index = 0;
+        VkSemaphore wait = VK_NULL_HANDLE;
+    };
+    void run() {
+        pthread_setname_np(pthread_self(), "Gpu.Present");
+        std::unique_lock<std::mutex> guard(lock_);
+        for (;;) {
+            changed_.wait(guard, [this] { return pending_ || stop_; });
+            if (!pending_) return;
+            const Job job = job_;
+            guard.unlock();
+            VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+            pi.waitSemaphoreCount = 1;
+            pi.pWaitSemaphores = &job.wait;
+            pi.swapchainCount = 1;
+            pi.pSwapchains = &job.swapchain;
+            pi.pImageIndices = &job.index;
+            VkResult r;
+            {
+                std::lock_guard<std::mutex> queue(gQueueLock);
+                r = job.present(job.queue, &pi);
+            }
+            guard.lock();
+            // A failure outranks a change of size, which outranks success.
+            if (r != VK_SUCCESS && (result_ == VK_SUCCESS || (r != VK_SUBOPTIMAL_KHR && r != VK_ERROR_OUT_OF_DATE_KHR)))
+                result_ = r;
+            pending_ = false;
+            changed_.notify_all();
+        }
+    }
+    std::mutex lock_;
+    std::condition_variable changed_;
+    Job job_;
+    bool pending_ = false, stop_ = false;
+    VkResult result_ = VK_SUCCESS;
+    std::thread thread_;
+};
+
 struct State {
     vk::Context* c = nullptr;
+    Presenter* presenter = nullptr;
     SwapChain swap;
     Recorded recorded;
     // The depth step of fixed-point targets that a depth-bias unit moves, in units of 2^-n:
@@ -248,7 +331,10 @@ void submit(bool wait, VkSemaphore waitFor = VK_NULL_HANDLE, VkSemaphore signall
         si.signalSemaphoreCount = 1;
         si.pSignalSemaphores = &signalled;
     }
-    vkQueueSubmit(gState->c->queue, 1, &si, f.fence);
+    {
+        std::lock_guard<std::mutex> queue(gQueueLock);
+        vkQueueSubmit(gState->c->queue, 1, &si, f.fence);
+    }
     f.submitted = true;
     leaveChunk();
     gState->recording = false;
@@ -617,6 +703,7 @@ bool vulkanStart(std::string* why) {
     properties.pNext = &driver;
     vkGetPhysicalDeviceProperties2(c.physical, &properties);
     if (driver.driverID == VK_DRIVER_ID_MESA_LLVMPIPE) gState->biasUnitSteps = 2.0f;
+    gState->presenter = new Presenter;
     for (Frame& f : gState->frames) {
         VkCommandBufferAllocateInfo cai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
         cai.commandPool = c.pool;
@@ -632,11 +719,20 @@ bool vulkanStart(std::string* why) {
     return true;
 }
 
+// Waits until the device has done everything, presents included.
+void waitIdle() {
+    if (gState->presenter) gState->presenter->idle();
+    std::lock_guard<std::mutex> queue(gQueueLock);
+    vkDeviceWaitIdle(gState->c->device);
+}
+
 void vulkanStop() {
     if (!gState) return;
     submit(true);
-    vkDeviceWaitIdle(gState->c->device);
+    waitIdle();
     dropSwapChain(true);
+    delete gState->presenter;
+    gState->presenter = nullptr;
     freeDrawBackend();
     freeCopyBackend();
     for (Frame& f : gState->frames) {
@@ -721,7 +817,7 @@ void dropSwapChain(bool all) {
     const vk::Context::Presenting& p = gState->c->present;
     if (s.swapchain || s.surface) {
         finishAll();
-        vkDeviceWaitIdle(gState->c->device);
+        waitIdle();
     }
     VkDevice d = gState->c->device;
     for (VkSemaphore& sem : s.blitted) vkDestroySemaphore(d, sem, nullptr);
@@ -842,6 +938,11 @@ bool vulkanPresent(Surface* backBuffer, std::int64_t window) {
         s.window = window;
     }
     const vk::Context& c = *gState->c;
+    // The last frame's present is done before the swap chain is touched again; what it met
+    // is dealt with now.
+    const VkResult shown = gState->presenter->idle();
+    if (shown == VK_ERROR_OUT_OF_DATE_KHR || shown == VK_SUBOPTIMAL_KHR) s.stale = true;
+    else if (shown != VK_SUCCESS && s.swapchain) return submit(false), presentFails("the window's surface has gone");
     if (!backBuffer || s.failed || (s.tried && !s.surface)) return submit(false), false;
     if (!s.surface) {
         s.tried = true;
@@ -890,15 +991,7 @@ bool vulkanPresent(Surface* backBuffer, std::int64_t window) {
     vk::imageBarrier(cb, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                      VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
     submit(false, acquired, s.blitted[index]);
-    VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
-    pi.waitSemaphoreCount = 1;
-    pi.pWaitSemaphores = &s.blitted[index];
-    pi.swapchainCount = 1;
-    pi.pSwapchains = &s.swapchain;
-    pi.pImageIndices = &index;
-    r = c.present.vkQueuePresentKHR(c.queue, &pi);
-    if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_SUBOPTIMAL_KHR) s.stale = true;
-    else if (r != VK_SUCCESS) return presentFails("the window's surface has gone");
+    gState->presenter->post(c.queue, c.present.vkQueuePresentKHR, s.swapchain, index, s.blitted[index]);
     ++gSwapChainPresents;
     return true;
 }
