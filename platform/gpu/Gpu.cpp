@@ -581,6 +581,8 @@ Result Device::Present() { return Present(nullptr, nullptr); }
 
 Result Device::Present(const Rect* source, const Rect* destination, bool viaSwapChain, bool doNotWait) {
     bool wait = false;
+    testing::PresentObserver observer = nullptr;
+    void* observerUser = nullptr;
     {
         Guard guard(lock());
         Entry e{Op::Present};
@@ -598,8 +600,11 @@ Result Device::Present(const Rect* source, const Rect* destination, bool viaSwap
         if (!shown) detail::presentToHook(state_->backBuffer, parameters_.window);
         // Under a desktop compositor the frame is handed over without waiting.
         wait = parameters_.presentationInterval != 0 && !probe().composition && !doNotWait;
+        observer = probe().presentObserver;
+        observerUser = probe().presentObserverUser;
     }
     if (wait) sleepToNextBlank();
+    if (observer) observer(observerUser);
     return Result::Ok;
 }
 

@@ -62,6 +62,8 @@ struct Probe {
     std::string frameFolder;  // presented frames are written here as pictures (empty: none)
     std::uint32_t frameEvery = 1;
     bool frameWriteFailed = false;
+    testing::PresentObserver presentObserver = nullptr;
+    void* presentObserverUser = nullptr;
 };
 Probe& probe();  // call under lock()
 

@@ -120,4 +120,9 @@ std::string lastSkippedDraw();
 std::vector<Entry> journal();
 void clearJournal();
 
+// Called on the presenting thread as every Present returns (null: none), outside the device's
+// lock: how a benchmark times the frames of a program that runs inside it.
+using PresentObserver = void (*)(void* user);
+void setPresentObserver(PresentObserver observer, void* user);
+
 }  // namespace plat::gpu::testing
