@@ -708,6 +708,22 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         const char* why = checkTotalScoreSection(bytes.data(), bytes.size());
         return Result{"total-battle-score", why ? std::string("the section check refuses it: ") + why : std::string()};
     }
+    if (ext == "dat" && path.find("qorvex-") != std::string::npos) {
+        // The slot's header and the shape of its image; the image's key is the digest of the
+        // game's own sections, which only the game that reads it knows.
+        const std::size_t kHeader = 528;
+        std::string why;
+        if (bytes.size() < kHeader + 64) {
+            why = "it is cut short (" + std::to_string(bytes.size()) + " bytes)";
+        } else if (bytes[0] > 13) {
+            why = "its header's format " + std::to_string(bytes[0]) + " is newer than 13";
+        } else if (std::memchr(bytes.data() + 16, 0, 256) == nullptr) {
+            why = "its description is not terminated";
+        } else if ((bytes.size() - kHeader) % 8 != 0) {
+            why = "its save image of " + std::to_string(bytes.size() - kHeader) + " bytes is not whole 8-byte blocks";
+        }
+        return Result{"save-slot", why};
+    }
     if (ext == "sds") {
         const char* why = scene::SceneDataSheet::checkSaveSection(bytes.data(), bytes.size());
         return Result{"scene-save", why ? std::string("the section check refuses it: ") + why : std::string()};
@@ -913,7 +929,8 @@ int checkCommand(const char* dataDir) {
             continue;
         }
         // Saved sections of the demo sit beside the archives as files of their own.
-        if (read && (extensionOf(file) == "sds" || extensionOf(file) == "tbs")) {
+        if (read && (extensionOf(file) == "sds" || extensionOf(file) == "tbs" ||
+                     (extensionOf(file) == "dat" && file.find("qorvex-") != std::string::npos))) {
             checker.print(file, checkEntry(checker, file, std::move(bytes)));
             continue;
         }

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +43,7 @@
 #include "ProbeCommand.h"
 #include "JointExpressionCommand.h"
 #include "LipSyncCommand.h"
+#include "SaveSlotWriter.h"
 #include "SceneSaveWriter.h"
 #include "TextSource.h"
 #include "TotalScoreWriter.h"
@@ -95,6 +99,7 @@ int usage() {
                  "       vireo-pack layout TEXT OUT\n"
                  "       vireo-pack schedule TEXT OUT\n"
                  "       vireo-pack scenesave TEXT OUT\n"
+                 "       vireo-pack saveslot TEXT RESIDENTFILE OUT\n"
                  "       vireo-pack totalscore TEXT OUT\n"
                  "       vireo-pack gui TEXT OUT\n"
                  "       vireo-pack vfxmodel TEXT OUT\n"
@@ -566,6 +571,27 @@ int movie(int argc, char** argv) {
 
 }  // namespace
 
+// A whole save slot: the text's "file" paths are read from the text's own folder; the resident
+// file is the data sheet package whose bytes end the save digest.
+int saveSlot(const char* textPath, const char* residentPath, const char* outPath) {
+    std::ifstream in(textPath, std::ios::binary);
+    if (!in) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::stringstream text;
+    text << in.rdbuf();
+    std::ifstream residentIn(residentPath, std::ios::binary);
+    if (!residentIn) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", residentPath), 1;
+    const std::vector<std::uint8_t> resident((std::istreambuf_iterator<char>(residentIn)), std::istreambuf_iterator<char>());
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::error_code moved;
+    std::filesystem::current_path(std::filesystem::absolute(textPath).parent_path(), moved);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    const bool built = vireo::pack::buildSaveSlot(text.str(), resident, &bytes, &error);
+    std::filesystem::current_path(before, moved);
+    if (!built) return vireo::pack::refuseText(textPath, error);
+    return vireo::pack::writeOutputFile(outPath, bytes);
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
     std::string command = argv[1];
@@ -621,6 +647,7 @@ int main(int argc, char** argv) {
     if (command == "path" && argc == 5) return vireo::pack::pathCommand(argv[2], argv[3], argv[4]);
     if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
     if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);
+    if (command == "saveslot" && argc == 5) return saveSlot(argv[2], argv[3], argv[4]);
     if (command == "scenesave" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::pack::buildSceneSaveSection);
     if (command == "totalscore" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::pack::buildTotalScoreSection);
     if (command == "vfxmodel" && argc == 4) return vireo::pack::vfxModelCommand(argv[2], argv[3]);

@@ -24,6 +24,7 @@ grep -q '^sys/resident.xkq:r_charaset player-character ok$' "$WORK/out.txt" || f
 grep -q '^sys/resident.xkq:r_script script-ids ok$' "$WORK/out.txt" || fail "no line for the script ids"
 grep -q '^sys/resident.xkq:r_fldcam field-camera ok$' "$WORK/out.txt" || fail "no line for the field camera's sets"
 grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
+grep -q '^save/qorvex-00.dat save-slot ok$' "$WORK/out.txt" || fail "no line for the saved game"
 grep -q '^gui/system.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack system"
 grep -q '^gui/font.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack font"
 grep -q '^gui/fontx.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack fontx"
@@ -215,6 +216,21 @@ for damage in reserve cut; do
   [ $status -eq 1 ] || fail "scene section ($damage): status $status"
   grep -q "^save/scenedatasheet.sds scene-save FAILED: " "$WORK/out.txt" || fail "scene section ($damage): $(cat "$WORK/out.txt")"
   [ "$(grep -c FAILED "$WORK/out.txt")" -eq 1 ] || fail "scene section ($damage): other files fail"
+done
+
+# The saved game beside the archives: cut short, then of a newer format.
+for damage in cut newer; do
+  rm -rf "$WORK/slot" && cp -r "$WORK/good" "$WORK/slot" && mkdir -p "$WORK/slot/save"
+  cp "$DEMO_DATA/save/qorvex-00.dat" "$WORK/slot/save/"
+  slot="$WORK/slot/save/qorvex-00.dat"
+  # The check sees the shape only (the key is the game's): a cut off the 8-byte blocks.
+  if [ "$damage" = cut ]; then truncate -s 1003 "$slot"; else put_byte "$slot" 0 016; fi
+  set +e
+  "$PACK" check "$WORK/slot" > "$WORK/out.txt" 2> "$WORK/err.txt"; status=$?
+  set -e
+  [ $status -eq 1 ] || fail "saved game ($damage): status $status"
+  grep -q "^save/qorvex-00.dat save-slot FAILED: " "$WORK/out.txt" || fail "saved game ($damage): $(cat "$WORK/out.txt")"
+  [ "$(grep -c FAILED "$WORK/out.txt")" -eq 1 ] || fail "saved game ($damage): other files fail"
 done
 
 # A cut archive: the entries past the cut fail, the folder fails.

@@ -93,6 +93,7 @@
 #include <app/common/zone/ZonePackage.h>
 #include <app/osdep/win/config/PcConfig.h>
 #include <app/osdep/win/gui/GuiSaveLoadWin32.h>
+#include <app/common/GameMain/startup/GameMainStateServices.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 #include <plat/fs/File.h>
 #include <plat/os/Clock.h>
@@ -492,47 +493,26 @@ void AppGame::MarkMainThreadServices() {
     }
     if (!mainStateMachine_) {
         mainStateMachine_ = new main::MainStateMachine();
-        main::MainStateHooks hooks;
-        hooks.shuttingDown = [](void* game) {
-            return (static_cast<AppGame*>(game)->GetFlags() & (FLAG_SHUTDOWN | FLAG_SHUTDOWN_REQUEST)) != 0;
-        };
-        // The leak check brackets every game.
-        hooks.gameBegins = [](void* game) {
-            if (debug::MemoryLeakChecker* checker = static_cast<AppGame*>(game)->GetMemoryLeakChecker())
-                checker->takeLeakSnapshot();
-        };
-        hooks.gameEnds = [](void* game) {
-            if (debug::MemoryLeakChecker* checker = static_cast<AppGame*>(game)->GetMemoryLeakChecker())
-                checker->checkLeaks();
-        };
-        // Disposal goes to the zone interface once it exists.
-        hooks.requestDisposal = [](void* game) {
-            if (zone::ZoneInterface* zones = static_cast<AppGame*>(game)->GetZoneInterface())
-                zones->requestZoneRelease();
-        };
-        hooks.disposalPending = [](void* game) {
-            zone::ZoneInterface* zones = static_cast<AppGame*>(game)->GetZoneInterface();
-            return zones != nullptr && zones->zoneReleasePending();
-        };
-        hooks.queueFileList = [](void* game) {
-            AppGame* app = static_cast<AppGame*>(game);
-            if (!app->extraPackageJob_) app->extraPackageJob_ = new ExtraPackageJob();
-            if (loader::AsyncLoaderManager* loaders = app->GetAsyncLoaderManager())
-                loaders->loader(kFileListLoader)->requestJob(app->extraPackageJob_);
-        };
-        hooks.fileListIdle = [](void* game) {
-            loader::AsyncLoaderManager* loaders = static_cast<AppGame*>(game)->GetAsyncLoaderManager();
-            // Mask 0: the job the loader is running counts as well as the queued ones.
-            return loaders == nullptr || loaders->loader(kFileListLoader)->isIdle(0);
-        };
-        hooks.removeFileList = [](void* game) {
-            if (ExtraPackageJob* job = static_cast<AppGame*>(game)->extraPackageJob_) job->release();
-        };
-        hooks.context = this;
-        hooks.budget = memoryChecker_;
-        mainStateMachine_->setHooks(hooks);
+        if (!mainStateServices_) mainStateServices_ = new GameMainStateServices(this);
+        main::setOptionFlagsReader([]() -> std::uint32_t {
+            AppGame* game = getAppGame();
+            return game ? game->GetOptionFlags() : 0;
+        });
+        mainStateMachine_->setServices(mainStateServices_);
         mainStateMachine_->enterState(main::STATE_INIT);
     }
+}
+
+void AppGame::QueueExtraPackage() {
+    if (!extraPackageJob_) extraPackageJob_ = new ExtraPackageJob();
+    if (asyncLoaders_) asyncLoaders_->loader(kFileListLoader)->requestJob(extraPackageJob_);
+}
+
+// Mask 0: the job the loader is running counts as well as the queued ones.
+bool AppGame::ExtraPackageIdle() { return asyncLoaders_ == nullptr || asyncLoaders_->loader(kFileListLoader)->isIdle(0); }
+
+void AppGame::ReleaseExtraPackage() {
+    if (extraPackageJob_) extraPackageJob_->release();
 }
 
 void AppGame::openArchives() {
@@ -1102,6 +1082,9 @@ void AppGame::releaseResidentServices() {
     zone::closeResidentZonePackages();
     delete mainStateMachine_;
     mainStateMachine_ = nullptr;
+    main::setOptionFlagsReader(nullptr);
+    delete mainStateServices_;
+    mainStateServices_ = nullptr;
     if (schedulerManager_) {
         schedulerManager_->Finalize();
         delete schedulerManager_;

@@ -18,6 +18,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleScene.h>
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/ds/Datasheet.h>
@@ -735,5 +736,7 @@ void GameZoneStateServices::playGuiSound(std::int32_t sound) {
 void GameZoneStateServices::openResultScreen(std::int32_t mode) { gui::api::startBattleResult(mode, 1); }
 
 bool GameZoneStateServices::resultScreenClosing() { return gui::api::isResultSequenceIdle(); }
+
+bool GameZoneStateServices::takeOnLoadFlag() { return db::takeOnLoadFlag(); }
 
 }  // namespace vireo

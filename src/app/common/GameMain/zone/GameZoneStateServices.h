@@ -225,6 +225,8 @@ public:
     // own result is awaited.
     void openResultScreen(std::int32_t mode) override;
     bool resultScreenClosing() override;
+    // The database's on-load flag, which the main state machine's load flow sets.
+    bool takeOnLoadFlag() override;
 
 private:
     AppGame* game_;

@@ -1155,6 +1155,23 @@ void recordZoneJump(VmContext* c) {
     pushInt(c, 1);
 }
 
+// The main state as the resident entry sees it: the triggers it fires, and the states they
+// lead to on the road (the hub 2, the logo 3, the title 4, the zone 5).
+std::int32_t gMainState = 2;
+bool gHubJump = false;
+std::vector<std::int32_t> gMainTriggers;
+void mainState(VmContext* c) { pushInt(c, gMainState); }
+void sendMainTrigger(VmContext* c) {
+    popSlot(c);  // the name
+    popSlot(c);  // the parameter
+    const std::int32_t trigger = std::int32_t(popSlot(c).value);
+    gMainTriggers.push_back(trigger);
+    if (gMainState == 2 && trigger == 2) gMainState = 3;
+    else if (gMainState == 3 && trigger == 6) gMainState = 4;
+    else if (gMainState == 4 && trigger == 7) gMainState = 5;
+}
+void debugOptionFlag(VmContext* c) { pushInt(c, std::int32_t(popSlot(c).value) == 116 && gHubJump ? 1 : 0); }
+
 class DemoResidentScriptTest : public gui::test::GuiHeapTest {
 protected:
     void SetUp() override {
@@ -1172,12 +1189,19 @@ protected:
         ASSERT_NE(manager->getProvider(0), nullptr);
         table_ = windowRows();
         table_.push_back(NativeRow{"BattleTestMap", "jumpToZone", &recordZoneJump});
+        table_.push_back(NativeRow{"Game", "getMainState", &mainState});
+        table_.push_back(NativeRow{"Game", "sendMainTrigger", &sendMainTrigger});
+        table_.push_back(NativeRow{"Game", "isDebugOptionFlagSet", &debugOptionFlag});
         table_.push_back(NativeRow{nullptr, nullptr, nullptr});
         setNativeTable(table_.data());
         gZoneJumps.clear();
+        gMainTriggers.clear();
+        gMainState = 2;
+        gHubJump = false;
         context_ = JavaVm::acquireContext(kPoolNorm);
         test::loadFixture("window", "Window");
         test::loadFixture("window", "BattleTestMap");
+        test::loadFixture("window", "Game");
         test::loadFixture("window", "VireoResident");
     }
     void TearDown() override {
@@ -1232,8 +1256,21 @@ TEST_F(DemoResidentScriptTest, TheEntryOpensTheDemoScreenOnceAndMakesItAgainWhen
     EXPECT_GE(again, 0);
     EXPECT_NE(again, id);
     EXPECT_EQ(liveNamed("#demo_screen"), 1);
-    // Only the first frame asked to leave the hub, for zone 100.
+    // The first frame started the road from the hub, the logo state ended at once, and the
+    // title opened its menu and waits on it: no zone was asked for.
+    EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2, 6}));
+    EXPECT_EQ(gMainState, 4);
+    EXPECT_TRUE(gZoneJumps.empty());
+    EXPECT_GE(gui::api::getProductIdByName(FixedName::fromText("#titlemenu")), 0);
+}
+
+// With the hub's debug choice (option bit 116) the first frame jumps into zone 100 instead,
+// once, and the road is never started.
+TEST_F(DemoResidentScriptTest, TheHubsDebugChoiceJumpsIntoZone100) {
+    gHubJump = true;
+    for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(gZoneJumps, std::vector<std::int32_t>{100});
+    EXPECT_TRUE(gMainTriggers.empty());
 }
 
 // The demo pack fills the resident slots of the help bar (19), the cursor (24) and the finger

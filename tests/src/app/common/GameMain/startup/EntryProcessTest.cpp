@@ -175,10 +175,11 @@ TEST_F(EntryProcessTest, FileQuitAfterSixtyFramesExitsZeroWithTheDefaultCheckMar
     EXPECT_EQ(LinesStartingWith("exit").size(), 1u);
 }
 
-// At the debug hub of the demo data the resident start has made the effect interface, and the
-// frame's effect task runs the effect manager's update in every frame: each frame takes the
-// pause change marked at the end of the one before. Nothing is reported meanwhile.
-TEST_F(EntryProcessTest, AtTheHubEveryFrameRunsTheEffectUpdateWithNoReport) {
+// From the debug hub of the demo data on, down the road to the title, the resident start has
+// made the effect interface, and the frame's effect task runs the effect manager's update in
+// every frame: each frame takes the pause change marked at the end of the one before. Nothing
+// is reported meanwhile.
+TEST_F(EntryProcessTest, FromTheHubOnEveryFrameRunsTheEffectUpdateWithNoReport) {
     const std::string errors = folder + "/errors.txt";
     const pid_t pid = Start({"PROBE_EFFECT_FRAMES=30"}, errors);
     EXPECT_EQ(WaitExit(pid), 0);
