@@ -1,6 +1,8 @@
 // The game's frame on the Vulkan device: the program runs inside this benchmark (headless, its
-// own runtime and home folders, the demo data beside the build) and enters the demo field as it
-// does for a player. After a warm-up, N frames are timed at the return of each Present: frames
+// own runtime and home folders, the demo data beside the build) and walks the road a player
+// does: from the hub through the logo to the title, where confirm (Return) starts a new game in
+// zone 100's field. Once the field is idle and a warm-up has passed, N frames are timed at the
+// return of each Present: frames
 // per second and the main thread's CPU time a frame. Then the device journal of the last frame
 // (every call the game made of the device, with its arguments) is replayed through the same
 // live device, R times over: what that frame costs the device alone. Printed: the figures, and
@@ -29,6 +31,7 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
+#include <plat/input/Testing.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugOptions.h>
 
@@ -50,9 +53,20 @@ double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The road's marks in the debug print, and confirm's scan code.
+constexpr const char* kTitle = "main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n";
+constexpr const char* kField = "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n";
+constexpr std::uint32_t kReturn = 0x1C;
+// Presents the road may take before the field is idle (a start that never gets there fails).
+constexpr std::uint32_t kRoadLimit = 20000;
+
 struct Bench {
-    std::uint32_t warmup = 300, frames = 300, replays = 100;
+    std::uint32_t warmup = 150, frames = 300, replays = 100;
     std::uint32_t presents = 0;
+    // The road: 0 to the title, 1 confirm held, 2 to the field, 3 in the field since fieldAt.
+    int road = 0;
+    std::uint32_t markAt = 0, fieldAt = 0;
+    plat::os::testing::DebugOutputCapture* log = nullptr;
     double wall0 = 0, cpu0 = 0;
     bool replaying = false, done = false;
     std::string folder;
@@ -190,12 +204,39 @@ void observe(void*) {
     Bench& b = gBench;
     if (b.replaying || b.done) return;
     ++b.presents;
-    if (b.presents == b.warmup) {
+    if (b.road < 3) {
+        if (b.presents > kRoadLimit) {
+            std::printf("bench_frame: the field was not reached in %u frames; the debug print:\n%s\n", kRoadLimit,
+                        b.log->Text().c_str());
+            finish(1);
+        }
+        // The print is looked at every few frames: it grows long on the road.
+        if (b.presents % 8 != 0 && b.road != 1) return;
+        const std::string text = b.log->Text();
+        if (b.road == 0 && text.find(kTitle) != std::string::npos) {
+            // The title's menu is open once its first poll has run: confirm a little later,
+            // held for a few frames as a player presses it.
+            b.road = 1;
+            b.markAt = b.presents;
+        } else if (b.road == 1) {
+            if (b.presents == b.markAt + 30) plat::input::testing::setKey(kReturn, true);
+            if (b.presents == b.markAt + 40) {
+                plat::input::testing::setKey(kReturn, false);
+                b.road = 2;
+            }
+        } else if (b.road == 2 && text.find(kField) != std::string::npos) {
+            b.road = 3;
+            b.fieldAt = b.presents;
+            b.log->Clear();
+        }
+        return;
+    }
+    if (b.presents == b.fieldAt + b.warmup) {
         b.wall0 = wallSeconds();
         b.cpu0 = threadSeconds();
         return;
     }
-    if (b.presents < b.warmup + b.frames) return;
+    if (b.presents < b.fieldAt + b.warmup + b.frames) return;
     b.done = true;
     const double wall = wallSeconds() - b.wall0, cpu = threadSeconds() - b.cpu0;
     const std::vector<Entry> frame = lastFrame();
@@ -212,7 +253,8 @@ void observe(void*) {
     const double replayWall = (wallSeconds() - replayWall0) / b.replays;
     const double replayCpu = (threadSeconds() - replayCpu0) / b.replays;
     const double frameTime = wall / b.frames;
-    std::printf("bench_frame: the demo field at %ux%u on the Vulkan device (LP_NUM_THREADS=%s), %u frames after %u\n",
+    std::printf("bench_frame: the demo field at %ux%u on the Vulkan device (LP_NUM_THREADS=%s), %u frames from "
+                "the field's %u-th\n",
                 device->GetPresentParameters().backBufferWidth, device->GetPresentParameters().backBufferHeight,
                 std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "unset", b.frames, b.warmup);
     std::printf("  game:     %7.2f frames/s  %7.2f ms a frame  main thread CPU %6.2f ms a frame\n", 1.0 / frameTime,
@@ -253,6 +295,10 @@ int main(int argc, char** argv) {
     Varn::Kiva::Engine::engineLogCallback = &vireo::vireoEngineLog;
     Varn::Kiva::Engine::Fw::Framework::Framework::SetGameLogFunction(&vireo::vireoEngineLog);
     vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
+    // The debug print tells where on the road the game is; it is kept, not shown.
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture log;
+    gBench.log = &log;
     gpu::testing::setPresentObserver(&observe, nullptr);
     char headless[] = "--headless", gpuOption[] = "--gpu", vulkan[] = "vulkan";
     char* arguments[] = {argv[0], headless, gpuOption, vulkan, nullptr};
