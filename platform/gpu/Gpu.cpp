@@ -397,6 +397,8 @@ Device::~Device() {
         probe().device = nullptr;
         if (probe().vulkan) detail::vulkanStop();
         probe().vulkan = false;
+        // The frames' pictures are on disk when the device is gone.
+        detail::finishPictures();
     }
 }
 
@@ -595,8 +597,9 @@ Result Device::Present(const Rect* source, const Rect* destination, bool viaSwap
         record(e);
         if (probe().lost) return Result::DeviceLost;
         ++state_->presents;
-        const bool shown = probe().vulkan && detail::vulkanPresent(state_->backBuffer, parameters_.window);
+        // The picture is taken with the frame's commands, before they go to the device.
         detail::captureFrame(state_->backBuffer, state_->presents);
+        const bool shown = probe().vulkan && detail::vulkanPresent(state_->backBuffer, parameters_.window);
         if (!shown) detail::presentToHook(state_->backBuffer, parameters_.window);
         // Under a desktop compositor the frame is handed over without waiting.
         wait = parameters_.presentationInterval != 0 && !probe().composition && !doNotWait;

@@ -79,8 +79,19 @@ void encodePixel(Format format, const Color& c, std::uint8_t* p);
 float halfToFloat(std::uint16_t h);
 std::uint16_t floatToHalf(float f);
 
-// Writes the back buffer as the present's picture when frame capture asks for it.
+// Takes the back buffer as the present's picture when frame capture asks for it; the picture
+// is written on a thread of its own (Image.cpp).
 void captureFrame(const Surface* backBuffer, std::uint64_t present);
+// A picture to write: rows of width pixels of the format, packed (rowPitch bytes each).
+struct FramePicture {
+    std::string path;
+    std::uint32_t width = 0, height = 0;
+    Format format = Format::Unknown;
+    std::vector<std::uint8_t> rows;
+};
+void writeLater(FramePicture&& picture);
+// Returns once every picture handed over so far is written (never call under lock()).
+void finishPictures();
 
 // ---- The Vulkan backend (VulkanDevice.cpp); every call under lock() ----
 // Starts the backend for a new device; false (and why in *why) when there is no usable
@@ -89,6 +100,8 @@ bool vulkanStart(std::string* why);
 // Waits for the device and lets every object of the backend go (mirrors stay with surfaces
 // and must be gone by then).
 void vulkanStop();
+// Sends what is recorded and waits for every frame in flight.
+void vulkanFinish();
 // Brings the host pixels up to date before the host reads them; write: the host is about to
 // change them, so the device's copy is stale afterwards.
 void hostAccess(const Surface* surface, bool write);
@@ -98,6 +111,9 @@ void dropMirror(Surface* surface);
 // device; false when one of them cannot live on the device (the host does the clear then).
 bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* depth, const Rect* rects,
                  std::uint32_t rectCount, std::uint32_t flags, const Color& color, float z, std::uint32_t stencil);
+// The picture of the surface is copied out on the device with the frame's commands and written
+// once they are done, without waiting for them; false when the host's pixels are the ones to take.
+bool vulkanCapture(const Surface* surface, const std::string& path);
 // The frame is presented: its commands go to the device without waiting, and the back buffer
 // to the window's swap chain where the window has one. False when the window is to be shown
 // through the present hook instead.

@@ -69,11 +69,18 @@ struct Staging {
     VkDeviceMemory memory = VK_NULL_HANDLE;
 };
 
+// A frame's picture copied out by the frame's commands, written once they are done.
+struct Capture {
+    VkDeviceMemory memory = VK_NULL_HANDLE;  // one of the frame's staging buffers
+    FramePicture picture;                    // all but its rows
+};
+
 struct Frame {
     VkCommandBuffer commands = VK_NULL_HANDLE;
     VkFence fence = VK_NULL_HANDLE;
     bool submitted = false;
     std::vector<Staging> staging;  // let go once the fence signals
+    std::vector<Capture> captures;  // handed to the picture writer once the fence signals
 };
 
 // What the command buffer being recorded has bound and set: a draw that needs the same
@@ -275,6 +282,16 @@ void recycleCopies(std::uint32_t frame);
 void freeCopyBackend();
 
 void releaseStaging(Frame& f) {
+    for (Capture& capture : f.captures) {
+        FramePicture& p = capture.picture;
+        const std::size_t bytes = std::size_t(rowPitch(p.format, p.width)) * p.height;
+        void* mapped = nullptr;
+        if (vkMapMemory(gState->c->device, capture.memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS) continue;
+        p.rows.assign(static_cast<const std::uint8_t*>(mapped), static_cast<const std::uint8_t*>(mapped) + bytes);
+        vkUnmapMemory(gState->c->device, capture.memory);
+        writeLater(std::move(p));
+    }
+    f.captures.clear();
     recycleChunks(std::uint32_t(&f - gState->frames));
     recycleCopies(std::uint32_t(&f - gState->frames));
     for (const Staging& s : f.staging) {
@@ -742,6 +759,34 @@ void vulkanStop() {
     }
     delete gState;
     gState = nullptr;
+}
+
+void vulkanFinish() {
+    if (gState) finishAll();
+}
+
+bool vulkanCapture(const Surface* s, const std::string& path) {
+    Mirror* m = MirrorAccess::mirror(s);
+    // Where the host's pixels are the newer (or the only) ones, they are the picture.
+    if (!gState || !m || !m->deviceNewer || m->hostNewer || !(m->aspect & VK_IMAGE_ASPECT_COLOR_BIT)) return false;
+    const SurfaceDesc& d = s->GetDesc();
+    endRendering();
+    Staging st = staging(std::size_t(rowPitch(d.format, d.width)) * d.height, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+    if (!st.buffer) return false;
+    VkCommandBuffer c = commands();
+    VkBufferImageCopy copy{};
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageExtent = {d.width, d.height, 1};
+    vkCmdCopyImageToBuffer(c, m->image, VK_IMAGE_LAYOUT_GENERAL, st.buffer, 1, &copy);
+    memoryBarrier(c);
+    Capture capture;
+    capture.memory = st.memory;
+    capture.picture.path = path;
+    capture.picture.width = d.width;
+    capture.picture.height = d.height;
+    capture.picture.format = d.format;
+    gState->frames[gState->current].captures.push_back(std::move(capture));
+    return true;
 }
 
 void hostAccess(const Surface* s, bool write) {
