@@ -57,8 +57,8 @@ double wallSeconds() {
 constexpr const char* kTitle = "main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n";
 constexpr const char* kField = "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n";
 constexpr std::uint32_t kReturn = 0x1C;
-// Presents the road may take before the field is idle (a start that never gets there fails).
-constexpr std::uint32_t kRoadLimit = 20000;
+// Seconds the road may take before the field is idle (a start that never gets there fails).
+constexpr double kRoadLimit = 300;
 
 struct Bench {
     std::uint32_t warmup = 150, frames = 300, replays = 100;
@@ -67,6 +67,7 @@ struct Bench {
     int road = 0;
     std::uint32_t markAt = 0, fieldAt = 0;
     plat::os::testing::DebugOutputCapture* log = nullptr;
+    double started = 0;
     double wall0 = 0, cpu0 = 0;
     bool replaying = false, done = false;
     std::string folder;
@@ -205,8 +206,8 @@ void observe(void*) {
     if (b.replaying || b.done) return;
     ++b.presents;
     if (b.road < 3) {
-        if (b.presents > kRoadLimit) {
-            std::printf("bench_frame: the field was not reached in %u frames; the debug print:\n%s\n", kRoadLimit,
+        if (wallSeconds() - b.started > kRoadLimit) {
+            std::printf("bench_frame: the field was not reached in %.0f s; the debug print:\n%s\n", kRoadLimit,
                         b.log->Text().c_str());
             finish(1);
         }
@@ -299,6 +300,7 @@ int main(int argc, char** argv) {
     vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
     plat::os::testing::DebugOutputCapture log;
     gBench.log = &log;
+    gBench.started = wallSeconds();
     gpu::testing::setPresentObserver(&observe, nullptr);
     char headless[] = "--headless", gpuOption[] = "--gpu", vulkan[] = "vulkan";
     char* arguments[] = {argv[0], headless, gpuOption, vulkan, nullptr};

@@ -1,6 +1,7 @@
 // Private to platform/gpu: the process-wide probe state, pixel codecs and the journal.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -82,12 +83,19 @@ std::uint16_t floatToHalf(float f);
 // Takes the back buffer as the present's picture when frame capture asks for it; the picture
 // is written on a thread of its own (Image.cpp).
 void captureFrame(const Surface* backBuffer, std::uint64_t present);
-// A picture to write: rows of width pixels of the format, packed (rowPitch bytes each).
+// A picture to write: rows of width pixels of the format, packed (rowPitch bytes each). The
+// rows come from the C heap, like the surfaces' pixels: a few frames are megabytes that no
+// budget of the program's allocation spaces plans for.
 struct FramePicture {
     std::string path;
     std::uint32_t width = 0, height = 0;
     Format format = Format::Unknown;
-    std::vector<std::uint8_t> rows;
+    std::unique_ptr<std::uint8_t, void (*)(void*)> rows{nullptr, &std::free};
+    // Room for the rows (false when the C heap has none).
+    bool make() {
+        rows.reset(static_cast<std::uint8_t*>(std::malloc(std::size_t(rowPitch(format, width)) * height + 1)));
+        return rows != nullptr;
+    }
 };
 void writeLater(FramePicture&& picture);
 // Returns once every picture handed over so far is written (never call under lock()).

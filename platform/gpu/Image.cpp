@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -82,12 +84,16 @@ namespace {
 // Pictures as 8-bit RGBA rows: the game's back buffers are bytes B, G, R, A (or X) a pixel.
 bool writePng(const char* path, std::uint32_t width, std::uint32_t height, Format format,
               const std::uint8_t* rows, std::size_t pitch) {
-    std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+    // From the C heap, as the rows are (see FramePicture).
+    std::unique_ptr<std::uint8_t, void (*)(void*)> pixels(
+        static_cast<std::uint8_t*>(std::malloc(std::size_t(width) * height * 4 + 1)), &std::free);
+    if (!pixels) return false;
+    std::uint8_t* rgba = pixels.get();
     const bool bgra = format == Format::A8R8G8B8 || format == Format::X8R8G8B8;
     const std::uint32_t bpp = detail::storedBytesPerPixel(format);
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* row = rows + std::size_t(y) * pitch;
-        std::uint8_t* out = rgba.data() + std::size_t(y) * width * 4;
+        std::uint8_t* out = rgba + std::size_t(y) * width * 4;
         if (bgra) {
             for (std::uint32_t x = 0; x < width; ++x, row += 4, out += 4) {
                 out[0] = row[2], out[1] = row[1], out[2] = row[0];
@@ -112,7 +118,7 @@ bool writePng(const char* path, std::uint32_t width, std::uint32_t height, Forma
     image.format = PNG_FORMAT_RGBA;
     // Pictures of every N-th frame while the game runs: written fast rather than small.
     image.flags = PNG_IMAGE_FLAG_FAST;
-    const bool ok = png_image_write_to_file(&image, path, 0, rgba.data(), 0, nullptr) != 0;
+    const bool ok = png_image_write_to_file(&image, path, 0, rgba, 0, nullptr) != 0;
     png_image_free(&image);
     return ok;
 }
@@ -152,7 +158,7 @@ private:
             changed_.notify_all();
             guard.unlock();
             const std::string part = p.path + ".part";
-            const bool ok = writePng(part.c_str(), p.width, p.height, p.format, p.rows.data(),
+            const bool ok = writePng(part.c_str(), p.width, p.height, p.format, p.rows.get(),
                                      rowPitch(p.format, p.width)) &&
                             std::rename(part.c_str(), p.path.c_str()) == 0;
             if (!ok) {
@@ -210,10 +216,14 @@ void captureFrame(const Surface* backBuffer, std::uint64_t present) {
     const SurfaceDesc& d = backBuffer->GetDesc();
     if (formatInfo(d.format).depth || formatInfo(d.format).compressed) return;
     if (p.vulkan && vulkanCapture(backBuffer, path)) return;
-    FramePicture picture{path, d.width, d.height, d.format, {}};
+    FramePicture picture;
+    picture.path = path;
+    picture.width = d.width;
+    picture.height = d.height;
+    picture.format = d.format;
+    if (!picture.make()) return;  // this frame's picture is lost; the next may be taken
     const std::uint32_t row = rowPitch(d.format, d.width);
-    picture.rows.resize(std::size_t(row) * d.height);
-    for (std::uint32_t y = 0; y < d.height; ++y) std::memcpy(picture.rows.data() + std::size_t(y) * row, backBuffer->Row(y), row);
+    for (std::uint32_t y = 0; y < d.height; ++y) std::memcpy(picture.rows.get() + std::size_t(y) * row, backBuffer->Row(y), row);
     writeLater(std::move(picture));
 }
 

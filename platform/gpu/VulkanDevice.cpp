@@ -286,8 +286,9 @@ void releaseStaging(Frame& f) {
         FramePicture& p = capture.picture;
         const std::size_t bytes = std::size_t(rowPitch(p.format, p.width)) * p.height;
         void* mapped = nullptr;
-        if (vkMapMemory(gState->c->device, capture.memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS) continue;
-        p.rows.assign(static_cast<const std::uint8_t*>(mapped), static_cast<const std::uint8_t*>(mapped) + bytes);
+        if (!p.make() || vkMapMemory(gState->c->device, capture.memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS)
+            continue;  // this picture is lost; the next may be taken
+        std::memcpy(p.rows.get(), mapped, bytes);
         vkUnmapMemory(gState->c->device, capture.memory);
         writeLater(std::move(p));
     }
