@@ -31,6 +31,7 @@ public class VireoResident {
     static boolean loadedZoneAsked;
 
     public static void VireoMain() {
+        GuiTour.step();
         int state = Game.getMainState();
         if (state == STATE_DEBUG_MENU) {
             leaveHub();

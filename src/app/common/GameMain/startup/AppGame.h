@@ -286,9 +286,10 @@ public:
 
     // The resident initialiser's last step, on "GameInitializer": waits (at most 4,000 ms)
     // for the trophy core, loads the eleven resident class groups and the battle resident
-    // classes, waits for the ready word and then enables the resident script entry. A group
-    // that does not load ends the step early without that entry.
-    void InitializeApplicationEnvironment();
+    // classes, waits for the ready word and then enables the resident script entry. A pack
+    // that does not load ends the step at once, before the main state machine's first
+    // trigger: its file id is the answer (start-up stops on it); 0 when all loaded.
+    std::uint64_t InitializeApplicationEnvironment();
     // Its step once the ready word is set: raises the content list's refresh flag when
     // content is in use (option flag 0x100000) and makes the field data loader's two resident
     // quest-pack requests, 9999 then 3000.

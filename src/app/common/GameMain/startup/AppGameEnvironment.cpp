@@ -69,7 +69,7 @@ void AppGame::RunResidentRequests() {
     }
 }
 
-void AppGame::InitializeApplicationEnvironment() {
+std::uint64_t AppGame::InitializeApplicationEnvironment() {
     auto leaving = [this] {
         const std::uint32_t f = flags_.load();
         return (f & (FLAG_SHUTDOWN_REQUEST | FLAG_SHUTDOWN)) || shutdownCounter_ < 0 ||
@@ -80,27 +80,25 @@ void AppGame::InitializeApplicationEnvironment() {
     while (!trophyCoreReady_.load() && !leaving() && plat::os::milliseconds() - start <= kTrophyWaitLimitMs)
         WaitForInterval(1);
 
-    bool loaded = true;
-    for (std::int32_t group = 0; group < kClassGroupCount && loaded; ++group) {
+    // The start-up scripts are the game itself: without one of them nothing runs.
+    for (std::int32_t group = 0; group < kClassGroupCount; ++group) {
         if (!lang::java::loadClassGroup(kClassGroupIds[group])) {
             debugPrintf("AppGame::initializeApplicationEnvironment loadClassFile<%d> error\n", group);
-            loaded = false;
+            return kClassGroupIds[group];
         }
     }
-    if (loaded && LoadBattleResidentClassFiles() < 0) {
+    if (LoadBattleResidentClassFiles() < 0) {
         debugPrintf("AppGame::initializeApplicationEnvironment loadBattleResidentJavaClassFiles error\n");
-        loaded = false;
+        return kBattleResidentClassId;
     }
-    if (loaded) {
-        while (!IsReady() && !leaving()) WaitForInterval(1);
-        RunResidentRequests();
-        if (actorInterface_) actorInterface_->onResidentReady();
-    }
-    if (loaded) db::requestDlcScan();
-    // Both exits hand the main state machine its first trigger; only a full load runs the
-    // resident script entry.
+    while (!IsReady() && !leaving()) WaitForInterval(1);
+    RunResidentRequests();
+    if (actorInterface_) actorInterface_->onResidentReady();
+    db::requestDlcScan();
+    // The main state machine's first trigger, then the resident script entry.
     if (mainStateMachine_) mainQueue_->postQueued(&fireInitEnd, nullptr, reinterpret_cast<std::uintptr_t>(this));
-    if (loaded) residentScriptEnabled_.store(1);
+    residentScriptEnabled_.store(1);
+    return 0;
 }
 
 }  // namespace vireo

@@ -23,6 +23,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -286,7 +287,10 @@ void addRequiredList(std::int32_t group, void*& list, std::int32_t size, const c
         case ListOutcome::Added: return;
         case ListOutcome::Missing:
             std::snprintf(name, sizeof name, "the %s file list", what);
-            stopOnFile(name, listName, "is missing");
+            // A list of 0 bytes reads as none: say which it is.
+            stopOnFile(name, listName, !fileSystemHas(listName)                         ? "is missing"
+                                       : io::FileController::sizeByName(listName) == 0 ? "is empty"
+                                                                                       : "cannot be read");
         case ListOutcome::Damaged:
             std::snprintf(name, sizeof name, "the %s file list", what);
             stopOnFile(name, listName, "is damaged");
@@ -615,7 +619,22 @@ void AppGame::ResidentInitialize() {
     // 2, 3: area and language.
     if (!main::isAreaSet()) {
         const std::int32_t area = resident::probeArea(voice, &fileSystemHas);
-        if (area < 0) stop("no area file list in the data folder");
+        if (area < 0) {
+            // The main list first, then the other areas' lists looked for.
+            char others[400] = {};
+            std::size_t used = 0;
+            for (std::int32_t row = 0; const char* name = resident::areaProbeFileName(row); ++row) {
+                if (std::strcmp(name, "sys/filelist.win32.bin") == 0 || used >= sizeof others) continue;
+                const int n = std::snprintf(others + used, sizeof others - used, "%s%s", used ? ", " : "", name);
+                used += n > 0 ? std::size_t(n) : 0;
+            }
+            char reason[600];
+            std::snprintf(reason, sizeof reason,
+                          "no area file list in the data folder: the main file list sys/filelist.win32.bin is "
+                          "missing, and so are the other areas' (%s)",
+                          others);
+            stop(reason);
+        }
         main::setArea(area);
     }
     checkpoints.mark(2161);
@@ -853,6 +872,7 @@ void AppGame::ResidentInitialize() {
     // 16: the resident GUI packs; "system" and "font" must be in the loader afterwards
     // (missing files still take an entry, so only a full table stops here).
     if (const char* reason = guiLoader_->loadResidentPacks(main::getLanguageIndex())) stop(reason);
+    if (const char* reason = guiLoader_->residentPackProblem(main::getLanguageIndex())) stop(reason);
     // The GUI's start-up finds its packs ("system", "font", "fontx") through the loader; they
     // stay the loader's until it goes.
     {
@@ -1013,8 +1033,9 @@ void AppGame::ResidentInitialize() {
     checkpoints.mark(3330);
     checkpoints_ = nullptr;
 
-    // 28.
-    InitializeApplicationEnvironment();
+    // 28: a start-up script pack that does not load stops here.
+    if (const std::uint64_t failed = InitializeApplicationEnvironment())
+        stopOnEntry("the start-up script class pack", failed);
 }
 
 void AppGame::residentFrameStep() {

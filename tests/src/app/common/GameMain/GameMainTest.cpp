@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -435,7 +436,8 @@ TEST(GameMain, ResidentStartUpStopsWithoutARequiredFileList) {
     };
     const Case cases[] = {
         {"", "hollinfall: no \"tarka_data\" folder in "},
-        {"sys/filelist.win32.bin", "no area file list"},
+        {"sys/filelist.win32.bin",
+         "no area file list in the data folder: the main file list sys/filelist.win32.bin is missing"},
         {"sys/filelist2.win32.bin", "the second file list sys/filelist2.win32.bin is missing"},
         {"sys/filelist_scr.win32.bin", "the script file list sys/filelist_scr.win32.bin is missing"},
         {"sys/vireo_img.win32.bin", "the main image sys/vireo_img.win32.bin is missing"},
@@ -553,6 +555,33 @@ TEST(GameMain, ResidentStartUpStopsOnDamagedData) {
         {"main image cut short",
          [](const fs::path& data) { Truncate(data / "sys" / "vireo_img.win32.bin", 4096); },
          {"the voice name list sys/voice.lst lies past the end of", "vireo_img.win32.bin, which is short"}},
+        // The start-up scripts, the GUI's system and font packages: the game has nothing to run
+        // or show without them.
+        {"start-up script class pack, header flipped",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0x4001000001ull, [](std::vector<std::uint8_t>& b) {
+                 for (std::size_t i = 4; i < 16; ++i) b[i] ^= 0xFF;
+             });
+         },
+         {"the start-up script class pack script/ScriptGroup00.pack in", "vireo_img.win32.bin is damaged"}},
+        {"the GUI's system package, magic flipped",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0x8000000200ull, [](std::vector<std::uint8_t>& b) {
+                 for (std::size_t i = 0; i < 4; ++i) b[i] ^= 0xFF;
+             });
+         },
+         {"the GUI's system package gui/system.dat is damaged (not a readable XKQ package)"}},
+        {"the GUI's font package, magic flipped",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0x8000000208ull, [](std::vector<std::uint8_t>& b) {
+                 for (std::size_t i = 0; i < 4; ++i) b[i] ^= 0xFF;
+             });
+         },
+         {"the GUI's font package gui/font.dat is damaged (not a readable XKQ package)"}},
+        {"main file list of 0 bytes", [](const fs::path& data) { Truncate(data / "sys" / "filelist.win32.bin", 0); },
+         {"the main file list sys/filelist.win32.bin is empty"}},
+        {"second file list of 0 bytes", [](const fs::path& data) { Truncate(data / "sys" / "filelist2.win32.bin", 0); },
+         {"the second file list sys/filelist2.win32.bin is empty"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -565,6 +594,96 @@ TEST(GameMain, ResidentStartUpStopsOnDamagedData) {
         ASSERT_TRUE(run.ended) << "start-up did not stop";
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status << "\n" << run.output;
         for (const char* message : c.messages) EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+        // One stop, one reason.
+        const std::size_t stop = run.output.find("error: ");
+        EXPECT_NE(stop, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("error: ", stop + 1), std::string::npos) << run.output;
+    }
+}
+
+// Damaged data of one part of the game in a copy of the demo folder: with the debug log off,
+// one line on standard error names the file and what the player will miss, and the game goes
+// on (it ends with 0 at SIGTERM, as an undamaged run does).
+TEST(GameMain, DamagedDataOfOnePartIsNamedInOneLineAndTheGameGoesOn) {
+    namespace fs = std::filesystem;
+    const fs::path font = fs::path("sys") / "debug" / "DebugFontTextureDDS.bin";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& data)> damage;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"resident sound package, header flipped",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0xA008000011ull, [](std::vector<std::uint8_t>& b) {
+                 for (std::size_t i = 0; i < 16; ++i) b[i] ^= 0xFF;
+             });
+         },
+         "[Sound] the sound file sound/system_.qzb is damaged, the sound driver refuses it: the sounds of \"system_\" are "
+         "not played\n"},
+        {"zone list, header flipped",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0x5000006400ull, [](std::vector<std::uint8_t>& b) {
+                 for (std::size_t i = 0; i < 16; ++i) b[i] ^= 0xFF;
+             });
+         },
+         "[Zone] the file list zone/z0100.lst of zone 100 is damaged: the zone's own files in "
+         "zone/vireo_z0100_img.win32.bin are not read\n"},
+        {"zone archive removed", [](const fs::path& data) { fs::remove(data / "zone" / "vireo_z0100_img.win32.bin"); },
+         "[Zone] the archive zone/vireo_z0100_img.win32.bin of zone 100 is missing: the zone's own files are not read\n"},
+        {"debug font of 0 bytes", [&](const fs::path& data) { Truncate(data / font, 0); },
+         "[DebugText] the debug font sys/debug/DebugFontTextureDDS.bin is empty: the debug text is drawn without "
+         "letters\n"},
+        {"debug font of 1000 bytes", [&](const fs::path& data) { Truncate(data / font, 1000); },
+         "[DebugText] the debug font sys/debug/DebugFontTextureDDS.bin is damaged (1000 bytes, not a 1024 x 1024 "
+         "bitmap of 131072): the debug text is drawn without letters\n"},
+        {"debug font removed", [&](const fs::path& data) { fs::remove(data / font); },
+         "[DebugText] the debug font sys/debug/DebugFontTextureDDS.bin is missing: the debug text is drawn without "
+         "letters\n"},
+        // The user's files (the scratch folder is the data home, two folders above the data).
+        {"a FIFO as the controllers' file",
+         [](const fs::path& data) {
+             ASSERT_EQ(0, mkfifo((data.parent_path() / "bin" / "DirectInput.ini").c_str(), 0600));
+         },
+         "DirectInput.ini is not a file the game can read: controllers use the default binding\n"},
+        {"an options file of 2 KB",
+         [](const fs::path& data) {
+             const fs::path user = data.parent_path().parent_path() / "Brisklane" / "Hollinfall";
+             fs::create_directories(user);
+             FILE* f = std::fopen((user / "Configuration.ini").c_str(), "wb");
+             ASSERT_NE(f, nullptr);
+             std::fputs(("[Configuration]\r\n" + std::string(2048 - 17, ';')).c_str(), f);
+             std::fclose(f);
+         },
+         "Configuration.ini is 2048 bytes, more than the 2047 it may hold: the options stay the defaults\n"},
+        {"achievements of 300,000 lines",
+         [](const fs::path& data) {
+             const fs::path store = data.parent_path().parent_path() / "VireoStore" / "1049";
+             fs::create_directories(store);
+             FILE* f = std::fopen((store / "achievements.txt").c_str(), "wb");
+             ASSERT_NE(f, nullptr);
+             for (int i = 0; i < 300000; ++i) std::fprintf(f, "ACH_%06d=1\n", i);
+             std::fclose(f);
+         },
+         "achievements.txt is refused: 3900000 bytes, more than the 262144 the store reads; the achievements start "
+         "empty and are not saved\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = ScratchFolder();
+        ASSERT_FALSE(folder.empty());
+        const fs::path program = CopyDemoGame(folder);
+        c.damage(fs::path(folder) / "game" / "tarka_data");
+        // Some frames after the line, then the signal.
+        const RunResult run = RunLogged(program.string(), folder, c.line, std::chrono::milliseconds(500), false);
+        fs::remove_all(folder);
+        ASSERT_TRUE(run.ended);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        const std::size_t at = run.output.find(c.line);
+        ASSERT_NE(at, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(c.line, at + 1), std::string::npos) << "said twice:\n" << run.output;
+        EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
     }
 }
 

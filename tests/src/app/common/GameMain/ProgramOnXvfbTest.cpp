@@ -43,6 +43,9 @@ protected:
     // What the program is started with besides its path, and besides its scratch environment.
     virtual std::vector<std::string> arguments() const { return {}; }
     virtual std::vector<std::string> environment() const { return {}; }
+    // False: started without XDG_RUNTIME_DIR, its fallback runtime folder in TMPDIR (the
+    // scratch folder, so still its own).
+    virtual bool runtimeFolderGiven() const { return true; }
     void TearDown() override {
         if (pid > 0) {
             kill(pid, SIGKILL);
@@ -61,14 +64,14 @@ protected:
         posix_spawn_file_actions_adddup2(&actions, outFd, 1);
         posix_spawn_file_actions_adddup2(&actions, outFd, 2);
         // Its guards and user files go to the scratch folder; the display is the test's server.
-        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + folder, "XDG_DATA_HOME=" + folder,
-                                        "DISPLAY=" + server.display()};
+        std::vector<std::string> env = {runtimeFolderGiven() ? "XDG_RUNTIME_DIR=" + folder : "TMPDIR=" + folder,
+                                        "XDG_DATA_HOME=" + folder, "DISPLAY=" + server.display()};
         for (const std::string& e : environment()) env.push_back(e);
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             bool replaced = false;
-            for (const char* name :
-                 {"XDG_RUNTIME_DIR=", "XDG_DATA_HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="})
+            for (const char* name : {"XDG_RUNTIME_DIR=", "XDG_DATA_HOME=", "DISPLAY=", "WAYLAND_DISPLAY=",
+                                     "SDL_VIDEODRIVER=", "TMPDIR="})
                 replaced = replaced || entry.rfind(name, 0) == 0;
             if (!replaced) env.push_back(entry);
         }
@@ -203,6 +206,23 @@ TEST_F(ProgramOnXvfb, TheWindowSystemGoingAwayEndsItInOrder) {
     const std::string fallback = "[Gpu] the window is shown through a copy of each frame: the window's surface has gone\n";
     if (text.rfind(fallback, 0) == 0) text.erase(0, fallback.size());
     EXPECT_EQ(text, "[window] the display went away: its windows close\n") << output();
+}
+
+// Started without XDG_RUNTIME_DIR: the libraries it starts are given its fallback runtime
+// folder, so none of them complains of a missing one, and nothing is printed.
+class ProgramWithoutRuntimeFolderOnXvfb : public ProgramOnXvfb {
+protected:
+    bool runtimeFolderGiven() const override { return false; }
+};
+
+TEST_F(ProgramWithoutRuntimeFolderOnXvfb, TheLibrariesGetItsOwnRuntimeFolderAndNothingIsPrinted) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/plat-" + std::to_string(geteuid())));
+    EXPECT_TRUE(xvfb::requestClose(server.display(), window));
+    EXPECT_EQ(waitForExit(), 0) << output();
+    EXPECT_EQ(output(), "") << "the program printed";
 }
 
 // The program started with its presented frames written as pictures, every fifth one, and

@@ -456,7 +456,6 @@ public:
     bool isHeld() override { return false; }
     bool battleAcceptsCommands() override { return false; }
     std::int32_t battleStep() override { return -1; }
-    bool isInBattle() override { return false; }
     std::vector<std::string> played;
 };
 
