@@ -460,7 +460,7 @@ void GuiTitleMenu::pollConfirmation(bool createdNow) {
     }
     if (!window->isFinished(true)) return;
     window->close(false);
-    if (window->selectedIndex() == 0) {
+    if (window->cursorIndex() == 0) {
         getGuiManager()->playSE(kSoundStart);
         decided_ = 1;
         detachListener();

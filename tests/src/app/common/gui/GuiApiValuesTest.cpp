@@ -2,6 +2,7 @@
 // battle constants sheet, GP spending with its counter and trophy request, the ability effect
 // values with and without the party bonus; and the lifecycle family's lookups and words.
 #include "GuiScreenFixture.h"
+#include "GuiWindowResources.h"
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/resident/DatabaseAreaTable.h>
@@ -461,10 +462,10 @@ public:
     std::vector<std::string> played;
 };
 
-class GuiApiTitleTest : public GuiScreenTest {
+class GuiApiTitleTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        GuiScreenTest::SetUp();
+        GuiSystemWindowTest::SetUp();
         setGuiSoundPort(&sounds);
         gBattle = {};
         api::setBattleValueSource(&kBattleSource);
@@ -473,7 +474,7 @@ protected:
     void TearDown() override {
         api::setBattleValueSource(nullptr);
         setGuiSoundPort(nullptr);
-        GuiScreenTest::TearDown();
+        GuiSystemWindowTest::TearDown();
     }
     std::string reports() {
         std::string text = capture_.Text();
@@ -506,8 +507,8 @@ TEST_F(GuiApiTitleTest, TheTitleMenuAnswersItsStateAndItsDecision) {
     auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProductByName("#TitleConfirm", false));
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(api::isChoicePending(id));
-    window->decide(0);
-    window->close(false);
+    window->setCursorIndex(0);
+    window->decide();
     frame();
     EXPECT_FALSE(api::isChoicePending(id));
     EXPECT_EQ(api::getChoiceResult(id), 0);

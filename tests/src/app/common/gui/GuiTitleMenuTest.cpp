@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "GuiScreenFixture.h"
+#include "GuiWindowResources.h"
 #include "TextTableWriter.h"
 #include "TitlePartsFixture.h"
 
@@ -82,6 +83,7 @@ protected:
     // The GUI with the title package's resources taken in.
     void start(const std::vector<std::uint8_t>& parts = titleParts()) {
         packages()["title0"] = titlePackage(parts);
+        packages()["system"] = package({{"gr103", systemWindowBytes()}});
         manager = new GuiManager();
         setGuiManager(manager);
         manager->initialize();
@@ -126,13 +128,12 @@ protected:
     GuiMessageWindow* question() {
         return dynamic_cast<GuiMessageWindow*>(manager->findProductByName(GuiTitleMenu::kConfirmName, true));
     }
-    // The tree's window decides from the pad only in mode 4; the question's answer is its
-    // decision and its closing.
+    // The question's answer: the cursor on the choice, then its decide.
     void answer(std::int32_t choice) {
         GuiMessageWindow* window = question();
         ASSERT_NE(window, nullptr);
-        window->decide(choice);
-        window->close(false);
+        window->setCursorIndex(choice);
+        window->decide();
         frame();
     }
     // Page 1's visible items with their y offsets.
@@ -324,12 +325,12 @@ TEST_F(GuiTitleMenuTest, NewGameAsksTheDifficultyAndStoresIt) {
     EXPECT_EQ(m->difficultyConfirm(), GuiTitleMenu::kConfirmWaiting);
     GuiMessageWindow* window = question();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->message(), "Normal difficulty?");
+    EXPECT_STREQ(window->message(), "Normal difficulty?");
     ASSERT_EQ(window->choiceCount(), 2);
     EXPECT_TRUE(window->flags() & GuiProduct::kFlagKeepsRunning);
     EXPECT_EQ(window->getDrawLayer(), 2u);
-    EXPECT_EQ(window->placementH(), 1);
-    EXPECT_EQ(window->placementV(), 1);
+    EXPECT_EQ(window->placementX(), 1);
+    EXPECT_EQ(window->placementY(), 1);
     // Meanwhile a decide is refused silently and the cursor stays.
     sounds.played.clear();
     EXPECT_FALSE(m->decide());
@@ -349,7 +350,7 @@ TEST_F(GuiTitleMenuTest, NewGameAsksTheDifficultyAndStoresIt) {
     decide();
     for (int i = 0; i < 3; ++i) frame();
     ASSERT_NE(question(), nullptr);
-    EXPECT_EQ(question()->message(), "Easy difficulty?");
+    EXPECT_STREQ(question()->message(), "Easy difficulty?");
     sounds.played.clear();
     answer(0);
     EXPECT_EQ(sounds.played, std::vector<std::string>{sound(23)});
@@ -382,8 +383,8 @@ TEST_F(GuiTitleMenuTest, NormalIsStoredAndAReturnFindsTheConfiguredDifficulty) {
     const std::string said = reports();
     EXPECT_NE(said.find("製品版で翻訳必須なものが翻訳されてません。"), std::string::npos) << said;
     ASSERT_NE(question(), nullptr);
-    EXPECT_EQ(question()->message(), "Confirm");
-    EXPECT_EQ(question()->choice(0), "Yes");
+    EXPECT_STREQ(question()->message(), "Confirm");
+    EXPECT_STREQ(question()->choice(0), "Yes");
     answer(0);
     EXPECT_EQ(api::getChoiceResult(id), 0);
     EXPECT_FALSE(db::getConfigFlag(12));

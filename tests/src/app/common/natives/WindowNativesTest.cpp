@@ -1212,15 +1212,6 @@ protected:
         test::loadFixture("window", "ChoiceDemo");
     }
     void TearDown() override {
-        // The road's title menu holds the one poll deadline of every caller: a decided menu,
-        // polled once more by the script, clears it for the next test.
-        const std::int32_t titleId = gui::api::getProductIdByName(FixedName::fromText("#titlemenu"));
-        if (gui::GuiProduct* p = titleId >= 0 ? manager->findProduct(titleId, false) : nullptr) {
-            if (auto* menu = static_cast<gui::GuiTitleMenu*>(p->getAccessor(gui::kAccessTitleMenu))) {
-                menu->decide(0);
-                frame();
-            }
-        }
         if (context_) JavaVm::releaseContext(context_);
         test::restoreMachine();
         delete manager;
@@ -1354,9 +1345,10 @@ protected:
         clearDeadline();
     }
     void TearDown() override {
-        // A decided menu clears the shared deadline, so the next test starts without one.
-        clearDeadline();
+        // A decided menu clears the shared deadline, so the next test starts without one. A
+        // test's own pads are gone by now: the window the decision opens must not read them.
         io::setHid(nullptr);
+        clearDeadline();
         clock_.reset();
         DemoResidentScriptTest::TearDown();
     }
@@ -1390,8 +1382,8 @@ protected:
         manager->update(0.016f);
         auto* window = dynamic_cast<gui::GuiMessageWindow*>(manager->findProductByName("#TitleConfirm", false));
         ASSERT_NE(window, nullptr);
-        window->decide(0);
-        window->close(false);
+        window->setCursorIndex(0);
+        window->decide();
         manager->update(0.016f);
         ASSERT_EQ(menu->decision(), 1);
     }
