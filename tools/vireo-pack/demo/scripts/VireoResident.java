@@ -1,7 +1,8 @@
 // The demo's resident script. The application runs its entry once a frame; the game's own
 // resident script is not part of this project. The entry walks the game's road: the debug
-// hub starts it (TRIGGER_START); the logo state opens the title logo and ends (the logo
-// screen is the title screens' own); the title opens the title menu once and polls it every
+// hub starts it (TRIGGER_START); the logo state gives the title resources, queued as the
+// machine leaves the hub, a second to load, shows the title logo and ends half a second later;
+// the title opens the title menu once and polls it every
 // frame: New game (or nobody choosing within the menu's time-out, so that a run without a
 // player reaches the field) enters the zone state and creates zone 100 with the heroine on
 // its start marker; Continue loads a save (TRIGGER_LOAD_GAME), after which the loaded game's
@@ -25,8 +26,15 @@ public class VireoResident {
     static final int HUB_JUMP_BIT = 116;
     static final int DEMO_ZONE = 100;
 
+    // Frames the logo state waits for the title group to load before it shows the title logo,
+    // and frames the logo stands before the title.
+    static final int LOGO_WAIT_FRAMES = 60;
+    static final int LOGO_SHOW_FRAMES = 30;
+    static final int TITLE_LOGO_TYPE = 2;
+
     static boolean hubLeft;
-    static boolean logoShown;
+    static int logoFrames;
+    static int titleLogo = -1;
     static int titleMenu = -1;
     static boolean loadedZoneAsked;
 
@@ -36,11 +44,7 @@ public class VireoResident {
         if (state == STATE_DEBUG_MENU) {
             leaveHub();
         } else if (state == STATE_SHOW_LOGO) {
-            if (!logoShown) {
-                logoShown = true;
-                Window.openTitleLogo(0);
-                Game.sendMainTrigger(TRIGGER_LOGO_END, 0, "");
-            }
+            showLogo();
         } else if (state == STATE_TITLE) {
             runTitle();
         } else if (state == STATE_LOAD_EMPTY) {
@@ -59,6 +63,12 @@ public class VireoResident {
         }
     }
 
+    static void showLogo() {
+        ++logoFrames;
+        if (logoFrames == LOGO_WAIT_FRAMES) titleLogo = Window.openTitleLogo(TITLE_LOGO_TYPE);
+        if (logoFrames == LOGO_WAIT_FRAMES + LOGO_SHOW_FRAMES) Game.sendMainTrigger(TRIGGER_LOGO_END, 0, "");
+    }
+
     // A title entered again (after a load that failed) opens the menu again.
     static void runTitle() {
         if (titleMenu < 0) {
@@ -68,6 +78,8 @@ public class VireoResident {
         int chosen = Window.pollTitleMenu(titleMenu);
         if (chosen == 0) return;
         titleMenu = -1;
+        if (titleLogo >= 0) Window.destroyProduct(titleLogo);
+        titleLogo = -1;
         if (chosen == 2) {
             loadedZoneAsked = false;
             Game.sendMainTrigger(TRIGGER_LOAD_GAME, 0, "");

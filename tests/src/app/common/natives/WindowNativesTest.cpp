@@ -1263,8 +1263,13 @@ TEST_F(DemoResidentScriptTest, TheEntryOpensTheDemoScreenOnceAndMakesItAgainWhen
     EXPECT_GE(again, 0);
     EXPECT_NE(again, id);
     EXPECT_EQ(liveNamed("#demo_screen"), 1);
-    // The first frame started the road from the hub, the logo state ended at once, and the
-    // title opened its menu and waits on it: no zone was asked for.
+    // The first frame started the road from the hub; the logo state waits for the title
+    // resources, shows the title logo and ends; the title opens its menu and waits on it: no
+    // zone was asked for.
+    EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(gMainState, 3);
+    for (int i = 0; i < 120 && gMainState == 3; ++i) frame();
+    frame();
     EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2, 6}));
     EXPECT_EQ(gMainState, 4);
     EXPECT_TRUE(gZoneJumps.empty());
