@@ -9,14 +9,16 @@
 // zone is created and entered. With the debug option bit 116 set (VIREO_HUB=zone) the hub
 // jumps into zone 100 at once instead, as it did before the road existed.
 //
-// The entry also keeps the demo screen open: a screen named "#demo_screen" made of the frame
-// (parts id 100) of the resident GUI resource 0, "gr103", made again and opened in any frame
-// that finds none; its title label (parts id 101) shows the "system" text pack's
-// "$demo_title" in the game's language.
+// At the hub's debug choice the entry also keeps the demo screen open: a screen named
+// "#demo_screen" made of the frame (parts id 100) of the resident GUI resource 0, "gr103",
+// made again and opened in any frame that finds none; its title label (parts id 101) shows
+// the "system" text pack's "$demo_title" in the game's language. The road shows none: an open
+// screen takes the pad, which the title menu and the GUI tour need.
 public class VireoResident {
     static final int STATE_DEBUG_MENU = 2;
     static final int STATE_SHOW_LOGO = 3;
     static final int STATE_TITLE = 4;
+    static final int STATE_ZONE = 5;
     static final int STATE_LOAD_EMPTY = 20;
     static final int TRIGGER_START = 2;
     static final int TRIGGER_LOGO_END = 6;
@@ -33,16 +35,19 @@ public class VireoResident {
     static final int TITLE_LOGO_TYPE = 2;
 
     static boolean hubLeft;
+    static boolean hubJumped;
     static int logoFrames;
     static int titleLogo = -1;
     static int titleMenu = -1;
     static boolean loadedZoneAsked;
 
     public static void VireoMain() {
-        GuiTour.step();
         int state = Game.getMainState();
+        // The GUI tour belongs to the road's field, not to the hub's debug jump.
+        if (state == STATE_ZONE) GuiTour.step();
         if (state == STATE_DEBUG_MENU) {
             leaveHub();
+            if (hubJumped) keepDemoScreen();
         } else if (state == STATE_SHOW_LOGO) {
             showLogo();
         } else if (state == STATE_TITLE) {
@@ -50,13 +55,13 @@ public class VireoResident {
         } else if (state == STATE_LOAD_EMPTY) {
             enterLoadedZone();
         }
-        keepDemoScreen();
     }
 
     static void leaveHub() {
         if (hubLeft) return;
         hubLeft = true;
         if (Game.isDebugOptionFlagSet(HUB_JUMP_BIT)) {
+            hubJumped = true;
             BattleTestMap.jumpToZone(DEMO_ZONE);
         } else {
             Game.sendMainTrigger(TRIGGER_START, 0, "");

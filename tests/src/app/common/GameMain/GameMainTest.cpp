@@ -704,12 +704,14 @@ std::string IdentifyPicture(const std::string& path) {
 }
 
 // Runs the program on the Vulkan device until the hub is reached and look says done, writing
-// every fifth frame into frames; looks once more at the end and removes the folder.
+// every fifth frame into frames; looks once more at the end and removes the folder. The hub's
+// debug choice keeps the game at the hub, with its demo screen, while it jumps into zone 100.
 RunResult RunHubFrames(const std::string& program, const std::string& folder, const std::string& frames,
                        const std::function<bool()>& look) {
     const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
     const RunResult run = RunLogged(program, folder, hub, std::chrono::milliseconds(0), true,
-                                    {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"}, look);
+                                    {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"}, look,
+                                    {"VIREO_HUB=zone"});
     look();
     std::filesystem::remove_all(folder);
     return run;
@@ -945,6 +947,9 @@ TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
             const std::vector<std::string> pictures = CompletePictures(frames);
             for (const std::string& picture : pictures) {
                 if (read.count(picture)) continue;
+                // The boot logo's pictures come first, on black: the hub's pictures show the sky.
+                const std::vector<int> sky = RgbOf(PixelOf(picture, 1200, 70));
+                if (sky.empty() || sky[0] + sky[1] + sky[2] == 0) continue;
                 const double h = BrightestIn(picture, 336, 188, 60, 28), t = BrightestIn(picture, 425, 188, 80, 28);
                 read[picture] = {h, t};
                 seen += picture.substr(picture.rfind('/') + 1) + ": " + std::to_string(h) + " " + std::to_string(t) + "\n";
@@ -962,7 +967,7 @@ TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
         if (c.french)
             EXPECT_GT(tail, 0.5) << seen;
         else
-            EXPECT_EQ(tail, 0.0) << seen;
+            EXPECT_LT(tail, 0.5) << seen;  // no ink: what lies behind the row is darker than the text
     }
 }
 

@@ -1238,7 +1238,25 @@ protected:
     VmContext* context_ = nullptr;
 };
 
+TEST_F(DemoResidentScriptTest, TheRoadGoesFromTheHubThroughTheLogoToTheTitleMenu) {
+    frame();
+    // The first frame started the road from the hub; the logo state waits for the title
+    // resources, shows the title logo and ends; the title opens its menu and waits on it: no
+    // zone was asked for, and no demo screen takes the pad from the menu.
+    EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(gMainState, 3);
+    for (int i = 0; i < 120 && gMainState == 3; ++i) frame();
+    frame();
+    EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2, 6}));
+    EXPECT_EQ(gMainState, 4);
+    EXPECT_TRUE(gZoneJumps.empty());
+    EXPECT_GE(gui::api::getProductIdByName(FixedName::fromText("#titlemenu")), 0);
+    EXPECT_LT(gui::api::getProductIdByName(FixedName::fromText("#demo_screen")), 0);
+}
+
+// At the hub's debug choice the demo screen is kept open.
 TEST_F(DemoResidentScriptTest, TheEntryOpensTheDemoScreenOnceAndMakesItAgainWhenItGoes) {
+    gHubJump = true;
     frame();
     const std::int32_t id = gui::api::getProductIdByName(FixedName::fromText("#demo_screen"));
     ASSERT_GE(id, 0);
@@ -1263,17 +1281,6 @@ TEST_F(DemoResidentScriptTest, TheEntryOpensTheDemoScreenOnceAndMakesItAgainWhen
     EXPECT_GE(again, 0);
     EXPECT_NE(again, id);
     EXPECT_EQ(liveNamed("#demo_screen"), 1);
-    // The first frame started the road from the hub; the logo state waits for the title
-    // resources, shows the title logo and ends; the title opens its menu and waits on it: no
-    // zone was asked for.
-    EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2}));
-    EXPECT_EQ(gMainState, 3);
-    for (int i = 0; i < 120 && gMainState == 3; ++i) frame();
-    frame();
-    EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2, 6}));
-    EXPECT_EQ(gMainState, 4);
-    EXPECT_TRUE(gZoneJumps.empty());
-    EXPECT_GE(gui::api::getProductIdByName(FixedName::fromText("#titlemenu")), 0);
 }
 
 // With the hub's debug choice (option bit 116) the first frame jumps into zone 100 instead,
