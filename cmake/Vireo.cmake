@@ -55,6 +55,18 @@ if(NOT SANITIZE STREQUAL "")
   endif()
   list(JOIN VIREO_SANITIZERS "," joined)
   add_compile_options(-fsanitize=${joined} -fno-omit-frame-pointer)
+  # GCC's warnings that follow values through the optimised code (buffer sizes, bounds,
+  # uninitialised reads) see different code once it is instrumented, and find there what the
+  # plain build, which CI compiles and holds to -Werror, does not. Here they stay warnings
+  # (printed in the build's output): nothing breaks this build that CI could not have seen
+  # first. The plain build keeps every one of them an error.
+  if(VIREO_WERROR)
+    list(APPEND VIREO_WARNINGS -Wno-error=format-truncation -Wno-error=format-overflow
+      -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=stringop-truncation
+      -Wno-error=array-bounds -Wno-error=maybe-uninitialized -Wno-error=uninitialized
+      -Wno-error=restrict -Wno-error=nonnull -Wno-error=free-nonheap-object
+      -Wno-error=use-after-free -Wno-error=dangling-pointer -Wno-error=alloc-size-larger-than)
+  endif()
   add_link_options(-fsanitize=${joined})
   # Tests stop at the first undefined behaviour; a run of the program may go on past each one
   # (with UBSAN_OPTIONS=halt_on_error=0) so that one run shows every report.
