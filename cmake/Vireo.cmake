@@ -28,6 +28,28 @@ if(VIREO_COMPRESS_DEBUG)
 endif()
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 
+# Each function and object in a section of its own, and the linker drops the sections nothing
+# reaches: a test that uses a few classes of a library no longer carries the rest of every
+# object file it pulls in. Static constructors (test registration, the global operator new)
+# are reached from the start-up tables and stay. The fuzz build keeps its sections whole, as
+# the coverage tables of its instrumentation are laid out for.
+option(VIREO_GC_SECTIONS "Link only the functions and data an executable reaches" ON)
+if(VIREO_GC_SECTIONS AND NOT VIREO_FUZZ)
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
+endif()
+# Object files hold their debug sections compressed too (the assembler's zlib, read by every
+# linker and tool here): the objects and archives of a build are most of its size after the
+# executables.
+option(VIREO_COMPRESS_OBJECT_DEBUG "Compress the debug sections of object files" ON)
+if(VIREO_COMPRESS_OBJECT_DEBUG)
+  include(CheckCXXCompilerFlag)
+  check_cxx_compiler_flag(-gz=zlib VIREO_CXX_GZ)
+  if(VIREO_CXX_GZ)
+    add_compile_options(-gz=zlib)
+  endif()
+endif()
+
 # Debug information: line tables by default (stack traces, sanitizer reports and profiles keep
 # their files and lines), which keeps hundreds of statically linked tests to a few gigabytes;
 # VIREO_DEBUG_INFO=full gives gdb its variables and types again.
