@@ -111,6 +111,35 @@ function(vireo_library name)
   target_compile_options(${name} PRIVATE ${VIREO_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   set_property(GLOBAL APPEND PROPERTY VIREO_LIBRARIES ${name})
+  vireo_library_compile(${name})
+endfunction()
+
+# Library sources share one precompiled header of the standard headers most of them include,
+# made once by vireo_library_pch: the standard and system headers were nine tenths of what a
+# library source parses, and parsing half of its compile. The list holds the headers at least
+# a sixth of the library sources reach. VIREO_LIBRARY_PCH=OFF compiles every source whole.
+option(VIREO_LIBRARY_PCH "Library sources share one precompiled header of standard headers" ON)
+set(VIREO_LIBRARY_PCH_HEADERS <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+  <cstring> <limits> <map> <memory> <mutex> <new> <string> <string_view> <tuple> <type_traits>
+  <utility> <vector>)
+function(vireo_library_compile name)
+  if(NOT VIREO_LIBRARY_PCH)
+    return()
+  endif()
+  if(NOT TARGET vireo_library_pch)
+    set(source ${CMAKE_BINARY_DIR}/vireo_library_pch.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled header the libraries share.\n")
+    add_library(vireo_library_pch OBJECT ${source})
+    target_compile_options(vireo_library_pch PRIVATE ${VIREO_WARNINGS})
+    target_compile_definitions(vireo_library_pch PRIVATE _REENTRANT)
+    target_precompile_headers(vireo_library_pch PRIVATE ${VIREO_LIBRARY_PCH_HEADERS})
+    vireo_test_pch_launcher(vireo_library_pch)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM vireo_library_pch)
+  vireo_test_pch_launcher(${name})
+  # As for the tests' header: every library source defines _REENTRANT alike, which SDL's flags
+  # bring to some (glibc ignores it under g++'s _GNU_SOURCE).
+  target_compile_definitions(${name} PRIVATE _REENTRANT)
 endfunction()
 
 # Test sources build at -Og (the libraries keep the build type's optimisation) and share one
