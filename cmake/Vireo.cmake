@@ -82,12 +82,12 @@ if(NOT SANITIZE STREQUAL "")
   # plain build, which CI compiles and holds to -Werror, does not. Here they stay warnings
   # (printed in the build's output): nothing breaks this build that CI could not have seen
   # first. The plain build keeps every one of them an error.
-  if(VIREO_WERROR)
+  if(VIREO_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND VIREO_WARNINGS -Wno-error=format-truncation -Wno-error=format-overflow
       -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=stringop-truncation
       -Wno-error=array-bounds -Wno-error=maybe-uninitialized -Wno-error=uninitialized
       -Wno-error=restrict -Wno-error=nonnull -Wno-error=free-nonheap-object
-      -Wno-error=use-after-free -Wno-error=dangling-pointer -Wno-error=alloc-size-larger-than)
+      -Wno-error=use-after-free -Wno-error=dangling-pointer)
   endif()
   add_link_options(-fsanitize=${joined})
   # Tests stop at the first undefined behaviour; a run of the program may go on past each one
