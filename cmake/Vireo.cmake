@@ -28,6 +28,13 @@ if(VIREO_COMPRESS_DEBUG)
 endif()
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 
+# Static libraries are thin archives, which name their object files instead of holding a
+# second copy of each.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 # Each function and object in a section of its own, and the linker drops the sections nothing
 # reaches: a test that uses a few classes of a library no longer carries the rest of every
 # object file it pulls in. Static constructors (test registration, the global operator new)
