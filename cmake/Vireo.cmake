@@ -97,6 +97,13 @@ if(NOT SANITIZE STREQUAL "")
       -Wno-error=use-after-free -Wno-error=dangling-pointer)
   endif()
   add_link_options(-fsanitize=${joined})
+  # The address and undefined sanitizers' executables are linked at a fixed address: their
+  # instrumentation's static data (a record for every checked access) holds millions of
+  # pointers, each of which a position-independent executable carries as a run-time
+  # relocation, a third of its size. The thread sanitizer keeps the default.
+  if(NOT "thread" IN_LIST VIREO_SANITIZERS)
+    add_link_options(-no-pie)
+  endif()
   # Tests stop at the first undefined behaviour; a run of the program may go on past each one
   # (with UBSAN_OPTIONS=halt_on_error=0) so that one run shows every report.
   option(VIREO_SANITIZE_RECOVER "Undefined-behaviour reports do not stop the program" OFF)
