@@ -88,7 +88,9 @@ Handle open(const char* path, std::uint32_t flags) {
     }
     const bool reading = (flags & kOpenRead) != 0;
     const bool writing = (flags & kOpenWrite) != 0;
-    int oflags = O_CLOEXEC;
+    // Non-blocking: a FIFO or a device in a file's place must not hold the caller in open();
+    // it is refused below, and a regular file reads and writes as ever.
+    int oflags = O_CLOEXEC | O_NONBLOCK;
     oflags |= writing ? (reading ? O_RDWR : O_WRONLY) : O_RDONLY;
     if (flags & kOpenCreate) oflags |= O_CREAT;
     if ((flags & kOpenTruncate) && writing) oflags |= O_TRUNC;
@@ -101,7 +103,7 @@ Handle open(const char* path, std::uint32_t flags) {
         return kInvalidHandle;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         ::close(fd);
         setError(Error::Denied);
         return kInvalidHandle;

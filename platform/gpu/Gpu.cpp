@@ -397,6 +397,8 @@ Device::~Device() {
         probe().device = nullptr;
         if (probe().vulkan) detail::vulkanStop();
         probe().vulkan = false;
+        // The frames' pictures are on disk when the device is gone.
+        detail::finishPictures();
     }
 }
 
@@ -581,6 +583,8 @@ Result Device::Present() { return Present(nullptr, nullptr); }
 
 Result Device::Present(const Rect* source, const Rect* destination, bool viaSwapChain, bool doNotWait) {
     bool wait = false;
+    testing::PresentObserver observer = nullptr;
+    void* observerUser = nullptr;
     {
         Guard guard(lock());
         Entry e{Op::Present};
@@ -593,13 +597,17 @@ Result Device::Present(const Rect* source, const Rect* destination, bool viaSwap
         record(e);
         if (probe().lost) return Result::DeviceLost;
         ++state_->presents;
-        const bool shown = probe().vulkan && detail::vulkanPresent(state_->backBuffer, parameters_.window);
+        // The picture is taken with the frame's commands, before they go to the device.
         detail::captureFrame(state_->backBuffer, state_->presents);
+        const bool shown = probe().vulkan && detail::vulkanPresent(state_->backBuffer, parameters_.window);
         if (!shown) detail::presentToHook(state_->backBuffer, parameters_.window);
         // Under a desktop compositor the frame is handed over without waiting.
         wait = parameters_.presentationInterval != 0 && !probe().composition && !doNotWait;
+        observer = probe().presentObserver;
+        observerUser = probe().presentObserverUser;
     }
     if (wait) sleepToNextBlank();
+    if (observer) observer(observerUser);
     return Result::Ok;
 }
 
@@ -978,6 +986,8 @@ Result Device::ColorFill(Surface* surface, const Rect* rect, Color color) {
     e.color = color;
     record(e);
     if (probe().lost) return Result::Ok;
+    // On the device, in order with its draws, when the surface lives there.
+    if (probe().vulkan && detail::vulkanFill(surface, r, color)) return Result::Ok;
     PixelAccess::fill(surface, r, color);
     return Result::Ok;
 }
@@ -1005,16 +1015,20 @@ Result Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* des
     e.object = source;
     e.object2 = destination;
     e.rect = dr;
+    e.sourceRect = sr;
     e.value = static_cast<std::uint32_t>(filter);
     record(e);
     if (probe().lost) return Result::Ok;
-    detail::hostAccess(source, false);
-    detail::hostAccess(destination, true);
-
     const std::int32_t sw = sr.right - sr.left, sh = sr.bottom - sr.top;
     const std::int32_t dw = dr.right - dr.left, dh = dr.bottom - dr.top;
     const bool linear = (filter == TextureFilter::Linear || filter == TextureFilter::Anisotropic) &&
                         (sw != dw || sh != dh);
+    // On the device, in order with its draws, when both surfaces live there: the same pixels
+    // as below without bringing either to the host.
+    if (probe().vulkan && detail::vulkanStretch(source, sr, destination, dr, linear)) return Result::Ok;
+    detail::hostAccess(source, false);
+    detail::hostAccess(destination, true);
+
     if (!linear && sd.format == dd.format) {
         // Same format without interpolation: the pixels' bytes move as they are.
         const std::uint32_t bpp = detail::storedBytesPerPixel(sd.format);

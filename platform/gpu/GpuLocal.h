@@ -1,6 +1,7 @@
 // Private to platform/gpu: the process-wide probe state, pixel codecs and the journal.
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -62,6 +63,8 @@ struct Probe {
     std::string frameFolder;  // presented frames are written here as pictures (empty: none)
     std::uint32_t frameEvery = 1;
     bool frameWriteFailed = false;
+    testing::PresentObserver presentObserver = nullptr;
+    void* presentObserverUser = nullptr;
 };
 Probe& probe();  // call under lock()
 
@@ -77,8 +80,26 @@ void encodePixel(Format format, const Color& c, std::uint8_t* p);
 float halfToFloat(std::uint16_t h);
 std::uint16_t floatToHalf(float f);
 
-// Writes the back buffer as the present's picture when frame capture asks for it.
+// Takes the back buffer as the present's picture when frame capture asks for it; the picture
+// is written on a thread of its own (Image.cpp).
 void captureFrame(const Surface* backBuffer, std::uint64_t present);
+// A picture to write: rows of width pixels of the format, packed (rowPitch bytes each). The
+// rows come from the C heap, like the surfaces' pixels: a few frames are megabytes that no
+// budget of the program's allocation spaces plans for.
+struct FramePicture {
+    std::string path;
+    std::uint32_t width = 0, height = 0;
+    Format format = Format::Unknown;
+    std::unique_ptr<std::uint8_t, void (*)(void*)> rows{nullptr, &std::free};
+    // Room for the rows (false when the C heap has none).
+    bool make() {
+        rows.reset(static_cast<std::uint8_t*>(std::malloc(std::size_t(rowPitch(format, width)) * height + 1)));
+        return rows != nullptr;
+    }
+};
+void writeLater(FramePicture&& picture);
+// Returns once every picture handed over so far is written (never call under lock()).
+void finishPictures();
 
 // ---- The Vulkan backend (VulkanDevice.cpp); every call under lock() ----
 // Starts the backend for a new device; false (and why in *why) when there is no usable
@@ -87,6 +108,8 @@ bool vulkanStart(std::string* why);
 // Waits for the device and lets every object of the backend go (mirrors stay with surfaces
 // and must be gone by then).
 void vulkanStop();
+// Sends what is recorded and waits for every frame in flight.
+void vulkanFinish();
 // Brings the host pixels up to date before the host reads them; write: the host is about to
 // change them, so the device's copy is stale afterwards.
 void hostAccess(const Surface* surface, bool write);
@@ -96,6 +119,9 @@ void dropMirror(Surface* surface);
 // device; false when one of them cannot live on the device (the host does the clear then).
 bool vulkanClear(Surface* const* targets, std::uint32_t targetCount, Surface* depth, const Rect* rects,
                  std::uint32_t rectCount, std::uint32_t flags, const Color& color, float z, std::uint32_t stencil);
+// The picture of the surface is copied out on the device with the frame's commands and written
+// once they are done, without waiting for them; false when the host's pixels are the ones to take.
+bool vulkanCapture(const Surface* surface, const std::string& path);
 // The frame is presented: its commands go to the device without waiting, and the back buffer
 // to the window's swap chain where the window has one. False when the window is to be shown
 // through the present hook instead.
@@ -152,6 +178,15 @@ void vulkanDraw(const DrawState& state, const DrawCall& call);
 // module the test cannot be put into (VulkanAlphaTest.cpp).
 bool alphaTestModule(const std::vector<std::uint32_t>& words, std::uint32_t colourOutput, std::uint32_t function,
                      std::vector<std::uint32_t>* out, std::string* why);
+// A GLSL program of the backend's own (its copies and fills) as SPIR-V; false with the
+// compiler's text in errors (ShaderCompile.cpp).
+bool compileGlsl(bool pixel, const char* source, std::vector<std::uint32_t>* words, std::string* errors);
+// Rectangle copies and fills recorded on the device, in order with the draws; false when a
+// surface cannot live on the device or the copy is one the device path does not take (the
+// host does it then). The arguments are checked and the rectangles inside their surfaces.
+bool vulkanStretch(Surface* source, const Rect& sourceRect, Surface* destination, const Rect& destinationRect,
+                   bool linear);
+bool vulkanFill(Surface* surface, const Rect& rect, const Color& color);
 // The program made from the shader goes with it; so the image of a texture.
 void dropProgram(const Shader* shader);
 void dropTexture(const void* texture);  // a 2-D, cube or volume texture

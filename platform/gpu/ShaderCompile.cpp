@@ -239,4 +239,32 @@ bool compileShader(const char* source, std::uint32_t length, const ShaderMacro* 
     return true;
 }
 
+namespace detail {
+
+bool compileGlsl(bool pixel, const char* source, std::vector<std::uint32_t>* words, std::string* errors) {
+    initialiseOnce();
+    std::lock_guard<std::mutex> guard(compileLock());
+    const EShLanguage stage = pixel ? EShLangFragment : EShLangVertex;
+    const auto messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules);
+    glslang::TShader shader(stage);
+    shader.setStrings(&source, 1);
+    shader.setEnvInput(glslang::EShSourceGlsl, stage, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    if (!shader.parse(GetDefaultResources(), 450, false, messages)) {
+        *errors = shader.getInfoLog();
+        return false;
+    }
+    glslang::TProgram program;
+    program.addShader(&shader);
+    if (!program.link(messages)) {
+        *errors = program.getInfoLog();
+        return false;
+    }
+    words->clear();
+    glslang::GlslangToSpv(*program.getIntermediate(stage), *words);
+    return !words->empty();
+}
+
+}  // namespace detail
 }  // namespace plat::gpu

@@ -69,6 +69,12 @@ void reset() {
     p.liveResources = live;
 }
 
+void setPresentObserver(PresentObserver observer, void* user) {
+    Guard guard(detail::lock());
+    detail::probe().presentObserver = observer;
+    detail::probe().presentObserverUser = user;
+}
+
 Device* currentDevice() {
     Guard guard(detail::lock());
     return detail::probe().device;

@@ -5,6 +5,7 @@
 // later draws need only memory barriers between them.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/PresentHook.h>
@@ -33,9 +37,11 @@ struct Mirror {
     VkImage image = VK_NULL_HANDLE;
     VkDeviceMemory memory = VK_NULL_HANDLE;
     VkImageView view = VK_NULL_HANDLE;
+    VkImageView sampleView = VK_NULL_HANDLE;  // as draws sample the surface's texture, made on first use
     VkFormat format = VK_FORMAT_UNDEFINED;
     VkImageAspectFlags aspect = 0;
     std::uint32_t width = 0, height = 0;
+    bool sampled = false;      // the image can be read by the copy program
     bool deviceNewer = false;  // the device changed the image since the host pixels were read
     bool hostNewer = false;    // the host changed its pixels since the image was written
 };
@@ -63,11 +69,18 @@ struct Staging {
     VkDeviceMemory memory = VK_NULL_HANDLE;
 };
 
+// A frame's picture copied out by the frame's commands, written once they are done.
+struct Capture {
+    VkDeviceMemory memory = VK_NULL_HANDLE;  // one of the frame's staging buffers
+    FramePicture picture;                    // all but its rows
+};
+
 struct Frame {
     VkCommandBuffer commands = VK_NULL_HANDLE;
     VkFence fence = VK_NULL_HANDLE;
     bool submitted = false;
     std::vector<Staging> staging;  // let go once the fence signals
+    std::vector<Capture> captures;  // handed to the picture writer once the fence signals
 };
 
 // What the command buffer being recorded has bound and set: a draw that needs the same
@@ -105,8 +118,87 @@ struct SwapChain {
     VkSemaphore acquired[kFramesInFlight] = {};  // for each frame: its image may be written
 };
 
+// The queue is used by the device's thread (under the device lock) and by the presenter; one
+// at a time, under this lock. Never taken while waiting for the presenter.
+std::mutex gQueueLock;
+
+// Presents on a thread of its own: a software device's present waits until the frame is drawn
+// and then hands the picture to the window system, and the game's next frame need not wait for
+// either. The swap chain is touched by one thread at a time: the device's thread takes it only
+// once the presenter is idle.
+class Presenter {
+public:
+    Presenter() : thread_([this] { run(); }) {}
+    ~Presenter() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void post(VkQueue queue, PFN_vkQueuePresentKHR present, VkSwapchainKHR swapchain, std::uint32_t index,
+              VkSemaphore wait) {
+        std::lock_guard<std::mutex> guard(lock_);
+        job_ = {queue, present, swapchain, index, wait};
+        pending_ = true;
+        changed_.notify_all();
+    }
+    // Waits until no present is pending; what the last one answered (then forgotten).
+    VkResult idle() {
+        std::unique_lock<std::mutex> guard(lock_);
+        changed_.wait(guard, [this] { return !pending_; });
+        const VkResult r = result_;
+        result_ = VK_SUCCESS;
+        return r;
+    }
+
+private:
+    struct Job {
+        VkQueue queue = VK_NULL_HANDLE;
+        PFN_vkQueuePresentKHR present = nullptr;
+        VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+        std::uint32_t index = 0;
+        VkSemaphore wait = VK_NULL_HANDLE;
+    };
+    void run() {
+        pthread_setname_np(pthread_self(), "Gpu.Present");
+        std::unique_lock<std::mutex> guard(lock_);
+        for (;;) {
+            changed_.wait(guard, [this] { return pending_ || stop_; });
+            if (!pending_) return;
+            const Job job = job_;
+            guard.unlock();
+            VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+            pi.waitSemaphoreCount = 1;
+            pi.pWaitSemaphores = &job.wait;
+            pi.swapchainCount = 1;
+            pi.pSwapchains = &job.swapchain;
+            pi.pImageIndices = &job.index;
+            VkResult r;
+            {
+                std::lock_guard<std::mutex> queue(gQueueLock);
+                r = job.present(job.queue, &pi);
+            }
+            guard.lock();
+            // A failure outranks a change of size, which outranks success.
+            if (r != VK_SUCCESS && (result_ == VK_SUCCESS || (r != VK_SUBOPTIMAL_KHR && r != VK_ERROR_OUT_OF_DATE_KHR)))
+                result_ = r;
+            pending_ = false;
+            changed_.notify_all();
+        }
+    }
+    std::mutex lock_;
+    std::condition_variable changed_;
+    Job job_;
+    bool pending_ = false, stop_ = false;
+    VkResult result_ = VK_SUCCESS;
+    std::thread thread_;
+};
+
 struct State {
     vk::Context* c = nullptr;
+    Presenter* presenter = nullptr;
     SwapChain swap;
     Recorded recorded;
     // The depth step of fixed-point targets that a depth-bias unit moves, in units of 2^-n:
@@ -186,9 +278,23 @@ void dropSwapChain(bool all);
 void textureChanged(const Texture* texture);
 void leaveChunk();
 void freeDrawBackend();
+void recycleCopies(std::uint32_t frame);
+void freeCopyBackend();
 
 void releaseStaging(Frame& f) {
+    for (Capture& capture : f.captures) {
+        FramePicture& p = capture.picture;
+        const std::size_t bytes = std::size_t(rowPitch(p.format, p.width)) * p.height;
+        void* mapped = nullptr;
+        if (!p.make() || vkMapMemory(gState->c->device, capture.memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS)
+            continue;  // this picture is lost; the next may be taken
+        std::memcpy(p.rows.get(), mapped, bytes);
+        vkUnmapMemory(gState->c->device, capture.memory);
+        writeLater(std::move(p));
+    }
+    f.captures.clear();
     recycleChunks(std::uint32_t(&f - gState->frames));
+    recycleCopies(std::uint32_t(&f - gState->frames));
     for (const Staging& s : f.staging) {
         vkDestroyBuffer(gState->c->device, s.buffer, nullptr);
         vkFreeMemory(gState->c->device, s.memory, nullptr);
@@ -243,7 +349,10 @@ void submit(bool wait, VkSemaphore waitFor = VK_NULL_HANDLE, VkSemaphore signall
         si.signalSemaphoreCount = 1;
         si.pSignalSemaphores = &signalled;
     }
-    vkQueueSubmit(gState->c->queue, 1, &si, f.fence);
+    {
+        std::lock_guard<std::mutex> queue(gQueueLock);
+        vkQueueSubmit(gState->c->queue, 1, &si, f.fence);
+    }
     f.submitted = true;
     leaveChunk();
     gState->recording = false;
@@ -510,6 +619,11 @@ Mirror* mirrorOf(Surface* s) {
     ii.tiling = VK_IMAGE_TILING_OPTIMAL;
     ii.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
                (depth ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
+    // Colour images are read by the copy program of scaled and converting copies.
+    VkFormatProperties features{};
+    vkGetPhysicalDeviceFormatProperties(gState->c->physical, f.format, &features);
+    m->sampled = !depth && (features.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
+    if (m->sampled) ii.usage |= VK_IMAGE_USAGE_SAMPLED_BIT;
     ii.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     VkMemoryRequirements req{};
     std::int32_t type = -1;
@@ -607,6 +721,7 @@ bool vulkanStart(std::string* why) {
     properties.pNext = &driver;
     vkGetPhysicalDeviceProperties2(c.physical, &properties);
     if (driver.driverID == VK_DRIVER_ID_MESA_LLVMPIPE) gState->biasUnitSteps = 2.0f;
+    gState->presenter = new Presenter;
     for (Frame& f : gState->frames) {
         VkCommandBufferAllocateInfo cai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
         cai.commandPool = c.pool;
@@ -622,12 +737,22 @@ bool vulkanStart(std::string* why) {
     return true;
 }
 
+// Waits until the device has done everything, presents included.
+void waitIdle() {
+    if (gState->presenter) gState->presenter->idle();
+    std::lock_guard<std::mutex> queue(gQueueLock);
+    vkDeviceWaitIdle(gState->c->device);
+}
+
 void vulkanStop() {
     if (!gState) return;
     submit(true);
-    vkDeviceWaitIdle(gState->c->device);
+    waitIdle();
     dropSwapChain(true);
+    delete gState->presenter;
+    gState->presenter = nullptr;
     freeDrawBackend();
+    freeCopyBackend();
     for (Frame& f : gState->frames) {
         releaseStaging(f);
         if (f.fence) vkDestroyFence(gState->c->device, f.fence, nullptr);
@@ -635,6 +760,34 @@ void vulkanStop() {
     }
     delete gState;
     gState = nullptr;
+}
+
+void vulkanFinish() {
+    if (gState) finishAll();
+}
+
+bool vulkanCapture(const Surface* s, const std::string& path) {
+    Mirror* m = MirrorAccess::mirror(s);
+    // Where the host's pixels are the newer (or the only) ones, they are the picture.
+    if (!gState || !m || !m->deviceNewer || m->hostNewer || !(m->aspect & VK_IMAGE_ASPECT_COLOR_BIT)) return false;
+    const SurfaceDesc& d = s->GetDesc();
+    endRendering();
+    Staging st = staging(std::size_t(rowPitch(d.format, d.width)) * d.height, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+    if (!st.buffer) return false;
+    VkCommandBuffer c = commands();
+    VkBufferImageCopy copy{};
+    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    copy.imageExtent = {d.width, d.height, 1};
+    vkCmdCopyImageToBuffer(c, m->image, VK_IMAGE_LAYOUT_GENERAL, st.buffer, 1, &copy);
+    memoryBarrier(c);
+    Capture capture;
+    capture.memory = st.memory;
+    capture.picture.path = path;
+    capture.picture.width = d.width;
+    capture.picture.height = d.height;
+    capture.picture.format = d.format;
+    gState->frames[gState->current].captures.push_back(std::move(capture));
+    return true;
 }
 
 void hostAccess(const Surface* s, bool write) {
@@ -657,6 +810,7 @@ void dropMirror(Surface* s) {
         if (gState->passDepth == s) gState->passDepth = nullptr;
         VkDevice d = gState->c->device;
         vkDestroyImageView(d, m->view, nullptr);
+        if (m->sampleView) vkDestroyImageView(d, m->sampleView, nullptr);
         vkDestroyImage(d, m->image, nullptr);
         vkFreeMemory(d, m->memory, nullptr);
     }
@@ -709,7 +863,7 @@ void dropSwapChain(bool all) {
     const vk::Context::Presenting& p = gState->c->present;
     if (s.swapchain || s.surface) {
         finishAll();
-        vkDeviceWaitIdle(gState->c->device);
+        waitIdle();
     }
     VkDevice d = gState->c->device;
     for (VkSemaphore& sem : s.blitted) vkDestroySemaphore(d, sem, nullptr);
@@ -830,6 +984,11 @@ bool vulkanPresent(Surface* backBuffer, std::int64_t window) {
         s.window = window;
     }
     const vk::Context& c = *gState->c;
+    // The last frame's present is done before the swap chain is touched again; what it met
+    // is dealt with now.
+    const VkResult shown = gState->presenter->idle();
+    if (shown == VK_ERROR_OUT_OF_DATE_KHR || shown == VK_SUBOPTIMAL_KHR) s.stale = true;
+    else if (shown != VK_SUCCESS && s.swapchain) return submit(false), presentFails("the window's surface has gone");
     if (!backBuffer || s.failed || (s.tried && !s.surface)) return submit(false), false;
     if (!s.surface) {
         s.tried = true;
@@ -878,15 +1037,7 @@ bool vulkanPresent(Surface* backBuffer, std::int64_t window) {
     vk::imageBarrier(cb, image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                      VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
     submit(false, acquired, s.blitted[index]);
-    VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
-    pi.waitSemaphoreCount = 1;
-    pi.pWaitSemaphores = &s.blitted[index];
-    pi.swapchainCount = 1;
-    pi.pSwapchains = &s.swapchain;
-    pi.pImageIndices = &index;
-    r = c.present.vkQueuePresentKHR(c.queue, &pi);
-    if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_SUBOPTIMAL_KHR) s.stale = true;
-    else if (r != VK_SUCCESS) return presentFails("the window's surface has gone");
+    gState->presenter->post(c.queue, c.present.vkQueuePresentKHR, s.swapchain, index, s.blitted[index]);
     ++gSwapChainPresents;
     return true;
 }
@@ -1554,6 +1705,36 @@ TextureImage* textureImageOf(Texture* texture) {
     return &t;
 }
 
+// What a draw samples of a 2-D texture. A one-level texture the device draws into is read
+// from its level's own image (no copy a use), unless the draw writes that image too: then it
+// reads a copy taken before the draw, as it did. Null when its format cannot be sampled.
+VkImageView textureViewOf(const DrawState& s, Texture* texture) {
+    if (texture->GetLevelCount() == 1) {
+        Surface* level = texture->GetSurfaceLevel(0);
+        texture->Release();
+        Mirror* drawn = MirrorAccess::mirror(level);
+        bool written = s.depth == level;
+        for (std::uint32_t i = 0; i < kRenderTargetCount; ++i) written = written || s.targets[i] == level;
+        const SampledFormat f = sampledFormat(level->GetDesc().format);
+        if (drawn && drawn->sampled && !written && f.format == drawn->format) {
+            if (drawn->hostNewer) upload(level, *drawn);
+            if (!drawn->sampleView) {
+                VkImageViewCreateInfo vi{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+                vi.image = drawn->image;
+                vi.viewType = VK_IMAGE_VIEW_TYPE_2D;
+                vi.format = drawn->format;
+                vi.components = f.swizzle;
+                vi.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+                if (vkCreateImageView(gState->c->device, &vi, nullptr, &drawn->sampleView) != VK_SUCCESS)
+                    drawn->sampleView = VK_NULL_HANDLE;
+            }
+            if (drawn->sampleView) return drawn->sampleView;
+        }
+    }
+    TextureImage* image = textureImageOf(texture);
+    return image ? image->view : VK_NULL_HANDLE;
+}
+
 // The image of a cube (kind 3) or volume (kind 2) texture, filled from the host levels of its
 // faces or slices on first use and after any host write; null when its format cannot be
 // sampled. What the device drew into a face is read back first.
@@ -1703,16 +1884,16 @@ bool samplerSet(const DrawState& s, const Program& vs, const Program& ps, VkDesc
                 report("a program reads sampler " + std::to_string(index) + " with no " + kind + " bound");
                 return false;
             }
-            TextureImage* image = dim == 1 ? textureImageOf(s.textures[index])
-                                           : shapedImageOf(texture, dim, s.cubes[index], s.volumes[index]);
-            if (!image) {
+            const TextureImage* shaped = dim == 1 ? nullptr : shapedImageOf(texture, dim, s.cubes[index], s.volumes[index]);
+            const VkImageView view = dim == 1 ? textureViewOf(s, s.textures[index]) : shaped ? shaped->view : VK_NULL_HANDLE;
+            if (!view) {
                 report(nameOf(kind, texture) + ": its format cannot be sampled on this device");
                 return false;
             }
             const std::uint32_t levels = dim == 2 ? s.volumes[index]->GetLevelCount()
                                          : dim == 3 ? s.cubes[index]->GetLevelCount()
                                                     : s.textures[index]->GetLevelCount();
-            infos[count] = {samplerFor(s.samplerStates[index], levels), image->view, VK_IMAGE_LAYOUT_GENERAL};
+            infos[count] = {samplerFor(s.samplerStates[index], levels), view, VK_IMAGE_LAYOUT_GENERAL};
             writes[count] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
             writes[count].dstBinding = index;
             writes[count].descriptorCount = 1;
@@ -2418,11 +2599,397 @@ void dropProgram(const Shader* shader) {
     gDraw->programs.erase(p);
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Copies and fills
+
+namespace {
+
+// The copy program: the host's rectangle copy pixel for pixel (the same source pixel under a
+// destination pixel's centre, the same linear weights, the same clamping at the rectangle's
+// edges and the same rounding into the destination's bits), so that a copy on the device
+// gives the pixels the host would. Weights come from whole numbers: fx = ((2x + 1) sw - dw) /
+// (2 dw), its floor and a remainder below 2 dw, so the fraction is one exact division.
+const char kCopyVertex[] =
+    "#version 450\n"
+    "void main() {\n"
+    "    vec2 p = vec2(float((gl_VertexIndex << 1) & 2), float(gl_VertexIndex & 2));\n"
+    "    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
+    "}\n";
+const char kCopyPixel[] =
+    "#version 450\n"
+    "layout(set = 0, binding = 0) uniform sampler2D source;\n"
+    "layout(push_constant) uniform Copy {\n"
+    "    ivec4 from;    // source rectangle: left, top, width, height\n"
+    "    ivec4 to;      // destination rectangle\n"
+    "    ivec4 mode;    // linear, source channels, destination channels\n"
+    "    vec4 levels;   // the destination's largest value per output channel (0 float, -1 half)\n"
+    "} copy;\n"
+    "layout(location = 0) out vec4 colour;\n"
+    "vec4 texel(int x, int y) {\n"
+    "    vec4 t = texelFetch(source, ivec2(copy.from.x + clamp(x, 0, copy.from.z - 1),\n"
+    "                                      copy.from.y + clamp(y, 0, copy.from.w - 1)), 0);\n"
+    "    int k = copy.mode.y;\n"
+    "    if (k == 1) return vec4(t.rgb, 1.0);\n"         // X formats: alpha reads 1
+    "    if (k == 2) return vec4(t.rrr, 1.0);\n"         // luminance
+    "    if (k == 3) return vec4(t.rrr, t.g);\n"         // luminance and alpha
+    "    if (k == 4) return vec4(t.rg, 1.0, 1.0);\n"     // two channels
+    "    if (k == 5) return vec4(t.r, 1.0, 1.0, 1.0);\n" // one float channel
+    "    return t;\n"
+    "}\n"
+    "int below(int n, int d) { return n >= 0 ? n / d : -((d - 1 - n) / d); }\n"
+    // The half float the host's conversion gives (to nearest, ties to even), as a float the
+    // device's store keeps as it is.
+    "float toHalf(float f) {\n"
+    "    if (isnan(f)) return f;\n"
+    "    float a = abs(f), r;\n"
+    "    if (a >= 65520.0) {\n"
+    "        r = uintBitsToFloat(0x7F800000u);\n"
+    "    } else if (a < 6.103515625e-05) {\n"
+    "        r = roundEven(a * 16777216.0) / 16777216.0;\n"
+    "    } else {\n"
+    "        int e;\n"
+    "        float m = frexp(a, e);\n"
+    "        r = ldexp(1.0 + roundEven((m * 2.0 - 1.0) * 1024.0) / 1024.0, e - 1);\n"
+    "    }\n"
+    "    return uintBitsToFloat(floatBitsToUint(r) | (floatBitsToUint(f) & 0x80000000u));\n"
+    "}\n"
+    "precise float quantise(float v, float top) {\n"
+    "    if (top == 0.0) return v;\n"
+    "    if (top < 0.0) return toHalf(v);\n"
+    "    if (!(v > 0.0)) return 0.0;\n"
+    "    if (v >= 1.0) return 1.0;\n"
+    "    return floor(v * top + 0.5) / top;\n"
+    "}\n"
+    "void main() {\n"
+    "    ivec2 d = ivec2(gl_FragCoord.xy) - copy.to.xy;\n"
+    "    int sw = copy.from.z, sh = copy.from.w, dw = copy.to.z, dh = copy.to.w;\n"
+    "    precise vec4 c;\n"
+    "    if (copy.mode.x == 0) {\n"
+    "        c = texel(((2 * d.x + 1) * sw) / (2 * dw), ((2 * d.y + 1) * sh) / (2 * dh));\n"
+    "    } else {\n"
+    "        int nx = (2 * d.x + 1) * sw - dw, ny = (2 * d.y + 1) * sh - dh;\n"
+    "        int x0 = below(nx, 2 * dw), y0 = below(ny, 2 * dh);\n"
+    "        precise float ax = float(nx - x0 * 2 * dw) / float(2 * dw);\n"
+    "        precise float ay = float(ny - y0 * 2 * dh) / float(2 * dh);\n"
+    "        vec4 c00 = texel(x0, y0), c10 = texel(x0 + 1, y0), c01 = texel(x0, y0 + 1), c11 = texel(x0 + 1, y0 + 1);\n"
+    "        precise float bx = 1.0 - ax, by = 1.0 - ay;\n"
+    "        for (int i = 0; i < 4; ++i) {\n"
+    "            precise float top = c00[i] * bx + c10[i] * ax;\n"
+    "            precise float bottom = c01[i] * bx + c11[i] * ax;\n"
+    "            c[i] = top * by + bottom * ay;\n"
+    "        }\n"
+    "    }\n"
+    "    int k = copy.mode.z;\n"
+    "    if (k == 1) c.a = 1.0;\n"            // X formats keep alpha at 1
+    "    if (k == 3) c = vec4(c.r, c.a, 0.0, 0.0);\n" // luminance and alpha
+    "    colour = vec4(quantise(c.r, copy.levels.x), quantise(c.g, copy.levels.y),\n"
+    "                  quantise(c.b, copy.levels.z), quantise(c.a, copy.levels.w));\n"
+    "}\n";
+
+struct CopyConstants {
+    std::int32_t from[4], to[4], mode[4];
+    float levels[4];
+};
+
+struct CopyBackend {
+    bool tried = false, ok = false;
+    VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkShaderModule vertex = VK_NULL_HANDLE, pixel = VK_NULL_HANDLE;
+    VkSampler sampler = VK_NULL_HANDLE;
+    std::map<VkFormat, VkPipeline> pipelines;  // by destination format
+    std::vector<VkDescriptorPool> pools[kFramesInFlight];  // made as a frame needs them
+    std::uint32_t poolUsed[kFramesInFlight] = {};
+};
+
+CopyBackend* gCopy = nullptr;
+std::atomic<std::uint32_t> gDeviceCopies{0}, gDeviceFills{0};
+
+VkShaderModule moduleOf(const std::vector<std::uint32_t>& words) {
+    VkShaderModuleCreateInfo si{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+    si.codeSize = words.size() * 4;
+    si.pCode = words.data();
+    VkShaderModule module = VK_NULL_HANDLE;
+    return vkCreateShaderModule(gState->c->device, &si, nullptr, &module) == VK_SUCCESS ? module : VK_NULL_HANDLE;
+}
+
+// The copy program and its layout, made once; false (said once) when the device refuses them.
+bool copyBackend() {
+    if (!gCopy) gCopy = new CopyBackend;
+    CopyBackend& b = *gCopy;
+    if (b.tried) return b.ok;
+    b.tried = true;
+    VkDevice d = gState->c->device;
+    std::vector<std::uint32_t> vertex, pixel;
+    std::string errors;
+    if (!compileGlsl(false, kCopyVertex, &vertex, &errors) || !compileGlsl(true, kCopyPixel, &pixel, &errors)) {
+        plat::os::debugOutput(("[Gpu] copies stay on the host: the copy program does not compile: " + errors + "\n").c_str());
+        return false;
+    }
+    b.vertex = moduleOf(vertex);
+    b.pixel = moduleOf(pixel);
+    const VkDescriptorSetLayoutBinding binding{0, VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1,
+                                               VK_SHADER_STAGE_FRAGMENT_BIT, nullptr};
+    VkDescriptorSetLayoutCreateInfo li{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+    li.bindingCount = 1;
+    li.pBindings = &binding;
+    vkCreateDescriptorSetLayout(d, &li, nullptr, &b.setLayout);
+    const VkPushConstantRange range{VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(CopyConstants)};
+    VkPipelineLayoutCreateInfo pli{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+    pli.setLayoutCount = 1;
+    pli.pSetLayouts = &b.setLayout;
+    pli.pushConstantRangeCount = 1;
+    pli.pPushConstantRanges = &range;
+    vkCreatePipelineLayout(d, &pli, nullptr, &b.layout);
+    VkSamplerCreateInfo si{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+    vkCreateSampler(d, &si, nullptr, &b.sampler);
+    b.ok = b.vertex && b.pixel && b.setLayout && b.layout && b.sampler;
+    if (!b.ok) plat::os::debugOutput("[Gpu] copies stay on the host: the device refused the copy program\n");
+    return b.ok;
+}
+
+// The copy program's pipeline for a destination format; null on a refusal.
+VkPipeline copyPipeline(VkFormat format) {
+    const auto found = gCopy->pipelines.find(format);
+    if (found != gCopy->pipelines.end()) return found->second;
+    VkPipelineShaderStageCreateInfo stages[2] = {{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO},
+                                                 {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO}};
+    stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+    stages[0].module = gCopy->vertex;
+    stages[0].pName = "main";
+    stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+    stages[1].module = gCopy->pixel;
+    stages[1].pName = "main";
+    VkPipelineVertexInputStateCreateInfo vii{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+    VkPipelineInputAssemblyStateCreateInfo iai{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+    iai.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+    VkPipelineViewportStateCreateInfo vpi{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+    vpi.viewportCount = 1;
+    vpi.scissorCount = 1;
+    VkPipelineRasterizationStateCreateInfo rsi{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+    rsi.polygonMode = VK_POLYGON_MODE_FILL;
+    rsi.cullMode = VK_CULL_MODE_NONE;
+    rsi.lineWidth = 1.0f;
+    VkPipelineMultisampleStateCreateInfo msi{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+    msi.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+    VkPipelineDepthStencilStateCreateInfo dsi{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+    VkPipelineColorBlendAttachmentState blend{};
+    blend.colorWriteMask = 0xF;
+    VkPipelineColorBlendStateCreateInfo cbsi{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+    cbsi.attachmentCount = 1;
+    cbsi.pAttachments = &blend;
+    const VkDynamicState dynamics[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+    VkPipelineDynamicStateCreateInfo dyn{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+    dyn.dynamicStateCount = 2;
+    dyn.pDynamicStates = dynamics;
+    VkPipelineRenderingCreateInfo rci{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
+    rci.colorAttachmentCount = 1;
+    rci.pColorAttachmentFormats = &format;
+    VkGraphicsPipelineCreateInfo gpi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+    gpi.pNext = &rci;
+    gpi.stageCount = 2;
+    gpi.pStages = stages;
+    gpi.pVertexInputState = &vii;
+    gpi.pInputAssemblyState = &iai;
+    gpi.pViewportState = &vpi;
+    gpi.pRasterizationState = &rsi;
+    gpi.pMultisampleState = &msi;
+    gpi.pDepthStencilState = &dsi;
+    gpi.pColorBlendState = &cbsi;
+    gpi.pDynamicState = &dyn;
+    gpi.layout = gCopy->layout;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    if (vkCreateGraphicsPipelines(gState->c->device, VK_NULL_HANDLE, 1, &gpi, nullptr, &pipeline) != VK_SUCCESS)
+        pipeline = VK_NULL_HANDLE;
+    else
+        ++gPipelinesMade;
+    gCopy->pipelines[format] = pipeline;
+    return pipeline;
+}
+
+// A set for the copy's source from the frame's pools; null on a refusal.
+VkDescriptorSet copySet(VkImageView view) {
+    commands();  // opened first: opening the frame resets its pools
+    const std::uint32_t frame = gState->current;
+    auto& pools = gCopy->pools[frame];
+    VkDescriptorSet set = VK_NULL_HANDLE;
+    while (!set) {
+        if (gCopy->poolUsed[frame] == pools.size()) {
+            const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 64};
+            VkDescriptorPoolCreateInfo dpi{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+            dpi.maxSets = 64;
+            dpi.poolSizeCount = 1;
+            dpi.pPoolSizes = &size;
+            VkDescriptorPool pool = VK_NULL_HANDLE;
+            if (vkCreateDescriptorPool(gState->c->device, &dpi, nullptr, &pool) != VK_SUCCESS) return VK_NULL_HANDLE;
+            pools.push_back(pool);
+        }
+        VkDescriptorSetAllocateInfo dai{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+        dai.descriptorPool = pools[gCopy->poolUsed[frame]];
+        dai.descriptorSetCount = 1;
+        dai.pSetLayouts = &gCopy->setLayout;
+        if (vkAllocateDescriptorSets(gState->c->device, &dai, &set) != VK_SUCCESS) {
+            set = VK_NULL_HANDLE;
+            ++gCopy->poolUsed[frame];
+        }
+    }
+    const VkDescriptorImageInfo image{gCopy->sampler, view, VK_IMAGE_LAYOUT_GENERAL};
+    VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+    w.dstSet = set;
+    w.descriptorCount = 1;
+    w.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    w.pImageInfo = &image;
+    vkUpdateDescriptorSets(gState->c->device, 1, &w, 0, nullptr);
+    return set;
+}
+
+void recycleCopies(std::uint32_t frame) {
+    if (!gCopy) return;
+    for (VkDescriptorPool pool : gCopy->pools[frame]) vkResetDescriptorPool(gState->c->device, pool, 0);
+    gCopy->poolUsed[frame] = 0;
+}
+
+void freeCopyBackend() {
+    if (!gCopy) return;
+    VkDevice d = gState->c->device;
+    for (auto& [format, pipeline] : gCopy->pipelines)
+        if (pipeline) vkDestroyPipeline(d, pipeline, nullptr);
+    for (auto& pools : gCopy->pools)
+        for (VkDescriptorPool pool : pools) vkDestroyDescriptorPool(d, pool, nullptr);
+    if (gCopy->sampler) vkDestroySampler(d, gCopy->sampler, nullptr);
+    if (gCopy->layout) vkDestroyPipelineLayout(d, gCopy->layout, nullptr);
+    if (gCopy->setLayout) vkDestroyDescriptorSetLayout(d, gCopy->setLayout, nullptr);
+    if (gCopy->vertex) vkDestroyShaderModule(d, gCopy->vertex, nullptr);
+    if (gCopy->pixel) vkDestroyShaderModule(d, gCopy->pixel, nullptr);
+    delete gCopy;
+    gCopy = nullptr;
+}
+
+// How the copy program reads a format's image (its kind of channels) and what the destination
+// holds per output channel: the largest whole value, 0 for a float (kept as it is) and -1 for
+// a half float (rounded by the program: a device may store halves rounding otherwise).
+struct CopyFormat {
+    std::int32_t channels;
+    float levels[4];
+};
+CopyFormat copyFormat(Format f) {
+    switch (f) {
+        case Format::A8R8G8B8:
+        case Format::A8B8G8R8: return {0, {255, 255, 255, 255}};
+        case Format::X8R8G8B8:
+        case Format::X8B8G8R8: return {1, {255, 255, 255, 255}};
+        case Format::R5G6B5: return {1, {31, 63, 31, 0}};
+        case Format::X1R5G5B5: return {1, {31, 31, 31, 1}};
+        case Format::A1R5G5B5: return {0, {31, 31, 31, 1}};
+        case Format::A2R10G10B10: return {0, {1023, 1023, 1023, 3}};
+        case Format::L8: return {2, {255, 0, 0, 0}};
+        case Format::A8L8: return {3, {255, 255, 0, 0}};
+        case Format::G16R16: return {4, {65535, 65535, 0, 0}};
+        case Format::A16B16G16R16: return {0, {65535, 65535, 65535, 65535}};
+        case Format::R32F: return {5, {0, 0, 0, 0}};
+        case Format::G16R16F: return {4, {-1, -1, 0, 0}};
+        case Format::A16B16G16R16F: return {0, {-1, -1, -1, -1}};
+        default: return {0, {0, 0, 0, 0}};
+    }
+}
+
+// The surface's device image when the surface lives there: it has one already, or it is a
+// target the device draws into. Null for surfaces of the host and formats the device lacks.
+Mirror* deviceImage(Surface* s) {
+    if (!MirrorAccess::mirror(s) && !(s->GetDesc().usage & (kUsageRenderTarget | kUsageDepthStencil))) return nullptr;
+    return mirrorOf(s);
+}
+
+}  // namespace
+
+bool vulkanStretch(Surface* source, const Rect& sr, Surface* destination, const Rect& dr, bool linear) {
+    if (!gState) return false;
+    Mirror* from = deviceImage(source);
+    Mirror* to = from ? deviceImage(destination) : nullptr;
+    if (!from || !to) return false;
+    const SurfaceDesc& sd = source->GetDesc();
+    const SurfaceDesc& dd = destination->GetDesc();
+    const std::int32_t sw = sr.right - sr.left, sh = sr.bottom - sr.top;
+    const std::int32_t dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+    // The same bytes moved: an image copy (depth surfaces copy whole, so always this way).
+    if (sd.format == dd.format && sw == dw && sh == dh) {
+        endRendering();
+        VkImageCopy copy{};
+        copy.srcSubresource = {to->aspect, 0, 0, 1};
+        copy.dstSubresource = {to->aspect, 0, 0, 1};
+        copy.srcOffset = {sr.left, sr.top, 0};
+        copy.dstOffset = {dr.left, dr.top, 0};
+        copy.extent = {std::uint32_t(sw), std::uint32_t(sh), 1};
+        VkCommandBuffer c = commands();
+        vkCmdCopyImage(c, from->image, VK_IMAGE_LAYOUT_GENERAL, to->image, VK_IMAGE_LAYOUT_GENERAL, 1, &copy);
+        memoryBarrier(c);
+        to->deviceNewer = true;
+        ++gDeviceCopies;
+        return true;
+    }
+    // Drawn: reading and writing one image in one pass is not allowed.
+    if (source == destination || !from->sampled || formatInfo(dd.format).depth || !copyBackend()) return false;
+    const CopyFormat read = copyFormat(sd.format), written = copyFormat(dd.format);
+    VkPipeline pipeline = copyPipeline(to->format);
+    if (!pipeline) return false;
+    VkDescriptorSet set = copySet(from->view);
+    if (!set) return false;
+    // The source's last writes are behind a barrier before the pass opens.
+    endRendering();
+    Surface* targets[1] = {destination};
+    if (!beginRendering(targets, 1, nullptr)) return false;
+    VkCommandBuffer c = commands();
+    vkCmdBindPipeline(c, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+    vkCmdBindDescriptorSets(c, VK_PIPELINE_BIND_POINT_GRAPHICS, gCopy->layout, 0, 1, &set, 0, nullptr);
+    CopyConstants k{{sr.left, sr.top, sw, sh},
+                    {dr.left, dr.top, dw, dh},
+                    {linear ? 1 : 0, read.channels, written.channels, 0},
+                    {written.levels[0], written.levels[1], written.levels[2], written.levels[3]}};
+    vkCmdPushConstants(c, gCopy->layout, VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof k, &k);
+    const VkViewport viewport{0.0f, 0.0f, float(to->width), float(to->height), 0.0f, 1.0f};
+    const VkRect2D scissor{{dr.left, dr.top}, {std::uint32_t(dw), std::uint32_t(dh)}};
+    vkCmdSetViewport(c, 0, 1, &viewport);
+    vkCmdSetScissor(c, 0, 1, &scissor);
+    vkCmdDraw(c, 3, 1, 0, 0);
+    endRendering();
+    // The draws' bindings and states are no longer what the command buffer holds.
+    gState->recorded = Recorded{};
+    to->deviceNewer = true;
+    ++gDeviceCopies;
+    return true;
+}
+
+bool vulkanFill(Surface* surface, const Rect& r, const Color& color) {
+    if (!gState) return false;
+    Mirror* m = deviceImage(surface);
+    if (!m) return false;
+    // The colour as the format holds it, so the device's own rounding has nothing to round.
+    const Format f = surface->GetDesc().format;
+    std::uint8_t encoded[16];
+    encodePixel(f, color, encoded);
+    const Color held = decodePixel(f, encoded);
+    const CopyFormat layout = copyFormat(f);
+    VkClearAttachment a{VK_IMAGE_ASPECT_COLOR_BIT, 0, {}};
+    a.clearValue.color = {{held.r, held.g, held.b, held.a}};
+    if (layout.channels == 3) a.clearValue.color = {{held.r, held.a, 0.0f, 0.0f}};
+    endRendering();
+    Surface* targets[1] = {surface};
+    if (!beginRendering(targets, 1, nullptr)) return false;
+    const VkClearRect rect{{{r.left, r.top}, {std::uint32_t(r.right - r.left), std::uint32_t(r.bottom - r.top)}}, 0, 1};
+    vkCmdClearAttachments(commands(), 1, &a, 1, &rect);
+    m->deviceNewer = true;
+    ++gDeviceFills;
+    return true;
+}
+
 }  // namespace detail
 
 namespace vulkan {
 std::uint32_t pipelinesCreated() { return detail::gPipelinesMade.load(); }
 std::uint32_t swapChainPresents() { return detail::gSwapChainPresents.load(); }
+std::uint32_t deviceCopies() { return detail::gDeviceCopies.load(); }
+std::uint32_t deviceFills() { return detail::gDeviceFills.load(); }
 }  // namespace vulkan
 
 namespace testing {

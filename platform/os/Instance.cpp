@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -35,24 +36,59 @@ bool IsPrivateFolder(const std::string& path) {
 
 }  // namespace
 
-std::string userRuntimeFolder() {
+namespace {
+
+std::atomic<bool> gNoFolderSaid{false};
+
+// The runtime folder and, when there is none, why (no line is written here).
+std::string chooseRuntimeFolder(std::string* why) {
     {
         std::lock_guard<std::mutex> g(gFolderLock);
         if (!gFolderOverride.empty()) return gFolderOverride;
     }
-    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && xdg[0] == '/' && IsPrivateFolder(xdg))
-        return xdg;
-    const std::string folder = "/tmp/plat-" + std::to_string(geteuid());
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg && xdg[0] == '/' && IsPrivateFolder(xdg)) return xdg;
+    // The fallback lives in the temporary folder, TMPDIR when it names one.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    const std::string folder = base + "/plat-" + std::to_string(geteuid());
+    const std::string given = xdg && xdg[0] ? "XDG_RUNTIME_DIR \"" + std::string(xdg) + "\" is not a private folder of this user"
+                                            : std::string("XDG_RUNTIME_DIR is not set");
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        Log("[os] cannot make the runtime folder %s: %s\n", folder.c_str(), errno);
+        *why = given + ", and the runtime folder " + folder + " cannot be made: " + std::strerror(errno);
         return std::string();
     }
     if (!IsPrivateFolder(folder)) {
         // Someone else made it, or it is open to others: it cannot carry per-user guards.
-        debugOutput(("[os] runtime folder " + folder + " is not a private folder of this user\n").c_str());
+        *why = given + ", and the runtime folder " + folder + " is not a private folder of this user";
         return std::string();
     }
     return folder;
+}
+
+// The runtime folder, or "" with one line (the first time only: every guard, shared block and
+// window publication asks, and the reason does not change).
+std::string runtimeFolderOrSay() {
+    std::string why;
+    const std::string folder = chooseRuntimeFolder(&why);
+    if (folder.empty() && !gNoFolderSaid.exchange(true))
+        debugOutput(("[os] no private runtime folder: " + why + "\n").c_str());
+    return folder;
+}
+
+}  // namespace
+
+std::string userRuntimeFolder() { return runtimeFolderOrSay(); }
+
+bool shareRuntimeFolder() {
+    const std::string folder = runtimeFolderOrSay();
+    if (folder.empty()) return false;
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if ((!xdg || folder != xdg) && setenv("XDG_RUNTIME_DIR", folder.c_str(), 1) != 0) {
+        Log("[os] cannot set XDG_RUNTIME_DIR to %s: %s\n", folder.c_str(), errno);
+        return false;
+    }
+    return true;
 }
 
 NamedGuard::Result NamedGuard::Create(const char* name) {
@@ -118,6 +154,7 @@ namespace testing {
 void setRuntimeFolder(const std::string& folder) {
     std::lock_guard<std::mutex> g(gFolderLock);
     gFolderOverride = folder;
+    gNoFolderSaid = false;
 }
 
 }  // namespace testing

@@ -14,6 +14,7 @@
 #include <plat/fs/Folder.h>
 #include <plat/fs/Path.h>
 #include <plat/os/Clock.h>
+#include <plat/os/Process.h>
 
 namespace plat::store {
 namespace {
@@ -50,6 +51,7 @@ struct State {
     std::string startFailure;
     bool statsLoaded = false;
     std::map<std::string, bool> achievements;  // the live statistics, unsent changes included
+    std::vector<std::string> refusedFiles;      // too large: said once each
     std::deque<Pending> pending;
     std::vector<Registration> registrations;
     int nextHandle = 1;
@@ -85,9 +87,25 @@ bool injected(State& s, Call call) {
 std::string achievementsPath(const State& s) { return s.folder + "/achievements.txt"; }
 std::string cloudRoot(const State& s) { return s.folder + "/cloud"; }
 
-bool readWhole(const std::string& path, std::string* out) {
+// The store's own files are small texts (a language name, a line per achievement). Their
+// strings and maps live in the game's memory space, which a file of megabytes would exhaust
+// (a map node per line): larger ones are refused with one line, once per file.
+constexpr std::int64_t kMaxStoreFileBytes = 256 << 10;
+
+bool readWhole(State& s, const std::string& path, std::string* out, const char* without) {
     std::int64_t size = fs::fileSize(path.c_str());
-    if (size < 0 || size > (64 << 20)) return false;
+    if (size > kMaxStoreFileBytes) {
+        if (std::find(s.refusedFiles.begin(), s.refusedFiles.end(), path) == s.refusedFiles.end()) {
+            s.refusedFiles.push_back(path);
+            char line[1200];
+            std::snprintf(line, sizeof line, "[store] %s is refused: %lld bytes, more than the %lld the store reads; %s\n",
+                          path.c_str(), static_cast<long long>(size), static_cast<long long>(kMaxStoreFileBytes),
+                          without);
+            plat::os::debugOutput(line);
+        }
+        return false;
+    }
+    if (size < 0) return false;
     fs::Handle h = fs::open(path.c_str(), fs::kOpenRead);
     if (h == fs::kInvalidHandle) return false;
     out->assign(std::size_t(size), '\0');
@@ -115,10 +133,15 @@ bool writeWhole(const std::string& path, const void* data, std::int64_t length) 
     return fs::flushFolder(folder.c_str());
 }
 
-std::map<std::string, bool> loadAchievements(const State& s) {
+// *readable (when given) is false when the file is there but refused: it must not be written over.
+std::map<std::string, bool> loadAchievements(State& s, bool* readable = nullptr) {
     std::map<std::string, bool> result;
     std::string text;
-    if (!readWhole(achievementsPath(s), &text)) return result;
+    if (readable) *readable = true;
+    if (!readWhole(s, achievementsPath(s), &text, "the achievements start empty and are not saved")) {
+        if (readable) *readable = !fs::isFile(achievementsPath(s).c_str());
+        return result;
+    }
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
@@ -214,7 +237,7 @@ bool start(const StartOptions& options) {
         s.language = options.language;
     } else {
         std::string text;
-        if (readWhole(folder + "/language.txt", &text)) {
+        if (readWhole(s, folder + "/language.txt", &text, "the game language stays english")) {
             std::size_t end = text.find_first_of("\r\n \t");
             if (end != 0) s.language = text.substr(0, end);
         }
@@ -326,10 +349,12 @@ bool storeStats() {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.started || injected(s, Call::StoreStats) || !s.statsLoaded) return false;
-    // Keep what another session stored, add what this one achieved.
-    std::map<std::string, bool> merged = loadAchievements(s);
+    // Keep what another session stored, add what this one achieved; a stored file that cannot
+    // be read is never written over.
+    bool readable = true;
+    std::map<std::string, bool> merged = loadAchievements(s, &readable);
     for (const auto& [name, on] : s.achievements) merged[name] = merged[name] || on;
-    bool ok = saveAchievements(s, merged);
+    bool ok = readable && saveAchievements(s, merged);
     queue(s, kUserStatsStored, ok ? 1 : 2);
     return true;
 }

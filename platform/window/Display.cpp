@@ -85,10 +85,12 @@ Frames& frames() {
     return f;
 }
 
-// Only the display thread touches these (and SDL's video).
+// Only the display thread touches these (and SDL's video), except open and thread: any
+// thread's pump reads them to learn whether it is the display thread (a message box's thread
+// pumps its own queue while the main thread opens or loses the display).
 struct DisplayState {
-    bool open = false;
-    plat::os::ThreadId thread = 0;
+    std::atomic<bool> open{false};
+    std::atomic<plat::os::ThreadId> thread{0};
     std::map<Window, Shown> windows;
     bool cursorShown = true;  // as SDL has it
     bool mouseCaptured = false;
@@ -436,8 +438,8 @@ bool openDisplay(bool forceHeadless) {
                 "\" does not open");
         return false;
     }
-    d.open = true;
     d.thread = plat::os::currentThreadId();
+    d.open = true;
     // Windows that the graphics device can present to directly; without the loader they are
     // shown through copies of the frames only.
     // (Without it the graphics device says once that it shows copies, and why.)

@@ -673,20 +673,9 @@ int clothCommand(const char* textPath, const char* skeletonPath, const char* out
 
 namespace vireo::pack {
 
-namespace {
-bool readWholeText(const char* path, std::string* out) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) out->append(buffer, n);
-    std::fclose(file);
-    return true;
-}
-}  // namespace
-
 int footSeCommand(const char* textPath, const char* outPath) {
     std::string text;
-    if (!readWholeText(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     fixtures::FootSeDesc desc;
     std::string why;
     if (!fixtures::ParseFootSeText(text, &desc, &why)) return refuseText(textPath, why);
@@ -703,7 +692,7 @@ namespace vireo::pack {
 
 int ikLimitsCommand(const char* textPath, const char* outPath) {
     std::string text;
-    if (!readWholeText(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     fixtures::IkLimitDesc desc;
     std::string why;
     if (!fixtures::ParseIkTargetLimitText(text, &desc, &why)) return refuseText(textPath, why);
@@ -721,7 +710,7 @@ namespace vireo::pack {
 
 int acdbCommand(const char* textPath, const char* outPath) {
     std::string text;
-    if (!readWholeText(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     fixtures::AcdbDesc desc;
     std::string why;
     if (!fixtures::ParseAcdbText(text, &desc, &why)) return refuseText(textPath, why);

@@ -4,6 +4,7 @@
 #include "RailCameraCommand.h"
 #include "TrainPathCommand.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/ResourceLoader/ResourceData.h>
 #include <Kiva/Engine/Dw/ResourceLoader/SkeletonBinary.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
@@ -473,7 +475,8 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 return std::string();
             }
         }
-        bool resident = false;
+        // The title package's two resources are read by the provider as the resident ones are.
+        bool resident = entryName == "gr102" || entryName == "gr_title_parts";
         for (std::int32_t slot = 0; slot < gui::GuiManager::kResidentResourceCount; ++slot)
             resident = resident || entryName == gui::GuiManager::residentResourceName(slot);
         if (resident) {
@@ -481,6 +484,8 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
             Bytes block(bytes.begin() + offset, bytes.begin() + offset + length);
             const std::string why = checkGuiResource(block.data(), block.size());
             if (!why.empty()) return "resource " + entryName + ": " + why;
+            // The system message window stretches these parts of "gr103".
+            if (entryName == "gr103") return checkSystemWindowParts(block.data(), block.size());
             return std::string();
         }
         if (std::memcmp(bytes.data() + ds::kXkqHeaderSize + i * ds::kXkqEntrySize + 24, "txbh", 4) != 0)
@@ -708,6 +713,22 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         const char* why = checkTotalScoreSection(bytes.data(), bytes.size());
         return Result{"total-battle-score", why ? std::string("the section check refuses it: ") + why : std::string()};
     }
+    if (ext == "dat" && path.find("qorvex-") != std::string::npos) {
+        // The slot's header and the shape of its image; the image's key is the digest of the
+        // game's own sections, which only the game that reads it knows.
+        const std::size_t kHeader = 528;
+        std::string why;
+        if (bytes.size() < kHeader + 64) {
+            why = "it is cut short (" + std::to_string(bytes.size()) + " bytes)";
+        } else if (bytes[0] > 13) {
+            why = "its header's format " + std::to_string(bytes[0]) + " is newer than 13";
+        } else if (std::memchr(bytes.data() + 16, 0, 256) == nullptr) {
+            why = "its description is not terminated";
+        } else if ((bytes.size() - kHeader) % 8 != 0) {
+            why = "its save image of " + std::to_string(bytes.size() - kHeader) + " bytes is not whole 8-byte blocks";
+        }
+        return Result{"save-slot", why};
+    }
     if (ext == "sds") {
         const char* why = scene::SceneDataSheet::checkSaveSection(bytes.data(), bytes.size());
         return Result{"scene-save", why ? std::string("the section check refuses it: ") + why : std::string()};
@@ -735,8 +756,10 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         tables.clear();
         return r;
     }
-    if (ext == "dat" && (path.rfind("gui/", 0) == 0 || path.find("/gui/") != std::string::npos) &&
-        ds::XkqPackage::hasMagic(bytes.data(), std::uint32_t(bytes.size()))) {
+    // The GUI loader reads every "gui/*.dat" as a package.
+    if (ext == "dat" && (path.rfind("gui/", 0) == 0 || path.find("/gui/") != std::string::npos)) {
+        if (!ds::XkqPackage::hasMagic(bytes.data(), std::uint32_t(bytes.size())))
+            return Result{"gui-package", "not an XKQ package (its magic is missing)"};
         // The "font" packs of Korean and Chinese are named by their language and carry their
         // metrics in its map layout; every other pack in the Japanese and Western one.
         const std::string stem = stemOf(path);
@@ -744,6 +767,62 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         return checkGuiPackage(std::move(bytes), language);
     }
     return Result{ext == "txt" || ext == "csv" ? "text" : "data", ""};
+}
+
+// An archive as its format lays it out: whole 2,048-byte sectors, every entry the list places
+// inside the file, the bytes after each entry up to the next sector zero. Why not, or empty.
+std::string checkArchiveExtent(const io::FileListView& view, const std::string& imageFile) {
+    const std::int64_t size = plat::fs::fileSize(imageFile.c_str());
+    if (size < 0) return "cannot be read";
+    io::DecompressionStream stream;
+    stream.acquire();
+    std::vector<char> text(io::kFileListMaxChunkSize);
+    std::uint32_t inflated = ~0u;
+    std::uint64_t end = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> padding;  // [from, to) of each entry's tail
+    for (std::uint32_t i = 0; i < view.entryCount; ++i) {
+        const io::FileListEntry e = io::fileListEntry(view, i);
+        const io::FileListChunk chunk = io::fileListChunk(view, e.chunk);
+        if (e.chunk != inflated) {
+            stream.inflateWhole(io::fileListChunkBytes(view, chunk), chunk.storedSize, text.data(), chunk.size);
+            inflated = e.chunk;
+        }
+        io::FileImageInfo info;
+        const char* entryPath = nullptr;
+        std::uint32_t pathLength = 0;
+        if (io::parseImageEntryText(text.data() + e.textOffset, &info, &entryPath, &pathLength) !=
+            io::EntryTextForm::Image)
+            continue;
+        const std::uint64_t from = std::uint64_t(info.sector) * io::kImageSectorSize;
+        const std::uint64_t to = from + info.storedSize;
+        const std::uint64_t sectorEnd = (to + io::kImageSectorSize - 1) / io::kImageSectorSize * io::kImageSectorSize;
+        end = std::max(end, sectorEnd);
+        if (to < sectorEnd) padding.emplace_back(to, sectorEnd);
+    }
+    if (std::uint64_t(size) < end)
+        return "its entries run past its end (" + std::to_string(size) + " bytes; its list places entries up to byte " +
+               std::to_string(end) + ")";
+    if (size % io::kImageSectorSize != 0)
+        return std::to_string(size) + " bytes: not a whole number of 2,048-byte sectors";
+    plat::fs::Handle h = plat::fs::open(imageFile.c_str(), plat::fs::kOpenRead);
+    if (h == plat::fs::kInvalidHandle) return "cannot be read";
+    std::string why;
+    std::vector<std::uint8_t> tail(io::kImageSectorSize);
+    for (const auto& [from, to] : padding) {
+        const std::int64_t length = std::int64_t(to - from);
+        if (plat::fs::seek(h, std::int64_t(from), plat::fs::Whence::Begin) != std::int64_t(from) ||
+            plat::fs::read(h, tail.data(), length) != length) {
+            why = "cannot be read";
+            break;
+        }
+        if (std::any_of(tail.begin(), tail.begin() + length, [](std::uint8_t b) { return b != 0; })) {
+            why = "the bytes after the entry ending at byte " + std::to_string(from) +
+                  " are not zero up to the next sector: not an archive this list describes";
+            break;
+        }
+    }
+    plat::fs::close(h);
+    return why;
 }
 
 // Registers one list with its image in a controller of its own and reads every entry back.
@@ -770,7 +849,7 @@ void checkList(Checker& checker, const std::string& listPath, const Bytes& list,
             checker.print(listPath, Result{"file-list", "its archive " + imagePath + " cannot be opened"});
         } else {
             if (!nested) checker.print(listPath, Result{"file-list", ""});
-            checker.print(imagePath, Result{"archive", ""});
+            checker.print(imagePath, Result{"archive", checkArchiveExtent(view, checker.dataDir + "/" + imagePath)});
             io::DecompressionStream stream;
             stream.acquire();
             std::vector<char> text(io::kFileListMaxChunkSize);
@@ -816,6 +895,33 @@ void checkList(Checker& checker, const std::string& listPath, const Bytes& list,
     std::free(streamMemory);
 }
 
+// The debug text's font as the game reads it (exactly one 1024 x 1024 bitmap), and as the font
+// tool lays it out: no ink outside the 85 x 85 cells of 12 texels, nor in the cells of codes
+// below '!' or of single bytes past '~', which the debug text draws blank. A flipped or
+// shifted bitmap inks them.
+std::string checkDebugFont(const Bytes& bytes) {
+    namespace DT = ::Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText;
+    std::vector<std::uint8_t> image;
+    if (!DT::BuildFontImage(bytes.data(), std::uint32_t(bytes.size()), &image))
+        return std::to_string(bytes.size()) + " bytes: the debug text reads a bitmap of exactly " +
+               std::to_string(DT::kFontBitmapBytes);
+    constexpr std::uint32_t kCell = 12, kEdge = DT::kGlyphCells * kCell;
+    auto ink = [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t block = y / 4 * 256 + x / 4, bit = y % 4 * 4 + x % 4;
+        return (bytes[2 * block + bit / 8] >> (bit % 8) & 1u) == 0;
+    };
+    for (std::uint32_t y = 0; y < 1024; ++y)
+        for (std::uint32_t x = 0; x < 1024; ++x) {
+            if (!ink(x, y)) continue;
+            const std::uint32_t cell = y / kCell * DT::kGlyphCells + x / kCell;
+            if (x >= kEdge || y >= kEdge)
+                return "ink at texel (" + std::to_string(x) + ", " + std::to_string(y) + "), outside every glyph cell";
+            if (cell < 0x21 || (cell > 0x7E && cell < 256))
+                return "ink in glyph cell " + std::to_string(cell) + ", which the debug text draws blank";
+        }
+    return std::string();
+}
+
 struct Walk {
     std::string root;
     std::string relative;
@@ -848,16 +954,15 @@ int checkCommand(const char* dataDir) {
         std::fprintf(stderr, "vireo-pack: cannot list the data folder %s\n", dataDir);
         return 1;
     }
-    // The base pair is required; the second and script pairs are read when present.
+    // The base, second and script pairs: start-up stops without any of them, as on an empty list.
     for (const char* pair : {"", "2", "scr"}) {
         const std::string listPath = listFileName("", "win32", pair);
         const std::string imagePath = imageFileName("", "win32", pair);
         Bytes list;
         const bool present = readFileBytes(checker.dataDir + "/" + listPath, &list);
-        if (!present && pair[0] != 0) continue;
         checker.covered.insert(listPath);
-        if (!present) {
-            checker.print(listPath, Result{"file-list", "missing"});
+        if (!present || list.empty()) {
+            checker.print(listPath, Result{"file-list", present ? "empty" : "missing"});
             continue;
         }
         checkList(checker, listPath, list, imagePath, false);
@@ -866,12 +971,39 @@ int checkCommand(const char* dataDir) {
     for (std::size_t i = 0; i < checker.nestedLists.size(); ++i) {
         const auto nested = checker.nestedLists[i];
         const std::string imagePath = "zone/vireo_" + stemOf(nested.first) + "_img.win32.bin";
-        Bytes ignored;
-        if (!readFileBytes(checker.dataDir + "/" + imagePath, &ignored)) continue;  // a list without archive
+        // The zone's entries are read from its archive: a list without one is a zone that
+        // cannot be entered.
+        const bool zoneList = nested.first.rfind("zone/", 0) == 0;
+        if (!plat::fs::isFile((checker.dataDir + "/" + imagePath).c_str())) {
+            if (!zoneList) continue;  // the voice name lists have no archive of their own
+            checker.print(imagePath, Result{"archive", "missing: the entries of " + nested.first + " are read from it"});
+            continue;
+        }
         checkList(checker, nested.first, nested.second, imagePath, true);
+    }
+    // Files beside the archives that the game reads by name, and the saved sections, which go
+    // together: a folder with one of them holds all.
+    const std::set<std::string> present(files.begin(), files.end());
+    const char* const kDebugFont = "sys/debug/DebugFontTextureDDS.bin";
+    if (!present.count(kDebugFont)) checker.print(kDebugFont, Result{"debug-font", "missing: the debug text needs it"});
+    static const char* const kSavedSections[] = {"save/scenedatasheet.sds", "save/db_totalbtscore.tbs", "save/scene.ssc"};
+    for (const char* section : kSavedSections) {
+        if (present.count(section)) continue;
+        for (const char* other : kSavedSections)
+            if (present.count(other)) {
+                checker.print(section, Result{"saved-section", std::string("missing beside ") + other});
+                break;
+            }
     }
     for (const std::string& file : files) {
         if (checker.covered.count(file)) continue;
+        if (file == kDebugFont) {
+            Bytes font;
+            checker.print(file, Result{"debug-font", readFileBytes(checker.dataDir + "/" + file, &font)
+                                                         ? checkDebugFont(font)
+                                                         : std::string("cannot be read")});
+            continue;
+        }
         // The demo's saved "scene" section sits beside the archives as a file of its own.
         if (extensionOf(file) == "ssc") {
             Bytes section;
@@ -913,7 +1045,8 @@ int checkCommand(const char* dataDir) {
             continue;
         }
         // Saved sections of the demo sit beside the archives as files of their own.
-        if (read && (extensionOf(file) == "sds" || extensionOf(file) == "tbs")) {
+        if (read && (extensionOf(file) == "sds" || extensionOf(file) == "tbs" ||
+                     (extensionOf(file) == "dat" && file.find("qorvex-") != std::string::npos))) {
             checker.print(file, checkEntry(checker, file, std::move(bytes)));
             continue;
         }

@@ -505,8 +505,11 @@ std::string checkEffectResourceBinary(std::uint32_t type, const std::uint8_t* da
         return "its texture list is past the image (dummy model)";
     std::uint32_t fileSize = 0;
     image.U32(record + 48, &fileSize);
-    if (fileSize < KR::KaxModel::kFileHeaderSize || !image.Array(image.Pointer(record + 44), fileSize, 1))
-        return "its model file is absent or past the image (dummy model)";
+    const std::uint8_t* model = image.Array(image.Pointer(record + 44), fileSize, 1);
+    if (fileSize < KR::KaxModel::kFileHeaderSize || !model) return "its model file is absent or past the image (dummy model)";
+    // The model file inside is what the effect draws: the model readers must take it whole.
+    if (const std::string why = checkVfxModel(model, fileSize); !why.empty())
+        return "its model file: " + why + " (dummy model)";
     return "";
 }
 

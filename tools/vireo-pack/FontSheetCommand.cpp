@@ -11,6 +11,8 @@
 #include <writers/GuiFontWriter.h>
 #include <writers/TextureDataWriter.h>
 
+#include "TextSource.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -211,15 +213,8 @@ bool drawFont(FT_Face face, const FontSpec& spec, Sheet& sheet, std::vector<std:
     return true;
 }
 
-bool writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 // The sheet as "txbh" texture data of a DDS image, 512 wide and a power of two high.
-bool writeSheet(const Sheet& sheet, const char* path) {
+std::vector<std::uint8_t> sheetBytes(const Sheet& sheet) {
     std::uint32_t height = 64;
     while (height < sheet.height) height *= 2;
     std::vector<std::uint32_t> texels(std::size_t(kSheetWidth) * height);
@@ -229,7 +224,7 @@ bool writeSheet(const Sheet& sheet, const char* path) {
     }
     fixtures::TextureData data;
     data.payload = fixtures::WriteDdsImage(kSheetWidth, height, texels);
-    return writeBytes(path, fixtures::WriteTextureData(data));
+    return fixtures::WriteTextureData(data);
 }
 
 // The UTF-16 units of UTF-8 text (characters beyond the BMP and broken sequences are skipped:
@@ -383,12 +378,7 @@ int buttonSheetCommand(const char* fontPath, const char* plainPath, const char* 
     const std::vector<std::uint8_t> first = buttonSheet(face, plain), second = buttonSheet(face, publishing);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
-    if (!writeBytes(plainPath, first)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", plainPath), 1;
-    if (!writeBytes(publishingPath, second)) {
-        std::remove(plainPath);
-        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", publishingPath), 1;
-    }
-    return 0;
+    return writeOutputFiles({{plainPath, &first}, {publishingPath, &second}});
 }
 
 int fontExtensionCommand(const char* fontPath, const char* sheetPath, const char* cellText, const char* itemPath,
@@ -453,10 +443,9 @@ int fontExtensionCommand(const char* fontPath, const char* sheetPath, const char
     FT_Done_FreeType(library);
     if (!error.empty()) return std::fprintf(stderr, "vireo-pack: %s: %s\n", fontPath, error.c_str()), 1;
     sheet.height = kMargin + rows * pitch;
-    if (!writeSheet(sheet, sheetPath)) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", sheetPath), 1;
-    if (!writeBytes(itemPath, writers::guiFontExtensionItem(std::uint16_t(columns), codes)))
-        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", itemPath), 1;
-    return 0;
+    const std::vector<std::uint8_t> sheetData = sheetBytes(sheet);
+    const std::vector<std::uint8_t> item = writers::guiFontExtensionItem(std::uint16_t(columns), codes);
+    return writeOutputFiles({{sheetPath, &sheetData}, {itemPath, &item}});
 }
 
 int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vector<std::string>& items,
@@ -490,12 +479,10 @@ int fontSheetCommand(const char* fontPath, const char* sheetPath, const std::vec
     FT_Done_FreeType(library);
     if (!ok) return std::fprintf(stderr, "vireo-pack: %s: %s\n", fontPath, error.c_str()), 1;
 
-    if (!writeSheet(sheet, sheetPath))
-        return std::fprintf(stderr, "vireo-pack: cannot write %s\n", sheetPath), 1;
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        if (!writeBytes(specs[i].item, metrics[i]))
-            return std::fprintf(stderr, "vireo-pack: cannot write %s\n", specs[i].item.c_str()), 1;
-    return 0;
+    const std::vector<std::uint8_t> sheetData = sheetBytes(sheet);
+    std::vector<OutputFile> outputs = {{sheetPath, &sheetData}};
+    for (std::size_t i = 0; i < specs.size(); ++i) outputs.push_back({specs[i].item, &metrics[i]});
+    return writeOutputFiles(outputs);
 }
 
 }  // namespace vireo::pack

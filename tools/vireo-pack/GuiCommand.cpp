@@ -49,6 +49,21 @@ std::string checkGuiResource(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkSystemWindowParts(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> block(data, data + size);
+    auto* printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance();
+    const bool printing = printer->IsEnabled();
+    printer->SetEnabled(false);
+    gui::GuiResourceProvider provider(block.data(), block.size(), 0, "check");
+    printer->SetEnabled(printing);
+    if (!provider.isValid()) return "the GUI resource provider refuses it";
+    for (const std::int32_t id : {65, 63}) {
+        std::unique_ptr<gui::GuiActionObject> parts(provider.createParts(id));
+        if (!parts) return "no system window " + std::string(id == 65 ? "body" : "border") + " parts " + std::to_string(id);
+    }
+    return "";
+}
+
 int guiCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
@@ -127,6 +142,23 @@ int guiCommand(const char* textPath, const char* outPath) {
                 resource.components.back().tail = gr::textStyle(style);
             else
                 resource.parts.push_back({2, std::int32_t(d), gr::textStyle(style)});
+        } else if (w[0] == "ninegrid" || w[0] == "scroll") {
+            // A nine-grid (borders of 8) or scrolling image part of a texture and a size.
+            if (w.size() != 6 || !whole(w[1], -1, 0x7FFFFFFF, &a) || w[2].size() > 16 || !whole(w[3], 0, 100000, &b) ||
+                !whole(w[4], 0, 100000, &c) || !colour(w[5], &argb))
+                return refuseText(textPath, &line, w[0] + " takes an id, a texture, a width, a height and an ARGB colour");
+            gr::Image image;
+            image.texture = w[2];
+            image.width = std::int32_t(b);
+            image.height = std::int32_t(c);
+            image.source[2] = image.width;
+            image.source[3] = image.height;
+            for (std::uint32_t& corner : image.corners) corner = argb;
+            const std::int32_t borders[4] = {8, 8, 8, 8};
+            if (w[0] == "ninegrid")
+                resource.parts.push_back({5, std::int32_t(a), gr::nineGridPart(image, borders)});
+            else
+                resource.parts.push_back({3, std::int32_t(a), gr::imagePart(image)});
         } else if (w[0] == "image") {
             if ((w.size() != 6 && w.size() != 10) || !whole(w[1], -1, 0x7FFFFFFF, &a) || w[2].size() > 16 ||
                 !whole(w[3], 0, 100000, &b) || !whole(w[4], 0, 100000, &c) || !colour(w[5], &argb))

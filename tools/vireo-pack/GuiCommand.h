@@ -9,6 +9,8 @@
 //   image <id> <texture> <width> <height> <ARGB hex> [<u> <v> <region w> <region h>]
 //                                             an image part; the region defaults to its size
 //   text <id> <box w> <box h> <font> <ARGB hex> <text>  a text part
+//   ninegrid <id> <texture> <width> <height> <ARGB hex>  a nine-grid part (borders of 8)
+//   scroll <id> <texture> <width> <height> <ARGB hex>    a scrolling-image part
 // The block is read back through the game's resource provider before it is written. Refused,
 // with the file and line and no output: an unknown item, a wrong number of values, a number
 // out of range, an item before what it attaches to, a block the provider refuses.
@@ -21,5 +23,7 @@ namespace vireo::pack {
 int guiCommand(const char* textPath, const char* outPath);
 // Null when the provider takes the block, else why not.
 std::string checkGuiResource(const std::uint8_t* data, std::size_t size);
+// "" when the block has the system message window's body (65) and border (63) parts.
+std::string checkSystemWindowParts(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vireo::pack

@@ -41,14 +41,36 @@ bool fail(std::string* error, const std::string& message) {
 }
 
 bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
-    plat::fs::Handle h = plat::fs::open(path.c_str(), plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
-    if (h == plat::fs::kInvalidHandle) return fail(error, "cannot create " + path);
-    std::int64_t written = bytes.empty() ? 0 : plat::fs::write(h, bytes.data(), std::int64_t(bytes.size()));
-    bool ok = plat::fs::close(h) && written == std::int64_t(bytes.size());
-    return ok ? true : fail(error, "cannot write " + path);
+    return writeFilesWhole({{path, &bytes}}, error);
 }
 
 }  // namespace
+
+bool writeFilesWhole(const std::vector<OutputFile>& files, std::string* error) {
+    constexpr const char* kPartSuffix = ".part~";
+    auto removeParts = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) plat::fs::remove((files[i].path + kPartSuffix).c_str());
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i].path;
+        const std::vector<std::uint8_t>& bytes = *files[i].bytes;
+        // A folder is never replaced, and its name would only fail the rename after the writes.
+        if (plat::fs::isFolder(path.c_str())) return removeParts(i), fail(error, "cannot write " + path);
+        const std::string part = path + kPartSuffix;
+        plat::fs::Handle h =
+            plat::fs::open(part.c_str(), plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
+        if (h == plat::fs::kInvalidHandle) return removeParts(i), fail(error, "cannot write " + path);
+        const std::int64_t written = bytes.empty() ? 0 : plat::fs::write(h, bytes.data(), std::int64_t(bytes.size()));
+        const bool closed = plat::fs::close(h);
+        if (!closed || written != std::int64_t(bytes.size())) return removeParts(i + 1), fail(error, "cannot write " + path);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (plat::fs::replaceFile((files[i].path + kPartSuffix).c_str(), files[i].path.c_str())) continue;
+        for (std::size_t k = i; k < files.size(); ++k) plat::fs::remove((files[k].path + kPartSuffix).c_str());
+        return fail(error, "cannot write " + files[i].path);
+    }
+    return true;
+}
 
 // A folder never opens.
 bool readFileBytes(const std::string& path, std::vector<std::uint8_t>* out) {
@@ -243,8 +265,9 @@ bool writePack(const std::string& dataFolder, const std::string& area, const std
                const PackImage& pack, std::string* error, const std::string& pair) {
     if (!isPairName(pair)) return fail(error, "unknown list pair " + pair);
     if (!plat::fs::createFolders((dataFolder + "/sys").c_str())) return fail(error, "cannot create " + dataFolder + "/sys");
-    return writeWhole(dataFolder + "/" + listFileName(area, platform, pair), pack.list, error) &&
-           writeWhole(dataFolder + "/" + imageFileName(area, platform, pair), pack.image, error);
+    return writeFilesWhole({{dataFolder + "/" + listFileName(area, platform, pair), &pack.list},
+                            {dataFolder + "/" + imageFileName(area, platform, pair), &pack.image}},
+                           error);
 }
 
 bool writeListOnly(const std::string& path, const PackImage& pack, std::string* error) {
@@ -256,7 +279,7 @@ bool writeNamedPack(const std::string& listPath, const std::string& imagePath, c
     const std::size_t slash = imagePath.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !plat::fs::createFolders(imagePath.substr(0, slash).c_str()))
         return fail(error, "cannot create the folder of " + imagePath);
-    return writeWhole(listPath, pack.list, error) && writeWhole(imagePath, pack.image, error);
+    return writeFilesWhole({{listPath, &pack.list}, {imagePath, &pack.image}}, error);
 }
 
 }  // namespace vireo::pack

@@ -41,6 +41,16 @@ bool composeManifestId(const std::string& text, std::uint64_t* id, std::string* 
 // stored path the source path is used when it is a safe data name, else its file name.
 bool readManifest(const std::string& manifestPath, std::vector<PackEntry>* entries, std::string* error);
 
+// One output of a command: its path and its bytes (borrowed).
+struct OutputFile {
+    std::string path;
+    const std::vector<std::uint8_t>* bytes;
+};
+// Writes each file beside its path and moves them all into place only once every one is
+// whole: a failed write leaves neither a partial output nor a changed old file. false with
+// "cannot write PATH" in error.
+bool writeFilesWhole(const std::vector<OutputFile>& files, std::string* error);
+
 // The whole file; false for a folder, a missing file or one that cannot be read.
 bool readFileBytes(const std::string& path, std::vector<std::uint8_t>* out);
 

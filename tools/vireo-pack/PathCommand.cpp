@@ -1,8 +1,6 @@
 #include "PathCommand.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <app/common/scene/datasheet/SceneIndexPathSearch.h>
@@ -31,6 +29,28 @@ std::string checkPathResource(const std::uint8_t* data, std::uint32_t size) {
         if (!scene::SceneIndexPathSearch::blockFits(block))
             return "block " + std::to_string(k) + "'s tables run past the resource";
     }
+    // Every edge end is a node: of its own block or of another block of the resource within its
+    // node count, or of a block another map block carries (a node id with bits 16-19 clear).
+    auto nodeCount = [&](std::uint32_t number, bool* known) {
+        for (std::int32_t k = 0; k < count; ++k)
+            if ((le32(data + 20 + 28 * k) & 0xFFFF) == number) return *known = true, le32(data + 20 + 28 * k + 8);
+        return *known = false, 0u;
+    };
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::uint8_t* entry = data + 20 + 28 * k;
+        const std::uint32_t edges = le32(entry + 12), table = 16 + le32(entry + 24);
+        for (std::uint32_t e = 0; e < edges; ++e) {
+            for (std::uint32_t end : {le32(data + table + 16 * e + 4), le32(data + table + 16 * e + 8)}) {
+                bool known = false;
+                const std::uint32_t nodes = nodeCount(end >> 20, &known);
+                char id[16];
+                std::snprintf(id, sizeof id, "0x%08x", unsigned(end));
+                if ((end & 0xF0000) != 0 || (known && (end & 0xFFFF) >= nodes))
+                    return "block " + std::to_string(k) + ": edge " + std::to_string(e) + " ends at " + id +
+                           ", a node the resource does not hold";
+            }
+        }
+    }
     return "";
 }
 
@@ -44,13 +64,11 @@ std::string checkMeshNodeFile(const std::uint8_t* data, std::uint32_t size) {
 }
 
 int pathCommand(const char* textPath, const char* resourcePath, const char* meshNodePath) {
-    std::ifstream in(textPath, std::ios::binary);
-    if (!in) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     fixtures::PathGraphDesc graph;
     std::string error;
-    if (!fixtures::parsePathText(text.str(), &graph, &error)) return refuseText(textPath, error);
+    if (!fixtures::parsePathText(text, &graph, &error)) return refuseText(textPath, error);
     for (std::size_t i = 0; i < graph.blocks.size(); ++i)
         if (graph.blocks[i].number != std::int32_t(i))
             return refuseText(textPath, "block " + std::to_string(graph.blocks[i].number) + " is not block " +
@@ -61,8 +79,7 @@ int pathCommand(const char* textPath, const char* resourcePath, const char* mesh
     if (!why.empty()) return refuseText(textPath, "the path reader refuses the result: " + why);
     why = checkMeshNodeFile(meshNode.data(), std::uint32_t(meshNode.size()));
     if (!why.empty()) return refuseText(textPath, why);
-    if (const int rc = writeOutputFile(resourcePath, resource)) return rc;
-    return writeOutputFile(meshNodePath, meshNode);
+    return writeOutputFiles({{resourcePath, &resource}, {meshNodePath, &meshNode}});
 }
 
 }  // namespace vireo::pack

@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -77,6 +78,9 @@ public:
         char* end = nullptr;
         *out = std::strtof(words_[i].c_str(), &end);
         if (*end != 0 || words_[i].empty()) return fail(error, "column " + std::to_string(i + 1) + " is no number");
+        // "1e999" and "inf" would be saved as an infinite position.
+        if (!std::isfinite(*out))
+            return fail(error, "column " + std::to_string(i + 1) + " (" + words_[i] + ") is no finite 32-bit float");
         return true;
     }
     bool name(std::size_t i, std::uint8_t* out, std::string* error) const {

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace vireo::pack {
@@ -108,29 +107,6 @@ bool buildSceneSection(const std::string& text, std::vector<std::uint8_t>* out, 
     bytes.resize(length);
     *out = std::move(bytes);
     return true;
-}
-
-int sceneSectionCommand(const char* textPath, const char* outPath) {
-    std::ifstream in(textPath, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "vireo-pack scenesection: cannot read %s\n", textPath);
-        return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    if (!buildSceneSection(text.str(), &bytes, &error)) {
-        std::fprintf(stderr, "vireo-pack scenesection: %s: %s\n", textPath, error.c_str());
-        return 1;
-    }
-    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "vireo-pack scenesection: cannot write %s\n", outPath);
-        return 1;
-    }
-    return 0;
 }
 
 }  // namespace vireo::pack

@@ -21,7 +21,4 @@ bool buildSceneSection(const std::string& text, std::vector<std::uint8_t>* out, 
 // not (for "vireo-pack check", files "*.ssc").
 std::string checkSceneSection(const std::uint8_t* data, std::size_t size);
 
-// vireo-pack scenesection TEXT OUT.
-int sceneSectionCommand(const char* textPath, const char* outPath);
-
 }  // namespace vireo::pack

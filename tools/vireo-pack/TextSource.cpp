@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "PackWriter.h"
@@ -67,23 +66,29 @@ int refuseText(const char* textPath, const TextLine* line, const std::string& wh
 }
 
 int writeOutputFile(const char* outPath, const std::vector<std::uint8_t>& bytes) {
-    FILE* out = std::fopen(outPath, "wb");
-    if (!out) return std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath), 1;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) == 0 && written) return 0;
-    std::remove(outPath);  // only the file this call made
-    std::fprintf(stderr, "vireo-pack: cannot write %s\n", outPath);
+    return writeOutputFiles({{outPath, &bytes}});
+}
+
+int writeOutputFiles(const std::vector<OutputFile>& files) {
+    std::string error;
+    if (writeFilesWhole(files, &error)) return 0;
+    std::fprintf(stderr, "vireo-pack: %s\n", error.c_str());
     return 1;
 }
 
+bool readTextFile(const char* path, std::string* out) {
+    std::vector<std::uint8_t> bytes;
+    if (!readFileBytes(path, &bytes)) return false;
+    out->assign(bytes.begin(), bytes.end());
+    return true;
+}
+
 int buildFromText(const char* textPath, const char* outPath, TextBuilder build) {
-    std::ifstream in(textPath, std::ios::binary);
-    if (!in) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
+    if (!readTextFile(textPath, &text)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     std::vector<std::uint8_t> bytes;
     std::string error;
-    if (!build(text.str(), &bytes, &error)) return refuseText(textPath, error);
+    if (!build(text, &bytes, &error)) return refuseText(textPath, error);
     return writeOutputFile(outPath, bytes);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "PackWriter.h"
+
 namespace vireo::pack {
 
 // One text line split into words, with its number (from 1).
@@ -26,9 +28,13 @@ bool parseWholeWord(const std::string& text, long long low, long long high, long
 int refuseText(const char* textPath, const std::string& why);
 int refuseText(const char* textPath, int line, const std::string& why);
 int refuseText(const char* textPath, const TextLine* line, const std::string& why);
-// Writes the bytes; a file that could not be written whole is removed (a path that could
-// not be opened is left alone). 0, or 1 with one line on standard error.
+// Writes the bytes beside the path and moves them into place once whole: a failed write
+// leaves nothing behind and the old file as it was. 0, or 1 with one line on standard error.
 int writeOutputFile(const char* outPath, const std::vector<std::uint8_t>& bytes);
+// The same for the outputs of one command together: all of them, or none.
+int writeOutputFiles(const std::vector<OutputFile>& files);
+// The whole file as text; false for a folder, a missing file or one that cannot be read.
+bool readTextFile(const char* path, std::string* out);
 // A command of the writers that build a whole file from a whole text: reads the text, builds
 // and writes the bytes. 0, or 1 with one line on standard error.
 using TextBuilder = bool (*)(const std::string& text, std::vector<std::uint8_t>* out, std::string* error);

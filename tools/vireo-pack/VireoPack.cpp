@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +43,7 @@
 #include "ProbeCommand.h"
 #include "JointExpressionCommand.h"
 #include "LipSyncCommand.h"
+#include "SaveSlotWriter.h"
 #include "SceneSaveWriter.h"
 #include "TextSource.h"
 #include "TotalScoreWriter.h"
@@ -95,6 +99,7 @@ int usage() {
                  "       vireo-pack layout TEXT OUT\n"
                  "       vireo-pack schedule TEXT OUT\n"
                  "       vireo-pack scenesave TEXT OUT\n"
+                 "       vireo-pack saveslot TEXT RESIDENTFILE OUT\n"
                  "       vireo-pack totalscore TEXT OUT\n"
                  "       vireo-pack gui TEXT OUT\n"
                  "       vireo-pack vfxmodel TEXT OUT\n"
@@ -214,14 +219,25 @@ int list(const std::string& dataDir, const Names& names) {
 }
 
 int cat(const std::string& dataDir, const std::string& idText, const Names& names) {
-    // The id as a manifest gives it: hexadecimal or kind:NAME[:number[:suffix]].
-    char* end = nullptr;
-    errno = 0;
-    std::uint64_t id = std::strtoull(idText.c_str(), &end, 16);
+    // The id in hexadecimal as list prints it (0x and up to ten digits: the 40 bits an archive
+    // holds), or its ten digits with their leading zeros, or as a manifest composes it,
+    // kind:NAME[:number[:suffix]]. strtoull alone would take "-1" as the largest id, and a
+    // bare decimal number ("4294967296") as hexadecimal without a word.
+    std::uint64_t id = 0;
     std::string why;
-    if (idText.find(':') != std::string::npos ? !vireo::pack::composeManifestId(idText, &id, &why)
-                                              : (errno || !end || *end || id == 0)) {
-        std::fprintf(stderr, "vireo-pack: \"%s\" is not a file id\n", idText.c_str());
+    const bool prefixed = idText.compare(0, 2, "0x") == 0 || idText.compare(0, 2, "0X") == 0;
+    const std::string digits = prefixed ? idText.substr(2) : idText;
+    const bool hex = !digits.empty() && digits.size() <= 10 &&
+                     digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    const bool readsAsDecimal = !prefixed && digits.find_first_not_of("0123456789") == std::string::npos &&
+                                digits[0] != '0';
+    if (hex) id = std::strtoull(digits.c_str(), nullptr, 16);
+    const bool composed = idText.find(':') != std::string::npos;
+    if (composed ? !vireo::pack::composeManifestId(idText, &id, &why) : (!hex || readsAsDecimal || id == 0)) {
+        std::fprintf(stderr,
+                     "vireo-pack: \"%s\" is not a file id (0x and up to ten hexadecimal digits, the ten digits "
+                     "with their leading zeros, or KIND:NAME[:NUMBER[:SUFFIX]])\n",
+                     idText.c_str());
         return 1;
     }
     vireo::ThreadUtil::initialize();
@@ -287,10 +303,7 @@ bool readText(const std::string& path, std::string* out) {
 }
 
 bool writeWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return vireo::pack::writeFilesWhole({{path, &bytes}}, nullptr);
 }
 
 bool sheetFromFile(const std::string& path, bool older, std::string* name, std::vector<std::uint8_t>* out) {
@@ -473,9 +486,13 @@ bool parseNumber(const char* text, std::uint32_t* out) {
 int movie(int argc, char** argv) {
     if (argc < 8) return usage();
     std::uint32_t width, height, rate, divisor;
-    if (!parseNumber(argv[3], &width) || !parseNumber(argv[4], &height) || !parseNumber(argv[5], &rate) ||
-        !parseNumber(argv[6], &divisor))
-        return usage();
+    static const char* const kNames[4] = {"WIDTH", "HEIGHT", "RATE", "DIVISOR"};
+    std::uint32_t* const values[4] = {&width, &height, &rate, &divisor};
+    for (int k = 0; k < 4; ++k)
+        if (!parseNumber(argv[3 + k], values[k]))
+            return std::fprintf(stderr, "vireo-pack: movie: %s \"%s\" is not a whole number of 0 to 4294967295\n",
+                                kNames[k], argv[3 + k]),
+                   1;
     std::string out = argv[7];
     bool compress = true;
     std::uint32_t trackCount = 0;
@@ -487,7 +504,11 @@ int movie(int argc, char** argv) {
             compress = false;
         } else if (option == "--pcm" && i + 3 < argc && trackCount < plat::video::kMaxTracks) {
             std::uint32_t sampleRate, channels;
-            if (!parseNumber(argv[i + 1], &sampleRate) || !parseNumber(argv[i + 2], &channels)) return usage();
+            for (int k = 1; k <= 2; ++k)
+                if (!parseNumber(argv[i + k], k == 1 ? &sampleRate : &channels))
+                    return std::fprintf(stderr, "vireo-pack: movie: --pcm %s \"%s\" is not a whole number\n",
+                                        k == 1 ? "RATE" : "CHANNELS", argv[i + k]),
+                           1;
             // The container holds 1 to 192,000 samples a second, mono or stereo.
             if (sampleRate == 0 || sampleRate > plat::video::kMaxSampleRate) {
                 std::fprintf(stderr, "vireo-pack: --pcm %s: sample rate %u is not 1 to %u\n", argv[i + 3],
@@ -506,8 +527,16 @@ int movie(int argc, char** argv) {
             }
             ++trackCount;
             i += 3;
+        } else if (option == "--pcm" && i + 3 < argc) {
+            return std::fprintf(stderr, "vireo-pack: movie: --pcm %s: the container holds at most %u tracks\n",
+                                argv[i + 3], unsigned(plat::video::kMaxTracks)),
+                   1;
+        } else if (option == "--pcm") {
+            return std::fprintf(stderr, "vireo-pack: movie: --pcm needs RATE CHANNELS FILE\n"), 1;
         } else {
-            return usage();
+            return std::fprintf(stderr, "vireo-pack: movie: \"%s\" is neither --raw nor --pcm RATE CHANNELS FILE\n",
+                                argv[i]),
+                   1;
         }
     }
     std::vector<std::uint8_t> frames;
@@ -553,18 +582,34 @@ int movie(int argc, char** argv) {
         std::fprintf(stderr, "vireo-pack: the movie cannot be written (rate, size or tracks)\n");
         return 1;
     }
-    plat::fs::Handle h = plat::fs::open(out.c_str(), plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
-    bool ok = h != plat::fs::kInvalidHandle && plat::fs::write(h, bytes.data(), std::int64_t(bytes.size())) ==
-                                                  std::int64_t(bytes.size());
-    if (h != plat::fs::kInvalidHandle) plat::fs::close(h);
-    if (!ok) {
-        std::fprintf(stderr, "vireo-pack: cannot write %s\n", out.c_str());
-        return 1;
-    }
+    std::string error;
+    if (!vireo::pack::writeFilesWhole({{out, &bytes}}, &error))
+        return std::fprintf(stderr, "vireo-pack: %s\n", error.c_str()), 1;
     return 0;
 }
 
 }  // namespace
+
+// A whole save slot: the text's "file" paths are read from the text's own folder; the resident
+// file is the data sheet package whose bytes end the save digest.
+int saveSlot(const char* textPath, const char* residentPath, const char* outPath) {
+    std::ifstream in(textPath, std::ios::binary);
+    if (!in) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
+    std::stringstream text;
+    text << in.rdbuf();
+    std::ifstream residentIn(residentPath, std::ios::binary);
+    if (!residentIn) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", residentPath), 1;
+    const std::vector<std::uint8_t> resident((std::istreambuf_iterator<char>(residentIn)), std::istreambuf_iterator<char>());
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::error_code moved;
+    std::filesystem::current_path(std::filesystem::absolute(textPath).parent_path(), moved);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    const bool built = vireo::pack::buildSaveSlot(text.str(), resident, &bytes, &error);
+    std::filesystem::current_path(before, moved);
+    if (!built) return vireo::pack::refuseText(textPath, error);
+    return vireo::pack::writeOutputFile(outPath, bytes);
+}
 
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
@@ -616,11 +661,12 @@ int main(int argc, char** argv) {
     if (command == "probes" && argc == 4) return vireo::pack::probesCommand(argv[2], argv[3]);
     if (command == "jointexpr" && argc == 4) return vireo::pack::jointExpressionCommand(argv[2], argv[3]);
     if (command == "lipsync" && argc == 4) return vireo::pack::lipSyncCommand(argv[2], argv[3]);
-    if (command == "scenesection" && argc == 4) return vireo::pack::sceneSectionCommand(argv[2], argv[3]);
+    if (command == "scenesection" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::pack::buildSceneSection);
     if (command == "phb" && argc == 4) return vireo::pack::phbCommand(argv[2], argv[3]);
     if (command == "path" && argc == 5) return vireo::pack::pathCommand(argv[2], argv[3], argv[4]);
     if (command == "layout" && argc == 4) return vireo::pack::layoutCommand(argv[2], argv[3]);
     if (command == "schedule" && argc == 4) return vireo::pack::scheduleCommand(argv[2], argv[3]);
+    if (command == "saveslot" && argc == 5) return saveSlot(argv[2], argv[3], argv[4]);
     if (command == "scenesave" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::pack::buildSceneSaveSection);
     if (command == "totalscore" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::pack::buildTotalScoreSection);
     if (command == "vfxmodel" && argc == 4) return vireo::pack::vfxModelCommand(argv[2], argv[3]);

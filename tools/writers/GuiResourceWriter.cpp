@@ -78,7 +78,7 @@ Written writeResource(const Resource& resource) {
     Written w;
     std::vector<std::uint8_t>& out = w.bytes;
     std::size_t header = resource.version >= 1004 && resource.version <= 1007 ? 144 : 128;
-    put32(out, 0);
+    put32(out, resource.format);
     put32(out, resource.textMode);
     put32(out, std::uint32_t(resource.stamp));
     put32(out, 0);
@@ -174,6 +174,12 @@ std::vector<std::uint8_t> imagePart(const Image& image) {
     put32(out, image.flags);
     zeros(out, 4);
     for (std::uint32_t c : image.corners) put32(out, c);
+    return out;
+}
+
+std::vector<std::uint8_t> nineGridPart(const Image& image, const std::int32_t borders[4]) {
+    std::vector<std::uint8_t> out = imagePart(image);
+    for (int i = 0; i < 4; ++i) put32(out, std::uint32_t(borders ? borders[i] : 0));
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include <writers/PathDataWriter.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -163,6 +164,12 @@ bool parsePathText(const std::string& text, PathGraphDesc* out, std::string* err
             return false;
         }
     };
+    std::vector<std::int32_t> edgeLines;  // the line of each edge, in block order
+    auto hex = [](std::uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08x", unsigned(v));
+        return std::string(text);
+    };
     while (std::getline(lines, line)) {
         ++lineNo;
         if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
@@ -212,6 +219,10 @@ bool parsePathText(const std::string& text, PathGraphDesc* out, std::string* err
         } else if (w[0] == "edge" && w.size() >= 3 && w.size() % 2 == 1) {
             PathEdgeDesc e;
             if (!number(w[1], &a) || !number(w[2], &b)) return fail("bad edge ends");
+            // An index of this block below 0x10000, or a full id: never a negative or wider number.
+            for (std::int64_t end : {a, b})
+                if (end < 0 || end > 0xFFFFFFFFll || (end >= 0x10000 && (end & 0xF0000) != 0))
+                    return fail("edge end " + std::to_string(end) + " is no node index or node id");
             // Small numbers are indices of this block; ids carry their block bits.
             e.node0 = a < 0x10000 ? pathId(block->number, std::uint32_t(a)) : std::uint32_t(a);
             e.node1 = b < 0x10000 ? pathId(block->number, std::uint32_t(b)) : std::uint32_t(b);
@@ -225,6 +236,7 @@ bool parsePathText(const std::string& text, PathGraphDesc* out, std::string* err
                     return fail("unknown edge field '" + w[i] + "'");
             }
             block->edges.push_back(e);
+            edgeLines.push_back(lineNo);
         } else if (w[0] == "entry" && w.size() == 5) {
             PathEntryPoint e;
             if (!number(w[1], &a) || !real(w[2], &e.x) || !real(w[3], &e.y) || !real(w[4], &e.z))
@@ -239,6 +251,18 @@ bool parsePathText(const std::string& text, PathGraphDesc* out, std::string* err
             return fail("cannot read '" + w[0] + "'");
         }
     }
+    // Every edge joins nodes the file holds: an end past its block's nodes, or in a block the
+    // file does not have, is a node the path search can never reach.
+    std::size_t edge = 0;
+    for (const PathBlockDesc& block : out->blocks)
+        for (const PathEdgeDesc& e : block.edges) {
+            lineNo = edgeLines[edge++];
+            for (std::uint32_t end : {e.node0, e.node1}) {
+                const std::uint32_t owner = end >> 20;
+                if (owner >= out->blocks.size() || (end & 0xFFFF) >= out->blocks[owner].nodes.size())
+                    return fail("edge end 0x" + hex(end) + " names a node the file does not hold");
+            }
+        }
     for (PathBlockDesc& block : out->blocks) finishEdgeLists(block);
     return true;
 }

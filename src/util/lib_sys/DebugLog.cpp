@@ -8,6 +8,7 @@
 #include <util/lib_sys/ScreenMessages.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -305,6 +306,19 @@ void reportDebugError(const void* quiet, const char* file, int line, std::uint32
         addScreenMessage(buffer, getReportColor(code), kReportDisplayMs, quiet);
     }
     returnBuffer(buffer);
+}
+
+void reportDataProblem(const char* format, ...) {
+    char line[kDebugTextBufferSize];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof line - 1, format ? format : "", args);
+    va_end(args);
+    if (n < 0) return;
+    const std::size_t length = std::min(std::size_t(n), sizeof line - 2);
+    line[length] = '\n';
+    line[length + 1] = 0;
+    plat::os::debugOutput(line);
 }
 
 void showDebugMessage(const char* text) {

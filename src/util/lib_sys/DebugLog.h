@@ -35,6 +35,10 @@ int debugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void sendDebugLog(const char* text);
 // A report without role: the message list in light red for 6,000 ms, not quiet.
 void showDebugMessage(const char* text);
+// One line the player sees on standard error whatever the debug switches, for data the game
+// refuses and goes on without: "[Component] what is wrong: what the player will miss". The
+// newline is added. Never stops the program; any thread, also before initDebugLog.
+void reportDataProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The role text of the low 15 bits of code, as code page 932 bytes. Codes beyond the table
 // (no caller passes one) give role 0.

@@ -79,6 +79,11 @@ constexpr int kDebugFixedScoreRankWord = 3;
 constexpr std::uint32_t kDebugFixedScoreRankSwitch = 1u << 15;
 extern std::int32_t DebugScoreRankValue;
 
+// Word 3: the debug hub takes its direct jump into the demo's zone instead of the road through
+// the logo and the title (the demo's resident script reads it as bit 116).
+constexpr int kDebugHubJumpWord = 3;
+constexpr std::uint32_t kDebugHubJumpSwitch = 1u << 20;
+
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {
     return __atomic_load_n(&DebugOptionFlags[word], __ATOMIC_RELAXED);

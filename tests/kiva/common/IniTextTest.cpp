@@ -102,6 +102,42 @@ TEST(IniText, SectionWalkCountsValidHeadersOnly) {
     EXPECT_STREQ("Keyboard", out);
 }
 
+// The one-pass walk meets the headers the indexed walk counts, in order, and each section's
+// keys answer for that section alone, as the lookups by name read the first of a name.
+TEST(IniText, TheOnePassWalkMeetsEveryHeaderAndReadsItsOwnKeys) {
+    char name[64];
+    const char* keys = nullptr;
+    int n = 0;
+    for (const char* at = IniText::NextSection(kText, name, sizeof name, &keys); at;
+         at = IniText::NextSection(at, name, sizeof name, &keys), ++n) {
+        char expected[64];
+        ASSERT_TRUE(IniText::GetSectionName(n, expected, sizeof expected, kText)) << n;
+        EXPECT_STREQ(expected, name) << n;
+        char value[64], byName[64];
+        for (const char* key : {"Up", "Down", "key with spaces", "Pair", "Missing"}) {
+            const bool found = IniText::GetSectionValue(keys, key, value, sizeof value);
+            if (n == 0) {
+                // The first section of a name is the one the lookup by name reads.
+                EXPECT_EQ(IniText::GetValue(name, key, byName, sizeof byName, kText), found) << key;
+                if (found) {
+                    EXPECT_STREQ(byName, value) << key;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(4, n);
+    EXPECT_EQ(nullptr, IniText::NextSection("; nothing\nkey = 1\n", name, sizeof name, &keys));
+    EXPECT_STREQ("", name);
+    // A name that does not fit comes back empty, and the walk goes on.
+    ASSERT_NE(nullptr, IniText::NextSection("[Long name]\nk = 2\n", name, 4, &keys));
+    EXPECT_STREQ("", name);
+    ASSERT_TRUE(IniText::GetSectionValue(keys, "k", name, sizeof name));
+    EXPECT_STREQ("2", name);
+    // The keys end at the next header.
+    ASSERT_NE(nullptr, IniText::NextSection("[a]\nx = 1\n[b]\ny = 2\n", name, sizeof name, &keys));
+    EXPECT_FALSE(IniText::GetSectionValue(keys, "y", name, sizeof name));
+}
+
 TEST(IniText, KeyWalkListsKeyLinesOfTheFirstSection) {
     const char* expected[] = {"Up", "Down", "key with spaces", "Pair", "Up"};
     char out[64];

@@ -226,6 +226,8 @@ TEST(RenderTaskSetScreens, AttachUpdateAndDetachTheEffectsScreens) {
 }
 
 TEST(KaxManagerDeathTest, ASecondManagerStops) {
+    // The test program runs threads by now (earlier tests' frameworks): the child starts anew.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
             auto app = NewTestApp();

@@ -340,6 +340,132 @@ TEST_F(QueryWorldTest, ThinEllipsoidsAndHemispheresAreHitWhereTheyAreWithTheirOw
     }
 }
 
+// The exact hit of a ray on a hemisphere and the surface's normal there, in double from the
+// shape's pose rows: the dome is the ellipsoid of radii r about t - 0.375 ry R1 above its
+// face, the plane through that centre facing -R1. False on a miss; rim and grazing hits,
+// where a rounding of the distance moves the answer to the other surface, are left out.
+struct ExactHit {
+    double distance, normal[3];
+    bool face;
+};
+bool ExactHemisphereHit(const Matrix44& m, const Vector& r, const Vector& from, const Vector& dir, ExactHit& out) {
+    const double radii[3] = {r.x, r.y, r.z};
+    double o[3], l[3];
+    for (int i = 0; i < 3; ++i) {
+        const Vector& row = m[i];
+        const double cx = double(m[3].x) - 0.375 * radii[1] * m[1].x, cy = double(m[3].y) - 0.375 * radii[1] * m[1].y,
+                     cz = double(m[3].z) - 0.375 * radii[1] * m[1].z;
+        o[i] = (double(from.x) - cx) * row.x + (double(from.y) - cy) * row.y + (double(from.z) - cz) * row.z;
+        l[i] = double(dir.x) * row.x + double(dir.y) * row.y + double(dir.z) * row.z;
+    }
+    double best = HUGE_VAL;
+    double q[3] = {};
+    bool face = false;
+    // The dome: sum ((o + t l) / r)^2 = 1 with the point on the +y side.
+    double a = 0, b = 0, c = -1;
+    for (int i = 0; i < 3; ++i) {
+        a += l[i] * l[i] / (radii[i] * radii[i]);
+        b += 2 * o[i] * l[i] / (radii[i] * radii[i]);
+        c += o[i] * o[i] / (radii[i] * radii[i]);
+    }
+    const double disc = b * b - 4 * a * c;
+    if (disc >= 0)
+        for (const double t : {(-b - std::sqrt(disc)) / (2 * a), (-b + std::sqrt(disc)) / (2 * a)})
+            if (t >= 0 && o[1] + t * l[1] >= 0 && t < best) best = t, face = false;
+    // The face: y = 0 inside the ellipse of rx and rz.
+    if (l[1] != 0) {
+        const double t = -o[1] / l[1];
+        const double x = (o[0] + t * l[0]) / radii[0], z = (o[2] + t * l[2]) / radii[2];
+        if (t >= 0 && x * x + z * z <= 1 && t < best) best = t, face = true;
+    }
+    if (best == HUGE_VAL) return false;
+    for (int i = 0; i < 3; ++i) q[i] = o[i] + best * l[i];
+    double g[3];
+    if (face) {
+        const double x = q[0] / radii[0], z = q[2] / radii[2];
+        if (x * x + z * z > 0.95) return false;  // by the rim
+        for (int k = 0; k < 3; ++k) g[k] = -double(m[1][k]);
+    } else {
+        if (q[1] < 0.05 * radii[1]) return false;  // by the rim
+        for (int k = 0; k < 3; ++k) {
+            g[k] = 0;
+            for (int i = 0; i < 3; ++i) g[k] += q[i] / (radii[i] * radii[i]) * m[i][k];
+        }
+    }
+    const double gl = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+    double along = 0;
+    for (int k = 0; k < 3; ++k) {
+        out.normal[k] = g[k] / gl;
+        along += out.normal[k] * dir[k];
+    }
+    if (std::fabs(along) < 0.1) return false;  // grazing
+    out.distance = best;
+    out.face = face;
+    return true;
+}
+
+double DegreesApart(const Vector& n, const double exact[3]) {
+    double dot = 0, len = 0;
+    for (int k = 0; k < 3; ++k) dot += double(n[k]) * exact[k], len += double(n[k]) * n[k];
+    return std::acos(std::clamp(dot / std::sqrt(len), -1.0, 1.0)) * 180.0 / 3.14159265358979323846;
+}
+
+TEST_F(QueryWorldTest, RaysOnHemispheresOfUnequalRadiiGetTheSurfacesTrueNormal) {
+    // Each hemisphere alone, rotated and off the origin; rays from a shell round it aimed at
+    // points inside its bounds. The hit normal and the shape normal at the exact hit point
+    // agree with the dome's gradient (or the face's -R1) to 0.1 degree.
+    const struct {
+        const char* what;
+        Vector radii, at, angles;
+    } shapes[] = {
+        {"unit", Dir(1, 1, 1), P(0, 0, 0), Dir(0, 0, 0)},
+        {"wide and flat", Dir(3, 0.5f, 2), P(4, -2, 7), Dir(0.3f, 1.1f, -0.4f)},
+        {"tall", Dir(0.5f, 4, 0.8f), P(-30, 12, 5), Dir(-1.2f, 0.2f, 0.9f)},
+        {"long", Dir(6, 1, 0.7f), P(100, 0, -40), Dir(2.0f, -0.7f, 0.1f)},
+        {"small", Dir(0.05f, 0.02f, 0.03f), P(0.5f, 0.25f, -0.75f), Dir(0.7f, 0.7f, 0.7f)},
+        {"upside down", Dir(2, 1.5f, 1), P(-5, -5, -5), Dir(3.14159265f, 0, 0.3f)},
+    };
+    std::mt19937 rng(265);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (const auto& s : shapes) {
+        ClearBodies();
+        RD::RigidBody* body = Body(s.at);
+        body->SetRotationEuler(s.angles);
+        body->AddHemiSphereShape(s.radii);
+        Rebuild();
+        const Matrix44 m = Core().WorkPool().Records()[0].matrix;
+        const float size = std::max(s.radii.x, std::max(s.radii.y, s.radii.z));
+        int compared = 0, faces = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const Vector from = P(s.at.x + 3 * size * unit(rng), s.at.y + 3 * size * unit(rng), s.at.z + 3 * size * unit(rng));
+            // A point of the shape's local box, so that thin and long shapes are met as often.
+            const float u[3] = {s.radii.x * unit(rng), s.radii.y * (0.5f * unit(rng) + 0.125f), s.radii.z * unit(rng)};
+            Vector aim = m[3];
+            for (int k = 0; k < 3; ++k) aim = P(aim.x + u[k] * m[k].x, aim.y + u[k] * m[k].y, aim.z + u[k] * m[k].z);
+            const Vector dir = Unit(Dir(aim.x - from.x, aim.y - from.y, aim.z - from.z));
+            ExactHit exact;
+            if (!ExactHemisphereHit(m, s.radii, from, dir, exact)) continue;
+            const RD::RaycastHit hit = Ray(from, dir, 10 * size);
+            ASSERT_EQ(hit.shape, 0) << s.what << " ray " << i;
+            EXPECT_NEAR(hit.distance, exact.distance, 1e-4 * size) << s.what << " ray " << i;
+            const double rayApart = DegreesApart(hit.normal, exact.normal);
+            // The shape's own normal at the exact point (as the casts ask it without a ray).
+            const Vector at = P(float(from.x + exact.distance * dir.x), float(from.y + exact.distance * dir.y),
+                                float(from.z + exact.distance * dir.z));
+            Vector n(0, 0, 0, 0);
+            ASSERT_TRUE(D::GetShapeNormal(Core().WorkPool().Records()[0], Core().ShapePool().Records()[0], at, n));
+            const double shapeApart = DegreesApart(n, exact.normal);
+            EXPECT_LT(rayApart, 0.1) << s.what << " ray " << i;
+            EXPECT_LT(shapeApart, 0.1) << s.what << " ray " << i;
+            ++compared;
+            faces += exact.face;
+        }
+        EXPECT_GT(compared, 300) << s.what;
+        EXPECT_GT(faces, 20) << s.what;
+        EXPECT_GT(compared - faces, 100) << s.what;
+    }
+}
+
 // ---- Answers that scale with the scene --------------------------------------------------------
 
 constexpr float kScales[] = {0.01f, 1.0f, 100.0f};

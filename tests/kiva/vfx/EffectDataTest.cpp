@@ -27,11 +27,13 @@
 
 #include <cctype>
 #include <cinttypes>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <span>
 #include <vector>
 
 namespace {
@@ -95,17 +97,27 @@ struct ManagerScope {
 };
 
 // A veff resource over a binary kept here.
+// The binary at the start of one block with room behind it for a moved copy: a handle moves
+// by a 32-bit distance, and two blocks of the heap may lie farther apart than that (they do
+// under the thread sanitizer's allocator).
 struct Loaded {
-    std::vector<std::uint8_t> binary;
+    std::vector<std::uint8_t> block;
+    std::span<std::uint8_t> binary;
     std::unique_ptr<M::Handle> handle;
     std::unique_ptr<X::ExEffectResource> resource;
-    Loaded(std::vector<std::uint8_t> bytes, Finder* finder) : binary(std::move(bytes)) {
+    Loaded(const std::vector<std::uint8_t>& bytes, Finder* finder) : block(RoomAt(bytes.size()) + bytes.size() + 64) {
+        std::copy(bytes.begin(), bytes.end(), block.begin());
+        binary = std::span<std::uint8_t>(block.data(), bytes.size());
         handle = std::make_unique<M::Handle>(M::kCategoryIntermediateResource, binary.data(), 0);
         resource = std::make_unique<X::ExEffectResource>(M::kCategoryIntermediateResource, handle.get(),
                                                          std::uint32_t(binary.size()), finder,
                                                          current ? current->context : nullptr);
     }
     ~Loaded() { resource.reset(); }
+    // Room for a copy of the binary up to 64 bytes on, 64-byte aligned like the binary itself.
+    std::uint8_t* Room() { return block.data() + RoomAt(binary.size()); }
+    std::vector<std::uint8_t> Bytes() const { return std::vector<std::uint8_t>(binary.begin(), binary.end()); }
+    static std::size_t RoomAt(std::size_t size) { return (size + 63) / 64 * 64; }
 };
 
 // Module references LeafLife (name 0) and Matrix (name 1, sub-works LeafLife and none); one
@@ -150,7 +162,7 @@ TEST(EffectData, ModuleReferencesBindByNameAndTheBlockStaysAsItCame) {
     ManagerScope scope;
     Finder finder;
     Loaded l(VeffWriter(Rich()).Build(2), &finder);
-    const std::vector<std::uint8_t> before = l.binary;
+    const std::vector<std::uint8_t> before = l.Bytes();
     l.resource->Build();
     const D::Effect* data = l.resource->GetEffectData();
     ASSERT_NE(data, nullptr);
@@ -173,12 +185,12 @@ TEST(EffectData, ModuleReferencesBindByNameAndTheBlockStaysAsItCame) {
     EXPECT_EQ(data->FindControlDataById(-2), nullptr);
     EXPECT_EQ(data->GetControlDataByIndex(1), nullptr);
     // Nothing is written into the block, so a second build resolves the same names.
-    EXPECT_EQ(l.binary, before);
+    EXPECT_EQ(l.Bytes(), before);
     D::Effect* again = D::Effect::Create_Static(nullptr, 0, scope.context, l.resource->GetVeffBlock());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetControlValues(0)[0], 0x10010000u);
     again->Release();
-    EXPECT_EQ(l.binary, before);
+    EXPECT_EQ(l.Bytes(), before);
 }
 
 // A control's parameter block is its own bytes of the image, handed over as they are (a
@@ -209,11 +221,11 @@ TEST(EffectData, AControlHasTheParameterBlockItsRecordNames) {
     // The links stay the record's values.
     EXPECT_EQ(data->GetControlDataByIndex(0)->GetStaticLinkCount(), 2u);
     const std::ptrdiff_t at = block - data->GetBlock().image.Base();
-    std::vector<std::uint8_t> moved(l.binary.size() + 32);
-    std::memcpy(moved.data() + 32, l.binary.data(), l.binary.size());
-    l.handle->Move(std::int32_t(moved.data() + 32 - l.binary.data()));
+    std::uint8_t* moved = l.Room();
+    std::memcpy(moved + 32, l.binary.data(), l.binary.size());
+    l.handle->Move(std::int32_t(moved + 32 - l.binary.data()));
     EXPECT_EQ(data->GetControlDataByIndex(0)->GetParameterBlock(&size), data->GetBlock().image.Base() + at);
-    l.handle->Move(std::int32_t(l.binary.data() - (moved.data() + 32)));
+    l.handle->Move(std::int32_t(l.binary.data() - (moved + 32)));
 
     Loaded plain(VeffWriter(Rich()).Build(1), &finder);
     plain.resource->Build();
@@ -353,9 +365,9 @@ TEST(EffectData, AMoveReachesTheUnitsOfEveryLiveEffectOfTheData) {
     const std::uint8_t* times = live.root->GetGraphSet(0, 0)->GetState(0)->times;
     const std::uint8_t* strangerTimes = stranger.root->GetGraphSet(0, 0)->GetState(0)->times;
 
-    std::vector<std::uint8_t> moved(l.binary.size() + 64);
-    std::memcpy(moved.data() + 64, l.binary.data(), l.binary.size());
-    const std::int32_t delta = std::int32_t(moved.data() + 64 - l.binary.data());
+    std::uint8_t* moved = l.Room();
+    std::memcpy(moved + 64, l.binary.data(), l.binary.size());
+    const std::int32_t delta = std::int32_t(moved + 64 - l.binary.data());
     l.handle->Move(delta);
     EXPECT_EQ(moveEvents.count, 1);
     EXPECT_EQ(moveEvents.delta, delta);
@@ -477,11 +489,11 @@ TEST(EffectData, AScreenSpaceLayerGivesTheTwoDimensionalCameraAndNoCulling) {
     d.instances[1].layer = 9;
     vfxtest::LogCapture log;
     Loaded far(VeffWriter(d).Build(), &finder);
-    const std::vector<std::uint8_t> before = far.binary;
+    const std::vector<std::uint8_t> before = far.Bytes();
     far.resource->Build();
     EXPECT_TRUE(log.Contains("unit instance 1 on draw layer 9 the context does not have"));
     EXPECT_FALSE(far.resource->GetEffectData()->IsConformable());
-    EXPECT_EQ(far.binary, before);
+    EXPECT_EQ(far.Bytes(), before);
 }
 
 TEST(EffectData, FiniteEffectsAndScreenModeHaveNoCulling) {
@@ -568,11 +580,11 @@ TEST(EffectData, AfterTheBlockMovesTheDataFollows) {
     const std::ptrdiff_t instanceAt = data->GetUnitInstance(1)->Record().record - base;
     const std::ptrdiff_t controlAt = data->GetControlDataByIndex(0)->Record().values - base;
     const std::ptrdiff_t timesAt = data->GetGraphSet(0)->GraphTimes(0) - base;
-    std::vector<std::uint8_t> moved(l.binary.size() + 64);
-    std::memcpy(moved.data() + 64, l.binary.data(), l.binary.size());
-    l.handle->Move(std::int32_t(moved.data() + 64 - l.binary.data()));
-    EXPECT_EQ(l.resource->GetVeffBlock().image.Base(), moved.data() + 64 + VeffWriter::kImageOffset);
-    EXPECT_EQ(l.resource->GetEffectData()->GetBlock().image.Base(), moved.data() + 64 + VeffWriter::kImageOffset);
+    std::uint8_t* moved = l.Room();
+    std::memcpy(moved + 64, l.binary.data(), l.binary.size());
+    l.handle->Move(std::int32_t(moved + 64 - l.binary.data()));
+    EXPECT_EQ(l.resource->GetVeffBlock().image.Base(), moved + 64 + VeffWriter::kImageOffset);
+    EXPECT_EQ(l.resource->GetEffectData()->GetBlock().image.Base(), moved + 64 + VeffWriter::kImageOffset);
     EXPECT_EQ(l.resource->GetEffectData()->FindNameId("spark"), 7);
     EXPECT_TRUE(l.resource->GetFlags() & X::ExBaseResource::kFlagMoved);
     const std::uint8_t* now = data->GetBlock().image.Base();
@@ -582,7 +594,7 @@ TEST(EffectData, AfterTheBlockMovesTheDataFollows) {
     EXPECT_EQ(data->GetUnitInstance(1)->Record().record, now + instanceAt);
     EXPECT_EQ(data->GetControlDataByIndex(0)->Record().values, now + controlAt);
     EXPECT_EQ(data->GetGraphSet(0)->GraphTimes(0), now + timesAt);
-    l.handle->Move(std::int32_t(l.binary.data() - (moved.data() + 64)));
+    l.handle->Move(std::int32_t(l.binary.data() - (moved + 64)));
 }
 
 // A resource that refers to another and counts its refreshes; it may leave on one.
@@ -698,9 +710,9 @@ TEST(EffectResource, TheLeafComesFromTheHeadersTablesAndTakesTheRootInstance) {
     const char* hero = leaf->GetActorIdName(0);
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(std::string(hero, 4), "Hero");
-    std::vector<std::uint8_t> moved(l.binary.size() + 64);
-    std::memcpy(moved.data() + 64, l.binary.data(), l.binary.size());
-    const std::int32_t delta = std::int32_t(moved.data() + 64 - l.binary.data());
+    std::uint8_t* moved = l.Room();
+    std::memcpy(moved + 64, l.binary.data(), l.binary.size());
+    const std::int32_t delta = std::int32_t(moved + 64 - l.binary.data());
     l.handle->Move(delta);
     EXPECT_EQ(leaf->GetActorIdName(0), hero + delta);
     l.handle->Move(-delta);
@@ -872,7 +884,7 @@ TEST_P(DamagedVeff, IsRefusedLeftAsItCameAndReplacedByUnconformableData) {
     l.resource->Build();
     EXPECT_TRUE(log.Contains(defect.check)) << defect.check;
     EXPECT_TRUE(log.Contains("    | veff binary error. rid(effect)"));
-    EXPECT_EQ(l.binary, before);
+    EXPECT_EQ(l.Bytes(), before);
     ASSERT_NE(l.resource->GetEffectData(), nullptr);
     EXPECT_FALSE(l.resource->GetEffectData()->IsConformable());
     const D::VeffBlock block = l.resource->GetVeffBlock();

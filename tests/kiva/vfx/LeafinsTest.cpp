@@ -84,6 +84,13 @@ protected:
         scope->context->UpdateDrawConstruct();
         scope->context->Settle();
     }
+    // Whether the context's list holds the effect, found by its address alone: an effect
+    // that went with its instance is freed, and asking it would read freed memory.
+    bool Listed(std::uint32_t list, const Kax::BaseUpdatableEffect* effect) const {
+        for (const auto* node = scope->context->GetList(list).Head(); node; node = node->next)
+            if (node->owner == effect) return true;
+        return false;
+    }
     std::unique_ptr<Scope> scope;
     std::unique_ptr<Loaded> loaded;
     D::Leaf* leaf = nullptr;
@@ -178,8 +185,8 @@ TEST_F(LeafinsTest, AnInstanceCreatesThroughItsContextsFactoryAndTakesItsEffects
     ASSERT_NE(other, nullptr);
     delete instance;
     EXPECT_EQ(listener.released, 1);
-    EXPECT_FALSE(scope->context->IsInList(Kax::kListAll, effect));
-    EXPECT_TRUE(scope->context->IsInList(Kax::kListAll, other));
+    EXPECT_FALSE(Listed(Kax::kListAll, effect));
+    EXPECT_TRUE(Listed(Kax::kListAll, other));
 }
 
 // Under the context's root effect the instance's effects hang from the root, and they still
@@ -193,7 +200,7 @@ TEST_F(LeafinsTest, UnderTheRootEffectAnInstanceStillTakesItsEffectsWithIt) {
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->GetParent(), scope->context->GetRootEffect());
     delete instance;
-    EXPECT_FALSE(scope->context->IsInList(Kax::kListAll, effect));
+    EXPECT_FALSE(Listed(Kax::kListAll, effect));
 }
 
 TEST_F(LeafinsTest, AnInvalidatedParentMakesEveryInstanceAnswerNull) {

@@ -99,6 +99,22 @@ TEST_F(FsTest, FolderNeverOpensAsFile) {
     EXPECT_EQ(-1, fileSize(temp_.Path()));
 }
 
+// A FIFO where a file is wanted is refused at once, for reading and for writing, with no
+// writer or reader on its other end (a blocking open would wait for one for ever).
+TEST_F(FsTest, AFifoNeverOpensAsFileAndNeverBlocks) {
+    const std::string fifo = At("fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    for (std::uint32_t flags : {std::uint32_t(kOpenRead), std::uint32_t(kOpenWrite), std::uint32_t(kOpenRead | kOpenWrite)}) {
+        SCOPED_TRACE(flags);
+        EXPECT_EQ(kInvalidHandle, fs::open(fifo.c_str(), flags));
+        // Read-only opens it and finds no file; a writer finds no reader (ENXIO) first.
+        if (flags == kOpenRead) {
+            EXPECT_EQ(Error::Denied, lastError());
+        }
+    }
+    EXPECT_FALSE(isFile(fifo.c_str()));
+}
+
 TEST_F(FsTest, BadHandlesAndArgumentsFail) {
     char buffer[4];
     EXPECT_EQ(-1, fs::read(kInvalidHandle, buffer, 4));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
+#include <plat/gpu/VulkanCore.h>
 #include <plat/os/Clock.h>
 
 #include <stdlib.h>
@@ -162,6 +163,96 @@ TEST_F(GpuContract, StretchRectPointAndLinear) {
     EXPECT_EQ(device->StretchRect(nullptr, nullptr, dst, nullptr, gpu::TextureFilter::Point), Result::InvalidCall);
     src->Release();
     dst->Release();
+}
+
+// Every copy the device refuses, on whichever backend: the call says InvalidCall, nothing is
+// journalled or recorded on the device, and the destination keeps its pixels.
+TEST_F(GpuContract, StretchRectAndColorFillRefuseWhatTheyCannotDo) {
+    gpu::Surface* colour = renderTarget(8, 8);
+    gpu::Surface* other = renderTarget(8, 8);
+    device->ColorFill(colour, nullptr, {0, 0, 1, 1});
+    device->ColorFill(other, nullptr, {1, 0, 0, 1});
+    gpu::Surface *system = nullptr, *depth = nullptr, *depthX = nullptr, *depthSmall = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 8, Format::A8R8G8B8, gpu::Pool::SystemMem, &system), Result::Ok);
+    ASSERT_EQ(device->CreateDepthStencilSurface(8, 8, Format::D24S8, 0, &depth), Result::Ok);
+    ASSERT_EQ(device->CreateDepthStencilSurface(8, 8, Format::D24X8, 0, &depthX), Result::Ok);
+    ASSERT_EQ(device->CreateDepthStencilSurface(4, 4, Format::D24S8, 0, &depthSmall), Result::Ok);
+    gpu::Texture *blocks = nullptr, *plain = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, Format::DXT1, gpu::Pool::Default, &blocks), Result::Ok);
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, Format::A8R8G8B8, gpu::Pool::Default, &plain), Result::Ok);
+    gpu::Surface* blockLevel = blocks->GetSurfaceLevel(0);
+    gpu::Surface* plainLevel = plain->GetSurfaceLevel(0);
+    const gpu::Rect outside{4, 4, 9, 8}, negative{-1, 0, 4, 4}, empty{2, 2, 2, 4}, a{0, 0, 4, 4}, b{2, 2, 6, 6},
+        c{4, 4, 8, 8}, depthPart{0, 0, 4, 4};
+    struct Copy {
+        const char* what;
+        gpu::Surface *source, *destination;
+        const gpu::Rect *sourceRect, *destinationRect;
+    };
+    const Copy copies[] = {
+        {"no source", nullptr, colour, nullptr, nullptr},
+        {"no destination", colour, nullptr, nullptr, nullptr},
+        {"a system-memory source", system, colour, nullptr, nullptr},
+        {"a system-memory destination", colour, system, nullptr, nullptr},
+        {"a compressed source", blockLevel, colour, &a, &a},
+        {"a compressed destination", colour, blockLevel, nullptr, nullptr},
+        {"a plain texture level as destination", colour, plainLevel, nullptr, nullptr},
+        {"a source rectangle past the edge", colour, other, &outside, nullptr},
+        {"a destination rectangle past the edge", colour, other, nullptr, &outside},
+        {"a rectangle from before the edge", colour, other, &negative, nullptr},
+        {"an empty rectangle", colour, other, nullptr, &empty},
+        {"overlapping rectangles in one surface", colour, colour, &a, &b},
+        {"a depth copy of a part", depth, depth, &depthPart, &c},
+        {"depth copies whole only", depth, depthSmall, nullptr, &depthPart},
+        {"depth formats that differ", depth, depthX, nullptr, nullptr},
+        {"depth sizes that differ", depth, depthSmall, nullptr, nullptr},
+        {"depth into colour", depth, colour, nullptr, nullptr},
+        {"colour into depth", colour, depth, nullptr, nullptr},
+    };
+    const std::uint32_t copiesBefore = gpu::vulkan::deviceCopies();
+    for (const Copy& x : copies) {
+        SCOPED_TRACE(x.what);
+        probe::clearJournal();
+        EXPECT_EQ(device->StretchRect(x.source, x.sourceRect, x.destination, x.destinationRect,
+                                      gpu::TextureFilter::Linear),
+                  Result::InvalidCall);
+        EXPECT_TRUE(probe::journal().empty());
+    }
+    // A whole depth copy is refused inside a scene and made outside it.
+    gpu::Surface* depthCopy = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(8, 8, Format::D24S8, 0, &depthCopy), Result::Ok);
+    device->BeginScene();
+    EXPECT_EQ(device->StretchRect(depth, nullptr, depthCopy, nullptr, gpu::TextureFilter::Point), Result::InvalidCall);
+    device->EndScene();
+    EXPECT_EQ(gpu::vulkan::deviceCopies(), copiesBefore);
+    EXPECT_EQ(device->StretchRect(depth, nullptr, depthCopy, nullptr, gpu::TextureFilter::Point), Result::Ok);
+    EXPECT_FLOAT_EQ(depthCopy->ReadPixel(3, 3).r, 1.0f);
+    depthCopy->Release();
+    EXPECT_TRUE(near(colour->ReadPixel(5, 5), 0, 0, 1, 1));
+    EXPECT_TRUE(near(other->ReadPixel(7, 7), 1, 0, 0, 1));
+    struct Fill {
+        const char* what;
+        gpu::Surface* surface;
+        const gpu::Rect* rect;
+    };
+    const Fill fills[] = {{"no surface", nullptr, nullptr},
+                          {"system memory", system, nullptr},
+                          {"depth", depth, nullptr},
+                          {"a compressed level", blockLevel, nullptr},
+                          {"a rectangle past the edge", colour, &outside},
+                          {"an empty rectangle", colour, &empty}};
+    const std::uint32_t fillsBefore = gpu::vulkan::deviceFills();
+    for (const Fill& x : fills) {
+        SCOPED_TRACE(x.what);
+        EXPECT_EQ(device->ColorFill(x.surface, x.rect, {0, 1, 0, 1}), Result::InvalidCall);
+    }
+    EXPECT_EQ(gpu::vulkan::deviceFills(), fillsBefore);
+    EXPECT_TRUE(near(colour->ReadPixel(5, 5), 0, 0, 1, 1));
+    blockLevel->Release();
+    plainLevel->Release();
+    for (gpu::Surface* s : {colour, other, system, depth, depthX, depthSmall}) s->Release();
+    blocks->Release();
+    plain->Release();
 }
 
 TEST_F(GpuContract, ReadBackThroughSystemMemorySurface) {

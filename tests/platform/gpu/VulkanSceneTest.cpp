@@ -263,6 +263,61 @@ TEST_F(VulkanScenes, DrawsOfOneFrameSampleTheTexturesEachWasGiven) {
     textured->Release();
 }
 
+// A texture the device draws into is sampled as it stands at each draw: drawn red, sampled,
+// drawn green and sampled again within one frame, the two draws show red and green; an opaque
+// format's texture reads alpha 1 whatever was drawn into it.
+TEST_F(VulkanScenes, ATextureTheDeviceDrewIntoIsSampledAsItStandsAtEachDraw) {
+    const auto code = compile("textured", "ps_3_0");
+    gpu::Shader* textured = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(code.data(), std::uint32_t(code.size()), &textured), Result::Ok);
+    gpu::Texture *drawn = nullptr, *opaque = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, gpu::kUsageRenderTarget, Format::A8R8G8B8, gpu::Pool::Default, &drawn),
+              Result::Ok);
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, gpu::kUsageRenderTarget, Format::X8R8G8B8, gpu::Pool::Default, &opaque),
+              Result::Ok);
+    gpu::Surface* level = drawn->GetSurfaceLevel(0);
+    gpu::Surface* opaqueLevel = opaque->GetSurfaceLevel(0);
+    const std::uint32_t skipped = probe::skippedDraws();
+    auto show = [&](gpu::Texture* texture, float left, float right) {
+        device->SetRenderTarget(0, target);
+        device->SetPixelShader(textured);
+        device->SetTexture(0, texture);
+        ASSERT_EQ(draw(quad(left, -0.5f, right, 3.5f, 0.5f, 0)), Result::Ok);
+        device->SetTexture(0, nullptr);
+    };
+    // quad() covers W x H of clip space: into the 4 x 4 texture it covers its left half only, so
+    // the quads drawn into the textures are made to span their whole width.
+    auto fillWhole = [&](gpu::Surface* into, float r, float g, float b, float a) {
+        device->SetRenderTarget(0, into);
+        device->SetPixelShader(flat);
+        colour(r, g, b, a);
+        const std::vector<Vertex> whole = {{-1, 1, 0.5f, 1, 0, 0, 0}, {1, 1, 0.5f, 1, 0, 1, 0},
+                                           {-1, -1, 0.5f, 1, 0, 0, 1}, {1, -1, 0.5f, 1, 0, 1, 1}};
+        ASSERT_EQ(draw(whole), Result::Ok);
+    };
+    fillWhole(level, 1, 0, 0, 1);
+    show(drawn, -0.5f, 1.5f);
+    fillWhole(level, 0, 1, 0, 1);
+    show(drawn, 1.5f, 3.5f);
+    fillWhole(opaqueLevel, 0, 0, 1, 0.25f);
+    show(opaque, 3.5f, 7.5f);
+    EXPECT_EQ(probe::skippedDraws(), skipped) << probe::lastSkippedDraw();
+    const gpu::Color expected[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    for (std::uint32_t y = 0; y < H; ++y)
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const gpu::Color want = expected[x < 2 ? 0 : x < 4 ? 1 : 2], got = target->ReadPixel(x, y);
+            EXPECT_TRUE(std::fabs(got.r - want.r) < 1e-3f && std::fabs(got.g - want.g) < 1e-3f &&
+                        std::fabs(got.b - want.b) < 1e-3f && std::fabs(got.a - want.a) < 1e-3f)
+                << "pixel " << x << "," << y << " is " << got.r << " " << got.g << " " << got.b << " " << got.a;
+        }
+    device->SetPixelShader(flat);
+    level->Release();
+    opaqueLevel->Release();
+    drawn->Release();
+    opaque->Release();
+    textured->Release();
+}
+
 // A PNG file ImageMagick writes from arguments (ending in the output format prefix); empty,
 // with a failure, when the tool fails.
 std::vector<std::uint8_t> magickPng(const std::string& arguments) {

@@ -1,6 +1,7 @@
 // Per-user single-instance guards and restarting the program's own executable.
 #include <gtest/gtest.h>
 #include <plat/os/Instance.h>
+#include <plat/os/Process.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -93,6 +94,71 @@ TEST(InstanceFolder, AFolderThatOthersMayEnterIsNotUsed) {
         setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Sets and restores one environment variable around a test.
+class SavedVariable {
+public:
+    explicit SavedVariable(const char* name) : name_(name) {
+        const char* v = std::getenv(name);
+        had_ = v != nullptr;
+        if (v) value_ = v;
+    }
+    ~SavedVariable() {
+        if (had_) setenv(name_, value_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string value_;
+};
+
+TEST(InstanceFolder, TheLibrariesAreGivenThePrivateFolderAndNoneIsSaidOnce) {
+    SavedVariable xdg("XDG_RUNTIME_DIR"), tmp("TMPDIR");
+    char pattern[] = "/tmp/sharefolderXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string base = pattern;
+    const std::string fallback = base + "/plat-" + std::to_string(geteuid());
+    const std::string open = base + "/open";
+    ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
+    chmod(open.c_str(), 0755);
+    setenv("TMPDIR", base.c_str(), 1);
+    const struct {
+        const char* what;
+        const char* xdg;  // null: unset
+        std::string expected;
+    } cases[] = {
+        {"unset", nullptr, fallback},
+        {"empty", "", fallback},
+        {"relative", "run", fallback},
+        {"open to others", open.c_str(), fallback},
+        {"private", pattern, base},
+    };
+    for (const auto& c : cases) {
+        if (c.xdg) setenv("XDG_RUNTIME_DIR", c.xdg, 1);
+        else unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_TRUE(plat::os::shareRuntimeFolder()) << c.what;
+        const char* now = std::getenv("XDG_RUNTIME_DIR");
+        ASSERT_NE(now, nullptr) << c.what;
+        EXPECT_EQ(std::string(now), c.expected) << c.what;
+        EXPECT_EQ(plat::os::userRuntimeFolder(), c.expected) << c.what;
+    }
+    // No private folder anywhere: the fallback exists but others may enter it. One line, the
+    // first time.
+    unsetenv("XDG_RUNTIME_DIR");
+    chmod(fallback.c_str(), 0755);
+    plat::os::testing::setRuntimeFolder("");  // forgets that it was said
+    plat::os::testing::DebugOutputCapture capture;
+    EXPECT_FALSE(plat::os::shareRuntimeFolder());
+    EXPECT_EQ(std::getenv("XDG_RUNTIME_DIR"), nullptr);
+    EXPECT_EQ(plat::os::userRuntimeFolder(), "");
+    NamedGuard guard;
+    EXPECT_EQ(guard.Create("product:Entrance"), Result::Failed);
+    EXPECT_EQ(capture.Text(), "[os] no private runtime folder: XDG_RUNTIME_DIR is not set, and the runtime folder " +
+                                  fallback + " is not a private folder of this user\n");
+    std::system(("rm -rf " + base).c_str());
 }
 
 // Helper run by the restart tests in a new process of this program: writes its arguments to

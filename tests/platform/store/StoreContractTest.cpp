@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <plat/fs/File.h>
 #include <plat/fs/Testing.h>
+#include <plat/os/Process.h>
 
 namespace store = plat::store;
 using store::testing::Call;
@@ -101,6 +102,54 @@ TEST_F(StoreContract, StoredAchievementsSurviveARestart) {
     store::runCallbacks();
     bool achieved = false;
     ASSERT_TRUE(store::getAchievement("ACH_LEVEL_3", &achieved));
+    EXPECT_TRUE(achieved);
+}
+
+// The store's own texts past their 256 KiB are refused in one line each (their strings and a
+// map node per line would not fit the game's memory): the language stays the default, the
+// achievements start empty, and the refused file is never written over.
+TEST_F(StoreContract, StoreFilesPastTheirCapAreRefusedInOneLineAndKept) {
+    store::shutdown();
+    const std::string language = std::string(temp.Path()) + "/language.txt";
+    const std::string achievements = std::string(temp.Path()) + "/achievements.txt";
+    auto write = [](const std::string& path, const std::string& text) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    };
+    std::string lines;
+    for (int i = 0; lines.size() <= (256u << 10); ++i) lines += "ACH_" + std::to_string(i) + "=1\n";
+    write(language, "japanese" + std::string(256u << 10, ' '));
+    write(achievements, lines);
+    plat::os::testing::DebugOutputCapture capture;
+    store::StartOptions o;
+    o.folder = temp.Path();
+    ASSERT_TRUE(store::start(o));
+    EXPECT_STREQ(store::currentGameLanguage(), "english");
+    ASSERT_TRUE(store::requestCurrentStats());
+    store::runCallbacks();
+    bool achieved = true;
+    ASSERT_TRUE(store::getAchievement("ACH_0", &achieved));
+    EXPECT_FALSE(achieved);
+    ASSERT_TRUE(store::setAchievement("ACH_NEW"));
+    ASSERT_TRUE(store::storeStats());
+    ASSERT_TRUE(store::requestCurrentStats());  // a second read says nothing more
+    const std::string said = capture.Text();
+    const std::string refusedLanguage = "[store] " + language + " is refused: " + std::to_string(256 * 1024 + 8) +
+                                        " bytes, more than the 262144 the store reads; the game language stays english\n";
+    const std::string refusedAchievements = "[store] " + achievements + " is refused: " + std::to_string(lines.size()) +
+                                            " bytes, more than the 262144 the store reads; the achievements start "
+                                            "empty and are not saved\n";
+    EXPECT_EQ(said, refusedLanguage + refusedAchievements);
+    EXPECT_EQ(plat::fs::fileSize(achievements.c_str()), std::int64_t(lines.size())) << "written over";
+    // At the cap a file is read.
+    store::shutdown();
+    write(achievements, "ACH_KEPT=1\n" + std::string((256u << 10) - 11, '\n'));
+    ASSERT_TRUE(store::start(o));
+    ASSERT_TRUE(store::requestCurrentStats());
+    store::runCallbacks();
+    ASSERT_TRUE(store::getAchievement("ACH_KEPT", &achieved));
     EXPECT_TRUE(achieved);
 }
 

@@ -871,6 +871,54 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
     gMapSets = nullptr;
 }
 
+// Block 0's file of the demo with its header flipped, as the background loader reads it: one
+// line names the file and what the player misses, block 0 has no node, and the sky block
+// of the same map set still loads and builds.
+TEST_F(DemoWorld, ADamagedMapBlockIsNamedInOneLineAndTheMapSetsOtherBlockStillLoads) {
+    plat::os::testing::DebugOutputCapture debugOutput;
+    std::vector<std::uint8_t> sheet = archive_.Read(kMapSet001Id);
+    ASSERT_FALSE(sheet.empty());
+    vireo::ds::DatasheetBody mapSets;
+    ASSERT_GE(mapSets.map("MapSet001", sheet.data(), std::uint32_t(sheet.size()), true,
+                          vireo::ds::DatasheetSchema{0, 0, nullptr, nullptr, 0}),
+              0);
+    gMapSets = &mapSets;
+    gLoadedBlocks.clear();
+    vireo::loader::BgLoaderHooks hooks;
+    hooks.findMapSetRow = [](const FixedName& name) { return gMapSets->findRow(name); };
+    hooks.mapSetSheetsLoaded = [] { return true; };
+    hooks.locationOfMapSet = [](const FixedName& name) { return gMapSets->findRow(name) ? 1 : -1; };
+    hooks.mapSetLoaded = [](std::int32_t, const std::int32_t* blocks, std::int32_t count) {
+        gLoadedBlocks.assign(blocks, blocks + count);
+    };
+    // The archive's bytes, block 0's body ("map/loc001/b000.trb") with bytes 0-15 inverted.
+    hooks.readFile = [](std::uint64_t id, std::int32_t* size) -> void* {
+        void* data = vireo::io::FileController::loadById(id, size, nullptr, 0, -1);
+        if (!data) return nullptr;
+        auto* copy = static_cast<std::uint8_t*>(::operator new(std::size_t(*size)));
+        std::memcpy(copy, data, std::size_t(*size));
+        vireo::io::FileMemoryAllocatorDefault::instance()->release(data);
+        if (id == 0x3000100001ull)
+            for (std::int32_t i = 0; i < 16 && i < *size; ++i) copy[i] = std::uint8_t(~copy[i]);
+        return copy;
+    };
+    vireo::loader::BgLoader loader;
+    loader.setHooks(hooks);
+    ASSERT_EQ(0, loader.requestMapSet(N("mapset_wg")));
+    EXPECT_EQ((std::vector<std::int32_t>{0, vireo::loader::kBgSkyBlock}), gLoadedBlocks);
+    EXPECT_EQ(nullptr, loader.findBlockNode(1, 0, false));
+    EXPECT_NE(nullptr, loader.findBlockNode(1, vireo::loader::kBgSkyBlock, false)) << debugOutput.Text();
+    const std::string line =
+        "[Bg] the map block map/loc001/b000.trb is damaged: block 0 of loc001 is not drawn and cannot be walked on\n";
+    const std::string said = debugOutput.Text();
+    const std::size_t at = said.find(line);
+    ASSERT_NE(std::string::npos, at) << said;
+    EXPECT_EQ(std::string::npos, said.find(line, at + 1)) << said;
+    EXPECT_EQ(std::string::npos, said.find("[Bg] the map block map/loc001/b460")) << said;
+    loader.unloadAll();
+    gMapSets = nullptr;
+}
+
 // Zone z0100's path graph reaches the path search as the game reads it: the zone's path block
 // is the scene's "path" file (scene 1000), and block 0's scene pack in that scene carries the
 // path resource, whose entry the background loader's pack build offers to the search when the

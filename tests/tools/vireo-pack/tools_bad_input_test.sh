@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# usage: tools_bad_input_test.sh VIREO_PACK VIREO_SHADERS MAKE_CAPTIONS PYTHON3
-# The tools on folders, missing arguments and empty inputs: a folder or a missing argument is
-# refused in one line with status 1 and nothing written; an empty manifest or description
-# writes its empty output and says so in one line.
+# usage: tools_bad_input_test.sh VIREO_PACK VIREO_SHADERS MAKE_CAPTIONS PYTHON3 FONT
+# The tools on folders, missing arguments, values out of range and empty inputs: a folder, a
+# missing argument or a bad value is refused in one line with status 1 and nothing written
+# (no output of a command with several, and none half-written); an empty manifest or
+# description writes its empty output and says so in one line.
 set -euo pipefail
 PACK="$1"
 SHADERS="$2"
 CAPTIONS="$3"
 PYTHON="$4"
+FONT="$5"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -44,6 +46,18 @@ printf 'path tp 100 0 0\npoint 0 0 0 100\n' > "$WORK/in/trainpath-one.txt"
 printf 'path tp_name_is_too_long 100 0 0\npoint 0 0 0 100\npoint 1 0 0 1\n' > "$WORK/in/trainpath-name.txt"
 printf 'path tp 100 0 0\npoint 0 0 0 100\npoint 100 0 0 100 rot 0 90\n' > "$WORK/in/trainpath-bad.txt"
 printf 'path tp 100 0 0\npoint 0 0 0 100 tout 100 0 0\npoint 100 0 0 100 tin 100 0 0\n' > "$WORK/in/trainpath.txt"
+
+path_text() {  # file edge-end: a two-node block whose one edge ends at the given end
+  printf 'block 0 b collision 1\nnode 0 0 0\nnode 1 0 0\nedge 0 %s\nmapblock 0\n' "$2" > "$1"
+}
+path_text "$WORK/in/path.txt" 1
+path_text "$WORK/in/path-minus.txt" -1
+path_text "$WORK/in/path-wide.txt" 2147483648
+path_text "$WORK/in/path-missing.txt" 2
+printf 'placement 0 p - 1e999 0 0 1\n' > "$WORK/in/scenesave-inf.txt"
+printf 'npc 0 a b 0 0 0 0 0 0 0 0 0 nan 0 0 0 0 0 1 0 0 0 1\n' > "$WORK/in/scenesave-nan.txt"
+printf '0x0100000001 %s plain text/one.txt\n' "$WORK/in/one.txt" > "$WORK/in/manifest.txt"
+head -c 1536 /dev/zero > "$WORK/in/frames.yuv"  # one 32 x 32 frame
 
 # Refusals: name | expected text | output that must not appear | command...
 refusals=(
@@ -104,6 +118,29 @@ refusals=(
   "jointexpr: a constant past the table|constant index lies past the data|$WORK/out.jeb|$PACK jointexpr $WORK/in/jointexpr-constant.txt $WORK/out.jeb"
   "lipsync: text is a folder|cannot read $WORK/folder|$WORK/out.srd|$PACK lipsync $WORK/folder $WORK/out.srd"
   "lipsync: an empty text|at least one record|$WORK/out.srd|$PACK lipsync $WORK/in/empty.txt $WORK/out.srd"
+  "acdb: text is a folder|cannot read $WORK/folder|$WORK/out.acdb|$PACK acdb $WORK/folder $WORK/out.acdb"
+  "footse: text is a folder|cannot read $WORK/folder|$WORK/out.fsb|$PACK footse $WORK/folder $WORK/out.fsb"
+  "iklimits: text is a folder|cannot read $WORK/folder|$WORK/out.iklb|$PACK iklimits $WORK/folder $WORK/out.iklb"
+  "path: text is a folder|cannot read $WORK/folder|$WORK/out.bap|$PACK path $WORK/folder $WORK/out.bap $WORK/out.aibn"
+  "scenesave: text is a folder|cannot read $WORK/folder|$WORK/out.sds|$PACK scenesave $WORK/folder $WORK/out.sds"
+  "scenesection: text is a folder|cannot read $WORK/folder|$WORK/out.ssc|$PACK scenesection $WORK/folder $WORK/out.ssc"
+  "totalscore: text is a folder|cannot read $WORK/folder|$WORK/out.tbs|$PACK totalscore $WORK/folder $WORK/out.tbs"
+  "path: an edge to node -1|edge end -1 is no node index or node id|$WORK/out.bap|$PACK path $WORK/in/path-minus.txt $WORK/out.bap $WORK/out.aibn"
+  "path: an edge to node 2^31|edge end 0x80000000 names a node the file does not hold|$WORK/out.bap|$PACK path $WORK/in/path-wide.txt $WORK/out.bap $WORK/out.aibn"
+  "path: an edge past the block's nodes|edge end 0x00000002 names a node the file does not hold|$WORK/out.aibn|$PACK path $WORK/in/path-missing.txt $WORK/out.bap $WORK/out.aibn"
+  "scenesave: an infinite position|(1e999) is no finite 32-bit float|$WORK/out.sds|$PACK scenesave $WORK/in/scenesave-inf.txt $WORK/out.sds"
+  "scenesave: a float that is not a number|(nan) is no finite 32-bit float|$WORK/out.sds|$PACK scenesave $WORK/in/scenesave-nan.txt $WORK/out.sds"
+  "path: the mesh-to-node output is a folder|cannot write $WORK/folder|$WORK/out.bap|$PACK path $WORK/in/path.txt $WORK/out.bap $WORK/folder"
+  "package: the image is a folder|cannot write $WORK/folder|$WORK/out.lst|$PACK package $WORK/in/manifest.txt $WORK/out.lst $WORK/folder"
+  "fontext: the item is a folder|cannot write $WORK/folder|$WORK/out.txb|$PACK fontext $FONT $WORK/out.txb 18 $WORK/folder $WORK/in/kanji.txt"
+  "fontsheet: an item is a folder|cannot write $WORK/folder|$WORK/out.txb|$PACK fontsheet $FONT $WORK/out.txb 18:$WORK/out.bin 20:$WORK/folder"
+  "movie: a width that is no number|WIDTH \"32px\" is not a whole number|$WORK/out.mov|$PACK movie $WORK/in/frames.yuv 32px 32 30 1 $WORK/out.mov"
+  "movie: a negative rate|RATE \"-30\" is not a whole number|$WORK/out.mov|$PACK movie $WORK/in/frames.yuv 32 32 -30 1 $WORK/out.mov"
+  "movie: an unknown option|\"--fast\" is neither --raw nor --pcm|$WORK/out.mov|$PACK movie $WORK/in/frames.yuv 32 32 30 1 $WORK/out.mov --fast"
+  "movie: a PCM rate that is no number|--pcm RATE \"fast\" is not a whole number|$WORK/out.mov|$PACK movie $WORK/in/frames.yuv 32 32 30 1 $WORK/out.mov --pcm fast 1 $WORK/in/one.txt"
+  "cat: id -1|\"-1\" is not a file id|-|$PACK cat $WORK/folder -1"
+  "cat: id 4294967296|\"4294967296\" is not a file id|-|$PACK cat $WORK/folder 4294967296"
+  "cat: an id of 41 bits|\"0x10000000000\" is not a file id|-|$PACK cat $WORK/folder 0x10000000000"
   "make_captions: no argument|usage: make_captions.py|-|$PYTHON $CAPTIONS"
   "make_captions: output is a folder|cannot write $WORK/folder|-|$PYTHON $CAPTIONS $WORK/folder"
   "make_captions: two arguments|usage: make_captions.py|$WORK/out.cpp|$PYTHON $CAPTIONS $WORK/out.cpp extra"
@@ -122,6 +159,22 @@ for row in "${refusals[@]}"; do
   [ ! -s "$WORK/stdout.txt" ] || fail "$name: wrote to standard output"
   [ "$output" = "-" ] || [ ! -e "$output" ] || fail "$name: $output was written"
 done
+
+# A refusal leaves an output of an earlier run as it was.
+printf 'old' > "$WORK/out.bap"
+set +e
+"$PACK" path "$WORK/in/path.txt" "$WORK/out.bap" "$WORK/folder" > /dev/null 2>&1
+set -e
+[ "$(cat "$WORK/out.bap")" = old ] || fail "path: a refused run changed the earlier output"
+rm -f "$WORK/out.bap"
+# The good inputs of the refused commands above write every output, and nothing beside them.
+"$PACK" path "$WORK/in/path.txt" "$WORK/out.bap" "$WORK/out.aibn" || fail "path good run"
+"$PACK" package "$WORK/in/manifest.txt" "$WORK/out.lst" "$WORK/out.img" || fail "package good run"
+"$PACK" fontext "$FONT" "$WORK/out.txb" 18 "$WORK/out.bin" "$WORK/in/kanji.txt" > /dev/null || fail "fontext good run"
+"$PACK" movie "$WORK/in/frames.yuv" 32 32 30 1 "$WORK/out.mov" || fail "movie good run"
+for f in out.bap out.aibn out.lst out.img out.txb out.bin out.mov; do [ -s "$WORK/$f" ] || fail "$f not written"; done
+if ls "$WORK" | grep -q 'part~$'; then fail "a part file stayed: $(ls "$WORK")"; fi
+rm -f "$WORK"/out.*
 
 # An output path that is an (empty) folder: refused in one line, and the folder stays.
 outputs=(

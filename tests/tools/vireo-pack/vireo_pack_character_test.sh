@@ -7,6 +7,7 @@ set -euo pipefail
 PACK="$1"
 CONVERT="$2"
 WORK="$(mktemp -d)"
+. "$(dirname "$0")/game_folder.sh"
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -85,6 +86,7 @@ TEXT
 "$PACK" resources "$WORK/package.txt" "$WORK/t.trb" || fail "resources"
 printf '0:t001:0:trb %s plain chr/t.trb\n' "$WORK/t.trb" > "$WORK/manifest.txt"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "build"
+complete_folder "$PACK" "$WORK/data"
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
 for line in "chr/t.trb:t/m.wrb model" "chr/t.trb:t/skin material" "chr/t.trb:t/tex.txb texture" \
     "chr/t.trb:t/bones.skl skeleton" "chr/t.trb:t/move motion" "chr/t.trb:t/legs ik" \

@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ ! -s "$WORK/err.txt" ] || fail "demo data: messages: $(cat "$WORK/err.txt")"
 for kind in file-list archive sheet sheet-package class-pack resource-package text-table skeleton model material \
     texture motion motion-schedule ik physics layout gui-resource gui-package sound-bank sound-package sound-stream schedule scene-save action-effect-table \
-    joint-expression lip-sync-pack lip-sync light-set-pack action-pack text plain; do
+    joint-expression lip-sync-pack lip-sync light-set-pack action-pack debug-font text; do
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
@@ -24,6 +24,7 @@ grep -q '^sys/resident.xkq:r_charaset player-character ok$' "$WORK/out.txt" || f
 grep -q '^sys/resident.xkq:r_script script-ids ok$' "$WORK/out.txt" || fail "no line for the script ids"
 grep -q '^sys/resident.xkq:r_fldcam field-camera ok$' "$WORK/out.txt" || fail "no line for the field camera's sets"
 grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
+grep -q '^save/qorvex-00.dat save-slot ok$' "$WORK/out.txt" || fail "no line for the saved game"
 grep -q '^gui/system.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack system"
 grep -q '^gui/font.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack font"
 grep -q '^gui/fontx.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack fontx"
@@ -81,6 +82,7 @@ make_folder() {  # folder
   cp -r "$DEMO_DATA/zone" "$1/zone"
   cp "$DEMO_DATA"/sys/filelist2.win32.bin "$DEMO_DATA"/sys/vireo_img2.win32.bin "$1/sys/"
   cp "$DEMO_DATA"/sys/filelist_scr.win32.bin "$DEMO_DATA"/sys/vireo_scr.win32.bin "$1/sys/"
+  cp -r "$DEMO_DATA/sys/debug" "$1/sys/debug"
 }
 make_folder "$WORK/good"
 "$PACK" check "$WORK/good" > /dev/null 2> "$WORK/err.txt" || fail "repacked demo data: $(cat "$WORK/err.txt")"
@@ -150,6 +152,9 @@ cases=(
   'chr/act/act_pc.a2:a2z_idle1|motion-schedule|inner+12 VIREOMCB'
   'map/loc001/s01000_b000.scp|block-scene-pack|path count'
   'effect/cmn_resident.eff|effect-pack|entry m_rep_load'
+  'gui/system.dat|gui-package|magic'
+  'gui/font.dat|gui-package|magic'
+  'map/loc001/s01000_b000.scp|block-scene-pack|edge to 0xFFFF'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r path kind change <<< "$entry"
@@ -182,6 +187,11 @@ for entry in "${cases[@]}"; do
       put_byte "$source" $((at + 2)) 004 ;;
     'entry m_rep_load') put_byte "$source" $(($(entry_block "$source" m_rep_load) + 4)) 132 ;;  # the effect's type code
     'path count') put_byte "$source" $(($(entry_block "$source" path001) + 19)) 177 ;;  # path entries far past the resource
+    'edge to 0xFFFF')  # the first edge of block 0 of path001 ends at node 0xFFFF, which the block does not hold
+      at=$(entry_block "$source" path001)
+      table=$(od -An -tu1 -j$((at + 20 + 24)) -N4 "$source" | awk '{ print $1 + $2 * 256 + $3 * 65536 + $4 * 16777216 }')
+      put_byte "$source" $((at + 16 + table + 8)) 377
+      put_byte "$source" $((at + 16 + table + 9)) 377 ;;
     'next record') put_byte "$source" $(($(first_block "$source") + 14)) 377 ;;  # the first record's next offset
     'audio count') put_byte "$source" 52 002 ;;  # a stream file holds one audio entry (its count at 52)
     resource*)  # "resource I +N": the byte N into resource I of a package (the IK layer count, a version)
@@ -203,10 +213,62 @@ for entry in "${cases[@]}"; do
   grep -q ": $path\$" "$WORK/err.txt" || fail "$path: not named on standard error: $(cat "$WORK/err.txt")"
 done
 
+# Damage to the files beside the main archive, on copies of the demo folder itself (with its
+# saved sections): each copy fails, naming that file (and only it).
+flip() {  # file from to: the bytes [from, to) inverted
+  python3 - "$@" <<'PY'
+import sys
+path, a, b = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+data = bytearray(open(path, 'rb').read())
+for i in range(a, min(b, len(data))): data[i] ^= 0xFF
+open(path, 'wb').write(data)
+PY
+}
+half() { truncate -s $(($(stat -c %s "$1") / 2)) "$1"; }
+font=sys/debug/DebugFontTextureDDS.bin
+# what | the file named | its kind | the damage (in the folder $D)
+files=(
+  'second list removed|sys/filelist2.win32.bin|file-list|rm $D/sys/filelist2.win32.bin'
+  'script list removed|sys/filelist_scr.win32.bin|file-list|rm $D/sys/filelist_scr.win32.bin'
+  'second list empty|sys/filelist2.win32.bin|file-list|: > $D/sys/filelist2.win32.bin'
+  'zone archive removed|zone/vireo_z0100_img.win32.bin|archive|rm $D/zone/vireo_z0100_img.win32.bin'
+  'zone archive garbage|zone/vireo_z0110_img.win32.bin|archive|head -c 2048 /dev/urandom > $D/zone/vireo_z0110_img.win32.bin'
+  'debug font of 0 bytes|'$font'|debug-font|: > $D/'$font
+  'debug font of 1000 bytes|'$font'|debug-font|truncate -s 1000 $D/'$font
+  'debug font cut in half|'$font'|debug-font|half $D/'$font
+  'debug font removed|'$font'|debug-font|rm $D/'$font
+  'debug font flipped|'$font'|debug-font|flip $D/'$font' 4 16'
+  'scene section header flipped|save/scene.ssc|scene-section|flip $D/save/scene.ssc 0 16'
+  'total score section removed|save/db_totalbtscore.tbs|saved-section|rm $D/save/db_totalbtscore.tbs'
+  'effect model flipped in the middle|sys/debug/veffbin/md_spark.ps3.vmdl|effect-model-resource|flip $D/sys/debug/veffbin/md_spark.ps3.vmdl 540 552'
+  # The first NPC record (at 63136) with +inf as its position x (record byte 72).
+  'scene save with an infinite position|save/scenedatasheet.sds|scene-save|printf "\\177\\200\\000\\000" | dd of=$D/save/scenedatasheet.sds bs=1 seek=63208 conv=notrunc 2> /dev/null'
+)
+# Every archive cut at half its length.
+for archive in sys/vireo_img.win32.bin sys/vireo_img2.win32.bin sys/vireo_scr.win32.bin "$DEMO_DATA"/zone/*.bin; do
+  archive="${archive#"$DEMO_DATA"/}"
+  files+=("$archive cut in half|$archive|archive|half \$D/$archive")
+done
+for row in "${files[@]}"; do
+  IFS='|' read -r what path kind damage <<< "$row"
+  rm -rf "$WORK/damaged" && cp -r "$DEMO_DATA" "$WORK/damaged"
+  D="$WORK/damaged"
+  eval "$damage"
+  set +e
+  "$PACK" check "$D" > "$WORK/out.txt" 2> "$WORK/err.txt"; status=$?
+  set -e
+  [ $status -eq 1 ] || fail "$what: status $status"
+  grep -q "^$path $kind FAILED: " "$WORK/out.txt" || fail "$what: no failing $kind line for $path: $(grep FAILED "$WORK/out.txt")"
+  # A cut main archive also fails the entries past the cut; anything else fails alone.
+  if [ "$path" != sys/vireo_img.win32.bin ]; then
+    [ "$(grep -c FAILED "$WORK/out.txt")" -eq 1 ] || fail "$what: other files fail: $(grep FAILED "$WORK/out.txt")"
+  fi
+  grep -q " $path\( \|\$\)" "$WORK/err.txt" || fail "$what: $path not named on standard error: $(cat "$WORK/err.txt")"
+done
+
 # The saved scene section beside the archives: a reserve word that is not zero, then a cut.
 for damage in reserve cut; do
-  rm -rf "$WORK/save" && cp -r "$WORK/good" "$WORK/save" && mkdir -p "$WORK/save/save"
-  cp "$DEMO_DATA/save/scenedatasheet.sds" "$WORK/save/save/"
+  rm -rf "$WORK/save" && cp -r "$WORK/good" "$WORK/save" && cp -r "$DEMO_DATA/save" "$WORK/save/save"
   section="$WORK/save/save/scenedatasheet.sds"
   if [ "$damage" = reserve ]; then put_byte "$section" $(($(stat -c %s "$section") - 1)) 001; else truncate -s 204000 "$section"; fi
   set +e
@@ -215,6 +277,21 @@ for damage in reserve cut; do
   [ $status -eq 1 ] || fail "scene section ($damage): status $status"
   grep -q "^save/scenedatasheet.sds scene-save FAILED: " "$WORK/out.txt" || fail "scene section ($damage): $(cat "$WORK/out.txt")"
   [ "$(grep -c FAILED "$WORK/out.txt")" -eq 1 ] || fail "scene section ($damage): other files fail"
+done
+
+# The saved game beside the archives: cut short, then of a newer format.
+for damage in cut newer; do
+  rm -rf "$WORK/slot" && cp -r "$WORK/good" "$WORK/slot" && mkdir -p "$WORK/slot/save"
+  cp "$DEMO_DATA/save/qorvex-00.dat" "$WORK/slot/save/"
+  slot="$WORK/slot/save/qorvex-00.dat"
+  # The check sees the shape only (the key is the game's): a cut off the 8-byte blocks.
+  if [ "$damage" = cut ]; then truncate -s 1003 "$slot"; else put_byte "$slot" 0 016; fi
+  set +e
+  "$PACK" check "$WORK/slot" > "$WORK/out.txt" 2> "$WORK/err.txt"; status=$?
+  set -e
+  [ $status -eq 1 ] || fail "saved game ($damage): status $status"
+  grep -q "^save/qorvex-00.dat save-slot FAILED: " "$WORK/out.txt" || fail "saved game ($damage): $(cat "$WORK/out.txt")"
+  [ "$(grep -c FAILED "$WORK/out.txt")" -eq 1 ] || fail "saved game ($damage): other files fail"
 done
 
 # A cut archive: the entries past the cut fail, the folder fails.
@@ -227,8 +304,7 @@ set -e
 grep -q "cannot be read back" "$WORK/out.txt" || fail "cut archive: $(cat "$WORK/out.txt")"
 # The saved "scene" section: a reserve word that is not zero, then a cut into the record.
 for damage in reserve cut; do
-  rm -rf "$WORK/scene" && cp -r "$WORK/good" "$WORK/scene" && mkdir -p "$WORK/scene/save"
-  cp "$DEMO_DATA/save/scene.ssc" "$WORK/scene/save/"
+  rm -rf "$WORK/scene" && cp -r "$WORK/good" "$WORK/scene" && cp -r "$DEMO_DATA/save" "$WORK/scene/save"
   section="$WORK/scene/save/scene.ssc"
   if [ "$damage" = reserve ]; then put_byte "$section" 255 001; else truncate -s 10 "$section"; fi
   set +e

@@ -201,7 +201,9 @@ refused "movie: a frame rate divisor of 0" "$WORK/bad.mov" "frame rate" -- "$PAC
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/VireoResident.class" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/scr255.class" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/btl/fsm/FsmBase.class" \
-  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/btl/fsm/FsmContext.class" || fail "classpack"
+  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/btl/fsm/FsmContext.class" \
+  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/GuiTour.class" \
+  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/ChoiceDemo.class" || fail "classpack"
 [ "$(head -c 3 "$WORK/group.pack")" = "XKQ" ] || fail "classpack magic"
 cmp "$WORK/group.pack" "$DEMO_SOURCES/scripts/ScriptGroup00.pack" || fail "classpack differs from the demo pack"
 set +e

@@ -7,6 +7,7 @@ set -euo pipefail
 PACK="$1"
 SHEETS="$2"
 WORK="$(mktemp -d)"
+. "$(dirname "$0")/game_folder.sh"
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -15,6 +16,7 @@ check() {  # name: packs $WORK/r_fldcam.txt, checks, leaves out.txt
   echo "1:$1:0:Sheets $WORK/$1.xkq plain db/$1.xkq" > "$WORK/manifest.txt"
   rm -rf "$WORK/data"
   "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "$1: data folder"
+  complete_folder "$PACK" "$WORK/data"
   set +e
   "$PACK" check "$WORK/data" > "$WORK/out.txt" 2>&1; status=$?
   set -e

@@ -7,6 +7,7 @@ set -euo pipefail
 PACK="$1"
 SHEETS="$2"
 WORK="$(mktemp -d)"
+. "$(dirname "$0")/game_folder.sh"
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -38,6 +39,7 @@ check() {  # sheets, materials of the two rows: writes the layout and a data fol
   } > "$WORK/manifest.txt"
   rm -rf "$WORK/data"
   "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "data folder"
+  complete_folder "$PACK" "$WORK/data"
   set +e
   "$PACK" check "$WORK/data" > "$WORK/out.txt" 2>&1; status=$?
   set -e

@@ -5,6 +5,7 @@
 set -euo pipefail
 PACK="$1"
 WORK="$(mktemp -d)"
+. "$(dirname "$0")/game_folder.sh"
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -24,6 +25,7 @@ TEXT
 grep -qa 'nor_in' "$WORK/s.gui" || fail "no action name"
 printf '0x8000000F00 %s plain gui/s.gui\n' "$WORK/s.gui" > "$WORK/manifest.txt"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "build"
+complete_folder "$PACK" "$WORK/data"
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
 grep -qx 'gui/s.gui gui-resource ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 

@@ -9,6 +9,7 @@ set -euo pipefail
 PACK="$1"
 SHEETS="$2"
 WORK="$(mktemp -d)"
+. "$(dirname "$0")/game_folder.sh"
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -20,6 +21,7 @@ check() {  # name: packs $WORK/r_stream.txt and $WORK/r_streamsch.txt, checks, l
   echo "1:$1:0:Sheets $WORK/$1.xkq plain db/$1.xkq" > "$WORK/manifest.txt"
   rm -rf "$WORK/data"
   "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "$1: data folder"
+  complete_folder "$PACK" "$WORK/data"
   set +e
   "$PACK" check "$WORK/data" > "$WORK/out.txt" 2>&1; status=$?
   set -e
@@ -77,6 +79,7 @@ printf 'good bsb file good.blpo\ncut bsb file cut.blpo\n' > "$WORK/sets.txt"
 echo "1:sets:0:Lights $WORK/sets.lsp plain map/sets.lsp" > "$WORK/manifest.txt"
 rm -rf "$WORK/data"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "light-set data folder"
+complete_folder "$PACK" "$WORK/data"
 set +e
 "$PACK" check "$WORK/data" > "$WORK/out.txt" 2>&1; status=$?
 set -e

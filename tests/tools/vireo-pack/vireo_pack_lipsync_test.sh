@@ -6,6 +6,7 @@
 set -euo pipefail
 PACK="$1"
 WORK="$(mktemp -d)"
+. "$(dirname "$0")/game_folder.sh"
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 hex() { od -An -v -tx1 "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
@@ -96,6 +97,7 @@ echo "good - file $WORK/good.srd" >> "$WORK/pack.txt"
 "$PACK" xkq "$WORK/pack.txt" "$WORK/act_pc.lip" > /dev/null || fail "lip-sync pack"
 echo "1:act_pc:0:Lip $WORK/act_pc.lip plain chr/lip/act_pc.lip" > "$WORK/manifest.txt"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "data folder"
+complete_folder "$PACK" "$WORK/data"
 set +e
 "$PACK" check "$WORK/data" > "$WORK/out.txt" 2> "$WORK/err.txt"; status=$?
 set -e
@@ -112,6 +114,7 @@ done
 # A pack that is no package.
 printf 'SRD\0not a package' > "$WORK/act_pc.lip"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data2" > /dev/null || fail "data folder"
+complete_folder "$PACK" "$WORK/data2"
 set +e
 "$PACK" check "$WORK/data2" > "$WORK/out.txt" 2>&1; status=$?
 set -e

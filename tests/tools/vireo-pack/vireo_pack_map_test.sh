@@ -6,6 +6,7 @@
 set -euo pipefail
 PACK="$1"
 WORK="$(mktemp -d)"
+. "$(dirname "$0")/game_folder.sh"
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -53,6 +54,7 @@ TEXT
 "$PACK" resources "$WORK/package.txt" "$WORK/t.trb" || fail "resources"
 printf '2:0000009_0000009:1 %s plain map/t.trb\n' "$WORK/t.trb" > "$WORK/manifest.txt"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "build"
+complete_folder "$PACK" "$WORK/data"
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
 grep -qx 'map/t.trb:t/t.phb physics ok' "$WORK/out.txt" || fail "no physics line: $(cat "$WORK/out.txt")"
 grep -qx 'map/t.trb:t/t.lyb layout ok' "$WORK/out.txt" || fail "no layout line: $(cat "$WORK/out.txt")"

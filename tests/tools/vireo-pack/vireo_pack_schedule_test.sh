@@ -5,6 +5,7 @@
 set -euo pipefail
 PACK="$1"
 WORK="$(mktemp -d)"
+. "$(dirname "$0")/game_folder.sh"
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -30,6 +31,7 @@ printf 'root trb\nw/walk_sch mcb 0 1 %s\n' "$WORK/walk.mcb" > "$WORK/pack.txt"
 "$PACK" resources "$WORK/pack.txt" "$WORK/w.trb" || fail "package"
 printf '0x0300000050 %s plain cut/t.scb\n0x0300000051 %s plain chr/w.trb\n' "$WORK/t.scb" "$WORK/w.trb" > "$WORK/manifest.txt"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "build"
+complete_folder "$PACK" "$WORK/data"
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
 grep -qx 'cut/t.scb schedule ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 grep -qx 'chr/w.trb:w/walk_sch motion-schedule ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
@@ -58,6 +60,7 @@ for text in VireoActionPropClip VireoActionPropSpanClip FaObjOnOffClip FieldActi
 done
 printf '0x0300000050 %s plain cut/act.scb\n' "$WORK/act.scb" > "$WORK/manifest2.txt"
 "$PACK" build "$WORK/manifest2.txt" "$WORK/data2" > /dev/null || fail "build action"
+complete_folder "$PACK" "$WORK/data2"
 "$PACK" check "$WORK/data2" > "$WORK/out2.txt" || fail "check: $(cat "$WORK/out2.txt")"
 grep -qx 'cut/act.scb schedule ok' "$WORK/out2.txt" || fail "check line: $(cat "$WORK/out2.txt")"
 

@@ -5,6 +5,7 @@
 set -euo pipefail
 PACK="$1"
 WORK="$(mktemp -d)"
+. "$(dirname "$0")/game_folder.sh"
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -22,6 +23,7 @@ nodes=$(od -An -tu4 -j72 -N4 "$WORK/good.skl" | tr -d ' ')
 # Read back through the data-folder check, as the demo data is.
 printf '0x0300000030 %s plain chr/t.skl\n' "$WORK/good.skl" > "$WORK/manifest.txt"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "build"
+complete_folder "$PACK" "$WORK/data"
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
 grep -q '^chr/t.skl skeleton ok$' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 

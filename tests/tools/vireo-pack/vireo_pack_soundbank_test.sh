@@ -8,6 +8,7 @@ PACK="$1"
 SOX="$2"
 OGGENC="$3"
 WORK="$(mktemp -d)"
+. "$(dirname "$0")/game_folder.sh"
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -27,6 +28,7 @@ TEXT
 [ "$(od -An -tu2 -j48 -N8 "$WORK/bank.qzb" | tr -s ' ')" = " 2 2 2 7" ] || fail "counts $(od -An -tu2 -j48 -N8 "$WORK/bank.qzb")"
 printf '0x0300000040 %s plain sound/t.qzb\n' "$WORK/bank.qzb" > "$WORK/manifest.txt"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "build"
+complete_folder "$PACK" "$WORK/data"
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
 grep -qx 'sound/t.qzb sound-bank ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 
@@ -37,6 +39,7 @@ printf 'bank 8\naudio beep beep.ogg\nloop 0 1 beep 200\nsound 1 2 beep 200\n' > 
 printf '0x0300000040 %s plain sound/t.qzb\n' "$WORK/loop.qzb" > "$WORK/manifest.txt"
 rm -rf "$WORK/data"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "loop build"
+complete_folder "$PACK" "$WORK/data"
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "loop check: $(cat "$WORK/out.txt")"
 grep -qx 'sound/t.qzb sound-bank ok' "$WORK/out.txt" || fail "loop check line: $(cat "$WORK/out.txt")"
 
@@ -50,6 +53,7 @@ for bank in loop cut; do
   printf '2:0000009_0000009:1 %s plain map/t.trb\n' "$WORK/t.trb" > "$WORK/manifest.txt"
   rm -rf "$WORK/data"
   "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "$bank package build"
+  complete_folder "$PACK" "$WORK/data"
   set +e
   "$PACK" check "$WORK/data" > "$WORK/out.txt"; status=$?
   set -e
@@ -69,6 +73,7 @@ printf 'bank 9\naudio beep.ogg\n' > "$WORK/stream.txt"
 printf '0x0300000041 %s plain sound/stream/s.qzb\n' "$WORK/stream.qzb" > "$WORK/manifest.txt"
 rm -rf "$WORK/data"
 "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "build"
+complete_folder "$PACK" "$WORK/data"
 "$PACK" check "$WORK/data" > "$WORK/out.txt" || fail "check: $(cat "$WORK/out.txt")"
 grep -qx 'sound/stream/s.qzb sound-stream ok' "$WORK/out.txt" || fail "check line: $(cat "$WORK/out.txt")"
 

@@ -48,6 +48,7 @@ struct Part {
 };
 
 struct Resource {
+    std::uint32_t format = 0;  // the header's first word: a panel below 2 is of the old format
     std::uint32_t textMode = 0;
     std::int32_t stamp = 0;
     std::uint32_t version = 1003;  // 1004-1007: 144-byte header, else 128
@@ -92,6 +93,9 @@ struct Image {
 };
 // 64 bytes: the data of image, scrolling-image (words from 0x20 as given) and arc parts.
 std::vector<std::uint8_t> imagePart(const Image& image);
+// 80 bytes: a nine-grid part (type 5), an image record followed by the four border widths
+// (left, top, right, bottom). A scrolling-image part (type 3) takes imagePart's 64 bytes.
+std::vector<std::uint8_t> nineGridPart(const Image& image, const std::int32_t borders[4]);
 // A name field of 16 bytes (names of 16 bytes keep no NUL).
 void putName(std::vector<std::uint8_t>& out, const std::string& name);
 

@@ -98,7 +98,7 @@ struct Entry {
     const void* object = nullptr;  // texture, surface, buffer or shader set (source of copies)
     const void* object2 = nullptr;  // destination of copies and fills
     Rect rect{};                   // scissor, fill or destination rectangle
-    Rect sourceRect{};             // source rectangle of presents
+    Rect sourceRect{};             // source rectangle of presents and copies
     bool hasRects = false;         // presents: rect and sourceRect were given
     Viewport viewport{};
     Color color{};
@@ -119,5 +119,10 @@ std::string lastSkippedDraw();
 
 std::vector<Entry> journal();
 void clearJournal();
+
+// Called on the presenting thread as every Present returns (null: none), outside the device's
+// lock: how a benchmark times the frames of a program that runs inside it.
+using PresentObserver = void (*)(void* user);
+void setPresentObserver(PresentObserver observer, void* user);
 
 }  // namespace plat::gpu::testing

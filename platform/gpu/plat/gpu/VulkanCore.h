@@ -78,6 +78,10 @@ std::uint32_t validationErrors();
 std::uint32_t pipelinesCreated();
 // Frames the device backend has shown through a window's swap chain so far.
 std::uint32_t swapChainPresents();
+// Rectangle copies and colour fills the device backend has recorded on the device so far
+// (the others were done by the host).
+std::uint32_t deviceCopies();
+std::uint32_t deviceFills();
 
 // ---- The SPIR-V module of a blob ----
 

@@ -1,7 +1,7 @@
 // Single-instance guards and restarting the program.
 //
 // A NamedGuard "exists" while some process holds it. It is an exclusive lock on a file in the
-// user's own runtime folder ($XDG_RUNTIME_DIR, else /tmp/plat-<uid>, mode 0700), so only
+// user's own runtime folder ($XDG_RUNTIME_DIR, else $TMPDIR/plat-<uid>, mode 0700), so only
 // processes of the same user can see or hold it, and the kernel drops the lock when its holder
 // ends (a crash leaves no stale guard). Guard handles are never inherited by started programs.
 #pragma once
@@ -10,9 +10,17 @@
 
 namespace plat::os {
 
-// The user's runtime folder, made when missing; "" when it cannot be had (it exists but is
-// not a folder owned by this user with no access for others).
+// The user's runtime folder ($XDG_RUNTIME_DIR when it is a private folder of this user, else
+// $TMPDIR/plat-<uid> or /tmp/plat-<uid>), made when missing; "" when it cannot be had (it
+// exists but is not a folder owned by this user with no access for others), said in one line
+// the first time only.
 std::string userRuntimeFolder();
+
+// Gives the libraries started after it (the window system's and sound server's clients read
+// XDG_RUNTIME_DIR) the same private folder: sets XDG_RUNTIME_DIR to userRuntimeFolder() unless
+// it names that already. It writes the environment: call it before other threads run. False
+// when there is no runtime folder (as userRuntimeFolder says).
+bool shareRuntimeFolder();
 
 class NamedGuard {
 public:

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 
 #include <cstdlib>
+#include <string>
 
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
     // debugger output (standard error).
     if (const char* log = std::getenv("VIREO_DEBUG_LOG"); log && log[0] == '1')
         vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    // Its hub option: "zone" is the debug hub's direct jump into the demo's zone.
+    if (const char* hub = std::getenv("VIREO_HUB"); hub && std::string(hub) == "zone")
+        vireo::setDebugOptionBits(vireo::kDebugHubJumpWord, vireo::kDebugHubJumpSwitch, true);
     vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
     const int code = vireo::WinMain(argc, argv, &vireo::createAppGame);
     // Static objects of the store layer hold blocks of the memory spaces, which are gone by

@@ -298,6 +298,12 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_sns_npc_spec", 0x02053296u, 4, 1),  // 152
     VIREO_ROW("r_mpinf_grp", 0xA81CD0AAu, 12, 9),  // 153
     VIREO_ROW_D("r_loc_name", 0x4953CD41u, 20, schema::kLocNameFields),  // 154
+    // The battle tables the game database keeps resident beside the registry's own: the chain
+    // bonuses (whose index the battle's expressions build), the battle voices and the forced
+    // battle states. No reader takes their fields by name; the chain bonus reads word 0.
+    VIREO_ROW("r_btchbns", 0x515834BCu, 4, 0),  // 155
+    VIREO_ROW("r_btvoice", 0x949CF85Au, 4, 0),  // 156
+    VIREO_ROW("r_bt_st_force", 0x6294529Au, 4, 0),  // 157
 };
 
 #undef VIREO_ROW

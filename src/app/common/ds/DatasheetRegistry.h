@@ -9,7 +9,7 @@
 
 namespace vireo::ds {
 
-constexpr std::uint32_t kResidentSchemaCount = 155;
+constexpr std::uint32_t kResidentSchemaCount = 158;
 constexpr std::uint32_t kSoundDictionarySlot = 16;  // "r_soundfdic%s": formatted with the region suffix
 
 struct ResidentSchema {
@@ -22,7 +22,7 @@ struct ResidentSchema {
     DatasheetSchema schema() const;       // defaults are empty for every resident table
 };
 
-// Slot 0-154, null past the table.
+// Slot 0-157, null past the table.
 const ResidentSchema* residentSchema(std::uint32_t slot);
 // By name (the sound dictionary by its formatted or unformatted name); null when absent.
 const ResidentSchema* findResidentSchema(const char* name);

@@ -135,6 +135,10 @@ float* GetEncountPosition() {
 
 void EncountFail() {
     debugPrintf("[Encount] field::api::EncountFail\n");
+    EncountEnd();
+}
+
+void EncountEnd() {
     scene::SceneDataSheet::callMainWork(applyEncountSwitch, 0, 0, 0);
     FieldInterface* root = FieldInterface::getInstance();
     if (!root) return;

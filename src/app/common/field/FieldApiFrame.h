@@ -33,6 +33,8 @@ void TryEncount();
 float* GetEncountPosition();
 // Releases the switch on the main thread, clears gauge bit 18 and resets the gauge.
 void EncountFail();
+// The same once the battle of an encounter is over, without the failure's line.
+void EncountEnd();
 // One step of the field start-up; true once it has finished, which clears the root's
 // load-pending flag. False without a field root or a context.
 bool InitializeField(FieldInterface::StartupContext* context);
@@ -122,6 +124,12 @@ struct FieldHostHooks {
     // (false when the database has none), and the write back of state word and base.
     bool (*databaseClock)(std::uint32_t* state, std::uint64_t* second, std::uint64_t* time) = nullptr;
     void (*storeClock)(std::uint32_t state, std::uint64_t base) = nullptr;
+    // The encounter check: the main state machine's deny counter (not 0: the check holds back),
+    // the database's record of the touched symbol, and the zone's encounter request (false:
+    // refused, the field goes on).
+    std::int32_t (*denyCounter)() = nullptr;
+    void (*recordEncounter)(std::int32_t objectId) = nullptr;
+    bool (*requestEncount)() = nullptr;
 };
 std::int32_t currentZoneId();
 void setFieldHostHooks(const FieldHostHooks& hooks);

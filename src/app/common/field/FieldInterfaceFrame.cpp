@@ -14,7 +14,15 @@ void FieldInterface::updateFrame(std::int64_t frameTicks) {
     if (frameTicks < 0) frameTicks = 0;
     FieldWorldTimerManager::instance().update(frameTicks);
     if (FieldObjectManager* objects = FieldObjectManager::getInstance()) objects->updateManagers(frameTicks);
-    if (PlayerController* player = PlayerController::getInstance()) player->update();
+    if (PlayerController* player = PlayerController::getInstance()) {
+        player->update();
+        // The symbols she touches this frame, and the encounter check of the touches before.
+        if (FieldObjectManager* objects = FieldObjectManager::getInstance()) {
+            float m[16];
+            player->copyWorldMatrix(m);
+            objects->updateEncount(&m[12]);
+        }
+    }
     // The population runs after the player, frozen while the scene's flag 6 is set. While an
     // event runs it would run only until the character population's ready bit is set again,
     // and no budget change ever clears that bit here.

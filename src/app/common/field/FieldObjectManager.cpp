@@ -1,12 +1,16 @@
 #include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldApiObject.h>
+#include <app/common/field/FieldApiPlayer.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/TreasureBoxController.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace vireo::field {
@@ -77,6 +81,8 @@ void FieldObjectManager::deleteObject(std::int32_t id) {
     }
     records_[id] = FieldObject{};
     used_[id / 32] &= ~(1u << (id % 32));
+    // A record made in its place later is another object, not the one she touched.
+    if (lastTouched == id) lastTouched = -1;
 }
 
 std::int32_t FieldObjectManager::objectCount() const {
@@ -90,6 +96,81 @@ void FieldObjectManager::onSymbolTouched(std::int32_t id) {
     if (!record || record->kindBits() != kKindSymbol) return;
     api::TryEncount();
     if (FieldInterface* root = FieldInterface::getInstance()) root->messageManager().encountGauge().recordTouched(id);
+}
+
+void FieldObjectManager::updateEncount(const float playerPosition[3]) {
+    FieldInterface* root = FieldInterface::getInstance();
+    if (root == nullptr) return;
+    EncountGauge& gauge = root->messageManager().encountGauge();
+    const bool underWay =
+        gauge.touchedObject >= 0 || (gauge.flags & EncountGauge::kFlagEncountBusy) != 0 || scene::api::GetEncountSwitch() != 0;
+    const auto within = [&](const FieldObject& record) {
+        api::Vector at(0.0f, 0.0f, 0.0f, 1.0f);
+        if (record.sceneHandle == -1 || scene::api::GetObjectPosition(record.sceneHandle, &at) == 0) return false;
+        const float dx = at.x - playerPosition[0], dz = at.z - playerPosition[2];
+        return dx * dx + dz * dz <= kSymbolReach * kSymbolReach && std::fabs(at.y - playerPosition[1]) <= kSymbolHeight;
+    };
+    // The symbol touched last is touched again only after she has left its reach.
+    if (lastTouched >= 0 && !underWay) {
+        const FieldObject* last = getObject(lastTouched);
+        if (last == nullptr || !within(*last)) lastTouched = -1;
+    }
+    if (!underWay && (stateWord & (kStateTouchBlocked | kStateSuspended)) == 0) {
+        for (std::int32_t i = 0; i < kFieldObjectCount; ++i) {
+            if (!inUse(i) || i == lastTouched || records_[i].kindBits() != kKindSymbol || !within(records_[i])) continue;
+            lastTouched = i;
+            onSymbolTouched(i);
+            break;
+        }
+    }
+    // The encounter check.
+    if (gauge.touchedObject < 0 || (gauge.flags & EncountGauge::kFlagEncountBusy) != 0 ||
+        scene::api::GetEncountSwitch() == 0)
+        return;
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    if (hooks.denyCounter != nullptr && hooks.denyCounter() != 0) return;
+    gauge.flags |= EncountGauge::kFlagEncountBusy;
+    if (hooks.recordEncounter != nullptr)
+        hooks.recordEncounter(gauge.touchedObject);
+    else
+        api::sayAbsentOnce("the database's encounter record");
+    if (hooks.requestEncount == nullptr) api::sayAbsentOnce("the zone's encounter request");
+    if (hooks.requestEncount == nullptr || !hooks.requestEncount()) api::EncountFail();
+}
+
+void FieldObjectManager::returnFromBattle() {
+    flagWord |= kFlagAfterBattle;
+    if (FieldInterface* root = FieldInterface::getInstance())
+        root->messageManager().encountGauge().flags &= ~EncountGauge::kFlagEncountBusy;
+    api::EncountEnd();
+}
+
+void FieldObjectManager::onBattleEnded(bool won) {
+    if (!won || getObject(lastTouched) == nullptr) return;
+    // Its scene object goes with it; the record's database character is released.
+    api::DestroyObjectSceneObject(lastTouched);
+    deleteObject(lastTouched);
+    lastTouched = -1;
+}
+
+std::int32_t FieldObjectManager::playAggressiveAction(const FixedName& name) {
+    const std::int32_t id = findObjectId(name);
+    const FieldObject* record = getObject(id);
+    if (record == nullptr || record->sceneHandle == -1) return -1;
+    api::Matrix44 player, object;
+    api::GetPlayerMatrix(&player);
+    api::GetObjectMatrix(id, &object);
+    const float dx = player.row[3].x - object.row[3].x, dz = player.row[3].z - object.row[3].z;
+    const float length = std::sqrt(dx * dx + dz * dz);
+    // On one spot there is no way to face: it keeps its heading.
+    if (length > 1e-4f) {
+        const float fx = dx / length, fz = dz / length;
+        object.row[0] = api::Vector(fz, 0.0f, -fx, 0.0f);
+        object.row[1] = api::Vector(0.0f, 1.0f, 0.0f, 0.0f);
+        object.row[2] = api::Vector(fx, 0.0f, fz, 0.0f);
+        api::SetObjectMatrix(id, object, 0);
+    }
+    return api::PlayObjectAction(id, FixedName::fromText("aggressive"), 0, 0, 0);
 }
 
 void FieldObjectManager::rebindAppearanceObject(std::int32_t sceneObject) { gAppearanceObject.store(sceneObject); }

@@ -84,6 +84,27 @@ public:
     // The touch handler's encounter road: a kind-4 symbol throws the encounter switch (on the
     // main thread, waiting for it) and is then recorded as the gauge's touched object.
     void onSymbolTouched(std::int32_t id);
+    // The encounter road's field side, once a frame after the player: a symbol whose scene
+    // object stands within reach of the player (kSymbolReach on the ground, kSymbolHeight up
+    // or down) is touched, once until she has left its reach again; no touch while touch
+    // events are blocked, the objects are suspended or an encounter is under way. Then the
+    // encounter check for a touch of this or an earlier frame: while the deny counter is not
+    // 0 it waits; otherwise the database records the touched symbol and the zone is asked for
+    // its encounter, and a refusal releases the switch and the gauge (EncountFail).
+    static constexpr float kSymbolReach = 1.2f, kSymbolHeight = 2.0f;
+    void updateEncount(const float playerPosition[3]);
+    // The field returns from the battle of an encounter: the switch and the gauge are free
+    // again and the after-battle mark (flag 0x800) is set.
+    static constexpr std::uint32_t kFlagAfterBattle = 0x800;
+    void returnFromBattle();
+    // The battle ended: a won battle's symbol is gone from the field; a lost or fled one stays
+    // and is touched again only once she has left its reach.
+    void onBattleEnded(bool won);
+    // The touched symbol's aggressive action toward the player: the object of that name
+    // turns to face her and plays its action "aggressive" (nothing for an unknown name or an
+    // object without a scene object; the answer is PlayObjectAction's, -1 none).
+    std::int32_t playAggressiveAction(const FixedName& name);
+    std::uint32_t flagWord = 0;
     // The state word: bit 0 objects suspended, 1 object update on, 3 touch events blocked,
     // 5 a field-entry mark; a second state byte whose bit 1 says the objects are ready; the
     // last touched record (-1 none) and the cinema requests still pending.

@@ -5,6 +5,8 @@
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace vireo::field {
@@ -17,6 +19,12 @@ std::int32_t word(const std::uint8_t* row, int i) {
     std::int32_t v;
     std::memcpy(&v, row + 4 * i, 4);
     return v;
+}
+
+// Sums of table words and script amounts are taken wide and held at the 32-bit limits: a
+// table of huge values must not turn a total round to the other sign.
+std::int32_t held(std::int64_t v) {
+    return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 const ds::Datasheet* bookSheet() {
@@ -122,18 +130,20 @@ std::int32_t FieldTypeBookshelf::countBook(const FixedName& item) const {
 
 bool FieldTypeBookshelf::canAdd(const FixedName& item) const {
     const std::uint8_t* row = findRow(item);
-    return row != nullptr && capacity() >= totalThickness() + thickness(row);
+    return row != nullptr && std::int64_t(capacity()) >= std::int64_t(totalThickness()) + thickness(row);
 }
 
 bool FieldTypeBookshelf::canReplace(const FixedName& newItem, const FixedName& oldItem) const {
     if (countBook(oldItem) == 0) return false;
-    return capacity() >= totalThickness() - thickness(findRow(oldItem)) + thickness(findRow(newItem));
+    return std::int64_t(capacity()) >=
+           std::int64_t(totalThickness()) - thickness(findRow(oldItem)) + thickness(findRow(newItem));
 }
 
 std::int32_t FieldTypeBookshelf::totalThickness() const {
-    std::int32_t sum = 0;
+    std::int64_t wide = 0;
     for (const FieldTypeBook& place : places_)
-        if (place.filled()) sum += thickness(place.row);
+        if (place.filled()) wide += thickness(place.row);
+    const std::int32_t sum = held(wide);
     const std::int32_t limit = capacity();
     if (sum > limit)
         reportDebugError(nullptr, kReportFile, __LINE__, kRoleFieldPlanner,
@@ -142,7 +152,7 @@ std::int32_t FieldTypeBookshelf::totalThickness() const {
 }
 
 bool FieldTypeBookshelf::sumValues(std::int32_t* first, std::int32_t* second) const {
-    std::int32_t a = base_[0], b = base_[1];
+    std::int64_t a = base_[0], b = base_[1];
     bool whole = true;
     for (const FieldTypeBook& place : places_) {
         if (!place.filled()) continue;
@@ -153,14 +163,14 @@ bool FieldTypeBookshelf::sumValues(std::int32_t* first, std::int32_t* second) co
         a += word(place.row, 1);
         b += word(place.row, 2);
     }
-    if (first != nullptr) *first = a;
-    if (second != nullptr) *second = b;
+    if (first != nullptr) *first = held(a);
+    if (second != nullptr) *second = held(b);
     return whole;
 }
 
 bool FieldTypeBookshelf::addBaseValue(std::int32_t index, std::int32_t amount) {
     if (index != 0 && index != 1) return false;
-    base_[index] += amount;
+    base_[index] = held(std::int64_t(base_[index]) + amount);
     return true;
 }
 

@@ -375,6 +375,8 @@ struct BattleValueSource {
     // The battle's cinematic mode, in which the HP window's gauge segments are addressed one
     // by one; null: never.
     bool (*cinematicMode)();
+    // The battle is held (suspended); null: never.
+    bool (*battleSuspended)();
 };
 void setBattleValueSource(const BattleValueSource* source);
 // The source handed in, or null (said once).

@@ -112,9 +112,7 @@ void setMessageText(std::int32_t id, const char* text, std::int32_t option) {
     GuiManagerHold hold(manager);
     GuiMessageWindow* window = messageWindowOf(manager->findProduct(id, false));
     if (!window) return;
-    GuiString resolved;
-    resolved.set(text ? text : "", option != 0);
-    window->setText(resolved.text());
+    window->setText(text, option);
 }
 
 std::int32_t setMessagePlacement(std::int32_t id, std::int32_t horizontal, std::int32_t vertical) {
@@ -132,9 +130,7 @@ void setMessageChoiceDisabled(const FixedName& name, std::int32_t index, bool di
     if (!manager) return;
     GuiManagerHold hold(manager);
     GuiMessageWindow* window = messageWindowOf(manager->findProductByName(name.c_str(), false));
-    if (window && (window->windowFlags & GuiMessageWindow::kWindowChoices) && index >= 0 &&
-        index < window->choiceCount())
-        window->setChoiceEnabled(index, !disabled);
+    if (window) window->setChoiceDisabled(index, disabled);
 }
 
 void setMessageWindowRebuildable(std::int32_t id, bool on) {
@@ -180,7 +176,7 @@ std::int32_t getSelectedItemIndexById(std::int32_t id) {
     if (!manager) return -1;
     GuiManagerHold hold(manager);
     GuiMessageWindow* window = messageWindowOf(manager->findProduct(id, false));
-    return window && window->isFinished(true) ? window->selectedIndex() : -1;
+    return window && window->isFinished(true) ? window->cursorIndex() : -1;
 }
 
 std::int32_t getSelectedItemIndex(const FixedName& name) {
@@ -198,7 +194,7 @@ std::int32_t getSelectedItemIndex(const FixedName& name) {
         reportDebugError(nullptr, __FILE__, __LINE__, 0, "getSelectedItemIndex は選択肢つきシステムウインドウ専用です");
         return -1;
     }
-    return window->selectedIndex();
+    return window->isFinished(false) ? window->cursorIndex() : -1;
 }
 
 namespace {
@@ -264,7 +260,7 @@ std::int32_t getYesNoAnswer(std::int32_t id) {
     GuiProduct* product = manager->findProduct(id, false);
     GuiMessageWindow* window = messageWindowOf(product);
     if (!window) return kNo;
-    if (window->isFinished(true)) return window->selectedIndex() == 0 ? 0 : kNo;
+    if (window->isFinished(true)) return window->cursorIndex() == 0 ? 0 : kNo;
     const auto state = product->stateByte();
     return state == GuiProduct::kClosing || state == GuiProduct::kClosed ? kNo : -1;
 }
@@ -311,7 +307,7 @@ std::int32_t getChoiceResult(std::int32_t id) {
     GuiManagerHold hold(manager);
     GuiProduct* product = manager->findProduct(id, false);
     if (auto* title = dynamic_cast<GuiTitleMenu*>(product ? product->getAccessor(kAccessTitleMenu) : nullptr))
-        return title->result();
+        return title->getResult();
     if (auto* menu = dynamic_cast<GuiChoiceMenu*>(product ? product->getAccessor(kAccessChoiceMenu) : nullptr))
         return menu->isCancelled() ? -1 : menu->getSelectedIndex();
     return -1;

@@ -91,6 +91,7 @@ void writeQuads(GuiRenderContext& rc, const GuiGlyphVertex* quads, std::uint32_t
             storeColour(v.unused, c.edge);
         }
     }
+    rc.endVertices();
 }
 
 }  // namespace

@@ -243,7 +243,10 @@ void GuiManager::setMenuTextureSet(std::int32_t set) {
     queue(kRequestMenuTextureSet, -1, nullptr);
 }
 
-void GuiManager::requestTitleResourceReload() { queue(kRequestTitleResources, -1, nullptr); }
+void GuiManager::requestTitleResourceReload() {
+    Hold hold(this);
+    queue(kRequestTitleResources, -1, nullptr);
+}
 
 void GuiManager::forgetProduct(GuiProduct* product) {
     for (Gf::GfListNode* n = pending_.head; n;) {
@@ -392,7 +395,8 @@ std::int32_t GuiManager::openTitleMenu() {
         return -1;
     }
     menu->setProvider(getProvider(kTitlePartsSlot));
-    addProduct(menu);
+    menu->build();
+    menu->setName("#titlemenu");
     menu->open(false, true);
     return menu->getId();
 }

@@ -61,7 +61,6 @@ public:
     virtual bool isHeld() { return false; }
     virtual bool battleAcceptsCommands() { return false; }
     virtual std::int32_t battleStep() { return -1; }
-    virtual bool isInBattle() { return false; }
     // The debug switch that silences the low-HP warning.
     virtual bool isLowHpWarningSilenced() { return false; }
 };
@@ -441,6 +440,12 @@ public:
     // The persistent fake icon; flag bit 2 while shown.
     static constexpr std::uint32_t kFlagFakeIconShown = 0x2;
     static constexpr std::uint32_t kFlagNowLoadingShown = 0x4;
+    // The battle's social-network menu is open: the Vantor banner then stays in front of a
+    // held battle. Set by that menu's screens (none yet).
+    static constexpr std::uint32_t kFlagBattleSocialMenuOpen = 0x40;
+    void setBattleSocialMenuOpen(bool open) {
+        flags_ = open ? flags_ | kFlagBattleSocialMenuOpen : flags_ & ~kFlagBattleSocialMenuOpen;
+    }
     std::int32_t showFakeIcon();
     std::int32_t hideFakeIcon();
     // "#mkeyguide" of a type (modes 11-14 for types 1-4, else 10), an old one destroyed.
@@ -750,6 +755,10 @@ public:
     void closeCreditRoll();
     static constexpr std::int32_t kTitleResourceSlot = 63;  // "gr102"
     static constexpr std::int32_t kTitlePartsSlot = 64;     // "gr_title_parts"
+    static constexpr const char* kTitlePackage = "title0";
+    // The title request: "title0" relocated, its textures made, "gr102" and
+    // "gr_title_parts" from it as providers 63 and 64.
+    void loadTitleResources();
     // The save and load screen "#SaveLoadWin32" (made by the platform's factory), pause-exempt
     // and opened; nothing when no factory is published (said once). Without the screen the
     // result answers 0, "idle" true and the rest do nothing. getSaveLoadResult answers 1 once
@@ -783,26 +792,29 @@ public:
     bool collectSaveScreens(GuiSavedWindowRecord* record);
     std::int32_t restoreSavedWindows();
     const GuiSavedWindowRecord& getSavedWindows() const { return savedWindows_; }
-    // The system message windows, queued and not opened; the id, or -1 when none can be made.
-    // The text is a literal or a "$" id (resolved with conversion = option 2); choices follow
-    // the message after "|". front: flag 0x10 and draw layer 8, else 10. A display time above
-    // 0 (GUI milliseconds) closes the open window when it has run out. Option 1 (the pad
-    // index) and unscaled are kept as pad 0 and scaled in this window.
-    std::int32_t createNamedSystemMessage(const char* name, std::int32_t x, std::int32_t y, std::int32_t width,
-                                          std::int32_t height, const char* text, bool front, float displayTime,
-                                          std::int32_t option1, std::int32_t option2, std::int32_t option3,
-                                          std::int32_t option4, bool unscaled, std::int32_t kind);
+    // The system message windows (GuiMessageWindow) on resource 0 "gr103", built and queued
+    // closed, not opened; the id, or -1 when none can be made (no id, no resource). The text
+    // is split into the message and its choices, each part a literal or a "$" id (converted
+    // with plainText). front: flag 0x10 and draw layer 8, else 10. A nonzero auto-close time
+    // (milliseconds of active time) closes the window when it has run out.
+    static constexpr std::int32_t kSystemWindowResource = 0;
+    std::int32_t createNamedSystemMessage(const char* name, std::int32_t x, std::int32_t y, std::int32_t reserved,
+                                          std::int32_t pageArgument, const char* text, bool front,
+                                          float autoCloseTime, std::int32_t padIndex, std::int32_t plainText,
+                                          std::int32_t mode, std::int32_t defaultCursor, bool unscaled,
+                                          std::int32_t scheme);
     // The same named "#sysmsg".
-    std::int32_t createSystemMessage(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                                     const char* text, bool front, float displayTime, std::int32_t option1,
-                                     std::int32_t option2, std::int32_t option3, std::int32_t option4, bool unscaled,
-                                     std::int32_t kind);
-    // A system window whose choices are the texts of the list (each a literal or "$" id, null
-    // skipped), one row of height a choice plus the message's.
+    std::int32_t createSystemMessage(std::int32_t x, std::int32_t y, std::int32_t reserved, std::int32_t pageArgument,
+                                     const char* text, bool front, float autoCloseTime, std::int32_t padIndex,
+                                     std::int32_t plainText, std::int32_t mode, std::int32_t defaultCursor,
+                                     bool unscaled, std::int32_t scheme);
+    // A system window whose choices are the texts of the list, each one choice whatever it
+    // holds; choicesPerPage above 0 pages them.
     std::int32_t createNamedChoiceMessage(const char* name, std::int32_t x, std::int32_t y, const char* text,
                                           const char* const* choices, std::int32_t count, bool front,
-                                          std::int32_t option2, float displayTime, std::int32_t option3,
-                                          std::int32_t option4, std::int32_t heightValue, std::int32_t kind);
+                                          std::int32_t plainText, float autoCloseTime, std::int32_t mode,
+                                          std::int32_t defaultCursor, std::int32_t choicesPerPage,
+                                          std::int32_t scheme);
     // The now-loading screen (type, high layer: draw layer 3), persistent and tracked, made
     // once while tracked; flag 0x4 while shown. The second one (type 1) goes over it. Each
     // removal destroys the tracked screen and forgets it.
@@ -907,8 +919,8 @@ public:
     void notifyLanguageChanged();
     // A generic screen with that name, queued and not opened; its id, -1 when it cannot be made.
     std::int32_t createGeneralProduct(const char* name);
-    // The title menu "#titlemenu", queued and opened; its id, -1 when it cannot be made. The
-    // title parts are not built on it yet.
+    // The title menu "#titlemenu" built on the title parts, queued and opened; its id, -1
+    // when it cannot be made.
     std::int32_t openTitleMenu();
     // Builds the parts with that parts id from a provider and appends them as the last child
     // of the screen's root. provider below 2^24 is an index into the provider table (0-66),

@@ -84,16 +84,28 @@ std::int32_t GuiManager::createAugurWindow(const void* enemy, std::int32_t value
 std::int32_t GuiManager::createBattleArtsName(std::int32_t value, const char* text, std::int32_t a, std::int32_t b,
                                               void* owner) {
     GuiManagerHold hold(this);
-    auto* name = makeScreen<GuiBattleArtsName>(this, value, text, a, b, owner);
-    if (!name) return -1;
+    auto* name = new GuiBattleArtsName(value, a, b, owner);
+    if (name->getId() < 0) {
+        delete name;
+        return -1;
+    }
     name->setProvider(GuiBattleArtsName::chooseResource(getProvider(kSlotBattleParts), getProvider(0)));
+    // The set-up queues it; without a resource nothing is queued.
+    if (!name->setupFromText(0, 0, 0, 0, text, 0, 0, GuiMessageWindow::kModeTextOnly, 0, 0)) {
+        delete name;
+        return -1;
+    }
     return name->getId();
 }
 
 std::int32_t GuiManager::createBattleVantorEffect() {
     GuiManagerHold hold(this);
-    auto* effect = makeScreen<GuiBattleVantorEffect>(this, getProvider(kSlotBattleParts), getProvider(kSlotGr304));
-    if (!effect) return -1;
+    auto* effect = new GuiBattleVantorEffect(getProvider(kSlotBattleParts));
+    if (effect->getId() < 0) {
+        delete effect;
+        return -1;
+    }
+    effect->build();
     effect->open(false, true);
     return effect->getId();
 }

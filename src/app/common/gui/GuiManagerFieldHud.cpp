@@ -709,7 +709,11 @@ std::int32_t GuiManager::showPartyChange(std::int32_t member, std::int32_t secon
 
 std::int32_t GuiManager::hideHpDanger() {
     GuiManagerHold hold(this);
-    closeAndDestroyProduct(hpDangerId_, false);
+    if (GuiProduct* danger = hpDangerId_ >= 0 ? findProduct(hpDangerId_, false) : nullptr) {
+        // Its close destroys it, and its destruction finishes the effect.
+        danger->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        danger->close(false);
+    }
     hpDangerId_ = -1;
     if (GuiFingerCursor* cursor = getFingerCursor()) cursor->setDangerLook(false);
     return 0;

@@ -58,8 +58,8 @@ void GuiManager::updateRestartChoices(GuiMessageWindow* window) {
     const bool allowed = state != kZoneStateNoRestartA && state != kZoneStateNoRestartB;
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t meaning = kMeanings[n - 1][i];
-        if (meaning == 1) window->setChoiceEnabled(i, allowed);
-        if (meaning == 0) window->setChoiceEnabled(i, allowed || !testRestartCondition());
+        if (meaning == 1) window->setChoiceDisabled(i, !allowed);
+        if (meaning == 0) window->setChoiceDisabled(i, !(allowed || !testRestartCondition()));
     }
 }
 
@@ -82,13 +82,15 @@ bool GuiManager::collectSaveScreens(GuiSavedWindowRecord* record) {
         GuiSavedWindow& w = record->entries[record->count++];
         std::memset(w.name, 0, sizeof w.name);
         std::strncpy(w.name, window->getName().c_str(), kSavedWindowNameSize);
+        // The record's box words carry the reserved value and the page argument, its option
+        // word the mode.
         w.x = std::int16_t(window->getRoot() ? window->getRoot()->position.x : float(window->x()));
         w.y = std::int16_t(window->getRoot() ? window->getRoot()->position.y : float(window->y()));
-        w.width = std::int16_t(window->width());
-        w.height = std::int16_t(window->height());
-        w.placementH = std::int16_t(window->placementH());
-        w.placementV = std::int16_t(window->placementV());
-        w.option = window->option();
+        w.width = std::int16_t(window->reserved());
+        w.height = std::int16_t(window->pageArgument());
+        w.placementH = std::int16_t(window->placementX());
+        w.placementV = std::int16_t(window->placementY());
+        w.option = std::uint32_t(window->mode());
     }
     return true;
 }
@@ -99,12 +101,23 @@ std::int32_t GuiManager::restoreSavedWindows() {
     // The decoder kept the count within the four entries.
     for (std::uint32_t i = 0; i < savedWindows_.count; ++i) {
         const GuiSavedWindow& w = savedWindows_.entries[i];
-        auto* window = new GuiMessageWindow(w.name, w.name, w.x, w.y, w.width, w.height, w.option);
+        char name[kSavedWindowNameSize + 1] = {};
+        std::memcpy(name, w.name, kSavedWindowNameSize);
+        auto* window = new GuiMessageWindow(0);
+        if (window->getId() < 0) {
+            delete window;
+            continue;
+        }
+        window->setName(name);
         window->windowFlags |= GuiMessageWindow::kWindowSaveData;
+        window->setProvider(getProvider(kSystemWindowResource));
+        if (!window->setupFromText(w.x, w.y, w.width, w.height, name, 0, 0, std::int32_t(w.option), 0, 0)) {
+            delete window;
+            continue;
+        }
         window->setFlags(GuiProduct::kFlagFocusable, false);
         window->setPlacement(w.placementH, w.placementV);
         window->setDrawLayer(6);
-        addProduct(window);
         window->open(false, false);
         ++made;
     }
@@ -117,61 +130,63 @@ std::int32_t GuiManager::restoreSavedWindows() {
 namespace vireo::gui {
 
 std::int32_t GuiManager::createNamedSystemMessage(const char* name, std::int32_t x, std::int32_t y,
-                                                  std::int32_t width, std::int32_t height, const char* text,
-                                                  bool front, float displayTime, std::int32_t option1,
-                                                  std::int32_t option2, std::int32_t option3, std::int32_t option4,
-                                                  bool unscaled, std::int32_t kind) {
-    (void)option1;
+                                                  std::int32_t reserved, std::int32_t pageArgument, const char* text,
+                                                  bool front, float autoCloseTime, std::int32_t padIndex,
+                                                  std::int32_t plainText, std::int32_t mode,
+                                                  std::int32_t defaultCursor, bool unscaled, std::int32_t scheme) {
     GuiManagerHold hold(this);
     if (!initialized_) return -1;
-    GuiString resolved;
-    resolved.set(text ? text : "", option2 != 0);
-    auto* window = new GuiMessageWindow(name, resolved.text(), x, y, width, height, std::uint32_t(option3));
+    auto* window = new GuiMessageWindow(scheme);
     if (window->getId() < 0) {
         delete window;
         return -1;
     }
-    window->setOptions(option2, option4, kind);
     if (unscaled) window->windowFlags |= GuiMessageWindow::kWindowUnscaled;
+    window->setProvider(getProvider(kSystemWindowResource));
+    window->setName(name);
+    if (!window->setupFromText(x, y, reserved, pageArgument, text, padIndex, plainText, mode, defaultCursor, 0)) {
+        delete window;  // never queued
+        return -1;
+    }
+    window->setAutoCloseTime(autoCloseTime);
     window->setFlags(GuiProduct::kFlagFront, front);
     window->setDrawLayer(front ? 8 : 10);
-    if (displayTime > 0.0f) window->setDisplayTime(displayTime);
-    addProduct(window);
     return window->getId();
 }
 
-std::int32_t GuiManager::createSystemMessage(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-                                             const char* text, bool front, float displayTime, std::int32_t option1,
-                                             std::int32_t option2, std::int32_t option3, std::int32_t option4,
-                                             bool unscaled, std::int32_t kind) {
-    return createNamedSystemMessage("#sysmsg", x, y, width, height, text, front, displayTime, option1, option2,
-                                    option3, option4, unscaled, kind);
+std::int32_t GuiManager::createSystemMessage(std::int32_t x, std::int32_t y, std::int32_t reserved,
+                                             std::int32_t pageArgument, const char* text, bool front,
+                                             float autoCloseTime, std::int32_t padIndex, std::int32_t plainText,
+                                             std::int32_t mode, std::int32_t defaultCursor, bool unscaled,
+                                             std::int32_t scheme) {
+    return createNamedSystemMessage("#sysmsg", x, y, reserved, pageArgument, text, front, autoCloseTime, padIndex,
+                                    plainText, mode, defaultCursor, unscaled, scheme);
 }
 
 std::int32_t GuiManager::createNamedChoiceMessage(const char* name, std::int32_t x, std::int32_t y, const char* text,
                                                   const char* const* choices, std::int32_t count, bool front,
-                                                  std::int32_t option2, float displayTime, std::int32_t option3,
-                                                  std::int32_t option4, std::int32_t heightValue, std::int32_t kind) {
+                                                  std::int32_t plainText, float autoCloseTime, std::int32_t mode,
+                                                  std::int32_t defaultCursor, std::int32_t choicesPerPage,
+                                                  std::int32_t scheme) {
     GuiManagerHold hold(this);
-    GuiString part;
-    part.set(text ? text : "", option2 != 0);
-    std::string joined = part.text();
-    std::int32_t rows = 1;
-    for (std::int32_t i = 0; choices && i < count; ++i) {
-        if (!choices[i]) continue;
-        part.set(choices[i], option2 != 0);
-        joined += '|';
-        joined += part.text();
-        ++rows;
+    if (!initialized_) return -1;
+    auto* window = new GuiMessageWindow(scheme);
+    if (window->getId() < 0) {
+        delete window;
+        return -1;
     }
-    // The texts are resolved already: the window takes the joined text as it is.
-    const std::int32_t id = createNamedSystemMessage(name, x, y, heightValue, rows, nullptr, front, displayTime, 0, 0,
-                                                     option3, option4, false, kind);
-    if (auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, false))) {
-        window->setText(joined.c_str());
-        window->setOptions(option2, option4, kind);
+    window->setProvider(getProvider(kSystemWindowResource));
+    window->setName(name);
+    // Each choice is one, whatever it holds: a choice with a '|' is not split.
+    if (!window->setupFromList(x, y, 0, -choicesPerPage, text, choices, count, 0, plainText, mode, defaultCursor,
+                               0)) {
+        delete window;
+        return -1;
     }
-    return id;
+    window->setAutoCloseTime(autoCloseTime);
+    window->setFlags(GuiProduct::kFlagFront, front);
+    window->setDrawLayer(front ? 8 : 10);
+    return window->getId();
 }
 
 }  // namespace vireo::gui
@@ -219,7 +234,7 @@ void GuiManager::showFieldReceiveMessage(std::int32_t type, std::int32_t value) 
     if (type == 1) return;
     if (type == 6) {
         const std::int32_t id = createSystemMessage(0, 400, 0, 0, "$amhc_lnotice", false, float(value), 0, 0,
-                                                    std::int32_t(GuiMessageWindow::kModeTextOnly), 0, false, 0);
+                                                    GuiMessageWindow::kModeTextOnly, 0, false, 0);
         if (auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, false))) {
             window->setPlacement(1, 1);
             window->open(false, false);
@@ -288,9 +303,12 @@ std::int32_t GuiManager::createCinemaMessage(const char* text, float displayTime
         delete message;
         return -1;
     }
-    message->setMessage(text, value, kind);
-    if (displayTime > 0.0f) message->setDisplayTime(displayTime);
-    addProduct(message);
+    message->setProvider(getProvider(kSystemWindowResource));
+    if (!message->setMessage(text, value, kind)) {
+        delete message;  // never queued
+        return -1;
+    }
+    if (displayTime > 0.0f) message->setAutoCloseTime(displayTime);
     return message->getId();
 }
 
@@ -303,27 +321,15 @@ void GuiManager::closeWindow(std::int32_t id) { closeProductById(id, true); }
 
 std::int32_t GuiManager::openMessage(const char* windowName, const char* text, bool defaultNo) {
     // Each "|" part is a text id of its own: the message, then the yes and no choices.
-    std::string joined;
-    bool choices = false;
-    const std::string source = text ? text : "";
-    for (std::size_t start = 0;;) {
-        const std::size_t bar = source.find('|', start);
-        GuiString part;
-        part.set(source.substr(start, bar == std::string::npos ? std::string::npos : bar - start).c_str());
-        if (part.text()) joined += part.text();
-        if (bar == std::string::npos) break;
-        joined += '|';
-        choices = true;
-        start = bar + 1;
-    }
+    const bool choices = text && std::strchr(text, '|') != nullptr;
     // One window per name: a new text replaces the open one.
     if (std::int32_t old = findWindow(windowName); old >= 0) closeWindow(old);
-    const std::uint32_t mode = choices ? GuiMessageWindow::kModeDecideOrCancel : GuiMessageWindow::kModeTextOnly;
-    const std::int32_t id = createNamedSystemMessage(windowName, 0, 400, 0, 0, joined.c_str(), true, 0.0f, 0, 0,
-                                                     std::int32_t(mode), 0, false, 0);
+    const std::int32_t mode = choices ? GuiMessageWindow::kModeDecideOrCancel : GuiMessageWindow::kModeTextOnly;
+    const std::int32_t id = createNamedSystemMessage(windowName, 0, 400, 0, 0, text, true, 0.0f, 0, 0, mode,
+                                                     choices && defaultNo ? 1 : 0, false, 0);
     auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, true));
     if (!window) return -1;
-    if (choices && defaultNo) window->setCursorIndex(1);
+    window->setPlacement(1, 0);
     window->open(false, choices);
     return id;
 }
@@ -332,7 +338,7 @@ std::int32_t GuiManager::getAnswer(std::int32_t id) {
     GuiManagerHold hold(this);
     auto* window = id >= 0 ? dynamic_cast<GuiMessageWindow*>(findProduct(id, false)) : nullptr;
     if (!window || !(window->windowFlags & GuiMessageWindow::kWindowDecided)) return kNoAnswer;
-    return window->selectedIndex() == 0 ? kYes : kNo;  // a cancel answers no
+    return window->cursorIndex() == 0 ? kYes : kNo;
 }
 
 }  // namespace vireo::gui
@@ -520,9 +526,16 @@ std::int32_t GuiManager::openTitleLogo(std::int32_t argument) {
     GuiManagerHold hold(this);
     GuiTitleLogo* logo = keepIfIdentified(new GuiTitleLogo(argument));
     if (!logo) return -1;
-    GuiResourceProvider* parts = getProvider(kTitlePartsSlot);
-    logo->setProvider(parts ? parts : getProvider(kTitleResourceSlot));
-    addProduct(logo);
+    // Without the title parts the logo holds the title resource and stays empty.
+    if (GuiResourceProvider* parts = getProvider(kTitlePartsSlot)) {
+        logo->setProvider(parts);
+        logo->build();
+    } else {
+        logo->setProvider(getProvider(kTitleResourceSlot));
+        logo->update(0.0f);
+        addProduct(logo);
+    }
+    logo->setName("#titlelogo");
     return logo->getId();
 }
 
@@ -552,7 +565,6 @@ std::int32_t GuiManager::showTitleDisplay(std::int32_t x, std::int32_t y, const 
         root->position = GuiProduct::Vector{float(x), float(y), 0.0f, 1.0f};
         root->flags |= kObjectDirty;
     }
-    addProduct(display);
     display->open(false, true);
     titleDisplayId_ = display->getId();
     playSE(kTitleDisplaySound);

@@ -119,10 +119,9 @@ void GuiManager::updatePauseChoice() {
             if (last >= 0) cursor = last;
         }
         const std::int32_t id = createNamedChoiceMessage("#PAUSECHOICE", 0, 400, "", texts, n, true, 0, 0.0f,
-                                                         std::int32_t(GuiMessageWindow::kModeDecideOrCancel), 0, 0, 2);
+                                                         GuiMessageWindow::kModeDecideOrCancel, cursor, 0, 2);
         auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, false));
         if (!window) return;  // tried again next update
-        window->setCursorIndex(cursor);
         window->setPlacement(1, 0);
         updateRestartChoices(window);
         window->setDrawLayer(2);
@@ -145,7 +144,7 @@ void GuiManager::updatePauseChoice() {
             return;
         }
         const std::int32_t n = window->choiceCount();
-        const std::int32_t chosen = window->selectedIndex();
+        const std::int32_t chosen = window->cursorIndex();
         // A cancelled window (no position) means cancel, as the table's last column does.
         const std::int32_t meaning =
             n >= 1 && n <= 3 && chosen >= 0 && chosen < n ? kChoiceMeanings[n - 1][chosen] : kCancelChoice;
@@ -233,7 +232,7 @@ GuiMessageWindow* GuiManager::openRestartDialog(const char* name) {
     }
     // Decided or cancelled by the pad: only that window mode takes an answer.
     const std::int32_t id = createNamedSystemMessage(name, 0, 400, 0, 0, text, true, 0.0f, 0, 0,
-                                                     std::int32_t(GuiMessageWindow::kModeDecideOrCancel), 1, false, 2);
+                                                     GuiMessageWindow::kModeDecideOrCancel, 1, false, 2);
     auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, true));
     if (!window) return nullptr;
     window->setPlacement(1, 1);
@@ -269,7 +268,7 @@ void GuiManager::updateRestartSequence() {
     if (!window || !window->isFinished(true)) return;
     window->setFlags(GuiProduct::kFlagAutoDestroy, true);
     window->close(false);
-    const std::int32_t chosen = window->selectedIndex();
+    const std::int32_t chosen = window->cursorIndex();
     // A cancelled window (no choice) declines like the second choice rather than quitting.
     if (chosen == kDeclineIndex || chosen < kConfirmIndex) {
         if (restartRequested_) {

@@ -1,5 +1,6 @@
 #include <app/common/gui/GuiManager.h>
 
+#include <app/common/effect/EffectApi.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
@@ -151,7 +152,8 @@ void GuiManager::stopInSecondSet(const char* name) { gPort->stop(true, FixedName
 
 void GuiManager::setLowHpWarning(bool on) {
     if (gPort->isLowHpWarningSilenced()) on = false;
-    if (!gPort->isInBattle() && !(hudFlags_ & kHudFieldMenuShown)) on = false;
+    // Outside a battle only the field's warning flag lets it sound.
+    if (effect::getEffectManagerMode() == 0 && !(hudFlags_ & kHudFieldMenuShown)) on = false;
     if (on == ((hudFlags_ & kHudLowHpWarning) != 0)) return;
     hudFlags_ = on ? hudFlags_ | kHudLowHpWarning : hudFlags_ & ~kHudLowHpWarning;
     if (on) {
@@ -162,19 +164,19 @@ void GuiManager::setLowHpWarning(bool on) {
 }
 
 std::int32_t GuiManager::showHpDanger() {
-    GuiManagerHold hold(this);
-    if (!gPort->isInBattle() || gPort->isLowHpWarningSilenced()) {
+    if (gPort->isLowHpWarningSilenced() || effect::getEffectManagerMode() == 0) {
         hideHpDanger();
         return -1;
     }
+    GuiManagerHold hold(this);
     if (hpDangerId_ < 0 || findProduct(hpDangerId_, false) == nullptr) {
         auto* danger = new GuiBattleHpDanger();
         if (danger->getId() < 0) {
             delete danger;
             return hpDangerId_ = -1;
         }
-        addProduct(danger);
-        danger->open(false, false);
+        danger->start();
+        danger->open(false, true);
         hpDangerId_ = danger->getId();
     }
     if (GuiFingerCursor* cursor = getFingerCursor()) cursor->setDangerLook(true);

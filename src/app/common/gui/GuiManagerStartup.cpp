@@ -173,6 +173,38 @@ void GuiManager::initialize() {
     saveScreenBridge_.attach();
 }
 
+void GuiManager::loadTitleResources() {
+    std::uint32_t size = 0;
+    if (!preparePackage(kTitlePackage, &size)) {
+        debugPrintf("[GUI] title resources asked for without the package \"%s\": the title screens have no parts\n",
+                    kTitlePackage);
+        return;
+    }
+    // The package's textures were registered when it arrived; those still waiting are made.
+    GuiTextureManager* textures = GuiTextureManager::getInstance();
+    if (textures) textures->update();
+    for (const char* name : {"varnlogo", "titler", "title"})
+        if (!textures || !textures->getTexture(name))
+            debugPrintf("[GUI] the title package has no texture \"%s\"\n", name);
+    const struct {
+        std::int32_t slot;
+        const char* name;
+    } kTitleResources[] = {{kTitleResourceSlot, "gr102"}, {kTitlePartsSlot, "gr_title_parts"}};
+    Printer* printer = Printer::GetInstance();
+    for (const auto& r : kTitleResources) {
+        // A provider made by an earlier request stays: screens may still hold it.
+        if (providers_[r.slot]) continue;
+        std::uint32_t entrySize = 0;
+        std::uint8_t* data = findResourceData(kTitlePackage, r.name, &entrySize, 0);
+        if (!data) {
+            printer->Print(0, "gui resource load error!: %s", r.name);
+            continue;
+        }
+        providers_[r.slot] = new GuiResourceProvider(data, entrySize, 0, r.name);
+        printer->Print(3, "gui resource load id: %s 0x%08llx", r.name, addressOf(providers_[r.slot]));
+    }
+}
+
 void GuiManager::loadFonts(std::int32_t language) {
     GuiTextureManager* textures = GuiTextureManager::getInstance();
     auto texture = [&](const char* name) { return textures ? textures->getTexture(name) : nullptr; };

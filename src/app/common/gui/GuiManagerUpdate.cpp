@@ -20,13 +20,6 @@ namespace {
 
 constexpr std::uint32_t kShowDebugInfo = 0x200000;  // debug option word 0
 
-// The title screens' resources and the shine filter are not in this build; a title-resource
-// request is passed over, said once.
-void noteLaterServices() {
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no title resources or shine filter yet: the update passes them by\n");
-}
-
 }  // namespace
 
 void GuiManager::stepMenuTest() {
@@ -88,7 +81,7 @@ void GuiManager::processRequests() {
                 entry->product = nullptr;
             }
             break;
-        case kRequestTitleResources: noteLaterServices(); break;
+        case kRequestTitleResources: loadTitleResources(); break;
         default: break;
         }
     }

@@ -94,6 +94,15 @@ public:
         virtual ~HidListener() = default;
         virtual void onInput(std::uint32_t hidId, GuiProduct* product) = 0;
     };
+    // Told of a screen's decisions by the screens that take them (system windows, choice
+    // menus); what the answers mean is each screen's.
+    class CommandListener {
+    public:
+        virtual ~CommandListener() = default;
+        virtual std::int32_t onDecide(GuiProduct* screen) = 0;
+        virtual std::int32_t onCancel(GuiProduct* screen) = 0;
+        virtual std::int32_t onThirdButton(GuiProduct* screen) = 0;
+    };
 
     GuiProduct();
     // The same with a name (at most 15 characters kept).
@@ -186,6 +195,11 @@ public:
 
 protected:
     void setState(std::uint8_t state) { state_ = state; }
+    // No input reaches the screen until it next becomes active.
+    void detachListener() {
+        listener_ = nullptr;
+        hidId_ = kNoHidId;
+    }
     // One more draw item of the screen: the renderer draws it in its own layer and calls draw
     // with its pass (filters draw a part of themselves at each of several depths).
     void addDrawItem(std::int32_t pass, std::uint32_t layer);

@@ -489,22 +489,23 @@ void GuiRenderContext::setViewProjection(const Matrix44& viewProjection) {
 }
 
 GuiVertex* GuiRenderContext::beginVertices(std::int32_t primitiveKind, std::int32_t count) {
-    if (count <= 0 || std::uint32_t(count) > kGuiVertexCapacity) {
+    if (count < 0 || std::uint32_t(count) > kGuiVertexCapacity) {
         // Restarting at 0 would still not make room: the lock would run past the buffer.
         reportDebugError(nullptr, __FILE__, __LINE__, kGuiVertexOverflowCode,
                          "[GUI] %d vertices do not fit the GUI vertex buffer", count);
         return nullptr;
-    }
-    if (primitiveKind != primitiveKind_) {
-        flush();
-        primitiveKind_ = primitiveKind;
     }
     const std::uint32_t bytes = std::uint32_t(count) * kGuiVertexStride;
     bool discard = false;
     if (writePosition_ + bytes > kGuiVertexBufferBytes) {
         reportVertexOverflow();
         discard = true;
+    } else if (primitiveKind != primitiveKind_) {
+        flush();
     }
+    primitiveKind_ = primitiveKind;
+    // A count of 0 takes the rest of the buffer and leaves the write position where it is.
+    const std::uint32_t lockBytes = count == 0 ? kGuiVertexBufferBytes - writePosition_ : bytes;
     GuiVertex* out = nullptr;
     if (vertexBuffer_) {
         void* memory = nullptr;
@@ -512,7 +513,8 @@ GuiVertex* GuiRenderContext::beginVertices(std::int32_t primitiveKind, std::int3
         locked_ = nullptr;
         const std::uint32_t flags =
             discard || writePosition_ == 0 ? plat::gpu::kLockDiscard : plat::gpu::kLockNoOverwrite;
-        if (vertexBuffer_->Lock(writePosition_, bytes, &memory, flags) != plat::gpu::Result::Ok) return nullptr;
+        if (lockBytes == 0 || vertexBuffer_->Lock(writePosition_, lockBytes, &memory, flags) != plat::gpu::Result::Ok)
+            return nullptr;
         locked_ = static_cast<GuiVertex*>(memory);
         out = locked_;
     } else if (hostVertices_) {
@@ -523,6 +525,15 @@ GuiVertex* GuiRenderContext::beginVertices(std::int32_t primitiveKind, std::int3
     writePosition_ += bytes;
     frameVertices_ += std::uint32_t(count);
     return out;
+}
+
+void GuiRenderContext::endVertices() {
+    if (locked_) {
+        vertexBuffer_->Unlock();
+        locked_ = nullptr;
+    }
+    // Strips and fans cannot be joined with the next reservation: drawn now.
+    if (primitiveKind_ == 3 || primitiveKind_ == 5 || primitiveKind_ == 6) flush();
 }
 
 void GuiRenderContext::flush() {

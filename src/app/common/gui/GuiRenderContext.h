@@ -109,10 +109,15 @@ public:
     // The matrix times the renderer's screen matrix, into vertex registers 192-195.
     void setViewProjection(const Matrix44& viewProjection);
 
-    // A pointer to count vertices at the write position, or null: when they do not fit
-    // behind the batch the overflow is reported and the batch restarts at 0; a count the
-    // whole buffer cannot hold (or 0) is refused with one report, and callers draw nothing.
+    // A pointer to count vertices at the write position, or null (a failed lock): when they do
+    // not fit behind the batch what is batched is drawn, the overflow reported and the batch
+    // restarts at 0; a new primitive kind (plat::gpu::PrimitiveType numbers) draws the batch
+    // first. A count the whole buffer cannot hold is refused with one report, and callers
+    // draw nothing; a count of 0 locks the rest of the buffer and reserves nothing.
     GuiVertex* beginVertices(std::int32_t primitiveKind, std::int32_t count);
+    // Closes the reservation: the buffer is unlocked, and line strips, triangle strips and
+    // fans are drawn at once (lists wait in the batch for the next change).
+    void endVertices();
     // Draws what was written since the batch start.
     void flush();
     // After drawing past the context (straight through the render interface): the blend and

@@ -435,9 +435,14 @@ GuiActionObject* GuiResourceProvider::createComponent(std::int32_t partId) {
         made = text;
         break;
     }
-    case kScroll:
-        made = new GuiPrimitiveScroll();
+    case kScroll: {
+        auto* scroll = new GuiPrimitiveScroll();
+        if (scroll == nullptr) return nullptr;
+        scroll->width = i32(data + 0x20);
+        scroll->height = i32(data + 0x24);
+        made = scroll;
         break;
+    }
     case kNineGrid: {
         auto* grid = new GuiPrimitiveNineGrid();
         if (grid == nullptr) return nullptr;

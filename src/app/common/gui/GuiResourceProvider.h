@@ -54,6 +54,8 @@ public:
 
     std::uint32_t rootCount() const { return rootCount_; }
     std::uint32_t second() const { return second_; }
+    // The header's format word (below 2: an old-format panel resource); 0 for a refused block.
+    std::uint32_t formatWord() const { return block_ ? u32(0x00) : 0; }
     // The header's stamp (a date-like number); 0 for a refused block.
     std::int32_t stamp() const { return block_ ? std::int32_t(u32(0x08)) : 0; }
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <new>
 
 namespace vireo::io {
@@ -76,12 +77,6 @@ bool parseSectionGuid(const char* name, plat::input::Guid* out) {
     out->data3 = std::uint16_t(hexNumber(g + 14, 4));
     for (int i = 0; i < 8; ++i) out->data4[i] = std::uint8_t(hexNumber(g + 19 + 2 * i, 2));
     return true;
-}
-
-std::int32_t readNumber(const char* section, const char* key, const char* text, std::int32_t absent) {
-    char value[256];
-    if (!::Varn::Kiva::Engine::Common::IniText::GetValue(section, key, value, sizeof value, text)) return absent;
-    return std::atoi(value);
 }
 
 float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -214,24 +209,44 @@ void loadDirectInputMappings(const char* text) {
                                              "LeftStickVertical",   "RightStickHorizontal",  "RightStickVertical"};
     static const char* const kDirectionKeys[4] = {"LeftStickHorizontalDirection", "LeftStickVerticalDirection",
                                                   "RightStickHorizontalDirection", "RightStickVerticalDirection"};
+    using ::Varn::Kiva::Engine::Common::IniText;
+    // One pass over the headers: a file of thousands of sections costs its length, not its
+    // length times its sections. The first section of a name wins, so a later one of the same
+    // name reads the first one's keys.
+    struct Seen {
+        char name[48];  // a matching name has 47 characters
+        const char* keys;
+    };
+    Seen seen[kMaxDirectInputMappings];
     std::uint32_t count = 0;
     char section[256];
-    for (std::int32_t index = 0;
-         count < kMaxDirectInputMappings &&
-         ::Varn::Kiva::Engine::Common::IniText::GetSectionName(index, section, sizeof section, text);
-         ++index) {
+    const char* keys = nullptr;
+    for (const char* at = IniText::NextSection(text, section, sizeof section, &keys);
+         at && count < kMaxDirectInputMappings; at = IniText::NextSection(at, section, sizeof section, &keys)) {
         plat::input::Guid guid{};
         if (!parseSectionGuid(section, &guid)) continue;
+        const char* own = keys;
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (strcasecmp(seen[i].name, section) == 0) {
+                own = seen[i].keys;
+                break;
+            }
+        std::snprintf(seen[count].name, sizeof seen[count].name, "%s", section);
+        seen[count].keys = own;
+        auto number = [own](const char* key, std::int32_t absent) {
+            char value[256];
+            return IniText::GetSectionValue(own, key, value, sizeof value) ? std::atoi(value) : absent;
+        };
         DirectInputPadMapping& m = gMappings[count];
         m.productGuid = guid;
-        for (int k = 0; k < 16; ++k) m.buttonNumbers[k] = readNumber(section, padControlTable()[k].name, text, -1);
+        for (int k = 0; k < 16; ++k) m.buttonNumbers[k] = number(padControlTable()[k].name, -1);
         std::int32_t* axes[6] = {&m.leftTriggerAxis,         &m.rightTriggerAxis,      &m.leftStickHorizontalAxis,
                                  &m.leftStickVerticalAxis,   &m.rightStickHorizontalAxis, &m.rightStickVerticalAxis};
-        for (int k = 0; k < 6; ++k) *axes[k] = readNumber(section, kAxisKeys[k], text, -1);
+        for (int k = 0; k < 6; ++k) *axes[k] = number(kAxisKeys[k], -1);
         std::int32_t* directions[4] = {&m.leftStickHorizontalDirection, &m.leftStickVerticalDirection,
                                        &m.rightStickHorizontalDirection, &m.rightStickVerticalDirection};
         for (int k = 0; k < 4; ++k) {
-            std::int32_t v = readNumber(section, kDirectionKeys[k], text, 0);
+            std::int32_t v = number(kDirectionKeys[k], 0);
             *directions[k] = v >= 1 ? 1 : (v < 0 ? -1 : 0);
         }
         ++count;

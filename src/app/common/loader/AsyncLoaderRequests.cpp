@@ -344,7 +344,10 @@ std::uint32_t AsyncLoader::requestBattleDataReset(std::uint32_t a, std::uint32_t
     AsyncLoadCommand c = make(58);
     c.setWord(16, a);
     c.setWord(20, b);
-    c.setWord(24, 1);
+    // Word 24 is the extra-handle count: 0 for the zone's load and unload of the battle data
+    // (with a count the load does nothing and the unload only releases the extra scripts, so
+    // the zone's battle data would never load).
+    c.setWord(24, 0);
     return pushNew(c);
 }
 

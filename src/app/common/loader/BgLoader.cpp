@@ -152,6 +152,18 @@ std::uint64_t bgFileId(const FixedName& pair, std::uint32_t subKind) {
 
 namespace {
 std::atomic<BgLoader*> gBgLoader{nullptr};
+
+// One line for the player: a map block's body that did not load or build leaves that part of
+// the map undrawn and without ground.
+void reportBlockBody(std::uint64_t id, const char* location, std::int32_t block, const char* how) {
+    char file[256];
+    io::FileController* files = io::FileController::instance();
+    if (!files || files->resolveId(std::uint32_t(id), std::uint32_t(id >> 32), file, sizeof file, nullptr) !=
+                      io::kResolveFound)
+        std::snprintf(file, sizeof file, "(file 0x%02x%08x)", unsigned(id >> 32) & 0xFF, unsigned(id));
+    reportDataProblem("[Bg] the map block %s %s: block %d of %s is not drawn and cannot be walked on", file, how,
+                      int(block), location);
+}
 }  // namespace
 
 BgLoader* getBgLoader() { return gBgLoader.load(); }
@@ -653,6 +665,11 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
     entry->extra[0] = entry->extra[1] = -1;
     if (!body) {
         MutexEx::unlock(registration_);
+        const std::uint64_t id = bgFileId(pair, kBgBody);
+        reportBlockBody(id, text, block,
+                        io::FileController::instance() && io::FileController::existsById(id, -1) > 0
+                            ? "did not load (damaged in its archive)"
+                            : "is missing from the archives");
     } else {
         chargeMain(bodySize);
         // The entry owns the body's block from here on, node or not; the graph's build reads
@@ -738,6 +755,7 @@ void BgLoader::loadBlock_(std::int32_t location, std::int32_t block, std::int32_
             // A failed build leaves an entry without a node; it still counts as loaded.
             ThreadUtil::MutexExLock hold(lock());
             entry->node = build.state.result == 1 ? build.target.node : nullptr;
+            if (!entry->node) reportBlockBody(bgFileId(pair, kBgBody), text, block, "is damaged");
             // The node reads the body in place and is not told of its block: the block stays
             // locked until the entry's release frees it.
             entry->data = nullptr;

@@ -8,6 +8,7 @@
 #include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/ds/Xkq.h>
 #include <app/common/io/FileController.h>
 #include <app/common/loader/EffectLoader.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
@@ -312,6 +313,37 @@ const char* GuiResourceLoader::loadResidentPacks(std::int32_t languageIndex) {
         return stopReason_;
     }
     createHeap();
+    return nullptr;
+}
+
+const char* GuiResourceLoader::residentPackProblem(std::int32_t languageIndex) {
+    struct Pack {
+        const char* name;
+        GuiFileIds ids;
+        std::int32_t category;
+    };
+    const Pack packs[] = {
+        {"system", {gui(0x200), gui(0x201)}, kGuiCategoryResident},
+        {"font", guiFileIds(GuiFileRow::Font, languageIndex), kGuiCategoryFont},
+    };
+    for (const Pack& pack : packs) {
+        ThreadUtil::MutexEx::lock(lock());
+        LoaderEntry* entry = findEntry(FixedName::fromText(pack.name), pack.category);
+        auto* data = entry ? static_cast<std::uint8_t*>(entry->data) : nullptr;
+        const std::uint32_t size = entry && entry->extra[0] > 0 ? std::uint32_t(entry->extra[0]) : 0;
+        // The GUI has relocated a good package by now; a refused one stays as it was read.
+        const bool readable = data && ds::XkqPackage::relocate(data, size);
+        ThreadUtil::MutexEx::unlock(lock());
+        if (readable) continue;
+        char file[256];
+        fileName(pack.ids.data, file, sizeof file);
+        const std::int64_t stored = io::FileController::sizeById(pack.ids.data);
+        std::snprintf(stopReason_, sizeof stopReason_, "the GUI's %s package %s %s", pack.name, file,
+                      data               ? "is damaged (not a readable XKQ package)"
+                      : stored > 0       ? "did not load (damaged in its archive)"
+                                         : "is missing from the archives");
+        return stopReason_;
+    }
     return nullptr;
 }
 

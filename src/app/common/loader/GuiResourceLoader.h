@@ -111,6 +111,11 @@ public:
     // "system" or "font" is not in the table afterwards (missing files still take an entry;
     // a full table does not). The reason is held by the loader until the next call.
     const char* loadResidentPacks(std::int32_t languageIndex);
+    // After loadResidentPacks: why "system" or "font" (of the language) cannot be used, naming
+    // its data file: it did not load, or it is no readable package; null when both can. The
+    // GUI draws nothing without them, so start-up stops on this (the loader itself keeps
+    // an entry without data). The reason is held until the next call.
+    const char* residentPackProblem(std::int32_t languageIndex);
 
     void createHeap();
     void destroyHeap();

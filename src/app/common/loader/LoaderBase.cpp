@@ -358,7 +358,12 @@ std::int32_t delegateFuncModelAsyncInitializer(ModelInitTarget* target, const ch
 }
 
 std::int32_t SceneGraphBuild::beginAsyncBuild(const char* shortName) {
-    return graph_ ? graph_->RegisterRequest(shortName) : 0;
+    if (!graph_) return 0;
+    // The request is a 16-byte record: the name's first 16 bytes, zero filled. The name alone
+    // is often shorter, and the manager copies the whole record.
+    char request[16] = {};
+    if (shortName) std::memcpy(request, shortName, strnlen(shortName, sizeof request));
+    return graph_->RegisterRequest(request);
 }
 
 IResourceGraphBuild::StepResult SceneGraphBuild::stepAsyncBuild(void* target, std::int32_t index,

@@ -1,18 +1,17 @@
 // The game's top-level mode: start-up, the debug hub, logos, title, loading a save, play in a
 // zone, pause, the developers' test modes and the orderly shutdown whose disposal leads back
 // to the hub. It also carries the program-wide deny counter (reasons not to pause) and the
-// pause counter. Triggers are fired on the main thread; update runs the load flow and the
-// disposal wait once per frame. Actions on services that do not exist yet do nothing.
+// pause counter. Triggers are fired on the main thread; update runs the work the actions
+// posted (the load flow among it) and the disposal wait once per frame. The actions reach
+// the rest of the game through MainStateServices.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
+#include <Kiva/Engine/Common/FixedName.h>
+#include <app/common/main/MainStateServices.h>
 #include <util/lib_gf/GfStateMachine.h>
 #include <util/lib_sys/ThreadUtil.h>
-
-namespace vireo {
-class AppGameMemoryStateChecker;
-}
 
 namespace vireo::main {
 
@@ -74,42 +73,38 @@ enum MainTrigger : std::int32_t {
 // "STATE_INIT" ...; "" for a value without a state.
 const char* mainStateName(std::int32_t state);
 
-// What the machine asks of the services around it; a null member answers as noted.
-struct MainStateHooks {
-    // One step of the main creator's load machine: 0 still working, > 0 done, < 0 failed.
-    // Null: the load fails with a log line.
-    std::int32_t (*loadStep)(void* context) = nullptr;
-    // True while the application shuts down (the load then fails).
-    bool (*shuttingDown)(void* context) = nullptr;
-    // The zone interface's disposal request: set it, and whether it is still pending.
-    // Null: there is no zone to dispose of.
-    void (*requestDisposal)(void* context) = nullptr;
-    bool (*disposalPending)(void* context) = nullptr;
-    // A game begins (the systems come up) and ends (they go down).
-    void (*gameBegins)(void* context) = nullptr;
-    void (*gameEnds)(void* context) = nullptr;
-    // The file-list loader: queued as a loader job (it opens zone 160's package), whether its
-    // loader is idle again, and the release of the package it added. Null: no loader.
-    void (*queueFileList)(void* context) = nullptr;
-    bool (*fileListIdle)(void* context) = nullptr;
-    void (*removeFileList)(void* context) = nullptr;
-    void* context = nullptr;
-    // The per-state memory budget: "FLD" while the zone or a field or cinema debug state is
-    // current, "NAN" after leaving one. Null: no budget to switch.
-    AppGameMemoryStateChecker* budget = nullptr;
-};
+// The default history name: "vireo_0000002" when the application's option bit 0x100000 is
+// set (the patch archive loaded), "vireo_0000001" otherwise.
+void makeDefaultHistoryName(FixedName* out);
+// Stores the default history name as the party manager's history name.
+void applyDefaultHistoryName();
+// Where the option flags are read (null: none set). The game installs its own at start-up.
+void setOptionFlagsReader(std::uint32_t (*reader)());
+// The field-play flag: the value is stored, except that 1 is stored only while a zone
+// exists (the database's current zone > 0).
+void setFieldPlayFlag(std::int32_t value);
+std::int32_t getFieldPlayFlag();
 
 class MainStateMachine : public Gf::GfStateMachine<MainState, MainTrigger, kMainStateCount> {
 public:
+    static constexpr std::uint32_t kAppFlagQuickSaveHeld = 0x10000000;
+    static constexpr std::uint32_t kOptionSoundFollowsInterval = 0x20000000;
+    static constexpr std::uint32_t kOptionPatched = 0x100000;
+    static constexpr std::int32_t kBudgetNone = 0;   // "NAN"
+    static constexpr std::int32_t kBudgetField = 1;  // "FLD"
+
     MainStateMachine();
     ~MainStateMachine() override;
 
-    void setHooks(const MainStateHooks& hooks) { hooks_ = hooks; }
+    // Null puts the default services back. The services outlive the machine's use of them.
+    void setServices(MainStateServices* services);
+    MainStateServices& services() { return *services_; }
 
     // Main thread. True when a transition was taken or accepted.
     bool fireTrigger(MainTrigger trigger) { return fire(trigger); }
-    // Once per frame on the main thread: one step of the load flow while it runs, and the
-    // disposal wait while the state is STATE_DISPOSE_RESOURCE.
+    // Once per frame on the main thread: the work the actions posted, in order (one step of
+    // the load flow while it runs), then the disposal wait while the state is
+    // STATE_DISPOSE_RESOURCE.
     void update();
 
     // release false: +1, else -1 (any thread); logs "deny counter %d\n".
@@ -123,6 +118,15 @@ public:
     bool isShuttingDown() const { return shutdownFlag_ != 0; }
     bool isLoading() const { return loadStep_ >= 0; }
     std::int32_t getDisposeStep() const { return disposeStep_; }
+    // Set by the zone's actions when they pause the application before ending a game; the
+    // pause is released on entering the hub.
+    void setZonePauseMark(bool on) { zonePauseMark_ = on; }
+    bool getZonePauseMark() const { return zonePauseMark_; }
+
+    // kind 0: the field's first setting (and the field-play flag 1 while a zone exists);
+    // kind 1: max(value - 1, 0) as the second setting.
+    void setFieldValue(std::int32_t kind, std::int32_t value);
+    std::int32_t getFieldValue(std::int32_t kind) const { return fieldValues_[kind & 1]; }
 
     // The scripts' three-call poll that adds the extra package: the first call queues the
     // file-list loader, the next calls answer false until its loader is idle, the call after
@@ -136,21 +140,37 @@ protected:
     void onExit(MainState current, MainState next) override;
 
 private:
+    enum Posted : std::uint8_t {
+        kPostPushFrameRate,
+        kPostPopFrameRate,
+        kPostReleasePause,
+        kPostZoneShutdown,
+        kPostEnterZone,
+    };
+    static constexpr std::int32_t kPostCapacity = 16;
+
+    void post(Posted work);
+    void runPosted(Posted work);
     void runLoadStep();
+    void applyHistoryName();
     void initializeGameSystems();
     void disposeGameSystems();
 
-    MainStateHooks hooks_;
+    MainStateServices* services_;
     ThreadUtil::MutexEx pauseLock_;
     std::atomic<std::int32_t> denyCounter_{0};
     std::int32_t shutdownFlag_ = 0;
     std::int32_t pauseCounter_ = 0;
     bool pauseFlag_ = true;
+    bool zonePauseMark_ = false;
     std::int32_t disposeStep_ = 0;
     std::int32_t loadStep_ = -1;  // -1: no load flow runs
     std::int32_t loadResult_ = 0;
+    std::int32_t fieldValues_[2] = {0, 0};
     std::int32_t fileListStep_ = 0;
     bool fileListAbsenceSaid_ = false;
+    Posted posted_[kPostCapacity] = {};
+    std::int32_t postedCount_ = 0;
 };
 
 namespace testing {

@@ -41,6 +41,8 @@ public:
         FixedName::clear(name);
         s->getName(&name);
         md5_->update(name.chars, strnlen(name.chars, FixedName::kSize));
+        debugPrintf("[SaveData] digest section <%.16s> version %u revision %u size %d\n", name.chars,
+                    s->getVersion(), s->getRevision(), s->getSizeEstimate());
         std::uint8_t word[4];
         putBe32(word, s->getVersion());
         md5_->update(word, 4);
@@ -277,9 +279,23 @@ void SaveDataCreator::onSerialized(std::uint8_t* buffer, std::int32_t size) {
     if (autoCreator_) autoCreator_->restoreWorldState(buffer, size);
 }
 
+// A refused image names its slot and why; the slot file itself is never touched by a load.
 std::int32_t SaveDataCreator::verifyData(std::uint8_t* buffer, std::int32_t length) {
+    const std::int32_t slot = db::getCurrentSaveSlot();
+    const std::int32_t expected = getTotalSize();
+    if (length < expected) {
+        debugPrintf("[SaveData] slot %d (qorvex-%02d.dat) is refused: it is cut short (%d of its %d bytes of save data)\n",
+                    int(slot), int(slot), int(length), int(expected));
+        loadStatus_ = -1;
+        return -1;
+    }
     const std::int32_t r = Gf::decipherSaveData(buildSaveKey(), buffer, buffer, length);
-    if (r < 0) loadStatus_ = r;
+    if (r < 0) {
+        debugPrintf("[SaveData] slot %d (qorvex-%02d.dat) is refused: its contents fail their check (the file is "
+                    "damaged, or was saved by a game with other save data)\n",
+                    int(slot), int(slot));
+        loadStatus_ = r;
+    }
     return r;
 }
 

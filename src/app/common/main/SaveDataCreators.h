@@ -129,6 +129,7 @@ public:
     std::int32_t getCheckResult() const { return checkCount_; }
     std::int32_t getLoadStatus() const { return loadStatus_; }
     void clearLoadStatus() { loadStatus_ = 0; }
+    void setLoadStatus(std::int32_t status) { loadStatus_ = status; }
     void setQuietSave(bool quiet) { quietSave_ = quiet; }
     bool autoSaveRunning = false;
     // Set by the GUI while its pause save or main menu runs from the pause.

@@ -1,5 +1,7 @@
 #include <app/common/main/SaveFiles.h>
 
+#include <util/lib_sys/DebugLog.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
@@ -512,8 +514,20 @@ bool SaveSlotList::saveNew(const std::uint8_t* image, std::int32_t size) {
 
 std::int32_t SaveSlotList::readSlot(SaveSlotEntry* entry, std::uint8_t* image, std::int32_t capacity) {
     if (!entry || entry->slot >= kSaveSlotCount) return -1;
+    // A slot of a newer format is never read: this build cannot tell its bytes apart.
+    if (!loadHeader(entry)) return -1;
+    if (entry->header[0] > kSaveHeaderFormat) {
+        debugPrintf("[SaveData] slot %d (qorvex-%02d.dat) is refused: it was written by a newer version of the game "
+                    "(save format %d; this one reads %d)\n",
+                    int(entry->slot), int(entry->slot), int(entry->header[0]), int(kSaveHeaderFormat));
+        return -1;
+    }
     const std::int32_t got = readSlotImage(entry->slot, image, capacity);
-    if (got < 0) return -1;
+    if (got < 0) {
+        debugPrintf("[SaveData] slot %d (qorvex-%02d.dat) is refused: it cannot be read whole\n", int(entry->slot),
+                    int(entry->slot));
+        return -1;
+    }
     db::setCurrentSaveSlot(entry->slot);
     db::setLastSaveSlot(entry->slot);
     return got;

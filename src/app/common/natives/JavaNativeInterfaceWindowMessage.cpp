@@ -382,7 +382,7 @@ void showTimedNotice(VmContext* c) {
             gui::GuiProduct* product = manager->findProduct(id, false);
             auto* window = product ? static_cast<gui::GuiMessageWindow*>(product->getAccessor(gui::kAccessMessageWindow))
                                    : nullptr;
-            if (window && time != 0) window->setDisplayTime(float(time));
+            if (window && time != 0) window->setAutoCloseTime(float(time));
         }
         api::setMessageWindowRebuildable(id, true);
         api::setProductFocusable(id, false);

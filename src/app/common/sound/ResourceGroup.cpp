@@ -119,7 +119,7 @@ void ResourceGroup::addPending(Resource* resource) {
 }
 
 bool ResourceGroup::addSingleResource(const FixedName& name, SoundBlock* memoryHandle, SoundBlock* data,
-                                      driver::IBankService* bankService) {
+                                      driver::IBankService* bankService, bool* refused) {
     static constexpr char kFunction[] = "vireo::sound::ResourceGroup::addSingleResource";
     if (findAndAddRef(name)) {
         VIREO_SOUND_REPORT(kRoleSoundProgrammer, "%s():  ここに来るケースはあるのか", kFunction);
@@ -132,6 +132,7 @@ bool ResourceGroup::addSingleResource(const FixedName& name, SoundBlock* memoryH
     std::uint32_t dataId = 0;
     if (bankService->addData(&dataId, data) == 0 || dataId == 0) {
         VIREO_SOUND_REPORT(kRoleSoundProgrammer, "%s():  SoundSystem::AddData() failed. [%.16s]", kFunction, name.chars);
+        if (refused) *refused = true;
         return false;
     }
     ReferencePtr<SoundResourceNode> node = createNode(name, dataId, data);
@@ -172,7 +173,7 @@ bool ResourceGroup::addPackedResource(const FixedName& name, SoundBlock* memoryH
 }
 
 bool ResourceGroup::appendPackedResource(const FixedName& packName, const PackedResource::PackItem& item,
-                                         driver::IBankService* bankService) {
+                                         driver::IBankService* bankService, bool* refused) {
     static constexpr char kFunction[] = "vireo::sound::ResourceGroup::appendPackedResource";
     auto* pack = dynamic_cast<PackedResource*>(find(packName));
     if (!pack) return false;
@@ -180,6 +181,7 @@ bool ResourceGroup::appendPackedResource(const FixedName& packName, const Packed
     if (bankService->addData(&dataId, item.child) == 0 || dataId == 0) {
         VIREO_SOUND_REPORT(kRoleSoundProgrammer, "%s():  [%.16s] can't register sound resource. [adr=0x%x]", kFunction,
                            item.name.chars, unsigned(reinterpret_cast<std::uintptr_t>(item.child)));
+        if (refused) *refused = true;
         return false;
     }
     ReferencePtr<SoundResourceNode> node = createNode(item.name, dataId, item.child);

@@ -44,16 +44,17 @@ public:
     Resource* find(const FixedName& name) const;
     bool findAndAddRef(const FixedName& name);
 
-    // False, with a report, when the driver refuses the data or the group is full; the
-    // caller then frees the file.
+    // False, with a report, when the driver refuses the data (then *refused is set, when
+    // given) or the group is full; the caller then frees the file.
     bool addSingleResource(const FixedName& name, SoundBlock* memoryHandle, SoundBlock* data,
-                           driver::IBankService* bankService);
+                           driver::IBankService* bankService, bool* refused = nullptr);
     // Items the driver refuses are left out and their child blocks released. False when the
     // pack could not be added (the group is full).
     bool addPackedResource(const FixedName& name, SoundBlock* memoryHandle, PackedResource::PackItem* items,
                            std::int32_t count, driver::IBankService* bankService);
+    // *refused (when given) is set when the driver refuses the item's data.
     bool appendPackedResource(const FixedName& packName, const PackedResource::PackItem& item,
-                              driver::IBankService* bankService);
+                              driver::IBankService* bankService, bool* refused = nullptr);
     bool addStreamResource(const FixedName& name, driver::IBankService* bankService, bool streamFlag);
     // False, with a new reference and a report, when this group already holds the name.
     bool addLinkResource(ResourceGroup* source, const FixedName& name);

@@ -135,7 +135,8 @@ bool ResourceLoader::cutChildren(const FixedName& name, SoundBlock* block, std::
                                  SoundPackItemList* items) {
     // A package that does not fit its block is refused untouched: none of its entries is made.
     if (!ds::XkqPackage::relocate(address, size)) {
-        VIREO_SOUND_REPORT(kRoleSoundPlanner, kNoChild, name.chars, "");
+        VIREO_SOUND_REPORT(kRoleSoundPlanner, "サウンド: 音素材 [%.16s] のパッケージが壊れている", name.chars);
+        reportDamagedSoundFile(name, nullptr, "its package table does not fit it");
         return false;
     }
     const std::uint32_t count = ds::XkqPackage::entryCount(address, size);

@@ -95,10 +95,10 @@ bool ResourceStorage::addThroughGeneral(const FixedName& group, const FixedName&
 }
 
 bool ResourceStorage::addSingleResource(const FixedName& group, const FixedName& name, SoundBlock* memoryHandle,
-                                        SoundBlock* data) {
+                                        SoundBlock* data, bool* refused) {
     thread::ExclusiveLock hold(lock_);
     return addThroughGeneral(group, name, [&](ResourceGroup* general) {
-        return general->addSingleResource(name, memoryHandle, data, bankService_);
+        return general->addSingleResource(name, memoryHandle, data, bankService_, refused);
     });
 }
 
@@ -117,10 +117,11 @@ bool ResourceStorage::addStreamResource(const FixedName& group, const FixedName&
     });
 }
 
-bool ResourceStorage::appendPackedItem(const FixedName& packName, const PackedResource::PackItem& item) {
+bool ResourceStorage::appendPackedItem(const FixedName& packName, const PackedResource::PackItem& item,
+                                       bool* refused) {
     thread::ExclusiveLock hold(lock_);
     ResourceGroup* general = findGroup(kGeneralGroup);
-    return general && general->appendPackedResource(packName, item, bankService_);
+    return general && general->appendPackedResource(packName, item, bankService_, refused);
 }
 
 ReferencePtr<SoundResourceNode> ResourceStorage::getResourceNode(const FixedName& group, const FixedName& name) {

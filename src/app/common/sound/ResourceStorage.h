@@ -41,10 +41,13 @@ public:
 
     // True when the resource is held afterwards (also when it was already loaded); false lets
     // the caller free its file.
-    bool addSingleResource(const FixedName& group, const FixedName& name, SoundBlock* memoryHandle, SoundBlock* data);
+    // *refused (when given) is set when the driver refuses the data: a damaged file, not a
+    // full group.
+    bool addSingleResource(const FixedName& group, const FixedName& name, SoundBlock* memoryHandle, SoundBlock* data,
+                           bool* refused = nullptr);
     bool addPackedResource(const FixedName& group, const FixedName& name, SoundBlock* memoryHandle,
                            PackedResource::PackItem* items, std::int32_t count);
-    bool appendPackedItem(const FixedName& packName, const PackedResource::PackItem& item);
+    bool appendPackedItem(const FixedName& packName, const PackedResource::PackItem& item, bool* refused = nullptr);
 
     virtual std::uint32_t getDataId(const FixedName& group, const FixedName& name);
     std::int32_t getResourceNames(const FixedName& group, FixedName* out, std::int32_t capacity);

@@ -3,8 +3,11 @@
 #include <app/common/sound/SoundReport.h>
 #include <app/common/sound/SoundName.h>
 #include <app/common/sound/SoundUtil.h>
+#include <app/common/io/FileController.h>
 #include <util/lib_gf/FileIdProbe.h>
+#include <util/lib_sys/DebugLog.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace vireo::sound {
@@ -41,6 +44,21 @@ bool isDictionaryFlagSet(const FixedName& name) {
 
 std::uint64_t getSoundFileId(const FixedName& name) {
     return FileIdProbe::makeFileId(kSoundFileKind, name, kSoundFileArgument, nullptr);
+}
+
+void reportDamagedSoundFile(const FixedName& file, const FixedName* entry, const char* why) {
+    const std::uint64_t id = getSoundFileId(file);
+    char path[256];
+    io::FileController* files = io::FileController::instance();
+    if (id == kNoFileId || !files ||
+        files->resolveId(std::uint32_t(id), std::uint32_t(id >> 32), path, sizeof path, nullptr) != io::kResolveFound)
+        std::snprintf(path, sizeof path, "of \"%.16s\"", file.chars);
+    const FixedName& heard = entry ? *entry : file;
+    char bank[48] = "";
+    if (entry) std::snprintf(bank, sizeof bank, " (its bank %.16s)", entry->chars);
+    reportDataProblem("[Sound] the sound file %s is damaged%s, %s: %s \"%.16s\" %s", path, bank, why,
+                      isMusicName(heard) ? "the music" : "the sounds of", heard.chars,
+                      isMusicName(heard) ? "is not played" : "are not played");
 }
 
 std::uint64_t getStreamFileId(const FixedName& name) { return getSoundFileId(resourceNameOf(name)); }

@@ -22,6 +22,9 @@ std::uint64_t getSoundFileId(const FixedName& name);
 std::uint64_t getStreamFileId(const FixedName& name);
 // Whether the dictionary holds the name, after translating a Prisma name.
 bool isInSoundDictionary(const FixedName& name);
+// One line for the player, for a sound file whose data cannot be used (its pack entry, when
+// given): the file's stored path and what goes unheard, the music or the sounds of its name.
+void reportDamagedSoundFile(const FixedName& file, const FixedName* entry, const char* why);
 // A child of block over [offset, offset + size), aligned to 128, under the block's own tag;
 // null when the range does not lie inside the block.
 Varn::Kiva::Engine::Memory::Alternative::IHandle* createChildBlock(

@@ -7,6 +7,7 @@
 #include <app/common/loader/BgInterface.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/core/SceneObjectControl.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_gf/Ease.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -282,17 +283,39 @@ EncountCameraController* makeEncountCameraController(EncountCameraBlock* block, 
 
 namespace {
 
-// The scene camera as the controller drives it. The camera's matrix and lens setters belong
-// to the camera layer, which is not built yet: the values are kept here.
+// The scene camera as the controller drives it: its matrix and its field of view (twice the
+// half angle). The first values come from the controller's reset, before the control has run
+// on its camera: they wait until it does. The focus parameters have no reader in the scene's
+// camera (its depth of field is the screen filters'): they are dropped.
 class SceneEncountCamera final : public IEncountCamera {
 public:
-    void setMatrix(const Matrix44& matrix) override { matrix_ = matrix; }
-    void setHalfFov(float radians) override { halfFov_ = radians; }
+    void bind(scene::SceneObject* camera) {
+        camera_ = camera;
+        flush();
+    }
+    void setMatrix(const Matrix44& matrix) override {
+        matrix_ = matrix;
+        hasMatrix_ = true;
+        flush();
+    }
+    void setHalfFov(float radians) override {
+        halfFov_ = radians;
+        hasFov_ = true;
+        flush();
+    }
     void setFocusParameters(bool, float, float, float, float, float, std::int32_t) override {}
 
 private:
+    void flush() {
+        if (camera_ == nullptr) return;
+        if (hasMatrix_) camera_->setMatrix(matrix_, 0, 1);
+        if (scene::SceneCamera* c = camera_->asCamera(); c != nullptr && hasFov_) c->setFov(2.0f * halfFov_, 0, true);
+        hasMatrix_ = hasFov_ = false;
+    }
+    scene::SceneObject* camera_ = nullptr;
     Matrix44 matrix_{};
     float halfFov_ = 0.0f;
+    bool hasMatrix_ = false, hasFov_ = false;
 };
 
 std::int32_t sceneTimeMs() {
@@ -309,7 +332,10 @@ public:
         controller_->reset(&camera_);
     }
     ~EncountCameraSceneControl() override { delete controller_; }
-    void update(scene::SceneObject*, std::int32_t, std::int32_t) override { controller_->update(&camera_); }
+    void update(scene::SceneObject* object, std::int32_t, std::int32_t) override {
+        camera_.bind(object);
+        controller_->update(&camera_);
+    }
 
 private:
     EncountCameraController* controller_;

@@ -54,8 +54,18 @@ void* openZonePackage(std::int32_t zone, std::int32_t part, bool residentKind) {
     io::FileMemoryAllocatorDefault* allocator = io::FileMemoryAllocatorDefault::instance();
     const std::uint64_t id = FileIdProbe::makeFileId(4, FixedName::fromText(pair), 0, nullptr);
     std::int32_t size = 0;
+    // The list's stored path, for the player's line.
+    char listPath[256];
+    if (controller->resolveId(std::uint32_t(id), std::uint32_t(id >> 32), listPath, sizeof listPath, nullptr) !=
+        io::kResolveFound)
+        std::snprintf(listPath, sizeof listPath, "of %s", pair);
     void* list = io::FileController::loadById(id, &size, allocator, 0, -1);
     if (!list) {
+        // A zone without a package of its own is no fault; a listed one that does not read is.
+        if (io::FileController::existsById(id, -1) > 0)
+            reportDataProblem("[Zone] the file list %s of zone %d did not load (damaged in its archive): the zone's "
+                              "own files in %s are not read",
+                              listPath, int(zone), image);
         debugPrintf("[Zone] no file list for %s\n", image);
         return nullptr;
     }
@@ -64,6 +74,12 @@ void* openZonePackage(std::int32_t zone, std::int32_t part, bool residentKind) {
     if (added != io::kAddListOk) {
         // A list whose image did not open would answer every read with a failure.
         if (added == io::kAddListImageNotOpened) controller->removeFileList(list);
+        if (added == io::kAddListImageNotOpened)
+            reportDataProblem("[Zone] the archive %s of zone %d is missing: the zone's own files are not read", image,
+                              int(zone));
+        else
+            reportDataProblem("[Zone] the file list %s of zone %d is damaged: the zone's own files in %s are not read",
+                              listPath, int(zone), image);
         debugPrintf("[Zone] %s was not registered (%d)\n", image, added);
         allocator->release(list);
         return nullptr;

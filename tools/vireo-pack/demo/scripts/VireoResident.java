@@ -1,17 +1,105 @@
 // The demo's resident script. The application runs its entry once a frame; the game's own
-// resident script is not part of this project. The demo's entry keeps the demo screen open:
-// a screen named "#demo_screen" made of the frame (parts id 100) of the resident GUI resource
-// 0, "gr103", made again and opened in any frame that finds none; its title label (parts id
-// 101) shows the "system" text pack's "$demo_title" in the game's language. Its first frame
-// asks once to leave the debug hub for the demo's zone 100.
+// resident script is not part of this project. The entry walks the game's road: the debug
+// hub starts it (TRIGGER_START); the logo state gives the title resources, queued as the
+// machine leaves the hub, a second to load, shows the title logo and ends half a second later;
+// the title opens the title menu once and polls it every
+// frame: New game (or nobody choosing within the menu's time-out, so that a run without a
+// player reaches the field) enters the zone state and creates zone 100 with the heroine on
+// its start marker; Continue loads a save (TRIGGER_LOAD_GAME), after which the loaded game's
+// zone is created and entered. With the debug option bit 116 set (VIREO_HUB=zone) the hub
+// jumps into zone 100 at once instead, as it did before the road existed.
+//
+// The entry also keeps the demo screen open: a screen named "#demo_screen" made of the frame
+// (parts id 100) of the resident GUI resource 0, "gr103", made again and opened in any frame
+// that finds none; its title label (parts id 101) shows the "system" text pack's
+// "$demo_title" in the game's language.
 public class VireoResident {
-    static boolean zoneAsked;
+    static final int STATE_DEBUG_MENU = 2;
+    static final int STATE_SHOW_LOGO = 3;
+    static final int STATE_TITLE = 4;
+    static final int STATE_LOAD_EMPTY = 20;
+    static final int TRIGGER_START = 2;
+    static final int TRIGGER_LOGO_END = 6;
+    static final int TRIGGER_NEW_GAME = 7;
+    static final int TRIGGER_LOAD_GAME = 8;
+    static final int TRIGGER_ENTER_ZONE = 19;
+    static final int HUB_JUMP_BIT = 116;
+    static final int DEMO_ZONE = 100;
+
+    // Frames the logo state waits for the title group to load before it shows the title logo,
+    // and frames the logo stands before the title.
+    static final int LOGO_WAIT_FRAMES = 60;
+    static final int LOGO_SHOW_FRAMES = 30;
+    static final int TITLE_LOGO_TYPE = 2;
+
+    static boolean hubLeft;
+    static int logoFrames;
+    static int titleLogo = -1;
+    static int titleMenu = -1;
+    static boolean loadedZoneAsked;
 
     public static void VireoMain() {
-        if (!zoneAsked) {
-            zoneAsked = true;
-            BattleTestMap.jumpToZone(100);
+        GuiTour.step();
+        int state = Game.getMainState();
+        if (state == STATE_DEBUG_MENU) {
+            leaveHub();
+        } else if (state == STATE_SHOW_LOGO) {
+            showLogo();
+        } else if (state == STATE_TITLE) {
+            runTitle();
+        } else if (state == STATE_LOAD_EMPTY) {
+            enterLoadedZone();
         }
+        keepDemoScreen();
+    }
+
+    static void leaveHub() {
+        if (hubLeft) return;
+        hubLeft = true;
+        if (Game.isDebugOptionFlagSet(HUB_JUMP_BIT)) {
+            BattleTestMap.jumpToZone(DEMO_ZONE);
+        } else {
+            Game.sendMainTrigger(TRIGGER_START, 0, "");
+        }
+    }
+
+    static void showLogo() {
+        ++logoFrames;
+        if (logoFrames == LOGO_WAIT_FRAMES) titleLogo = Window.openTitleLogo(TITLE_LOGO_TYPE);
+        if (logoFrames == LOGO_WAIT_FRAMES + LOGO_SHOW_FRAMES) Game.sendMainTrigger(TRIGGER_LOGO_END, 0, "");
+    }
+
+    // A title entered again (after a load that failed) opens the menu again.
+    static void runTitle() {
+        if (titleMenu < 0) {
+            titleMenu = Window.openTitleMenu();
+            return;
+        }
+        int chosen = Window.pollTitleMenu(titleMenu);
+        if (chosen == 0) return;
+        titleMenu = -1;
+        if (titleLogo >= 0) Window.destroyProduct(titleLogo);
+        titleLogo = -1;
+        if (chosen == 2) {
+            loadedZoneAsked = false;
+            Game.sendMainTrigger(TRIGGER_LOAD_GAME, 0, "");
+        } else {
+            Game.sendMainTrigger(TRIGGER_NEW_GAME, 0, "");
+            BattleTestMap.jumpToZone(DEMO_ZONE);
+        }
+    }
+
+    // The loaded game's zone: the database's current zone, which the save brought (zone 100
+    // when it names none).
+    static void enterLoadedZone() {
+        if (loadedZoneAsked) return;
+        loadedZoneAsked = true;
+        int zone = BattleTestMap.getCurrentZoneId();
+        Game.sendMainTrigger(TRIGGER_ENTER_ZONE, 0, "");
+        BattleTestMap.jumpToZone(zone > 0 ? zone : DEMO_ZONE);
+    }
+
+    static void keepDemoScreen() {
         if (Window.getProductIdByName("#demo_screen") >= 0) return;
         int id = Window.createGeneralProduct("#demo_screen");
         if (id < 0) return;
@@ -23,6 +111,6 @@ public class VireoResident {
     // Script id "scm_init_para": zone 100's parameters at its creation. The demo has none to set.
     public static void initZoneParameters(String caller) {}
 
-    // Script id "_sys_cb_fld_st": the field start. The demo's field needs nothing more.
+    // Script id "_sys_cb_fld_st": the field start. The demo has none to set.
     public static void onFieldStart(String caller, int argument) {}
 }

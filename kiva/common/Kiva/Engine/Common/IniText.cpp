@@ -139,7 +139,13 @@ struct Reader {
             p = toLineEnd(p);
         }
 
-        // Its keys, up to the next line that opens with '[' (a header or not).
+        return findKey(p, key, keyLength, keyIndex, out, outSize);
+    }
+
+    // The keys from p, up to the next line that opens with '[' (a header or not).
+    static bool findKey(const C* p, const C* key, std::size_t keyLength, std::int32_t keyIndex, C* out,
+                        std::uint32_t outSize) {
+        const bool keyByIndex = keyIndex >= 0;
         std::int32_t keyNumber = 0;
         for (;;) {
             p = skipToSignificant(p);
@@ -165,6 +171,29 @@ struct Reader {
             p = toLineEnd(p);
         }
     }
+
+    // The next valid header from p: its name into out, its keys' start into *keys; null at the end.
+    static const C* nextSection(const C* p, C* out, std::uint32_t outSize, const C** keys) {
+        if (!out) outSize = 0;
+        if (R::canClear(outSize)) out[0] = 0;
+        if (!p) return nullptr;
+        for (;;) {
+            p = skipToSignificant(p);
+            if (!p) return nullptr;
+            if (R::code(*p) == '[') {
+                const C* close = headerEnd(p + 1);
+                if (R::code(*close) == ']') {
+                    const C* begin = p + 1;
+                    const C* end = close;
+                    trim(begin, end);
+                    copy(begin, end, out, outSize, false);
+                    *keys = toLineEnd(close);
+                    return *keys;
+                }
+            }
+            p = toLineEnd(p);
+        }
+    }
 };
 
 }  // namespace
@@ -181,6 +210,19 @@ bool IniText::GetValue(const char* section, const char* key, char* out, std::uin
 
 bool IniText::GetSectionName(std::int32_t index, char* out, std::uint32_t outSize, const char* text) {
     return Find(nullptr, index, nullptr, -1, out, outSize, text);
+}
+
+const char* IniText::NextSection(const char* from, char* out, std::uint32_t outSize, const char** keys) {
+    const char* none = nullptr;
+    return Reader<char>::nextSection(from, out, outSize, keys ? keys : &none);
+}
+
+bool IniText::GetSectionValue(const char* keys, const char* key, char* out, std::uint32_t outSize) {
+    if (!out) outSize = 0;
+    if (outSize != 0) out[0] = 0;
+    const std::size_t keyLength = Reader<char>::lengthWithoutTrailingBlanks(key);
+    if (!keys || keyLength == 0) return false;
+    return Reader<char>::findKey(keys, key, keyLength, -1, out, outSize);
 }
 
 bool IniTextWide::Find(const char16_t* section, std::int32_t sectionIndex, const char16_t* key,

@@ -21,6 +21,13 @@ public:
     static bool GetValue(const char* section, const char* key, char* out, std::uint32_t outSize,
                          const char* text);
     static bool GetSectionName(std::int32_t index, char* out, std::uint32_t outSize, const char* text);
+    // A walk over the headers in one pass, for texts of many sections: from the text start (or
+    // a previous answer) to the next valid header, its trimmed name in out (empty when it does
+    // not fit) and the start of its keys in *keys; null after the last header.
+    static const char* NextSection(const char* from, char* out, std::uint32_t outSize, const char** keys);
+    // A value of the one section whose keys start at keys (as NextSection gives them), by the
+    // rules of GetValue.
+    static bool GetSectionValue(const char* keys, const char* key, char* out, std::uint32_t outSize);
 };
 
 class IniTextWide {

@@ -2,6 +2,8 @@
 
 #include <app/common/GameMain/startup/AppGame.h>
 
+#include <app/common/field/FieldApiObject.h>
+#include <app/common/field/FieldApiPlayer.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/loader/AsyncLoader.h>
 
@@ -44,6 +46,30 @@ db::FieldBattleServices makeFieldBattleServices() {
         if (loader::AsyncLoader* l = loaderAt(kCharaLoader))
             l->requestSoundBank(FixedName::fromText("_bgm_script"), bank, 1, std::uint32_t(argument), 0);
     };
+    // The encounter's record: the touched symbol as the field keeps it (no enemy-symbol list
+    // numbers it), the player's matrix, and the symbol marked as in battle while the record
+    // holds it.
+    services.symbolObject = [](std::int32_t objectId, FixedName* name, FixedName* group, db::Matrix44* matrix,
+                               std::int32_t* symbolIndex) {
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        const field::FieldObject* record = objects != nullptr ? objects->getObject(objectId) : nullptr;
+        if (record == nullptr) return false;
+        *name = record->name;
+        *group = FixedName{};
+        field::api::GetObjectMatrix(objectId, matrix);
+        *symbolIndex = -1;
+        return true;
+    };
+    services.playerState = [](db::Matrix44* matrix, db::Matrix44* second, float* value) {
+        field::api::GetPlayerMatrix(matrix);
+        *second = *matrix;
+        *value = 0.0f;
+    };
+    services.markSymbol = [](std::int32_t objectId) {
+        field::api::MarkObject(objectId);
+        return field::api::IsObjectMarked(objectId);
+    };
+    services.unmarkSymbol = [](std::int32_t objectId) { field::api::UnmarkObject(objectId); };
     return services;
 }
 

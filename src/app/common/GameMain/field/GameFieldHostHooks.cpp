@@ -4,9 +4,11 @@
 #include <app/common/GameMain/field/GameFieldPlayer.h>
 #include <app/common/GameMain/scene/GameScene.h>
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/chara/DatabaseCharaHandle.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
@@ -103,6 +105,19 @@ void installGameFieldHostHooks() {
     fieldHost.markerMatrices = &gameMarkerMatrices;
     fieldHost.databaseClock = &gameDatabaseClock;
     fieldHost.storeClock = &gameStoreClock;
+    fieldHost.denyCounter = []() -> std::int32_t {
+        AppGame* game = getAppGame();
+        main::MainStateMachine* machine = game ? game->GetMainStateMachine() : nullptr;
+        return machine ? machine->getDenyCounter() : 0;
+    };
+    fieldHost.recordEncounter = [](std::int32_t objectId) {
+        if (db::FieldBattleApi* api = db::FieldBattleApi::instance()) api->recordEncounter(objectId);
+    };
+    fieldHost.requestEncount = [] {
+        AppGame* game = getAppGame();
+        zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
+        return zones != nullptr && encounterBattleDataReady() && zones->requestEncount();
+    };
     field::api::setFieldHostHooks(fieldHost);
     // The field camera's view of the configuration and of the zone's rail-camera blobs.
     field::FieldCameraServices cameraServices;

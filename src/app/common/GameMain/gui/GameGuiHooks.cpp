@@ -1,5 +1,7 @@
 #include <app/common/GameMain/gui/GameGuiHooks.h>
 
+#include <app/common/GameMain/gui/GameGuiSoundPort.h>
+
 #include <app/common/GameMain/startup/AppGame.h>
 
 #include <app/common/cinema/CinemaApi.h>
@@ -43,6 +45,8 @@ void installGameGuiHooks() {
             zones->stateMachine().sendTrigger(zone::ZoneTrigger(trigger));
     };
     gui::GuiManager::setSequenceHooks(sequences);
+    // The menu sounds' held state and the battle's values behind the danger and Vantor screens.
+    installGameGuiPorts();
 }
 
 }  // namespace vireo

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
@@ -61,11 +62,7 @@ public:
         return n;
     }
     void recordEncounter(std::int32_t id) override {
-        static bool said = false;
-        if (!said) {
-            said = true;
-            debugPrintf("[Zone] the encounter record keeps no popped battle scene yet (btsc%05d)\n", int(id));
-        }
+        if (db::FieldBattleApi* api = db::FieldBattleApi::instance()) api->recordPoppedScene(id);
     }
     std::int32_t workValue(std::int32_t index) override { return db::getPartyTableValue(index); }
     void setWorkValue(std::int32_t index, std::int32_t value) override {

@@ -33,6 +33,7 @@
 #include <app/common/loader/ActionLoader.h>
 #include <app/common/loader/AppGameFrame.h>
 #include <app/common/field/FieldInterface.h>
+#include <app/common/gui/product/CompanyLogo.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/CutSceneDataLoader.h>
@@ -287,6 +288,8 @@ bool AppGame::OnInitializeCutScene(Varn::Kiva::Engine::Fw::Framework::IInquiryPa
 
 AppGame::~AppGame() {
     stopThreads();
+    delete services_.companyLogo;
+    services_.companyLogo = nullptr;
     if (locksMade_) {
         if (mainHoldsLock_) {
             mainHoldsLock_ = false;
@@ -618,6 +621,11 @@ void AppGame::OnDrawDebugBackBuffer() {
 void AppGame::OnUpdateFramework(std::int32_t* step) {
     // The input hub is made at start-up in this build, so it is read before the game is ready.
     if (!(stateFlags_.load() & kStateSuspended)) updateInput();
+    // The boot logo runs before the game is ready: full screen for a normal run in Japan.
+    if (gui::CompanyLogo* logo = services_.companyLogo; logo && logo->isRunning()) {
+        if (main::isRegionSettingsReady()) logo->start(GetRunMode() == 1 && main::getAreaRaw() == 0);
+        logo->update(step ? *step : 0);
+    }
     if (!IsReady()) return;
     if (step) accumulatedTicks_ += std::uint64_t(std::uint32_t(*step));
     if (timerEvents_) timerEvents_->update();
@@ -674,6 +682,7 @@ void AppGame::OnUpdateResourceAsync(std::int32_t* step) {
     if (IsReady() && services_.actor) services_.actor->onInterval(step);
     if (IsReady() && services_.dataSheet) services_.dataSheet->onInterval(step);
     if (IsReady() && services_.gui) services_.gui->onInterval(step);
+    if (services_.companyLogo) services_.companyLogo->updateResources();
     if (mainQueue_) mainQueue_->run();
     if (IsReady()) loader::ActionLoaderBase::runActionRequests();
     if (IsReady() && services_.zone) services_.zone->onInterval(step);

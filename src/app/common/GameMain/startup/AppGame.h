@@ -101,6 +101,7 @@ class DatasheetZoneSheetLoader;
 class ExtraPackageJob;
 class GameZoneServices;
 class GameZoneStateServices;
+class GameMainStateServices;
 class GameBattleServices;
 class GameCinemaServices;
 class SceneDataSheetService;
@@ -285,9 +286,10 @@ public:
 
     // The resident initialiser's last step, on "GameInitializer": waits (at most 4,000 ms)
     // for the trophy core, loads the eleven resident class groups and the battle resident
-    // classes, waits for the ready word and then enables the resident script entry. A group
-    // that does not load ends the step early without that entry.
-    void InitializeApplicationEnvironment();
+    // classes, waits for the ready word and then enables the resident script entry. A pack
+    // that does not load ends the step at once, before the main state machine's first
+    // trigger: its file id is the answer (start-up stops on it); 0 when all loaded.
+    std::uint64_t InitializeApplicationEnvironment();
     // Its step once the ready word is set: raises the content list's refresh flag when
     // content is in use (option flag 0x100000) and makes the field data loader's two resident
     // quest-pack requests, 9999 then 3000.
@@ -323,6 +325,8 @@ public:
     }
     std::uint32_t GetStateFlags() const { return stateFlags_.load(); }
     std::uint32_t GetOptionFlags() const { return optionFlags_; }
+    // Main thread: sets or clears the option flags of the mask.
+    void SetOptionFlags(std::uint32_t mask, bool on) { optionFlags_ = on ? optionFlags_ | mask : optionFlags_ & ~mask; }
     // The application run mode word: 0 at construction, 1 once initialised.
     std::int32_t GetRunMode() const { return runMode_.load(); }
     bool IsMainArchiveRequired() const { return (GetFlags() & kFlagMainArchiveRequired) != 0; }
@@ -459,6 +463,12 @@ public:
     loader::ResourceManager* GetResourceManager() const { return resourceManager_; }
     // Made on the main thread by the resident initialiser; null before.
     main::MainStateMachine* GetMainStateMachine() const { return mainStateMachine_; }
+    cinema::CinemaController* GetCinemaController() const { return cinemaController_; }
+    // The extra package (zone 160's) the scripts add: queued on its loader, whether that
+    // loader is idle again, and its release.
+    void QueueExtraPackage();
+    bool ExtraPackageIdle();
+    void ReleaseExtraPackage();
     Varn::Kiva::Engine::Fw::Framework::Scheduler::SchedulerManager* GetSchedulerManager() const {
         return schedulerManager_;
     }
@@ -601,6 +611,7 @@ private:
     zone::DatasheetZoneSheetLoader* zoneSheets_ = nullptr;
     zone::ZoneInterface* zoneInterface_ = nullptr;
     ExtraPackageJob* extraPackageJob_ = nullptr;
+    GameMainStateServices* mainStateServices_ = nullptr;
     GameZoneServices* zoneServices_ = nullptr;
     GameZoneStateServices* zoneStateServices_ = nullptr;
     GameBattleServices* battleServices_ = nullptr;

@@ -4,9 +4,11 @@
 #include <app/common/actor/ActorInterface.h>
 
 #include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/gui/product/CompanyLogo.h>
 #include <app/common/lang/java/vm/ClassPack.h>
 #include <app/common/loader/FieldDataLoader.h>
 #include <app/common/main/MainStateMachine.h>
+#include <app/common/main/RegionSettings.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <plat/os/Clock.h>
 #include <util/lib_sys/DebugLog.h>
@@ -69,7 +71,7 @@ void AppGame::RunResidentRequests() {
     }
 }
 
-void AppGame::InitializeApplicationEnvironment() {
+std::uint64_t AppGame::InitializeApplicationEnvironment() {
     auto leaving = [this] {
         const std::uint32_t f = flags_.load();
         return (f & (FLAG_SHUTDOWN_REQUEST | FLAG_SHUTDOWN)) || shutdownCounter_ < 0 ||
@@ -79,28 +81,39 @@ void AppGame::InitializeApplicationEnvironment() {
     const std::uint32_t start = plat::os::milliseconds();
     while (!trophyCoreReady_.load() && !leaving() && plat::os::milliseconds() - start <= kTrophyWaitLimitMs)
         WaitForInterval(1);
+    // The boot logo is asked to finish and waited for; a shutdown ends the wait. Without the
+    // area and language the logo never starts: there is nothing to wait for.
+    if (gui::CompanyLogo* logo = services_.companyLogo; logo && main::isRegionSettingsReady()) {
+        logo->finish([](void* game) { static_cast<AppGame*>(game)->Lock(); },
+                     [](void* game) { static_cast<AppGame*>(game)->Unlock(); },
+                     [](void* game) {
+                         auto* self = static_cast<AppGame*>(game);
+                         const std::uint32_t f = self->flags_.load();
+                         return (f & (FLAG_SHUTDOWN_REQUEST | FLAG_SHUTDOWN)) || self->shutdownCounter_ < 0 ||
+                                (self->stateFlags_.load() & kStateGateClosed);
+                     },
+                     this);
+    }
 
-    bool loaded = true;
-    for (std::int32_t group = 0; group < kClassGroupCount && loaded; ++group) {
+    // The start-up scripts are the game itself: without one of them nothing runs.
+    for (std::int32_t group = 0; group < kClassGroupCount; ++group) {
         if (!lang::java::loadClassGroup(kClassGroupIds[group])) {
             debugPrintf("AppGame::initializeApplicationEnvironment loadClassFile<%d> error\n", group);
-            loaded = false;
+            return kClassGroupIds[group];
         }
     }
-    if (loaded && LoadBattleResidentClassFiles() < 0) {
+    if (LoadBattleResidentClassFiles() < 0) {
         debugPrintf("AppGame::initializeApplicationEnvironment loadBattleResidentJavaClassFiles error\n");
-        loaded = false;
+        return kBattleResidentClassId;
     }
-    if (loaded) {
-        while (!IsReady() && !leaving()) WaitForInterval(1);
-        RunResidentRequests();
-        if (actorInterface_) actorInterface_->onResidentReady();
-    }
-    if (loaded) db::requestDlcScan();
-    // Both exits hand the main state machine its first trigger; only a full load runs the
-    // resident script entry.
+    while (!IsReady() && !leaving()) WaitForInterval(1);
+    RunResidentRequests();
+    if (actorInterface_) actorInterface_->onResidentReady();
+    db::requestDlcScan();
+    // The main state machine's first trigger, then the resident script entry.
     if (mainStateMachine_) mainQueue_->postQueued(&fireInitEnd, nullptr, reinterpret_cast<std::uintptr_t>(this));
-    if (loaded) residentScriptEnabled_.store(1);
+    residentScriptEnabled_.store(1);
+    return 0;
 }
 
 }  // namespace vireo

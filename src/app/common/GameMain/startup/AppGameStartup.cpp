@@ -29,7 +29,10 @@
 #include <app/common/db/online/DatabaseDlc.h>
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/product/CompanyLogo.h>
+#include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/io/ExeConfig.h>
 #include <app/common/io/FileController.h>
@@ -117,6 +120,8 @@ public:
         AppThread* thread = game_->GetTrophyThread();
         return thread && ThreadUtil::releaseSemaphore(thread->wakeSemaphore, 1);
     }
+    // The scan's answer reaches the title menu (1 save files found, 2 none).
+    void setTitleStorageState(std::int32_t state) override { gui::api::setTitleStorageStatus(state); }
 
 private:
     static std::uintptr_t runWork(std::uintptr_t work, std::uintptr_t argument, std::uintptr_t) {
@@ -275,6 +280,19 @@ void AppGame::OnInitialize() {
     // From here on the main thread holds the application lock except for the interval yield.
     Lock();
     mainHoldsLock_ = true;
+
+    // The title menu asks the store and the save scan through these.
+    gui::GuiTitleMenu::Queries titleQueries;
+    titleQueries.storeStartingUp = &trophy::TrophyCoreImpl::isStartingUp;
+    titleQueries.saveFileCount = [] {
+        AppGame* game = getAppGame();
+        main::SaveDataCreator* creator = game ? game->GetSaveDataCreator() : nullptr;
+        return creator ? creator->getCheckResult() : 0;
+    };
+    gui::GuiTitleMenu::setQueries(titleQueries);
+    // The boot logo, before the GUI exists: it runs until the start-up has finished.
+    if (!services_.companyLogo) services_.companyLogo = new (Mem::MakeTag("Vireo.GUI.CompanyLogo")) gui::CompanyLogo();
+    if (!services_.companyLogo) Varn::Kiva::Engine::EngineLog("[appGame] no memory for the company logo\n", 2);
 }
 
 std::uintptr_t AppGame::runResidentInitializer(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {
@@ -386,6 +404,10 @@ void AppGame::OnFinalize() {
     stopInput();
     stopThreads();
     releaseResidentServices();
+    // Its pictures and programs go before the device does.
+    delete services_.companyLogo;
+    services_.companyLogo = nullptr;
+    gui::GuiTitleMenu::setQueries(gui::GuiTitleMenu::Queries{});
     if (saveHost_) {
         if (main::getSaveDataHost() == saveHost_) main::setSaveDataHost(nullptr);
         delete saveHost_;

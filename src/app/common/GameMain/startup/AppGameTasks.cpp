@@ -3,6 +3,7 @@
 // node that is never linked) does nothing until the game is ready, and nothing for a
 // service that does not exist.
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/gui/product/CompanyLogo.h>
 
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
@@ -93,8 +94,8 @@ void AppGame::DrawMovieScreen(std::int32_t*) {
 }
 
 void AppGame::DrawCompanyLogo(std::int32_t*) {
-    // Runs before the game is ready too; the logo screen comes with the GUI.
-    if (!services_.companyLogo) return;
+    // Runs before the game is ready too, while the logos last.
+    if (services_.companyLogo && services_.companyLogo->isRunning()) services_.companyLogo->draw();
 }
 
 void AppGame::DrawBackBuffer(std::int32_t*) {

@@ -5,9 +5,9 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/TextureLoad.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
-#include <Kiva/Engine/Memory/EngineLog.h>
 #include <app/common/io/FileController.h>
 #include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText {
 
@@ -20,10 +20,18 @@ DebugFontTextureDDS::DebugFontTextureDDS(std::uint32_t applicationFlags, std::ui
                      ? vireo::io::FileController::loadByName(kPath, &size, nullptr, 0, method)
                      : nullptr;
     std::vector<std::uint8_t> image;
+    // Without it the debug text draws its letters as blank cells: the player is told.
     if (!file || size <= 0) {
-        Varn::Kiva::Engine::EngineLog("[DebugText] no debug font texture: the debug text is not drawn\n", 2);
+        const bool exists = vireo::io::FileController::instance() &&
+                            vireo::io::FileController::existsByName(kPath, method) > 0;
+        vireo::reportDataProblem("[DebugText] the debug font %s %s: the debug text is drawn without letters", kPath,
+                                 !exists                                               ? "is missing"
+                                 : vireo::io::FileController::sizeByName(kPath) == 0 ? "is empty"
+                                                                                     : "cannot be read");
     } else if (!BuildFontImage(file, std::uint32_t(size), &image)) {
-        Varn::Kiva::Engine::EngineLog("[DebugText] the debug font file is no 1024 x 1024 bitmap\n", 2);
+        vireo::reportDataProblem("[DebugText] the debug font %s is damaged (%d bytes, not a 1024 x 1024 bitmap of %u): "
+                                 "the debug text is drawn without letters",
+                                 kPath, int(size), unsigned(kFontBitmapBytes));
     } else {
         texture_ = LoadDdsFromMemory(image.data(), std::uint32_t(image.size()), kPoolDefault);
     }

@@ -23,6 +23,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -93,6 +94,7 @@
 #include <app/common/zone/ZonePackage.h>
 #include <app/osdep/win/config/PcConfig.h>
 #include <app/osdep/win/gui/GuiSaveLoadWin32.h>
+#include <app/common/GameMain/startup/GameMainStateServices.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 #include <plat/fs/File.h>
 #include <plat/os/Clock.h>
@@ -285,7 +287,10 @@ void addRequiredList(std::int32_t group, void*& list, std::int32_t size, const c
         case ListOutcome::Added: return;
         case ListOutcome::Missing:
             std::snprintf(name, sizeof name, "the %s file list", what);
-            stopOnFile(name, listName, "is missing");
+            // A list of 0 bytes reads as none: say which it is.
+            stopOnFile(name, listName, !fileSystemHas(listName)                         ? "is missing"
+                                       : io::FileController::sizeByName(listName) == 0 ? "is empty"
+                                                                                       : "cannot be read");
         case ListOutcome::Damaged:
             std::snprintf(name, sizeof name, "the %s file list", what);
             stopOnFile(name, listName, "is damaged");
@@ -394,7 +399,9 @@ std::uint8_t* findGuiPackage(const FixedName& name, std::int32_t, std::uint32_t*
     if (!gGuiPackLoader) return nullptr;
     std::uint8_t* data = nullptr;
     ThreadUtil::MutexEx::lock(gGuiPackLoader->lock());
-    for (std::int32_t category : {loader::kGuiCategoryResident, loader::kGuiCategoryFont, loader::kGuiCategoryOther}) {
+    // The resident packs are entered under their category as kind; the packs loaded on request
+    // (the title group's among them) under kind 0.
+    for (std::int32_t category : {loader::kGuiCategoryResident, loader::kGuiCategoryFont, loader::kGuiCategoryOther, 0}) {
         if (loader::LoaderEntry* entry = gGuiPackLoader->findEntry(name, category); entry && entry->data) {
             data = static_cast<std::uint8_t*>(entry->data);
             *size = std::uint32_t(entry->extra[0]);
@@ -492,47 +499,26 @@ void AppGame::MarkMainThreadServices() {
     }
     if (!mainStateMachine_) {
         mainStateMachine_ = new main::MainStateMachine();
-        main::MainStateHooks hooks;
-        hooks.shuttingDown = [](void* game) {
-            return (static_cast<AppGame*>(game)->GetFlags() & (FLAG_SHUTDOWN | FLAG_SHUTDOWN_REQUEST)) != 0;
-        };
-        // The leak check brackets every game.
-        hooks.gameBegins = [](void* game) {
-            if (debug::MemoryLeakChecker* checker = static_cast<AppGame*>(game)->GetMemoryLeakChecker())
-                checker->takeLeakSnapshot();
-        };
-        hooks.gameEnds = [](void* game) {
-            if (debug::MemoryLeakChecker* checker = static_cast<AppGame*>(game)->GetMemoryLeakChecker())
-                checker->checkLeaks();
-        };
-        // Disposal goes to the zone interface once it exists.
-        hooks.requestDisposal = [](void* game) {
-            if (zone::ZoneInterface* zones = static_cast<AppGame*>(game)->GetZoneInterface())
-                zones->requestZoneRelease();
-        };
-        hooks.disposalPending = [](void* game) {
-            zone::ZoneInterface* zones = static_cast<AppGame*>(game)->GetZoneInterface();
-            return zones != nullptr && zones->zoneReleasePending();
-        };
-        hooks.queueFileList = [](void* game) {
-            AppGame* app = static_cast<AppGame*>(game);
-            if (!app->extraPackageJob_) app->extraPackageJob_ = new ExtraPackageJob();
-            if (loader::AsyncLoaderManager* loaders = app->GetAsyncLoaderManager())
-                loaders->loader(kFileListLoader)->requestJob(app->extraPackageJob_);
-        };
-        hooks.fileListIdle = [](void* game) {
-            loader::AsyncLoaderManager* loaders = static_cast<AppGame*>(game)->GetAsyncLoaderManager();
-            // Mask 0: the job the loader is running counts as well as the queued ones.
-            return loaders == nullptr || loaders->loader(kFileListLoader)->isIdle(0);
-        };
-        hooks.removeFileList = [](void* game) {
-            if (ExtraPackageJob* job = static_cast<AppGame*>(game)->extraPackageJob_) job->release();
-        };
-        hooks.context = this;
-        hooks.budget = memoryChecker_;
-        mainStateMachine_->setHooks(hooks);
+        if (!mainStateServices_) mainStateServices_ = new GameMainStateServices(this);
+        main::setOptionFlagsReader([]() -> std::uint32_t {
+            AppGame* game = getAppGame();
+            return game ? game->GetOptionFlags() : 0;
+        });
+        mainStateMachine_->setServices(mainStateServices_);
         mainStateMachine_->enterState(main::STATE_INIT);
     }
+}
+
+void AppGame::QueueExtraPackage() {
+    if (!extraPackageJob_) extraPackageJob_ = new ExtraPackageJob();
+    if (asyncLoaders_) asyncLoaders_->loader(kFileListLoader)->requestJob(extraPackageJob_);
+}
+
+// Mask 0: the job the loader is running counts as well as the queued ones.
+bool AppGame::ExtraPackageIdle() { return asyncLoaders_ == nullptr || asyncLoaders_->loader(kFileListLoader)->isIdle(0); }
+
+void AppGame::ReleaseExtraPackage() {
+    if (extraPackageJob_) extraPackageJob_->release();
 }
 
 void AppGame::openArchives() {
@@ -635,7 +621,22 @@ void AppGame::ResidentInitialize() {
     // 2, 3: area and language.
     if (!main::isAreaSet()) {
         const std::int32_t area = resident::probeArea(voice, &fileSystemHas);
-        if (area < 0) stop("no area file list in the data folder");
+        if (area < 0) {
+            // The main list first, then the other areas' lists looked for.
+            char others[400] = {};
+            std::size_t used = 0;
+            for (std::int32_t row = 0; const char* name = resident::areaProbeFileName(row); ++row) {
+                if (std::strcmp(name, "sys/filelist.win32.bin") == 0 || used >= sizeof others) continue;
+                const int n = std::snprintf(others + used, sizeof others - used, "%s%s", used ? ", " : "", name);
+                used += n > 0 ? std::size_t(n) : 0;
+            }
+            char reason[600];
+            std::snprintf(reason, sizeof reason,
+                          "no area file list in the data folder: the main file list sys/filelist.win32.bin is "
+                          "missing, and so are the other areas' (%s)",
+                          others);
+            stop(reason);
+        }
         main::setArea(area);
     }
     checkpoints.mark(2161);
@@ -758,6 +759,14 @@ void AppGame::ResidentInitialize() {
             }
         };
         notifier.unloaded = [](const FixedName& name) { gui::api::destroyGuiTextures(name.c_str()); };
+        // The title group arrived: the GUI takes its resources; it is going: the title
+        // screens and their resources go first.
+        notifier.title = [](bool present) {
+            if (present)
+                gui::api::reloadTitleResources();
+            else
+                gui::api::destroyTitleScreens();
+        };
         loader::setGuiNotifier(notifier);
     }
     services.guiLoader = guiLoader_;
@@ -873,6 +882,7 @@ void AppGame::ResidentInitialize() {
     // 16: the resident GUI packs; "system" and "font" must be in the loader afterwards
     // (missing files still take an entry, so only a full table stops here).
     if (const char* reason = guiLoader_->loadResidentPacks(main::getLanguageIndex())) stop(reason);
+    if (const char* reason = guiLoader_->residentPackProblem(main::getLanguageIndex())) stop(reason);
     // The GUI's start-up finds its packs ("system", "font", "fontx") through the loader; they
     // stay the loader's until it goes.
     {
@@ -1011,6 +1021,7 @@ void AppGame::ResidentInitialize() {
         }
         if (core->pendingCount() > 0) core->processQueue();
     }
+    trophy::TrophyCoreImpl::markReady();
     MarkTrophyCoreReady();
 
     // 25: the effect nodes queued so far are built.
@@ -1033,8 +1044,9 @@ void AppGame::ResidentInitialize() {
     checkpoints.mark(3330);
     checkpoints_ = nullptr;
 
-    // 28.
-    InitializeApplicationEnvironment();
+    // 28: a start-up script pack that does not load stops here.
+    if (const std::uint64_t failed = InitializeApplicationEnvironment())
+        stopOnEntry("the start-up script class pack", failed);
 }
 
 void AppGame::residentFrameStep() {
@@ -1102,6 +1114,9 @@ void AppGame::releaseResidentServices() {
     zone::closeResidentZonePackages();
     delete mainStateMachine_;
     mainStateMachine_ = nullptr;
+    main::setOptionFlagsReader(nullptr);
+    delete mainStateServices_;
+    mainStateServices_ = nullptr;
     if (schedulerManager_) {
         schedulerManager_->Finalize();
         delete schedulerManager_;

@@ -15,6 +15,7 @@
 #include <plat/fs/Folder.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/PresentHook.h>
+#include <plat/os/Instance.h>
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
 #include <plat/window/Display.h>
@@ -237,6 +238,10 @@ bool ApplySoundOptions(int argumentCount, char** arguments, std::string* error) 
 }
 
 int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplication) {
+    // Before any thread or library starts: the window system's and sound server's libraries
+    // find the private runtime folder the guards use (without it they complain on their own).
+    // Without one no guard can be held: the line saying why is the only one.
+    if (!plat::os::shareRuntimeFolder()) return 1;
     // SIGINT and SIGTERM only set a flag until the window exists; then they close it.
     plat::os::installTerminationHandler(nullptr);
 

@@ -15,6 +15,7 @@
 #include <app/common/GameMain/startup/ResidentEffects.h>
 #include <app/common/GameMain/zone/GameZoneServicesLocal.h>
 
+#include <app/common/battle/main/BattleFacade.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
@@ -421,5 +422,9 @@ bool GameZoneServices::fieldZoneSetUpDone() {
     objects->setUpManagers();
     return true;
 }
+
+bool GameZoneServices::battleReleased() { return battle::IsBattleFinished() != 0; }
+void GameZoneServices::battleRelease() { battle::FinishBattle(); }
+void GameZoneServices::addPlayLogCount(std::int32_t counter) { field::api::AddPlayLogValue(counter, 1); }
 
 }  // namespace vireo

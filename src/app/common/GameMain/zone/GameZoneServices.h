@@ -104,6 +104,11 @@ public:
     // The field population at the zone's teardown: released through the field object manager,
     // and released once no mission NPC is left pending or shown (true without a manager).
     void fieldReleasePopulation() override;
+    // The zone's teardown waits for the battle facade to have no battle running and ends one
+    // that still runs; a zone's play-log counter goes to the field's play logger.
+    bool battleReleased() override;
+    void battleRelease() override;
+    void addPlayLogCount(std::int32_t counter) override;
     bool fieldPopulationReleased() override;
     // While the zone waits for the field to be ready: the player's control, then the NPC
     // population with all three arguments false.

@@ -18,6 +18,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleScene.h>
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/ds/Datasheet.h>
@@ -164,13 +165,6 @@ void GameZoneStateServices::changePartyAiCounter(std::int32_t delta) {
 
 // She stands once the battle is over: bit 5 keeps the auto-save off until her control's next
 // late update writes the bit from the actor again.
-void GameZoneStateServices::tellBattleEnded(bool) {
-    if (field::PlayerController* player = field::PlayerController::getInstance()) {
-        player->setOnGround(true);
-        player->pushEvent(0);
-    }
-}
-
 bool GameZoneStateServices::sceneReady() { return scene::Scene::getInstance() != nullptr; }
 
 std::int32_t GameZoneStateServices::findObjectByName(const char* name) {
@@ -440,22 +434,7 @@ void GameZoneStateServices::chooseBattleMusic() {
     objects->bgmBattle().playSlot(0);
 }
 
-std::int32_t GameZoneStateServices::battleSceneForEncounter() {
-    zone::ZoneFieldBattleRecord record;
-    if (!readFieldBattleRecord(&record)) return -1;
-    if ((record.flags & ((1u << 0) | (1u << 7))) != 0) return record.scene;
-    if (record.enemyName[0] == '\0') plat::os::fatal("[Zone] the encounter record names no enemy");
-    // The enemy name names its battle-scene table: resolved through the chain, then chosen.
-    scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
-    if (sheet == nullptr) {
-        debugPrintf("[Zone] no scene data sheet: no battle scene for <%.16s>\n", record.enemyName);
-        return -1;
-    }
-    const FixedName table =
-        sheet->resolveBattleSceneTable(FixedName::fromText(record.enemyName, strnlen(record.enemyName, 15)));
-    scene::BattleSceneChoice choice;
-    return sheet->chooseBattleScene(table, &choice);
-}
+std::int32_t GameZoneStateServices::battleSceneForEncounter() { return decideEncounterBattleScene(); }
 
 bool GameZoneStateServices::currentZoneFlags(std::uint32_t* flags) {
     zone::ZoneInterface* zone = game_ ? game_->GetZoneInterface() : nullptr;
@@ -735,5 +714,7 @@ void GameZoneStateServices::playGuiSound(std::int32_t sound) {
 void GameZoneStateServices::openResultScreen(std::int32_t mode) { gui::api::startBattleResult(mode, 1); }
 
 bool GameZoneStateServices::resultScreenClosing() { return gui::api::isResultSequenceIdle(); }
+
+bool GameZoneStateServices::takeOnLoadFlag() { return db::takeOnLoadFlag(); }
 
 }  // namespace vireo

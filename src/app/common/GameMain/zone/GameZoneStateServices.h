@@ -3,7 +3,11 @@
 // battle facade, the cinemas and the GUI. Everything else keeps the absent answers of the
 // zone's own defaults until its subsystem exists.
 #pragma once
+#include <app/common/zone/EncountCameraController.h>
 #include <app/common/zone/ZoneStateMachine.h>
+
+#include <atomic>
+#include <memory>
 
 namespace vireo {
 
@@ -22,6 +26,15 @@ void restartFieldMusic();
 // the battle's report that it is ready.
 bool zoneBattleStartRaised();
 void reportBattleReadyToZone();
+
+// The battle of the database's encounter record, decided once: the record's scene when it
+// names one, else the one the scene data sheet chooses for the enemy's name, which the record
+// then keeps. -1 without a record or a choice.
+std::int32_t decideEncounterBattleScene();
+// Whether that battle has its data (its scene row, placed enemies, their battle specs and
+// characters, a map set the background knows). A battle without is refused before the zone
+// starts it: one report names what is missing, and the field goes on.
+bool encounterBattleDataReady();
 
 class GameZoneStateServices final : public zone::ZoneStateServices {
 public:
@@ -225,9 +238,44 @@ public:
     // own result is awaited.
     void openResultScreen(std::int32_t mode) override;
     bool resultScreenClosing() override;
+    // The database's on-load flag, which the main state machine's load flow sets.
+    bool takeOnLoadFlag() override;
+
+    // The encounter road (GameZoneStateServicesEncounter.cpp): the record's touched symbol
+    // stopped (its number, -1 without one) and its layout instance, its aggressive action
+    // toward the player, the background manager's battle flag and battle block set (the
+    // record's map set, or none), the field's return from the battle, the battle's end for
+    // the field (a won battle's symbol goes), and the result screen's busy word.
+    std::int32_t stopTouchedEnemy() override;
+    std::int32_t enemyLayoutInstance(std::int32_t object) override;
+    void playAggressiveAction() override;
+    void setBackgroundBattleFlag(bool on) override;
+    void setBattleBlockSet(bool on) override;
+    void fieldReturnFromBattle() override;
+    void setResultBusy(bool on) override;
+    bool resultBusy() override;
+    // The encounter camera: the zone's controller as a control of the camera (its slot, -1
+    // without a scene or that camera), and its arrival (true for a control not made here).
+    std::int32_t createEncountCamera(std::int32_t camera, std::int32_t kind) override;
+    bool encountCameraArrived(std::int32_t controller) override;
+
+    // Back from a battle and into a defeat (GameZoneStateServicesDefeat.cpp): the system buses
+    // (layer 4) muted, the sound-bus fade down and up, a sound layer faded in, the screen fade
+    // to and from black, a screen capture, the screen environment's switches.
+    void muteSystemBuses(bool on) override;
+    void startBusFade() override;
+    void endBusFade() override;
+    void fadeSoundLayerIn(std::int32_t layer, float milliseconds) override;
+    void beginScreenFade() override;
+    void endScreenFade() override;
+    void takeSnapshot() override;
+    void setScreenEnvSwitch(std::int32_t a, std::int32_t b, std::int32_t c) override;
 
 private:
     AppGame* game_;
+    std::atomic<bool> resultBusy_{false};
+    std::unique_ptr<zone::EncountCameraBlock> encountCamera_;
+    std::int32_t encountControl_ = -1;
 };
 
 }  // namespace vireo

@@ -623,11 +623,16 @@ void BattleDamageSourceControl::getAimPosition(Vector& out, std::int32_t chara) 
     out = Vector(0, 0, 0, 1);
     const BattleChara* c = charaOf(chara);
     if (c == nullptr || !c->isJoined() || c->sceneObjectHandle == -1) return;
-    Matrix44 m;
     const std::int32_t joint = info.isBound() ? std::int32_t(info.getTgElemId()) : 0;
-    // The nearest hit volume and the aim joints come with the characters' volumes.
-    if (!battleServices().sceneMatrix(c->sceneObjectHandle, joint != 0 ? joint : -1, &m)) return;
-    out = Vector(m.row[3].x, m.row[3].y, m.row[3].z, 1.0f);
+    Vector at(0, 0, 0, 1);
+    // Without a joint of its own the source aims at the character's aim joint. The hit volume
+    // nearest to where it was made would come first, by name, once the scene's characters
+    // carry hit volumes (their nearest-point query finds none yet).
+    if (joint != 0)
+        c->getJointPosition(&at, joint);
+    else
+        c->getAimMatrixPosition(&at);
+    out = Vector(at.x, at.y, at.z, 1.0f);
 }
 
 void BattleDamageSourceControl::update(std::int32_t phase) {

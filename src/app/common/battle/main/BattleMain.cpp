@@ -98,6 +98,13 @@ bool BattleMain::isIdle() {
     return battle->currentStep() == 0;
 }
 
+bool BattleMain::isSuspended() {
+    BattleMain* battle = ownBattle();
+    if (battle == nullptr) return false;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    return battle->held();
+}
+
 namespace {
 
 // What the scene's actors ask of the running battle for their sounds and voices.

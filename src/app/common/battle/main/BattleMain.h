@@ -116,6 +116,9 @@ public:
     BattleObject* objectOf(std::int32_t battleHandle) const;
     // Whether no battle runs (step 0); true without a battle main object. Takes `lock`.
     static bool isIdle();
+    // Whether the battle is held (one of the suspend bits 35, 71, 79); false without a battle
+    // main object. Takes `lock`.
+    static bool isSuspended();
     // Flag bit 0..95 of the resident object under `lock`; false without one. A bit outside
     // 0..95 stops the program.
     static bool testFlag(std::int32_t bit);
@@ -681,7 +684,9 @@ public:
     // The first character whose entry name / spec name (part -1 on either side matches any)
     // is the given one; -1 when none.
     std::int32_t findCharaByEntryName(const FixedName& name);
-    std::int32_t findCharaBySpecName(const FixedName& spec, std::int32_t part);
+    // With byLabel, when no spec name matched, a second pass takes the name (first field) or the
+    // label (base spec, else the row's name) of the character's spec record.
+    std::int32_t findCharaBySpecName(const FixedName& spec, std::int32_t part, bool byLabel = false);
     // The character's scene body at the placement, hidden until command 15 shows it.
     std::int32_t joinReinforcement(std::int32_t handle, const Varn::Kiva::Engine::Math::Matrix44& placement);
     std::int32_t reinforceByEntryName(const FixedName& name, std::int32_t rule, std::int32_t reference,

@@ -156,11 +156,19 @@ std::int32_t BattleMain::findCharaByEntryName(const FixedName& name) {
     return -1;
 }
 
-std::int32_t BattleMain::findCharaBySpecName(const FixedName& spec, std::int32_t part) {
+std::int32_t BattleMain::findCharaBySpecName(const FixedName& spec, std::int32_t part, bool byLabel) {
+    const auto partMatches = [part](const BattleChara& c) {
+        return c.getPartNumber() == -1 || part == -1 || c.getPartNumber() == part;
+    };
     for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) {
         const BattleChara* c = static_cast<BattleChara*>(o);
-        if (c->currentSpecName == spec && (c->getPartNumber() == -1 || part == -1 || c->getPartNumber() == part))
-            return c->getHandle();
+        if (c->currentSpecName == spec && partMatches(*c)) return c->getHandle();
+    }
+    if (!byLabel) return -1;
+    for (BattleObject* o = charas.first; o != nullptr; o = o->chainNext) {
+        const BattleChara* c = static_cast<BattleChara*>(o);
+        if (!c->specHandle.isBound() || !partMatches(*c)) continue;
+        if (c->specHandle.getName() == spec || c->specHandle.getNameOrLabel() == spec) return c->getHandle();
     }
     return -1;
 }

@@ -79,6 +79,12 @@ std::int32_t getVireoValue1(const FixedName& name, std::int32_t def) {
     return row != nullptr ? SheetReader<kVireoFields, kSheetVireo>::i(row, fieldIndex(kVireoFields, "iVal1")) : def;
 }
 
+const char* getVireoText(const FixedName& name) {
+    const std::uint8_t* row = findResidentRow(kSheetVireo, name);
+    return row != nullptr ? SheetReader<kVireoFields, kSheetVireo>::text(row, fieldIndex(kVireoFields, "sResourceName"))
+                          : nullptr;
+}
+
 FixedName replacementPartner(const FixedName& name) {
     static constexpr const char* kPairs[][2] = {{"wea_ea08", "wea_ea00"}, {"shi_ea08", "shi_ea00"}};
     for (const auto& pair : kPairs) {

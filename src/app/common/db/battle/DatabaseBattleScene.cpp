@@ -1,4 +1,5 @@
 #include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/db/battle/DatabaseBattleCharaSpec.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/chara/DatabaseCharaHandle.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
@@ -440,6 +441,42 @@ bool getBattleScenePositions(Vector* first, Vector* second, std::int32_t) {
 bool isBattleSceneFlagged(std::int32_t) {
     sayOnce(&gSceneFlagSaid, "isBattleSceneFlagged");
     return false;
+}
+
+bool checkBattleSceneData(std::int32_t scene, char* why, std::size_t size, FixedName* mapSet) {
+    constexpr std::int32_t kSheetCharaSpec = 18;  // "r_charaspec"
+    *mapSet = FixedName{};
+    const FixedName name = sceneName(scene);
+    if (scene < 0 || findResidentRow(kSheetBattleScene, name) == nullptr) {
+        if (scene < 0)
+            std::snprintf(why, size, "it names no battle scene");
+        else
+            std::snprintf(why, size, "no battle scene row <%s>", name.c_str());
+        return false;
+    }
+    BattleSceneInfo info;
+    info.load(scene, 0);
+    *mapSet = info.getMapSetName();
+    if (info.getEnemyCount() <= 0) {
+        std::snprintf(why, size, "battle scene <%s> places no enemy (its placement sheet is missing or empty)",
+                      name.c_str());
+        return false;
+    }
+    for (std::int32_t i = 0; i < info.getEnemyCount(); ++i) {
+        const FixedName spec = info.getEnemySpec(i);
+        const BattleCharaSpecInfo battleSpec(spec);
+        if (!battleSpec.isBound()) {
+            std::snprintf(why, size, "battle scene <%s>: no battle chara spec <%s>", name.c_str(), spec.c_str());
+            return false;
+        }
+        const FixedName chara = battleSpec.getCharaSpecName();
+        if (findResidentRow(kSheetCharaSpec, chara) == nullptr) {
+            std::snprintf(why, size, "battle scene <%s>: battle chara spec <%s> names no character <%s>", name.c_str(),
+                          spec.c_str(), chara.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace vireo::db

@@ -162,4 +162,11 @@ constexpr std::uint32_t kBattlePlacementVersion = 0xD3854289u;
 constexpr std::uint32_t kBattlePlacementRecordSize = 36;
 ds::DatasheetSchema battlePlacementSchema();
 
+// Whether battle scene n has what a battle of it needs: its "r_bt_scene" row "btsc%05d", at
+// least one enemy on its placement sheet, and for each enemy spec a battle chara spec row
+// whose chara spec the character table holds. False with one line's reason in why (size
+// bytes, terminated), reporting nothing itself. mapSet takes the row's map set (empty when
+// none or without a row), which only the background knows.
+bool checkBattleSceneData(std::int32_t scene, char* why, std::size_t size, FixedName* mapSet);
+
 }  // namespace vireo::db

@@ -334,6 +334,19 @@ void FieldBattleApi::recordEncounter(std::int32_t objectId) {
     r.flags |= FieldEncounterInfo::kValid;
 }
 
+void FieldBattleApi::recordPoppedScene(std::int32_t sceneId) {
+    if (sceneId < 0) return;
+    FieldEncounterInfo record;
+    record.sceneId = sceneId;
+    if (gServices.encounterState != nullptr) gServices.encounterState(&record.kind, &record.count);
+    if (gServices.playerState != nullptr) gServices.playerState(&record.playerMatrix, &record.playerMatrix2, &record.value);
+    record.objectMatrix = record.playerMatrix;
+    record.midpoint = record.playerMatrix.row[3];
+    record.midpoint.y += 1.2f;
+    record.flags |= FieldEncounterInfo::kRecorded | (1u << 7);
+    setEncounter(record);
+}
+
 void FieldBattleApi::releaseEncounter() {
     if (gServices.unmarkSymbol != nullptr && encounter_.objectId >= 0) gServices.unmarkSymbol(encounter_.objectId);
     encounter_ = FieldEncounterInfo();

@@ -205,6 +205,10 @@ public:
     // The encounter record: what the field knows of the touched symbol and its battle scene.
     // Reset (and nothing more) for an object id below 0.
     void recordEncounter(std::int32_t objectId);
+    // The record of a battle scene the field's automatic encounter popped: no symbol yet, the
+    // scene known through the encounter table (bit 7), the player's matrix where she stands.
+    // Nothing for a scene below 0.
+    void recordPoppedScene(std::int32_t sceneId);
     // True when no entry of the battle scene is special (kind 5).
     static bool sceneHasNoSpecialEntry(std::int32_t sceneId);
     void setEncounter(const FieldEncounterInfo& record);

@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<std::int32_t> gCurrentSlot{-1};
 std::atomic<std::int32_t> gLastSlot{-1};
+std::atomic<std::int32_t> gOnLoadFlag{0};
 std::atomic<SectionRegisterer> gRegisterer{nullptr};
 
 }  // namespace
@@ -23,6 +24,10 @@ std::int32_t getCurrentSaveSlot() { return gCurrentSlot.load(); }
 void setCurrentSaveSlot(std::int32_t slot) { gCurrentSlot.store(slot); }
 std::int32_t getLastSaveSlot() { return gLastSlot.load(); }
 void setLastSaveSlot(std::int32_t slot) { gLastSlot.store(slot); }
+
+void setOnLoadFlag(std::int32_t value) { gOnLoadFlag.store(value); }
+std::int32_t getOnLoadFlag() { return gOnLoadFlag.load(); }
+bool takeOnLoadFlag() { return gOnLoadFlag.exchange(0) != 0; }
 
 std::int32_t getSaveIconIndex(bool automatic) {
     return getSaveKind(automatic ? 1 : 0);

@@ -28,6 +28,13 @@ void setCurrentSaveSlot(std::int32_t slot);
 std::int32_t getLastSaveSlot();
 void setLastSaveSlot(std::int32_t slot);
 
+// The on-load flag: set when a save has been loaded, read and cleared by the field's return
+// to play (which then runs the zone script's load callback). Any thread.
+void setOnLoadFlag(std::int32_t value);
+std::int32_t getOnLoadFlag();
+// The flag's value, cleared at once: true when it was set.
+bool takeOnLoadFlag();
+
 // The icon of the next save header: the save kind (automatic saves shift a non-zero kind by 7).
 std::int32_t getSaveIconIndex(bool automatic);
 // Play time in the database's ticks (300,000 per second).

@@ -42,6 +42,15 @@ std::atomic<bool> gMasksNoted{false};
 
 }  // namespace
 
+void GuiPrimitiveRectangle::setImage(const std::uint8_t* image) {
+    data = image;
+    if (!image) return;
+    width = std::int32_t(readU32(image + 0x20));
+    height = std::int32_t(readU32(image + 0x24));
+    for (int c = 0; c < 4; ++c) argbToRgba(readU32(image + 0x30 + 4 * c), corners[c]);
+    flags |= kObjectDirty;
+}
+
 void GuiPrimitiveRectangle::drawBeforeChildren(int) {
     // Without a source record a rectangle draws nothing.
     if (!tail || !data) return;
@@ -113,6 +122,7 @@ void GuiPrimitiveRectangle::drawBeforeChildren(int) {
         storeColour(vertex.color, corners[k], scale);
         std::memset(vertex.unused, 0, sizeof vertex.unused);
     }
+    context.endVertices();
 }
 
 GuiPrimitiveText::~GuiPrimitiveText() { clearText(); }
@@ -141,7 +151,7 @@ std::uint32_t GuiPrimitiveText::setText(const char* text, const GuiFont& font, s
     std::uint32_t lineCount = 0, glyphs = 0, buttons = 0, ruby = 0;
     TextRunState run;
     for (const char* at = text; at && *at && lineCount < maxLines;) {
-        const LineLayout line = GuiFont::layoutText(font, false, at, maxWidth, 0, run);
+        const LineLayout line = GuiFont::layoutText(font, stopAtBar, at, maxWidth, 0, run);
         run = line.state;
         const std::uint32_t count = std::uint32_t(line.end - line.start);
         std::uint32_t g = 0, b = 0, r = 0;

@@ -23,7 +23,11 @@ class GuiButton : public GuiComponent {
 public:
     explicit GuiButton(int kind) : kind(kind) {}
     int kind;
+    bool selected = false;  // the current row of a list; its look is the button's actions
 };
+
+// A component that holds a list's rows.
+class GuiPanel : public GuiComponent {};
 
 class GuiCursor : public GuiComponent {};
 
@@ -60,6 +64,8 @@ public:
 class GuiPrimitive : public GuiActionObject {
 public:
     GuiPrimitive* asPrimitive() override { return this; }
+    // The source record (part index, draw mode) in place of the record's tail; not owned.
+    void setSource(const std::uint8_t* source) { tail = source; }
     const std::uint8_t* data = nullptr;    // the part's data
     const std::uint8_t* record = nullptr;  // the component record it was placed by
     const std::uint8_t* tail = nullptr;    // that record's 16-byte tail
@@ -84,6 +90,9 @@ public:
     const char* text() const { return text_; }
     const GuiFontState& fontState() const { return state_; }
     float lineAdvance() const { return lineAdvance_; }
+    // The text ends at its first '|' (outside literal stretches): a row showing one entry
+    // of a list held in one buffer. Laid out again at the next setText.
+    bool stopAtBar = false;
 
     // Delay and duration in milliseconds; the reveal shows the characters first to last, the
     // hide takes them away in the same order. A duration of 0 ends at once.
@@ -187,6 +196,9 @@ public:
     int getWidth() override { return width; }
     int getHeight() override { return height; }
     void drawBeforeChildren(int layer) override;
+    // A 64-byte image record (not owned, it must outlive the rectangle): its display size
+    // and corner colours become the rectangle's.
+    void setImage(const std::uint8_t* image);
 
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -195,7 +207,10 @@ public:
 class GuiPrimitive3D : public GuiPrimitive {};
 class GuiPrimitiveScroll : public GuiPrimitive {
 public:
-    std::int32_t width = 0;  // widened by stretched frames
+    int getWidth() override { return width; }
+    int getHeight() override { return height; }
+    std::int32_t width = 0;  // stretched by the frames that hold it
+    std::int32_t height = 0;
 };
 class GuiPrimitiveNineGrid : public GuiPrimitive {
 public:

@@ -1,6 +1,9 @@
 #include <app/common/gui/product/GuiBattleHud.h>
 
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/component/GuiComponent.h>
 
 #include <cstdio>
@@ -60,9 +63,8 @@ GuiAugur::GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* r
     setProvider(resource);
 }
 
-GuiBattleArtsName::GuiBattleArtsName(std::int32_t value, const char* text, std::int32_t a, std::int32_t b,
-                                     void* owner)
-    : GuiMessageWindow(nullptr, text, 0, 0, 0, 0, kModeTextOnly), values_{value, a, b}, owner_(owner) {
+GuiBattleArtsName::GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b, void* owner)
+    : GuiMessageWindow(0), values_{value, a, b}, owner_(owner) {
     setFlags(kFlagFocusable, false);
 }
 
@@ -71,9 +73,53 @@ GuiResourceProvider* GuiBattleArtsName::chooseResource(GuiResourceProvider* batt
     return battleParts != nullptr && battleParts->stamp() > kPartsStamp ? battleParts : fallback;
 }
 
-GuiBattleVantorEffect::GuiBattleVantorEffect(GuiResourceProvider* resource, GuiResourceProvider* texts)
-    : texts_(texts) {
+GuiBattleVantorEffect::GuiBattleVantorEffect(GuiResourceProvider* resource)
+    : GuiHudScreen("#BtlVantorEffect") {
     setProvider(resource);
+    setFlags(kFlagFocusable, false);
+    setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
+    setDrawLayer(10);
+}
+
+void GuiBattleVantorEffect::build() {
+    auto* root = new GuiFrame();
+    setRoot(root);
+    root->position = Vector(float(util::getScreenWidth()) * 0.5f, float(util::getScreenHeight()) * 0.5f, 0.0f, 1.0f);
+    root->flags |= kObjectDirty;
+    banner_ = getProvider() ? getProvider()->createParts(kBannerParts) : nullptr;
+    if (banner_) {
+        text_.set("$role_change");
+        for (const std::int32_t id : {1519, 1520, 1521})
+            if (GuiActionObject* found = GuiActionObject::findById(banner_, id))
+                if (auto* label = found->asComponent() ? dynamic_cast<GuiLabel*>(found->asComponent()) : nullptr)
+                    label->textId = text_.text();
+        if (GuiActionObject* hidden = GuiActionObject::findById(banner_, 1518)) hidden->setHidden(true);
+        root->appendChild(banner_);
+    }
+    root->setOwnerProduct(this);
+    // The end pose of its out action, registered closed (not closing: it is destroyed when
+    // a close ends).
+    close(true);
+    setState(kCreatedClosed);
+    update(0.0f);
+    getGuiManager()->addProduct(this);
+}
+
+void GuiBattleVantorEffect::open(bool immediate, bool) { GuiProduct::open(immediate, false); }
+
+void GuiBattleVantorEffect::update(float ms) {
+    GuiProduct::update(ms);
+    if (stateByte() == kActive && seenState_ != kActive && banner_) {
+        banner_->stopAction(1);
+        banner_->playAction(2);
+    }
+    seenState_ = stateByte();
+    const api::BattleValueSource* battle = api::getBattleValueSource();
+    if (!battle || !battle->battleRunning || !battle->battleRunning()) return;
+    const bool held = battle->battleSuspended && battle->battleSuspended();
+    const bool socialMenu = (getGuiManager()->getFlags() & GuiManager::kFlagBattleSocialMenuOpen) != 0;
+    const std::uint32_t layer = held && !socialMenu ? 4 : 10;
+    if (getDrawLayer() != layer) setDrawLayer(layer);
 }
 
 GuiBattleCinematicCommandText::GuiBattleCinematicCommandText(const char* name, std::int32_t command,

@@ -5,6 +5,7 @@
 // opening and closing through the screen base; their own parts and drawing are not built yet.
 #pragma once
 #include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 
 #include <cstdint>
@@ -140,7 +141,8 @@ class GuiBattleArtsName : public GuiMessageWindow {
 public:
     // The stamp a battle parts resource must pass to serve the arts name.
     static constexpr std::int32_t kPartsStamp = 2009061900;
-    GuiBattleArtsName(std::int32_t value, const char* text, std::int32_t a, std::int32_t b, void* owner);
+    // The creator gives it its resource and sets it up from the name's text.
+    GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b, void* owner);
     GuiProduct* getAccessor(std::int32_t slot) override {
         return slot == kAccessArtsName || slot == kAccessMessageWindow ? this : nullptr;
     }
@@ -155,16 +157,27 @@ private:
     void* owner_;
 };
 
-// The formation change effect, set up with the "$role_change" texts' resource.
+// The banner "$role_change" in the middle of the screen while the battle plays the Vantor
+// change (parts 1515 of the battle parts; without them it shows nothing but still opens and
+// closes). It keeps updating while ordinary screens are held, never takes the input focus,
+// and moves to draw layer 4 while the battle is held, unless the battle's social-network menu
+// is open. Its owner closes it; it is destroyed when closed.
 class GuiBattleVantorEffect : public GuiHudScreen {
 public:
     static constexpr std::int32_t kAccessor = 32;
-    GuiBattleVantorEffect(GuiResourceProvider* resource, GuiResourceProvider* texts);
+    static constexpr std::int32_t kBannerParts = 1515;
+    explicit GuiBattleVantorEffect(GuiResourceProvider* resource);
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
-    GuiResourceProvider* texts() const { return texts_; }
+    void update(float ms) override;
+    void open(bool immediate, bool withInput) override;
+    // Registers it closed.
+    void build();
+    GuiActionObject* banner() const { return banner_; }
 
 private:
-    GuiResourceProvider* texts_;
+    GuiActionObject* banner_ = nullptr;  // the tree's
+    GuiString text_;
+    std::uint8_t seenState_ = kConstructed;
 };
 
 // A cinematic command's text: the command, its value and whether it was told to finish.

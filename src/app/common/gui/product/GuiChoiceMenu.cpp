@@ -1,6 +1,7 @@
 #include <app/common/gui/product/GuiChoiceMenu.h>
 
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/io/Hid.h>
 
@@ -14,12 +15,35 @@ constexpr std::int32_t kSoundCancel = 3;
 constexpr std::int32_t kSoundDecide = 4;
 constexpr std::int32_t kSoundCursor = 5;
 
+constexpr std::uint32_t kActionIn = 1, kActionLoop = 2;
+constexpr std::uint32_t kSlotFlagUp = 0x04, kSlotFlag08 = 0x08, kSlotFlagCurrent = 0x20;
+constexpr std::int32_t kSystemFontSlot = 1;
+constexpr std::uint32_t kOldFormatBelow = 2;
+
 class DefaultCommands final : public GuiChoiceMenu::CommandListener {
 public:
-    std::int32_t onDecide(GuiChoiceMenu*) override { return 0; }
-    std::int32_t onCancel(GuiChoiceMenu*) override { return 0; }
-    std::int32_t onThirdButton(GuiChoiceMenu*) override { return 1; }
+    std::int32_t onDecide(GuiProduct*) override { return 0; }
+    std::int32_t onCancel(GuiProduct*) override { return 0; }
+    std::int32_t onThirdButton(GuiProduct*) override { return 1; }
 };
+
+void putWord(std::uint8_t* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(value >> (8 * i));
+}
+
+// The first label of a tree, the tree's root first.
+GuiLabel* firstLabelInTree(GuiActionObject* object) {
+    if (!object) return nullptr;
+    if (GuiComponent* component = object->asComponent())
+        if (auto* label = dynamic_cast<GuiLabel*>(component)) return label;
+    for (GuiActionObject* child = object->getFirstChild(); child; child = child->getNextSibling())
+        if (GuiLabel* found = firstLabelInTree(child)) return found;
+    return nullptr;
+}
+
+void useSystemFont(GuiLabel* label) {
+    if (auto* text = dynamic_cast<GuiTextLabel*>(label)) text->fontSlot = kSystemFontSlot;
+}
 
 DefaultCommands& defaultCommands() {
     static DefaultCommands listener;
@@ -71,14 +95,34 @@ void GuiChoiceMenu::setCommandListener(CommandListener* listener) {
 
 void GuiChoiceMenu::build(std::int32_t x, std::int32_t y, const char* title, const char* entries,
                           std::int32_t padIndex, bool plainText, std::int32_t buttonPart) {
-    if (!getProvider()) return;
+    GuiResourceProvider* provider = getProvider();
+    if (!provider) return;
     padIndex_ = padIndex;
     buttonPart_ = buttonPart;
-    if (GuiComponent* root = getRoot()) {
-        root->position = Vector(float(x), float(y), 0.0f, 1.0f);
-        root->flags |= kObjectDirty;
+    GuiManager* manager = getGuiManager();
+    const bool oldFormat = provider->formatWord() < kOldFormatBelow;
+    GuiComponent* root = nullptr;
+    if (oldFormat) {
+        GuiActionObject* tree = provider->createPartsFrom(0, -1);
+        root = tree ? tree->asComponent() : nullptr;
+        if (!root) delete tree;
     }
+    if (!root) root = new GuiFrame();
+    setRoot(root);
+    root->position = Vector(float(x), float(y), 0.0f, 1.0f);
+    root->flags |= kObjectDirty;
+
+    const GuiFont& font = manager->getFont(kSystemFontSlot);
     title_.set(title ? title : "", plainText);
+    auto* titleLabel = new GuiTextLabel();
+    titleLabel->fontSlot = kSystemFontSlot;
+    titleLabel->textId = titleText();
+    titleLabel->position = Vector(0.0f, -float(font.cell), 0.0f, 1.0f);
+    root->appendChild(titleLabel);
+    titleLabel_ = titleLabel;
+    panel_ = new GuiPanel();
+    root->appendChild(panel_);
+
     if (entries) {
         entries_.set(entries, plainText);
         const char* text = entries_.text();
@@ -90,14 +134,107 @@ void GuiChoiceMenu::build(std::int32_t x, std::int32_t y, const char* title, con
             visibleRows_ = std::min(kMaxRows, entryCount_);
         }
     }
+    const std::int32_t rows = rowCount();
+    for (std::int32_t j = 0; j < rows; ++j) {
+        GuiActionObject* tree = provider->createPartsFrom(oldFormat ? 1 : buttonPart, -1);
+        GuiButton* button = nullptr;
+        if (tree && tree->asComponent()) button = dynamic_cast<GuiButton*>(tree->asComponent());
+        if (!button) {
+            // A tree that is no button becomes the child of a plain one.
+            button = new GuiButton(0);
+            if (tree) button->appendChild(tree);
+        }
+        rows_[j] = button;
+        rowLabels_[j] = firstLabelInTree(button);
+        useSystemFont(rowLabels_[j]);
+        int tallest = 0;
+        button->getMaxHeight(&tallest);
+        rowPitch_ = tallest + 8;
+        button->position = Vector(0.0f, float(j * rowPitch_), 0.0f, 1.0f);
+        button->flags |= kObjectDirty;
+        panel_->appendChild(button);
+    }
     // No rows without entries: a decide then answers index 0.
-    currentRow_ = entryCount_ > 0 ? 0 : -1;
+    currentRow_ = rows > 0 ? 0 : -1;
+    relabel();
+    if (entryCount_ > visibleRows_) {
+        // Played forward the slide moves the panel up by one row in 30 frames.
+        putWord(slideTrack_ + 0x00, 1);  // key type: y position
+        putWord(slideTrack_ + 0x08, 2);
+        putWord(slideTrack_ + 0x10, 0x20);
+        putWord(slideTrack_ + 0x14, 0x40);
+        const float offset = -float(rowPitch_);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &offset, 4);
+        putWord(slideTrack_ + 0x40, 30);
+        putWord(slideTrack_ + 0x44, bits);
+        const GuiKeyTrack track(slideTrack_, 0);
+        panel_->addAction(GuiAction::create(kActionSlide, &track, 1, 0));
+    }
+    root->setOwnerProduct(this);
     built_ = true;
     GuiProduct::close(true);
     setState(kCreatedClosed);
     GuiProduct::update(0.0f);
     onBuilt();
-    getGuiManager()->addProduct(this);
+    manager->addProduct(this);
+}
+
+void GuiChoiceMenu::relabel() {
+    const char* text = entries_.text();
+    if (!text || text[0] == '\0') return;
+    std::int32_t entry = 0;
+    std::size_t begin = 0;
+    for (std::size_t i = 0;; i = stepOver(text, i)) {
+        if (text[i] != '\0' && text[i] != '|') continue;
+        setRowText(entry - scrollOffset_, entry, begin);
+        if (text[i] == '\0') break;
+        ++entry;
+        begin = i + 1;
+    }
+}
+
+void GuiChoiceMenu::setRowText(std::int32_t row, std::int32_t entry, std::size_t offset) {
+    if (entry < scrollOffset_ || entry >= scrollOffset_ + visibleRows_) return;
+    GuiLabel* label = rowLabel(row);
+    if (!label || !entries_.text()) return;
+    label->textPrimitive().stopAtBar = true;
+    label->textId = entries_.text() + offset;
+    label->flags |= kObjectDirty;
+}
+
+void GuiChoiceMenu::markRow(std::int32_t row, bool selected) {
+    GuiButton* button = rowButton(row);
+    if (!button) return;
+    button->selected = selected;
+    if (selected) {
+        button->playAction(kActionPush);
+        button->setActionPlayFlags(kActionPush, kSlotFlagCurrent, true);
+    } else {
+        button->stopAction(kActionPush);
+        button->playAction(kActionUnselect);
+    }
+}
+
+void GuiChoiceMenu::close(bool immediate) {
+    if (currentRow_ >= 0)
+        if (GuiComponent* root = getRoot()) root->stopAction(kActionSlide);
+    GuiProduct::close(immediate);
+}
+
+void GuiChoiceMenu::updateOpening(float) {
+    GuiComponent* root = getRoot();
+    if (root && root->isAnyActionPlaying(0)) return;
+    if (root) {
+        root->stopAction(kActionIn);
+        root->playAction(kActionLoop);
+        if (currentRow_ >= 0) {
+            if (GuiButton* button = rowButton(currentRow_)) button->selected = true;
+            root->playAction(kActionSlide);
+            root->setActionPlayFlags(kActionSlide, kSlotFlagCurrent, true);
+        }
+    }
+    setState(kActive);
 }
 
 bool GuiChoiceMenu::entryRange(std::int32_t index, std::size_t* start, std::size_t* length) const {
@@ -128,7 +265,22 @@ std::string GuiChoiceMenu::rowText(std::int32_t row) const {
 void GuiChoiceMenu::moveSelection(std::int32_t steps) {
     if (steps == 0 || currentRow_ < 0) return;
     const std::int32_t old = currentRow_;
+    const std::int32_t s = getSelectedIndex();
     const std::int32_t total = entryCount_, rows = visibleRows_;
+    markRow(old, false);
+    GuiComponent* root = getRoot();
+    if (root) {
+        root->stopAction(kActionSlide);
+        root->playAction(kActionSlide);
+        root->setActionPlayFlags(kActionSlide, kSlotFlagCurrent, true);
+        if (steps < 0) {
+            root->setActionPlayFlags(kActionSlide, kSlotFlagUp, true);
+            root->setActionPlayFlags(kActionSlide, kSlotFlag08, !(s != 0 && total - s >= rows));
+        } else {
+            root->setActionPlayFlags(kActionSlide, kSlotFlagUp, false);
+            root->setActionPlayFlags(kActionSlide, kSlotFlag08, s < rows - 2 || total == s + 1);
+        }
+    }
     for (std::int32_t n = steps < 0 ? -steps : steps; n > 0; --n) {
         if (steps < 0) {
             if (currentRow_ > 0) {
@@ -149,8 +301,10 @@ void GuiChoiceMenu::moveSelection(std::int32_t steps) {
                 scrollOffset_ = 0;
             }
         }
+        relabel();
         if (currentRow_ == old) break;
     }
+    markRow(currentRow_, true);
     onSelectionMoved();
     getGuiManager()->updateFingerCursor();
 }
@@ -193,9 +347,11 @@ void GuiChoiceMenu::getCursorRect(Vector* out) {
         *out = Vector(0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
-    // The row stands at (0, row × pitch, 0, 1) in the root's panel.
     const Vector& at = root->position;
-    *out = Vector(at.x - 10.0f, at.y + float(currentRow_ * rowPitch_) + 15.0f, at.z, at.w + 1.0f + 1.0f);
+    const GuiButton* row = rowButton(currentRow_);
+    // A row stands at (0, row x pitch, 0, 1) in the panel.
+    const Vector rowAt = row ? row->position : Vector(0.0f, float(currentRow_ * rowPitch_), 0.0f, 1.0f);
+    *out = Vector(at.x + rowAt.x - 10.0f, at.y + rowAt.y + 15.0f, at.z + rowAt.z, at.w + rowAt.w + 1.0f);
 }
 
 }  // namespace vireo::gui

@@ -7,14 +7,15 @@ std::int32_t GuiCinemaMessage::layout = 0;
 bool GuiCinemaMessage::messagesShown = true;
 bool GuiCinemaMessage::showActor = false;
 
-GuiCinemaMessage::GuiCinemaMessage() : GuiMessageWindow("#cinema", "", 0, 0, 0, 0, kModeTextOnly) {}
+GuiCinemaMessage::GuiCinemaMessage() : GuiMessageWindow(0) { setName("#cinema"); }
 
-void GuiCinemaMessage::setMessage(const char* text, std::int32_t value, std::int32_t kind) {
+bool GuiCinemaMessage::setMessage(const char* text, std::int32_t value, std::int32_t kind) {
     GuiString resolved;
     resolved.setWithNameToken(text, true);
-    setText(resolved.text() ? resolved.text() : "");
     value_ = value;
     kind_ = kind;
+    // The resolved text is taken as it is.
+    return setupFromText(0, 0, 0, 0, resolved.text() ? resolved.text() : "", 0, 0, kModeTextOnly, 0, 0);
 }
 
 void GuiCinemaMessage::draw(std::int32_t pass) {

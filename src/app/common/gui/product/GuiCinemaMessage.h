@@ -18,8 +18,9 @@ public:
     GuiProduct* getAccessor(std::int32_t slot) override {
         return slot == kAccessCinemaMessage ? this : GuiMessageWindow::getAccessor(slot);
     }
-    // text: a "$" id or a literal, resolved with conversion.
-    void setMessage(const char* text, std::int32_t value, std::int32_t kind);
+    // text: a "$" id or a literal, resolved with conversion; the window is built and queued
+    // closed. False (nothing queued) without its resource.
+    bool setMessage(const char* text, std::int32_t value, std::int32_t kind);
     void draw(std::int32_t pass) override;
     std::int32_t layoutValue() const { return value_; }
     std::int32_t layoutKind() const { return kind_; }

@@ -1,5 +1,8 @@
 #include <app/common/gui/product/GuiFieldHud.h>
 
+#include <app/common/effect/EffectApi.h>
+#include <app/common/effect/EffectPlay.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -76,6 +79,53 @@ void GuiBattleHpQvtWindow::checkMemberCount(std::int32_t count) {
         return;
     }
     memberCount_ = count;
+}
+
+GuiBattleHpDanger::GuiBattleHpDanger() : GuiHudScreen("#BattleHpDanger") {}
+
+GuiBattleHpDanger::~GuiBattleHpDanger() {
+    const std::int32_t handle = handle_.exchange(-1);
+    if (handle >= 0) {
+        effect::clearEffectListener(handle);
+        effect::finishEffect(handle);
+    }
+}
+
+void GuiBattleHpDanger::start() {
+    if (handle_.load() < 0) {
+        // playEffectByName's request (the whole resource at the identity matrix) as one
+        // record. A refused effect (-1) leaves a screen that shows nothing.
+        effect::EffectCreateInfo info;
+        info.reset();
+        info.resourceName = FixedName::fromText("m_redying");
+        info.category = kEffectKind;
+        info.listener = this;
+        handle_.store(effect::playEffect(info));
+    }
+    setState(kCreatedClosed);
+    close(true);
+    update(0.0f);
+    getGuiManager()->addProduct(this);
+}
+
+void GuiBattleHpDanger::close(bool) {
+    if (flags() & kFlagAutoDestroy) getGuiManager()->destroyProduct(getId(), false);
+    setState(kClosed);
+}
+
+void GuiBattleHpDanger::updateOpening(float) {
+    GuiComponent* root = getRoot();
+    if (root && root->isAnyActionPlaying(0)) return;
+    if (root) {
+        root->stopAction(1);
+        root->playAction(2);
+    }
+    setState(kActive);
+}
+
+void GuiBattleHpDanger::onEffectEnded(IEffect*, std::int32_t) {
+    const std::int32_t handle = handle_.exchange(-1);
+    if (handle >= 0) effect::clearEffectListener(handle);
 }
 
 }  // namespace vireo::gui

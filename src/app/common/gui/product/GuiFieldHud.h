@@ -2,7 +2,10 @@
 // each keeps what it is given and answers the queries asked of it, opening and closing
 // through the screen base. Their own parts and drawing are not built yet.
 #pragma once
+#include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/gui/GuiProduct.h>
+
+#include <atomic>
 
 #include <cstdint>
 
@@ -335,10 +338,30 @@ private:
     std::int32_t type_;
 };
 
-// The low-HP warning frame.
-class GuiBattleHpDanger : public GuiHudScreen {
+// The low-HP screen "#BattleHpDanger": no tree of its own, it owns the full-screen effect
+// "m_redying" from its start until the effect ends by itself (the effects engine tells its
+// listener part) or the screen is destroyed (the effect is finished). Never focused; closing
+// is at once, and with the destroy flag destroys it.
+class GuiBattleHpDanger : public GuiHudScreen, public effect::ISimpleEffectListener {
 public:
-    GuiBattleHpDanger() = default;
+    static constexpr std::int32_t kAccessor = 56;
+    static constexpr std::int32_t kEffectKind = 7;
+    GuiBattleHpDanger();
+    ~GuiBattleHpDanger() override;
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
+    void close(bool immediate) override;
+    void updateOpening(float ms) override;
+    // Starts the effect (when none runs) and registers the screen closed.
+    void start();
+    std::int32_t effectHandle() const { return handle_.load(); }
+
+    void onEffectStarted(IEffect*, std::int32_t) override {}
+    void onEffectEnded(IEffect* effect, std::int32_t uid) override;
+    void onEffectFinished(IEffect*, std::int32_t) override {}
+
+private:
+    // Cleared by the effects engine's thread when the effect ends.
+    std::atomic<std::int32_t> handle_{-1};
 };
 
 }  // namespace vireo::gui

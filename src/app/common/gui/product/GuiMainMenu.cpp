@@ -25,4 +25,6 @@ GuiMainMenu::GuiMainMenu(std::int32_t mode, const char* data, std::int32_t page,
 
 void GuiMainMenu::setHelpText(const char* text) { copyText(helpText_, sizeof helpText_, text); }
 
+void GuiMainMenu::setHeaderText(const char* text) { copyText(headerText_, sizeof headerText_, text); }
+
 }  // namespace vireo::gui

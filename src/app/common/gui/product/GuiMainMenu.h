@@ -33,6 +33,10 @@ public:
     // The help text (at most 255 bytes kept).
     void setHelpText(const char* text);
     const char* helpText() const { return helpText_; }
+    // The button guide of the screen inside the menu, in the header line (at most 255 bytes
+    // kept); the header line's drawing comes with the menu's own parts.
+    void setHeaderText(const char* text);
+    const char* headerText() const { return headerText_; }
 
 private:
     std::int32_t mode_;
@@ -42,6 +46,7 @@ private:
     std::uint32_t option_ = 0;
     ShopMode shopMode_ = kNoShop;
     char helpText_[256] = {};
+    char headerText_[256] = {};
 };
 
 }  // namespace vireo::gui

@@ -1,134 +1,199 @@
-// The system message window until the HUD's own window comes: it keeps its text split into
-// the message and its choices, its box, its options (mode, conversion, layout value, kind),
-// its option word, its placement codes and its display time. It opens and closes through the
-// base class's actions (an empty root: it is active at once) and reads pad 0 itself: the
-// cursor moves over the enabled choices; in mode 4 decide or cancel sets the decided bit and
-// the answer (the cursor's choice, or -1 for cancel). Mode 2 shows the text and takes no input.
-// It draws its message and choices as text labels of the main font: the message at the
-// margins (centred in a window widened to its least width), the choices below it centred on
-// the widest, each line the font size + 8 lower; the cursor's choice and disabled choices in
-// their own colours. The labels are laid out again at the first draw after a new text.
+// The system message window: a framed text, optionally followed by choices, sized to its
+// texts in the system font, placed by placement types and answered with the decide and
+// cancel buttons. Every notice, yes/no question, save or load message and pause question is
+// one. The creator gives it its resource ("gr103", or the battle parts), sets it up from one
+// text ("message|choice|choice", '|' inside 0x05 stretches is a character) or from a list,
+// which builds the frame (GuiMessageWindowFrame.cpp), places it and registers it closed.
+// Owners learn of a decide or cancel through the command listener (the window's user data
+// finds their object) or poll isFinished and the cursor (the chosen index, -2 after a cancel).
+// GUI thread only, under the GUI manager's lock; the shared listeners hold no state.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/GuiString.h>
 
-#include <string>
-#include <vector>
+#include <cstdint>
 
 namespace vireo::gui {
 
 class GuiTextLabel;
+class GuiFrame;
+class GuiActionObject;
 
-class GuiMessageWindow : public GuiProduct, private GuiProduct::HidListener {
+class GuiMessageWindow : public GuiProduct {
 public:
-    // Bits of the option word.
-    static constexpr std::uint32_t kWindowChoices = 0x02;   // the text has choices
-    static constexpr std::uint32_t kWindowDecided = 0x08;   // decided in mode 4; the finished test consumes it
-    static constexpr std::uint32_t kWindowSaveData = 0x20;  // rebuilt on reload; a save-data window kept in suspend data
-    static constexpr std::uint32_t kWindowUnscaled = 0x40;  // not enlarged with the large font
-    static constexpr std::uint32_t kWindowMarked = 0x80;
-    // Window modes (option 3).
-    static constexpr std::uint32_t kModeTextOnly = 2;
-    static constexpr std::uint32_t kModeDecideOrCancel = 4;
+    // Window flags.
+    static constexpr std::uint32_t kWindowBattleParts = 0x001;
+    static constexpr std::uint32_t kWindowChoices = 0x002;
+    static constexpr std::uint32_t kWindowWaitRelease = 0x004;
+    static constexpr std::uint32_t kWindowDecided = 0x008;     // mode 4; the finished test consumes it
+    static constexpr std::uint32_t kWindowPaged = 0x010;
+    static constexpr std::uint32_t kWindowSaveData = 0x020;    // a field-menu window, kept in suspend data
+    static constexpr std::uint32_t kWindowUnscaled = 0x040;    // not enlarged with the large font
+    static constexpr std::uint32_t kWindowMarked = 0x080;      // the alternate decide sound
+    static constexpr std::uint32_t kWindowRebuilding = 0x100;
+    // Modes named by the callers. 4 stays open after a decide; the facade opens mode 2 without
+    // input, which the window itself answers as mode 0.
+    static constexpr std::int32_t kModeTextOnly = 2;
+    static constexpr std::int32_t kModeDecideOrCancel = 4;
+    // The cancel choice's "use the default cursor" values.
+    static constexpr std::int32_t kCancelToDefault = -256;
+    static constexpr std::int32_t kCancelToDefaultDecides = -255;
+    static constexpr std::int32_t kMarginX = 40, kMarginY = 20, kLeastWidth = 90;
+    static constexpr float kLargeScale = 1.3333334f;
 
-    // option: the window mode.
-    GuiMessageWindow(const char* name, const char* text, std::int32_t x, std::int32_t y, std::int32_t width,
-                     std::int32_t height, std::uint32_t option);
+    // Colour scheme 0-4 (others as 0).
+    explicit GuiMessageWindow(std::int32_t scheme = 0);
+    ~GuiMessageWindow() override;
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessMessageWindow ? this : nullptr; }
     void update(float ms) override;
     void draw(std::int32_t pass) override;
-    bool canTakeInput() override;
+    // Only while opened with input.
+    bool canTakeInput() override { return (flags() & kFlagInput) && GuiProduct::canTakeInput(); }
+    // Only (null, value, 0) acts, and only on a field-menu window: it is built again in place.
+    void onManagerNotify(std::int32_t first, std::int32_t value, std::int32_t third) override;
+    void open(bool immediate, bool withInput) override;
+    void close(bool immediate) override;
+    void activate() override;
+    void deactivate() override;
+    void getCursorRect(Vector* out) override;
+    void updateOpening(float ms) override;
+    void updateActive(float ms) override;
 
-    // Placement codes per axis: horizontal 1 centre, 2 left edge of the central 85 % of the
-    // screen, 3 its right edge, 4 centred on x = 870; vertical 1 centre, 2 top of the central
-    // 85 %, 3 its bottom, 4 its bottom less 16; other codes keep that axis where it is.
-    void setPlacement(std::int32_t horizontal, std::int32_t vertical);
+    // Set-up: the text split into the message and its choices, or the message and a list
+    // (a negative count is taken as 0, said once), then build. False (nothing registered)
+    // without a resource, said once; the creator then lets the window go.
+    bool setupFromText(std::int32_t x, std::int32_t y, std::int32_t reserved, std::int32_t pageArgument,
+                       const char* text, std::int32_t padIndex, std::int32_t plainText, std::int32_t mode,
+                       std::int32_t defaultCursor, std::int32_t colourArgument);
+    bool setupFromList(std::int32_t x, std::int32_t y, std::int32_t reserved, std::int32_t pageArgument,
+                       const char* message, const char* const* choices, std::int32_t count, std::int32_t padIndex,
+                       std::int32_t plainText, std::int32_t mode, std::int32_t defaultCursor,
+                       std::int32_t colourArgument);
+    // A negative page argument pages the choices that many at a time.
+    void allocateChoices(std::int32_t count, std::int32_t pageArgument);
+    bool build(std::int32_t x, std::int32_t y, std::int32_t reserved, std::int32_t pageArgument,
+               std::int32_t padIndex, std::int32_t mode, std::int32_t defaultCursor, std::int32_t colourArgument);
 
-    // The text splits into the message and its choices at each "|" outside 0x05 spans; every
-    // choice starts enabled and the cursor on the first.
-    void setText(const char* text);
-    const std::string& message() const { return message_; }
-    std::int32_t choiceCount() const { return std::int32_t(choices_.size()); }
-    const std::string& choice(std::int32_t i) const { return choices_[std::size_t(i)]; }
-    bool isChoiceEnabled(std::int32_t i) const { return enabled_[std::size_t(i)] != 0; }
-    void setChoiceEnabled(std::int32_t i, bool on) {
-        if (i >= 0 && i < choiceCount()) enabled_[std::size_t(i)] = on ? 1 : 0;
-    }
-    // In mode 4 the decided bit (cleared when asked), in other modes closing or closed.
+    void setAutoCloseTime(float ms) { autoClose_ = ms; }
+    float autoCloseTime() const { return autoClose_; }
+    // Types per axis: 1 centre, 2 the left (top) edge of the centred 85 % safe frame, 3 its
+    // right (bottom) edge, 4 centred on x 870 (16 above the safe frame's bottom); others keep
+    // that axis.
+    void setPlacement(std::int32_t typeX, std::int32_t typeY);
+    // The message label's text; the window is not measured again.
+    void setText(const char* text, std::int32_t plainText = 0);
+    void setHelpText(const char* textId);
+    void updateHelpText();
+    void setKeyGuideText(const char* textId);
+    void updateKeyGuide();
+    void setChoiceDisabled(std::int32_t index, bool disabled);
+    void refreshChoiceColours();
+
+    // Mode 4: the decided flag (cleared when asked); other modes: closing or closed.
     bool isFinished(bool clear);
-    // A decision as the pad makes it: the chosen index, -1 when cancelled.
-    void decide(std::int32_t index) {
-        selected_ = index;
-        windowFlags |= kWindowDecided;
-    }
+    void decide();
+    void cancel();
+    bool cursorUp() { return moveCursor(-1); }
+    bool cursorDown() { return moveCursor(1); }
+    bool pagePrev() { return changePage(-1); }
+    bool pageNext() { return changePage(1); }
+    bool moveCursor(std::int32_t step);
+    bool changePage(std::int32_t direction);
+    // Steps to the cancel choice inside the cursor's page; a target on another page is no move.
+    bool jumpToCancelChoice();
+    bool isCursorOnLast() const { return choiceCount_ == cursor_ + 1; }
+    bool isChoiceEnabled() const;
+    bool isChoiceDisabled(std::int32_t index) const;
+    bool hasChoices() const { return (windowFlags & kWindowChoices) != 0; }
+    bool isScaled() const;
+    std::int32_t getScaledWidth() const;
+    std::int32_t getScaledHeight() const;
+    void playDecideSound();
+
+    std::int32_t choiceCount() const { return choiceCount_; }
+    std::int32_t choicesPerPage() const { return perPage_; }
+    const char* message() const;
+    const char* choice(std::int32_t i) const;
     std::int32_t cursorIndex() const { return cursor_; }
     void setCursorIndex(std::int32_t index) { cursor_ = index; }
-    // The answer: the decided choice, -1 for cancel or while undecided.
-    std::int32_t selectedIndex() const { return selected_; }
-    void setDisplayTime(float ms) { displayTime_ = ms; }
-    float displayTime() const { return displayTime_; }
-    void setOptions(std::int32_t conversion, std::int32_t layout, std::int32_t kind) {
-        conversion_ = conversion;
-        layout_ = layout;
-        kind_ = kind;
-    }
-    std::int32_t conversion() const { return conversion_; }
-    std::int32_t layout() const { return layout_; }
-    std::int32_t windowKind() const { return kind_; }
-
-    const std::string& text() const { return text_; }
+    std::int32_t defaultCursor() const { return defaultCursor_; }
+    std::int32_t cancelChoice() const { return cancelChoice_; }
+    void setCancelChoice(std::int32_t choice) { cancelChoice_ = choice; }
+    void setDecideSound(std::int32_t type) { decideSound_ = type; }
+    std::int32_t mode() const { return mode_; }
+    std::int32_t scheme() const { return scheme_; }
+    std::int32_t windowWidth() const { return width_; }
+    std::int32_t windowHeight() const { return height_; }
     std::int32_t x() const { return x_; }
     std::int32_t y() const { return y_; }
-    std::int32_t width() const { return width_; }
-    std::int32_t height() const { return height_; }
-    std::uint32_t option() const { return option_; }
-    std::int32_t placementH() const { return placementH_; }
-    std::int32_t placementV() const { return placementV_; }
+    std::int32_t reserved() const { return reserved_; }
+    std::int32_t pageArgument() const { return pageArgument_; }
+    std::int32_t placementX() const { return placementX_; }
+    std::int32_t placementY() const { return placementY_; }
+    std::int32_t padIndex() const { return padIndex_; }
+    GuiTextLabel* messageLabel() const { return messageLabel_; }
+    GuiTextLabel* choiceLabel(std::int32_t slot) const {
+        return slot >= 0 && slot < perPage_ && choiceLabels_ ? choiceLabels_[slot] : nullptr;
+    }
+    void* userData() const { return userData_; }
+    void setUserData(void* data) { userData_ = data; }
+    // Null gives the shared listener back (its slots do nothing).
+    void setCommandListener(CommandListener* listener);
+    // Null gives the shared input listener back.
+    void setInputListener(HidListener* listener);
+
     std::uint32_t windowFlags = 0;
 
-    // Text colours (0xAARRGGBB, top and bottom) of a normal, cursor and disabled line.
-    static constexpr std::uint32_t kNormalColours[2] = {0xFFDCFFFFu, 0xFF80DCDCu};
-    static constexpr std::uint32_t kCursorColours[2] = {0xFFFFF0DCu, 0xFFDCA000u};
-    static constexpr std::uint32_t kDisabledColours[2] = {0xFFDCDCDCu, 0xFF808080u};
-    static constexpr std::int32_t kMarginX = 40, kMarginY = 20, kLeastWidth = 90;
-    // With the GUI's large font a window is drawn 4/3 the size (no larger than 1,088 x 612
-    // for its texts' size), unless it is unscaled.
-    bool isScaled() const;
-    static constexpr float kLargeScale = 1.3333334f;
-    // The labels as last laid out (null and none before the first draw).
-    GuiTextLabel* messageLabel() const { return messageLabel_; }
-    GuiTextLabel* choiceLabel(std::int32_t i) const {
-        return i >= 0 && std::size_t(i) < choiceLabels_.size() ? choiceLabels_[std::size_t(i)] : nullptr;
-    }
-    // The size the texts ask for in pixels, from the last lay-out.
-    std::int32_t textWindowWidth() const { return textWidth_; }
-    std::int32_t textWindowHeight() const { return textHeight_; }
+    // Five schemes of normal, cursor and disabled top and bottom colours (0xAARRGGBB).
+    static const std::uint32_t kSchemeColours[5][6];
+    static constexpr std::uint32_t kWarningColours[2] = {0xFFFFDCDCu, 0xFFDC6060u};
 
 private:
-    void layOutLabels();
-    void refreshChoiceColours();
-    void onInput(std::uint32_t hidId, GuiProduct* product) override;
-    void moveCursor(std::int32_t step);
+    // GuiMessageWindowFrame.cpp: the body (text area) and the border parts stretched to the
+    // window's size, and the enlargement.
+    void buildBody(GuiFrame* root, std::int32_t colourArgument);
+    void buildBorder(GuiFrame* root, std::int32_t colourArgument);
+    void stretchBody(GuiFrame* root);
+    void enlarge(GuiFrame* root);
+    std::int32_t bodyPartsId(std::int32_t colourArgument) const;
+    std::int32_t borderPartsId(std::int32_t colourArgument) const;
+    bool isOnSystemResource() const;
+    bool isFieldMenuHidden() const;
 
-    std::string text_;
-    std::string message_;
-    std::vector<std::string> choices_;
-    std::vector<std::uint8_t> enabled_;
-    std::int32_t x_, y_, width_, height_;
-    std::uint32_t option_;
-    std::int32_t placementH_ = 0;
-    std::int32_t placementV_ = 0;
-    std::int32_t cursor_ = 0;
-    std::int32_t selected_ = -1;
-    float displayTime_ = 0.0f;
-    std::int32_t conversion_ = 0;
-    std::int32_t layout_ = 0;
-    std::int32_t kind_ = 0;
-    std::uint8_t seenState_ = kConstructed;
-    bool labelsDirty_ = true;
+    void setLabelColours(GuiTextLabel* label, std::int32_t kind) const;  // 0 normal, 1 cursor, 2 disabled
+    void releaseChoices();
+    void releaseLabels();
+    std::int32_t pageStart(std::int32_t index) const { return perPage_ > 0 ? perPage_ * (index / perPage_) : 0; }
+
+    std::int32_t decideSound_ = -1;
+    std::int32_t choiceCount_ = 0;
+    std::int32_t perPage_ = 0;
+    std::int32_t cursor_ = -1;
+    std::int32_t defaultCursor_ = 0;
+    std::int32_t cancelChoice_ = kCancelToDefault;
+    std::int32_t width_ = 0, height_ = 0;
+    std::int32_t x_ = 0, y_ = 0, reserved_ = 0, pageArgument_ = 0;
+    std::int32_t placementX_ = 0, placementY_ = 0;
+    std::int32_t mode_ = 0;
+    float autoClose_ = 0.0f;
+    std::int32_t padIndex_ = 0;
     GuiTextLabel* messageLabel_ = nullptr;
-    std::vector<GuiTextLabel*> choiceLabels_;
-    std::int32_t textWidth_ = 0;
-    std::int32_t textHeight_ = 0;
+    GuiTextLabel** choiceLabels_ = nullptr;  // perPage_ slots; the labels are the tree's
+    bool labelsInTree_ = false;              // false: no text area took them, they are ours
+    std::uint32_t* disabled_ = nullptr;
+    GuiString messageText_;
+    GuiString* choiceTexts_ = nullptr;
+    GuiString helpText_, keyGuideText_;
+    void* userData_ = nullptr;
+    std::int32_t scheme_ = 0;
+    std::int32_t insetX_ = 0, insetY_ = 0;
+    std::int32_t bodyWidth_ = 0, bodyHeight_ = 0;
+    std::int32_t designWidth_ = 480, designHeight_ = 120;
+    GuiActionObject* body_ = nullptr;  // the text area in the tree, or null
+    std::uint8_t substitutes_[4][64] = {};  // image records of the substitute rectangles
+    std::uint8_t seenState_ = kConstructed;
+    CommandListener* commands_;
+    HidListener* input_;
 };
 
 }  // namespace vireo::gui

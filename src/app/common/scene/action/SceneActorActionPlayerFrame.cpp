@@ -108,6 +108,9 @@ void SceneActorActionPlayer::onEngineActorReleased_(::Varn::Kiva::Engine::Common
 }
 
 void SceneActorActionPlayer::bindEngineActor(Actor* actor) {
+    // The overlap controller works on the old actor's physics instance, which goes with that
+    // actor: it is let go first, while the instance is still there.
+    if (actor != engineActor_) overlap_.reset();
     if (engineActor_) {
         stopAllActions(1);
         if (auto* controller = engineActor_->GetScheduleController()) controller->SetScheduleObserver(nullptr);

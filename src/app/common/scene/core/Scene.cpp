@@ -690,6 +690,12 @@ std::int32_t Scene::releaseActorElementModels(const FixedName& key) {
 
 // ---- Control slots ----
 
+void reportControlOwnerMismatch(const SceneObject* owner) {
+    reportDebugError(nullptr, "src/app/common/scene/Scene", __LINE__, 21,
+                     "[Scene] a control for another class of object is attached to object %d: it does nothing",
+                     owner ? owner->handle() : -1);
+}
+
 namespace {
 class OwningControlRecord : public SceneObjectControlBase {
 public:

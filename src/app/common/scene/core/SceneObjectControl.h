@@ -42,21 +42,37 @@ public:
 template <class T, class Owner, bool = std::is_same_v<Owner, SceneObject>>
 class SceneObjectControl : public ISceneObjectControl {};
 
+// One line for a typed control attached to an owner of another class (its typed operations
+// are then never called).
+void reportControlOwnerMismatch(const SceneObject* owner);
+
 template <class T, class Owner>
 class SceneObjectControl<T, Owner, false> : public ISceneObjectControl {
 public:
+    // An owner of another class (a control attached to the wrong object) gets no typed call:
+    // its fields are not the ones the control would read.
     void update(SceneObject* owner, std::int32_t row, std::int32_t zero) final {
-        update(static_cast<Owner*>(owner), row, zero);
+        if (Owner* o = typed(owner)) update(o, row, zero);
     }
     void postUpdate(SceneObject* owner, std::int32_t row, std::int32_t zero) final {
-        postUpdate(static_cast<Owner*>(owner), row, zero);
+        if (Owner* o = typed(owner)) postUpdate(o, row, zero);
     }
-    void onAttach(SceneObject* owner) final { onAttach(static_cast<Owner*>(owner)); }
-    void onDetach(SceneObject* owner) final { onDetach(static_cast<Owner*>(owner)); }
-    void onAttachDeferred(SceneObject* owner) final { onAttachDeferred(static_cast<Owner*>(owner)); }
-    void onDetachDeferred(SceneObject* owner) final { onDetachDeferred(static_cast<Owner*>(owner)); }
+    void onAttach(SceneObject* owner) final {
+        Owner* o = typed(owner);
+        if (o) onAttach(o);
+        else if (owner) reportControlOwnerMismatch(owner);
+    }
+    void onDetach(SceneObject* owner) final {
+        if (Owner* o = typed(owner)) onDetach(o);
+    }
+    void onAttachDeferred(SceneObject* owner) final {
+        if (Owner* o = typed(owner)) onAttachDeferred(o);
+    }
+    void onDetachDeferred(SceneObject* owner) final {
+        if (Owner* o = typed(owner)) onDetachDeferred(o);
+    }
     void onEvent(SceneObject* owner, std::uint32_t a, std::uint32_t b) final {
-        onEvent(static_cast<Owner*>(owner), a, b);
+        if (Owner* o = typed(owner)) onEvent(o, a, b);
     }
 
     virtual void update(Owner* owner, std::int32_t row, std::int32_t zero) = 0;
@@ -66,6 +82,9 @@ public:
     virtual void onAttachDeferred(Owner*) {}
     virtual void onDetachDeferred(Owner*) {}
     virtual void onEvent(Owner*, std::uint32_t, std::uint32_t) {}
+
+private:
+    static Owner* typed(SceneObject* owner) { return dynamic_cast<Owner*>(owner); }
 };
 
 // One registration of a control in one group: its place in the group's run list and, for

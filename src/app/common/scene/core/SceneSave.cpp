@@ -5,6 +5,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 
@@ -118,8 +119,13 @@ const char* Scene::checkSaveSection(const std::uint8_t* area, std::size_t size) 
         case kSaveAreaDamaged:
             return size < std::size_t(kSaveSize) ? "its reserve is cut short" : "a reserve word is not zero";
         default:
-            return nullptr;
+            break;
     }
+    // No character has a negative kind, and an infinite position is nowhere on a map.
+    if (record.kind < 0) return "the record's kind is negative";
+    if (!std::isfinite(record.x) || !std::isfinite(record.y) || !std::isfinite(record.z))
+        return "the record's position is not finite";
+    return nullptr;
 }
 
 void Scene::deserialize() {

@@ -295,15 +295,25 @@ const char* SceneDataSheet::checkSaveSection(const std::uint8_t* bytes, std::siz
         }
     for (std::int32_t a = 0; a < SceneNpcTables::kEncountAreaCount; ++a, at += 4)
         if ((be32(at) >> rareNames[a]) != 0) return "rare-encounter flags beyond the area's names";
+    // An infinite or not-a-number value would put an NPC nowhere on the map.
+    auto finite = [&](std::size_t from, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k)
+            if ((be32(from + 4 * k) & 0x7F800000u) == 0x7F800000u) return false;
+        return true;
+    };
     for (std::int32_t i = 0; i < SceneNpcTables::kNpcCount; ++i, at += kNpcRecordBytes) {
         if (!nameOk(at) || !nameOk(at + name)) return "an NPC definition name of 16 characters";
         if ((be32(at + 2 * name) & 0xFF00F0F0u) != 0) return "an NPC state word with bits outside the saved fields";
         if ((be32(at + 2 * name + 4) >> 20) != 0) return "an NPC counter word with bits above bit 19";
+        if (!finite(at + 2 * name + 24, 1) || !finite(at + 2 * name + 44, 8))
+            return "an NPC record with a number that is not finite";
     }
     for (std::int32_t i = 0; i < SceneNpcTables::kInterestCount; ++i, at += name)
         if (!nameOk(at)) return "an interest name of 16 characters";
-    for (std::int32_t i = 0; i < kPlacementSlots; ++i, at += kPlacementBytes)
+    for (std::int32_t i = 0; i < kPlacementSlots; ++i, at += kPlacementBytes) {
         if (!nameOk(at) || !nameOk(at + name)) return "a placement name of 16 characters";
+        if (!finite(at + 2 * name, 4)) return "a placement with a number that is not finite";
+    }
     for (std::size_t r = size - std::size_t(kReserveWords) * 4; r < size; r += 4)
         if (be32(r) != 0) return "a reserve word that is not zero";
     return nullptr;

@@ -7,7 +7,6 @@
 #include <app/common/sound/thread/LoadCommand.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/SyncHeap.h>
-#include <util/lib_sys/SyncHeap.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <algorithm>
@@ -50,13 +49,16 @@ void registerBatch(const FixedName& fileName, ResourceStorage* storage, BatchRec
     }
     for (std::int32_t i = 0; i < count; ++i) {
         BatchRecord& record = batch[i];
-        bool added = false;
-        if (record.locked) added = storage->appendPackedItem(fileName, {record.name, record.child});
+        bool added = false, refused = false;
+        if (record.locked) added = storage->appendPackedItem(fileName, {record.name, record.child}, &refused);
         if (record.locked) record.child->Unlock();
         if (HandleListenerElement* listener = listeners[record.listenerId]) record.child->RemoveListener(listener);
         if (!added) {
             block->ReleaseSubHandle(record.child);
-            reportNoRoom(record.name);
+            if (refused)
+                reportDamagedSoundFile(fileName, &record.name, "the sound driver refuses it");
+            else
+                reportNoRoom(record.name);
         }
     }
 }
@@ -94,12 +96,12 @@ std::int32_t planBatches(const SoundPackItem* items, std::int32_t count, std::in
 bool registerSingle(ResourceStorage* storage, SoundBlock* block, const FixedName& group, const FixedName& fileName) {
     block->Lock();
     SoundBlock* child = block->CreateSubHandle(0, block->GetSize(), kChildAlignment, block->GetLabel());
-    bool added = false;
+    bool added = false, refused = false;
     if (child) {
         TransferCondition condition(1);
         HandleListenerElement* listener = child->AddListener(&condition, 0);
         if (child->Lock()) {
-            added = storage->addSingleResource(group, fileName, block, child);
+            added = storage->addSingleResource(group, fileName, block, child, &refused);
             child->Unlock();
         }
         if (listener) child->RemoveListener(listener);
@@ -117,7 +119,10 @@ bool registerSingle(ResourceStorage* storage, SoundBlock* block, const FixedName
         return true;
     }
     if (child) block->ReleaseSubHandle(child);
-    reportNoRoom(fileName);
+    if (refused)
+        reportDamagedSoundFile(fileName, nullptr, "the sound driver refuses it");
+    else
+        reportNoRoom(fileName);
     block->Unlock();
     return false;
 }
@@ -173,7 +178,8 @@ bool loadResource(const FixedName& group, const FixedName& name, ResourceStorage
     workHeap()->free(list, listBytes);
 
     if (!block) {
-        VIREO_SOUND_REPORT(kRoleSoundPlanner, "サウンド: 音ファイル [%.16s] が無いか、 メモリ不足", fileName.chars);
+        // The loader has said why (missing, damaged or no memory).
+        VIREO_SOUND_REPORT(kRoleSoundPlanner, "サウンド: 音ファイル [%.16s] を読み込めない", fileName.chars);
         if (own) workHeap()->free(own, sizeof(SoundPackItem) * std::uint32_t(count));
         return false;
     }

@@ -10,6 +10,7 @@
 #include <app/common/io/Hid.h>
 #include <app/common/io/keyboard/KeyTables.h>
 #include <app/common/main/GameFlags.h>
+#include <util/lib_sys/DebugLog.h>
 
 namespace vireo {
 namespace {
@@ -141,12 +142,28 @@ bool submitWrite(char* text, St::StorageRequest& done, bool& pending, const char
 
 // Reads the whole file into text (NUL-terminated); false for a missing, empty or oversized
 // file or a failed read.
-bool readText(const char* path, char* text) {
+bool readText(const char* path, char* text, const char* instead) {
     St::StorageManager* storage = St::GetStorageManager();
     if (!storage) return false;
     const std::int32_t size = storage->getSize(nullptr, path);
-    if (size < 1 || size >= std::int32_t(kConfigTextSize)) return false;
-    if (!storage->read(nullptr, path, text, std::uint32_t(size))) return false;
+    // Absent is no fault; anything else the game cannot use is said once, in one line.
+    if (size == -1) return false;
+    if (size == St::IStorage::kNotAFile) {
+        reportDataProblem("[Settings] %s is not a file the game can read: %s", path, instead);
+        return false;
+    }
+    if (size < 1 || size >= std::int32_t(kConfigTextSize)) {
+        if (size == 0)
+            reportDataProblem("[Settings] %s is empty: %s", path, instead);
+        else
+            reportDataProblem("[Settings] %s is %d bytes, more than the %u it may hold: %s", path, int(size),
+                              unsigned(kConfigTextSize - 1), instead);
+        return false;
+    }
+    if (!storage->read(nullptr, path, text, std::uint32_t(size))) {
+        reportDataProblem("[Settings] %s cannot be read: %s", path, instead);
+        return false;
+    }
     text[size] = 0;
     return true;
 }
@@ -167,7 +184,7 @@ EnvironmentConfig* getEnvironmentConfig() { return gEnvironment; }
 bool EnvironmentConfig::waitForWrite() { return finishWrite(writeDone_, writePending_, kPath); }
 
 void EnvironmentConfig::load() {
-    if (!writePending_ && readText(kPath, text)) {
+    if (!writePending_ && readText(kPath, text, "the voice language and downloadable content stay the defaults")) {
         char value[kConfigTextSize];
         for (const EnvironmentRow& row : kEnvironmentRows) {
             if (IniText::GetValue("Environment", row.key, value, sizeof value, text) && strcasecmp(value, row.word) == 0)
@@ -231,7 +248,7 @@ bool KeyboardConfig::loadBuiltInLayout(std::int32_t index) {
 }
 
 void KeyboardConfig::load() {
-    if (writePending_ || !readText(kPath, text)) return;
+    if (writePending_ || !readText(kPath, text, "the keys stay the built-in layout")) return;
     parse(text);
 }
 

@@ -1,5 +1,6 @@
 #include <app/osdep/win/trophy/TrophyCore.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -9,6 +10,7 @@ namespace vireo::trophy {
 namespace {
 
 TrophyCore* gCore = nullptr;
+std::atomic<bool> gReady{false};
 
 const char* const kNames[44] = {
     nullptr,        "ACH_LEVEL_0",  "ACH_LEVEL_1",  "ACH_LEVEL_2",  "ACH_LEVEL_3",   "ACH_LEVEL_4",  "ACH_LEVEL_5",
@@ -39,11 +41,18 @@ std::int32_t validIndex(std::int32_t index) { return apiName(index) ? index : -1
 
 TrophyCore* getTrophyCore() { return gCore; }
 
-TrophyCore::TrophyCore() { gCore = this; }
+TrophyCore::TrophyCore() {
+    gReady.store(false);
+    gCore = this;
+}
 
 TrophyCore::~TrophyCore() {
     if (gCore == this) gCore = nullptr;
 }
+
+bool TrophyCoreImpl::isStartingUp() { return gCore != nullptr && !gReady.load(); }
+
+void TrophyCoreImpl::markReady() { gReady.store(true); }
 
 bool TrophyCore::enqueue(std::int32_t index) {
     plat::os::ScopedCriticalSection hold(lock_);

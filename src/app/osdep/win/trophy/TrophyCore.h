@@ -88,7 +88,14 @@ private:
     volatile std::uint8_t states_[kStates] = {};
 };
 
-class TrophyCoreImpl : public TrophyCoreWin32 {};
+class TrophyCoreImpl : public TrophyCoreWin32 {
+public:
+    // True while a core has been started (published) and its start-up is not yet marked
+    // ready; false without a core. Any thread.
+    static bool isStartingUp();
+    // The start-up's ready flag: set once its stages have run (whatever they answered).
+    static void markReady();
+};
 
 // The store's API name of a trophy, or null for an invalid number.
 const char* apiName(std::int32_t index);

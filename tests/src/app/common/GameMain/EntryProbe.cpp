@@ -126,10 +126,11 @@ private:
 
     // The effect manager's update, run by the frame's effect task, takes a pending pause change;
     // marking one at each frame's end (the state kept as it is) shows whether the next frame ran
-    // it. True once the frames are counted.
+    // it. Counted from the debug hub on, which the road leaves within a frame or two. True once
+    // the frames are counted.
     bool CheckEffectFrame(int frames) {
         vireo::main::MainStateMachine* machine = GetMainStateMachine();
-        if (!machine || machine->getStateValue() != vireo::main::STATE_DEBUG_MENU || !Services().effect) return false;
+        if (!machine || machine->getStateValue() < vireo::main::STATE_DEBUG_MENU || !Services().effect) return false;
         vireo::effect::EffectManager* effects = vireo::effect::EffectManager::getInstance();
         if (!effects) return false;
         if (effectMarked_) {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -168,7 +169,8 @@ struct RunResult {
 // program is sent SIGTERM linger after its output holds until (or after the bound).
 RunResult RunLogged(const std::string& program, const std::string& folder, const std::string& until,
                     std::chrono::milliseconds linger = std::chrono::milliseconds(0), bool debugLog = true,
-                    std::vector<std::string> arguments = {}, const std::function<bool()>& done = {}) {
+                    std::vector<std::string> arguments = {}, const std::function<bool()>& done = {},
+                    const std::vector<std::string>& extraEnvironment = {}) {
     RunResult result;
     const std::string errPath = folder + "/output.txt";
     const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -179,6 +181,7 @@ RunResult RunLogged(const std::string& program, const std::string& folder, const
     posix_spawn_file_actions_adddup2(&actions, errFd, 1);
     std::vector<std::string> env = ScratchEnvironment(folder);
     if (debugLog) env.push_back("VIREO_DEBUG_LOG=1");
+    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -289,95 +292,126 @@ TEST(GameMain, ResidentStartUpLogsItsCheckpointsInOrderAndReachesTheHub) {
     EXPECT_EQ(start.find("[DB] no content check"), std::string::npos) << run.output;
 }
 
-// The demo's resident script leaves the hub for zone 100 on its first frame: the zone's
-// creation loads the zone, starts its state machine and checks for quick-save data, runs
-// the zone's main script (the demo has none) and waits for the field to start; entering its
-// field the zone asks the background loader for its map set, whose blocks load and build,
-// and the creation ends; the program still ends with 0 on SIGTERM.
-TEST(GameMain, TheDemoLeavesTheHubForZone100AndStillStopsCleanly) {
-    const std::string folder = ScratchFolder();
-    ASSERT_FALSE(folder.empty());
-    // The population places the demo NPC in the first field frames after creation, once the
-    // player's downward cast meets the ground's area face of the built layout.
-    const std::string npcPlaced = "A-MissionNpc      : en_npc_0001 - en_npc_1008\n";
-    const std::string log = folder + "/output.txt";
-    const RunResult run =
-        RunLogged(HOLLINFALL_PATH, folder, "[ZoneInterface::createZone_l]total ", std::chrono::milliseconds(500), true,
-                  {}, [&] { return ReadFile(log.c_str()).find(npcPlaced) != std::string::npos; });
-    std::filesystem::remove_all(folder);
-    ASSERT_TRUE(run.ended);
-    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
-    EXPECT_EQ(WEXITSTATUS(run.status), 0);
-    std::size_t at = run.output.find("main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n");
-    ASSERT_NE(at, std::string::npos) << run.output;
-    // The demo zone's main script starts the field (its menu is made, the field screen is not
-    // built) and reports it done; the creation then asks for the zone's map set (its
-    // description's second resource-set name) and waits at the zone component's ready test
-    // until the background loader has loaded block 0 and the sky block 460 and built them;
-    // then the map's layout is made over the built blocks, which make their models from it;
-    // then the party leader (the demo's new game has none: the stand-in "p_idrel") is created
-    // at the field's start with her scene object, and creation ends.
-    for (const char* line : {"************** ZONE CREATE z100 **************\n", "[ZoneManager::_create]total ",
-                             "[ZoneState] zone state change [STATE_INIT_START] -> [STATE_INIT]\n",
-                             "[createZone] STEP_CHECK_QUICKSAVE_DATA (New Game)\n",
-                             "[ZoneInterface::createZone_l]step=7 ",
-                             "[ZoneState] send state trigger <TRG_FIELD_INIT_REQ> at state <STATE_INIT>\n",
-                             "[ZoneState] zone state change [STATE_INIT] -> [STATE_FIELD_INIT]\n",
-                             "[Zone] the GUI's field screen is not built yet\n",
-                             "[ZoneState] trigger <TRG_FIELD_INIT_REQ> success\n",
-                             "[ZoneState] send state trigger <TRG_FIELD_INIT_DONE> at state <STATE_FIELD_INIT>\n",
-                             "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n",
-                             "[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n",
-                             "BgLoader::load block000\n",
-                             "BgLoader::load block460\n", "[MAPSET LOG<0> id=<mapset_wg> time =<",
-                             "[VIREO EFFECT] onCreateBgBlock loc 1 block 0 \n",
-                             "[VIREO EFFECT] onCreateBgBlock loc 1 block 460 \n",
-                             "[AsyncLoadCommand::exec] command=5 / ",
-                             "[Field] the map's layout is made over the built blocks\n",
-                             // Block 0's records are rebuilt over the layout: its scenery model
-                             // is made and its drawable carries the renderer's; the sky has none.
-                             "[Bg] loc001 map000: 1 scene instances made, 1 drawn\n",
-                             "[Bg] loc001 map460: 0 scene instances made, 0 drawn\n",
-                             "[Field] the player <p_idrel> created at (0.00, 0.00, 6.00): object 0, scene object ",
-                             "[ZoneInterface::createZone_l]step=29 ",
-                             "[ZoneInterface::createZone_l]total ", npcPlaced.c_str()}) {
-        const std::size_t found = run.output.find(line, at);
-        ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
-        at = found;
+// The demo's resident script walks the road from the hub: the logo state, the title, whose
+// menu nobody answers here, so that its time-out starts a new game, and the zone state, in
+// which zone 100 is created; with VIREO_HUB=zone the hub's debug jump goes there at once. The
+// zone's creation loads the zone, starts its state machine and checks for quick-save data,
+// runs the zone's main script (the demo has none) and waits for the field to start; entering
+// its field the zone asks the background loader for its map set, whose blocks load and
+// build, and the creation ends; the program still ends with 0 on SIGTERM.
+TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
+    const struct {
+        const char* name;
+        std::vector<std::string> environment;
+        std::vector<std::string> road;
+    } roads[] = {
+        {"the title road",
+         {},
+         {"main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n",
+          "main state change [STATE_DEBUG_MENU] -> [STATE_SHOW_LOGO]\n",
+          "main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n",
+          "[java window] hideProduct() productId: ", "main state change [STATE_TITLE] -> [STATE_ZONE]\n"}},
+        {"the hub's debug jump",
+         {"VIREO_HUB=zone"},
+         {"main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n"}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const std::string folder = ScratchFolder();
+        ASSERT_FALSE(folder.empty());
+        // The population places the demo NPC in the first field frames after creation, once the
+        // player's downward cast meets the ground's area face of the built layout.
+        const std::string npcPlaced = "A-MissionNpc      : en_npc_0001 - en_npc_1008\n";
+        const std::string log = folder + "/output.txt";
+        const RunResult run = RunLogged(
+            HOLLINFALL_PATH, folder, "[ZoneInterface::createZone_l]total ", std::chrono::milliseconds(500),
+            true, {}, [&] { return ReadFile(log.c_str()).find(npcPlaced) != std::string::npos; },
+            road.environment);
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(run.ended);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0);
+        std::size_t at = 0;
+        for (const std::string& line : road.road) {
+            const std::size_t found = run.output.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
+            at = found;
+        }
+        // The debug jump never enters the logo.
+        if (!road.environment.empty()) {
+            EXPECT_EQ(run.output.find("[STATE_SHOW_LOGO]"), std::string::npos) << run.output;
+        }
+        // The demo zone's main script starts the field (its menu is made, the field screen is not
+        // built) and reports it done; the creation then asks for the zone's map set (its
+        // description's second resource-set name) and waits at the zone component's ready test
+        // until the background loader has loaded block 0 and the sky block 460 and built them;
+        // then the map's layout is made over the built blocks, which make their models from it;
+        // then the party leader (the demo's new game has none: the stand-in "p_idrel") is created
+        // at the field's start with her scene object, and creation ends.
+        for (const char* line :
+             {"************** ZONE CREATE z100 **************\n", "[ZoneManager::_create]total ",
+              "[ZoneState] zone state change [STATE_INIT_START] -> [STATE_INIT]\n",
+              "[createZone] STEP_CHECK_QUICKSAVE_DATA (New Game)\n", "[ZoneInterface::createZone_l]step=7 ",
+              "[ZoneState] send state trigger <TRG_FIELD_INIT_REQ> at state <STATE_INIT>\n",
+              "[ZoneState] zone state change [STATE_INIT] -> [STATE_FIELD_INIT]\n",
+              "[Zone] the GUI's field screen is not built yet\n",
+              "[ZoneState] trigger <TRG_FIELD_INIT_REQ> success\n",
+              "[ZoneState] send state trigger <TRG_FIELD_INIT_DONE> at state <STATE_FIELD_INIT>\n",
+              "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n",
+              "[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n", "BgLoader::load block000\n",
+              "BgLoader::load block460\n", "[MAPSET LOG<0> id=<mapset_wg> time =<",
+              "[VIREO EFFECT] onCreateBgBlock loc 1 block 0 \n",
+              "[VIREO EFFECT] onCreateBgBlock loc 1 block 460 \n", "[AsyncLoadCommand::exec] command=5 / ",
+              "[Field] the map's layout is made over the built blocks\n",
+              // Block 0's records are rebuilt over the layout: its scenery model
+              // is made and its drawable carries the renderer's; the sky has none.
+              "[Bg] loc001 map000: 1 scene instances made, 1 drawn\n",
+              "[Bg] loc001 map460: 0 scene instances made, 0 drawn\n",
+              "[Field] the player <p_idrel> created at (0.00, 0.00, 6.00): object 0, scene object ",
+              "[ZoneInterface::createZone_l]step=29 ", "[ZoneInterface::createZone_l]total ",
+              npcPlaced.c_str()}) {
+            const std::size_t found = run.output.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
+            at = found;
+        }
+        // The loader thread loads the blocks while the creation says it asked for them and goes on
+        // to its next step: those lines come in either order; on the creation's thread the request
+        // follows the field's start, the next step the request, and the wait's end comes last.
+        const std::size_t started = run.output.find("[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n");
+        const std::size_t request =
+            run.output.find("[Field] the zone's map set <mapset_wg> requested (task ", started);
+        ASSERT_NE(request, std::string::npos) << run.output;
+        const std::size_t step11 = run.output.find("[ZoneInterface::createZone_l]step=11 ", request);
+        EXPECT_NE(step11, std::string::npos) << run.output;
+        EXPECT_LT(step11, run.output.find("[ZoneInterface::createZone_l]step=29 ")) << run.output;
+        EXPECT_EQ(run.output.find("fatal"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
+        // Zone 100's set-up and the field start's callback are rows of the demo's script id sheet.
+        EXPECT_EQ(run.output.find("スクリプトID<"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("no script id sheet is installed"), std::string::npos) << run.output;
+        // Battle area 2 of the demo's ground has its encounter row; the GUI's vertex buffer starts
+        // again each frame.
+        EXPECT_EQ(run.output.find("バトルエリアの設定がない <2>"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("GUI 頂点バッファが溢れました"), std::string::npos) << run.output;
+        // The player's character set is asked of the second loader (its thread prints the line).
+        EXPECT_NE(run.output.find("[Loader] load request chrset <chset_only_pc>\n"), std::string::npos)
+            << run.output;
+        // The map set is asked for once, the map-set location is the zone's, and the creation ends once.
+        const std::string requested = "[Field] the zone's map set <mapset_wg> requested";
+        EXPECT_EQ(run.output.find(requested, run.output.find(requested) + 1), std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("現在のロケ番号とマップセットが一致していません。"), std::string::npos)
+            << run.output;
+        const std::string total = "[ZoneInterface::createZone_l]total ";
+        EXPECT_EQ(run.output.find(total, run.output.find(total) + 1), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("the zone component's ready state"), std::string::npos) << run.output;
+        // One player, made from the demo's character set and spec (model, state machine scripts).
+        const std::string player = "[Field] the player <";
+        EXPECT_EQ(run.output.find(player, run.output.find(player) + 1), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("scene object -1\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("[CreateActor] act0.c001  (p_idrel)\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("のリそースがないのにアクター"), std::string::npos) << run.output;
     }
-    // The loader thread loads the blocks while the creation says it asked for them and goes on
-    // to its next step: those lines come in either order; on the creation's thread the request
-    // follows the field's start, the next step the request, and the wait's end comes last.
-    const std::size_t started = run.output.find("[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n");
-    const std::size_t request = run.output.find("[Field] the zone's map set <mapset_wg> requested (task ", started);
-    ASSERT_NE(request, std::string::npos) << run.output;
-    const std::size_t step11 = run.output.find("[ZoneInterface::createZone_l]step=11 ", request);
-    EXPECT_NE(step11, std::string::npos) << run.output;
-    EXPECT_LT(step11, run.output.find("[ZoneInterface::createZone_l]step=29 ")) << run.output;
-    EXPECT_EQ(run.output.find("fatal"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("can't find class"), std::string::npos) << run.output;
-    // Zone 100's set-up and the field start's callback are rows of the demo's script id sheet.
-    EXPECT_EQ(run.output.find("スクリプトID<"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("no script id sheet is installed"), std::string::npos) << run.output;
-    // Battle area 2 of the demo's ground has its encounter row; the GUI's vertex buffer starts
-    // again each frame.
-    EXPECT_EQ(run.output.find("バトルエリアの設定がない <2>"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("GUI 頂点バッファが溢れました"), std::string::npos) << run.output;
-    // The player's character set is asked of the second loader (its thread prints the line).
-    EXPECT_NE(run.output.find("[Loader] load request chrset <chset_only_pc>\n"), std::string::npos) << run.output;
-    // The map set is asked for once, the map-set location is the zone's, and the creation ends once.
-    const std::string requested = "[Field] the zone's map set <mapset_wg> requested";
-    EXPECT_EQ(run.output.find(requested, run.output.find(requested) + 1), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("現在のロケ番号とマップセットが一致していません。"), std::string::npos) << run.output;
-    const std::string total = "[ZoneInterface::createZone_l]total ";
-    EXPECT_EQ(run.output.find(total, run.output.find(total) + 1), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("the zone component's ready state"), std::string::npos) << run.output;
-    // One player, made from the demo's character set and spec (model, state machine scripts).
-    const std::string player = "[Field] the player <";
-    EXPECT_EQ(run.output.find(player, run.output.find(player) + 1), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("scene object -1\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("[CreateActor] act0.c001  (p_idrel)\n"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("のリそースがないのにアクター"), std::string::npos) << run.output;
 }
 
 // The program and a copy of the demo data under folder/game: bin/hollinfall finds
@@ -402,7 +436,8 @@ TEST(GameMain, ResidentStartUpStopsWithoutARequiredFileList) {
     };
     const Case cases[] = {
         {"", "hollinfall: no \"tarka_data\" folder in "},
-        {"sys/filelist.win32.bin", "no area file list"},
+        {"sys/filelist.win32.bin",
+         "no area file list in the data folder: the main file list sys/filelist.win32.bin is missing"},
         {"sys/filelist2.win32.bin", "the second file list sys/filelist2.win32.bin is missing"},
         {"sys/filelist_scr.win32.bin", "the script file list sys/filelist_scr.win32.bin is missing"},
         {"sys/vireo_img.win32.bin", "the main image sys/vireo_img.win32.bin is missing"},
@@ -520,6 +555,33 @@ TEST(GameMain, ResidentStartUpStopsOnDamagedData) {
         {"main image cut short",
          [](const fs::path& data) { Truncate(data / "sys" / "vireo_img.win32.bin", 4096); },
          {"the voice name list sys/voice.lst lies past the end of", "vireo_img.win32.bin, which is short"}},
+        // The start-up scripts, the GUI's system and font packages: the game has nothing to run
+        // or show without them.
+        {"start-up script class pack, header flipped",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0x4001000001ull, [](std::vector<std::uint8_t>& b) {
+                 for (std::size_t i = 4; i < 16; ++i) b[i] ^= 0xFF;
+             });
+         },
+         {"the start-up script class pack script/ScriptGroup00.pack in", "vireo_img.win32.bin is damaged"}},
+        {"the GUI's system package, magic flipped",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0x8000000200ull, [](std::vector<std::uint8_t>& b) {
+                 for (std::size_t i = 0; i < 4; ++i) b[i] ^= 0xFF;
+             });
+         },
+         {"the GUI's system package gui/system.dat is damaged (not a readable XKQ package)"}},
+        {"the GUI's font package, magic flipped",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0x8000000208ull, [](std::vector<std::uint8_t>& b) {
+                 for (std::size_t i = 0; i < 4; ++i) b[i] ^= 0xFF;
+             });
+         },
+         {"the GUI's font package gui/font.dat is damaged (not a readable XKQ package)"}},
+        {"main file list of 0 bytes", [](const fs::path& data) { Truncate(data / "sys" / "filelist.win32.bin", 0); },
+         {"the main file list sys/filelist.win32.bin is empty"}},
+        {"second file list of 0 bytes", [](const fs::path& data) { Truncate(data / "sys" / "filelist2.win32.bin", 0); },
+         {"the second file list sys/filelist2.win32.bin is empty"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -532,6 +594,96 @@ TEST(GameMain, ResidentStartUpStopsOnDamagedData) {
         ASSERT_TRUE(run.ended) << "start-up did not stop";
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status << "\n" << run.output;
         for (const char* message : c.messages) EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+        // One stop, one reason.
+        const std::size_t stop = run.output.find("error: ");
+        EXPECT_NE(stop, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("error: ", stop + 1), std::string::npos) << run.output;
+    }
+}
+
+// Damaged data of one part of the game in a copy of the demo folder: with the debug log off,
+// one line on standard error names the file and what the player will miss, and the game goes
+// on (it ends with 0 at SIGTERM, as an undamaged run does).
+TEST(GameMain, DamagedDataOfOnePartIsNamedInOneLineAndTheGameGoesOn) {
+    namespace fs = std::filesystem;
+    const fs::path font = fs::path("sys") / "debug" / "DebugFontTextureDDS.bin";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& data)> damage;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"resident sound package, header flipped",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0xA008000011ull, [](std::vector<std::uint8_t>& b) {
+                 for (std::size_t i = 0; i < 16; ++i) b[i] ^= 0xFF;
+             });
+         },
+         "[Sound] the sound file sound/system_.qzb is damaged, the sound driver refuses it: the sounds of \"system_\" are "
+         "not played\n"},
+        {"zone list, header flipped",
+         [](const fs::path& data) {
+             RebuildMainArchive(data, 0x5000006400ull, [](std::vector<std::uint8_t>& b) {
+                 for (std::size_t i = 0; i < 16; ++i) b[i] ^= 0xFF;
+             });
+         },
+         "[Zone] the file list zone/z0100.lst of zone 100 is damaged: the zone's own files in "
+         "zone/vireo_z0100_img.win32.bin are not read\n"},
+        {"zone archive removed", [](const fs::path& data) { fs::remove(data / "zone" / "vireo_z0100_img.win32.bin"); },
+         "[Zone] the archive zone/vireo_z0100_img.win32.bin of zone 100 is missing: the zone's own files are not read\n"},
+        {"debug font of 0 bytes", [&](const fs::path& data) { Truncate(data / font, 0); },
+         "[DebugText] the debug font sys/debug/DebugFontTextureDDS.bin is empty: the debug text is drawn without "
+         "letters\n"},
+        {"debug font of 1000 bytes", [&](const fs::path& data) { Truncate(data / font, 1000); },
+         "[DebugText] the debug font sys/debug/DebugFontTextureDDS.bin is damaged (1000 bytes, not a 1024 x 1024 "
+         "bitmap of 131072): the debug text is drawn without letters\n"},
+        {"debug font removed", [&](const fs::path& data) { fs::remove(data / font); },
+         "[DebugText] the debug font sys/debug/DebugFontTextureDDS.bin is missing: the debug text is drawn without "
+         "letters\n"},
+        // The user's files (the scratch folder is the data home, two folders above the data).
+        {"a FIFO as the controllers' file",
+         [](const fs::path& data) {
+             ASSERT_EQ(0, mkfifo((data.parent_path() / "bin" / "DirectInput.ini").c_str(), 0600));
+         },
+         "DirectInput.ini is not a file the game can read: controllers use the default binding\n"},
+        {"an options file of 2 KB",
+         [](const fs::path& data) {
+             const fs::path user = data.parent_path().parent_path() / "Brisklane" / "Hollinfall";
+             fs::create_directories(user);
+             FILE* f = std::fopen((user / "Configuration.ini").c_str(), "wb");
+             ASSERT_NE(f, nullptr);
+             std::fputs(("[Configuration]\r\n" + std::string(2048 - 17, ';')).c_str(), f);
+             std::fclose(f);
+         },
+         "Configuration.ini is 2048 bytes, more than the 2047 it may hold: the options stay the defaults\n"},
+        {"achievements of 300,000 lines",
+         [](const fs::path& data) {
+             const fs::path store = data.parent_path().parent_path() / "VireoStore" / "1049";
+             fs::create_directories(store);
+             FILE* f = std::fopen((store / "achievements.txt").c_str(), "wb");
+             ASSERT_NE(f, nullptr);
+             for (int i = 0; i < 300000; ++i) std::fprintf(f, "ACH_%06d=1\n", i);
+             std::fclose(f);
+         },
+         "achievements.txt is refused: 3900000 bytes, more than the 262144 the store reads; the achievements start "
+         "empty and are not saved\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = ScratchFolder();
+        ASSERT_FALSE(folder.empty());
+        const fs::path program = CopyDemoGame(folder);
+        c.damage(fs::path(folder) / "game" / "tarka_data");
+        // Some frames after the line, then the signal.
+        const RunResult run = RunLogged(program.string(), folder, c.line, std::chrono::milliseconds(500), false);
+        fs::remove_all(folder);
+        ASSERT_TRUE(run.ended);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        const std::size_t at = run.output.find(c.line);
+        ASSERT_NE(at, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(c.line, at + 1), std::string::npos) << "said twice:\n" << run.output;
+        EXPECT_EQ(run.output.find("error:"), std::string::npos) << run.output;
     }
 }
 

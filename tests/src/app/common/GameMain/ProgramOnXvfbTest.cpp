@@ -40,8 +40,12 @@ protected:
         folder = folderPattern;
         start();
     }
-    // What the program is started with besides its path.
+    // What the program is started with besides its path, and besides its scratch environment.
     virtual std::vector<std::string> arguments() const { return {}; }
+    virtual std::vector<std::string> environment() const { return {}; }
+    // False: started without XDG_RUNTIME_DIR, its fallback runtime folder in TMPDIR (the
+    // scratch folder, so still its own).
+    virtual bool runtimeFolderGiven() const { return true; }
     void TearDown() override {
         if (pid > 0) {
             kill(pid, SIGKILL);
@@ -60,13 +64,14 @@ protected:
         posix_spawn_file_actions_adddup2(&actions, outFd, 1);
         posix_spawn_file_actions_adddup2(&actions, outFd, 2);
         // Its guards and user files go to the scratch folder; the display is the test's server.
-        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + folder, "XDG_DATA_HOME=" + folder,
-                                        "DISPLAY=" + server.display()};
+        std::vector<std::string> env = {runtimeFolderGiven() ? "XDG_RUNTIME_DIR=" + folder : "TMPDIR=" + folder,
+                                        "XDG_DATA_HOME=" + folder, "DISPLAY=" + server.display()};
+        for (const std::string& e : environment()) env.push_back(e);
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             bool replaced = false;
-            for (const char* name :
-                 {"XDG_RUNTIME_DIR=", "XDG_DATA_HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="})
+            for (const char* name : {"XDG_RUNTIME_DIR=", "XDG_DATA_HOME=", "DISPLAY=", "WAYLAND_DISPLAY=",
+                                     "SDL_VIDEODRIVER=", "TMPDIR="})
                 replaced = replaced || entry.rfind(name, 0) == 0;
             if (!replaced) env.push_back(entry);
         }
@@ -203,11 +208,47 @@ TEST_F(ProgramOnXvfb, TheWindowSystemGoingAwayEndsItInOrder) {
     EXPECT_EQ(text, "[window] the display went away: its windows close\n") << output();
 }
 
-// The program started with its presented frames written as pictures, every fifth one.
+// Started without XDG_RUNTIME_DIR: the libraries it starts are given its fallback runtime
+// folder, so none of them complains of a missing one, and nothing is printed.
+class ProgramWithoutRuntimeFolderOnXvfb : public ProgramOnXvfb {
+protected:
+    bool runtimeFolderGiven() const override { return false; }
+};
+
+TEST_F(ProgramWithoutRuntimeFolderOnXvfb, TheLibrariesGetItsOwnRuntimeFolderAndNothingIsPrinted) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/plat-" + std::to_string(geteuid())));
+    EXPECT_TRUE(xvfb::requestClose(server.display(), window));
+    EXPECT_EQ(waitForExit(), 0) << output();
+    EXPECT_EQ(output(), "") << "the program printed";
+}
+
+// The program started with its presented frames written as pictures, every fifth one, and
+// its debug print on standard error.
 class ProgramWalkingOnXvfb : public ProgramOnXvfb {
 protected:
     std::vector<std::string> arguments() const override {
         return {"--gpu", "vulkan", "--frames", folder + "/frames", "--every", "5"};
+    }
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1"}; }
+
+    // Whether the output holds text (after from) within a bound only a hang reaches.
+    bool waitForOutput(const std::string& text, std::size_t from = 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (output().find(text, from) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // A key held for a few frames, as a player presses it.
+    void press(unsigned long window, const char* key) {
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+        xvfb::run(server.display(), {"xdotool", "keydown", key});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        xvfb::run(server.display(), {"xdotool", "keyup", key});
     }
 
     // What a frame shows, as shares of its pixels: the sky (bluish), the ground (green), what
@@ -305,15 +346,29 @@ protected:
     std::string seen;  // every look, for the failure messages
 };
 
-// The debug hub enters the field at once; with the world drawn and the camera come to rest
-// behind the heroine at her start, the wall lies 18 m ahead, small under the horizon. Holding
-// W walks her to it, the camera following: what stands on the ground grows to cover much of
-// the picture, and it stays the same over the last seconds of the hold, as she stands at the
-// wall instead of walking through it.
-TEST_F(ProgramWalkingOnXvfb, HoldingWWalksTheHeroineUpToTheWallWhereSheStops) {
+// The road: the debug hub starts it, the logo state leads to the title, and confirm (Return)
+// on the title menu's first item starts a new game: the zone state, zone 100's field. With the
+// world drawn and the camera come to rest behind the heroine at her start, the wall lies 18 m
+// ahead, small under the horizon. Holding W walks her to it, the camera following: what
+// stands on the ground grows to cover much of the picture, and it stays the same over the last
+// seconds of the hold, as she stands at the wall instead of walking through it.
+TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTheHeroineUpToTheWall) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+    const std::string beforeKey = output();
+    const std::size_t hub = beforeKey.find("main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n");
+    ASSERT_NE(hub, std::string::npos) << beforeKey;
+    EXPECT_NE(beforeKey.find("main state change [STATE_DEBUG_MENU] -> [STATE_SHOW_LOGO]\n", hub), std::string::npos)
+        << beforeKey;
+    EXPECT_EQ(beforeKey.find("[STATE_TITLE] -> [STATE_ZONE]"), std::string::npos) << beforeKey;
+    // The menu is open once its first poll has run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("main state change [STATE_TITLE] -> [STATE_ZONE]\n")) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
 
     // At rest once the camera has come behind her: still for a second.
     ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))

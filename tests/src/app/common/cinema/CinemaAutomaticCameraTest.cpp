@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace autocamtest {
 namespace {
@@ -28,8 +29,12 @@ float Len(const AutoVector& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * 
 AutomaticCameraRequest Request(int kind, std::initializer_list<const char*> names) {
     AutomaticCameraRequest r;
     r.cameraKind = kind;
+    // Names past the request's places are counted only: the generator must not read them.
     int i = 0;
-    for (const char* n : names) r.participants[i++] = FixedName::fromText(n);
+    for (const char* n : names) {
+        if (i < int(std::size(r.participants))) r.participants[i] = FixedName::fromText(n);
+        ++i;
+    }
     r.participantCount = i;
     return r;
 }

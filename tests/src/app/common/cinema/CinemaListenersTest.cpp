@@ -582,6 +582,10 @@ public:
         engine_.motions.layer = &layer;
         schedule_->CreateMotion(&engine_);
     }
+    // The scheduler destroys the reference it holds; this one is a member and goes by itself.
+    ~MotionBlends() {
+        if (schedule_) schedule_->SetResourceReference(nullptr);
+    }
     Pl::MccScheduler* schedule() const { return schedule_.get(); }
     void Request(std::uint32_t k, std::uint8_t frames, float rate, std::int32_t mode, std::uint8_t flag) {
         schedule_->SetLayerRequest(k, frames, mode, flag);

@@ -37,11 +37,23 @@ public:
     IActor* GetIActor() const override { return gEngine; }
 };
 
+// Lets a schedule go in the order its parts need one another: the scheduler reads its binary
+// (type names, records) while it ends, and tells its cutscene object. A fixture calls it
+// before it writes a new image over the one the binary reads.
+inline void CloseSchedule(std::unique_ptr<S::ScheduleBinary>& binary, std::unique_ptr<S::Scheduler>& scheduler,
+                          std::unique_ptr<P::CutSceneObject>& object) {
+    scheduler.reset();
+    object.reset();
+    binary.reset();
+}
+
 // Opens `image` into `binary`, makes its scheduler and a cutscene object owning it; false when
-// the image does not open or the factory makes no scheduler.
+// the image does not open or the factory makes no scheduler. An earlier schedule is closed
+// first (its image must still be there).
 inline bool OpenSchedule(const cuttest::Bytes& image, S::ActorFactory& actors, S::RegistClassFactory<S::IClip>& clips,
                          std::unique_ptr<S::ScheduleBinary>& binary, std::unique_ptr<S::Scheduler>& scheduler,
                          std::unique_ptr<P::CutSceneObject>& object) {
+    CloseSchedule(binary, scheduler, object);
     binary = std::make_unique<S::ScheduleBinary>();
     if (!binary->Open(image.data(), image.size())) return false;
     S::SchedulerFactory factory(binary.get(), S::kFullSchedule, actors, clips);

@@ -124,6 +124,7 @@ protected:
         b.length = 200 * F;
         b.clips = {cuttest::ActionEffectClipRecord(0, 0, 0, 0, span * F, slot, text, lower, upper, 0, keep)};
         s.blocks = {b};
+        cliptest::CloseSchedule(binary_, scheduler_, object_);
         image_ = cuttest::WriteSchedule(s);
         ASSERT_TRUE(cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_));
         ASSERT_NE(scheduler_->GetClip(0), nullptr);
@@ -326,6 +327,7 @@ TEST_F(ActionEffectClipTest, ResidentRecordsLastUntilTheBlockEnds) {
         b.length = 20 * F;
         b.clips = {cuttest::ActionEffectClipRecord(0, 0, 0, 0, 3 * F, 0, "trail", 0, 0, c.resident)};
         s.blocks = {b};
+        cliptest::CloseSchedule(binary_, scheduler_, object_);
         image_ = cuttest::WriteSchedule(s);
         ASSERT_TRUE(cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_));
         scheduler_->SetStatus(S::kPlaying);

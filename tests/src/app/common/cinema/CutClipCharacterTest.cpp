@@ -82,12 +82,15 @@ protected:
         b.length = 6 * F;
         b.clips = {record};
         s.blocks = {b};
+        cliptest::CloseSchedule(binary_, scheduler_, object_);
         image_ = cuttest::WriteSchedule(s);
         ASSERT_TRUE(cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_));
         if (!misfit_) {
             ASSERT_NE(scheduler_->GetClip(0), nullptr);
         }
-        if (reference_) scheduler_->SetResourceReference(reference_);
+        // A copy in storage of its own, as the schedule block holds its reference: the
+        // scheduler destroys it in place when it goes.
+        if (reference_) scheduler_->SetResourceReference(new (referenceStorage_) S::ResourceReference(*reference_));
         scheduler_->SetStatus(S::kPlaying);
         if (cutShort) scheduler_->RequestStop();
         for (int i = 0; i < frames; ++i) scheduler_->Execute();
@@ -114,6 +117,7 @@ protected:
 
     bool misfit_ = false;
     S::ResourceReference* reference_ = nullptr;  // the schedule's own resource, when set
+    alignas(S::ResourceReference) unsigned char referenceStorage_[sizeof(S::ResourceReference)];
     LinkedActor engine_;
     S::RegistClassFactory<S::IClip> clips_;
     S::ActorFactory actors_;

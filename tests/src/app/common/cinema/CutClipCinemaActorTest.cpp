@@ -146,6 +146,7 @@ protected:
         b.length = 10 * F;
         b.clips = {record};
         s.blocks = {b};
+        cliptest::CloseSchedule(binary_, scheduler_, object_);
         image_ = cuttest::WriteSchedule(s);
         if (!cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_)) return nullptr;
         scheduler_->SetClipListenerHolders(&holders_);

@@ -191,6 +191,7 @@ protected:
         b.length = frames * F;
         b.clips = records;
         s.blocks = {b};
+        cliptest::CloseSchedule(binary_, scheduler_, object_);
         image_ = cuttest::WriteSchedule(s);
         if (!cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_)) return nullptr;
         context_ = std::make_unique<NamedContext>(controller_.get());

@@ -303,6 +303,7 @@ protected:
         b.length = frames * F;
         b.clips = clips;
         s.blocks = {b};
+        cliptest::CloseSchedule(binary_, scheduler_, object_);
         image_ = cuttest::WriteSchedule(s);
         if (!curves_.empty()) {
             // Curves are carved out of the block of a schedule loaded as a resource node.

@@ -143,6 +143,7 @@ protected:
         b.length = frames * F;
         b.clips = clips;
         s.blocks = {b};
+        cliptest::CloseSchedule(binary_, scheduler_, object_);
         image_ = cuttest::WriteSchedule(s);
         if (!cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_)) return nullptr;
         scheduler_->SetClipListenerHolders(&holders_);

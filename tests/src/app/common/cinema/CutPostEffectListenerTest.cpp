@@ -70,13 +70,19 @@ TEST_F(PostEffectListener, SlotsDriveTheChainTheOverrideAndTheScreenEffectsInOrd
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isnan(Pool()->cameraOverride()[i])) << i;
 
     // Each parameter slot reaches its own operation: operation k has k + 1 records.
-    void (CutPostEffectListener::*slots[])(const void*) = {
-        &CutPostEffectListener::SetShadow,       &CutPostEffectListener::SetShadowDirection,
-        &CutPostEffectListener::SetVolumetricLight, &CutPostEffectListener::SetDepthOfField,
-        &CutPostEffectListener::PostEffectHook11, &CutPostEffectListener::SetGlare,
-        &CutPostEffectListener::SetColorLookUpTable};
+    // Plain functions: g++'s bounds check read an index of garbage from an array of member
+    // function pointers.
+    using Slot = void (*)(CutPostEffectListener&, const void*);
+    const Slot slots[] = {
+        [](CutPostEffectListener& l, const void* r) { l.SetShadow(r); },
+        [](CutPostEffectListener& l, const void* r) { l.SetShadowDirection(r); },
+        [](CutPostEffectListener& l, const void* r) { l.SetVolumetricLight(r); },
+        [](CutPostEffectListener& l, const void* r) { l.SetDepthOfField(r); },
+        [](CutPostEffectListener& l, const void* r) { l.PostEffectHook11(r); },
+        [](CutPostEffectListener& l, const void* r) { l.SetGlare(r); },
+        [](CutPostEffectListener& l, const void* r) { l.SetColorLookUpTable(r); }};
     for (int k = 0; k < 7; ++k)
-        for (int n = 0; n <= k; ++n) (listener.*slots[k])(record_);
+        for (int n = 0; n <= k; ++n) slots[k](listener, record_);
     for (int k = 0; k < 7; ++k) EXPECT_EQ(Pool()->screenEffectRecords(k), std::uint32_t(k + 1)) << k;
 
     const std::uint32_t resets = Pool()->screenEffectResets();

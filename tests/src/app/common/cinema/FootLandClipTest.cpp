@@ -94,6 +94,7 @@ protected:
         b.length = kBlock;
         b.clips = {cuttest::FootLandClipRecord(0, 0, 0, end, 0, count, joint, allFeet)};
         s.blocks = {b};
+        cliptest::CloseSchedule(binary_, scheduler_, object_);
         image_ = cuttest::WriteSchedule(s);
         ASSERT_TRUE(cliptest::OpenSchedule(image_, actors_, clips_, binary_, scheduler_, object_));
         ASSERT_NE(scheduler_->GetClip(0), nullptr);

@@ -102,8 +102,9 @@ TEST(FieldLayouts, EveryRegisteredDescriptorListFillsItsRecord) {
         EXPECT_EQ(row->listedDescriptorCount, row->descriptorCount) << row->name;
     }
     EXPECT_GE(described, 8u);
-    EXPECT_EQ(nullptr, residentSchema(155));
+    EXPECT_EQ(nullptr, residentSchema(158));
     EXPECT_STREQ("r_loc_name", residentSchema(154)->name);
+    EXPECT_STREQ("r_bt_st_force", residentSchema(157)->name);
     EXPECT_EQ(0x9CA1972Fu, findResidentSchema("r_e3_styles")->version);
     const ResidentSchema* zones = findResidentSchema("r_zonelist");
     FieldLayout sort = field(zones->descriptors, zones->descriptorCount, 31);

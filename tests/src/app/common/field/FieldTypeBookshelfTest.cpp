@@ -5,6 +5,8 @@
 
 #include "PeripheryFixture.h"
 
+#include <cstdint>
+
 namespace vireo::field::test {
 namespace {
 
@@ -118,6 +120,23 @@ TEST_F(BookshelfTest, NonBooksAreRefusedAndTheSumsAddTheBase) {
     EXPECT_TRUE(shelf_.sumValues(&first, &second));
     EXPECT_EQ(10 + 3 + 1, first);
     EXPECT_EQ(-1 + 4 + 2, second);
+}
+
+// Base values and row values near the 32-bit limits: the sums stop at the limits instead of
+// coming round to the other sign.
+TEST_F(BookshelfTest, SumsStopAtTheLimitsOfTheirWords) {
+    ASSERT_TRUE(shelf_.addBook(name("bk_five")));  // values 3 and 4
+    EXPECT_TRUE(shelf_.addBaseValue(0, INT32_MAX - 1));
+    EXPECT_TRUE(shelf_.addBaseValue(1, INT32_MIN));
+    EXPECT_TRUE(shelf_.addBaseValue(1, -5));
+    std::int32_t first = 0, second = 0;
+    EXPECT_TRUE(shelf_.sumValues(&first, &second));
+    EXPECT_EQ(INT32_MAX, first);
+    EXPECT_EQ(INT32_MIN + 4, second);
+    EXPECT_TRUE(shelf_.addBaseValue(0, INT32_MAX));
+    EXPECT_TRUE(shelf_.addBaseValue(0, -10));
+    EXPECT_TRUE(shelf_.sumValues(&first, &second));
+    EXPECT_EQ(INT32_MAX - 10 + 3, first);
 }
 
 TEST_F(BookshelfTest, TheSaveSectionIsNamedAndEmpty) {

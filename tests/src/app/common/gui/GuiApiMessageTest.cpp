@@ -1,7 +1,7 @@
 // The facade's system windows over a real manager, answered through pad 0: modes, the
 // decided bit the finished test consumes, the selected choice, the reports for missing and
 // wrong screens, placement, disabled choices and the yes/no confirmation window.
-#include "GuiScreenFixture.h"
+#include "GuiWindowResources.h"
 #include "TextTableWriter.h"
 
 #include <app/common/gui/GuiApi.h>
@@ -23,10 +23,10 @@ namespace {
 
 FixedName name(const char* text) { return FixedName::fromText(text); }
 
-class GuiApiMessageTest : public GuiScreenTest {
+class GuiApiMessageTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        GuiScreenTest::SetUp();
+        GuiSystemWindowTest::SetUp();
         hub.pads[0] = &pad;
         io::setHid(&hub);
         savedConfirm = io::confirmButtonMask;
@@ -39,7 +39,7 @@ protected:
         io::cancelButtonMask = savedCancel;
         io::setHid(nullptr);
         hub.pads[0] = nullptr;
-        GuiScreenTest::TearDown();
+        GuiSystemWindowTest::TearDown();
     }
     // One frame with these buttons pressed on pad 0: the input first, then the update.
     void press(std::uint32_t buttons) {
@@ -84,16 +84,24 @@ TEST_F(GuiApiMessageTest, DecidingSetsTheAnswerAndTheFinishedTestConsumesItOnce)
     EXPECT_TRUE(api::isWaitingDecideOrCancel(name("#ask")));
     EXPECT_EQ(api::getSelectedItemIndexById(id), -1);
     api::setMessageChoiceDisabled(name("#ask"), 1, true);
-    press(io::pad::kLeftButtonDown);  // skips the disabled choice
-    EXPECT_EQ(window(id)->cursorIndex(), 2);
-    EXPECT_TRUE(api::isWaitingDecideOrCancel(name("#ask")));
+    press(io::pad::kLeftButtonDown);  // onto the disabled choice: a decide there beeps
+    EXPECT_EQ(window(id)->cursorIndex(), 1);
     press(0x20);
-    EXPECT_EQ(api::getSelectedItemIndex(name("#ask")), 2);
-    EXPECT_FALSE(api::isWaitingDecideOrCancel(name("#ask")));  // consumed
     EXPECT_TRUE(api::isWaitingDecideOrCancel(name("#ask")));
+    press(io::pad::kLeftButtonDown);
+    press(0x20);
+    EXPECT_EQ(api::getSelectedItemIndex(name("#ask")), 2);       // finished, not consumed
+    EXPECT_FALSE(api::isWaitingDecideOrCancel(name("#ask")));   // consumed
+    EXPECT_TRUE(api::isWaitingDecideOrCancel(name("#ask")));
+    EXPECT_EQ(api::getSelectedItemIndex(name("#ask")), -1);
     EXPECT_EQ(api::getSelectedItemIndexById(id), -1);           // nothing decided since
-    press(0x80);                                                  // cancel
-    EXPECT_EQ(api::getSelectedItemIndexById(id), -1);
+    press(io::pad::kLeftButtonUp);
+    press(0x80);  // in mode 4 cancel moves to the cancel choice, the last
+    EXPECT_EQ(window(id)->cursorIndex(), 2);
+    press(0x80);  // and there it does nothing
+    EXPECT_FALSE(api::isMessageFinishedByName(name("#ask")));
+    press(0x20);
+    EXPECT_EQ(api::getSelectedItemIndexById(id), 2);
     EXPECT_FALSE(api::isMessageFinishedByName(name("#ask")));   // the id query consumed it
     press(0x20);
     EXPECT_TRUE(api::isMessageFinishedByName(name("#ask")));
@@ -122,30 +130,38 @@ TEST_F(GuiApiMessageTest, MissingAndWrongScreensAreReportedWithTheirDefaults) {
     EXPECT_EQ(api::setMessagePlacement(-1, 1, 1), 0);
 }
 
-TEST_F(GuiApiMessageTest, PlacementCodesPlaceTheBoxPerAxis) {
+// Without a font every text is 0 wide and one line of 8: the window is the least 90 wide and
+// 8 + 2 x 20 - 8 high.
+TEST_F(GuiApiMessageTest, PlacementTypesPlaceTheWindowPerAxisInTheSafeFrame) {
     util::setScreenSize(1280, 720);
-    const std::int32_t id = api::openSystemWindowPlaced(name("#p"), 40, 50, 20, 2, "x", true, 0, 0.0f, 0, 0, 1, 1);
+    const std::int32_t id = api::openSystemWindowPlaced(name("#p"), 40, 50, 20, 2, "x", true, 0, 0.0f, 0, 0, 0, 0);
     GuiMessageWindow* w = window(id);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->getDrawLayer(), 8u);  // front
     EXPECT_NE(w->flags() & GuiProduct::kFlagFront, 0u);
-    const float boxW = 20 * 16.0f, boxH = 2 * 26.0f;
+    ASSERT_EQ(w->windowWidth(), 90);
+    ASSERT_EQ(w->windowHeight(), 40);
+    // Built no further left or up than the margins outside the safe frame: (96 - 40, 54 - 20).
+    EXPECT_FLOAT_EQ(w->getRoot()->position.x, 56.0f);
+    EXPECT_FLOAT_EQ(w->getRoot()->position.y, 50.0f);
     struct Case {
         std::int32_t h, v;
         float x, y;
     };
     const Case cases[] = {
-        {1, 1, (1280 - boxW) / 2, (720 - boxH) / 2},
-        {2, 2, 1280 * 0.075f, 720 * 0.075f},
-        {3, 3, 1280 * 0.925f - boxW, 720 * 0.925f - boxH},
-        {4, 4, 870 - boxW / 2, 720 * 0.925f - boxH - 16},
-        {9, 0, 870 - boxW / 2, 720 * 0.925f - boxH - 16},  // other codes keep the axis
+        {1, 1, 640 - 45, 360 - 20},
+        {2, 2, 96, 54},
+        {3, 3, 1184 - 90, 666 - 40},
+        {4, 4, 870 - 45, 666 - 40 - 16},
+        {9, 0, 870 - 45, 666 - 40 - 16},  // other types keep the axis
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.h);
         api::setMessagePlacement(id, c.h, c.v);
-        EXPECT_NEAR(w->getRoot()->position.x, c.x, 0.01f);
-        EXPECT_NEAR(w->getRoot()->position.y, c.y, 0.01f);
+        EXPECT_FLOAT_EQ(w->getRoot()->position.x, c.x);
+        EXPECT_FLOAT_EQ(w->getRoot()->position.y, c.y);
+        EXPECT_EQ(w->placementX(), c.h);
+        EXPECT_EQ(w->placementY(), c.v);
     }
 }
 
@@ -159,19 +175,24 @@ TEST_F(GuiApiMessageTest, ConfirmationsShareOneCentredWindowWithYesAndNoTexts) {
     GuiMessageWindow* w = window(id);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->getName(), name("cn-atconfirm"));
-    EXPECT_EQ(w->text(), "Save now?|Yes|No");
-    EXPECT_EQ(w->option(), 4u);
-    EXPECT_EQ(w->layout(), 0);  // modal
+    EXPECT_STREQ(w->message(), "Save now?");
+    EXPECT_STREQ(w->choice(0), "Yes");
+    EXPECT_STREQ(w->choice(1), "No");
+    EXPECT_EQ(w->mode(), 4);
+    EXPECT_EQ(w->defaultCursor(), 0);  // modal
     EXPECT_NE(w->windowFlags & GuiMessageWindow::kWindowMarked, 0u);
-    EXPECT_NEAR(w->getRoot()->position.x, (1280 - 64 * 16.0f) / 2, 0.01f);
+    EXPECT_FLOAT_EQ(w->getRoot()->position.x, float(640 - (w->windowWidth() >> 1)));
     api::destroyProduct(id, true);
 
     const std::int32_t tutorial = api::openYesNoDialogConverted("Go on?", false, true, true, false, 2);
     w = window(tutorial);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->text(), "Go on?|Read|Skip");
-    EXPECT_EQ(w->layout(), 1);
-    EXPECT_EQ(w->windowKind(), 2);
+    EXPECT_STREQ(w->message(), "Go on?");
+    EXPECT_STREQ(w->choice(0), "Read");
+    EXPECT_STREQ(w->choice(1), "Skip");
+    EXPECT_EQ(w->defaultCursor(), 1);
+    EXPECT_EQ(w->cursorIndex(), 1);
+    EXPECT_EQ(w->scheme(), 2);
     EXPECT_EQ(w->windowFlags & GuiMessageWindow::kWindowMarked, 0u);
     api::unloadTextResource(name("confirm"));
 }
@@ -183,7 +204,8 @@ TEST_F(GuiApiMessageTest, LiveEventQuestionsAnswerOnceDecidedAndNoWhenTheyCannot
     // Made closed: no answer until it is opened and decided.
     const std::int32_t yesNo = api::createYesNoScreen("$le_ask");
     ASSERT_NE(window(yesNo), nullptr);
-    EXPECT_EQ(window(yesNo)->text(), "Come along?|Yes|No");
+    EXPECT_STREQ(window(yesNo)->message(), "Come along?");
+    EXPECT_EQ(window(yesNo)->choiceCount(), 2);
     EXPECT_EQ(api::getYesNoAnswer(yesNo), -1);
     api::openProduct(yesNo, false, true);
     frame();
@@ -196,14 +218,14 @@ TEST_F(GuiApiMessageTest, LiveEventQuestionsAnswerOnceDecidedAndNoWhenTheyCannot
     struct Case {
         const char* what;
         std::int32_t firstChoice;
-        std::uint32_t button;  // 0: the window goes away undecided
+        std::vector<std::uint32_t> buttons;  // none: the window goes away undecided
         std::int32_t answer;
     };
     const Case cases[] = {
-        {"cursor on no, decided", 1, 0x20, 1},
-        {"cursor out of range starts on yes", 7, 0x20, 0},
-        {"cancel", 0, 0x80, 1},
-        {"closed undecided", 0, 0, 1},
+        {"cursor on no, decided", 1, {0x20}, 1},
+        {"cursor out of range starts on yes", 7, {0x20}, 0},
+        {"cancel moves to no, then decided", 0, {0x80, 0x20}, 1},
+        {"closed undecided", 0, {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,8 +234,8 @@ TEST_F(GuiApiMessageTest, LiveEventQuestionsAnswerOnceDecidedAndNoWhenTheyCannot
         frame();
         frame();
         EXPECT_EQ(api::getYesNoAnswer(id), -1);
-        if (c.button != 0) {
-            press(c.button);
+        if (!c.buttons.empty()) {
+            for (std::uint32_t b : c.buttons) press(b);
         } else {
             api::closeProduct(id, true);
         }
@@ -233,17 +255,27 @@ TEST_F(GuiApiMessageTest, ADisplayTimeEndsTheWindowAndChoiceItemsJoinTheirTexts)
     for (int i = 0; i < 6; ++i) frame(0.05f);
     EXPECT_EQ(api::findProduct(id), nullptr);  // closed by itself and destroyed
 
-    const char* choices[] = {"Red", nullptr, "Blue"};
+    // A list choice is one choice whatever it holds; a null one is empty.
+    const char* choices[] = {"Red|Green", nullptr, "Blue"};
     const std::int32_t items =
         api::openSystemWindowItems(name("#items"), 0, 0, "Colour?", choices, 3, false, 0, 0.0f, 4, 0, 12, 0);
     GuiMessageWindow* w = window(items);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->text(), "Colour?|Red|Blue");
-    EXPECT_EQ(w->choiceCount(), 2);
+    EXPECT_STREQ(w->message(), "Colour?");
+    ASSERT_EQ(w->choiceCount(), 3);
+    EXPECT_STREQ(w->choice(0), "Red|Green");
+    EXPECT_STREQ(w->choice(1), "");
+    EXPECT_STREQ(w->choice(2), "Blue");
+    EXPECT_EQ(w->choicesPerPage(), 12);  // paged 12 a page: one page, nine empty slots
+    EXPECT_NE(w->windowFlags & GuiMessageWindow::kWindowPaged, 0u);
     EXPECT_NE(w->windowFlags & GuiMessageWindow::kWindowChoices, 0u);
+    // A new message text keeps the choices; the window is not measured again.
+    const std::int32_t width = w->windowWidth();
     api::setMessageText(items, "Plain", 0);
-    EXPECT_EQ(w->choiceCount(), 0);
-    EXPECT_EQ(w->windowFlags & GuiMessageWindow::kWindowChoices, 0u);
+    EXPECT_STREQ(w->message(), "Plain");
+    EXPECT_STREQ(w->messageLabel()->textId, "Plain");
+    EXPECT_EQ(w->choiceCount(), 3);
+    EXPECT_EQ(w->windowWidth(), width);
 }
 
 // Tips windows are made, named "#TipsWin" and left closed; "_sns_rule" is the rule window,

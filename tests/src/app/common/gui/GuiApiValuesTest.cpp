@@ -2,6 +2,7 @@
 // battle constants sheet, GP spending with its counter and trophy request, the ability effect
 // values with and without the party bonus; and the lifecycle family's lookups and words.
 #include "GuiScreenFixture.h"
+#include "GuiWindowResources.h"
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/resident/DatabaseAreaTable.h>
@@ -21,6 +22,8 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiTitleDisplay.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
 #include <app/common/scene/core/Scene.h>
@@ -456,14 +459,13 @@ public:
     bool isHeld() override { return false; }
     bool battleAcceptsCommands() override { return false; }
     std::int32_t battleStep() override { return -1; }
-    bool isInBattle() override { return false; }
     std::vector<std::string> played;
 };
 
-class GuiApiTitleTest : public GuiScreenTest {
+class GuiApiTitleTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        GuiScreenTest::SetUp();
+        GuiSystemWindowTest::SetUp();
         setGuiSoundPort(&sounds);
         gBattle = {};
         api::setBattleValueSource(&kBattleSource);
@@ -472,7 +474,7 @@ protected:
     void TearDown() override {
         api::setBattleValueSource(nullptr);
         setGuiSoundPort(nullptr);
-        GuiScreenTest::TearDown();
+        GuiSystemWindowTest::TearDown();
     }
     std::string reports() {
         std::string text = capture_.Text();
@@ -490,13 +492,26 @@ TEST_F(GuiApiTitleTest, TheTitleMenuAnswersItsStateAndItsDecision) {
     EXPECT_TRUE(api::isProductOpening(id));
     auto* menu = static_cast<GuiTitleMenu*>(api::findProduct(id)->getAccessor(kAccessTitleMenu));
     ASSERT_NE(menu, nullptr);
+    frame();  // live, with the focus
     EXPECT_EQ(api::getTitleMenuState(id), 0);
-    menu->setMenuState(4);
-    EXPECT_EQ(api::getTitleMenuState(id), 4);
+    menu->deactivate();
+    EXPECT_EQ(api::getTitleMenuState(id), 1);
+    menu->activate();
+    EXPECT_EQ(api::getTitleMenuState(id), 0);
     EXPECT_TRUE(api::isChoicePending(id));
-    menu->decide(2);
+    // Without the title parts: New game, decide, the question, its first choice.
+    menu->decide();
+    menu->decide();
+    menu->isBusy();
+    frame();
+    auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProductByName("#TitleConfirm", false));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(api::isChoicePending(id));
+    window->setCursorIndex(0);
+    window->decide();
+    frame();
     EXPECT_FALSE(api::isChoicePending(id));
-    EXPECT_EQ(api::getChoiceResult(id), 2);
+    EXPECT_EQ(api::getChoiceResult(id), 0);
     api::setTitleStorageStatus(7);
     EXPECT_EQ(menu->storageStatus(), 7);
     // Other screens answer the defaults.
@@ -547,7 +562,13 @@ TEST_F(GuiApiTitleTest, TitleScreensOpenCloseAndGoWithTheirResources) {
     ASSERT_GE(display, 0);
     EXPECT_EQ(api::closeTitleDisplay(), 0);
     EXPECT_EQ(manager->getTitleDisplayId(), -1);
-    EXPECT_EQ(manager->findProduct(display, true)->stateByte(), GuiProduct::kClosing);
+    // Still opening: the close waits until it is active.
+    auto* shown = dynamic_cast<GuiTitleDisplay*>(manager->findProduct(display, true));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->stateByte(), GuiProduct::kOpening);
+    EXPECT_TRUE(shown->isCloseRequested());
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_FALSE(api::isTitleDisplayShown()) << "closed once active, and gone";
     api::closeTitleDisplay();  // none kept: nothing
 
     EXPECT_FALSE(api::isCreditRollPresent());

@@ -2,13 +2,15 @@
 // chain windows and the words they share, the HP and gauge window's one member and its
 // segments, the rolling cinematic command texts, the arts name and its owner, the command
 // menu, the enemy information and the character information number.
-#include "GuiScreenFixture.h"
+#include "GuiWindowResources.h"
+#include "TextTableWriter.h"
 
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleHud.h>
 #include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <cstdio>
@@ -23,16 +25,21 @@ const api::BattleValueSource kCinematicSource = {
     [] { return true; }, [] { return 0; }, [](std::int32_t*) { return false; }, [] { return 0; },
     [] { return gCinematic; },
 };
+bool gHeld = false;
+const api::BattleValueSource kHeldSource = {
+    [] { return true; }, [] { return 0; }, [](std::int32_t*) { return false; }, [] { return 0; },
+    [] { return false; }, [] { return gHeld; },
+};
 
-class GuiBattleWindowsTest : public GuiScreenTest {
+class GuiBattleWindowsTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        GuiScreenTest::SetUp();
+        GuiSystemWindowTest::SetUp();
         gCinematic = false;
     }
     void TearDown() override {
         api::setBattleValueSource(nullptr);
-        GuiScreenTest::TearDown();
+        GuiSystemWindowTest::TearDown();
     }
     template <class T>
     T* screen(std::int32_t id, std::int32_t accessor) {
@@ -248,7 +255,7 @@ TEST_F(GuiBattleWindowsTest, TheArtsNameOpensAndLetsItsOwnerGoBeforeItGoes) {
     auto* name = screen<GuiBattleArtsName>(id, kAccessArtsName);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->getAccessor(kAccessMessageWindow), name);
-    EXPECT_EQ(name->message(), "Flame Edge");
+    EXPECT_STREQ(name->message(), "Flame Edge");
     EXPECT_EQ(name->value(0), 1);
     EXPECT_EQ(name->value(2), 3);
     EXPECT_EQ(name->owner(), &owner);
@@ -351,6 +358,66 @@ TEST_F(GuiBattleWindowsTest, DamageNumbersFollowTheCameraContext) {
     EXPECT_FLOAT_EQ(popA->position().y, 22.0f);
     EXPECT_FLOAT_EQ(popB->position().x, -4.0f + 10.0f);
     EXPECT_FLOAT_EQ(popB->position().z, 35.0f);
+}
+
+// The Vantor banner over writer-made battle parts: its texts, the hidden label, no focus, and
+// its layer while the battle is held.
+class GuiVantorTest : public GuiBattleWindowsTest {
+protected:
+    void SetUp() override {
+        grw::Resource parts;
+        parts.components.push_back(guiNode(1, 1515, -1));
+        for (std::int32_t id = 1518; id <= 1521; ++id) {
+            grw::Component label = guiNode(5, id, 1515);
+            label.tail = grw::textStyle(grw::TextStyle{});
+            parts.components.push_back(label);
+        }
+        packages()["system"] = package({{"gr103", systemWindowBytes()},
+                                         {"gr_btlparts01", grw::writeResource(parts).bytes}});
+        GuiBattleWindowsTest::SetUp();
+        texts = plainTable({{"$role_change", "Change!"}});
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts.data(), texts.size()), 0);
+        gHeld = false;
+    }
+    void TearDown() override {
+        api::resetTextTable();
+        GuiBattleWindowsTest::TearDown();
+    }
+    std::vector<std::uint8_t> texts;
+};
+
+TEST_F(GuiVantorTest, TheBannerShowsItsTextAndMovesToLayerFourWhileTheBattleIsHeld) {
+    const std::int32_t id = api::createVantorEffect();
+    auto* effect = screen<GuiBattleVantorEffect>(id, GuiBattleVantorEffect::kAccessor);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(effect->banner(), nullptr);
+    EXPECT_FLOAT_EQ(effect->getRoot()->position.x, float(util::getScreenWidth()) * 0.5f);
+    for (std::int32_t label = 1519; label <= 1521; ++label) {
+        auto* l = dynamic_cast<GuiLabel*>(GuiActionObject::findById(effect->banner(), label));
+        ASSERT_NE(l, nullptr);
+        EXPECT_STREQ(l->textId, "Change!") << label;
+    }
+    EXPECT_TRUE(GuiActionObject::findById(effect->banner(), 1518)->flags & kObjectHidden);
+    EXPECT_FALSE(effect->isFocusCandidate()) << "never takes the focus";
+    EXPECT_TRUE(effect->flags() & GuiProduct::kFlagKeepsRunning);
+    EXPECT_EQ(manager->getFocusProduct(), nullptr);
+    api::setBattleValueSource(&kHeldSource);
+    struct Case {
+        bool held, socialMenu;
+        std::uint32_t layer;
+    };
+    for (const Case c : {Case{false, false, 10}, Case{true, false, 4}, Case{true, true, 10}, Case{true, false, 4},
+                         Case{false, false, 10}}) {
+        gHeld = c.held;
+        manager->setBattleSocialMenuOpen(c.socialMenu);
+        frame();
+        EXPECT_EQ(effect->getDrawLayer(), c.layer) << c.held << c.socialMenu;
+    }
+    manager->setBattleSocialMenuOpen(false);
+    // Closed by its owner, then destroyed.
+    api::closeProduct(id, false);
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(manager->findProduct(id, true), nullptr);
 }
 
 }  // namespace

@@ -63,9 +63,9 @@ public:
 
 class KeepOpen final : public GuiChoiceMenu::CommandListener {
 public:
-    std::int32_t onDecide(GuiChoiceMenu*) override { return 1; }
-    std::int32_t onCancel(GuiChoiceMenu*) override { return 1; }
-    std::int32_t onThirdButton(GuiChoiceMenu*) override { return 0; }
+    std::int32_t onDecide(GuiProduct*) override { return 1; }
+    std::int32_t onCancel(GuiProduct*) override { return 1; }
+    std::int32_t onThirdButton(GuiProduct*) override { return 0; }
 };
 
 class GuiChoiceMenuTest : public GuiPackageTest {
@@ -286,6 +286,104 @@ TEST_F(GuiChoiceMenuTest, AListenerThatKeepsTheMenuOpenStillSeesTheCancel) {
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(api::getChoiceResult(empty->getId()), 0);
 }
+
+// A panel resource: the row button (a button with an image 40 high, a text label and its push
+// and unselect actions) as root 1 of a new-format resource, or old-format with a frame root 0.
+std::vector<std::uint8_t> rowPanel(bool oldFormat) {
+    gr::Resource r;
+    r.format = oldFormat ? 0 : 2;
+    auto node = [&](std::uint32_t type, std::int32_t id, std::int32_t parent) -> gr::Component& {
+        gr::Component c;
+        c.type = type;
+        c.id = id;
+        c.parentId = parent;
+        r.components.push_back(c);
+        return r.components.back();
+    };
+    node(1, 200, -1);
+    gr::Component& button = node(2, 210, -1);
+    for (const char* name : {"push", "unselect"}) {
+        gr::Action action;
+        action.name = name;
+        action.tracks.push_back({12, 0, {{0, 1.0f}, {10, 0.5f}}});
+        button.actions.push_back(action);
+    }
+    node(0, 211, 210).tail = gr::primitiveTail(7);
+    node(5, 212, 210).tail = gr::textStyle(gr::TextStyle{});
+    gr::Image image;
+    image.texture = "row";
+    image.width = 200;
+    image.height = 40;
+    r.parts = {{0, 7, gr::imagePart(image)}};
+    return gr::writeResource(r).bytes;
+}
+
+// The text up to the '|' that ends a row's entry.
+std::string shown(const GuiLabel* label) {
+    if (!label || !label->textId) return "<none>";
+    const std::string text = label->textId;
+    return text.substr(0, text.find('|'));
+}
+
+TEST_F(GuiChoiceMenuTest, RowsAreButtonsFromThePanelWithTheTitleAFontSizeAbove) {
+    packages()["font"] = package({{"wfnt18t", testFontMetrics()}});
+    start({{"gr_btlpanel01", rowPanel(false)}});
+    const std::int32_t id = api::createChoiceMenu(100, 200, "Which?", "Left|Mid|Right", 0, 0);
+    frame();
+    GuiChoiceMenu* m = menu(id);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->titleLabel(), nullptr);
+    EXPECT_STREQ(m->titleLabel()->textId, "Which?");
+    EXPECT_FLOAT_EQ(m->titleLabel()->position.y, -18.0f);
+    ASSERT_NE(m->panel(), nullptr);
+    EXPECT_EQ(m->rowPitch(), 48) << "the image's 40 + 8";
+    const char* want[] = {"Left", "Mid", "Right"};
+    for (std::int32_t j = 0; j < 3; ++j) {
+        SCOPED_TRACE(j);
+        ASSERT_NE(m->rowButton(j), nullptr);
+        EXPECT_EQ(m->rowButton(j)->partsId, 210);
+        EXPECT_EQ(m->rowButton(j)->getParent(), m->panel());
+        EXPECT_FLOAT_EQ(m->rowButton(j)->position.y, float(48 * j));
+        EXPECT_EQ(shown(m->rowLabel(j)), want[j]);
+        EXPECT_TRUE(m->rowLabel(j)->textPrimitive().stopAtBar);
+    }
+    EXPECT_EQ(m->rowButton(3), nullptr);
+    // Three entries in three rows: nothing to slide.
+    EXPECT_FALSE(m->panel()->isActionPlaying(GuiChoiceMenu::kActionSlide));
+    GuiProduct::Vector point;
+    m->getCursorRect(&point);
+    EXPECT_FLOAT_EQ(point.x, 90.0f);
+    EXPECT_FLOAT_EQ(point.y, 215.0f);
+}
+
+TEST_F(GuiChoiceMenuTest, ScrollingRelabelsTheRowsAndTheCurrentRowPlaysPush) {
+    start({{"gr_btlpanel01", rowPanel(false)}});
+    GuiChoiceMenu* m = openMenu("e0|e1|e2|e3|e4|e5|e6");
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->rowButton(0)->selected);
+    press(0, io::pad::kLeftButtonDown);
+    EXPECT_TRUE(m->rowButton(1)->isActionPlaying(GuiChoiceMenu::kActionPush));
+    EXPECT_TRUE(m->rowButton(0)->isActionPlaying(GuiChoiceMenu::kActionUnselect));
+    EXPECT_FALSE(m->rowButton(0)->selected);
+    EXPECT_TRUE(m->rowButton(1)->selected);
+    for (int i = 0; i < 4; ++i) press(0, io::pad::kLeftButtonDown);
+    ASSERT_EQ(m->scrollOffset(), 1);
+    for (std::int32_t j = 0; j < 5; ++j) EXPECT_EQ(shown(m->rowLabel(j)), "e" + std::to_string(j + 1)) << j;
+    EXPECT_EQ(m->getSelectedIndex(), 5);
+}
+
+TEST_F(GuiChoiceMenuTest, AnOldFormatPanelGivesTheRootFromPartZeroAndTheRowsFromPartOne) {
+    start({{"gr_panel", rowPanel(true)}});
+    const std::int32_t id = api::createChoiceMenu(0, 0, "", "a|b", 0, 0);
+    frame();
+    GuiChoiceMenu* m = menu(id);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->getRoot()->partsId, 200);
+    ASSERT_NE(m->rowButton(1), nullptr);
+    EXPECT_EQ(m->rowButton(1)->partsId, 210);
+    EXPECT_EQ(shown(m->rowLabel(1)), "b");
+}
+
 
 class GuiSubLocationTitleTest : public GuiChoiceMenuTest {};
 

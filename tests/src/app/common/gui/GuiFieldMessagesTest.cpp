@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "GuiScreenFixture.h"
+#include "GuiWindowResources.h"
 
 namespace vireo::gui::test {
 namespace {
@@ -22,15 +22,15 @@ public:
     std::vector<std::string> played;
 };
 
-class GuiFieldMessagesTest : public GuiScreenTest {
+class GuiFieldMessagesTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        GuiScreenTest::SetUp();
+        GuiSystemWindowTest::SetUp();
         setGuiSoundPort(&sounds);
     }
     void TearDown() override {
         setGuiSoundPort(nullptr);
-        GuiScreenTest::TearDown();
+        GuiSystemWindowTest::TearDown();
     }
     template <class T>
     std::vector<T*> screens() {
@@ -43,19 +43,21 @@ protected:
 };
 
 TEST_F(GuiFieldMessagesTest, ReceiveTypesPickTheirScreens) {
+    frame();
+    const std::size_t resident = live().size();
     manager->showFieldReceiveMessage(1, 500);
     frame();
-    EXPECT_TRUE(live().empty()) << "type 1 shows nothing";
+    EXPECT_EQ(live().size(), resident) << "type 1 shows nothing";
 
     manager->showFieldReceiveMessage(6, 100);
     frame();
     std::vector<GuiMessageWindow*> notices = screens<GuiMessageWindow>();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(std::string(notices[0]->getName().c_str()), "#sysmsg");
-    EXPECT_EQ(notices[0]->placementH(), 1);
-    EXPECT_EQ(notices[0]->placementV(), 1);
-    EXPECT_GT(notices[0]->displayTime(), 0.0f) << "counting down from 100";
-    EXPECT_LE(notices[0]->displayTime(), 100.0f);
+    EXPECT_EQ(notices[0]->placementX(), 1);
+    EXPECT_EQ(notices[0]->placementY(), 1);
+    EXPECT_GT(notices[0]->autoCloseTime(), 0.0f) << "counting down from 100";
+    EXPECT_LE(notices[0]->autoCloseTime(), 100.0f);
     EXPECT_TRUE(notices[0]->isActive() || notices[0]->stateByte() == GuiProduct::kOpening);
     for (int i = 0; i < 40 && !screens<GuiMessageWindow>().empty(); ++i) frame(0.016f);
     EXPECT_TRUE(screens<GuiMessageWindow>().empty()) << "closed itself after its milliseconds";
@@ -74,8 +76,10 @@ TEST_F(GuiFieldMessagesTest, ReceiveTypesPickTheirScreens) {
         EXPECT_EQ(std::string(m->getName().c_str()), "#FldRMsg");
         EXPECT_EQ(m->getProvider(), manager->getProvider(19));
     }
-    EXPECT_EQ(sounds.played.size(), 5u);
-    for (const std::string& s : sounds.played) EXPECT_EQ(s, GuiManager::soundName(66));
+    // The notice's opening sound, then one for each received message.
+    ASSERT_EQ(sounds.played.size(), 6u);
+    EXPECT_EQ(sounds.played[0], GuiManager::soundName(49));
+    for (std::size_t i = 1; i < sounds.played.size(); ++i) EXPECT_EQ(sounds.played[i], GuiManager::soundName(66));
 }
 
 TEST_F(GuiFieldMessagesTest, HiddenFieldMessagesComeHiddenAndSilent) {
@@ -111,7 +115,7 @@ TEST_F(GuiFieldMessagesTest, CinemaMessagesKeepTextLayoutAndTime) {
     auto* message = dynamic_cast<GuiCinemaMessage*>(manager->findProduct(id, true));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(std::string(message->getName().c_str()), "#cinema");
-    EXPECT_EQ(message->text(), "a line");
+    EXPECT_STREQ(message->message(), "a line");
     EXPECT_EQ(message->layoutValue(), 3);
     EXPECT_EQ(message->layoutKind(), 1);
     EXPECT_EQ(message->getAccessor(kAccessCinemaMessage), message);

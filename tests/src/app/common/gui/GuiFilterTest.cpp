@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "GuiScreenFixture.h"
+#include "GuiWindowResources.h"
 
 namespace vireo::gui::test {
 namespace {
@@ -50,10 +51,10 @@ public:
 
 std::vector<bool> gSwitches;
 
-class GuiFilterTest : public GuiScreenTest {
+class GuiFilterTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        GuiScreenTest::SetUp();
+        GuiSystemWindowTest::SetUp();
         gSwitches.clear();
         GuiManager::setGuiScreenSwitch([](bool on) { gSwitches.push_back(on); });
         GuiFilterSnapshot::install(&snapshot);
@@ -62,7 +63,7 @@ protected:
     void TearDown() override {
         GuiFilterSnapshot::install(nullptr);
         GuiManager::setGuiScreenSwitch(nullptr);
-        GuiScreenTest::TearDown();
+        GuiSystemWindowTest::TearDown();
     }
     SnapshotDouble snapshot;
 };
@@ -802,7 +803,8 @@ TEST_F(GuiFilterTest, QuitConfirmationConfirmsOnTheFirstChoiceAndDeclinesOtherwi
         EXPECT_EQ(window->getDrawLayer(), 2u);
         manager->update(0.016f);
         EXPECT_EQ(manager->getRestartState(), 8);  // waits for the answer
-        window->decide(c.chosen);
+        window->setCursorIndex(c.chosen);
+        window->decide();
         manager->update(0.016f);
         EXPECT_EQ(manager->getRestartState(), c.restartState) << c.chosen;
         EXPECT_EQ(manager->getPauseChoiceState(), c.pauseChoiceState) << c.chosen;

@@ -1,10 +1,13 @@
 // The menu sounds through a recorder in place of the sound layer, and the finger cursor
 // following the focus screen of a started GUI.
+#include <app/common/effect/EffectApi.h>
+#include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiResourceWriter.h>
 
@@ -56,12 +59,11 @@ public:
     bool isHeld() override { return held; }
     bool battleAcceptsCommands() override { return acceptsCommands; }
     std::int32_t battleStep() override { return step; }
-    bool isInBattle() override { return inBattle; }
     bool isLowHpWarningSilenced() override { return silenced; }
 
     std::vector<std::string> played, stopped;
     std::vector<float> fades;
-    bool held = false, acceptsCommands = false, inBattle = false, silenced = false;
+    bool held = false, acceptsCommands = false, silenced = false;
     std::int32_t step = -1;
 };
 
@@ -160,6 +162,13 @@ TEST_F(GuiSoundTest, CursorSoundsFollowTheBattle) {
     EXPECT_EQ(sounds.played.back(), "menu_pge_sikaku");
 }
 
+// A battle runs while the effect manager's battle word is set.
+class BattleMode {
+public:
+    explicit BattleMode(bool on) { effect::setEffectManagerMode(on ? 1 : 0, 0); }
+    ~BattleMode() { effect::setEffectManagerMode(0, 0); }
+};
+
 TEST_F(GuiSoundTest, LowHpWarningSoundsOnceAndNeedsTheFieldMenuOrABattle) {
     manager->setLowHpWarning(true);
     EXPECT_TRUE(sounds.played.empty()) << "field menu hidden, no battle";
@@ -169,10 +178,17 @@ TEST_F(GuiSoundTest, LowHpWarningSoundsOnceAndNeedsTheFieldMenuOrABattle) {
     EXPECT_EQ(sounds.played, std::vector<std::string>{"system_hinsi"});
     EXPECT_NE(manager->getHudFlags() & GuiManager::kHudLowHpWarning, 0u);
     manager->setHudFlags(GuiManager::kHudLowHpWarning);  // the menu hid
-    sounds.inBattle = true;
     manager->setLowHpWarning(false);
     EXPECT_EQ(sounds.stopped, std::vector<std::string>{"system_hinsi"});
     EXPECT_EQ(manager->getHudFlags() & GuiManager::kHudLowHpWarning, 0u);
+    // In battle the field menu is not asked; the debug switch silences it everywhere.
+    BattleMode battle(true);
+    sounds.played.clear();
+    manager->setLowHpWarning(true);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"system_hinsi"});
+    sounds.silenced = true;
+    manager->setLowHpWarning(true);
+    EXPECT_EQ(sounds.stopped.size(), 2u) << "forced off";
 }
 
 class RectScreen : public TestScreen {
@@ -214,24 +230,59 @@ protected:
     }
 };
 
-TEST_F(GuiFingerCursorTest, TheHpDangerShowsOnlyInAnUnsilencedBattleWithTheCursorsDangerLook) {
+// The danger screen with the stand-in effect handles: one screen and one effect however often
+// it is shown, none outside a battle, the effect finished and the screen gone when hidden, and
+// a refused effect leaves a screen that shows nothing.
+TEST_F(GuiFingerCursorTest, TheHpDangerShowsOnceInABattleAndEndsItsEffectWhenHidden) {
     SoundRecorder port;
     setGuiSoundPort(&port);
+    effect::testing::takeStandInCalls();
+    effect::testing::takePlayedEffects();
     frame();
     ASSERT_NE(cursor(), nullptr);
-    EXPECT_EQ(manager->showHpDanger(), -1) << "outside a battle";
-    EXPECT_FALSE(cursor()->dangerLook());
-    port.inBattle = true;
+    {
+        BattleMode field(false);
+        EXPECT_EQ(manager->showHpDanger(), -1) << "outside a battle";
+        EXPECT_FALSE(cursor()->dangerLook());
+    }
+    BattleMode battle(true);
+    effect::testing::setStandInHandles(true);
     const std::int32_t id = manager->showHpDanger();
     ASSERT_GE(id, 0);
-    EXPECT_EQ(manager->showHpDanger(), id) << "one frame";
+    EXPECT_EQ(manager->showHpDanger(), id) << "one screen";
+    frame();
+    EXPECT_EQ(manager->showHpDanger(), id);
+    const std::vector<effect::EffectCreateInfo> played = effect::testing::takePlayedEffects();
+    ASSERT_EQ(played.size(), 1u) << "one effect";
+    EXPECT_EQ(played[0].resourceName, FixedName::fromText("m_redying"));
+    EXPECT_EQ(played[0].category, 7);
     EXPECT_TRUE(cursor()->dangerLook());
-    GuiProduct* danger = manager->findProduct(id, true);
-    EXPECT_EQ(danger->stateByte(), GuiProduct::kOpening);
-    port.silenced = true;
-    EXPECT_EQ(manager->showHpDanger(), -1);
+    auto* danger = dynamic_cast<GuiBattleHpDanger*>(manager->findProduct(id, true));
+    ASSERT_NE(danger, nullptr);
+    EXPECT_FALSE(danger->isFocusCandidate());
+    EXPECT_NE(danger->effectHandle(), -1);
+    const std::int32_t handle = danger->effectHandle();
+    effect::testing::takeStandInCalls();
+    manager->hideHpDanger();
+    frame();
+    EXPECT_EQ(manager->findProduct(id, true), nullptr) << "destroyed";
     EXPECT_FALSE(cursor()->dangerLook());
-    EXPECT_EQ(danger->stateByte(), GuiProduct::kClosing);
+    bool finished = false;
+    for (const effect::testing::StandInCall& call : effect::testing::takeStandInCalls())
+        if (std::string(call.call) == "finishEffect" && call.handle == handle) finished = true;
+    EXPECT_TRUE(finished);
+    // Refused (-1 without handles): the screen is there and shows nothing.
+    effect::testing::setStandInHandles(false);
+    const std::int32_t refused = manager->showHpDanger();
+    ASSERT_GE(refused, 0);
+    auto* empty = dynamic_cast<GuiBattleHpDanger*>(manager->findProduct(refused, true));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->effectHandle(), -1);
+    port.silenced = true;
+    EXPECT_EQ(manager->showHpDanger(), -1) << "the debug switch hides it";
+    frame();
+    EXPECT_EQ(manager->findProduct(refused, true), nullptr);
+    effect::testing::takePlayedEffects();
     setGuiSoundPort(nullptr);
 }
 

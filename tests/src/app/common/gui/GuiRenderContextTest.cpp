@@ -183,12 +183,79 @@ TEST_F(GuiRenderContextTest, TheVertexBufferFillsReportsItsOverflowAndRefusesWha
     // Twenty thousand at once cannot fit even in an empty buffer.
     EXPECT_EQ(context().beginVertices(4, 20000), nullptr);
     EXPECT_EQ(count(reports(), "do not fit the GUI vertex buffer"), 1);
-    EXPECT_EQ(context().beginVertices(4, 0), nullptr);
     EXPECT_EQ(context().getWritePosition(), 3 * kGuiVertexStride);
     context().flush();
     EXPECT_EQ(entries(probe::Op::Draw).size(), 2u);
     EXPECT_EQ(context().getBatchStart(), context().getWritePosition());
     EXPECT_EQ(context().getFrameVertexCount(), 16384u + 3u);
+}
+
+// Reservations of one kind and texture join into one draw; a texture change, a new kind and
+// the connected kinds (strips, fans) draw what is batched, as does a full buffer.
+TEST_F(GuiRenderContextTest, ReservationsJoinIntoBatchesThatDrawOnChangesAndAtTheirEnd) {
+    RI::Texture* a = RI::CreateTexture(4, 4, 1, 0, RI::kFormatA8R8G8B8, 0);
+    RI::Texture* b = RI::CreateTexture(4, 4, 1, 0, RI::kFormatA8R8G8B8, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    struct Case {
+        const char* name;
+        bool changeTexture;
+        std::size_t draws;
+    };
+    for (const Case c : {Case{"same texture", false, 1}, Case{"texture change", true, 2}}) {
+        SCOPED_TRACE(c.name);
+        context().restartFrame();
+        probe::clearJournal();
+        context().setTexture(0, a);
+        ASSERT_NE(context().beginVertices(4, 6), nullptr);
+        context().endVertices();
+        EXPECT_TRUE(entries(probe::Op::Draw).empty()) << "a list waits in the batch";
+        if (c.changeTexture) context().setTexture(0, b);
+        ASSERT_NE(context().beginVertices(4, 6), nullptr);
+        context().endVertices();
+        context().flush();
+        const std::vector<probe::Entry> draws = entries(probe::Op::Draw);
+        ASSERT_EQ(draws.size(), c.draws);
+        EXPECT_EQ(draws.back().value, c.draws == 1 ? 4u : 2u);
+        EXPECT_EQ(draws.back().index, c.draws == 1 ? 0u : 6u);
+    }
+    // A fan is drawn when its reservation closes; the next reservation starts a new batch.
+    context().restartFrame();
+    probe::clearJournal();
+    ASSERT_NE(context().beginVertices(4, 6), nullptr);
+    context().endVertices();
+    ASSERT_NE(context().beginVertices(6, 4), nullptr);
+    EXPECT_EQ(entries(probe::Op::Draw).size(), 1u) << "the list went first";
+    context().endVertices();
+    std::vector<probe::Entry> draws = entries(probe::Op::Draw);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[1].type, 6u);
+    EXPECT_EQ(draws[1].index, 6u);
+    EXPECT_EQ(draws[1].value, 2u);
+    EXPECT_EQ(context().getBatchStart(), context().getWritePosition());
+    RI::DestroyTexture(a);
+    RI::DestroyTexture(b);
+}
+
+TEST_F(GuiRenderContextTest, AReservationEndingAtTheBufferEndFitsOneByteMoreRestartsAndCountZeroLocksTheRest) {
+    ASSERT_NE(context().beginVertices(4, 16000), nullptr);
+    context().endVertices();
+    // Count 0: the rest of the buffer, the write position kept.
+    ASSERT_NE(context().beginVertices(4, 0), nullptr);
+    context().endVertices();
+    EXPECT_EQ(context().getWritePosition(), 16000u * kGuiVertexStride);
+    ASSERT_NE(context().beginVertices(4, 384), nullptr);  // ends at exactly 524,288 bytes
+    context().endVertices();
+    EXPECT_EQ(context().getWritePosition(), kGuiVertexBufferBytes);
+    EXPECT_EQ(count(reports(), "GUI 頂点バッファが溢れました"), 0);
+    probe::clearJournal();
+    ASSERT_NE(context().beginVertices(4, 1), nullptr);  // one vertex over
+    context().endVertices();
+    EXPECT_EQ(count(reports(), "GUI 頂点バッファが溢れました"), 1);
+    EXPECT_EQ(context().getWritePosition(), kGuiVertexStride);
+    EXPECT_EQ(context().getBatchStart(), 0u);
+    ASSERT_EQ(entries(probe::Op::Draw).size(), 1u);
+    EXPECT_EQ(entries(probe::Op::Draw)[0].value, 16384u / 3);
 }
 
 TEST_F(GuiRenderContextTest, EachFrameStartsAtTheBufferBeginningAfterItsStatisticsAreRecorded) {

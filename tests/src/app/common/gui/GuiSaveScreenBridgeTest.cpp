@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "GuiScreenFixture.h"
+#include "GuiWindowResources.h"
 
 namespace vireo::gui::test {
 namespace {
@@ -58,15 +58,15 @@ GuiSaveLoadScreen* makeTestScreen(bool save, std::int32_t count, bool flag, std:
     return new TestSaveScreen(save, count, flag, index);
 }
 
-class GuiSaveScreenBridgeTest : public GuiScreenTest {
+class GuiSaveScreenBridgeTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        GuiScreenTest::SetUp();
+        GuiSystemWindowTest::SetUp();
         GuiSaveLoadScreen::setFactory(&makeTestScreen);
     }
     void TearDown() override {
         GuiSaveLoadScreen::setFactory(nullptr);
-        GuiScreenTest::TearDown();
+        GuiSystemWindowTest::TearDown();
     }
     // Runs GUI frames until done is set, at most five seconds; false when it never was.
     template <class Each>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "GuiScreenFixture.h"
+#include "GuiWindowResources.h"
 
 extern "C" int GuiSavedWindowsFuzzEntry(const std::uint8_t* data, std::size_t size);
 
@@ -75,8 +75,15 @@ TEST(GuiSavedWindowRecordTest, FuzzEntryOverOddRecords) {
     for (const auto& input : inputs) GuiSavedWindowsFuzzEntry(input.data(), input.size());
 }
 
-class GuiSavedWindowsTest : public GuiScreenTest {
+class GuiSavedWindowsTest : public GuiSystemWindowTest {
 protected:
+    // A system window on "gr103", queued closed.
+    GuiMessageWindow* make(const char* name, const char* text, std::int32_t x, std::int32_t y, std::int32_t reserved,
+                           std::int32_t page, std::int32_t mode) {
+        const std::int32_t id =
+            manager->createNamedSystemMessage(name, x, y, reserved, page, text, false, 0.0f, 0, 0, mode, 0, false, 0);
+        return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true));
+    }
     std::vector<GuiMessageWindow*> windows() {
         std::vector<GuiMessageWindow*> out;
         for (GuiProduct* p = manager->firstProduct(); p; p = p->newer())
@@ -99,11 +106,15 @@ TEST_F(GuiSavedWindowsTest, ACountOfNineRestoresFourWindowsOnce) {
     std::vector<GuiMessageWindow*> w = windows();
     ASSERT_EQ(w.size(), 4u);
     EXPECT_EQ(std::string(w[2]->getName().c_str()), "$_save_2");
-    EXPECT_EQ(w[2]->text(), "$_save_2");
+    // The box words come back as the reserved value and the page argument, the option word
+    // as the mode; the window stands at its placement.
     EXPECT_EQ(w[2]->x(), 102);
     EXPECT_EQ(w[2]->y(), -22);
-    EXPECT_EQ(w[2]->option(), 0x80000003u);
-    EXPECT_EQ(w[2]->placementV(), 2);
+    EXPECT_EQ(w[2]->reserved(), 400);
+    EXPECT_EQ(w[2]->pageArgument(), 64);
+    EXPECT_EQ(w[2]->mode(), std::int32_t(0x80000003u));
+    EXPECT_EQ(w[2]->placementY(), 2);
+    EXPECT_FLOAT_EQ(w[2]->getRoot()->position.y, 54.0f);
     EXPECT_EQ(w[2]->getDrawLayer(), 6u);
     EXPECT_NE(w[2]->windowFlags & GuiMessageWindow::kWindowSaveData, 0u);
     EXPECT_FALSE(w[2]->isFocusCandidate());
@@ -118,10 +129,10 @@ TEST_F(GuiSavedWindowsTest, CollectingKeepsFourSaveWindowsAndRestoringGivesThemB
     for (int i = 0; i < 6; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, i == 1 ? "#sysmsg%d" : "$_save_%d", i);
-        auto* w = new GuiMessageWindow(name, name, 10 * i, 20 * i, 300, 48, std::uint32_t(i));
+        GuiMessageWindow* w = make(name, name, 100 + 10 * i, 20 * i, 300, 48, i);
+        ASSERT_NE(w, nullptr);
         if (i != 2) w->windowFlags |= GuiMessageWindow::kWindowSaveData;
-        w->setPlacement(0, 3);  // x kept where it is, y at the bottom of the central area
-        manager->addProduct(w);
+        w->setPlacement(0, 3);  // x kept where it is, y at the bottom of the safe frame
     }
     frame();
     GuiSavedWindowRecord record;
@@ -131,7 +142,10 @@ TEST_F(GuiSavedWindowsTest, CollectingKeepsFourSaveWindowsAndRestoringGivesThemB
     EXPECT_EQ(record.valid, 1u);
     const char* want[] = {"$_save_0", "$_save_3", "$_save_4", "$_save_5"};  // 1 is no save window, 2 lacks the flag
     for (int i = 0; i < 4; ++i) EXPECT_STREQ(record.entries[i].name, want[i]) << i;
-    EXPECT_EQ(record.entries[1].x, 30);
+    EXPECT_EQ(record.entries[1].x, 130);
+    EXPECT_EQ(record.entries[1].width, 300);
+    EXPECT_EQ(record.entries[1].height, 48);
+    EXPECT_EQ(record.entries[1].option, 3u);
     EXPECT_EQ(record.entries[1].placementH, 0);
     EXPECT_EQ(record.entries[1].placementV, 3);
 
@@ -167,24 +181,29 @@ TEST_F(GuiSavedWindowsTest, RestartChoicesFollowTheirMeanings) {
     };
     for (const Case& c : cases) {
         gZone = c.zone;
-        GuiMessageWindow window("#PAUSERESTART", c.text, 0, 400, 0, 0, 0);
-        ASSERT_EQ(window.choiceCount(), std::int32_t(c.enabled.size())) << c.text;
-        for (std::int32_t i = 0; i < window.choiceCount(); ++i) window.setChoiceEnabled(i, false);
-        manager->updateRestartChoices(&window);
-        for (std::int32_t i = 0; i < window.choiceCount(); ++i)
-            EXPECT_EQ(window.isChoiceEnabled(i), c.enabled[std::size_t(i)]) << c.text << " zone " << c.zone << " choice " << i;
+        GuiMessageWindow* window = make("#PAUSERESTART", c.text, 0, 400, 0, 0, 0);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->choiceCount(), std::int32_t(c.enabled.size())) << c.text;
+        for (std::int32_t i = 0; i < window->choiceCount(); ++i) window->setChoiceDisabled(i, true);
+        manager->updateRestartChoices(window);
+        for (std::int32_t i = 0; i < window->choiceCount(); ++i)
+            EXPECT_EQ(!window->isChoiceDisabled(i), c.enabled[std::size_t(i)])
+                << c.text << " zone " << c.zone << " choice " << i;
+        manager->destroyProduct(window->getId(), true);
+        frame();
     }
     manager->updateRestartChoices(nullptr);
     GuiManager::setZoneStateSource(nullptr);
 }
 
 TEST_F(GuiSavedWindowsTest, ChoicesSplitOutsideControlSpans) {
-    GuiMessageWindow window("w", "Take\x05" "a|b\x05" " it?|Yes|No", 0, 0, 0, 0, 0);
-    EXPECT_EQ(window.message(), "Take\x05" "a|b\x05" " it?");
-    ASSERT_EQ(window.choiceCount(), 2);
-    EXPECT_EQ(window.choice(0), "Yes");
-    EXPECT_EQ(window.choice(1), "No");
-    EXPECT_TRUE(window.isChoiceEnabled(1));
+    GuiMessageWindow* window = make("w", "Take\x05" "a|b\x05" " it?|Yes|No", 0, 0, 0, 0, 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(window->message(), "Take\x05" "a|b\x05" " it?");
+    ASSERT_EQ(window->choiceCount(), 2);
+    EXPECT_STREQ(window->choice(0), "Yes");
+    EXPECT_STREQ(window->choice(1), "No");
+    EXPECT_FALSE(window->isChoiceDisabled(1));
 }
 
 }  // namespace

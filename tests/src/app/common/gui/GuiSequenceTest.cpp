@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "GuiScreenFixture.h"
+#include "GuiWindowResources.h"
 
 namespace vireo::gui::test {
 namespace {
@@ -82,6 +82,10 @@ protected:
         hooks.setSaveBusy = [](bool busy) { gBusy = busy; };
         hooks.sendZoneTrigger = [](std::int32_t trigger) { gTriggers.push_back(trigger); };
         GuiManager::setSequenceHooks(hooks);
+        packages()["system"] = package({{"gr103", systemWindowBytes()}});
+        GuiPackageSource source;
+        source.find = &findPackage;
+        setGuiPackageSource(source);
         db::DatabasePartyManager::createInstance();
         interface = new GuiInterface();
         interface->onInitialize();
@@ -95,12 +99,19 @@ protected:
         delete interface;
         db::DatabasePartyManager::destroyInstance();
         GuiManager::setSequenceHooks({});
+        setGuiPackageSource(GuiPackageSource{});
+        packages().clear();
         GuiHeapTest::TearDown();
     }
     void frame() { manager->update(0.05f); }
     static void overflow(std::int32_t bag, bool on) {
         db::ItemBagSet& bags = db::DatabasePartyManager::instance()->itemBags();
         bags.setEntry(bag, bags.getSize(bag), on ? FixedName::fromText("it_over") : FixedName{}, on ? 1 : 0);
+    }
+    // The pad's decision on that choice.
+    static void choose(GuiMessageWindow* window, std::int32_t choice) {
+        window->setCursorIndex(choice);
+        window->decide();
     }
     GuiMessageWindow* choiceWindow() {
         return dynamic_cast<GuiMessageWindow*>(manager->findProductByName("#PAUSECHOICE", true));
@@ -241,7 +252,7 @@ TEST_F(GuiSequenceTest, ThePauseChoiceWaitsForThePauseMenuThenOffersCancelFirst)
     EXPECT_EQ(manager->getPauseChoiceState(), 4);
     frame();
     EXPECT_EQ(manager->getPauseChoiceState(), 4) << "no choice yet";
-    window->decide(2);
+    choose(window, 2);
     frame();
     EXPECT_EQ(manager->getPauseEndRequest(), 1);
     EXPECT_EQ(manager->getPauseChoiceState(), 4);
@@ -301,7 +312,7 @@ TEST_F(GuiSequenceTest, SavingRaisesTheDenyCounterOnceAndRebuildsTheWindowOnSave
     frame();
     GuiMessageWindow* window = choiceWindow();
     ASSERT_NE(window, nullptr);
-    window->decide(0);
+    choose(window, 0);
     gDeny = 1;  // something else denies: the save waits
     frame();
     EXPECT_EQ(manager->getPauseChoiceState(), 12);
@@ -338,7 +349,7 @@ TEST_F(GuiSequenceTest, LeavingAsksTheZoneUntilTheQuitConfirmationRunsAndDeclini
     frame();
     GuiMessageWindow* window = choiceWindow();
     ASSERT_NE(window, nullptr);
-    window->decide(1);
+    choose(window, 1);
     frame();
     EXPECT_EQ(manager->getPauseChoiceState(), 10);
     frame();
@@ -353,7 +364,7 @@ TEST_F(GuiSequenceTest, LeavingAsksTheZoneUntilTheQuitConfirmationRunsAndDeclini
     EXPECT_EQ(gTriggers.size(), 3u) << "none while the confirmation is up";
     auto* confirm = dynamic_cast<GuiMessageWindow*>(manager->findProductByName("#PAUSERESTART2", true));
     ASSERT_NE(confirm, nullptr);
-    confirm->decide(1);
+    choose(confirm, 1);
     frame();
     EXPECT_EQ(manager->getPauseChoiceState(), 3);
     frame();
@@ -363,7 +374,7 @@ TEST_F(GuiSequenceTest, LeavingAsksTheZoneUntilTheQuitConfirmationRunsAndDeclini
     for (int i = 0; i < 20 && manager->findProductByName("#PAUSERESTART2", true); ++i) frame();
     EXPECT_EQ(manager->getPauseChoiceState(), 4) << "waits for a new choice";
     // Leaving again and confirming ends the pause sequence.
-    window->decide(1);
+    choose(window, 1);
     frame();
     for (int i = 0; i < 20 && manager->findProductByName("#PAUSERESTART2", true); ++i) frame();
     EXPECT_EQ(manager->findRestartDialog(), nullptr);
@@ -376,7 +387,7 @@ TEST_F(GuiSequenceTest, LeavingAsksTheZoneUntilTheQuitConfirmationRunsAndDeclini
     api::showHideFieldMenu(true, false);
     ASSERT_NE(manager->getHudFlags() & GuiManager::kHudFieldMenuShown, 0u);
     frame();
-    confirm->decide(0);
+    choose(confirm, 0);
     frame();
     EXPECT_EQ(manager->getHudFlags() & GuiManager::kHudFieldMenuShown, 0u);
     ASSERT_NE(manager->findProduct(emblem, true), nullptr);

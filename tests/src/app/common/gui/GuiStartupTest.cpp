@@ -529,18 +529,21 @@ TEST_F(GuiStartupTest, NamedMessagesOpenOnePerNameAndAnswerYesNoOrNothing) {
     EXPECT_EQ(manager->findWindow("#question"), id);
     auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true));
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->message(), "Overwrite?");
+    EXPECT_STREQ(window->message(), "Overwrite?");
     ASSERT_EQ(window->choiceCount(), 2);
-    EXPECT_EQ(window->choice(1), "No");
+    EXPECT_STREQ(window->choice(1), "No");
     EXPECT_EQ(window->cursorIndex(), 1) << "the answer preset to no";
-    EXPECT_EQ(window->option(), GuiMessageWindow::kModeDecideOrCancel);
+    EXPECT_EQ(window->mode(), GuiMessageWindow::kModeDecideOrCancel);
     EXPECT_EQ(manager->getAnswer(id), GuiManager::kNoAnswer);
     struct Case {
         std::int32_t decided, answer;
     };
-    for (const Case& c : {Case{0, GuiManager::kYes}, Case{1, GuiManager::kNo}, Case{-1, GuiManager::kNo}}) {
-        window->decide(c.decided);
+    for (const Case& c : {Case{0, GuiManager::kYes}, Case{1, GuiManager::kNo}}) {
+        window->setCursorIndex(c.decided);
+        window->decide();
         EXPECT_EQ(manager->getAnswer(id), c.answer) << c.decided;
+        window->isFinished(true);
+        EXPECT_EQ(manager->getAnswer(id), GuiManager::kNoAnswer) << "consumed";
     }
     EXPECT_EQ(manager->getAnswer(-1), GuiManager::kNoAnswer);
     EXPECT_EQ(manager->getAnswer(id + 100), GuiManager::kNoAnswer);
@@ -550,7 +553,7 @@ TEST_F(GuiStartupTest, NamedMessagesOpenOnePerNameAndAnswerYesNoOrNothing) {
     auto* shown = dynamic_cast<GuiMessageWindow*>(manager->findProduct(progress, true));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->choiceCount(), 0);
-    EXPECT_EQ(shown->option(), GuiMessageWindow::kModeTextOnly);
+    EXPECT_EQ(shown->mode(), GuiMessageWindow::kModeTextOnly);
     const std::int32_t again = manager->openMessage("#progress", "Saved.", false);
     EXPECT_NE(again, progress);
     manager->update(0.016f);

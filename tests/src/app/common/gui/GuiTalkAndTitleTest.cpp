@@ -309,8 +309,7 @@ TEST_F(GuiTalkAndTitleTest, OneTitleDisplayAtATime) {
     ASSERT_EQ(shown.size(), 1u);
     GuiTitleDisplay* d = shown[0];
     EXPECT_EQ(std::string(d->getName().c_str()), "TitleDisplay");
-    EXPECT_EQ(d->value(0), 1);
-    EXPECT_EQ(d->value(2), 3);
+    EXPECT_EQ(d->displayTime(), 3);
     EXPECT_FLOAT_EQ(d->getRoot()->position.x, 355.0f);
     EXPECT_FLOAT_EQ(d->getRoot()->position.y, 300.0f);
     EXPECT_FLOAT_EQ(d->getRoot()->position.w, 1.0f);

@@ -223,7 +223,7 @@ TEST_F(GuiTextBufferTest, MessagesComposeFromTheirTexts) {
                                                         {"$fl_tutorials", "Skip"},
                                                         {"$q", "Retry?"},
                                                         {"$got", std::string("Got \xf4\x40.", 8)},
-                                                        {"$pair", std::string("\xf4\x40 and \xf4\x41", 12)},
+                                                        {"$pair", std::string("\xf4\x40 and \xf4\x41", 10)},
                                                         {"$f_ite_20", std::string("Use \xf4\x40?", 8)},
                                                         {"$item", std::string("potion\0\x04" "a", 9)},
                                                         {"$f_mtxt_05", "gil and far too many letters"},

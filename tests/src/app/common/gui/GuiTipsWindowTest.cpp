@@ -2,7 +2,7 @@
 // comes from a font package made by the font writer and whose texts come from a written text
 // table: cutting texts into pages, the page counter, page turning by the pad with its sounds,
 // the button guide, and what the window draws (its body and guide labels). And the labels the
-// system message window draws over the same font.
+// received messages draw over the same font.
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
@@ -417,120 +417,8 @@ TEST_F(GuiTipsWindowTest, FuzzEntryCutsDamagedTexts) {
         for (std::size_t n = 4; n <= in.size(); ++n) GuiTipsTextFuzzEntry(reinterpret_cast<const std::uint8_t*>(in.data()), n);
 }
 
+// The message window's own drawing is in GuiMessageWindowTest.cpp.
 using GuiMessageWindowDrawTest = GuiTipsWindowTest;
-
-std::string colourOf(const GuiTextLabel* label) {
-    char out[16];
-    std::snprintf(out, sizeof out, "%02X%02X%02X%02X", label->colors[0][3], label->colors[0][0], label->colors[0][1],
-                  label->colors[0][2]);
-    return out;
-}
-
-TEST_F(GuiMessageWindowDrawTest, TheMessageAndChoicesAreLabelsSizedByTheirTexts) {
-    const std::int32_t id = manager->createSystemMessage(100, 50, 10, 3, "Save?|Yes|No", true, 0.0f, 0, 0, 4, 0,
-                                                         false, 0);
-    ASSERT_GE(id, 0);
-    frame();
-    auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true));
-    ASSERT_NE(window, nullptr);
-    window->open(false, true);
-    frame();
-    EXPECT_EQ(window->messageLabel(), nullptr) << "laid out when first drawn";
-    GuiRenderContext& context = manager->getRenderContext();
-    context.clearBatch();
-    window->draw(0);
-    ASSERT_NE(window->messageLabel(), nullptr);
-    ASSERT_NE(window->choiceLabel(1), nullptr);
-    EXPECT_EQ(window->choiceLabel(2), nullptr);
-    EXPECT_STREQ(window->messageLabel()->textId, "Save?");
-    EXPECT_STREQ(window->choiceLabel(0)->textId, "Yes");
-    EXPECT_STREQ(window->choiceLabel(1)->textId, "No");
-    // 50 pixels of message and two margins of 40 make 130; three lines of 26 in a window 110
-    // high are too tall for that, so it widens by two margins more: 210. The choices stand
-    // centred on the widest (30), below the message.
-    EXPECT_EQ(window->textWindowWidth(), 210);
-    EXPECT_EQ(window->textWindowHeight(), 110);
-    EXPECT_FLOAT_EQ(window->messageLabel()->position.x, 40.0f);
-    EXPECT_FLOAT_EQ(window->messageLabel()->position.y, 20.0f);
-    EXPECT_FLOAT_EQ(window->choiceLabel(0)->position.x, 90.0f);
-    EXPECT_FLOAT_EQ(window->choiceLabel(0)->position.y, 46.0f);
-    EXPECT_FLOAT_EQ(window->choiceLabel(1)->position.y, 72.0f);
-    // Each label drew its glyphs: 5 + 3 + 2 quads of six vertices.
-    EXPECT_EQ(window->messageLabel()->textState().glyphCount, 5);
-    EXPECT_EQ(context.getWritePosition(), 10u * 6u * kGuiVertexStride);
-    // The cursor's choice and a disabled one have their own colours.
-    EXPECT_EQ(colourOf(window->choiceLabel(0)), "FFFFF0DC");
-    EXPECT_EQ(colourOf(window->choiceLabel(1)), "FFDCFFFF");
-    EXPECT_EQ(colourOf(window->messageLabel()), "FFDCFFFF");
-    window->setChoiceEnabled(0, false);
-    window->setCursorIndex(1);
-    context.clearBatch();
-    window->draw(0);
-    EXPECT_EQ(colourOf(window->choiceLabel(0)), "FFDCDCDC");
-    EXPECT_EQ(colourOf(window->choiceLabel(1)), "FFFFF0DC");
-
-    // A new text is laid out anew at the next draw; an empty message is centred in the least
-    // width of 90.
-    window->setText("");
-    context.clearBatch();
-    window->draw(0);
-    EXPECT_EQ(window->choiceLabel(0), nullptr);
-    EXPECT_EQ(window->textWindowWidth(), 90);
-    EXPECT_FLOAT_EQ(window->messageLabel()->position.x, 45.0f);
-    EXPECT_EQ(context.getWritePosition(), 0u);
-}
-
-// A cutscene message draws its text as the message window does, and nothing while cutscene
-// messages are switched off.
-TEST_F(GuiMessageWindowDrawTest, ACinemaMessageDrawsOnlyWhileMessagesAreShown) {
-    const std::int32_t id = manager->createCinemaMessage("Hello", 1000.0f, 0, 0);
-    ASSERT_GE(id, 0);
-    frame();
-    auto* cinema = dynamic_cast<GuiCinemaMessage*>(manager->findProduct(id, true));
-    ASSERT_NE(cinema, nullptr);
-    cinema->open(false, false);
-    frame();
-    GuiRenderContext& context = manager->getRenderContext();
-    struct Case {
-        bool shown;
-        std::uint32_t vertices;
-    };
-    for (const Case c : {Case{false, 0}, Case{true, 5 * 6}, Case{false, 0}}) {
-        manager->setCinemaMessageShown(c.shown);
-        context.clearBatch();
-        cinema->draw(0);
-        EXPECT_EQ(context.getWritePosition(), c.vertices * kGuiVertexStride) << c.shown;
-    }
-    manager->setCinemaMessageShown(true);  // the switch is shared by the whole program
-    ASSERT_NE(cinema->messageLabel(), nullptr);
-    EXPECT_STREQ(cinema->messageLabel()->textId, "Hello");
-}
-
-// With the large font a window is drawn 4/3 the size unless made unscaled; a window too wide
-// for that is enlarged only as far as 1,088 pixels.
-TEST_F(GuiMessageWindowDrawTest, TheLargeFontEnlargesWindowsThatAreNotUnscaled) {
-    const std::int32_t scaled = manager->createSystemMessage(0, 0, 10, 2, "Hello", false, 0.0f, 0, 0, 2, 0, false, 0);
-    const std::int32_t unscaled = manager->createSystemMessage(0, 0, 10, 2, "Hello", false, 0.0f, 0, 0, 2, 0, true, 0);
-    const std::string wide(100, 'w');  // 1,000 pixels, 1,080 with the margins
-    const std::int32_t big = manager->createSystemMessage(0, 0, 10, 2, wide.c_str(), false, 0.0f, 0, 0, 2, 0, false, 0);
-    frame();
-    auto window = [&](std::int32_t id) { return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, true)); };
-    ASSERT_NE(window(scaled), nullptr);
-    ASSERT_NE(window(unscaled), nullptr);
-    ASSERT_NE(window(big), nullptr);
-    window(big)->draw(0);  // measured at its first draw
-    EXPECT_EQ(window(big)->textWindowWidth(), 1080);
-    manager->setLargeFont(true);
-    frame();
-    EXPECT_TRUE(window(scaled)->isScaled());
-    EXPECT_FALSE(window(unscaled)->isScaled());
-    EXPECT_FLOAT_EQ(window(scaled)->getRoot()->scaleX, 1.3333334f);
-    EXPECT_FLOAT_EQ(window(unscaled)->getRoot()->scaleX, 1.0f);
-    EXPECT_FLOAT_EQ(window(big)->getRoot()->scaleX, 1088.0f / 1080.0f);
-    manager->setLargeFont(false);
-    frame();
-    EXPECT_FLOAT_EQ(window(scaled)->getRoot()->scaleY, 1.0f);
-}
 
 GuiFieldReceiveMessage* newestReceiveMessage(GuiManager* manager) {
     GuiFieldReceiveMessage* found = nullptr;

@@ -188,6 +188,38 @@ TEST(DirectInputIniTest, ButtonsWithoutDirectionKeysGiveZeroSticksAndAtMost32Sec
     loadDirectInputMappings("");
 }
 
+// Ten thousand sections of other names before the bindings (a file the parse once took
+// seconds over): every binding is still read, in order, up to the 32nd, and a repeated name
+// reads the keys of its first section, as a lookup by name does.
+TEST(DirectInputIniTest, BindingsAfterThousandsOfOtherSectionsAreRead) {
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text += "[Other" + std::to_string(i) + "]\nRightButtonUp = 9\n";
+    text += guidSection("DirectInput_", "00000001-0000-0000-0000000000000000") + "RightButtonDown = 3\n";
+    text += guidSection("DirectInput_", "00000001-0000-0000-0000000000000000") + "RightButtonDown = 7\n";
+    for (int i = 2; i <= 40; ++i) {
+        char guid[40];
+        std::snprintf(guid, sizeof guid, "%08X-0000-0000-0000000000000000", i);
+        text += guidSection("DirectInput_", guid) + "RightButtonDown = " + std::to_string(i % 10) + "\n";
+    }
+    loadDirectInputMappings(text.c_str());
+    ASSERT_EQ(32u, directInputMappingCount());
+    auto downButton = [](std::uint32_t index) {
+        const DirectInputPadMapping* m = directInputMapping(index);
+        for (int k = 0; k < 16; ++k)
+            if (std::string(padControlTable()[k].name) == "RightButtonDown") return m->buttonNumbers[k];
+        return -2;
+    };
+    EXPECT_EQ(1u, directInputMapping(0)->productGuid.data1);
+    EXPECT_EQ(3, downButton(0));
+    EXPECT_EQ(1u, directInputMapping(1)->productGuid.data1);
+    EXPECT_EQ(3, downButton(1)) << "the first section of the name";
+    for (std::uint32_t i = 2; i < 32; ++i) {
+        EXPECT_EQ(i, directInputMapping(i)->productGuid.data1);
+        EXPECT_EQ(std::int32_t(i % 10), downButton(i));
+    }
+    loadDirectInputMappings("");
+}
+
 TEST(XInputProbeTest, DeviceIdsWithIgTellXInputPadsApart) {
     rig::reset();
     int xinput = rig::plugXInputPad(0x045E, 0x028E);

@@ -536,7 +536,7 @@ TEST_F(AsyncLoaders, RequestsFillExactlyTheirBytes) {
         {"lip sync", 57, [](AsyncLoader* l) { return l->requestLipSync(kA, 1, 2, 3); },
          {{32, 1}, {36, 2}, {40, 3}}, {{16, "alpha"}}},
         {"battle reset", 58, [](AsyncLoader* l) { return l->requestBattleDataReset(4, 5); },
-         {{16, 4}, {20, 5}, {24, 1}}, {}},
+         {{16, 4}, {20, 5}, {24, 0}}, {}},
         {"java", 59, [](AsyncLoader* l) { return l->requestJavaCode(0x12); }, {{16, 0x12}}, {}},
     };
     AsyncLoader* loader = manager_->loader(0);

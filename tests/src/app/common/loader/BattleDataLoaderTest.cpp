@@ -301,6 +301,17 @@ TEST_F(BattleLoading, CommandFiftyEightHasFourForms) {
     run(0, 0);
     EXPECT_FALSE(loader_->isLoaded());
     EXPECT_EQ("release 256 7", gScriptLog.back());
+    // The zone's request form: its zone and load flag load the battle data, its -1 and 0 unload it.
+    auto request = [&](std::uint32_t zone, std::uint32_t load) {
+        zero->requestBattleDataReset(zone, load);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(zero->isIdle(0) && !zero->isExecuting(0)) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    request(100, 1);
+    EXPECT_TRUE(loader_->isLoaded());
+    request(std::uint32_t(-1), 0);
+    EXPECT_FALSE(loader_->isLoaded());
     delete manager;
     vireo::main::testing::resetScriptTaskIds();
 }

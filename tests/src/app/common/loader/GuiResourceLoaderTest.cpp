@@ -302,6 +302,19 @@ TEST_F(GuiLoading, StartUpPacksFollowTheLanguageIndex) {
     loader_->unloadAll();
 }
 
+// The packs' data must be packages the GUI reads: this archive's are plain bytes; "system",
+// looked at first, is named.
+TEST_F(GuiLoading, ResidentPacksThatAreNoPackagesAreNamed) {
+    ASSERT_EQ(nullptr, loader_->loadResidentPacks(10));
+    const char* problem = loader_->residentPackProblem(10);
+    ASSERT_NE(nullptr, problem);
+    EXPECT_EQ("the GUI's system package gui/" + std::to_string(kGui | 0x200) + " is damaged (not a readable XKQ package)",
+              std::string(problem));
+    loader_->setNoGuiNotify(true);
+    loader_->unloadAll();
+    loader_->destroyHeap();
+}
+
 // A full table stops start-up at the first required pack without an entry; the reason names
 // the pack, its two files (as the archive lists them, or their ids) and the cause.
 TEST_F(GuiLoading, AFullTableStopsStartUpNamingThePackAndItsFiles) {

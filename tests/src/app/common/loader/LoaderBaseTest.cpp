@@ -5,6 +5,7 @@
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceRoot.h>
+#include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <Kiva/Engine/Fw/SceneObject/ResourceSceneGraph.h>
 #include <Kiva/Engine/Memory/Alternative/Handle.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
@@ -300,6 +301,31 @@ TEST_F(LoaderBaseTest, ModelInitialiserStepsTheResourceSceneGraph) {
 
     setResourceGraphBuild(nullptr);
     setModelInitTimeSlice(0);
+    delete graph;
+    SG::DestroyResourceFactorySet();
+}
+
+// The request a build registers is the short name in a 16-byte record: a short name is not
+// read past its end, a long one gives its first 16 bytes.
+TEST_F(LoaderBaseTest, AnAsyncBuildRegistersItsNameAsASixteenByteRecord) {
+    namespace SO = Varn::Kiva::Engine::Fw::SceneObject;
+    Varn::Kiva::Engine::Dw::SceneGraph::ResourceAsyncManager manager;
+    auto* graph = new SO::ResourceSceneGraph();
+    SceneGraphBuild build(graph);
+    // A name with more bytes after its end: they must not reach the record.
+    const char shortName[24] = {'m', '0', '0', '1', 0, 'X', 'X', 'X', 'X', 'X', 'X', 'X',
+                                'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', 0};
+    const std::int32_t a = build.beginAsyncBuild(shortName);
+    ASSERT_NE(nullptr, manager.GetJob(a));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(manager.GetJob(a)->request), 16), std::string("m001", 4) + std::string(12, '\0'));
+    const std::int32_t b = build.beginAsyncBuild("m001_block_0042_and_more");
+    ASSERT_NE(nullptr, manager.GetJob(b));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(manager.GetJob(b)->request), 16), "m001_block_0042_");
+    const std::int32_t c = build.beginAsyncBuild(nullptr);
+    ASSERT_NE(nullptr, manager.GetJob(c));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(manager.GetJob(c)->request), 16), std::string(16, '\0'));
+    for (const std::int32_t index : {a, b, c}) build.endAsyncBuild(index);
+    EXPECT_EQ(nullptr, manager.GetJob(a));
     delete graph;
     SG::DestroyResourceFactorySet();
 }

@@ -17,6 +17,9 @@
 #include <plat/fs/Testing.h>
 #include <plat/os/Clock.h>
 
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+
 #include "SaveTestFiles.h"
 
 namespace {
@@ -194,6 +197,36 @@ TEST_F(SaveFilesTest, ASaveIsTheHeaderThenTheImage) {
     EXPECT_EQ(size, kImageSize);
     EXPECT_FALSE(findSavePackEntry("APP", &offset, &size));
     EXPECT_EQ(getSlotFileSize(), kSaveHeaderSize + kImageSize);
+}
+
+// A slot written by a newer version of the game is refused with one line naming it and its
+// format; the file is left as it was and no slot becomes current.
+TEST_F(SaveFilesTest, ASlotOfANewerFormatIsRefusedAndLeftAlone) {
+    {
+        SaveSlotList list;
+        ASSERT_TRUE(list.build(true, 0));
+        const std::vector<std::uint8_t> data = image(0x5A);
+        ASSERT_TRUE(list.saveNew(data.data(), kImageSize));
+    }
+    std::vector<std::uint8_t> file = readAll(slotPath(0));
+    file[0] = kSaveHeaderFormat + 1;
+    writeAll(slotPath(0), file);
+    vireo::db::setCurrentSaveSlot(-1);
+    vireo::initDebugLog();
+    plat::os::testing::DebugOutputCapture capture;
+    const bool logWasOn = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    SaveSlotList list;
+    ASSERT_TRUE(list.build(false, 0));
+    std::vector<std::uint8_t> back(kImageSize * 2);
+    EXPECT_EQ(list.readSlot(list.getEntry(0), back.data(), std::int32_t(back.size())), -1);
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn);
+    EXPECT_NE(capture.Text().find("[SaveData] slot 0 (qorvex-00.dat) is refused: it was written by a newer version of "
+                                  "the game (save format 14; this one reads 13)\n"),
+              std::string::npos)
+        << capture.Text();
+    EXPECT_EQ(readAll(slotPath(0)), file);
+    EXPECT_EQ(vireo::db::getCurrentSaveSlot(), -1);
 }
 
 TEST_F(SaveFilesTest, AFailedWriteLeavesTheOldSlotAndTheCurrentSlot) {

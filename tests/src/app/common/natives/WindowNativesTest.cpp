@@ -1,7 +1,7 @@
 // The Window natives of screen control, called as the machine calls them: arguments pushed
 // in declared order on a context's operand stack, the answer read from its top; and the
 // demo's resident script, which keeps the demo screen open through them.
-#include "../gui/GuiScreenFixture.h"
+#include "../gui/GuiWindowResources.h"
 #include "../db/DbSheetFixture.h"
 #include <app/common/field/FieldApi.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
@@ -66,10 +66,10 @@ NativeFunction rowOf(const char* method) {
     return nullptr;
 }
 
-class WindowNativesTest : public gui::test::GuiScreenTest {
+class WindowNativesTest : public gui::test::GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        GuiScreenTest::SetUp();
+        GuiSystemWindowTest::SetUp();
         ASSERT_TRUE(initVmRegion());
         context = std::make_unique<VmContext>();
         context->stackTop = context->emptyStack();
@@ -77,7 +77,7 @@ protected:
     void TearDown() override {
         for (void* block : texts) vmFree(block);
         gui::GuiFadeFilter::instance().clear();
-        GuiScreenTest::TearDown();
+        GuiSystemWindowTest::TearDown();
     }
     void pushText(const char* text) {
         if (!text) {
@@ -579,16 +579,15 @@ TEST_F(WindowMessageNativesTest, SystemWindowsByTheirFixedNames) {
     gui::GuiMessageWindow* w = window("_msg_win1_");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->getId(), id);
-    EXPECT_EQ(w->placementH(), 1);
-    EXPECT_EQ(w->placementV(), 1);
-    EXPECT_EQ(w->windowKind(), 0);
+    EXPECT_EQ(w->placementX(), 1);
+    EXPECT_EQ(w->placementY(), 1);
+    EXPECT_EQ(w->scheme(), 0);
     EXPECT_NE(w->flags() & gui::GuiProduct::kFlagKeepsRunning, 0u);
     // Any other name takes a11 as its kind.
     openSystemWindow({"#other", "Hi", false, 0, 7});
     popResult();
     ASSERT_NE(window("#other"), nullptr);
-    EXPECT_EQ(window("#other")->windowKind(), 7);
-    EXPECT_EQ(window("#other")->conversion(), 1);
+    EXPECT_EQ(window("#other")->scheme(), 7);
 }
 
 TEST_F(WindowMessageNativesTest, AWaitingSystemWindowEndsWithMinusOneWhenGoneOrSkipped) {
@@ -633,9 +632,11 @@ TEST_F(WindowMessageNativesTest, ChoiceWindowsTakeTheirArrayAndAnswerTheDecision
     gui::GuiMessageWindow* w = window("#pick");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->getId(), id);
-    EXPECT_EQ(w->text(), "Which?|Left|Right");
+    EXPECT_STREQ(w->message(), "Which?");
+    ASSERT_EQ(w->choiceCount(), 3);  // a null choice is an empty one
+    EXPECT_STREQ(w->choice(2), "Right");
 
-    for (const auto& c : {std::pair<std::int32_t, std::int32_t>{1, 1}, {2, -1}, {0, 0}}) {
+    for (const auto& c : {std::pair<std::int32_t, std::int32_t>{1, 1}, {3, -1}, {0, 0}}) {
         pushInt(context.get(), id);
         pushInt(context.get(), c.first);
         call("setSelectionIndex");
@@ -645,7 +646,7 @@ TEST_F(WindowMessageNativesTest, ChoiceWindowsTakeTheirArrayAndAnswerTheDecision
     pushInt(context.get(), 1);
     pushInt(context.get(), 1);
     call("setSystemWindowChoiceDisabled");
-    EXPECT_FALSE(w->isChoiceEnabled(1));
+    EXPECT_TRUE(w->isChoiceDisabled(1));
 
     pushText("#pick");
     call("isWaitingDecideOrCancel");
@@ -670,19 +671,19 @@ TEST_F(WindowMessageNativesTest, NoticesAndConfirmations) {
     gui::GuiMessageWindow* w = window("The lantern is ");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->getId(), id);
-    EXPECT_FLOAT_EQ(w->displayTime(), 2500.0f);
+    EXPECT_FLOAT_EQ(w->autoCloseTime(), 2500.0f);
     EXPECT_EQ(w->getDrawLayer(), 6u);
     EXPECT_EQ(w->flags() & (gui::GuiProduct::kFlagFocusable | gui::GuiProduct::kFlagInput), 0u);
     EXPECT_NE(w->windowFlags & gui::GuiMessageWindow::kWindowSaveData, 0u);
-    EXPECT_EQ(w->placementH(), 3);
-    EXPECT_EQ(w->option(), 3u);
+    EXPECT_EQ(w->placementX(), 3);
+    EXPECT_EQ(w->mode(), 3);
 
     pushText("Note");
     call("showNotice");
     const std::int32_t notice = popResult();
     ASSERT_NE(window("j_notice"), nullptr);
     EXPECT_EQ(window("j_notice")->getId(), notice);
-    EXPECT_EQ(window("j_notice")->placementV(), 1);
+    EXPECT_EQ(window("j_notice")->placementY(), 1);
 
     pushText("Quit?");
     for (const std::int32_t v : {1, 1, 1, 1, 3}) pushInt(context.get(), v);
@@ -690,13 +691,13 @@ TEST_F(WindowMessageNativesTest, NoticesAndConfirmations) {
     const std::int32_t confirm = popResult();
     ASSERT_NE(window("cn-atconfirm"), nullptr);
     EXPECT_EQ(window("cn-atconfirm")->getId(), confirm);
-    EXPECT_EQ(window("cn-atconfirm")->windowKind(), 3);
+    EXPECT_EQ(window("cn-atconfirm")->scheme(), 3);
     EXPECT_NE(window("cn-atconfirm")->windowFlags & gui::GuiMessageWindow::kWindowMarked, 0u);
 
     pushInt(context.get(), notice);
     pushText("Changed");
     call("setMessageText");
-    EXPECT_EQ(window("j_notice")->text(), "Changed");
+    EXPECT_STREQ(window("j_notice")->message(), "Changed");
 }
 
 TEST_F(WindowMessageNativesTest, AChoiceMenuThatCannotBeMadeOrIsGoneEndsWithMinusOne) {
@@ -1155,6 +1156,26 @@ void recordZoneJump(VmContext* c) {
     pushInt(c, 1);
 }
 
+// The tour waits for zone 100: in these tests the field never comes.
+void answerZone(VmContext* c) { pushInt(c, 1); }
+
+// The main state as the resident entry sees it: the triggers it fires, and the states they
+// lead to on the road (the hub 2, the logo 3, the title 4, the zone 5).
+std::int32_t gMainState = 2;
+bool gHubJump = false;
+std::vector<std::int32_t> gMainTriggers;
+void mainState(VmContext* c) { pushInt(c, gMainState); }
+void sendMainTrigger(VmContext* c) {
+    popSlot(c);  // the name
+    popSlot(c);  // the parameter
+    const std::int32_t trigger = std::int32_t(popSlot(c).value);
+    gMainTriggers.push_back(trigger);
+    if (gMainState == 2 && trigger == 2) gMainState = 3;
+    else if (gMainState == 3 && trigger == 6) gMainState = 4;
+    else if (gMainState == 4 && trigger == 7) gMainState = 5;
+}
+void debugOptionFlag(VmContext* c) { pushInt(c, std::int32_t(popSlot(c).value) == 116 && gHubJump ? 1 : 0); }
+
 class DemoResidentScriptTest : public gui::test::GuiHeapTest {
 protected:
     void SetUp() override {
@@ -1172,13 +1193,23 @@ protected:
         ASSERT_NE(manager->getProvider(0), nullptr);
         table_ = windowRows();
         table_.push_back(NativeRow{"BattleTestMap", "jumpToZone", &recordZoneJump});
+        table_.push_back(NativeRow{"BattleTestMap", "getCurrentZoneId", &answerZone});
+        table_.push_back(NativeRow{"Game", "getMainState", &mainState});
+        table_.push_back(NativeRow{"Game", "sendMainTrigger", &sendMainTrigger});
+        table_.push_back(NativeRow{"Game", "isDebugOptionFlagSet", &debugOptionFlag});
         table_.push_back(NativeRow{nullptr, nullptr, nullptr});
         setNativeTable(table_.data());
         gZoneJumps.clear();
+        gMainTriggers.clear();
+        gMainState = 2;
+        gHubJump = false;
         context_ = JavaVm::acquireContext(kPoolNorm);
         test::loadFixture("window", "Window");
         test::loadFixture("window", "BattleTestMap");
+        test::loadFixture("window", "Game");
         test::loadFixture("window", "VireoResident");
+        test::loadFixture("window", "GuiTour");
+        test::loadFixture("window", "ChoiceDemo");
     }
     void TearDown() override {
         if (context_) JavaVm::releaseContext(context_);
@@ -1232,8 +1263,26 @@ TEST_F(DemoResidentScriptTest, TheEntryOpensTheDemoScreenOnceAndMakesItAgainWhen
     EXPECT_GE(again, 0);
     EXPECT_NE(again, id);
     EXPECT_EQ(liveNamed("#demo_screen"), 1);
-    // Only the first frame asked to leave the hub, for zone 100.
+    // The first frame started the road from the hub; the logo state waits for the title
+    // resources, shows the title logo and ends; the title opens its menu and waits on it: no
+    // zone was asked for.
+    EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2}));
+    EXPECT_EQ(gMainState, 3);
+    for (int i = 0; i < 120 && gMainState == 3; ++i) frame();
+    frame();
+    EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2, 6}));
+    EXPECT_EQ(gMainState, 4);
+    EXPECT_TRUE(gZoneJumps.empty());
+    EXPECT_GE(gui::api::getProductIdByName(FixedName::fromText("#titlemenu")), 0);
+}
+
+// With the hub's debug choice (option bit 116) the first frame jumps into zone 100 instead,
+// once, and the road is never started.
+TEST_F(DemoResidentScriptTest, TheHubsDebugChoiceJumpsIntoZone100) {
+    gHubJump = true;
+    for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(gZoneJumps, std::vector<std::int32_t>{100});
+    EXPECT_TRUE(gMainTriggers.empty());
 }
 
 // The demo pack fills the resident slots of the help bar (19), the cursor (24) and the finger
@@ -1253,9 +1302,9 @@ TEST_F(DemoResidentScriptTest, TheDemoPackHoldsTheHelpCursorAndFingerResources) 
 // with pad 0: down to the second choice, then decide.
 TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenIndex) {
     test::loadFixture("window", "ChoiceDemo");
-    io::PadState pad;
     io::Hid hub;
-    hub.pads[0] = &pad;
+    hub.pads[0] = new io::PadState();  // the hub deletes the pads it holds
+    io::PadState& pad = *hub.pads[0];
     io::setHid(&hub);
     const std::uint32_t savedConfirm = io::confirmButtonMask;
     io::confirmButtonMask = 0x20;
@@ -1272,7 +1321,8 @@ TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenI
     EXPECT_EQ(step(0), -2);
     const std::int32_t id = gui::api::getProductIdByName(FixedName::fromText("#choice"));
     ASSERT_GE(id, 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(step(0), -2);  // waits while nobody answers
+    // Waits while nobody answers: the window fades in (8 frames of the demo's body) and stays.
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(step(0), -2);
     EXPECT_TRUE(gui::api::isProductOpen(id));
     EXPECT_EQ(step(io::pad::kLeftButtonDown), -2);
     EXPECT_EQ(step(0x20), 1);  // the frame's input comes before the script's step
@@ -1281,8 +1331,8 @@ TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenI
     auto* shown = static_cast<gui::GuiMessageWindow*>(
         manager->findProduct(notice, false)->getAccessor(gui::kAccessMessageWindow));
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->text(), "Chosen: 1");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(step(0), 1);
+    EXPECT_STREQ(shown->message(), "Chosen: 1");
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(step(0), 1);  // the window fades out, then goes
     EXPECT_EQ(gui::api::findProduct(id), nullptr);  // closed and destroyed
     io::confirmButtonMask = savedConfirm;
     io::setHid(nullptr);
@@ -1295,15 +1345,15 @@ protected:
     void SetUp() override {
         DemoResidentScriptTest::SetUp();
         test::loadFixture("window", "WindowDemo");
+        // A menu polled before (the road's tests poll theirs on the real clock) may have left
+        // the shared deadline: a decided menu clears it.
+        clearDeadline();
     }
     void TearDown() override {
-        // A decided menu clears the shared deadline, so the next test starts without one.
-        const std::int32_t id = script("openTitle", {});
-        if (gui::GuiTitleMenu* menu = title(id)) {
-            menu->decide(0);
-            script("pollTitle", {id});
-        }
+        // A decided menu clears the shared deadline, so the next test starts without one. A
+        // test's own pads are gone by now: the window the decision opens must not read them.
         io::setHid(nullptr);
+        clearDeadline();
         clock_.reset();
         DemoResidentScriptTest::TearDown();
     }
@@ -1318,6 +1368,29 @@ protected:
     gui::GuiTitleMenu* title(std::int32_t id) {
         gui::GuiProduct* p = manager->findProduct(id, false);
         return p ? static_cast<gui::GuiTitleMenu*>(p->getAccessor(gui::kAccessTitleMenu)) : nullptr;
+    }
+    void clearDeadline() {
+        const std::int32_t id = script("openTitle", {});
+        if (title(id)) {
+            decideNewGame(id);
+            script("pollTitle", {id});
+        }
+    }
+    // New game, Normal, Yes: the menu's own road to its decision (the question's answer is
+    // the window's decision and its closing).
+    void decideNewGame(std::int32_t id) {
+        gui::GuiTitleMenu* menu = title(id);
+        ASSERT_NE(menu, nullptr);
+        menu->decide();
+        menu->decide();
+        menu->isBusy();
+        manager->update(0.016f);
+        auto* window = dynamic_cast<gui::GuiMessageWindow*>(manager->findProductByName("#TitleConfirm", false));
+        ASSERT_NE(window, nullptr);
+        window->setCursorIndex(0);
+        window->decide();
+        manager->update(0.016f);
+        ASSERT_EQ(menu->decision(), 1);
     }
     std::int32_t openTitle() {
         const std::int32_t id = script("openTitle", {});
@@ -1342,9 +1415,9 @@ TEST_F(TitleMenuScriptTest, WithoutInputTheMenuTimesOutAfterEightSeconds) {
 }
 
 TEST_F(TitleMenuScriptTest, PadInputAndTheMenusOwnStateMoveTheDeadline) {
-    io::PadState pad;
     io::Hid hub;
-    hub.pads[0] = &pad;
+    hub.pads[0] = new io::PadState();  // the hub deletes the pads it holds
+    io::PadState& pad = *hub.pads[0];
     io::setHid(&hub);
     const std::int32_t id = openTitle();
     EXPECT_EQ(script("pollTitle", {id}), 0);
@@ -1353,23 +1426,24 @@ TEST_F(TitleMenuScriptTest, PadInputAndTheMenusOwnStateMoveTheDeadline) {
     EXPECT_EQ(script("pollTitle", {id}), 0);  // deadline now 15 s
     pad.pressed = 0;
     clock_->AdvanceMilliseconds(7000);
-    title(id)->setMenuState(3);  // a menu that is busy counts as input
+    title(id)->deactivate();  // a menu under another screen counts as input
     EXPECT_EQ(script("pollTitle", {id}), 0);  // deadline now 22 s
-    title(id)->setMenuState(0);
+    title(id)->activate();
     clock_->AdvanceMilliseconds(7999);
     EXPECT_EQ(script("pollTitle", {id}), 0);
     clock_->AdvanceMilliseconds(2);
     EXPECT_EQ(script("pollTitle", {id}), -1);
 }
 
-TEST_F(TitleMenuScriptTest, ADecisionAnswersTheChoicePlusOneAndCancelClosesNothing) {
+TEST_F(TitleMenuScriptTest, ADecisionAnswersTheResultPlusOneAndClosesTheMenu) {
     const std::int32_t id = openTitle();
     EXPECT_EQ(script("pollTitle", {id}), 0);
-    title(id)->decide(-1);
+    title(id)->decide();  // New game: the difficulty page, no decision yet
     EXPECT_EQ(script("pollTitle", {id}), 0);
     EXPECT_FALSE(closing(id));
-    title(id)->decide(2);
-    EXPECT_EQ(script("pollTitle", {id}), 3);
+    title(id)->cancel();
+    decideNewGame(id);
+    EXPECT_EQ(script("pollTitle", {id}), 1);  // a new game's result 0
     EXPECT_TRUE(closing(id));
     // The deadline went with the decision: a new menu has its full time again.
     clock_->AdvanceMilliseconds(20000);

@@ -140,7 +140,11 @@ TEST_F(LoadCommandTest, RefusedItemsLoseTheirChildAndTheRestStays) {
     ASSERT_TRUE(run("general", "p_two"));
     EXPECT_EQ(storage->getDataId(N("general"), N("p_two_0")), 0u);
     EXPECT_NE(storage->getDataId(N("general"), N("p_two_1")), 0u);
-    EXPECT_TRUE(has(capture.Text(), "リンースの登録が出来ない [p_two_0]")) << capture.Text();
+    // The driver refused the item's data: a damaged bank, said in one line, not a lack of room.
+    EXPECT_TRUE(has(capture.Text(), "[Sound] the sound file of \"p_two\" is damaged (its bank p_two_0), the sound "
+                                     "driver refuses it: the sounds of \"p_two_0\" are not played\n"))
+        << capture.Text();
+    EXPECT_FALSE(has(capture.Text(), "リンースの登録が出来ない")) << capture.Text();
 }
 
 TEST_F(LoadCommandTest, SingleFilesRegisterAndMissingOnesAreReported) {
@@ -150,14 +154,23 @@ TEST_F(LoadCommandTest, SingleFilesRegisterAndMissingOnesAreReported) {
     {
         plat::os::testing::DebugOutputCapture capture;
         EXPECT_FALSE(run("field", "se_none"));
-        EXPECT_TRUE(has(capture.Text(), "サウンド: 音ファイル [se_none] が無いか、 メモリ不足")) << capture.Text();
+        EXPECT_TRUE(has(capture.Text(), "サウンド: 音ファイル [se_none] を読み込めない")) << capture.Text();
     }
     // The driver refuses the file: reported, and the file goes back (the fixture counts blocks).
     loader.files["se_bad"] = {512, {}};
     banks.refuseNext = 1;
     plat::os::testing::DebugOutputCapture capture;
     EXPECT_FALSE(run("field", "se_bad"));
-    EXPECT_TRUE(has(capture.Text(), "リンースの登録が出来ない [se_bad]")) << capture.Text();
+    EXPECT_TRUE(has(capture.Text(), "[Sound] the sound file of \"se_bad\" is damaged, the sound driver refuses it: "
+                                     "the sounds of \"se_bad\" are not played\n"))
+        << capture.Text();
+    EXPECT_FALSE(has(capture.Text(), "リンースの登録が出来ない")) << capture.Text();
+    // Music is named as music.
+    loader.files["music_bad"] = {512, {}};
+    banks.refuseNext = 1;
+    capture.Clear();
+    EXPECT_FALSE(run("field", "music_bad"));
+    EXPECT_TRUE(has(capture.Text(), "the music \"music_bad\" is not played\n")) << capture.Text();
     EXPECT_EQ(storage->getDataId(N("general"), N("se_bad")), 0u);
     EXPECT_TRUE(run("", "")) << "nothing to do";
 }

@@ -3,6 +3,7 @@
 // finish one frame before the end.
 #include <app/common/zone/EncountCameraController.h>
 #include <app/common/scene/core/Scene.h>
+#include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cmath>
@@ -363,6 +364,33 @@ TEST(EncountCameraCreate, TheControllerRunsAsAControlOfTheSceneCamera) {
     s->runControlGroup(kEncountCameraControlGroup, 0);
     EXPECT_EQ(block.moveFinished, 1);
     delete s;  // the scene owns the control
+}
+
+// Run by the scene, the controller moves the scene camera it controls: its matrix and its
+// field of view start at the field camera's view and move on with the scene's time, the same
+// way the controller drives any camera.
+TEST_F(EncountCameraTest, TheSceneCameraTakesTheControllersMatrixAndFieldOfView) {
+    ::vireo::ThreadUtil::initialize();
+    auto* s = new ::vireo::scene::Scene;
+    const std::int32_t slot = createEncountCamera(&block_);
+    ASSERT_NE(slot, -1);
+    ::vireo::scene::SceneObject* camera = s->findObject(s->currentCameraHandle());
+    ASSERT_NE(camera, nullptr);
+    s->runControlGroup(kEncountCameraControlGroup, 0);
+    Matrix44 m;
+    camera->getMatrix(&m);
+    EXPECT_FLOAT_EQ(m.row[3].y, 2.0f);
+    EXPECT_FLOAT_EQ(m.row[3].z, -10.0f);
+    EXPECT_NEAR(camera->asCamera()->getFov(0, true), 60.0f * kPi / 180.0f, 1e-4f);
+    s->updateActors(300000);  // two seconds of scene time: past the 1,332 ms move
+    s->updateActors(300000);
+    s->runControlGroup(kEncountCameraControlGroup, 0);
+    EXPECT_EQ(block_.moveFinished, 1);
+    camera->getMatrix(&m);
+    EXPECT_GT(distance(m.row[3], Vector(0, 2, -10, 1)), 1.0f);
+    // It ends framing the two: nearer to them than the field camera was.
+    EXPECT_LT(distance(m.row[3], Vector(0, 0, 2, 1)), distance(Vector(0, 2, -10, 1), Vector(0, 0, 2, 1)));
+    delete s;
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ namespace Detail {
 std::int32_t StorageWindows::getSize(const char* name) {
     RemoveStaleTemp(engineToSlash(name));
     plat::fs::Handle h = plat::fs::open(name, plat::fs::kOpenRead);
-    if (h == plat::fs::kInvalidHandle) return -1;
+    if (h == plat::fs::kInvalidHandle) return plat::fs::lastError() == plat::fs::Error::NotFound ? -1 : kNotAFile;
     std::int64_t size = plat::fs::size(h);
     plat::fs::close(h);
     return size < 0 || size > 0x7FFFFFFF ? -1 : std::int32_t(size);

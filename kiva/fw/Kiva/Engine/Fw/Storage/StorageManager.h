@@ -23,7 +23,10 @@ struct StorageRequest {
 class IStorage {
 public:
     virtual ~IStorage() = default;
-    virtual std::int32_t getSize(const char* name) = 0;  // bytes, or -1
+    // Bytes; -1 when nothing is there; kNotAFile when something stands there that is no
+    // regular file one can read (a folder, a FIFO, a file without read permission).
+    virtual std::int32_t getSize(const char* name) = 0;
+    static constexpr std::int32_t kNotAFile = -2;
     virtual bool write(const char* name, const void* data, std::uint32_t length) = 0;
     // True only when exactly length bytes were read.
     virtual bool read(const char* name, void* buffer, std::uint32_t length) = 0;

@@ -568,19 +568,20 @@ TEST_F(AppGameTest, AWaitedMainThreadCallUnderTheApplicationLockStops) {
 }
 
 std::atomic<bool> gEnvironmentDone{false};
+std::atomic<std::uint64_t> gEnvironmentFailed{0};
 std::atomic<bool> gTrophyReadyFirst{false};
 vireo::main::MainStateMachine* gEnvironmentMachine = nullptr;
 void environmentOnly(AppGame* game) {
     if (gEnvironmentMachine) vireo::testing::setAppGameMainStateMachine(*game, gEnvironmentMachine);
     vireo::testing::setAppGameOptionFlags(*game, 0x100000);  // content in use
     if (gTrophyReadyFirst) game->MarkTrophyCoreReady();
-    game->InitializeApplicationEnvironment();
+    gEnvironmentFailed = game->InitializeApplicationEnvironment();
     gEnvironmentDone = true;
 }
 
-// The data folder holds no class groups: the environment step stops at group 0 and leaves
-// the resident script entry off, but still sends the main state machine its first trigger.
-// Its first wait lasts until the trophy core is up, or 4 s.
+// The data folder holds no class groups: the environment step stops at group 0, answering its
+// file id (start-up stops on it), with the resident script entry off and no first trigger for
+// the main state machine. Its first wait lasts until the trophy core is up, or 4 s.
 TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) {
     if (elsewhere) return;
     plat::os::testing::ManualClock clock;
@@ -604,6 +605,7 @@ TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) 
             if (!trophyFirst) clock.AdvanceMilliseconds(100);
             return gEnvironmentDone.load();
         }));
+        EXPECT_EQ(gEnvironmentFailed.load(), 0x4001000001ull);
         EXPECT_FALSE(game->IsResidentScriptEnabled());
         EXPECT_EQ(game->GetBattleResidentCount(), 0);
         // The step after the ready word was skipped: the content list was not marked for a refresh.
@@ -611,7 +613,8 @@ TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) 
         if (!trophyFirst) {
             EXPECT_GE(plat::os::milliseconds() - began, AppGame::kTrophyWaitLimitMs);
         }
-        EXPECT_TRUE(FramesUntil([&] { return machine.getStateValue() == vireo::main::STATE_DEBUG_MENU; }, 50));
+        FramesUntil([] { return false; }, 50);
+        EXPECT_EQ(machine.getStateValue(), vireo::main::STATE_INIT);
         vireo::testing::setAppGameMainStateMachine(*game, nullptr);
         gEnvironmentMachine = nullptr;
     }

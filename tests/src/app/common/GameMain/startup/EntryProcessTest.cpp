@@ -52,7 +52,10 @@ protected:
     // errorFile: where the probe's standard error goes ("" keeps ours).
     pid_t Start(const std::vector<std::string>& settings, const std::string& errorFile = "",
                 std::string program = ENTRY_PROBE) {
-        std::vector<std::string> env = Environment(settings);
+        return StartWith(Environment(settings), errorFile, program);
+    }
+    pid_t StartWith(std::vector<std::string> env, const std::string& errorFile = "",
+                    std::string program = ENTRY_PROBE) {
         std::vector<char*> envp = Pointers(env);
         char* argv[] = {program.data(), nullptr};
         posix_spawn_file_actions_t actions;
@@ -175,10 +178,11 @@ TEST_F(EntryProcessTest, FileQuitAfterSixtyFramesExitsZeroWithTheDefaultCheckMar
     EXPECT_EQ(LinesStartingWith("exit").size(), 1u);
 }
 
-// At the debug hub of the demo data the resident start has made the effect interface, and the
-// frame's effect task runs the effect manager's update in every frame: each frame takes the
-// pause change marked at the end of the one before. Nothing is reported meanwhile.
-TEST_F(EntryProcessTest, AtTheHubEveryFrameRunsTheEffectUpdateWithNoReport) {
+// From the debug hub of the demo data on, down the road to the title, the resident start has
+// made the effect interface, and the frame's effect task runs the effect manager's update in
+// every frame: each frame takes the pause change marked at the end of the one before. Nothing
+// is reported meanwhile.
+TEST_F(EntryProcessTest, FromTheHubOnEveryFrameRunsTheEffectUpdateWithNoReport) {
     const std::string errors = folder + "/errors.txt";
     const pid_t pid = Start({"PROBE_EFFECT_FRAMES=30"}, errors);
     EXPECT_EQ(WaitExit(pid), 0);
@@ -244,6 +248,33 @@ TEST_F(EntryProcessTest, ASecondInstanceSaysInOneLineThatItEnds) {
     const std::string text = ReadFile(errors);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_NE(text.find("another instance is running"), std::string::npos) << text;
+}
+
+// Without XDG_RUNTIME_DIR the program's own fallback (in TMPDIR, the test's here) is made and
+// handed on; where that is not private either, it stops with one line naming both.
+TEST_F(EntryProcessTest, WithoutXdgRuntimeDirTheFallbackFolderServesOrOneLineSaysWhyNot) {
+    const std::string tmp = folder + "/tmp";
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    const std::string fallback = tmp + "/plat-" + std::to_string(geteuid());
+    std::vector<std::string> env = Environment({"PROBE_QUIT_AFTER=5", "TMPDIR=" + tmp});
+    env.erase(std::remove_if(env.begin(), env.end(),
+                             [](const std::string& e) { return e.rfind("XDG_RUNTIME_DIR=", 0) == 0; }),
+              env.end());
+    const std::string errors = folder + "/run.err";
+    EXPECT_EQ(WaitExit(StartWith(env, errors)), 0) << ReadFile(errors);
+    struct stat st {};
+    ASSERT_EQ(stat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(std::filesystem::exists(fallback + "/" + vireo::kProductGuid + ":Entrance.lock"));
+    EXPECT_EQ(ReadFile(errors).find("error:"), std::string::npos) << ReadFile(errors);
+
+    ASSERT_EQ(chmod(fallback.c_str(), 0755), 0);
+    EXPECT_EQ(WaitExit(StartWith(env, errors)), 1);
+    const std::string text = ReadFile(errors);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text, "[os] no private runtime folder: XDG_RUNTIME_DIR is not set, and the runtime folder " + fallback +
+                        " is not a private folder of this user\n");
+    EXPECT_EQ(LinesStartingWith("start").size(), 1u);  // the second made no application
 }
 
 // A home folder the program cannot write: the store client cannot make its folder, and the

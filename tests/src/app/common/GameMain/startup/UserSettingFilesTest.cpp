@@ -6,7 +6,12 @@
 #include <plat/fs/File.h>
 #include <plat/fs/Folder.h>
 #include <plat/fs/Testing.h>
+#include <plat/os/Process.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 
 #include "app/common/GameMain/startup/UserSettingFiles.h"
@@ -101,6 +106,91 @@ TEST_F(UserSettingFilesTest, TheKeyboardFileComesFromTheStartFolder) {
     EXPECT_TRUE(vireo::readKeyboardFile(&manager_, temp_.Path()));
     EXPECT_EQ(2u, vireo::io::directInputMappingCount());
     vireo::io::loadDirectInputMappings("");
+}
+
+// A settings file the game cannot use (a folder or a FIFO in its place, too large for its
+// buffer, empty, or text the game finds nothing of its own in) is named in one line saying
+// what the game does instead; then the defaults apply. An absent file, or the game's own
+// "Invalidated", says nothing.
+TEST_F(UserSettingFilesTest, ASettingsFileTheGameCannotUseIsNamedInOneLine) {
+    enum Kind { kFolder, kFifo, kBytes, kAbsent };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::string bytes;
+        bool optionsRead;    // what read() answers (the marker cases: a good options file stands by)
+        const char* line;    // after "[Settings] <path> "; null: nothing said
+    };
+    const std::string options = configurationOfSize(100);
+    const Case cases[] = {
+        {vireo::kValidationFileName, kFolder, "", true, "is not a file the game can read: it is taken as no marker\n"},
+        {vireo::kValidationFileName, kFifo, "", true, "is not a file the game can read: it is taken as no marker\n"},
+        {vireo::kValidationFileName, kBytes, std::string(1024, 'V'), true,
+         "is 1024 bytes, more than the 1023 it may hold: it is taken as no marker\n"},
+        {vireo::kValidationFileName, kBytes, "", true, "is empty: it is taken as no marker\n"},
+        {vireo::kValidationFileName, kBytes, "\x01garbage", false, "holds neither \"Validated\" nor \"Invalidated\": "},
+        {vireo::kValidationFileName, kBytes, "Invalidated", false, nullptr},
+        {vireo::kValidationFileName, kAbsent, "", true, nullptr},
+        {vireo::kConfigurationFileName, kFolder, "", false, "is not a file the game can read: the options stay the defaults\n"},
+        {vireo::kConfigurationFileName, kFifo, "", false, "is not a file the game can read: the options stay the defaults\n"},
+        {vireo::kConfigurationFileName, kBytes, configurationOfSize(2048), false,
+         "is 2048 bytes, more than the 2047 it may hold: the options stay the defaults\n"},
+        {vireo::kConfigurationFileName, kBytes, "", false, "is empty: the options stay the defaults\n"},
+        {vireo::kConfigurationFileName, kAbsent, "", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(c.kind)) + " " + std::to_string(c.bytes.size()));
+        for (const char* name : {vireo::kValidationFileName, vireo::kConfigurationFileName}) {
+            plat::fs::remove(path(name).c_str());
+            ::rmdir(path(name).c_str());
+        }
+        if (std::string(c.name) == vireo::kValidationFileName) put(vireo::kConfigurationFileName, options);
+        if (c.kind == kFolder) {
+            ASSERT_TRUE(plat::fs::createFolders(path(c.name).c_str()));
+        }
+        if (c.kind == kFifo) {
+            ASSERT_EQ(0, mkfifo(path(c.name).c_str(), 0600));
+        }
+        if (c.kind == kBytes) put(c.name, c.bytes);
+        plat::os::testing::DebugOutputCapture said;
+        vireo::UserSettingFiles files(&manager_, temp_.Path());
+        EXPECT_EQ(c.optionsRead, files.read());
+        const std::string text = said.Text();
+        if (!c.line) {
+            EXPECT_EQ("", text);
+            continue;
+        }
+        EXPECT_EQ(0u, text.find("[Settings] " + path(c.name) + " " + c.line)) << text;
+        EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
+        plat::fs::remove(path(c.name).c_str());
+        ::rmdir(path(c.name).c_str());
+    }
+}
+
+// The controllers' file: a folder or a FIFO in its place, or a text without one binding, is
+// named in one line; the default binding stays.
+TEST_F(UserSettingFilesTest, AKeyboardFileTheGameCannotUseIsNamedInOneLine) {
+    const std::string instead = ": controllers use the default binding\n";
+    vireo::io::loadDirectInputMappings("");
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        if (kind == 0) {
+            ASSERT_TRUE(plat::fs::createFolders(path("DirectInput.ini").c_str()));
+        }
+        if (kind == 1) {
+            ASSERT_EQ(0, mkfifo(path("DirectInput.ini").c_str(), 0600));
+        }
+        if (kind == 2) put("DirectInput.ini", "[Keyboard]\nRightButtonUp = 1\n\x7f\x01garbage\n");
+        plat::os::testing::DebugOutputCapture said;
+        EXPECT_EQ(kind == 2, vireo::readKeyboardFile(&manager_, temp_.Path()));
+        EXPECT_EQ(0u, vireo::io::directInputMappingCount());
+        EXPECT_EQ("[Settings] " + path("DirectInput.ini") +
+                      (kind < 2 ? " is not a file the game can read" : " holds no controller binding the game reads") +
+                      instead,
+                  said.Text());
+        plat::fs::remove(path("DirectInput.ini").c_str());
+        ::rmdir(path("DirectInput.ini").c_str());
+    }
 }
 
 // A kill during a settings write leaves "<file>.tmp" behind. Reading the settings removes

@@ -1,6 +1,7 @@
 // The zone's battle operations as the game answers them: each reaches the battle facade.
 #include <app/common/GameMain/battle/GameBattleServices.h>
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
@@ -73,6 +74,28 @@ TEST(GameZoneBattleTest, TheZonesBattleCallsReachTheFacade) {
     EXPECT_TRUE(b->flag(39));
     b->setStep(0, true);
     EXPECT_TRUE(zone.battleFinished());
+    battle::destroyBattleMain();
+    battle::setBattleServices(nullptr);
+}
+
+// The zone's teardown: the battle is released once the facade has no battle running, and its
+// release ends a battle that still runs (step 25, the finishing step).
+TEST(GameZoneBattleTest, TheZonesTeardownWaitsForTheBattleAndEndsIt) {
+    initDebugLog();
+    GameZoneServices zone(nullptr);
+    EXPECT_TRUE(zone.battleReleased());  // no battle main object
+    zone.battleRelease();
+    SceneDouble services;
+    battle::setBattleServices(&services);
+    battle::BattleMain* b = battle::createBattleMain();
+    EXPECT_TRUE(zone.battleReleased());  // idle
+    GameZoneStateServices state(nullptr);
+    ASSERT_EQ(state.setupBattle(42, 1), 1);
+    EXPECT_FALSE(zone.battleReleased());
+    zone.battleRelease();
+    EXPECT_EQ(b->currentStep(), 25);
+    b->setStep(0, true);
+    EXPECT_TRUE(zone.battleReleased());
     battle::destroyBattleMain();
     battle::setBattleServices(nullptr);
 }

@@ -1,7 +1,7 @@
 // The zone's GUI calls reach the real GUI facade through the game's services: now-loading
 // requests by their bits, and the menu sounds; the battle's damage and message popups become
 // the GUI's damage numbers.
-#include "../../gui/GuiScreenFixture.h"
+#include "../../gui/GuiWindowResources.h"
 
 #include <app/common/GameMain/battle/GameBattleServices.h>
 #include <app/common/GameMain/cinema/GameCinemaServices.h>
@@ -25,7 +25,7 @@
 namespace vireo {
 namespace {
 
-class GameZoneGuiTest : public gui::test::GuiScreenTest {};
+class GameZoneGuiTest : public gui::test::GuiSystemWindowTest {};
 
 TEST_F(GameZoneGuiTest, NowLoadingRequestsFromTheZoneAreAReferenceSetOfBits) {
     GameZoneStateServices state(nullptr);
@@ -325,7 +325,8 @@ TEST_F(GameZoneGuiTest, ALiveEventsQuestionsAndScreensAreTheGuis) {
     EXPECT_EQ(1, window(question)->cursorIndex());
     frame();
     EXPECT_FALSE(cinema.screenAnswer(question, &answer));
-    window(question)->decide(0);
+    window(question)->setCursorIndex(0);
+    window(question)->decide();
     EXPECT_TRUE(cinema.screenAnswer(question, &answer));
     EXPECT_EQ(0, answer);
     cinema.closeScreen(question);
@@ -339,7 +340,8 @@ TEST_F(GameZoneGuiTest, ALiveEventsQuestionsAndScreensAreTheGuis) {
     cinema.openScreen(yesNo);
     EXPECT_FALSE(cinema.screenClosed(yesNo));
     EXPECT_FALSE(cinema.screenAnswer(yesNo, &answer));
-    window(yesNo)->decide(1);
+    window(yesNo)->setCursorIndex(1);
+    window(yesNo)->decide();
     EXPECT_TRUE(cinema.screenAnswer(yesNo, &answer));
     EXPECT_EQ(1, answer);
     cinema.destroyScreen(yesNo);

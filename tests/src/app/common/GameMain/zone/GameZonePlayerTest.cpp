@@ -6,6 +6,7 @@
 #include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
@@ -27,6 +28,20 @@
 
 namespace vireo {
 namespace {
+
+// A zone's play-log count (zone 110's entries) is one more in the field's play logger.
+TEST(GameZonePlayerTest, AZonesPlayLogCountGoesToTheFieldsPlayLogger) {
+    initDebugLog();
+    GameZoneServices zone(nullptr);
+    zone.addPlayLogCount(10);  // no field root: nothing
+    field::FieldInterface::create();
+    const std::int32_t before = field::api::GetPlayLogValue(10);
+    zone.addPlayLogCount(10);
+    zone.addPlayLogCount(10);
+    EXPECT_EQ(before + 2, field::api::GetPlayLogValue(10));
+    EXPECT_EQ(0, field::api::GetPlayLogValue(11));
+    field::FieldInterface::destroy();
+}
 
 TEST(GameZonePlayerTest, PlayerCanActFollowsTheFieldsOperationTest) {
     initDebugLog();

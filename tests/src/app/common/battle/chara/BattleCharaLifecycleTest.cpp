@@ -441,6 +441,9 @@ TEST_F(BattleCharaLifecycleTest, TheSpecialMovementRunsEachUpdateAndHoldsTheFaci
     c->setExMoveKind(0);
     EXPECT_FALSE(c->exMove.running());
     c->exMove.setKind(2, std::make_unique<Mover>(&seen));
+    // Another kind lets it go now, while what it counts in is still there.
+    c->setExMoveKind(0);
+    EXPECT_EQ(seen.deleted, 2);
     c->sceneObjectHandle = -1;
     t->sceneObjectHandle = -1;
 }

@@ -667,5 +667,28 @@ TEST_F(QueryTest, QueueAndStatusForwards) {
     EXPECT_FALSE(c->cure(1));
 }
 
+// The look-up by spec name: the spec names first; with "by label too", once none matched, the
+// name (first field) or the label (its base spec, else the row's name) of each spec record.
+TEST_F(QueryTest, TheSpecLookUpByLabelTooTakesTheSpecRecordsNameOrLabel) {
+    addSheet("r_bt_chspec", {{"m300_x1", {{"sCharaSpec", "m300"}, {"sBaseBtSpec", "m300_base"}}}, {"m301", {}}});
+    BattleChara* a = make();
+    a->currentSpecName = name("m300_x1");
+    ASSERT_TRUE(a->specHandle.assign(name("m300_x1")));
+    BattleChara* b = make();
+    b->currentSpecName = name("m301_live");
+    ASSERT_TRUE(b->specHandle.assign(name("m301")));
+    const struct {
+        const char* spec;
+        bool byLabel;
+        BattleChara* found;
+    } cases[] = {{"m300_x1", false, a}, {"m300", false, nullptr}, {"m300", true, a},      {"m300_base", true, a},
+                 {"m301", false, nullptr}, {"m301", true, b},    {"m301_live", false, b}, {"m302", true, nullptr}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.spec << (k.byLabel ? " by label" : ""));
+        EXPECT_EQ(k.found != nullptr ? k.found->getHandle() : -1,
+                  battle_->findCharaBySpecName(name(k.spec), -1, k.byLabel));
+    }
+}
+
 }  // namespace
 }  // namespace vireo::battle::test

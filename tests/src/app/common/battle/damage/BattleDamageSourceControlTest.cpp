@@ -320,6 +320,30 @@ TEST_F(ControlTest, CharacterContactsLieOnTheSurfaceTowardTheSource) {
     EXPECT_FALSE(control(h)->charaContactTest(&contact, get(owner)->sceneObjectHandle));
 }
 
+// What a program aims at: the target's aim joint (one metre above its body in the double), or
+// the row's own joint; the origin for a target that takes no part.
+TEST_F(ControlTest, SourcesAimAtTheTargetsAimJointOrTheirOwnJoint) {
+    rows({{"plain", {{"i16SustainFrame", "-1"}}}, {"jointed", {{"i16SustainFrame", "-1"}, {"u14TgElemId", "12"}}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t target = chara(1);
+    scene_.matrices[get(target)->sceneObjectHandle] = at(4, 0, 2);
+    for (const char* row : {"plain", "jointed"}) {
+        SCOPED_TRACE(row);
+        const std::int32_t h = create(owner, target, row);
+        frame();
+        ASSERT_NE(source(h), nullptr);
+        Vector aim(9, 9, 9, 9);
+        control(h)->getAimPosition(aim, target);
+        EXPECT_FLOAT_EQ(aim.x, 4.0f);
+        EXPECT_FLOAT_EQ(aim.y, 1.0f);
+        EXPECT_FLOAT_EQ(aim.z, 2.0f);
+        EXPECT_FLOAT_EQ(aim.w, 1.0f);
+        control(h)->getAimPosition(aim, -1);
+        EXPECT_FLOAT_EQ(aim.x, 0.0f);
+        EXPECT_FLOAT_EQ(aim.w, 1.0f);
+    }
+}
+
 TEST_F(ControlTest, AnUnresolvedSourceSkipsTheUpdate) {
     rows({{"hit", {{"i16SustainFrame", "-1"}}}});
     const std::int32_t h = create(chara(0), -1, "hit");

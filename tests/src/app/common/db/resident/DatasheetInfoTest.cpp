@@ -1,5 +1,6 @@
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/resident/DatabaseResident.h>
+#include <app/common/ds/DatasheetRegistry.h>
 #include <util/lib_gf/TextUtil.h>
 #include <gtest/gtest.h>
 
@@ -119,6 +120,14 @@ TEST_F(DatasheetInfoTest, ResidentTableNumbersTheFixedNames) {
     addSheet("r_bt_aggressive", kRows);
     for (std::int32_t n = 0; n < kResidentDatasheetCount; ++n)
         EXPECT_EQ(n == kSheetAggressive, getResidentDatasheet(n) != nullptr) << n;
+}
+
+// The resident load maps only the tables the registry names: a table of the database that the
+// registry lacks never reaches the manager in the running game, and its readers (the chain
+// bonus index among them) find nothing.
+TEST(ResidentTables, EveryTableOfTheDatabaseIsOneTheResidentLoadMaps) {
+    for (std::int32_t n = 0; n < kResidentDatasheetCount; ++n)
+        EXPECT_NE(nullptr, ds::findResidentSchema(residentDatasheetName(n))) << residentDatasheetName(n);
 }
 
 TEST_F(DatasheetInfoTest, RegistrationFillsTheSlotOnceAndDestructionLeaves) {

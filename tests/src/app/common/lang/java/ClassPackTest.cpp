@@ -374,9 +374,9 @@ TEST_F(ClassPackTest, EveryResidentGroupOfTheDemoDataLoadsAndItsInitialiserRan) 
                                     0x4001000005, 0x4001000006, 0x4001000106, 0x4001000107,
                                     0x4001000108, 0x4001000109, 0x400100010A, 0x4001000400};
     for (std::uint64_t id : groups) EXPECT_TRUE(loadClassGroup(id)) << std::hex << id;
-    // Twelve group classes, the resident script, the zone's main script and the characters'
-    // two default state-machine classes.
-    EXPECT_EQ(loadedClassCount(), baseline_ + 16);
+    // Twelve group classes, the resident script with its GUI tour and choice demo, the zone's
+    // main script and the characters' two default state-machine classes.
+    EXPECT_EQ(loadedClassCount(), baseline_ + 18);
     EXPECT_NE(findClass("btl/fsm/FsmBase"), nullptr);
     EXPECT_NE(findClass("btl/fsm/FsmContext"), nullptr);
     EXPECT_EQ(callInt(context_, "demo/ScriptGroup00", "isLoaded"), 1);

@@ -550,9 +550,12 @@ TEST_F(SkinnedCreateTest, ATransConstraintCopiesTheOthersPoseThroughTheJointRema
     weapon->constrainTo(player_, nullptr, true);
     ASSERT_NE(nullptr, weapon->jointRemap());
     SO::Actor* engine = weapon->getEngineActor();
+    ASSERT_NE(nullptr, weapon->overlapController());
     weapon->bindEngineActor(nullptr);
     EXPECT_EQ(nullptr, model->GetUpdateListener());
     EXPECT_EQ(nullptr, weapon->jointRemap());
+    // Its overlap controller worked on the actor's physics instance, which the delete frees.
+    EXPECT_EQ(nullptr, weapon->overlapController());
     deleteEngineActor(engine);
 }
 

@@ -127,8 +127,9 @@ TEST_F(SceneDebugOverlayTest, GuidesFollowTheModeTable) {
 
 TEST_F(SceneDebugOverlayTest, WithTheDisplayOffOnlyGroup12TheExportAndTheWindowsRun) {
     std::vector<std::string> journal;
-    addControl(scene_->worldHandle(), new JournalControl(&journal, "debug"), 12);
-    addControl(scene_->worldHandle(), new JournalControl(&journal, "late"), 11);
+    JournalControl debugControl(&journal, "debug"), lateControl(&journal, "late");
+    addControl(scene_->worldHandle(), &debugControl, 12);
+    addControl(scene_->worldHandle(), &lateControl, 11);
     scene_->guideMode = 4;
     Matrix44 world;
     world.setIdentity();

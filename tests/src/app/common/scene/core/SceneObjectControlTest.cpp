@@ -39,8 +39,11 @@ protected:
         sceneCalculating.store(0);
         SceneTest::TearDown();
     }
-    std::int32_t registered(CountingControl* c) {
-        return scene_->addControlSlot(new SceneObjectControlBase(c));
+    // The record is the scene's: removing it or the scene's end frees it.
+    std::int32_t registered(ISceneObjectControl* c) {
+        auto* record = new SceneObjectControlBase(c);
+        record->flags |= SceneObjectControlBase::kFlagOwnedByScene;
+        return scene_->addControlSlot(record);
     }
     std::int32_t handle_ = -1;
     SceneObject* o_ = nullptr;
@@ -62,6 +65,37 @@ TEST_F(SceneObjectControlTest, AttachRunsInItsRowAndDetachReleasesTheRecord) {
     EXPECT_EQ(c.updates, 1);
     scene_->runMainCommandLists();  // the delete request
     EXPECT_EQ(scene_->findControlSlot(id), nullptr);
+}
+
+// A control typed over actors, counting its typed calls.
+class CountingActorControl : public SceneObjectControl<CountingActorControl, SceneActor> {
+public:
+    void update(SceneActor*, std::int32_t, std::int32_t) override { ++updates; }
+    void onAttach(SceneActor*) override { ++attaches; }
+    void onDetach(SceneActor*) override { ++detaches; }
+    int updates = 0, attaches = 0, detaches = 0;
+};
+
+TEST_F(SceneObjectControlTest, AnActorControlOnAnotherKindOfObjectIsNeverHandedItAsAnActor) {
+    CountingActorControl onNull, onActor;
+    const std::int32_t a = registered(&onNull);
+    printed();
+    EXPECT_EQ(o_->attachControl(a, true, 5, -1, false), a);
+    EXPECT_EQ(count(printed(), "a control for another class of object is attached to object " +
+                                   std::to_string(handle_) + ": it does nothing"),
+              1u);
+    SceneObject* actor = scene_->findObject(scene_->createObject(kSceneObjectActor));
+    const std::int32_t b = registered(&onActor);
+    EXPECT_EQ(actor->attachControl(b, true, 5, -1, false), b);
+    scene_->runControlGroup(5, 0);
+    EXPECT_EQ(onNull.attaches + onNull.updates, 0);
+    EXPECT_EQ(onActor.attaches, 1);
+    EXPECT_EQ(onActor.updates, 1);
+    o_->detachControl(a, true, true, false);
+    actor->detachControl(b, true, true, false);
+    EXPECT_EQ(onNull.detaches, 0);
+    EXPECT_EQ(onActor.detaches, 1);
+    scene_->runMainCommandLists();
 }
 
 TEST_F(SceneObjectControlTest, ARowlessControlIsToldOfAttachAndDetachButNeverRuns) {

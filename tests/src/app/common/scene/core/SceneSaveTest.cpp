@@ -197,6 +197,11 @@ TEST_F(SceneSaveTest, TheCheckUsesTheReaderAndTheWriterRefusesBadLines) {
     EXPECT_NE(Scene::checkSaveSection(section("kind 1\nreserve 0 2\n").data(), 256), nullptr);
     EXPECT_NE(Scene::checkSaveSection(section("kind 1\n").data(), 12), nullptr);
     EXPECT_NE(Scene::checkSaveSection(section("kind 1\n").data(), 200), nullptr);
+    // A flipped record: a negative kind, or a position that is no number.
+    EXPECT_NE(Scene::checkSaveSection(section("kind -4\n").data(), 256), nullptr);
+    std::vector<std::uint8_t> nowhere = section("kind 1\nposition 1 2 3\n");
+    nowhere[8] = 0xFF, nowhere[9] = 0xC0;  // y: a NaN
+    EXPECT_NE(Scene::checkSaveSection(nowhere.data(), 256), nullptr);
     std::vector<std::uint8_t> bytes;
     std::string error;
     for (const char* bad : {"kind\n", "kind 1\nkind 2\n", "position 1 2\n", "reserve 60 1\n", "reserve 0 1\nreserve 0 2\n",

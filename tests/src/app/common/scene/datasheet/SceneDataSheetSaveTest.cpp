@@ -419,13 +419,22 @@ TEST_F(SceneDataSheetSaveTest, TheSectionCheckNamesEachDamage) {
         {kNpc + 32, 0x10, "NPC counter word"},
         {section.size() - 1, 1, "reserve word"},
         {0, 0xE1, "mob name"},
+        // The exponent byte of +inf (0x7F800000) or of a NaN: an NPC's run value, its position's
+        // x, its rotation's w, a placement's x (the placements follow the 64 interest names).
+        {kNpc + 52, 0x7F, "NPC record with a number that is not finite"},
+        {kNpc + 104 + 72, 0xFF, "NPC record with a number that is not finite"},
+        {kNpc + 100, 0x7F, "NPC record with a number that is not finite"},
+        {kNpc + 1350 * 104 + 64 * 14 + 28, 0xFF, "placement with a number that is not finite"},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bad = section;
-        if (c.at == 0)
+        if (c.at == 0) {
             std::fill(bad.begin(), bad.begin() + 14, c.value);
-        else
+        } else {
             bad[c.at] = c.value;
+            // A not-finite value: the exponent's last bit too, the fraction as it is.
+            if (c.value == 0x7F || c.value == 0xFF) bad[c.at + 1] = 0x80;
+        }
         const char* why = SceneDataSheet::checkSaveSection(bad.data(), bad.size());
         ASSERT_NE(nullptr, why) << c.why;
         EXPECT_NE(std::string::npos, std::string(why).find(c.why)) << why;
@@ -439,6 +448,12 @@ TEST_F(SceneDataSheetSaveTest, TheSectionCheckNamesEachDamage) {
     EXPECT_FALSE(pack::buildSceneSaveSection("npc 1 a b 0x01000000 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n", &section,
                                              &error));
     EXPECT_NE(std::string::npos, error.find("column 5")) << error;
+    // The writer refuses what the check refuses: a float too large for 32 bits, or none at all.
+    for (const char* bad : {"placement 0 p - 1e999 0 0 1\n", "placement 0 p - 0 inf 0 1\n",
+                            "npc 0 a b 0 0 0 0 0 0 0 0 0 nan 0 0 0 0 0 1 0 0 0 1\n"}) {
+        EXPECT_FALSE(pack::buildSceneSaveSection(bad, &section, &error)) << bad;
+        EXPECT_NE(std::string::npos, error.find("is no finite 32-bit float")) << error;
+    }
 }
 
 }  // namespace

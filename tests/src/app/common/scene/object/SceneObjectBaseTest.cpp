@@ -103,6 +103,7 @@ TEST_F(SceneObjectBaseTest, TimeStepIsTheScaledFrameUnlessFrozen) {
 
 TEST_F(SceneObjectBaseTest, TriggerCommandsForAnObjectThatIsNoTriggerSourceDoNothing) {
     auto* callback = new RecordingCallback;
+    callback->flags |= SceneCallback::kFlagOwnedByScene;  // the trigger keeps its handle to the end
     const std::int32_t cb = scene_->addCallback(callback);
     const std::int32_t camera = scene_->defaultCameraHandle();
     for (std::int32_t id : {25, 26, 28, 31}) {

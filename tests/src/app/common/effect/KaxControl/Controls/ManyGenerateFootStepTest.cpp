@@ -9,6 +9,7 @@
 #include <util/lib_sys/DebugOptions.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -136,9 +137,12 @@ protected:
         setManyDrawObjectOps(nullptr);
         ParticleDrawFixture::TearDown();
     }
-    bool build(const FootStepImage& image) {
-        EXPECT_TRUE(Foot::readParameters(data, image.bytes.data(), static_cast<std::uint32_t>(image.bytes.size())));
-        return Foot::construct(state, data, image.span(), memory);
+    // The state reads its entries from the image while it lives, as it does the effect data:
+    // the fixture keeps the image.
+    bool build(FootStepImage image) {
+        kept = std::move(image);
+        EXPECT_TRUE(Foot::readParameters(data, kept.bytes.data(), static_cast<std::uint32_t>(kept.bytes.size())));
+        return Foot::construct(state, data, kept.span(), memory);
     }
     void stepOn(std::int32_t material, std::int32_t footMark = 0, const Foot::FootStepCharacter* who = nullptr) {
         Foot::FootStepRequest r;
@@ -157,6 +161,7 @@ protected:
         return ids;
     }
     RecordingOps ops;
+    FootStepImage kept;
     CountingGround ground;
     Foot::FootStepData data;
     Foot::FootStepState state{};

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -71,15 +72,19 @@ protected:
         setManyDrawObjectOps(nullptr);
         ParticleDrawFixture::TearDown();
     }
-    bool build(const ObjectImage& image) {
-        EXPECT_TRUE(Object::readParameters(parameters, image.bytes.data(), static_cast<std::uint32_t>(image.bytes.size())));
-        return Object::construct(state, parameters, image.span(), 0, memory);
+    // The state reads its descriptions from the image while it lives, as it does the effect
+    // data: the fixture keeps the image.
+    bool build(ObjectImage image) {
+        kept = std::move(image);
+        EXPECT_TRUE(Object::readParameters(parameters, kept.bytes.data(), static_cast<std::uint32_t>(kept.bytes.size())));
+        return Object::construct(state, parameters, kept.span(), 0, memory);
     }
     void step(std::int32_t emit) {
         emitter.perFrame = emit;
         Object::calc(state, parameters, nullptr, kFrame, inputs(), nullptr, random, nullptr);
     }
     RecordingOps ops;
+    ObjectImage kept;
     Object::ObjectParameters parameters;
     Object::ObjectState state{};
 };

@@ -192,10 +192,13 @@ Vector EllipsoidRayNormal(const Vector& origin, const Vector& dir, float t, cons
                           bool hemisphere) {
     ScaledRay r;
     if (!ScaledLocal(origin, dir, radii, pose, r)) return Vector(-dir.x, -dir.y, -dir.z, 0.0f);
+    // A hemisphere's dome is centred 0.375 ry below the pose: the point is taken from there,
+    // for the face test and for the gradient alike.
+    if (hemisphere) r.m[1] += 0.375;
     double s[3];
     for (int i = 0; i < 3; ++i) s[i] = r.m[i] + double(t) * r.l[i];
     // On the flat face the scaled height above it is zero up to the rounding of t.
-    if (hemisphere && s[1] + 0.375 <= 1e-4) return Vector(-pose[1].x, -pose[1].y, -pose[1].z, 0.0f);
+    if (hemisphere && s[1] <= 1e-4) return Vector(-pose[1].x, -pose[1].y, -pose[1].z, 0.0f);
     double n[3] = {0.0, 0.0, 0.0};
     for (int i = 0; i < 3; ++i)
         for (int k = 0; k < 3; ++k) n[k] += s[i] / radii[i] * pose[i][k];

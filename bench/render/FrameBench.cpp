@@ -1,0 +1,311 @@
+// The game's frame on the Vulkan device: the program runs inside this benchmark (headless, its
+// own runtime and home folders, the demo data beside the build) and walks the road a player
+// does: from the hub through the logo to the title, where confirm (Return) starts a new game in
+// zone 100's field. Once the field is idle and a warm-up has passed, N frames are timed at the
+// return of each Present: frames
+// per second and the main thread's CPU time a frame. Then the device journal of the last frame
+// (every call the game made of the device, with its arguments) is replayed through the same
+// live device, R times over: what that frame costs the device alone. Printed: the figures, and
+// the game's frame time over the replayed frame's (aims in bench/README.md).
+//
+//   bench_frame [--warmup W] [--frames N] [--replays R]
+//
+// lavapipe's threads are LP_NUM_THREADS (scripts/bench sets 8); the back buffer is the game's
+// default window size, 1280 x 720.
+#include <signal.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <Kiva/Engine/Fw/Framework.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
+#include <plat/gpu/Gpu.h>
+#include <plat/gpu/Testing.h>
+#include <plat/input/Testing.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugOptions.h>
+
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/startup/WinMain.h>
+
+namespace {
+
+namespace gpu = plat::gpu;
+using gpu::testing::Entry;
+using gpu::testing::Op;
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The road's marks in the debug print, and confirm's scan code.
+constexpr const char* kTitle = "main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n";
+constexpr const char* kField = "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n";
+constexpr std::uint32_t kReturn = 0x1C;
+// Seconds the road may take before the field is idle (a start that never gets there fails).
+constexpr double kRoadLimit = 300;
+
+struct Bench {
+    std::uint32_t warmup = 150, frames = 300, replays = 100;
+    std::uint32_t presents = 0;
+    // The road: 0 to the title, 1 confirm held, 2 to the field, 3 in the field since fieldAt.
+    int road = 0;
+    std::uint32_t markAt = 0, fieldAt = 0;
+    plat::os::testing::DebugOutputCapture* log = nullptr;
+    double started = 0;
+    double wall0 = 0, cpu0 = 0;
+    bool replaying = false, done = false;
+    std::string folder;
+};
+Bench gBench;
+
+// The last whole frame of the journal: the entries after the Present before the last one, up to
+// and with the last one.
+std::vector<Entry> lastFrame() {
+    const std::vector<Entry> all = gpu::testing::journal();
+    std::vector<std::size_t> presents;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].op == Op::Present) presents.push_back(i);
+    if (presents.size() < 2) return {};
+    const std::size_t from = presents[presents.size() - 2] + 1, to = presents.back();
+    return std::vector<Entry>(all.begin() + std::ptrdiff_t(from), all.begin() + std::ptrdiff_t(to) + 1);
+}
+
+std::vector<std::int32_t> integers(const std::vector<float>& values) {
+    std::vector<std::int32_t> out(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) out[i] = std::int32_t(values[i]);
+    return out;
+}
+
+// Makes the journalled calls again; entries naming an object that went during the frame are
+// left out. Draws counted into *draws.
+void replay(gpu::Device* d, const std::vector<Entry>& frame, std::uint32_t* draws) {
+    std::set<const void*> gone;
+    for (const Entry& e : frame)
+        if (e.op == Op::Destroy) gone.insert(e.object);
+    *draws = 0;
+    for (const Entry& e : frame) {
+        if ((e.object && gone.count(e.object)) || (e.object2 && gone.count(e.object2))) continue;
+        auto* surface = static_cast<gpu::Surface*>(const_cast<void*>(e.object));
+        auto* surface2 = static_cast<gpu::Surface*>(const_cast<void*>(e.object2));
+        auto* buffer = static_cast<gpu::Buffer*>(const_cast<void*>(e.object));
+        auto* shader = static_cast<gpu::Shader*>(const_cast<void*>(e.object));
+        const auto type = static_cast<gpu::PrimitiveType>(e.type);
+        switch (e.op) {
+            case Op::SetRenderState: d->SetRenderState(e.index, e.value); break;
+            case Op::SetSamplerState: d->SetSamplerState(e.index, e.type, e.value); break;
+            case Op::SetTexture:
+                if (e.type == 1)
+                    d->SetVolumeTexture(e.index, static_cast<gpu::VolumeTexture*>(const_cast<void*>(e.object)));
+                else if (e.type == 2)
+                    d->SetCubeTexture(e.index, static_cast<gpu::CubeTexture*>(const_cast<void*>(e.object)));
+                else
+                    d->SetTexture(e.index, static_cast<gpu::Texture*>(const_cast<void*>(e.object)));
+                break;
+            case Op::SetRenderTarget: d->SetRenderTarget(e.index, surface); break;
+            case Op::SetDepthStencil: d->SetDepthStencilSurface(surface); break;
+            case Op::SetViewport: d->SetViewport(e.viewport); break;
+            case Op::SetScissorRect: d->SetScissorRect(e.rect); break;
+            case Op::SetStreamSource: d->SetStreamSource(e.index, buffer, e.value, e.stride); break;
+            case Op::SetStreamSourceFreq: d->SetStreamSourceFreq(e.index, e.value); break;
+            case Op::SetIndices: d->SetIndices(buffer); break;
+            case Op::SetVertexShader: d->SetVertexShader(shader); break;
+            case Op::SetPixelShader: d->SetPixelShader(shader); break;
+            case Op::SetVertexShaderConstant:
+                d->SetVertexShaderConstantF(e.index, e.floats.data(), std::uint32_t(e.floats.size() / 4));
+                break;
+            case Op::SetPixelShaderConstant:
+                d->SetPixelShaderConstantF(e.index, e.floats.data(), std::uint32_t(e.floats.size() / 4));
+                break;
+            case Op::SetVertexShaderConstantBool: {
+                const auto v = integers(e.floats);
+                d->SetVertexShaderConstantB(e.index, v.data(), std::uint32_t(v.size()));
+                break;
+            }
+            case Op::SetPixelShaderConstantBool: {
+                const auto v = integers(e.floats);
+                d->SetPixelShaderConstantB(e.index, v.data(), std::uint32_t(v.size()));
+                break;
+            }
+            case Op::SetVertexShaderConstantInt: {
+                const auto v = integers(e.floats);
+                d->SetVertexShaderConstantI(e.index, v.data(), std::uint32_t(v.size() / 4));
+                break;
+            }
+            case Op::SetPixelShaderConstantInt: {
+                const auto v = integers(e.floats);
+                d->SetPixelShaderConstantI(e.index, v.data(), std::uint32_t(v.size() / 4));
+                break;
+            }
+            case Op::SetTransform:
+                if (e.floats.size() == 16) d->SetTransform(e.index, e.floats.data());
+                break;
+            case Op::SetVertexFormat: d->SetVertexFormat(e.value); break;
+            case Op::SetVertexDeclaration:
+                d->SetVertexDeclaration(static_cast<gpu::VertexDeclaration*>(const_cast<void*>(e.object)));
+                break;
+            case Op::BeginScene: d->BeginScene(); break;
+            case Op::EndScene: d->EndScene(); break;
+            case Op::Clear: d->Clear(0, nullptr, e.type, e.color, e.floats.empty() ? 1.0f : e.floats[0], e.value); break;
+            case Op::ColorFill: d->ColorFill(surface2, &e.rect, e.color); break;
+            case Op::StretchRect:
+                d->StretchRect(surface, &e.sourceRect, surface2, &e.rect, static_cast<gpu::TextureFilter>(e.value));
+                break;
+            case Op::Draw:
+                d->DrawPrimitive(type, e.index, e.value);
+                ++*draws;
+                break;
+            case Op::DrawIndexed:
+                d->DrawIndexedPrimitive(type, std::int32_t(e.stride), 0, 0, e.index, e.value);
+                ++*draws;
+                break;
+            case Op::DrawUser:
+                if (e.stride) d->DrawPrimitiveUP(type, e.value, e.vertices.data(), e.stride);
+                ++*draws;
+                break;
+            case Op::DrawIndexedUser: {
+                const std::uint32_t count = gpu::vertexCount(type, e.value);
+                const bool index32 = count && e.indices.size() == std::size_t(count) * 4;
+                const std::uint32_t vertices = e.stride ? std::uint32_t(e.vertices.size() / e.stride) : 0;
+                if (vertices > e.index)
+                    d->DrawIndexedPrimitiveUP(type, e.index, vertices - e.index, e.value, e.indices.data(), index32,
+                                              e.vertices.data(), e.stride);
+                ++*draws;
+                break;
+            }
+            case Op::Present: d->Present(); break;
+            default: break;  // resets, loads, queries and releases are not the frame's drawing
+        }
+    }
+}
+
+void finish(int status) {
+    std::error_code ignored;
+    if (!gBench.folder.empty()) std::filesystem::remove_all(gBench.folder, ignored);
+    std::fflush(stdout);
+    plat::os::exitImmediately(status);
+}
+
+void observe(void*) {
+    Bench& b = gBench;
+    if (b.replaying || b.done) return;
+    ++b.presents;
+    if (b.road < 3) {
+        if (wallSeconds() - b.started > kRoadLimit) {
+            std::printf("bench_frame: the field was not reached in %.0f s; the debug print:\n%s\n", kRoadLimit,
+                        b.log->Text().c_str());
+            finish(1);
+        }
+        // The print is looked at every few frames: it grows long on the road.
+        if (b.presents % 8 != 0 && b.road != 1) return;
+        const std::string text = b.log->Text();
+        if (b.road == 0 && text.find(kTitle) != std::string::npos) {
+            // The title's menu is open once its first poll has run: confirm a little later,
+            // held for a few frames as a player presses it.
+            b.road = 1;
+            b.markAt = b.presents;
+        } else if (b.road == 1) {
+            if (b.presents == b.markAt + 30) plat::input::testing::setKey(kReturn, true);
+            if (b.presents == b.markAt + 40) {
+                plat::input::testing::setKey(kReturn, false);
+                b.road = 2;
+            }
+        } else if (b.road == 2 && text.find(kField) != std::string::npos) {
+            b.road = 3;
+            b.fieldAt = b.presents;
+            b.log->Clear();
+        }
+        return;
+    }
+    if (b.presents == b.fieldAt + b.warmup) {
+        b.wall0 = wallSeconds();
+        b.cpu0 = threadSeconds();
+        return;
+    }
+    if (b.presents < b.fieldAt + b.warmup + b.frames) return;
+    b.done = true;
+    const double wall = wallSeconds() - b.wall0, cpu = threadSeconds() - b.cpu0;
+    const std::vector<Entry> frame = lastFrame();
+    gpu::Device* device = gpu::testing::currentDevice();
+    if (frame.empty() || !device || gpu::deviceBackend() != gpu::Backend::Vulkan) {
+        std::printf("bench_frame: no frame on the Vulkan device to replay (%zu journal entries)\n", frame.size());
+        finish(1);
+    }
+    b.replaying = true;
+    std::uint32_t draws = 0;
+    replay(device, frame, &draws);  // once untimed: what the replay makes first is made
+    const double replayWall0 = wallSeconds(), replayCpu0 = threadSeconds();
+    for (std::uint32_t i = 0; i < b.replays; ++i) replay(device, frame, &draws);
+    const double replayWall = (wallSeconds() - replayWall0) / b.replays;
+    const double replayCpu = (threadSeconds() - replayCpu0) / b.replays;
+    const double frameTime = wall / b.frames;
+    std::printf("bench_frame: the demo field at %ux%u on the Vulkan device (LP_NUM_THREADS=%s), %u frames from "
+                "the field's %u-th\n",
+                device->GetPresentParameters().backBufferWidth, device->GetPresentParameters().backBufferHeight,
+                std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "unset", b.frames, b.warmup);
+    std::printf("  game:     %7.2f frames/s  %7.2f ms a frame  main thread CPU %6.2f ms a frame\n", 1.0 / frameTime,
+                frameTime * 1e3, cpu / b.frames * 1e3);
+    std::printf("  replayed: %7.2f frames/s  %7.2f ms a frame  main thread CPU %6.2f ms a frame"
+                "  (%zu calls, %u draws a frame, %u times)\n",
+                1.0 / replayWall, replayWall * 1e3, replayCpu * 1e3, frame.size(), draws, b.replays);
+    std::printf("  game frame / replayed frame: %.2f (aim <= 1.3); aims 60 frames/s, 4 ms CPU a frame\n",
+                frameTime / replayWall);
+    std::fflush(stdout);
+    // The program ends as it does on a close request from the window system.
+    finish(0);
+}
+
+std::uint32_t option(int argc, char** argv, const char* name, std::uint32_t fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return std::uint32_t(std::max(1l, std::strtol(argv[i + 1], nullptr, 10)));
+    return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gBench.warmup = option(argc, argv, "--warmup", gBench.warmup);
+    gBench.frames = option(argc, argv, "--frames", gBench.frames);
+    gBench.replays = option(argc, argv, "--replays", gBench.replays);
+    // The program's guards and user files go to folders of this run.
+    char pattern[] = "/tmp/bench_frame_XXXXXX";
+    if (!mkdtemp(pattern)) return std::perror("bench_frame: no scratch folder"), 1;
+    gBench.folder = pattern;
+    const std::string runtime = gBench.folder + "/run", home = gBench.folder + "/home";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    Varn::Kiva::Engine::engineLogCallback = &vireo::vireoEngineLog;
+    Varn::Kiva::Engine::Fw::Framework::Framework::SetGameLogFunction(&vireo::vireoEngineLog);
+    vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
+    // The debug print tells where on the road the game is; it is kept, not shown.
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture log;
+    gBench.log = &log;
+    gBench.started = wallSeconds();
+    gpu::testing::setPresentObserver(&observe, nullptr);
+    char headless[] = "--headless", gpuOption[] = "--gpu", vulkan[] = "vulkan";
+    char* arguments[] = {argv[0], headless, gpuOption, vulkan, nullptr};
+    const int code = vireo::WinMain(4, arguments, &vireo::createAppGame);
+    std::printf("bench_frame: the program ended (status %d) before %u frames were timed (%u presents)\n", code,
+                gBench.warmup + gBench.frames, gBench.presents);
+    finish(1);
+}

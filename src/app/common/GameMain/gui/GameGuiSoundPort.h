@@ -1,0 +1,18 @@
+// The GUI's sound port as the running game answers it: the menu sounds play through the GUI's
+// default path; whether the game is held (the battle suspended or the application paused) and
+// the battle's step come from the battle and the application.
+#pragma once
+#include <app/common/gui/GuiManager.h>
+
+namespace vireo {
+
+class GameGuiSoundPort final : public gui::GuiSoundPort {
+public:
+    bool isHeld() override;
+    std::int32_t battleStep() override;
+};
+
+// Gives the port and the battle's values to the GUI (once, at start-up).
+void installGameGuiPorts();
+
+}  // namespace vireo

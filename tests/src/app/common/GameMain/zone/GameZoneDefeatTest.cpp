@@ -1,0 +1,91 @@
+// The zone's operations on the way back from a battle and into a defeat as the game answers
+// them: the system buses muted and given back, the sound-bus fade down and up, a sound layer
+// faded in, and the screen capture the defeat waits on requested from the GUI's snapshots.
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/gui/filter/GuiSnapManager.h>
+#include <app/common/sound/BusManager.h>
+#include <app/common/sound/driver/BusProxy.h>
+#include <gtest/gtest.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <utility>
+#include <vector>
+
+#include "../../sound/SoundTestHeaps.h"
+
+namespace vireo {
+namespace {
+
+// The driver's side of the buses: volumes arrive and go nowhere.
+class QuietBusProxy final : public sound::driver::IBusProxy {
+public:
+    void setVolume(std::int32_t, float, float) override {}
+    void pause(std::int32_t, float) override {}
+    void pauseHard(std::int32_t, float) override {}
+    void resume(std::int32_t, float) override {}
+    void stopSounds(std::int32_t, float) override {}
+};
+
+class GameZoneDefeatTest : public SoundHeapsTest {
+protected:
+    void SetUp() override {
+        SoundHeapsTest::SetUp();
+        sound::BusManager::setInstance(new sound::BusManager(new QuietBusProxy));
+    }
+    void TearDown() override {
+        sound::BusManager::setInstance(nullptr);
+        SoundHeapsTest::TearDown();
+    }
+};
+
+using Bus = std::pair<std::int32_t, std::int32_t>;  // layer, bus
+
+float volume(const Bus& b) { return sound::getBusLayerVolume(b.first, b.second); }
+
+TEST_F(GameZoneDefeatTest, TheSoundOperationsMoveTheirBusesAndOnlyThose) {
+    GameZoneStateServices zone(nullptr);
+    const std::vector<Bus> system = {{4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}};
+    const std::vector<Bus> fade = {{1, 1}, {1, 2}, {1, 5}, {1, 6}, {2, 0}, {4, 0}, {6, 0}};
+    const std::vector<Bus> untouched = {{4, 8}, {1, 3}, {3, 0}, {5, 0}, {1, 0}};
+    struct Case {
+        const char* what;
+        void (*run)(GameZoneStateServices&);
+        const std::vector<Bus>* moved;
+        float to;
+    } const cases[] = {
+        {"mute", [](GameZoneStateServices& z) { z.muteSystemBuses(true); }, &system, 0.0f},
+        {"unmute", [](GameZoneStateServices& z) { z.muteSystemBuses(false); }, &system, 1.0f},
+        {"bus fade down", [](GameZoneStateServices& z) { z.startBusFade(); }, &fade, 0.0f},
+        {"bus fade up", [](GameZoneStateServices& z) { z.endBusFade(); }, &fade, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.run(zone);
+        for (const Bus& b : *c.moved) EXPECT_EQ(c.to, volume(b)) << b.first << " " << b.second;
+        for (const Bus& b : untouched) EXPECT_EQ(1.0f, volume(b)) << b.first << " " << b.second;
+    }
+    sound::setBusVolume(3, 0, 0.0f, 0.0f);
+    zone.fadeSoundLayerIn(3, 500.0f);
+    EXPECT_EQ(1.0f, volume({3, 0}));
+}
+
+// The defeat's result filter waits for a capture: the zone's request is one the GUI's snapshots
+// take, at their default capture point; without them nothing is asked.
+TEST_F(GameZoneDefeatTest, TheSnapshotIsRequestedFromTheGuisSnapshots) {
+    GameZoneStateServices zone(nullptr);
+    zone.takeSnapshot();  // no snapshots: nothing
+    gui::filter::GuiSnapManager::createInstance();
+    gui::filter::GuiSnapManager* snaps = gui::filter::GuiSnapManager::getInstance();
+    ASSERT_NE(nullptr, snaps);
+    EXPECT_FALSE(snaps->isRequested());
+    zone.takeSnapshot();
+    EXPECT_TRUE(snaps->isRequested());
+    EXPECT_EQ(12, snaps->getSortId());
+    gui::filter::GuiSnapManager::destroyInstance();
+    // The screen fades without a GUI manager start nothing.
+    zone.beginScreenFade();
+    zone.endScreenFade();
+}
+
+}  // namespace
+}  // namespace vireo

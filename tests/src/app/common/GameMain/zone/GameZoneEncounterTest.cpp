@@ -1,0 +1,264 @@
+// The encounter road over a live scene, field root and field-battle record: the heroine
+// walks into an enemy symbol, the database records it through the game's field-battle hooks
+// and the zone's state machine takes the encounter; a zone that cannot take it leaves the
+// field as it was. Then the zone's encounter operations as the game answers them, each
+// reaching its owner.
+#include <app/common/GameMain/battle/FieldBattleHooks.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldApiObject.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/MessageManager.h>
+#include <app/common/field/PlayerController.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/zone/ZoneStateMachine.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "../../db/DbSheetFixture.h"
+#include "../../scene/SceneFixture.h"
+
+namespace vireo {
+namespace {
+
+using Varn::Kiva::Engine::Math::Matrix44;
+using Varn::Kiva::Engine::Math::Vector;
+
+// The machine's neighbours: the database's record decides whether an encounter may start.
+class RecordRig : public zone::ZoneStateServices {
+public:
+    bool hasFieldBattleInfo() override {
+        const db::FieldBattleApi* api = db::FieldBattleApi::instance();
+        return api != nullptr && api->isEncounterValid();
+    }
+};
+
+zone::ZoneStateMachine* gMachine = nullptr;
+
+Matrix44 translation(float x, float y, float z) {
+    Matrix44 m;
+    m.setIdentity();
+    m.row[3] = Vector(x, y, z, 1.0f);
+    return m;
+}
+
+class GameZoneEncounterTest : public scene::test::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        root_ = field::FieldInterface::create();
+        objects_ = field::FieldObjectManager::getInstance();
+        db::FieldBattleApi::createInstance();
+        db::FieldBattleApi::instance()->resetBattleState();
+        db::setFieldBattleServices(makeFieldBattleServices());
+        machine_ = std::make_unique<zone::ZoneStateMachine>(&rig_);
+        machine_->setState(zone::STATE_FIELD_IDLE);
+        gMachine = machine_.get();
+        field::api::FieldHostHooks hooks;
+        hooks.denyCounter = [] { return 0; };
+        hooks.recordEncounter = [](std::int32_t id) { db::FieldBattleApi::instance()->recordEncounter(id); };
+        hooks.requestEncount = [] { return gMachine->sendTriggerAtEncount(zone::TRG_ENCOUNT_REQ, 0, ""); };
+        field::api::setFieldHostHooks(hooks);
+    }
+    void TearDown() override {
+        field::api::EncountEnd();
+        field::api::setFieldHostHooks({});
+        db::setFieldBattleServices({});
+        gMachine = nullptr;
+        machine_.reset();
+        db::FieldBattleApi::destroyInstance();
+        field::FieldInterface::destroy();
+        SceneTest::TearDown();
+    }
+    // An enemy symbol with a scene object at (x, 0, z).
+    std::int32_t symbol(const char* objectName, float x, float z) {
+        const std::int32_t id = objects_->createObject(scene::test::name(objectName), FixedName{}, 0);
+        field::FieldObject* record = objects_->getObject(id);
+        record->sceneHandle = scene::api::CreateObject(scene::kSceneObjectNull);
+        record->setKindBits(field::FieldObjectManager::kKindSymbol);
+        scene::api::SetObjectMatrix(record->sceneHandle, translation(x, 0.0f, z), 0);
+        scene_->runMainCommandLists();
+        return id;
+    }
+    // The heroine at (x, 0, z) for one field frame of the encounter step.
+    void walkTo(float x, float z) {
+        const Matrix44 m = translation(x, 0.0f, z);
+        field::PlayerController::getInstance()->setWorldMatrix(&m.row[0].x);
+        float at[16];
+        field::PlayerController::getInstance()->copyWorldMatrix(at);
+        objects_->updateEncount(&at[12]);
+    }
+    RecordRig rig_;
+    std::unique_ptr<zone::ZoneStateMachine> machine_;
+    field::FieldInterface* root_ = nullptr;
+    field::FieldObjectManager* objects_ = nullptr;
+};
+
+TEST_F(GameZoneEncounterTest, WalkingIntoASymbolRecordsItAndTheZoneEntersTheEncounter) {
+    const std::int32_t id = symbol("enemy_a", 0.0f, 3.0f);
+    walkTo(0.0f, 0.0f);
+    EXPECT_EQ(zone::STATE_FIELD_IDLE, machine_->getStateLocked());
+    walkTo(0.0f, 2.0f);
+    EXPECT_EQ(zone::STATE_ENCOUNT, machine_->getStateLocked());
+    const db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    ASSERT_TRUE(api->isEncounterValid());
+    const db::FieldEncounterInfo& record = api->getEncounter();
+    EXPECT_EQ(id, record.objectId);
+    EXPECT_EQ(scene::test::name("enemy_a"), record.objectName);
+    EXPECT_FLOAT_EQ(3.0f, record.objectMatrix.row[3].z);
+    EXPECT_FLOAT_EQ(2.0f, record.playerMatrix.row[3].z);
+    // The symbol is marked as in battle while the record holds it.
+    EXPECT_TRUE(field::api::IsObjectMarked(id));
+    EXPECT_NE(0u, record.flags & (1u << 10));
+    EXPECT_NE(std::string::npos, printed().find("[ZoneState] trigger <TRG_ENCOUNT_REQ> success"));
+}
+
+// A zone in an event has no way into the encounter: the field goes on, the switch released.
+TEST_F(GameZoneEncounterTest, AZoneThatCannotTakeTheEncounterLeavesTheFieldAsItWas) {
+    machine_->setState(zone::STATE_EVENT_ON_FIELD_IDLE);
+    symbol("enemy_a", 0.0f, 1.0f);
+    walkTo(0.0f, 0.0f);
+    EXPECT_EQ(zone::STATE_EVENT_ON_FIELD_IDLE, machine_->getStateLocked());
+    EXPECT_EQ(0, scene::api::GetEncountSwitch());
+    EXPECT_EQ(-1, root_->messageManager().encountGauge().touchedObject);
+    const std::string text = printed();
+    EXPECT_NE(std::string::npos, text.find("[ZoneState] trigger <TRG_ENCOUNT_REQ> failed"));
+    EXPECT_NE(std::string::npos, text.find("[Encount] field::api::EncountFail"));
+}
+
+// The zone's encounter operations: the call each makes and its answer.
+TEST_F(GameZoneEncounterTest, TheZonesEncounterOperationsReachTheFieldAndTheDatabase) {
+    GameZoneStateServices zone(nullptr);
+    // No record: nothing to stop, nothing to play.
+    EXPECT_EQ(-1, zone.stopTouchedEnemy());
+    EXPECT_EQ(-1, zone.enemyLayoutInstance(-1));
+    zone.playAggressiveAction();
+    const std::int32_t id = symbol("enemy_a", 3.0f, 4.0f);
+    const std::int32_t handle = objects_->getObject(id)->sceneHandle;
+    walkTo(3.0f, 3.0f);
+    ASSERT_EQ(zone::STATE_ENCOUNT, machine_->getStateLocked());
+    takePosted();
+
+    // The touched symbol is stopped (its scene object locked and its move stopped).
+    EXPECT_EQ(id, zone.stopTouchedEnemy());
+    bool stopped = false;
+    for (const auto& call : takePosted()) stopped = stopped || call.object == handle;
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(handle, zone.enemyLayoutInstance(id));
+
+    // Its aggressive action: it turns to face her and plays "aggressive".
+    walkTo(3.0f, 0.0f);
+    zone.playAggressiveAction();
+    scene_->runMainCommandLists();
+    Matrix44 facing;
+    scene::api::GetObjectMatrix(handle, &facing);
+    EXPECT_NEAR(0.0f, facing.row[2].x, 1e-5f);
+    EXPECT_NEAR(-1.0f, facing.row[2].z, 1e-5f);
+    EXPECT_FLOAT_EQ(4.0f, facing.row[3].z);
+
+    // The field returns from the battle: the switch and the gauge free, the after-battle mark.
+    zone.fieldReturnFromBattle();
+    EXPECT_EQ(0, scene::api::GetEncountSwitch());
+    EXPECT_NE(0u, objects_->flagWord & field::FieldObjectManager::kFlagAfterBattle);
+    // A won battle's symbol is gone; the player hears the end of the battle.
+    zone.tellBattleEnded(true);
+    EXPECT_EQ(nullptr, objects_->getObject(id));
+
+    EXPECT_FALSE(zone.resultBusy());
+    zone.setResultBusy(true);
+    EXPECT_TRUE(zone.resultBusy());
+    zone.setResultBusy(false);
+    EXPECT_FALSE(zone.resultBusy());
+    // Without the application's background manager the battle flag and block set change nothing.
+    zone.setBackgroundBattleFlag(true);
+    zone.setBattleBlockSet(true);
+}
+
+// The encounter camera: the zone's controller runs as a control of the zone's camera, from
+// the field camera's view to a framing of the heroine and the touched symbol, and reports its
+// arrival once the move is over.
+TEST_F(GameZoneEncounterTest, TheEncounterCameraFramesTheHeroineAndTheSymbolAndArrives) {
+    GameZoneStateServices zone(nullptr);
+    symbol("enemy_a", 0.0f, 3.0f);
+    walkTo(0.0f, 2.0f);
+    ASSERT_EQ(zone::STATE_ENCOUNT, machine_->getStateLocked());
+    const std::int32_t camera = zone.createSceneCamera("encount-camera");
+    ASSERT_GE(camera, 0);
+    EXPECT_EQ(-1, zone.createEncountCamera(scene_->createObject(scene::kSceneObjectNull), 1));  // no camera
+    const std::int32_t control = zone.createEncountCamera(camera, 1);
+    ASSERT_NE(-1, control);
+    EXPECT_EQ(camera, scene_->getControlOwner(control));
+    EXPECT_TRUE(zone.encountCameraArrived(control + 1));  // not the zone's
+    scene_->runControlGroup(zone::kEncountCameraControlGroup, 0);
+    EXPECT_FALSE(zone.encountCameraArrived(control));
+    scene_->updateActors(300000);
+    scene_->updateActors(300000);
+    scene_->runControlGroup(zone::kEncountCameraControlGroup, 0);
+    EXPECT_TRUE(zone.encountCameraArrived(control));
+    Matrix44 m;
+    scene::api::GetObjectMatrix(camera, &m);
+    // Beside the two, within a few metres of their midpoint.
+    const float dx = m.row[3].x - 0.0f, dz = m.row[3].z - 2.5f;
+    EXPECT_LT(std::sqrt(dx * dx + dz * dz), 6.0f);
+}
+
+// A battle without its data is refused before the zone starts it, with one report naming
+// what is missing; each row of the table adds the next piece the check asks for.
+class EncounterBattleDataTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        db::FieldBattleApi::createInstance();
+        db::FieldBattleApi::instance()->resetBattleState();
+    }
+    void TearDown() override {
+        db::FieldBattleApi::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+};
+
+TEST_F(EncounterBattleDataTest, EachMissingPieceIsNamedAndTheCompleteBattleIsReady) {
+    captureReports();
+    EXPECT_EQ(-1, decideEncounterBattleScene());
+    EXPECT_FALSE(encounterBattleDataReady());
+    EXPECT_NE(std::string::npos, reports().find("[Encount] the encounter with <> is refused: it names no battle scene"));
+    db::FieldEncounterInfo record;
+    record.objectName = FixedName::fromText("enemy_a");
+    record.sceneId = 1;
+    record.flags |= 1u << 7;
+    db::FieldBattleApi::instance()->setEncounter(record);
+    EXPECT_EQ(1, decideEncounterBattleScene());
+    const struct {
+        void (*add)();
+        const char* missing;  // null: ready
+    } steps[] = {
+        {[] {}, "no battle scene row <btsc00001>"},
+        {[] { db::test::addSheet("r_bt_scene", {{"btsc00001", {{"sEntryBtChSpec1", "m001"}}}}); },
+         "battle scene <btsc00001> places no enemy"},
+        {[] { db::test::addPlacements("btsc00001", {{"e00", 1, 0.0f, 0.0f}}); },
+         "battle scene <btsc00001>: no battle chara spec <m001>"},
+        {[] { db::test::addSheet("r_bt_chspec", {{"m001", {{"sCharaSpec", "c_m001"}}}}); },
+         "battle chara spec <m001> names no character <c_m001>"},
+        {[] { db::test::addSheet("r_charaspec", {{"c_m001", {}}}); }, nullptr},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.missing != nullptr ? step.missing : "ready");
+        step.add();
+        captureReports();
+        EXPECT_EQ(step.missing == nullptr, encounterBattleDataReady());
+        const std::string text = reports();
+        if (step.missing != nullptr) {
+            EXPECT_NE(std::string::npos, text.find(step.missing)) << text;
+            EXPECT_EQ(1u, db::test::count(text, "[Encount] the encounter with <enemy_a> is refused")) << text;
+        } else {
+            EXPECT_EQ(std::string::npos, text.find("refused")) << text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vireo

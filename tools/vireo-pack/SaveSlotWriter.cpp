@@ -1,0 +1,231 @@
+// Writes a whole save slot file from its text form (SaveSlotWriter.h).
+#include "SaveSlotWriter.h"
+
+#include <util/lib_gf/Md5.h>
+#include <util/lib_gf/SaveCipher.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+namespace vireo::pack {
+namespace {
+
+constexpr std::size_t kHeaderSize = 528;
+constexpr std::size_t kDescriptionAt = 16, kDescriptionSize = 256;
+constexpr std::uint64_t kIconBase = 0x4008002320ull;
+constexpr std::size_t kSectionHeader = 32, kImageTail = 32;
+constexpr std::uint32_t kMaxSection = 1u << 24;
+// The fields of "db_partyman" the text may set (PartyManagerSectionFormat.txt).
+constexpr std::size_t kZoneAt = 3530, kMoneyAt = 3958, kPlayTimeAt = 4058, kWorldTimeAt = 4074,
+                      kDirectionAt = 13708, kPositionAt = 13724;
+constexpr std::uint64_t kTicksPerSecond = 300000;
+
+void put32(std::uint8_t* at, std::uint32_t v) {
+    at[0] = std::uint8_t(v >> 24), at[1] = std::uint8_t(v >> 16), at[2] = std::uint8_t(v >> 8), at[3] = std::uint8_t(v);
+}
+void put64(std::uint8_t* at, std::uint64_t v) {
+    put32(at, std::uint32_t(v >> 32));
+    put32(at + 4, std::uint32_t(v));
+}
+
+struct Section {
+    std::string name;
+    std::uint32_t version = 0, revision = 0, size = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+class Line {
+public:
+    Line(const std::string& text, int number) : number_(number) {
+        std::istringstream in(text);
+        std::string w;
+        while (in >> w) words_.push_back(w);
+    }
+    const std::string& word(std::size_t i) const { return words_[i]; }
+    std::size_t columns() const { return words_.size(); }
+    bool fail(std::string* error, const std::string& why) const {
+        *error = "line " + std::to_string(number_) + ": " + why;
+        return false;
+    }
+    bool count(std::size_t n, std::string* error) const {
+        return columns() == n || fail(error, "\"" + words_[0] + "\" takes " + std::to_string(n - 1) + " values");
+    }
+    bool number(std::size_t i, std::uint64_t max, std::uint64_t* out, std::string* error) const {
+        errno = 0;
+        char* end = nullptr;
+        const std::string& w = words_[i];
+        const unsigned long long v = std::strtoull(w.c_str(), &end, 0);
+        if (w.empty() || w[0] == '-' || *end != 0 || errno != 0 || v > max)
+            return fail(error, "column " + std::to_string(i + 1) + " (" + w + ") is no number up to " + std::to_string(max));
+        *out = v;
+        return true;
+    }
+    bool real(std::size_t i, float* out, std::string* error) const {
+        char* end = nullptr;
+        *out = std::strtof(words_[i].c_str(), &end);
+        if (*end != 0 || words_[i].empty() || !std::isfinite(*out))
+            return fail(error, "column " + std::to_string(i + 1) + " is no number");
+        return true;
+    }
+
+private:
+    std::vector<std::string> words_;
+    int number_;
+};
+
+bool readFile(const std::string& path, std::vector<std::uint8_t>* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The partyman fields, written into the section's bytes.
+bool partyField(const Line& line, Section* party, std::string* error) {
+    const std::string& field = line.word(1);
+    std::uint8_t* at = party->bytes.data();
+    std::uint64_t v = 0;
+    if (field == "zone" || field == "money") {
+        if (!line.count(3, error) || !line.number(2, 0xFFFFFFFFu, &v, error)) return false;
+        put32(at + (field == "zone" ? kZoneAt : kMoneyAt), std::uint32_t(v));
+    } else if (field == "playtime") {
+        if (!line.count(3, error) || !line.number(2, 3599999, &v, error)) return false;
+        put64(at + kPlayTimeAt, v * kTicksPerSecond);
+    } else if (field == "worldtime") {
+        if (!line.count(3, error) || !line.number(2, ~0ull, &v, error)) return false;
+        put64(at + kWorldTimeAt, v);
+    } else if (field == "position" || field == "direction") {
+        if (!line.count(6, error)) return false;
+        for (std::size_t i = 0; i < 4; ++i) {
+            float f = 0;
+            if (!line.real(2 + i, &f, error)) return false;
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            put32(at + (field == "position" ? kPositionAt : kDirectionAt) + 4 * i, bits);
+        }
+    } else {
+        return line.fail(error, "unknown partyman field \"" + field + "\"");
+    }
+    return true;
+}
+
+}  // namespace
+
+bool buildSaveSlot(const std::string& text, const std::vector<std::uint8_t>& residentFile,
+                   std::vector<std::uint8_t>* out, std::string* error) {
+    std::uint8_t header[kHeaderSize] = {};
+    header[0] = 13;
+    std::vector<Section> sections;
+    std::set<std::string> names;
+    std::istringstream in(text);
+    std::string raw;
+    for (int number = 1; std::getline(in, raw); ++number) {
+        const std::size_t hash = raw.find('#');
+        if (hash != std::string::npos) raw.erase(hash);
+        const Line line(raw, number);
+        if (line.columns() == 0) continue;
+        const std::string& item = line.word(0);
+        std::uint64_t v = 0;
+        if (item == "format") {
+            if (!line.count(2, error) || !line.number(1, 255, &v, error)) return false;
+            header[0] = std::uint8_t(v);
+        } else if (item == "icon") {
+            if (!line.count(2, error) || !line.number(1, 0xFFFFFFFFu, &v, error)) return false;
+            const std::uint64_t id = kIconBase + 16 * v;
+            for (int i = 0; i < 8; ++i) header[8 + i] = std::uint8_t(id >> (8 * i));
+        } else if (item == "description") {
+            const std::size_t start = raw.find("description") + std::strlen("description");
+            std::string d = raw.substr(start);
+            d.erase(0, d.find_first_not_of(" \t"));
+            d.erase(d.find_last_not_of(" \t\r") + 1);
+            if (d.size() >= kDescriptionSize) return line.fail(error, "the description is longer than 255 bytes");
+            std::memcpy(header + kDescriptionAt, d.data(), d.size());
+        } else if (item == "section") {
+            if (line.columns() != 6 && line.columns() != 7) return line.fail(error, "\"section\" takes 5 or 6 values");
+            Section s;
+            s.name = line.word(1);
+            if (s.name.size() > 15) return line.fail(error, "the name " + s.name + " is longer than 15 characters");
+            if (!names.insert(s.name).second) return line.fail(error, "the section " + s.name + " is given twice");
+            std::uint64_t version = 0, revision = 0, size = 0;
+            if (!line.number(2, 0xFFFFFFFFu, &version, error) || !line.number(3, 0xFFFFFFFFu, &revision, error) ||
+                !line.number(4, kMaxSection, &size, error))
+                return false;
+            s.version = std::uint32_t(version), s.revision = std::uint32_t(revision), s.size = std::uint32_t(size);
+            s.bytes.assign(s.size, 0);
+            const std::string& source = line.word(5);
+            if (source == "file") {
+                if (line.columns() != 7) return line.fail(error, "\"file\" takes a path");
+                std::vector<std::uint8_t> bytes;
+                if (!readFile(line.word(6), &bytes)) return line.fail(error, "cannot read " + line.word(6));
+                if (bytes.size() > s.size) return line.fail(error, line.word(6) + " is longer than the section");
+                std::memcpy(s.bytes.data(), bytes.data(), bytes.size());
+            } else if (source != "zero" || line.columns() != 6) {
+                return line.fail(error, "the section's bytes are \"zero\" or \"file PATH\"");
+            }
+            sections.push_back(std::move(s));
+        } else if (item == "partyman") {
+            if (line.columns() < 3) return line.fail(error, "\"partyman\" takes a field and its value");
+            Section* party = nullptr;
+            for (Section& s : sections)
+                if (s.name == "db_partyman") party = &s;
+            if (!party) return line.fail(error, "the db_partyman section is not listed before its fields");
+            if (party->size < kPositionAt + 16) return line.fail(error, "the db_partyman section is too small");
+            if (!partyField(line, party, error)) return false;
+        } else {
+            return line.fail(error, "unknown item \"" + item + "\"");
+        }
+    }
+    if (sections.empty()) {
+        *error = "no section";
+        return false;
+    }
+
+    // The digest and its key, as the game builds them.
+    Gf::Md5 md5;
+    for (const Section& s : sections) {
+        md5.update(s.name.data(), s.name.size());
+        std::uint8_t word[4];
+        put32(word, s.version);
+        md5.update(word, 4);
+        put32(word, s.size);
+        md5.update(word, 4);
+    }
+    if (!residentFile.empty()) md5.update(residentFile.data(), residentFile.size());
+    std::uint8_t digest[16];
+    md5.final(digest);
+    std::uint64_t seed = 0;
+    for (int i = 0; i < 8; ++i) seed = seed << 8 | digest[i];
+    const Gf::SaveCipherKey key{{std::uint32_t(seed >> 32), std::uint32_t(seed)}};
+
+    // The image: headers, areas, zeros up to 16, the spare and trailer bytes.
+    std::size_t areas = 0;
+    for (const Section& s : sections) areas += s.size;
+    const std::size_t total = ((kSectionHeader * sections.size() + areas + 15) & ~std::size_t(15)) + kImageTail;
+    std::vector<std::uint8_t> image(total, 0);
+    std::size_t at = kSectionHeader * sections.size();
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const Section& s = sections[i];
+        std::uint8_t* h = image.data() + kSectionHeader * i;
+        std::memcpy(h, s.name.data(), s.name.size());
+        put32(h + 16, s.version);
+        put32(h + 20, s.revision);
+        put32(h + 28, s.size);
+        std::memcpy(image.data() + at, s.bytes.data(), s.size);
+        at += s.size;
+    }
+    if (Gf::encipherSaveData(key, image.data(), image.data(), std::int32_t(total - 8)) != std::int32_t(total)) {
+        *error = "the image does not encipher";
+        return false;
+    }
+    out->assign(header, header + kHeaderSize);
+    out->insert(out->end(), image.begin(), image.end());
+    return true;
+}
+
+}  // namespace vireo::pack
