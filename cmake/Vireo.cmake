@@ -28,6 +28,35 @@ if(VIREO_COMPRESS_DEBUG)
 endif()
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 
+# Static libraries are thin archives, which name their object files instead of holding a
+# second copy of each.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
+# Each function and object in a section of its own, and the linker drops the sections nothing
+# reaches: a test that uses a few classes of a library no longer carries the rest of every
+# object file it pulls in. Static constructors (test registration, the global operator new)
+# are reached from the start-up tables and stay. The fuzz build keeps its sections whole, as
+# the coverage tables of its instrumentation are laid out for.
+option(VIREO_GC_SECTIONS "Link only the functions and data an executable reaches" ON)
+if(VIREO_GC_SECTIONS AND NOT VIREO_FUZZ)
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
+endif()
+# Object files hold their debug sections compressed too (the assembler's zlib, read by every
+# linker and tool here): the objects and archives of a build are most of its size after the
+# executables.
+option(VIREO_COMPRESS_OBJECT_DEBUG "Compress the debug sections of object files" ON)
+if(VIREO_COMPRESS_OBJECT_DEBUG)
+  include(CheckCXXCompilerFlag)
+  check_cxx_compiler_flag(-gz=zlib VIREO_CXX_GZ)
+  if(VIREO_CXX_GZ)
+    add_compile_options(-gz=zlib)
+  endif()
+endif()
+
 # Debug information: line tables by default (stack traces, sanitizer reports and profiles keep
 # their files and lines), which keeps hundreds of statically linked tests to a few gigabytes;
 # VIREO_DEBUG_INFO=full gives gdb its variables and types again.
@@ -55,7 +84,26 @@ if(NOT SANITIZE STREQUAL "")
   endif()
   list(JOIN VIREO_SANITIZERS "," joined)
   add_compile_options(-fsanitize=${joined} -fno-omit-frame-pointer)
+  # GCC's warnings that follow values through the optimised code (buffer sizes, bounds,
+  # uninitialised reads) see different code once it is instrumented, and find there what the
+  # plain build, which CI compiles and holds to -Werror, does not. Here they stay warnings
+  # (printed in the build's output): nothing breaks this build that CI could not have seen
+  # first. The plain build keeps every one of them an error.
+  if(VIREO_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND VIREO_WARNINGS -Wno-error=format-truncation -Wno-error=format-overflow
+      -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=stringop-truncation
+      -Wno-error=array-bounds -Wno-error=maybe-uninitialized -Wno-error=uninitialized
+      -Wno-error=restrict -Wno-error=nonnull -Wno-error=free-nonheap-object
+      -Wno-error=use-after-free -Wno-error=dangling-pointer)
+  endif()
   add_link_options(-fsanitize=${joined})
+  # The address and undefined sanitizers' executables are linked at a fixed address: their
+  # instrumentation's static data (a record for every checked access) holds millions of
+  # pointers, each of which a position-independent executable carries as a run-time
+  # relocation, a third of its size. The thread sanitizer keeps the default.
+  if(NOT "thread" IN_LIST VIREO_SANITIZERS)
+    add_link_options(-no-pie)
+  endif()
   # Tests stop at the first undefined behaviour; a run of the program may go on past each one
   # (with UBSAN_OPTIONS=halt_on_error=0) so that one run shows every report.
   option(VIREO_SANITIZE_RECOVER "Undefined-behaviour reports do not stop the program" OFF)
@@ -77,6 +125,35 @@ function(vireo_library name)
   target_compile_options(${name} PRIVATE ${VIREO_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_DEPS} PRIVATE ${A_PRIVATE_DEPS})
   set_property(GLOBAL APPEND PROPERTY VIREO_LIBRARIES ${name})
+  vireo_library_compile(${name})
+endfunction()
+
+# Library sources share one precompiled header of the standard headers most of them include,
+# made once by vireo_library_pch: the standard and system headers were nine tenths of what a
+# library source parses, and parsing half of its compile. The list holds the headers at least
+# a sixth of the library sources reach. VIREO_LIBRARY_PCH=OFF compiles every source whole.
+option(VIREO_LIBRARY_PCH "Library sources share one precompiled header of standard headers" ON)
+set(VIREO_LIBRARY_PCH_HEADERS <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+  <cstring> <limits> <map> <memory> <mutex> <new> <string> <string_view> <tuple> <type_traits>
+  <utility> <vector>)
+function(vireo_library_compile name)
+  if(NOT VIREO_LIBRARY_PCH)
+    return()
+  endif()
+  if(NOT TARGET vireo_library_pch)
+    set(source ${CMAKE_BINARY_DIR}/vireo_library_pch.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled header the libraries share.\n")
+    add_library(vireo_library_pch OBJECT ${source})
+    target_compile_options(vireo_library_pch PRIVATE ${VIREO_WARNINGS})
+    target_compile_definitions(vireo_library_pch PRIVATE _REENTRANT)
+    target_precompile_headers(vireo_library_pch PRIVATE ${VIREO_LIBRARY_PCH_HEADERS})
+    vireo_test_pch_launcher(vireo_library_pch)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM vireo_library_pch)
+  vireo_test_pch_launcher(${name})
+  # As for the tests' header: every library source defines _REENTRANT alike, which SDL's flags
+  # bring to some (glibc ignores it under g++'s _GNU_SOURCE).
+  target_compile_definitions(${name} PRIVATE _REENTRANT)
 endfunction()
 
 # Test sources build at -Og (the libraries keep the build type's optimisation) and share one

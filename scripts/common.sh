@@ -8,7 +8,33 @@ if [ -n "$SANITIZE" ]; then
 else
   BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 fi
-JOBS="${JOBS:-$(nproc)}"
+# Parallel jobs: one a core, held to what the memory available at the start holds (other
+# builds on the machine included). The heaviest compile job (a scene test source) peaks near
+# 500 MB, 750 MB under the sanitizers (/usr/bin/time -v); each figure below doubles that, for
+# the links and tests that run beside the compiles. A sanitizer build
+# at one job a core was killed for memory on a 24 GB machine. VIREO_JOB_MB sets another
+# figure, JOBS the count itself.
+default_jobs() {
+  local cores available per_job jobs
+  cores="$(nproc)"
+  available="$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo 2>/dev/null || true)"
+  if [ -n "${VIREO_JOB_MB:-}" ]; then
+    per_job="$VIREO_JOB_MB"
+  elif [ -n "$SANITIZE" ]; then
+    per_job=1536
+  else
+    per_job=1024
+  fi
+  jobs="$cores"
+  if [ -n "$available" ] && [ "$available" -gt 0 ]; then
+    jobs=$(( available / per_job ))
+    [ "$jobs" -gt "$cores" ] && jobs="$cores"
+    [ "$jobs" -lt 1 ] && jobs=1
+    [ "$jobs" -lt "$cores" ] && echo "jobs: $jobs, as $available MB available hold (of $cores cores)" >&2
+  fi
+  echo "$jobs"
+}
+JOBS="${JOBS:-$(default_jobs)}"
 
 install_packages() {
   local wanted=() missing=()

@@ -51,15 +51,15 @@ private:
 
     // Links are byte offsets from the heap's start (0 = none), so the 16-byte block header
     // holds them on a 64-bit host.
-    std::uint32_t spare_ = 0;
+    [[maybe_unused]] std::uint32_t spare_ = 0;
     std::uint32_t firstFree_ = 0;
     std::uint32_t lastFree_ = 0;
     std::uint32_t freeCount_ = 0;
     std::uint32_t usable_ = 0;
-    std::uint32_t zero_ = 0;
+    [[maybe_unused]] std::uint32_t zero_ = 0;
     std::uint32_t firstBlock_ = 0;
     std::uint32_t lockEnabled_ = 0;
-    unsigned char reserved_[kControlAreaSize - 8 * sizeof(std::uint32_t)] = {};
+    [[maybe_unused]] unsigned char reserved_[kControlAreaSize - 8 * sizeof(std::uint32_t)] = {};
 };
 
 static_assert(sizeof(LockedHeap) == LockedHeap::kControlAreaSize);

@@ -162,7 +162,7 @@ private:
 
     FixedName packNames_[kPackNameCount];
     std::uint64_t titleIds_[2] = {};
-    std::uint32_t reservedWord_ = 0;
+    [[maybe_unused]] std::uint32_t reservedWord_ = 0;
     std::uint32_t noGuiNotify_ = 0;
     std::uint32_t streamingOff_ = 0;
     Mem::Alternative::ISpace* guiHeap_ = nullptr;

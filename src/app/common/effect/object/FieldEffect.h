@@ -132,7 +132,7 @@ private:
     std::uint8_t placementByte_ = 0;
     std::int32_t activated_ = 0;
     std::int32_t setUp_ = 0;
-    std::int32_t spare_[2] = {0, 0};
+    [[maybe_unused]] std::int32_t spare_[2] = {0, 0};
     std::uint8_t offReasons_ = 0;
 };
 

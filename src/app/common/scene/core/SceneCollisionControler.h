@@ -90,9 +90,9 @@ protected:
     CollisionInfo*& slotRef(std::int32_t slot) { return infos_[slot]; }
 
 private:
-    std::uint32_t guardHead_ = kGuard;
+    [[maybe_unused]] std::uint32_t guardHead_ = kGuard;
     CollisionInfo* infos_[kBoxCount] = {};
-    std::uint32_t guardTail_ = kGuard;
+    [[maybe_unused]] std::uint32_t guardTail_ = kGuard;
 };
 
 // A screen-environment box: its schedule is the user object.

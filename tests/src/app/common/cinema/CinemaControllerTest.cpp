@@ -385,7 +385,7 @@ TEST_F(Cinema, WithoutZoneSyncTheExitSendsNoTrigger) {
 TEST_F(Cinema, ContextsBeyondTheRunningTableRunWhenASlotFrees) {
     services.scriptFrames["c00"] = 2;
     for (int i = 0; i < 33; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "c%02d", i);
         services.scriptFrames[name] = i == 0 ? 2 : 1000;
         ASSERT_NE(0u, create(name));
@@ -409,7 +409,7 @@ TEST_F(Cinema, ContextsBeyondTheRunningTableRunWhenASlotFrees) {
 
 TEST_F(Cinema, ListAndDebugLineStayInTheirBounds) {
     for (int i = 0; i < 70; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "long_name_%03d", i);
         ASSERT_NE(0u, create(name));
     }

@@ -94,7 +94,7 @@ TEST_F(PrototypeMenuWindowTest, ACallbackMayOpenAndCloseWindows) {
 }
 
 TEST_F(PrototypeMenuWindowTest, EveryWindowTakenRefusesAnotherAndAnEmptyName) {
-    char name[8];
+    char name[16];
     for (std::int32_t i = 0; i < Window::kMaxWindows; ++i) {
         std::snprintf(name, sizeof name, "w%d", i);
         ASSERT_TRUE(Window::createList(name, 0, 0, 1, 1, &recorder_, 0));

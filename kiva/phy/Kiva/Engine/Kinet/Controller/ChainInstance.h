@@ -95,7 +95,7 @@ private:
     NodeMemoryPointer::Handle record_ = 0;
     NodeMemoryPointer* resolver_;
     IJointObjectProxy* proxy_ = nullptr;
-    ClothDynamics::ClothManager* manager_;
+    [[maybe_unused]] ClothDynamics::ClothManager* manager_;
     ClothDynamics::ClothGroup group_;
     Base::Memory::Array<ClothDynamics::IObject*> chainObjects_;
     Base::Memory::Array<ClothDynamics::IOperator*> operators_;

@@ -59,7 +59,7 @@ public:
 private:
     // The fixed reference bound to the world's resource scene graph: the context's resource
     // reference and the one effect resource nodes are given.
-    Resource::KivaResourceReference* reference_ = nullptr;
+    [[maybe_unused]] Resource::KivaResourceReference* reference_ = nullptr;
     // The context's reference, then its resource and shader manager (before the render
     // interface it made device objects through is withdrawn).
     void DestroyReference_();

@@ -92,7 +92,7 @@ private:
     void AddMeshContact(const Party& a, const Party& b, const Vector& point, const Vector& normal, float depth,
                         std::int16_t featureA, std::int16_t featureB);
 
-    ScratchStack* scratch_;
+    [[maybe_unused]] ScratchStack* scratch_;
     const ShapeData* shapes_;
     const ShapePose* poses_;
     ContactPoint* begin_;
