@@ -74,7 +74,8 @@ namespace {
 void writeStopMessage(const char* prefix, const char* format, va_list ap) {
     char buffer[1024];
     // A missing message still stops the program with its prefix, not inside vsnprintf.
-    std::vsnprintf(buffer, sizeof buffer, format ? format : "", ap);
+    buffer[0] = 0;
+    if (format) std::vsnprintf(buffer, sizeof buffer, format, ap);
     std::fputs(prefix, stderr);
     std::fputs(": ", stderr);
     writeTerminalText(buffer);

@@ -312,7 +312,8 @@ void reportDataProblem(const char* format, ...) {
     char line[kDebugTextBufferSize];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(line, sizeof line - 1, format ? format : "", args);
+    // A missing format writes an empty line (an empty literal format trips -Wformat-zero-length).
+    const int n = format ? std::vsnprintf(line, sizeof line - 1, format, args) : 0;
     va_end(args);
     if (n < 0) return;
     const std::size_t length = std::min(std::size_t(n), sizeof line - 2);
