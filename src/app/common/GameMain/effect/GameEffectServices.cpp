@@ -79,6 +79,10 @@ public:
         scene::SceneActor* owner = scene::SceneKivaActor::getOwnerSceneActor(const_cast<Actor*>(actor));
         return owner ? owner->handle() : -1;
     }
+    // The action player's attach-point table: the same names for every engine actor.
+    const char* getAttachPointName(const Actor* actor, std::int32_t index) override {
+        return actor ? scene::SceneActorActionPlayer::getAttachPointName(index) : nullptr;
+    }
     // The part of the owner whose action player bound the engine actor.
     std::int32_t getPartIndexOfKivaActor(const Actor* actor) override {
         Actor* engine = const_cast<Actor*>(actor);

@@ -96,6 +96,12 @@ TEST_F(GameEffectServicesTest, MatricesAndEngineActorsOfTheSceneReachTheEffects)
     Varn::Kiva::Engine::Fw::SceneObject::Actor foreign("foreign", 1, nullptr);
     EXPECT_EQ(services.getHandleOfKivaActor(&foreign), -1) << "no scene actor bound it";
     EXPECT_EQ(services.getHandleOfKivaActor(nullptr), -1);
+    // Attach points by number, as the action player names them; none past its table.
+    ASSERT_NE(nullptr, services.getAttachPointName(&foreign, 2));
+    EXPECT_STREQ(vireo::scene::SceneActorActionPlayer::getAttachPointName(2), services.getAttachPointName(&foreign, 2));
+    EXPECT_EQ(nullptr, services.getAttachPointName(&foreign, 207));
+    EXPECT_EQ(nullptr, services.getAttachPointName(&foreign, -1));
+    EXPECT_EQ(nullptr, services.getAttachPointName(nullptr, 2));
 }
 
 }  // namespace
