@@ -247,12 +247,23 @@ bool writeSlotFile(std::int32_t slot, const std::uint8_t header[kSaveHeaderSize]
     const std::int64_t space = saveFolderFreeSpace();
     if (space >= 0 && space < required) {
         logf("CreateWriteFileSafe : %s needs %lld bytes, %lld free\n", path, (long long)required, (long long)space);
+        reportDataProblem("[SaveFile] cannot save %s: the folder has %lld bytes free of the %lld needed: the slot keeps "
+                          "its previous save",
+                          path, (long long)space, (long long)required);
         return false;
     }
-    if (!plat::fs::createFolders(folder)) return false;
+    if (!plat::fs::createFolders(folder)) {
+        reportDataProblem("[SaveFile] cannot save %s: the folder %s cannot be made (%s): the slot keeps its previous save",
+                          path, folder, plat::fs::errorName(plat::fs::lastError()));
+        return false;
+    }
     // The old slot stays whole until the new file is complete and replaces it.
     plat::fs::Handle h = plat::fs::open(temp, plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
-    if (h == plat::fs::kInvalidHandle) return false;
+    if (h == plat::fs::kInvalidHandle) {
+        reportDataProblem("[SaveFile] cannot save %s: %s cannot be written (%s): the slot keeps its previous save", path,
+                          temp, plat::fs::errorName(plat::fs::lastError()));
+        return false;
+    }
     std::int64_t done = plat::fs::write(h, header, kSaveHeaderSize);
     logf("WritePackFile : file=%s offset=%d byte=%d/%lld\n", "HEADER", 0, kSaveHeaderSize, (long long)done);
     bool ok = done == kSaveHeaderSize;
@@ -264,6 +275,9 @@ bool writeSlotFile(std::int32_t slot, const std::uint8_t header[kSaveHeaderSize]
     ok = ok && plat::fs::flush(h);
     plat::fs::close(h);
     if (!ok || !plat::fs::replaceFile(temp, path)) {
+        reportDataProblem("[SaveFile] cannot save %s: %s (%s): the slot keeps its previous save", path,
+                          ok ? "the new file cannot replace it" : "the new file cannot be written whole",
+                          plat::fs::errorName(plat::fs::lastError()));
         plat::fs::remove(temp);
         return false;
     }

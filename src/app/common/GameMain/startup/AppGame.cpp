@@ -748,6 +748,10 @@ namespace testing {
 void clearAppGameFlags(AppGame& game, std::uint32_t flags) { game.flags_.fetch_and(~flags); }
 void setAppGameMainStateMachine(AppGame& game, main::MainStateMachine* machine) { game.mainStateMachine_ = machine; }
 void setAppGameZoneInterface(AppGame& game, zone::ZoneInterface* zone) { game.zoneInterface_ = zone; }
+void setAppGameSaveCreators(AppGame& game, main::SaveDataCreator* slots, main::AutoSaveDataCreator* automatic) {
+    game.saveDataCreator_ = slots;
+    game.autoSaveDataCreator_ = automatic;
+}
 void setAppGameAsyncLoaderManager(AppGame& game, loader::AsyncLoaderManager* loaders) { game.asyncLoaders_ = loaders; }
 void setAppGameOptionFlags(AppGame& game, std::uint32_t flags) { game.optionFlags_ |= flags; }
 void setAppGameRunMode(AppGame& game, std::int32_t mode) { game.runMode_.store(mode); }
