@@ -10,7 +10,7 @@
 #include <app/common/io/Hid.h>
 #include <app/common/io/keyboard/Keyboard.h>
 #include <app/common/zone/ZoneHidInterface.h>
-#include <app/common/zone/ZoneInterface.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
 
@@ -53,7 +53,7 @@ void AppGame::updateInput() {
     std::uint32_t step = std::uint32_t(GetFrameTime());
     hid->onUpdate(&step);
     // The zone reads the first pad itself: pause, main menu, skip and abort requests.
-    if (IsReady() && zoneInterface_ && hid->pads[0]) zoneInterface_->updateInput(step, hid->pads[0]->buttons);
+    if (IsReady()) runZoneInputStep(zoneInterface_, step);
 }
 
 void AppGame::stopInput() {

@@ -12,10 +12,17 @@
 namespace vireo {
 
 class AppGame;
+namespace zone {
+class ZoneInterface;
+}
 
 // Whether the GUI's screen capture is ready; ready at once when none can come (no GUI, no
 // snapshot manager or no snapshot texture), so no wait hangs on a capture nobody makes.
 bool guiSnapshotReady();
+
+// The zone's per-frame input step on the first pad's button word (pause, main menu, skip and
+// abort requests); nothing without a zone, an input hub or a first pad.
+void runZoneInputStep(zone::ZoneInterface* zones, std::uint32_t frameTicks);
 
 // The field's music after a battle: the area music follows the player again (played when
 // nothing plays) and the playing layer comes back to full volume over a second; nothing

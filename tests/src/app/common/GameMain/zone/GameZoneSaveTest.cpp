@@ -9,6 +9,9 @@
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/SaveScreenControl.h>
+#include <app/common/io/Hid.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <app/common/zone/ZoneServices.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/fs/Testing.h>
 #include <plat/os/Process.h>
@@ -252,6 +255,33 @@ TEST_F(GameZoneSaveTest, WithoutCreatorsTheStepsFailAndTheOwnersAnswerAbsent) {
     EXPECT_STREQ(services.partyRecordName(), "h_xx_NA0002_b");
     db::setPartyRecordName(FixedName{});
     EXPECT_STREQ(services.partyRecordName(), "");
+}
+
+// The pause that leads to the save: the first pad's Start reaches the zone's input step.
+TEST(GameZoneInputTest, StartOnTheFirstPadPausesTheField) {
+    struct MainThread : zone::ZoneStateServices {
+        bool isMainThread() override { return true; }
+        // The field's camera is the scene's: a pause may be asked for.
+        bool sceneCameraEnabled() override { return true; }
+    } state;
+    ThreadUtil::initialize();
+    zone::ZoneServices services;
+    zone::ZoneInterface zones(nullptr, &state, &services);
+    zones.stateMachine().setState(zone::STATE_FIELD_IDLE);
+    runZoneInputStep(&zones, 100000);  // nothing without an input hub
+    EXPECT_EQ(zones.stateMachine().getStateValue(), zone::STATE_FIELD_IDLE);
+    io::Hid hid;
+    io::PadState pad;
+    hid.pads[0] = &pad;
+    io::setHid(&hid);
+    runZoneInputStep(&zones, 100000);  // no button held
+    EXPECT_EQ(zones.stateMachine().getStateValue(), zone::STATE_FIELD_IDLE);
+    pad.buttons = io::pad::kCenterButtonRight;
+    runZoneInputStep(&zones, 100000);
+    EXPECT_EQ(zones.stateMachine().getStateValue(), zone::STATE_FIELD_PAUSE_WAIT);
+    runZoneInputStep(nullptr, 100000);  // no zone: nothing, and no crash
+    io::setHid(nullptr);
+    hid.pads[0] = nullptr;
 }
 
 }  // namespace
