@@ -225,6 +225,8 @@ void AppGame::createSaveDataCreators() {
     debugSaveDataCreator_ = new (std::nothrow) main::DebugSaveDataCreator();
     autoSaveDataCreator_ = new (std::nothrow) main::AutoSaveDataCreator();
     if (saveDataCreator_) saveDataCreator_->setAutoCreator(autoSaveDataCreator_);
+    // The save screen reads the slot list and makes its requests through the slot creator.
+    if (saveDataCreator_) main::setSaveSlotManager(saveDataCreator_);
 }
 
 void AppGame::RegisterSerializer(::Gf::SaveDataSerializer* serializer) {
@@ -303,6 +305,7 @@ AppGame::~AppGame() {
         delete schedulerManager_;
         schedulerManager_ = nullptr;
     }
+    main::withdrawSaveSlotManager(saveDataCreator_);
     delete autoSaveDataCreator_;
     delete debugSaveDataCreator_;
     delete saveDataCreator_;

@@ -546,3 +546,16 @@ TEST_F(SaveDataCreatorTest, DamagedSlotFilesAreNamedShownDamagedAndNeverRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SaveDataCreatorTest, OnlyThePublishedCreatorWithdrawsItselfFromTheScreen) {
+    SaveDataCreator other;
+    setSaveSlotManager(&main_);
+    withdrawSaveSlotManager(&other);
+    EXPECT_EQ(getSaveSlotManager(), &main_) << "another creator going leaves the published one";
+    withdrawSaveSlotManager(&main_);
+    EXPECT_EQ(getSaveSlotManager(), nullptr);
+}
+
+}  // namespace
