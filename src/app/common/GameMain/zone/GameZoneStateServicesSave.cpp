@@ -65,12 +65,12 @@ const char* GameZoneStateServices::partyRecordName() {
     return partyName_;
 }
 
-// No history chosen saves as it stands; a history the sheet does not know cannot be saved
-// either, so its world state is kept.
+// Only a history row with its savable bit clear keeps the world state of the last load: no
+// history chosen, or one the sheet does not know, saves the world as it stands (keeping an
+// older world would put the party back where that load left it).
 bool GameZoneStateServices::historySavable(const char* name) {
-    if (name == nullptr || name[0] == '\0') return true;
     const std::uint8_t* row = historyRow(name);
-    return row != nullptr && (ds::readRecordWord(row, kHistoryZoneWord) & kHistorySavableBit) != 0;
+    return row == nullptr || (ds::readRecordWord(row, kHistoryZoneWord) & kHistorySavableBit) != 0;
 }
 
 bool GameZoneStateServices::destinationZone(const char* name, std::int32_t* zone) {

@@ -160,7 +160,8 @@ TEST_F(GameZoneSaveTest, TheSequenceWritesTheSlotItNamesOrReportsWhyNot) {
     } cases[] = {
         {"automatic save", "status", 0, "", main::kAutoSaveSlot, nullptr, false, true},
         {"slot save through the screen", "status", 1, "", 0, nullptr, false, true},
-        {"save before a jump, unknown history", "hist", 0, "h_xx_NA0001_a", main::kAutoSaveSlot, nullptr, false, true},
+        {"save before a jump, a history the sheet does not know", "hist", 0, "h_xx_NA0001_a", main::kAutoSaveSlot, nullptr,
+         false, true},
         {"the rename fails", "status", 0, "", main::kAutoSaveSlot,
          [](fst::FailureInjection& f) { f.Fail(fst::Operation::Rename, -1); }, false, false},
         {"a write stops short", "status", 0, "", main::kAutoSaveSlot,
@@ -207,9 +208,6 @@ TEST_F(GameZoneSaveTest, TheSequenceWritesTheSlotItNamesOrReportsWhyNot) {
             if (c.pending != 0) {
                 EXPECT_TRUE(screen_.lastReport);
             }
-            if (c.history[0] != '\0') {
-                EXPECT_NE(capture.Text().find("h_xx_NA0001_a"), std::string::npos) << "the unsavable history is named";
-            }
         } else {
             EXPECT_LT(machine.lastSaveFailure(), 0);
             EXPECT_NE(capture.Text().find("creator failed"), std::string::npos) << capture.Text();
@@ -237,7 +235,7 @@ TEST_F(GameZoneSaveTest, WithoutCreatorsTheStepsFailAndTheOwnersAnswerAbsent) {
     std::int32_t zone = -1;
     EXPECT_FALSE(none.destinationZone("h_xx_NA0001_a", &zone));
     EXPECT_TRUE(none.historySavable("")) << "no history chosen saves as it stands";
-    EXPECT_FALSE(none.historySavable("h_xx_NA0001_a")) << "a history the sheet does not know keeps its world";
+    EXPECT_TRUE(none.historySavable("h_xx_NA0001_a")) << "nor does a history the sheet does not know";
 
     // The zone's own default is a failure too: a missing creator never passes for a save.
     zone::ZoneStateServices base;
