@@ -312,6 +312,12 @@ std::int32_t SaveDataCreator::pollRequest() { return stepJob(job_, kJobSlotCheck
 std::int32_t SaveDataCreator::runCheck() {
     const std::int32_t n = countSlotFiles();
     checkCount_ = n > 0 ? n : 0;
+    char folder[256] = {};
+    if (isCloudSaveActive())
+        std::snprintf(folder, sizeof folder, "the store's cloud files");
+    else if (!makeSaveFolder(folder, sizeof folder))
+        std::snprintf(folder, sizeof folder, "no save folder");
+    debugPrintf("[SaveData] slot check: %d slot files (%s)\n", int(checkCount_), folder);
     if (ISaveDataHost* host = getSaveDataHost()) host->setTitleStorageState(checkCount_ > 0 ? 1 : 2);
     return 1;
 }

@@ -225,6 +225,8 @@ void AppGame::createSaveDataCreators() {
     debugSaveDataCreator_ = new (std::nothrow) main::DebugSaveDataCreator();
     autoSaveDataCreator_ = new (std::nothrow) main::AutoSaveDataCreator();
     if (saveDataCreator_) saveDataCreator_->setAutoCreator(autoSaveDataCreator_);
+    // The save and load screen works the slots through the main creator.
+    main::setSaveSlotManager(saveDataCreator_);
 }
 
 void AppGame::RegisterSerializer(::Gf::SaveDataSerializer* serializer) {
@@ -305,6 +307,7 @@ AppGame::~AppGame() {
     }
     delete autoSaveDataCreator_;
     delete debugSaveDataCreator_;
+    if (main::getSaveSlotManager() == saveDataCreator_) main::setSaveSlotManager(nullptr);
     delete saveDataCreator_;
     delete cutWorld_;
     delete leakChecker_;

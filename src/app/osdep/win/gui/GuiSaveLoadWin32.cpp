@@ -294,6 +294,22 @@ void GuiSaveLoadWin32::update(float elapsed) {
         labelsDirty_ = detailsDirty_ = 0;
     }
     stepMachine();
+    // The pad reaches the screen through its listener while it is active.
+    onStateChanged(&seenState_, &listener_);
+    seenState_ = stateByte();
+}
+
+void GuiSaveLoadWin32::enter() {
+    chooseInitialFocus();
+    scrollTimer_ = kScrollTime;
+    listX_ = getListTargetX();
+    updateGuide();
+    entered_ = true;
+}
+
+void GuiSaveLoadWin32::restart() {
+    if (state_ == 0 && !entered_) enter();
+    state_ = 1;
 }
 
 void GuiSaveLoadWin32::startOperation() {
@@ -324,10 +340,7 @@ void GuiSaveLoadWin32::stepMachine() {
     main::SaveSlotManager* manager = slots();
     switch (state_) {
     case 0:
-        chooseInitialFocus();
-        scrollTimer_ = kScrollTime;
-        listX_ = getListTargetX();
-        updateGuide();
+        enter();
         break;
     case 1:
         gui->recomputeInputFocus();
