@@ -197,7 +197,8 @@ void GuiSaveScreenBridge::run(Call& c) {
             // A screen closed by cancel, or finished without a result, is one the worker
             // waits on no longer: it goes, and the worker's flow ends without a slot.
             GuiSaveLoadScreen* screen = m->findSaveLoadScreen();
-            c.answer = screen && screen->stateByte() != GuiProduct::kClosed && !screen->isAbandoned();
+            const std::uint8_t state = screen ? screen->stateByte() : std::uint8_t(GuiProduct::kClosed);
+            c.answer = screen && state != GuiProduct::kClosing && state != GuiProduct::kClosed && !screen->isAbandoned();
             if (screen && !c.answer) m->closeSaveLoadScreen();
             break;
         }

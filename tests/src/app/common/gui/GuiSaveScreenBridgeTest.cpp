@@ -173,6 +173,8 @@ TEST_F(GuiSaveScreenBridgeTest, TheWorkersCallsRunOnTheMainThread) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(seen, (std::vector<int>{1, 1, 0, 1}));
     EXPECT_EQ(manager->getSaveScreenBridge().lastReportedResult(), 1);
+    // A closing screen is open no longer for the worker; it goes within a few frames.
+    for (int i = 0; i < 30 && manager->isSaveLoadScreenPresent(); ++i) frame();
     EXPECT_FALSE(manager->isSaveLoadScreenPresent());
     EXPECT_GE(manager->getAutoSaveIconId(), 0);
 }
