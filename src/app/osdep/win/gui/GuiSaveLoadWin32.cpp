@@ -343,6 +343,8 @@ void GuiSaveLoadWin32::stepMachine() {
         enter();
         break;
     case 1:
+        // Back from a question: the screen takes the pad again.
+        if (!(flags() & kFlagFocusable)) setFocusable(true);
         gui->recomputeInputFocus();
         state_ = 2;
         [[fallthrough]];
@@ -389,6 +391,8 @@ void GuiSaveLoadWin32::stepMachine() {
                                                         : "$xsave_02|$theme_sel_yes|$theme_sel_no";
         const bool overwrite = saveMode_ && !deleteConfirmed_ && !isNewSaveEntry(focus_);
         questionId_ = gui->openMessage(kQuestionWindow, question, overwrite);
+        // The question has the pad until it is answered: the screen takes none meanwhile.
+        setFocusable(false);
         state_ = 4;
         break;
     }
@@ -448,7 +452,9 @@ void GuiSaveLoadWin32::stepMachine() {
         break;
     }
     case 11:
-        if (!windowOpen(kProgressWindow)) state_ = 2;
+        if (windowOpen(kProgressWindow)) break;
+        if (!(flags() & kFlagFocusable)) setFocusable(true);
+        state_ = 2;
         break;
     default:
         break;

@@ -379,6 +379,15 @@ TEST_F(SaveLoadScreenTest, ARestartBeforeTheFirstUpdateStillChoosesTheFocus) {
     press(s, 0x20);
     s.update(0);
     EXPECT_EQ(s.getState(), 3);
+    // Its question has the pad: the screen is no focus candidate until it is answered.
+    s.update(0);
+    EXPECT_EQ(s.getState(), 4);
+    EXPECT_FALSE(s.flags() & gui::GuiProduct::kFlagFocusable);
+    fake.answer = gui::GuiManager::kNo;
+    s.update(0);
+    s.update(0);
+    EXPECT_EQ(s.getState(), 2);
+    EXPECT_TRUE(s.flags() & gui::GuiProduct::kFlagFocusable);
 }
 
 }  // namespace
