@@ -475,3 +475,36 @@ TEST_F(SaveDataCreatorTest, TheSlotCheckCountsSlotFilesOnTheWorker) {
 }
 
 }  // namespace
+
+namespace {
+
+class CapacityProbe : public vireo::main::SaveDataCreator {
+public:
+    using vireo::main::SaveDataCreator::getLoadCapacity;
+};
+
+// The load's buffer and the sections' areas both come from the 1 MiB work memory: a game-sized
+// image (about 466 KB of sections) must leave room for both, where twice its size would not.
+TEST(SaveDataCreatorLoadRoom, TheLoadBufferAndTheSectionAreasFitTheWorkMemory) {
+    CapacityProbe creator;
+    struct Case {
+        std::int32_t total;
+        std::int32_t room;  // expected load capacity
+    };
+    constexpr std::int32_t kWork = vireo::main::SaveWorkMemory::kSize;
+    const Case cases[] = {
+        {1000, 2 * 1000 + 4096},                  // small images keep the room for larger old ones
+        {466560, kWork - 466560 - 64 * 1024},     // the game's: what is left beside the areas
+        {600000, 600000},                         // never less than the image itself
+    };
+    for (const Case& c : cases) {
+        const std::int32_t room = creator.getLoadCapacity(c.total);
+        EXPECT_EQ(room, c.room) << c.total;
+        EXPECT_GE(room, c.total) << c.total;
+        if (c.total < kWork / 2) {
+            EXPECT_LE(std::int64_t(room) + c.total, kWork) << c.total;
+        }
+    }
+}
+
+}  // namespace
