@@ -565,6 +565,9 @@ TEST_F(GuiStartupTest, NamedMessagesOpenOnePerNameAndAnswerYesNoOrNothing) {
     EXPECT_EQ(manager->findWindow("#progress"), again);
     manager->closeWindow(again);
     manager->closeWindow(id);
+    // A closing question gives the pad up at once when the focus is recomputed.
+    manager->recomputeInputFocus();
+    EXPECT_NE(manager->getFocusProduct(), window);
     for (int i = 0; i < 60 && (manager->findWindow("#progress") >= 0 || manager->findWindow("#question") >= 0); ++i)
         manager->update(0.016f);
     EXPECT_EQ(manager->findWindow("#progress"), -1);
