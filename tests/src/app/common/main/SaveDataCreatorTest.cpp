@@ -21,6 +21,8 @@
 #include <plat/fs/Folder.h>
 #include <plat/fs/Testing.h>
 #include <plat/os/Clock.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include "SaveTestFiles.h"
 
@@ -229,6 +231,43 @@ TEST_F(SaveDataCreatorTest, ADamagedSlotFileFailsTheLoad) {
         EXPECT_EQ(run(auto_, &Gf::SaveDataCreator::updateLoad), -1) << c.what;
         EXPECT_TRUE(world_.loaded.empty()) << c.what;
     }
+}
+
+// What the title's Continue meets: a damaged slot chosen at the load screen is refused with
+// one line naming the slot and why; nothing is read into the sections, the file keeps every
+// byte, and the screen hears of the failure for a refusal before the read.
+TEST_F(SaveDataCreatorTest, AChosenSlotThatIsCutShortDamagedOrNewerIsRefusedByNameAndLeftAlone) {
+    screen_.choose = [this] { EXPECT_TRUE(main_.requestSaveNew()); };
+    ASSERT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), 1);
+    const std::vector<std::uint8_t> good = readAll(slotPath(0));
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        const char* line;
+    } cases[] = {
+        {"cut short", [](auto& f) { f.resize(kSaveHeaderSize + 16); }, "is refused: it is cut short"},
+        {"a flipped byte", [](auto& f) { f[kSaveHeaderSize + 20] ^= 0x40; }, "is refused: its contents fail their check"},
+        {"a newer format", [](auto& f) { f[0] = kSaveHeaderFormat + 1; }, "is refused: it was written by a newer version"},
+    };
+    vireo::initDebugLog();
+    const bool logWasOn = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> file = good;
+        c.damage(file);
+        writeAll(slotPath(0), file);
+        world_.loaded.clear();
+        screen_.choose = [this] { EXPECT_TRUE(main_.requestLoad(std::uint8_t(main_.findSlotPosition(0)))); };
+        plat::os::testing::DebugOutputCapture capture;
+        EXPECT_EQ(run(main_, &Gf::SaveDataCreator::updateLoad), -1) << c.what;
+        const std::string said = capture.Text();
+        const std::string line = std::string("[SaveData] slot 0 (qorvex-00.dat) ") + c.line;
+        EXPECT_NE(said.find(line), std::string::npos) << c.what << ":\n" << said;
+        EXPECT_EQ(said.find("is refused"), said.rfind("is refused")) << c.what << ": one line\n" << said;
+        EXPECT_TRUE(world_.loaded.empty()) << c.what;
+        EXPECT_EQ(readAll(slotPath(0)), file) << c.what;
+    }
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn);
 }
 
 TEST_F(SaveDataCreatorTest, TheFirstSlotSaveCreatesTheAutomaticSlotThenSavesIntoTheNewEntry) {
