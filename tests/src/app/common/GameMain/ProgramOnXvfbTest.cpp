@@ -480,6 +480,33 @@ TEST_F(ProgramLoadingOnXvfb, ContinueAtTheTitleLoadsTheSlotAndEntersItsZone) {
     EXPECT_EQ(slotNow(), slot);
 }
 
+// Cancel (Backspace) at the load screen closes it: the load ends without a slot and the title
+// comes back, its menu open again, the file untouched.
+TEST_F(ProgramLoadingOnXvfb, CancelAtTheLoadScreenGoesBackToTheTitle) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("main state change [STATE_TITLE] -> [STATE_LOAD]\n")) << output();
+    const std::size_t load = output().find("[STATE_TITLE] -> [STATE_LOAD]");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           output().find("[STATE_LOAD] -> [STATE_TITLE]", load) == std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        press(window, "BackSpace");
+    }
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD] -> [STATE_TITLE]\n", load)) << output();
+    // The title checks the slots again and opens its menu once more.
+    const std::size_t back = output().find("[STATE_LOAD] -> [STATE_TITLE]", load);
+    EXPECT_TRUE(waitForOutput("[SaveData] slot check: 1 slot files", back)) << output();
+    const std::string said = output();
+    EXPECT_EQ(said.find("is refused"), std::string::npos) << said;
+    EXPECT_EQ(said.find("[STATE_LOAD_EMPTY]"), std::string::npos) << said;
+    EXPECT_EQ(slotNow(), slot);
+}
+
 // A damaged slot is refused with one line naming it and why, the game goes back to the
 // title, and the file is as it was.
 struct Refusal {
