@@ -266,6 +266,14 @@ void SaveDataCreator::onBeforeLoad() { loadStatus_ = 0; }
 void* SaveDataCreator::allocateBuffer(std::int32_t size) { return work_.allocate(size); }
 void SaveDataCreator::freeBuffer(void* pointer) { work_.free(pointer); }
 
+std::int32_t SaveDataCreator::getLoadCapacity(std::int32_t totalSize) {
+    // A margin for the heap's own records and alignment.
+    constexpr std::int64_t kMargin = 64 * 1024;
+    const std::int64_t left = std::int64_t(SaveWorkMemory::kSize) - std::int64_t(totalSize) - kMargin;
+    const std::int32_t wanted = Gf::SaveDataCreator::getLoadCapacity(totalSize);
+    return left < wanted ? std::int32_t(left > totalSize ? left : totalSize) : wanted;
+}
+
 std::int32_t SaveDataCreator::acceptRequest() {
     ISaveDataHost* host = getSaveDataHost();
     return !host || host->wakeTrophyThread() ? 1 : 0;
@@ -312,6 +320,12 @@ std::int32_t SaveDataCreator::pollRequest() { return stepJob(job_, kJobSlotCheck
 std::int32_t SaveDataCreator::runCheck() {
     const std::int32_t n = countSlotFiles();
     checkCount_ = n > 0 ? n : 0;
+    char folder[256] = {};
+    if (isCloudSaveActive())
+        std::snprintf(folder, sizeof folder, "the store's cloud files");
+    else if (!makeSaveFolder(folder, sizeof folder))
+        std::snprintf(folder, sizeof folder, "no save folder");
+    debugPrintf("[SaveData] slot check: %d slot files (%s)\n", int(checkCount_), folder);
     if (ISaveDataHost* host = getSaveDataHost()) host->setTitleStorageState(checkCount_ > 0 ? 1 : 2);
     return 1;
 }
@@ -524,7 +538,9 @@ std::int32_t SaveDataCreator::serveScreen(SaveSlotList* list, bool save, std::ui
             const bool ok = serveRequest(code, requestArgument_.load(), save, image, size, &got);
             request_.store(kRequestNone);
             if (ok) {
-                waitUnpaused(30);
+                // A plain wait: the creator's own machine holds the application paused here,
+                // so a wait counting only unpaused time would never end.
+                plat::os::sleepMilliseconds(30);
                 keepHeadersNear(list->getCursor());
                 result = save ? size : got;
             }

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,8 +40,11 @@ protected:
         char folderPattern[] = "/tmp/hollinfall-xvfb-XXXXXX";
         ASSERT_NE(mkdtemp(folderPattern), nullptr);
         folder = folderPattern;
+        prepareFolder();
         start();
     }
+    // Called once the scratch folder (also the user data folder) exists, before the start.
+    virtual void prepareFolder() {}
     // What the program is started with besides its path, and besides its scratch environment.
     virtual std::vector<std::string> arguments() const { return {}; }
     virtual std::vector<std::string> environment() const { return {}; }
@@ -396,5 +401,139 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
     EXPECT_GT(last.standing, 0.22) << seen;
     EXPECT_GT(last.standing, 3 * before.standing) << seen;
 }
+
+
+// A saved game among the user's slot files: the demo's slot, as the pack tool writes it, changed
+// by a case's damage. At the title the menu's cursor rests on Continue (the slot check found
+// the file); confirm opens the load screen, confirm takes the slot and confirm again answers
+// its question.
+class ProgramLoadingOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    // 0 as written; otherwise the damage done to the file before the start.
+    enum Damage { kWhole, kCutShort, kFlippedByte, kNewerFormat };
+    virtual Damage damage() const { return kWhole; }
+
+    // The store runs with its cloud files on, so the slots are its files (the store's folder
+    // under the user data folder, for the game's application id).
+    std::string slotFolder() const { return folder + "/VireoStore/1049/cloud"; }
+    std::string slotPath() const { return slotFolder() + "/qorvex-00.dat"; }
+    void prepareFolder() override {
+        std::ifstream in(DEMO_SAVE_SLOT, std::ios::binary);
+        ASSERT_TRUE(in) << DEMO_SAVE_SLOT;
+        slot.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_GT(slot.size(), 4096u);
+        switch (damage()) {
+            case kWhole: break;
+            case kCutShort: slot.resize(slot.size() / 2); break;
+            case kFlippedByte: slot[528 + 3000] = char(slot[528 + 3000] ^ 0x10); break;
+            case kNewerFormat: slot[0] = char(14); break;
+        }
+        std::filesystem::create_directories(slotFolder());
+        std::ofstream out(slotPath(), std::ios::binary);
+        out.write(slot.data(), std::streamsize(slot.size()));
+        ASSERT_TRUE(out.good());
+    }
+    std::string slotNow() const {
+        std::ifstream in(slotPath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // From the title into the load: Continue, then the slot and the answer to its question,
+    // pressed until the load has an outcome (a refusal, or the loaded game's state).
+    unsigned long continueFromTheTitle() {
+        Geometry shown;
+        const unsigned long window = settledWindow(&shown);
+        EXPECT_NE(window, 0u) << "the program's window did not show: " << output();
+        if (!window) return 0;
+        EXPECT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        press(window, "Return");
+        EXPECT_TRUE(waitForOutput("main state change [STATE_TITLE] -> [STATE_LOAD]\n")) << output();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string said = output();
+            if (said.find("is refused") != std::string::npos ||
+                said.find("[STATE_LOAD] -> [STATE_LOAD_EMPTY]") != std::string::npos ||
+                said.find("[STATE_LOAD] -> [STATE_TITLE]") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            press(window, "Return");
+        }
+        return window;
+    }
+
+    std::string slot;
+};
+
+// The whole slot: the load runs through the load screen, and the zone the slot names is
+// entered and played: its field comes to rest in the frames.
+TEST_F(ProgramLoadingOnXvfb, ContinueAtTheTitleLoadsTheSlotAndEntersItsZone) {
+    ASSERT_NE(continueFromTheTitle(), 0u);
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD] -> [STATE_LOAD_EMPTY]\n")) << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    EXPECT_EQ(output().find("is refused"), std::string::npos) << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    EXPECT_EQ(slotNow(), slot);
+}
+
+// Cancel (Backspace) at the load screen closes it: the load ends without a slot and the title
+// comes back, its menu open again, the file untouched.
+TEST_F(ProgramLoadingOnXvfb, CancelAtTheLoadScreenGoesBackToTheTitle) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("main state change [STATE_TITLE] -> [STATE_LOAD]\n")) << output();
+    const std::size_t load = output().find("[STATE_TITLE] -> [STATE_LOAD]");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           output().find("[STATE_LOAD] -> [STATE_TITLE]", load) == std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        press(window, "BackSpace");
+    }
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD] -> [STATE_TITLE]\n", load)) << output();
+    // The title checks the slots again and opens its menu once more.
+    const std::size_t back = output().find("[STATE_LOAD] -> [STATE_TITLE]", load);
+    EXPECT_TRUE(waitForOutput("[SaveData] slot check: 1 slot files", back)) << output();
+    const std::string said = output();
+    EXPECT_EQ(said.find("is refused"), std::string::npos) << said;
+    EXPECT_EQ(said.find("[STATE_LOAD_EMPTY]"), std::string::npos) << said;
+    EXPECT_EQ(slotNow(), slot);
+}
+
+// A damaged slot is refused with one line naming it and why, the game goes back to the
+// title, and the file is as it was.
+struct Refusal {
+    const char* name;
+    int damage;
+    const char* why;
+};
+class ProgramRefusingOnXvfb : public ProgramLoadingOnXvfb, public ::testing::WithParamInterface<Refusal> {
+protected:
+    Damage damage() const override { return Damage(GetParam().damage); }
+};
+
+TEST_P(ProgramRefusingOnXvfb, TheSlotIsRefusedWithItsReasonAndTheTitleComesBackWithTheFileUnchanged) {
+    ASSERT_NE(continueFromTheTitle(), 0u);
+    const std::string line = std::string("[SaveData] slot 0 (qorvex-00.dat) is refused: ") + GetParam().why;
+    ASSERT_TRUE(waitForOutput(line)) << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD] -> [STATE_TITLE]\n")) << output();
+    const std::string said = output();
+    EXPECT_EQ(said.find("is refused"), said.rfind("is refused")) << "one refusal line:\n" << said;
+    EXPECT_EQ(said.find("[STATE_LOAD_EMPTY]"), std::string::npos) << said;
+    EXPECT_EQ(slotNow(), slot);
+}
+
+INSTANTIATE_TEST_SUITE_P(DamagedSlots, ProgramRefusingOnXvfb,
+                         ::testing::Values(Refusal{"CutShort", 1, "it is cut short"},
+                                           Refusal{"FlippedByte", 2, "its contents fail their check"},
+                                           Refusal{"NewerFormat", 3, "it was written by a newer version"}),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include <plat/fs/Testing.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include "SaveTestFiles.h"
 
@@ -232,6 +234,43 @@ TEST_F(SaveDataCreatorTest, ADamagedSlotFileFailsTheLoad) {
         EXPECT_EQ(run(auto_, &Gf::SaveDataCreator::updateLoad), -1) << c.what;
         EXPECT_TRUE(world_.loaded.empty()) << c.what;
     }
+}
+
+// What the title's Continue meets: a damaged slot chosen at the load screen is refused with
+// one line naming the slot and why; nothing is read into the sections, the file keeps every
+// byte, and the screen hears of the failure for a refusal before the read.
+TEST_F(SaveDataCreatorTest, AChosenSlotThatIsCutShortDamagedOrNewerIsRefusedByNameAndLeftAlone) {
+    screen_.choose = [this] { EXPECT_TRUE(main_.requestSaveNew()); };
+    ASSERT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), 1);
+    const std::vector<std::uint8_t> good = readAll(slotPath(0));
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        const char* line;
+    } cases[] = {
+        {"cut short", [](auto& f) { f.resize(kSaveHeaderSize + 16); }, "is refused: it is cut short"},
+        {"a flipped byte", [](auto& f) { f[kSaveHeaderSize + 20] ^= 0x40; }, "is refused: its contents fail their check"},
+        {"a newer format", [](auto& f) { f[0] = kSaveHeaderFormat + 1; }, "is refused: it was written by a newer version"},
+    };
+    vireo::initDebugLog();
+    const bool logWasOn = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> file = good;
+        c.damage(file);
+        writeAll(slotPath(0), file);
+        world_.loaded.clear();
+        screen_.choose = [this] { EXPECT_TRUE(main_.requestLoad(std::uint8_t(main_.findSlotPosition(0)))); };
+        plat::os::testing::DebugOutputCapture capture;
+        EXPECT_EQ(run(main_, &Gf::SaveDataCreator::updateLoad), -1) << c.what;
+        const std::string said = capture.Text();
+        const std::string line = std::string("[SaveData] slot 0 (qorvex-00.dat) ") + c.line;
+        EXPECT_NE(said.find(line), std::string::npos) << c.what << ":\n" << said;
+        EXPECT_EQ(said.find("is refused"), said.rfind("is refused")) << c.what << ": one line\n" << said;
+        EXPECT_TRUE(world_.loaded.empty()) << c.what;
+        EXPECT_EQ(readAll(slotPath(0)), file) << c.what;
+    }
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn);
 }
 
 TEST_F(SaveDataCreatorTest, TheFirstSlotSaveCreatesTheAutomaticSlotThenSavesIntoTheNewEntry) {
@@ -556,6 +595,39 @@ TEST_F(SaveDataCreatorTest, OnlyThePublishedCreatorWithdrawsItselfFromTheScreen)
     EXPECT_EQ(getSaveSlotManager(), &main_) << "another creator going leaves the published one";
     withdrawSaveSlotManager(&main_);
     EXPECT_EQ(getSaveSlotManager(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class CapacityProbe : public vireo::main::SaveDataCreator {
+public:
+    using vireo::main::SaveDataCreator::getLoadCapacity;
+};
+
+// The load's buffer and the sections' areas both come from the 1 MiB work memory: a game-sized
+// image (about 466 KB of sections) must leave room for both, where twice its size would not.
+TEST(SaveDataCreatorLoadRoom, TheLoadBufferAndTheSectionAreasFitTheWorkMemory) {
+    CapacityProbe creator;
+    struct Case {
+        std::int32_t total;
+        std::int32_t room;  // expected load capacity
+    };
+    constexpr std::int32_t kWork = vireo::main::SaveWorkMemory::kSize;
+    const Case cases[] = {
+        {1000, 2 * 1000 + 4096},                  // small images keep the room for larger old ones
+        {466560, kWork - 466560 - 64 * 1024},     // the game's: what is left beside the areas
+        {600000, 600000},                         // never less than the image itself
+    };
+    for (const Case& c : cases) {
+        const std::int32_t room = creator.getLoadCapacity(c.total);
+        EXPECT_EQ(room, c.room) << c.total;
+        EXPECT_GE(room, c.total) << c.total;
+        if (c.total < kWork / 2) {
+            EXPECT_LE(std::int64_t(room) + c.total, kWork) << c.total;
+        }
+    }
 }
 
 }  // namespace
