@@ -12,12 +12,17 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/loader/SheetPackage.h>
+#include <app/common/ds/LoaderSheetSchemas.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "../../db/DbSheetFixture.h"
 #include "../../scene/SceneFixture.h"
@@ -258,6 +263,60 @@ TEST_F(EncounterBattleDataTest, EachMissingPieceIsNamedAndTheCompleteBattleIsRea
             EXPECT_EQ(std::string::npos, text.find("refused")) << text;
         }
     }
+}
+
+
+// The demo's battles as the running game finds them: the resident sheets from the demo's
+// sources and the battle data package the demo build wrote, registered as the battle data
+// load registers it. Both scenes of the demo's battle-scene table are ready; a package
+// without the placement sheets leaves them refused.
+std::string demoSheet(const char* name) {
+    std::ifstream in(std::string(DEMO_SHEETS) + "/" + name + ".txt");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(EncounterBattleDataTest, TheDemosBattlesAreReadyWithTheirPlacements) {
+    for (const char* sheet : {"r_bt_scene", "r_bt_chspec", "r_charaspec"}) {
+        SCOPED_TRACE(sheet);
+        db::test::addSheetText(demoSheet(sheet), sheet, sheet);
+    }
+    const auto record = [](std::int32_t scene) {
+        db::FieldEncounterInfo info;
+        info.objectName = FixedName::fromText("bt_demo");
+        info.sceneId = scene;
+        info.flags |= 1u << 7;
+        db::FieldBattleApi::instance()->setEncounter(info);
+    };
+    // The resident rows alone: no placement sheet, no enemy placed.
+    captureReports();
+    record(1);
+    EXPECT_FALSE(encounterBattleDataReady());
+    EXPECT_NE(std::string::npos, reports().find("battle scene <btsc00001> places no enemy")) << reports();
+
+    std::ifstream in(DEMO_BATTLE_PACK, std::ios::binary);
+    std::vector<std::uint8_t> pack((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(pack.empty()) << DEMO_BATTLE_PACK;
+    std::vector<FixedName> registered;
+    ASSERT_EQ(2, loader::registerSheetPackage(pack.data(), std::uint32_t(pack.size()), ds::schema::kBattleSheet,
+                                              &registered));
+    db::lookUpResidentDatasheets();
+    const struct {
+        std::int32_t scene;
+        std::int32_t enemies, party;
+    } scenes[] = {{1, 1, 3}, {2, 2, 3}};
+    for (const auto& c : scenes) {
+        SCOPED_TRACE(c.scene);
+        record(c.scene);
+        captureReports();
+        EXPECT_TRUE(encounterBattleDataReady()) << reports();
+        db::BattleSceneInfo info;
+        ASSERT_EQ(0, info.load(c.scene, 0));
+        EXPECT_EQ(c.enemies, info.getEnemyCount());
+        EXPECT_EQ(c.party, info.getPartyCount());
+        EXPECT_EQ(FixedName::fromText("mapset_wg"), info.getMapSetName());
+        EXPECT_EQ(FixedName::fromText("bte001"), info.getEnemySpec(0));
+    }
+    loader::unregisterSheets(registered);
 }
 
 }  // namespace
