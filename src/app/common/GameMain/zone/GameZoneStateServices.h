@@ -35,6 +35,12 @@ std::int32_t decideEncounterBattleScene();
 // characters, a map set the background knows). A battle without is refused before the zone
 // starts it: one report names what is missing, and the field goes on.
 bool encounterBattleDataReady();
+// The map's enemy symbols, until the field's own enemy population places them: each battle
+// scene table ("r_btstab") whose name a position marker of the map carries gets a symbol of
+// that name there, of the character of its first scene's first enemy. Touched, its name
+// chooses the battle through that table. The number placed; a table whose first scene has no
+// enemy or character is named in one report and placed nowhere.
+std::int32_t placeEncounterSymbols();
 
 class GameZoneStateServices final : public zone::ZoneStateServices {
 public:
