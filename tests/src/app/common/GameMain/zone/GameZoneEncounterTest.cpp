@@ -211,6 +211,49 @@ TEST_F(GameZoneEncounterTest, TheEncounterCameraFramesTheHeroineAndTheSymbolAndA
     EXPECT_LT(std::sqrt(dx * dx + dz * dz), 6.0f);
 }
 
+// A placed symbol: a kind-4 object of its character standing at the matrix, touched as any
+// symbol; a name in use, a spec without a database character or a character without a scene
+// object places nothing and leaves no object behind.
+TEST_F(GameZoneEncounterTest, APlacedSymbolStandsAtItsMatrixAndIsTouchedAsASymbol) {
+    field::api::FieldHostHooks hooks = field::api::fieldHostHooks();
+    hooks.createDatabaseChara = [](const FixedName&, const FixedName& spec) {
+        return spec == scene::test::name("e001") || spec == scene::test::name("noscene") ? 7 : -1;
+    };
+    static std::int32_t made = 0;
+    made = 0;
+    hooks.createCharaSceneObject = [](std::int32_t chara, std::uint32_t) {
+        if (chara != 7 || made++ > 0) return -1;
+        return scene::api::CreateObject(scene::kSceneObjectNull);
+    };
+    field::api::setFieldHostHooks(hooks);
+    const std::int32_t id = objects_->placeSymbol(scene::test::name("bt_demo"), scene::test::name("e001"),
+                                                  translation(0.0f, 0.0f, 2.5f));
+    ASSERT_GE(id, 0);
+    const field::FieldObject* record = objects_->getObject(id);
+    EXPECT_EQ(field::FieldObjectManager::kKindSymbol, record->kindBits());
+    EXPECT_EQ(scene::test::name("e001"), record->charaName);
+    scene_->runMainCommandLists();
+    Matrix44 at;
+    scene::api::GetObjectMatrix(record->sceneHandle, &at);
+    EXPECT_FLOAT_EQ(2.5f, at.row[3].z);
+
+    const struct {
+        const char* name;
+        const char* spec;
+    } refused[] = {{"bt_demo", "e001"}, {"bt_other", "nobody"}, {"bt_other", "noscene"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.spec);
+        const std::int32_t before = objects_->objectCount();
+        EXPECT_EQ(-1, objects_->placeSymbol(scene::test::name(c.name), scene::test::name(c.spec),
+                                            translation(1.0f, 0.0f, 1.0f)));
+        EXPECT_EQ(before, objects_->objectCount());
+    }
+
+    walkTo(0.0f, 1.5f);
+    EXPECT_EQ(zone::STATE_ENCOUNT, machine_->getStateLocked());
+    EXPECT_EQ(scene::test::name("bt_demo"), db::FieldBattleApi::instance()->getEncounter().objectName);
+}
+
 // A battle without its data is refused before the zone starts it, with one report naming
 // what is missing; each row of the table adds the next piece the check asks for.
 class EncounterBattleDataTest : public db::test::DbSheetTest {
