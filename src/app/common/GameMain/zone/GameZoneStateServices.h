@@ -26,6 +26,7 @@ void restartFieldMusic();
 // the battle's report that it is ready.
 bool zoneBattleStartRaised();
 void reportBattleReadyToZone();
+void clearBattleReadyOfZone();
 
 // The battle of the database's encounter record, decided once: the record's scene when it
 // names one, else the one the scene data sheet chooses for the enemy's name, which the record
