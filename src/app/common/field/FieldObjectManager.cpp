@@ -185,6 +185,8 @@ std::int32_t FieldObjectManager::placeSymbol(const FixedName& name, const FixedN
         return -1;
     }
     scene::api::SetObjectMatrix(records_[id].sceneHandle, at, 0);
+    // Active, as the party leader is: drawn, stood on the ground and moved with collision.
+    api::SetFieldCharaEnabled(id, true);
     return id;
 }
 

@@ -105,7 +105,7 @@ public:
     // object without a scene object; the answer is PlayObjectAction's, -1 none).
     std::int32_t playAggressiveAction(const FixedName& name);
     // An enemy symbol of that name standing at the matrix: a kind-4 object of the character
-    // spec with its scene object made from its database character. The object's id, or -1
+    // spec with its scene object made from its database character, active. The object's id, or -1
     // (no room, no character, no scene object) with nothing left behind.
     std::int32_t placeSymbol(const FixedName& name, const FixedName& spec, const Varn::Kiva::Engine::Math::Matrix44& at);
     std::uint32_t flagWord = 0;
