@@ -398,9 +398,10 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
 }
 
 // The road's battle: straight into the demo field from the hub, the heroine holds W from her
-// start toward the demo's enemy symbol, three and a half metres ahead. Touching it, the zone
-// enters the encounter, then the battle's set-up, and the battle becomes idle under the
-// battle's own camera: a picture of the world again, another view than the field's.
+// start toward the demo's enemy symbol, three and a half metres ahead and a little aside.
+// Touching it, the zone enters the encounter, then the battle's set-up, and the battle
+// becomes idle under the battle's own camera: a picture of the world again, another view
+// than the field's.
 class ProgramBattleOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
@@ -412,7 +413,7 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleUnderItsCamera
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
-    ASSERT_TRUE(waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (0.00, 0.00, 2.50)\n")) << output();
+    ASSERT_TRUE(waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (0.80, 0.00, 2.50)\n")) << output();
     ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
         << "the field did not come to rest:\n"
         << seen << output();
