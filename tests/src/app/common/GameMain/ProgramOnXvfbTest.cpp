@@ -397,9 +397,9 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
     EXPECT_GT(last.standing, 3 * before.standing) << seen;
 }
 
-// The road's battle: straight into the demo field from the hub, the heroine holds W from her
-// start toward the demo's enemy symbol, three and a half metres ahead and a little aside.
-// Touching it, the zone enters the encounter, then the battle's set-up, and the battle
+// The road's battle: straight into the demo field from the hub, the heroine holds D from her
+// start toward the demo's enemy symbol, two and a half metres to her right, off her way to
+// the wall. Touching it, the zone enters the encounter, then the battle's set-up, and the battle
 // becomes idle under the battle's own camera: a picture of the world again, another view
 // than the field's.
 class ProgramBattleOnXvfb : public ProgramWalkingOnXvfb {
@@ -413,17 +413,17 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleUnderItsCamera
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
-    ASSERT_TRUE(waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (0.80, 0.00, 2.50)\n")) << output();
+    ASSERT_TRUE(waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (2.50, 0.00, 6.00)\n")) << output();
     ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
         << "the field did not come to rest:\n"
         << seen << output();
     const Look field = looks.back();
 
     xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
+    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
     ASSERT_EQ(down.exitCode, 0) << down.output;
     const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n");
-    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
+    xvfb::run(server.display(), {"xdotool", "keyup", "d"});
     ASSERT_TRUE(encounter) << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
         << output();

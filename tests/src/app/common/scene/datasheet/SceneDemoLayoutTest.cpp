@@ -122,9 +122,9 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     // The demo's enemy symbol stands at the marker named after its battle-scene table.
     float symbol[4] = {};
     ASSERT_TRUE(sheet_->getPositionMarkerPosition("bt_demo", symbol));
-    EXPECT_FLOAT_EQ(0.8f, symbol[0]);
+    EXPECT_FLOAT_EQ(2.5f, symbol[0]);
     EXPECT_FLOAT_EQ(0.0f, symbol[1]);
-    EXPECT_FLOAT_EQ(2.5f, symbol[2]);
+    EXPECT_FLOAT_EQ(6.0f, symbol[2]);
     // The ground's area face reads its packed columns by the ground's triangles, and names
     // its collision model.
     Lay::Layout::IAttributeBaseObject* area = nullptr;
