@@ -398,7 +398,7 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
 }
 
 // The road's battle: straight into the demo field from the hub, the heroine holds D from her
-// start toward the demo's enemy symbol, two and a half metres to her right, off her way to
+// start toward the demo's enemy symbol, two and a half metres beside her, off her way to
 // the wall. Touching it, the zone enters the encounter, then the battle's set-up, and the battle
 // becomes idle under the battle's own camera: a picture of the world again, another view
 // than the field's.
