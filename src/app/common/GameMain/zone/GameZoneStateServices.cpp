@@ -560,6 +560,7 @@ std::atomic<bool> gBattleReady{false};
 
 bool zoneBattleStartRaised() { return gZoneBattleStart.load(); }
 void reportBattleReadyToZone() { gBattleReady = true; }
+void clearBattleReadyOfZone() { gBattleReady = false; }
 
 void GameZoneStateServices::setBattleStartFlag(bool on) { gZoneBattleStart = on; }
 bool GameZoneStateServices::battleReady() { return gBattleReady.load(); }

@@ -33,6 +33,7 @@ void restartFieldMusic();
 // the battle's report that it is ready.
 bool zoneBattleStartRaised();
 void reportBattleReadyToZone();
+void clearBattleReadyOfZone();
 
 // The battle of the database's encounter record, decided once: the record's scene when it
 // names one, else the one the scene data sheet chooses for the enemy's name, which the record
@@ -42,6 +43,12 @@ std::int32_t decideEncounterBattleScene();
 // characters, a map set the background knows). A battle without is refused before the zone
 // starts it: one report names what is missing, and the field goes on.
 bool encounterBattleDataReady();
+// The map's enemy symbols, until the field's own enemy population places them: each battle
+// scene table ("r_btstab") whose name a position marker of the map carries gets a symbol of
+// that name there, of the character of its first scene's first enemy. Touched, its name
+// chooses the battle through that table. The number placed; a table whose first scene has no
+// enemy or character is named in one report and placed nowhere.
+std::int32_t placeEncounterSymbols();
 
 class GameZoneStateServices final : public zone::ZoneStateServices {
 public:

@@ -536,4 +536,56 @@ INSTANTIATE_TEST_SUITE_P(DamagedSlots, ProgramRefusingOnXvfb,
                                            Refusal{"NewerFormat", 3, "it was written by a newer version"}),
                          [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
+
+// The road's battle: straight into the demo field from the hub, the heroine holds D from her
+// start toward the demo's enemy symbol, two and a half metres beside her, off her way to
+// the wall. Touching it, the zone enters the encounter, then the battle's set-up, and the battle
+// becomes idle under the battle's own camera: a picture of the world again, another view
+// than the field's.
+class ProgramBattleOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
+};
+
+TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleUnderItsCamera) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (2.50, 0.00, 6.00)\n")) << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const Look field = looks.back();
+
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+    const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n");
+    xvfb::run(server.display(), {"xdotool", "keyup", "d"});
+    ASSERT_TRUE(encounter) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
+        << output();
+    const std::string text = output();
+    const std::size_t entered = text.find("[STATE_FIELD_IDLE] -> [STATE_ENCOUNT]");
+    const std::size_t init = text.find("[ZoneState] zone state change [STATE_ENCOUNT] -> [STATE_BATTLE_INIT]\n");
+    const std::size_t idle = text.find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
+    EXPECT_LT(entered, init) << text;
+    EXPECT_LT(init, idle) << text;
+    // Refused battles name themselves; this one has all its data.
+    EXPECT_EQ(text.find("[Encount] the encounter with"), std::string::npos) << text;
+    EXPECT_NE(text.find("バトル側でシーンオブジェクトを生成しました。<enemy0><bte001>"), std::string::npos) << text;
+
+    // The battle's camera at rest: the world drawn, another view than the field's (the battle
+    // looks along the stage from behind the party's side, over more sky).
+    const long last = looks.back().number;
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(60), [&] { return endsStill(last, std::chrono::seconds(1)); }))
+        << "the battle did not come to rest:\n"
+        << seen << output();
+    const Look battle = looks.back();
+    EXPECT_TRUE(battle.world()) << seen;
+    EXPECT_GT(std::abs(battle.sky - field.sky), 0.05) << field.said() << battle.said();
+}
+
 }  // namespace
