@@ -1174,6 +1174,9 @@ void sendMainTrigger(VmContext* c) {
     else if (gMainState == 3 && trigger == 6) gMainState = 4;
     else if (gMainState == 4 && trigger == 7) gMainState = 5;
 }
+// The title's slot check: no slot files here, and the check is over at once.
+void startSlotCheck(VmContext*) {}
+void slotCheckIdle(VmContext* c) { pushInt(c, 1); }
 void debugOptionFlag(VmContext* c) { pushInt(c, std::int32_t(popSlot(c).value) == 116 && gHubJump ? 1 : 0); }
 
 class DemoResidentScriptTest : public gui::test::GuiHeapTest {
@@ -1197,6 +1200,8 @@ protected:
         table_.push_back(NativeRow{"Game", "getMainState", &mainState});
         table_.push_back(NativeRow{"Game", "sendMainTrigger", &sendMainTrigger});
         table_.push_back(NativeRow{"Game", "isDebugOptionFlagSet", &debugOptionFlag});
+        table_.push_back(NativeRow{"Game", "startSaveDataCreator", &startSlotCheck});
+        table_.push_back(NativeRow{"Game", "isSaveDataCreatorIdle", &slotCheckIdle});
         table_.push_back(NativeRow{nullptr, nullptr, nullptr});
         setNativeTable(table_.data());
         gZoneJumps.clear();
@@ -1246,7 +1251,8 @@ TEST_F(DemoResidentScriptTest, TheRoadGoesFromTheHubThroughTheLogoToTheTitleMenu
     EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2}));
     EXPECT_EQ(gMainState, 3);
     for (int i = 0; i < 120 && gMainState == 3; ++i) frame();
-    frame();
+    // The title asks for the slot check, sees it over, then opens its menu.
+    for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2, 6}));
     EXPECT_EQ(gMainState, 4);
     EXPECT_TRUE(gZoneJumps.empty());
