@@ -256,6 +256,7 @@ protected:
     // world drawn yet).
     struct Look {
         long number = -1;
+        std::string path;
         std::filesystem::file_time_type written;
         double sky = 0, ground = 0, standing = 0, black = 0;
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
@@ -310,6 +311,7 @@ protected:
             Look look;
             if (std::sscanf(picture.filename().c_str(), "frame-%ld.png", &look.number) != 1) continue;
             if (!looks.empty() && look.number <= looks.back().number) continue;
+            look.path = picture.string();
             look.written = std::filesystem::last_write_time(picture, error);
             if (error || !lookAt(picture.string(), &look)) continue;
             looks.push_back(look);
@@ -395,6 +397,114 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
     const Look& last = looks.back();
     EXPECT_GT(last.standing, 0.22) << seen;
     EXPECT_GT(last.standing, 3 * before.standing) << seen;
+}
+
+// The same program started by the hub straight into the field (VIREO_HUB=zone), its sound
+// written to a file as well.
+class ProgramStepsOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> arguments() const override {
+        return {"--gpu", "vulkan", "--frames", folder + "/frames", "--every", "5", "--sound", folder + "/sound.wav"};
+    }
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
+
+    // The pixels of a picture as RGB; empty when it cannot be read.
+    static std::vector<unsigned char> pixelsOf(const std::string& path, unsigned* width, unsigned* height) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), {};
+        *width = image.width;
+        *height = image.height;
+        return pixels;
+    }
+    // How much the middle of the lower picture (where she stands, the camera behind her)
+    // changes from one look to the next, as the mean difference of its colour values, over the
+    // looks [from, to); -1 with fewer than two looks there.
+    double change(std::size_t from, std::size_t to) const {
+        double sum = 0;
+        int pairs = 0;
+        std::vector<unsigned char> previous;
+        for (std::size_t i = from; i < to && i < looks.size(); ++i) {
+            unsigned w = 0, h = 0;
+            std::vector<unsigned char> now = pixelsOf(looks[i].path, &w, &h);
+            if (now.empty()) continue;
+            if (previous.size() == now.size()) {
+                double d = 0;
+                long n = 0;
+                for (unsigned y = h * 2 / 5; y < h * 19 / 20; ++y)
+                    for (unsigned x = w * 3 / 8; x < w * 5 / 8; ++x, ++n)
+                        for (int k = 0; k < 3; ++k) d += std::abs(int(now[3 * (y * w + x) + k]) - int(previous[3 * (y * w + x) + k]));
+                sum += d / double(3 * n);
+                ++pairs;
+            }
+            previous = std::move(now);
+        }
+        return pairs > 0 ? sum / pairs : -1;
+    }
+    // The bytes of the sound file written so far.
+    std::uintmax_t soundWritten() const {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(folder + "/sound.wav", error);
+        return error ? 0 : size;
+    }
+    void settle(std::chrono::milliseconds span) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        pollFrames(std::chrono::seconds(60), [&] { return std::chrono::steady_clock::now() >= until; });
+    }
+};
+
+// Standing at her start she idles: her picture hardly changes. Holding W she walks to the
+// wall and, pressed against it, keeps walking on the spot: her legs swing while the camera
+// and the world stand still, so the middle of the picture changes from look to look. Let go,
+// she idles again and it settles.
+TEST_F(ProgramStepsOnXvfb, HerWalksPosesChangeWhileWIsHeldAndHerIdleReturnsWhenItIsLetGo) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    std::size_t mark = looks.size();
+    settle(std::chrono::milliseconds(1500));
+    const double idling = change(mark, looks.size());
+    const std::uintmax_t standingSound[2] = {0, soundWritten()};
+
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+    // At the wall: what stands on the ground covers much of the picture and stays.
+    const std::size_t walkFrom = looks.size();
+    const bool atTheWall = pollFrames(std::chrono::seconds(60), [&] {
+        return looks.size() > walkFrom && looks.back().standing > 0.22;
+    });
+    const std::uintmax_t walkingSound = soundWritten();
+    settle(std::chrono::milliseconds(1000));
+    mark = looks.size();
+    settle(std::chrono::milliseconds(2000));
+    const double walkingOnTheSpot = change(mark, looks.size());
+    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
+    ASSERT_TRUE(atTheWall) << seen << output();
+
+    settle(std::chrono::milliseconds(1000));
+    mark = looks.size();
+    const std::uintmax_t releasedSound = soundWritten();
+    settle(std::chrono::milliseconds(2000));
+    const double idlingAgain = change(mark, looks.size());
+    const std::uintmax_t endSound = soundWritten();
+
+    ASSERT_GE(idling, 0) << seen;
+    ASSERT_GE(walkingOnTheSpot, 0) << seen;
+    ASSERT_GE(idlingAgain, 0) << seen;
+    EXPECT_GT(walkingOnTheSpot, 4 * idling + 0.5) << "idling " << idling << ", walking " << walkingOnTheSpot;
+    EXPECT_GT(walkingOnTheSpot, 4 * idlingAgain + 0.5) << "idling again " << idlingAgain << ", walking "
+                                                       << walkingOnTheSpot;
+    std::printf("sound marks %ju %ju %ju %ju %ju\n", standingSound[1], walkingSound, releasedSound, endSound,
+                std::uintmax_t(0));
 }
 
 }  // namespace
