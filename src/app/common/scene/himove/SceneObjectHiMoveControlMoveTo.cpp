@@ -147,11 +147,11 @@ SceneObjectHiMoveControl::ContactProbe SceneObjectHiMoveControlMoveDirAutoJump::
     ContactProbe probe;
     Scene* scene = Scene::getInstance();
     SceneActor* actor = scene ? scene->findActor(ownerHandle) : nullptr;
-    if (!movePart || !actor || !actor->actionController) return probe;
+    if (!movePart || !actor) return probe;
     const Varn::Kiva::Engine::Math::Vector d = movePart->getTarget();
     if (!(d.w > 0.0f) || !(d.x * d.x + d.z * d.z > 1e-8f)) return probe;
-    Varn::Kiva::Engine::Math::Matrix44 m = SceneActorActionController::identity();
-    actor->actionController->getMatrix(m);
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    actor->getMatrix(&m);
     const Varn::Kiva::Engine::Math::Vector& f = m[2];
     const float angle = std::atan2(f.x * d.z - f.z * d.x, f.x * d.x + f.z * d.z);
     if (!std::isfinite(angle)) return probe;

@@ -399,12 +399,11 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
     EXPECT_GT(last.standing, 3 * before.standing) << seen;
 }
 
-// The same program started by the hub straight into the field (VIREO_HUB=zone), its sound
-// written to a file as well.
+// The same program started by the hub straight into the field (VIREO_HUB=zone).
 class ProgramStepsOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::vector<std::string> arguments() const override {
-        return {"--gpu", "vulkan", "--frames", folder + "/frames", "--every", "5", "--sound", folder + "/sound.wav"};
+        return {"--gpu", "vulkan", "--frames", folder + "/frames", "--every", "5"};
     }
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
 
@@ -415,7 +414,10 @@ protected:
         if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
         image.format = PNG_FORMAT_RGB;
         std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), {};
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+            png_image_free(&image);
+            return {};
+        }
         *width = image.width;
         *height = image.height;
         return pixels;
@@ -444,12 +446,6 @@ protected:
         }
         return pairs > 0 ? sum / pairs : -1;
     }
-    // The bytes of the sound file written so far.
-    std::uintmax_t soundWritten() const {
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(folder + "/sound.wav", error);
-        return error ? 0 : size;
-    }
     void settle(std::chrono::milliseconds span) {
         const auto until = std::chrono::steady_clock::now() + span;
         pollFrames(std::chrono::seconds(60), [&] { return std::chrono::steady_clock::now() >= until; });
@@ -472,7 +468,6 @@ TEST_F(ProgramStepsOnXvfb, HerWalksPosesChangeWhileWIsHeldAndHerIdleReturnsWhenI
     std::size_t mark = looks.size();
     settle(std::chrono::milliseconds(1500));
     const double idling = change(mark, looks.size());
-    const std::uintmax_t standingSound[2] = {0, soundWritten()};
 
     xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
     const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
@@ -482,7 +477,6 @@ TEST_F(ProgramStepsOnXvfb, HerWalksPosesChangeWhileWIsHeldAndHerIdleReturnsWhenI
     const bool atTheWall = pollFrames(std::chrono::seconds(60), [&] {
         return looks.size() > walkFrom && looks.back().standing > 0.22;
     });
-    const std::uintmax_t walkingSound = soundWritten();
     settle(std::chrono::milliseconds(1000));
     mark = looks.size();
     settle(std::chrono::milliseconds(2000));
@@ -492,10 +486,8 @@ TEST_F(ProgramStepsOnXvfb, HerWalksPosesChangeWhileWIsHeldAndHerIdleReturnsWhenI
 
     settle(std::chrono::milliseconds(1000));
     mark = looks.size();
-    const std::uintmax_t releasedSound = soundWritten();
     settle(std::chrono::milliseconds(2000));
     const double idlingAgain = change(mark, looks.size());
-    const std::uintmax_t endSound = soundWritten();
 
     ASSERT_GE(idling, 0) << seen;
     ASSERT_GE(walkingOnTheSpot, 0) << seen;
@@ -503,8 +495,6 @@ TEST_F(ProgramStepsOnXvfb, HerWalksPosesChangeWhileWIsHeldAndHerIdleReturnsWhenI
     EXPECT_GT(walkingOnTheSpot, 4 * idling + 0.5) << "idling " << idling << ", walking " << walkingOnTheSpot;
     EXPECT_GT(walkingOnTheSpot, 4 * idlingAgain + 0.5) << "idling again " << idlingAgain << ", walking "
                                                        << walkingOnTheSpot;
-    std::printf("sound marks %ju %ju %ju %ju %ju\n", standingSound[1], walkingSound, releasedSound, endSound,
-                std::uintmax_t(0));
 }
 
 }  // namespace

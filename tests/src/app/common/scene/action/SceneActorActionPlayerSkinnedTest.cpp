@@ -234,7 +234,7 @@ protected:
         ds::DatasheetManager::createInstance();
         addSheet("r_charafamily", readDemoSheetText("r_charafamily") +
                                       "keyed fam_c013\nkeyed fam_c014 iWord17=0x40000000\n"
-                                      "keyed fam_c015 u6FootSeRacialType=2 iWord3=0xFFFFFFFF\n");
+                                      "keyed fam_c015 u6FootSeRacialType=2 iWord3=-1\n");
         addSheet("r_charaspec", readDemoSheetText("r_charaspec") +
                                     "keyed c012 s12ModelResourceName=c012 s10sSound1=se_c012 s10sFootAttr=fa_c012"
                                     " i5ProxyShapeType=3 f14ProxyShapeSizeX=0.5"
