@@ -69,7 +69,8 @@ ActorFsmContext* scriptActorContext(std::int32_t scriptId) {
     if (!scene || scriptId < 0 || scriptId >= Scene::kObjectBudgets[kSceneObjectActor]) return nullptr;
     SceneActor* actor = scene->findActor(scene->getTypeHandle(kSceneObjectActor, scriptId));
     ActorFsmContext* context = actor ? actor->fsmContext : nullptr;
-    return context && context->scriptId == scriptId ? context : nullptr;
+    // A context not bound to its actor has no script to ask anything.
+    return context && context->scriptId == scriptId && context->actorHandle() == actor->handle() ? context : nullptr;
 }
 }  // namespace
 

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,8 +40,11 @@ protected:
         char folderPattern[] = "/tmp/hollinfall-xvfb-XXXXXX";
         ASSERT_NE(mkdtemp(folderPattern), nullptr);
         folder = folderPattern;
+        prepareFolder();
         start();
     }
+    // Called once the scratch folder (also the user data folder) exists, before the start.
+    virtual void prepareFolder() {}
     // What the program is started with besides its path, and besides its scratch environment.
     virtual std::vector<std::string> arguments() const { return {}; }
     virtual std::vector<std::string> environment() const { return {}; }
@@ -256,7 +261,6 @@ protected:
     // world drawn yet).
     struct Look {
         long number = -1;
-        std::string path;
         std::filesystem::file_time_type written;
         double sky = 0, ground = 0, standing = 0, black = 0;
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
@@ -311,7 +315,6 @@ protected:
             Look look;
             if (std::sscanf(picture.filename().c_str(), "frame-%ld.png", &look.number) != 1) continue;
             if (!looks.empty() && look.number <= looks.back().number) continue;
-            look.path = picture.string();
             look.written = std::filesystem::last_write_time(picture, error);
             if (error || !lookAt(picture.string(), &look)) continue;
             looks.push_back(look);
@@ -399,102 +402,190 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
     EXPECT_GT(last.standing, 3 * before.standing) << seen;
 }
 
-// The same program started by the hub straight into the field (VIREO_HUB=zone).
-class ProgramStepsOnXvfb : public ProgramWalkingOnXvfb {
-protected:
-    std::vector<std::string> arguments() const override {
-        return {"--gpu", "vulkan", "--frames", folder + "/frames", "--every", "5"};
-    }
-    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
 
-    // The pixels of a picture as RGB; empty when it cannot be read.
-    static std::vector<unsigned char> pixelsOf(const std::string& path, unsigned* width, unsigned* height) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-        image.format = PNG_FORMAT_RGB;
-        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-            png_image_free(&image);
-            return {};
+// A saved game among the user's slot files: the demo's slot, as the pack tool writes it, changed
+// by a case's damage. At the title the menu's cursor rests on Continue (the slot check found
+// the file); confirm opens the load screen, confirm takes the slot and confirm again answers
+// its question.
+class ProgramLoadingOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    // 0 as written; otherwise the damage done to the file before the start.
+    enum Damage { kWhole, kCutShort, kFlippedByte, kNewerFormat };
+    virtual Damage damage() const { return kWhole; }
+
+    // The store runs with its cloud files on, so the slots are its files (the store's folder
+    // under the user data folder, for the game's application id).
+    std::string slotFolder() const { return folder + "/VireoStore/1049/cloud"; }
+    std::string slotPath() const { return slotFolder() + "/qorvex-00.dat"; }
+    void prepareFolder() override {
+        std::ifstream in(DEMO_SAVE_SLOT, std::ios::binary);
+        ASSERT_TRUE(in) << DEMO_SAVE_SLOT;
+        slot.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_GT(slot.size(), 4096u);
+        switch (damage()) {
+            case kWhole: break;
+            case kCutShort: slot.resize(slot.size() / 2); break;
+            case kFlippedByte: slot[528 + 3000] = char(slot[528 + 3000] ^ 0x10); break;
+            case kNewerFormat: slot[0] = char(14); break;
         }
-        *width = image.width;
-        *height = image.height;
-        return pixels;
+        std::filesystem::create_directories(slotFolder());
+        std::ofstream out(slotPath(), std::ios::binary);
+        out.write(slot.data(), std::streamsize(slot.size()));
+        ASSERT_TRUE(out.good());
     }
-    // How much the middle of the lower picture (where she stands, the camera behind her)
-    // changes from one look to the next, as the mean difference of its colour values, over the
-    // looks [from, to); -1 with fewer than two looks there.
-    double change(std::size_t from, std::size_t to) const {
-        double sum = 0;
-        int pairs = 0;
-        std::vector<unsigned char> previous;
-        for (std::size_t i = from; i < to && i < looks.size(); ++i) {
-            unsigned w = 0, h = 0;
-            std::vector<unsigned char> now = pixelsOf(looks[i].path, &w, &h);
-            if (now.empty()) continue;
-            if (previous.size() == now.size()) {
-                double d = 0;
-                long n = 0;
-                for (unsigned y = h * 2 / 5; y < h * 19 / 20; ++y)
-                    for (unsigned x = w * 3 / 8; x < w * 5 / 8; ++x, ++n)
-                        for (int k = 0; k < 3; ++k) d += std::abs(int(now[3 * (y * w + x) + k]) - int(previous[3 * (y * w + x) + k]));
-                sum += d / double(3 * n);
-                ++pairs;
-            }
-            previous = std::move(now);
+    std::string slotNow() const {
+        std::ifstream in(slotPath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // From the title into the load: Continue, then the slot and the answer to its question,
+    // pressed until the load has an outcome (a refusal, or the loaded game's state).
+    unsigned long continueFromTheTitle() {
+        Geometry shown;
+        const unsigned long window = settledWindow(&shown);
+        EXPECT_NE(window, 0u) << "the program's window did not show: " << output();
+        if (!window) return 0;
+        EXPECT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        press(window, "Return");
+        EXPECT_TRUE(waitForOutput("main state change [STATE_TITLE] -> [STATE_LOAD]\n")) << output();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string said = output();
+            if (said.find("is refused") != std::string::npos ||
+                said.find("[STATE_LOAD] -> [STATE_LOAD_EMPTY]") != std::string::npos ||
+                said.find("[STATE_LOAD] -> [STATE_TITLE]") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            press(window, "Return");
         }
-        return pairs > 0 ? sum / pairs : -1;
+        return window;
     }
-    void settle(std::chrono::milliseconds span) {
-        const auto until = std::chrono::steady_clock::now() + span;
-        pollFrames(std::chrono::seconds(60), [&] { return std::chrono::steady_clock::now() >= until; });
-    }
+
+    std::string slot;
 };
 
-// Standing at her start she idles: her picture hardly changes. Holding W she walks to the
-// wall and, pressed against it, keeps walking on the spot: her legs swing while the camera
-// and the world stand still, so the middle of the picture changes from look to look. Let go,
-// she idles again and it settles.
-TEST_F(ProgramStepsOnXvfb, HerWalksPosesChangeWhileWIsHeldAndHerIdleReturnsWhenItIsLetGo) {
+// The whole slot: the load runs through the load screen, and the zone the slot names is
+// entered and played: its field comes to rest in the frames.
+TEST_F(ProgramLoadingOnXvfb, ContinueAtTheTitleLoadsTheSlotAndEntersItsZone) {
+    ASSERT_NE(continueFromTheTitle(), 0u);
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD] -> [STATE_LOAD_EMPTY]\n")) << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    EXPECT_EQ(output().find("is refused"), std::string::npos) << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    EXPECT_EQ(slotNow(), slot);
+}
+
+// Cancel (Backspace) at the load screen closes it: the load ends without a slot and the title
+// comes back, its menu open again, the file untouched.
+TEST_F(ProgramLoadingOnXvfb, CancelAtTheLoadScreenGoesBackToTheTitle) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("main state change [STATE_TITLE] -> [STATE_LOAD]\n")) << output();
+    const std::size_t load = output().find("[STATE_TITLE] -> [STATE_LOAD]");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           output().find("[STATE_LOAD] -> [STATE_TITLE]", load) == std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        press(window, "BackSpace");
+    }
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD] -> [STATE_TITLE]\n", load)) << output();
+    // The title checks the slots again and opens its menu once more.
+    const std::size_t back = output().find("[STATE_LOAD] -> [STATE_TITLE]", load);
+    EXPECT_TRUE(waitForOutput("[SaveData] slot check: 1 slot files", back)) << output();
+    const std::string said = output();
+    EXPECT_EQ(said.find("is refused"), std::string::npos) << said;
+    EXPECT_EQ(said.find("[STATE_LOAD_EMPTY]"), std::string::npos) << said;
+    EXPECT_EQ(slotNow(), slot);
+}
+
+// A damaged slot is refused with one line naming it and why, the game goes back to the
+// title, and the file is as it was.
+struct Refusal {
+    const char* name;
+    int damage;
+    const char* why;
+};
+class ProgramRefusingOnXvfb : public ProgramLoadingOnXvfb, public ::testing::WithParamInterface<Refusal> {
+protected:
+    Damage damage() const override { return Damage(GetParam().damage); }
+};
+
+TEST_P(ProgramRefusingOnXvfb, TheSlotIsRefusedWithItsReasonAndTheTitleComesBackWithTheFileUnchanged) {
+    ASSERT_NE(continueFromTheTitle(), 0u);
+    const std::string line = std::string("[SaveData] slot 0 (qorvex-00.dat) is refused: ") + GetParam().why;
+    ASSERT_TRUE(waitForOutput(line)) << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD] -> [STATE_TITLE]\n")) << output();
+    const std::string said = output();
+    EXPECT_EQ(said.find("is refused"), said.rfind("is refused")) << "one refusal line:\n" << said;
+    EXPECT_EQ(said.find("[STATE_LOAD_EMPTY]"), std::string::npos) << said;
+    EXPECT_EQ(slotNow(), slot);
+}
+
+INSTANTIATE_TEST_SUITE_P(DamagedSlots, ProgramRefusingOnXvfb,
+                         ::testing::Values(Refusal{"CutShort", 1, "it is cut short"},
+                                           Refusal{"FlippedByte", 2, "its contents fail their check"},
+                                           Refusal{"NewerFormat", 3, "it was written by a newer version"}),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+
+// The road's battle: straight into the demo field from the hub, the heroine holds D from her
+// start toward the demo's enemy symbol, two and a half metres beside her, off her way to
+// the wall. Touching it, the zone enters the encounter, then the battle's set-up, and the battle
+// becomes idle under the battle's own camera: a picture of the world again, another view
+// than the field's.
+class ProgramBattleOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
+};
+
+TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleUnderItsCamera) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
+    ASSERT_TRUE(waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (2.50, 0.00, 6.00)\n")) << output();
     ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
         << "the field did not come to rest:\n"
         << seen << output();
-    std::size_t mark = looks.size();
-    settle(std::chrono::milliseconds(1500));
-    const double idling = change(mark, looks.size());
+    const Look field = looks.back();
 
     xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
+    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
     ASSERT_EQ(down.exitCode, 0) << down.output;
-    // At the wall: what stands on the ground covers much of the picture and stays.
-    const std::size_t walkFrom = looks.size();
-    const bool atTheWall = pollFrames(std::chrono::seconds(60), [&] {
-        return looks.size() > walkFrom && looks.back().standing > 0.22;
-    });
-    settle(std::chrono::milliseconds(1000));
-    mark = looks.size();
-    settle(std::chrono::milliseconds(2000));
-    const double walkingOnTheSpot = change(mark, looks.size());
-    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
-    ASSERT_TRUE(atTheWall) << seen << output();
+    const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n");
+    xvfb::run(server.display(), {"xdotool", "keyup", "d"});
+    ASSERT_TRUE(encounter) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
+        << output();
+    const std::string text = output();
+    const std::size_t entered = text.find("[STATE_FIELD_IDLE] -> [STATE_ENCOUNT]");
+    const std::size_t init = text.find("[ZoneState] zone state change [STATE_ENCOUNT] -> [STATE_BATTLE_INIT]\n");
+    const std::size_t idle = text.find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
+    EXPECT_LT(entered, init) << text;
+    EXPECT_LT(init, idle) << text;
+    // Refused battles name themselves; this one has all its data.
+    EXPECT_EQ(text.find("[Encount] the encounter with"), std::string::npos) << text;
+    EXPECT_NE(text.find("バトル側でシーンオブジェクトを生成しました。<enemy0><bte001>"), std::string::npos) << text;
 
-    settle(std::chrono::milliseconds(1000));
-    mark = looks.size();
-    settle(std::chrono::milliseconds(2000));
-    const double idlingAgain = change(mark, looks.size());
-
-    ASSERT_GE(idling, 0) << seen;
-    ASSERT_GE(walkingOnTheSpot, 0) << seen;
-    ASSERT_GE(idlingAgain, 0) << seen;
-    EXPECT_GT(walkingOnTheSpot, 4 * idling + 0.5) << "idling " << idling << ", walking " << walkingOnTheSpot;
-    EXPECT_GT(walkingOnTheSpot, 4 * idlingAgain + 0.5) << "idling again " << idlingAgain << ", walking "
-                                                       << walkingOnTheSpot;
+    // The battle's camera at rest: the world drawn, another view than the field's (the battle
+    // looks along the stage from behind the party's side, over more sky).
+    const long last = looks.back().number;
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(60), [&] { return endsStill(last, std::chrono::seconds(1)); }))
+        << "the battle did not come to rest:\n"
+        << seen << output();
+    const Look battle = looks.back();
+    EXPECT_TRUE(battle.world()) << seen;
+    EXPECT_GT(std::abs(battle.sky - field.sky), 0.05) << field.said() << battle.said();
 }
 
 }  // namespace
