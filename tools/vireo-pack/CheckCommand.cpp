@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
@@ -19,6 +21,7 @@
 #include <Kiva/Engine/Dw/ResourceLoader/SkeletonBinary.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/ds/LoaderSheetSchemas.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/field/FieldCameraParameters.h>
 #include <app/common/ds/DatasheetSchemas.h>
@@ -363,9 +366,54 @@ std::string checkPlacedSoundRows(Bytes sheet) {
     return std::string();
 }
 
+// A battle scene's placement sheet ("btsc" and five digits) as the battle data load registers
+// it (at the battle data package's version, which it cannot convert from) and the battle
+// places from it: whole 36-byte records, at least one enemy (a non-zero kind byte) and one
+// party member, the party's slots 0-7 each used once, and places that are numbers.
+std::string checkBattlePlacements(const std::string& name, Bytes sheet) {
+    constexpr std::uint32_t kRecordBytes = 36;
+    const ds::DatasheetSchema schema = ds::schema::kBattleSheet;
+    ds::DatasheetBody body;
+    const std::int32_t code = body.map(name.c_str(), sheet.data(), std::uint32_t(sheet.size()), true, schema);
+    if (code == ds::kSheetNoDescriptors) return "its version is not the battle data package's (0xDDC6B1C1)";
+    if (code < 0) return sheetResult(code);
+    ds::FieldLayout columns[std::size(ds::schema::kBtPlacementFields)];
+    if (ds::parseFieldLayouts(ds::schema::kBtPlacementFields, std::uint32_t(std::size(columns)), columns) != 9)
+        return "the field table does not lay out as 9 words";
+    std::int32_t enemies = 0;
+    std::uint32_t slots = 0;
+    for (std::int32_t row = 0; row < body.getRowCount(); ++row) {
+        FixedName rowName;
+        std::uint32_t size = 0;
+        body.getRowName(&rowName, row);
+        const std::uint8_t* record = body.getRowData(row, &size);
+        const std::string where = std::string("row ") + rowName.c_str();
+        if (!record || size < kRecordBytes) return where + ": its record is shorter than 36 bytes";
+        for (std::size_t c = 1; c < std::size(columns); ++c) {
+            const std::uint32_t bits = std::uint32_t(ds::readFieldRaw(record, columns[c]));
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            if (!std::isfinite(value)) return where + ": a place or heading that is not a number";
+        }
+        const std::uint32_t kind = std::uint32_t(ds::readFieldRaw(record, columns[0]));
+        if ((kind & 0xFF) != 0) {
+            ++enemies;
+            continue;
+        }
+        const std::uint32_t slot = kind >> 8 & 0xF;
+        if (slot >= 8) return where + ": party slot " + std::to_string(slot) + " outside 0-7";
+        if (slots & (1u << slot)) return where + ": party slot " + std::to_string(slot) + " placed twice";
+        slots |= 1u << slot;
+    }
+    if (enemies == 0) return "no enemy placed";
+    if (slots == 0) return "no party member placed";
+    return std::string();
+}
+
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, scripts, cameras, placedSounds;
+    std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
         const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
@@ -384,6 +432,10 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
             checker.attrEffect.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_streamsch"))
             schedules.assign(bytes.data() + offset, bytes.data() + offset + length);
+        int scene = -1, used = 0;
+        if (why.empty() && std::sscanf(name.c_str(), "btsc%5d%n", &scene, &used) == 1 && used == 9 &&
+            name.c_str()[9] == 0)
+            placements.emplace_back(name.c_str(), Bytes(bytes.data() + offset, bytes.data() + offset + length));
         return why.empty() ? why : std::string("sheet ") + name.c_str() + ": " + why;
     });
     checker.sheetsFailed = checker.sheetsFailed || !r.error.empty();
@@ -397,6 +449,10 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         checker.inner.emplace_back(path + ":r_script", Result{"script-ids", checkScriptIds(scripts)});
     if (r.error.empty() && !cameras.empty())
         checker.inner.emplace_back(path + ":r_fldcam", Result{"field-camera", checkFieldCamera(cameras)});
+    for (auto& [sheet, placement] : placements)
+        if (r.error.empty())
+            checker.inner.emplace_back(path + ":" + sheet,
+                                       Result{"battle-placements", checkBattlePlacements(sheet, std::move(placement))});
     if (r.error.empty() && !placedSounds.empty())
         checker.inner.emplace_back(path + ":sc_soundobjlist",
                                    Result{"placed-sounds", checkPlacedSoundRows(std::move(placedSounds))});

@@ -852,6 +852,7 @@ TEST_F(DemoWorld, ZoneZ0100sMapSetLoadsItsBlockThroughTheBackgroundLoader) {
         {"gate_lamp", "BaseObjects/Light/LightBaseObject"},
         {"start_point", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
         {"well_villager", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
+        {"bt_demo", "BaseObjects/PositionMarker/PositionMarkerBaseObject"},
         {"bscr_env_0000", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"},
         {"scr_env_gate", "BaseObjects/ScreenEnv/ScreenEnvBaseObject"},
         {"area_ground", "BaseObjects/Attribute/AttributeBaseObject"},

@@ -173,6 +173,23 @@ std::int32_t FieldObjectManager::playAggressiveAction(const FixedName& name) {
     return api::PlayObjectAction(id, FixedName::fromText("aggressive"), 0, 0, 0);
 }
 
+std::int32_t FieldObjectManager::placeSymbol(const FixedName& name, const FixedName& spec,
+                                        const Varn::Kiva::Engine::Math::Matrix44& at) {
+    if (findObjectId(name) >= 0) return -1;
+    const std::int32_t id = createObject(name, spec, 0);
+    if (id < 0) return -1;
+    records_[id].setKindBits(kKindSymbol);
+    if (records_[id].databaseChara < 0 || api::SpawnObject(id, 0) == -1) {
+        debugPrintf("[Field] no scene object for the symbol %.15s (spec %.15s)\n", name.c_str(), spec.c_str());
+        deleteObject(id);
+        return -1;
+    }
+    scene::api::SetObjectMatrix(records_[id].sceneHandle, at, 0);
+    // Active, as the party leader is: drawn, stood on the ground and moved with collision.
+    api::SetFieldCharaEnabled(id, true);
+    return id;
+}
+
 void FieldObjectManager::rebindAppearanceObject(std::int32_t sceneObject) { gAppearanceObject.store(sceneObject); }
 
 std::int32_t FieldObjectManager::getAppearanceObject() { return gAppearanceObject.load(); }

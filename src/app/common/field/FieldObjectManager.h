@@ -104,6 +104,10 @@ public:
     // turns to face her and plays its action "aggressive" (nothing for an unknown name or an
     // object without a scene object; the answer is PlayObjectAction's, -1 none).
     std::int32_t playAggressiveAction(const FixedName& name);
+    // An enemy symbol of that name standing at the matrix: a kind-4 object of the character
+    // spec with its scene object made from its database character, active. The object's id, or -1
+    // (no room, no character, no scene object) with nothing left behind.
+    std::int32_t placeSymbol(const FixedName& name, const FixedName& spec, const Varn::Kiva::Engine::Math::Matrix44& at);
     std::uint32_t flagWord = 0;
     // The state word: bit 0 objects suspended, 1 object update on, 3 touch events blocked,
     // 5 a field-entry mark; a second state byte whose bit 1 says the objects are ready; the

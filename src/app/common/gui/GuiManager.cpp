@@ -453,7 +453,13 @@ void GuiManager::closeChildProducts(std::int32_t parentId, bool immediate) {
 
 void GuiManager::playSound(std::int32_t number) { playSE(number); }
 void GuiManager::playCursorSound() { playCursorSE(5); }
-void GuiManager::recomputeInputFocus() { noteAbsent(); }
+// A focus that can no longer take the pad is dropped and the next candidate takes it now.
+void GuiManager::recomputeInputFocus() {
+    Hold hold(this);
+    if (!initialized_) return;
+    setFocusProduct(nullptr, false);
+    recomputeFocus();
+}
 std::uint8_t GuiManager::getInputState() { return inputState_; }
 void GuiManager::setInputState(std::uint8_t bits, bool on) {
     inputState_ = on ? std::uint8_t(inputState_ | bits) : std::uint8_t(inputState_ & ~bits);

@@ -993,8 +993,10 @@ public:
     void clearTextTable();
     static constexpr std::size_t kMinTextDataSize = 20;
 
-private:
+    // The "#SaveLoadWin32" screen, or null.
     GuiSaveLoadScreen* findSaveLoadScreen();
+
+private:
     struct PendingRequest;
     struct InputWait {
         std::int32_t active = 0, armed = 0, pressed = 0, awaitedId = -1, counters[3] = {};

@@ -330,7 +330,11 @@ std::int32_t GuiManager::openMessage(const char* windowName, const char* text, b
     auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, true));
     if (!window) return -1;
     window->setPlacement(1, 0);
+    // The save flows' windows: they run while the game is paused, as the save screen does,
+    // and a question takes the pad from the screen that asked it until it is answered.
+    window->setFlags(GuiProduct::kFlagKeepsRunning, true);
     window->open(false, choices);
+    if (choices) setFocusProduct(window, true);
     return id;
 }
 

@@ -163,6 +163,10 @@ void GuiSaveScreenBridge::call(Call& c) {
 }
 
 void GuiSaveScreenBridge::serve() {
+    if (restartPending_) {
+        restartPending_ = false;
+        manager_->resetSaveLoadResult();
+    }
     for (;;) {
         Call* c;
         {
@@ -187,10 +191,17 @@ void GuiSaveScreenBridge::run(Call& c) {
             if (m->isSaveLoadScreenPresent()) break;
             m->createSaveLoadScreen(c.flagA, c.a, c.flagB, c.b);
             c.answer = m->isSaveLoadScreenPresent();
+            restartPending_ = c.answer;
             break;
-        case kIsScreenOpen:
-            c.answer = m->isSaveLoadScreenPresent();
+        case kIsScreenOpen: {
+            // A screen closed by cancel, or finished without a result, is one the worker
+            // waits on no longer: it goes, and the worker's flow ends without a slot.
+            GuiSaveLoadScreen* screen = m->findSaveLoadScreen();
+            const std::uint8_t state = screen ? screen->stateByte() : std::uint8_t(GuiProduct::kClosed);
+            c.answer = screen && state != GuiProduct::kClosing && state != GuiProduct::kClosed && !screen->isAbandoned();
+            if (screen && !c.answer) m->closeSaveLoadScreen();
             break;
+        }
         case kReport:
             lastResult_ = c.flagA ? 1 : 0;
             break;

@@ -19,6 +19,8 @@ public:
     virtual bool getResult(std::int32_t* slot) const = 0;
     // Back to choosing, the result forgotten.
     virtual void restart() = 0;
+    // True once the screen has finished without a result: its owner stops waiting for one.
+    virtual bool isAbandoned() const { return false; }
     virtual bool isIdle() const = 0;
     // The description line in its first (0) or second form.
     virtual void showDescription(std::int32_t kind) = 0;

@@ -81,6 +81,9 @@ private:
     bool attached_ = false;
     std::thread::id mainThread_;
     std::int32_t lastResult_ = -1;
+    // The screen waits in its first state until told to start choosing; the bridge tells it
+    // at the serve after the one that opened it, when its first update has chosen the focus.
+    bool restartPending_ = false;
 };
 
 }  // namespace vireo::gui

@@ -266,6 +266,14 @@ void SaveDataCreator::onBeforeLoad() { loadStatus_ = 0; }
 void* SaveDataCreator::allocateBuffer(std::int32_t size) { return work_.allocate(size); }
 void SaveDataCreator::freeBuffer(void* pointer) { work_.free(pointer); }
 
+std::int32_t SaveDataCreator::getLoadCapacity(std::int32_t totalSize) {
+    // A margin for the heap's own records and alignment.
+    constexpr std::int64_t kMargin = 64 * 1024;
+    const std::int64_t left = std::int64_t(SaveWorkMemory::kSize) - std::int64_t(totalSize) - kMargin;
+    const std::int32_t wanted = Gf::SaveDataCreator::getLoadCapacity(totalSize);
+    return left < wanted ? std::int32_t(left > totalSize ? left : totalSize) : wanted;
+}
+
 std::int32_t SaveDataCreator::acceptRequest() {
     ISaveDataHost* host = getSaveDataHost();
     return !host || host->wakeTrophyThread() ? 1 : 0;
@@ -312,6 +320,12 @@ std::int32_t SaveDataCreator::pollRequest() { return stepJob(job_, kJobSlotCheck
 std::int32_t SaveDataCreator::runCheck() {
     const std::int32_t n = countSlotFiles();
     checkCount_ = n > 0 ? n : 0;
+    char folder[256] = {};
+    if (isCloudSaveActive())
+        std::snprintf(folder, sizeof folder, "the store's cloud files");
+    else if (!makeSaveFolder(folder, sizeof folder))
+        std::snprintf(folder, sizeof folder, "no save folder");
+    debugPrintf("[SaveData] slot check: %d slot files (%s)\n", int(checkCount_), folder);
     if (ISaveDataHost* host = getSaveDataHost()) host->setTitleStorageState(checkCount_ > 0 ? 1 : 2);
     return 1;
 }
@@ -379,7 +393,7 @@ namespace {
 void fillRecord(const SaveSlotEntry& e, SaveSlotRecord* out) {
     *out = SaveSlotRecord{};
     out->number = e.slot < kSaveSlotCount ? e.slot : -1;
-    out->damaged = e.missing;
+    out->damaged = e.missing || e.damaged;
     if (!e.missing) std::snprintf(out->timeText, sizeof out->timeText, "%s", e.timeText);
     if (!e.missing && e.inUse)
         std::snprintf(out->detail, sizeof out->detail, "%.*s", int(sizeof out->detail - 1),
@@ -492,6 +506,8 @@ bool SaveDataCreator::serveRequest(std::uint8_t code, std::uint8_t argument, boo
         SaveSlotEntry* e = list->getEntry(argument);
         const std::int32_t got = e && !e->missing ? list->readSlot(e, image, size) : -1;
         ok = got > 0;
+        // A damaged slot is refused before its image is read: the status tells the game why.
+        if (e && e->damaged) loadStatus_ = -1;
         if (bytesRead) *bytesRead = got;
     }
     ThreadUtil::MutexEx::unlock(&slotListLock_);
@@ -522,7 +538,9 @@ std::int32_t SaveDataCreator::serveScreen(SaveSlotList* list, bool save, std::ui
             const bool ok = serveRequest(code, requestArgument_.load(), save, image, size, &got);
             request_.store(kRequestNone);
             if (ok) {
-                waitUnpaused(30);
+                // A plain wait: the creator's own machine holds the application paused here,
+                // so a wait counting only unpaused time would never end.
+                plat::os::sleepMilliseconds(30);
                 keepHeadersNear(list->getCursor());
                 result = save ? size : got;
             }

@@ -180,6 +180,9 @@ protected:
     void* allocateBuffer(std::int32_t size) override;
     void freeBuffer(void* pointer) override;
     std::int32_t acceptRequest() override;
+    // The load's buffer and the sections' areas share the 1 MiB work memory: the room for
+    // larger older images is what is left of it beside the areas.
+    std::int32_t getLoadCapacity(std::int32_t totalSize) override;
 
 private:
     bool serveRequest(std::uint8_t code, std::uint8_t argument, bool save, std::uint8_t* image, std::int32_t size,

@@ -42,6 +42,10 @@ struct GameApplication {
     std::uint32_t (*applicationSecondFlags)();
     // The zone state machine's state; false while no zone interface exists.
     bool (*zoneState)(std::int32_t* state);
+    // The main save creator's slot check: asks for it (dropped when it cannot start), and
+    // whether none is pending.
+    void (*startSlotCheck)();
+    bool (*slotCheckIdle)();
 };
 void setGameApplication(const GameApplication* application);
 // The cinema, battle, field, timer and loader rows of Game.

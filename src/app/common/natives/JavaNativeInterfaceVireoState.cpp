@@ -49,6 +49,22 @@ void sendMainTrigger(VmContext* c) {
         logAbsent("sendMainTrigger");
 }
 
+void startSaveDataCreator(VmContext*) {
+    if (void (*start)() = application().startSlotCheck)
+        start();
+    else
+        logAbsent("startSaveDataCreator");
+}
+
+void isSaveDataCreatorIdle(VmContext* c) {
+    if (bool (*idle)() = application().slotCheckIdle) {
+        pushInt(c, idle() ? 1 : 0);
+        return;
+    }
+    logAbsent("isSaveDataCreatorIdle");
+    pushInt(c, 1);
+}
+
 void pollMainReload(VmContext* c) {
     if (std::int32_t (*poll)() = application().pollMainReload) {
         pushInt(c, poll());
@@ -331,8 +347,6 @@ VIREO_ABSENT_NAME(isQuestNotNew);
 VIREO_ABSENT_NAME(runSaveDataCreator);
 VIREO_ABSENT_NAME(resetPartyForNewCycle);
 VIREO_ABSENT_NAME(getCappedPartyCounter);
-VIREO_ABSENT_NAME(startSaveDataCreator);
-VIREO_ABSENT_NAME(isSaveDataCreatorIdle);
 VIREO_ABSENT_NAME(getSaveDataCreatorResult);
 VIREO_ABSENT_NAME(getPartySecondName);
 VIREO_ABSENT_NAME(countVisitedMenuRecords);
@@ -398,8 +412,8 @@ const NativeRow kRows[] = {
     {"Game", "unlockTrophy", &unlockTrophy},
     {"Game", "queryTrophy", &queryTrophy},
     {"Game", "getCappedPartyCounter", &absentAnswering<k_getCappedPartyCounter, 0, 0>},
-    {"Game", "startSaveDataCreator", &absentNothing<k_startSaveDataCreator, 0>},
-    {"Game", "isSaveDataCreatorIdle", &absentAnswering<k_isSaveDataCreatorIdle, 0, 1>},
+    {"Game", "startSaveDataCreator", &startSaveDataCreator},
+    {"Game", "isSaveDataCreatorIdle", &isSaveDataCreatorIdle},
     {"Game", "getSaveDataCreatorResult", &absentAnswering<k_getSaveDataCreatorResult, 0, -1>},
     {"Game", "zoneNoOp2", &dropArguments<2>},
     {"Game", "zoneNoOp2b", &dropArguments<2>},

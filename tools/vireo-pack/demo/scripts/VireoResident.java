@@ -2,7 +2,7 @@
 // resident script is not part of this project. The entry walks the game's road: the debug
 // hub starts it (TRIGGER_START); the logo state gives the title resources, queued as the
 // machine leaves the hub, a second to load, shows the title logo and ends half a second later;
-// the title opens the title menu once and polls it every
+// the title has the slot files counted, opens the title menu once and polls it every
 // frame: New game (or nobody choosing within the menu's time-out, so that a run without a
 // player reaches the field) enters the zone state and creates zone 100 with the heroine on
 // its start marker; Continue loads a save (TRIGGER_LOAD_GAME), after which the loaded game's
@@ -39,6 +39,7 @@ public class VireoResident {
     static int logoFrames;
     static int titleLogo = -1;
     static int titleMenu = -1;
+    static boolean slotCheckAsked;
     static boolean loadedZoneAsked;
 
     public static void VireoMain() {
@@ -74,15 +75,24 @@ public class VireoResident {
         if (logoFrames == LOGO_WAIT_FRAMES + LOGO_SHOW_FRAMES) Game.sendMainTrigger(TRIGGER_LOGO_END, 0, "");
     }
 
-    // A title entered again (after a load that failed) opens the menu again.
+    // The menu opens once the slot check has counted the slot files, so that it offers
+    // Continue (and puts the cursor on it) when there are any. A title entered again (after
+    // a load that failed) checks and opens the menu again.
     static void runTitle() {
         if (titleMenu < 0) {
+            if (!slotCheckAsked) {
+                slotCheckAsked = true;
+                Game.startSaveDataCreator();
+                return;
+            }
+            if (Game.isSaveDataCreatorIdle() == 0) return;
             titleMenu = Window.openTitleMenu();
             return;
         }
         int chosen = Window.pollTitleMenu(titleMenu);
         if (chosen == 0) return;
         titleMenu = -1;
+        slotCheckAsked = false;
         if (titleLogo >= 0) Window.destroyProduct(titleLogo);
         titleLogo = -1;
         if (chosen == 2) {

@@ -87,6 +87,16 @@ bool GameBattleServices::zoneScriptTaskIdle() {
 
 void GameBattleServices::tellZoneReady() { reportBattleReadyToZone(); }
 
+void GameBattleServices::clearZoneBattleFlag() { clearBattleReadyOfZone(); }
+
+void GameBattleServices::raiseDenyCounter() {
+    if (main::MainStateMachine* machine = game_ != nullptr ? game_->GetMainStateMachine() : nullptr) machine->deny(false);
+}
+
+void GameBattleServices::lowerDenyCounter() {
+    if (main::MainStateMachine* machine = game_ != nullptr ? game_->GetMainStateMachine() : nullptr) machine->deny(true);
+}
+
 std::int32_t GameBattleServices::prepareSceneEntry(const battle::BattleSceneRequest& request, std::int32_t useMap,
                                                   std::int32_t skipMap) {
     db::FieldBattleApi* api = db::FieldBattleApi::instance();

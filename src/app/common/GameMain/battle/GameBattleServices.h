@@ -51,6 +51,11 @@ public:
     // No script task while the zone's pending task is done or there is no zone.
     bool zoneScriptTaskIdle() override;
     void tellZoneReady() override;
+    // The zone's battle flag, which tellZoneReady raises, lowered again.
+    void clearZoneBattleFlag() override;
+    // The main state machine's deny counter (logged), raised and lowered; nothing without one.
+    void raiseDenyCounter() override;
+    void lowerDenyCounter() override;
     // The database's field battle: its set-up, one step a call (nonzero once finished), and its end.
     std::int32_t prepareSceneEntry(const battle::BattleSceneRequest& request, std::int32_t useMap,
                                    std::int32_t skipMap) override;

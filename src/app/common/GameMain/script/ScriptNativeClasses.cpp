@@ -9,6 +9,7 @@
 #include <app/common/ds/Xkq.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/MainStateMachine.h>
+#include <app/common/main/SaveDataCreators.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/natives/JavaNativeInterfaceBattleTestMap.h>
@@ -121,6 +122,16 @@ void installNativeTable() {
             zone::ZoneInterface* zone = game ? game->GetZoneInterface() : nullptr;
             if (zone) *state = zone->getZoneState();
             return zone != nullptr;
+        },
+        []() {
+            AppGame* game = getAppGame();
+            if (main::SaveDataCreator* creator = game ? game->GetSaveDataCreator() : nullptr)
+                creator->requestSlotCheck();
+        },
+        []() -> bool {
+            AppGame* game = getAppGame();
+            main::SaveDataCreator* creator = game ? game->GetSaveDataCreator() : nullptr;
+            return !creator || creator->isIdle();
         },
     };
     lang::java::natives::setGameApplication(&kGameApplication);

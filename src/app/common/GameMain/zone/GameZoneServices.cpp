@@ -5,6 +5,7 @@
 // zone's creation spreads the map load over frames; the weather's per-frame steps; and the
 // zone script's context, in which the zone's main script may pause from frame to frame.
 #include <app/common/GameMain/zone/GameZoneServices.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/field/GamePlayerFieldServices.h>
@@ -415,6 +416,7 @@ bool GameZoneServices::fieldZoneReady() {
         }
     }
     createGameFieldPlayer();
+    placeEncounterSymbols();
     return true;
 }
 

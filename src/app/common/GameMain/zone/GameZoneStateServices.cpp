@@ -33,6 +33,7 @@
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/io/Hid.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
@@ -467,6 +468,11 @@ bool GameZoneStateServices::battleSceneDataExists(std::int32_t scene) {
     return db::findResidentRow(db::kSheetBattleScene, FixedName::fromText(row)) != nullptr;
 }
 
+void runZoneInputStep(zone::ZoneInterface* zones, std::uint32_t frameTicks) {
+    const io::Hid* hid = io::getHid();
+    if (zones && hid && hid->pads[0]) zones->updateInput(frameTicks, hid->pads[0]->buttons);
+}
+
 const char* GameZoneStateServices::residentRowText(std::int32_t table, const char* row16) {
     const ds::Datasheet* sheet = db::getResidentDatasheet(table);
     const std::uint8_t* record = sheet ? sheet->findRecord(FixedName::fromText(row16)) : nullptr;
@@ -554,6 +560,7 @@ std::atomic<bool> gBattleReady{false};
 
 bool zoneBattleStartRaised() { return gZoneBattleStart.load(); }
 void reportBattleReadyToZone() { gBattleReady = true; }
+void clearBattleReadyOfZone() { gBattleReady = false; }
 
 void GameZoneStateServices::setBattleStartFlag(bool on) { gZoneBattleStart = on; }
 bool GameZoneStateServices::battleReady() { return gBattleReady.load(); }

@@ -12,10 +12,17 @@
 namespace vireo {
 
 class AppGame;
+namespace zone {
+class ZoneInterface;
+}
 
 // Whether the GUI's screen capture is ready; ready at once when none can come (no GUI, no
 // snapshot manager or no snapshot texture), so no wait hangs on a capture nobody makes.
 bool guiSnapshotReady();
+
+// The zone's per-frame input step on the first pad's button word (pause, main menu, skip and
+// abort requests); nothing without a zone, an input hub or a first pad.
+void runZoneInputStep(zone::ZoneInterface* zones, std::uint32_t frameTicks);
 
 // The field's music after a battle: the area music follows the player again (played when
 // nothing plays) and the playing layer comes back to full volume over a second; nothing
@@ -26,6 +33,7 @@ void restartFieldMusic();
 // the battle's report that it is ready.
 bool zoneBattleStartRaised();
 void reportBattleReadyToZone();
+void clearBattleReadyOfZone();
 
 // The battle of the database's encounter record, decided once: the record's scene when it
 // names one, else the one the scene data sheet chooses for the enemy's name, which the record
@@ -35,6 +43,12 @@ std::int32_t decideEncounterBattleScene();
 // characters, a map set the background knows). A battle without is refused before the zone
 // starts it: one report names what is missing, and the field goes on.
 bool encounterBattleDataReady();
+// The map's enemy symbols, until the field's own enemy population places them: each battle
+// scene table ("r_btstab") whose name a position marker of the map carries gets a symbol of
+// that name there, of the character of its first scene's first enemy. Touched, its name
+// chooses the battle through that table. The number placed; a table whose first scene has no
+// enemy or character is named in one report and placed nowhere.
+std::int32_t placeEncounterSymbols();
 
 class GameZoneStateServices final : public zone::ZoneStateServices {
 public:
@@ -271,8 +285,25 @@ public:
     void takeSnapshot() override;
     void setScreenEnvSwitch(std::int32_t a, std::int32_t b, std::int32_t c) override;
 
+    // The save before a jump over the application's creators (GameZoneStateServicesSave.cpp):
+    // the automatic and the slot creator's save steps (-1 with a report without the creator),
+    // the slot creator's busy flag, the auto-save icon request, the quick-save family's
+    // keep-world-state flag, the party's history name and its "r_annalis" row (table 29:
+    // word 2 holds the zone in its low 13 bits and the savable flag in bit 30), and the
+    // zone slots of the zone interface.
+    std::int32_t autoSaveStep() override;
+    std::int32_t slotSaveStep() override;
+    void setSlotSaveBusy(bool on) override;
+    void showAutoSaveIcon(bool on) override;
+    void setKeepWorldState(bool on) override;
+    const char* partyRecordName() override;
+    bool historySavable(const char* name) override;
+    bool destinationZone(const char* name, std::int32_t* zone) override;
+    bool zoneSlotExists(std::int32_t zone) override;
+
 private:
     AppGame* game_;
+    char partyName_[17] = {};
     std::atomic<bool> resultBusy_{false};
     std::unique_ptr<zone::EncountCameraBlock> encountCamera_;
     std::int32_t encountControl_ = -1;

@@ -4,6 +4,7 @@
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/db/battle/DatabaseBattleCharaSpec.h>
 #include <app/common/db/battle/DatabaseBattleScene.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/field/FieldApiFrame.h>
@@ -12,6 +13,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/FieldApiPlayer.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/Scene.h>
@@ -84,6 +86,45 @@ bool encounterBattleDataReady() {
                          "[Encount] the encounter with <%s> is refused: %s", enemy.c_str(), why);
     }
     return ready;
+}
+
+std::int32_t placeEncounterSymbols() {
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
+    const ds::Datasheet* tables = sheets != nullptr ? sheets->find(FixedName::fromText("r_btstab")) : nullptr;
+    if (objects == nullptr || sheet == nullptr || tables == nullptr || !tables->hasBody()) return 0;
+    std::int32_t placed = 0;
+    for (std::int32_t i = 0; i < tables->body().getRowCount(); ++i) {
+        FixedName table{};
+        float at[4];
+        if (tables->body().getRowName(&table, i) != 0 || !sheet->getPositionMarkerPosition(table.c_str(), at)) continue;
+        const std::uint8_t* row = tables->body().getRowData(i);
+        // Word 0: the table's first scene.
+        const std::int32_t scene = row != nullptr ? std::int32_t(ds::readRecordWord(row, 0)) : -1;
+        db::BattleSceneInfo info;
+        if (info.load(scene, 0) < 0 || info.getEnemyCount() <= 0) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattlePlanner,
+                             "[Encount] no symbol at marker <%s>: its first battle scene <btsc%05d> places no enemy",
+                             table.c_str(), int(scene));
+            continue;
+        }
+        const db::BattleCharaSpecInfo spec(info.getEnemySpec(0));
+        const FixedName chara = spec.isBound() ? spec.getCharaSpecName() : FixedName{};
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        m.row[3] = Varn::Kiva::Engine::Math::Vector(at[0], at[1], at[2], 1.0f);
+        if (chara.isEmpty() || objects->placeSymbol(table, chara, m) < 0) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattlePlanner,
+                             "[Encount] no symbol at marker <%s>: no character for battle chara spec <%s>",
+                             table.c_str(), info.getEnemySpec(0).c_str());
+            continue;
+        }
+        debugPrintf("[Encount] the symbol <%s> (%s) stands at (%.2f, %.2f, %.2f)\n", table.c_str(), chara.c_str(),
+                    double(at[0]), double(at[1]), double(at[2]));
+        ++placed;
+    }
+    return placed;
 }
 
 std::int32_t GameZoneStateServices::stopTouchedEnemy() {

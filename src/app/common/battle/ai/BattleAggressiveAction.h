@@ -25,10 +25,14 @@ public:
     bool running() const { return running_; }
     std::int32_t owner() const { return owner_; }
     std::int32_t parameter() const { return parameter_; }
+    // The value its clip gives it (0 until one does).
+    void setValue(std::int32_t value) { value_ = value; }
+    std::int32_t value() const { return value_; }
 
 private:
     std::int32_t owner_ = -1;
     std::int32_t parameter_ = 0;
+    std::int32_t value_ = 0;
     bool running_ = false;
 };
 

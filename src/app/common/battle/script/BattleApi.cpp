@@ -1,5 +1,6 @@
 // The battle API: thin entries over the battle main object.
 #include <app/common/battle/script/BattleApi.h>
+#include <app/common/battle/ai/BattleAggressiveAction.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/battle/main/BattleFacade.h>
 #include <app/common/battle/chara/BattleChara.h>
@@ -286,7 +287,6 @@ std::int32_t postCinematicRequest(const void* request) {
 }
 
 void setAggressiveActionValue(std::int32_t index, std::int32_t value) {
-    (void)value;
     locked(0, [&](BattleMain& b) {
         if (index == -1) return 0;
         // The index comes from clip data: one outside the four actions is refused, not trusted.
@@ -295,9 +295,10 @@ void setAggressiveActionValue(std::int32_t index, std::int32_t value) {
                         int(kBattleAggressiveActionCount - 1));
             return 0;
         }
-        if (b.getAggressiveAction(index) == nullptr) return 0;
-        static ::Varn::Kiva::Engine::SaidOnce said;
-        absent(said, "aggressive action values");
+        // The index is the action's place in the table, not a handle.
+        BattleObject* object = b.aggressiveActions[index];
+        if (BattleAggressiveAction* action = object != nullptr ? object->asBattleAggressiveAction() : nullptr)
+            action->setValue(value);
         return 0;
     });
 }

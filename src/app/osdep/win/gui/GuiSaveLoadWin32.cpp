@@ -294,6 +294,22 @@ void GuiSaveLoadWin32::update(float elapsed) {
         labelsDirty_ = detailsDirty_ = 0;
     }
     stepMachine();
+    // The pad reaches the screen through its listener while it is active.
+    onStateChanged(&seenState_, &listener_);
+    seenState_ = stateByte();
+}
+
+void GuiSaveLoadWin32::enter() {
+    chooseInitialFocus();
+    scrollTimer_ = kScrollTime;
+    listX_ = getListTargetX();
+    updateGuide();
+    entered_ = true;
+}
+
+void GuiSaveLoadWin32::restart() {
+    if (state_ == 0 && !entered_) enter();
+    state_ = 1;
 }
 
 void GuiSaveLoadWin32::startOperation() {
@@ -324,12 +340,11 @@ void GuiSaveLoadWin32::stepMachine() {
     main::SaveSlotManager* manager = slots();
     switch (state_) {
     case 0:
-        chooseInitialFocus();
-        scrollTimer_ = kScrollTime;
-        listX_ = getListTargetX();
-        updateGuide();
+        enter();
         break;
     case 1:
+        // Back from a question: the screen takes the pad again.
+        if (!(flags() & kFlagFocusable)) setFocusable(true);
         gui->recomputeInputFocus();
         state_ = 2;
         [[fallthrough]];
@@ -376,6 +391,8 @@ void GuiSaveLoadWin32::stepMachine() {
                                                         : "$xsave_02|$theme_sel_yes|$theme_sel_no";
         const bool overwrite = saveMode_ && !deleteConfirmed_ && !isNewSaveEntry(focus_);
         questionId_ = gui->openMessage(kQuestionWindow, question, overwrite);
+        // The question has the pad until it is answered: the screen takes none meanwhile.
+        setFocusable(false);
         state_ = 4;
         break;
     }
@@ -435,7 +452,9 @@ void GuiSaveLoadWin32::stepMachine() {
         break;
     }
     case 11:
-        if (!windowOpen(kProgressWindow)) state_ = 2;
+        if (windowOpen(kProgressWindow)) break;
+        if (!(flags() & kFlagFocusable)) setFocusable(true);
+        state_ = 2;
         break;
     default:
         break;

@@ -54,7 +54,10 @@ public:
 
     // True once the operation has finished (state 6); slot gets the focused entry.
     bool getResult(std::int32_t* slot) const override;
-    void restart() override { state_ = 1; }
+    // A restart before the first update has chosen the focus chooses it first.
+    void restart() override;
+    // Finished without a result (no slot to load, cancelled, or closed for want of space).
+    bool isAbandoned() const override { return state_ == 12; }
     bool isIdle() const override;
     // kind 0 or 1: the first or second form of the description line.
     void showDescription(std::int32_t kind) override;
@@ -101,6 +104,7 @@ private:
     void stepMachine();
     void startOperation();
     void addNewSaveEntry();
+    void enter();
 
     std::int32_t state_ = 0;
     std::int32_t focus_ = -1;
@@ -123,6 +127,8 @@ private:
     const char* description_ = nullptr;
     Entry entries_[kMaxEntries] = {};
     Listener listener_{this};
+    std::uint8_t seenState_ = kConstructed;
+    bool entered_ = false;  // the first state's focus has been chosen  // the product state the last update saw
 };
 
 }  // namespace vireo::gui

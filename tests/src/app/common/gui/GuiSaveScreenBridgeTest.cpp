@@ -35,6 +35,7 @@ public:
     }
     void restart() override { finished = false, ++restarts; }
     bool isIdle() const override { return idle; }
+    bool isAbandoned() const override { return abandoned; }
     void onSlotChanged(std::int32_t entry) override { changed.push_back(entry); }
     void showDescription(std::int32_t kind) override { descriptions.push_back(kind); }
     void createThumbnail(std::int32_t entry) override { thumbnails.push_back(entry); }
@@ -47,6 +48,12 @@ public:
     std::int32_t chosen = -1;
     std::int32_t restarts = 0;
     bool idle = false;
+    bool abandoned = false;
+    std::int32_t restartsAtFirstUpdate = -1;
+    void update(float ms) override {
+        if (restartsAtFirstUpdate < 0) restartsAtFirstUpdate = restarts;
+        GuiSaveLoadScreen::update(ms);
+    }
     std::vector<std::int32_t> changed;
     std::vector<std::int32_t> descriptions;
     std::vector<std::int32_t> thumbnails;
@@ -166,8 +173,59 @@ TEST_F(GuiSaveScreenBridgeTest, TheWorkersCallsRunOnTheMainThread) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(seen, (std::vector<int>{1, 1, 0, 1}));
     EXPECT_EQ(manager->getSaveScreenBridge().lastReportedResult(), 1);
+    // A closing screen is open no longer for the worker; it goes within a few frames.
+    for (int i = 0; i < 30 && manager->isSaveLoadScreenPresent(); ++i) frame();
     EXPECT_FALSE(manager->isSaveLoadScreenPresent());
     EXPECT_GE(manager->getAutoSaveIconId(), 0);
+}
+
+// The screen chooses its focus in its first update and waits for its owner's restart: the
+// bridge gives it at the serve after. A screen the player closed (cancel) or that finished
+// without a result ends the worker's wait, and goes.
+TEST_F(GuiSaveScreenBridgeTest, AnOpenedScreenIsStartedAfterItsFirstUpdateAndOneGivenUpEndsTheWait) {
+    for (const bool byCancel : {true, false}) {
+        std::atomic<bool> done{false};
+        std::atomic<bool> opened{false};
+        std::thread worker([&] {
+            SaveScreenControl* gui = getSaveScreenControl();
+            opened.store(gui->openSaveScreen(false, 3, false, -1));
+            while (gui->isSaveScreenOpen()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            done.store(true);
+        });
+        std::int32_t frames = 0;
+        const bool ended = pumpUntil(done, [&] {
+            TestSaveScreen* s = TestSaveScreen::last;
+            if (!s || ++frames < 5) return;
+            if (byCancel)
+                s->close(true);
+            else
+                s->abandoned = true;
+        });
+        if (!ended) manager->getSaveScreenBridge().detach();
+        worker.join();
+        ASSERT_TRUE(ended) << (byCancel ? "closed" : "abandoned");
+        EXPECT_TRUE(opened.load());
+        for (int i = 0; i < 30 && manager->isSaveLoadScreenPresent(); ++i) frame();
+        EXPECT_FALSE(manager->isSaveLoadScreenPresent()) << (byCancel ? "closed" : "abandoned");
+    }
+}
+
+TEST_F(GuiSaveScreenBridgeTest, TheRestartComesAfterTheFirstUpdate) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        getSaveScreenControl()->openSaveScreen(false, 2, false, -1);
+        done.store(true);
+    });
+    const bool ended = pumpUntil(done, [] {});
+    if (!ended) manager->getSaveScreenBridge().detach();
+    worker.join();
+    ASSERT_TRUE(ended);
+    frame();
+    frame();
+    TestSaveScreen* s = TestSaveScreen::last;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->restartsAtFirstUpdate, 0);
+    EXPECT_EQ(s->restarts, 1);
 }
 
 TEST_F(GuiSaveScreenBridgeTest, ScreensAreMadeOnTheMainThread) {

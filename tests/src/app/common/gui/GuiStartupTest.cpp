@@ -535,6 +535,10 @@ TEST_F(GuiStartupTest, NamedMessagesOpenOnePerNameAndAnswerYesNoOrNothing) {
     EXPECT_EQ(window->cursorIndex(), 1) << "the answer preset to no";
     EXPECT_EQ(window->mode(), GuiMessageWindow::kModeDecideOrCancel);
     EXPECT_EQ(manager->getAnswer(id), GuiManager::kNoAnswer);
+    // The question takes the pad, and runs on while the game is paused (the save screen does).
+    manager->update(0.016f);
+    EXPECT_EQ(manager->getFocusProduct(), window);
+    EXPECT_NE(window->flags() & GuiProduct::kFlagKeepsRunning, 0u);
     struct Case {
         std::int32_t decided, answer;
     };
@@ -561,6 +565,9 @@ TEST_F(GuiStartupTest, NamedMessagesOpenOnePerNameAndAnswerYesNoOrNothing) {
     EXPECT_EQ(manager->findWindow("#progress"), again);
     manager->closeWindow(again);
     manager->closeWindow(id);
+    // A closing question gives the pad up at once when the focus is recomputed.
+    manager->recomputeInputFocus();
+    EXPECT_NE(manager->getFocusProduct(), window);
     for (int i = 0; i < 60 && (manager->findWindow("#progress") >= 0 || manager->findWindow("#question") >= 0); ++i)
         manager->update(0.016f);
     EXPECT_EQ(manager->findWindow("#progress"), -1);

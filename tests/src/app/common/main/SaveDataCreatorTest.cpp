@@ -21,6 +21,9 @@
 #include <plat/fs/Folder.h>
 #include <plat/fs/Testing.h>
 #include <plat/os/Clock.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include "SaveTestFiles.h"
 
@@ -97,7 +100,9 @@ public:
     void reportSaveResult(bool success) override {
         ++reports;
         reported = success;
+        if (onReport) onReport();
     }
+    std::function<void()> onReport;  // while the list is still open
     bool isSaveResultDone() override { return true; }
     void closeSaveScreen() override { open_ = false; }
     void openSystemMessage(const char*, const char* text) override { messages.push_back(text); }
@@ -231,6 +236,43 @@ TEST_F(SaveDataCreatorTest, ADamagedSlotFileFailsTheLoad) {
     }
 }
 
+// What the title's Continue meets: a damaged slot chosen at the load screen is refused with
+// one line naming the slot and why; nothing is read into the sections, the file keeps every
+// byte, and the screen hears of the failure for a refusal before the read.
+TEST_F(SaveDataCreatorTest, AChosenSlotThatIsCutShortDamagedOrNewerIsRefusedByNameAndLeftAlone) {
+    screen_.choose = [this] { EXPECT_TRUE(main_.requestSaveNew()); };
+    ASSERT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), 1);
+    const std::vector<std::uint8_t> good = readAll(slotPath(0));
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        const char* line;
+    } cases[] = {
+        {"cut short", [](auto& f) { f.resize(kSaveHeaderSize + 16); }, "is refused: it is cut short"},
+        {"a flipped byte", [](auto& f) { f[kSaveHeaderSize + 20] ^= 0x40; }, "is refused: its contents fail their check"},
+        {"a newer format", [](auto& f) { f[0] = kSaveHeaderFormat + 1; }, "is refused: it was written by a newer version"},
+    };
+    vireo::initDebugLog();
+    const bool logWasOn = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> file = good;
+        c.damage(file);
+        writeAll(slotPath(0), file);
+        world_.loaded.clear();
+        screen_.choose = [this] { EXPECT_TRUE(main_.requestLoad(std::uint8_t(main_.findSlotPosition(0)))); };
+        plat::os::testing::DebugOutputCapture capture;
+        EXPECT_EQ(run(main_, &Gf::SaveDataCreator::updateLoad), -1) << c.what;
+        const std::string said = capture.Text();
+        const std::string line = std::string("[SaveData] slot 0 (qorvex-00.dat) ") + c.line;
+        EXPECT_NE(said.find(line), std::string::npos) << c.what << ":\n" << said;
+        EXPECT_EQ(said.find("is refused"), said.rfind("is refused")) << c.what << ": one line\n" << said;
+        EXPECT_TRUE(world_.loaded.empty()) << c.what;
+        EXPECT_EQ(readAll(slotPath(0)), file) << c.what;
+    }
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logWasOn);
+}
+
 TEST_F(SaveDataCreatorTest, TheFirstSlotSaveCreatesTheAutomaticSlotThenSavesIntoTheNewEntry) {
     screen_.choose = [this] { EXPECT_TRUE(main_.requestSaveNew()); };
     ASSERT_EQ(run(main_, &Gf::SaveDataCreator::updateSave), 1);
@@ -289,9 +331,21 @@ TEST_F(SaveDataCreatorTest, AFlippedByteInASlotFailsTheLoadAndIsKeptAsTheLoadSta
     file[kSaveHeaderSize + 40] ^= 0x04;
     writeAll(slotPath(0), file);
     screen_.choose = [this] { EXPECT_TRUE(main_.requestLoad(std::uint8_t(main_.findSlotPosition(0)))); };
+    bool shownDamaged = false, automaticWhole = false;
+    screen_.onReport = [&] {
+        SaveSlotRecord record;
+        ASSERT_TRUE(main_.slotRecord(main_.findSlotPosition(0), &record));
+        shownDamaged = record.damaged;
+        ASSERT_TRUE(main_.slotRecord(main_.findSlotPosition(kAutoSaveSlot), &record));
+        automaticWhole = !record.damaged;
+    };
     EXPECT_EQ(run(main_, &Gf::SaveDataCreator::updateLoad), -1);
     EXPECT_EQ(main_.getLoadStatus(), -1);
     EXPECT_TRUE(world_.loaded.empty());
+    EXPECT_TRUE(shownDamaged) << "the screen shows the slot as damaged";
+    EXPECT_TRUE(automaticWhole);
+    EXPECT_EQ(readAll(slotPath(0)), file) << "a refused slot is left as it is";
+    screen_.onReport = nullptr;
 }
 
 TEST_F(SaveDataCreatorTest, RequestsAreRefusedWhilePendingOrLocked) {
@@ -472,6 +526,108 @@ TEST_F(SaveDataCreatorTest, TheSlotCheckCountsSlotFilesOnTheWorker) {
     EXPECT_EQ(r, 1);
     EXPECT_EQ(main_.getCheckResult(), 2);
     EXPECT_EQ(host.posts.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveDataCreatorTest, DamagedSlotFilesAreNamedShownDamagedAndNeverRead) {
+    ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateSave), 1);
+    const std::vector<std::uint8_t> good = readAll(slotPath(kAutoSaveSlot));
+    struct Case {
+        int slot;
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        const char* named;
+    } cases[] = {
+        {1, "cut short", [](auto& f) { f.resize(f.size() - 8); }, "cut short"},
+        {2, "header only", [](auto& f) { f.resize(kSaveHeaderSize); }, "cut short"},
+        {3, "a flipped byte", [](auto& f) { f[kSaveHeaderSize + 17] ^= 0x20; }, "fail their check"},
+        {4, "a newer format", [](auto& f) { f[0] = kSaveHeaderFormat + 1; }, "newer version"},
+        {5, "bytes past the end", [](auto& f) { f.insert(f.end(), 8, 0); }, "longer than a save"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> file = good;
+        c.damage(file);
+        writeAll(slotPath(c.slot), file);
+    }
+    // A folder where a slot file should be, and a number past the slots: neither is an entry.
+    ASSERT_TRUE(plat::fs::createFolders((folder_ + "/qorvex-06.dat").c_str()));
+    writeAll(folder_ + "/qorvex-77.dat", good);
+
+    SaveSlotList list;
+    ASSERT_TRUE(list.build(false, 0));
+    ASSERT_EQ(list.getCount(), 6) << "the five damaged slots and the automatic one";
+    std::vector<std::uint8_t> image(std::size_t(auto_.getTotalSize()) * 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveSlotEntry* e = list.getEntry(list.findPosition(c.slot));
+        ASSERT_NE(e, nullptr);
+        plat::os::testing::DebugOutputCapture capture;
+        ASSERT_TRUE(list.loadHeader(e));
+        EXPECT_TRUE(e->damaged);
+        EXPECT_NE(capture.Text().find(c.named), std::string::npos) << capture.Text();
+        char name[32];
+        std::snprintf(name, sizeof name, "qorvex-%02d.dat", c.slot);
+        EXPECT_NE(capture.Text().find(name), std::string::npos) << "the slot is named";
+        vireo::db::setCurrentSaveSlot(-1);
+        EXPECT_EQ(list.readSlot(e, image.data(), std::int32_t(image.size())), -1);
+        EXPECT_EQ(vireo::db::getCurrentSaveSlot(), -1) << "a refused slot does not become current";
+    }
+    SaveSlotEntry* automatic = list.getEntry(list.findPosition(kAutoSaveSlot));
+    ASSERT_TRUE(list.loadHeader(automatic));
+    EXPECT_FALSE(automatic->damaged);
+    EXPECT_EQ(list.readSlot(automatic, image.data(), std::int32_t(image.size())), auto_.getTotalSize());
+    EXPECT_EQ(list.findPosition(6), 255);
+    EXPECT_EQ(list.findPosition(77), 255);
+    EXPECT_TRUE(plat::fs::isFolder((folder_ + "/qorvex-06.dat").c_str())) << "left as it is";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveDataCreatorTest, OnlyThePublishedCreatorWithdrawsItselfFromTheScreen) {
+    SaveDataCreator other;
+    setSaveSlotManager(&main_);
+    withdrawSaveSlotManager(&other);
+    EXPECT_EQ(getSaveSlotManager(), &main_) << "another creator going leaves the published one";
+    withdrawSaveSlotManager(&main_);
+    EXPECT_EQ(getSaveSlotManager(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class CapacityProbe : public vireo::main::SaveDataCreator {
+public:
+    using vireo::main::SaveDataCreator::getLoadCapacity;
+};
+
+// The load's buffer and the sections' areas both come from the 1 MiB work memory: a game-sized
+// image (about 466 KB of sections) must leave room for both, where twice its size would not.
+TEST(SaveDataCreatorLoadRoom, TheLoadBufferAndTheSectionAreasFitTheWorkMemory) {
+    CapacityProbe creator;
+    struct Case {
+        std::int32_t total;
+        std::int32_t room;  // expected load capacity
+    };
+    constexpr std::int32_t kWork = vireo::main::SaveWorkMemory::kSize;
+    const Case cases[] = {
+        {1000, 2 * 1000 + 4096},                  // small images keep the room for larger old ones
+        {466560, kWork - 466560 - 64 * 1024},     // the game's: what is left beside the areas
+        {600000, 600000},                         // never less than the image itself
+    };
+    for (const Case& c : cases) {
+        const std::int32_t room = creator.getLoadCapacity(c.total);
+        EXPECT_EQ(room, c.room) << c.total;
+        EXPECT_GE(room, c.total) << c.total;
+        if (c.total < kWork / 2) {
+            EXPECT_LE(std::int64_t(room) + c.total, kWork) << c.total;
+        }
+    }
 }
 
 }  // namespace

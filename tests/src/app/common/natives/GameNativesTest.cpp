@@ -530,6 +530,7 @@ struct AppRecord {
     std::string name;
     std::uint32_t flags = 0;
     std::int32_t releases = 0;
+    std::int32_t checks = 0;
 } gApp;
 const GameApplication kRecordingApplication{
     nullptr,
@@ -549,6 +550,8 @@ const GameApplication kRecordingApplication{
         *state = 0;
         return true;
     },
+    []() { ++gApp.checks; },
+    []() { return gApp.checks == 0; },
 };
 
 TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
@@ -558,7 +561,8 @@ TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
     };
     const Read reads[] = {{"getMainState", -1, 5}, {"pollMainReload", 0, 1}, {"isAppFlag28or29", 0, 1},
                           {"isAppFlag30", 0, 1}, {"isAppFlag9", 0, 0}, {"getRunningTimeMs", 0, 1234},
-                          {"isAppSecondFlag3", 0, 1}, {"isFieldReadyFlag", 0, 1}};
+                          {"isAppSecondFlag3", 0, 1}, {"isFieldReadyFlag", 0, 1},
+                          {"isSaveDataCreatorIdle", 1, 1}};
     gApp = AppRecord{};
     gApp.flags = 1u << 30;
     for (const GameApplication* app : {static_cast<const GameApplication*>(nullptr), &kRecordingApplication}) {
@@ -573,8 +577,13 @@ TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
         pushText("#tail_of_a_long_name");
         call("sendMainTrigger");
         call("releaseMainLoadedFile");
+        // The slot check asked for is pending until the creator has run it.
+        call("startSaveDataCreator");
+        call("isSaveDataCreatorIdle");
+        EXPECT_EQ(popResult(), app ? 0 : 1);
         EXPECT_EQ(depth(), 0);
     }
+    EXPECT_EQ(gApp.checks, 1);
     EXPECT_EQ(gApp.flags, 1u << 30 | 1u << 28);
     EXPECT_EQ(gApp.trigger, 7);
     EXPECT_EQ(gApp.parameter, 3);

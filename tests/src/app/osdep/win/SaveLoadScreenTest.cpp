@@ -347,6 +347,47 @@ TEST_F(SaveLoadScreenTest, InputIsRefusedDuringTextEntryAndCancelCloses) {
     EXPECT_EQ(fake.sounds.back(), 3);
     EXPECT_EQ(s.getState(), 12);
     EXPECT_FALSE(s.isActive());
+    EXPECT_TRUE(s.isAbandoned()) << "its owner stops waiting for a result";
+}
+
+// The GUI hands the focus screen's pad to its listener: the screen's own, from its first
+// update while active, until it closes.
+TEST_F(SaveLoadScreenTest, TheActiveScreenTakesThePadThroughItsListenerUntilItCloses) {
+    FakeSlots slots(2);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(false, 2, false, -1);
+    EXPECT_EQ(s.getListener(), nullptr);
+    enter(s);
+    EXPECT_EQ(s.getListener(), s.getHidListener());
+    EXPECT_EQ(s.getHidId(), gui::GuiProduct::kFirstPadHidId);
+    EXPECT_FALSE(s.isAbandoned());
+    s.close(true);
+    s.update(0);
+    EXPECT_EQ(s.getListener(), nullptr);
+}
+
+// The owner's restart may come before the screen's first update: the focus is chosen then,
+// so a confirm takes the last slot instead of nothing.
+TEST_F(SaveLoadScreenTest, ARestartBeforeTheFirstUpdateStillChoosesTheFocus) {
+    FakeSlots slots(3);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(false, 3, false, -1);
+    s.open(true, true);
+    s.restart();
+    s.update(0);
+    EXPECT_EQ(s.getFocus(), 2);
+    press(s, 0x20);
+    s.update(0);
+    EXPECT_EQ(s.getState(), 3);
+    // Its question has the pad: the screen is no focus candidate until it is answered.
+    s.update(0);
+    EXPECT_EQ(s.getState(), 4);
+    EXPECT_FALSE(s.flags() & gui::GuiProduct::kFlagFocusable);
+    fake.answer = gui::GuiManager::kNo;
+    s.update(0);
+    s.update(0);
+    EXPECT_EQ(s.getState(), 2);
+    EXPECT_TRUE(s.flags() & gui::GuiProduct::kFlagFocusable);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <app/common/db/chara/DatabaseCharaManager.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/io/Hid.h>
+#include <app/common/main/MainStateMachine.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/prototype/PrototypeMenuWindow.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -112,6 +113,35 @@ TEST(GameZoneBattleTest, TheZoneAndTheBattleShareTheStartWords) {
     battle.tellZoneReady();
     EXPECT_TRUE(zone.battleReady());
     zone.setBattleReady(false);
+}
+
+// The battle's deny counter reaches the main state machine's (a raise and a lower each, in
+// any order), and its clearing of the zone's battle flag is the flag the zone waits for.
+TEST(GameZoneBattleTest, TheBattlesDenyCounterAndBattleFlagReachTheMachineAndTheZone) {
+    initDebugLog();
+    GameBattleServices none(nullptr);
+    none.raiseDenyCounter();
+    none.lowerDenyCounter();
+    AppGame game;
+    main::MainStateMachine machine;
+    testing::setAppGameMainStateMachine(game, &machine);
+    GameBattleServices battle(&game);
+    const struct {
+        void (GameBattleServices::*call)();
+        std::int32_t counter;
+    } calls[] = {{&GameBattleServices::raiseDenyCounter, 1}, {&GameBattleServices::raiseDenyCounter, 2},
+                 {&GameBattleServices::lowerDenyCounter, 1}, {&GameBattleServices::lowerDenyCounter, 0}};
+    for (const auto& c : calls) {
+        (battle.*c.call)();
+        EXPECT_EQ(machine.getDenyCounter(), c.counter);
+    }
+    testing::setAppGameMainStateMachine(game, nullptr);
+
+    GameZoneStateServices zone(nullptr);
+    battle.tellZoneReady();
+    ASSERT_TRUE(zone.battleReady());
+    battle.clearZoneBattleFlag();
+    EXPECT_FALSE(zone.battleReady());
 }
 
 // Scripts' sounds wait while the zone's pending task is still live; without a zone, or once

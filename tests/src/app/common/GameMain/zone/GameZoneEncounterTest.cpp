@@ -12,12 +12,17 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/loader/SheetPackage.h>
+#include <app/common/ds/LoaderSheetSchemas.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "../../db/DbSheetFixture.h"
 #include "../../scene/SceneFixture.h"
@@ -206,6 +211,49 @@ TEST_F(GameZoneEncounterTest, TheEncounterCameraFramesTheHeroineAndTheSymbolAndA
     EXPECT_LT(std::sqrt(dx * dx + dz * dz), 6.0f);
 }
 
+// A placed symbol: a kind-4 object of its character standing at the matrix, touched as any
+// symbol; a name in use, a spec without a database character or a character without a scene
+// object places nothing and leaves no object behind.
+TEST_F(GameZoneEncounterTest, APlacedSymbolStandsAtItsMatrixAndIsTouchedAsASymbol) {
+    field::api::FieldHostHooks hooks = field::api::fieldHostHooks();
+    hooks.createDatabaseChara = [](const FixedName&, const FixedName& spec) {
+        return spec == scene::test::name("e001") || spec == scene::test::name("noscene") ? 7 : -1;
+    };
+    static std::int32_t made = 0;
+    made = 0;
+    hooks.createCharaSceneObject = [](std::int32_t chara, std::uint32_t) {
+        if (chara != 7 || made++ > 0) return -1;
+        return scene::api::CreateObject(scene::kSceneObjectNull);
+    };
+    field::api::setFieldHostHooks(hooks);
+    const std::int32_t id = objects_->placeSymbol(scene::test::name("bt_demo"), scene::test::name("e001"),
+                                                  translation(0.0f, 0.0f, 2.5f));
+    ASSERT_GE(id, 0);
+    const field::FieldObject* record = objects_->getObject(id);
+    EXPECT_EQ(field::FieldObjectManager::kKindSymbol, record->kindBits());
+    EXPECT_EQ(scene::test::name("e001"), record->charaName);
+    scene_->runMainCommandLists();
+    Matrix44 at;
+    scene::api::GetObjectMatrix(record->sceneHandle, &at);
+    EXPECT_FLOAT_EQ(2.5f, at.row[3].z);
+
+    const struct {
+        const char* name;
+        const char* spec;
+    } refused[] = {{"bt_demo", "e001"}, {"bt_other", "nobody"}, {"bt_other", "noscene"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.spec);
+        const std::int32_t before = objects_->objectCount();
+        EXPECT_EQ(-1, objects_->placeSymbol(scene::test::name(c.name), scene::test::name(c.spec),
+                                            translation(1.0f, 0.0f, 1.0f)));
+        EXPECT_EQ(before, objects_->objectCount());
+    }
+
+    walkTo(0.0f, 1.5f);
+    EXPECT_EQ(zone::STATE_ENCOUNT, machine_->getStateLocked());
+    EXPECT_EQ(scene::test::name("bt_demo"), db::FieldBattleApi::instance()->getEncounter().objectName);
+}
+
 // A battle without its data is refused before the zone starts it, with one report naming
 // what is missing; each row of the table adds the next piece the check asks for.
 class EncounterBattleDataTest : public db::test::DbSheetTest {
@@ -258,6 +306,60 @@ TEST_F(EncounterBattleDataTest, EachMissingPieceIsNamedAndTheCompleteBattleIsRea
             EXPECT_EQ(std::string::npos, text.find("refused")) << text;
         }
     }
+}
+
+
+// The demo's battles as the running game finds them: the resident sheets from the demo's
+// sources and the battle data package the demo build wrote, registered as the battle data
+// load registers it. Both scenes of the demo's battle-scene table are ready; a package
+// without the placement sheets leaves them refused.
+std::string demoSheet(const char* name) {
+    std::ifstream in(std::string(DEMO_SHEETS) + "/" + name + ".txt");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(EncounterBattleDataTest, TheDemosBattlesAreReadyWithTheirPlacements) {
+    for (const char* sheet : {"r_bt_scene", "r_bt_chspec", "r_charaspec"}) {
+        SCOPED_TRACE(sheet);
+        db::test::addSheetText(demoSheet(sheet), sheet, sheet);
+    }
+    const auto record = [](std::int32_t scene) {
+        db::FieldEncounterInfo info;
+        info.objectName = FixedName::fromText("bt_demo");
+        info.sceneId = scene;
+        info.flags |= 1u << 7;
+        db::FieldBattleApi::instance()->setEncounter(info);
+    };
+    // The resident rows alone: no placement sheet, no enemy placed.
+    captureReports();
+    record(1);
+    EXPECT_FALSE(encounterBattleDataReady());
+    EXPECT_NE(std::string::npos, reports().find("battle scene <btsc00001> places no enemy")) << reports();
+
+    std::ifstream in(DEMO_BATTLE_PACK, std::ios::binary);
+    std::vector<std::uint8_t> pack((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(pack.empty()) << DEMO_BATTLE_PACK;
+    std::vector<FixedName> registered;
+    ASSERT_EQ(2, loader::registerSheetPackage(pack.data(), std::uint32_t(pack.size()), ds::schema::kBattleSheet,
+                                              &registered));
+    db::lookUpResidentDatasheets();
+    const struct {
+        std::int32_t scene;
+        std::int32_t enemies, party;
+    } scenes[] = {{1, 1, 3}, {2, 2, 3}};
+    for (const auto& c : scenes) {
+        SCOPED_TRACE(c.scene);
+        record(c.scene);
+        captureReports();
+        EXPECT_TRUE(encounterBattleDataReady()) << reports();
+        db::BattleSceneInfo info;
+        ASSERT_EQ(0, info.load(c.scene, 0));
+        EXPECT_EQ(c.enemies, info.getEnemyCount());
+        EXPECT_EQ(c.party, info.getPartyCount());
+        EXPECT_EQ(FixedName::fromText("mapset_wg"), info.getMapSetName());
+        EXPECT_EQ(FixedName::fromText("bte001"), info.getEnemySpec(0));
+    }
+    loader::unregisterSheets(registered);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // hit-point drain with its carried hundredths, and the locked entries called from a second
 // thread while damage sources run.
 #include <app/common/battle/script/BattleApi.h>
+#include <app/common/battle/ai/BattleAggressiveAction.h>
 #include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
 
 #include <atomic>
@@ -145,8 +146,22 @@ TEST_F(ApiTest, CinemaEntriesAndRefusedClipValues) {
     battle_->cinemaPlayer.setPlayingForTesting(0, FixedName{});
     EXPECT_TRUE(BattleApi::isCinemaLinkEmpty());
     EXPECT_EQ(BattleApi::getCinemaActorFactory(), nullptr);
-    // Aggressive-action indices come from clip data: none outside 0..3 reaches the table.
-    for (std::int32_t index : {-1, 0, 3, 4, 255, -7}) BattleApi::setAggressiveActionValue(index, 9);
+    // Aggressive-action indices come from clip data: the value reaches the action in that
+    // place of the table; -1, an empty place and an index outside 0..3 change nothing.
+    const std::int32_t handle = battle_->createAggressiveAction(-1, 0);
+    ASSERT_NE(handle, -1);
+    auto* action = battle_->aggressiveActions[handle & 0xffff]->asBattleAggressiveAction();
+    ASSERT_NE(action, nullptr);
+    const std::int32_t place = handle & 0xffff;
+    const struct {
+        std::int32_t index, value, kept;
+    } values[] = {{place, 9, 9}, {-1, 5, 9}, {4, 5, 9}, {255, 5, 9}, {-7, 5, 9}, {(place + 1) % 4, 5, 9}, {place, -3, -3}};
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.index);
+        BattleApi::setAggressiveActionValue(v.index, v.value);
+        EXPECT_EQ(action->value(), v.kept);
+    }
+    battle_->releaseAggressiveAction(handle, true);
     const std::int32_t c = chara(1);
     BattleRuntimeDamageSourceRequest request;
     std::memcpy(request.name.chars, "?_01", 4);

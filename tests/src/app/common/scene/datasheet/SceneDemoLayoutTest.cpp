@@ -107,7 +107,7 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     ASSERT_EQ(1, sheet_->runMapLoad(100));
     ASSERT_NE(nullptr, sheet_->layoutManager);
     EXPECT_TRUE(sheet_->isMapLoaded());
-    ASSERT_EQ(16u, sheet_->layoutInstances.size());
+    ASSERT_EQ(17u, sheet_->layoutInstances.size());
     struct Expect {
         const char* name;
         std::int32_t type, category, subtype;
@@ -121,6 +121,12 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
         EXPECT_STREQ(e.name, found->getLayoutInstance()->GetId());
     }
     EXPECT_EQ(nullptr, sheet_->enemyPathBase);
+    // The demo's enemy symbol stands at the marker named after its battle-scene table.
+    float symbol[4] = {};
+    ASSERT_TRUE(sheet_->getPositionMarkerPosition("bt_demo", symbol));
+    EXPECT_FLOAT_EQ(2.5f, symbol[0]);
+    EXPECT_FLOAT_EQ(0.0f, symbol[1]);
+    EXPECT_FLOAT_EQ(6.0f, symbol[2]);
     // The ground's area face reads its packed columns by the ground's triangles, and names
     // its collision model.
     Lay::Layout::IAttributeBaseObject* area = nullptr;
@@ -191,7 +197,7 @@ TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClas
     };
     setMapLoadHooks(hooks);
     ASSERT_EQ(1, sheet_->runMapLoad(100));
-    ASSERT_EQ(16u, sheet_->layoutInstances.size());
+    ASSERT_EQ(17u, sheet_->layoutInstances.size());
     // The scenery is block 0's background model: category 5, found by its block.
     std::int32_t first = -1, last = -1;
     ASSERT_EQ(1, sheet_->findTypedRange(0, &first, &last));
