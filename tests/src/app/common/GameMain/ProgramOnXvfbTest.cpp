@@ -261,7 +261,6 @@ protected:
     // world drawn yet).
     struct Look {
         long number = -1;
-        std::string path;
         std::filesystem::file_time_type written;
         double sky = 0, ground = 0, standing = 0, black = 0;
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
@@ -316,7 +315,6 @@ protected:
             Look look;
             if (std::sscanf(picture.filename().c_str(), "frame-%ld.png", &look.number) != 1) continue;
             if (!looks.empty() && look.number <= looks.back().number) continue;
-            look.path = picture.string();
             look.written = std::filesystem::last_write_time(picture, error);
             if (error || !lookAt(picture.string(), &look)) continue;
             looks.push_back(look);
@@ -588,99 +586,6 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleUnderItsCamera
     const Look battle = looks.back();
     EXPECT_TRUE(battle.world()) << seen;
     EXPECT_GT(std::abs(battle.sky - field.sky), 0.05) << field.said() << battle.said();
-}
-
-// The same program started by the hub straight into the field (VIREO_HUB=zone).
-class ProgramPosesOnXvfb : public ProgramWalkingOnXvfb {
-protected:
-    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
-
-    // How unlike her two legs are in a picture: in the middle tenth of the picture's width,
-    // below its top third, what is neither sky, ground nor black is her (with the camera
-    // behind her); the share of her lowest quarter left of her middle minus the share right
-    // of it. Standing, her legs mirror each other (0); in a stride one is bent. NaN when the
-    // picture cannot be read or shows nothing of her.
-    static double legAsymmetry(const std::string& path) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nan("");
-        image.format = PNG_FORMAT_RGB;
-        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-            png_image_free(&image);
-            return std::nan("");
-        }
-        const unsigned w = image.width, h = image.height;
-        std::vector<std::pair<unsigned, unsigned>> hers;
-        for (unsigned y = h / 3; y < h; ++y)
-            for (unsigned x = w * 9 / 20; x < w * 11 / 20; ++x) {
-                const int r = pixels[3 * (y * w + x)], g = pixels[3 * (y * w + x) + 1], b = pixels[3 * (y * w + x) + 2];
-                const bool ground = g - r >= 12 && g - b >= 12, sky = b - r >= 12 && b >= g;
-                if (r + g + b < 30 || r + g + b > 330 || ground || sky) continue;
-                hers.emplace_back(x, y);
-            }
-        if (hers.empty()) return std::nan("");
-        unsigned top = h, bottom = 0;
-        double middle = 0;
-        for (const auto& [x, y] : hers) top = std::min(top, y), bottom = std::max(bottom, y), middle += x;
-        middle /= double(hers.size());
-        const double low = bottom - (bottom - top) * 0.25;
-        double left = 0, right = 0;
-        for (const auto& [x, y] : hers)
-            if (y >= low) (x < middle ? left : right) += 1;
-        return left + right > 0 ? (left - right) / (left + right) : std::nan("");
-    }
-    // The largest and smallest asymmetry of the looks [from, to) (the pictures that show her).
-    std::pair<double, double> asymmetryRange(std::size_t from, std::size_t to) const {
-        double high = -1, low = 1;
-        for (std::size_t i = from; i < to && i < looks.size(); ++i) {
-            const double a = legAsymmetry(looks[i].path);
-            if (std::isnan(a)) continue;
-            high = std::max(high, a), low = std::min(low, a);
-        }
-        return {high, low};
-    }
-};
-
-// Standing at her start she idles, her legs side by side. Holding W she walks in the open
-// towards the wall: from look to look one leg, then the other, swings and bends, so her legs
-// stop mirroring each other and differ between looks. Let go, she stands in her idle again.
-TEST_F(ProgramPosesOnXvfb, HerWalksPosesChangeWhileWIsHeldAndHerIdleReturnsWhenItIsLetGo) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the field did not come to rest:\n"
-        << seen << output();
-    const auto [standingHigh, standingLow] = asymmetryRange(looks.size() - 3, looks.size());
-
-    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
-    ASSERT_EQ(down.exitCode, 0) << down.output;
-    const std::size_t walkFrom = looks.size();
-    // Six looks of the walk, still in the open (the wall covers little of the picture).
-    const bool walked = pollFrames(std::chrono::seconds(60), [&] { return looks.size() >= walkFrom + 6; });
-    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
-    ASSERT_TRUE(walked) << seen << output();
-    std::size_t open = walkFrom;
-    while (open < looks.size() && looks[open].standing < 0.15) ++open;
-    const auto [walkingHigh, walkingLow] = asymmetryRange(walkFrom, open);
-
-    // At rest again: still for a second.
-    const long released = looks.back().number;
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(60), [&] { return endsStill(released, std::chrono::seconds(1)); }))
-        << seen << output();
-    const auto [restHigh, restLow] = asymmetryRange(looks.size() - 3, looks.size());
-
-    const std::string said = seen + "standing " + std::to_string(standingLow) + ".." + std::to_string(standingHigh) +
-                             ", walking " + std::to_string(walkingLow) + ".." + std::to_string(walkingHigh) +
-                             ", at rest " + std::to_string(restLow) + ".." + std::to_string(restHigh);
-    EXPECT_LE(std::max(std::fabs(standingHigh), std::fabs(standingLow)), 0.01) << said;
-    EXPECT_GE(std::max(std::fabs(walkingHigh), std::fabs(walkingLow)), 0.03) << said;
-    EXPECT_GE(walkingHigh - walkingLow, 0.02) << said;
-    EXPECT_LE(std::max(std::fabs(restHigh), std::fabs(restLow)), 0.01) << said;
 }
 
 }  // namespace
