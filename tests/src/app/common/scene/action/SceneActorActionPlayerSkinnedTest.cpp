@@ -1255,8 +1255,11 @@ TEST_F(SkinnedCreateTest, TheCharacterEngineActorIsTheGamesActorWithItsEarlyTask
     EXPECT_EQ(1, std::count(names.begin(), names.end(), std::string("UPDATE_ACTOR_BEFORE_VIREO")));
     EXPECT_TRUE(actor->updateBeforeTask().IsLinked());
     // The early update runs only while the model exists.
+    ASSERT_NE(nullptr, player_->overlapController()) << "made over the model's physics controller";
     actor->DeleteModel();
     EXPECT_FALSE(actor->modelReady());
+    EXPECT_EQ(nullptr, player_->overlapController()) << "it goes before the physics controller it works on";
+    EXPECT_FALSE(player_->modelControls().isSetUp());
     player_->releaseActor();
     EXPECT_EQ(0, world_->GetActorContainer()->GetActorCount());
     const std::vector<std::string> after = taskNames(SceneKivaActor::kUpdateBeforeRow);
