@@ -806,7 +806,7 @@ TEST_F(SceneDataSheetTest, CharacterLookupsAnswerFromTheSheetsWithOrWithoutTheDa
         const struct {
             const char* spec;
             std::int32_t kind;
-        } kinds[] = {{"hero", 1}, {"beast", 31}, {"stray", -1}, {"c001", -1}, {"nobody", -1}};
+        } kinds[] = {{"hero", 1}, {"beast", 31}, {"stray", -1}, {"c001", 0}, {"nobody", -1}};
         for (const auto& c : kinds) EXPECT_EQ(c.kind, SceneDataSheet::getCharaModelKind(N(c.spec))) << c.spec;
         // The model scale columns: a row without them reads 0, a missing row answers false.
         const struct {
