@@ -272,6 +272,11 @@ void AppGame::OnInitialize() {
     startSettingFiles();
     startInput();
 
+    // The boot logo, before the GUI exists: it runs until the start-up has finished. Made
+    // before the initialiser starts, which waits on it.
+    if (!services_.companyLogo) services_.companyLogo = new (Mem::MakeTag("Vireo.GUI.CompanyLogo")) gui::CompanyLogo();
+    if (!services_.companyLogo) Varn::Kiva::Engine::EngineLog("[appGame] no memory for the company logo\n", 2);
+
     // The resident initialiser runs on "GameInitializer"; the frames go on without waiting.
     initializerQueue_->postQueued(&AppGame::runResidentInitializer, initializerThread_, std::uintptr_t(this));
     ThreadUtil::releaseSemaphore(initializerThread_->wakeSemaphore, 1);
@@ -290,9 +295,6 @@ void AppGame::OnInitialize() {
         return creator ? creator->getCheckResult() : 0;
     };
     gui::GuiTitleMenu::setQueries(titleQueries);
-    // The boot logo, before the GUI exists: it runs until the start-up has finished.
-    if (!services_.companyLogo) services_.companyLogo = new (Mem::MakeTag("Vireo.GUI.CompanyLogo")) gui::CompanyLogo();
-    if (!services_.companyLogo) Varn::Kiva::Engine::EngineLog("[appGame] no memory for the company logo\n", 2);
 }
 
 std::uintptr_t AppGame::runResidentInitializer(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {
