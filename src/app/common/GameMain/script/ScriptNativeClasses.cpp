@@ -13,6 +13,7 @@
 #include <app/common/scene/core/Scene.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/natives/JavaNativeInterfaceBattleTestMap.h>
+#include <app/common/natives/JavaNativeInterfaceParty.h>
 #include <app/common/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/ClassTable.h>
@@ -70,6 +71,8 @@ void installNativeTable() {
     table.insert(table.end(), gameState, gameState + lang::java::natives::gameStateRowCount());
     const lang::java::NativeRow* testMap = natives::battleTestMapRows();
     table.insert(table.end(), testMap, testMap + natives::battleTestMapRowCount());
+    const lang::java::NativeRow* party = natives::partyRows();
+    table.insert(table.end(), party, party + natives::partyRowCount());
     const lang::java::NativeRow* battle = battle::battleNativeRows();
     table.insert(table.end(), battle, battle + battle::battleNativeRowCount());
     table.push_back(lang::java::NativeRow{nullptr, nullptr, nullptr});
