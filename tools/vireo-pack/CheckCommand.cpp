@@ -251,6 +251,45 @@ std::string checkPlayerCharacter(Bytes charaSets, Bytes charaSpecs) {
     return std::string();
 }
 
+// The character families as the actors read them: each row holds the words the game reads
+// (through the family kind in word 8) and a foot-sound racial type (the low six bits of word
+// 2) of 0 to 5, and every character spec that names a family names a row the sheet holds.
+std::string checkCharaFamilies(Bytes families, Bytes charaSpecs) {
+    const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
+    ds::DatasheetBody family, specs;
+    if (family.map("r_charafamily", families.data(), std::uint32_t(families.size()), true, none) < 0 ||
+        specs.map("r_charaspec", charaSpecs.data(), std::uint32_t(charaSpecs.size()), true, none) < 0)
+        return "the sheet reader refuses them";
+    constexpr std::uint32_t kWordsRead = 9, kRacialWord = 2, kRacialMask = 0x3f, kRacialTypes = 5;
+    for (std::int32_t row = 0; row < family.getRowCount(); ++row) {
+        FixedName name;
+        std::uint32_t size = 0;
+        const std::uint8_t* record = family.getRowData(row, &size);
+        if (!record || family.getRowName(&name, row) != 0) return "row " + std::to_string(row) + " cannot be read";
+        if (size < kWordsRead * 4) return std::string("row ") + name.c_str() + " is shorter than the words the game reads";
+        const std::uint32_t type = ds::readRecordWord(record, kRacialWord) & kRacialMask;
+        if (type > kRacialTypes)
+            return std::string("row ") + name.c_str() + ": foot-sound racial type " + std::to_string(type) +
+                   " is none of 0-5";
+    }
+    constexpr std::uint32_t kSpecFields = sizeof ds::schema::kCharaSpecFields / sizeof ds::schema::kCharaSpecFields[0];
+    ds::FieldLayout fields[kSpecFields] = {};
+    if (ds::parseFieldLayouts(ds::schema::kCharaSpecFields, kSpecFields, fields) <= 0) return "no r_charaspec layout";
+    const ds::FieldLayout* familyField = nullptr;
+    for (std::uint32_t i = 0; i < kSpecFields; ++i)
+        if (std::strcmp(ds::schema::kCharaSpecFields[i], "s12FamilyResName") == 0) familyField = &fields[i];
+    if (!familyField || familyField->column < 0) return "the r_charaspec layout has no family column";
+    for (std::int32_t row = 0; row < specs.getRowCount(); ++row) {
+        FixedName spec;
+        const std::uint8_t* record = specs.getRowData(row);
+        if (!record || specs.getRowName(&spec, row) != 0) continue;
+        const char* named = specs.getArrayString(familyField->column, std::int32_t(ds::readFieldRaw(record, *familyField)));
+        if (named && *named && !family.findRow(FixedName::fromText(named, strnlen(named, 15))))
+            return std::string("character spec ") + spec.c_str() + ": family \"" + named + "\" is not in r_charafamily";
+    }
+    return std::string();
+}
+
 // The field camera's parameter sets as the field reads them when a field starts: the walking
 // set "fc_pc_common" (without it the game stops) and the mount's "fc_pc_gln", each a whole
 // record with a positive camera radius, follow distances and a clip range that opens.
@@ -373,7 +412,7 @@ std::string checkBattlePlacements(const std::string& name, Bytes sheet) {
 
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
-    Bytes blocks, schedules, charaSets, charaSpecs, scripts, cameras, placedSounds;
+    Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, scripts, cameras, placedSounds;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
@@ -384,6 +423,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
             charaSets.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_charaspec"))
             charaSpecs.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_charafamily"))
+            charaFamilies.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_script")) scripts.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_fldcam")) cameras.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_stream")) blocks.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -402,6 +443,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         checker.inner.emplace_back(path + ":r_streamsch", Result{"light-schedules", checkLightSchedules(blocks, schedules)});
     if (r.error.empty() && !charaSets.empty() && !charaSpecs.empty())
         checker.inner.emplace_back(path + ":r_charaset", Result{"player-character", checkPlayerCharacter(charaSets, charaSpecs)});
+    if (r.error.empty() && !charaFamilies.empty() && !charaSpecs.empty())
+        checker.inner.emplace_back(path + ":r_charafamily", Result{"character-families", checkCharaFamilies(charaFamilies, charaSpecs)});
     if (r.error.empty() && !scripts.empty())
         checker.inner.emplace_back(path + ":r_script", Result{"script-ids", checkScriptIds(scripts)});
     if (r.error.empty() && !cameras.empty())

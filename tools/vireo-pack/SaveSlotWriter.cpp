@@ -216,7 +216,8 @@ bool buildSaveSlot(const std::string& text, const std::vector<std::uint8_t>& res
         put32(h + 16, s.version);
         put32(h + 20, s.revision);
         put32(h + 28, s.size);
-        std::memcpy(image.data() + at, s.bytes.data(), s.size);
+        // An empty section's bytes may have no storage at all: nothing to copy from.
+        if (s.size != 0) std::memcpy(image.data() + at, s.bytes.data(), s.size);
         at += s.size;
     }
     if (Gf::encipherSaveData(key, image.data(), image.data(), std::int32_t(total - 8)) != std::int32_t(total)) {

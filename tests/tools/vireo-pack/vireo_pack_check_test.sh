@@ -22,6 +22,7 @@ grep -q '^map/loc001/b000.trb:b000/b000.lyb:Material ground-materials ok$' "$WOR
   fail "no line for the ground materials"
 grep -q '^sys/resident.xkq:r_charaset player-character ok$' "$WORK/out.txt" || fail "no line for the player's character"
 grep -q '^sys/resident.xkq:r_script script-ids ok$' "$WORK/out.txt" || fail "no line for the script ids"
+grep -q '^sys/resident.xkq:r_charafamily character-families ok$' "$WORK/out.txt" || fail "no line for the character families"
 grep -q '^sys/resident.xkq:r_fldcam field-camera ok$' "$WORK/out.txt" || fail "no line for the field camera's sets"
 grep -q '^save/scenedatasheet.sds scene-save ok$' "$WORK/out.txt" || fail "no line for the saved scene section"
 grep -q '^save/qorvex-00.dat save-slot ok$' "$WORK/out.txt" || fail "no line for the saved game"

@@ -101,8 +101,12 @@ void CinemaCameraCommandState::releaseTask() {
 }
 
 void endCameraCommand(CinemaCameraCommandState& state, scene::SceneObjectControlBase& record) {
+    // A script thread replacing this command unregisters it meanwhile (under the record's
+    // lock), clearing its object.
+    record.lock();
     const std::int32_t handle = record.handle;
     const std::int32_t object = record.objectHandle;
+    record.unlock();
     {
         ThreadUtil::MutexExLock lock(state.manager->cameraLock());
         if (state.camera->activeControl == handle) {

@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,8 +35,9 @@ struct CinemaCameraCommandState {
     std::uint64_t threadId = 0;
     std::uint32_t taskId = 0;
     bool hasTask = false;
-    // Set by the manager: the command ends at its next update without applying anything.
-    bool cancelled = false;
+    // Set by the manager (from a script thread): the command ends at its next update without
+    // applying anything.
+    std::atomic<bool> cancelled{false};
     CinemaCameraCommandState* prev = nullptr;
     CinemaCameraCommandState* next = nullptr;
     scene::SceneObjectControlBase* record = nullptr;

@@ -99,8 +99,10 @@ void CinemaCameraManager::linkCommand(CinemaCameraCommandState* command) {
         }
         runningHead_ = command;
         ++runningCount_;
+        // Under the lock: the field camera's first user and last user follow the list's own
+        // count when commands start and end on different threads.
+        services_->fieldCameraCinemaUsers(1);
     }
-    services_->fieldCameraCinemaUsers(1);
 }
 
 void CinemaCameraManager::unlinkCommand(CinemaCameraCommandState* command) {
@@ -116,8 +118,8 @@ void CinemaCameraManager::unlinkCommand(CinemaCameraCommandState* command) {
         }
         command->prev = command->next = nullptr;
         --runningCount_;
+        services_->fieldCameraCinemaUsers(-1);
     }
-    services_->fieldCameraCinemaUsers(-1);
 }
 
 std::int32_t CinemaCameraManager::runningCommands() const {

@@ -2,6 +2,6 @@
 
 namespace vireo {
 
-bool confirmLayoutOppositeFlag = true;
+std::atomic<bool> confirmLayoutOppositeFlag{true};
 
 }  // namespace vireo

@@ -561,6 +561,9 @@ std::int32_t SaveDataCreator::runSlotFlow(bool save, std::uint8_t* image, std::i
     SaveScreenControl* gui = getSaveScreenControl();
     SaveSlotList* list = new (std::nothrow) SaveSlotList();
     if (!list) return -1;
+    // The slot files' size follows from this build's sections: the list's checks tell a file
+    // cut short from one whose bytes fail their check.
+    setSaveImageSize(getTotalSize());
     std::int32_t result = -1;
     bool creationTried = false;
     for (;;) {

@@ -540,8 +540,8 @@ std::int32_t SaveSlotList::readSlot(SaveSlotEntry* entry, std::uint8_t* image, s
         return -1;
     }
     if (entry->damaged) {
-        debugPrintf("[SaveData] slot %d (qorvex-%02d.dat) is refused: it is damaged\n", int(entry->slot),
-                    int(entry->slot));
+        debugPrintf("[SaveData] slot %d (qorvex-%02d.dat) is refused: %s\n", int(entry->slot), int(entry->slot),
+                    entry->damage ? entry->damage : "it is damaged");
         return -1;
     }
     const std::int32_t got = readSlotImage(entry->slot, image, capacity);
@@ -616,6 +616,7 @@ bool SaveSlotList::loadHeader(SaveSlotEntry* entry) {
     }
     entry->inUse = ok;
     entry->damaged = ok && fault != nullptr;
+    entry->damage = entry->damaged ? fault : nullptr;
     if (entry->damaged)
         reportDataProblem("[SaveFile] slot %d (qorvex-%02d.dat) is damaged: %s: it is shown as damaged and never loaded",
                           int(entry->slot), int(entry->slot), fault);

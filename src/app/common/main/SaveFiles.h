@@ -74,6 +74,8 @@ struct SaveSlotEntry {
     // check): the screen shows it as damaged and it is never loaded. Known once the header
     // is loaded.
     bool damaged = false;
+    // Why it is damaged (a static text), null when it is not.
+    const char* damage = nullptr;
     char path[256] = {};  // local path, or the cloud file name
 };
 

@@ -13,6 +13,7 @@
 #include <app/common/scene/core/Scene.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/natives/JavaNativeInterfaceBattleTestMap.h>
+#include <app/common/natives/JavaNativeInterfaceFsm.h>
 #include <app/common/natives/JavaNativeInterfaceParty.h>
 #include <app/common/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/natives/JavaNativeInterfaceWindow.h>
@@ -73,6 +74,8 @@ void installNativeTable() {
     table.insert(table.end(), testMap, testMap + natives::battleTestMapRowCount());
     const lang::java::NativeRow* party = natives::partyRows();
     table.insert(table.end(), party, party + natives::partyRowCount());
+    const lang::java::NativeRow* fsm = natives::fsmRows();
+    table.insert(table.end(), fsm, fsm + natives::fsmRowCount());
     const lang::java::NativeRow* battle = battle::battleNativeRows();
     table.insert(table.end(), battle, battle + battle::battleNativeRowCount());
     table.push_back(lang::java::NativeRow{nullptr, nullptr, nullptr});

@@ -223,7 +223,7 @@ void AppGame::OnInitialize() {
         return game != nullptr ? game->GetRunMode() : 0;
     };
     // The input layout switch: the confirm-button layout the application set up.
-    configEnvironment.layoutSwitch = [] { return confirmLayoutOppositeFlag; };
+    configEnvironment.layoutSwitch = [] { return confirmLayoutOppositeFlag.load(); };
     db::setConfigEnvironment(configEnvironment);
     db::setSectionRegisterer([](Gf::SaveDataSerializer* serializer) {
         if (AppGame* game = getAppGame()) game->RegisterSerializer(serializer);

@@ -556,6 +556,10 @@ public:
     // stopped in release mode 1), else by the scene later (release mode 0); a borrowed one is
     // only let go.
     void releaseActor();
+    // The engine actor's model is about to go while the actor stays (its DeleteModel): what
+    // was built on the model's physics controller goes first, the overlap bodies' user data
+    // while the bodies still exist.
+    void onModelDeleting();
     // Set up when an engine actor is bound (with its model's physics controller), released
     // when it goes; updated and run by update.
     SceneActorModelControls& modelControls() { return modelControls_; }

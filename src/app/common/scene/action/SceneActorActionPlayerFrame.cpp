@@ -107,6 +107,12 @@ void SceneActorActionPlayer::onEngineActorReleased_(::Varn::Kiva::Engine::Common
     bindEngineActor(nullptr);
 }
 
+void SceneActorActionPlayer::onModelDeleting() {
+    overlap_.reset();
+    modelControls_.release();
+    physicsState.release();
+}
+
 void SceneActorActionPlayer::bindEngineActor(Actor* actor) {
     // The overlap controller works on the old actor's physics instance, which goes with that
     // actor: it is let go first, while the instance is still there.

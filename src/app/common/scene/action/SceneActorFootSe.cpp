@@ -721,10 +721,9 @@ bool SceneActorActionPlayer::setUpFootSounds_(FootSeEventListener* listener, std
                              "<%s> が charafamily.xls に存在しません。確認してください。", spec);
             return false;
         }
-        // The family sheet's layout places no foot-sound racial type yet: it reads as 0.
-        detail::logAbsentOnce("the family row's foot-sound racial type");
+        type = SceneDataSheet::getFamilyFootSeRacialType(family);
         // The spec's attribute-effect set is the text column the ground's material names come from.
-        if (node && !SceneDataSheet::getCharaSpecRowText(row, "s10sFootAttr").isEmpty())
+        if (node && type == 0 && !SceneDataSheet::getCharaSpecRowText(row, "s10sFootAttr").isEmpty())
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleSoundPlanner,
                              "<%s>の charafamily.xls の u6FootSeRacialType の項目が入力されていません", spec);
     }

@@ -2,6 +2,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/actor/SceneActorFsm.h>
+#include <app/common/scene/actor/SceneActorNativeFsmLocal.h>
 
 #include <cmath>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
@@ -59,6 +60,31 @@ void setFsmClassTextSource(FsmClassTextSource source) {
 }
 ThreadUtil::MutexEx* fsmScriptLock() {
     return Gf::GfStaticLock<FsmScriptLockTag, ThreadUtil::MutexEx>::record();
+}
+
+namespace {
+// The context of the live actor whose script id is scriptId; null for an id no actor has.
+ActorFsmContext* scriptActorContext(std::int32_t scriptId) {
+    Scene* scene = Scene::getInstance();
+    if (!scene || scriptId < 0 || scriptId >= Scene::kObjectBudgets[kSceneObjectActor]) return nullptr;
+    SceneActor* actor = scene->findActor(scene->getTypeHandle(kSceneObjectActor, scriptId));
+    ActorFsmContext* context = actor ? actor->fsmContext : nullptr;
+    // A context not bound to its actor has no script to ask anything.
+    return context && context->scriptId == scriptId && context->actorHandle() == actor->handle() ? context : nullptr;
+}
+}  // namespace
+
+bool fsmScriptPlayAction(std::int32_t scriptId, const FixedName& name, bool loop) {
+    ActorFsmContext* context = scriptActorContext(scriptId);
+    if (!context || name.isEmpty()) return false;
+    return native::Ops(*context).playMotion(name.c_str(), loop, false, false);
+}
+
+bool fsmScriptRequestState(std::int32_t scriptId, std::int32_t state, std::int32_t argument) {
+    ActorFsmContext* context = scriptActorContext(scriptId);
+    if (!context) return false;
+    native::Ops(*context).request(state, argument);
+    return true;
 }
 
 // ---- Native machines and their registry ----

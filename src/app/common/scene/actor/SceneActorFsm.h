@@ -34,6 +34,16 @@ void setFsmClassTextSource(FsmClassTextSource source);
 
 ThreadUtil::MutexEx* fsmScriptLock();
 
+// What a state-machine script asks of its own actor, the actor whose context carries the
+// script id (its index among the scene's actors). Both post scene commands, as the native
+// handlers do, so they take effect when the scene runs its commands; false when no live
+// actor has the id.
+// Plays the named action on the actor's main part, looping or once; true when the actor's
+// motion resources hold it.
+bool fsmScriptPlayAction(std::int32_t scriptId, const FixedName& name, bool loop);
+// Requests the actor's change to state with argument.
+bool fsmScriptRequestState(std::int32_t scriptId, std::int32_t state, std::int32_t argument);
+
 class INativeFsm {
 public:
     static constexpr std::int32_t kHandlers = 33;

@@ -361,6 +361,10 @@ bool SceneKivaActor::CreateModel(ResourceNode* root, bool withPhysics, bool with
 
 void SceneKivaActor::DeleteModel() {
     if (GetKind() == kKindCharacter) modelReady_ = 0;
+    // A model deleted under its player (a cut's delete clip, the early update's owner) takes
+    // the physics controller the player's overlap controller and model controls work on.
+    const auto* data = reinterpret_cast<const ActorUserData*>(GetUserData());
+    if (data && data->player) data->player->onModelDeleting();
     Actor::DeleteModel();
 }
 

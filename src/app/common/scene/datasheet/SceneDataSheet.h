@@ -429,6 +429,9 @@ public:
     // The family row's r_sdmasts key: the text whose offset word 1 holds; empty without the
     // row or its text.
     static FixedName getFamilySoundRowName(const std::uint8_t* familyRow);
+    // The family row's foot-sound racial type ("u6FootSeRacialType", bits 0..5 of word 2; 0
+    // none); 0 without the row.
+    static std::uint32_t getFamilyFootSeRacialType(const std::uint8_t* familyRow);
     static const std::uint8_t* findGimmickStateRow(const FixedName& name);
     // The "r_aispec" row of the AI tuning an actor names; null when the sheet or the row is
     // missing.

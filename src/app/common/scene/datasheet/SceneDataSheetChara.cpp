@@ -22,6 +22,9 @@ constexpr std::uint32_t kFamilyKindWord = 8, kFamilyKindShift = 24, kFamilyKindM
 constexpr std::uint32_t kDecorationFlagWord = 8;
 // The family's r_sdmasts key: word 1 holds the offset of its text.
 constexpr std::uint32_t kFamilySoundWord = 1;
+// The family's foot-sound racial type: the low six bits of word 2, a word no other family
+// field uses.
+constexpr std::uint32_t kFamilyRacialWord = 2, kFamilyRacialMask = 0x3f;
 
 ds::Datasheet* table(std::int32_t index) {
     if (SceneDataSheet* current = getCurrentDataSheet()) return current->getTable(index);
@@ -189,6 +192,12 @@ FixedName SceneDataSheet::getFamilySoundRowName(const std::uint8_t* familyRow) {
     ds::Datasheet* family = table(kTableCharaFamily);
     if (familyRow == nullptr || family == nullptr || !family->contains(familyRow)) return FixedName{};
     return FixedName::fromText(family->text(ds::readRecordWord(familyRow, kFamilySoundWord)));
+}
+
+std::uint32_t SceneDataSheet::getFamilyFootSeRacialType(const std::uint8_t* familyRow) {
+    ds::Datasheet* family = table(kTableCharaFamily);
+    if (familyRow == nullptr || family == nullptr || !family->contains(familyRow)) return 0;
+    return ds::readRecordWord(familyRow, kFamilyRacialWord) & kFamilyRacialMask;
 }
 
 FixedName SceneDataSheet::getCharaSpecRowText(const std::uint8_t* row, const char* field) {

@@ -1,3 +1,4 @@
+#include <app/common/scene/core/Scene.h>
 #include <app/common/scene/object/SceneObjects.h>
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlMoveTo.h>
@@ -5,6 +6,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace vireo::scene {
@@ -138,6 +140,33 @@ void SceneObjectHiMoveControlMoveDirAutoJump::setParam(std::int32_t kind, std::i
         return;
     }
     if (takesJumpValue(kind) && id == 1 && jumpPart) jumpPart->setJumpValue(v);
+}
+
+SceneObjectHiMoveControl::ContactProbe SceneObjectHiMoveControlMoveDirAutoJump::contactProbe() const {
+    constexpr float kPi = 3.1415927410125732f, kTurn = 2.0f * kPi;
+    ContactProbe probe;
+    Scene* scene = Scene::getInstance();
+    SceneActor* actor = scene ? scene->findActor(ownerHandle) : nullptr;
+    if (!movePart || !actor) return probe;
+    const Varn::Kiva::Engine::Math::Vector d = movePart->getTarget();
+    if (!(d.w > 0.0f) || !(d.x * d.x + d.z * d.z > 1e-8f)) return probe;
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    actor->getMatrix(&m);
+    const Varn::Kiva::Engine::Math::Vector& f = m[2];
+    const float angle = std::atan2(f.x * d.z - f.z * d.x, f.x * d.x + f.z * d.z);
+    if (!std::isfinite(angle)) return probe;
+    // The sector of width w whose first one is centred on the facing; out of range reads 0.
+    auto sector = [angle, kTurn](float width, std::int32_t count) {
+        float a = std::fmod(angle + width / 2.0f, kTurn);
+        if (a < 0.0f) a += kTurn;
+        const std::int32_t s = std::int32_t(a / width);
+        return s >= 0 && s < count ? s : 0;
+    };
+    probe.angle = angle;
+    probe.half = sector(kPi, 2);
+    probe.quadrant = sector(kPi / 2.0f, 4);
+    probe.octant = sector(kPi / 4.0f, 8);
+    return probe;
 }
 
 void SceneObjectHiMoveControlMoveDirAutoJump::getParam(std::int32_t kind, std::int32_t id, HiMoveParamValue* out) {

@@ -57,6 +57,11 @@ public:
     // is refused with a report); ids other than 0, 1, 40, 41 and 46 of kind 7 are refused.
     void setParam(std::int32_t kind, std::int32_t id, const HiMoveParamValue& value) override;
     void getParam(std::int32_t kind, std::int32_t id, HiMoveParamValue* out) override;
+    // The move asked for, as the owner's state machine reads it each frame: the direction's
+    // signed angle from the owner's facing in the ground plane (negative when facing x
+    // direction points up, as the turn's angle is) and its two-, four- and eight-way sectors;
+    // -1 each while no move is asked for (no direction, or a speed of 0).
+    ContactProbe contactProbe() const override;
 };
 
 }  // namespace vireo::scene

@@ -438,6 +438,26 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // Confirm on the title's Continue, pressed again until the title takes it: its menu opens
+    // once the slot check is over, which on a busy machine takes seconds, and a press before
+    // it is lost. False when the title went elsewhere or never took it.
+    bool confirmContinue(unsigned long window) {
+        if (!waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) return false;
+        if (!waitForOutput("[SaveData] slot check:")) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (std::chrono::steady_clock::now() < deadline) {
+            press(window, "Return");
+            const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (std::chrono::steady_clock::now() < next) {
+                const std::string said = output();
+                if (said.find("main state change [STATE_TITLE] -> [STATE_LOAD]\n") != std::string::npos) return true;
+                if (said.find("main state change [STATE_TITLE] -> [STATE_ZONE]\n") != std::string::npos) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        return false;
+    }
+
     // From the title into the load: Continue, then the slot and the answer to its question,
     // pressed until the load has an outcome (a refusal, or the loaded game's state).
     unsigned long continueFromTheTitle() {
@@ -445,10 +465,7 @@ protected:
         const unsigned long window = settledWindow(&shown);
         EXPECT_NE(window, 0u) << "the program's window did not show: " << output();
         if (!window) return 0;
-        EXPECT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        press(window, "Return");
-        EXPECT_TRUE(waitForOutput("main state change [STATE_TITLE] -> [STATE_LOAD]\n")) << output();
+        EXPECT_TRUE(confirmContinue(window)) << output();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             const std::string said = output();
@@ -486,10 +503,7 @@ TEST_F(ProgramLoadingOnXvfb, CancelAtTheLoadScreenGoesBackToTheTitle) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("main state change [STATE_TITLE] -> [STATE_LOAD]\n")) << output();
+    ASSERT_TRUE(confirmContinue(window)) << output();
     const std::size_t load = output().find("[STATE_TITLE] -> [STATE_LOAD]");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline &&
@@ -514,6 +528,8 @@ struct Refusal {
     int damage;
     const char* why;
 };
+// Test lists show the case's name, not its bytes.
+void PrintTo(const Refusal& r, std::ostream* out) { *out << r.name; }
 class ProgramRefusingOnXvfb : public ProgramLoadingOnXvfb, public ::testing::WithParamInterface<Refusal> {
 protected:
     Damage damage() const override { return Damage(GetParam().damage); }

@@ -448,6 +448,7 @@ TEST_F(CameraCommands, CommandsFromAnotherThreadWhileTheSceneRuns) {
     EXPECT_TRUE(stop.load());
     EXPECT_EQ(cameras().usedCommandSlots(), 0);
     EXPECT_EQ(cameras().runningCommands(), 0);
+    EXPECT_EQ(services_.fieldUsers, 0) << "the field camera heard each command start and end";
 }
 
 // The scheduler's camera task as the game runs it: its ports reach the cinema cameras, so a

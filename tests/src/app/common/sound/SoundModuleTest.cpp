@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -99,8 +101,21 @@ TEST_F(SoundRootTest, ShutdownWithSoundsPlayingReleasesEveryGroupAndReturnsEvery
     ASSERT_TRUE(handle.isPlaying());
     EXPECT_GT(liveBlocks, 0);
 
-    auto done = std::async(std::launch::async, [] { SoundModule::setInstance(nullptr); });
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the drain never ends";
+    // On this thread, as the game shuts down: SDL keeps per-thread state (an error text FAudio's
+    // bus volume call leaves) that a thread SDL did not start loses when it ends. A watchdog
+    // bounds the drain instead.
+    std::atomic<bool> drained{false};
+    std::thread watchdog([&drained] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!drained && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!drained) {
+            std::fprintf(stderr, "the drain never ends\n");
+            std::abort();
+        }
+    });
+    SoundModule::setInstance(nullptr);
+    drained = true;
+    watchdog.join();
     EXPECT_EQ(SoundModule::peekInstance(), nullptr);
     EXPECT_EQ(SoundInterface::getInstance(), nullptr);
     EXPECT_EQ(getSoundLoaderFrame(), nullptr);

@@ -390,10 +390,11 @@ TEST_F(GamePopulationTest, TheGroundsAreaFaceUnderThePlayersStartPlacesTheDemoNp
 
 // The demo block as the background loader holds it (its layout and its area collision model
 // under one block node), over a real physics host; the data sheet's map load builds the
-// layout from it through the game's block answers.
+// layout from it through the game's block answers. The sheet's views of the built layout go
+// before the layouts do, in the game's order.
 class DemoBlockMapLoad {
 public:
-    DemoBlockMapLoad() {
+    explicit DemoBlockMapLoad(scene::SceneDataSheet* sheet) : sheet_(sheet) {
         namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
         host_ = std::make_unique<::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost>();
         EXPECT_TRUE(host_->Initialize());
@@ -427,6 +428,12 @@ public:
         namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
         castSegmentsAgainstLayouts(false);
         scene::setMapLoadHooks({});
+        if (sheet_ && sheet_->layoutManager) {
+            for (const auto& instance : sheet_->layoutInstances) instance->terminate();
+            Lay::GetLayoutSystem()->DestroyLayout(sheet_->layoutManager);
+            sheet_->layoutManager = nullptr;
+            sheet_->releaseMapLayout();
+        }
         Lay::GetLayoutWorld()->DestroyAllLayouts();
         gBlock = nullptr;
         block_ = {};
@@ -440,6 +447,7 @@ public:
     static inline Res::ResourceNode* gBlock = nullptr;
 
 private:
+    scene::SceneDataSheet* sheet_;
     std::unique_ptr<::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost> host_;
     laytest::NullWorld world_;
     std::vector<std::uint8_t> layoutBytes_, modelBytes_;
@@ -455,7 +463,7 @@ TEST_F(GamePopulationTest, TheMapLoadOverTheBlockBindsTheAreaFaceThePlayersCastM
     const float start[3] = {0.0f, 0.0f, 6.0f};  // the demo layout's start_point
     for (const bool bound : {true, false}) {
         SCOPED_TRACE(bound ? "with the block's binder" : "without a binder");
-        DemoBlockMapLoad map;
+        DemoBlockMapLoad map(sheet_.get());
         ASSERT_NE(nullptr, findBlockLayoutData(DemoBlockMapLoad::gBlock));
         if (!bound) {
             scene::MapLoadHooks hooks = scene::mapLoadHooks();
@@ -474,11 +482,6 @@ TEST_F(GamePopulationTest, TheMapLoadOverTheBlockBindsTheAreaFaceThePlayersCastM
         player->updateAreaAttributes(start, player_);
         EXPECT_EQ(bound ? 1 : 0, player->areaAttribute(field::PlayerController::kAreaMain));
         stopGameField(&zones_);
-        for (const auto& instance : sheet_->layoutInstances) instance->terminate();
-        ::Varn::Kiva::Engine::Lay::Calyra::GetLayoutSystem()->DestroyLayout(sheet_->layoutManager);
-        sheet_->layoutManager = nullptr;
-        sheet_->releaseMapLayout();
-        sheet_->layoutInstances.clear();
     }
 }
 
@@ -488,7 +491,7 @@ TEST_F(GamePopulationTest, TheMapLoadOverTheBlockBindsTheAreaFaceThePlayersCastM
 // map does not have leaves the root's start matrix.
 TEST_F(GamePopulationTest, TheHeroineStartsAtTheMapsPlayerEntryMarker) {
     using Matrix44 = field::FieldInterface::Matrix44;
-    DemoBlockMapLoad map;
+    DemoBlockMapLoad map(sheet_.get());
     // Placed instances get the game class of their kind, as in the game.
     scene::MapLoadHooks loadHooks = scene::mapLoadHooks();
     loadHooks.makeLayoutInstance = [](::Varn::Kiva::Engine::Lay::Calyra::Layout::ILayoutInstanceObject* instance) {

@@ -233,13 +233,16 @@ protected:
         setActionPlayerServices(services);
         ds::DatasheetManager::createInstance();
         addSheet("r_charafamily", readDemoSheetText("r_charafamily") +
-                                      "keyed fam_c013\nkeyed fam_c014 iWord17=0x40000000\n");
+                                      "keyed fam_c013\nkeyed fam_c014 iWord17=0x40000000\n"
+                                      "keyed fam_c015 u6FootSeRacialType=2 iWord3=-1\n");
         addSheet("r_charaspec", readDemoSheetText("r_charaspec") +
                                     "keyed c012 s12ModelResourceName=c012 s10sSound1=se_c012 s10sFootAttr=fa_c012"
                                     " i5ProxyShapeType=3 f14ProxyShapeSizeX=0.5"
                                     " f14ProxyShapeSizeY=2 f14ProxyShapeSize_Battle=0.25 f14ProxyShapeSize_Add=0.125\n"
                                     "keyed c014 s12ModelResourceName=c012 s12FamilyResName=fam_c014\n"
                                     "keyed c013 s12ModelResourceName=c012 s12FamilyResName=fam_c013"
+                                    " s10sFootAttr=fa_c012\n"
+                                    "keyed c015 s12ModelResourceName=c012 s12FamilyResName=fam_c015"
                                     " s10sFootAttr=fa_c012\n"
                                     "keyed t9 s12ModelResourceName=c012 i5ProxyShapeType=9 f14ProxyShapeSizeX=0.5"
                                     " f14ProxyShapeSizeY=2\n");
@@ -1252,8 +1255,11 @@ TEST_F(SkinnedCreateTest, TheCharacterEngineActorIsTheGamesActorWithItsEarlyTask
     EXPECT_EQ(1, std::count(names.begin(), names.end(), std::string("UPDATE_ACTOR_BEFORE_VIREO")));
     EXPECT_TRUE(actor->updateBeforeTask().IsLinked());
     // The early update runs only while the model exists.
+    ASSERT_NE(nullptr, player_->overlapController()) << "made over the model's physics controller";
     actor->DeleteModel();
     EXPECT_FALSE(actor->modelReady());
+    EXPECT_EQ(nullptr, player_->overlapController()) << "it goes before the physics controller it works on";
+    EXPECT_FALSE(player_->modelControls().isSetUp());
     player_->releaseActor();
     EXPECT_EQ(0, world_->GetActorContainer()->GetActorCount());
     const std::vector<std::string> after = taskNames(SceneKivaActor::kUpdateBeforeRow);
@@ -2255,6 +2261,24 @@ public:
     float at[4] = {};
     int sets = 0, moves = 0;
 };
+
+// The family row's racial type reaches the listener: the set-up succeeds with it and says
+// nothing (the word after it, all ones, stays out of the six bits).
+TEST_F(SkinnedGroundTest, TheFamilysFootSoundTypeIsTheListenersRacialType) {
+    SO::Actor* engine = player_->getEngineActor();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_NO_FATAL_FAILURE(bindWithFootSe(engine, {{"R_tibia", 100.0f}, {"L_tibia", 100.0f}}));
+    initDebugLog();
+    ::vireo::testing::clearScreenMessages();
+    main_->setCharaSpec(FixedName::fromText("c015"));
+    auto* listener = new FootSeEventListener();
+    ASSERT_TRUE(main_->setUpFootSounds_(listener, 0, 0)) << screenReports();
+    EXPECT_EQ(listener, main_->footSeListener());
+    EXPECT_EQ(2u, listener->racialType());
+    EXPECT_EQ(2u, listener->limbCount());
+    EXPECT_EQ(std::string::npos, screenReports().find("charafamily.xls")) << screenReports();
+    main_->bindEngineActor(nullptr);
+}
 
 // A playing sound attached to the engine actor's "trans" joint is placed there at once and
 // follows the joint's world position on each physics wait; a missing joint, an engine actor

@@ -519,5 +519,60 @@ TEST_F(NativeFsmTest, TheSynchronisedBackgroundAnimationBuildsItsName) {
     EXPECT_EQ(requested(a), States{0});
 }
 
+// A state-machine class as the demo heroine's: on a state's enter (event 1) it plays the
+// walk in the moving states and asks for IDLE at the end of a move, through what its script
+// natives call.
+void walkingScript(const char*, const char* method, const FsmScriptValue* args, std::int32_t count,
+                   FsmScriptValue* result) {
+    *result = {};
+    if (std::string(method) != "procTrg" || count < 4 || args[2].value != 1) return;
+    if (args[1].value == 2) fsmScriptPlayAction(args[0].value, name("c001_walk"), true);
+    if (args[1].value == 3) fsmScriptRequestState(args[0].value, 0, 0);
+}
+
+// The script's requests reach the actor its script id names (its index among the scene's
+// actors), posted as the native handlers post theirs; an id no live actor has posts nothing.
+TEST_F(NativeFsmTest, AScriptPlaysItsOwnActorsActionsAndAsksItsStateChangesByItsScriptId) {
+    SceneActor* a = make("fsm_pc_walk", 0);
+    SceneActor* other = make("fsm_pc_walk", 0);
+    for (SceneActor* actor : {a, other}) actor->fsmContext->scriptId = actor->typeIndex();
+    ASSERT_NE(a->typeIndex(), other->typeIndex());
+    setFsmScriptInvoker(&walkingScript);
+
+    EXPECT_EQ(enter(a, 2, 0), (Motions{{"c001_walk", 0x41C + 0x100 + 0x800}}));
+    EXPECT_TRUE(motions(other).empty());
+    // The end of the move asks for IDLE (command 140 with state 0, argument 0).
+    a->fsmContext->changeState(3, 0, false);
+    EXPECT_EQ(requested(a), States{0});
+
+    const std::int32_t id = a->fsmContext->scriptId;
+    EXPECT_TRUE(fsmScriptRequestState(id, 13, 4));
+    const std::vector<SceneApiCall> posted = takePosted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].object, a->handle());
+    EXPECT_EQ(posted[0].values[0], 13);
+    EXPECT_EQ(posted[0].values[1], 4);
+    // The actor holds no motion resources here: the post goes, the answer says it holds none.
+    EXPECT_FALSE(fsmScriptPlayAction(id, name("z_idle1"), false));
+    EXPECT_EQ(motions(a), (Motions{{"z_idle1", 0x41C + 0x800}}));
+    EXPECT_FALSE(fsmScriptPlayAction(id, FixedName{}, true)) << "no name, no action";
+    EXPECT_TRUE(motions(a).empty());
+
+    // Ids of no live actor: out of the table, unused, or the actor's after its removal.
+    const std::int32_t gone = other->fsmContext->scriptId;
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(other->handle());
+    scene_->unlock(Scene::kObjectTableLock);
+    actors_.pop_back();
+    takePosted();
+    for (std::int32_t bad : {-1, 100000, gone}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(fsmScriptPlayAction(bad, name("c001_walk"), true));
+        EXPECT_FALSE(fsmScriptRequestState(bad, 0, 0));
+        EXPECT_TRUE(takePosted().empty());
+        EXPECT_TRUE(motions(a).empty());
+    }
+}
+
 }  // namespace
 }  // namespace vireo::scene::test

@@ -252,6 +252,44 @@ TEST_F(HiMoveTest, KindSevenIsInertUntilItsDirectionArrives) {
     EXPECT_EQ(out.asVector().x, 1.0f);
 }
 
+// What kind 7 tells its owner's state machine: the asked direction's angle from the facing
+// (+z here) and its sectors, none while no direction or no speed is asked for.
+TEST_F(HiMoveTest, KindSevenProbesTheAskedDirectionAgainstTheFacing) {
+    const std::int32_t a = makeActor("runner");
+    api::SetObjectHiMoveMode(a, 7);
+    run();
+    auto* c = control<SceneObjectHiMoveControlMoveDirAutoJump>(a);
+    ASSERT_NE(c, nullptr);
+    constexpr float kPi = 3.1415927410125732f;
+    const struct {
+        float x, y, z, speed;
+        float angle;
+        std::int32_t half, quadrant, octant;
+    } cases[] = {
+        {0.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0, 0, 0},        // ahead
+        {0.0f, 0.0f, -1.0f, 1.0f, kPi, 1, 2, 4},        // behind
+        {1.0f, 0.0f, -0.2f, 1.0f, -1.7682f, 1, 3, 6},   // +x, a little behind
+        {-1.0f, 0.0f, 0.2f, 1.0f, 1.3734f, 0, 1, 2},    // -x, a little ahead
+        {0.6f, 0.0f, 0.8f, 0.5f, -0.6435f, 0, 0, 7},    // between ahead and +x
+        {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -1, -1, -1},     // no speed: no move asked for
+        {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, -1, -1, -1},     // no direction
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.x) + " " + std::to_string(k.z) + " " + std::to_string(k.speed));
+        c->setParam(7, 0, HiMoveParamValue::ofVector({k.x, k.y, k.z, k.speed}));
+        const SceneObjectHiMoveControl::ContactProbe p = c->contactProbe();
+        EXPECT_EQ(p.half, k.half);
+        EXPECT_EQ(p.quadrant, k.quadrant);
+        EXPECT_EQ(p.octant, k.octant);
+        if (k.half < 0) continue;
+        EXPECT_NEAR(std::fabs(p.angle), std::fabs(k.angle), 1e-4f);
+        // Straight behind, either sign of the half turn.
+        if (std::fabs(k.angle) < 3.0f) {
+            EXPECT_NEAR(p.angle, k.angle, 1e-4f);
+        }
+    }
+}
+
 TEST_F(HiMoveTest, KindSevenRoutesTheJumpValueByKindAndRefusesUnknownIds) {
     const std::int32_t a = makeActor("runner");
     api::SetObjectHiMoveMode(a, 7);
