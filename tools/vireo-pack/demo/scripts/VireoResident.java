@@ -9,6 +9,11 @@
 // zone is created and entered. With the debug option bit 116 set (VIREO_HUB=zone) the hub
 // jumps into zone 100 at once instead, as it did before the road existed.
 //
+// A new game (either way into zone 100) forms the party first: the database's new game makes
+// the members of the party sheet but puts none of them in the party, so the heroine "pc_lena"
+// joins it, fights in battle slot 0 and leads (the field's player is the leader's character,
+// a battle takes its battle members). A loaded game brings its own party.
+//
 // At the hub's debug choice the entry also keeps the demo screen open: a screen named
 // "#demo_screen" made of the frame (parts id 100) of the resident GUI resource 0, "gr103",
 // made again and opened in any frame that finds none; its title label (parts id 101) shows
@@ -63,6 +68,7 @@ public class VireoResident {
         hubLeft = true;
         if (Game.isDebugOptionFlagSet(HUB_JUMP_BIT)) {
             hubJumped = true;
+            formParty();
             BattleTestMap.jumpToZone(DEMO_ZONE);
         } else {
             Game.sendMainTrigger(TRIGGER_START, 0, "");
@@ -100,8 +106,19 @@ public class VireoResident {
             Game.sendMainTrigger(TRIGGER_LOAD_GAME, 0, "");
         } else {
             Game.sendMainTrigger(TRIGGER_NEW_GAME, 0, "");
+            formParty();
             BattleTestMap.jumpToZone(DEMO_ZONE);
         }
+    }
+
+    // Joining again would first take her out of the party (and so out of the battle list): a
+    // party she already leads stays as it is.
+    static void formParty() {
+        int heroine = Party.findPartyMember("pc_lena");
+        if (heroine < 0 || Party.getPartyLeader() == heroine) return;
+        Party.joinParty(heroine, -1, -1);
+        Party.addBattleMember(heroine);
+        Party.setPartyLeader(heroine);
     }
 
     // The loaded game's zone: the database's current zone, which the save brought (zone 100

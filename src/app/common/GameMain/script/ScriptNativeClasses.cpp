@@ -14,6 +14,7 @@
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/natives/JavaNativeInterfaceBattleTestMap.h>
 #include <app/common/natives/JavaNativeInterfaceFsm.h>
+#include <app/common/natives/JavaNativeInterfaceParty.h>
 #include <app/common/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/ClassTable.h>
@@ -71,6 +72,8 @@ void installNativeTable() {
     table.insert(table.end(), gameState, gameState + lang::java::natives::gameStateRowCount());
     const lang::java::NativeRow* testMap = natives::battleTestMapRows();
     table.insert(table.end(), testMap, testMap + natives::battleTestMapRowCount());
+    const lang::java::NativeRow* party = natives::partyRows();
+    table.insert(table.end(), party, party + natives::partyRowCount());
     const lang::java::NativeRow* fsm = natives::fsmRows();
     table.insert(table.end(), fsm, fsm + natives::fsmRowCount());
     const lang::java::NativeRow* battle = battle::battleNativeRows();

@@ -592,6 +592,16 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleUnderItsCamera
     // Refused battles name themselves; this one has all its data.
     EXPECT_EQ(text.find("[Encount] the encounter with"), std::string::npos) << text;
     EXPECT_NE(text.find("バトル側でシーンオブジェクトを生成しました。<enemy0><bte001>"), std::string::npos) << text;
+    // The new game made the heroine the party's leader and its one battle member: the field's
+    // player is her character, and the battle takes her as member 0 (the scene's places for
+    // members 1 and 2 stay empty, each said once).
+    EXPECT_EQ(text.find("パーティリーダーが設定されていません。"), std::string::npos) << text;
+    EXPECT_NE(text.find("バトル側でシーンオブジェクトを生成しました。<pc_lena><btc001>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("バトルシーンのエントリーメンバーNo(0)は"), std::string::npos) << text;
+    EXPECT_EQ(text.find("メンバー０（バトルリーダー）がエントリーされていません。"), std::string::npos) << text;
+    const char* const kEmptyPlace = "は、パーティのバトルメンバーにキャラ登録されていないため無視します";
+    EXPECT_NE(text.find(std::string("バトルシーンのエントリーメンバーNo(1)") + kEmptyPlace), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("バトルシーンのエントリーメンバーNo(2)") + kEmptyPlace), std::string::npos) << text;
 
     // The battle's camera at rest: the world drawn, another view than the field's (the battle
     // looks along the stage from behind the party's side, over more sky).

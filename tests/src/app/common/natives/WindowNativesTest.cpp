@@ -1151,8 +1151,37 @@ std::uint8_t* findDemoPackage(const FixedName& name, std::int32_t, std::uint32_t
 
 // The zones the resident entry asked to jump to (the zone's answer: queued).
 std::vector<std::int32_t> gZoneJumps;
+// The party calls and zone jumps of the resident entry, in their order.
+std::vector<std::string> gPartyAndJumps;
 void recordZoneJump(VmContext* c) {
     gZoneJumps.push_back(std::int32_t(popSlot(c).value));
+    gPartyAndJumps.push_back("jump " + std::to_string(gZoneJumps.back()));
+    pushInt(c, 1);
+}
+
+// The party as the entry sees it: the heroine is member 7 and leads once told to.
+constexpr std::int32_t kHeroineMember = 7;
+std::int32_t gPartyLeader = -1;
+void findPartyMember(VmContext* c) {
+    const VmSlot name = popSlot(c);
+    pushInt(c, name.value != 0 && std::strcmp(vmText(name.value), "pc_lena") == 0 ? kHeroineMember : -1);
+}
+void getPartyLeader(VmContext* c) { pushInt(c, gPartyLeader); }
+void joinParty(VmContext* c) {
+    const std::int32_t third = std::int32_t(popSlot(c).value);
+    const std::int32_t second = std::int32_t(popSlot(c).value);
+    const std::int32_t first = std::int32_t(popSlot(c).value);
+    gPartyAndJumps.push_back("join " + std::to_string(first) + " " + std::to_string(second) + " " +
+                             std::to_string(third));
+    pushInt(c, 1);
+}
+void addBattleMember(VmContext* c) {
+    gPartyAndJumps.push_back("battle " + std::to_string(std::int32_t(popSlot(c).value)));
+    pushInt(c, 1);
+}
+void setPartyLeader(VmContext* c) {
+    gPartyLeader = std::int32_t(popSlot(c).value);
+    gPartyAndJumps.push_back("leader " + std::to_string(gPartyLeader));
     pushInt(c, 1);
 }
 
@@ -1202,9 +1231,16 @@ protected:
         table_.push_back(NativeRow{"Game", "isDebugOptionFlagSet", &debugOptionFlag});
         table_.push_back(NativeRow{"Game", "startSaveDataCreator", &startSlotCheck});
         table_.push_back(NativeRow{"Game", "isSaveDataCreatorIdle", &slotCheckIdle});
+        table_.push_back(NativeRow{"Party", "findPartyMember", &findPartyMember});
+        table_.push_back(NativeRow{"Party", "getPartyLeader", &getPartyLeader});
+        table_.push_back(NativeRow{"Party", "joinParty", &joinParty});
+        table_.push_back(NativeRow{"Party", "addBattleMember", &addBattleMember});
+        table_.push_back(NativeRow{"Party", "setPartyLeader", &setPartyLeader});
         table_.push_back(NativeRow{nullptr, nullptr, nullptr});
         setNativeTable(table_.data());
         gZoneJumps.clear();
+        gPartyAndJumps.clear();
+        gPartyLeader = -1;
         gMainTriggers.clear();
         gMainState = 2;
         gHubJump = false;
@@ -1212,6 +1248,7 @@ protected:
         test::loadFixture("window", "Window");
         test::loadFixture("window", "BattleTestMap");
         test::loadFixture("window", "Game");
+        test::loadFixture("window", "Party");
         test::loadFixture("window", "VireoResident");
         test::loadFixture("window", "GuiTour");
         test::loadFixture("window", "ChoiceDemo");
@@ -1289,13 +1326,40 @@ TEST_F(DemoResidentScriptTest, TheEntryOpensTheDemoScreenOnceAndMakesItAgainWhen
     EXPECT_EQ(liveNamed("#demo_screen"), 1);
 }
 
+// New game at the title: the zone state is asked for, the heroine joins the party, fights and
+// leads, and only then is zone 100 asked for.
+TEST_F(DemoResidentScriptTest, NewGameAtTheTitleFormsThePartyBeforeTheZone) {
+    for (int i = 0; i < 200 && gui::api::getProductIdByName(FixedName::fromText("#titlemenu")) < 0; ++i) frame();
+    gui::GuiProduct* product = manager->findProductByName("#titlemenu", false);
+    ASSERT_NE(product, nullptr);
+    auto* menu = static_cast<gui::GuiTitleMenu*>(product->getAccessor(gui::kAccessTitleMenu));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(gPartyAndJumps.empty());
+    // New game, Normal, Yes.
+    menu->decide();
+    menu->decide();
+    menu->isBusy();
+    manager->update(0.016f);
+    auto* window = dynamic_cast<gui::GuiMessageWindow*>(manager->findProductByName("#TitleConfirm", false));
+    ASSERT_NE(window, nullptr);
+    window->setCursorIndex(0);
+    window->decide();
+    manager->update(0.016f);
+    ASSERT_EQ(menu->decision(), 1);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2, 6, 7}));
+    EXPECT_EQ(gPartyAndJumps, (std::vector<std::string>{"join 7 -1 -1", "battle 7", "leader 7", "jump 100"}));
+}
+
 // With the hub's debug choice (option bit 116) the first frame jumps into zone 100 instead,
-// once, and the road is never started.
-TEST_F(DemoResidentScriptTest, TheHubsDebugChoiceJumpsIntoZone100) {
+// once, and the road is never started. The jump starts a new game: the heroine joins the
+// party, fights and leads before the zone is asked for.
+TEST_F(DemoResidentScriptTest, TheHubsDebugChoiceFormsThePartyAndJumpsIntoZone100) {
     gHubJump = true;
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(gZoneJumps, std::vector<std::int32_t>{100});
     EXPECT_TRUE(gMainTriggers.empty());
+    EXPECT_EQ(gPartyAndJumps, (std::vector<std::string>{"join 7 -1 -1", "battle 7", "leader 7", "jump 100"}));
 }
 
 // The demo pack fills the resident slots of the help bar (19), the cursor (24) and the finger

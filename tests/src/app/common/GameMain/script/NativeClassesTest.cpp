@@ -53,7 +53,7 @@ protected:
     java::LoadedClass* table_[kNativeClassCount] = {};
 };
 
-TEST_F(NativeClasses, RegisteringInstallsTheNativeTableSoWindowAndGameNativesBind) {
+TEST_F(NativeClasses, RegisteringInstallsTheNativeTableSoWindowGameAndPartyNativesBind) {
     std::size_t size = 0;
     const std::uint8_t* package = nativeClassPackage(&size);
     ASSERT_EQ(nullptr, registerScriptNativeClasses(package, size, table_));
@@ -66,7 +66,7 @@ TEST_F(NativeClasses, RegisteringInstallsTheNativeTableSoWindowAndGameNativesBin
         ASSERT_NE(nullptr, method) << m.first;
         EXPECT_NE(nullptr, java::nativeFunctionOf(method)) << m.first;
     }
-    // The game's and the zone building's natives bind from the same table.
+    // The game's, the zone building's and the party's natives bind from the same table.
     struct Native {
         const char* className;
         const char* method;
@@ -75,7 +75,9 @@ TEST_F(NativeClasses, RegisteringInstallsTheNativeTableSoWindowAndGameNativesBin
     for (const Native& n : {Native{"Game", "waitMilliseconds", "(I)V"}, Native{"Game", "startQuest", "(I)V"},
                             Native{"Game", "getMainState", "()I"}, Native{"Game", "isBattleIdle", "()I"},
                             Native{"BattleTestMap", "createZoneStep2", "(I)I"},
-                            Native{"BattleTestMap", "listZoneSlotNames", "()[Ljava/lang/String;"}}) {
+                            Native{"BattleTestMap", "listZoneSlotNames", "()[Ljava/lang/String;"},
+                            Native{"Party", "findPartyMember", "(Ljava/lang/String;)I"},
+                            Native{"Party", "addBattleMember", "(I)Z"}, Native{"Party", "setPartyLeader", "(I)Z"}}) {
         const java::ClassRecord* c = java::findClass(n.className);
         ASSERT_NE(nullptr, c) << n.className;
         const java::MethodRecord* method = java::findMethod(c, n.method, n.descriptor);

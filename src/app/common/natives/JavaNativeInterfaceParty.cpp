@@ -1,0 +1,52 @@
+#include "JavaNativeInterfaceParty.h"
+
+#include "JavaNativeInterfaceWindowLocal.h"
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+
+namespace vireo::lang::java::natives {
+namespace {
+
+using window::popInt;
+using window::popName;
+using window::pushBool;
+
+void findPartyMember(VmContext* c) {
+    const FixedName name = popName(c);
+    pushInt(c, name.isEmpty() ? -1 : db::findPartyMember(name));
+}
+
+void joinParty(VmContext* c) {
+    const std::int32_t third = popInt(c);
+    const std::int32_t second = popInt(c);
+    const std::int32_t first = popInt(c);
+    pushInt(c, db::joinParty(first, second, third));
+}
+
+void addBattleMember(VmContext* c) { pushBool(c, db::addBattleMember(popInt(c))); }
+
+void isBattleMemberName(VmContext* c) {
+    const FixedName name = popName(c);
+    pushBool(c, db::isBattleMemberName(&name));
+}
+
+void getPartyLeader(VmContext* c) { pushInt(c, db::getPartyLeader()); }
+
+void setPartyLeader(VmContext* c) { pushBool(c, db::setPartyLeader(popInt(c))); }
+
+const NativeRow kRows[] = {
+    {"Party", "findPartyMember", &findPartyMember},
+    {"Party", "joinParty", &joinParty},
+    {"Party", "addBattleMember", &addBattleMember},
+    {"Party", "isBattleMemberName", &isBattleMemberName},
+    {"Party", "getPartyLeader", &getPartyLeader},
+    {"Party", "setPartyLeader", &setPartyLeader},
+};
+
+}  // namespace
+
+const NativeRow* partyRows() { return kRows; }
+std::size_t partyRowCount() { return sizeof kRows / sizeof kRows[0]; }
+
+}  // namespace vireo::lang::java::natives

@@ -1,0 +1,12 @@
+// The script class of the player's party: who is in it, who fights and who leads. Members are
+// the party manager's member ids (-1 none), found by their character names.
+public final class Party {
+    private Party() {}
+
+    public static native int findPartyMember(String name);
+    public static native int joinParty(int a, int b, int c);
+    public static native boolean addBattleMember(int member);
+    public static native boolean isBattleMemberName(String name);
+    public static native int getPartyLeader();
+    public static native boolean setPartyLeader(int member);
+}

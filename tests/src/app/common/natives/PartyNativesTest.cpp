@@ -1,0 +1,148 @@
+// The Party natives through compiled scripts, over a party manager whose new game added the
+// members of a party sheet: the binding of every listed native, a party formed as the demo's
+// new game forms it, the arguments' order, the refusals, and the answers without a manager.
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/lang/java/vm/ClassTable.h>
+#include <app/common/lang/java/vm/JavaVm.h>
+#include <app/common/lang/java/vm/VmContext.h>
+#include <app/common/natives/JavaNativeInterfaceParty.h>
+
+#include "../db/DbSheetFixture.h"
+#include "../lang/java/JavaTestSupport.h"
+
+#include <cstring>
+#include <vector>
+
+namespace vireo::lang::java::natives {
+namespace {
+
+using db::test::Row;
+
+NativeFunction rowOf(const char* method) {
+    for (std::size_t i = 0; i < partyRowCount(); ++i)
+        if (std::strcmp(partyRows()[i].methodName, method) == 0) return partyRows()[i].function;
+    return nullptr;
+}
+
+class PartyNativesTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        test::initMachine();
+        db::test::addSheet("r_bt_chspec", {Row{"btc001", {{"sCharaSpec", "c001"}, {"u24MaxHp", "500"}}},
+                                           Row{"btc002", {{"sCharaSpec", "c002"}, {"u24MaxHp", "400"}}},
+                                           Row{"btc003", {{"sCharaSpec", "c003"}, {"u24MaxHp", "300"}}}});
+        db::test::addSheet("r_party",
+                           {Row{"pc_lena", {{"sCharaSpecId", "c001"}, {"sBattleCharaSpecId", "btc001"}}},
+                            Row{"pc_oren", {{"sCharaSpecId", "c002"}, {"sBattleCharaSpecId", "btc002"}}},
+                            Row{"pc_mira", {{"sCharaSpecId", "c003"}, {"sBattleCharaSpecId", "btc003"}}}});
+        db::DatabasePartyManager::createInstance();
+        db::DatabasePartyManager::instance()->startNewGame();
+        table_.assign(partyRows(), partyRows() + partyRowCount());
+        table_.push_back(NativeRow{nullptr, nullptr, nullptr});
+        setNativeTable(table_.data());
+        ASSERT_NE(test::loadFixture("party", "Party"), nullptr);
+        ASSERT_NE(test::loadFixture("party", "PartyDemo"), nullptr);
+        context_ = JavaVm::acquireContext(kPoolNorm);
+    }
+    void TearDown() override {
+        JavaVm::releaseContext(context_);
+        test::restoreMachine();
+        db::DatabasePartyManager::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+    std::int32_t script(const char* method, std::initializer_list<std::int32_t> args = {}) {
+        std::vector<VmHostArg> host;
+        for (std::int32_t a : args) host.push_back(VmHostArg{kHostInt, std::uint32_t(a), nullptr});
+        VmSlot result{};
+        const int code = callByName(context_, "PartyDemo", method, host.data(), int(host.size()), &result, kHostInt);
+        EXPECT_EQ(code, kCallDone) << method;
+        return std::int32_t(result.value);
+    }
+    static std::int32_t member(const char* name) { return db::findPartyMember(FixedName::fromText(name)); }
+    static std::vector<std::int32_t> battleMembers() {
+        std::int32_t out[3];
+        const std::int32_t n = db::getBattleMembers(out);
+        return {out, out + n};
+    }
+    static std::vector<std::int32_t> partyMembers() {
+        std::int32_t out[7];
+        const std::int32_t n = db::getPartyMembers(out);
+        return {out, out + n};
+    }
+    std::vector<NativeRow> table_;
+    VmContext* context_ = nullptr;
+};
+
+TEST_F(PartyNativesTest, EveryListedNativeBindsToItsRowAndEveryRowIsListed) {
+    const ClassRecord* party = findClass("Party");
+    ASSERT_NE(party, nullptr);
+    const std::vector<test::ListedNative> listed = test::listedNatives(VIREO_PARTY_NATIVES);
+    ASSERT_EQ(listed.size(), partyRowCount());
+    for (const test::ListedNative& n : listed) {
+        SCOPED_TRACE(n.method + n.descriptor);
+        EXPECT_EQ(n.className, "Party");
+        const MethodRecord* method = findMethod(party, n.method.c_str(), n.descriptor.c_str());
+        ASSERT_NE(method, nullptr);
+        EXPECT_EQ(nativeFunctionOf(method), rowOf(n.method.c_str()));
+    }
+}
+
+// A new game adds the sheet's members to no party; the script puts the heroine in it, in
+// battle slot 0, and makes her the leader.
+TEST_F(PartyNativesTest, AScriptMakesTheHeroineAPartyAndBattleMemberAndItsLeader) {
+    const std::int32_t heroine = member("pc_lena");
+    ASSERT_NE(heroine, -1);
+    EXPECT_TRUE(partyMembers().empty());
+    EXPECT_EQ(db::getPartyLeader(), -1);
+    EXPECT_EQ(script("formWithHeroine"), 111111);
+    EXPECT_EQ(partyMembers(), std::vector<std::int32_t>{heroine});
+    EXPECT_EQ(battleMembers(), std::vector<std::int32_t>{heroine});
+    EXPECT_EQ(db::getPartyLeader(), heroine);
+    const db::DatabasePartyMember* record = db::DatabasePartyManager::instance()->getMember(heroine);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->memberFlags & db::DatabasePartyMember::kBattle, 0);
+    EXPECT_NE(record->memberFlags & db::DatabasePartyMember::kLeader, 0);
+    EXPECT_EQ(record->battleSlot, 0);
+    EXPECT_EQ(record->battlePosition, 0);
+}
+
+TEST_F(PartyNativesTest, MembersJoinInTheirArgumentsOrderAndTheLeaderTakesBattleSlotZero) {
+    EXPECT_EQ(script("joinAll"), 3);
+    const std::int32_t lena = member("pc_lena"), oren = member("pc_oren"), mira = member("pc_mira");
+    EXPECT_EQ(partyMembers(), (std::vector<std::int32_t>{lena, oren, mira}));
+    EXPECT_EQ(script("addBattleMember", {oren}), 1);
+    EXPECT_EQ(script("addBattleMember", {lena}), 1);
+    EXPECT_EQ(script("addBattleMember", {lena}), 0);  // already fighting
+    EXPECT_EQ(battleMembers(), (std::vector<std::int32_t>{oren, lena}));
+    EXPECT_EQ(script("setPartyLeader", {lena}), 1);
+    EXPECT_EQ(script("getPartyLeader"), lena);
+    EXPECT_EQ(battleMembers(), (std::vector<std::int32_t>{lena, oren}));
+    EXPECT_EQ(script("setPartyLeader", {-1}), 1);
+    EXPECT_EQ(script("getPartyLeader"), -1);
+}
+
+TEST_F(PartyNativesTest, AMemberOutsideThePartyNeitherFightsNorLeads) {
+    ASSERT_EQ(script("formWithHeroine"), 111111);
+    captureReports();
+    EXPECT_EQ(script("refusals"), 1111111);
+    EXPECT_EQ(db::test::count(reports(), "パーティメンバーでないため、バトルメンバー登録できません<pc_oren>"), 1u);
+    EXPECT_EQ(battleMembers(), std::vector<std::int32_t>{member("pc_lena")});
+    EXPECT_EQ(db::getPartyLeader(), member("pc_lena"));
+}
+
+// Without the party manager the database answers none: no member, nobody joins, fights or
+// leads.
+TEST_F(PartyNativesTest, WithoutThePartyManagerEveryNativeAnswersNone) {
+    db::DatabasePartyManager::destroyInstance();
+    EXPECT_EQ(script("formWithHeroine"), 10);  // only "the leader is the heroine": -1 both
+    EXPECT_EQ(script("joinAll"), 0);
+    EXPECT_EQ(script("addBattleMember", {0}), 0);
+    EXPECT_EQ(script("setPartyLeader", {0}), 0);
+    EXPECT_EQ(script("getPartyLeader"), -1);
+}
+
+}  // namespace
+}  // namespace vireo::lang::java::natives
