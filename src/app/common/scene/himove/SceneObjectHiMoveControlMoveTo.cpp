@@ -156,7 +156,7 @@ SceneObjectHiMoveControl::ContactProbe SceneObjectHiMoveControlMoveDirAutoJump::
     const float angle = std::atan2(f.x * d.z - f.z * d.x, f.x * d.x + f.z * d.z);
     if (!std::isfinite(angle)) return probe;
     // The sector of width w whose first one is centred on the facing; out of range reads 0.
-    auto sector = [angle, kTurn](float width, std::int32_t count) {
+    auto sector = [angle](float width, std::int32_t count) {
         float a = std::fmod(angle + width / 2.0f, kTurn);
         if (a < 0.0f) a += kTurn;
         const std::int32_t s = std::int32_t(a / width);
