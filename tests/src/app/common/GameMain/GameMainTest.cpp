@@ -346,7 +346,7 @@ TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
         // description's second resource-set name) and waits at the zone component's ready test
         // until the background loader has loaded block 0 and the sky block 460 and built them;
         // then the map's layout is made over the built blocks, which make their models from it;
-        // then the party leader (the demo's new game has none: the stand-in "p_idrel") is created
+        // then the party leader (the demo's new game makes the heroine, spec "c001", the leader) is created
         // at the field's start with her scene object, and creation ends.
         for (const char* line :
              {"************** ZONE CREATE z100 **************\n", "[ZoneManager::_create]total ",
@@ -367,7 +367,7 @@ TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
               // is made and its drawable carries the renderer's; the sky has none.
               "[Bg] loc001 map000: 1 scene instances made, 1 drawn\n",
               "[Bg] loc001 map460: 0 scene instances made, 0 drawn\n",
-              "[Field] the player <p_idrel> created at (0.00, 0.00, 6.00): object 0, scene object ",
+              "[Field] the player <c001> created at (0.00, 0.00, 6.00): object 0, scene object ",
               "[ZoneInterface::createZone_l]step=29 ", "[ZoneInterface::createZone_l]total ",
               npcPlaced.c_str()}) {
             const std::size_t found = run.output.find(line, at);
@@ -409,7 +409,7 @@ TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
         const std::string player = "[Field] the player <";
         EXPECT_EQ(run.output.find(player, run.output.find(player) + 1), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("scene object -1\n"), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find("[CreateActor] act0.c001  (p_idrel)\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("[CreateActor] act0.c001  (c001)\n"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("のリそースがないのにアクター"), std::string::npos) << run.output;
     }
 }
