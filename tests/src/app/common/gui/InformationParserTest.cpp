@@ -122,6 +122,10 @@ TEST_F(InformationParserTest, TagsBecomeGlyphCodesOfTheLanguage) {
         {0, "<color=abcdefghijklmnopq>", "<color=abcdefghijklmnopq>"},
         {0, "a<b <color=red>c", "a<b <color=red>c"},
         {0, "a<icon=new>b<icon=alert>c", "a\xF0\x42" "b\xF0\x41" "c"},
+        // A name holding a zero byte is no tag: the bytes after the zero (a title marker
+        // here) stay in the text.
+        {0, std::string("</color\0[TITLE]>", 16), std::string("</color\0[TITLE]>", 16)},
+        {0, std::string("<icon=new\0x>", 13), std::string("<icon=new\0x>", 13)},
     };
     for (const Case& c : cases) {
         setLanguage(c.language);

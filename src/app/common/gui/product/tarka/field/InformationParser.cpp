@@ -214,7 +214,9 @@ void InformationParser::expandMacros(char* source, std::size_t size) {
         if (!close) return;  // the rest stays text
         const std::size_t end = std::size_t(static_cast<const char*>(close) - source);
         const std::size_t nameLength = end - at - 1, tagLength = nameLength + 2;
-        if (nameLength > kMaxTagName) {
+        // A name holding a zero byte is no tag: compared as text it would name a tag its
+        // bytes do not spell, and the rewrite would drop what follows the zero.
+        if (nameLength > kMaxTagName || std::memchr(source + at + 1, 0, nameLength) != nullptr) {
             scan = end + 1;
             continue;
         }
