@@ -273,9 +273,22 @@ void GuiManager::destroyProduct(std::int32_t id, bool immediate) {
         debugPrintf("destroyProduct: %s id: %d 0x%08llx\n", product->getName().c_str(), id, addressOf(product));
         if (product == debugOverlay_) plat::os::fatal("[GUI] the GUI debug overlay cannot be destroyed");
     }
-    if (immediate)
-        _destroyProduct(id);
-    else
+    if (immediate) {
+        // A screen made this frame still waits for its add: left there, the add would make it
+        // live after its destruction and nothing would ever take it away (its id neither).
+        // The deletion may take the entry out of the queue: the walk ends there.
+        bool pending = false;
+        for (Gf::GfListNode* n = findLive(id) ? nullptr : pending_.head; n; n = n->next) {
+            auto* entry = static_cast<PendingRequest*>(n);
+            if (entry->kind != kRequestAdd || entry->id != id || !entry->product) continue;
+            GuiProduct* product = entry->product;
+            entry->product = nullptr;
+            delete product;
+            pending = true;
+            break;
+        }
+        if (!pending) _destroyProduct(id);
+    } else
         queue(kRequestDestroy, id, nullptr);
     if (id == controllerPictureId_) controllerPictureId_ = -1;
 }

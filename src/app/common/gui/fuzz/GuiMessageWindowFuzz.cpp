@@ -151,7 +151,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     manager->destroyProduct(window, true);
     manager->destroyProduct(menu, true);
-    manager->update(0.016f);
+    // Destroyed screens go at the manager's updates: run them until both are gone, so that one
+    // input's screens never outlive it (a bounded number of frames; more is a fault).
+    for (std::int32_t frame = 0; frame < 120; ++frame) {
+        manager->update(0.016f);
+        if (!manager->findProduct(window, true) && !manager->findProduct(menu, true)) break;
+        if (frame == 119) __builtin_trap();
+    }
     vireo::main::setLanguage(before);
     return 0;
 }

@@ -74,6 +74,22 @@ TEST_F(GuiManagerCoreTest, ImmediateDestroyIgnoresAPendingScreen) {
     EXPECT_EQ(manager->productCount(), 1u);
 }
 
+// Through the public destroy, a screen destroyed at once before its add is gone for good:
+// the add never makes it live, and its id is free again.
+TEST_F(GuiManagerCoreTest, AnImmediateDestroyOfAScreenMadeThisFrameTakesItBeforeItsAdd) {
+    std::vector<std::int32_t> deleted;
+    TestScreen* a = make("#a");
+    a->log = &deleted;
+    const std::int32_t id = a->getId();
+    manager->destroyProduct(id, true);
+    EXPECT_EQ(deleted, std::vector<std::int32_t>{id});
+    EXPECT_EQ(manager->findProduct(id, true), nullptr);
+    EXPECT_FALSE(isProductIdLive(id));
+    frame();
+    EXPECT_EQ(manager->productCount(), 0u);
+    EXPECT_EQ(manager->pendingCount(), 0u);
+}
+
 TEST_F(GuiManagerCoreTest, ParentsDestroyTheirChildrenFirstAndCyclesEnd) {
     std::vector<std::int32_t> deleted;
     TestScreen* parent = make("#p");
