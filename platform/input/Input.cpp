@@ -338,7 +338,22 @@ Result xinputGetState(std::uint32_t userIndex, XInputState* state) {
     return Result::NotAttached;
 }
 
-bool setPadVibration(std::uint32_t, float, float) { return false; }
+bool setPadVibration(std::uint32_t userIndex, float heavy, float light) {
+    int id = 0;
+    {
+        World& w = local::world();
+        std::lock_guard<std::mutex> guard(w.lock);
+        if (userIndex >= kXInputUserCount) return false;
+        for (const Controller& c : w.controllers) {
+            if (c.attached && c.xinput && c.userIndex == int(userIndex)) {
+                id = c.id;
+                break;
+            }
+        }
+    }
+    // Outside the world's lock: the pad list is locked before the world where both are taken.
+    return id != 0 && local::rumblePad(id, heavy, light);
+}
 
 bool enumerateDeviceIds(DeviceIdCallback callback, void* user) {
     std::vector<std::string> ids;

@@ -70,5 +70,8 @@ void resetLocked(World& w);
 // SDL's controller and joystick events (SdlPads.cpp); true when a device came or went. Takes
 // an SDL_Event.
 bool feedControllerEvent(const void* sdlEvent);
+// The motors of the SDL pad that became controller id (SdlPads.cpp): false when no such pad is
+// open or it has no rumble. Takes the pad list's lock, never the world's.
+bool rumblePad(int controllerId, float heavy, float light);
 
 }  // namespace plat::input::local

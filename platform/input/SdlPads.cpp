@@ -282,6 +282,18 @@ bool controllersOpen() {
 
 namespace plat::input::local {
 
+bool rumblePad(int controllerId, float heavy, float light) {
+    // NaN and values outside 0 to 1 are clamped: a motor has no other settings.
+    auto motor = [](float v) -> Uint16 { return !(v > 0.0f) ? 0 : v >= 1.0f ? 0xFFFF : Uint16(v * 65535.0f + 0.5f); };
+    constexpr Uint32 kLongestRumbleMs = 0xFFFF;
+    sdl::Pads& p = sdl::pads();
+    std::lock_guard<std::mutex> guard(p.lock);
+    for (const sdl::Attached& a : p.attached)
+        if (a.id == controllerId && a.pad)
+            return SDL_GameControllerRumble(a.pad, motor(heavy), motor(light), kLongestRumbleMs) == 0;
+    return false;
+}
+
 bool feedControllerEvent(const void* sdlEvent) {
     const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     sdl::Pads& p = sdl::pads();

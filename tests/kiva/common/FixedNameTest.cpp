@@ -4,6 +4,7 @@
 #include <string>
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <plat/os/Process.h>
 
 namespace {
 
@@ -51,10 +52,21 @@ TEST(FixedNameSaveForm, FifteenthAndSixteenthBytesTravelInBitSevenColumns) {
     EXPECT_EQ(name, FixedName::decodeForSave(saved));
 }
 
-TEST(FixedNameSaveFormDeathTest, NonAsciiByteStopsTheProgram) {
-    const FixedName name = FixedName::fromText("caf\xe9");
+// A script literal may carry any byte: the save goes on, the name is refused with a line
+// and saved as the empty name, wherever the byte sits (bytes 14 and 15 travel in bit 7).
+TEST(FixedNameSaveForm, ANonAsciiNameIsRefusedWithALineAndSavedEmpty) {
+    for (const char* text : {"caf\xe9", "\xff", "abcdefghijklmn\x80"}) {
+        const FixedName name = FixedName::fromText(text);
+        std::uint8_t saved[FixedName::kSaveSize];
+        std::memset(saved, 0x55, sizeof saved);
+        plat::os::testing::DebugOutputCapture capture;
+        EXPECT_FALSE(FixedName::encodeForSave(name, saved)) << text;
+        EXPECT_NE(std::string::npos, capture.Text().find("[FixedName]")) << capture.Text();
+        EXPECT_NE(std::string::npos, capture.Text().find("non-ASCII")) << capture.Text();
+        EXPECT_TRUE(FixedName::decodeForSave(saved).isEmpty()) << text;
+    }
     std::uint8_t saved[FixedName::kSaveSize];
-    EXPECT_DEATH(FixedName::encodeForSave(name, saved), "non-ASCII");
+    EXPECT_TRUE(FixedName::encodeForSave(FixedName::fromText("abcdefghijklmno"), saved));
 }
 
 TEST(FixedNameConstruction, CopiesAtMostFifteenBytesAndZeroFills) {
@@ -65,6 +77,9 @@ TEST(FixedNameConstruction, CopiesAtMostFifteenBytesAndZeroFills) {
     EXPECT_STREQ("abc", counted.c_str());
     for (int i = 3; i < 16; ++i) EXPECT_EQ(0, counted.chars[i]);
     EXPECT_TRUE(FixedName::fromText(nullptr, 5).isEmpty());
+    // A terminator inside the length ends the copy: nothing after it reaches the name.
+    const char padded[] = {'i', 'd', 'l', 'e', '\0', 'x', 'y', 'z'};
+    EXPECT_EQ(FixedName::fromText("idle"), FixedName::fromText(padded, sizeof padded));
 }
 
 TEST(FixedNameCompare, OrdersByUnsignedBytesAndReportsEquality) {

@@ -57,10 +57,8 @@ protected:
         group = new Kax::GroupEffect(context, 10);
         group->AddListener(&listener);
     }
-    void TearDown() override {
-        if (context->GetGroupCount()) delete group;
-        manager.reset();
-    }
+    // A group still alive goes with its context.
+    void TearDown() override { manager.reset(); }
     void Frame() {
         context->UpdateRoot(5000);
         context->Settle();
@@ -196,6 +194,43 @@ TEST_F(GroupEffectTest, AReleasedGroupIsDeletedWithItsChildren) {
     EXPECT_EQ(listener.released, 1);
     EXPECT_EQ(children.released, 3) << "the group owns its children: they go with it";
     EXPECT_TRUE(context->GetList(Kax::kListAll).IsEmpty());
+}
+
+int gDeletedGroups = 0;
+int gDeletedMembers = 0;
+struct CountedGroup : Kax::GroupEffect {
+    using GroupEffect::GroupEffect;
+    ~CountedGroup() override { ++gDeletedGroups; }
+};
+struct CountedMember : Member {
+    using Member::Member;
+    ~CountedMember() override { ++gDeletedMembers; }
+};
+
+// Groups alive when their context shuts down are deleted with the children they own, before
+// and after play, once each.
+TEST(GroupEffectShutdownTest, AContextDeletesTheGroupsStillAliveWithTheirChildren) {
+    for (bool played : {false, true}) {
+        gDeletedGroups = gDeletedMembers = 0;
+        {
+            Kax::Manager manager(nullptr);
+            manager.CreateDefaultContext();
+            Kax::Context* context = manager.GetDefaultContext();
+            for (int g = 0; g < 3; ++g) {
+                auto* group = new CountedGroup(context, 10);
+                for (int i = 0; i < 2; ++i) group->AddChild(new CountedMember(context));
+                if (played) group->Play();
+            }
+            new CountedGroup(context, 10);  // one without children
+            ASSERT_EQ(4, context->GetGroupCount());
+            if (played) {
+                context->UpdateRoot(5000);
+                context->Settle();
+            }
+        }
+        EXPECT_EQ(4, gDeletedGroups) << "played " << played;
+        EXPECT_EQ(6, gDeletedMembers) << "played " << played;
+    }
 }
 
 TEST_F(GroupEffectTest, AReleasedChildLeavesTheGroup) {

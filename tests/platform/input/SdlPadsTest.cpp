@@ -7,6 +7,7 @@
 #include <plat/input/SdlPads.h>
 #include <plat/input/Testing.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,11 @@ protected:
     }
 
     // A virtual device, opened so that the test can move its controls.
-    SDL_Joystick* attach(SDL_JoystickType type, int axes, int buttons, int hats) {
+    SDL_Joystick* attach(SDL_JoystickType type, int axes, int buttons, int hats,
+                         int (*rumble)(void*, Uint16, Uint16) = nullptr, void* user = nullptr) {
         SDL_VirtualJoystickDesc desc{};
+        desc.Rumble = rumble;
+        desc.userdata = user;
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         desc.type = std::uint16_t(type);
         desc.naxes = std::uint16_t(axes);
@@ -89,6 +93,56 @@ protected:
 
     std::vector<SDL_Joystick*> handles_;
 };
+
+// The motors as SDL's virtual pad receives them.
+struct Motors {
+    int calls = 0;
+    Uint16 low = 1, high = 1;
+    static int record(void* user, Uint16 low, Uint16 high) {
+        auto* m = static_cast<Motors*>(user);
+        ++m->calls;
+        m->low = low;
+        m->high = high;
+        return 0;
+    }
+};
+
+TEST_F(SdlPads, VibrationDrivesThePadsRumbleAndAPadWithoutMotorsAnswersFalse) {
+    EXPECT_FALSE(in::setPadVibration(0, 1.0f, 1.0f)) << "no pad";
+    Motors motors;
+    SDL_Joystick* pad = attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0,
+                               &Motors::record, &motors);
+    ASSERT_NE(pad, nullptr);
+    pump();
+    struct Case {
+        float heavy, light;
+        Uint16 low, high;
+    } cases[] = {
+        {1.0f, 0.5f, 0xFFFF, 0x8000}, {0.0f, 0.25f, 0, 0x4000}, {2.0f, -1.0f, 0xFFFF, 0},
+        {std::nanf(""), 0.75f, 0, 0xBFFF}, {0.0f, 0.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int before = motors.calls;
+        EXPECT_TRUE(in::setPadVibration(0, c.heavy, c.light)) << c.heavy << " " << c.light;
+        EXPECT_EQ(motors.calls, before + 1);
+        EXPECT_EQ(motors.low, c.low) << c.heavy;
+        EXPECT_EQ(motors.high, c.high) << c.light;
+    }
+    EXPECT_FALSE(in::setPadVibration(1, 1.0f, 1.0f)) << "no second pad";
+    EXPECT_FALSE(in::setPadVibration(in::kXInputUserCount, 1.0f, 1.0f));
+
+    // A second pad whose device has no motors.
+    SDL_Joystick* plain =
+        attach(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_NE(plain, nullptr);
+    pump();
+    in::XInputState s{};
+    ASSERT_EQ(in::xinputGetState(1, &s), in::Result::Ok);
+    EXPECT_FALSE(in::setPadVibration(1, 1.0f, 1.0f));
+    detach(pad);
+    pump();
+    EXPECT_FALSE(in::setPadVibration(0, 1.0f, 1.0f)) << "unplugged";
+}
 
 TEST_F(SdlPads, APadPluggedInWhileRunningAppearsAndUnpluggedReadsAbsent) {
     in::XInputState s{};

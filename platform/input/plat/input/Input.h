@@ -137,7 +137,9 @@ constexpr std::uint32_t kXInputUserCount = 4;
 void xinputEnable(bool enable);
 // NotAttached when no pad holds the index; while disabled, connected pads read neutral.
 Result xinputGetState(std::uint32_t userIndex, XInputState* state);
-// Motor output. This platform has none: always false.
+// Motor output through SDL's controller rumble: heavy drives the low-frequency motor, light
+// the high-frequency one (each 0 to 1). False when no pad holds the index or it has no motors.
+// A setting lasts about a minute (SDL's longest rumble) unless set again.
 bool setPadVibration(std::uint32_t userIndex, float heavy, float light);
 
 // ---- Device ids ----

@@ -469,25 +469,22 @@ void spendGp(std::int32_t delta, std::int32_t option) {
 bool isExtendedLimitOn() { return db::hasDatabaseConfig() && db::getConfigFlag(kExtendedLimitFlag); }
 
 std::int32_t getStatusLimit(std::int32_t type) {
+    // Keys and defaults are the database's own (its parameter set, not the menus' one).
+    using Getter = std::int32_t (db::BattleConstants::*)() const;
     struct Limit {
-        const char* key;
-        std::int32_t value;
-        const char* extendedKey;
-        std::int32_t extendedValue;
+        Getter normal;
+        Getter extended;
     };
     static constexpr Limit kLimits[] = {
-        {"iQvtMax", 200, "iQvtMax", 200},
-        {"iHpMax", 15000, "iHpMaxEx", 99999},
-        {"iAtkPhyMax", 1500, "iAtkPhyMaxEx", 9999},
-        {"iAtkMagMax", 1500, "iAtkMagMaxEx", 9999},
-        {"iQvtSpeedMax", 200, "iQvtSpeedMax", 200},
+        {&db::BattleConstants::getQvtMax, &db::BattleConstants::getQvtMax},
+        {&db::BattleConstants::getHpMaxParam, &db::BattleConstants::getHpMaxEx},
+        {&db::BattleConstants::getAtkPhyMaxParam, &db::BattleConstants::getAtkPhyMaxEx},
+        {&db::BattleConstants::getAtkMagMaxParam, &db::BattleConstants::getAtkMagMaxEx},
+        {&db::BattleConstants::getQvtSpeedMax, &db::BattleConstants::getQvtSpeedMax},
     };
     if (type < 0 || type > 4) return -1;
-    const Limit& limit = kLimits[type];
-    const bool extended = isExtendedLimitOn();
     const db::BattleConstants constants;
-    return constants.getInt(FixedName::fromText(extended ? limit.extendedKey : limit.key),
-                            extended ? limit.extendedValue : limit.value);
+    return (constants.*(isExtendedLimitOn() ? kLimits[type].extended : kLimits[type].normal))();
 }
 
 std::int32_t getGpUnits() {

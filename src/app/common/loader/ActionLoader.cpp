@@ -274,7 +274,6 @@ ActionRequest* ActionLoaderBase::loadPack(const FixedName& pack, const char* typ
         if (stream.preAllocHandle() > 0) {
             stream.read();
             if (stream.streamError() != 0) {
-                if (checker) checker->addVideoMemory(kStreamCategory, -stream.handleSize());
                 stream.unlockHandle();
                 stream.releaseHandle();
             } else {

@@ -33,10 +33,8 @@ public:
 };
 
 // The stream's block and its video charge go back.
-void dropStream(ChrTextureListener& stream, std::int32_t category) {
+void dropStream(ChrTextureListener& stream) {
     if (!stream.handle()) return;
-    if (AppGameMemoryStateChecker* checker = loaderMemoryChecker())
-        checker->addVideoMemory(category, -stream.handleSize());
     stream.unlockHandle();
     stream.releaseHandle();
 }
@@ -78,7 +76,7 @@ void readChrModel(const ChrModelRead& read) {
             block->Unlock();
             freeMovableHandle(block);
         }
-        dropStream(stream, category);
+        dropStream(stream);
         if (registration) ThreadUtil::MutexEx::unlock(registration);
         debugPrintf("ChrLoader: %s has no \"trb\" file to read\n", text);
         // Nothing of the model stays: an acquired entry goes back (its count stays).
@@ -100,7 +98,7 @@ void readChrModel(const ChrModelRead& read) {
         stream.read();
         // A texture file that did not read whole binds nothing.
         if (stream.streamError() != 0) {
-            dropStream(stream, category);
+            dropStream(stream);
             entry->partSizes[kVideoPart] = 0;
         }
     }

@@ -409,7 +409,6 @@ void EffectLoader::loadPack(const FixedName& name, std::uint64_t packFileId, std
         stream.read();
         if (stream.streamError() != 0) {
             // A bank that did not read whole is no bank.
-            if (checker) checker->addVideoMemory(category, -stream.handleSize());
             stream.unlockHandle();
             stream.releaseHandle();
         }

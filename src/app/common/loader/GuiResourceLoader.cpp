@@ -164,7 +164,6 @@ std::int32_t GuiResourceLoader::load(const GuiResourceRequest& params) {
         listener.read();
         if (listener.streamError() != 0) {
             // A broken bank is no bank: give its block back.
-            if (AppGameMemoryStateChecker* c = checker()) c->addVideoMemory(params.category, -listener.handleSize());
             listener.unlockHandle();
             listener.releaseHandle();
         }
@@ -202,8 +201,6 @@ std::int32_t GuiResourceLoader::load(const GuiResourceRequest& params) {
     if (!entry) {
         // Nothing may stay behind: the reserved bank goes back and is charged back, the
         // data is freed, and the GUI never hears of it.
-        if (listener.handle())
-            if (AppGameMemoryStateChecker* c = checker()) c->addVideoMemory(params.category, -listener.handleSize());
         listener.releaseHandle();
         if (data) {
             if (AppGameMemoryStateChecker* c = checker()) c->addMainMemory(params.category, -dataSize);

@@ -151,6 +151,7 @@ std::int32_t TextureStreamReadListener::allocateHandle(std::int32_t size) {
     h->Lock();  // pinned while it is filled
     handle_ = h;
     handleSize_ = size;
+    charged_ = true;
     if (AppGameMemoryStateChecker* checker = loaderMemoryChecker()) checker->addVideoMemory(category_, size);
     return 1;
 }
@@ -193,6 +194,7 @@ void TextureStreamReadListener::read() {
 
 void TextureStreamReadListener::attachHandle(StreamHandle* handle) {
     handle_ = handle;
+    charged_ = false;
     handleSize_ = handle ? static_cast<std::int32_t>(handle->GetSize()) : 0;
 }
 
@@ -207,9 +209,13 @@ void TextureStreamReadListener::unlockHandle() {
 
 void TextureStreamReadListener::releaseHandle() {
     if (!handle_) return;
+    // Only a block this listener reserved was charged; an attached one is its owner's.
+    if (charged_)
+        if (AppGameMemoryStateChecker* checker = loaderMemoryChecker()) checker->addVideoMemory(category_, -handleSize_);
     if (StreamSpace* space = handle_->GetSpace()) space->FreeHandle(handle_);
     handle_ = nullptr;
     handleSize_ = 0;
+    charged_ = false;
 }
 
 // --- VideoMemoryLoadListener ---

@@ -73,6 +73,8 @@ public:
     void attachHandle(StreamHandle* handle);
     void attachHandleLocked(StreamHandle* handle);
     void unlockHandle();
+    // Frees the block through its space and gives back the video charge it took, when
+    // this listener reserved it (an attached block is charged by its owner).
     void releaseHandle();
 
     StreamHandle* handle() const { return handle_; }
@@ -95,6 +97,7 @@ protected:
     std::uint64_t fileId_;
     bool cancelled_ = false;
     bool noWait_ = false;
+    bool charged_ = false;  // the block was reserved here and charged to the budget
     std::int32_t error_ = 0;
 };
 

@@ -379,7 +379,7 @@ namespace {
 void fillRecord(const SaveSlotEntry& e, SaveSlotRecord* out) {
     *out = SaveSlotRecord{};
     out->number = e.slot < kSaveSlotCount ? e.slot : -1;
-    out->damaged = e.missing;
+    out->damaged = e.missing || e.damaged;
     if (!e.missing) std::snprintf(out->timeText, sizeof out->timeText, "%s", e.timeText);
     if (!e.missing && e.inUse)
         std::snprintf(out->detail, sizeof out->detail, "%.*s", int(sizeof out->detail - 1),
@@ -492,6 +492,8 @@ bool SaveDataCreator::serveRequest(std::uint8_t code, std::uint8_t argument, boo
         SaveSlotEntry* e = list->getEntry(argument);
         const std::int32_t got = e && !e->missing ? list->readSlot(e, image, size) : -1;
         ok = got > 0;
+        // A damaged slot is refused before its image is read: the status tells the game why.
+        if (e && e->damaged) loadStatus_ = -1;
         if (bytesRead) *bytesRead = got;
     }
     ThreadUtil::MutexEx::unlock(&slotListLock_);

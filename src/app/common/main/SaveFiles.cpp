@@ -1,5 +1,8 @@
 #include <app/common/main/SaveFiles.h>
 
+#include <app/common/main/SaveDataCreators.h>
+#include <util/lib_gf/SaveCipher.h>
+
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -247,12 +250,23 @@ bool writeSlotFile(std::int32_t slot, const std::uint8_t header[kSaveHeaderSize]
     const std::int64_t space = saveFolderFreeSpace();
     if (space >= 0 && space < required) {
         logf("CreateWriteFileSafe : %s needs %lld bytes, %lld free\n", path, (long long)required, (long long)space);
+        reportDataProblem("[SaveFile] cannot save %s: the folder has %lld bytes free of the %lld needed: the slot keeps "
+                          "its previous save",
+                          path, (long long)space, (long long)required);
         return false;
     }
-    if (!plat::fs::createFolders(folder)) return false;
+    if (!plat::fs::createFolders(folder)) {
+        reportDataProblem("[SaveFile] cannot save %s: the folder %s cannot be made (%s): the slot keeps its previous save",
+                          path, folder, plat::fs::errorName(plat::fs::lastError()));
+        return false;
+    }
     // The old slot stays whole until the new file is complete and replaces it.
     plat::fs::Handle h = plat::fs::open(temp, plat::fs::kOpenWrite | plat::fs::kOpenCreate | plat::fs::kOpenTruncate);
-    if (h == plat::fs::kInvalidHandle) return false;
+    if (h == plat::fs::kInvalidHandle) {
+        reportDataProblem("[SaveFile] cannot save %s: %s cannot be written (%s): the slot keeps its previous save", path,
+                          temp, plat::fs::errorName(plat::fs::lastError()));
+        return false;
+    }
     std::int64_t done = plat::fs::write(h, header, kSaveHeaderSize);
     logf("WritePackFile : file=%s offset=%d byte=%d/%lld\n", "HEADER", 0, kSaveHeaderSize, (long long)done);
     bool ok = done == kSaveHeaderSize;
@@ -264,6 +278,9 @@ bool writeSlotFile(std::int32_t slot, const std::uint8_t header[kSaveHeaderSize]
     ok = ok && plat::fs::flush(h);
     plat::fs::close(h);
     if (!ok || !plat::fs::replaceFile(temp, path)) {
+        reportDataProblem("[SaveFile] cannot save %s: %s (%s): the slot keeps its previous save", path,
+                          ok ? "the new file cannot replace it" : "the new file cannot be written whole",
+                          plat::fs::errorName(plat::fs::lastError()));
         plat::fs::remove(temp);
         return false;
     }
@@ -522,6 +539,11 @@ std::int32_t SaveSlotList::readSlot(SaveSlotEntry* entry, std::uint8_t* image, s
                     int(entry->slot), int(entry->slot), int(entry->header[0]), int(kSaveHeaderFormat));
         return -1;
     }
+    if (entry->damaged) {
+        debugPrintf("[SaveData] slot %d (qorvex-%02d.dat) is refused: it is damaged\n", int(entry->slot),
+                    int(entry->slot));
+        return -1;
+    }
     const std::int32_t got = readSlotImage(entry->slot, image, capacity);
     if (got < 0) {
         debugPrintf("[SaveData] slot %d (qorvex-%02d.dat) is refused: it cannot be read whole\n", int(entry->slot),
@@ -533,6 +555,25 @@ std::int32_t SaveSlotList::readSlot(SaveSlotEntry* entry, std::uint8_t* image, s
     return got;
 }
 
+namespace {
+
+// Why a slot file (the header and image as stored) is not one whole save of this build, or
+// null when it is.
+const char* slotFileFault(const std::uint8_t* pack, std::int64_t length) {
+    if (length < kSaveHeaderSize) return "it is cut short";
+    if (pack[0] > kSaveHeaderFormat) return "it was written by a newer version of the game";
+    const std::int32_t whole = getSlotFileSize();
+    if (whole >= 0 && length != whole) return length < whole ? "it is cut short" : "it is longer than a save";
+    const std::int64_t image = length - kSaveHeaderSize;
+    if (image <= 0 || image % 8 != 0) return "it is cut short";
+    std::vector<std::uint8_t> plain(pack + kSaveHeaderSize, pack + length);
+    if (Gf::decipherSaveData(buildSaveKey(), plain.data(), plain.data(), std::int32_t(image)) < 0)
+        return "its contents fail their check";
+    return nullptr;
+}
+
+}  // namespace
+
 bool SaveSlotList::loadHeader(SaveSlotEntry* entry) {
     if (!entry || entry->slot >= kSaveSlotCount) return false;
     if (entry->inUse) return true;
@@ -540,12 +581,14 @@ bool SaveSlotList::loadHeader(SaveSlotEntry* entry) {
     char name[32];
     makeSlotFileName(entry->slot, sizeof name, name);
     bool ok = false;
+    const char* fault = nullptr;
     if (Remote* remote = remoteStorage()) {
         const std::int32_t whole = remote->getFileSize(name);
         if (whole >= kSaveHeaderSize && whole <= kSavePackLimit) {
             std::vector<std::uint8_t> pack(static_cast<std::size_t>(whole));
             ok = remote->readFile(name, pack.data(), whole);
             if (ok) std::memcpy(entry->header, pack.data(), kSaveHeaderSize);
+            fault = ok ? slotFileFault(pack.data(), whole) : nullptr;
         }
     } else {
         char path[512];
@@ -553,14 +596,29 @@ bool SaveSlotList::loadHeader(SaveSlotEntry* entry) {
             logf("CreateReadFileSafe : %s\n", path);
             plat::fs::Handle h = plat::fs::open(path, plat::fs::kOpenRead);
             if (h != plat::fs::kInvalidHandle) {
+                const std::int64_t whole = plat::fs::size(h);
                 const std::int64_t got = plat::fs::read(h, entry->header, kSaveHeaderSize);
                 logf("ReadPackFile : file=%s offset=%d byte=%d/%lld\n", "HEADER", 0, kSaveHeaderSize, (long long)got);
                 ok = got == kSaveHeaderSize;
+                // The whole file once, for the check the screen shows.
+                if (ok && whole >= kSaveHeaderSize && whole <= kSavePackLimit) {
+                    std::vector<std::uint8_t> pack(static_cast<std::size_t>(whole));
+                    std::memcpy(pack.data(), entry->header, kSaveHeaderSize);
+                    const std::int64_t rest = whole - kSaveHeaderSize;
+                    const bool read = rest == 0 || plat::fs::read(h, pack.data() + kSaveHeaderSize, rest) == rest;
+                    fault = read ? slotFileFault(pack.data(), whole) : "it cannot be read whole";
+                } else if (ok) {
+                    fault = "it is longer than a save";
+                }
                 plat::fs::close(h);
             }
         }
     }
     entry->inUse = ok;
+    entry->damaged = ok && fault != nullptr;
+    if (entry->damaged)
+        reportDataProblem("[SaveFile] slot %d (qorvex-%02d.dat) is damaged: %s: it is shown as damaged and never loaded",
+                          int(entry->slot), int(entry->slot), fault);
     if (ok) entry->iconId = getSaveHeaderIconId(entry->header);
     return ok;
 }

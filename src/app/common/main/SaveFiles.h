@@ -70,6 +70,10 @@ struct SaveSlotEntry {
     std::uint64_t fileTime = 0;  // last write, 100 ns units since 1601 UTC
     char timeText[24] = {};
     bool missing = false;
+    // The file fails its checks (cut short, another format, bytes that fail the save key's
+    // check): the screen shows it as damaged and it is never loaded. Known once the header
+    // is loaded.
+    bool damaged = false;
     char path[256] = {};  // local path, or the cloud file name
 };
 
@@ -101,9 +105,11 @@ public:
     // Saves into the new entry: on success it joins the found entries and the next new
     // entry is prepared.
     bool saveNew(const std::uint8_t* image, std::int32_t size);
-    // Reads "APP.DAT" of the entry; the bytes read, or -1. Records the slot on success.
+    // Reads "APP.DAT" of the entry; the bytes read, or -1 (also for a damaged entry). Records
+    // the slot on success.
     std::int32_t readSlot(SaveSlotEntry* entry, std::uint8_t* image, std::int32_t capacity);
-    // Reads the entry's 528-byte header into the entry; false when it cannot be read.
+    // Reads the entry's 528-byte header into the entry and checks the whole file (damaged);
+    // false when the header cannot be read.
     bool loadHeader(SaveSlotEntry* entry);
     void releaseHeader(SaveSlotEntry* entry);
     // Deletes the entry's file; on success its number is free again and the new entry

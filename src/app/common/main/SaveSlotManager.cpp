@@ -22,4 +22,6 @@ SaveSlotManager* getSaveSlotManager() {
 
 void setSaveSlotManager(SaveSlotManager* manager) { gManager.store(manager); }
 
+void withdrawSaveSlotManager(SaveSlotManager* manager) { gManager.compare_exchange_strong(manager, nullptr); }
+
 }  // namespace vireo::main

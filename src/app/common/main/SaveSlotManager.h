@@ -38,5 +38,7 @@ public:
 
 SaveSlotManager* getSaveSlotManager();
 void setSaveSlotManager(SaveSlotManager* manager);
+// Clears the published manager only when it is this one (its owner is going).
+void withdrawSaveSlotManager(SaveSlotManager* manager);
 
 }  // namespace vireo::main

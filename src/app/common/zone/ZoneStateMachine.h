@@ -384,9 +384,10 @@ public:
     virtual bool historySavable(const char* /*name*/) { return true; }
     virtual void setKeepWorldState(bool /*on*/) {}
     virtual void startSaveNotice() {}
-    // One save step of a creator: 0 running, positive done, negative a failure.
-    virtual std::int32_t autoSaveStep() { return 1; }
-    virtual std::int32_t slotSaveStep() { return 1; }
+    // One save step of a creator: 0 running, positive done, negative a failure. Without a
+    // creator nothing is written, so the step fails rather than pass for a save.
+    virtual std::int32_t autoSaveStep() { return -1; }
+    virtual std::int32_t slotSaveStep() { return -1; }
     virtual bool saveConfirmationUp() { return false; }
     virtual void closeSaveConfirmation() {}
     virtual std::int32_t systemRecordInt(const char* /*name*/, std::int32_t fallback) { return fallback; }

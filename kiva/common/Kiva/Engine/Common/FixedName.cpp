@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 
 #include <cstring>
+#include <string>
 
 #include <plat/os/Process.h>
 
@@ -28,7 +29,10 @@ std::uint32_t parseHex7(const char* p) {
 
 FixedName FixedName::fromText(const char* text, std::size_t length) {
     FixedName name{};
-    if (text != nullptr) std::memcpy(name.chars, text, length < kMaxLength ? length : kMaxLength);
+    if (text == nullptr) return name;
+    // A terminator ends the text even when the length runs past it.
+    const std::size_t n = length < kMaxLength ? length : kMaxLength;
+    for (std::size_t i = 0; i < n && text[i] != '\0'; ++i) name.chars[i] = text[i];
     return name;
 }
 
@@ -82,7 +86,7 @@ std::uint32_t FixedName::hash(const FixedName& name) {
     return a ^ (a >> 25);
 }
 
-void FixedName::encodeForSave(const FixedName& name, std::uint8_t out[kSaveSize]) {
+bool FixedName::encodeForSave(const FixedName& name, std::uint8_t out[kSaveSize]) {
     const auto* in = reinterpret_cast<const std::uint8_t*>(name.chars);
     for (std::size_t i = 0; i < kSaveSize; ++i) out[i] = in[i] & 0x7F;
     // Bytes 14 and 15 travel in the bit-7 columns, most significant bit first.
@@ -90,7 +94,17 @@ void FixedName::encodeForSave(const FixedName& name, std::uint8_t out[kSaveSize]
         out[j] |= static_cast<std::uint8_t>(((in[14] >> (6 - j)) & 1) << 7);
         out[7 + j] |= static_cast<std::uint8_t>(((in[15] >> (6 - j)) & 1) << 7);
     }
-    if (decodeForSave(out) != name) plat::os::fatal("FixedName: name with a non-ASCII byte cannot be saved");
+    if (decodeForSave(out) == name) return true;
+    // A script's text may hold any byte; a save must go on, so the name is refused instead.
+    char shown[kSize] = {};
+    for (std::size_t i = 0; i < kMaxLength && name.chars[i] != '\0'; ++i)
+        shown[i] = static_cast<std::uint8_t>(name.chars[i]) < 0x80 ? name.chars[i] : '?';
+    std::memset(out, 0, kSaveSize);
+    std::string line = "[FixedName] \"";
+    line += shown;
+    line += "\" holds a non-ASCII byte and cannot be saved: the empty name is saved in its place\n";
+    plat::os::debugOutput(line.c_str());
+    return false;
 }
 
 FixedName FixedName::decodeForSave(const std::uint8_t in[kSaveSize]) {

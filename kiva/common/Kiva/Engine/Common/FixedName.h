@@ -18,7 +18,8 @@ struct FixedName {
 
     char chars[kSize];
 
-    // Zero-filled, then min(length, 15) bytes of text; the empty name for a null text.
+    // Zero-filled, then min(length, 15) bytes of text, ending early at a terminator; the
+    // empty name for a null text.
     static FixedName fromText(const char* text, std::size_t length);
     // Same, taking the length from the terminator.
     static FixedName fromText(const char* text);
@@ -33,9 +34,9 @@ struct FixedName {
     static SortKey toSortKey(const FixedName& name);
     static std::uint32_t hash(const FixedName& name);
 
-    // Writes the 14-byte save form. A byte with bit 7 set cannot be saved: the program
-    // stops, since names are built from ASCII by every caller.
-    static void encodeForSave(const FixedName& name, std::uint8_t out[kSaveSize]);
+    // Writes the 14-byte save form. A byte with bit 7 set has no place in it: such a name is
+    // refused with one line, the empty name's form is written, and the answer is false.
+    static bool encodeForSave(const FixedName& name, std::uint8_t out[kSaveSize]);
     static FixedName decodeForSave(const std::uint8_t in[kSaveSize]);
 
     // "%07x_%07x" of the low 28 bits of both numbers.

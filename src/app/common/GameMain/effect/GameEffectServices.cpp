@@ -51,6 +51,13 @@ constexpr std::int32_t kSceneCmdBindUnderRoot = 29;
 constexpr std::int32_t kSceneCmdReleaseCallback = 6;
 constexpr std::int32_t kEffectCallbackEventKind = 2;
 
+bool sceneObjectExists(std::int32_t handle) {
+    const scene::Scene* s = scene::Scene::getInstance();
+    return handle != -1 && s && s->findObject(handle);
+}
+std::intptr_t windOf(std::int32_t entry) { return entry < 0 ? 0 : std::intptr_t(entry) + 1; }
+std::int32_t entryOf(std::intptr_t wind) { return std::int32_t(wind - 1); }
+
 class GameEffectServices final : public effect::IEffectServices {
 public:
     // Kept by the scene (flags 0x3) until its release.
@@ -78,6 +85,43 @@ public:
         if (!actor) return -1;
         scene::SceneActor* owner = scene::SceneKivaActor::getOwnerSceneActor(const_cast<Actor*>(actor));
         return owner ? owner->handle() : -1;
+    }
+    // Winds bound to the effect's actor: the wind coordinator's emitters through the scene API.
+    // A wind is the emitter's handle plus one, so that 0 stays "none free"; -1 names no object.
+    std::intptr_t createPointWind(std::int32_t handle, const Vector& position, std::int32_t level,
+                                  float power) override {
+        if (!sceneObjectExists(handle)) return -1;
+        std::int32_t entry = -1;
+        scene::api::AddActorWindEntry(&entry, handle, position, power, level);
+        return windOf(entry);
+    }
+    std::intptr_t createDirectionalWind(std::int32_t handle, const Vector& position, const Vector& direction,
+                                        std::int32_t level, float power) override {
+        if (!sceneObjectExists(handle)) return -1;
+        std::int32_t entry = -1;
+        scene::api::AddActorWindEntry2(&entry, handle, position, direction, power, level);
+        return windOf(entry);
+    }
+    void destroyWind(std::intptr_t wind) override {
+        if (wind > 0) scene::api::RemoveWindEntry(entryOf(wind));
+    }
+    void setWindDirection(std::intptr_t wind, const Vector& direction) override {
+        const float v[3] = {direction.x, direction.y, direction.z};
+        if (wind > 0) scene::api::SetWindEntryVectorB(entryOf(wind), v);
+    }
+    void setWindPosition(std::intptr_t wind, const Vector& position) override {
+        const float v[3] = {position.x, position.y, position.z};
+        if (wind > 0) scene::api::SetWindEntryVectorA(entryOf(wind), v);
+    }
+    void setWindLevel(std::intptr_t wind, std::int32_t level) override {
+        if (wind > 0) scene::api::SetWindEntryLevel(entryOf(wind), level);
+    }
+    void setWindPower(std::intptr_t wind, float power) override {
+        if (wind > 0) scene::api::SetWindEntryValue(entryOf(wind), power);
+    }
+    // The action player's attach-point table: the same names for every engine actor.
+    const char* getAttachPointName(const Actor* actor, std::int32_t index) override {
+        return actor ? scene::SceneActorActionPlayer::getAttachPointName(index) : nullptr;
     }
     // The part of the owner whose action player bound the engine actor.
     std::int32_t getPartIndexOfKivaActor(const Actor* actor) override {

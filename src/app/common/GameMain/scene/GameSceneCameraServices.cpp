@@ -6,6 +6,8 @@
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <app/common/scene/core/SceneCamera.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/sound/Listener.h>
+#include <app/common/sound/SoundModule.h>
 
 namespace vireo {
 namespace {
@@ -22,8 +24,34 @@ public:
     void setScreenEnvCamera(const Varn::Kiva::Engine::Math::Matrix44& camera) override {
         if (scene::SceneDataSheet* sheet = scene::getCurrentDataSheet()) sheet->updateScreenEnvironment(camera);
     }
+    // The sound root's listener follows the frame's camera (a camera-to-world pose; the
+    // listener takes the view, its inverse), towards the sound-aim point when there is one.
+    void placeListener(const Varn::Kiva::Engine::Math::Matrix44& camera,
+                       const Varn::Kiva::Engine::Math::Vector* aim) override {
+        sound::Listener* listener = soundListener();
+        if (!listener) return;
+        Varn::Kiva::Engine::Math::Matrix44 view;
+        camera.inverseAffine(view);
+        if (aim)
+            listener->updateFromCameraAndTarget(view, *aim);
+        else
+            listener->updateFromCamera(view);
+    }
+    void resetListener() override {
+        if (sound::Listener* listener = soundListener()) listener->refresh();
+    }
+    bool listenerPosition(Varn::Kiva::Engine::Math::Vector& out) override {
+        sound::Listener* listener = soundListener();
+        if (!listener) return false;
+        listener->getPosition(out);
+        return true;
+    }
 
 private:
+    // Only a root that exists: the scene never makes the sound layer.
+    static sound::Listener* soundListener() {
+        return sound::SoundModule::peekInstance() ? sound::SoundModule::getListener() : nullptr;
+    }
     static Varn::Kiva::Engine::Common::ISceneObject::ICameraContainer* worldCameras() {
         AppGame* game = getAppGame();
         auto* world = game ? game->GetWorld() : nullptr;

@@ -225,6 +225,8 @@ void AppGame::createSaveDataCreators() {
     debugSaveDataCreator_ = new (std::nothrow) main::DebugSaveDataCreator();
     autoSaveDataCreator_ = new (std::nothrow) main::AutoSaveDataCreator();
     if (saveDataCreator_) saveDataCreator_->setAutoCreator(autoSaveDataCreator_);
+    // The save screen reads the slot list and makes its requests through the slot creator.
+    if (saveDataCreator_) main::setSaveSlotManager(saveDataCreator_);
 }
 
 void AppGame::RegisterSerializer(::Gf::SaveDataSerializer* serializer) {
@@ -303,6 +305,7 @@ AppGame::~AppGame() {
         delete schedulerManager_;
         schedulerManager_ = nullptr;
     }
+    main::withdrawSaveSlotManager(saveDataCreator_);
     delete autoSaveDataCreator_;
     delete debugSaveDataCreator_;
     delete saveDataCreator_;
@@ -748,6 +751,10 @@ namespace testing {
 void clearAppGameFlags(AppGame& game, std::uint32_t flags) { game.flags_.fetch_and(~flags); }
 void setAppGameMainStateMachine(AppGame& game, main::MainStateMachine* machine) { game.mainStateMachine_ = machine; }
 void setAppGameZoneInterface(AppGame& game, zone::ZoneInterface* zone) { game.zoneInterface_ = zone; }
+void setAppGameSaveCreators(AppGame& game, main::SaveDataCreator* slots, main::AutoSaveDataCreator* automatic) {
+    game.saveDataCreator_ = slots;
+    game.autoSaveDataCreator_ = automatic;
+}
 void setAppGameAsyncLoaderManager(AppGame& game, loader::AsyncLoaderManager* loaders) { game.asyncLoaders_ = loaders; }
 void setAppGameOptionFlags(AppGame& game, std::uint32_t flags) { game.optionFlags_ |= flags; }
 void setAppGameRunMode(AppGame& game, std::int32_t mode) { game.runMode_.store(mode); }

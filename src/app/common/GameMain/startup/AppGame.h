@@ -154,6 +154,9 @@ void clearAppGameFlags(AppGame& game, std::uint32_t flags);
 void setAppGameMainStateMachine(AppGame& game, main::MainStateMachine* machine);
 // Test-only: a zone interface the test owns (null to detach before the game goes).
 void setAppGameZoneInterface(AppGame& game, zone::ZoneInterface* zone);
+// Test-only: a slot-save and an automatic-save creator the test owns (null to detach before
+// the game goes).
+void setAppGameSaveCreators(AppGame& game, main::SaveDataCreator* slots, main::AutoSaveDataCreator* automatic);
 // Test-only: loaders the test owns (null to detach before the game goes).
 void setAppGameAsyncLoaderManager(AppGame& game, loader::AsyncLoaderManager* loaders);
 // Test-only: the resident script context (null to detach) and whether its entry runs.
@@ -168,6 +171,7 @@ class AppGame : public Varn::Kiva::Engine::Fw::Framework::Framework {
     friend void testing::clearAppGameFlags(AppGame&, std::uint32_t);
     friend void testing::setAppGameMainStateMachine(AppGame&, main::MainStateMachine*);
     friend void testing::setAppGameZoneInterface(AppGame&, zone::ZoneInterface*);
+    friend void testing::setAppGameSaveCreators(AppGame&, main::SaveDataCreator*, main::AutoSaveDataCreator*);
     friend void testing::setAppGameAsyncLoaderManager(AppGame&, loader::AsyncLoaderManager*);
     friend void testing::setAppGameResidentScript(AppGame&, lang::java::VmContext*, bool);
     friend void testing::setAppGameOptionFlags(AppGame&, std::uint32_t);

@@ -10,6 +10,7 @@
 #include <app/common/io/Hid.h>
 #include <app/common/io/keyboard/Keyboard.h>
 #include <app/common/zone/ZoneHidInterface.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
 
 #include <Kiva/Engine/Fw/Storage/StorageManager.h>
 
@@ -51,6 +52,8 @@ void AppGame::updateInput() {
     hid->vibrations[0]->clear();
     std::uint32_t step = std::uint32_t(GetFrameTime());
     hid->onUpdate(&step);
+    // The zone reads the first pad itself: pause, main menu, skip and abort requests.
+    if (IsReady()) runZoneInputStep(zoneInterface_, step);
 }
 
 void AppGame::stopInput() {

@@ -66,6 +66,7 @@
 #include <app/common/GameMain/debug/GameDebugCommandServices.h>
 #include <app/common/GameMain/field/GameField.h>
 #include <app/common/field/FieldApi.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/datasheet/SceneIndexPathSearch.h>
 #include <app/common/GameMain/scene/GameScene.h>
@@ -976,6 +977,11 @@ void AppGame::ResidentInitialize() {
     zone::openResidentZonePackages();
     zoneInterface_->buildZoneDescriptions();
     RegisterSerializer(zoneInterface_);
+    // The bookshelf's and the scripts' sections store no bytes; they still hold their place
+    // in the image's layout and in the digest.
+    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
+        RegisterSerializer(&objects->bookshelf());
+    RegisterSerializer(lang::java::javaSaveSerializer());
     // The game database, where the battle interface will initialise, then its sections.
     db::createDatabase();
     db::registerSaveData();
@@ -1091,6 +1097,9 @@ void AppGame::releaseResidentServices() {
         services_.moviePlayer = nullptr;
     }
     // The field goes before the zone that runs its frames.
+    if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance())
+        UnregisterSerializer(&objects->bookshelf());
+    UnregisterSerializer(lang::java::javaSaveSerializer());
     stopGameField(zoneInterface_);
     if (zoneInterface_) {
         services_.zone = nullptr;

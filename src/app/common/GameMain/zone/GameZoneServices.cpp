@@ -146,15 +146,15 @@ void GameZoneServices::callScriptDefault(const char* method) {
     lang::java::JavaVm::callDefault(&id, nullptr);
 }
 
-std::uint32_t GameZoneServices::applicationFlags() { return game_->GetFlags(); }
+std::uint32_t GameZoneServices::applicationFlags() { return game_ ? game_->GetFlags() : 0; }
 
 std::int32_t GameZoneServices::mainState() {
-    main::MainStateMachine* machine = game_->GetMainStateMachine();
+    main::MainStateMachine* machine = game_ ? game_->GetMainStateMachine() : nullptr;
     return machine ? machine->getStateValue() : 0;
 }
 
 void GameZoneServices::sendMainTrigger(std::int32_t trigger) {
-    if (main::MainStateMachine* machine = game_->GetMainStateMachine())
+    if (main::MainStateMachine* machine = game_ ? game_->GetMainStateMachine() : nullptr)
         machine->fireTrigger(main::MainTrigger(trigger));
 }
 
@@ -279,7 +279,9 @@ void GameZoneServices::setPartyPositionName(const FixedName& name) { db::setPart
 std::int32_t GameZoneServices::saveKind() { return db::getSaveKind(); }
 void GameZoneServices::setSaveKind(std::int32_t kind) { db::setSaveKind(kind); }
 
-loader::AsyncLoaderManager* GameZoneServices::loaderManager() { return game_->GetAsyncLoaderManager(); }
+loader::AsyncLoaderManager* GameZoneServices::loaderManager() {
+    return game_ ? game_->GetAsyncLoaderManager() : nullptr;
+}
 
 std::uint32_t GameZoneServices::requestBgSet(const FixedName& name, loader::AsyncLoadListener* listener) {
     // Background sets have a loader of their own, so a map set never waits behind game flow.

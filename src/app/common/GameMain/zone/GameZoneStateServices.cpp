@@ -33,6 +33,7 @@
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/io/Hid.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
@@ -465,6 +466,11 @@ bool GameZoneStateServices::battleSceneDataExists(std::int32_t scene) {
     char row[16];
     std::snprintf(row, sizeof row, "btsc%05d", scene);
     return db::findResidentRow(db::kSheetBattleScene, FixedName::fromText(row)) != nullptr;
+}
+
+void runZoneInputStep(zone::ZoneInterface* zones, std::uint32_t frameTicks) {
+    const io::Hid* hid = io::getHid();
+    if (zones && hid && hid->pads[0]) zones->updateInput(frameTicks, hid->pads[0]->buttons);
 }
 
 const char* GameZoneStateServices::residentRowText(std::int32_t table, const char* row16) {

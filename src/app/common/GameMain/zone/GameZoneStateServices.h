@@ -12,10 +12,17 @@
 namespace vireo {
 
 class AppGame;
+namespace zone {
+class ZoneInterface;
+}
 
 // Whether the GUI's screen capture is ready; ready at once when none can come (no GUI, no
 // snapshot manager or no snapshot texture), so no wait hangs on a capture nobody makes.
 bool guiSnapshotReady();
+
+// The zone's per-frame input step on the first pad's button word (pause, main menu, skip and
+// abort requests); nothing without a zone, an input hub or a first pad.
+void runZoneInputStep(zone::ZoneInterface* zones, std::uint32_t frameTicks);
 
 // The field's music after a battle: the area music follows the player again (played when
 // nothing plays) and the playing layer comes back to full volume over a second; nothing
@@ -271,8 +278,25 @@ public:
     void takeSnapshot() override;
     void setScreenEnvSwitch(std::int32_t a, std::int32_t b, std::int32_t c) override;
 
+    // The save before a jump over the application's creators (GameZoneStateServicesSave.cpp):
+    // the automatic and the slot creator's save steps (-1 with a report without the creator),
+    // the slot creator's busy flag, the auto-save icon request, the quick-save family's
+    // keep-world-state flag, the party's history name and its "r_annalis" row (table 29:
+    // word 2 holds the zone in its low 13 bits and the savable flag in bit 30), and the
+    // zone slots of the zone interface.
+    std::int32_t autoSaveStep() override;
+    std::int32_t slotSaveStep() override;
+    void setSlotSaveBusy(bool on) override;
+    void showAutoSaveIcon(bool on) override;
+    void setKeepWorldState(bool on) override;
+    const char* partyRecordName() override;
+    bool historySavable(const char* name) override;
+    bool destinationZone(const char* name, std::int32_t* zone) override;
+    bool zoneSlotExists(std::int32_t zone) override;
+
 private:
     AppGame* game_;
+    char partyName_[17] = {};
     std::atomic<bool> resultBusy_{false};
     std::unique_ptr<zone::EncountCameraBlock> encountCamera_;
     std::int32_t encountControl_ = -1;

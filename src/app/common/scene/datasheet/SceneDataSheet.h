@@ -512,6 +512,9 @@ public:
     // its base screen environment handed on and its boxes registered, as the map load does;
     // true when a layout manager is there after.
     bool buildMapLayout();
+    // The load's last step: the map counts as loaded (its commands run, its boxes are looked
+    // up), its number and the wind rebuild go out, the environments and block sets are set.
+    void markMapLoaded();
     // Step 6's screen environment: the base one ("bscr_env_0000" when it is usable as the
     // base, else the first) flattened into the cache and handed to the effect pool as all four
     // inputs.

@@ -126,7 +126,19 @@ bool SceneDataSheet::buildMapLayout() {
     registerBoxes();
     screenEnvController->buildHierarchy();
     cubeMapController->buildHierarchy();
+    // Only now is the map whole: the load that ran before the map set ended without it.
+    markMapLoaded();
     return true;
+}
+
+void SceneDataSheet::markMapLoaded() {
+    const MapLoadHooks& hooks = mapLoadHooks();
+    sheetFlags |= kFlagMapLoaded;
+    postCommand(4, kMapNumberCommand, mapId);
+    postCommand(0, kWindRebuildCommand, 1);
+    environmentManager->initialise(tables[kTableEnviron], hooks.worldTime != nullptr ? hooks.worldTime() : 0);
+    fillBlockBgSets(selectMapBlockSheet());
+    restoreMapMasks();
 }
 
 std::int32_t SceneDataSheet::runMapLoad(std::int32_t id) {
@@ -277,12 +289,7 @@ std::int32_t SceneDataSheet::stepMapLoad(std::int32_t id) {
             loadStage = 19;
             return 0;
         case 19:
-            sheetFlags |= kFlagMapLoaded;
-            postCommand(4, kMapNumberCommand, mapId);
-            postCommand(0, kWindRebuildCommand, 1);
-            environmentManager->initialise(tables[kTableEnviron], hooks.worldTime != nullptr ? hooks.worldTime() : 0);
-            fillBlockBgSets(selectMapBlockSheet());
-            restoreMapMasks();
+            markMapLoaded();
             return finish();
         default:
             return 0;

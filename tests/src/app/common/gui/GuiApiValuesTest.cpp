@@ -149,6 +149,16 @@ TEST_F(GuiApiValuesTest, StatusLimitsReadTheirKeysOrTheirDefaults) {
         EXPECT_EQ(api::isExtendedLimitOn(), c.extended);
         EXPECT_EQ(api::getStatusLimit(c.type), c.expected);
     }
+    // Without a sheet the limits are the database's parameter defaults, from one place.
+    db::setConfigFlag(22, 0);
+    const db::BattleConstants constants;
+    EXPECT_EQ(api::getStatusLimit(1), constants.getHpMaxParam());
+    EXPECT_EQ(api::getStatusLimit(2), constants.getAtkPhyMaxParam());
+    EXPECT_EQ(api::getStatusLimit(3), constants.getAtkMagMaxParam());
+    db::setConfigFlag(22, 1);
+    EXPECT_EQ(api::getStatusLimit(1), constants.getHpMaxEx());
+    EXPECT_EQ(api::getStatusLimit(3), constants.getAtkMagMaxEx());
+    db::setConfigFlag(22, 0);
 }
 
 TEST_F(GuiApiValuesTest, ExtendedLimitsAreOffWithoutTheConfiguration) {

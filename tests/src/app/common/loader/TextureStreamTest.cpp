@@ -141,8 +141,8 @@ TEST_F(TextureStreams, AnOddSizedFileFillsARoundedBlockAndZerosAfterIt) {
     EXPECT_TRUE(std::equal(file.begin(), file.end(), held.begin()));
     EXPECT_TRUE(std::all_of(held.begin() + 1000003, held.end(), [](std::uint8_t b) { return b == 0; }));
     EXPECT_EQ(1000064, checker_.getVideoCurrent(3));
-    checker_.addVideoMemory(3, -1000064);
     listener.releaseHandle();
+    EXPECT_EQ(0, checker_.getVideoCurrent(3));
     EXPECT_EQ(0u, space.liveCount());
 }
 
@@ -158,8 +158,32 @@ TEST_F(TextureStreams, ThroughTheFileController) {
     const std::vector<std::uint8_t> held = handleBytes(listener.handle());
     EXPECT_TRUE(std::equal(file.begin(), file.end(), held.begin()));
     EXPECT_TRUE(std::all_of(held.begin() + 200001, held.end(), [](std::uint8_t b) { return b == 0; }));
-    checker_.addVideoMemory(3, -200064);
     listener.releaseHandle();
+    EXPECT_EQ(0, checker_.getVideoCurrent(3));
+}
+
+// Releasing gives back exactly the charge the listener took; a block attached from its
+// owner was never charged here and is not uncharged either.
+TEST_F(TextureStreams, ReleasingReturnsTheChargeOfAReservedBlockOnly) {
+    FakeMovableSpace space(1 << 20);
+    OnSpace reserved(&space, kNoneFileId);
+    ASSERT_EQ(1, reserved.allocateHandle(4096));
+    EXPECT_EQ(4096, checker_.getVideoCurrent(3));
+    reserved.releaseHandle();
+    EXPECT_EQ(0, checker_.getVideoCurrent(3));
+    EXPECT_EQ(4096, checker_.getVideoPeak(3));
+    reserved.releaseHandle();  // nothing left to give back
+    EXPECT_EQ(0, checker_.getVideoCurrent(3));
+
+    OnSpace owner(&space, kNoneFileId);
+    ASSERT_EQ(1, owner.allocateHandle(2048));
+    OnSpace borrower(&space, kNoneFileId);
+    borrower.attachHandle(owner.handle());
+    EXPECT_EQ(2048, borrower.handleSize());
+    borrower.releaseHandle();
+    EXPECT_EQ(2048, checker_.getVideoCurrent(3));
+    checker_.addVideoMemory(3, -2048);
+    EXPECT_EQ(0u, space.liveCount());
 }
 
 TEST_F(TextureStreams, AFullAreaIsWaitedOutOrRefused) {
@@ -181,7 +205,6 @@ TEST_F(TextureStreams, AFullAreaIsWaitedOutOrRefused) {
         EXPECT_EQ(1, waiting.preAllocHandle());
         EXPECT_EQ(3, gIntervals);
         EXPECT_EQ(3u, count(capture.Text(), "Resourceエリアが満杯で"));
-        checker_.addVideoMemory(3, -1024);
         waiting.releaseHandle();
     }
     {
@@ -218,7 +241,6 @@ TEST_F(TextureStreams, SoundPackageEntriesBecomeSubBlocks) {
         std::vector<std::uint8_t> original = package;
         ASSERT_TRUE(vireo::ds::XkqPackage::relocate(original.data(), std::uint32_t(original.size())));
         EXPECT_EQ(original, copy);
-        checker_.addVideoMemory(kSoundCategory, -listener.handleSize());
         listener.releaseHandle();
     }
     setSoundStreamSpace(nullptr);
@@ -238,7 +260,6 @@ TEST_F(TextureStreams, AnEntryPastTheBlockFails) {
     feed(listener, buffers, package, 65536);
     EXPECT_EQ(std::vector<std::string>{"se_a:300"}, client.loaded);
     EXPECT_EQ(std::vector<std::string>{"se_b"}, client.failed);
-    checker_.addVideoMemory(kSoundCategory, -listener.handleSize());
     listener.releaseHandle();
     setSoundStreamSpace(nullptr);
 }

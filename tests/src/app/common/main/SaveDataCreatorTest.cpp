@@ -21,6 +21,7 @@
 #include <plat/fs/Folder.h>
 #include <plat/fs/Testing.h>
 #include <plat/os/Clock.h>
+#include <plat/os/Process.h>
 
 #include "SaveTestFiles.h"
 
@@ -97,7 +98,9 @@ public:
     void reportSaveResult(bool success) override {
         ++reports;
         reported = success;
+        if (onReport) onReport();
     }
+    std::function<void()> onReport;  // while the list is still open
     bool isSaveResultDone() override { return true; }
     void closeSaveScreen() override { open_ = false; }
     void openSystemMessage(const char*, const char* text) override { messages.push_back(text); }
@@ -289,9 +292,21 @@ TEST_F(SaveDataCreatorTest, AFlippedByteInASlotFailsTheLoadAndIsKeptAsTheLoadSta
     file[kSaveHeaderSize + 40] ^= 0x04;
     writeAll(slotPath(0), file);
     screen_.choose = [this] { EXPECT_TRUE(main_.requestLoad(std::uint8_t(main_.findSlotPosition(0)))); };
+    bool shownDamaged = false, automaticWhole = false;
+    screen_.onReport = [&] {
+        SaveSlotRecord record;
+        ASSERT_TRUE(main_.slotRecord(main_.findSlotPosition(0), &record));
+        shownDamaged = record.damaged;
+        ASSERT_TRUE(main_.slotRecord(main_.findSlotPosition(kAutoSaveSlot), &record));
+        automaticWhole = !record.damaged;
+    };
     EXPECT_EQ(run(main_, &Gf::SaveDataCreator::updateLoad), -1);
     EXPECT_EQ(main_.getLoadStatus(), -1);
     EXPECT_TRUE(world_.loaded.empty());
+    EXPECT_TRUE(shownDamaged) << "the screen shows the slot as damaged";
+    EXPECT_TRUE(automaticWhole);
+    EXPECT_EQ(readAll(slotPath(0)), file) << "a refused slot is left as it is";
+    screen_.onReport = nullptr;
 }
 
 TEST_F(SaveDataCreatorTest, RequestsAreRefusedWhilePendingOrLocked) {
@@ -472,6 +487,75 @@ TEST_F(SaveDataCreatorTest, TheSlotCheckCountsSlotFilesOnTheWorker) {
     EXPECT_EQ(r, 1);
     EXPECT_EQ(main_.getCheckResult(), 2);
     EXPECT_EQ(host.posts.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveDataCreatorTest, DamagedSlotFilesAreNamedShownDamagedAndNeverRead) {
+    ASSERT_EQ(run(auto_, &Gf::SaveDataCreator::updateSave), 1);
+    const std::vector<std::uint8_t> good = readAll(slotPath(kAutoSaveSlot));
+    struct Case {
+        int slot;
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        const char* named;
+    } cases[] = {
+        {1, "cut short", [](auto& f) { f.resize(f.size() - 8); }, "cut short"},
+        {2, "header only", [](auto& f) { f.resize(kSaveHeaderSize); }, "cut short"},
+        {3, "a flipped byte", [](auto& f) { f[kSaveHeaderSize + 17] ^= 0x20; }, "fail their check"},
+        {4, "a newer format", [](auto& f) { f[0] = kSaveHeaderFormat + 1; }, "newer version"},
+        {5, "bytes past the end", [](auto& f) { f.insert(f.end(), 8, 0); }, "longer than a save"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> file = good;
+        c.damage(file);
+        writeAll(slotPath(c.slot), file);
+    }
+    // A folder where a slot file should be, and a number past the slots: neither is an entry.
+    ASSERT_TRUE(plat::fs::createFolders((folder_ + "/qorvex-06.dat").c_str()));
+    writeAll(folder_ + "/qorvex-77.dat", good);
+
+    SaveSlotList list;
+    ASSERT_TRUE(list.build(false, 0));
+    ASSERT_EQ(list.getCount(), 6) << "the five damaged slots and the automatic one";
+    std::vector<std::uint8_t> image(std::size_t(auto_.getTotalSize()) * 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveSlotEntry* e = list.getEntry(list.findPosition(c.slot));
+        ASSERT_NE(e, nullptr);
+        plat::os::testing::DebugOutputCapture capture;
+        ASSERT_TRUE(list.loadHeader(e));
+        EXPECT_TRUE(e->damaged);
+        EXPECT_NE(capture.Text().find(c.named), std::string::npos) << capture.Text();
+        char name[32];
+        std::snprintf(name, sizeof name, "qorvex-%02d.dat", c.slot);
+        EXPECT_NE(capture.Text().find(name), std::string::npos) << "the slot is named";
+        vireo::db::setCurrentSaveSlot(-1);
+        EXPECT_EQ(list.readSlot(e, image.data(), std::int32_t(image.size())), -1);
+        EXPECT_EQ(vireo::db::getCurrentSaveSlot(), -1) << "a refused slot does not become current";
+    }
+    SaveSlotEntry* automatic = list.getEntry(list.findPosition(kAutoSaveSlot));
+    ASSERT_TRUE(list.loadHeader(automatic));
+    EXPECT_FALSE(automatic->damaged);
+    EXPECT_EQ(list.readSlot(automatic, image.data(), std::int32_t(image.size())), auto_.getTotalSize());
+    EXPECT_EQ(list.findPosition(6), 255);
+    EXPECT_EQ(list.findPosition(77), 255);
+    EXPECT_TRUE(plat::fs::isFolder((folder_ + "/qorvex-06.dat").c_str())) << "left as it is";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveDataCreatorTest, OnlyThePublishedCreatorWithdrawsItselfFromTheScreen) {
+    SaveDataCreator other;
+    setSaveSlotManager(&main_);
+    withdrawSaveSlotManager(&other);
+    EXPECT_EQ(getSaveSlotManager(), &main_) << "another creator going leaves the published one";
+    withdrawSaveSlotManager(&main_);
+    EXPECT_EQ(getSaveSlotManager(), nullptr);
 }
 
 }  // namespace

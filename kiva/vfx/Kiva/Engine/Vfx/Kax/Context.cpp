@@ -91,10 +91,11 @@ void Context::ReplaceResourceManager_(Resource::Manager* manager) {
 
 Context::~Context() {
     DestroyRootEffect_();
-    // Effects still alive go first: their destructors leave the lists.
+    // Groups still alive go first, with the children they own; each leaves the group list
+    // as it goes. Then the other effects still alive: their destructors leave the lists.
+    while (Tag* node = groups_.Head()) delete node->owner;
     while (Tag* node = lists_[kListAll].Head()) delete BaseUpdatableEffect::FromNode(node);
     for (EffectQueue& list : lists_) list.Clear();
-    groups_.Clear();
     Common::DeleteObject(screens_);
     Common::DeleteObject(drawTags_);
     Common::DeleteObject(threadManager_);

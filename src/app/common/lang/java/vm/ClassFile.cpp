@@ -138,7 +138,7 @@ bool buildImageFromClassFile(const std::uint8_t* data, std::size_t size, std::ve
 
     ClassRecord rec{};
     rec.marker = kMarkerInBlock;
-    in.u32();  // the file's magic: any word other than the image markers reads as a class file
+    const std::uint32_t magic = in.u32();
     rec.minorVersion = in.u16();
     rec.majorVersion = in.u16();
     const std::uint16_t count = in.u16();
@@ -243,6 +243,12 @@ bool buildImageFromClassFile(const std::uint8_t* data, std::size_t size, std::ve
     rec.thisClass = classEntry(thisIndex);
     if (!rec.thisClass) return refuse("this_class is not a class constant");
     rec.name = out.at<ConstantEntry>(rec.thisClass)->a.word;
+    // Checked once the name is known, so the refusal says which class it was.
+    if (magic != kClassFileMagic) {
+        VIREO_CLASS_READER_LOG("[JavaVm] class file refused: %s does not begin with 0xCAFEBABE (reads 0x%08X)\n",
+                               reinterpret_cast<const char*>(image.data() + rec.name), magic);
+        return false;
+    }
     if (superIndex) {
         rec.superClass = classEntry(superIndex);
         if (!rec.superClass) return refuse("super_class is not a class constant");

@@ -754,7 +754,8 @@ void runByteFrame(VmContext* ctx, ClassRecord* c, const CodeRecord* code, const 
             }
             case 0xBE: {  // arraylength
                 const VmSlot a = POP();
-                PUSH_INT(a.value ? a.aux >> kElementShift[a.type & 15] : 0);
+                if (!a.value) stop(ctx, "null array");
+                PUSH_INT(a.aux >> kElementShift[a.type & 15]);
                 ++pc;
                 break;
             }

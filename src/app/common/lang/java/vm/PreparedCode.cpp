@@ -1800,7 +1800,8 @@ L_NewArray : {  // a: the slot type, b: the element shift
 }
 L_ArrayLength : {
     const VmSlot a = POP();
-    PUSH_INT(a.value ? a.aux >> kElementShift[a.type & 15] : 0);
+    if (!a.value) stop(ctx, "null array");
+    PUSH_INT(a.aux >> kElementShift[a.type & 15]);
     STEP();
 }
 L_InstanceOf:
@@ -1860,7 +1861,8 @@ L_LoadRefLoad : {  // aload_n, iload
 }
 L_LoadArrayLength : {  // aload_n, arraylength
     const VmSlot a = FIRST_REF();
-    PUSH_INT(a.value ? a.aux >> kElementShift[a.type & 15] : 0);
+    if (!a.value) stop(ctx, "null array");
+    PUSH_INT(a.aux >> kElementShift[a.type & 15]);
     op += 2;
     NEXT();
 }
@@ -2186,10 +2188,10 @@ L_LoadDupIntElement : {  // aload, iload, dup2, iaload: the array and index stay
     [&](const Op* head) {                                                                            \
         const VmSlot s = lv[head[1].a];                                                              \
         if ((head->b & 8) && s.type == kSlotPrimitive) stop(ctx, "aload of a primitive");            \
-        /* an empty slot reads as null, whose length reads as 0 */                                   \
-        const bool counted = s.type != kSlotEmpty && s.value;                                        \
+        /* an empty slot reads as null */                                                            \
+        if (s.type == kSlotEmpty || !s.value) stop(ctx, "null array");                               \
         const auto a = static_cast<std::int32_t>(lv[head->a].value);                                 \
-        const auto b = static_cast<std::int32_t>(counted ? s.aux >> kElementShift[s.type & 15] : 0); \
+        const auto b = static_cast<std::int32_t>(s.aux >> kElementShift[s.type & 15]);               \
         const int order = (a >= b) + (a > b);                                                        \
         return (head->b >> order) & 1 ? ops + head[3].a : head + 4;                                  \
     }(h)

@@ -4,6 +4,7 @@
 #include "../../scene/SceneFixture.h"
 
 #include <app/common/GameMain/effect/GameEffectServices.h>
+#include <app/common/scene/datasheet/WindCoordinator.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/scene/core/SceneCallback.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
@@ -96,6 +97,12 @@ TEST_F(GameEffectServicesTest, MatricesAndEngineActorsOfTheSceneReachTheEffects)
     Varn::Kiva::Engine::Fw::SceneObject::Actor foreign("foreign", 1, nullptr);
     EXPECT_EQ(services.getHandleOfKivaActor(&foreign), -1) << "no scene actor bound it";
     EXPECT_EQ(services.getHandleOfKivaActor(nullptr), -1);
+    // Attach points by number, as the action player names them; none past its table.
+    ASSERT_NE(nullptr, services.getAttachPointName(&foreign, 2));
+    EXPECT_STREQ(vireo::scene::SceneActorActionPlayer::getAttachPointName(2), services.getAttachPointName(&foreign, 2));
+    EXPECT_EQ(nullptr, services.getAttachPointName(&foreign, 207));
+    EXPECT_EQ(nullptr, services.getAttachPointName(&foreign, -1));
+    EXPECT_EQ(nullptr, services.getAttachPointName(nullptr, 2));
 }
 
 }  // namespace
@@ -238,6 +245,49 @@ namespace controls = vireo::effect::KaxControl::Controls;
 
 // Lights of the light control join the renderer's own light list and leave it again; removed,
 // the control registers nowhere.
+// An effect's winds are the wind coordinator's emitters bound to its actor: made, moved,
+// levelled and taken away through the effect services; no object, no wind.
+TEST_F(GameEffectServicesTest, WindsOfAnEffectBlowForItsActorThroughTheWindCoordinator) {
+    using Vector = fx::IEffectServices::Vector;
+    fx::IEffectServices& services = fx::effectServices();
+    vireo::scene::WindCoordinator* coordinator = vireo::scene::WindCoordinator::getInstance();
+    ASSERT_NE(nullptr, coordinator);
+    const std::int32_t actor = api::CreateObject(vireo::scene::kSceneObjectActor);
+    const std::int32_t plain = api::CreateObject(vireo::scene::kSceneObjectNull);
+    ASSERT_NE(actor, -1);
+    const Vector origin(0.0f, 0.0f, 0.0f, 1.0f);
+    auto blows = [&](const Vector& at) {
+        Vector direction;
+        std::int32_t values[vireo::scene::WindCoordinator::kValues];
+        float weight = 0.0f;
+        return coordinator->applyEmitters(actor, at, &direction, values, &weight);
+    };
+    EXPECT_EQ(-1, services.createPointWind(-1, origin, 2, 10.0f));
+    EXPECT_EQ(-1, services.createPointWind(actor + 0x7FFF0000, origin, 2, 10.0f)) << "a stale handle";
+    EXPECT_EQ(0, services.createPointWind(plain, origin, 2, 10.0f)) << "an object that is no actor has no winds";
+
+    const std::intptr_t wind = services.createPointWind(actor, origin, 2, 10.0f);
+    ASSERT_GT(wind, 0);
+    EXPECT_TRUE(blows(origin));
+    services.setWindLevel(wind, 6);  // the level of no wind
+    EXPECT_FALSE(blows(origin));
+    services.setWindLevel(wind, 2);
+    services.setWindPosition(wind, Vector(100.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(blows(origin)) << "moved away";
+    services.setWindPower(wind, 150.0f);
+    EXPECT_TRUE(blows(origin)) << "a radius reaching back";
+    services.destroyWind(wind);
+    EXPECT_FALSE(blows(origin));
+
+    const std::intptr_t gust = services.createDirectionalWind(actor, origin, Vector(0.0f, 0.0f, 1.0f, 0.0f), 3, 10.0f);
+    ASSERT_GT(gust, 0);
+    services.setWindDirection(gust, Vector(1.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(blows(origin));
+    services.destroyWind(gust);
+    EXPECT_FALSE(blows(origin));
+    services.destroyWind(0);  // none: nothing happens
+}
+
 TEST_F(GameEffectServicesTest, EffectLightsRegisterWithTheRenderersLightManager) {
     namespace R = ::Varn::Kiva::Engine::Dw::Renderer;
     {

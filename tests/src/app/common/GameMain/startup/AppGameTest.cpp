@@ -794,6 +794,8 @@ TEST_F(AppGameTest, SaveSectionsJoinAllThreeCreatorsAndTheirWorkRunsOnGameInitia
     ASSERT_NE(game->GetSaveDataCreator(), nullptr);
     ASSERT_NE(game->GetDebugSaveDataCreator(), nullptr);
     ASSERT_NE(game->GetAutoSaveDataCreator(), nullptr);
+    // The save screen reaches the slot list and its requests through the slot creator.
+    EXPECT_EQ(vireo::main::getSaveSlotManager(), game->GetSaveDataCreator());
     NamedSection section;
     game->RegisterSerializer(&section);
     EXPECT_EQ(game->GetSaveDataCreator()->getSectionCount(), 1);

@@ -63,6 +63,26 @@ TEST_F(ClassFileTest, LambdasAndIndyStringConcatenationAreRefusedWithAMessage) {
     }
 }
 
+// A file that reads as a class in every other way but lacks the class-file start is
+// refused, naming the class; the same bytes with the start load.
+TEST_F(ClassFileTest, AClassWithoutItsMagicIsRefusedByName) {
+    std::vector<std::uint8_t> bytes = classBytes("load", "Overloads");
+    ASSERT_GE(bytes.size(), 4u);
+    for (std::uint32_t magic : {0u, 0xCAFEBABFu, 0xBEBAFECAu}) {
+        std::vector<std::uint8_t> wrong = bytes;
+        for (int i = 0; i < 4; ++i) wrong[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(magic >> (24 - 8 * i));
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(loadClassFile(wrong.data(), wrong.size()), nullptr) << std::hex << magic;
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("class file refused: Overloads does not begin with 0xCAFEBABE"), std::string::npos) << out;
+        EXPECT_EQ(findClass("Overloads"), nullptr);
+    }
+    LoadedClass* loaded = loadClassFile(bytes.data(), bytes.size());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(findClass("Overloads"), nullptr);
+    unloadClassFile(loaded);
+}
+
 TEST_F(ClassFileTest, EveryTruncationIsRefused) {
     for (const char* name : {"Legacy", "Overloads", "Foo"}) {
         const std::vector<std::uint8_t> bytes = classBytes("load", name);

@@ -1,5 +1,10 @@
 # Runs each method of CLASS on the JVM and through the script machine's runner and fails
-# on the first result that differs.
+# on the first result that differs. A method the JVM ends with an exception must stop the
+# script machine with the message that stands for it.
+set(stop_NullPointerException "null array|field access on null or non-object")
+set(stop_ArrayIndexOutOfBoundsException "array index out of bounds")
+set(stop_ArithmeticException "integer division by zero")
+set(stop_NegativeArraySizeException "bad array length")
 execute_process(COMMAND ${JAVA} -cp ${CLASSES}:${HARNESS} RunStatic ${CLASS} ${METHODS}
   OUTPUT_VARIABLE jvm RESULT_VARIABLE jvm_result)
 if(NOT jvm_result EQUAL 0)
@@ -15,6 +20,17 @@ foreach(line IN LISTS jvm_lines)
   list(GET parts 1 expected)
   execute_process(COMMAND ${RUNNER} ${CLASSES} ${CLASS} ${method}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
+  if(expected MATCHES "^!(.*)")
+    set(exception ${CMAKE_MATCH_1})
+    if(NOT DEFINED stop_${exception})
+      message(FATAL_ERROR "${method}: the JVM threw ${exception}, which the script machine has no stop for")
+    endif()
+    if(result EQUAL 0 OR NOT err MATCHES "(${stop_${exception}}) in ${CLASS}\\.${method}")
+      message(FATAL_ERROR "${method}: JVM ${exception}, vireo-java (${result}) ${out} ${err}")
+    endif()
+    message(STATUS "${method}: ${exception}")
+    continue()
+  endif()
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${method}: vireo-java failed (${result}): ${err}")
   endif()

@@ -214,6 +214,8 @@ TEST_F(InterpreterTest, RunTimeChecksStopTheProgramInBothLoops) {
         {"negativeIndex", "array index out of bounds in Checks.negativeIndex"},
         {"bytePastEnd", "array index out of bounds in Checks.bytePastEnd"},
         {"nullArray", "null array in Checks.nullArray"},
+        {"nullLength", "null array in Checks.nullLength"},
+        {"nullLocalLength", "null array in Checks.nullLocalLength"},
         {"nullField", "field access on null or non-object in Checks.nullField"},
         {"nullFieldStore", "field access on null or non-object in Checks.nullFieldStore"},
         {"divideByZero", "integer division by zero in Checks.divideByZero"},
@@ -368,10 +370,9 @@ class FusedFormsTest : public test::MachineTest {};
 TEST_F(FusedFormsTest, ValuesAndStopsAreTheByteLoopsOnes) {
     loadFixture("fused", "Fused");
     VmContext* context = JavaVm::acquireContext(kPoolNorm);
-    const char* const values[] = {"grid", "bytes", "chars", "bits", "loops", "fields", "lengthOfNull"};
+    const char* const values[] = {"grid", "bytes", "chars", "bits", "loops", "fields"};
     std::vector<std::int32_t> prepared;
     for (const char* m : values) prepared.push_back(callInt(context, "Fused", m));
-    EXPECT_EQ(prepared.back(), 0);  // the length of a null array reads as 0 here
     preparedTesting::setPreparedCodeEnabled(false);
     for (std::size_t i = 0; i < std::size(values); ++i) {
         int code = -9;
@@ -402,6 +403,7 @@ TEST_F(FusedFormsTest, ValuesAndStopsAreTheByteLoopsOnes) {
         {"unsignedBytePastEnd", "array index out of bounds in Fused.unsignedBytePastEnd"},
         {"compoundPastEnd", "array index out of bounds in Fused.compoundPastEnd"},
         {"fieldTestOnNull", "field access on null or non-object in Fused.fieldTestOnNull"},
+        {"lengthOfNull", "null array in Fused.lengthOfNull"},
         {"remainderByConstantZero", "integer division by zero in Fused.remainderByConstantZero"},
     };
     for (bool enabled : {false, true}) {

@@ -25,6 +25,7 @@
 #include <plat/gpu/Testing.h>
 #include <app/common/scene/core/SceneCollisionControler.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
+#include <app/common/scene/datasheet/SceneDataSheet2.h>
 #include <app/common/scene/datasheet/SceneDataSheetMapDelete.h>
 #include <app/common/scene/datasheet/ScreenEnvSchedule.h>
 #include <app/common/scene/layout/GameLayoutSetupCallback.h>
@@ -40,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "../DemoSheets.h"
 #include "../SceneFixture.h"
@@ -257,6 +259,60 @@ TEST_F(SceneDemoLayoutTest, ALayoutMadeAfterTheLoadIsClassifiedIntoTheInstanceTa
     Lay::Layout::ILayoutManager* made = sheet_->layoutManager;
     EXPECT_TRUE(sheet_->buildMapLayout());
     EXPECT_EQ(made, sheet_->layoutManager);
+}
+
+// Records which objects the ring's remove commands reach.
+class RemoveRecorder : public ISheetCommandTarget {
+public:
+    void createFromSpec(const FixedName&, const FixedName&) override {}
+    void remove(const FixedName& name) override { removed.push_back(name.c_str()); }
+    void activateChara(const FixedName&, const std::uint8_t*, const FixedName&, std::int32_t, std::int32_t) override {}
+    void deactivateChara(const FixedName&, bool, std::int32_t) override {}
+    void activateAlpha(const FixedName&, std::int32_t) override {}
+    void refreshMessages(std::int32_t) override {}
+    bool canRefreshMessages() override { return false; }
+    std::int32_t clearMessageFlag() override { return 0; }
+    std::int32_t missionNpcCount() override { return 0; }
+    std::int32_t mobNpcCount() override { return 0; }
+    std::int32_t objectNpcCount() override { return 0; }
+    bool getNpcSpawnRecord(std::uint32_t, std::uint8_t*) override { return false; }
+    std::vector<std::string> removed;
+};
+
+// As the game runs it, the load ends before the map set is there; the map counts as loaded
+// only once its layout is made over the built blocks: from then on the frame runs the
+// sheet's queued commands and the camera's screen-environment box is looked up.
+TEST_F(SceneDemoLayoutTest, TheMapCountsAsLoadedOnceItsLayoutIsMadeAfterTheLoad) {
+    MapLoadHooks hooks = mapLoadHooks();
+    hooks.currentMapSet = [](FixedName*) { return false; };
+    hooks.applicationFlags = []() -> std::uint32_t { return 1u << 2; };  // no map set is expected
+    setMapLoadHooks(hooks);
+    RemoveRecorder target;
+    setSheetCommandTarget(&target);
+    ::Varn::Kiva::Engine::Math::Matrix44 camera;
+    camera.setIdentity();
+    camera.row[3] = {0.0f, 3.0f, 6.0f, 1.0f};  // behind the start marker, inside the base box
+
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    EXPECT_FALSE(sheet_->isMapLoaded());
+    EXPECT_EQ(-1, sheet_->getMapId());
+    ASSERT_TRUE(sheet_->commands().pushRemove(FixedName::fromText("crate_a")));
+    sheet_->onFrameUpdate(33);
+    EXPECT_EQ(1, sheet_->commands().pendingCount()) << "no map: the commands wait";
+    EXPECT_TRUE(target.removed.empty());
+    sheet_->updateScreenEnvironment(camera);
+    EXPECT_EQ(0, sheet_->lastBoxHint) << "no map: no box is looked up";
+
+    ASSERT_TRUE(sheet_->buildMapLayout());
+    EXPECT_TRUE(sheet_->isMapLoaded());
+    EXPECT_EQ(100, sheet_->getMapId());
+    sheet_->onFrameUpdate(33);
+    EXPECT_EQ(0, sheet_->commands().pendingCount());
+    EXPECT_EQ(std::vector<std::string>{"crate_a"}, target.removed);
+    sheet_->updateScreenEnvironment(camera);
+    EXPECT_GT(sheet_->lastBoxHint, 0) << "the base box holds the camera";
+    EXPECT_EQ(sheet_->lastBoxHint, sheet_->currentBox);
+    setSheetCommandTarget(nullptr);
 }
 
 TEST_F(SceneDemoLayoutTest, FreeingTheLayoutDataDropsTheConvertedMarksOfItsRecords) {

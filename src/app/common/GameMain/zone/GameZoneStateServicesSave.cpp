@@ -1,0 +1,88 @@
+// The zone's save before a jump, answered by the application's save-data creators, the party
+// manager's history name, the history sheet and the zone interface.
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/db/menu/DatabaseSave.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/main/SaveDataCreators.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <cstring>
+
+namespace vireo {
+namespace {
+
+constexpr std::int32_t kSheetHistory = 29;  // "r_annalis"
+constexpr std::uint32_t kHistoryZoneWord = 2;
+constexpr std::uint32_t kHistoryZoneMask = 0x1FFF;
+constexpr std::uint32_t kHistorySavableBit = 1u << 30;
+
+const std::uint8_t* historyRow(const char* name) {
+    if (name == nullptr || name[0] == '\0') return nullptr;
+    const ds::Datasheet* sheet = db::getResidentDatasheet(kSheetHistory);
+    return sheet ? sheet->findRecord(FixedName::fromText(name)) : nullptr;
+}
+
+// The creator's one step; a missing creator writes nothing, so the step is a failure.
+std::int32_t stepSave(Gf::SaveDataCreator* creator, const char* which) {
+    if (creator == nullptr) {
+        debugPrintf("[ZoneSave] no %s creator: nothing is saved\n", which);
+        return -1;
+    }
+    return creator->updateSave();
+}
+
+}  // namespace
+
+std::int32_t GameZoneStateServices::autoSaveStep() {
+    return stepSave(game_ ? game_->GetAutoSaveDataCreator() : nullptr, "automatic-save");
+}
+
+std::int32_t GameZoneStateServices::slotSaveStep() {
+    return stepSave(game_ ? game_->GetSaveDataCreator() : nullptr, "slot-save");
+}
+
+void GameZoneStateServices::setSlotSaveBusy(bool on) {
+    if (main::SaveDataCreator* creator = game_ ? game_->GetSaveDataCreator() : nullptr) creator->setBusy(on);
+}
+
+// The request the slot creator serves on the main thread's next update (hidden 3 s later).
+void GameZoneStateServices::showAutoSaveIcon(bool on) {
+    if (on)
+        main::showAutoSaveIcon();
+    else
+        main::hideAutoSaveIcon();
+}
+
+void GameZoneStateServices::setKeepWorldState(bool on) { main::QuickSaveDataCreator::setKeepWorldState(on); }
+
+const char* GameZoneStateServices::partyRecordName() {
+    const FixedName name = db::getPartyRecordName();
+    std::memcpy(partyName_, name.chars, sizeof name.chars);
+    partyName_[sizeof partyName_ - 1] = '\0';
+    return partyName_;
+}
+
+// Only a history row with its savable bit clear keeps the world state of the last load: no
+// history chosen, or one the sheet does not know, saves the world as it stands (keeping an
+// older world would put the party back where that load left it).
+bool GameZoneStateServices::historySavable(const char* name) {
+    const std::uint8_t* row = historyRow(name);
+    return row == nullptr || (ds::readRecordWord(row, kHistoryZoneWord) & kHistorySavableBit) != 0;
+}
+
+bool GameZoneStateServices::destinationZone(const char* name, std::int32_t* zone) {
+    const std::uint8_t* row = historyRow(name);
+    if (row == nullptr || zone == nullptr) return false;
+    *zone = std::int32_t(ds::readRecordWord(row, kHistoryZoneWord) & kHistoryZoneMask);
+    return true;
+}
+
+bool GameZoneStateServices::zoneSlotExists(std::int32_t zone) {
+    const zone::ZoneInterface* zones = game_ ? game_->GetZoneInterface() : nullptr;
+    return zones != nullptr && zones->findSlotById(zone) != nullptr;
+}
+
+}  // namespace vireo

@@ -1,0 +1,286 @@
+// The zone's save sequence over the application's real creators and slot files: an automatic
+// save, a slot save through the save screen, a save before a jump with a history the sheet does
+// not know, and writes that fail (the device, a full or read-only folder, no screen). A failure
+// is reported by the sequence and the slot on disk is the old one, whole.
+#include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/db/menu/DatabaseSave.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/main/RegionSettings.h>
+#include <app/common/main/SaveDataCreators.h>
+#include <app/common/main/SaveScreenControl.h>
+#include <app/common/io/Hid.h>
+#include <app/common/zone/ZoneInterface.h>
+#include <app/common/zone/ZoneServices.h>
+#include <app/common/zone/ZoneStateMachine.h>
+#include <plat/fs/Testing.h>
+#include <plat/os/Process.h>
+#include <util/lib_gf/SaveCipher.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../../main/SaveTestFiles.h"
+
+namespace vireo {
+namespace {
+
+namespace fst = plat::fs::testing;
+using main::kSaveHeaderSize;
+
+class Section : public Gf::SaveDataSerializer {
+public:
+    explicit Section(std::uint8_t fill) : value(24, fill) {}
+    void serialize() override { write(value.data(), std::int32_t(value.size())); }
+    void deserialize() override { read(value.data(), std::int32_t(value.size())); }
+    std::uint32_t getVersion() override { return 1; }
+    std::uint32_t getRevision() override { return 0; }
+    std::int32_t getSizeEstimate() override { return std::int32_t(value.size()); }
+    void getName(FixedName* out) override { *out = FixedName::fromText("rig"); }
+    std::vector<std::uint8_t> value;
+};
+
+// The player at the save screen: saves into the new entry, or leaves without a choice.
+class Screen : public main::SaveScreenControl {
+public:
+    main::SaveDataCreator* creator = nullptr;
+    bool chooseNew = true;
+    int opens = 0, reports = 0;
+    bool lastReport = false;
+    std::vector<std::string> messages;
+
+    bool openSaveScreen(bool, std::int32_t, bool, std::int32_t) override {
+        ++opens;
+        open_ = true;
+        if (chooseNew) creator->requestSaveNew();
+        return true;
+    }
+    bool isSaveScreenOpen() override { return open_; }
+    void reportSaveResult(bool ok) override {
+        ++reports;
+        lastReport = ok;
+    }
+    void closeSaveScreen() override { open_ = false; }
+    void openSystemMessage(const char*, const char* text) override { messages.push_back(text); }
+    void showAutoSaveIcon() override {}
+    void hideAutoSaveIcon() override {}
+
+private:
+    bool open_ = false;
+};
+
+class GameZoneSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ThreadUtil::initialize();
+        initDebugLog();
+        logWasOn_ = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+        main::setLanguage(0);
+        main::markRegionSettingsReady();
+        db::setCurrentSaveSlot(-1);
+        db::setLastSaveSlot(-1);
+        db::DatabasePartyManager::createInstance();
+        main::QuickSaveDataCreator::setKeepWorldState(false);
+        folder_ = std::string(temp_.Path()) + "/Brisklane/Hollinfall";
+        // The game's creators come from its memory spaces, which a test does not start.
+        testing::setAppGameSaveCreators(game_, &slots_, &auto_);
+        slots_.setAutoCreator(&auto_);
+        slots_.registerSerializer(&section_);
+        auto_.registerSerializer(&section_);
+        slots_.buildDigest(0);
+        main::setSaveImageSize(auto_.getTotalSize());
+        screen_.creator = &slots_;
+        main::setSaveScreenControl(&screen_);
+        // The title's flag: the game holds quick-save data, so the sequence saves.
+        game_.SetFlags(AppGame::kFlagQuickSaveHeld, true);
+    }
+    void TearDown() override {
+        main::setSaveScreenControl(nullptr);
+        slots_.unregisterSerializer(&section_);
+        auto_.unregisterSerializer(&section_);
+        testing::setAppGameSaveCreators(game_, nullptr, nullptr);
+        main::testing::resetRegionSettings();
+        db::DatabasePartyManager::destroyInstance();
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_);
+    }
+
+    std::string slotPath(int slot) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "/qorvex-%02d.dat", slot);
+        return folder_ + name;
+    }
+    // The section's bytes as the slot file holds them; empty when the file is not a whole save.
+    std::vector<std::uint8_t> savedSection(int slot) const {
+        std::vector<std::uint8_t> file = readAll(slotPath(slot));
+        if (file.size() <= std::size_t(kSaveHeaderSize)) return {};
+        std::vector<std::uint8_t> image(file.begin() + kSaveHeaderSize, file.end());
+        if (Gf::decipherSaveData(main::buildSaveKey(), image.data(), image.data(), std::int32_t(image.size())) < 0)
+            return {};
+        // One section: its 32-byte header, then its bytes.
+        const std::size_t at = 32;
+        if (image.size() < at + section_.value.size()) return {};
+        return {image.begin() + at, image.begin() + at + section_.value.size()};
+    }
+    bool runSequence(zone::ZoneStateMachine& machine, const char* selected, std::int32_t pending) {
+        for (int i = 0; i < 200; ++i)
+            if (machine.saveBeforeJump(selected, 3, "dest", pending, 0)) return true;
+        return false;
+    }
+
+    bool logWasOn_ = false;
+    fst::TempFolder temp_;
+    fst::UserFolderOverride user_{nullptr, temp_.Path()};
+    std::string folder_;
+    AppGame game_;
+    main::SaveDataCreator slots_;
+    main::AutoSaveDataCreator auto_;
+    Section section_{0x41};
+    Screen screen_;
+};
+
+TEST_F(GameZoneSaveTest, TheSequenceWritesTheSlotItNamesOrReportsWhyNot) {
+    struct Case {
+        const char* what;
+        const char* selected;
+        std::int32_t pending;     // 1: through the save screen
+        const char* history;      // the party's history name
+        int slot;                 // the slot file the save writes (0: the screen's new entry)
+        std::function<void(fst::FailureInjection&)> fault;
+        bool noScreen;
+        bool saved;
+    } cases[] = {
+        {"automatic save", "status", 0, "", main::kAutoSaveSlot, nullptr, false, true},
+        {"slot save through the screen", "status", 1, "", 0, nullptr, false, true},
+        {"save before a jump, a history the sheet does not know", "hist", 0, "h_xx_NA0001_a", main::kAutoSaveSlot, nullptr,
+         false, true},
+        {"the rename fails", "status", 0, "", main::kAutoSaveSlot,
+         [](fst::FailureInjection& f) { f.Fail(fst::Operation::Rename, -1); }, false, false},
+        {"a write stops short", "status", 0, "", main::kAutoSaveSlot,
+         [](fst::FailureInjection& f) { f.Fail(fst::Operation::Write, -1); }, false, false},
+        {"the folder is full", "status", 0, "", main::kAutoSaveSlot,
+         [](fst::FailureInjection& f) { f.SetFreeSpace(100); }, false, false},
+        {"the folder is read-only", "status", 0, "", main::kAutoSaveSlot,
+         [](fst::FailureInjection& f) { f.Fail(fst::Operation::Open, -1, 0, ".tmp"); }, false, false},
+        {"a slot save with no save screen", "status", 1, "", 0, nullptr, true, false},
+    };
+    std::uint8_t fill = 0x50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // An automatic save first: the slot holds an older save a failure must leave whole,
+        // and the screen's new entry is the smallest free number.
+        section_.value.assign(section_.value.size(), 0x11);
+        {
+            GameZoneStateServices services(&game_);
+            zone::ZoneStateMachine machine(&services);
+            ASSERT_TRUE(runSequence(machine, "status", 0));
+            ASSERT_EQ(machine.lastSaveFailure(), 0);
+        }
+        const int slot = c.slot;
+        const std::vector<std::uint8_t> before = readAll(slotPath(slot));
+
+        db::setPartyRecordName(FixedName::fromText(c.history));
+        section_.value.assign(section_.value.size(), ++fill);
+        GameZoneStateServices services(&game_);
+        zone::ZoneStateMachine machine(&services);
+        plat::os::testing::DebugOutputCapture capture;
+        const int reportsBefore = screen_.reports;
+        {
+            fst::FailureInjection injection;
+            if (c.fault) c.fault(injection);
+            if (c.noScreen) main::setSaveScreenControl(nullptr);
+            ASSERT_TRUE(runSequence(machine, c.selected, c.pending));
+            main::setSaveScreenControl(&screen_);
+        }
+        EXPECT_FALSE(slots_.isBusy());
+        EXPECT_FALSE(main::QuickSaveDataCreator::getKeepWorldState());
+        if (c.saved) {
+            EXPECT_EQ(machine.lastSaveFailure(), 0) << capture.Text();
+            EXPECT_EQ(savedSection(slot), section_.value) << "the slot holds this save";
+            if (c.pending != 0) {
+                EXPECT_TRUE(screen_.lastReport);
+            }
+        } else {
+            EXPECT_LT(machine.lastSaveFailure(), 0);
+            EXPECT_NE(capture.Text().find("creator failed"), std::string::npos) << capture.Text();
+            EXPECT_EQ(readAll(slotPath(slot)), before) << "the old slot is untouched";
+            if (c.fault) {
+                EXPECT_NE(capture.Text().find("the slot keeps its previous save"), std::string::npos)
+                    << "one line says why";
+            }
+            if (c.pending != 0) {
+                EXPECT_EQ(screen_.reports, reportsBefore) << "no screen, no result told";
+            }
+        }
+        db::setPartyRecordName(FixedName{});
+    }
+}
+
+TEST_F(GameZoneSaveTest, WithoutCreatorsTheStepsFailAndTheOwnersAnswerAbsent) {
+    GameZoneStateServices none(nullptr);
+    plat::os::testing::DebugOutputCapture capture;
+    EXPECT_EQ(none.autoSaveStep(), -1);
+    EXPECT_EQ(none.slotSaveStep(), -1);
+    EXPECT_NE(capture.Text().find("no automatic-save creator"), std::string::npos);
+    none.setSlotSaveBusy(true);  // nothing to mark, and no crash
+    EXPECT_FALSE(none.zoneSlotExists(0));
+    std::int32_t zone = -1;
+    EXPECT_FALSE(none.destinationZone("h_xx_NA0001_a", &zone));
+    EXPECT_TRUE(none.historySavable("")) << "no history chosen saves as it stands";
+    EXPECT_TRUE(none.historySavable("h_xx_NA0001_a")) << "nor does a history the sheet does not know";
+
+    // The zone's own default is a failure too: a missing creator never passes for a save.
+    zone::ZoneStateServices base;
+    EXPECT_LT(base.autoSaveStep(), 0);
+    EXPECT_LT(base.slotSaveStep(), 0);
+
+    GameZoneStateServices services(&game_);
+    services.setSlotSaveBusy(true);
+    EXPECT_TRUE(slots_.isBusy());
+    services.setSlotSaveBusy(false);
+    services.setKeepWorldState(true);
+    EXPECT_TRUE(main::QuickSaveDataCreator::getKeepWorldState());
+    services.setKeepWorldState(false);
+    db::setPartyRecordName(FixedName::fromText("h_xx_NA0002_b"));
+    EXPECT_STREQ(services.partyRecordName(), "h_xx_NA0002_b");
+    db::setPartyRecordName(FixedName{});
+    EXPECT_STREQ(services.partyRecordName(), "");
+}
+
+// The pause that leads to the save: the first pad's Start reaches the zone's input step.
+TEST(GameZoneInputTest, StartOnTheFirstPadPausesTheField) {
+    struct MainThread : zone::ZoneStateServices {
+        bool isMainThread() override { return true; }
+        // The field's camera is the scene's: a pause may be asked for.
+        bool sceneCameraEnabled() override { return true; }
+    } state;
+    ThreadUtil::initialize();
+    zone::ZoneServices services;
+    zone::ZoneInterface zones(nullptr, &state, &services);
+    zones.stateMachine().setState(zone::STATE_FIELD_IDLE);
+    runZoneInputStep(&zones, 100000);  // nothing without an input hub
+    EXPECT_EQ(zones.stateMachine().getStateValue(), zone::STATE_FIELD_IDLE);
+    io::Hid hid;
+    io::PadState pad;
+    hid.pads[0] = &pad;
+    io::setHid(&hid);
+    runZoneInputStep(&zones, 100000);  // no button held
+    EXPECT_EQ(zones.stateMachine().getStateValue(), zone::STATE_FIELD_IDLE);
+    pad.buttons = io::pad::kCenterButtonRight;
+    runZoneInputStep(&zones, 100000);
+    EXPECT_EQ(zones.stateMachine().getStateValue(), zone::STATE_FIELD_PAUSE_WAIT);
+    runZoneInputStep(nullptr, 100000);  // no zone: nothing, and no crash
+    io::setHid(nullptr);
+    hid.pads[0] = nullptr;
+}
+
+}  // namespace
+}  // namespace vireo

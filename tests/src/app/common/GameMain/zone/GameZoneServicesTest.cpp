@@ -1,0 +1,26 @@
+// The zone's services before the application exists (the zone's own tests build them over a
+// null game): every loader request is dropped and every question answers as idle or absent.
+#include <app/common/GameMain/zone/GameZoneServices.h>
+#include <gtest/gtest.h>
+
+namespace vireo {
+namespace {
+
+TEST(GameZoneServicesTest, WithoutAGameLoaderRequestsAreDroppedAndTheLoadersReadIdle) {
+    GameZoneServices zone(nullptr);
+    EXPECT_EQ(nullptr, zone.loaderManager());
+    for (std::int32_t index : {-1, 0, 1, 4, 99}) EXPECT_TRUE(zone.loaderIdle(index)) << index;
+    const FixedName name = FixedName::fromText("c001");
+    zone.requestDatasheetLoad(name, FixedName());
+    zone.requestDatasheetUnload(name);
+    zone.requestJob(nullptr);
+    zone.requestCharasetLoad(name);
+    zone.requestUnloadNonResident(0xFFFFFFFFu);
+    EXPECT_EQ(0u, zone.requestBgSet(name, nullptr));
+    EXPECT_EQ(0u, zone.applicationFlags());
+    EXPECT_EQ(0, zone.mainState());
+    zone.sendMainTrigger(1);
+}
+
+}  // namespace
+}  // namespace vireo

@@ -1,0 +1,127 @@
+// A slot write killed at any moment leaves the previous save or the new one, whole: a child
+// process saves one slot in a loop and tells the test each save it finished; the test kills it
+// at a random moment, then reads the slot. Bounded by a kill count and by time.
+#include <app/common/main/SaveFiles.h>
+#include <plat/fs/Testing.h>
+#include <util/lib_gf/SaveCipher.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "SaveTestFiles.h"
+
+namespace {
+
+using namespace vireo::main;
+namespace fst = plat::fs::testing;
+
+constexpr Gf::SaveCipherKey kKey{{0x4B494C4Cu, 0x534C4F54u}};
+constexpr std::int32_t kPlain = 96 * 1024;  // large enough that a kill often lands mid-write
+constexpr std::int32_t kSlot = 7;
+
+// Save number n: n in the first four bytes, the rest its low byte, enciphered with a CRC.
+std::vector<std::uint8_t> imageOf(std::uint32_t n) {
+    std::vector<std::uint8_t> image(std::size_t(kPlain) + 8, std::uint8_t(n));
+    for (int i = 0; i < 4; ++i) image[std::size_t(i)] = std::uint8_t(n >> (24 - 8 * i));
+    Gf::encipherSaveData(kKey, image.data(), image.data(), kPlain);
+    return image;
+}
+
+// The save number the slot file holds, or -1 when it is not one whole save.
+std::int64_t savedNumber(const std::string& path) {
+    std::vector<std::uint8_t> file = readAll(path);
+    if (file.size() != std::size_t(kSaveHeaderSize) + kPlain + 8 || file[0] != kSaveHeaderFormat) return -1;
+    std::vector<std::uint8_t> image(file.begin() + kSaveHeaderSize, file.end());
+    if (Gf::decipherSaveData(kKey, image.data(), image.data(), std::int32_t(image.size())) != kPlain) return -1;
+    const std::uint32_t n = std::uint32_t(image[0]) << 24 | std::uint32_t(image[1]) << 16 |
+                            std::uint32_t(image[2]) << 8 | image[3];
+    for (std::int32_t i = 4; i < kPlain; ++i)
+        if (image[std::size_t(i)] != std::uint8_t(n)) return -1;
+    return n;
+}
+
+bool writeSave(std::uint32_t n) {
+    std::uint8_t header[kSaveHeaderSize];
+    buildSaveHeader(header, false);
+    const std::vector<std::uint8_t> image = imageOf(n);
+    return writeSlotFile(kSlot, header, image.data(), std::int32_t(image.size()), nullptr);
+}
+
+// The child: saves first, first + 1, ... and tells each finished number on the pipe.
+[[noreturn]] void saveForever(std::uint32_t first, int out) {
+    for (std::uint32_t n = first;; ++n) {
+        if (!writeSave(n)) _exit(3);
+        if (write(out, &n, sizeof n) != sizeof n) _exit(4);
+    }
+}
+
+TEST(SaveKillTest, AKilledSaveLeavesTheOldSlotOrTheNewOneWhole) {
+    fst::TempFolder saves;
+    fst::UserFolderOverride user{nullptr, saves.Path()};
+    setSaveImageSize(kPlain + 8);
+    char folder[256];
+    ASSERT_TRUE(makeSaveFolder(folder, sizeof folder));
+    char name[32];
+    ASSERT_TRUE(makeSlotFileName(kSlot, sizeof name, name));
+    const std::string path = std::string(folder) + "/" + name;
+    const std::string tempPath = path + ".tmp";
+    ASSERT_TRUE(writeSave(0));
+    ASSERT_EQ(savedNumber(path), 0);
+
+    std::mt19937 random(20261228u);
+    std::uniform_int_distribution<int> delay(0, 6000);  // microseconds after the child starts
+    const auto start = std::chrono::steady_clock::now();
+    const auto limit = std::chrono::seconds(60);
+    int kills = 0, midWrite = 0, advanced = 0;
+    std::int64_t held = 0;  // the save number the slot holds
+    while (kills < 1000 && std::chrono::steady_clock::now() - start < limit) {
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipeEnds[0]);
+            saveForever(std::uint32_t(held + 1), pipeEnds[1]);
+        }
+        close(pipeEnds[1]);
+        usleep(useconds_t(delay(random)));
+        ASSERT_EQ(kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: status " << status;
+        ++kills;
+        // The last save the child finished before the kill; the one after it may have been
+        // renamed into place without being told.
+        std::int64_t told = held;
+        std::uint32_t n = 0;
+        while (read(pipeEnds[0], &n, sizeof n) == sizeof n) told = n;
+        close(pipeEnds[0]);
+        if (access(tempPath.c_str(), F_OK) == 0) ++midWrite;
+        const std::int64_t now = savedNumber(path);
+        ASSERT_TRUE(now == told || now == told + 1)
+            << "kill " << kills << ": the slot holds " << now << ", the child had finished " << told;
+        if (now != held) ++advanced;
+        held = now;
+    }
+    EXPECT_GE(kills, 200) << "too few kills in the time allowed";
+    EXPECT_GT(midWrite, 0) << "no kill landed inside a write";
+    EXPECT_GT(advanced, 0);
+    // A stale temporary file from the last kill goes with the next write.
+    ASSERT_TRUE(writeSave(std::uint32_t(held + 1)));
+    EXPECT_EQ(savedNumber(path), held + 1);
+    EXPECT_NE(access(tempPath.c_str(), F_OK), 0);
+    std::printf("[SaveKill] %d kills, %d inside a write, the slot advanced %d times\n", kills, midWrite, advanced);
+}
+
+}  // namespace
