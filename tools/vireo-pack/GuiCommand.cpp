@@ -123,8 +123,11 @@ int guiCommand(const char* textPath, const char* outPath) {
             resource.components.back().actions.back().tracks.push_back(track);
         } else if (w[0] == "primitive") {
             if (resource.components.empty()) return refuseText(textPath, &line, "a tail needs a component");
-            if (w.size() != 2 || !whole(w[1], -1, 0x7FFFFFFF, &a)) return refuseText(textPath, &line, "primitive takes a part id");
-            resource.components.back().tail = gr::primitiveTail(std::int32_t(a));
+            b = 0;
+            if ((w.size() != 2 && w.size() != 3) || !whole(w[1], -1, 0x7FFFFFFF, &a) ||
+                (w.size() == 3 && !whole(w[2], 0, 10, &b)))
+                return refuseText(textPath, &line, "primitive takes a part id and a draw mode 0-10");
+            resource.components.back().tail = gr::primitiveTail(std::int32_t(a), std::int32_t(b));
         } else if (w[0] == "label" || w[0] == "text") {
             const std::size_t first = w[0] == "text" ? 2 : 1;
             if (w[0] == "label" && resource.components.empty()) return refuseText(textPath, &line, "a tail needs a component");

@@ -4,7 +4,8 @@
 //   component <type> <id> <parent id> <x> <y> a record (type 0-6, parent -1 for a root)
 //   action <name> <flags> <end frame>         an action of the last component
 //   track <key type> <flags> <frame>=<value>...  a track of the last action (linear keys)
-//   primitive <part id>                       the tail of the last component (type 0)
+//   primitive <part id> [<draw mode>]         the tail of the last component (type 0); the
+//                                             draw mode (default 0, opaque; 1 alpha blend)
 //   label <box w> <box h> <font> <ARGB hex> <text>  the text style tail (types 5, 6)
 //   image <id> <texture> <width> <height> <ARGB hex> [<u> <v> <region w> <region h>]
 //                                             an image part; the region defaults to its size

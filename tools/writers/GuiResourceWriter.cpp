@@ -132,10 +132,11 @@ Written writeResource(const Resource& resource) {
     return w;
 }
 
-std::vector<std::uint8_t> primitiveTail(std::int32_t partId) {
+std::vector<std::uint8_t> primitiveTail(std::int32_t partId, std::int32_t drawMode) {
     std::vector<std::uint8_t> out;
     put32(out, std::uint32_t(partId));
-    zeros(out, 12);
+    put32(out, std::uint32_t(drawMode));
+    zeros(out, 8);
     return out;
 }
 

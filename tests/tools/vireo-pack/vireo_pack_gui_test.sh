@@ -39,6 +39,17 @@ printf 'resource 1005 0\ncomponent 1 1 -1 0 0\ncomponent 0 2 1 0 0\nprimitive 7\
 "$PACK" gui "$WORK/r.txt" "$WORK/r.gui" 2> /dev/null || fail "gui with a region"
 [ "$(region "$WORK/r.gui" tex_b)" = "4 8 64 32" ] || fail "given region: $(region "$WORK/r.gui" tex_b)"
 
+# The primitive's draw mode is the second word of its tail (after the 112-byte head of the
+# second component, whose offset is the table's second entry): 0 unless given.
+tail_mode() { # file -> the draw mode of component 2
+  local at; at=$(od -An -tu4 -j164 -N4 "$1" | tr -d ' ')
+  od -An -tu4 -j$((at + 116)) -N4 "$1" | tr -d ' '
+}
+[ "$(tail_mode "$WORK/r.gui")" = 0 ] || fail "default draw mode: $(tail_mode "$WORK/r.gui")"
+printf 'resource 1005 0\ncomponent 1 1 -1 0 0\ncomponent 0 2 1 0 0\nprimitive 7 1\nimage 7 none 8 8 d0142238\n' > "$WORK/m.txt"
+"$PACK" gui "$WORK/m.txt" "$WORK/m.gui" 2> /dev/null || fail "gui with a draw mode"
+[ "$(tail_mode "$WORK/m.gui")" = 1 ] || fail "given draw mode: $(tail_mode "$WORK/m.gui")"
+
 # name | text | message
 cases=(
   "no resource line|component 1 1 -1 0 0|line 1"
@@ -52,6 +63,7 @@ cases=(
   "a colour that is no number|resource 1003 0\nimage 1 t 1 1 zz|line 2"
   "an image region cut short|resource 1003 0\nimage 1 t 1 1 ffffffff 0 0 1|line 2"
   "an image region below 0|resource 1003 0\nimage 1 t 1 1 ffffffff 0 -1 1 1|line 2"
+  "a draw mode out of range|resource 1003 0\ncomponent 1 1 -1 0 0\ncomponent 0 2 1 0 0\nprimitive 7 11|line 4"
   "an unknown item|resource 1003 0\nlight 1|line 2"
   "an empty text|# nothing|no resource line"
 )

@@ -70,7 +70,8 @@ struct Written {
 Written writeResource(const Resource& resource);
 
 // Tails and part data.
-std::vector<std::uint8_t> primitiveTail(std::int32_t partId);
+// The draw mode is the blend the primitive draws with (0 opaque, 1 alpha blend, 3 additive ...).
+std::vector<std::uint8_t> primitiveTail(std::int32_t partId, std::int32_t drawMode = 0);
 struct PartsSetEntry {
     std::int32_t partId = -1;
     std::int32_t values[3] = {0, 0, 0};

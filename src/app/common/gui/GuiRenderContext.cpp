@@ -186,7 +186,7 @@ bool GuiRenderContext::createBuffers() {
         const plat::gpu::VertexElement elements[] = {
             {0, 0, decl::kFloat4, 0, decl::kPosition, 0},
             {0, 16, decl::kFloat2, 0, decl::kTexCoord, 1},
-            {0, 24, decl::kColor, 0, decl::kColorUsage, 0},
+            {0, 24, decl::kUByte4N, 0, decl::kColorUsage, 0},
             {decl::kEndStream, 0, decl::kUnused, 0, 0, 0},
         };
         if (d->CreateVertexDeclaration(elements, &declaration_) != plat::gpu::Result::Ok ||

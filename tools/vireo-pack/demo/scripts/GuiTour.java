@@ -1,7 +1,7 @@
 // The demo's tour of the system screens, stepped once a frame by the resident entry. It waits
 // for the demo's field (zone 100), then shows one screen after another: the question of ChoiceDemo
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
-// answered and its notice is up, then a second window whose choices are pages of a list. Later
+// answered and its notice is put away, then a second window whose choices are pages of a list. Later
 // screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
@@ -28,7 +28,10 @@ public class GuiTour {
             return;
         }
         if (step == 2) {
-            if (frames < 180) return;
+            // The answer's notice waits for a decide and holds the pad until then: the list
+            // opens a second after the player has put the notice away, so its pages take the pad.
+            if (Window.getProductIdByName("j_notice") >= 0) frames = 0;
+            if (frames < 60) return;
             String[] choices = {"North", "South", "East", "West", "Up", "Down", "Stay"};
             pages = Window.openSystemChoiceWindow("#tourlist", 0, 0, "Where now? (left, right: pages)", choices, 0,
                                                    false, 0, 0, 3, 0);

@@ -3,7 +3,8 @@
 // close request from the window system, as a
 // window manager sends it, ends the program in order with exit code 0, quietly; and so does
 // the window system going away, with one line saying so. Holding W in the field walks the
-// heroine up to the wall ahead of her, where she stays.
+// heroine up to the wall ahead of her, where she stays; the tour's question shows on its dark
+// blue body.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -263,6 +264,9 @@ protected:
         long number = -1;
         std::filesystem::file_time_type written;
         double sky = 0, ground = 0, standing = 0, black = 0;
+        // The mean colour of a small box right of the first choice of a question centred on
+        // the screen (inside its body, clear of its texts and of the heroine).
+        double box[3] = {0, 0, 0};
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
         std::string said() const {
             char line[128];
@@ -295,6 +299,12 @@ protected:
             else if (high - low <= 24 && r > 60 && r < 200)
                 ++standing;
         }
+        const std::size_t x0 = std::size_t(image.width) * 680 / 1280, y0 = std::size_t(image.height) * 340 / 720;
+        const std::size_t bw = std::max<std::size_t>(1, image.width * 30 / 1280),
+                          bh = std::max<std::size_t>(1, image.height * 10 / 720);
+        for (std::size_t y = y0; y < y0 + bh && y < image.height; ++y)
+            for (std::size_t x = x0; x < x0 + bw && x < image.width; ++x)
+                for (int c = 0; c < 3; ++c) look->box[c] += pixels[3 * (y * image.width + x) + c] / double(bw * bh);
         look->sky = double(sky) / double(count);
         look->ground = double(ground) / double(count);
         look->standing = double(standing) / double(count);
@@ -612,6 +622,38 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleUnderItsCamera
     const Look battle = looks.back();
     EXPECT_TRUE(battle.world()) << seen;
     EXPECT_GT(std::abs(battle.sky - field.sky), 0.05) << field.said() << battle.said();
+}
+
+// A second into the field the demo's tour asks "Which way?" in a system window centred on the
+// screen. Its body is a dark blue panel blended over the field: bluish and dim where it lies
+// over the green ground, never the bright green that mixed-up colour channels make of it.
+TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    auto body = [](const Look& look) {
+        const double r = look.box[0], g = look.box[1], b = look.box[2];
+        return b >= r + 30 && b >= g + 15 && g < 150;
+    };
+    auto green = [](const Look& look) { return look.box[1] >= 200 && look.box[0] < 100; };
+    std::string boxes;
+    const bool asked = pollFrames(std::chrono::seconds(90), [&] {
+        return std::any_of(looks.begin(), looks.end(), body) || std::any_of(looks.begin(), looks.end(), green);
+    });
+    for (const Look& look : looks) {
+        char line[96];
+        std::snprintf(line, sizeof line, "frame %ld: box %.0f %.0f %.0f\n", look.number, look.box[0], look.box[1],
+                      look.box[2]);
+        boxes += line;
+    }
+    EXPECT_TRUE(asked) << "no question in the field:\n" << boxes << output();
+    EXPECT_TRUE(std::none_of(looks.begin(), looks.end(), green)) << boxes;
+    EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), body)) << boxes;
 }
 
 }  // namespace

@@ -460,6 +460,40 @@ TEST_F(GuiRenderContextTest, TheResetPutsTheGuiStatesInPlace) {
     EXPECT_EQ(state(14), 0u);    // depth writes
 }
 
+
+// The primitives store a vertex colour as the bytes A, R, G, B (GuiRectangleDrawTest) and the
+// programs rotate what the declaration's colour element reads by one place: the element must
+// read the bytes in memory order, or every coloured image comes out with its channels mixed
+// (a dark blue body turned bright green). Read as the device reads each element type.
+TEST_F(GuiRenderContextTest, TheDeclarationsColourReadThroughTheProgramsRotationIsTheStoredColour) {
+    context().resetState();
+    probe::clearJournal();
+    context().setVertexShaderMode(1);
+    const std::vector<probe::Entry> set = entries(probe::Op::SetVertexDeclaration);
+    ASSERT_FALSE(set.empty());
+    const auto* declaration = static_cast<const plat::gpu::VertexDeclaration*>(set.back().object);
+    ASSERT_NE(declaration, nullptr);
+    const plat::gpu::VertexElement* colour = nullptr;
+    for (std::uint32_t i = 0; i < declaration->GetElementCount(); ++i)
+        if (declaration->GetElements()[i].usage == plat::gpu::decl::kColorUsage) colour = &declaration->GetElements()[i];
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->offset, 24u);
+    const std::uint32_t argb = 0xD0142238;  // the demo's message window body
+    const std::uint8_t stored[4] = {0xD0, 0x14, 0x22, 0x38};
+    // What the vertex program receives as x, y, z, w.
+    std::uint8_t in[4] = {};
+    switch (colour->type) {
+    case plat::gpu::decl::kColor:  // a little-endian 0xAARRGGBB word: B, G, R, A in memory
+        in[0] = stored[2], in[1] = stored[1], in[2] = stored[0], in[3] = stored[3];
+        break;
+    case plat::gpu::decl::kUByte4N: std::memcpy(in, stored, 4); break;
+    default: FAIL() << "colour element type " << int(colour->type);
+    }
+    const std::uint8_t rotated[4] = {in[1], in[2], in[3], in[0]};  // .yzwx
+    const std::uint8_t expected[4] = {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb),
+                                      std::uint8_t(argb >> 24)};
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(rotated[c], expected[c]) << "channel " << c;
+}
 // The screen's own item hands over its one tag unless something keeps the screen from drawing.
 TEST_F(GuiRenderContextTest, CollectTagsRefusesWhileTheGuiIsOffTheScreenHiddenOrItsLayerTooHigh) {
     TestScreen* screen = make("#tags");

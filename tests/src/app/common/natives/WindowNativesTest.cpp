@@ -39,6 +39,7 @@
 
 #include <plat/os/Clock.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -1185,8 +1186,9 @@ void setPartyLeader(VmContext* c) {
     pushInt(c, 1);
 }
 
-// The tour waits for zone 100: in these tests the field never comes.
-void answerZone(VmContext* c) { pushInt(c, 1); }
+// The tour waits for zone 100: in these tests the field comes only where a test says so.
+std::int32_t gZoneId = 1;
+void answerZone(VmContext* c) { pushInt(c, gZoneId); }
 
 // The main state as the resident entry sees it: the triggers it fires, and the states they
 // lead to on the road (the hub 2, the logo 3, the title 4, the zone 5).
@@ -1244,6 +1246,7 @@ protected:
         gMainTriggers.clear();
         gMainState = 2;
         gHubJump = false;
+        gZoneId = 1;
         context_ = JavaVm::acquireContext(kPoolNorm);
         test::loadFixture("window", "Window");
         test::loadFixture("window", "BattleTestMap");
@@ -1375,6 +1378,28 @@ TEST_F(DemoResidentScriptTest, TheDemoPackHoldsTheHelpCursorAndFingerResources) 
     }
 }
 
+// The system window's body in the demo's "gr103" is a dark panel blended by its alpha over
+// what lies behind it (draw mode 1; mode 0 would paint it opaque), without a texture of its own.
+TEST_F(DemoResidentScriptTest, TheDemoWindowBodyIsADarkPanelBlendedByItsAlpha) {
+    gui::GuiResourceProvider* provider = manager->getProvider(0);
+    ASSERT_NE(provider, nullptr);
+    std::unique_ptr<gui::GuiActionObject> body(provider->createParts(65));
+    ASSERT_NE(body, nullptr);
+    auto* panel = dynamic_cast<gui::GuiPrimitiveRectangle*>(gui::GuiActionObject::findById(body.get(), 445));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->tail, nullptr);
+    std::uint32_t drawMode = 0;
+    std::memcpy(&drawMode, panel->tail + 4, 4);
+    EXPECT_EQ(drawMode, 1u);
+    for (int corner = 0; corner < 4; ++corner) {
+        SCOPED_TRACE(corner);
+        const std::uint8_t* rgba = panel->corners[corner];
+        EXPECT_LT(rgba[3], 255) << "translucent";
+        EXPECT_GT(rgba[3], 128) << "yet mostly covering";
+        EXPECT_LT(std::max({rgba[0], rgba[1], rgba[2]}), 0x40) << "dark (0x80 is full intensity)";
+    }
+}
+
 // The demo's question, run once a frame as the application runs its resident entry, answered
 // with pad 0: down to the second choice, then decide.
 TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenIndex) {
@@ -1415,6 +1440,64 @@ TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenI
     io::setHid(nullptr);
 }
 
+
+// The tour in the demo's field, one frame at a time as the game runs its resident entry, the
+// pad read before each: the question first, then its answer's notice, and once the player has
+// put that away the list of seven places in pages of three, paged with right and answered with
+// decide.
+TEST_F(DemoResidentScriptTest, TheTourAsksTheQuestionThenShowsTheListInPagesThatTakeThePad) {
+    io::Hid hub;
+    hub.pads[0] = new io::PadState();  // the hub deletes the pads it holds
+    io::PadState& pad = *hub.pads[0];
+    io::setHid(&hub);
+    const std::uint32_t savedConfirm = io::confirmButtonMask;
+    io::confirmButtonMask = 0x20;
+    auto step = [&](std::uint32_t buttons) {
+        pad.pressed = pad.repeated = buttons;
+        manager->handleInput();
+        pad.pressed = pad.repeated = 0;
+        frame();
+    };
+    auto window = [&](const char* name) {
+        gui::GuiProduct* p = manager->findProductByName(name, false);
+        return p ? static_cast<gui::GuiMessageWindow*>(p->getAccessor(gui::kAccessMessageWindow)) : nullptr;
+    };
+    gMainState = 5;
+    gZoneId = 100;
+    for (int i = 0; i < 70 && !window("#choice"); ++i) step(0);
+    ASSERT_NE(window("#choice"), nullptr) << "the question a second into the field";
+    for (int i = 0; i < 12; ++i) step(0);
+    step(0x20);
+    // The answer's notice holds the pad until it is put away; the list waits for that.
+    for (int i = 0; i < 12; ++i) step(0);
+    gui::GuiMessageWindow* notice = window("j_notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_STREQ(notice->message(), "Chosen: 0");
+    for (int i = 0; i < 240; ++i) step(0);
+    EXPECT_EQ(window("#tourlist"), nullptr) << "opened under the notice";
+    step(0x20);
+    for (int i = 0; i < 90 && !window("#tourlist"); ++i) step(0);
+    EXPECT_EQ(window("j_notice"), nullptr);
+    gui::GuiMessageWindow* list = window("#tourlist");
+    ASSERT_NE(list, nullptr) << "the list a second after the notice";
+    EXPECT_STREQ(list->message(), "Where now? (left, right: pages)");
+    EXPECT_EQ(list->choiceCount(), 7);
+    for (int i = 0; i < 12; ++i) step(0);
+    EXPECT_TRUE(gui::api::isProductOpen(gui::api::getProductIdByName(FixedName::fromText("#tourlist"))));
+    // Right turns to the next page; down moves inside it; decide answers with that place.
+    step(io::pad::kLeftButtonRight);
+    EXPECT_EQ(list->cursorIndex(), 3);
+    step(io::pad::kLeftButtonDown);
+    EXPECT_EQ(list->cursorIndex(), 4);
+    EXPECT_TRUE(gui::api::isWaitingDecideOrCancel(FixedName::fromText("#tourlist")));
+    step(0x20);
+    step(0);
+    gui::GuiMessageWindow* answer = window("j_notice");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_STREQ(answer->message(), "Off we go");
+    io::confirmButtonMask = savedConfirm;
+    io::setHid(nullptr);
+}
 
 // The title menu polled by a compiled script once a frame, on the manual clock.
 class TitleMenuScriptTest : public DemoResidentScriptTest {
