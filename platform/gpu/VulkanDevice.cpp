@@ -2197,6 +2197,40 @@ VkShaderModule alphaTestedModule(const Program& ps, std::uint32_t function) {
     return module;
 }
 
+// A two-stage graphics pipeline for dynamic rendering over its fixed-function states, or
+// null; each one made is counted.
+struct PipelineStates {
+    const VkPipelineVertexInputStateCreateInfo* vertexInput;
+    const VkPipelineInputAssemblyStateCreateInfo* inputAssembly;
+    const VkPipelineViewportStateCreateInfo* viewport;
+    const VkPipelineRasterizationStateCreateInfo* rasterization;
+    const VkPipelineMultisampleStateCreateInfo* multisample;
+    const VkPipelineDepthStencilStateCreateInfo* depthStencil;
+    const VkPipelineColorBlendStateCreateInfo* colorBlend;
+    const VkPipelineDynamicStateCreateInfo* dynamic;
+};
+VkPipeline createPipeline(const VkPipelineRenderingCreateInfo& rendering, const VkPipelineShaderStageCreateInfo* stages,
+                          const PipelineStates& states, VkPipelineLayout layout) {
+    VkGraphicsPipelineCreateInfo gpi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+    gpi.pNext = &rendering;
+    gpi.stageCount = 2;
+    gpi.pStages = stages;
+    gpi.pVertexInputState = states.vertexInput;
+    gpi.pInputAssemblyState = states.inputAssembly;
+    gpi.pViewportState = states.viewport;
+    gpi.pRasterizationState = states.rasterization;
+    gpi.pMultisampleState = states.multisample;
+    gpi.pDepthStencilState = states.depthStencil;
+    gpi.pColorBlendState = states.colorBlend;
+    gpi.pDynamicState = states.dynamic;
+    gpi.layout = layout;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    if (vkCreateGraphicsPipelines(gState->c->device, VK_NULL_HANDLE, 1, &gpi, nullptr, &pipeline) != VK_SUCCESS)
+        return VK_NULL_HANDLE;
+    ++gPipelinesMade;
+    return pipeline;
+}
+
 VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps, const PipelineInputs& inputs,
                        PrimitiveType type) {
     const std::uint32_t* r = s.renderStates;
@@ -2304,24 +2338,8 @@ VkPipeline pipelineFor(const DrawState& s, const Program& vs, const Program& ps,
     rci.stencilAttachmentFormat =
         s.depth && (MirrorAccess::mirror(s.depth)->aspect & VK_IMAGE_ASPECT_STENCIL_BIT) ? depthFormat
                                                                                          : VK_FORMAT_UNDEFINED;
-    VkGraphicsPipelineCreateInfo gpi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-    gpi.pNext = &rci;
-    gpi.stageCount = 2;
-    gpi.pStages = stages;
-    gpi.pVertexInputState = &vii;
-    gpi.pInputAssemblyState = &iai;
-    gpi.pViewportState = &vpi;
-    gpi.pRasterizationState = &rsi;
-    gpi.pMultisampleState = &msi;
-    gpi.pDepthStencilState = &dsi;
-    gpi.pColorBlendState = &cbsi;
-    gpi.pDynamicState = &dyn;
-    gpi.layout = gDraw->layout;
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    if (vkCreateGraphicsPipelines(gState->c->device, VK_NULL_HANDLE, 1, &gpi, nullptr, &pipeline) != VK_SUCCESS)
-        pipeline = VK_NULL_HANDLE;
-    else
-        ++gPipelinesMade;
+    const VkPipeline pipeline =
+        createPipeline(rci, stages, {&vii, &iai, &vpi, &rsi, &msi, &dsi, &cbsi, &dyn}, gDraw->layout);
     gDraw->pipelines.emplace(std::string(key.view()), pipeline);
     return pipeline;
 }
@@ -2786,24 +2804,8 @@ VkPipeline copyPipeline(VkFormat format) {
     VkPipelineRenderingCreateInfo rci{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
     rci.colorAttachmentCount = 1;
     rci.pColorAttachmentFormats = &format;
-    VkGraphicsPipelineCreateInfo gpi{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
-    gpi.pNext = &rci;
-    gpi.stageCount = 2;
-    gpi.pStages = stages;
-    gpi.pVertexInputState = &vii;
-    gpi.pInputAssemblyState = &iai;
-    gpi.pViewportState = &vpi;
-    gpi.pRasterizationState = &rsi;
-    gpi.pMultisampleState = &msi;
-    gpi.pDepthStencilState = &dsi;
-    gpi.pColorBlendState = &cbsi;
-    gpi.pDynamicState = &dyn;
-    gpi.layout = gCopy->layout;
-    VkPipeline pipeline = VK_NULL_HANDLE;
-    if (vkCreateGraphicsPipelines(gState->c->device, VK_NULL_HANDLE, 1, &gpi, nullptr, &pipeline) != VK_SUCCESS)
-        pipeline = VK_NULL_HANDLE;
-    else
-        ++gPipelinesMade;
+    const VkPipeline pipeline =
+        createPipeline(rci, stages, {&vii, &iai, &vpi, &rsi, &msi, &dsi, &cbsi, &dyn}, gCopy->layout);
     gCopy->pipelines[format] = pipeline;
     return pipeline;
 }
