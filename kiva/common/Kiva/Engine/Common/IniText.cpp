@@ -118,25 +118,16 @@ struct Reader {
         // The section: the first header of the wanted name, or the index-th header.
         const C* p = text;
         std::int32_t headerNumber = 0;
-        for (;;) {
-            p = skipToSignificant(p);
+        for (const C *begin, *end;; p = toLineEnd(p)) {
+            p = nextHeader(p, &begin, &end);
             if (!p) return false;
-            if (R::code(*p) == '[') {
-                const C* close = headerEnd(p + 1);
-                if (R::code(*close) == ']') {
-                    const C* begin = p + 1;
-                    const C* end = close;
-                    trim(begin, end);
-                    if (sectionByIndex) {
-                        if (headerNumber == sectionIndex) return copy(begin, end, out, outSize, false);
-                    } else if (sameName(begin, end, section, sectionLength)) {
-                        p = toLineEnd(close);
-                        break;
-                    }
-                    ++headerNumber;
-                }
+            if (sectionByIndex) {
+                if (headerNumber == sectionIndex) return copy(begin, end, out, outSize, false);
+            } else if (sameName(begin, end, section, sectionLength)) {
+                p = toLineEnd(end);
+                break;
             }
-            p = toLineEnd(p);
+            ++headerNumber;
         }
 
         return findKey(p, key, keyLength, keyIndex, out, outSize);
@@ -177,22 +168,29 @@ struct Reader {
         if (!out) outSize = 0;
         if (R::canClear(outSize)) out[0] = 0;
         if (!p) return nullptr;
-        for (;;) {
+        const C *begin, *end;
+        p = nextHeader(p, &begin, &end);
+        if (!p) return nullptr;
+        copy(begin, end, out, outSize, false);
+        *keys = toLineEnd(end);
+        return *keys;
+    }
+
+    // The next valid header line from p: its trimmed name in [*begin, *end) and the line's
+    // start, or null at the end of the text. *end stays on the header's line, before its end.
+    static const C* nextHeader(const C* p, const C** begin, const C** end) {
+        for (; p; p = toLineEnd(p)) {
             p = skipToSignificant(p);
             if (!p) return nullptr;
-            if (R::code(*p) == '[') {
-                const C* close = headerEnd(p + 1);
-                if (R::code(*close) == ']') {
-                    const C* begin = p + 1;
-                    const C* end = close;
-                    trim(begin, end);
-                    copy(begin, end, out, outSize, false);
-                    *keys = toLineEnd(close);
-                    return *keys;
-                }
-            }
-            p = toLineEnd(p);
+            if (R::code(*p) != '[') continue;
+            const C* close = headerEnd(p + 1);
+            if (R::code(*close) != ']') continue;
+            *begin = p + 1;
+            *end = close;
+            trim(*begin, *end);
+            return p;
         }
+        return nullptr;
     }
 };
 
