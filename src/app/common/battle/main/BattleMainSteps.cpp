@@ -122,7 +122,7 @@ std::int32_t BattleMain::runStep(bool advance, std::int32_t frameMs) {
             break;
         case 17:
             if (subStep == 0) {
-                battleServices().openResultScreen();
+                if (!battleServices().openResultScreen()) setFlag(19, true);
                 setSubStep(1, true);
             } else if (flag(19)) {
                 setStep(23, true);
@@ -545,7 +545,7 @@ void BattleMain::stepResult(std::int32_t) {
             return;
         }
         setFlag(19, false);
-        s.openResultScreen();
+        if (!s.openResultScreen()) setFlag(19, true);
         setSubStep(8, true);
         return;
     case 8:
@@ -622,7 +622,7 @@ void BattleMain::stepFinishing() {
         if (flag(19) || flag(3)) {
             setSubStep(8, true);
         } else {
-            battleServices().openResultScreen();
+            if (!battleServices().openResultScreen()) setFlag(19, true);
             setSubStep(7, true);
         }
         return;

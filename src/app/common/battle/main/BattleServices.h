@@ -147,7 +147,10 @@ public:
     virtual void recordBattleEnd() {}
     // The members' battle states written back to the party records at the end (absent).
     virtual void writeBackCharaStates() {}
-    virtual void openResultScreen() {}
+    // The database's result screen: whether one opened (its close sets flag 19 through command
+    // 60). The database keeps no result screen of its own yet: none opens (said once), and the
+    // battle takes its result as closed at once.
+    virtual bool openResultScreen();
     // Fetches the battle constants sheet and, when it exists, re-reads every battle constant;
     // nonzero when the sheet was there.
     virtual std::int32_t reloadBattleConstants() { return 0; }

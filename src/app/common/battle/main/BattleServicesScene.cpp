@@ -435,6 +435,12 @@ void BattleServices::requestActorAbilityAction(std::int32_t object, const FixedN
     scene::api::PlayActorMotionByName(object, action, flags, value);
 }
 
+bool BattleServices::openResultScreen() {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] the database keeps no result screen yet: the battle's result closes at once\n");
+    return false;
+}
+
 FixedName BattleServices::styleName(std::int32_t style) {
     FixedName out{};
     db::getStyleName(style, &out);
