@@ -164,8 +164,11 @@ GuiLabel* GuiBattleResult::setLabel(GuiActionObject* within, std::int32_t labelP
     return label;
 }
 
+// The title and the button bar are two parts each, held by one frame so that they slide as one.
 GuiComponent* GuiBattleResult::buildTitle(GuiComponent* parent, const char* title, std::int32_t difficulty) {
-    GuiComponent* difficultyPart = addPart(parent, 153, 640, 46);
+    auto* holder = new GuiFrame();
+    parent->appendChild(holder);
+    GuiComponent* difficultyPart = addPart(holder, 153, 640, 46);
     const char* id = kDifficultyTitles[difficulty >= 0 && difficulty <= 2 ? difficulty : 1];
     GuiActionObject* first = difficultyPart->getFirstChild();
     GuiLabel* label = labelOf(difficultyPart);
@@ -182,15 +185,17 @@ GuiComponent* GuiBattleResult::buildTitle(GuiComponent* parent, const char* titl
             label->flags |= kObjectDirty;
         }
     }
-    GuiComponent* heading = addPart(parent, 8, -230, 50);
+    GuiComponent* heading = addPart(holder, 8, -230, 50);
     setLabel(heading, 152, title);
     setLabel(heading, 150, title);
-    return heading;
+    return holder;
 }
 
 GuiComponent* GuiBattleResult::buildButtonBar(GuiComponent* parent, const char* text, GuiLabel** label) {
-    addPart(parent, 155, 640, 676);
-    GuiComponent* bar = addPart(parent, 0, -350, 630);
+    auto* holder = new GuiFrame();
+    parent->appendChild(holder);
+    addPart(holder, 155, 640, 676);
+    GuiComponent* bar = addPart(holder, 0, -350, 630);
     GuiLabel* shown = labelOf(bar);
     for (GuiActionObject* o = bar->getFirstChild(); !shown && o; o = o->getNextSibling()) shown = labelOf(o);
     if (shown) {
@@ -199,7 +204,7 @@ GuiComponent* GuiBattleResult::buildButtonBar(GuiComponent* parent, const char* 
         shown->textId = s.text();
     }
     if (label) *label = shown;
-    return bar;
+    return holder;
 }
 
 void GuiBattleResult::readResult(db::DatabaseBattleResult* result) {
