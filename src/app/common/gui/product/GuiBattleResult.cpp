@@ -31,7 +31,6 @@ using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 
 constexpr std::uint32_t kActionIn = 1, kActionLoop = 2, kActionOut = 3, kActionOut2 = 4;
 constexpr std::uint32_t kButtonShare = 0x40;
-constexpr float kFrameMs = 1000.0f / 60.0f;
 constexpr float kRowDelayFrames = 30.0f;
 
 // Sound types of the manager's menu sounds.
