@@ -187,6 +187,18 @@ TEST_F(GuiBattleResultTest, WithoutAStoredResultThePlaceholdersCountUpAndDecideL
     EXPECT_EQ(screen->starCount(), 0);
     for (std::int32_t i = 0; i < GuiBattleResult::kStars; ++i) EXPECT_TRUE(screen->star(i)->flags & kObjectHidden) << i;
     EXPECT_EQ(screen->newRecordPanel(), nullptr);
+    // The summary's slides wait by the table: title 0, name 30 frames, ..., button bar 240;
+    // the stars from 120 frames on, ten apart.
+    const float delays[] = {0, 30, 60, 90, -1, 150, 240};
+    for (std::int32_t i = 0; i < GuiBattleResult::kSummaryComponents; ++i) {
+        if (delays[i] < 0) continue;  // the rank frame goes by its stars
+        // The title and the button bar are frames holding their two parts.
+        GuiActionObject* c = screen->pageComponent(0, i);
+        if (i == 0 || i == 6) c = c->getFirstChild();
+        EXPECT_NEAR(c->getActionTime(1), -delays[i] / 60.0f * 1000.0f, 0.01f) << i;
+    }
+    for (std::int32_t i = 0; i < GuiBattleResult::kStars; ++i)
+        EXPECT_NEAR(screen->starBase(i)->getActionTime(1), -(120.0f + 10.0f * float(i)) / 60.0f * 1000.0f, 0.01f) << i;
     frame();
     EXPECT_EQ(manager->getFocusProduct(), screen);
 
