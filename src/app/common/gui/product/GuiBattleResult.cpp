@@ -33,8 +33,9 @@ constexpr std::uint32_t kActionIn = 1, kActionLoop = 2, kActionOut = 3, kActionO
 constexpr std::uint32_t kButtonShare = 0x40;
 constexpr float kRowDelayFrames = 30.0f;
 
-// Sound types of the manager's menu sounds.
-constexpr std::int32_t kSoundOpen = 44, kSoundOpenBoss = 45, kSoundStar = 27, kSoundLastStar = 28;
+// Sound types of the manager's menu sounds ("system_resalt", "system_resalt2" for the boss
+// replay and the rewards page, "system_r_hyouka", "system_result").
+constexpr std::int32_t kSoundOpen = 44, kSoundOpenRewards = 45, kSoundStar = 27, kSoundLastStar = 28;
 constexpr std::int32_t kSoundAdvance = 32, kSoundShare = 74;
 
 // Counters: the two reward rows, the points and the best points (3 and 4 stay unused).
@@ -422,7 +423,7 @@ void GuiBattleResult::build() {
 void GuiBattleResult::open(bool, bool withInput) {
     setState(kActive);
     GuiManager* manager = getGuiManager();
-    manager->playSE(mode_ == 2 ? kSoundOpenBoss : kSoundOpen);
+    manager->playSE(mode_ == 2 ? kSoundOpenRewards : kSoundOpen);
     if (mode_ == 0) {
         // The HP window's result layout comes with the HP window's own layouts.
         if (GuiProduct* hp = manager->findProduct(manager->getHpQvtWindowId(), false)) hp->open(false, true);
@@ -597,7 +598,7 @@ void GuiBattleResult::updateFlow() {
                 flow_ = 12;
             } else {
                 slideRewards();
-                manager->playSE(kSoundOpenBoss);
+                manager->playSE(kSoundOpenRewards);
                 page_ = 1;
                 flow_ = 3;
             }
