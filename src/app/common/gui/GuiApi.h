@@ -377,6 +377,13 @@ struct BattleValueSource {
     bool (*cinematicMode)();
     // The battle is held (suspended); null: never.
     bool (*battleSuspended)();
+    // The battle's current style 0-2; -1 without a battle (also for null).
+    std::int32_t (*currentStyleIndex)() = nullptr;
+    // The battle allows its GP-spending ability (battle flag 0x10000000); null: never.
+    bool (*gpAbilityAllowed)() = nullptr;
+    // The cost of the ability the HP window hints at: the scene-drive one during a Durask
+    // mode, else the role change; null: 0.
+    std::int32_t (*hintedAbilityCost)(bool durask) = nullptr;
 };
 void setBattleValueSource(const BattleValueSource* source);
 // The source handed in, or null (said once).

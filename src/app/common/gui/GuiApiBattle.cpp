@@ -1,5 +1,6 @@
 #include <app/common/gui/GuiApi.h>
 
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiBattleHud.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 
@@ -211,7 +212,11 @@ void checkHpQvtMemberCount(std::int32_t id, std::int32_t count) {
 void setHpQvtMemberHp(std::int32_t id, std::int32_t member, std::int32_t hp) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    if (GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member)) row->hp = hp;
+    GuiBattleHpQvtWindow* window = nullptr;
+    if (GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member, &window)) {
+        row->hp = hp;
+        window->setHp(member, hp);
+    }
 }
 
 void setHpQvtMemberChara(std::int32_t id, std::int32_t member, std::int32_t chara, std::int32_t value) {
@@ -228,23 +233,27 @@ void setHpQvtMemberChara(std::int32_t id, std::int32_t member, std::int32_t char
 void setHpQvtMemberSegment(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member);
+    GuiBattleHpQvtWindow* window = nullptr;
+    GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member, &window);
     const std::int32_t s = segmentIndex(segment);
     if (!row || s < 0) return;
     row->segments[s].value = value;
     row->segments[s].shown = value;
+    window->setQvtValue(member, value, segment);
 }
 
 void setHpQvtMemberSegmentWithEffect(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member);
+    GuiBattleHpQvtWindow* window = nullptr;
+    GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member, &window);
     const std::int32_t s = segmentIndex(segment);
     if (!row || s < 0) return;
     GuiBattleHpQvtWindowMember::Segment& seg = row->segments[s];
     seg.value = value;
     seg.shown = value;
     if (value >= seg.maximum) ++seg.fullEffects;
+    window->setQvtValue(member, value, segment);
 }
 
 void previewHpQvtMemberSegments(std::int32_t id, std::int32_t member, std::int32_t percent) {
@@ -257,6 +266,7 @@ void previewHpQvtMemberSegments(std::int32_t id, std::int32_t member, std::int32
         const std::int64_t shown = std::int64_t(seg.value) + std::int64_t(percent) * seg.maximum / 100;
         seg.shown = std::int32_t(std::min<std::int64_t>(shown, seg.maximum));
     }
+    row->setQvtPreview(percent);
 }
 
 void setHpQvtMemberStatusIcons(std::int32_t id, std::int32_t member, const void* list) {

@@ -418,6 +418,9 @@ public:
     void setFieldHpQvtValue(std::int32_t value);
     std::int32_t getFieldHpQvtPair(std::int32_t value);
     void setFieldHpQvtGauge(std::int32_t value);
+    // The field's row of the HP window shows the party leader (her HP and maximum); without
+    // a leader the row hides. No lock.
+    void refreshFieldHpQvtMember();
     // The field-menu visibility word the message windows read (1 after a reset).
     void setFieldMenuVisibleWord(std::int32_t value) { fieldMenuWords_[0] = value; }
     std::int32_t getFieldMenuVisibleWord() const { return fieldMenuWords_[0]; }

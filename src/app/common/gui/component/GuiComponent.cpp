@@ -1,5 +1,6 @@
 #include <app/common/gui/component/GuiComponent.h>
 
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiMemoryAllocator.h>
 #include <app/common/gui/GuiRenderContext.h>
@@ -387,6 +388,66 @@ void GuiPartsSet::setEntry(std::uint32_t index, const std::uint8_t* image, const
         if (imageFlags & 4) e.flags |= 1;
         if (imageFlags & 8) e.flags |= 2;
     }
+}
+
+}  // namespace vireo::gui
+
+namespace vireo::gui {
+
+void GuiGauge::update(float ms) {
+    if (value_ != target_) {
+        if (value_ > target_ && lag_) {
+            const api::BattleValueSource* source = api::getBattleValueSource();
+            const bool held = source && source->battleSuspended && source->battleSuspended();
+            if (!held) {
+                if (waited_ < lagWait_) {
+                    waited_ += ms;
+                } else {
+                    const std::int32_t step = std::max<std::int32_t>(1, std::int32_t(float(maximum_) * lagSpeed_));
+                    value_ = std::max(target_, value_ - step);
+                }
+            }
+        } else if (value_ > target_ || !lag_) {
+            // Half the rest, rounded away from the value so it arrives.
+            const std::int32_t rest = target_ - value_;
+            value_ += rest / 2 != 0 ? rest / 2 : rest;
+        } else {
+            value_ = target_;
+        }
+        applyFill();
+    }
+    GuiComponent::update(ms);
+}
+
+void GuiGauge::setValue(std::int32_t value, bool atOnce) {
+    if (value != target_) waited_ = 0.0f;
+    target_ = value;
+    // A rise in lag mode jumps.
+    if (atOnce || (lag_ && value > value_)) value_ = value;
+    applyFill();
+}
+
+void GuiGauge::setMax(std::int32_t maximum) {
+    maximum_ = maximum;
+    applyFill();
+}
+
+void GuiGauge::setLagMode(float waitMs, float speed) {
+    lag_ = true;
+    lagWait_ = waitMs;
+    lagSpeed_ = speed;
+}
+
+void GuiGauge::buildTicks(GuiActionObject*) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) debugPrintf("[GUI] gauge marks are not drawn yet\n");
+}
+
+void GuiGauge::applyFill() {
+    if (part == nullptr) return;
+    const float fill = maximum_ > 0 ? float(std::clamp(value_, 0, maximum_)) / float(maximum_) : 0.0f;
+    part->scaleX = fill;
+    part->flags |= kObjectDirty;
 }
 
 }  // namespace vireo::gui

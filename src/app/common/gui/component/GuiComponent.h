@@ -52,13 +52,39 @@ public:
     Entry* entries = nullptr;
 };
 
-// A gauge widget built around a part (the part becomes its last child). Least form: it keeps
-// its kind and part; the gauge's own filling comes with the battle windows.
+// A value gauge built around a part (the part becomes its last child): the part is drawn
+// stretched across by value / maximum. A value not set at once eases half the rest per
+// update; in lag mode a falling value first waits (update milliseconds, not while the battle
+// is held), then falls by max(1, maximum x speed) per update, and a rising one jumps. Values
+// are whole hundredths. The marks along the bar are not drawn yet.
 class GuiGauge : public GuiComponent {
 public:
     GuiGauge(std::int32_t kind, GuiActionObject* part) : kind(kind), part(part) {}
+    void update(float ms) override;
+    void setValue(std::int32_t value, bool atOnce);
+    // A maximum of 0 or less draws the part empty.
+    void setMax(std::int32_t maximum);
+    void setLagMode(float waitMs, float speed);
+    bool isLagMode() const { return lag_; }
+    std::int32_t getValue() const { return value_; }
+    std::int32_t getTarget() const { return target_; }
+    std::int32_t getMax() const { return maximum_; }
+    // The marks every 5 shown units under parent (said absent once) and their removal.
+    void buildTicks(GuiActionObject* parent);
+    void clearTicks() {}
+
     std::int32_t kind;
     GuiActionObject* part;  // a child of the gauge
+
+private:
+    void applyFill();
+    std::int32_t value_ = 0;
+    std::int32_t target_ = 0;
+    std::int32_t maximum_ = 100;
+    bool lag_ = false;
+    float lagWait_ = 0.0f;
+    float lagSpeed_ = 0.01f;
+    float waited_ = 0.0f;
 };
 
 class GuiPrimitive : public GuiActionObject {

@@ -5,6 +5,7 @@
 #include "GuiWindowResources.h"
 #include "TextTableWriter.h"
 
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
