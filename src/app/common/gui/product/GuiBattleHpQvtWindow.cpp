@@ -608,8 +608,10 @@ void GuiBattleHpQvtWindow::showRoleChangeBox(bool show) {
 std::int32_t GuiBattleHpQvtWindow::partyGpUnits() {
     const std::int32_t scale = db::getGpUnit();
     if (scale <= 0) {
-        static Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) debugPrintf("[GUI] the GP cost unit is %d: no whole units\n", int(scale));
+        if (!scaleReported_)
+            reportDebugError(nullptr, __FILE__, __LINE__, 0, "GuiBattleHpQvtWindow: GP cost unit %d, no whole units",
+                             int(scale));
+        scaleReported_ = true;
         return 0;
     }
     return db::getGp() / scale;

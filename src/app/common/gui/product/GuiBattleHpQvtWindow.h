@@ -207,8 +207,8 @@ public:
 
 private:
     friend class GuiBattleHpQvtWindowMember;
-    // Whole units of the party's GP; 0 with a report once for a scale of 0 or less.
-    static std::int32_t partyGpUnits();
+    // Whole units of the party's GP; 0 for a scale of 0 or less (reported once a window).
+    std::int32_t partyGpUnits();
     void refreshStyleAvailability();
 
     GuiBattleHpQvtWindowMember* member_ = nullptr;
@@ -225,6 +225,7 @@ private:
     std::int32_t memberCount_ = 1;
     std::int32_t subMode_ = 0;
     std::int32_t roleRefreshes_ = 0;
+    bool scaleReported_ = false;
     char roleText_[64] = {};
 };
 
