@@ -445,6 +445,9 @@ std::int32_t createBattleHpQvtWindow();
 void setHpQvtMemberShown(std::int32_t id, std::int32_t member, const bool* shown);
 void checkHpQvtMemberCount(std::int32_t id, std::int32_t count);
 void setHpQvtMemberHp(std::int32_t id, std::int32_t member, std::int32_t hp);
+// The battle's leader row on the HP window: in the battle layout, opened, her kind, maximum
+// and HP; kind 0 hides the row.
+void setBattleHpQvtLeader(std::int32_t kind, std::int32_t hp, std::int32_t maxHp);
 void setHpQvtMemberChara(std::int32_t id, std::int32_t member, std::int32_t chara, std::int32_t value);
 void setHpQvtMemberSegment(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment);
 // The same; reaching the segment's maximum plays its full effect.

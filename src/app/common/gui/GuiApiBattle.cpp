@@ -219,6 +219,24 @@ void setHpQvtMemberHp(std::int32_t id, std::int32_t member, std::int32_t hp) {
     }
 }
 
+void setBattleHpQvtLeader(std::int32_t kind, std::int32_t hp, std::int32_t maxHp) {
+    GuiManager* manager = getGuiManager();
+    if (guiDisabled(manager)) return;
+    GuiManagerHold hold(manager);
+    GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
+    if (!window) return;
+    // The leader leaving the battle's rows hides her row in battle only.
+    if (kind == 0) {
+        if (window->getLayout() == 5) window->setMemberKind(0, 0);
+        return;
+    }
+    window->setLayout(5);
+    window->setMemberKind(0, kind);
+    window->setMaxHp(0, maxHp);
+    window->setHp(0, hp);
+    window->open(false, false);
+}
+
 void setHpQvtMemberChara(std::int32_t id, std::int32_t member, std::int32_t chara, std::int32_t value) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);

@@ -254,6 +254,10 @@ void GameBattleServices::hudDamagePopup(const battle::BattleDamagePopup& popup) 
     showDamagePop(popup.sceneObject, popup.value, popup.secondValue, popup.thirdValue, popup.kind, popup.flags);
 }
 
+void GameBattleServices::hudLeaderRow(std::int32_t kind, std::int32_t hp, std::int32_t maxHp) {
+    gui::api::setBattleHpQvtLeader(kind, hp, maxHp);
+}
+
 void GameBattleServices::hudMessagePopup(std::int32_t chara, std::int32_t kind) {
     const battle::BattleChara* c = battle::BattleMain::getBattleChara(chara);
     if (c == nullptr) {

@@ -2,6 +2,7 @@
 
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -44,8 +45,29 @@ bool cinematicMode() {
 
 bool battleSuspended() { return battle::BattleMain::isSuspended(); }
 
-const gui::api::BattleValueSource kSource = {&battleRunning,  &playerParameter1, &bestPartyBonus,
-                                             &battleStateWord, &cinematicMode,    &battleSuspended};
+std::int32_t currentStyleIndex() { return battle::BattleMain::getCurrentStyleIndex(); }
+
+// The battle's flag that lets its second special ability start.
+constexpr std::int32_t kGpAbilityBit = 60;
+
+bool gpAbilityAllowed() {
+    battle::BattleMain* battle = battle::BattleMain::instance();
+    if (battle == nullptr) return false;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    return battle->flag(kGpAbilityBit);
+}
+
+// During slow time the HP window hints at the second special ability, else at slow time
+// itself; the cost in whole GP units.
+std::int32_t hintedAbilityCost(bool durask) {
+    db::BattleAbilityInfo info;
+    if (!info.assign(FixedName::fromText(durask ? "at900_00" : "ti900_00"))) return 0;
+    return info.getCostInGpUnits();
+}
+
+const gui::api::BattleValueSource kSource = {&battleRunning,     &playerParameter1, &bestPartyBonus,
+                                             &battleStateWord,   &cinematicMode,    &battleSuspended,
+                                             &currentStyleIndex, &gpAbilityAllowed, &hintedAbilityCost};
 
 }  // namespace
 

@@ -350,6 +350,9 @@ public:
     virtual void hudMessagePopup(std::int32_t /*chara*/, std::int32_t /*kind*/) {}
     // The HUD's damage display of one popup. No HUD draws it yet: nothing shows.
     virtual void hudDamagePopup(const BattleDamagePopup& /*popup*/) {}
+    // The HP and gauge window's row of the leader: kind (0 none), HP and its maximum, sent when
+    // they change (absent until the GUI takes them).
+    virtual void hudLeaderRow(std::int32_t /*kind*/, std::int32_t /*hp*/, std::int32_t /*maxHp*/) {}
     virtual bool showAfterBattleMessage() { return false; }
 
     // Motion viewer: created in mode 2, asked for readiness (request 33 until ready), destroyed.

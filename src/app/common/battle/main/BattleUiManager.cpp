@@ -1,8 +1,15 @@
 #include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/battle/ability/BattleCharaAbilityQueue.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
+
 namespace vireo::battle {
+namespace {
+// The HP window's kind of a member shown with her HP level.
+constexpr std::int32_t kLeaderRowKind = 1;
+}  // namespace
 
 void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
     // The current event again changes nothing unless forced.
@@ -18,7 +25,16 @@ void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
 void BattleUiManager::refresh() {}
 void BattleUiManager::refreshLayer(std::int32_t) {}
 void BattleUiManager::runPendingRequest() {}
-void BattleUiManager::update(std::int32_t) {}
+void BattleUiManager::update(std::int32_t) {
+    // The HP window shows the leader's row: sent when it changes.
+    const HudRow* leader = nullptr;
+    for (const HudRow& row : hudRows_)
+        if (row.leader && row.handle >= 0) leader = &row;
+    const std::int32_t now[3] = {leader ? kLeaderRowKind : 0, leader ? leader->hp : 0, leader ? leader->maxHp : 0};
+    if (std::equal(now, now + 3, sentLeader_)) return;
+    std::copy(now, now + 3, sentLeader_);
+    battleServices().hudLeaderRow(now[0], now[1], now[2]);
+}
 
 std::int32_t BattleUiManager::recentEvent(std::int32_t back) const {
     if (back < 0 || back >= sent_ || back >= kRecorded) return -1;

@@ -159,6 +159,8 @@ private:
     CommandSlotNotice commandSlots_[4];
     HudRow hudRows_[kHudRowCount];
     StatusIconList targetIcons_;
+    // What the HP window was last sent of the leader's row (kind, HP, maximum); none at first.
+    std::int32_t sentLeader_[3] = {0, 0, 0};
 };
 
 }  // namespace vireo::battle

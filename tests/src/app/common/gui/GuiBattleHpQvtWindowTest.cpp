@@ -381,5 +381,26 @@ TEST_F(GuiBattleHpQvtWindowTest, TheRoleChangeTextCountsWholeGpUnits) {
     EXPECT_EQ(window->getRoleChangeBox(), nullptr);
 }
 
+TEST_F(GuiBattleHpQvtWindowTest, TheBattlesLeaderRowOpensTheBattleLayout) {
+    // The manager's own window: the one the field menu makes.
+    api::createFieldMenu();
+    window = manager->getHpQvtWindow();
+    ASSERT_NE(window, nullptr);
+    row = window->member(0);
+    api::setBattleHpQvtLeader(0, 0, 0);
+    EXPECT_EQ(window->getLayout(), 3) << "no leader outside the battle layout changes nothing";
+    EXPECT_EQ(window->stateByte(), GuiProduct::kClosed);
+    battle(true);
+    api::setBattleHpQvtLeader(1, 300, 1000);
+    EXPECT_EQ(window->getLayout(), 5);
+    EXPECT_EQ(window->stateByte(), GuiProduct::kOpening);
+    EXPECT_FALSE(row->getRoot()->flags & kObjectHidden);
+    EXPECT_STREQ(row->hpText(), "300");
+    EXPECT_EQ(row->getHpGauge()->getMax(), 1000);
+    EXPECT_EQ(row->getHpGauge()->getValue(), 300);
+    api::setBattleHpQvtLeader(0, 0, 0);
+    EXPECT_TRUE(row->getRoot()->flags & kObjectHidden);
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
