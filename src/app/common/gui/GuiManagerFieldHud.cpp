@@ -827,6 +827,7 @@ std::int32_t makeDamagePop(GuiManager* manager, const GuiProduct::Vector& positi
     if (!pop) return -1;
     pop->setResources(manager->getProvider(kDamageFontResource), manager->getProvider(kBattleMessageResource),
                       manager->getProvider(kBattlePartsResource));
+    pop->build();
     pop->open(false, false);
     pop->update(0.0f);
     return pop->getId();

@@ -59,7 +59,8 @@ public:
 // are whole hundredths. The marks along the bar are not drawn yet.
 class GuiGauge : public GuiComponent {
 public:
-    GuiGauge(std::int32_t kind, GuiActionObject* part) : kind(kind), part(part) {}
+    // The part starts empty.
+    GuiGauge(std::int32_t kind, GuiActionObject* part) : kind(kind), part(part) { applyFill(); }
     void update(float ms) override;
     void setValue(std::int32_t value, bool atOnce);
     // A maximum of 0 or less draws the part empty.
