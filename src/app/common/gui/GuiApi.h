@@ -384,6 +384,11 @@ struct BattleValueSource {
     // The cost of the ability the HP window hints at: the scene-drive one during a Durask
     // mode, else the role change; null: 0.
     std::int32_t (*hintedAbilityCost)(bool durask) = nullptr;
+    // A combatant's name text id by battle handle; false for a handle that names none (also
+    // for null).
+    bool (*combatantNameId)(std::int32_t handle, FixedName* out) = nullptr;
+    // Her letter index among enemies of one name, -1 without a letter (also for null).
+    std::int32_t (*combatantLetter)(std::int32_t handle) = nullptr;
 };
 void setBattleValueSource(const BattleValueSource* source);
 // The source handed in, or null (said once).

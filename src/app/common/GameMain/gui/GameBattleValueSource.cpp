@@ -65,9 +65,32 @@ std::int32_t hintedAbilityCost(bool durask) {
     return info.getCostInGpUnits();
 }
 
+bool combatantNameId(std::int32_t handle, FixedName* out) {
+    battle::BattleMain* battle = battle::BattleMain::instance();
+    if (battle == nullptr) return false;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    const battle::BattleChara* chara = battle::BattleMain::getBattleChara(handle);
+    if (chara == nullptr || !chara->specHandle.isBound()) return false;
+    *out = chara->specHandle.getNameStrResId();
+    return true;
+}
+
+// Flag 9 marks a character shown without a letter.
+constexpr std::int32_t kNoLetterFlag = 9;
+
+std::int32_t combatantLetter(std::int32_t handle) {
+    battle::BattleMain* battle = battle::BattleMain::instance();
+    if (battle == nullptr) return -1;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    const battle::BattleChara* chara = battle::BattleMain::getBattleChara(handle);
+    if (chara == nullptr || chara->testFlag(kNoLetterFlag)) return -1;
+    return chara->getLetterIndex();
+}
+
 const gui::api::BattleValueSource kSource = {&battleRunning,     &playerParameter1, &bestPartyBonus,
                                              &battleStateWord,   &cinematicMode,    &battleSuspended,
-                                             &currentStyleIndex, &gpAbilityAllowed, &hintedAbilityCost};
+                                             &currentStyleIndex, &gpAbilityAllowed, &hintedAbilityCost,
+                                             &combatantNameId,   &combatantLetter};
 
 }  // namespace
 

@@ -3,10 +3,14 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiTextUtil.h>
+#include <app/common/main/RegionSettings.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace vireo::gui {
 
@@ -42,10 +46,28 @@ void GuiBattleTargetInfoWindow::setVisible(bool visible) {
 GuiBattleChainInfo::GuiBattleChainInfo(GuiResourceProvider* resource, GuiResourceProvider* font)
     : GuiHudScreen("#BtlChain"), font_(font) {
     setProvider(resource);
+    GuiComponent* root = getRoot();
+    root->position = Vector{880.0f, 104.0f, 0.0f, 1.0f};
+    auto* label = new GuiTextLabel();
+    label->position = Vector{0.0f, -22.0f, 0.0f, 1.0f};
+    label->textId = name_;
+    root->appendChild(label);
+    label_ = label;
+    root->setHidden(true);
 }
 
 void GuiBattleChainInfo::setValues(const std::int32_t values[9]) {
     for (int i = 0; i < 9; ++i) values_[i] = values[i];
+    getRoot()->setHidden(false);
+    const api::BattleValueSource* source = api::getBattleValueSource();
+    FixedName id{};
+    if (!source || !source->combatantNameId || !source->combatantNameId(values[8], &id)) return;
+    GuiString text;
+    text.set(id.c_str());
+    std::memset(name_, 0, sizeof name_);
+    util::copyBounded(name_, sizeof name_ - 2, text.text());
+    const std::int32_t letter = source->combatantLetter ? source->combatantLetter(values[8]) : -1;
+    if (letter >= 0 && name_[0] != '\0') util::appendNameLetter(name_, sizeof name_, letter, main::getLanguage() == 0);
 }
 
 GuiBattleCharaInfo::GuiBattleCharaInfo(GuiResourceProvider* resource) { setProvider(resource); }

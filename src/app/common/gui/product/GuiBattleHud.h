@@ -12,6 +12,7 @@
 
 namespace vireo::gui {
 
+class GuiLabel;
 class GuiResourceProvider;
 
 // The battle command menu "#BattleMenu", built from providers 18 and 50.
@@ -72,8 +73,12 @@ public:
     GuiBattleChainInfo(GuiResourceProvider* resource, GuiResourceProvider* font);
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
     GuiResourceProvider* font() const { return font_; }
+    // Values 0-7 and the target's battle handle: a valid handle shows her name (with her
+    // letter); an invalid one keeps the text.
     void setValues(const std::int32_t values[9]);
     std::int32_t value(std::int32_t i) const { return i >= 0 && i < 9 ? values_[i] : 0; }
+    const char* nameText() const { return name_; }
+    GuiLabel* nameLabel() const { return label_; }
     void setTargetWord(std::int32_t value) {
         targetWord_ = value;
         secondWord_ = 0;
@@ -92,6 +97,8 @@ public:
 
 private:
     GuiResourceProvider* font_;
+    GuiLabel* label_ = nullptr;
+    char name_[64] = {};
     std::int32_t values_[9] = {};
     std::int32_t targetWord_ = 0;
     std::int32_t secondWord_ = 0;

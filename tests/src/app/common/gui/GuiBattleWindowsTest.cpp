@@ -12,6 +12,7 @@
 #include <app/common/gui/product/GuiBattleHud.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/main/RegionSettings.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <cstdio>
@@ -359,6 +360,70 @@ TEST_F(GuiBattleWindowsTest, DamageNumbersFollowTheCameraContext) {
     EXPECT_FLOAT_EQ(popA->position().y, 22.0f);
     EXPECT_FLOAT_EQ(popB->position().x, -4.0f + 10.0f);
     EXPECT_FLOAT_EQ(popB->position().z, 35.0f);
+}
+
+// The chain info's name from the battle: the combatant's name text and letter.
+struct NamedEnemy {
+    std::int32_t handle;
+    const char* id;
+    std::int32_t letter;
+};
+std::vector<NamedEnemy> gEnemies;
+const api::BattleValueSource kNamesSource = {
+    [] { return true; }, [] { return 0; }, [](std::int32_t*) { return false; }, [] { return 0; },
+    [] { return false; }, [] { return false; }, [] { return 0; }, [] { return false; }, [](bool) { return 0; },
+    [](std::int32_t handle, FixedName* out) {
+        for (const NamedEnemy& e : gEnemies)
+            if (e.handle == handle) {
+                *out = FixedName::fromText(e.id);
+                return true;
+            }
+        return false;
+    },
+    [](std::int32_t handle) {
+        for (const NamedEnemy& e : gEnemies)
+            if (e.handle == handle) return e.letter;
+        return -1;
+    },
+};
+
+TEST_F(GuiBattleWindowsTest, TheChainInfoNamesItsTargetWithHerLetter) {
+    const std::vector<std::uint8_t> texts = plainTable({{"$en_wolf", "Wolf"}, {"$en_long", std::string(63, 'L')}});
+    ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts.data(), texts.size()), 0);
+    gEnemies = {{11, "$en_wolf", 0}, {12, "$en_wolf", 1}, {13, "$en_long", 2}, {14, "$en_wolf", -1}};
+    api::setBattleValueSource(&kNamesSource);
+    main::testing::resetRegionSettings();
+    main::setLanguage(1);
+    main::markRegionSettingsReady();
+    const std::int32_t id = api::createBattleChainInfo();
+    auto* chain = screen<GuiBattleChainInfo>(id, GuiBattleChainInfo::kAccessor);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_TRUE(chain->getRoot()->flags & kObjectHidden);
+    EXPECT_FLOAT_EQ(chain->getRoot()->position.x, 880.0f);
+    std::int32_t values[9] = {};
+    struct Case {
+        std::int32_t handle;
+        std::string shown;
+    };
+    const Case cases[] = {{11, "Wolf A"}, {12, "Wolf B"}, {14, "Wolf"}, {-1, "Wolf"} /* kept */,
+                          {13, std::string(60, 'L') + " C"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        values[8] = c.handle;
+        api::setChainInfo(id, values);
+        EXPECT_FALSE(chain->getRoot()->flags & kObjectHidden);
+        EXPECT_EQ(std::string(chain->nameText()), c.shown);
+        EXPECT_EQ(chain->nameLabel()->textId, chain->nameText());
+    }
+    // In Japanese the full-width letter follows without a space.
+    main::testing::resetRegionSettings();
+    main::setLanguage(0);
+    main::markRegionSettingsReady();
+    values[8] = 12;
+    api::setChainInfo(id, values);
+    EXPECT_EQ(std::string(chain->nameText()), "Wolf\x82\x61");
+    main::testing::resetRegionSettings();
+    api::resetTextTable();
 }
 
 // The Vantor banner over writer-made battle parts: its texts, the hidden label, no focus, and
