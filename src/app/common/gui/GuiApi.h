@@ -389,6 +389,13 @@ struct BattleValueSource {
     bool (*combatantNameId)(std::int32_t handle, FixedName* out) = nullptr;
     // Her letter index among enemies of one name, -1 without a letter (also for null).
     std::int32_t (*combatantLetter)(std::int32_t handle) = nullptr;
+    // A combatant's world point: her position (joint 0) or her joint's; false for a handle
+    // without a battle object (also for null).
+    bool (*combatantWorldPoint)(std::int32_t handle, std::int32_t joint, GuiProduct::Vector* out) = nullptr;
+    // Her battle object is fixed on screen (shown at the top middle); null: never.
+    bool (*combatantScreenFixed)(std::int32_t handle) = nullptr;
+    // Arts names are hidden now (by the battle UI, or her state); null: never.
+    bool (*artsNamesHidden)(std::int32_t handle) = nullptr;
 };
 void setBattleValueSource(const BattleValueSource* source);
 // The source handed in, or null (said once).

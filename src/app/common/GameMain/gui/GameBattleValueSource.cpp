@@ -3,6 +3,7 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -87,10 +88,30 @@ std::int32_t combatantLetter(std::int32_t handle) {
     return chara->getLetterIndex();
 }
 
+bool combatantWorldPoint(std::int32_t handle, std::int32_t joint, gui::GuiProduct::Vector* out) {
+    std::int32_t object = -1;
+    {
+        battle::BattleMain* battle = battle::BattleMain::instance();
+        if (battle == nullptr) return false;
+        ThreadUtil::MutexExLock guard(&battle->lock);
+        const battle::BattleObject* o = battle::BattleMain::getBattleObject(handle);
+        if (o == nullptr) return false;
+        object = o->sceneObjectHandle;
+    }
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    m.setIdentity();
+    if (joint > 0)
+        scene::api::GetObjectJointMatrix(object, &m, joint);
+    else
+        scene::api::GetObjectGlobalMatrix(object, &m);
+    *out = gui::GuiProduct::Vector{m.row[3].x, m.row[3].y, m.row[3].z, 1.0f};
+    return true;
+}
+
 const gui::api::BattleValueSource kSource = {&battleRunning,     &playerParameter1, &bestPartyBonus,
                                              &battleStateWord,   &cinematicMode,    &battleSuspended,
                                              &currentStyleIndex, &gpAbilityAllowed, &hintedAbilityCost,
-                                             &combatantNameId,   &combatantLetter};
+                                             &combatantNameId,   &combatantLetter,  &combatantWorldPoint};
 
 }  // namespace
 

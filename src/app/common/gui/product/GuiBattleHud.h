@@ -156,6 +156,9 @@ public:
     // The battle parts when they are there and newer than the stamp, else the fallback.
     static GuiResourceProvider* chooseResource(GuiResourceProvider* battleParts, GuiResourceProvider* fallback);
     std::int32_t value(std::int32_t i) const { return i >= 0 && i < 3 ? values_[i] : 0; }
+    // Follows the combatant (values 0 and 2: her battle handle and joint) inside the safe frame,
+    // or closes once active when she is gone.
+    void update(float ms) override;
     void* owner() const { return owner_; }
     void clearOwner() { owner_ = nullptr; }
 

@@ -276,6 +276,56 @@ TEST_F(GuiBattleWindowsTest, TheArtsNameOpensAndLetsItsOwnerGoBeforeItGoes) {
     EXPECT_EQ(manager->findProduct(id, true), nullptr);
 }
 
+// The arts name over a combatant fixed on screen (at the top middle), hidden on request, and
+// closed once active when she is gone.
+bool gPresent = true, gHidden = false;
+const api::BattleValueSource kArtsSource = {
+    [] { return true; }, [] { return 0; }, [](std::int32_t*) { return false; }, [] { return 0; },
+    [] { return false; }, [] { return false; }, [] { return 0; }, [] { return false; }, [](bool) { return 0; },
+    nullptr, nullptr,
+    [](std::int32_t, std::int32_t, GuiProduct::Vector* out) {
+        *out = {1.0f, 2.0f, 3.0f, 1.0f};
+        return gPresent;
+    },
+    [](std::int32_t) { return true; },
+    [](std::int32_t) { return gHidden; },
+};
+
+TEST_F(GuiBattleWindowsTest, TheArtsNameStaysInsideTheSafeFrameAboveItsCombatant) {
+    gPresent = true;
+    gHidden = false;
+    api::setBattleValueSource(&kArtsSource);
+    const std::int32_t id = api::openBattleArtsName(5, "Flame Edge", 0, 0, nullptr);
+    auto* name = screen<GuiBattleArtsName>(id, kAccessArtsName);
+    ASSERT_NE(name, nullptr);
+    name->update(0.0f);
+    const int sw = util::getScreenWidth(), sh = util::getScreenHeight();
+    const int top = (sh - int(float(sh) * 0.85f)) >> 1;
+    const int h = name->windowHeight() + 12, hw = name->windowWidth() >> 1;
+    GuiComponent* root = name->getRoot();
+    EXPECT_FALSE(root->flags & kObjectHidden);
+    // The screen-fixed point (sw / 2, 100) lies above the frame: y is clamped, x is not.
+    EXPECT_FLOAT_EQ(root->position.x, float((sw >> 1) - hw));
+    EXPECT_FLOAT_EQ(root->position.y, float(top + (h >> 1) + 100 - h));
+    // Enlarged, only the width the window is clamped and centred by grows.
+    manager->setLargeFont(true);
+    name->update(0.0f);
+    EXPECT_FLOAT_EQ(root->position.x, float((sw >> 1) - (int(float(name->windowWidth()) * 1.3333334f) >> 1)));
+    EXPECT_FLOAT_EQ(root->position.y, float(top + (h >> 1) + 100 - h));
+    manager->setLargeFont(false);
+    gHidden = true;
+    name->update(0.0f);
+    EXPECT_TRUE(root->flags & kObjectHidden);
+    gHidden = false;
+    // She is gone: once active the window closes.
+    for (int i = 0; i < 200 && name->stateByte() != GuiProduct::kActive; ++i) frame();
+    ASSERT_EQ(name->stateByte(), GuiProduct::kActive);
+    gPresent = false;
+    name->update(16.0f);
+    // Its out action ends at once here (the window has none).
+    EXPECT_TRUE(name->stateByte() == GuiProduct::kClosing || name->stateByte() == GuiProduct::kClosed);
+}
+
 class GuiBattleArtsNameTest : public GuiHeapTest {};
 
 TEST_F(GuiBattleArtsNameTest, TheBattlePartsServeOnlyPastTheirStamp) {
