@@ -206,6 +206,12 @@ TEST_F(GuiDamagePopTest, TheNextPositionIsTakenOnce) {
     ASSERT_TRUE(first && second);
     EXPECT_FLOAT_EQ(first->position().x, 5.0f);
     EXPECT_FLOAT_EQ(second->position().x, 0.0f);
+    // A zone reset forgets a position set for the next pop.
+    GuiDamagePop::setNextPosition({5.0f, 6.0f, 7.0f, 1.0f});
+    api::resetGuiForZone();
+    GuiDamagePop* third = pop(2, 1);
+    ASSERT_NE(third, nullptr);
+    EXPECT_FLOAT_EQ(third->position().x, 0.0f);
 }
 
 }  // namespace

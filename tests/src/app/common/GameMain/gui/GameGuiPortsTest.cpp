@@ -36,6 +36,11 @@ TEST_F(GameGuiPortsTest, WithoutABattleNothingIsHeldOrRunning) {
     EXPECT_EQ(values.playerParameter1(), 0);
     EXPECT_EQ(values.currentStyleIndex(), -1);
     EXPECT_FALSE(values.gpAbilityAllowed());
+    FixedName name{};
+    gui::GuiProduct::Vector at{};
+    EXPECT_FALSE(values.combatantNameId(0, &name));
+    EXPECT_EQ(values.combatantLetter(0), -1);
+    EXPECT_FALSE(values.combatantWorldPoint(0, 0, &at));
 }
 
 TEST_F(GameGuiPortsTest, TheBattlesSuspendBitsHoldTheGuiAndItsStepAndModeReachIt) {
@@ -67,6 +72,12 @@ TEST_F(GameGuiPortsTest, TheBattlesSuspendBitsHoldTheGuiAndItsStepAndModeReachIt
     EXPECT_FALSE(values.gpAbilityAllowed());
     battle->setFlag(60, true);
     EXPECT_TRUE(values.gpAbilityAllowed());
+    // A handle that names no battle object.
+    FixedName name{};
+    gui::GuiProduct::Vector at{};
+    EXPECT_FALSE(values.combatantNameId(5, &name));
+    EXPECT_EQ(values.combatantLetter(5), -1);
+    EXPECT_FALSE(values.combatantWorldPoint(5, 0, &at));
 }
 
 class GameGuiHintedCostTest : public db::test::DbSheetTest {
