@@ -6,8 +6,8 @@
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTextUtil.h>
-#include <app/common/main/RegionSettings.h>
 #include <app/common/scene/core/Scene.h>
 
 #include <cstdio>
@@ -68,7 +68,8 @@ void GuiBattleChainInfo::setValues(const std::int32_t values[9]) {
     std::memset(name_, 0, sizeof name_);
     util::copyBounded(name_, sizeof name_ - 2, text.text());
     const std::int32_t letter = source->combatantLetter ? source->combatantLetter(values[8]) : -1;
-    if (letter >= 0 && name_[0] != '\0') util::appendNameLetter(name_, sizeof name_, letter, main::getLanguage() == 0);
+    // The last byte stays the text's second NUL.
+    if (letter >= 0 && name_[0] != '\0') util::appendNameLetter(name_, sizeof name_ - 1, letter);
 }
 
 GuiBattleCharaInfo::GuiBattleCharaInfo(GuiResourceProvider* resource) { setProvider(resource); }

@@ -119,28 +119,4 @@ void removeFullWidthSpaces(char* text) {
     *to = 0;
 }
 
-bool appendNameLetter(char* buffer, std::size_t size, std::int32_t letter, bool japanese) {
-    if (buffer == nullptr || size < 4 || letter < 0 || letter > 25) return false;
-    const std::size_t room = size - 4;  // the letter's two bytes and two NULs
-    std::size_t length = 0;
-    // Whole characters only: a Japanese lead byte takes its trail with it.
-    while (length < size && buffer[length] != '\0') {
-        const auto c = std::uint8_t(buffer[length]);
-        const bool lead = japanese && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC));
-        const std::size_t step = lead && length + 1 < size && buffer[length + 1] != '\0' ? 2 : 1;
-        if (length + step > room) break;
-        length += step;
-    }
-    if (japanese) {
-        buffer[length] = char(0x82);
-        buffer[length + 1] = char(0x60 + letter);
-    } else {
-        buffer[length] = ' ';
-        buffer[length + 1] = char('A' + letter);
-    }
-    buffer[length + 2] = '\0';
-    buffer[length + 3] = '\0';
-    return true;
-}
-
 }  // namespace vireo::gui::util

@@ -24,12 +24,6 @@ void removeFullWidthSpaces(char* text);
 const char* findTaggedPart(const char* text, std::uint8_t tag);
 const char* findTaggedPartUnchecked(const char* text, std::uint8_t tag);
 
-// A combatant's letter after her name in buffer (size bytes, the name NUL-terminated inside):
-// " A" + letter, or in Japanese the full-width letter (0x82, 0x60 + letter) without a space.
-// The name is cut, at a character boundary, so that the letter and the text's two NULs fit.
-// False (buffer unchanged) for a letter outside 0-25 or a buffer under 4 bytes.
-bool appendNameLetter(char* buffer, std::size_t size, std::int32_t letter, bool japanese);
-
 // Upper case of an ASCII byte, and of a Latin-row trail (0x40-0xDF) by the Windows-1252
 // letters it stands for; other values unchanged.
 char upperAscii(char c);

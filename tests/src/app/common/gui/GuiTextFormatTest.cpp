@@ -10,9 +10,7 @@
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 #include <string>
 #include <utility>
 
@@ -384,53 +382,32 @@ TEST(GuiTextFormat, RoleAndCharacterTextIds) {
     }
 }
 
-}  // namespace
-}  // namespace vireo::gui::test
-
-namespace vireo::gui {
-namespace {
-
-TEST(GuiNameLetter, TheLetterFollowsTheNameWithinTheBuffer) {
+TEST(GuiTextFormat, ANameLetterAlwaysFitsItsBufferAndNeverSplitsACharacter) {
     struct Case {
-        const char* name;
-        std::int32_t letter;
-        bool japanese;
+        std::string name;
         std::size_t size;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"Wolf", 0, false, 64, "Wolf A"},
-        {"Wolf", 1, false, 64, "Wolf B"},
-        {"Wolf", 0, true, 64, "Wolf\x82\x60"},
-        {"Wolf", 25, false, 8, "Wolf Z"},
-        {"Wolf", 25, false, 7, "Wol Z"},  // cut so that the letter fits
-        {"\x83\x45\x83\x8b\x83\x74", 1, true, 7, "\x83\x45\x82\x61"},  // whole characters only
+        std::int32_t letter, language;
+        std::string expected;
+    } cases[] = {
+        {"Wolf", 64, 0, 1, "Wolf A"},
+        {"Wolf", 64, 2, 0, "Wolf\x82\x62"},           // full width, no space
+        {"Wolf", 64, -1, 1, "Wolf"},                   // no letter
+        {std::string(70, 'x'), 64, 1, 1, std::string(61, 'x') + " B"},  // cut so the letter fits
+        {"Wolf", 6, 0, 1, "Wol A"},
+        {"\x82\xa0\x82\xa2", 5, 0, 0, "\x82\xa0\x82\x60"},  // the second two-byte character goes whole
+        {"Wolf", 3, 0, 1, " A"},
+        {"Wolf", 2, 0, 1, "Wolf"},                     // no room for a letter: nothing changes
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
-        std::vector<char> buffer(c.size, 'x');
-        std::memcpy(buffer.data(), c.name, std::min(std::strlen(c.name) + 1, c.size));
-        buffer[c.size - 1] = '\0';
-        EXPECT_TRUE(util::appendNameLetter(buffer.data(), c.size, c.letter, c.japanese));
-        EXPECT_EQ(std::string(buffer.data()), c.expected);
+        char out[80];
+        std::memset(out, 0x7f, sizeof out);
+        std::memcpy(out, c.name.c_str(), c.name.size() + 1);
+        if (c.name.size() + 1 > c.size && c.size >= 3) out[c.size - 1] = '\0';  // held within its buffer
+        util::appendNameLetter(out, c.size, c.letter, c.language);
+        EXPECT_EQ(std::string(out), c.expected) << c.name << " " << c.size;
+        EXPECT_LE(std::strlen(out) + 1, std::max<std::size_t>(c.size, c.name.size() + 1));
     }
-    // A 63-byte name in 64 bytes keeps the letter and both NULs inside (the sanitizer build
-    // sees any write past it).
-    auto* exact = new char[64];
-    std::memset(exact, 'n', 63);
-    exact[63] = '\0';
-    EXPECT_TRUE(util::appendNameLetter(exact, 64, 2, false));
-    EXPECT_EQ(std::strlen(exact), 62u);
-    EXPECT_EQ(std::string(exact + 58), "nn C");
-    EXPECT_EQ(exact[63], '\0');
-    delete[] exact;
-    char small[3] = "ab";
-    EXPECT_FALSE(util::appendNameLetter(small, sizeof small, 0, false));
-    char name[16] = "Wolf";
-    EXPECT_FALSE(util::appendNameLetter(name, sizeof name, 26, false));
-    EXPECT_FALSE(util::appendNameLetter(name, sizeof name, -1, false));
-    EXPECT_STREQ(name, "Wolf");
 }
 
 }  // namespace
-}  // namespace vireo::gui
+}  // namespace vireo::gui::test
