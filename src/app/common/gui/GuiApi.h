@@ -460,6 +460,8 @@ void setHpQvtMemberHp(std::int32_t id, std::int32_t member, std::int32_t hp);
 // The battle's leader row on the HP window: in the battle layout, opened, her kind, maximum
 // and HP; kind 0 hides the row.
 void setBattleHpQvtLeader(std::int32_t kind, std::int32_t hp, std::int32_t maxHp);
+// Her three style gauges on the HP window's bars (in battle, each its style's).
+void setBattleHpQvtLeaderGauges(const std::int32_t values[3], const std::int32_t maxima[3]);
 void setHpQvtMemberChara(std::int32_t id, std::int32_t member, std::int32_t chara, std::int32_t value);
 void setHpQvtMemberSegment(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment);
 // The same; reaching the segment's maximum plays its full effect.

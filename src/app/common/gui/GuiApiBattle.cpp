@@ -237,6 +237,18 @@ void setBattleHpQvtLeader(std::int32_t kind, std::int32_t hp, std::int32_t maxHp
     window->open(false, false);
 }
 
+void setBattleHpQvtLeaderGauges(const std::int32_t values[3], const std::int32_t maxima[3]) {
+    GuiManager* manager = getGuiManager();
+    if (guiDisabled(manager)) return;
+    GuiManagerHold hold(manager);
+    GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
+    if (!window) return;
+    for (std::int32_t style = 0; style < GuiBattleHpQvtWindowMember::kStyles; ++style) {
+        window->setQvtMax(0, maxima[style], style);
+        window->setQvtValue(0, values[style], style);
+    }
+}
+
 void setHpQvtMemberChara(std::int32_t id, std::int32_t member, std::int32_t chara, std::int32_t value) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);

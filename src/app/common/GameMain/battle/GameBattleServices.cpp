@@ -258,6 +258,10 @@ void GameBattleServices::hudLeaderRow(std::int32_t kind, std::int32_t hp, std::i
     gui::api::setBattleHpQvtLeader(kind, hp, maxHp);
 }
 
+void GameBattleServices::hudLeaderGauges(const std::int32_t (&values)[3], const std::int32_t (&maxima)[3]) {
+    gui::api::setBattleHpQvtLeaderGauges(values, maxima);
+}
+
 void GameBattleServices::hudMessagePopup(std::int32_t chara, std::int32_t kind) {
     const battle::BattleChara* c = battle::BattleMain::getBattleChara(chara);
     if (c == nullptr) {

@@ -82,6 +82,7 @@ public:
     void hudDamagePopup(const battle::BattleDamagePopup& popup) override;
     void hudMessagePopup(std::int32_t chara, std::int32_t kind) override;
     void hudLeaderRow(std::int32_t kind, std::int32_t hp, std::int32_t maxHp) override;
+    void hudLeaderGauges(const std::int32_t (&values)[3], const std::int32_t (&maxima)[3]) override;
     // The debug step's motion viewer: opened in the given state, stepped by dt milliseconds,
     // ready once it has closed itself, then deleted.
     void createMotionViewer(std::int32_t mode) override;

@@ -353,6 +353,9 @@ public:
     // The HP and gauge window's row of the leader: kind (0 none), HP and its maximum, sent when
     // they change (absent until the GUI takes them).
     virtual void hudLeaderRow(std::int32_t /*kind*/, std::int32_t /*hp*/, std::int32_t /*maxHp*/) {}
+    // Her three style gauges (values and maxima, hundredths of a shown unit), sent when they
+    // change (absent until the GUI takes them).
+    virtual void hudLeaderGauges(const std::int32_t (&/*values*/)[3], const std::int32_t (&/*maxima*/)[3]) {}
     virtual bool showAfterBattleMessage() { return false; }
 
     // Motion viewer: created in mode 2, asked for readiness (request 33 until ready), destroyed.

@@ -31,9 +31,18 @@ void BattleUiManager::update(std::int32_t) {
     for (const HudRow& row : hudRows_)
         if (row.leader && row.handle >= 0) leader = &row;
     const std::int32_t now[3] = {leader ? kLeaderRowKind : 0, leader ? leader->hp : 0, leader ? leader->maxHp : 0};
-    if (std::equal(now, now + 3, sentLeader_)) return;
-    std::copy(now, now + 3, sentLeader_);
-    battleServices().hudLeaderRow(now[0], now[1], now[2]);
+    if (!std::equal(now, now + 3, sentLeader_)) {
+        std::copy(now, now + 3, sentLeader_);
+        battleServices().hudLeaderRow(now[0], now[1], now[2]);
+    }
+    if (leader == nullptr) return;
+    const std::int32_t gauges[6] = {leader->gauges[0],    leader->gauges[1],    leader->gauges[2],
+                                    leader->maxGauges[0], leader->maxGauges[1], leader->maxGauges[2]};
+    if (std::equal(gauges, gauges + 6, sentGauges_)) return;
+    std::copy(gauges, gauges + 6, sentGauges_);
+    const std::int32_t values[3] = {gauges[0], gauges[1], gauges[2]};
+    const std::int32_t maxima[3] = {gauges[3], gauges[4], gauges[5]};
+    battleServices().hudLeaderGauges(values, maxima);
 }
 
 std::int32_t BattleUiManager::recentEvent(std::int32_t back) const {

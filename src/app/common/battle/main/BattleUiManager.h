@@ -161,6 +161,7 @@ private:
     StatusIconList targetIcons_;
     // What the HP window was last sent of the leader's row (kind, HP, maximum); none at first.
     std::int32_t sentLeader_[3] = {0, 0, 0};
+    std::int32_t sentGauges_[6] = {};
 };
 
 }  // namespace vireo::battle

@@ -398,6 +398,12 @@ TEST_F(GuiBattleHpQvtWindowTest, TheBattlesLeaderRowOpensTheBattleLayout) {
     EXPECT_STREQ(row->hpText(), "300");
     EXPECT_EQ(row->getHpGauge()->getMax(), 1000);
     EXPECT_EQ(row->getHpGauge()->getValue(), 300);
+    const std::int32_t values[3] = {250, 900, 0}, maxima[3] = {3000, 3000, 1000};
+    api::setBattleHpQvtLeaderGauges(values, maxima);
+    EXPECT_EQ(row->getQvtGauge(0)->getTarget(), 250);
+    EXPECT_EQ(row->getQvtGauge(1)->getTarget(), 900);
+    EXPECT_EQ(row->getQvtGauge(2)->getMax(), 1000);
+    EXPECT_STREQ(row->qvtText(0), "002/030") << "the current style's text";
     api::setBattleHpQvtLeader(0, 0, 0);
     EXPECT_TRUE(row->getRoot()->flags & kObjectHidden);
 }
