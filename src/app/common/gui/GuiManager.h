@@ -66,6 +66,12 @@ public:
 };
 // null: back to the default. The port must outlive its setting.
 void setGuiSoundPort(GuiSoundPort* port);
+namespace util {
+// A screen effect of the resource name at the matrix in the effect kind; its handle, -1 while
+// the debug switch that silences the low-HP warning keeps screen effects off (or when the
+// effects refuse it).
+std::int32_t playScreenEffect(const char* name, const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t kind);
+}  // namespace util
 
 class GuiManager {
 public:

@@ -28,6 +28,8 @@ namespace {
 
 constexpr std::int32_t kBattleBarSlot = 50;  // "gr_btl_bar01"
 constexpr std::int32_t kRunModeNoSceneDrive = 5;
+constexpr std::int32_t kGaugeEffectKind = 8;
+constexpr std::int32_t kStyleEffectKind = 7;
 
 using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 
@@ -255,8 +257,19 @@ void GuiBattleHpQvtWindowMember::setQvtValue(std::int32_t v, std::int32_t style)
     b.gauge->setValue(v, true);
     if (changed && v == b.gauge->getMax() && inBattle() && window_ &&
         !(window_->flags_ & GuiBattleHpQvtWindow::kDuraskActive) && window_->isActive()) {
-        static Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) debugPrintf("[GUI] the HP window's screen effects are not played yet\n");
+        static const char* const kCurrent[3] = {"m_reqvt_max3", "m_reqvt_max2", "m_reqvt_max1"};
+        static const char* const kOther[3] = {"m_reqvt_max_s3", "m_reqvt_max_s2", "m_reqvt_max_s1"};
+        const bool current = isCurrentStyle(s);
+        const float share = current ? 1.0f : 0.5f;
+        const GuiProduct::Vector at = util::toCenteredCoords(b.bar->worldMatrix[3].x + b.bar->scalePivotX * share,
+                                                             b.bar->worldMatrix[3].y + b.bar->scalePivotY * share);
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        m[3].x = at.x;
+        m[3].y = at.y;
+        lastEffect_ = current ? kCurrent[s] : kOther[s];
+        ++gaugeEffects_;
+        gaugeEffect_ = util::playScreenEffect(lastEffect_, m, kGaugeEffectKind);
     }
     if (b.spend) b.spend->setValue(v, !inBattle());
     if (b.preview) b.preview->setValue(v, true);
@@ -410,6 +423,14 @@ void GuiBattleHpQvtWindowMember::onStyleChanged() {
     }
     refreshQvtText(c);
     applyBarMode(1);
+    if (window_ && window_->isActive()) {
+        static const char* const kNames[3] = {"m_rest_change3", "m_rest_change2", "m_rest_change1"};
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        m.setIdentity();
+        lastEffect_ = kNames[c];
+        ++styleEffects_;
+        styleEffect_ = util::playScreenEffect(lastEffect_, m, kStyleEffectKind);
+    }
 }
 
 // ---- window ----

@@ -96,6 +96,10 @@ public:
     }
     const char* hpText() const { return hpText_; }
     const char* qvtText(std::int32_t style) const { return styleOk(style) ? bars_[style].text : ""; }
+    // The screen effects asked for (full gauge, style change): how many and the last name.
+    std::int32_t gaugeEffectCount() const { return gaugeEffects_; }
+    std::int32_t styleEffectCount() const { return styleEffects_; }
+    const char* lastEffectName() const { return lastEffect_; }
     void setBlinkClock(const float* clock) { blinkClock_ = clock; }
 
 private:
@@ -130,6 +134,11 @@ private:
     GuiComponent* panel_ = nullptr;
     Bar bars_[kStyles];
     std::uint32_t flags_ = 0;
+    std::int32_t styleEffect_ = -1;
+    std::int32_t gaugeEffect_ = -1;
+    std::int32_t gaugeEffects_ = 0;
+    std::int32_t styleEffects_ = 0;
+    const char* lastEffect_ = "";
     char hpText_[16] = {};
     // The captions' texts, resolved from their ids; the labels point at them.
     GuiString hpCaption_;

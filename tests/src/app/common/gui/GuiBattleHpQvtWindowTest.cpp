@@ -271,6 +271,36 @@ TEST_F(GuiBattleHpQvtWindowTest, QvtTextPreviewAndTheFieldBar) {
     EXPECT_EQ(count(reports(), "GuiBattleHpQvtWindow: style -1"), 1);
 }
 
+TEST_F(GuiBattleHpQvtWindowTest, AFullGaugeAndAStyleChangePlayTheirScreenEffectsWhileActive) {
+    battle(true);
+    window->setQvtMax(0, 3000, 0);
+    window->setQvtMax(0, 3000, 1);
+    window->setQvtValue(0, 3000, 0);
+    EXPECT_EQ(row->gaugeEffectCount(), 0) << "not active yet";
+    window->setQvtValue(0, 0, 0);
+    window->open(false, false);
+    for (int i = 0; i < 100 && !window->isActive(); ++i) frame();
+    ASSERT_TRUE(window->isActive());
+    window->setQvtValue(0, 3000, 0);
+    window->setQvtValue(0, 3000, 0);  // no change: no second effect
+    EXPECT_EQ(row->gaugeEffectCount(), 1);
+    EXPECT_STREQ(row->lastEffectName(), "m_reqvt_max3");
+    window->setQvtValue(0, 3000, 1);
+    EXPECT_EQ(row->gaugeEffectCount(), 2);
+    EXPECT_STREQ(row->lastEffectName(), "m_reqvt_max_s2") << "not the current style";
+    window->beginDurask();
+    window->setQvtValue(0, 0, 0);
+    window->setQvtValue(0, 3000, 0);
+    EXPECT_EQ(row->gaugeEffectCount(), 2) << "none during a Durask mode";
+    const std::int32_t styles = row->styleEffectCount();
+    gBattle.style = 2;
+    window->endDurask();  // brings the current style's bar to the front again
+    EXPECT_EQ(row->styleEffectCount(), styles + 1);
+    EXPECT_STREQ(row->lastEffectName(), "m_rest_change1");
+    GuiActionObject* parent = row->getBar(2)->getParent();
+    EXPECT_EQ(parent->getLastChild(), row->getBar(2));
+}
+
 TEST_F(GuiBattleHpQvtWindowTest, HpPreviewStaysWithinTheShownMaximum) {
     window->setMaxHp(0, 1000);
     window->setHp(0, 900);
