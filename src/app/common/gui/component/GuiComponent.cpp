@@ -438,9 +438,61 @@ void GuiGauge::setLagMode(float waitMs, float speed) {
     lagSpeed_ = speed;
 }
 
-void GuiGauge::buildTicks(GuiActionObject*) {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) debugPrintf("[GUI] gauge marks are not drawn yet\n");
+namespace {
+// The marks' image records (no texture: their colours) and source record, made once.
+struct TickImages {
+    std::uint8_t small[64] = {};
+    std::uint8_t tall[64] = {};
+    std::uint8_t source[16] = {};
+    TickImages() {
+        auto put = [](std::uint8_t* at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(v >> (8 * i));
+        };
+        for (std::uint8_t* image : {small, tall}) {
+            std::memcpy(image, "none", 4);
+            put(image + 0x20, 2);
+            put(image + 0x24, image == small ? 6 : 10);
+            for (int c = 0; c < 4; ++c) put(image + 0x30 + 4 * c, 0xC0FFFFFFu);
+        }
+        put(source + 4, 1);  // blended by alpha
+    }
+};
+const TickImages& tickImages() {
+    static const TickImages images;
+    return images;
+}
+}  // namespace
+
+void GuiGauge::clearTicks() {
+    if (tickParent_ != nullptr) {
+        for (GuiActionObject* child = tickParent_->getFirstChild(); child != nullptr;) {
+            GuiActionObject* next = child->getNextSibling();
+            if (child->partsId == kTickPartsId) {
+                child->detach();
+                delete child;
+            }
+            child = next;
+        }
+    }
+    tickParent_ = nullptr;
+    tickCount_ = 0;
+}
+
+void GuiGauge::buildTicks(GuiActionObject* parent) {
+    clearTicks();
+    const std::int32_t width = part ? part->getWidth() : 0;
+    if (parent == nullptr || width <= 0 || maximum_ <= 0) return;
+    const TickImages& images = tickImages();
+    for (std::int32_t i = 1; i < kMaxTicks + 1 && std::int64_t(i) * 500 < maximum_; ++i) {
+        auto* mark = new GuiPrimitiveRectangle();
+        mark->setImage(i % 5 == 0 ? images.tall : images.small);
+        mark->setSource(images.source);
+        mark->position = Vector{float(width) * float(i * 500) / float(maximum_), 0.0f, 0.0f, 1.0f};
+        mark->partsId = kTickPartsId;
+        parent->appendChild(mark);
+        ++tickCount_;
+    }
+    tickParent_ = parent;
 }
 
 void GuiGauge::applyFill() {

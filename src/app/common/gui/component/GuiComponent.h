@@ -56,7 +56,7 @@ public:
 // stretched across by value / maximum. A value not set at once eases half the rest per
 // update; in lag mode a falling value first waits (update milliseconds, not while the battle
 // is held), then falls by max(1, maximum x speed) per update, and a rising one jumps. Values
-// are whole hundredths. The marks along the bar are not drawn yet.
+// are whole hundredths. Its marks stand along the bar under a parent the owner gives.
 class GuiGauge : public GuiComponent {
 public:
     // The part starts empty.
@@ -70,9 +70,14 @@ public:
     std::int32_t getValue() const { return value_; }
     std::int32_t getTarget() const { return target_; }
     std::int32_t getMax() const { return maximum_; }
-    // The marks every 5 shown units under parent (said absent once) and their removal.
+    // A mark every 5 shown units (hundred hundredths each) along the part's width, every fifth
+    // a taller one, under parent; the old ones go first. The marks are the parent's children
+    // and go with it; the parent must live while the gauge is told of marks. Nothing without a
+    // parent, a part width or a maximum.
+    static constexpr std::int32_t kTickPartsId = -2;
     void buildTicks(GuiActionObject* parent);
-    void clearTicks() {}
+    void clearTicks();
+    std::int32_t tickCount() const { return tickCount_; }
 
     std::int32_t kind;
     GuiActionObject* part;  // a child of the gauge
@@ -86,6 +91,9 @@ private:
     float lagWait_ = 0.0f;
     float lagSpeed_ = 0.01f;
     float waited_ = 0.0f;
+    static constexpr std::int32_t kMaxTicks = 64;
+    GuiActionObject* tickParent_ = nullptr;
+    std::int32_t tickCount_ = 0;
 };
 
 class GuiPrimitive : public GuiActionObject {

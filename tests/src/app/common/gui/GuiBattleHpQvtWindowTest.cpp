@@ -301,6 +301,30 @@ TEST_F(GuiBattleHpQvtWindowTest, AFullGaugeAndAStyleChangePlayTheirScreenEffects
     EXPECT_EQ(parent->getLastChild(), row->getBar(2));
 }
 
+TEST_F(GuiBattleHpQvtWindowTest, TheQvtBarsMarkEveryFiveUnits) {
+    auto marks = [this](std::int32_t style) {
+        std::vector<GuiPrimitiveRectangle*> out;
+        GuiActionObject* holder = GuiActionObject::findById(row->getBar(style), 571);
+        for (GuiActionObject* c = holder ? holder->getFirstChild() : nullptr; c; c = c->getNextSibling())
+            if (c->partsId == GuiGauge::kTickPartsId) out.push_back(dynamic_cast<GuiPrimitiveRectangle*>(c));
+        return out;
+    };
+    window->setQvtMax(0, 3000, 0);  // the field's bar: 30 units, a mark at 5, 10 ... 25
+    std::vector<GuiPrimitiveRectangle*> field = marks(2);
+    ASSERT_EQ(field.size(), 5u);
+    EXPECT_FLOAT_EQ(field[0]->position.x, 100.0f / 6.0f);
+    EXPECT_EQ(field[4]->height, 10) << "every fifth mark stands taller";
+    EXPECT_EQ(field[0]->height, 6);
+    window->setQvtMax(0, 1000, 0);
+    EXPECT_EQ(marks(2).size(), 1u) << "the old marks go";
+    battle(true);
+    gBattle.style = 1;
+    window->setQvtMax(0, 2000, 1);
+    window->setQvtMax(0, 2000, 0);
+    EXPECT_EQ(marks(1).size(), 3u);
+    EXPECT_EQ(marks(0).size(), 0u) << "only the current style's bar is marked";
+}
+
 TEST_F(GuiBattleHpQvtWindowTest, HpPreviewStaysWithinTheShownMaximum) {
     window->setMaxHp(0, 1000);
     window->setHp(0, 900);
