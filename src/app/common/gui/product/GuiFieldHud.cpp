@@ -1,4 +1,5 @@
 #include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/tarka/battle/LifeDuration.h>
 
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
@@ -71,6 +72,20 @@ void GuiBattleHpQvtWindowMember::showNumber(std::int32_t shown) {
     numberShown = shown != 0;
     // Widened so a large value does not wrap past the maximum.
     number = std::int32_t(std::min<std::int64_t>(std::int64_t(shown) + base, maximum));
+}
+
+GuiBattleHpQvtWindow::GuiBattleHpQvtWindow() : GuiHudScreen("#BtlHpQvt") {
+    auto* gauge = new tarka::battle::LifeDuration();
+    if (gauge->create()) {
+        gpGauge_ = gauge;
+        getRoot()->appendChild(gauge);
+    } else {
+        delete gauge;
+    }
+}
+
+void GuiBattleHpQvtWindow::setGpPreview(std::int32_t cost, std::int32_t gain) {
+    if (gpGauge_) gpGauge_->setPreview(cost, gain);
 }
 
 void GuiBattleHpQvtWindow::checkMemberCount(std::int32_t count) {

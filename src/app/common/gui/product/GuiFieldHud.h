@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+namespace vireo::gui::tarka::battle {
+class LifeDuration;
+}  // namespace vireo::gui::tarka::battle
+
 namespace vireo::gui {
 
 // A HUD screen: an empty tree through which its states pass, never focused.
@@ -273,7 +277,12 @@ class GuiBattleHpQvtWindow : public GuiHudScreen {
 public:
     static constexpr std::int32_t kShown = 3;
     static constexpr std::int32_t kHidden = 5;
-    GuiBattleHpQvtWindow() : GuiHudScreen("#BtlHpQvt") {}
+    // With its GP gauge when provider 50 is there.
+    GuiBattleHpQvtWindow();
+    // The GP gauge (null without provider 50), in the window's tree.
+    tarka::battle::LifeDuration* gpGauge() const { return gpGauge_; }
+    // The cost and gain of the ability under a list's cursor, or zeros, shown on the gauge.
+    void setGpPreview(std::int32_t cost, std::int32_t gain);
     // Member 0; null for any other index.
     GuiBattleHpQvtWindowMember* member(std::int32_t index) { return index == 0 ? &member_ : nullptr; }
     void setDisplayMode(std::int32_t mode, std::int32_t sub = 0) {
@@ -292,6 +301,7 @@ public:
 
 private:
     GuiBattleHpQvtWindowMember member_;
+    tarka::battle::LifeDuration* gpGauge_ = nullptr;  // the root's child
     std::int32_t layoutRefreshes_ = 0;
     std::int32_t memberCount_ = 1;
     std::int32_t mode_ = 0;
