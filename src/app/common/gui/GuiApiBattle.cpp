@@ -54,8 +54,6 @@ GuiComponent* rootOf(GuiManager* manager, const char* name) {
 }
 
 constexpr std::uint32_t kErrorLevel = 0;
-constexpr std::int32_t kBattlePanelSlot = 18;  // "gr_btlpanel01"
-constexpr std::int32_t kBattleMenuSlot = 50;
 constexpr std::int32_t kFullSegment = 2;
 
 template <class T>
