@@ -607,10 +607,17 @@ std::int32_t openMainMenuPage(std::int32_t page, bool destroyWhenClosed, const c
 // The main menu on the item-bag page of the first of bags 1, 9 and 5 with overflowing items
 // (page 21, destroyed when closed); its id, -1 when no bag overflows.
 std::int32_t openItemBagPage();
-// The battle-result sequence started (the value has no effect); idle while it waits for
+// The battle-result sequence started, its screen in the mode (0 after a battle, 1 and 2 a
+// stored score; others read as 0; the value has no effect); idle while it waits for
 // nothing or only for the zone, and then the result wait is cancelled (neither state changes).
 // Without a manager: nothing, idle.
-void startBattleResult(std::int32_t ignored, std::int32_t value);
+void startBattleResult(std::int32_t mode, std::int32_t value);
+// Posting scores needs a network service, which this program does not have: false.
+bool isSnsPostAvailable();
+// The item-obtained notice of a 16-byte item name: "$m_res_fl_abi" for an ability item, else
+// "$m_res_fl_iget" (a count of at most 1) or "$m_res_fl_iget2", with the item's icon and name
+// and the count filled in; bounded by size and terminated.
+char* formatItemGetText(char* out, std::size_t size, const char* item16, std::int32_t count);
 bool isResultSequenceIdle();
 // Closes the kept main menu at once.
 void closeMainMenu();

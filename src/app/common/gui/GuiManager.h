@@ -584,12 +584,12 @@ public:
     void openPauseScreens(bool skip);
     GuiProduct* createPauseMenu();
     // The battle result (0 idle, 1 waiting for the result screens, 6 waiting for the zone).
-    // startBattleResult (no lock; the value has no effect) lowers the deny counter, makes and
-    // opens the result screen and starts the wait; pollResultScreens is true once no result
+    // startBattleResult (no lock) lowers the deny counter, makes, builds and opens the result
+    // screen in the mode (0 after a battle, 1 and 2 a stored score) and starts the wait; pollResultScreens is true once no result
     // screen runs (the closed result followed by the item-bag page of the first overflowing
     // bag); once the zone has no result pending the sequence ends.
-    void createBattleResult();
-    void startBattleResult(std::int32_t value);
+    void createBattleResult(std::int32_t mode = 0);
+    void startBattleResult(std::int32_t mode);
     void updateResultSequence();
     bool pollResultScreens();
     bool isResultSequenceIdle() const {
