@@ -1,7 +1,8 @@
 // The battle UI manager as far as the battle spine reaches it: numbered UI events, layer
-// refreshes, the pending request of the frame synchronisation and the per-frame update. The
-// battle HUD does not exist yet: events are recorded (the last 16) and otherwise ignored.
-// Owned by the battle main object's creator; main thread and the facade's callers under `lock`.
+// refreshes, the pending request of the frame synchronisation and the per-frame update. Of
+// the battle HUD only the command menu exists, made, driven and destroyed through the
+// battle's services; events are recorded (the last 16) and otherwise ignored. Owned by the
+// battle main object's creator; main thread and the facade's callers under `lock`.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 
