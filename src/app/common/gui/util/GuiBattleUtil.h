@@ -18,7 +18,8 @@ void getBattleStyleReadiness(bool out[3], bool complete);
 std::int32_t previousAvailableStyle(const bool ready[3], std::int32_t style, std::int32_t direction);
 // A 31-bit random integer over 2^31: [0, 1).
 float randomUnit();
-// The generator starts again from the seed (tests; the program seeds it once at start).
+// The generator starts again from the seed (tests); unseeded it starts from 1, as the C
+// library's generator does.
 void seedRandomUnit(std::uint32_t seed);
 // The ability's display name: the text of its "sStringResId" in the ability sheet, the name
 // itself for an ability the sheet lacks or without a text id, empty for an empty name.
