@@ -17,8 +17,11 @@ namespace Varn::Kiva::Engine::Dw::RenderInterface {
 class Texture;
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface
 
-namespace vireo::gui {
+namespace vireo::gui::tarka::battle {
 class BattleMenu;
+}  // namespace vireo::gui::tarka::battle
+
+namespace vireo::gui {
 struct DamagePopInfo;
 class GuiLoadManager;
 struct GuiSavedWindowRecord;
@@ -432,10 +435,21 @@ void transformDamagePopPositions(const Varn::Kiva::Engine::Math::Matrix44& conte
 
 // The battle windows. Setters find their screen by id (or name) under the lock and do
 // nothing when it is missing or of another class.
-// The command menu "#BattleMenu", queued; built from providers 18 and 50 ("api::
-// createBattleMenu() create error!" when they are missing, the menu answered all the same);
+// The command menu "#BattleMenu", queued closed; its panel only with providers 18 and 50
+// ("api::createBattleMenu() create error!" without them, the menu answered all the same);
 // null only when no id is left.
-BattleMenu* createBattleMenu();
+tarka::battle::BattleMenu* createBattleMenu();
+// The live (or queued) command menu opened without input, destroyed, and driven: the
+// panel shown or hidden, a slot's hold started or ended, a slot set by the battle (it never
+// slides in), the current style. Nothing without the menu; a slot outside 0..3 is reported
+// once and ignored.
+void openBattleMenu();
+void destroyBattleMenu();
+void setBattleMenuPanelHidden(bool hidden);
+void startBattleMenuHold(std::int32_t slot);
+void endBattleMenuHold(std::int32_t slot);
+void updateBattleMenuSlot(std::int32_t slot, const FixedName& name, std::int32_t state, bool fullEffectAllowed);
+void setBattleMenuStyle(std::int32_t style);
 std::int32_t createTargetInfoWindow(std::int32_t target);
 // Handle -1 hides the name.
 void setTargetInfoTarget(std::int32_t id, std::int32_t handle);

@@ -2,6 +2,7 @@
 
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiBattleHud.h>
+#include <app/common/gui/product/tarka/battle/BattleMenu.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 
 #include <app/common/db/api/DatabaseApi.h>
@@ -54,8 +55,6 @@ GuiComponent* rootOf(GuiManager* manager, const char* name) {
 }
 
 constexpr std::uint32_t kErrorLevel = 0;
-constexpr std::int32_t kBattlePanelSlot = 18;  // "gr_btlpanel01"
-constexpr std::int32_t kBattleMenuSlot = 50;
 constexpr std::int32_t kFullSegment = 2;
 
 template <class T>
@@ -105,20 +104,69 @@ void transformDamagePopPositions(const Varn::Kiva::Engine::Math::Matrix44& conte
     manager->forEachDamagePop(context);
 }
 
-BattleMenu* createBattleMenu() {
+tarka::battle::BattleMenu* createBattleMenu() {
     GuiManager* manager = getGuiManager();
     if (!manager) return nullptr;
     GuiManagerHold hold(manager);
-    auto* menu = new BattleMenu();
+    auto* menu = new tarka::battle::BattleMenu();
     if (menu->getId() < 0) {
         delete menu;
         return nullptr;
     }
-    if (!menu->build(manager->getProvider(kBattlePanelSlot), manager->getProvider(kBattleMenuSlot)))
+    if (!menu->create() || menu->panel() == nullptr)
         Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(kErrorLevel,
                                                                            "api::createBattleMenu() create error!");
-    manager->addProduct(menu);
     return menu;
+}
+
+namespace {
+// The command menu, live or queued; null without one. Under the lock.
+tarka::battle::BattleMenu* commandMenu(GuiManager* manager) {
+    return manager ? dynamic_cast<tarka::battle::BattleMenu*>(manager->findProductByName("#BattleMenu", false))
+                   : nullptr;
+}
+}  // namespace
+
+void openBattleMenu() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) menu->open(false, false);
+}
+
+void destroyBattleMenu() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) manager->destroyProduct(menu->getId(), false);
+}
+
+void setBattleMenuPanelHidden(bool hidden) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) menu->setPanelHidden(hidden);
+}
+
+void startBattleMenuHold(std::int32_t slot) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) menu->startHold(slot);
+}
+
+void endBattleMenuHold(std::int32_t slot) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) menu->endHold(slot);
+}
+
+void updateBattleMenuSlot(std::int32_t slot, const FixedName& name, std::int32_t state, bool fullEffectAllowed) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) menu->updateSlot(slot, name, state, fullEffectAllowed);
+}
+
+void setBattleMenuStyle(std::int32_t style) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) menu->setStyle(style);
 }
 
 std::int32_t createTargetInfoWindow(std::int32_t target) {

@@ -554,6 +554,7 @@ public:
     void setLifeDurationState(std::int32_t state) { worldClockState_ = state; }
     void setLifeDurationAngle(float degrees) { worldClockAngle_ = degrees; }
     float getLifeDurationAngle() const { return worldClockAngle_; }
+    std::int32_t getLifeDurationState() const { return worldClockState_; }
     // The game-over sequence (0 idle, 1 start, 2 screen running, 10 show the notice, 11 waiting
     // for it, 9 finished). showGameOver only warns while one runs; no lock. takeGameOverResult
     // answers -1 until the screen has closed, then its result word (the black fade cleared).

@@ -342,6 +342,18 @@ public:
     virtual bool isSoundEnded(std::int32_t /*sound*/) { return true; }
     virtual void playGuiSe(std::int32_t /*id*/) {}
 
+    // The GUI's battle command menu (absent until a GUI takes it): made and opened when the
+    // battle HUD comes up, destroyed with the battle; its style, a slot set by the battle (the
+    // full effect allowed or not), a slot's hold started or ended, its panel hidden or shown.
+    virtual void createBattleCommandMenu() {}
+    virtual void destroyBattleCommandMenu() {}
+    virtual void setCommandMenuStyle(std::int32_t /*style*/) {}
+    virtual void updateCommandMenuSlot(std::int32_t /*slot*/, const FixedName& /*name*/, std::int32_t /*state*/,
+                                       bool /*fullEffectAllowed*/) {}
+    virtual void startCommandMenuHold(std::int32_t /*slot*/) {}
+    virtual void endCommandMenuHold(std::int32_t /*slot*/) {}
+    virtual void setCommandMenuPanelHidden(bool /*hidden*/) {}
+
     // GUI: the battle's start, its battle-object reference, open screens.
     virtual void guiBattleStarts() {}
     virtual void clearGuiBattleObject() {}

@@ -11,6 +11,10 @@ namespace {
 constexpr std::int32_t kLeaderRowKind = 1;
 }  // namespace
 
+BattleUiManager::~BattleUiManager() {
+    if (menuMade_) battleServices().destroyBattleCommandMenu();
+}
+
 void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
     // The current event again changes nothing unless forced.
     if (!forced && sent_ > 0 && recentEvent(0) == event) return;
@@ -20,6 +24,22 @@ void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
     }
     events_[sent_ % kRecorded] = event;
     ++sent_;
+    if (event == kEventShow && !menuMade_) {
+        menuMade_ = true;
+        BattleServices& s = battleServices();
+        s.createBattleCommandMenu();
+        // What the battle set before the HUD came up; slots never sent keep the style's own.
+        if (style_ >= 0) s.setCommandMenuStyle(style_);
+        for (std::int32_t slot = 0; slot < 4; ++slot)
+            if (commandSlots_[slot].sends > 0)
+                s.updateCommandMenuSlot(slot, commandSlots_[slot].name, commandSlots_[slot].state, false);
+    }
+}
+
+void BattleUiManager::setStyle(std::int32_t style) {
+    if (style == style_) return;
+    style_ = style;
+    if (menuMade_) battleServices().setCommandMenuStyle(style);
 }
 
 void BattleUiManager::refresh() {}
@@ -136,11 +156,13 @@ void BattleUiManager::setTargetStatusIcons(const StatusIcon* icons, std::int32_t
 void BattleUiManager::highlightButton(std::int32_t button) {
     ++abilities_.highlights;
     abilities_.lastButton = button;
+    if (menuMade_) battleServices().startCommandMenuHold(button);
 }
 
 void BattleUiManager::releaseButton(std::int32_t button) {
     ++abilities_.releases;
     abilities_.lastReleased = button;
+    if (menuMade_) battleServices().endCommandMenuHold(button);
 }
 
 void BattleUiManager::showAbilityName(std::int32_t chara, const FixedName& ability, std::int32_t ms) {
@@ -164,11 +186,13 @@ void BattleUiManager::showCannotAct(std::int32_t position) {
     abilities_.cannotActPosition = position;
 }
 
-void BattleUiManager::setCommandSlot(std::int32_t slot, const FixedName& name, std::int32_t state) {
+void BattleUiManager::setCommandSlot(std::int32_t slot, const FixedName& name, std::int32_t state,
+                                     bool fullEffectAllowed) {
     if (slot < 0 || slot >= 4) return;
     commandSlots_[slot].name = name;
     commandSlots_[slot].state = state;
     ++commandSlots_[slot].sends;
+    if (menuMade_) battleServices().updateCommandMenuSlot(slot, name, state, fullEffectAllowed);
 }
 
 }  // namespace vireo::battle

@@ -1,4 +1,5 @@
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/tarka/battle/LifeDuration.h>
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
@@ -448,6 +449,13 @@ GuiBattleHpQvtWindow::GuiBattleHpQvtWindow() : GuiHudScreen("#BtlHpQvtWin") {
     member_->setBlinkClock(&blinkClock_);
     root->appendChild(member_->getRoot());
     member_->getRoot()->setHidden(true);
+    auto* gauge = new tarka::battle::LifeDuration();
+    if (gauge->create()) {
+        gpGauge_ = gauge;
+        root->appendChild(gauge);
+    } else {
+        delete gauge;
+    }
     setState(kCreatedClosed);
     close(true);
     update(0.0f);
@@ -459,6 +467,10 @@ GuiBattleHpQvtWindow::~GuiBattleHpQvtWindow() {
                                   static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
     // The member's root is the root's child and goes with the tree.
     delete member_;
+}
+
+void GuiBattleHpQvtWindow::setGpPreview(std::int32_t cost, std::int32_t gain) {
+    if (gpGauge_) gpGauge_->setPreview(cost, gain);
 }
 
 GuiBattleHpQvtWindowMember* GuiBattleHpQvtWindow::member(std::int32_t index) {

@@ -213,6 +213,10 @@ public:
     GuiComponent* getRoleChangeBox() const { return roleBox_; }
     const char* roleChangeText() const { return roleText_; }
     std::int32_t roleChangeRefreshCount() const { return roleRefreshes_; }
+    // The GP gauge (null without provider 50), in the window's tree.
+    tarka::battle::LifeDuration* gpGauge() const { return gpGauge_; }
+    // The cost and gain of the ability under a list's cursor, or zeros, shown on the gauge.
+    void setGpPreview(std::int32_t cost, std::int32_t gain);
 
 private:
     friend class GuiBattleHpQvtWindowMember;
@@ -227,6 +231,7 @@ private:
     GuiComponent* durask_ = nullptr;
     GuiGauge* duraskGauge_ = nullptr;
     GuiComponent* roleBox_ = nullptr;
+    tarka::battle::LifeDuration* gpGauge_ = nullptr;  // the root's child
     std::uint8_t styles_[4] = {};
     std::uint32_t flags_ = 0xF0;
     std::int32_t gpUnits_ = 0;

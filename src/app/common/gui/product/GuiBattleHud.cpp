@@ -15,12 +15,6 @@
 
 namespace vireo::gui {
 
-bool BattleMenu::build(GuiResourceProvider* panel, GuiResourceProvider* parts) {
-    built_ = panel != nullptr && parts != nullptr;
-    setProvider(parts);
-    return built_;
-}
-
 GuiBattleTargetInfoWindow::GuiBattleTargetInfoWindow(std::int32_t target, GuiResourceProvider* const resources[4])
     : GuiHudScreen("#TargetInfo"), target_(target) {
     for (int i = 0; i < 4; ++i) resources_[i] = resources[i];

@@ -1,5 +1,5 @@
 // The battle head-up display's screens as far as the GUI manager and the facade drive them:
-// the command menu, the target information window, the chain window, the character
+// the target information window, the chain window, the character
 // information number, the enemy information, the arts name, the formation effect and the
 // cinematic command texts. Each keeps what it is given and answers the queries asked of it,
 // opening and closing through the screen base; their own parts and drawing are not built yet.
@@ -14,18 +14,6 @@ namespace vireo::gui {
 
 class GuiLabel;
 class GuiResourceProvider;
-
-// The battle command menu "#BattleMenu", built from providers 18 and 50.
-class BattleMenu : public GuiHudScreen {
-public:
-    BattleMenu() : GuiHudScreen("#BattleMenu") { setFlags(kFlagFocusable, true); }
-    // Takes the two providers; false (nothing built) when either is missing.
-    bool build(GuiResourceProvider* panel, GuiResourceProvider* parts);
-    bool isBuilt() const { return built_; }
-
-private:
-    bool built_ = false;
-};
 
 // The target information window "#TargetInfo": the character shown (-1 hides its name), two
 // gauges with the value the second restarts from, the status icons, a position and the

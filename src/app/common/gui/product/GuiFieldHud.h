@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+namespace vireo::gui::tarka::battle {
+class LifeDuration;
+}  // namespace vireo::gui::tarka::battle
+
 namespace vireo::gui {
 
 // A HUD screen: an empty tree through which its states pass, never focused.

@@ -11,6 +11,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleHud.h>
 #include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/tarka/battle/BattleMenu.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiResourceWriter.h>
@@ -347,9 +348,9 @@ TEST_F(GuiBattleArtsNameTest, TheBattlePartsServeOnlyPastTheirStamp) {
 TEST_F(GuiBattleWindowsTest, SmallBattleScreensKeepWhatTheyAreHanded) {
     // No battle resources are loaded here: the menu is made, reported and not built.
     reports();
-    BattleMenu* menu = api::createBattleMenu();
+    tarka::battle::BattleMenu* menu = api::createBattleMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(menu->isBuilt());
+    EXPECT_EQ(menu->panel(), nullptr);
     EXPECT_EQ(menu->getName(), FixedName::fromText("#BattleMenu"));
     EXPECT_EQ(manager->findProductByName("#BattleMenu", true), menu);
 
