@@ -66,6 +66,12 @@ public:
 };
 // null: back to the default. The port must outlive its setting.
 void setGuiSoundPort(GuiSoundPort* port);
+namespace util {
+// A screen effect of the resource name at the matrix in the effect kind; its handle, -1 while
+// the debug switch that silences the low-HP warning keeps screen effects off (or when the
+// effects refuse it).
+std::int32_t playScreenEffect(const char* name, const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t kind);
+}  // namespace util
 
 class GuiManager {
 public:
@@ -418,6 +424,9 @@ public:
     void setFieldHpQvtValue(std::int32_t value);
     std::int32_t getFieldHpQvtPair(std::int32_t value);
     void setFieldHpQvtGauge(std::int32_t value);
+    // The field's row of the HP window shows the party leader (her HP and maximum); without
+    // a leader the row hides. No lock.
+    void refreshFieldHpQvtMember();
     // The field-menu visibility word the message windows read (1 after a reset).
     void setFieldMenuVisibleWord(std::int32_t value) { fieldMenuWords_[0] = value; }
     std::int32_t getFieldMenuVisibleWord() const { return fieldMenuWords_[0]; }
@@ -545,6 +554,7 @@ public:
     void setLifeDurationState(std::int32_t state) { worldClockState_ = state; }
     void setLifeDurationAngle(float degrees) { worldClockAngle_ = degrees; }
     float getLifeDurationAngle() const { return worldClockAngle_; }
+    std::int32_t getLifeDurationState() const { return worldClockState_; }
     // The game-over sequence (0 idle, 1 start, 2 screen running, 10 show the notice, 11 waiting
     // for it, 9 finished). showGameOver only warns while one runs; no lock. takeGameOverResult
     // answers -1 until the screen has closed, then its result word (the black fade cleared).
