@@ -96,7 +96,7 @@ if(NOT SANITIZE STREQUAL "")
       -Wno-error=restrict -Wno-error=nonnull -Wno-error=free-nonheap-object
       -Wno-error=use-after-free -Wno-error=dangling-pointer)
   endif()
-  # The address sanitizer builds of the scripts use clang (scripts/common.sh says why). CI
+  # An address sanitizer build may use clang (SANITIZE_CLANG, scripts/common.sh says why). CI
   # compiles the libraries with clang (the fuzz build) but never the tests: here clang's
   # warnings stay warnings, for the same reason.
   if(VIREO_WERROR AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -57,15 +57,17 @@ install_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# The compiler of a new address sanitizer folder: clang, where it is installed and CC/CXX
-# name none. GCC instruments the static records of its undefined-behaviour checks as globals
-# of the address sanitizer (a redzone and a descriptor each), and its registration of each
-# file's globals keeps every record of every object file linked: 58 % of a sound test
-# executable (74 of 127 MB), against 20 % code. Clang, with the same checks, leaves its
-# records out: its executables and objects take less than half the room. (GCC trapping
-# instead of reporting would drop the records but also the vptr check.) An existing folder
-# keeps the compiler it was made with.
+# SANITIZE_CLANG=1 makes a new address sanitizer folder with clang (CC/CXX naming none).
+# GCC instruments the static records of its undefined-behaviour checks as globals of the
+# address sanitizer (a redzone and a descriptor each), and its registration of each file's
+# globals keeps every record of every object file linked: 58 % of a sound test executable
+# (74 of 127 MB), against 20 % code. Clang, with the same checks, leaves its records out:
+# its executables and objects take less than half the room. (GCC trapping instead of
+# reporting would drop the records but also the vptr check.) Not the default yet: under
+# clang vireo_scene_test stops at start-up on a free of a block the global operator delete
+# did not recognise. An existing folder keeps the compiler it was made with.
 sanitizer_compiler_args() {
+  [ "${SANITIZE_CLANG:-0}" = "1" ] || return 0
   case ",$SANITIZE," in *,address,*) ;; *) return 0 ;; esac
   [ -z "${CC:-}${CXX:-}" ] || return 0
   [ -f "$BUILD_DIR/CMakeCache.txt" ] && return 0
