@@ -64,6 +64,27 @@ std::string checkSystemWindowParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkBattleMenuParts(const std::string& entry, const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> block(data, data + size);
+    auto* printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance();
+    const bool printing = printer->IsEnabled();
+    printer->SetEnabled(false);
+    gui::GuiResourceProvider provider(block.data(), block.size(), 0, "check");
+    printer->SetEnabled(printing);
+    if (!provider.isValid()) return "the GUI resource provider refuses it";
+    if (entry == "gr_btl_bar01") {
+        std::unique_ptr<gui::GuiActionObject> box(provider.createParts(2065));
+        return box ? "" : "no battle style box parts 2065";
+    }
+    std::unique_ptr<gui::GuiActionObject> body(provider.createParts(2160));
+    if (!body) return "no battle command body parts 2160";
+    // The hold flash and the four slots' anchors sit inside the body.
+    for (const std::int32_t id : {2347, 1207, 2190, 2219, 2161})
+        if (gui::GuiActionObject::findById(body.get(), id) == nullptr)
+            return "the battle command body has no part " + std::to_string(id);
+    return "";
+}
+
 int guiCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;

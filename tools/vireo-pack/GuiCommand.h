@@ -26,5 +26,8 @@ int guiCommand(const char* textPath, const char* outPath);
 std::string checkGuiResource(const std::uint8_t* data, std::size_t size);
 // "" when the block has the system message window's body (65) and border (63) parts.
 std::string checkSystemWindowParts(const std::uint8_t* data, std::size_t size);
+// "" when "gr_btlpanel01" has the command menu's body (2160) holding its hold flash (2347) and
+// the four slot anchors, or "gr_btl_bar01" the style box (2065).
+std::string checkBattleMenuParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 
 }  // namespace vireo::pack

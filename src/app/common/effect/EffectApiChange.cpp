@@ -10,6 +10,7 @@
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace vireo::effect {
@@ -185,10 +186,14 @@ void moveEffectMatrix(std::int32_t handle, const Matrix44& matrix) {
 
 void setEffectColor(std::int32_t handle, float red, float green, float blue, float alpha) {
     if (EffectManager* m = EffectManager::getInstance()) m->setEffectColor(handle, red, green, blue, alpha);
+    // Without a manager the record keeps alpha, red and green in thousandths.
+    else api_detail::recordStandIn("setEffectColor", handle, std::int32_t(std::lround(alpha * 1000.0f)),
+                                   std::int32_t(std::lround(red * 1000.0f)), std::int32_t(std::lround(green * 1000.0f)));
 }
 
 void setEffect2DPosition(std::int32_t handle, float x, float y, float, float) {
     if (EffectManager* m = EffectManager::getInstance()) m->setEffect2DPosition(handle, x, y);
+    else api_detail::recordStandIn("setEffect2DPosition", handle, std::int32_t(std::lround(x)), std::int32_t(std::lround(y)));
 }
 
 void addEffectFrameTime(std::int32_t handle, std::int32_t ticks) {

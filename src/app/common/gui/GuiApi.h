@@ -17,8 +17,11 @@ namespace Varn::Kiva::Engine::Dw::RenderInterface {
 class Texture;
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface
 
-namespace vireo::gui {
+namespace vireo::gui::tarka::battle {
 class BattleMenu;
+}  // namespace vireo::gui::tarka::battle
+
+namespace vireo::gui {
 struct DamagePopInfo;
 class GuiLoadManager;
 struct GuiSavedWindowRecord;
@@ -377,6 +380,25 @@ struct BattleValueSource {
     bool (*cinematicMode)();
     // The battle is held (suspended); null: never.
     bool (*battleSuspended)();
+    // The battle's current style 0-2; -1 without a battle (also for null).
+    std::int32_t (*currentStyleIndex)() = nullptr;
+    // The battle allows its GP-spending ability (battle flag 0x10000000); null: never.
+    bool (*gpAbilityAllowed)() = nullptr;
+    // The cost of the ability the HP window hints at: the scene-drive one during a Durask
+    // mode, else the role change; null: 0.
+    std::int32_t (*hintedAbilityCost)(bool durask) = nullptr;
+    // A combatant's name text id by battle handle; false for a handle that names none (also
+    // for null).
+    bool (*combatantNameId)(std::int32_t handle, FixedName* out) = nullptr;
+    // Her letter index among enemies of one name, -1 without a letter (also for null).
+    std::int32_t (*combatantLetter)(std::int32_t handle) = nullptr;
+    // A combatant's world point: her position (joint 0) or her joint's; false for a handle
+    // without a battle object (also for null).
+    bool (*combatantWorldPoint)(std::int32_t handle, std::int32_t joint, GuiProduct::Vector* out) = nullptr;
+    // Her battle object is fixed on screen (shown at the top middle); null: never.
+    bool (*combatantScreenFixed)(std::int32_t handle) = nullptr;
+    // Arts names are hidden now (by the battle UI, or her state); null: never.
+    bool (*artsNamesHidden)(std::int32_t handle) = nullptr;
 };
 void setBattleValueSource(const BattleValueSource* source);
 // The source handed in, or null (said once).
@@ -413,10 +435,21 @@ void transformDamagePopPositions(const Varn::Kiva::Engine::Math::Matrix44& conte
 
 // The battle windows. Setters find their screen by id (or name) under the lock and do
 // nothing when it is missing or of another class.
-// The command menu "#BattleMenu", queued; built from providers 18 and 50 ("api::
-// createBattleMenu() create error!" when they are missing, the menu answered all the same);
+// The command menu "#BattleMenu", queued closed; its panel only with providers 18 and 50
+// ("api::createBattleMenu() create error!" without them, the menu answered all the same);
 // null only when no id is left.
-BattleMenu* createBattleMenu();
+tarka::battle::BattleMenu* createBattleMenu();
+// The live (or queued) command menu opened without input, destroyed, and driven: the
+// panel shown or hidden, a slot's hold started or ended, a slot set by the battle (it never
+// slides in), the current style. Nothing without the menu; a slot outside 0..3 is reported
+// once and ignored.
+void openBattleMenu();
+void destroyBattleMenu();
+void setBattleMenuPanelHidden(bool hidden);
+void startBattleMenuHold(std::int32_t slot);
+void endBattleMenuHold(std::int32_t slot);
+void updateBattleMenuSlot(std::int32_t slot, const FixedName& name, std::int32_t state, bool fullEffectAllowed);
+void setBattleMenuStyle(std::int32_t style);
 std::int32_t createTargetInfoWindow(std::int32_t target);
 // Handle -1 hides the name.
 void setTargetInfoTarget(std::int32_t id, std::int32_t handle);
@@ -438,6 +471,11 @@ std::int32_t createBattleHpQvtWindow();
 void setHpQvtMemberShown(std::int32_t id, std::int32_t member, const bool* shown);
 void checkHpQvtMemberCount(std::int32_t id, std::int32_t count);
 void setHpQvtMemberHp(std::int32_t id, std::int32_t member, std::int32_t hp);
+// The battle's leader row on the HP window: in the battle layout, opened, her kind, maximum
+// and HP; kind 0 hides the row.
+void setBattleHpQvtLeader(std::int32_t kind, std::int32_t hp, std::int32_t maxHp);
+// Her three style gauges on the HP window's bars (in battle, each its style's).
+void setBattleHpQvtLeaderGauges(const std::int32_t values[3], const std::int32_t maxima[3]);
 void setHpQvtMemberChara(std::int32_t id, std::int32_t member, std::int32_t chara, std::int32_t value);
 void setHpQvtMemberSegment(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment);
 // The same; reaching the segment's maximum plays its full effect.
@@ -593,10 +631,17 @@ std::int32_t openMainMenuPage(std::int32_t page, bool destroyWhenClosed, const c
 // The main menu on the item-bag page of the first of bags 1, 9 and 5 with overflowing items
 // (page 21, destroyed when closed); its id, -1 when no bag overflows.
 std::int32_t openItemBagPage();
-// The battle-result sequence started (the value has no effect); idle while it waits for
+// The battle-result sequence started, its screen in the mode (0 after a battle, 1 and 2 a
+// stored score; others read as 0; the value has no effect); idle while it waits for
 // nothing or only for the zone, and then the result wait is cancelled (neither state changes).
 // Without a manager: nothing, idle.
-void startBattleResult(std::int32_t ignored, std::int32_t value);
+void startBattleResult(std::int32_t mode, std::int32_t value);
+// Posting scores needs a network service, which this program does not have: false.
+bool isSnsPostAvailable();
+// The item-obtained notice of a 16-byte item name: "$m_res_fl_abi" for an ability item, else
+// "$m_res_fl_iget" (a count of at most 1) or "$m_res_fl_iget2", with the item's icon and name
+// and the count filled in; bounded by size and terminated.
+char* formatItemGetText(char* out, std::size_t size, const char* item16, std::int32_t count);
 bool isResultSequenceIdle();
 // Closes the kept main menu at once.
 void closeMainMenu();

@@ -1,6 +1,8 @@
 #include <app/common/gui/GuiApi.h>
 
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiBattleHud.h>
+#include <app/common/gui/product/tarka/battle/BattleMenu.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 
 #include <app/common/db/api/DatabaseApi.h>
@@ -53,8 +55,6 @@ GuiComponent* rootOf(GuiManager* manager, const char* name) {
 }
 
 constexpr std::uint32_t kErrorLevel = 0;
-constexpr std::int32_t kBattlePanelSlot = 18;  // "gr_btlpanel01"
-constexpr std::int32_t kBattleMenuSlot = 50;
 constexpr std::int32_t kFullSegment = 2;
 
 template <class T>
@@ -104,20 +104,69 @@ void transformDamagePopPositions(const Varn::Kiva::Engine::Math::Matrix44& conte
     manager->forEachDamagePop(context);
 }
 
-BattleMenu* createBattleMenu() {
+tarka::battle::BattleMenu* createBattleMenu() {
     GuiManager* manager = getGuiManager();
     if (!manager) return nullptr;
     GuiManagerHold hold(manager);
-    auto* menu = new BattleMenu();
+    auto* menu = new tarka::battle::BattleMenu();
     if (menu->getId() < 0) {
         delete menu;
         return nullptr;
     }
-    if (!menu->build(manager->getProvider(kBattlePanelSlot), manager->getProvider(kBattleMenuSlot)))
+    if (!menu->create() || menu->panel() == nullptr)
         Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(kErrorLevel,
                                                                            "api::createBattleMenu() create error!");
-    manager->addProduct(menu);
     return menu;
+}
+
+namespace {
+// The command menu, live or queued; null without one. Under the lock.
+tarka::battle::BattleMenu* commandMenu(GuiManager* manager) {
+    return manager ? dynamic_cast<tarka::battle::BattleMenu*>(manager->findProductByName("#BattleMenu", false))
+                   : nullptr;
+}
+}  // namespace
+
+void openBattleMenu() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) menu->open(false, false);
+}
+
+void destroyBattleMenu() {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) manager->destroyProduct(menu->getId(), false);
+}
+
+void setBattleMenuPanelHidden(bool hidden) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) menu->setPanelHidden(hidden);
+}
+
+void startBattleMenuHold(std::int32_t slot) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) menu->startHold(slot);
+}
+
+void endBattleMenuHold(std::int32_t slot) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) menu->endHold(slot);
+}
+
+void updateBattleMenuSlot(std::int32_t slot, const FixedName& name, std::int32_t state, bool fullEffectAllowed) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) menu->updateSlot(slot, name, state, fullEffectAllowed);
+}
+
+void setBattleMenuStyle(std::int32_t style) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* menu = commandMenu(manager)) menu->setStyle(style);
 }
 
 std::int32_t createTargetInfoWindow(std::int32_t target) {
@@ -211,7 +260,41 @@ void checkHpQvtMemberCount(std::int32_t id, std::int32_t count) {
 void setHpQvtMemberHp(std::int32_t id, std::int32_t member, std::int32_t hp) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    if (GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member)) row->hp = hp;
+    GuiBattleHpQvtWindow* window = nullptr;
+    if (GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member, &window)) {
+        row->hp = hp;
+        window->setHp(member, hp);
+    }
+}
+
+void setBattleHpQvtLeader(std::int32_t kind, std::int32_t hp, std::int32_t maxHp) {
+    GuiManager* manager = getGuiManager();
+    if (guiDisabled(manager)) return;
+    GuiManagerHold hold(manager);
+    GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
+    if (!window) return;
+    // The leader leaving the battle's rows hides her row in battle only.
+    if (kind == 0) {
+        if (window->getLayout() == 5) window->setMemberKind(0, 0);
+        return;
+    }
+    window->setLayout(5);
+    window->setMemberKind(0, kind);
+    window->setMaxHp(0, maxHp);
+    window->setHp(0, hp);
+    window->open(false, false);
+}
+
+void setBattleHpQvtLeaderGauges(const std::int32_t values[3], const std::int32_t maxima[3]) {
+    GuiManager* manager = getGuiManager();
+    if (guiDisabled(manager)) return;
+    GuiManagerHold hold(manager);
+    GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
+    if (!window) return;
+    for (std::int32_t style = 0; style < GuiBattleHpQvtWindowMember::kStyles; ++style) {
+        window->setQvtMax(0, maxima[style], style);
+        window->setQvtValue(0, values[style], style);
+    }
 }
 
 void setHpQvtMemberChara(std::int32_t id, std::int32_t member, std::int32_t chara, std::int32_t value) {
@@ -228,23 +311,27 @@ void setHpQvtMemberChara(std::int32_t id, std::int32_t member, std::int32_t char
 void setHpQvtMemberSegment(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member);
+    GuiBattleHpQvtWindow* window = nullptr;
+    GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member, &window);
     const std::int32_t s = segmentIndex(segment);
     if (!row || s < 0) return;
     row->segments[s].value = value;
     row->segments[s].shown = value;
+    window->setQvtValue(member, value, segment);
 }
 
 void setHpQvtMemberSegmentWithEffect(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member);
+    GuiBattleHpQvtWindow* window = nullptr;
+    GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member, &window);
     const std::int32_t s = segmentIndex(segment);
     if (!row || s < 0) return;
     GuiBattleHpQvtWindowMember::Segment& seg = row->segments[s];
     seg.value = value;
     seg.shown = value;
     if (value >= seg.maximum) ++seg.fullEffects;
+    window->setQvtValue(member, value, segment);
 }
 
 void previewHpQvtMemberSegments(std::int32_t id, std::int32_t member, std::int32_t percent) {
@@ -257,6 +344,7 @@ void previewHpQvtMemberSegments(std::int32_t id, std::int32_t member, std::int32
         const std::int64_t shown = std::int64_t(seg.value) + std::int64_t(percent) * seg.maximum / 100;
         seg.shown = std::int32_t(std::min<std::int64_t>(shown, seg.maximum));
     }
+    row->setQvtPreview(percent);
 }
 
 void setHpQvtMemberStatusIcons(std::int32_t id, std::int32_t member, const void* list) {

@@ -5,6 +5,7 @@
 #include <app/common/db/resident/DatabaseMapLayer.h>
 
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -227,6 +228,7 @@ void showFieldHpQvtWindow() {
     GuiManagerHold hold(manager);
     if (GuiBattleHpQvtWindow* window = manager ? manager->getHpQvtWindow() : nullptr) {
         window->setDisplayMode(GuiBattleHpQvtWindow::kShown);
+        manager->refreshFieldHpQvtMember();
         window->open(false, true);
     }
 }

@@ -288,9 +288,11 @@ std::int32_t openItemBagPage() {
     return bag < 0 ? -1 : openMainMenuPage(21, true, nullptr, bag, 0);
 }
 
-void startBattleResult(std::int32_t ignored, std::int32_t value) {
-    (void)ignored;
-    if (GuiManager* manager = getGuiManager()) manager->startBattleResult(value);
+void startBattleResult(std::int32_t mode, std::int32_t value) {
+    // Both callers (the zone's battle end, the script native) hand 1 as the value and the
+    // screen's mode first.
+    (void)value;
+    if (GuiManager* manager = getGuiManager()) manager->startBattleResult(mode);
 }
 
 bool isResultSequenceIdle() {

@@ -13,6 +13,13 @@ public:
     virtual bool isRestartAllowed() = 0;
     virtual void beginMenuPause() = 0;
     virtual void endMenuPause() = 0;
+    // The battle result's questions. Until the field answers them: no quest wants an item
+    // (a 16-byte name), and no battle is a death-zone battle.
+    virtual bool isItemWantedByQuest(const char* item16) {
+        (void)item16;
+        return false;
+    }
+    virtual bool isDeathZoneBattle() { return false; }
 };
 
 }  // namespace vireo::gui

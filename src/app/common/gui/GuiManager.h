@@ -66,6 +66,12 @@ public:
 };
 // null: back to the default. The port must outlive its setting.
 void setGuiSoundPort(GuiSoundPort* port);
+namespace util {
+// A screen effect of the resource name at the matrix in the effect kind; its handle, -1 while
+// the debug switch that silences the low-HP warning keeps screen effects off (or when the
+// effects refuse it).
+std::int32_t playScreenEffect(const char* name, const Varn::Kiva::Engine::Math::Matrix44& matrix, std::int32_t kind);
+}  // namespace util
 
 class GuiManager {
 public:
@@ -418,6 +424,9 @@ public:
     void setFieldHpQvtValue(std::int32_t value);
     std::int32_t getFieldHpQvtPair(std::int32_t value);
     void setFieldHpQvtGauge(std::int32_t value);
+    // The field's row of the HP window shows the party leader (her HP and maximum); without
+    // a leader the row hides. No lock.
+    void refreshFieldHpQvtMember();
     // The field-menu visibility word the message windows read (1 after a reset).
     void setFieldMenuVisibleWord(std::int32_t value) { fieldMenuWords_[0] = value; }
     std::int32_t getFieldMenuVisibleWord() const { return fieldMenuWords_[0]; }
@@ -545,6 +554,7 @@ public:
     void setLifeDurationState(std::int32_t state) { worldClockState_ = state; }
     void setLifeDurationAngle(float degrees) { worldClockAngle_ = degrees; }
     float getLifeDurationAngle() const { return worldClockAngle_; }
+    std::int32_t getLifeDurationState() const { return worldClockState_; }
     // The game-over sequence (0 idle, 1 start, 2 screen running, 10 show the notice, 11 waiting
     // for it, 9 finished). showGameOver only warns while one runs; no lock. takeGameOverResult
     // answers -1 until the screen has closed, then its result word (the black fade cleared).
@@ -583,12 +593,12 @@ public:
     void openPauseScreens(bool skip);
     GuiProduct* createPauseMenu();
     // The battle result (0 idle, 1 waiting for the result screens, 6 waiting for the zone).
-    // startBattleResult (no lock; the value has no effect) lowers the deny counter, makes and
-    // opens the result screen and starts the wait; pollResultScreens is true once no result
+    // startBattleResult (no lock) lowers the deny counter, makes, builds and opens the result
+    // screen in the mode (0 after a battle, 1 and 2 a stored score) and starts the wait; pollResultScreens is true once no result
     // screen runs (the closed result followed by the item-bag page of the first overflowing
     // bag); once the zone has no result pending the sequence ends.
-    void createBattleResult();
-    void startBattleResult(std::int32_t value);
+    void createBattleResult(std::int32_t mode = 0);
+    void startBattleResult(std::int32_t mode);
     void updateResultSequence();
     bool pollResultScreens();
     bool isResultSequenceIdle() const {

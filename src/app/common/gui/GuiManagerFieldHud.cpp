@@ -4,11 +4,13 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiManagerLocal.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
@@ -28,6 +30,8 @@ constexpr std::uint32_t kNoticeLevel = 3;
 constexpr std::uint32_t kErrorLevel = 0;
 constexpr std::int32_t kSignResource = 21;      // "gr_tre_open"
 constexpr std::int32_t kBattlePartsResource = 19;  // "gr_btlparts01"
+// The HP window's kind of a party member shown with her HP level.
+constexpr std::int32_t kFieldMemberKind = 1;
 constexpr std::int32_t kMissionTitleResource = 30;  // "gr_mission3"
 constexpr std::int32_t kTutorialResource = 29;      // "gr_tutorial"
 constexpr std::int32_t kDamageFontResource = 1;     // "gr104"
@@ -103,6 +107,8 @@ std::int32_t GuiManager::createBattleHpQvtWindow() {
     // The segments fill up to the time gauge's display limit.
     const std::int32_t limit = api::getStatusLimit(0);
     for (GuiBattleHpQvtWindowMember::Segment& segment : window->member(0)->segments) segment.maximum = limit;
+    for (std::int32_t style = 0; style < GuiBattleHpQvtWindowMember::kStyles; ++style)
+        window->setQvtMax(0, limit, style);
     return window->getId();
 }
 
@@ -119,7 +125,8 @@ std::int32_t GuiManager::createFieldMenu() {
                                                                                "createFieldMenu() create error!");
         }
         hudWindowIds_[1] = createBattleHpQvtWindow();
-        if (GuiBattleHpQvtWindow* window = getHpQvtWindow()) window->setDisplayMode(0, 1);
+        // Member 0's bars in their ordinary mode.
+        if (GuiBattleHpQvtWindow* window = getHpQvtWindow()) window->setBarMode(0, 1);
     }
     notice("createFieldMenu() FieldMenu(%d) HpQvt(%d)", hudWindowIds_[0], hudWindowIds_[1]);
     return hudWindowIds_[0];
@@ -171,6 +178,7 @@ void GuiManager::showHideFieldHpQvtWindow(bool visible) {
     notice("showHideFieldHpQvtWindow() visible(%d)", visible);
     GuiManagerHold hold(this);
     if (GuiBattleHpQvtWindow* window = getHpQvtWindow()) {
+        if (visible && effect::getEffectManagerMode() == 0) refreshFieldHpQvtMember();
         if (visible)
             window->open(false, true);
         else
@@ -189,15 +197,41 @@ void GuiManager::setFieldHpQvtChara(std::int32_t chara) {
     if (auto* m = fieldMember(this)) m->chara = chara;
 }
 void GuiManager::setFieldHpQvtHp(std::int32_t value) {
-    if (auto* m = fieldMember(this)) m->hp = value;
+    if (auto* m = fieldMember(this)) {
+        m->hp = value;
+        getHpQvtWindow()->setHp(0, value);
+    }
 }
 void GuiManager::setFieldHpQvtValue(std::int32_t value) {
-    if (auto* m = fieldMember(this)) m->value = value;
+    if (auto* m = fieldMember(this)) {
+        m->value = value;
+        m->setQvtValue(value, 2);
+    }
 }
 std::int32_t GuiManager::getFieldHpQvtPair(std::int32_t value) {
     auto* m = fieldMember(this);
     return m ? m->getValuePair(value) : 0;
 }
+void GuiManager::refreshFieldHpQvtMember() {
+    GuiBattleHpQvtWindow* window = getHpQvtWindow();
+    if (!window) return;
+    const std::int32_t leader = db::getPartyLeader();
+    if (leader < 0) {
+        window->setMemberKind(0, 0);
+        return;
+    }
+    std::int32_t hp = 0, maximum = 0;
+    db::getMemberHpPair(leader, &hp, &maximum);
+    window->setMemberKind(0, kFieldMemberKind);
+    window->setMaxHp(0, maximum);
+    window->setHp(0, hp);
+    // Outside battle every Qvt operation goes to the field's bar.
+    std::int32_t qvt = 0, qvtMax = 0;
+    db::getMemberQvtPair(leader, &qvt, &qvtMax);
+    window->setQvtMax(0, qvtMax, 2);
+    window->setQvtValue(0, qvt, 2);
+}
+
 void GuiManager::setFieldHpQvtGauge(std::int32_t value) {
     if (auto* m = fieldMember(this)) m->gauge = value;
 }
@@ -793,6 +827,7 @@ std::int32_t makeDamagePop(GuiManager* manager, const GuiProduct::Vector& positi
     if (!pop) return -1;
     pop->setResources(manager->getProvider(kDamageFontResource), manager->getProvider(kBattleMessageResource),
                       manager->getProvider(kBattlePartsResource));
+    pop->build();
     pop->open(false, false);
     pop->update(0.0f);
     return pop->getId();

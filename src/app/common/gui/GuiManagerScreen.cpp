@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManagerLocal.h>
+#include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/GuiLoadManager.h>
@@ -215,6 +216,7 @@ void GuiManager::resetForZone() {
     destroyFieldMenu();
     destroyNaviMap();
     destroyAllScreens();
+    GuiDamagePop::clearNextPosition();
     if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->releaseUnusedFaces();
     resetScreenServices();
 }

@@ -358,7 +358,7 @@ void GuiManager::updateGameOver() {
                 return;  // tried again next update
             }
             screen->setProvider(getProvider(kGameOverResource));
-            addProduct(screen);
+            screen->setup();
             screen->open(false, true);
             playSE(kGameOverSound);
             gameOverId_ = screen->getId();
@@ -406,25 +406,28 @@ std::int32_t GuiManager::takeGameOverResult() {
 
 namespace vireo::gui {
 
-void GuiManager::createBattleResult() {
+void GuiManager::createBattleResult(std::int32_t mode) {
     GuiManagerHold hold(this);
     if (battleResultId_ >= 0) return;
-    auto* screen = new GuiBattleResult();
+    if (mode < 0 || mode > 2) {
+        debugPrintf("[GUI] battle result mode %d read as 0\n", int(mode));
+        mode = 0;
+    }
+    auto* screen = new GuiBattleResult(mode);
     if (screen->getId() < 0) {
         delete screen;
         return;
     }
     screen->setProvider(getProvider(kBattleResultResource));
-    addProduct(screen);
+    screen->build();
     screen->open(false, true);
     battleResultId_ = screen->getId();
     api::startResultFilter(500.0f, 0);
 }
 
-void GuiManager::startBattleResult(std::int32_t value) {
-    (void)value;
+void GuiManager::startBattleResult(std::int32_t mode) {
     changeDenyCounter(true);
-    createBattleResult();
+    createBattleResult(mode);
     resultState_ = 1;
     sns::recordBattleScore();
 }

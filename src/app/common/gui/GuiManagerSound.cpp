@@ -103,6 +103,17 @@ void GuiSoundPort::stop(bool secondSet, const FixedName& name, float fadeSeconds
 
 void setGuiSoundPort(GuiSoundPort* port) { gPort = port ? port : &gDefaultPort; }
 
+std::int32_t util::playScreenEffect(const char* name, const Varn::Kiva::Engine::Math::Matrix44& matrix,
+                                    std::int32_t kind) {
+    if (gPort->isLowHpWarningSilenced()) return -1;
+    effect::EffectCreateInfo info;
+    info.reset();
+    info.resourceName = FixedName::fromText(name);
+    info.matrix = matrix;
+    info.category = kind;
+    return effect::playEffect(info);
+}
+
 const char* GuiManager::soundName(std::int32_t type) {
     return type >= 0 && type < kSoundTypeCount ? kSoundNames[type] : "";
 }

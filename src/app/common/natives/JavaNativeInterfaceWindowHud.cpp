@@ -5,6 +5,7 @@
 #include "JavaNativeInterfaceWindowLocal.h"
 
 #include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/natives/NativeSupport.h>
 #include <util/lib_gf/ProgramRandom.h>

@@ -1,8 +1,8 @@
 // The demo's tour of the system screens, stepped once a frame by the resident entry. It waits
 // for the demo's field (zone 100), then shows one screen after another: the question of ChoiceDemo
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
-// answered and its notice is put away, then a second window whose choices are pages of a list. Later
-// screens add their steps after these.
+// answered and its notice is put away, then a second window whose choices are pages of a list, then
+// the battle result screen. Later screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -44,6 +44,16 @@ public class GuiTour {
             if (Window.isWaitingDecideOrCancel("#tourlist")) return;
             Window.showNotice(Window.getSelectedItemIndex("#tourlist") == 6 ? "Staying" : "Off we go");
             step = 4;
+            frames = 0;
+            return;
+        }
+        if (step == 4) {
+            // The battle result of no stored battle (its placeholders) a second after the notice
+            // is put away: both pages count up, each decide moves it on.
+            if (Window.getProductIdByName("j_notice") >= 0) frames = 0;
+            if (frames < 60) return;
+            Window.startBattleResultSequence(0, 0, 0);
+            step = 5;
         }
     }
 }

@@ -254,6 +254,14 @@ void GameBattleServices::hudDamagePopup(const battle::BattleDamagePopup& popup) 
     showDamagePop(popup.sceneObject, popup.value, popup.secondValue, popup.thirdValue, popup.kind, popup.flags);
 }
 
+void GameBattleServices::hudLeaderRow(std::int32_t kind, std::int32_t hp, std::int32_t maxHp) {
+    gui::api::setBattleHpQvtLeader(kind, hp, maxHp);
+}
+
+void GameBattleServices::hudLeaderGauges(const std::int32_t (&values)[3], const std::int32_t (&maxima)[3]) {
+    gui::api::setBattleHpQvtLeaderGauges(values, maxima);
+}
+
 void GameBattleServices::hudMessagePopup(std::int32_t chara, std::int32_t kind) {
     const battle::BattleChara* c = battle::BattleMain::getBattleChara(chara);
     if (c == nullptr) {
@@ -262,6 +270,25 @@ void GameBattleServices::hudMessagePopup(std::int32_t chara, std::int32_t kind) 
     }
     showDamagePop(c->sceneObjectHandle, -1, 0, 0, kind, 0);
 }
+
+void GameBattleServices::createBattleCommandMenu() {
+    if (gui::api::createBattleMenu() != nullptr) gui::api::openBattleMenu();
+}
+
+void GameBattleServices::destroyBattleCommandMenu() { gui::api::destroyBattleMenu(); }
+
+void GameBattleServices::setCommandMenuStyle(std::int32_t style) { gui::api::setBattleMenuStyle(style); }
+
+void GameBattleServices::updateCommandMenuSlot(std::int32_t slot, const FixedName& name, std::int32_t state,
+                                               bool fullEffectAllowed) {
+    gui::api::updateBattleMenuSlot(slot, name, state, fullEffectAllowed);
+}
+
+void GameBattleServices::startCommandMenuHold(std::int32_t slot) { gui::api::startBattleMenuHold(slot); }
+
+void GameBattleServices::endCommandMenuHold(std::int32_t slot) { gui::api::endBattleMenuHold(slot); }
+
+void GameBattleServices::setCommandMenuPanelHidden(bool hidden) { gui::api::setBattleMenuPanelHidden(hidden); }
 
 void GameBattleServices::createMotionViewer(std::int32_t mode) {
     motionviewer::MotionViewerZoneHooks zoneHooks;

@@ -81,6 +81,18 @@ public:
     // over a battle character (a stale handle is reported and shows nothing).
     void hudDamagePopup(const battle::BattleDamagePopup& popup) override;
     void hudMessagePopup(std::int32_t chara, std::int32_t kind) override;
+    void hudLeaderRow(std::int32_t kind, std::int32_t hp, std::int32_t maxHp) override;
+    void hudLeaderGauges(const std::int32_t (&values)[3], const std::int32_t (&maxima)[3]) override;
+    // The GUI's command menu "#BattleMenu": made and opened without input, destroyed, and
+    // driven through the GUI facade (nothing while there is no menu).
+    void createBattleCommandMenu() override;
+    void destroyBattleCommandMenu() override;
+    void setCommandMenuStyle(std::int32_t style) override;
+    void updateCommandMenuSlot(std::int32_t slot, const FixedName& name, std::int32_t state,
+                               bool fullEffectAllowed) override;
+    void startCommandMenuHold(std::int32_t slot) override;
+    void endCommandMenuHold(std::int32_t slot) override;
+    void setCommandMenuPanelHidden(bool hidden) override;
     // The debug step's motion viewer: opened in the given state, stepped by dt milliseconds,
     // ready once it has closed itself, then deleted.
     void createMotionViewer(std::int32_t mode) override;

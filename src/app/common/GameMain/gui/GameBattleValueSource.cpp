@@ -2,6 +2,8 @@
 
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -44,8 +46,72 @@ bool cinematicMode() {
 
 bool battleSuspended() { return battle::BattleMain::isSuspended(); }
 
-const gui::api::BattleValueSource kSource = {&battleRunning,  &playerParameter1, &bestPartyBonus,
-                                             &battleStateWord, &cinematicMode,    &battleSuspended};
+std::int32_t currentStyleIndex() { return battle::BattleMain::getCurrentStyleIndex(); }
+
+// The battle's flag that lets its second special ability start.
+constexpr std::int32_t kGpAbilityBit = 60;
+
+bool gpAbilityAllowed() {
+    battle::BattleMain* battle = battle::BattleMain::instance();
+    if (battle == nullptr) return false;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    return battle->flag(kGpAbilityBit);
+}
+
+// During slow time the HP window hints at the second special ability, else at slow time
+// itself; the cost in whole GP units.
+std::int32_t hintedAbilityCost(bool durask) {
+    db::BattleAbilityInfo info;
+    if (!info.assign(FixedName::fromText(durask ? "at900_00" : "ti900_00"))) return 0;
+    return info.getCostInGpUnits();
+}
+
+bool combatantNameId(std::int32_t handle, FixedName* out) {
+    battle::BattleMain* battle = battle::BattleMain::instance();
+    if (battle == nullptr) return false;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    const battle::BattleChara* chara = battle::BattleMain::getBattleChara(handle);
+    if (chara == nullptr || !chara->specHandle.isBound()) return false;
+    *out = chara->specHandle.getNameStrResId();
+    return true;
+}
+
+// Flag 9 marks a character shown without a letter.
+constexpr std::int32_t kNoLetterFlag = 9;
+
+std::int32_t combatantLetter(std::int32_t handle) {
+    battle::BattleMain* battle = battle::BattleMain::instance();
+    if (battle == nullptr) return -1;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    const battle::BattleChara* chara = battle::BattleMain::getBattleChara(handle);
+    if (chara == nullptr || chara->testFlag(kNoLetterFlag)) return -1;
+    return chara->getLetterIndex();
+}
+
+bool combatantWorldPoint(std::int32_t handle, std::int32_t joint, gui::GuiProduct::Vector* out) {
+    std::int32_t object = -1;
+    {
+        battle::BattleMain* battle = battle::BattleMain::instance();
+        if (battle == nullptr) return false;
+        ThreadUtil::MutexExLock guard(&battle->lock);
+        const battle::BattleObject* o = battle::BattleMain::getBattleObject(handle);
+        if (o == nullptr) return false;
+        object = o->sceneObjectHandle;
+    }
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    m.setIdentity();
+    if (joint > 0)
+        scene::api::GetObjectJointMatrix(object, &m, joint);
+    else
+        scene::api::GetObjectGlobalMatrix(object, &m);
+    *out = gui::GuiProduct::Vector{m.row[3].x, m.row[3].y, m.row[3].z, 1.0f};
+    return true;
+}
+
+const gui::api::BattleValueSource kSource = {&battleRunning,     &playerParameter1, &bestPartyBonus,
+                                             &battleStateWord,   &cinematicMode,    &battleSuspended,
+                                             &currentStyleIndex, &gpAbilityAllowed, &hintedAbilityCost,
+                                             &combatantNameId,   &combatantLetter,  &combatantWorldPoint};
 
 }  // namespace
 

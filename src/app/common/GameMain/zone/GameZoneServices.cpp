@@ -321,6 +321,8 @@ void GameZoneServices::guiReset() { gui::api::resetGuiForZone(); }
 
 bool GameZoneServices::guiReady() { return !gui::api::isGuiResourceLoadBusy(); }
 
+void GameZoneServices::guiFieldStart() { gui::api::showFieldHpQvtWindow(); }
+
 void GameZoneServices::changeFieldGuiCounter(std::int32_t delta) {
     if (field::FieldInterface* root = field::FieldInterface::getInstance()) root->changeGuiCounter(delta);
 }

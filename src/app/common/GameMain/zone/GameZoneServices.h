@@ -96,6 +96,8 @@ public:
     // The GUI's reset for a zone change; the GUI is ready once its load manager is idle.
     void guiReset() override;
     bool guiReady() override;
+    // The field runs: the HP window shows in its field layout.
+    void guiFieldStart() override;
     // One step of the field start-up each call; true once it has finished (false without a
     // field root).
     bool fieldInitDone() override;

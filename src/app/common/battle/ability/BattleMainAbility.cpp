@@ -86,7 +86,8 @@ void BattleMain::refreshCommandAbilities(bool force) {
         if (force || state != commandSlotStates[slot] || !(name == commandSlotNames[slot])) {
             commandSlotNames[slot] = name;
             commandSlotStates[slot] = std::uint8_t(state);
-            if (uiManager != nullptr) uiManager->setCommandSlot(slot, name, state);
+            // The hold state (5) shows a slot's change without its flash.
+            if (uiManager != nullptr) uiManager->setCommandSlot(slot, name, state, currentStep() != 5);
         }
     }
 }
@@ -281,7 +282,10 @@ bool BattleMain::changeStyle(bool forward) {
     return changed;
 }
 
-void BattleMain::refreshStyleUi() { refreshCommandAbilities(true); }
+void BattleMain::refreshStyleUi() {
+    if (uiManager != nullptr) uiManager->setStyle(currentStyle < 0 ? 0 : currentStyle);
+    refreshCommandAbilities(true);
+}
 
 void BattleMain::attachStyleWeapons() {
     BattleChara* player = getBattleChara(playerHandle);
@@ -316,6 +320,8 @@ void BattleMain::attachStyleWeapons() {
     openingPartyAlive = partyAlive;
     openingEnemyAlive = std::uint8_t(enemyAlive());
     refreshLeaderHud();
+    // The command menu comes up with the starting style and its slots' usability.
+    refreshStyleUi();
 }
 
 }  // namespace vireo::battle

@@ -342,6 +342,18 @@ public:
     virtual bool isSoundEnded(std::int32_t /*sound*/) { return true; }
     virtual void playGuiSe(std::int32_t /*id*/) {}
 
+    // The GUI's battle command menu (absent until a GUI takes it): made and opened when the
+    // battle HUD comes up, destroyed with the battle; its style, a slot set by the battle (the
+    // full effect allowed or not), a slot's hold started or ended, its panel hidden or shown.
+    virtual void createBattleCommandMenu() {}
+    virtual void destroyBattleCommandMenu() {}
+    virtual void setCommandMenuStyle(std::int32_t /*style*/) {}
+    virtual void updateCommandMenuSlot(std::int32_t /*slot*/, const FixedName& /*name*/, std::int32_t /*state*/,
+                                       bool /*fullEffectAllowed*/) {}
+    virtual void startCommandMenuHold(std::int32_t /*slot*/) {}
+    virtual void endCommandMenuHold(std::int32_t /*slot*/) {}
+    virtual void setCommandMenuPanelHidden(bool /*hidden*/) {}
+
     // GUI: the battle's start, its battle-object reference, open screens.
     virtual void guiBattleStarts() {}
     virtual void clearGuiBattleObject() {}
@@ -350,6 +362,12 @@ public:
     virtual void hudMessagePopup(std::int32_t /*chara*/, std::int32_t /*kind*/) {}
     // The HUD's damage display of one popup. No HUD draws it yet: nothing shows.
     virtual void hudDamagePopup(const BattleDamagePopup& /*popup*/) {}
+    // The HP and gauge window's row of the leader: kind (0 none), HP and its maximum, sent when
+    // they change (absent until the GUI takes them).
+    virtual void hudLeaderRow(std::int32_t /*kind*/, std::int32_t /*hp*/, std::int32_t /*maxHp*/) {}
+    // Her three style gauges (values and maxima, hundredths of a shown unit), sent when they
+    // change (absent until the GUI takes them).
+    virtual void hudLeaderGauges(const std::int32_t (&/*values*/)[3], const std::int32_t (&/*maxima*/)[3]) {}
     virtual bool showAfterBattleMessage() { return false; }
 
     // Motion viewer: created in mode 2, asked for readiness (request 33 until ready), destroyed.

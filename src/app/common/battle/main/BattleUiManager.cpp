@@ -1,8 +1,19 @@
 #include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/battle/ability/BattleCharaAbilityQueue.h>
+#include <app/common/battle/main/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
+
 namespace vireo::battle {
+namespace {
+// The HP window's kind of a member shown with her HP level.
+constexpr std::int32_t kLeaderRowKind = 1;
+}  // namespace
+
+BattleUiManager::~BattleUiManager() {
+    if (menuMade_) battleServices().destroyBattleCommandMenu();
+}
 
 void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
     // The current event again changes nothing unless forced.
@@ -13,12 +24,46 @@ void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
     }
     events_[sent_ % kRecorded] = event;
     ++sent_;
+    if (event == kEventShow && !menuMade_) {
+        menuMade_ = true;
+        BattleServices& s = battleServices();
+        s.createBattleCommandMenu();
+        // What the battle set before the HUD came up; slots never sent keep the style's own.
+        if (style_ >= 0) s.setCommandMenuStyle(style_);
+        for (std::int32_t slot = 0; slot < 4; ++slot)
+            if (commandSlots_[slot].sends > 0)
+                s.updateCommandMenuSlot(slot, commandSlots_[slot].name, commandSlots_[slot].state, false);
+    }
+}
+
+void BattleUiManager::setStyle(std::int32_t style) {
+    if (style == style_) return;
+    style_ = style;
+    if (menuMade_) battleServices().setCommandMenuStyle(style);
 }
 
 void BattleUiManager::refresh() {}
 void BattleUiManager::refreshLayer(std::int32_t) {}
 void BattleUiManager::runPendingRequest() {}
-void BattleUiManager::update(std::int32_t) {}
+void BattleUiManager::update(std::int32_t) {
+    // The HP window shows the leader's row: sent when it changes.
+    const HudRow* leader = nullptr;
+    for (const HudRow& row : hudRows_)
+        if (row.leader && row.handle >= 0) leader = &row;
+    const std::int32_t now[3] = {leader ? kLeaderRowKind : 0, leader ? leader->hp : 0, leader ? leader->maxHp : 0};
+    if (!std::equal(now, now + 3, sentLeader_)) {
+        std::copy(now, now + 3, sentLeader_);
+        battleServices().hudLeaderRow(now[0], now[1], now[2]);
+    }
+    if (leader == nullptr) return;
+    const std::int32_t gauges[6] = {leader->gauges[0],    leader->gauges[1],    leader->gauges[2],
+                                    leader->maxGauges[0], leader->maxGauges[1], leader->maxGauges[2]};
+    if (std::equal(gauges, gauges + 6, sentGauges_)) return;
+    std::copy(gauges, gauges + 6, sentGauges_);
+    const std::int32_t values[3] = {gauges[0], gauges[1], gauges[2]};
+    const std::int32_t maxima[3] = {gauges[3], gauges[4], gauges[5]};
+    battleServices().hudLeaderGauges(values, maxima);
+}
 
 std::int32_t BattleUiManager::recentEvent(std::int32_t back) const {
     if (back < 0 || back >= sent_ || back >= kRecorded) return -1;
@@ -111,11 +156,13 @@ void BattleUiManager::setTargetStatusIcons(const StatusIcon* icons, std::int32_t
 void BattleUiManager::highlightButton(std::int32_t button) {
     ++abilities_.highlights;
     abilities_.lastButton = button;
+    if (menuMade_) battleServices().startCommandMenuHold(button);
 }
 
 void BattleUiManager::releaseButton(std::int32_t button) {
     ++abilities_.releases;
     abilities_.lastReleased = button;
+    if (menuMade_) battleServices().endCommandMenuHold(button);
 }
 
 void BattleUiManager::showAbilityName(std::int32_t chara, const FixedName& ability, std::int32_t ms) {
@@ -139,11 +186,13 @@ void BattleUiManager::showCannotAct(std::int32_t position) {
     abilities_.cannotActPosition = position;
 }
 
-void BattleUiManager::setCommandSlot(std::int32_t slot, const FixedName& name, std::int32_t state) {
+void BattleUiManager::setCommandSlot(std::int32_t slot, const FixedName& name, std::int32_t state,
+                                     bool fullEffectAllowed) {
     if (slot < 0 || slot >= 4) return;
     commandSlots_[slot].name = name;
     commandSlots_[slot].state = state;
     ++commandSlots_[slot].sends;
+    if (menuMade_) battleServices().updateCommandMenuSlot(slot, name, state, fullEffectAllowed);
 }
 
 }  // namespace vireo::battle

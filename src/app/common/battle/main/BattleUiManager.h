@@ -1,7 +1,8 @@
 // The battle UI manager as far as the battle spine reaches it: numbered UI events, layer
-// refreshes, the pending request of the frame synchronisation and the per-frame update. The
-// battle HUD does not exist yet: events are recorded (the last 16) and otherwise ignored.
-// Owned by the battle main object's creator; main thread and the facade's callers under `lock`.
+// refreshes, the pending request of the frame synchronisation and the per-frame update. Of
+// the battle HUD only the command menu exists, made, driven and destroyed through the
+// battle's services; events are recorded (the last 16) and otherwise ignored. Owned by the
+// battle main object's creator; main thread and the facade's callers under `lock`.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -14,8 +15,19 @@ struct AbilityQueueEntryView;
 class BattleUiManager {
 public:
     static constexpr std::int32_t kRecorded = 16;
-    // The current event again is ignored unless forced.
+    static constexpr std::int32_t kEventShow = 0;
+    BattleUiManager() = default;
+    // The command menu it had made goes with it.
+    ~BattleUiManager();
+    BattleUiManager(const BattleUiManager&) = delete;
+    BattleUiManager& operator=(const BattleUiManager&) = delete;
+    // The current event again is ignored unless forced. The show event (0) has the battle's
+    // services make the command menu once, with the style and slots sent so far.
     void sendEvent(std::int32_t event, bool forced = false);
+    // The command menu's style (kept, and sent to a made menu when it changes).
+    void setStyle(std::int32_t style);
+    std::int32_t style() const { return style_; }
+    bool commandMenuMade() const { return menuMade_; }
     void refresh();
     void refreshLayer(std::int32_t layer);
     void runPendingRequest();
@@ -99,12 +111,13 @@ public:
     // Whether the target view is open: it never is while no HUD is up.
     bool targetViewOpen = false;
 
-    // What a character's ability shows: a command button highlighted, the ability name window
-    // of a character for a time (and its early close), the cannot-act notice of a standing
-    // position. The HUD draws
-    // none of them yet; the last of each and a count are kept.
+    // What a character's ability shows: a command button highlighted (the command menu's hold
+    // on that slot), the ability name window of a character for a time (and its early close),
+    // the cannot-act notice of a standing position. The HUD draws the name window and notice
+    // not yet; the last of each and a count are kept.
     void highlightButton(std::int32_t button);
-    // A command button back to its plain look (the leader's, before another is highlighted).
+    // A command button back to its plain look (the leader's, before another is highlighted):
+    // the menu's hold on it ends.
     void releaseButton(std::int32_t button);
     void showAbilityName(std::int32_t chara, const FixedName& ability, std::int32_t ms);
     void hideAbilityName(std::int32_t chara);
@@ -124,8 +137,8 @@ public:
 
     // The command menu's four slots: the ability name and state last sent (0 not usable, 1
     // usable, 2 + a charge level) and how often a slot was sent; a lock sends a slot's name
-    // with its usability. The HUD draws none of them yet.
-    void setCommandSlot(std::int32_t slot, const FixedName& name, std::int32_t state);
+    // with its usability. A made menu is sent each slot too (its flash only when allowed).
+    void setCommandSlot(std::int32_t slot, const FixedName& name, std::int32_t state, bool fullEffectAllowed = true);
     struct CommandSlotNotice {
         FixedName name{};
         std::int32_t state = -1;
@@ -150,6 +163,8 @@ public:
 private:
     std::int32_t events_[kRecorded] = {};
     std::int32_t sent_ = 0;
+    std::int32_t style_ = -1;
+    bool menuMade_ = false;
     bool reported_ = false;
     QueueNotices queue_;
     RowNotices rows_;
@@ -159,6 +174,9 @@ private:
     CommandSlotNotice commandSlots_[4];
     HudRow hudRows_[kHudRowCount];
     StatusIconList targetIcons_;
+    // What the HP window was last sent of the leader's row (kind, HP, maximum); none at first.
+    std::int32_t sentLeader_[3] = {0, 0, 0};
+    std::int32_t sentGauges_[6] = {};
 };
 
 }  // namespace vireo::battle

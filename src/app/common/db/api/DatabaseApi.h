@@ -51,6 +51,8 @@ void dropUsedGpBackup();
 // Gauge segments of the cost scale needed for the maximum (at most 9) and the remainder;
 // (1, maximum) while the scale is not positive.
 void getGpGauge(std::int32_t* segments, std::int32_t* rest);
+// The GP gauge's bar count: its segments, 1..9 whatever the data say.
+std::int32_t getGpBarCount();
 std::int32_t getGpUnit();
 std::int32_t getGpAux();
 void setGpAux(std::int32_t value);

@@ -85,6 +85,11 @@ void getGpGauge(std::int32_t* segments, std::int32_t* rest) {
     *segments = std::int32_t(std::min<std::int64_t>(rounded / scale, kGaugeSegmentsMax));
     *rest = std::int32_t(rounded % scale);
 }
+std::int32_t getGpBarCount() {
+    std::int32_t segments = 1, rest = 0;
+    getGpGauge(&segments, &rest);
+    return std::clamp<std::int32_t>(segments, 1, kGaugeSegmentsMax);
+}
 std::int32_t getGpUnit() {
     return battleConstantsCache().gpUnit;
 }

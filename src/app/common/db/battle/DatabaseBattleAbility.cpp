@@ -222,6 +222,12 @@ FixedName BattleAbilityFields<Source>::getInfoTextId() const {
 }
 
 template <class Source>
+FixedName BattleAbilityFields<Source>::getNameTextId() const {
+    const std::uint8_t* row = fieldRow();
+    return R::name(row, FI("sStringResId"));
+}
+
+template <class Source>
 float BattleAbilityFields<Source>::getDistanceMin() const {
     const std::uint8_t* row = fieldRow();
     return R::f(row, FI("fDistanceMin"));

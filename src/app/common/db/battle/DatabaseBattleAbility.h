@@ -52,6 +52,7 @@ public:
     bool hasQvtStay() const;
     bool isAblType3() const;
     FixedName getInfoTextId() const;
+    FixedName getNameTextId() const;  // "sStringResId"
     float getDistanceMin() const;
     float getDistanceMax() const;
     float getMaxJumpHeight() const;

@@ -69,7 +69,7 @@ void forEachScoreRow(F f) {
 
 void DatabaseBattleResult::reset() {
     scoreName = FixedName();
-    resultTimeMs = score = bestScore = spare = 0;
+    resultTimeMs = score = bestScore = dovin = 0;
     grade = difficulty = newRecord = 0;
     outcome = percent = 0;
     dropCount_ = 0;
@@ -453,6 +453,15 @@ void addBattleResultItem(const FixedName& item, std::uint8_t count, std::uint8_t
     ResultLock().current().addDrop(item, count, value, kind);
 }
 DatabaseBattleResult copyBattleResult() { return ResultLock().current(); }
+
+void splitRank(std::int32_t* tier, std::int32_t* stars, std::int32_t rank) {
+    if (rank <= 0) {
+        *tier = *stars = 0;
+        return;
+    }
+    *tier = (rank - 1) / 5;
+    *stars = rank - 5 * *tier;
+}
 
 std::int32_t advanceBattleResult() {
     ResultLock lock;

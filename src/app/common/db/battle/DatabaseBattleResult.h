@@ -58,12 +58,12 @@ public:
     std::int32_t resultTimeMs;    // battle time less paused time, added up
     std::int32_t score;
     std::int32_t bestScore;       // the larger of the stored best and score
-    std::int32_t spare;
+    std::int32_t dovin;           // the second reward figure; nothing writes it yet
     std::uint8_t grade;
     std::uint8_t difficulty;
     std::uint8_t newRecord;
     std::int32_t outcome;         // 1 won, 2 lost, 3 the scene's own ending
-    std::int32_t percent;
+    std::int32_t percent;         // GP gained in hundredths of a cost unit
 
 private:
     std::uint32_t first_ = 0;  // not touched by reset
@@ -191,6 +191,10 @@ void updateBattleBestScore(std::int32_t scene, std::int32_t points, std::int32_t
 std::int32_t countScoredBattleScenes(std::int32_t* rows = nullptr);
 // The name (sTitleId) of the first "r_bt_score_rslt" row of the scene; false when none.
 bool findScoreResultName(std::int32_t scene, FixedName* out);
+
+// A rank into its tier and stars: at most 0 gives tier 0 and no stars; otherwise tier
+// (rank - 1) / 5 and stars rank - 5 * tier, 1 to 5.
+void splitRank(std::int32_t* tier, std::int32_t* stars, std::int32_t rank);
 
 namespace testing {
 void destroyBattleResultManager();

@@ -1213,6 +1213,11 @@ bool isFieldBattleRequested() {
     return api != nullptr && api->isFieldBattleRequested();
 }
 
+bool testFieldBattleFlag(std::int32_t bit) {
+    FieldBattleApi* api = FieldBattleApi::instance();
+    return api != nullptr && api->getFlag(bit);
+}
+
 std::int32_t requestFieldBattle(std::int32_t argument) {
     FieldBattleApi* api = FieldBattleApi::instance();
     if (api == nullptr) return 0;

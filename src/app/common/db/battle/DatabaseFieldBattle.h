@@ -379,6 +379,9 @@ private:
 
 // False without the object.
 bool isFieldBattleRequested();
+// Bit of the flag word (bit 15 ends the battle result after its summary); false without the
+// object or outside 0-31.
+bool testFieldBattleFlag(std::int32_t bit);
 // Reload step 1 with the argument; 0 without the object.
 std::int32_t requestFieldBattle(std::int32_t argument);
 // The field members' equipment and scene objects as they stand now (the leader's name kept),

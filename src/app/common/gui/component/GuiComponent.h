@@ -52,13 +52,48 @@ public:
     Entry* entries = nullptr;
 };
 
-// A gauge widget built around a part (the part becomes its last child). Least form: it keeps
-// its kind and part; the gauge's own filling comes with the battle windows.
+// A value gauge built around a part (the part becomes its last child): the part is drawn
+// stretched across by value / maximum. A value not set at once eases half the rest per
+// update; in lag mode a falling value first waits (update milliseconds, not while the battle
+// is held), then falls by max(1, maximum x speed) per update, and a rising one jumps. Values
+// are whole hundredths. Its marks stand along the bar under a parent the owner gives.
 class GuiGauge : public GuiComponent {
 public:
-    GuiGauge(std::int32_t kind, GuiActionObject* part) : kind(kind), part(part) {}
+    // The part starts empty.
+    GuiGauge(std::int32_t kind, GuiActionObject* part) : kind(kind), part(part) { applyFill(); }
+    void update(float ms) override;
+    void setValue(std::int32_t value, bool atOnce);
+    // A maximum of 0 or less draws the part empty.
+    void setMax(std::int32_t maximum);
+    void setLagMode(float waitMs, float speed);
+    bool isLagMode() const { return lag_; }
+    std::int32_t getValue() const { return value_; }
+    std::int32_t getTarget() const { return target_; }
+    std::int32_t getMax() const { return maximum_; }
+    // A mark every 5 shown units (hundred hundredths each) along the part's width, every fifth
+    // a taller one, under parent; the old ones go first. The marks are the parent's children
+    // and go with it; the parent must live while the gauge is told of marks. Nothing without a
+    // parent, a part width or a maximum.
+    static constexpr std::int32_t kTickPartsId = -2;
+    void buildTicks(GuiActionObject* parent);
+    void clearTicks();
+    std::int32_t tickCount() const { return tickCount_; }
+
     std::int32_t kind;
     GuiActionObject* part;  // a child of the gauge
+
+private:
+    void applyFill();
+    std::int32_t value_ = 0;
+    std::int32_t target_ = 0;
+    std::int32_t maximum_ = 100;
+    bool lag_ = false;
+    float lagWait_ = 0.0f;
+    float lagSpeed_ = 0.01f;
+    float waited_ = 0.0f;
+    static constexpr std::int32_t kMaxTicks = 64;
+    GuiActionObject* tickParent_ = nullptr;
+    std::int32_t tickCount_ = 0;
 };
 
 class GuiPrimitive : public GuiActionObject {

@@ -3,18 +3,17 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiTextCompose.h>
+#include <app/common/gui/util/GuiTextUtil.h>
+#include <app/common/scene/core/Scene.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace vireo::gui {
-
-bool BattleMenu::build(GuiResourceProvider* panel, GuiResourceProvider* parts) {
-    built_ = panel != nullptr && parts != nullptr;
-    setProvider(parts);
-    return built_;
-}
 
 GuiBattleTargetInfoWindow::GuiBattleTargetInfoWindow(std::int32_t target, GuiResourceProvider* const resources[4])
     : GuiHudScreen("#TargetInfo"), target_(target) {
@@ -42,10 +41,29 @@ void GuiBattleTargetInfoWindow::setVisible(bool visible) {
 GuiBattleChainInfo::GuiBattleChainInfo(GuiResourceProvider* resource, GuiResourceProvider* font)
     : GuiHudScreen("#BtlChain"), font_(font) {
     setProvider(resource);
+    GuiComponent* root = getRoot();
+    root->position = Vector{880.0f, 104.0f, 0.0f, 1.0f};
+    auto* label = new GuiTextLabel();
+    label->position = Vector{0.0f, -22.0f, 0.0f, 1.0f};
+    label->textId = name_;
+    root->appendChild(label);
+    label_ = label;
+    root->setHidden(true);
 }
 
 void GuiBattleChainInfo::setValues(const std::int32_t values[9]) {
     for (int i = 0; i < 9; ++i) values_[i] = values[i];
+    getRoot()->setHidden(false);
+    const api::BattleValueSource* source = api::getBattleValueSource();
+    FixedName id{};
+    if (!source || !source->combatantNameId || !source->combatantNameId(values[8], &id)) return;
+    GuiString text;
+    text.set(id.c_str());
+    std::memset(name_, 0, sizeof name_);
+    util::copyBounded(name_, sizeof name_ - 2, text.text());
+    const std::int32_t letter = source->combatantLetter ? source->combatantLetter(values[8]) : -1;
+    // The last byte stays the text's second NUL.
+    if (letter >= 0 && name_[0] != '\0') util::appendNameLetter(name_, sizeof name_ - 1, letter);
 }
 
 GuiBattleCharaInfo::GuiBattleCharaInfo(GuiResourceProvider* resource) { setProvider(resource); }
@@ -66,6 +84,53 @@ GuiAugur::GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* r
 GuiBattleArtsName::GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b, void* owner)
     : GuiMessageWindow(0), values_{value, a, b}, owner_(owner) {
     setFlags(kFlagFocusable, false);
+}
+
+void GuiBattleArtsName::update(float ms) {
+    GuiComponent* root = getRoot();
+    const api::BattleValueSource* source = api::getBattleValueSource();
+    const std::int32_t handle = values_[0];
+    Vector world{0.0f, 0.0f, 0.0f, 1.0f};
+    const bool present = source && source->combatantWorldPoint && source->combatantWorldPoint(handle, values_[2], &world);
+    if (!present) {
+        if (stateByte() == kActive) close(false);
+    } else if (root) {
+        const int sw = util::getScreenWidth(), sh = util::getScreenHeight();
+        const int safeW = int(float(sw) * 0.85f), safeH = int(float(sh) * 0.85f);
+        const int left = (sw - safeW) >> 1, top = (sh - safeH) >> 1;
+        Vector screen{float(sw >> 1), 100.0f, 0.0f, 1.0f};
+        bool placed = true;
+        if (!(source->combatantScreenFixed && source->combatantScreenFixed(handle))) {
+            scene::Scene* scene = scene::Scene::getInstance();
+            float pixels[2] = {};
+            placed = scene != nullptr && scene->projectToScreen(pixels, world, 0.0f, 0.0f);
+            screen = Vector{pixels[0], pixels[1], 0.0f, 1.0f};
+        }
+        if (!placed || (source->artsNamesHidden && source->artsNamesHidden(handle))) {
+            root->setHidden(true);
+        } else {
+            const int h = windowHeight() + 12;
+            int w = windowWidth();
+            GuiManager* manager = getGuiManager();
+            if (manager && manager->isLargeFont()) w = int(float(w) * 1.3333334f);
+            const int hw = w >> 1, hh = h >> 1;
+            const int minX = left + hw, maxX = left + safeW - hw;
+            const int minY = top + hh + 100, maxY = top + safeH - hh - 240;
+            float x = screen.x, y = screen.y;
+            if (x < float(minX))
+                x = float(minX);
+            else if (x > float(maxX))
+                x = float(maxX);
+            if (y < float(minY))
+                y = float(minY);
+            else if (y > float(maxY))
+                y = float(maxY);
+            root->position = Vector{x - float(hw), y - float(h), screen.z, screen.w};
+            root->flags |= kObjectDirty;
+            root->setHidden(false);
+        }
+    }
+    GuiMessageWindow::update(ms);
 }
 
 GuiResourceProvider* GuiBattleArtsName::chooseResource(GuiResourceProvider* battleParts,

@@ -1,5 +1,5 @@
 // The battle head-up display's screens as far as the GUI manager and the facade drive them:
-// the command menu, the target information window, the chain window, the character
+// the target information window, the chain window, the character
 // information number, the enemy information, the arts name, the formation effect and the
 // cinematic command texts. Each keeps what it is given and answers the queries asked of it,
 // opening and closing through the screen base; their own parts and drawing are not built yet.
@@ -12,19 +12,8 @@
 
 namespace vireo::gui {
 
+class GuiLabel;
 class GuiResourceProvider;
-
-// The battle command menu "#BattleMenu", built from providers 18 and 50.
-class BattleMenu : public GuiHudScreen {
-public:
-    BattleMenu() : GuiHudScreen("#BattleMenu") { setFlags(kFlagFocusable, true); }
-    // Takes the two providers; false (nothing built) when either is missing.
-    bool build(GuiResourceProvider* panel, GuiResourceProvider* parts);
-    bool isBuilt() const { return built_; }
-
-private:
-    bool built_ = false;
-};
 
 // The target information window "#TargetInfo": the character shown (-1 hides its name), two
 // gauges with the value the second restarts from, the status icons, a position and the
@@ -72,8 +61,12 @@ public:
     GuiBattleChainInfo(GuiResourceProvider* resource, GuiResourceProvider* font);
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
     GuiResourceProvider* font() const { return font_; }
+    // Values 0-7 and the target's battle handle: a valid handle shows her name (with her
+    // letter); an invalid one keeps the text.
     void setValues(const std::int32_t values[9]);
     std::int32_t value(std::int32_t i) const { return i >= 0 && i < 9 ? values_[i] : 0; }
+    const char* nameText() const { return name_; }
+    GuiLabel* nameLabel() const { return label_; }
     void setTargetWord(std::int32_t value) {
         targetWord_ = value;
         secondWord_ = 0;
@@ -92,6 +85,8 @@ public:
 
 private:
     GuiResourceProvider* font_;
+    GuiLabel* label_ = nullptr;
+    char name_[64] = {};
     std::int32_t values_[9] = {};
     std::int32_t targetWord_ = 0;
     std::int32_t secondWord_ = 0;
@@ -149,6 +144,9 @@ public:
     // The battle parts when they are there and newer than the stamp, else the fallback.
     static GuiResourceProvider* chooseResource(GuiResourceProvider* battleParts, GuiResourceProvider* fallback);
     std::int32_t value(std::int32_t i) const { return i >= 0 && i < 3 ? values_[i] : 0; }
+    // Follows the combatant (values 0 and 2: her battle handle and joint) inside the safe frame,
+    // or closes once active when she is gone.
+    void update(float ms) override;
     void* owner() const { return owner_; }
     void clearOwner() { owner_ = nullptr; }
 

@@ -67,20 +67,6 @@ void GuiFieldPartyChange::setUp(std::int32_t member, std::int32_t flag, std::int
     std::copy(values, values + 5, values_);
 }
 
-void GuiBattleHpQvtWindowMember::showNumber(std::int32_t shown) {
-    numberShown = shown != 0;
-    // Widened so a large value does not wrap past the maximum.
-    number = std::int32_t(std::min<std::int64_t>(std::int64_t(shown) + base, maximum));
-}
-
-void GuiBattleHpQvtWindow::checkMemberCount(std::int32_t count) {
-    if (count < 0) {
-        reportDebugError(nullptr, __FILE__, __LINE__, 0, "GuiBattleHpQvtWindow: member count %d", int(count));
-        return;
-    }
-    memberCount_ = count;
-}
-
 GuiBattleHpDanger::GuiBattleHpDanger() : GuiHudScreen("#BattleHpDanger") {}
 
 GuiBattleHpDanger::~GuiBattleHpDanger() {

@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+namespace vireo::gui::tarka::battle {
+class LifeDuration;
+}  // namespace vireo::gui::tarka::battle
+
 namespace vireo::gui {
 
 // A HUD screen: an empty tree through which its states pass, never focused.
@@ -234,68 +238,6 @@ struct GuiStatusIconRow {
         entries = e;
         value = v;
     }
-};
-
-// One row of the HP and gauge window.
-class GuiBattleHpQvtWindowMember {
-public:
-    static constexpr std::int32_t kSegments = 3;
-    struct Segment {
-        std::int32_t value = 0;
-        std::int32_t maximum = 0;
-        std::int32_t shown = 0;  // what the gauge shows: the value, or a preview of a gain
-        std::int32_t fullEffects = 0;
-    };
-    std::int32_t chara = -1;
-    std::int32_t hp = 0;
-    std::int32_t value = 0;
-    std::int32_t gauge = 0;
-    bool shown = true;
-    Segment segments[kSegments];
-    GuiStatusIconRow statusIcons;
-    // The pair half the last getValuePair took.
-    std::int32_t pairValue = 0;
-    // The number: hidden for 0, else the smaller of value + base and the maximum.
-    std::int32_t base = 0;
-    std::int32_t maximum = 0x7FFFFFFF;
-    std::int32_t number = 0;
-    bool numberShown = false;
-    // The member's value; the argument becomes its pair half.
-    std::int32_t getValuePair(std::int32_t other) {
-        pairValue = other;
-        return value;
-    }
-    void showNumber(std::int32_t shown);
-};
-
-// The party's HP and gauge window: one member row (index 0); display mode 3 shown, 5 hidden.
-class GuiBattleHpQvtWindow : public GuiHudScreen {
-public:
-    static constexpr std::int32_t kShown = 3;
-    static constexpr std::int32_t kHidden = 5;
-    GuiBattleHpQvtWindow() : GuiHudScreen("#BtlHpQvt") {}
-    // Member 0; null for any other index.
-    GuiBattleHpQvtWindowMember* member(std::int32_t index) { return index == 0 ? &member_ : nullptr; }
-    void setDisplayMode(std::int32_t mode, std::int32_t sub = 0) {
-        mode_ = mode;
-        subMode_ = sub;
-    }
-    std::int32_t getDisplayMode() const { return mode_; }
-    std::int32_t getSubMode() const { return subMode_; }
-    // Its rows are laid out again (after a member's character changed).
-    void refreshLayout() { ++layoutRefreshes_; }
-    std::int32_t layoutRefreshCount() const { return layoutRefreshes_; }
-    // The battle's member count: a negative count is the caller's error (reported); the
-    // window shows one row whatever it is told.
-    void checkMemberCount(std::int32_t count);
-    std::int32_t memberCount() const { return memberCount_; }
-
-private:
-    GuiBattleHpQvtWindowMember member_;
-    std::int32_t layoutRefreshes_ = 0;
-    std::int32_t memberCount_ = 1;
-    std::int32_t mode_ = 0;
-    std::int32_t subMode_ = 0;
 };
 
 // The tutorial frame "#BtlTFrame" around what a tutorial points at: its size in pixels.

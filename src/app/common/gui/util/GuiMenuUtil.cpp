@@ -145,4 +145,17 @@ char* formatQuestRewardText(char* out, std::size_t size, const FixedName& quest,
     return formatRewardText(out, size, rewards.chain[0], coloured, full, counts);
 }
 
+char* formatTextWithArg(char* out, std::size_t size, const char* textId, const char* argument) {
+    if (!out || size == 0) return out;
+    out[0] = '\0';
+    GuiString pattern, shown;
+    if (argument && argument[0] == '$')
+        shown.set(argument);
+    else
+        shown.copyFrom(argument ? argument : "");
+    const GuiTextArgument a{shown.text() ? shown.text() : GuiString::emptyText(), 1};
+    localizeTextCodes(out, size, resolved(pattern, textId), &a, 1);
+    return out;
+}
+
 }  // namespace vireo::gui::util

@@ -34,4 +34,8 @@ char* formatRewardText(char* out, std::size_t size, const FixedName& reward, boo
 char* formatQuestRewardText(char* out, std::size_t size, const FixedName& quest, bool coloured, bool full,
                             bool counts);
 
+// The text of the id with its placeholder filled by the argument (an argument beginning with
+// '$' is resolved first); bounded by size and terminated.
+char* formatTextWithArg(char* out, std::size_t size, const char* textId, const char* argument);
+
 }  // namespace vireo::gui::util

@@ -193,4 +193,24 @@ void getCharaNameTextId(char* out16, std::int32_t index) {
     copyString(out16, 16, index >= 0 && index <= 20 ? kIds[index] : "");
 }
 
+void appendNameLetter(char* out, std::size_t size, std::int32_t letter, std::int32_t language) {
+    if (letter < 0 || size < 3 || !out) return;
+    const char suffix[2] = {language == 0 ? char(0x82) : ' ', char(std::uint8_t((language == 0 ? 0x60 : 'A') + letter))};
+    // The name's whole characters that leave room for the two letter bytes and the terminator.
+    std::size_t kept = 0;
+    for (const char* p = out; *p;) {
+        const std::size_t length = std::size_t(textCharacterLength(p));
+        if (kept + length > size - 3) break;
+        kept += length;
+        p += length;
+    }
+    out[kept] = suffix[0];
+    out[kept + 1] = suffix[1];
+    out[kept + 2] = '\0';
+}
+
+void appendNameLetter(char* out, std::size_t size, std::int32_t letter) {
+    appendNameLetter(out, size, letter, currentTextLanguage());
+}
+
 }  // namespace vireo::gui::util

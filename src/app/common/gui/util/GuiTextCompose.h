@@ -42,4 +42,11 @@ void formatItemName(char* out, std::size_t size, const char* text, std::int32_t 
 void getRoleTextId(char* out16, std::int32_t role);
 void getCharaNameTextId(char* out16, std::int32_t index);
 
+// The letter of a lettered name (index 0 and up) behind the name in out: in language 0 the
+// two-byte full-width letter (0x82, 0x60 + index), else a space and 'A' + index. The name is
+// cut, never through a two-byte code, so that the letter and the terminator fit in size;
+// nothing for a negative index or a size below 3.
+void appendNameLetter(char* out, std::size_t size, std::int32_t letter, std::int32_t language);
+void appendNameLetter(char* out, std::size_t size, std::int32_t letter);
+
 }  // namespace vireo::gui::util

@@ -55,6 +55,34 @@ void stopActions(GuiActionObject* component, const std::uint32_t* ids, std::int3
     for (std::int32_t i = 0; i < count; ++i) component->stopAction(ids[i]);
 }
 
+void showComponent(GuiActionObject* component, bool show) {
+    if (component == nullptr) return;
+    component->stopAction(show ? 3 : 1);
+    component->playAction(show ? 1 : 3);
+    component->setHidden(false);
+}
+
+void fitLabelWidth(GuiLabel* label, std::int32_t width) {
+    if (label == nullptr) return;
+    float scale = 1.0f;
+    GuiManager* manager = getGuiManager();
+    if (auto* text = dynamic_cast<GuiTextLabel*>(label); text != nullptr && manager != nullptr && label->textId) {
+        const std::int32_t textWidth =
+            GuiFont::textWidth(manager->getFont(text->fontSlot + 1), 0, label->textId, false, 0);
+        if (textWidth > width && textWidth > 0) scale = float(width) / float(textWidth);
+    }
+    label->scaleX = scale;
+    label->flags |= kObjectDirty;
+}
+
+GuiLabel* findLabel(GuiActionObject* object) {
+    if (object == nullptr) return nullptr;
+    if (auto* label = dynamic_cast<GuiLabel*>(object)) return label;
+    for (GuiActionObject* c = object->getFirstChild(); c != nullptr; c = c->getNextSibling())
+        if (GuiLabel* found = findLabel(c)) return found;
+    return nullptr;
+}
+
 }  // namespace vireo::gui::util
 
 namespace vireo::gui::util {

@@ -267,6 +267,9 @@ protected:
         // The mean colour of a small box right of the first choice of a question centred on
         // the screen (inside its body, clear of its texts and of the heroine).
         double box[3] = {0, 0, 0};
+        // The mean colour of a strip of the battle command panel's background, left of its
+        // slots (the demo draws it in the current style's colour).
+        double panel[3] = {0, 0, 0};
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
         std::string said() const {
             char line[128];
@@ -305,6 +308,12 @@ protected:
         for (std::size_t y = y0; y < y0 + bh && y < image.height; ++y)
             for (std::size_t x = x0; x < x0 + bw && x < image.width; ++x)
                 for (int c = 0; c < 3; ++c) look->box[c] += pixels[3 * (y * image.width + x) + c] / double(bw * bh);
+        const std::size_t px = std::size_t(image.width) * 932 / 1280, py = std::size_t(image.height) * 620 / 720;
+        const std::size_t pw = std::max<std::size_t>(1, image.width * 10 / 1280),
+                          ph = std::max<std::size_t>(1, image.height * 40 / 720);
+        for (std::size_t y = py; y < py + ph && y < image.height; ++y)
+            for (std::size_t x = px; x < px + pw && x < image.width; ++x)
+                for (int c = 0; c < 3; ++c) look->panel[c] += pixels[3 * (y * image.width + x) + c] / double(pw * ph);
         look->sky = double(sky) / double(count);
         look->ground = double(ground) / double(count);
         look->standing = double(standing) / double(count);
@@ -619,9 +628,22 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleUnderItsCamera
     ASSERT_TRUE(pollFrames(std::chrono::seconds(60), [&] { return endsStill(last, std::chrono::seconds(1)); }))
         << "the battle did not come to rest:\n"
         << seen << output();
+    const Look rested = looks.back();
+    EXPECT_TRUE(rested.world()) << seen;
+    EXPECT_GT(std::abs(rested.sky - field.sky), 0.05) << field.said() << rested.said();
+    // The command menu came up with the battle, its panel in the first style's orange where
+    // the field showed the ground. On a busy machine the camera may rest before the battle's
+    // HUD has shown and slid in: wait for it a while.
+    auto orange = [](const Look& look) {
+        return look.panel[0] > look.panel[1] + 20 && look.panel[1] > look.panel[2] + 20 && look.panel[0] > 100;
+    };
+    pollFrames(std::chrono::seconds(30), [&] { return orange(looks.back()); });
     const Look battle = looks.back();
-    EXPECT_TRUE(battle.world()) << seen;
-    EXPECT_GT(std::abs(battle.sky - field.sky), 0.05) << field.said() << battle.said();
+    char panels[160];
+    std::snprintf(panels, sizeof panels, "field panel %.0f %.0f %.0f, battle panel %.0f %.0f %.0f\n", field.panel[0],
+                  field.panel[1], field.panel[2], battle.panel[0], battle.panel[1], battle.panel[2]);
+    EXPECT_FALSE(orange(field)) << panels;
+    EXPECT_TRUE(orange(battle)) << panels;
 }
 
 // A second into the field the demo's tour asks "Which way?" in a system window centred on the

@@ -5,12 +5,15 @@
 #include "GuiWindowResources.h"
 #include "TextTableWriter.h"
 
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleHud.h>
 #include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/tarka/battle/BattleMenu.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/main/RegionSettings.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <cstdio>
@@ -274,6 +277,56 @@ TEST_F(GuiBattleWindowsTest, TheArtsNameOpensAndLetsItsOwnerGoBeforeItGoes) {
     EXPECT_EQ(manager->findProduct(id, true), nullptr);
 }
 
+// The arts name over a combatant fixed on screen (at the top middle), hidden on request, and
+// closed once active when she is gone.
+bool gPresent = true, gHidden = false;
+const api::BattleValueSource kArtsSource = {
+    [] { return true; }, [] { return 0; }, [](std::int32_t*) { return false; }, [] { return 0; },
+    [] { return false; }, [] { return false; }, [] { return 0; }, [] { return false; }, [](bool) { return 0; },
+    nullptr, nullptr,
+    [](std::int32_t, std::int32_t, GuiProduct::Vector* out) {
+        *out = {1.0f, 2.0f, 3.0f, 1.0f};
+        return gPresent;
+    },
+    [](std::int32_t) { return true; },
+    [](std::int32_t) { return gHidden; },
+};
+
+TEST_F(GuiBattleWindowsTest, TheArtsNameStaysInsideTheSafeFrameAboveItsCombatant) {
+    gPresent = true;
+    gHidden = false;
+    api::setBattleValueSource(&kArtsSource);
+    const std::int32_t id = api::openBattleArtsName(5, "Flame Edge", 0, 0, nullptr);
+    auto* name = screen<GuiBattleArtsName>(id, kAccessArtsName);
+    ASSERT_NE(name, nullptr);
+    name->update(0.0f);
+    const int sw = util::getScreenWidth(), sh = util::getScreenHeight();
+    const int top = (sh - int(float(sh) * 0.85f)) >> 1;
+    const int h = name->windowHeight() + 12, hw = name->windowWidth() >> 1;
+    GuiComponent* root = name->getRoot();
+    EXPECT_FALSE(root->flags & kObjectHidden);
+    // The screen-fixed point (sw / 2, 100) lies above the frame: y is clamped, x is not.
+    EXPECT_FLOAT_EQ(root->position.x, float((sw >> 1) - hw));
+    EXPECT_FLOAT_EQ(root->position.y, float(top + (h >> 1) + 100 - h));
+    // Enlarged, only the width the window is clamped and centred by grows.
+    manager->setLargeFont(true);
+    name->update(0.0f);
+    EXPECT_FLOAT_EQ(root->position.x, float((sw >> 1) - (int(float(name->windowWidth()) * 1.3333334f) >> 1)));
+    EXPECT_FLOAT_EQ(root->position.y, float(top + (h >> 1) + 100 - h));
+    manager->setLargeFont(false);
+    gHidden = true;
+    name->update(0.0f);
+    EXPECT_TRUE(root->flags & kObjectHidden);
+    gHidden = false;
+    // She is gone: once active the window closes.
+    for (int i = 0; i < 200 && name->stateByte() != GuiProduct::kActive; ++i) frame();
+    ASSERT_EQ(name->stateByte(), GuiProduct::kActive);
+    gPresent = false;
+    name->update(16.0f);
+    // Its out action ends at once here (the window has none).
+    EXPECT_TRUE(name->stateByte() == GuiProduct::kClosing || name->stateByte() == GuiProduct::kClosed);
+}
+
 class GuiBattleArtsNameTest : public GuiHeapTest {};
 
 TEST_F(GuiBattleArtsNameTest, TheBattlePartsServeOnlyPastTheirStamp) {
@@ -295,9 +348,9 @@ TEST_F(GuiBattleArtsNameTest, TheBattlePartsServeOnlyPastTheirStamp) {
 TEST_F(GuiBattleWindowsTest, SmallBattleScreensKeepWhatTheyAreHanded) {
     // No battle resources are loaded here: the menu is made, reported and not built.
     reports();
-    BattleMenu* menu = api::createBattleMenu();
+    tarka::battle::BattleMenu* menu = api::createBattleMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(menu->isBuilt());
+    EXPECT_EQ(menu->panel(), nullptr);
     EXPECT_EQ(menu->getName(), FixedName::fromText("#BattleMenu"));
     EXPECT_EQ(manager->findProductByName("#BattleMenu", true), menu);
 
@@ -358,6 +411,70 @@ TEST_F(GuiBattleWindowsTest, DamageNumbersFollowTheCameraContext) {
     EXPECT_FLOAT_EQ(popA->position().y, 22.0f);
     EXPECT_FLOAT_EQ(popB->position().x, -4.0f + 10.0f);
     EXPECT_FLOAT_EQ(popB->position().z, 35.0f);
+}
+
+// The chain info's name from the battle: the combatant's name text and letter.
+struct NamedEnemy {
+    std::int32_t handle;
+    const char* id;
+    std::int32_t letter;
+};
+std::vector<NamedEnemy> gEnemies;
+const api::BattleValueSource kNamesSource = {
+    [] { return true; }, [] { return 0; }, [](std::int32_t*) { return false; }, [] { return 0; },
+    [] { return false; }, [] { return false; }, [] { return 0; }, [] { return false; }, [](bool) { return 0; },
+    [](std::int32_t handle, FixedName* out) {
+        for (const NamedEnemy& e : gEnemies)
+            if (e.handle == handle) {
+                *out = FixedName::fromText(e.id);
+                return true;
+            }
+        return false;
+    },
+    [](std::int32_t handle) {
+        for (const NamedEnemy& e : gEnemies)
+            if (e.handle == handle) return e.letter;
+        return -1;
+    },
+};
+
+TEST_F(GuiBattleWindowsTest, TheChainInfoNamesItsTargetWithHerLetter) {
+    const std::vector<std::uint8_t> texts = plainTable({{"$en_wolf", "Wolf"}, {"$en_long", std::string(63, 'L')}});
+    ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts.data(), texts.size()), 0);
+    gEnemies = {{11, "$en_wolf", 0}, {12, "$en_wolf", 1}, {13, "$en_long", 2}, {14, "$en_wolf", -1}};
+    api::setBattleValueSource(&kNamesSource);
+    main::testing::resetRegionSettings();
+    main::setLanguage(1);
+    main::markRegionSettingsReady();
+    const std::int32_t id = api::createBattleChainInfo();
+    auto* chain = screen<GuiBattleChainInfo>(id, GuiBattleChainInfo::kAccessor);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_TRUE(chain->getRoot()->flags & kObjectHidden);
+    EXPECT_FLOAT_EQ(chain->getRoot()->position.x, 880.0f);
+    std::int32_t values[9] = {};
+    struct Case {
+        std::int32_t handle;
+        std::string shown;
+    };
+    const Case cases[] = {{11, "Wolf A"}, {12, "Wolf B"}, {14, "Wolf"}, {-1, "Wolf"} /* kept */,
+                          {13, std::string(60, 'L') + " C"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        values[8] = c.handle;
+        api::setChainInfo(id, values);
+        EXPECT_FALSE(chain->getRoot()->flags & kObjectHidden);
+        EXPECT_EQ(std::string(chain->nameText()), c.shown);
+        EXPECT_EQ(chain->nameLabel()->textId, chain->nameText());
+    }
+    // In Japanese the full-width letter follows without a space.
+    main::testing::resetRegionSettings();
+    main::setLanguage(0);
+    main::markRegionSettingsReady();
+    values[8] = 12;
+    api::setChainInfo(id, values);
+    EXPECT_EQ(std::string(chain->nameText()), "Wolf\x82\x61");
+    main::testing::resetRegionSettings();
+    api::resetTextTable();
 }
 
 // The Vantor banner over writer-made battle parts: its texts, the hidden label, no focus, and

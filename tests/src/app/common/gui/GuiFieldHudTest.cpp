@@ -9,6 +9,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
@@ -63,8 +64,8 @@ TEST_F(GuiFieldHudTest, TheFieldMenuAndItsHpWindowAreMadeAndDestroyedTogether) {
     GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_NE(dynamic_cast<tarka::field::FieldMenu*>(manager->getFieldMenu()), nullptr);
-    EXPECT_EQ(window->getDisplayMode(), 0);
-    EXPECT_EQ(window->getSubMode(), 1);
+    EXPECT_EQ(window->getLayout(), 3);  // the field layout from its construction
+    EXPECT_EQ(window->member(0)->getBarMode(), 1);
     const std::string made = reports();
     EXPECT_NE(made.find("createFieldMenu() FieldMenu(" + std::to_string(menu) + ") HpQvt(" +
                         std::to_string(window->getId()) + ")"),

@@ -382,5 +382,32 @@ TEST(GuiTextFormat, RoleAndCharacterTextIds) {
     }
 }
 
+TEST(GuiTextFormat, ANameLetterAlwaysFitsItsBufferAndNeverSplitsACharacter) {
+    struct Case {
+        std::string name;
+        std::size_t size;
+        std::int32_t letter, language;
+        std::string expected;
+    } cases[] = {
+        {"Wolf", 64, 0, 1, "Wolf A"},
+        {"Wolf", 64, 2, 0, "Wolf\x82\x62"},           // full width, no space
+        {"Wolf", 64, -1, 1, "Wolf"},                   // no letter
+        {std::string(70, 'x'), 64, 1, 1, std::string(61, 'x') + " B"},  // cut so the letter fits
+        {"Wolf", 6, 0, 1, "Wol A"},
+        {"\x82\xa0\x82\xa2", 5, 0, 0, "\x82\xa0\x82\x60"},  // the second two-byte character goes whole
+        {"Wolf", 3, 0, 1, " A"},
+        {"Wolf", 2, 0, 1, "Wolf"},                     // no room for a letter: nothing changes
+    };
+    for (const Case& c : cases) {
+        char out[80];
+        std::memset(out, 0x7f, sizeof out);
+        std::memcpy(out, c.name.c_str(), c.name.size() + 1);
+        if (c.name.size() + 1 > c.size && c.size >= 3) out[c.size - 1] = '\0';  // held within its buffer
+        util::appendNameLetter(out, c.size, c.letter, c.language);
+        EXPECT_EQ(std::string(out), c.expected) << c.name << " " << c.size;
+        EXPECT_LE(std::strlen(out) + 1, std::max<std::size_t>(c.size, c.name.size() + 1));
+    }
+}
+
 }  // namespace
 }  // namespace vireo::gui::test

@@ -20,6 +20,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiNaviMap.h>
@@ -1028,6 +1029,28 @@ const WindowBattleActors kFakeActors = {
 
 class DamagePopNativesTest : public WindowNativesTest {
 protected:
+    // The break word (part 102 of a stamped "gr_btl_msg") fades in for a second, so the pops
+    // the script asks for stay for the frames that look at them.
+    void SetUp() override {
+        namespace grw = guiresource;
+        grw::Resource words;
+        words.stamp = 20100101;
+        grw::Component part;
+        part.type = 1;
+        part.id = 102;
+        grw::Action fade;
+        fade.name = "nor_in";
+        fade.endFrame = 60;
+        grw::Track alpha;
+        alpha.keyType = 12;
+        alpha.keys = {grw::Key{0, 0.0f}, grw::Key{60, 1.0f}};
+        fade.tracks.push_back(alpha);
+        part.actions.push_back(fade);
+        words.components.push_back(part);
+        gui::test::packages()["system"] = gui::test::package(
+            {{"gr103", gui::test::systemWindowBytes()}, {"gr_btl_msg", grw::writeResource(words).bytes}});
+        WindowNativesTest::SetUp();
+    }
     void TearDown() override {
         setWindowBattleActors(nullptr);
         gActors.clear();

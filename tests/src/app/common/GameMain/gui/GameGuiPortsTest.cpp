@@ -1,12 +1,17 @@
 // The GUI's sound port and battle values as the game answers them, over a real battle main
-// object: held while a suspend bit is set, the battle's step, its cinematic mode, and the
-// answers without a battle.
+// object: held while a suspend bit is set, the battle's step, its cinematic mode, its style
+// and GP-ability flag, the HP window's hinted costs from an ability sheet, and the answers
+// without a battle.
 #include <app/common/GameMain/gui/GameBattleValueSource.h>
 #include <app/common/GameMain/gui/GameGuiSoundPort.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
+
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo {
 namespace {
@@ -29,6 +34,13 @@ TEST_F(GameGuiPortsTest, WithoutABattleNothingIsHeldOrRunning) {
     EXPECT_FALSE(values.battleSuspended());
     EXPECT_FALSE(values.cinematicMode());
     EXPECT_EQ(values.playerParameter1(), 0);
+    EXPECT_EQ(values.currentStyleIndex(), -1);
+    EXPECT_FALSE(values.gpAbilityAllowed());
+    FixedName name{};
+    gui::GuiProduct::Vector at{};
+    EXPECT_FALSE(values.combatantNameId(0, &name));
+    EXPECT_EQ(values.combatantLetter(0), -1);
+    EXPECT_FALSE(values.combatantWorldPoint(0, 0, &at));
 }
 
 TEST_F(GameGuiPortsTest, TheBattlesSuspendBitsHoldTheGuiAndItsStepAndModeReachIt) {
@@ -55,6 +67,42 @@ TEST_F(GameGuiPortsTest, TheBattlesSuspendBitsHoldTheGuiAndItsStepAndModeReachIt
     battle->setFlag(61, true);
     EXPECT_TRUE(values.cinematicMode());
     EXPECT_EQ(values.playerParameter1(), 0) << "no player character";
+    battle->currentStyle = 2;
+    EXPECT_EQ(values.currentStyleIndex(), 2);
+    EXPECT_FALSE(values.gpAbilityAllowed());
+    battle->setFlag(60, true);
+    EXPECT_TRUE(values.gpAbilityAllowed());
+    // A handle that names no battle object.
+    FixedName name{};
+    gui::GuiProduct::Vector at{};
+    EXPECT_FALSE(values.combatantNameId(5, &name));
+    EXPECT_EQ(values.combatantLetter(5), -1);
+    EXPECT_FALSE(values.combatantWorldPoint(5, 0, &at));
+}
+
+class GameGuiHintedCostTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        db::DatabaseConfig::createInstance();
+        saved_ = db::battleConstantsCache();
+        db::battleConstantsCache().gpUnit = 2000;
+        for (FixedName& n : db::battleConstantsCache().easyGpAbilityNames) n = FixedName{};
+    }
+    void TearDown() override {
+        db::battleConstantsCache() = saved_;
+        db::DatabaseConfig::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+    db::BattleConstantsCache saved_{};
+};
+
+TEST_F(GameGuiHintedCostTest, SlowTimeAndTheSecondSpecialAbilityGiveTheirCostsInGpUnits) {
+    const gui::api::BattleValueSource& values = gameBattleValueSource();
+    EXPECT_EQ(values.hintedAbilityCost(false), 0) << "no ability sheet";
+    db::test::addSheet("r_bt_ability", {{"ti900_00", {{"i17QvtCount", "6000"}}}, {"at900_00", {{"i17QvtCount", "4000"}}}});
+    EXPECT_EQ(values.hintedAbilityCost(false), 3);
+    EXPECT_EQ(values.hintedAbilityCost(true), 2);
 }
 
 }  // namespace

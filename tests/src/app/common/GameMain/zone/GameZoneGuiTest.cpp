@@ -2,6 +2,7 @@
 // requests by their bits, and the menu sounds; the battle's damage and message popups become
 // the GUI's damage numbers.
 #include "../../gui/GuiWindowResources.h"
+#include "../../gui/ResultResources.h"
 
 #include <app/common/GameMain/battle/GameBattleServices.h>
 #include <app/common/GameMain/cinema/GameCinemaServices.h>
@@ -9,7 +10,9 @@
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <app/common/gui/product/GuiBattleResult.h>
 #include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/GuiGameOver.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/GuiApi.h>
@@ -465,6 +468,64 @@ TEST_F(GameZoneGuiTest, SnapshotWaitsAndTheBattlesCoverFollowTheGuisCaptures) {
     texture->levelSurface = nullptr;
     delete surface;
     delete texture;
+}
+
+// The zone's battle end and game-over state reach the result screen and the game-over title
+// over writer-made "gr_result" and "gr_gameover".
+class GameZoneResultTest : public gui::test::GuiSystemWindowTest {
+protected:
+    void SetUp() override {
+        gui::test::packages()["system"] = gui::test::package({{"gr103", gui::test::systemWindowBytes()},
+                                                   {"gr_result", gui::test::resultBytes()},
+                                                   {"gr_gameover", gui::test::gameOverBytes()}});
+        GuiSystemWindowTest::SetUp();
+    }
+};
+
+TEST_F(GameZoneResultTest, TheBattleEndOpensTheResultInModeZeroAndHearsItClose) {
+    GameZoneStateServices state(nullptr);
+    state.openResultScreen(0);
+    auto* screen = dynamic_cast<gui::GuiBattleResult*>(manager->findProduct(manager->getBattleResultId(), true));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->mode(), 0);
+    EXPECT_FALSE(state.resultScreenClosing()) << "the screen runs";
+    // Decide on each page as it waits: the summary, then the rewards.
+    for (int i = 0; i < 2000 && manager->getBattleResultId() >= 0; ++i) {
+        if (screen->flowState() == 1 || screen->flowState() == 8) screen->onDecide();
+        frame();
+        EXPECT_TRUE(manager->getBattleResultId() < 0 || !state.resultScreenClosing());
+    }
+    EXPECT_EQ(manager->getBattleResultId(), -1);
+    for (int i = 0; i < 5 && !state.resultScreenClosing(); ++i) frame();
+    EXPECT_TRUE(state.resultScreenClosing());
+}
+
+TEST_F(GameZoneResultTest, TheGameOverStateShowsTheTitleAndTakesTheRestartAnswer) {
+    GameZoneStateServices state(nullptr);
+    state.showGameOver();
+    frame();
+    auto* title = dynamic_cast<gui::GuiGameOver*>(manager->findProduct(manager->getGameOverId(), true));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(title->otherGroup(), nullptr);
+    EXPECT_TRUE(title->spanishGroup()->flags & gui::kObjectHidden);
+    auto* first = dynamic_cast<gui::GuiLabel*>(gui::GuiActionObject::findById(
+        title->otherGroup(), gui::test::gameOverLabel(gui::test::kGameOverOtherGroup, 0, true)));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->textId, nullptr);
+    EXPECT_EQ(title->finishedWord(), 0) << "the opening plays";
+    for (int i = 0; i < 100 && manager->getGameOverState() != 11; ++i) frame();
+    EXPECT_EQ(title->finishedWord(), 1);
+    ASSERT_EQ(manager->getGameOverState(), 11) << "the restart question";
+    gui::GuiProduct* question = manager->findProductByName("#GAMEOVER_SEL", true);
+    ASSERT_NE(question, nullptr);
+    manager->destroyProduct(question->getId(), true);
+    std::int32_t choice = -1;
+    for (int i = 0; i < 100 && choice < 0; ++i) {
+        frame();
+        choice = state.gameOverChoice();
+    }
+    EXPECT_EQ(choice, 0);
+    EXPECT_EQ(manager->getGameOverId(), -1);
 }
 
 }  // namespace

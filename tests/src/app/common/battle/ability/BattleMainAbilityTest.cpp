@@ -56,6 +56,18 @@ public:
     }
     void applySlowTimeRate(float rate) override { slowRate = rate; }
     void setSecondSpecialAvailable(bool available) override { secondAvailable.push_back(available); }
+    void createBattleCommandMenu() override { ++menusMade; }
+    void destroyBattleCommandMenu() override { ++menusDestroyed; }
+    void setCommandMenuStyle(std::int32_t style) override { menuStyles.push_back(style); }
+    void updateCommandMenuSlot(std::int32_t slot, const FixedName& n, std::int32_t state, bool full) override {
+        menuSlots.push_back(std::to_string(slot) + ":" + text(n) + ":" + std::to_string(state) + (full ? "!" : ""));
+    }
+    void startCommandMenuHold(std::int32_t slot) override { holds.push_back(slot); }
+    void endCommandMenuHold(std::int32_t slot) override { holds.push_back(-10 - slot); }
+
+    std::int32_t menusMade = 0, menusDestroyed = 0;
+    std::vector<std::int32_t> menuStyles, holds;
+    std::vector<std::string> menuSlots;
 
     std::map<std::int32_t, std::string> styles;
     std::map<std::pair<std::int32_t, std::int32_t>, std::string> equipment;
@@ -275,6 +287,51 @@ TEST_F(AbilityTest, StyleChangeSkipsUndefinedStylesAndCountsEveryAttempt) {
     }
     // A change refreshes the four slots of the new style.
     EXPECT_EQ(text(slot(3).name), "s0_3");
+}
+
+TEST_F(AbilityTest, TheCommandMenuIsMadeWhenTheHudShowsAndFollowsTheBattle) {
+    BattleUiManager* ui = battle_->uiManager;
+    ASSERT_NE(ui, nullptr);
+    styles_.styles = {{0, "style0"}, {1, "style1"}};
+    // Before the HUD is up the manager only keeps what it is told.
+    battle_->refreshStyleUi();
+    ui->highlightButton(2);
+    ui->releaseButton(2);
+    EXPECT_EQ(styles_.menusMade, 0);
+    EXPECT_TRUE(styles_.menuSlots.empty());
+    EXPECT_TRUE(styles_.holds.empty());
+    EXPECT_EQ(ui->style(), 0);
+    EXPECT_EQ(ui->abilityNotices().highlights, 1);
+    EXPECT_EQ(slot(3).sends, 1);
+
+    ui->sendEvent(BattleUiManager::kEventShow);
+    EXPECT_EQ(styles_.menusMade, 1);
+    EXPECT_EQ(styles_.menuStyles, std::vector<std::int32_t>{0});
+    EXPECT_EQ(styles_.menuSlots, (std::vector<std::string>{"0:s0_0:0", "1:s0_1:0", "2:s0_2:0", "3:s0_3:0"}))
+        << "the slots sent so far, without their flash";
+    styles_.menuSlots.clear();
+
+    EXPECT_TRUE(battle_->changeStyle(true));
+    EXPECT_EQ(styles_.menuStyles, (std::vector<std::int32_t>{0, 1}));
+    EXPECT_EQ(styles_.menuSlots, (std::vector<std::string>{"0:s1_0:0!", "1:s1_1:0!", "2:s1_2:0!", "3:s1_3:0!"}));
+    ui->highlightButton(1);
+    ui->releaseButton(1);
+    EXPECT_EQ(styles_.holds, (std::vector<std::int32_t>{1, -11}));
+
+    ui->sendEvent(17);
+    ui->sendEvent(BattleUiManager::kEventShow);
+    EXPECT_EQ(styles_.menusMade, 1) << "one menu a battle";
+    {
+        BattleUiManager other;
+        other.sendEvent(5);
+    }
+    EXPECT_EQ(styles_.menusDestroyed, 0) << "a manager that made no menu destroys none";
+    {
+        BattleUiManager other;
+        other.sendEvent(BattleUiManager::kEventShow);
+    }
+    EXPECT_EQ(styles_.menusMade, 2);
+    EXPECT_EQ(styles_.menusDestroyed, 1);
 }
 
 TEST_F(AbilityTest, WeaponSetsNumberTheStylesOtherThanTheBase) {

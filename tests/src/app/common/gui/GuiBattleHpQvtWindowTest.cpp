@@ -1,0 +1,466 @@
+// The HP and gauge window over a writer-made "gr_btl_bar01", a started GUI and a battle
+// constants sheet: HP levels and the danger screen, the gauges' lag in and out of battle, the
+// Qvt bars and their text, layouts, the Durask part and the role-change text with its GP
+// units.
+#include "GuiWindowResources.h"
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/effect/EffectApi.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../db/DbSheetFixture.h"
+
+namespace vireo::gui::test {
+namespace {
+
+struct FakeBattle {
+    bool held = false;
+    std::int32_t style = 0;
+    bool gpAbility = false;
+    std::int32_t cost = 3;
+};
+FakeBattle gBattle;
+const api::BattleValueSource kBattle = {
+    [] { return true; },
+    [] { return 0; },
+    [](std::int32_t*) { return false; },
+    [] { return 0; },
+    [] { return false; },
+    [] { return gBattle.held; },
+    [] { return gBattle.style; },
+    [] { return gBattle.gpAbility; },
+    [](bool) { return gBattle.cost; },
+};
+
+grw::Component textLabel(std::int32_t id, std::int32_t parent) {
+    grw::Component c = guiNode(5, id, parent);
+    grw::TextStyle style;
+    style.boxWidth = 90;
+    style.boxHeight = 24;
+    style.text = "0";
+    c.tail = grw::textStyle(style);
+    return c;
+}
+
+// The parts the window builds: each gauge's bar follows its part's plate.
+std::vector<std::uint8_t> battleBarBytes() {
+    grw::Resource r;
+    auto plate = [&r](std::int32_t id, std::int32_t parent, std::int32_t part) {
+        r.components.push_back(guiPrimitive(id, parent, part));
+        r.parts.push_back(guiImagePart(part, 100, 10));
+    };
+    r.components.push_back(guiNode(1, 1908, -1));
+    plate(19080, 1908, 9000);
+    r.components.push_back(textLabel(1175, 1908));
+    plate(1922, 1908, 9001);
+    plate(2141, 1908, 9002);
+    plate(1911, 1908, 9003);
+    r.components.push_back(textLabel(1176, 1908));
+    r.components.push_back(guiNode(1, 550, -1));
+    plate(5500, 550, 9004);
+    r.components.push_back(textLabel(2277, 550));
+    plate(2183, 550, 9005);
+    plate(2300, 550, 9006);
+    plate(554, 550, 9007);
+    r.components.push_back(textLabel(2104, 550));
+    plate(2103, 550, 9008);
+    r.components.push_back(guiNode(1, 571, 550));
+    r.components.push_back(guiNode(1, 2152, -1));
+    plate(21520, 2152, 9009);
+    plate(2155, 2152, 9010);
+    r.components.push_back(guiNode(1, 2189, -1));
+    plate(21890, 2189, 9011);
+    for (std::int32_t id : {2191, 2194, 2195, 2196}) r.components.push_back(textLabel(id, 2189));
+    return grw::writeResource(r).bytes;
+}
+
+db::test::Row constant(const char* name, const char* value) { return {name, {{"ffVal", value}}}; }
+
+class GuiBattleHpQvtWindowTest : public GuiSystemWindowTest {
+protected:
+    void SetUp() override {
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_btl_bar01", battleBarBytes()}});
+        GuiSystemWindowTest::SetUp();
+        db::testing::resetResidentDatasheets();
+        ds::DatasheetManager::createInstance();
+        db::test::addSheet("r_bt_const", {constant("iHpYellow", "50"), constant("iHpRed", "25")});
+        savedConstants_ = db::battleConstantsCache();
+        db::DatabasePartyManager::createInstance();
+        gBattle = {};
+        api::setBattleValueSource(&kBattle);
+        const std::int32_t id = api::createBattleHpQvtWindow();
+        window = dynamic_cast<GuiBattleHpQvtWindow*>(manager->findProduct(id, true));
+        ASSERT_NE(window, nullptr);
+        row = window->member(0);
+        reports();
+    }
+    void TearDown() override {
+        battle(false);
+        api::setBattleValueSource(nullptr);
+        db::DatabasePartyManager::destroyInstance();
+        db::battleConstantsCache() = savedConstants_;
+        ds::DatasheetManager::destroyInstance();
+        db::testing::resetResidentDatasheets();
+        GuiSystemWindowTest::TearDown();
+    }
+    static void battle(bool on) { effect::setEffectManagerMode(on ? 1 : 0, 0); }
+    bool dangerShown() { return manager->findProductByName("#BattleHpDanger", false) != nullptr; }
+
+    GuiBattleHpQvtWindow* window = nullptr;
+    GuiBattleHpQvtWindowMember* row = nullptr;
+    db::BattleConstantsCache savedConstants_{};
+};
+
+TEST_F(GuiBattleHpQvtWindowTest, TheWindowIsBuiltFromTheBattleBarsInTheFieldLayout) {
+    EXPECT_EQ(window->getName(), FixedName::fromText("#BtlHpQvt"));
+    EXPECT_EQ(window->getLayout(), 3);
+    EXPECT_EQ(window->getWindowFlags() & 0xF0u, 0xF0u);
+    ASSERT_NE(row->getPanel(), nullptr);
+    ASSERT_NE(row->getHpGauge(), nullptr);
+    ASSERT_NE(row->getHpDamageGauge(), nullptr);
+    ASSERT_NE(row->getHpPreviewGauge(), nullptr);
+    EXPECT_FLOAT_EQ(row->getPanel()->position.x, 188.0f);
+    EXPECT_FLOAT_EQ(row->getPanel()->position.y, 600.0f);
+    const float barY[3] = {548.0f, 564.0f, 580.0f};
+    for (std::int32_t s = 0; s < 3; ++s) {
+        ASSERT_NE(row->getQvtGauge(s), nullptr) << s;
+        EXPECT_NE(row->getQvtSpendGauge(s), nullptr) << s;
+        EXPECT_NE(row->getQvtPreviewGauge(s), nullptr) << s;
+        EXPECT_FLOAT_EQ(row->getBar(s)->position.y, barY[s]) << s;
+        EXPECT_TRUE(row->getQvtGauge(s)->isLagMode());
+    }
+    // The field shows the style-2 bar only; kind 0 hides the row.
+    EXPECT_TRUE(row->getBar(0)->flags & kObjectHidden);
+    EXPECT_TRUE(row->getBar(1)->flags & kObjectHidden);
+    EXPECT_FALSE(row->getBar(2)->flags & kObjectHidden);
+    EXPECT_TRUE(row->getRoot()->flags & kObjectHidden);
+    window->setMemberKind(0, 1);
+    EXPECT_FALSE(row->getRoot()->flags & kObjectHidden);
+    window->setMemberKind(1, 0);  // other rows are ignored
+    EXPECT_FALSE(row->getRoot()->flags & kObjectHidden);
+    EXPECT_EQ(window->member(-1), nullptr);
+    EXPECT_EQ(count(reports(), "member -1"), 1);
+}
+
+TEST_F(GuiBattleHpQvtWindowTest, HpLevelsFollowTheRatioAndDriveTheDangerScreen) {
+    battle(true);
+    window->setMemberKind(0, 1);
+    window->setMaxHp(0, 1000);
+    struct Case {
+        std::int32_t hp, level;
+        bool danger;
+    };
+    const Case cases[] = {{600, 0, false}, {400, 1, false}, {200, 2, true}, {0, 3, true}, {800, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hp);
+        window->setHp(0, c.hp);
+        EXPECT_EQ(row->getHpLevel(), c.level);
+        frame();
+        EXPECT_EQ(dangerShown(), c.danger);
+        EXPECT_EQ((manager->getHudFlags() & GuiManager::kHudLowHpWarning) != 0, c.danger);
+        EXPECT_EQ(std::string(row->hpText()), std::to_string(c.hp));
+    }
+    // Kinds 7-13 never reach a level; 14 and 15 hide the number; kind 0 shows no danger.
+    for (std::int32_t kind : {7, 13, 14, 15, 0}) {
+        SCOPED_TRACE(kind);
+        window->setMemberKind(0, kind);
+        window->setHp(0, 0);
+        frame();
+        EXPECT_FALSE(dangerShown());
+        if (kind != 0) {
+            EXPECT_EQ(row->getHpLevel(), 0);
+        }
+        EXPECT_EQ(std::string(row->hpText()), kind >= 14 ? "???" : "0");
+    }
+}
+
+TEST_F(GuiBattleHpQvtWindowTest, WithoutTheColourConstantsOnlyNoHpChangesTheLevel) {
+    db::testing::resetResidentDatasheets();
+    ds::DatasheetManager::destroyInstance();
+    ds::DatasheetManager::createInstance();
+    window->setMemberKind(0, 1);
+    window->setMaxHp(0, 1000);
+    window->setHp(0, 1);
+    EXPECT_EQ(row->getHpLevel(), 0);
+    window->setHp(0, 0);
+    EXPECT_EQ(row->getHpLevel(), 3);
+}
+
+TEST_F(GuiBattleHpQvtWindowTest, InBattleTheDamageGaugeWaitsThenFallsByItsSpeed) {
+    battle(true);
+    window->setMaxHp(0, 1000);
+    window->setHp(0, 1000);
+    window->open(false, false);  // the lag starts with the opening in battle
+    GuiGauge* hp = row->getHpGauge();
+    GuiGauge* damage = row->getHpDamageGauge();
+    window->setHp(0, 400);
+    EXPECT_EQ(hp->getValue(), 400);  // jumps
+    EXPECT_EQ(damage->getValue(), 1000);
+    gBattle.held = true;
+    for (int i = 0; i < 10; ++i) damage->update(1000.0f);
+    EXPECT_EQ(damage->getValue(), 1000) << "held updates do not count";
+    gBattle.held = false;
+    damage->update(1500.0f);
+    damage->update(1500.0f);
+    EXPECT_EQ(damage->getValue(), 1000);  // 3000 ms waited
+    damage->update(16.0f);
+    EXPECT_EQ(damage->getValue(), 995);  // max(1, 1000 x 0.005)
+    damage->update(16.0f);
+    EXPECT_EQ(damage->getValue(), 990);
+    window->setHp(0, 1000);
+    EXPECT_EQ(damage->getValue(), 1000) << "a rise jumps";
+}
+
+TEST_F(GuiBattleHpQvtWindowTest, OutsideBattleTheHpGaugeEasesAndTheDamageGaugeJumps) {
+    window->setMaxHp(0, 1000);
+    window->setHp(0, 1000);
+    GuiGauge* hp = row->getHpGauge();
+    for (int i = 0; i < 20; ++i) hp->update(16.0f);
+    ASSERT_EQ(hp->getValue(), 1000);
+    window->setHp(0, 200);
+    EXPECT_EQ(row->getHpDamageGauge()->getValue(), 200);
+    EXPECT_EQ(hp->getValue(), 1000);
+    hp->update(16.0f);
+    EXPECT_EQ(hp->getValue(), 600);
+    for (int i = 0; i < 20; ++i) hp->update(16.0f);
+    EXPECT_EQ(hp->getValue(), 200);
+    // The bar is drawn stretched by the share of the maximum.
+    EXPECT_FLOAT_EQ(hp->part->scaleX, 0.2f);
+}
+
+TEST_F(GuiBattleHpQvtWindowTest, QvtTextPreviewAndTheFieldBar) {
+    // Outside battle every style's value lands on bar 2.
+    window->setQvtMax(0, 3000, 0);
+    window->setQvtValue(0, 700, 1);
+    EXPECT_EQ(row->getQvtGauge(2)->getTarget(), 700);
+    EXPECT_EQ(row->getQvtGauge(2)->getMax(), 3000);
+    EXPECT_EQ(row->getQvtGauge(1)->getTarget(), 0);
+
+    battle(true);
+    window->setQvtMax(0, 3000, 0);
+    window->setQvtValue(0, 250, 0);
+    EXPECT_STREQ(row->qvtText(0), "002/030");
+    window->setQvtValue(0, 350, 0);
+    EXPECT_STREQ(row->qvtText(0), "003/030");
+    window->setQvtValue(0, 900, 1);  // not the current style: its text is not refreshed
+    EXPECT_STREQ(row->qvtText(1), "");
+
+    window->setQvtValue(0, 1000, 0);
+    row->setQvtPreview(50);
+    EXPECT_EQ(row->getQvtPreviewGauge(0)->getTarget(), 2500);
+    EXPECT_FALSE(row->getQvtPreviewGauge(0)->flags & kObjectHidden);
+    row->setQvtPreview(0);
+    EXPECT_TRUE(row->getQvtPreviewGauge(0)->flags & kObjectHidden);
+
+    // A style outside 0..2 is refused at the window with one report.
+    reports();
+    window->setQvtValue(0, 10, 3);
+    window->setQvtMax(0, 10, -1);
+    EXPECT_EQ(count(reports(), "GuiBattleHpQvtWindow: style"), 2);
+    gBattle.style = -1;  // no battle style: the style change is refused
+    window->onStyleChanged();
+    EXPECT_EQ(count(reports(), "GuiBattleHpQvtWindow: style -1"), 1);
+}
+
+TEST_F(GuiBattleHpQvtWindowTest, AFullGaugeAndAStyleChangePlayTheirScreenEffectsWhileActive) {
+    battle(true);
+    window->setQvtMax(0, 3000, 0);
+    window->setQvtMax(0, 3000, 1);
+    window->setQvtValue(0, 3000, 0);
+    EXPECT_EQ(row->gaugeEffectCount(), 0) << "not active yet";
+    window->setQvtValue(0, 0, 0);
+    window->open(false, false);
+    for (int i = 0; i < 100 && !window->isActive(); ++i) frame();
+    ASSERT_TRUE(window->isActive());
+    window->setQvtValue(0, 3000, 0);
+    window->setQvtValue(0, 3000, 0);  // no change: no second effect
+    EXPECT_EQ(row->gaugeEffectCount(), 1);
+    EXPECT_STREQ(row->lastEffectName(), "m_reqvt_max3");
+    window->setQvtValue(0, 3000, 1);
+    EXPECT_EQ(row->gaugeEffectCount(), 2);
+    EXPECT_STREQ(row->lastEffectName(), "m_reqvt_max_s2") << "not the current style";
+    window->beginDurask();
+    window->setQvtValue(0, 0, 0);
+    window->setQvtValue(0, 3000, 0);
+    EXPECT_EQ(row->gaugeEffectCount(), 2) << "none during a Durask mode";
+    const std::int32_t styles = row->styleEffectCount();
+    gBattle.style = 2;
+    window->endDurask();  // brings the current style's bar to the front again
+    EXPECT_EQ(row->styleEffectCount(), styles + 1);
+    EXPECT_STREQ(row->lastEffectName(), "m_rest_change1");
+    GuiActionObject* parent = row->getBar(2)->getParent();
+    EXPECT_EQ(parent->getLastChild(), row->getBar(2));
+}
+
+TEST_F(GuiBattleHpQvtWindowTest, TheQvtBarsMarkEveryFiveUnits) {
+    auto marks = [this](std::int32_t style) {
+        std::vector<GuiPrimitiveRectangle*> out;
+        GuiActionObject* holder = GuiActionObject::findById(row->getBar(style), 571);
+        for (GuiActionObject* c = holder ? holder->getFirstChild() : nullptr; c; c = c->getNextSibling())
+            if (c->partsId == GuiGauge::kTickPartsId) out.push_back(dynamic_cast<GuiPrimitiveRectangle*>(c));
+        return out;
+    };
+    window->setQvtMax(0, 3000, 0);  // the field's bar: 30 units, a mark at 5, 10 ... 25
+    std::vector<GuiPrimitiveRectangle*> field = marks(2);
+    ASSERT_EQ(field.size(), 5u);
+    EXPECT_FLOAT_EQ(field[0]->position.x, 100.0f / 6.0f);
+    EXPECT_EQ(field[4]->height, 10) << "every fifth mark stands taller";
+    EXPECT_EQ(field[0]->height, 6);
+    window->setQvtMax(0, 1000, 0);
+    EXPECT_EQ(marks(2).size(), 1u) << "the old marks go";
+    battle(true);
+    gBattle.style = 1;
+    window->setQvtMax(0, 2000, 1);
+    window->setQvtMax(0, 2000, 0);
+    EXPECT_EQ(marks(1).size(), 3u);
+    EXPECT_EQ(marks(0).size(), 0u) << "only the current style's bar is marked";
+}
+
+TEST_F(GuiBattleHpQvtWindowTest, HpPreviewStaysWithinTheShownMaximum) {
+    window->setMaxHp(0, 1000);
+    window->setHp(0, 900);
+    row->setHpPreview(300);
+    EXPECT_EQ(row->getHpPreviewGauge()->getTarget(), 1000);
+    EXPECT_FALSE(row->getHpPreviewGauge()->flags & kObjectHidden);
+    row->setHpPreview(0);
+    EXPECT_TRUE(row->getHpPreviewGauge()->flags & kObjectHidden);
+}
+
+TEST_F(GuiBattleHpQvtWindowTest, LayoutsSetTheDrawLayerAndTheRunningFlag) {
+    struct Case {
+        std::int32_t layout;
+        bool inBattle;
+        std::uint32_t layer;
+        bool running;
+    };
+    const Case cases[] = {{2, false, 6, true}, {4, true, 4, true}, {1, false, 10, false},
+                          {4, false, 6, true}, {5, true, 10, false}, {3, false, 10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        battle(c.inBattle);
+        window->setLayout(c.layout);
+        EXPECT_EQ(window->getDrawLayer(), c.layer);
+        EXPECT_EQ((window->flags() & GuiProduct::kFlagKeepsRunning) != 0, c.running);
+    }
+    // The same layout again changes nothing.
+    window->setDrawLayer(7);
+    window->setLayout(3);
+    EXPECT_EQ(window->getDrawLayer(), 7u);
+    // The battle layout shows the available styles' bars and the marker on the current one.
+    battle(true);
+    gBattle.style = 1;
+    window->setLayout(5);
+    for (std::int32_t s = 0; s < 3; ++s) EXPECT_FALSE(row->getBar(s)->flags & kObjectHidden) << s;
+    // Layout 2 deletes the role-change box.
+    window->showRoleChangeBox(true);
+    ASSERT_NE(window->getRoleChangeBox(), nullptr);
+    window->setLayout(2);
+    EXPECT_EQ(window->getRoleChangeBox(), nullptr);
+}
+
+TEST_F(GuiBattleHpQvtWindowTest, TheDuraskPartEndsAndGoes) {
+    battle(true);
+    window->beginDurask();
+    ASSERT_NE(window->getDuraskPart(), nullptr);
+    ASSERT_NE(window->getDuraskGauge(), nullptr);
+    window->setDuraskTimeMax(500);
+    window->setDuraskTime(300);
+    EXPECT_EQ(window->getDuraskGauge()->getValue(), 300);
+    EXPECT_TRUE(window->getWindowFlags() & GuiBattleHpQvtWindow::kDuraskActive);
+    window->endDurask();
+    EXPECT_EQ(window->getWindowFlags() & 3u, GuiBattleHpQvtWindow::kDuraskEnding);
+    EXPECT_EQ(window->getDuraskGauge()->getValue(), 0);
+    window->update(16.0f);  // no action plays on the part: it goes
+    EXPECT_EQ(window->getDuraskPart(), nullptr);
+    // Beginning while a part is still ending replaces it.
+    window->beginDurask();
+    window->endDurask();
+    window->beginDurask();
+    EXPECT_NE(window->getDuraskPart(), nullptr);
+    EXPECT_EQ(window->getWindowFlags() & 3u, GuiBattleHpQvtWindow::kDuraskActive);
+}
+
+TEST_F(GuiBattleHpQvtWindowTest, TheRoleChangeTextCountsWholeGpUnits) {
+    battle(true);
+    db::setMaxGp(99999);
+    db::battleConstantsCache().gpUnit = 2000;
+    db::setGp(6000);
+    window->showRoleChangeBox(true);
+    ASSERT_NE(window->getRoleChangeBox(), nullptr);
+    EXPECT_EQ(window->getGpUnits(), 3);
+    EXPECT_NE(std::string(window->roleChangeText()).find(" 3"), std::string::npos) << window->roleChangeText();
+    EXPECT_EQ(window->getWindowFlags() & 0xF0u, 0x30u);
+    // 16 whole units: the text still shows and is not made again every frame.
+    db::setGp(32000);
+    window->update(16.0f);
+    EXPECT_EQ(window->getGpUnits(), 16);
+    EXPECT_EQ(window->getWindowFlags() & 0xF0u, 0x00u);  // units & 15 for readers of the flags
+    EXPECT_STRNE(window->roleChangeText(), "");
+    const std::int32_t refreshes = window->roleChangeRefreshCount();
+    for (int i = 0; i < 5; ++i) window->update(16.0f);
+    EXPECT_EQ(window->roleChangeRefreshCount(), refreshes);
+    // Suppressed: empty.
+    window->suppressRoleChangeText();
+    EXPECT_STREQ(window->roleChangeText(), "");
+    window->allowRoleChangeText();
+    EXPECT_STRNE(window->roleChangeText(), "");
+    // A Durask mode hints the scene drive, empty while the battle does not allow it.
+    window->beginDurask();
+    EXPECT_STREQ(window->roleChangeText(), "");
+    gBattle.gpAbility = true;
+    window->refreshRoleChangeText();
+    EXPECT_STRNE(window->roleChangeText(), "");
+    window->endDurask();
+    // A cost scale of 0 gives no units and an empty text, reported once.
+    reports();
+    db::battleConstantsCache().gpUnit = 0;
+    window->refreshRoleChangeText();
+    window->update(16.0f);
+    window->refreshRoleChangeText();
+    EXPECT_STREQ(window->roleChangeText(), "");
+    EXPECT_EQ(window->getGpUnits(), 0);
+    EXPECT_EQ(count(reports(), "GP cost unit 0"), 1);
+    // Hidden, the box goes once its out action ends.
+    window->showRoleChangeBox(false);
+    for (int i = 0; i < 60 && window->getRoleChangeBox(); ++i) window->update(16.0f);
+    EXPECT_EQ(window->getRoleChangeBox(), nullptr);
+}
+
+TEST_F(GuiBattleHpQvtWindowTest, TheBattlesLeaderRowOpensTheBattleLayout) {
+    // The manager's own window: the one the field menu makes.
+    api::createFieldMenu();
+    window = manager->getHpQvtWindow();
+    ASSERT_NE(window, nullptr);
+    row = window->member(0);
+    api::setBattleHpQvtLeader(0, 0, 0);
+    EXPECT_EQ(window->getLayout(), 3) << "no leader outside the battle layout changes nothing";
+    EXPECT_EQ(window->stateByte(), GuiProduct::kClosed);
+    battle(true);
+    api::setBattleHpQvtLeader(1, 300, 1000);
+    EXPECT_EQ(window->getLayout(), 5);
+    EXPECT_EQ(window->stateByte(), GuiProduct::kOpening);
+    EXPECT_FALSE(row->getRoot()->flags & kObjectHidden);
+    EXPECT_STREQ(row->hpText(), "300");
+    EXPECT_EQ(row->getHpGauge()->getMax(), 1000);
+    EXPECT_EQ(row->getHpGauge()->getValue(), 300);
+    const std::int32_t values[3] = {250, 900, 0}, maxima[3] = {3000, 3000, 1000};
+    api::setBattleHpQvtLeaderGauges(values, maxima);
+    EXPECT_EQ(row->getQvtGauge(0)->getTarget(), 250);
+    EXPECT_EQ(row->getQvtGauge(1)->getTarget(), 900);
+    EXPECT_EQ(row->getQvtGauge(2)->getMax(), 1000);
+    EXPECT_STREQ(row->qvtText(0), "002/030") << "the current style's text";
+    api::setBattleHpQvtLeader(0, 0, 0);
+    EXPECT_TRUE(row->getRoot()->flags & kObjectHidden);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
