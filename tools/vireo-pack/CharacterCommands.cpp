@@ -199,6 +199,7 @@ std::string checkResource(std::uint32_t type, const std::uint8_t* data, std::uin
         return why ? std::string("the bank check refuses it: ") + why : std::string();
     }
     if (type == Res::MakeTypeCode("mcb")) return checkSchedule(data, size, true);
+    if (type == Res::MakeTypeCode("acb")) return checkActionSchedule(data, size);
     if (type == Res::MakeTypeCode("jeb")) return checkJointExpressionFile(data, size);
     if (type == Res::MakeTypeCode("mtb")) {
         if (size < 16 || !A::IsSupportedMotionBinary(data)) return "not a motion binary the game plays";

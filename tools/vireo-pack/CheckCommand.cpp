@@ -682,6 +682,7 @@ std::string resourceKind(std::uint32_t type) {
     if (type == Res::MakeTypeCode("hxqf")) return "sound-bank";
     if (type == Res::MakeTypeCode("mtb")) return "motion";
     if (type == Res::MakeTypeCode("mcb")) return "motion-schedule";
+    if (type == Res::MakeTypeCode("acb")) return "action-schedule";
     if (type == Res::MakeTypeCode("jeb")) return "joint-expression";
     if (type == Res::MakeTypeCode("veff")) return "effect";
     if (type == Res::MakeTypeCode("vtex")) return "effect-texture";

@@ -146,11 +146,40 @@ int motionScheduleCommand(const char* textPath, const std::vector<TextLine>& lin
     return writeOutputFile(outPath, bytes);
 }
 
+std::string checkScheduleOfKind(const std::uint8_t* data, std::uint32_t size, S::ScheduleKind kind);
+
+// An action schedule ("acb") of the clips parsed as a full schedule's: the light form over
+// one action actor, whose clip types are only the two it may hold (the motion clip plays a
+// motion schedule of the actor's resources, the damage-source clip strikes at its frame).
+int writeActionSchedule(const char* textPath, const cuttest::ScheduleSpec& full, const char* outPath) {
+    cuttest::LightSpec spec;
+    spec.strings = {"ActionActor", "MotionClip", "VireoBtDamageSourceClip"};
+    spec.actorTypes = {{0, 0}};
+    spec.clipTypes = {{1, kMotionVersion}, {2, 1}};
+    // Record: size at 0, type at 2, flags at 4 clear.
+    cuttest::Bytes actor(8, 0);
+    cuttest::Put16(actor, 0, 8);
+    spec.actors = {actor};
+    spec.blocks[0].length = full.blocks[0].length;
+    for (cuttest::Bytes clip : full.blocks[0].clips) {
+        clip[2] = clip[2] == kMotionClip ? 0 : 1;
+        spec.blocks[0].clips.push_back(std::move(clip));
+    }
+    spec.resourceIds = full.resourceIds;
+    cuttest::Bytes bytes = cuttest::WriteLightSchedule(spec);
+    std::memcpy(bytes.data() + 5, "ACB", 3);  // the magic only names the form; no reader checks it
+    const std::string why = checkScheduleOfKind(bytes.data(), std::uint32_t(bytes.size()), S::ScheduleKind::Action);
+    if (!why.empty()) return refuseText(textPath, 0, why);
+    return writeOutputFile(outPath, bytes);
+}
+
 }  // namespace
 
-std::string checkSchedule(const std::uint8_t* data, std::uint32_t size, bool motion) {
+namespace {
+
+std::string checkScheduleOfKind(const std::uint8_t* data, std::uint32_t size, S::ScheduleKind kind) {
     S::ScheduleBinary binary;
-    if (!binary.Open(data, size, motion ? S::ScheduleKind::Motion : S::ScheduleKind::Full))
+    if (!binary.Open(data, size, kind))
         return std::string("the schedule reader refuses it: ") + S::ScheduleCheckName(binary.Failure());
     // Game clips shorter than their class would be left out by the game.
     for (std::uint32_t b = 0;; ++b) {
@@ -173,6 +202,16 @@ std::string checkSchedule(const std::uint8_t* data, std::uint32_t size, bool mot
     return "";
 }
 
+}  // namespace
+
+std::string checkSchedule(const std::uint8_t* data, std::uint32_t size, bool motion) {
+    return checkScheduleOfKind(data, size, motion ? S::ScheduleKind::Motion : S::ScheduleKind::Full);
+}
+
+std::string checkActionSchedule(const std::uint8_t* data, std::uint32_t size) {
+    return checkScheduleOfKind(data, size, S::ScheduleKind::Action);
+}
+
 int scheduleCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
@@ -186,11 +225,20 @@ int scheduleCommand(const char* textPath, const char* outPath) {
     spec.actors = {cuttest::ActorRecord(0, 1, 0, cuttest::Bytes(16, 0))};
     spec.resourceIds = {};
     ResourceIds ids{&spec.resourceIds};
-    bool haveBlock = false;
+    bool haveBlock = false, action = false;
     long long frames = 0;
     for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
         const std::string given = std::to_string(w.size() - 1) + " values given";
+        if (w[0] == "action-schedule") {
+            if (&line != &lines[0]) return refuseText(textPath, &line, "action-schedule is the first line");
+            if (w.size() != 2) return refuseText(textPath, &line, "action-schedule takes a length in frames (" + given + ")");
+            if (!parseWholeWord(w[1], 1, kLongestBlock, &frames))
+                return refuseText(textPath, &line, "the action's length must be 1 to 100000 frames");
+            spec.blocks[0].length = std::int32_t(frames * kTicksPerFrame);
+            haveBlock = action = true;
+            continue;
+        }
         if (w[0] == "block") {
             if (w.size() != 3) return refuseText(textPath, &line, "a block takes a name and a length in frames (" + given + ")");
             if (haveBlock) return refuseText(textPath, &line, "the schedule has one block");
@@ -223,6 +271,8 @@ int scheduleCommand(const char* textPath, const char* outPath) {
         const auto item = kItems.find(w[0]);
         if (item == kItems.end()) return refuseText(textPath, &line, "unknown item \"" + w[0] + "\"");
         if (!haveBlock) return refuseText(textPath, &line, "a clip before the block");
+        if (action && w[0] != "motion" && w[0] != "damage-source")
+            return refuseText(textPath, &line, "an action schedule holds motion and damage-source clips only");
         if (w.size() != item->second.first) return refuseText(textPath, &line, std::string(item->second.second) + " (" + given + ")");
         const auto index = std::int16_t(spec.blocks[0].clips.size());
         cuttest::Bytes record;
@@ -382,6 +432,7 @@ int scheduleCommand(const char* textPath, const char* outPath) {
         cuttest::Put16(clips[i], 12, std::uint16_t(i));
         spec.clipGids.push_back(1000u + std::uint32_t(i));
     }
+    if (action) return writeActionSchedule(textPath, spec, outPath);
     const cuttest::Bytes bytes = cuttest::WriteSchedule(spec);
     const std::string why = checkSchedule(bytes.data(), std::uint32_t(bytes.size()));
     if (!why.empty()) return refuseText(textPath, 0, why);

@@ -22,6 +22,13 @@
 //   motion-schedule <motion> <frames>   the motion of that name (an "mtb" of the actor's
 //                                       resources, at most 15 characters) on one layer for
 //                                       that many frames (1 to 100000)
+// An action schedule ("acb", the action an ability or a script asks an actor for) starts
+//   action-schedule <frames>            its one block's length (1 to 100000 frames)
+// and holds only these clips on the acting actor:
+//   motion <from> <to> <schedule>       as above
+//   damage-source <frame> <name> <kind> the battle character creates the damage source of
+//                                       that name ("?": the one its executing ability
+//                                       names) at the frame; kind is the clip's kind word
 // Frames count at 30 a second (10,010 ticks each). The schedule is read back through the
 // game's schedule reader before it is written. Refused, with the file and line and no
 // output file: a missing or extra column, a number out of range, a name too long, a clip
@@ -37,5 +44,7 @@ int scheduleCommand(const char* textPath, const char* outPath);
 // The game's schedule reader over a full schedule (or, with motion, a motion schedule):
 // empty when it reads, else why not.
 std::string checkSchedule(const std::uint8_t* data, std::uint32_t size, bool motion = false);
+// The same over an action schedule.
+std::string checkActionSchedule(const std::uint8_t* data, std::uint32_t size);
 
 }  // namespace vireo::pack

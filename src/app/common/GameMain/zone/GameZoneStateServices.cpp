@@ -471,6 +471,7 @@ bool GameZoneStateServices::battleSceneDataExists(std::int32_t scene) {
 void runZoneInputStep(zone::ZoneInterface* zones, std::uint32_t frameTicks) {
     const io::Hid* hid = io::getHid();
     if (zones && hid && hid->pads[0]) zones->updateInput(frameTicks, hid->pads[0]->buttons);
+    runPendingReturnFade();
 }
 
 const char* GameZoneStateServices::residentRowText(std::int32_t table, const char* row16) {

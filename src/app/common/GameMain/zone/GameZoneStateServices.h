@@ -23,6 +23,9 @@ bool guiSnapshotReady();
 // The zone's per-frame input step on the first pad's button word (pause, main menu, skip and
 // abort requests); nothing without a zone, an input hub or a first pad.
 void runZoneInputStep(zone::ZoneInterface* zones, std::uint32_t frameTicks);
+// The fade back into the field the zone asked for (setReturnFade), once its delay has run:
+// true when it started the GUI's screen fade-in now. Run by the input step every frame.
+bool runPendingReturnFade();
 
 // The field's music after a battle: the area music follows the player again (played when
 // nothing plays) and the playing layer comes back to full volume over a second; nothing
@@ -282,6 +285,7 @@ public:
     void fadeSoundLayerIn(std::int32_t layer, float milliseconds) override;
     void beginScreenFade() override;
     void endScreenFade() override;
+    void setReturnFade(std::int32_t delayMs) override;
     void takeSnapshot() override;
     void setScreenEnvSwitch(std::int32_t a, std::int32_t b, std::int32_t c) override;
 

@@ -8,6 +8,10 @@
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/sound/BusManager.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
 namespace vireo {
 
 namespace {
@@ -15,7 +19,29 @@ constexpr std::int32_t kSystemBusLayer = 4;
 constexpr std::int32_t kFadeBusLayer = 1;
 // The screen fade's time; its colour is black.
 constexpr float kScreenFadeMs = 500.0f;
+
+// The way back from a battle: the screen fades in once the delay the zone asked for has run
+// (steady-clock milliseconds; -1 none pending). Set by the zone's action runner, run by the
+// frame's input step, both on the main thread; atomic all the same, as a test drives it.
+std::atomic<std::int64_t> gReturnFadeAtMs{-1};
+
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 }  // namespace
+
+void GameZoneStateServices::setReturnFade(std::int32_t delayMs) {
+    gReturnFadeAtMs.store(steadyMs() + (delayMs > 0 ? delayMs : 0));
+}
+
+bool runPendingReturnFade() {
+    std::int64_t at = gReturnFadeAtMs.load();
+    if (at < 0 || steadyMs() < at) return false;
+    if (!gReturnFadeAtMs.compare_exchange_strong(at, -1)) return false;
+    gui::api::startScreenFade(true, 0, 0, 0, kScreenFadeMs);
+    return true;
+}
 
 void GameZoneStateServices::muteSystemBuses(bool on) {
     for (std::int32_t bus = 1; bus <= 7; ++bus) sound::setBusVolume(kSystemBusLayer, bus, on ? 0.0f : 1.0f, 0.25f);

@@ -496,13 +496,13 @@ public:
     virtual bool actorCancelBit(std::int32_t object);
     // Whether the scene still holds the id among its live ids (false without a scene).
     virtual bool sceneKnowsId(std::uint32_t id);
-    virtual bool actorActionEnded(std::int32_t /*object*/) { return true; }
+    virtual bool actorActionEnded(std::int32_t object);
     virtual bool actorMotionEnded(std::int32_t /*object*/) { return true; }
     // The depth of the actor's technique-action stack (6 bits) and its clearing. The scene
     // actor keeps no such stack yet: it reads empty and a clear does nothing.
     virtual std::int32_t actorTechniqueStackDepth(std::int32_t /*object*/) { return 0; }
     virtual void clearActorTechniqueStack(std::int32_t /*object*/) {}
-    virtual bool actorActionDone(std::int32_t /*object*/) { return true; }
+    virtual bool actorActionDone(std::int32_t object);
     virtual std::int32_t actorMotionSlot(std::int32_t object, std::int32_t index);
     virtual float actorPlacementValue(std::int32_t /*object*/) { return 0.0f; }
     // The kind word of the actor's placement record (0 without an actor).

@@ -298,6 +298,11 @@ float BattleServices::sceneTimeStepMs(std::int32_t) { return float(sceneFrameTim
 float BattleServices::actorSpeedFactor(std::int32_t) { return 1.0f; }
 
 std::int32_t BattleServices::actorActionCode(std::int32_t object) { return scene::api::GetActorActionCode(object); }
+// A character without a scene object has no action to wait for.
+bool BattleServices::actorActionEnded(std::int32_t object) {
+    return object < 0 || scene::api::IsActorActionEnded(object, 0);
+}
+bool BattleServices::actorActionDone(std::int32_t object) { return object < 0 || scene::api::IsActorActionDone(object); }
 void BattleServices::playActorMotionId(std::int32_t object, std::int32_t motion) {
     scene::api::PlayActorMotionSimple(object, motion, 0);
 }

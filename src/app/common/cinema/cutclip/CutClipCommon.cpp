@@ -31,7 +31,8 @@ bool endOption(const Sched::ClipParameter& parameter) {
 
 ActorBinding actorBinding(const Sched::ClipParameter& parameter, std::int32_t actorIndex) {
     ActorBinding out;
-    const Sched::IScheduleActor* actor = parameter.GetActor(actorIndex);
+    // An action schedule's action actor stands for the actor the action plays on.
+    const Sched::IScheduleActor* actor = actingActor(parameter.GetActor(actorIndex));
     out.engine = actor ? actor->GetIActor() : nullptr;
     const auto* link = dynamic_cast<const scene::ISceneObjectLinkProvider*>(out.engine);
     const scene::SceneObjectLink* data = link ? link->sceneLink() : nullptr;

@@ -48,6 +48,9 @@ struct SceneActorTimedValue {
     float value = 0.0f;
     std::int32_t id = 0;
     std::int64_t time = 0;
+    // Whether the value is in force: the second value's flag bit is also the move ramp's, so
+    // the bit alone cannot tell.
+    bool set = false;
 };
 
 // Up to eight fades of the model's edge strength, each for one kind, group and set of part

@@ -193,7 +193,9 @@ void SceneActor::runFrame(float actorSeconds, float sceneSeconds) {
     } else {
         s = speedFactor * speedValue * speedScale;
         if (objectFlagWord2 & kTimedA) s *= timedValueA.value;
-        if (objectFlagWord2 & kTimedB) s *= timedValueB.value;
+        // Bit 4 also marks a walk/run speed ramp (setMoveKind): without a value set it would
+        // scale the actor's speed by an unset 0 and freeze every action it plays.
+        if ((objectFlagWord2 & kTimedB) && timedValueB.set) s *= timedValueB.value;
     }
     // Moving states walk or run at the stance's scale.
     const std::int32_t state = getRootState();

@@ -340,6 +340,14 @@ SceneActor* SceneKivaActor::getOwnerSceneActor(SO::Actor* actor) {
     return controller ? controller->owner : nullptr;
 }
 
+const SceneObjectLink* SceneKivaActor::sceneLink() const {
+    const auto* data = reinterpret_cast<const ActorUserData*>(const_cast<SceneKivaActor*>(this)->GetUserData());
+    const SceneActorActionController* controller = data && data->player ? data->player->actionController() : nullptr;
+    if (!controller || controller->ownerHandle == -1) return nullptr;
+    link_.handle = controller->ownerHandle;
+    return &link_;
+}
+
 SceneKivaActor* SceneKivaActor::specialBackground() { return gSpecialBackground; }
 
 bool SceneKivaActor::CreateModel(ResourceNode* root, bool withPhysics, bool withIK) {

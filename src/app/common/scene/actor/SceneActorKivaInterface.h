@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Common/TaskNode.h>
 #include <Kiva/Engine/Dw/Renderer/WindParameter.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <app/common/scene/object/SceneObject.h>
 #include <app/common/sound/driver/SoundControllerProxy.h>
 
 #include <cstdint>
@@ -97,7 +98,9 @@ using ActorResourceRequest = Varn::Kiva::Engine::Fw::SceneObject::Actor::Resourc
     Varn::Kiva::Engine::Fw::SceneObject::Actor* actor, std::uint32_t type, const ::FixedName& name);
 void setActorResourceRequest(ActorResourceRequest request);
 
-class SceneKivaActor : public Varn::Kiva::Engine::Fw::SceneObject::Actor, public IBoundSeOwner {
+class SceneKivaActor : public Varn::Kiva::Engine::Fw::SceneObject::Actor,
+                       public IBoundSeOwner,
+                       public ISceneObjectLinkProvider {
 public:
     using Hook = std::int32_t (*)(SceneKivaActor* actor, std::int32_t* ticks);
     static constexpr std::int32_t kKindCharacter = 1;
@@ -115,6 +118,10 @@ public:
 
     // The owner scene actor of an engine actor bound by an action player; null otherwise.
     static SceneActor* getOwnerSceneActor(Varn::Kiva::Engine::Fw::SceneObject::Actor* actor);
+    // The scene object of the actor whose action part bound this engine actor (its handle as
+    // the scene handed it over), so a clip of a schedule playing here finds it; null when no
+    // part holds it.
+    const SceneObjectLink* sceneLink() const override;
     // The character spec of the action part that bound an engine actor; false for an actor no
     // part bound (no game character data).
     static bool boundCharaSpec(Varn::Kiva::Engine::Fw::SceneObject::Actor* actor, ::FixedName* spec);
@@ -204,6 +211,7 @@ public:
     bool boundSeAttachPointPosition(std::int32_t index, float out[4]) const override;
 
 private:
+    mutable SceneObjectLink link_;
     bool hasUpdateBeforeTask() const { return GetKind() == kKindCharacter || GetKind() == kKindBackground; }
     void onBackgroundDrawable(Varn::Kiva::Engine::Dw::Renderer::DrawableObject* drawable);
 

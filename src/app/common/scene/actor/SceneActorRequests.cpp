@@ -259,18 +259,19 @@ std::int32_t SceneActor::getPartyAiGroupBits1() const {
 // ---- Timed values and the ground-offset override ----
 
 void SceneActor::setTimedValueA(std::int32_t id, float value) {
-    timedValueA = {value, id, sceneTime()};
+    timedValueA = {value, id, sceneTime(), true};
     objectFlagWord2 |= 0xCu;
 }
 void SceneActor::clearTimedValueA() {
     objectFlagWord2 &= ~0xCu;
 }
 void SceneActor::setTimedValueB(std::int32_t id, float value) {
-    timedValueB = {value, id, sceneTime()};
+    timedValueB = {value, id, sceneTime(), true};
     objectFlagWord2 |= 0x30u;
 }
 void SceneActor::clearTimedValueB() {
     objectFlagWord2 &= ~0x30u;
+    timedValueB.set = false;
 }
 void SceneActor::setTimedId(std::int32_t id) {
     timedId.id = id;

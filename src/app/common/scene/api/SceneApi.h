@@ -207,6 +207,13 @@ std::int32_t GetActorMotionId(std::int32_t object);
 // yet: false and 0, said once.
 bool IsActorCancelBitSet(std::int32_t object);
 std::int32_t GetActorActionCode(std::int32_t object);
+// Bit `bit` of the status word of the main part's current action: bit 0 is set once the
+// action has run to its end (or no action plays); the word holds no other bit. False
+// without an actor.
+bool IsActorActionEnded(std::int32_t object, std::int32_t bit = 0);
+// Bit 0 of the actor's action status word: its main part plays no action that has not
+// ended. False without an actor.
+bool IsActorActionDone(std::int32_t object);
 
 // Setters that act on the object itself: nothing while no object exists.
 // Direct sets under the object's lock (pending while the scene calculates); 0.

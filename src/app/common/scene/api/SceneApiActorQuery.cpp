@@ -896,4 +896,26 @@ std::int32_t GetActorActionCode(std::int32_t object) {
     return 0;
 }
 
+namespace {
+// The status word's bit 0: the part's current main action ran out (its slot marked ended or
+// its schedule stopped), or none plays.
+bool currentActionEnded(const SceneActorActionPlayer* part) {
+    const ActionSlot* slot = part ? part->currentSlot() : nullptr;
+    if (!slot) return true;
+    if ((slot->flags & ActionSlot::kEnded) != 0) return true;
+    return slot->clip != nullptr && slot->clip->GetState() == 3;
+}
+}  // namespace
+
+bool IsActorActionEnded(std::int32_t object, std::int32_t bit) {
+    SceneActor* a = detail::actor(object);
+    if (!a) return false;
+    return bit == 0 && currentActionEnded(partOf(a, 0));
+}
+
+bool IsActorActionDone(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    return a != nullptr && currentActionEnded(partOf(a, 0));
+}
+
 }  // namespace vireo::scene::api

@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace vireo {
 namespace {
 
@@ -149,6 +152,31 @@ TEST_F(GameZoneGuiTest, TheGuiIsIdleForTheZoneOnceItsScreenFadeHasFinished) {
     gui::setGuiManager(manager);
     gui::api::finishAllFades();
     EXPECT_TRUE(state.guiIdle());
+}
+
+// The way back from a battle: the zone asks for the fade into the field with a delay; the
+// frame's input step starts the GUI's screen fade-in once it has run, and only once.
+TEST_F(GameZoneGuiTest, TheReturnFadeFadesTheScreenInOnceItsDelayHasRun) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    gui::api::startScreenFade(false, 0, 0, 0, 0.0f);
+    frame();
+    ASSERT_FLOAT_EQ(manager->getFadeAmount(), 1.0f);
+    EXPECT_FALSE(runPendingReturnFade());  // none asked for
+    state.setReturnFade(60000);
+    EXPECT_FALSE(runPendingReturnFade());
+    frame();
+    EXPECT_FLOAT_EQ(manager->getFadeAmount(), 1.0f);
+    state.setReturnFade(40);  // the latest request holds
+    EXPECT_FALSE(runPendingReturnFade());
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_TRUE(runPendingReturnFade());
+    EXPECT_FALSE(runPendingReturnFade());
+    frame(0.3f);
+    frame(0.3f);
+    EXPECT_FLOAT_EQ(manager->getFadeAmount(), 0.0f);
+    state.setReturnFade(0);
+    EXPECT_TRUE(runPendingReturnFade());
 }
 
 TEST_F(GameZoneGuiTest, TheZoneSeesTheNavigationMapWhileTheGuiKeepsOne) {

@@ -13,6 +13,7 @@
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/scene/action/CharaVariety.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <writers/ScheduleWriter.h>
 
 #include <cmath>
@@ -289,6 +290,44 @@ TEST_F(ActionPlayerTest, TheSceneActorsDirectPlayAndQueueReachTheMainPart) {
     main->currentSlot()->clip->Advance(static_cast<float>(kFrames + 1));
     actor->updateActorFrame();
     EXPECT_FALSE(main->hasActions());
+    main->bindEngineActor(nullptr);
+    player_->bindEngineActor(actor_);  // the fixture's player takes the actor back for TearDown
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(h);
+    scene_->unlock(Scene::kObjectTableLock);
+}
+
+// The battle waits on these: the main part's current action has run out (or none plays).
+// The second timed value shares its flag bit with the walk/run speed ramp, which alone must
+// not scale the actor's speed (an unset value is 0: the actor's actions would stand still).
+TEST_F(ActionPlayerTest, TheActionStateQueriesAndTheActorSpeedFollowTheMainPart) {
+    const std::int32_t h = scene_->createObject(kSceneObjectActor);
+    SceneActor* actor = scene_->findActor(h);
+    ASSERT_NE(actor, nullptr);
+    SceneActorActionPlayer* main = actor->actionController->getPart(0);
+    main->bindEngineActor(actor_);
+    EXPECT_TRUE(api::IsActorActionDone(h));
+    EXPECT_TRUE(api::IsActorActionEnded(h, 0));
+    ASSERT_EQ(actor->playActionDirect(N("atk1"), 0, -1), 1);
+    EXPECT_FALSE(api::IsActorActionDone(h));
+    EXPECT_FALSE(api::IsActorActionEnded(h, 0));
+    EXPECT_FALSE(api::IsActorActionEnded(h, 1));  // the status word holds bit 0 only
+
+    actor->setMoveKind(2);  // from kind 0: the ramp bit
+    actor->updateActorFrame();
+    EXPECT_FLOAT_EQ(main->actorSpeed(), 1.0f);
+    actor->setTimedValueB(1, 0.5f);
+    actor->updateActorFrame();
+    EXPECT_FLOAT_EQ(main->actorSpeed(), 0.5f);
+    actor->clearTimedValueB();
+    actor->updateActorFrame();
+    EXPECT_FLOAT_EQ(main->actorSpeed(), 1.0f);
+
+    main->currentSlot()->clip->Advance(static_cast<float>(kFrames + 1));
+    EXPECT_TRUE(api::IsActorActionDone(h));
+    EXPECT_TRUE(api::IsActorActionEnded(h, 0));
+    EXPECT_FALSE(api::IsActorActionDone(-1));  // no actor
+    EXPECT_FALSE(api::IsActorActionEnded(-1, 0));
     main->bindEngineActor(nullptr);
     player_->bindEngineActor(actor_);  // the fixture's player takes the actor back for TearDown
     scene_->lock(Scene::kObjectTableLock);

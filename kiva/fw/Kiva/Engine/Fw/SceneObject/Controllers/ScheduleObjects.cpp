@@ -172,6 +172,12 @@ const char* MccParameter::GetTrackName(std::int32_t track) const {
 
 IS::IMccParameter* MakeMccParameter(S::Scheduler* schedule) { return new MccParameter(schedule); }
 
+AccObject::AccObject(Scheduler* scheduler, S::VirtualActor* actor, std::int32_t frames)
+    : ScheduleObject(scheduler, actor, frames) {
+    auto* action = dynamic_cast<P::AccScheduler*>(scheduler_);
+    if (P::ActionActor* owned = action ? action->GetActionActor() : nullptr) owned->SetOwner(this);
+}
+
 IS::IActor* AccObject::GetTargetActor() { return actor_ ? actor_->GetIActor() : nullptr; }
 
 AccObject::IScheduleActor* AccObject::GetOwnerActor() { return actor_; }

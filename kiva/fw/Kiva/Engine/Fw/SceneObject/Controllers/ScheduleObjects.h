@@ -135,14 +135,18 @@ private:
     MccParameter parameter_;
 };
 
-class AccObject final : public ScheduleObject<AccObjectBase> {
+// An action schedule played on an engine actor: the object owns its schedule's action actor,
+// so the action clips reach the actor the schedule runs for through it.
+class AccObject final : public ScheduleObject<AccObjectBase>, public ::Varn::Kiva::Engine::Cut::Plugins::ILightScheduleOwner {
 public:
-    using ScheduleObject::ScheduleObject;
+    AccObject(Scheduler* scheduler, ::Varn::Kiva::Engine::Cut::Scheduler::VirtualActor* actor, std::int32_t frames);
     bool IsMotion() const override { return false; }
     std::int32_t GetScheduleKind() const override { return 2; }
     // The engine actor the schedule runs for, and the actor as the schedulers see it.
     ::Varn::Kiva::Engine::Common::ISceneObject::IActor* GetTargetActor() override;
     IScheduleActor* GetOwnerActor() override;
+    // Its resources are the actor's own, looked up through the actor: no cutscene target.
+    ::Varn::Kiva::Engine::Cut::Plugins::ICutResourceListener* GetResourceTarget() override { return nullptr; }
 };
 
 extern template class ScheduleObject<MccObjectBase>;
