@@ -311,8 +311,7 @@ public:
     Draw::EffectDrawableObject* GetEffectDrawables() const { return drawables_; }
     std::uint32_t CountEffectDrawables() const;
     // The render-state table the effect's units draw with (draw-settings byte 2 picks an
-    // entry; the first 16 bytes of each 28 are the state): filled by the effect's materials,
-    // none until then.
+    // entry; the first 16 bytes of each 28 are the state); none until something fills it.
     static constexpr std::uint32_t kRenderStateEntrySize = 28;
     void SetRenderStateTable(const std::uint8_t* entries, std::uint32_t count) {
         renderStates_ = entries, renderStateCount_ = entries ? count : 0;

@@ -143,7 +143,8 @@ void DrawUnit(Dw::Renderer::DrawContext* context, Unit::UnitNode* unit, const IV
     const std::uint8_t* table = effect ? effect->GetRenderStateTable(&count) : nullptr;
     static std::atomic<bool> toldAbsent{false};
     if (!table) {
-        // Filled by the effects' materials, which are not built yet.
+        // Nothing fills one yet: the effect data carries no such table and the materials'
+        // render-state bytes have no 28-byte entry form; no control reads the entry either.
         if (!toldAbsent.exchange(true))
             Common::Io::Printer::GetInstance()->Print(4, "[DrawUnit] effect render-state tables: absent");
     } else if (bytes[2] < count)
