@@ -15,29 +15,6 @@
 
 namespace vireo::gui {
 
-GuiBattleTargetInfoWindow::GuiBattleTargetInfoWindow(std::int32_t target, GuiResourceProvider* const resources[4])
-    : GuiHudScreen("#TargetInfo"), target_(target) {
-    for (int i = 0; i < 4; ++i) resources_[i] = resources[i];
-    setProvider(resources_[0]);
-}
-
-void GuiBattleTargetInfoWindow::setGauges(std::int32_t a, std::int32_t b) {
-    gauges_[0] = a;
-    secondFrom_ = a;
-    gauges_[1] = b;
-    stored_ = a;
-}
-
-void GuiBattleTargetInfoWindow::updateGauges(std::int32_t value) {
-    gauges_[0] = value;
-    secondFrom_ = stored_;
-    gauges_[1] = value;
-}
-
-void GuiBattleTargetInfoWindow::setVisible(bool visible) {
-    if (getRoot()) getRoot()->setHidden(!visible);
-}
-
 GuiBattleChainInfo::GuiBattleChainInfo(GuiResourceProvider* resource, GuiResourceProvider* font)
     : GuiHudScreen("#BtlChain"), font_(font) {
     setProvider(resource);
