@@ -302,15 +302,16 @@ void GameBattleServices::hudTargetInfoPlace(std::int32_t target) {
     if (!targetInfoPresent()) return;
     const battle::BattleChara* c = battle::BattleMain::getBattleChara(target);
     scene::Scene* scene = scene::Scene::getInstance();
-    if (c == nullptr || scene == nullptr) return;
     ::Varn::Kiva::Engine::Math::Matrix44 m;
-    m.setIdentity();
-    scene::api::GetObjectGlobalMatrix(c->sceneObjectHandle, &m);
     float pixels[2] = {};
-    if (!scene->projectToScreen(pixels, ::Varn::Kiva::Engine::Math::Vector{m.row[3].x, m.row[3].y, m.row[3].z, 1.0f},
-                                0.0f, 0.0f))
-        return;
-    gui::api::setBattleTargetPosition(gTargetInfo.id, gui::GuiProduct::Vector{pixels[0], pixels[1], 0.0f, 1.0f});
+    // A target whose scene object gives no place (or stands behind the camera) is not shown
+    // at some other place.
+    const bool placed = c != nullptr && scene != nullptr && c->sceneObjectHandle != -1 &&
+                        sceneMatrix(c->sceneObjectHandle, -1, &m) &&
+                        scene->projectToScreen(pixels, m.row[3], 0.0f, 0.0f) != 0;
+    gui::api::setTargetInfoVisible(gTargetInfo.id, placed, 0);
+    if (placed)
+        gui::api::setBattleTargetPosition(gTargetInfo.id, gui::GuiProduct::Vector{pixels[0], pixels[1], 0.0f, 1.0f});
 }
 
 void GameBattleServices::hudTargetInfoEnds() {
