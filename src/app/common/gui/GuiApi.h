@@ -509,7 +509,8 @@ std::int32_t createBattleCharaInfo();
 void showCharaInfoNumber(std::int32_t id, const GuiProduct::Vector& position, const GuiProduct::Vector& position2,
                          std::int32_t value);
 std::int32_t createAugurWindow(const void* enemy, std::int32_t value);
-void setAugurInfo(std::int32_t id, std::int32_t a, std::int32_t b);
+// An entry code of the enemy information for a battle character (setEntryForChara).
+void setAugurInfo(std::int32_t id, std::int32_t code, std::int32_t handle);
 // The arts name, opened; closing clears its owner and lets it go once closed, destroying
 // clears its owner first (0 without a manager).
 std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c, void* owner);

@@ -407,10 +407,10 @@ std::int32_t createAugurWindow(const void* enemy, std::int32_t value) {
     return manager ? manager->createAugurWindow(enemy, value) : -1;
 }
 
-void setAugurInfo(std::int32_t id, std::int32_t a, std::int32_t b) {
+void setAugurInfo(std::int32_t id, std::int32_t code, std::int32_t handle) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    if (auto* augur = accessed<GuiAugur>(manager, id, kAccessAugur)) augur->setInfo(a, b);
+    if (auto* augur = accessed<GuiAugur>(manager, id, kAccessAugur)) augur->setEntryForChara(code, handle);
 }
 
 std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c, void* owner) {

@@ -58,6 +58,16 @@ GuiAugur::GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* r
     setProvider(resource);
 }
 
+void GuiAugur::setEntryForChara(std::int32_t code, std::int32_t handle) {
+    if (handle == -1) return;
+    const api::BattleValueSource* source = api::getBattleValueSource();
+    FixedName id{};
+    if (!source || !source->combatantNameId || !source->combatantNameId(handle, &id)) return;
+    info_[0] = code;
+    info_[1] = handle;
+    enemyId_ = id;
+}
+
 GuiBattleArtsName::GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b, void* owner)
     : GuiMessageWindow(0), values_{value, a, b}, owner_(owner) {
     setFlags(kFlagFocusable, false);

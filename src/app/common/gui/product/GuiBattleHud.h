@@ -71,7 +71,8 @@ private:
 };
 
 // The enemy information "#Augur": the enemy and value it was made for, its two resources and
-// the pair it was last handed.
+// the last entry the battle pushed for a character. Its layout and entries are not drawn yet:
+// an entry is kept (code, handle and the enemy's name id) for the screen to show.
 class GuiAugur : public GuiHudScreen {
 public:
     GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* resource, GuiResourceProvider* parts);
@@ -79,17 +80,18 @@ public:
     const void* enemy() const { return enemy_; }
     std::int32_t getValue() const { return value_; }
     GuiResourceProvider* parts() const { return parts_; }
-    void setInfo(std::int32_t a, std::int32_t b) {
-        info_[0] = a;
-        info_[1] = b;
-    }
+    // Nothing for handle -1 or any handle the battle does not resolve to a character (a
+    // stale one has no information to read).
+    void setEntryForChara(std::int32_t code, std::int32_t handle);
     std::int32_t info(std::int32_t i) const { return i == 0 || i == 1 ? info_[i] : 0; }
+    const FixedName& enemyId() const { return enemyId_; }
 
 private:
     const void* enemy_;
     std::int32_t value_;
     GuiResourceProvider* parts_;
     std::int32_t info_[2] = {};
+    FixedName enemyId_{};
 };
 
 // The battle arts name: a message window showing the name, with its set-up values and the

@@ -380,7 +380,26 @@ TEST_F(GuiBattleWindowsTest, ANewEnemyInformationReplacesTheOldOnesThatMayGo) {
     auto* fresh = new GuiAugur(nullptr, 2, nullptr, nullptr);
     manager->addAugurProduct(fresh);
     EXPECT_EQ(manager->findProduct(oldId, true), nullptr);
+    // Entries for a character the battle knows are kept; -1 and a stale handle do nothing.
+    static const api::BattleValueSource kNames = [] {
+        api::BattleValueSource s{[] { return true; }, [] { return 0; }, [](std::int32_t*) { return false; },
+                                 [] { return 0; }};
+        s.combatantNameId = [](std::int32_t h, FixedName* out) {
+            if (h != 6) return false;
+            *out = FixedName::fromText("$name_wisp");
+            return true;
+        };
+        return s;
+    }();
     api::setAugurInfo(fresh->getId(), 5, 6);
+    EXPECT_EQ(fresh->info(0), 0) << "no battle source: nothing resolves";
+    api::setBattleValueSource(&kNames);
+    api::setAugurInfo(fresh->getId(), 5, 6);
+    EXPECT_EQ(fresh->info(0), 5);
+    EXPECT_EQ(fresh->info(1), 6);
+    EXPECT_EQ(fresh->enemyId(), FixedName::fromText("$name_wisp"));
+    api::setAugurInfo(fresh->getId(), 4, -1);
+    api::setAugurInfo(fresh->getId(), 4, 9);  // stale: the battle no longer has her
     EXPECT_EQ(fresh->info(0), 5);
     EXPECT_EQ(fresh->info(1), 6);
 }
