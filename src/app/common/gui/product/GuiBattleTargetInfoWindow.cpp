@@ -201,6 +201,8 @@ void GuiBattleTargetInfoWindow::setPosition(const Vector& p) {
         root->position = position_;
         root->flags |= kObjectDirty;
     }
+    // The finger cursor follows the window while it is the active screen.
+    if ((flags() & kFlagActive) != 0) getGuiManager()->updateFingerCursor();
 }
 
 void GuiBattleTargetInfoWindow::getCursorRect(Vector* out) {

@@ -49,7 +49,8 @@ public:
     GuiLabel* nameLabel() const { return nameLabel_; }
     GuiFontLabel* targetLabel() const { return targetLabel_; }
     void setVisible(bool visible);
-    // Shows "$target", keeps (x - 120, y + 18, z, 1) and moves the window there.
+    // Shows "$target", keeps (x - 120, y + 18, z, 1) and moves the window there; the finger
+    // cursor follows while the window is the active screen.
     void setPosition(const Vector& p);
     const Vector& position() const { return position_; }
     // (x - 30, y + 12, z, w + 1) of the kept position while not closed and placed; else zero.
