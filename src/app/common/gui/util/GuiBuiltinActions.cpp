@@ -88,6 +88,8 @@ const BuiltinTable& table(int which) {
         {{kAlpha, {{0, 1.0f}, {30, 0.0f}}}},  // list close
         {{kMoveX, {{0, -512.0f}, {10, 0.0f}}}, {kAlpha, {{0, 0.0f}, {10, 1.0f}}}},  // slide action 1
         {{kMoveX, {{0, 0.0f}, {10, -512.0f}}}, {kAlpha, {{0, 1.0f}, {10, 0.0f}}}},  // slide action 3
+        {{kAlpha, {{0, 0.0f}, {12, 1.0f}}}},  // fade action 1
+        {{kAlpha, {{0, 1.0f}, {12, 0.0f}}}},  // fade action 3
     };
     return tables[which];
 }
@@ -107,6 +109,13 @@ bool util::addSlideAction(GuiActionObject* object) {
     if (object == nullptr) return true;
     object->addAction(table(8).make(1));
     object->addAction(table(9).make(3));
+    return true;
+}
+
+bool util::addFadeActions(GuiActionObject* object) {
+    if (object == nullptr) return true;
+    object->addAction(table(10).make(1));
+    object->addAction(table(11).make(3));
     return true;
 }
 
