@@ -19,6 +19,7 @@ namespace {
 // Resource slots of the resident table.
 constexpr std::int32_t kSlotGr203 = 5;
 constexpr std::int32_t kSlotGr301 = 6;
+constexpr std::int32_t kSlotGr302 = 7;
 constexpr std::int32_t kSlotGr303 = 8;
 constexpr std::int32_t kSlotGr304 = 9;
 constexpr std::int32_t kSlotBattleParts = 19;  // "gr_btlparts01"
@@ -64,8 +65,10 @@ std::int32_t GuiManager::setTargetListFocusable(bool on) {
 
 std::int32_t GuiManager::createBattleCharaInfo() {
     GuiManagerHold hold(this);
-    auto* info = makeScreen<GuiBattleCharaInfo>(this, getProvider(kSlotBattleParts));
-    return info ? info->getId() : -1;
+    auto* info = makeScreen<GuiBattleCharaInfo>(this, getProvider(kSlotBattleParts), getProvider(kSlotGr302));
+    if (!info) return -1;
+    info->build();
+    return info->getId();
 }
 
 std::int32_t GuiManager::createAugurWindow(const void* enemy, std::int32_t value) {

@@ -5,6 +5,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTextUtil.h>
@@ -14,6 +15,11 @@
 #include <cstring>
 
 namespace vireo::gui {
+namespace {
+
+constexpr std::uint32_t kActionIn = 1, kActionOut = 3;
+
+}  // namespace
 
 GuiBattleTargetInfoWindow::GuiBattleTargetInfoWindow(std::int32_t target, GuiResourceProvider* const resources[4])
     : GuiHudScreen("#TargetInfo"), target_(target) {
@@ -66,14 +72,46 @@ void GuiBattleChainInfo::setValues(const std::int32_t values[9]) {
     if (letter >= 0 && name_[0] != '\0') util::appendNameLetter(name_, sizeof name_ - 1, letter);
 }
 
-GuiBattleCharaInfo::GuiBattleCharaInfo(GuiResourceProvider* resource) { setProvider(resource); }
+GuiBattleCharaInfo::GuiBattleCharaInfo(GuiResourceProvider* resource, GuiResourceProvider* font)
+    : GuiHudScreen("#BtlCharaInfo"), font_(font) {
+    setProvider(resource);
+}
+
+void GuiBattleCharaInfo::build() {
+    auto* label = new GuiFontLabel();
+    label->fontIndex = kGlyphSet;
+    label->scaleX = 2.0f;
+    label->scaleY = 2.0f;
+    label->alignmentCode = 5;
+    label->boxWidth = 256;
+    // Top and bottom colours as the label keeps them: red, green, blue, alpha.
+    for (int i = 0; i < 2; ++i) {
+        const std::uint32_t argb = i == 0 ? kTopColour : kBottomColour;
+        label->colors[i][0] = std::uint8_t(argb >> 16);
+        label->colors[i][1] = std::uint8_t(argb >> 8);
+        label->colors[i][2] = std::uint8_t(argb);
+        label->colors[i][3] = std::uint8_t(argb >> 24);
+    }
+    label->textId = label_;
+    label->addAction(GuiAction::createQuickFadeIn(kActionIn));
+    label->addAction(GuiAction::createQuickFadeOut(kActionOut));
+    getRoot()->appendChild(label);
+    number_ = label;
+    // The end pose of its out action, registered closed (not closing).
+    close(true);
+    setState(kCreatedClosed);
+    update(0.0f);
+}
+
+void GuiBattleCharaInfo::setValue(const Vector& position, std::int32_t value) {
+    std::snprintf(label_, sizeof label_, "%d", int(value));
+    GuiComponent* root = getRoot();
+    root->position = Vector{position.x - 256.0f, position.y - 32.0f, position.z, position.w};
+    root->flags |= kObjectDirty;
+}
 
 void GuiBattleCharaInfo::showNumber(const Vector& position, const Vector&, std::int32_t value) {
-    std::snprintf(label_, sizeof label_, "%d", int(value));
-    if (GuiComponent* root = getRoot()) {
-        root->position.x = position.x - 256.0f;
-        root->position.y = position.y - 32.0f;
-    }
+    setValue(position, value);
 }
 
 GuiAugur::GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* resource, GuiResourceProvider* parts)
@@ -95,10 +133,7 @@ void GuiBattleArtsName::update(float ms) {
     if (!present) {
         if (stateByte() == kActive) close(false);
     } else if (root) {
-        const int sw = util::getScreenWidth(), sh = util::getScreenHeight();
-        const int safeW = int(float(sw) * 0.85f), safeH = int(float(sh) * 0.85f);
-        const int left = (sw - safeW) >> 1, top = (sh - safeH) >> 1;
-        Vector screen{float(sw >> 1), 100.0f, 0.0f, 1.0f};
+        Vector screen{float(util::getScreenWidth() >> 1), 100.0f, 0.0f, 1.0f};
         bool placed = true;
         if (!(source->combatantScreenFixed && source->combatantScreenFixed(handle))) {
             scene::Scene* scene = scene::Scene::getInstance();
@@ -109,28 +144,34 @@ void GuiBattleArtsName::update(float ms) {
         if (!placed || (source->artsNamesHidden && source->artsNamesHidden(handle))) {
             root->setHidden(true);
         } else {
-            const int h = windowHeight() + 12;
-            int w = windowWidth();
             GuiManager* manager = getGuiManager();
-            if (manager && manager->isLargeFont()) w = int(float(w) * 1.3333334f);
-            const int hw = w >> 1, hh = h >> 1;
-            const int minX = left + hw, maxX = left + safeW - hw;
-            const int minY = top + hh + 100, maxY = top + safeH - hh - 240;
-            float x = screen.x, y = screen.y;
-            if (x < float(minX))
-                x = float(minX);
-            else if (x > float(maxX))
-                x = float(maxX);
-            if (y < float(minY))
-                y = float(minY);
-            else if (y > float(maxY))
-                y = float(maxY);
-            root->position = Vector{x - float(hw), y - float(h), screen.z, screen.w};
+            root->position = placeInSafeFrame(screen, windowWidth(), windowHeight(), manager && manager->isLargeFont());
             root->flags |= kObjectDirty;
             root->setHidden(false);
         }
     }
     GuiMessageWindow::update(ms);
+}
+
+GuiProduct::Vector GuiBattleArtsName::placeInSafeFrame(const Vector& screen, int width, int height, bool large) {
+    const int sw = util::getScreenWidth(), sh = util::getScreenHeight();
+    const int safeW = int(float(sw) * 0.85f), safeH = int(float(sh) * 0.85f);
+    const int left = (sw - safeW) >> 1, top = (sh - safeH) >> 1;
+    const int h = height + 12;
+    const int w = large ? int(float(width) * 1.3333334f) : width;
+    const int hw = w >> 1, hh = h >> 1;
+    const int minX = left + hw, maxX = left + safeW - hw;
+    const int minY = top + hh + 100, maxY = top + safeH - hh - 240;
+    float x = screen.x, y = screen.y;
+    if (x < float(minX))
+        x = float(minX);
+    else if (x > float(maxX))
+        x = float(maxX);
+    if (y < float(minY))
+        y = float(minY);
+    else if (y > float(maxY))
+        y = float(maxY);
+    return Vector{x - float(hw), y - float(h), screen.z, screen.w};
 }
 
 GuiResourceProvider* GuiBattleArtsName::chooseResource(GuiResourceProvider* battleParts,

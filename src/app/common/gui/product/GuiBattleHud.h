@@ -12,6 +12,7 @@
 
 namespace vireo::gui {
 
+class GuiFontLabel;
 class GuiLabel;
 class GuiResourceProvider;
 
@@ -94,18 +95,30 @@ private:
     float target_[3] = {0.0f, 0.0f, 1.0f};
 };
 
-// A character information number: the value as "%d" in its label, the root placed at
-// (x - 256, y - 32) of the position.
+// A character information number "#BtlCharaInfo": the value as "%d" in a double-scaled,
+// centred font label over "gr302" (glyph set 8), the root placed at (x - 256, y - 32) of the
+// position so that the text stands centred 32 pixels above it. Registered closed; its owner
+// opens and closes it.
 class GuiBattleCharaInfo : public GuiHudScreen {
 public:
     static constexpr std::int32_t kAccessor = 51;
-    explicit GuiBattleCharaInfo(GuiResourceProvider* resource);
+    static constexpr std::int32_t kGlyphSet = 8;
+    static constexpr std::uint32_t kTopColour = 0xFFFF4040u, kBottomColour = 0xFFFF8060u;
+    // resource is the screen's (the battle parts), font the glyph resource ("gr302").
+    GuiBattleCharaInfo(GuiResourceProvider* resource, GuiResourceProvider* font = nullptr);
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
+    // Builds the root and the number label and registers it closed.
+    void build();
+    void setValue(const Vector& position, std::int32_t value);
     void showNumber(const Vector& position, const Vector& position2, std::int32_t value);
     const char* label() const { return label_; }
+    GuiFontLabel* numberLabel() const { return number_; }
+    GuiResourceProvider* font() const { return font_; }
 
 private:
-    char label_[16] = {};
+    GuiResourceProvider* font_;
+    GuiFontLabel* number_ = nullptr;  // the tree's
+    char label_[32] = {};
 };
 
 // The enemy information "#Augur": the enemy and value it was made for, its two resources and
@@ -144,6 +157,11 @@ public:
     // The battle parts when they are there and newer than the stamp, else the fallback.
     static GuiResourceProvider* chooseResource(GuiResourceProvider* battleParts, GuiResourceProvider* fallback);
     std::int32_t value(std::int32_t i) const { return i >= 0 && i < 3 ? values_[i] : 0; }
+    // The root's place for a window of the size over a screen point: the point clamped into
+    // the safe frame (85% of the screen, 100 pixels clear of its top, 240 of its bottom) by
+    // half the window, the window centred on it with its bottom 12 pixels above. Enlarged,
+    // only the width grows by 4/3.
+    static Vector placeInSafeFrame(const Vector& screen, int width, int height, bool large);
     // Follows the combatant (values 0 and 2: her battle handle and joint) inside the safe frame,
     // or closes once active when she is gone.
     void update(float ms) override;

@@ -329,6 +329,35 @@ TEST_F(GuiBattleWindowsTest, TheArtsNameStaysInsideTheSafeFrameAboveItsCombatant
 
 class GuiBattleArtsNameTest : public GuiHeapTest {};
 
+TEST_F(GuiBattleArtsNameTest, TheWindowIsClampedIntoTheSafeFrameByHalfItsSize) {
+    const int sw = util::getScreenWidth(), sh = util::getScreenHeight();
+    const int safeW = int(float(sw) * 0.85f), safeH = int(float(sh) * 0.85f);
+    const int left = (sw - safeW) >> 1, top = (sh - safeH) >> 1;
+    const int w = 200, h = 40 + 12;
+    struct Case {
+        const char* what;
+        float x, y;
+        bool large;
+        float rootX, rootY;  // the clamped point less half the width, less the height
+    } cases[] = {
+        {"far left", 0.0f, 400.0f, false, float(left), 400.0f - h},
+        {"far right", float(sw), 400.0f, false, float(left + safeW - w), 400.0f - h},
+        {"high", 640.0f, 0.0f, false, 640.0f - w / 2, float(top + h / 2 + 100 - h)},
+        {"low", 640.0f, float(sh), false, 640.0f - w / 2, float(top + safeH - h / 2 - 240 - h)},
+        {"inside", 500.0f, 400.0f, false, 500.0f - w / 2, 400.0f - h},
+        // Enlarged: the clamping and centring width grows, the height does not.
+        {"far left, enlarged", 0.0f, 0.0f, true, float(left), float(top + h / 2 + 100 - h)},
+        {"inside, enlarged", 500.0f, 400.0f, true, 500.0f - (int(w * 1.3333334f) >> 1), 400.0f - h},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GuiProduct::Vector p = GuiBattleArtsName::placeInSafeFrame({c.x, c.y, 0.25f, 1.0f}, w, 40, c.large);
+        EXPECT_FLOAT_EQ(p.x, c.rootX);
+        EXPECT_FLOAT_EQ(p.y, c.rootY);
+        EXPECT_FLOAT_EQ(p.z, 0.25f);
+    }
+}
+
 TEST_F(GuiBattleArtsNameTest, TheBattlePartsServeOnlyPastTheirStamp) {
     auto block = [](std::int32_t stamp) {
         guiresource::Resource resource;
@@ -359,11 +388,31 @@ TEST_F(GuiBattleWindowsTest, SmallBattleScreensKeepWhatTheyAreHanded) {
     const std::int32_t info = api::createBattleCharaInfo();
     auto* chara = screen<GuiBattleCharaInfo>(info, GuiBattleCharaInfo::kAccessor);
     ASSERT_NE(chara, nullptr);
-    EXPECT_EQ(chara->stateByte(), GuiProduct::kConstructed);
-    api::showCharaInfoNumber(info, {300.0f, 100.0f, 0.0f, 1.0f}, {}, -1234);
+    // Registered closed, its number label double-scaled and centred in 256 pixels.
+    EXPECT_EQ(chara->stateByte(), GuiProduct::kCreatedClosed);
+    GuiFontLabel* number = chara->numberLabel();
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->fontIndex, GuiBattleCharaInfo::kGlyphSet);
+    EXPECT_FLOAT_EQ(number->scaleX, 2.0f);
+    EXPECT_EQ(number->boxWidth, 256);
+    EXPECT_EQ(number->alignmentCode, 5u);
+    const std::uint8_t top[4] = {0xFF, 0x40, 0x40, 0xFF}, bottom[4] = {0xFF, 0x80, 0x60, 0xFF};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(number->colors[0][i], top[i]) << i;
+        EXPECT_EQ(number->colors[1][i], bottom[i]) << i;
+    }
+    api::showCharaInfoNumber(info, {300.0f, 100.0f, 0.5f, 1.0f}, {}, -1234);
     EXPECT_STREQ(chara->label(), "-1234");
+    EXPECT_STREQ(number->textId, "-1234");
     EXPECT_FLOAT_EQ(chara->getRoot()->position.x, 44.0f);
     EXPECT_FLOAT_EQ(chara->getRoot()->position.y, 68.0f);
+    EXPECT_FLOAT_EQ(chara->getRoot()->position.z, 0.5f);
+    api::showCharaInfoNumber(info, {0.0f, 0.0f, 0.0f, 1.0f}, {}, -2147483647 - 1);
+    EXPECT_STREQ(chara->label(), "-2147483648");
+    // Its owner opens it: the label fades in over 6 frames, then it is active.
+    chara->open(false, false);
+    for (int i = 0; i < 8 && chara->stateByte() != GuiProduct::kActive; ++i) frame();
+    EXPECT_EQ(chara->stateByte(), GuiProduct::kActive);
 
     const std::int32_t vantor = api::createVantorEffect();
     auto* effect = screen<GuiBattleVantorEffect>(vantor, GuiBattleVantorEffect::kAccessor);
