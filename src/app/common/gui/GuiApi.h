@@ -504,6 +504,10 @@ std::int32_t showCinematicCommandText(std::int32_t command);
 std::int32_t showCinematicCommandTextWith(std::int32_t command, std::int32_t value);
 std::int32_t finishCinematicCommandText(std::int32_t id);
 std::int32_t setCinematicCommandTextValue(std::int32_t id, std::int32_t value);
+std::int32_t showCinematicPrompt(const CinematicCommandPlacement& placement);
+std::int32_t showCinematicResult(const CinematicCommandPlacement& placement, std::int32_t type);
+void closeCinematicPrompt(std::int32_t id);
+void addCinematicResult(std::int32_t id, std::int32_t type);
 
 // ---- Lifecycle, debug texts and single words ----
 

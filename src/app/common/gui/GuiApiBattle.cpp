@@ -456,6 +456,25 @@ std::int32_t setCinematicCommandTextValue(std::int32_t id, std::int32_t value) {
     return guiDisabled(manager) ? 0 : manager->setCinematicCommandTextValue(id, value);
 }
 
+std::int32_t showCinematicPrompt(const CinematicCommandPlacement& placement) {
+    GuiManager* manager = getGuiManager();
+    return guiDisabled(manager) ? -1 : manager->showCinematicPrompt(placement);
+}
+
+std::int32_t showCinematicResult(const CinematicCommandPlacement& placement, std::int32_t type) {
+    GuiManager* manager = getGuiManager();
+    return guiDisabled(manager) ? -1 : manager->showCinematicResult(placement, type);
+}
+
+void closeCinematicPrompt(std::int32_t id) {
+    if (GuiManager* manager = getGuiManager()) manager->closeCinematicPrompt(id);
+}
+
+void addCinematicResult(std::int32_t id, std::int32_t type) {
+    GuiManager* manager = getGuiManager();
+    if (!guiDisabled(manager)) manager->addCinematicResult(id, type);
+}
+
 GuiProduct::Vector getTargetInfoRect() {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);

@@ -45,6 +45,7 @@ class GuiFingerCursor;
 class GuiNaviMap;
 class GuiBattleHpQvtWindow;
 struct DamagePopInfo;
+struct CinematicCommandPlacement;
 class GuiSaveLoadScreen;
 class GuiMessageWindow;
 
@@ -384,6 +385,12 @@ public:
     std::int32_t showCinematicCommandTextWith(std::int32_t command, std::int32_t value);
     std::int32_t finishCinematicCommandText(std::int32_t id);
     std::int32_t setCinematicCommandTextValue(std::int32_t id, std::int32_t value);
+    // The same screens from a placement: a prompt, or a result of a type (1-4), made closed
+    // and opened; the prompt's owner closes it, and adds a result to a live screen.
+    std::int32_t showCinematicPrompt(const CinematicCommandPlacement& placement);
+    std::int32_t showCinematicResult(const CinematicCommandPlacement& placement, std::int32_t type);
+    void closeCinematicPrompt(std::int32_t id);
+    void addCinematicResult(std::int32_t id, std::int32_t type);
     // The main menu: the one the manager keeps (the menu forgets itself when destroyed).
     // createMainMenu re-targets a kept menu (its destroy-when-closed bit cleared unless
     // autoDestroy; a closed menu still flagged keeps its life, its destroy requests

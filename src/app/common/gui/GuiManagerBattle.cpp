@@ -113,33 +113,78 @@ std::int32_t GuiManager::createBattleVantorEffect() {
     return effect->getId();
 }
 
+// The least form's rows: the command is the placement's flags word, the value a result type.
 std::int32_t GuiManager::showCinematicCommandText(std::int32_t command) {
-    return showCinematicCommandTextWith(command, 0);
+    CinematicCommandPlacement placement;
+    placement.flags = std::uint32_t(command);
+    return showCinematicPrompt(placement);
 }
 
 std::int32_t GuiManager::showCinematicCommandTextWith(std::int32_t command, std::int32_t value) {
-    GuiManagerHold hold(this);
+    CinematicCommandPlacement placement;
+    placement.flags = std::uint32_t(command);
+    return showCinematicResult(placement, value);
+}
+
+namespace {
+
+// The next name of the sixteen (the counter advances on every call); -1 while taken.
+template <class Build>
+std::int32_t makeCinematicText(GuiManager* manager, std::int32_t& counter, Build build) {
     char name[16];
-    std::snprintf(name, sizeof name, "#BtCnmCmdTxt%02d", int(cinematicTextCounter_));
-    cinematicTextCounter_ = (cinematicTextCounter_ + 1) % kCinematicTextNames;
-    if (findProductByName(name, false)) return -1;
-    auto* text = makeScreen<GuiBattleCinematicCommandText>(this, name, command, value, getProvider(kSlotBattleParts));
-    if (!text) return -1;
+    std::snprintf(name, sizeof name, "#BtCnmCmdTxt%02d", int(counter));
+    counter = (counter + 1) % kCinematicTextNames;
+    if (manager->findProductByName(name, false)) return -1;
+    auto* text = new GuiBattleCinematicCommandText(name, manager->getProvider(kSlotBattleParts));
+    if (text->getId() < 0) {
+        delete text;
+        return -1;
+    }
+    build(text);
+    manager->addProduct(text);
     text->open(false, true);
     return text->getId();
 }
 
+}  // namespace
+
+std::int32_t GuiManager::showCinematicPrompt(const CinematicCommandPlacement& placement) {
+    GuiManagerHold hold(this);
+    return makeCinematicText(this, cinematicTextCounter_,
+                             [&](GuiBattleCinematicCommandText* text) { text->createPrompt(placement); });
+}
+
+std::int32_t GuiManager::showCinematicResult(const CinematicCommandPlacement& placement, std::int32_t type) {
+    GuiManagerHold hold(this);
+    return makeCinematicText(this, cinematicTextCounter_,
+                             [&](GuiBattleCinematicCommandText* text) { text->createResult(placement, type); });
+}
+
+void GuiManager::closeCinematicPrompt(std::int32_t id) {
+    GuiManagerHold hold(this);
+    auto* text = accessed<GuiBattleCinematicCommandText>(findProduct(id, false), GuiBattleCinematicCommandText::kAccessor);
+    if (text) text->closePrompt();
+}
+
+void GuiManager::addCinematicResult(std::int32_t id, std::int32_t type) {
+    GuiManagerHold hold(this);
+    auto* text = accessed<GuiBattleCinematicCommandText>(findProduct(id, false), GuiBattleCinematicCommandText::kAccessor);
+    if (text) text->showResult(type);
+}
+
+// Its owner is done with it: it closes (both parts) and goes once closed.
 std::int32_t GuiManager::finishCinematicCommandText(std::int32_t id) {
     GuiManagerHold hold(this);
     auto* text = accessed<GuiBattleCinematicCommandText>(findProduct(id, false), GuiBattleCinematicCommandText::kAccessor);
-    if (text) text->finish();
+    if (text) {
+        text->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        text->close(false);
+    }
     return 0;
 }
 
 std::int32_t GuiManager::setCinematicCommandTextValue(std::int32_t id, std::int32_t value) {
-    GuiManagerHold hold(this);
-    auto* text = accessed<GuiBattleCinematicCommandText>(findProduct(id, false), GuiBattleCinematicCommandText::kAccessor);
-    if (text) text->setValue(value);
+    addCinematicResult(id, value);
     return 0;
 }
 

@@ -228,16 +228,4 @@ void GuiBattleVantorEffect::update(float ms) {
     if (getDrawLayer() != layer) setDrawLayer(layer);
 }
 
-GuiBattleCinematicCommandText::GuiBattleCinematicCommandText(const char* name, std::int32_t command,
-                                                             std::int32_t value, GuiResourceProvider* resource)
-    : GuiHudScreen(name), command_(command), value_(value) {
-    setProvider(resource);
-}
-
-void GuiBattleCinematicCommandText::finish() {
-    finished_ = true;
-    setFlags(kFlagAutoDestroy, true);
-    close(false);
-}
-
 }  // namespace vireo::gui

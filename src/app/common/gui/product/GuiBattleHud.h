@@ -1,9 +1,10 @@
 // The battle head-up display's screens as far as the GUI manager and the facade drive them:
-// the target information window, the chain window, the character
-// information number, the enemy information, the arts name, the formation effect and the
-// cinematic command texts. Each keeps what it is given and answers the queries asked of it,
-// opening and closing through the screen base; their own parts and drawing are not built yet.
+// the target information window, the chain window, the character information number, the
+// enemy information, the arts name and the formation effect (the cinematic command texts
+// have a header of their own). Each keeps what it is given and answers the queries asked of
+// it, opening and closing through the screen base.
 #pragma once
+#include <app/common/gui/product/GuiBattleCinematicCommandText.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
@@ -194,26 +195,6 @@ private:
     GuiActionObject* banner_ = nullptr;  // the tree's
     GuiString text_;
     std::uint8_t seenState_ = kConstructed;
-};
-
-// A cinematic command's text: the command, its value and whether it was told to finish.
-class GuiBattleCinematicCommandText : public GuiHudScreen {
-public:
-    static constexpr std::int32_t kAccessor = 61;
-    GuiBattleCinematicCommandText(const char* name, std::int32_t command, std::int32_t value,
-                                  GuiResourceProvider* resource);
-    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
-    std::int32_t command() const { return command_; }
-    std::int32_t getValue() const { return value_; }
-    void setValue(std::int32_t value) { value_ = value; }
-    // Closes it for destruction.
-    void finish();
-    bool isFinished() const { return finished_; }
-
-private:
-    std::int32_t command_;
-    std::int32_t value_;
-    bool finished_ = false;
 };
 
 }  // namespace vireo::gui
