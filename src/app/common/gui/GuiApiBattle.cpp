@@ -224,7 +224,10 @@ void setBattleTargetPosition(std::int32_t id, const GuiProduct::Vector& position
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
     if (auto* window = targetInfo(manager, id)) window->setPosition(position);
-    if (auto* chain = chainNamed(manager)) chain->setTargetPosition(position.x, position.y, position.w);
+    if (auto* chain = chainNamed(manager)) {
+        chain->setTargetPosition(position.x, position.y, position.w);
+        chain->resetLayout();
+    }
 }
 
 void setBattleChainTarget(std::int32_t value) {

@@ -54,7 +54,19 @@ GuiBattleChainInfo::GuiBattleChainInfo(GuiResourceProvider* resource, GuiResourc
     label->textId = name_;
     root->appendChild(label);
     label_ = label;
+    root->addAction(GuiAction::createQuickFadeIn(kActionIn));
+    root->addAction(GuiAction::createQuickFadeOut(kActionOut));
     root->setHidden(true);
+    root->setOwnerProduct(this);
+    // The end pose of its out action, registered closed (not closing).
+    close(true);
+    setState(kCreatedClosed);
+    update(0.0f);
+}
+
+void GuiBattleChainInfo::resetLayout() {
+    label_->position = Vector{0.0f, -22.0f, 0.0f, 1.0f};
+    label_->flags |= kObjectDirty;
 }
 
 void GuiBattleChainInfo::setValues(const std::int32_t values[9]) {

@@ -69,6 +69,8 @@ public:
     std::int32_t value(std::int32_t i) const { return i >= 0 && i < 9 ? values_[i] : 0; }
     const char* nameText() const { return name_; }
     GuiLabel* nameLabel() const { return label_; }
+    // The name label back at its place under the root (which never moves).
+    void resetLayout();
     void setTargetWord(std::int32_t value) {
         targetWord_ = value;
         secondWord_ = 0;

@@ -120,6 +120,9 @@ TEST_F(GuiBattleWindowsTest, TheChainWindowSharesTheTargetWordAndPosition) {
     auto* window = screen<GuiBattleTargetInfoWindow>(info, GuiBattleTargetInfoWindow::kAccessor);
     ASSERT_NE(chain, nullptr);
     EXPECT_EQ(chain->getName(), FixedName::fromText("#BtlChain"));
+    EXPECT_EQ(chain->stateByte(), GuiProduct::kCreatedClosed);
+    EXPECT_FLOAT_EQ(chain->getRoot()->position.x, 880.0f);
+    EXPECT_FLOAT_EQ(chain->getRoot()->position.y, 104.0f);
 
     chain->setSecondWord(44);
     api::setBattleChainTarget(9);
@@ -132,6 +135,17 @@ TEST_F(GuiBattleWindowsTest, TheChainWindowSharesTheTargetWordAndPosition) {
     EXPECT_FLOAT_EQ(chain->targetPosition()[0], 10.0f);
     EXPECT_FLOAT_EQ(chain->targetPosition()[1], 20.0f);
     EXPECT_FLOAT_EQ(chain->targetPosition()[2], 0.5f);
+    // Placing the target puts the chain's name label back; the root stays.
+    chain->nameLabel()->position.x = 55.0f;
+    api::setBattleTargetPosition(info, {10.0f, 20.0f, 30.0f, 0.5f});
+    EXPECT_FLOAT_EQ(chain->nameLabel()->position.x, 0.0f);
+    EXPECT_FLOAT_EQ(chain->nameLabel()->position.y, -22.0f);
+    EXPECT_FLOAT_EQ(chain->getRoot()->position.x, 880.0f);
+    // Its owner opens it: the root fades in over 6 frames.
+    chain->open(false, false);
+    EXPECT_TRUE(chain->getRoot()->isActionPlaying(1));
+    for (int i = 0; i < 8 && chain->stateByte() != GuiProduct::kActive; ++i) frame();
+    EXPECT_EQ(chain->stateByte(), GuiProduct::kActive);
     // Another screen's id moves only the chain window's copy.
     api::setBattleTargetPosition(chainId, {1.0f, 2.0f, 3.0f, 4.0f});
     EXPECT_FLOAT_EQ(window->position().x, 10.0f);
