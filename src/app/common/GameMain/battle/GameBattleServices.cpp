@@ -190,6 +190,20 @@ std::uint32_t GameBattleServices::padButtons() {
     return pad != nullptr ? pad->buttons : 0;
 }
 
+// The four face buttons as command slots: confirm is slot 0 and cancel slot 1 whichever
+// layout the confirm-button option chose, then the left and the top button.
+void GameBattleServices::commandButtonEdges(std::uint32_t* pressed, std::uint32_t* released) {
+    *pressed = *released = 0;
+    const io::PadState* pad = firstPad();
+    if (pad == nullptr) return;
+    const std::uint32_t buttons[4] = {io::confirmButtonMask, io::cancelButtonMask, io::pad::kRightButtonLeft,
+                                      io::pad::kRightButtonUp};
+    for (std::uint32_t slot = 0; slot < 4; ++slot) {
+        if ((pad->pressed & buttons[slot]) != 0) *pressed |= 1u << slot;
+        if ((pad->released & buttons[slot]) != 0) *released |= 1u << slot;
+    }
+}
+
 namespace {
 io::PadVibration* firstPadVibration() {
     io::Hid* hid = io::getHid();

@@ -29,6 +29,7 @@ public:
     // The first pad of the input layer (nothing without one).
     void padLeftStick(float* x, float* y) override;
     std::uint32_t padButtons() override;
+    void commandButtonEdges(std::uint32_t* pressed, std::uint32_t* released) override;
     // The battle's 0..256 strengths as the first pad's heavy and light motor requests (0..1).
     void requestPadVibration(float first, float second) override;
     void clearPadVibration() override;
