@@ -243,7 +243,7 @@ void GuiBattleStartMessage::updateActive(float ms) {
 }
 
 void GuiBattleStartMessage::HidListener::onInput(std::uint32_t hidId, GuiProduct* product) {
-    auto* banner = dynamic_cast<GuiBattleStartMessage*>(product);
+    auto* banner = product ? static_cast<GuiBattleStartMessage*>(product->getAccessor(kAccessor)) : nullptr;
     if (!banner) return;
     io::Hid* hid = io::getHid();
     io::PadState* pad = hid && hidId >= kFirstPadHidId ? hid->pads[hidId - kFirstPadHidId] : nullptr;

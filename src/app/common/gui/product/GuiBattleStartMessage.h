@@ -15,6 +15,7 @@ class GuiActionObject;
 
 class GuiBattleStartMessage : public GuiProduct {
 public:
+    static constexpr std::int32_t kAccessor = 55;
     // Resource slots the banner builds from.
     static constexpr std::int32_t kBannerSlot = 19;    // "gr_btlparts01"
     static constexpr std::int32_t kCraftSlot = 26;     // the crafting results' parts
@@ -27,6 +28,7 @@ public:
     };
 
     GuiBattleStartMessage();
+    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
     // The least form's set-up, kept for its callers: type, display time, name, text, extra.
     void setUp(std::int32_t type, std::int32_t value, const char name[16], const char* text, std::int32_t value2);
     // Builds the tree for the type from the manager's resources and registers it closed.
