@@ -9,7 +9,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleStartMessage.h>
 #include <app/common/io/Hid.h>
-#include <app/common/main/RegionSettings.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
 
 #include <string>
 #include <vector>
@@ -44,15 +44,41 @@ grw::Resource bannerParts(bool fullCountPart) {
     return r;
 }
 
+// Type 1's own resource: part 0 with two of its title labels (120, 162).
+grw::Resource ownParts() {
+    grw::Resource r;
+    r.components.push_back(guiNode(1, 0, -1));
+    r.components.push_back(label(120, 0));
+    r.components.push_back(label(162, 0));
+    return r;
+}
+
+// The crafting results' parts: 2260 with a frame holding a label (the title) and a label
+// child (the message).
+grw::Resource craftParts() {
+    grw::Resource r;
+    r.components.push_back(guiNode(1, 2260, -1));
+    r.components.push_back(guiNode(1, 2261, 2260));
+    r.components.push_back(label(2262, 2261));
+    r.components.push_back(label(2263, 2260));
+    return r;
+}
+
 class GuiNoticeBannerTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        packages()["system"] = package({{"gr103", systemWindowBytes()},
-                                        {"gr_btlparts01", grw::writeResource(bannerParts(true)).bytes}});
+        std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries = {
+            {"gr103", systemWindowBytes()}, {"gr_btlparts01", grw::writeResource(bannerParts(true)).bytes}};
+        if (withOwnParts) {
+            entries.push_back({"gr_bmission", grw::writeResource(ownParts()).bytes});
+            entries.push_back({"gr_mainmenu", grw::writeResource(craftParts()).bytes});
+        }
+        packages()["system"] = package(entries);
         GuiSystemWindowTest::SetUp();
         texts = plainTable({{"$amhc_newarea4", "Far land"}, {"$amhc_newarea", "New area"}, {"$fl_get_frag", "Fragment"},
                             {"$pre_mtxt_01", "Ambush"}, {"$pre_attack", "They strike first"},
-                            {"$fl_get_item", "Got"}, {"$m_res_fl_cpget", "Count"}});
+                            {"$fl_get_item", "Got"}, {"$m_res_fl_cpget", "Count"}, {"$abm_title1", "Bond"},
+                            {"$shop_68", "Upgraded"}});
         ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts.data(), texts.size()), 0);
         hub.pads[0] = &pad;
         io::setHid(&hub);
@@ -81,6 +107,7 @@ protected:
         for (int i = 0; i < 100 && b->stateByte() != GuiProduct::kActive; ++i) frame();
         ASSERT_EQ(b->stateByte(), GuiProduct::kActive);
     }
+    bool withOwnParts = false;
     std::vector<std::uint8_t> texts;
     io::Hid hub;
     io::PadState pad;
@@ -212,6 +239,34 @@ TEST_F(GuiNoticeBannerTest, DisplayTimesAndDecide) {
     EXPECT_EQ(b->stateByte(), GuiProduct::kActive);
     for (int i = 0; i < 80 && manager->findProduct(timed, true); ++i) frame();
     EXPECT_EQ(manager->findProduct(timed, true), nullptr);
+}
+
+class GuiNoticeBannerOwnPartsTest : public GuiNoticeBannerTest {
+protected:
+    void SetUp() override {
+        withOwnParts = true;
+        GuiNoticeBannerTest::SetUp();
+    }
+};
+
+TEST_F(GuiNoticeBannerOwnPartsTest, TypeOneAndTheCraftingTypesBuildFromTheirOwnResources) {
+    GuiBattleStartMessage* b = banner(api::showNotice(1, 1000, "x", 0, 4, false));
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->part(), nullptr);
+    EXPECT_EQ(b->part()->partsId, 0);
+    EXPECT_FLOAT_EQ(b->part()->position.x, float(util::getScreenWidth() / 2));
+    EXPECT_STREQ(text(b->part(), 120), "Bond");
+    EXPECT_STREQ(text(b->part(), 162), "Bond");
+    EXPECT_EQ(b->getType(), 1);
+
+    b = banner(api::showNotice(13, -1, "Blade +1", 0, 4, false));
+    ASSERT_NE(b->part(), nullptr);
+    EXPECT_EQ(b->part()->partsId, 2260);
+    EXPECT_FLOAT_EQ(b->part()->position.x, 640.0f);
+    EXPECT_FLOAT_EQ(b->part()->position.y, 278.0f);
+    EXPECT_STREQ(text(b->part(), 2262), "Upgraded") << "a child's label takes the title";
+    EXPECT_STREQ(text(b->part(), 2263), "Blade +1") << "a label child takes the message";
+    EXPECT_TRUE(b->flags() & GuiProduct::kFlagFocusable);
 }
 
 }  // namespace
