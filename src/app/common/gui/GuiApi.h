@@ -495,7 +495,8 @@ std::int32_t createAugurWindow(const void* enemy, std::int32_t value);
 void setAugurInfo(std::int32_t id, std::int32_t a, std::int32_t b);
 // The arts name, opened; closing clears its owner and lets it go once closed, destroying
 // clears its owner first (0 without a manager).
-std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c, void* owner);
+std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c,
+                                IGuiProductDeleteListener* owner);
 void closeArtsNameWindow(std::int32_t id);
 std::int32_t destroyArtsNameWindow(std::int32_t id);
 std::int32_t createVantorEffect();

@@ -406,7 +406,8 @@ void setAugurInfo(std::int32_t id, std::int32_t a, std::int32_t b) {
     if (auto* augur = accessed<GuiAugur>(manager, id, kAccessAugur)) augur->setInfo(a, b);
 }
 
-std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c, void* owner) {
+std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c,
+                                IGuiProductDeleteListener* owner) {
     GuiManager* manager = getGuiManager();
     if (!manager) return -1;
     GuiManagerHold hold(manager);

@@ -45,6 +45,7 @@ class GuiFingerCursor;
 class GuiNaviMap;
 class GuiBattleHpQvtWindow;
 struct DamagePopInfo;
+class IGuiProductDeleteListener;
 struct CinematicCommandPlacement;
 class GuiSaveLoadScreen;
 class GuiMessageWindow;
@@ -376,7 +377,7 @@ public:
     std::int32_t createAugurWindow(const void* enemy, std::int32_t value);
     // The arts name on the battle parts when they pass the stamp, else on slot 0.
     std::int32_t createBattleArtsName(std::int32_t value, const char* text, std::int32_t a, std::int32_t b,
-                                      void* owner);
+                                      IGuiProductDeleteListener* owner);
     // The formation effect on the battle parts with slot 9's texts, opened.
     std::int32_t createBattleVantorEffect();
     // A cinematic command text under the next of the names "#BtCnmCmdTxt00" to "15" (the

@@ -85,16 +85,18 @@ std::int32_t GuiManager::createAugurWindow(const void* enemy, std::int32_t value
 }
 
 std::int32_t GuiManager::createBattleArtsName(std::int32_t value, const char* text, std::int32_t a, std::int32_t b,
-                                              void* owner) {
+                                              IGuiProductDeleteListener* owner) {
     GuiManagerHold hold(this);
     auto* name = new GuiBattleArtsName(value, a, b, owner);
     if (name->getId() < 0) {
+        name->clearOwner();  // its owner never had it
         delete name;
         return -1;
     }
     name->setProvider(GuiBattleArtsName::chooseResource(getProvider(kSlotBattleParts), getProvider(0)));
     // The set-up queues it; without a resource nothing is queued.
     if (!name->setupFromText(0, 0, 0, 0, text, 0, 0, GuiMessageWindow::kModeTextOnly, 0, 0)) {
+        name->clearOwner();
         delete name;
         return -1;
     }

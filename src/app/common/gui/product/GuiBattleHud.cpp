@@ -131,9 +131,14 @@ GuiAugur::GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* r
     setProvider(resource);
 }
 
-GuiBattleArtsName::GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b, void* owner)
+GuiBattleArtsName::GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b,
+                                     IGuiProductDeleteListener* owner)
     : GuiMessageWindow(0), values_{value, a, b}, owner_(owner) {
     setFlags(kFlagFocusable, false);
+}
+
+GuiBattleArtsName::~GuiBattleArtsName() {
+    if (owner_) owner_->onProductDeleted(getId());
 }
 
 void GuiBattleArtsName::update(float ms) {

@@ -7,6 +7,7 @@
 #include <app/common/gui/product/GuiBattleCinematicCommandText.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/IGuiProductDeleteListener.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 
 #include <cstdint>
@@ -147,13 +148,14 @@ private:
 };
 
 // The battle arts name: a message window showing the name, with its set-up values and the
-// owner reference its caller clears before letting it go.
+// owner listener, told its id when it is destroyed (its caller may clear it first).
 class GuiBattleArtsName : public GuiMessageWindow {
 public:
     // The stamp a battle parts resource must pass to serve the arts name.
     static constexpr std::int32_t kPartsStamp = 2009061900;
     // The creator gives it its resource and sets it up from the name's text.
-    GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b, void* owner);
+    GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b, IGuiProductDeleteListener* owner);
+    ~GuiBattleArtsName() override;
     GuiProduct* getAccessor(std::int32_t slot) override {
         return slot == kAccessArtsName || slot == kAccessMessageWindow ? this : nullptr;
     }
@@ -168,12 +170,12 @@ public:
     // Follows the combatant (values 0 and 2: her battle handle and joint) inside the safe frame,
     // or closes once active when she is gone.
     void update(float ms) override;
-    void* owner() const { return owner_; }
+    IGuiProductDeleteListener* owner() const { return owner_; }
     void clearOwner() { owner_ = nullptr; }
 
 private:
     std::int32_t values_[3];
-    void* owner_;
+    IGuiProductDeleteListener* owner_;
 };
 
 // The banner "$role_change" in the middle of the screen while the battle plays the Vantor

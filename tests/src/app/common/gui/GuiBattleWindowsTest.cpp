@@ -266,8 +266,33 @@ TEST_F(GuiBattleWindowsTest, CinematicCommandTextsRollThroughSixteenNames) {
     EXPECT_EQ(api::setCinematicCommandTextValue(ids[2], 9), 0);
 }
 
+// An arts name's owner: the ids of the screens it was told are gone.
+struct ArtsNameOwner : IGuiProductDeleteListener {
+    void onProductDeleted(std::int32_t id) override { deleted.push_back(id); }
+    std::vector<std::int32_t> deleted;
+};
+
+TEST_F(GuiBattleWindowsTest, TheArtsNameTellsItsOwnerItsIdWhenDestroyed) {
+    ArtsNameOwner owner;
+    const std::int32_t id = api::openBattleArtsName(1, "Flame Edge", 2, 0, &owner);
+    ASSERT_GE(id, 0);
+    frame();
+    EXPECT_TRUE(owner.deleted.empty());
+    api::destroyProduct(id, false);
+    frame();
+    EXPECT_EQ(manager->findProduct(id, true), nullptr);
+    ASSERT_EQ(owner.deleted.size(), 1u);
+    EXPECT_EQ(owner.deleted[0], id);
+    // Closed through the facade, it lets its owner go first: nothing more is told.
+    const std::int32_t second = api::openBattleArtsName(1, "Gale", 2, 0, &owner);
+    api::closeArtsNameWindow(second);
+    for (int i = 0; i < 30 && manager->findProduct(second, true); ++i) frame();
+    EXPECT_EQ(manager->findProduct(second, true), nullptr);
+    EXPECT_EQ(owner.deleted.size(), 1u);
+}
+
 TEST_F(GuiBattleWindowsTest, TheArtsNameOpensAndLetsItsOwnerGoBeforeItGoes) {
-    int owner = 0;
+    ArtsNameOwner owner;
     const std::int32_t id = api::openBattleArtsName(1, "Flame Edge", 2, 3, &owner);
     auto* name = screen<GuiBattleArtsName>(id, kAccessArtsName);
     ASSERT_NE(name, nullptr);
