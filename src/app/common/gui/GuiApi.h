@@ -399,6 +399,9 @@ struct BattleValueSource {
     bool (*combatantScreenFixed)(std::int32_t handle) = nullptr;
     // Arts names are hidden now (by the battle UI, or her state); null: never.
     bool (*artsNamesHidden)(std::int32_t handle) = nullptr;
+    // She is of an enemy group (1, 5 or 7); false for a handle without a battle character
+    // (also for null).
+    bool (*combatantIsEnemy)(std::int32_t handle) = nullptr;
 };
 void setBattleValueSource(const BattleValueSource* source);
 // The source handed in, or null (said once).

@@ -2,6 +2,7 @@
 // information, arts name, formation effect, cinematic command texts), the main menu it keeps
 // the world menus and the downloaded-content list.
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/GuiManagerLocal.h>
@@ -94,12 +95,16 @@ std::int32_t GuiManager::createBattleArtsName(std::int32_t value, const char* te
         return -1;
     }
     name->setProvider(GuiBattleArtsName::chooseResource(getProvider(kSlotBattleParts), getProvider(0)));
-    // The set-up queues it; without a resource nothing is queued.
-    if (!name->setupFromText(0, 0, 0, 0, text, 0, 0, GuiMessageWindow::kModeTextOnly, 0, 0)) {
+    // An enemy's name takes the warning colours. The set-up queues it; without a resource
+    // nothing is queued.
+    const api::BattleValueSource* battle = api::getBattleValueSource();
+    const bool enemy = battle && battle->combatantIsEnemy && battle->combatantIsEnemy(value);
+    if (!name->setupFromText(0, 0, 0, 0, text, 0, 0, GuiMessageWindow::kModeTextOnly, 0, enemy ? 1 : 0)) {
         name->clearOwner();
         delete name;
         return -1;
     }
+    name->setAutoCloseTime(float(a));
     return name->getId();
 }
 

@@ -366,6 +366,36 @@ TEST_F(GuiBattleWindowsTest, TheArtsNameStaysInsideTheSafeFrameAboveItsCombatant
     EXPECT_TRUE(name->stateByte() == GuiProduct::kClosing || name->stateByte() == GuiProduct::kClosed);
 }
 
+TEST_F(GuiBattleWindowsTest, AnEnemysArtsNameTakesTheWarningColoursAndClosesInItsTime) {
+    gPresent = true;
+    gHidden = false;
+    api::BattleValueSource source = kArtsSource;
+    source.combatantIsEnemy = [](std::int32_t handle) { return handle == 7; };
+    api::setBattleValueSource(&source);
+    struct Case {
+        std::int32_t handle;
+        std::uint8_t top[4];
+    } cases[] = {{7, {0xFF, 0xDC, 0xDC, 0xFF}}, {5, {0xFF, 0xFF, 0xFF, 0xFF}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        const std::int32_t id = api::openBattleArtsName(c.handle, "Bite", 500, 0, nullptr);
+        auto* name = screen<GuiBattleArtsName>(id, kAccessArtsName);
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(name->messageLabel(), nullptr);
+        if (c.handle == 7)
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(name->messageLabel()->colors[0][i], c.top[i]) << i;
+        else
+            EXPECT_NE(name->messageLabel()->colors[0][2], 0xDC);
+        EXPECT_FLOAT_EQ(name->autoCloseTime(), 500.0f);
+        for (int i = 0; i < 100 && name->stateByte() != GuiProduct::kActive; ++i) frame();
+        ASSERT_EQ(name->stateByte(), GuiProduct::kActive);
+        for (int i = 0; i < 40 && name->stateByte() == GuiProduct::kActive; ++i) frame();
+        EXPECT_NE(name->stateByte(), GuiProduct::kActive) << "its half second ran out";
+        api::destroyArtsNameWindow(id);
+        frame();
+    }
+}
+
 class GuiBattleArtsNameTest : public GuiHeapTest {};
 
 TEST_F(GuiBattleArtsNameTest, TheWindowIsClampedIntoTheSafeFrameByHalfItsSize) {
