@@ -399,6 +399,9 @@ struct BattleValueSource {
     bool (*combatantScreenFixed)(std::int32_t handle) = nullptr;
     // Arts names are hidden now (by the battle UI, or her state); null: never.
     bool (*artsNamesHidden)(std::int32_t handle) = nullptr;
+    // She is of an enemy group (1, 5 or 7); false for a handle without a battle character
+    // (also for null).
+    bool (*combatantIsEnemy)(std::int32_t handle) = nullptr;
     // The target information window's questions of a combatant by battle handle; a handle
     // without a battle character answers false or 0 (also for null). She is a live character.
     bool (*combatantLive)(std::int32_t handle) = nullptr;
@@ -513,7 +516,8 @@ std::int32_t createAugurWindow(const void* enemy, std::int32_t value);
 void setAugurInfo(std::int32_t id, std::int32_t code, std::int32_t handle);
 // The arts name, opened; closing clears its owner and lets it go once closed, destroying
 // clears its owner first (0 without a manager).
-std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c, void* owner);
+std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c,
+                                IGuiProductDeleteListener* owner);
 void closeArtsNameWindow(std::int32_t id);
 std::int32_t destroyArtsNameWindow(std::int32_t id);
 std::int32_t createVantorEffect();
@@ -522,6 +526,10 @@ std::int32_t showCinematicCommandText(std::int32_t command);
 std::int32_t showCinematicCommandTextWith(std::int32_t command, std::int32_t value);
 std::int32_t finishCinematicCommandText(std::int32_t id);
 std::int32_t setCinematicCommandTextValue(std::int32_t id, std::int32_t value);
+std::int32_t showCinematicPrompt(const CinematicCommandPlacement& placement);
+std::int32_t showCinematicResult(const CinematicCommandPlacement& placement, std::int32_t type);
+void closeCinematicPrompt(std::int32_t id);
+void addCinematicResult(std::int32_t id, std::int32_t type);
 
 // ---- Lifecycle, debug texts and single words ----
 

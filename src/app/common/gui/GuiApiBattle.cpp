@@ -234,7 +234,10 @@ void setBattleTargetPosition(std::int32_t id, const GuiProduct::Vector& position
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
     if (auto* window = targetInfo(manager, id)) window->setPosition(position);
-    if (auto* chain = chainNamed(manager)) chain->setTargetPosition(position.x, position.y, position.w);
+    if (auto* chain = chainNamed(manager)) {
+        chain->setTargetPosition(position.x, position.y, position.w);
+        chain->resetLayout();
+    }
 }
 
 void setBattleChainTarget(std::int32_t value) {
@@ -413,7 +416,8 @@ void setAugurInfo(std::int32_t id, std::int32_t code, std::int32_t handle) {
     if (auto* augur = accessed<GuiAugur>(manager, id, kAccessAugur)) augur->setEntryForChara(code, handle);
 }
 
-std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c, void* owner) {
+std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c,
+                                IGuiProductDeleteListener* owner) {
     GuiManager* manager = getGuiManager();
     if (!manager) return -1;
     GuiManagerHold hold(manager);
@@ -464,6 +468,25 @@ std::int32_t finishCinematicCommandText(std::int32_t id) {
 std::int32_t setCinematicCommandTextValue(std::int32_t id, std::int32_t value) {
     GuiManager* manager = getGuiManager();
     return guiDisabled(manager) ? 0 : manager->setCinematicCommandTextValue(id, value);
+}
+
+std::int32_t showCinematicPrompt(const CinematicCommandPlacement& placement) {
+    GuiManager* manager = getGuiManager();
+    return guiDisabled(manager) ? -1 : manager->showCinematicPrompt(placement);
+}
+
+std::int32_t showCinematicResult(const CinematicCommandPlacement& placement, std::int32_t type) {
+    GuiManager* manager = getGuiManager();
+    return guiDisabled(manager) ? -1 : manager->showCinematicResult(placement, type);
+}
+
+void closeCinematicPrompt(std::int32_t id) {
+    if (GuiManager* manager = getGuiManager()) manager->closeCinematicPrompt(id);
+}
+
+void addCinematicResult(std::int32_t id, std::int32_t type) {
+    GuiManager* manager = getGuiManager();
+    if (!guiDisabled(manager)) manager->addCinematicResult(id, type);
 }
 
 GuiProduct::Vector getTargetInfoRect() {

@@ -88,6 +88,14 @@ std::int32_t combatantLetter(std::int32_t handle) {
     return chara->getLetterIndex();
 }
 
+bool combatantIsEnemy(std::int32_t handle) {
+    battle::BattleMain* battle = battle::BattleMain::instance();
+    if (battle == nullptr) return false;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    const battle::BattleChara* chara = battle::BattleMain::getBattleChara(handle);
+    return chara != nullptr && chara->isEnemyGroup();
+}
+
 bool combatantWorldPoint(std::int32_t handle, std::int32_t joint, gui::GuiProduct::Vector* out) {
     std::int32_t object = -1;
     {
@@ -145,7 +153,8 @@ gui::api::BattleValueSource withTargetQuestions(gui::api::BattleValueSource s) {
 const gui::api::BattleValueSource kSource = withTargetQuestions({&battleRunning,     &playerParameter1, &bestPartyBonus,
                                              &battleStateWord,   &cinematicMode,    &battleSuspended,
                                              &currentStyleIndex, &gpAbilityAllowed, &hintedAbilityCost,
-                                             &combatantNameId,   &combatantLetter,  &combatantWorldPoint});
+                                             &combatantNameId,   &combatantLetter,  &combatantWorldPoint,
+                                             nullptr,            nullptr,           &combatantIsEnemy});
 
 }  // namespace
 

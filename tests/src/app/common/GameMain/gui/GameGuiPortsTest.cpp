@@ -42,6 +42,7 @@ TEST_F(GameGuiPortsTest, WithoutABattleNothingIsHeldOrRunning) {
     EXPECT_FALSE(values.combatantNameId(0, &name));
     EXPECT_EQ(values.combatantLetter(0), -1);
     EXPECT_FALSE(values.combatantWorldPoint(0, 0, &at));
+    EXPECT_FALSE(values.combatantIsEnemy(0));
 }
 
 TEST_F(GameGuiPortsTest, TheBattlesSuspendBitsHoldTheGuiAndItsStepAndModeReachIt) {
@@ -79,6 +80,7 @@ TEST_F(GameGuiPortsTest, TheBattlesSuspendBitsHoldTheGuiAndItsStepAndModeReachIt
     EXPECT_FALSE(values.combatantNameId(5, &name));
     EXPECT_EQ(values.combatantLetter(5), -1);
     EXPECT_FALSE(values.combatantWorldPoint(5, 0, &at));
+    EXPECT_FALSE(values.combatantIsEnemy(5));
 }
 
 TEST_F(GameGuiPortsTest, TheTargetWindowsBreakQuestionsAnswerFromTheCharacter) {
