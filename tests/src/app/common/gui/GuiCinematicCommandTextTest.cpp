@@ -13,20 +13,7 @@ namespace vireo::gui::test {
 namespace {
 
 grw::Action fade(const char* name, float from, float to, std::int32_t frames, std::uint32_t flags = 0) {
-    grw::Action a;
-    a.name = name;
-    a.flags = flags;
-    a.endFrame = std::uint32_t(frames);
-    grw::Track t;
-    t.keyType = 12;
-    grw::Key k0, k1;
-    k0.frame = 0;
-    k0.value = from;
-    k1.frame = frames;
-    k1.value = to;
-    t.keys = {k0, k1};
-    a.tracks = {t};
-    return a;
+    return grw::straightAction(name, 12, from, to, frames, flags, std::uint32_t(frames));
 }
 
 grw::Component label(std::int32_t id, std::int32_t parent, bool withActions) {
