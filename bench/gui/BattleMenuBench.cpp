@@ -43,16 +43,7 @@ grw::Component node(std::uint32_t type, std::int32_t id, std::int32_t parent) {
     return c;
 }
 
-grw::Action action(const char* name) {
-    grw::Action a;
-    a.name = name;
-    a.flags = 1;
-    grw::Track t;
-    t.keyType = 9;
-    t.keys = {{0, 1.0f}, {30, 0.5f}};
-    a.tracks.push_back(t);
-    return a;
-}
+grw::Action action(const char* name) { return grw::straightAction(name, 9, 1.0f, 0.5f, 30, 1); }
 
 std::vector<std::uint8_t> panelBytes() {
     grw::Resource r;

@@ -589,6 +589,10 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 const std::string parts = checkBattleMenuParts(entryName, block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
+            if (entryName == "gr_btlparts01" || entryName == "gr_cinematic") {
+                const std::string parts = checkHudParts(entryName, block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
             return std::string();
         }
         if (std::memcmp(bytes.data() + ds::kXkqHeaderSize + i * ds::kXkqEntrySize + 24, "txbh", 4) != 0)

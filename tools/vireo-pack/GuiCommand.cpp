@@ -85,6 +85,36 @@ std::string checkBattleMenuParts(const std::string& entry, const std::uint8_t* d
     return "";
 }
 
+std::string checkHudParts(const std::string& entry, const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> block(data, data + size);
+    auto* printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance();
+    const bool printing = printer->IsEnabled();
+    printer->SetEnabled(false);
+    gui::GuiResourceProvider provider(block.data(), block.size(), 0, "check");
+    printer->SetEnabled(printing);
+    if (!provider.isValid()) return "the GUI resource provider refuses it";
+    struct Need {
+        std::int32_t parts;
+        std::vector<std::int32_t> inside;
+    };
+    const bool banner = entry == "gr_btlparts01";
+    const std::vector<Need> needs = banner ? std::vector<Need>{{810, {850, 1024}}, {2117, {}}}
+                                           : std::vector<Need>{{193, {194, 195}}, {116, {}}, {117, {}}, {199, {}}, {201, {}}};
+    for (const Need& need : needs) {
+        std::unique_ptr<gui::GuiActionObject> part(provider.createParts(need.parts));
+        if (!part) return "no " + std::string(banner ? "notice" : "cinematic") + " parts " + std::to_string(need.parts);
+        for (const std::int32_t id : need.inside)
+            if (gui::GuiActionObject::findById(part.get(), id) == nullptr)
+                return "parts " + std::to_string(need.parts) + " have no part " + std::to_string(id);
+        if (need.parts == 2117) {
+            int children = 0;
+            for (gui::GuiActionObject* c = part->getFirstChild(); c != nullptr; c = c->getNextSibling()) ++children;
+            if (children < 4) return "the count notice 2117 has " + std::to_string(children) + " lines of 4";
+        }
+    }
+    return "";
+}
+
 int guiCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;

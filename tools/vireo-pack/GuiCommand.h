@@ -29,5 +29,9 @@ std::string checkSystemWindowParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_btlpanel01" has the command menu's body (2160) holding its hold flash (2347) and
 // the four slot anchors, or "gr_btl_bar01" the style box (2065).
 std::string checkBattleMenuParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
+// The HUD parts the notice banner ("gr_btlparts01": 810 with its title 1024 and message 850,
+// 2117 with its four lines at least) and the cinematic prompt ("gr_cinematic": 193 with 194
+// and 195, the results 116, 117, 199, 201) build from; "" when they are there.
+std::string checkHudParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 
 }  // namespace vireo::pack

@@ -78,4 +78,28 @@ for entry in "${cases[@]}"; do
   grep -qF "$WORK/bad.txt: $message" "$WORK/err.txt" || fail "$name: message $(cat "$WORK/err.txt")"
   [ ! -e "$WORK/bad.gui" ] || fail "$name: an output file was written"
 done
+# The HUD parts in a GUI package: the check names a cinematic prompt or a notice banner whose
+# parts are missing, and passes them whole.
+hud_case() { # entry text expected-line
+  printf '%b\n' "$2" > "$WORK/hud.txt"
+  "$PACK" gui "$WORK/hud.txt" "$WORK/hud.gui" 2> /dev/null || fail "hud gui: $1"
+  printf '%s - file %s\n' "$1" "$WORK/hud.gui" > "$WORK/hud.xkq.txt"
+  "$PACK" xkq "$WORK/hud.xkq.txt" "$WORK/hud.dat" > /dev/null || fail "hud xkq: $1"
+  rm -rf "$WORK/hud"
+  printf '0x8000000200 %s plain gui/system.dat\n' "$WORK/hud.dat" > "$WORK/hud_manifest.txt"
+  "$PACK" build "$WORK/hud_manifest.txt" "$WORK/hud" > /dev/null || fail "hud build: $1"
+  complete_folder "$PACK" "$WORK/hud"
+  "$PACK" check "$WORK/hud" > "$WORK/hud_out.txt" 2>&1 || true
+  grep -qF "$3" "$WORK/hud_out.txt" || fail "hud check $1: $(grep system.dat "$WORK/hud_out.txt")"
+}
+PROMPT='resource 1003 0\ncomponent 1 193 -1 0 0\ncomponent 1 194 193 0 0\ncomponent 1 195 193 0 0'
+RESULTS='\ncomponent 1 116 -1 0 0\ncomponent 1 117 -1 0 0\ncomponent 1 199 -1 0 0\ncomponent 1 201 -1 0 0'
+hud_case gr_cinematic "$PROMPT$RESULTS" "gui/system.dat gui-package ok"
+hud_case gr_cinematic "$PROMPT" "resource gr_cinematic: no cinematic parts 116"
+hud_case gr_cinematic "resource 1003 0\ncomponent 1 193 -1 0 0\ncomponent 1 195 193 0 0$RESULTS" \
+  "resource gr_cinematic: parts 193 have no part 194"
+BANNER='resource 1003 0\ncomponent 1 810 -1 0 0\ncomponent 1 850 810 0 0\ncomponent 1 1024 810 0 0'
+COUNT='\ncomponent 1 2117 -1 0 0\ncomponent 1 2118 2117 0 0\ncomponent 1 2119 2117 0 0'
+hud_case gr_btlparts01 "$BANNER$COUNT\ncomponent 1 2120 2117 0 0\ncomponent 1 2121 2117 0 0" "gui/system.dat gui-package ok"
+hud_case gr_btlparts01 "$BANNER$COUNT" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
 echo ok

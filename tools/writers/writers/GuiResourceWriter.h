@@ -28,6 +28,20 @@ struct Action {
     std::vector<Track> tracks;
 };
 
+// An action of one track going straight from `from` at frame 0 to `to` at `frames`.
+inline Action straightAction(const char* name, std::uint32_t keyType, float from, float to, std::int32_t frames,
+                             std::uint32_t flags = 0, std::uint32_t endFrame = 0) {
+    Action a;
+    a.name = name;
+    a.flags = flags;
+    a.endFrame = endFrame;
+    Track t;
+    t.keyType = keyType;
+    t.keys = {Key{0, from}, Key{frames, to}};
+    a.tracks.push_back(t);
+    return a;
+}
+
 struct Component {
     std::uint32_t type = 1;
     std::int32_t id = 0;

@@ -45,6 +45,8 @@ class GuiFingerCursor;
 class GuiNaviMap;
 class GuiBattleHpQvtWindow;
 struct DamagePopInfo;
+class IGuiProductDeleteListener;
+struct CinematicCommandPlacement;
 class GuiSaveLoadScreen;
 class GuiMessageWindow;
 
@@ -375,7 +377,7 @@ public:
     std::int32_t createAugurWindow(const void* enemy, std::int32_t value);
     // The arts name on the battle parts when they pass the stamp, else on slot 0.
     std::int32_t createBattleArtsName(std::int32_t value, const char* text, std::int32_t a, std::int32_t b,
-                                      void* owner);
+                                      IGuiProductDeleteListener* owner);
     // The formation effect on the battle parts with slot 9's texts, opened.
     std::int32_t createBattleVantorEffect();
     // A cinematic command text under the next of the names "#BtCnmCmdTxt00" to "15" (the
@@ -384,6 +386,12 @@ public:
     std::int32_t showCinematicCommandTextWith(std::int32_t command, std::int32_t value);
     std::int32_t finishCinematicCommandText(std::int32_t id);
     std::int32_t setCinematicCommandTextValue(std::int32_t id, std::int32_t value);
+    // The same screens from a placement: a prompt, or a result of a type (1-4), made closed
+    // and opened; the prompt's owner closes it, and adds a result to a live screen.
+    std::int32_t showCinematicPrompt(const CinematicCommandPlacement& placement);
+    std::int32_t showCinematicResult(const CinematicCommandPlacement& placement, std::int32_t type);
+    void closeCinematicPrompt(std::int32_t id);
+    void addCinematicResult(std::int32_t id, std::int32_t type);
     // The main menu: the one the manager keeps (the menu forgets itself when destroyed).
     // createMainMenu re-targets a kept menu (its destroy-when-closed bit cleared unless
     // autoDestroy; a closed menu still flagged keeps its life, its destroy requests

@@ -2,10 +2,12 @@
 // information, arts name, formation effect, cinematic command texts), the main menu it keeps
 // the world menus and the downloaded-content list.
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/GuiManagerLocal.h>
 #include <app/common/gui/product/GuiBattleHud.h>
+#include <app/common/gui/product/GuiBattleTargetInfoWindow.h>
 #include <app/common/gui/product/GuiDownloadContentList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
@@ -19,6 +21,7 @@ namespace {
 // Resource slots of the resident table.
 constexpr std::int32_t kSlotGr203 = 5;
 constexpr std::int32_t kSlotGr301 = 6;
+constexpr std::int32_t kSlotGr302 = 7;
 constexpr std::int32_t kSlotGr303 = 8;
 constexpr std::int32_t kSlotGr304 = 9;
 constexpr std::int32_t kSlotBattleParts = 19;  // "gr_btlparts01"
@@ -64,8 +67,10 @@ std::int32_t GuiManager::setTargetListFocusable(bool on) {
 
 std::int32_t GuiManager::createBattleCharaInfo() {
     GuiManagerHold hold(this);
-    auto* info = makeScreen<GuiBattleCharaInfo>(this, getProvider(kSlotBattleParts));
-    return info ? info->getId() : -1;
+    auto* info = makeScreen<GuiBattleCharaInfo>(this, getProvider(kSlotBattleParts), getProvider(kSlotGr302));
+    if (!info) return -1;
+    info->build();
+    return info->getId();
 }
 
 std::int32_t GuiManager::createAugurWindow(const void* enemy, std::int32_t value) {
@@ -82,19 +87,25 @@ std::int32_t GuiManager::createAugurWindow(const void* enemy, std::int32_t value
 }
 
 std::int32_t GuiManager::createBattleArtsName(std::int32_t value, const char* text, std::int32_t a, std::int32_t b,
-                                              void* owner) {
+                                              IGuiProductDeleteListener* owner) {
     GuiManagerHold hold(this);
     auto* name = new GuiBattleArtsName(value, a, b, owner);
     if (name->getId() < 0) {
+        name->clearOwner();  // its owner never had it
         delete name;
         return -1;
     }
     name->setProvider(GuiBattleArtsName::chooseResource(getProvider(kSlotBattleParts), getProvider(0)));
-    // The set-up queues it; without a resource nothing is queued.
-    if (!name->setupFromText(0, 0, 0, 0, text, 0, 0, GuiMessageWindow::kModeTextOnly, 0, 0)) {
+    // An enemy's name takes the warning colours. The set-up queues it; without a resource
+    // nothing is queued.
+    const api::BattleValueSource* battle = api::getBattleValueSource();
+    const bool enemy = battle && battle->combatantIsEnemy && battle->combatantIsEnemy(value);
+    if (!name->setupFromText(0, 0, 0, 0, text, 0, 0, GuiMessageWindow::kModeTextOnly, 0, enemy ? 1 : 0)) {
+        name->clearOwner();
         delete name;
         return -1;
     }
+    name->setAutoCloseTime(float(a));
     return name->getId();
 }
 
@@ -110,33 +121,78 @@ std::int32_t GuiManager::createBattleVantorEffect() {
     return effect->getId();
 }
 
+// The least form's rows: the command is the placement's flags word, the value a result type.
 std::int32_t GuiManager::showCinematicCommandText(std::int32_t command) {
-    return showCinematicCommandTextWith(command, 0);
+    CinematicCommandPlacement placement;
+    placement.flags = std::uint32_t(command);
+    return showCinematicPrompt(placement);
 }
 
 std::int32_t GuiManager::showCinematicCommandTextWith(std::int32_t command, std::int32_t value) {
-    GuiManagerHold hold(this);
+    CinematicCommandPlacement placement;
+    placement.flags = std::uint32_t(command);
+    return showCinematicResult(placement, value);
+}
+
+namespace {
+
+// The next name of the sixteen (the counter advances on every call); -1 while taken.
+template <class Build>
+std::int32_t makeCinematicText(GuiManager* manager, std::int32_t& counter, Build build) {
     char name[16];
-    std::snprintf(name, sizeof name, "#BtCnmCmdTxt%02d", int(cinematicTextCounter_));
-    cinematicTextCounter_ = (cinematicTextCounter_ + 1) % kCinematicTextNames;
-    if (findProductByName(name, false)) return -1;
-    auto* text = makeScreen<GuiBattleCinematicCommandText>(this, name, command, value, getProvider(kSlotBattleParts));
-    if (!text) return -1;
+    std::snprintf(name, sizeof name, "#BtCnmCmdTxt%02d", int(counter));
+    counter = (counter + 1) % kCinematicTextNames;
+    if (manager->findProductByName(name, false)) return -1;
+    auto* text = new GuiBattleCinematicCommandText(name, manager->getProvider(kSlotBattleParts));
+    if (text->getId() < 0) {
+        delete text;
+        return -1;
+    }
+    build(text);
+    manager->addProduct(text);
     text->open(false, true);
     return text->getId();
 }
 
+}  // namespace
+
+std::int32_t GuiManager::showCinematicPrompt(const CinematicCommandPlacement& placement) {
+    GuiManagerHold hold(this);
+    return makeCinematicText(this, cinematicTextCounter_,
+                             [&](GuiBattleCinematicCommandText* text) { text->createPrompt(placement); });
+}
+
+std::int32_t GuiManager::showCinematicResult(const CinematicCommandPlacement& placement, std::int32_t type) {
+    GuiManagerHold hold(this);
+    return makeCinematicText(this, cinematicTextCounter_,
+                             [&](GuiBattleCinematicCommandText* text) { text->createResult(placement, type); });
+}
+
+void GuiManager::closeCinematicPrompt(std::int32_t id) {
+    GuiManagerHold hold(this);
+    auto* text = accessed<GuiBattleCinematicCommandText>(findProduct(id, false), GuiBattleCinematicCommandText::kAccessor);
+    if (text) text->closePrompt();
+}
+
+void GuiManager::addCinematicResult(std::int32_t id, std::int32_t type) {
+    GuiManagerHold hold(this);
+    auto* text = accessed<GuiBattleCinematicCommandText>(findProduct(id, false), GuiBattleCinematicCommandText::kAccessor);
+    if (text) text->showResult(type);
+}
+
+// Its owner is done with it: it closes (both parts) and goes once closed.
 std::int32_t GuiManager::finishCinematicCommandText(std::int32_t id) {
     GuiManagerHold hold(this);
     auto* text = accessed<GuiBattleCinematicCommandText>(findProduct(id, false), GuiBattleCinematicCommandText::kAccessor);
-    if (text) text->finish();
+    if (text) {
+        text->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        text->close(false);
+    }
     return 0;
 }
 
 std::int32_t GuiManager::setCinematicCommandTextValue(std::int32_t id, std::int32_t value) {
-    GuiManagerHold hold(this);
-    auto* text = accessed<GuiBattleCinematicCommandText>(findProduct(id, false), GuiBattleCinematicCommandText::kAccessor);
-    if (text) text->setValue(value);
+    addCinematicResult(id, value);
     return 0;
 }
 

@@ -685,12 +685,16 @@ std::int32_t GuiManager::createBattleStartMessage(std::int32_t type, std::int32_
     GuiManagerHold hold(this);
     const char* name = type == 22 ? "#RankUpG" : "#NoticeG";
     if (GuiProduct* old = findProductByName(name, false)) destroyProduct(old->getId(), false);
-    auto* message = makeScreen<GuiBattleStartMessage>(this);
-    if (!message) return -1;
+    auto* message = new GuiBattleStartMessage();
+    if (message->getId() < 0) {
+        delete message;
+        return -1;
+    }
     message->setName(name);
     message->setProvider(getProvider(kBattlePartsResource));
-    static const char kEmpty[16] = {};
-    message->setUp(type, value, kEmpty, text, value2);
+    char name16[16] = {};
+    std::memcpy(name16, name, std::strlen(name));
+    message->build(type, value, name16, text, value2);
     message->setFlags(GuiProduct::kFlagAutoDestroy, true);
     if (type == 2) {
         message->setDrawLayer(2);

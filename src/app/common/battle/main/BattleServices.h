@@ -374,6 +374,12 @@ public:
     // Her three style gauges (values and maxima, hundredths of a shown unit), sent when they
     // change (absent until the GUI takes them).
     virtual void hudLeaderGauges(const std::int32_t (&/*values*/)[3], const std::int32_t (&/*maxima*/)[3]) {}
+    // The target information window: the target (-1 none) with her HP and maximum when they
+    // change, her place every frame while there is one, and the battle's end (absent until the
+    // GUI takes them).
+    virtual void hudTargetInfo(std::int32_t /*target*/, std::int32_t /*hp*/, std::int32_t /*maxHp*/) {}
+    virtual void hudTargetInfoPlace(std::int32_t /*target*/) {}
+    virtual void hudTargetInfoEnds() {}
     virtual bool showAfterBattleMessage() { return false; }
 
     // Motion viewer: created in mode 2, asked for readiness (request 33 until ready), destroyed.

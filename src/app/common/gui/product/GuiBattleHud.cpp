@@ -5,6 +5,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTextUtil.h>
@@ -14,29 +15,11 @@
 #include <cstring>
 
 namespace vireo::gui {
+namespace {
 
-GuiBattleTargetInfoWindow::GuiBattleTargetInfoWindow(std::int32_t target, GuiResourceProvider* const resources[4])
-    : GuiHudScreen("#TargetInfo"), target_(target) {
-    for (int i = 0; i < 4; ++i) resources_[i] = resources[i];
-    setProvider(resources_[0]);
-}
+constexpr std::uint32_t kActionIn = 1, kActionOut = 3;
 
-void GuiBattleTargetInfoWindow::setGauges(std::int32_t a, std::int32_t b) {
-    gauges_[0] = a;
-    secondFrom_ = a;
-    gauges_[1] = b;
-    stored_ = a;
-}
-
-void GuiBattleTargetInfoWindow::updateGauges(std::int32_t value) {
-    gauges_[0] = value;
-    secondFrom_ = stored_;
-    gauges_[1] = value;
-}
-
-void GuiBattleTargetInfoWindow::setVisible(bool visible) {
-    if (getRoot()) getRoot()->setHidden(!visible);
-}
+}  // namespace
 
 GuiBattleChainInfo::GuiBattleChainInfo(GuiResourceProvider* resource, GuiResourceProvider* font)
     : GuiHudScreen("#BtlChain"), font_(font) {
@@ -48,7 +31,19 @@ GuiBattleChainInfo::GuiBattleChainInfo(GuiResourceProvider* resource, GuiResourc
     label->textId = name_;
     root->appendChild(label);
     label_ = label;
+    root->addAction(GuiAction::createQuickFadeIn(kActionIn));
+    root->addAction(GuiAction::createQuickFadeOut(kActionOut));
     root->setHidden(true);
+    root->setOwnerProduct(this);
+    // The end pose of its out action, registered closed (not closing).
+    close(true);
+    setState(kCreatedClosed);
+    update(0.0f);
+}
+
+void GuiBattleChainInfo::resetLayout() {
+    label_->position = Vector{0.0f, -22.0f, 0.0f, 1.0f};
+    label_->flags |= kObjectDirty;
 }
 
 void GuiBattleChainInfo::setValues(const std::int32_t values[9]) {
@@ -66,14 +61,46 @@ void GuiBattleChainInfo::setValues(const std::int32_t values[9]) {
     if (letter >= 0 && name_[0] != '\0') util::appendNameLetter(name_, sizeof name_ - 1, letter);
 }
 
-GuiBattleCharaInfo::GuiBattleCharaInfo(GuiResourceProvider* resource) { setProvider(resource); }
+GuiBattleCharaInfo::GuiBattleCharaInfo(GuiResourceProvider* resource, GuiResourceProvider* font)
+    : GuiHudScreen("#BtlCharaInfo"), font_(font) {
+    setProvider(resource);
+}
+
+void GuiBattleCharaInfo::build() {
+    auto* label = new GuiFontLabel();
+    label->fontIndex = kGlyphSet;
+    label->scaleX = 2.0f;
+    label->scaleY = 2.0f;
+    label->alignmentCode = 5;
+    label->boxWidth = 256;
+    // Top and bottom colours as the label keeps them: red, green, blue, alpha.
+    for (int i = 0; i < 2; ++i) {
+        const std::uint32_t argb = i == 0 ? kTopColour : kBottomColour;
+        label->colors[i][0] = std::uint8_t(argb >> 16);
+        label->colors[i][1] = std::uint8_t(argb >> 8);
+        label->colors[i][2] = std::uint8_t(argb);
+        label->colors[i][3] = std::uint8_t(argb >> 24);
+    }
+    label->textId = label_;
+    label->addAction(GuiAction::createQuickFadeIn(kActionIn));
+    label->addAction(GuiAction::createQuickFadeOut(kActionOut));
+    getRoot()->appendChild(label);
+    number_ = label;
+    // The end pose of its out action, registered closed (not closing).
+    close(true);
+    setState(kCreatedClosed);
+    update(0.0f);
+}
+
+void GuiBattleCharaInfo::setValue(const Vector& position, std::int32_t value) {
+    std::snprintf(label_, sizeof label_, "%d", int(value));
+    GuiComponent* root = getRoot();
+    root->position = Vector{position.x - 256.0f, position.y - 32.0f, position.z, position.w};
+    root->flags |= kObjectDirty;
+}
 
 void GuiBattleCharaInfo::showNumber(const Vector& position, const Vector&, std::int32_t value) {
-    std::snprintf(label_, sizeof label_, "%d", int(value));
-    if (GuiComponent* root = getRoot()) {
-        root->position.x = position.x - 256.0f;
-        root->position.y = position.y - 32.0f;
-    }
+    setValue(position, value);
 }
 
 GuiAugur::GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* resource, GuiResourceProvider* parts)
@@ -81,9 +108,24 @@ GuiAugur::GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* r
     setProvider(resource);
 }
 
-GuiBattleArtsName::GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b, void* owner)
+void GuiAugur::setEntryForChara(std::int32_t code, std::int32_t handle) {
+    if (handle == -1) return;
+    const api::BattleValueSource* source = api::getBattleValueSource();
+    FixedName id{};
+    if (!source || !source->combatantNameId || !source->combatantNameId(handle, &id)) return;
+    info_[0] = code;
+    info_[1] = handle;
+    enemyId_ = id;
+}
+
+GuiBattleArtsName::GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b,
+                                     IGuiProductDeleteListener* owner)
     : GuiMessageWindow(0), values_{value, a, b}, owner_(owner) {
     setFlags(kFlagFocusable, false);
+}
+
+GuiBattleArtsName::~GuiBattleArtsName() {
+    if (owner_) owner_->onProductDeleted(getId());
 }
 
 void GuiBattleArtsName::update(float ms) {
@@ -95,10 +137,7 @@ void GuiBattleArtsName::update(float ms) {
     if (!present) {
         if (stateByte() == kActive) close(false);
     } else if (root) {
-        const int sw = util::getScreenWidth(), sh = util::getScreenHeight();
-        const int safeW = int(float(sw) * 0.85f), safeH = int(float(sh) * 0.85f);
-        const int left = (sw - safeW) >> 1, top = (sh - safeH) >> 1;
-        Vector screen{float(sw >> 1), 100.0f, 0.0f, 1.0f};
+        Vector screen{float(util::getScreenWidth() >> 1), 100.0f, 0.0f, 1.0f};
         bool placed = true;
         if (!(source->combatantScreenFixed && source->combatantScreenFixed(handle))) {
             scene::Scene* scene = scene::Scene::getInstance();
@@ -109,28 +148,34 @@ void GuiBattleArtsName::update(float ms) {
         if (!placed || (source->artsNamesHidden && source->artsNamesHidden(handle))) {
             root->setHidden(true);
         } else {
-            const int h = windowHeight() + 12;
-            int w = windowWidth();
             GuiManager* manager = getGuiManager();
-            if (manager && manager->isLargeFont()) w = int(float(w) * 1.3333334f);
-            const int hw = w >> 1, hh = h >> 1;
-            const int minX = left + hw, maxX = left + safeW - hw;
-            const int minY = top + hh + 100, maxY = top + safeH - hh - 240;
-            float x = screen.x, y = screen.y;
-            if (x < float(minX))
-                x = float(minX);
-            else if (x > float(maxX))
-                x = float(maxX);
-            if (y < float(minY))
-                y = float(minY);
-            else if (y > float(maxY))
-                y = float(maxY);
-            root->position = Vector{x - float(hw), y - float(h), screen.z, screen.w};
+            root->position = placeInSafeFrame(screen, windowWidth(), windowHeight(), manager && manager->isLargeFont());
             root->flags |= kObjectDirty;
             root->setHidden(false);
         }
     }
     GuiMessageWindow::update(ms);
+}
+
+GuiProduct::Vector GuiBattleArtsName::placeInSafeFrame(const Vector& screen, int width, int height, bool large) {
+    const int sw = util::getScreenWidth(), sh = util::getScreenHeight();
+    const int safeW = int(float(sw) * 0.85f), safeH = int(float(sh) * 0.85f);
+    const int left = (sw - safeW) >> 1, top = (sh - safeH) >> 1;
+    const int h = height + 12;
+    const int w = large ? int(float(width) * 1.3333334f) : width;
+    const int hw = w >> 1, hh = h >> 1;
+    const int minX = left + hw, maxX = left + safeW - hw;
+    const int minY = top + hh + 100, maxY = top + safeH - hh - 240;
+    float x = screen.x, y = screen.y;
+    if (x < float(minX))
+        x = float(minX);
+    else if (x > float(maxX))
+        x = float(maxX);
+    if (y < float(minY))
+        y = float(minY);
+    else if (y > float(maxY))
+        y = float(maxY);
+    return Vector{x - float(hw), y - float(h), screen.z, screen.w};
 }
 
 GuiResourceProvider* GuiBattleArtsName::chooseResource(GuiResourceProvider* battleParts,
@@ -185,18 +230,6 @@ void GuiBattleVantorEffect::update(float ms) {
     const bool socialMenu = (getGuiManager()->getFlags() & GuiManager::kFlagBattleSocialMenuOpen) != 0;
     const std::uint32_t layer = held && !socialMenu ? 4 : 10;
     if (getDrawLayer() != layer) setDrawLayer(layer);
-}
-
-GuiBattleCinematicCommandText::GuiBattleCinematicCommandText(const char* name, std::int32_t command,
-                                                             std::int32_t value, GuiResourceProvider* resource)
-    : GuiHudScreen(name), command_(command), value_(value) {
-    setProvider(resource);
-}
-
-void GuiBattleCinematicCommandText::finish() {
-    finished_ = true;
-    setFlags(kFlagAutoDestroy, true);
-    close(false);
 }
 
 }  // namespace vireo::gui

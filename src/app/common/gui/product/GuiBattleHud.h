@@ -1,57 +1,22 @@
 // The battle head-up display's screens as far as the GUI manager and the facade drive them:
-// the target information window, the chain window, the character
-// information number, the enemy information, the arts name, the formation effect and the
-// cinematic command texts. Each keeps what it is given and answers the queries asked of it,
-// opening and closing through the screen base; their own parts and drawing are not built yet.
+// the chain window, the character information number, the enemy information, the arts name
+// and the formation effect (the target information window and the cinematic command texts
+// have headers of their own). Each keeps what it is given and answers the queries asked of
+// it, opening and closing through the screen base.
 #pragma once
+#include <app/common/gui/product/GuiBattleCinematicCommandText.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/IGuiProductDeleteListener.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 
 #include <cstdint>
 
 namespace vireo::gui {
 
+class GuiFontLabel;
 class GuiLabel;
 class GuiResourceProvider;
-
-// The target information window "#TargetInfo": the character shown (-1 hides its name), two
-// gauges with the value the second restarts from, the status icons, a position and the
-// chain target word.
-class GuiBattleTargetInfoWindow : public GuiHudScreen {
-public:
-    static constexpr std::int32_t kAccessor = 3;
-    GuiBattleTargetInfoWindow(std::int32_t target, GuiResourceProvider* const resources[4]);
-    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
-    GuiResourceProvider* resource(std::int32_t i) const { return i >= 0 && i < 4 ? resources_[i] : nullptr; }
-    std::int32_t getTarget() const { return target_; }
-    void setTarget(std::int32_t handle) { target_ = handle; }
-    bool isNameHidden() const { return target_ == -1; }
-    // The first gauge takes a, the second runs from a to b; a is kept.
-    void setGauges(std::int32_t a, std::int32_t b);
-    // Both gauges move to the value, the second from the kept value.
-    void updateGauges(std::int32_t value);
-    std::int32_t firstGauge() const { return gauges_[0]; }
-    std::int32_t secondGauge() const { return gauges_[1]; }
-    std::int32_t secondGaugeFrom() const { return secondFrom_; }
-    std::int32_t storedGauge() const { return stored_; }
-    GuiStatusIconRow& statusIcons() { return status_; }
-    void setVisible(bool visible);
-    void setPosition(const Vector& p) { position_ = p; }
-    const Vector& position() const { return position_; }
-    void setTargetWord(std::int32_t value) { targetWord_ = value; }
-    std::int32_t targetWord() const { return targetWord_; }
-
-private:
-    std::int32_t target_;
-    GuiResourceProvider* resources_[4] = {};
-    std::int32_t gauges_[2] = {};
-    std::int32_t secondFrom_ = 0;
-    std::int32_t stored_ = 0;
-    GuiStatusIconRow status_;
-    Vector position_{0.0f, 0.0f, 0.0f, 1.0f};
-    std::int32_t targetWord_ = 0;
-};
 
 // The chain window "#BtlChain": nine values, the target word and its second word, the
 // gauge's hidden bit and the target's screen position (x, y, w).
@@ -67,6 +32,8 @@ public:
     std::int32_t value(std::int32_t i) const { return i >= 0 && i < 9 ? values_[i] : 0; }
     const char* nameText() const { return name_; }
     GuiLabel* nameLabel() const { return label_; }
+    // The name label back at its place under the root (which never moves).
+    void resetLayout();
     void setTargetWord(std::int32_t value) {
         targetWord_ = value;
         secondWord_ = 0;
@@ -94,22 +61,35 @@ private:
     float target_[3] = {0.0f, 0.0f, 1.0f};
 };
 
-// A character information number: the value as "%d" in its label, the root placed at
-// (x - 256, y - 32) of the position.
+// A character information number "#BtlCharaInfo": the value as "%d" in a double-scaled,
+// centred font label over "gr302" (glyph set 8), the root placed at (x - 256, y - 32) of the
+// position so that the text stands centred 32 pixels above it. Registered closed; its owner
+// opens and closes it.
 class GuiBattleCharaInfo : public GuiHudScreen {
 public:
     static constexpr std::int32_t kAccessor = 51;
-    explicit GuiBattleCharaInfo(GuiResourceProvider* resource);
+    static constexpr std::int32_t kGlyphSet = 8;
+    static constexpr std::uint32_t kTopColour = 0xFFFF4040u, kBottomColour = 0xFFFF8060u;
+    // resource is the screen's (the battle parts), font the glyph resource ("gr302").
+    GuiBattleCharaInfo(GuiResourceProvider* resource, GuiResourceProvider* font = nullptr);
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
+    // Builds the root and the number label and registers it closed.
+    void build();
+    void setValue(const Vector& position, std::int32_t value);
     void showNumber(const Vector& position, const Vector& position2, std::int32_t value);
     const char* label() const { return label_; }
+    GuiFontLabel* numberLabel() const { return number_; }
+    GuiResourceProvider* font() const { return font_; }
 
 private:
-    char label_[16] = {};
+    GuiResourceProvider* font_;
+    GuiFontLabel* number_ = nullptr;  // the tree's
+    char label_[32] = {};
 };
 
 // The enemy information "#Augur": the enemy and value it was made for, its two resources and
-// the pair it was last handed.
+// the last entry the battle pushed for a character. Its layout and entries are not drawn yet:
+// an entry is kept (code, handle and the enemy's name id) for the screen to show.
 class GuiAugur : public GuiHudScreen {
 public:
     GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* resource, GuiResourceProvider* parts);
@@ -117,42 +97,49 @@ public:
     const void* enemy() const { return enemy_; }
     std::int32_t getValue() const { return value_; }
     GuiResourceProvider* parts() const { return parts_; }
-    void setInfo(std::int32_t a, std::int32_t b) {
-        info_[0] = a;
-        info_[1] = b;
-    }
+    // Nothing for handle -1 or any handle the battle does not resolve to a character (a
+    // stale one has no information to read).
+    void setEntryForChara(std::int32_t code, std::int32_t handle);
     std::int32_t info(std::int32_t i) const { return i == 0 || i == 1 ? info_[i] : 0; }
+    const FixedName& enemyId() const { return enemyId_; }
 
 private:
     const void* enemy_;
     std::int32_t value_;
     GuiResourceProvider* parts_;
     std::int32_t info_[2] = {};
+    FixedName enemyId_{};
 };
 
 // The battle arts name: a message window showing the name, with its set-up values and the
-// owner reference its caller clears before letting it go.
+// owner listener, told its id when it is destroyed (its caller may clear it first).
 class GuiBattleArtsName : public GuiMessageWindow {
 public:
     // The stamp a battle parts resource must pass to serve the arts name.
     static constexpr std::int32_t kPartsStamp = 2009061900;
     // The creator gives it its resource and sets it up from the name's text.
-    GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b, void* owner);
+    GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b, IGuiProductDeleteListener* owner);
+    ~GuiBattleArtsName() override;
     GuiProduct* getAccessor(std::int32_t slot) override {
         return slot == kAccessArtsName || slot == kAccessMessageWindow ? this : nullptr;
     }
     // The battle parts when they are there and newer than the stamp, else the fallback.
     static GuiResourceProvider* chooseResource(GuiResourceProvider* battleParts, GuiResourceProvider* fallback);
     std::int32_t value(std::int32_t i) const { return i >= 0 && i < 3 ? values_[i] : 0; }
+    // The root's place for a window of the size over a screen point: the point clamped into
+    // the safe frame (85% of the screen, 100 pixels clear of its top, 240 of its bottom) by
+    // half the window, the window centred on it with its bottom 12 pixels above. Enlarged,
+    // only the width grows by 4/3.
+    static Vector placeInSafeFrame(const Vector& screen, int width, int height, bool large);
     // Follows the combatant (values 0 and 2: her battle handle and joint) inside the safe frame,
     // or closes once active when she is gone.
     void update(float ms) override;
-    void* owner() const { return owner_; }
+    IGuiProductDeleteListener* owner() const { return owner_; }
     void clearOwner() { owner_ = nullptr; }
 
 private:
     std::int32_t values_[3];
-    void* owner_;
+    IGuiProductDeleteListener* owner_;
 };
 
 // The banner "$role_change" in the middle of the screen while the battle plays the Vantor
@@ -176,26 +163,6 @@ private:
     GuiActionObject* banner_ = nullptr;  // the tree's
     GuiString text_;
     std::uint8_t seenState_ = kConstructed;
-};
-
-// A cinematic command's text: the command, its value and whether it was told to finish.
-class GuiBattleCinematicCommandText : public GuiHudScreen {
-public:
-    static constexpr std::int32_t kAccessor = 61;
-    GuiBattleCinematicCommandText(const char* name, std::int32_t command, std::int32_t value,
-                                  GuiResourceProvider* resource);
-    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
-    std::int32_t command() const { return command_; }
-    std::int32_t getValue() const { return value_; }
-    void setValue(std::int32_t value) { value_ = value; }
-    // Closes it for destruction.
-    void finish();
-    bool isFinished() const { return finished_; }
-
-private:
-    std::int32_t command_;
-    std::int32_t value_;
-    bool finished_ = false;
 };
 
 }  // namespace vireo::gui

@@ -52,15 +52,6 @@ void GuiMissionTitle::setUp(const char* text, const std::int32_t values[5]) {
     std::copy(values, values + 5, values_);
 }
 
-void GuiBattleStartMessage::setUp(std::int32_t type, std::int32_t value, const char name[16], const char* text,
-                                  std::int32_t value2) {
-    type_ = type;
-    value_ = value;
-    value2_ = value2;
-    copyText(name_, sizeof name_, name);
-    copyText(text_, sizeof text_, text);
-}
-
 void GuiFieldPartyChange::setUp(std::int32_t member, std::int32_t flag, std::int32_t second, std::int32_t a,
                                 std::int32_t b) {
     const std::int32_t values[5] = {member, flag, second, a, b};

@@ -4,6 +4,7 @@
 #pragma once
 #include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/product/GuiBattleStartMessage.h>
 
 #include <atomic>
 
@@ -188,25 +189,6 @@ public:
 private:
     std::int32_t object_;
     std::int32_t marker_ = 0;
-};
-
-// The field notice and battle start message: type, value, a 16-byte name, a text (copied,
-// at most 255 bytes) and a second value.
-class GuiBattleStartMessage : public GuiHudScreen {
-public:
-    GuiBattleStartMessage() = default;
-    void setUp(std::int32_t type, std::int32_t value, const char name[16], const char* text, std::int32_t value2);
-    std::int32_t getType() const { return type_; }
-    std::int32_t getValue() const { return value_; }
-    std::int32_t getValue2() const { return value2_; }
-    const char* text() const { return text_; }
-
-private:
-    std::int32_t type_ = 0;
-    std::int32_t value_ = 0;
-    std::int32_t value2_ = 0;
-    char name_[17] = {};
-    char text_[256] = {};
 };
 
 // The party change notice "#FldPChange": its set-up values in order.

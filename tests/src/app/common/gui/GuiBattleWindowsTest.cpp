@@ -10,6 +10,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleHud.h>
+#include <app/common/gui/product/GuiBattleTargetInfoWindow.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/tarka/battle/BattleMenu.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
@@ -51,27 +52,24 @@ protected:
     }
 };
 
-TEST_F(GuiBattleWindowsTest, TheTargetWindowKeepsItsTargetGaugesAndIcons) {
+TEST_F(GuiBattleWindowsTest, WithoutBattlePartsTheTargetWindowKeepsItsTargetAndIcons) {
     const std::int32_t id = api::createTargetInfoWindow(7);
     auto* window = screen<GuiBattleTargetInfoWindow>(id, GuiBattleTargetInfoWindow::kAccessor);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getName(), FixedName::fromText("#TargetInfo"));
-    EXPECT_EQ(window->getTarget(), 7);
-    EXPECT_EQ(window->stateByte(), GuiProduct::kConstructed);  // made, not opened
+    EXPECT_EQ(window->userData(), 7);
+    EXPECT_EQ(window->getTarget(), -1);
+    EXPECT_EQ(window->stateByte(), GuiProduct::kCreatedClosed);  // made, not opened
+    EXPECT_EQ(window->getDrawLayer(), 12u);
+    EXPECT_EQ(window->frontGauge(), nullptr);
 
     api::setTargetInfoTarget(id, -1);
     EXPECT_TRUE(window->isNameHidden());
     api::setTargetInfoTarget(id, 12);
     EXPECT_FALSE(window->isNameHidden());
-
+    EXPECT_EQ(window->getTarget(), 12);
     api::setTargetInfoGauges(id, 40, 90);
-    EXPECT_EQ(window->firstGauge(), 40);
-    EXPECT_EQ(window->secondGaugeFrom(), 40);
-    EXPECT_EQ(window->secondGauge(), 90);
-    api::updateTargetInfoGauges(id, 999, 25, 999);
-    EXPECT_EQ(window->firstGauge(), 25);
-    EXPECT_EQ(window->secondGauge(), 25);
-    EXPECT_EQ(window->secondGaugeFrom(), 40) << "the second gauge restarts from the kept value";
+    EXPECT_EQ(window->storedHp(), 40);
 
     const int list = 0, entries = 0;
     api::setTargetInfoStatusIcons(id, &list);
@@ -120,6 +118,9 @@ TEST_F(GuiBattleWindowsTest, TheChainWindowSharesTheTargetWordAndPosition) {
     auto* window = screen<GuiBattleTargetInfoWindow>(info, GuiBattleTargetInfoWindow::kAccessor);
     ASSERT_NE(chain, nullptr);
     EXPECT_EQ(chain->getName(), FixedName::fromText("#BtlChain"));
+    EXPECT_EQ(chain->stateByte(), GuiProduct::kCreatedClosed);
+    EXPECT_FLOAT_EQ(chain->getRoot()->position.x, 880.0f);
+    EXPECT_FLOAT_EQ(chain->getRoot()->position.y, 104.0f);
 
     chain->setSecondWord(44);
     api::setBattleChainTarget(9);
@@ -129,12 +130,24 @@ TEST_F(GuiBattleWindowsTest, TheChainWindowSharesTheTargetWordAndPosition) {
 
     api::setBattleTargetPosition(info, {10.0f, 20.0f, 30.0f, 0.5f});
     EXPECT_FLOAT_EQ(window->position().z, 30.0f);
+    EXPECT_FLOAT_EQ(window->position().x, -110.0f) << "kept 120 to the left";
     EXPECT_FLOAT_EQ(chain->targetPosition()[0], 10.0f);
     EXPECT_FLOAT_EQ(chain->targetPosition()[1], 20.0f);
     EXPECT_FLOAT_EQ(chain->targetPosition()[2], 0.5f);
+    // Placing the target puts the chain's name label back; the root stays.
+    chain->nameLabel()->position.x = 55.0f;
+    api::setBattleTargetPosition(info, {10.0f, 20.0f, 30.0f, 0.5f});
+    EXPECT_FLOAT_EQ(chain->nameLabel()->position.x, 0.0f);
+    EXPECT_FLOAT_EQ(chain->nameLabel()->position.y, -22.0f);
+    EXPECT_FLOAT_EQ(chain->getRoot()->position.x, 880.0f);
+    // Its owner opens it: the root fades in over 6 frames.
+    chain->open(false, false);
+    EXPECT_TRUE(chain->getRoot()->isActionPlaying(1));
+    for (int i = 0; i < 8 && chain->stateByte() != GuiProduct::kActive; ++i) frame();
+    EXPECT_EQ(chain->stateByte(), GuiProduct::kActive);
     // Another screen's id moves only the chain window's copy.
     api::setBattleTargetPosition(chainId, {1.0f, 2.0f, 3.0f, 4.0f});
-    EXPECT_FLOAT_EQ(window->position().x, 10.0f);
+    EXPECT_FLOAT_EQ(window->position().x, -110.0f);
     EXPECT_FLOAT_EQ(chain->targetPosition()[0], 1.0f);
 
     const std::int32_t values[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -252,8 +265,33 @@ TEST_F(GuiBattleWindowsTest, CinematicCommandTextsRollThroughSixteenNames) {
     EXPECT_EQ(api::setCinematicCommandTextValue(ids[2], 9), 0);
 }
 
+// An arts name's owner: the ids of the screens it was told are gone.
+struct ArtsNameOwner : IGuiProductDeleteListener {
+    void onProductDeleted(std::int32_t id) override { deleted.push_back(id); }
+    std::vector<std::int32_t> deleted;
+};
+
+TEST_F(GuiBattleWindowsTest, TheArtsNameTellsItsOwnerItsIdWhenDestroyed) {
+    ArtsNameOwner owner;
+    const std::int32_t id = api::openBattleArtsName(1, "Flame Edge", 2, 0, &owner);
+    ASSERT_GE(id, 0);
+    frame();
+    EXPECT_TRUE(owner.deleted.empty());
+    api::destroyProduct(id, false);
+    frame();
+    EXPECT_EQ(manager->findProduct(id, true), nullptr);
+    ASSERT_EQ(owner.deleted.size(), 1u);
+    EXPECT_EQ(owner.deleted[0], id);
+    // Closed through the facade, it lets its owner go first: nothing more is told.
+    const std::int32_t second = api::openBattleArtsName(1, "Gale", 2, 0, &owner);
+    api::closeArtsNameWindow(second);
+    for (int i = 0; i < 30 && manager->findProduct(second, true); ++i) frame();
+    EXPECT_EQ(manager->findProduct(second, true), nullptr);
+    EXPECT_EQ(owner.deleted.size(), 1u);
+}
+
 TEST_F(GuiBattleWindowsTest, TheArtsNameOpensAndLetsItsOwnerGoBeforeItGoes) {
-    int owner = 0;
+    ArtsNameOwner owner;
     const std::int32_t id = api::openBattleArtsName(1, "Flame Edge", 2, 3, &owner);
     auto* name = screen<GuiBattleArtsName>(id, kAccessArtsName);
     ASSERT_NE(name, nullptr);
@@ -327,7 +365,66 @@ TEST_F(GuiBattleWindowsTest, TheArtsNameStaysInsideTheSafeFrameAboveItsCombatant
     EXPECT_TRUE(name->stateByte() == GuiProduct::kClosing || name->stateByte() == GuiProduct::kClosed);
 }
 
+TEST_F(GuiBattleWindowsTest, AnEnemysArtsNameTakesTheWarningColoursAndClosesInItsTime) {
+    gPresent = true;
+    gHidden = false;
+    api::BattleValueSource source = kArtsSource;
+    source.combatantIsEnemy = [](std::int32_t handle) { return handle == 7; };
+    api::setBattleValueSource(&source);
+    struct Case {
+        std::int32_t handle;
+        std::uint8_t top[4];
+    } cases[] = {{7, {0xFF, 0xDC, 0xDC, 0xFF}}, {5, {0xFF, 0xFF, 0xFF, 0xFF}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handle);
+        const std::int32_t id = api::openBattleArtsName(c.handle, "Bite", 500, 0, nullptr);
+        auto* name = screen<GuiBattleArtsName>(id, kAccessArtsName);
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(name->messageLabel(), nullptr);
+        if (c.handle == 7)
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(name->messageLabel()->colors[0][i], c.top[i]) << i;
+        else
+            EXPECT_NE(name->messageLabel()->colors[0][2], 0xDC);
+        EXPECT_FLOAT_EQ(name->autoCloseTime(), 500.0f);
+        for (int i = 0; i < 100 && name->stateByte() != GuiProduct::kActive; ++i) frame();
+        ASSERT_EQ(name->stateByte(), GuiProduct::kActive);
+        for (int i = 0; i < 40 && name->stateByte() == GuiProduct::kActive; ++i) frame();
+        EXPECT_NE(name->stateByte(), GuiProduct::kActive) << "its half second ran out";
+        api::destroyArtsNameWindow(id);
+        frame();
+    }
+}
+
 class GuiBattleArtsNameTest : public GuiHeapTest {};
+
+TEST_F(GuiBattleArtsNameTest, TheWindowIsClampedIntoTheSafeFrameByHalfItsSize) {
+    const int sw = util::getScreenWidth(), sh = util::getScreenHeight();
+    const int safeW = int(float(sw) * 0.85f), safeH = int(float(sh) * 0.85f);
+    const int left = (sw - safeW) >> 1, top = (sh - safeH) >> 1;
+    const int w = 200, h = 40 + 12;
+    struct Case {
+        const char* what;
+        float x, y;
+        bool large;
+        float rootX, rootY;  // the clamped point less half the width, less the height
+    } cases[] = {
+        {"far left", 0.0f, 400.0f, false, float(left), 400.0f - h},
+        {"far right", float(sw), 400.0f, false, float(left + safeW - w), 400.0f - h},
+        {"high", 640.0f, 0.0f, false, 640.0f - w / 2, float(top + h / 2 + 100 - h)},
+        {"low", 640.0f, float(sh), false, 640.0f - w / 2, float(top + safeH - h / 2 - 240 - h)},
+        {"inside", 500.0f, 400.0f, false, 500.0f - w / 2, 400.0f - h},
+        // Enlarged: the clamping and centring width grows, the height does not.
+        {"far left, enlarged", 0.0f, 0.0f, true, float(left), float(top + h / 2 + 100 - h)},
+        {"inside, enlarged", 500.0f, 400.0f, true, 500.0f - (int(w * 1.3333334f) >> 1), 400.0f - h},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GuiProduct::Vector p = GuiBattleArtsName::placeInSafeFrame({c.x, c.y, 0.25f, 1.0f}, w, 40, c.large);
+        EXPECT_FLOAT_EQ(p.x, c.rootX);
+        EXPECT_FLOAT_EQ(p.y, c.rootY);
+        EXPECT_FLOAT_EQ(p.z, 0.25f);
+    }
+}
 
 TEST_F(GuiBattleArtsNameTest, TheBattlePartsServeOnlyPastTheirStamp) {
     auto block = [](std::int32_t stamp) {
@@ -359,11 +456,31 @@ TEST_F(GuiBattleWindowsTest, SmallBattleScreensKeepWhatTheyAreHanded) {
     const std::int32_t info = api::createBattleCharaInfo();
     auto* chara = screen<GuiBattleCharaInfo>(info, GuiBattleCharaInfo::kAccessor);
     ASSERT_NE(chara, nullptr);
-    EXPECT_EQ(chara->stateByte(), GuiProduct::kConstructed);
-    api::showCharaInfoNumber(info, {300.0f, 100.0f, 0.0f, 1.0f}, {}, -1234);
+    // Registered closed, its number label double-scaled and centred in 256 pixels.
+    EXPECT_EQ(chara->stateByte(), GuiProduct::kCreatedClosed);
+    GuiFontLabel* number = chara->numberLabel();
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->fontIndex, GuiBattleCharaInfo::kGlyphSet);
+    EXPECT_FLOAT_EQ(number->scaleX, 2.0f);
+    EXPECT_EQ(number->boxWidth, 256);
+    EXPECT_EQ(number->alignmentCode, 5u);
+    const std::uint8_t top[4] = {0xFF, 0x40, 0x40, 0xFF}, bottom[4] = {0xFF, 0x80, 0x60, 0xFF};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(number->colors[0][i], top[i]) << i;
+        EXPECT_EQ(number->colors[1][i], bottom[i]) << i;
+    }
+    api::showCharaInfoNumber(info, {300.0f, 100.0f, 0.5f, 1.0f}, {}, -1234);
     EXPECT_STREQ(chara->label(), "-1234");
+    EXPECT_STREQ(number->textId, "-1234");
     EXPECT_FLOAT_EQ(chara->getRoot()->position.x, 44.0f);
     EXPECT_FLOAT_EQ(chara->getRoot()->position.y, 68.0f);
+    EXPECT_FLOAT_EQ(chara->getRoot()->position.z, 0.5f);
+    api::showCharaInfoNumber(info, {0.0f, 0.0f, 0.0f, 1.0f}, {}, -2147483647 - 1);
+    EXPECT_STREQ(chara->label(), "-2147483648");
+    // Its owner opens it: the label fades in over 6 frames, then it is active.
+    chara->open(false, false);
+    for (int i = 0; i < 8 && chara->stateByte() != GuiProduct::kActive; ++i) frame();
+    EXPECT_EQ(chara->stateByte(), GuiProduct::kActive);
 
     const std::int32_t vantor = api::createVantorEffect();
     auto* effect = screen<GuiBattleVantorEffect>(vantor, GuiBattleVantorEffect::kAccessor);
@@ -381,7 +498,26 @@ TEST_F(GuiBattleWindowsTest, ANewEnemyInformationReplacesTheOldOnesThatMayGo) {
     auto* fresh = new GuiAugur(nullptr, 2, nullptr, nullptr);
     manager->addAugurProduct(fresh);
     EXPECT_EQ(manager->findProduct(oldId, true), nullptr);
+    // Entries for a character the battle knows are kept; -1 and a stale handle do nothing.
+    static const api::BattleValueSource kNames = [] {
+        api::BattleValueSource s{[] { return true; }, [] { return 0; }, [](std::int32_t*) { return false; },
+                                 [] { return 0; }};
+        s.combatantNameId = [](std::int32_t h, FixedName* out) {
+            if (h != 6) return false;
+            *out = FixedName::fromText("$name_wisp");
+            return true;
+        };
+        return s;
+    }();
     api::setAugurInfo(fresh->getId(), 5, 6);
+    EXPECT_EQ(fresh->info(0), 0) << "no battle source: nothing resolves";
+    api::setBattleValueSource(&kNames);
+    api::setAugurInfo(fresh->getId(), 5, 6);
+    EXPECT_EQ(fresh->info(0), 5);
+    EXPECT_EQ(fresh->info(1), 6);
+    EXPECT_EQ(fresh->enemyId(), FixedName::fromText("$name_wisp"));
+    api::setAugurInfo(fresh->getId(), 4, -1);
+    api::setAugurInfo(fresh->getId(), 4, 9);  // stale: the battle no longer has her
     EXPECT_EQ(fresh->info(0), 5);
     EXPECT_EQ(fresh->info(1), 6);
 }

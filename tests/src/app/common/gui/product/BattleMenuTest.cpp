@@ -25,16 +25,7 @@ using tarka::battle::BattleAbilityPanel;
 using tarka::battle::BattleMenu;
 
 // An action of that name (its id by the resource's names) that plays for two seconds.
-grw::Action longAction(const char* name) {
-    grw::Action a;
-    a.name = name;
-    a.endFrame = 120;
-    grw::Track t;
-    t.keyType = 12;
-    t.keys = {{0, 1.0f}, {120, 1.0f}};
-    a.tracks.push_back(t);
-    return a;
-}
+grw::Action longAction(const char* name) { return grw::straightAction(name, 12, 1.0f, 1.0f, 120, 0, 120); }
 
 grw::Component withActions(grw::Component c, const std::vector<const char*>& names) {
     for (const char* n : names) c.actions.push_back(longAction(n));

@@ -17,16 +17,7 @@ namespace {
 
 using tarka::battle::LifeDuration;
 
-grw::Action loopAction(const char* name) {
-    grw::Action a;
-    a.name = name;
-    a.flags = 1;
-    grw::Track t;
-    t.keyType = 12;
-    t.keys = {{0, 1.0f}, {60, 1.0f}};
-    a.tracks.push_back(t);
-    return a;
-}
+grw::Action loopAction(const char* name) { return grw::straightAction(name, 12, 1.0f, 1.0f, 60, 1); }
 
 grw::Part arcPart(std::int32_t id) {
     grw::Image image;
