@@ -658,6 +658,22 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     EXPECT_NE(fought.find(kActionAsked), std::string::npos) << fought;
     EXPECT_EQ(fought.find("アビリティ種別が不正です"), std::string::npos) << fought;
     EXPECT_EQ(fought.find("アクション遷移中にターゲットが無効になった"), std::string::npos) << fought;
+
+    // Confirm again until the battle is decided: her strikes take the wisp's HP to 0 and the
+    // battle ends, through the encounter's way back, in the field.
+    const std::size_t fightStart = fought.find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
+    auto backInField = [&] {
+        const std::string now = output();
+        const std::size_t end = now.find("[STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]", fightStart);
+        return end != std::string::npos && now.find("-> [STATE_FIELD_IDLE]", end) != std::string::npos;
+    };
+    const auto decided = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!backInField() && std::chrono::steady_clock::now() < decided) {
+        press(window, "Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    EXPECT_TRUE(backInField()) << output();
+    EXPECT_EQ(output().find("btl/sys/ApiExpression is not loaded"), std::string::npos) << output();
 }
 
 // A second into the field the demo's tour asks "Which way?" in a system window centred on the
