@@ -202,6 +202,7 @@ refused "movie: a frame rate divisor of 0" "$WORK/bad.mov" "frame rate" -- "$PAC
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/scr255.class" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/btl/fsm/FsmBase.class" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/btl/fsm/FsmContext.class" \
+  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/btl/sys/ApiExpression.class" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/fsm_pc_walk.class" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/GuiTour.class" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/ChoiceDemo.class" || fail "classpack"
