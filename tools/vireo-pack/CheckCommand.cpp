@@ -589,6 +589,8 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 const std::string parts = checkBattleMenuParts(entryName, block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
+            // The help window builds its bar from these parts of "gr_btlparts01".
+            if (entryName == "gr_btlparts01") return checkHelpBarParts(block.data(), block.size());
             return std::string();
         }
         if (std::memcmp(bytes.data() + ds::kXkqHeaderSize + i * ds::kXkqEntrySize + 24, "txbh", 4) != 0)

@@ -29,5 +29,7 @@ std::string checkSystemWindowParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_btlpanel01" has the command menu's body (2160) holding its hold flash (2347) and
 // the four slot anchors, or "gr_btl_bar01" the style box (2065).
 std::string checkBattleMenuParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
+// "" when the block has the help window's bar (60, with 61, 66 holding 795, 67 and 71).
+std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vireo::pack

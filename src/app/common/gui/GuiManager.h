@@ -464,7 +464,9 @@ public:
     // The resident key guide; without it nothing happens and its state is 0.
     void openKeyGuide();
     void setKeyGuideMode(std::int32_t mode);
+    // The resident key guide's screen state (3 closed, 4 opening ...); 0 without one.
     std::int32_t getKeyGuideState();
+    std::int32_t getKeyGuideMode();
     // Sets (on) or clears bits of the first (A) or second (B) button mask.
     void setKeyGuideButtonsA(bool on, std::uint32_t bits);
     void setKeyGuideButtonsB(bool on, std::uint32_t bits);

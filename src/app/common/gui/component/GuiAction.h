@@ -55,7 +55,7 @@ public:
                              std::uint32_t playFlags);
     // Definitions over the built-in key tables (60 frames a second, play flags 0): fades of
     // 10 and 30 frames, slides of 256 pixels from the left with a fade, a list's scale-open
-    // and its fade-close.
+    // and its fade-close, and fades of 6 frames.
     static GuiAction* createDefaultIn(std::uint32_t id);
     static GuiAction* createDefaultOut(std::uint32_t id);
     static GuiAction* createSlowFadeIn(std::uint32_t id);
@@ -64,6 +64,8 @@ public:
     static GuiAction* createSlideOut(std::uint32_t id);
     static GuiAction* createListOpen(std::uint32_t id);
     static GuiAction* createListClose(std::uint32_t id);
+    static GuiAction* createShortFadeIn(std::uint32_t id);
+    static GuiAction* createShortFadeOut(std::uint32_t id);
     ~GuiAction();
     GuiAction(const GuiAction&) = delete;
     GuiAction& operator=(const GuiAction&) = delete;

@@ -88,6 +88,8 @@ const BuiltinTable& table(int which) {
         {{kAlpha, {{0, 1.0f}, {30, 0.0f}}}},  // list close
         {{kMoveX, {{0, -512.0f}, {10, 0.0f}}}, {kAlpha, {{0, 0.0f}, {10, 1.0f}}}},  // slide action 1
         {{kMoveX, {{0, 0.0f}, {10, -512.0f}}}, {kAlpha, {{0, 1.0f}, {10, 0.0f}}}},  // slide action 3
+        {{kAlpha, {{0, 0.0f}, {6, 1.0f}}}},  // short fade in
+        {{kAlpha, {{0, 1.0f}, {6, 0.0f}}}},  // short fade out
     };
     return tables[which];
 }
@@ -102,6 +104,8 @@ GuiAction* GuiAction::createSlideIn(std::uint32_t id) { return table(4).make(id)
 GuiAction* GuiAction::createSlideOut(std::uint32_t id) { return table(5).make(id); }
 GuiAction* GuiAction::createListOpen(std::uint32_t id) { return table(6).make(id); }
 GuiAction* GuiAction::createListClose(std::uint32_t id) { return table(7).make(id); }
+GuiAction* GuiAction::createShortFadeIn(std::uint32_t id) { return table(10).make(id); }
+GuiAction* GuiAction::createShortFadeOut(std::uint32_t id) { return table(11).make(id); }
 
 bool util::addSlideAction(GuiActionObject* object) {
     if (object == nullptr) return true;

@@ -516,6 +516,59 @@ TEST_F(ProgramLoadingOnXvfb, ContinueAtTheTitleLoadsTheSlotAndEntersItsZone) {
     EXPECT_EQ(slotNow(), slot);
 }
 
+// The mean colour (R, G, B) of a box of a frame in layout pixels (1280 x 720); false when
+// the picture cannot be read.
+bool meanOfBox(const std::string& path, int x0, int y0, int w, int h, double out[3]) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), false;
+    const std::size_t bx = std::size_t(x0) * image.width / 1280, by = std::size_t(y0) * image.height / 720;
+    const std::size_t bw = std::max<std::size_t>(1, std::size_t(w) * image.width / 1280),
+                      bh = std::max<std::size_t>(1, std::size_t(h) * image.height / 720);
+    out[0] = out[1] = out[2] = 0;
+    for (std::size_t y = by; y < by + bh && y < image.height; ++y)
+        for (std::size_t x = bx; x < bx + bw && x < image.width; ++x)
+            for (int c = 0; c < 3; ++c) out[c] += pixels[3 * (y * image.width + x) + c] / double(bw * bh);
+    return true;
+}
+
+// The load screen lists the slot: its tile, focused, stands at (488, 230), 248 x 132, a blue
+// body over the dark screen, while the question about it waits.
+TEST_F(ProgramLoadingOnXvfb, TheLoadScreenShowsTheSlotAsABlueTileAtItsPlace) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(confirmContinue(window)) << output();
+    std::string said;
+    auto tileShows = [&] {
+        std::vector<std::filesystem::path> pictures;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder + "/frames", error))
+            if (entry.path().extension() == ".png") pictures.push_back(entry.path());
+        std::sort(pictures.begin(), pictures.end());
+        if (pictures.size() < 2) return false;
+        const std::string newest = pictures[pictures.size() - 2].string();  // the last may be half written
+        double tile[3], beside[3];
+        if (!meanOfBox(newest, 500, 300, 220, 50, tile) || !meanOfBox(newest, 100, 240, 200, 100, beside)) return false;
+        char line[160];
+        std::snprintf(line, sizeof line, "%s: tile %.0f %.0f %.0f beside %.0f %.0f %.0f\n", newest.c_str(), tile[0],
+                      tile[1], tile[2], beside[0], beside[1], beside[2]);
+        said += line;
+        return tile[2] > 120 && tile[2] > tile[0] + 60 && beside[0] + beside[1] + beside[2] < 60;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        seen = tileShows();
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(seen) << said << output();
+    EXPECT_EQ(output().find("[STATE_LOAD] -> [STATE_LOAD_EMPTY]"), std::string::npos) << output();
+}
+
 // Cancel (Backspace) at the load screen closes it: the load ends without a slot and the title
 // comes back, its menu open again, the file untouched.
 TEST_F(ProgramLoadingOnXvfb, CancelAtTheLoadScreenGoesBackToTheTitle) {
