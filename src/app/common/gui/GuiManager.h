@@ -590,6 +590,10 @@ public:
     // "#PAUSEMENU" on "gr_pause", queued, not tracked; null when it gets no id.
     void closePauseChoice();
     void endPauseSequence();
+    // Every "#PAUSECHOICE" still standing is destroyed (deferred) before the window is built
+    // again, so that one window of that name stands at a time; one closing for destruction
+    // already is left to go.
+    void dropPauseChoiceWindows();
     // Hides or shows the pause menu's root (nothing without a menu).
     void setPauseMenuVisible(bool visible);
     void openPauseScreens(bool skip);
