@@ -61,9 +61,13 @@ std::string checkGuiResource(const std::uint8_t* data, std::size_t size) {
 std::string checkSystemWindowParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
-    for (const std::int32_t id : {65, 63}) {
+    // The body and border of the plain windows (65, 63) and of the windows of kind 2 (433,
+    // 434: the pause choice and the quit confirmation); without them a window builds empty.
+    for (const std::int32_t id : {65, 63, 433, 434}) {
         std::unique_ptr<gui::GuiActionObject> parts(quiet.provider->createParts(id));
-        if (!parts) return "no system window " + std::string(id == 65 ? "body" : "border") + " parts " + std::to_string(id);
+        if (!parts)
+            return "no system window " + std::string(id == 65 || id == 433 ? "body" : "border") + " parts " +
+                   std::to_string(id);
     }
     return "";
 }

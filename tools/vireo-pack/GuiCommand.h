@@ -24,7 +24,8 @@ namespace vireo::pack {
 int guiCommand(const char* textPath, const char* outPath);
 // Null when the provider takes the block, else why not.
 std::string checkGuiResource(const std::uint8_t* data, std::size_t size);
-// "" when the block has the system message window's body (65) and border (63) parts.
+// "" when the block has the system message window's body (65) and border (63) parts, and those
+// of the windows of kind 2 (433, 434).
 std::string checkSystemWindowParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_btlpanel01" has the command menu's body (2160) holding its hold flash (2347) and
 // the four slot anchors, or "gr_btl_bar01" the style box (2065).
