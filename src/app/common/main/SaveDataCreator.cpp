@@ -257,7 +257,10 @@ void SaveDataCreator::log(const char* text) { debugPrintf("SaveDataCreator: <%s>
 void SaveDataCreator::onBegin() {
     ISaveDataHost* host = getSaveDataHost();
     if (host) {
-        if (!quietSave_) host->setPause(true);
+        // A save from the pause menu finds the game paused already: that pause is not the
+        // creator's to end, so it pauses (and later resumes) only a running game.
+        pausedHere_ = !quietSave_ && !host->isPaused();
+        if (pausedHere_) host->setPause(true);
         host->pushFrameRateMode(0);
     }
     work_.allocate("Vireo.SaveDataCreator");
@@ -267,7 +270,8 @@ void SaveDataCreator::onEnd() {
     work_.release();
     ISaveDataHost* host = getSaveDataHost();
     if (host) {
-        if (!quietSave_) host->setPause(false);
+        if (pausedHere_) host->setPause(false);
+        pausedHere_ = false;
         host->popFrameRateMode();
     }
 }
