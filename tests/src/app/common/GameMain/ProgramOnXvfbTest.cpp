@@ -734,10 +734,12 @@ TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) 
 // Saving from the pause: Escape pauses the field and the pause choice (save, quit to title,
 // back to the game) shows with the finger cursor on its last line; the save opens the save
 // screen, whose new entry asks its question, and yes writes the slot. The cursor is found in
-// the frames: the finger cursor's yellow square beside the line it points at.
-class ProgramSavingOnXvfb : public ProgramWalkingOnXvfb {
+// the frames: the finger cursor's yellow square beside the line it points at. Started again,
+// the title's Continue opens the load screen on the saved slots, and the load enters the field.
+class ProgramSavingOnXvfb : public ProgramLoadingOnXvfb {
 protected:
-    std::string slotPath(int number) const {
+    void prepareFolder() override {}  // no slot files: the game makes its own
+    std::string slotFile(int number) const {
         char name[32];
         std::snprintf(name, sizeof name, "/qorvex-%02d.dat", number);
         return folder + "/VireoStore/1049/cloud" + name;
@@ -802,7 +804,7 @@ protected:
     }
 };
 
-TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndBackToTheGame) {
+TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndContinueLoadsItAgain) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
@@ -826,7 +828,7 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndBack
         ASSERT_TRUE(waitForOutput("destroyProduct: enumeration", at + 1)) << output().substr(paused);
         at = output().find("destroyProduct: enumeration", at + 1);
     }
-    EXPECT_TRUE(std::filesystem::is_regular_file(slotPath(50))) << "no automatic slot";
+    EXPECT_TRUE(std::filesystem::is_regular_file(slotFile(50))) << "no automatic slot";
     // The screen's first entry, the new save, takes confirm; its question's yes is line 1.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     int asked = -1;
@@ -845,10 +847,10 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndBack
         std::ifstream in(path, std::ios::binary);
         return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     };
-    const std::string demoBytes = bytesOf(DEMO_SAVE_SLOT), savedBytes = bytesOf(slotPath(0));
+    const std::string demoBytes = bytesOf(DEMO_SAVE_SLOT), savedBytes = bytesOf(slotFile(0));
     ASSERT_GT(demoBytes.size(), 4096u) << DEMO_SAVE_SLOT;
     ASSERT_GT(savedBytes.size(), 4096u) << "no slot 0 was written";
-    EXPECT_EQ(savedBytes.size(), bytesOf(slotPath(50)).size());
+    EXPECT_EQ(savedBytes.size(), bytesOf(slotFile(50)).size());
     EXPECT_EQ(savedBytes[0], demoBytes[0]) << "its format";
     EXPECT_NE(savedBytes, demoBytes);
 
@@ -857,6 +859,17 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndBack
     ASSERT_TRUE(moveCursorTo(window, 2)) << "the pause choice did not come back:\n" << output().substr(savedAt);
     press(window, "Return");
     ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", savedAt)) << output().substr(savedAt);
+
+    // Quit and start again: the slot check finds both slots and Continue loads one of them.
+    EXPECT_TRUE(xvfb::requestClose(server.display(), window));
+    ASSERT_EQ(waitForExit(), 0) << output().substr(savedAt);
+    start();
+    ASSERT_NE(continueFromTheTitle(), 0u);
+    EXPECT_NE(output().find("[SaveData] slot check: 2 slot files"), std::string::npos) << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD] -> [STATE_LOAD_EMPTY]\n")) << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
 }
 
 }  // namespace
