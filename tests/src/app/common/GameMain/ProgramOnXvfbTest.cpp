@@ -4,7 +4,8 @@
 // window manager sends it, ends the program in order with exit code 0, quietly; and so does
 // the window system going away, with one line saying so. Holding W in the field walks the
 // heroine up to the wall ahead of her, where she stays; the tour's question shows on its dark
-// blue body.
+// blue body. Escape in the field saves into a new slot from the pause, and the next start's
+// Continue loads it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
