@@ -96,6 +96,17 @@ if(NOT SANITIZE STREQUAL "")
       -Wno-error=restrict -Wno-error=nonnull -Wno-error=free-nonheap-object
       -Wno-error=use-after-free -Wno-error=dangling-pointer)
   endif()
+  # An address sanitizer build may use clang (SANITIZE_CLANG, scripts/common.sh says why). CI
+  # compiles the libraries with clang (the fuzz build) but never the tests: here clang's
+  # warnings stay warnings, for the same reason.
+  if(VIREO_WERROR AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND VIREO_WARNINGS -Wno-error)
+  endif()
+  # Delete expressions call the sized operator delete, as GCC's do by default (clang 14's
+  # default is the unsized one): the program's own operator delete sees the same calls.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fsized-deallocation>)
+  endif()
   add_link_options(-fsanitize=${joined})
   # The address and undefined sanitizers' executables are linked at a fixed address: their
   # instrumentation's static data (a record for every checked access) holds millions of

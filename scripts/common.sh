@@ -57,6 +57,24 @@ install_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# SANITIZE_CLANG=1 makes a new address sanitizer folder with clang (CC/CXX naming none).
+# GCC instruments the static records of its undefined-behaviour checks as globals of the
+# address sanitizer (a redzone and a descriptor each), and its registration of each file's
+# globals keeps every record of every object file linked: 58 % of a sound test executable
+# (74 of 127 MB), against 20 % code. Clang, with the same checks, leaves its records out:
+# its executables and objects take less than half the room. (GCC trapping instead of
+# reporting would drop the records but also the vptr check.) Not the default yet: under
+# clang vireo_scene_test stops at start-up on a free of a block the global operator delete
+# did not recognise. An existing folder keeps the compiler it was made with.
+sanitizer_compiler_args() {
+  [ "${SANITIZE_CLANG:-0}" = "1" ] || return 0
+  case ",$SANITIZE," in *,address,*) ;; *) return 0 ;; esac
+  [ -z "${CC:-}${CXX:-}" ] || return 0
+  [ -f "$BUILD_DIR/CMakeCache.txt" ] && return 0
+  command -v clang++ >/dev/null && command -v clang >/dev/null || return 0
+  echo "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
+}
+
 configure_and_build() {
   local extra=("$@")
   if command -v ccache >/dev/null; then
@@ -65,7 +83,9 @@ configure_and_build() {
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
     ccache --max-size=5G >/dev/null 2>&1 || true
   fi
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "-DSANITIZE=$SANITIZE" "${extra[@]}" >/dev/null
+  local compiler
+  read -r -a compiler <<< "$(sanitizer_compiler_args)"
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "-DSANITIZE=$SANITIZE" "${compiler[@]}" "${extra[@]}" >/dev/null
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 

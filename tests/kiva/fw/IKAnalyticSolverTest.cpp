@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Ratios, IKTwistShareTest,
 TEST_F(IKTwistTest, APresetAxisFiltersAnAncestorsShare) {
     // The upper arm may turn about z only: the x twist stays with the forearm.
     BuildTwist(0, "item upper_arm 0 0 1\nitem forearm 1 1 1\npreset z_only 0 2\n");
-    controller_->ApplyPresetByName(FixedName("z_only"), 0.0f);
+    controller_->ApplyPresetByName(FixedName::fromText("z_only"), 0.0f);
     Frame(kFrame);
     const Quaternion target = AboutX(0.8f);
     Constraint(0, 0, 0).SetTargetRotation(target);

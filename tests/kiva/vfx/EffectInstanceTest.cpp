@@ -807,3 +807,143 @@ TEST_F(EffectInstanceTest, AScreenSpaceEffectDrawsThroughItsTwoDimensionalCamera
 }
 
 }  // namespace
+
+// What a unit's control sees when it draws: the parameter table's control colour, the view of
+// the effects draw camera and the effects context the draw state names.
+#include <Kiva/Engine/Dw/Renderer/DrawManager.h>
+#include <Kiva/Engine/Vfx/Kax/Debug/PerformanceLog.h>
+#include <Kiva/Engine/Vfx/Kax/Node/EffectDrawTag.h>
+
+namespace {
+
+namespace Mat = Varn::Kiva::Engine::Vfx::VfxResourceModel::Material;
+namespace KaxNode = Varn::Kiva::Engine::Vfx::Kax::Node;
+namespace Camera = Varn::Kiva::Engine::Vfx::Common::Camera;
+
+struct SeenByDraw {
+    float colour[4] = {};
+    Varn::Kiva::Engine::Math::Matrix44 view;
+    Kax::Context* context = nullptr;
+    int draws = 0;
+};
+SeenByDraw gSeen;
+const float kTint[4] = {0.25f, 0.5f, 0.75f, 0.5f};
+
+float* ControlColour() {
+    return Mat::GetMaterialParameterTable()->GetValue(Mat::GetCachedParameterSlots().controlColor);
+}
+
+class DrawUnitTest : public EffectInstanceTest {
+protected:
+    void SetUp() override {
+        EffectInstanceTest::SetUp();
+        gSeen = {};
+        // The control looks, then tints the colour as a tinting control does.
+        scope->modules[1].handlers.draw = [](void*, void*) {
+            std::memcpy(gSeen.colour, ControlColour(), 16);
+            gSeen.view = Camera::CurrentDrawCamera().view;
+            gSeen.context = KaxNode::GetEffectDrawState().context;
+            ++gSeen.draws;
+            std::memcpy(ControlColour(), kTint, 16);
+        };
+        scope->context->SetWorld(nullptr);
+        VeffDescription d = Plain();
+        d.units[0].flags |= 2;
+        const std::uint8_t settings[7] = {0, 1, 0, 0, 1, 0, 0};
+        std::memcpy(d.instances[0].drawSettings, settings, 7);
+        drawn = std::make_unique<Loaded>(VeffWriter(d).Build(1), scope->context);
+        effect = Kax::Effect::CreateEffect_Static_(nullptr, 0, drawn->resource->GetLeaf());
+        ASSERT_NE(effect, nullptr);
+        // The defaults a shader manager registers, with their cached slots.
+        Mat::RegisterDefaultMaterialParameters();
+        Mat::CacheMaterialParameterIndices();
+        ASSERT_NE(Mat::GetCachedParameterSlots().controlColor, 255);
+    }
+    void TearDown() override {
+        delete effect;
+        drawn.reset();
+        KaxNode::GetEffectDrawState() = {};
+        Camera::CurrentDrawCamera() = {};
+        if (Kax::Debug::PerformanceLog* log = Kax::Debug::PerformanceLog::Find()) log->switches[1] = 0;
+        // The cached slots back to none, as the scope's empty table has them.
+        Mat::GetMaterialParameterTable()->Clear();
+        Mat::CacheMaterialParameterIndices();
+        EffectInstanceTest::TearDown();
+    }
+    void Draw(std::uint8_t* reported = nullptr) {
+        KaxNode::DrawUnit(&renderer.context, effect->GetRootUnit(), &settings, nullptr, reported);
+    }
+    Varn::Kiva::Engine::Dw::Renderer::DrawManager renderer;
+    std::unique_ptr<Loaded> drawn;
+    Kax::Effect* effect = nullptr;
+    Varn::Kiva::Engine::Vfx::IVfxObject::DrawSettings settings{{0, 1, 0, 0, 1, 0, 0}};
+};
+
+// Each unit begins untinted, whatever the unit before it left, unless the pass's mode word is
+// 2; the debug switch's box is drawn untinted too.
+TEST_F(DrawUnitTest, EachUnitStartsWithTheControlColourAtOneUnlessTheModeWordIsTwo) {
+    const struct {
+        std::int32_t mode;
+        std::uint8_t boundsSwitch;
+        float seen, after;  // first component: what the control saw, what the unit leaves
+    } cases[] = {{0, 0, 1.0f, kTint[0]}, {2, 0, kTint[0], kTint[0]}, {0, 1, 1.0f, 1.0f}, {2, 1, kTint[0], kTint[0]}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", bounds switch " << int(c.boundsSwitch));
+        std::memcpy(ControlColour(), kTint, 16);
+        renderer.context.mode = c.mode;
+        Kax::Debug::PerformanceLog* log = Kax::Debug::PerformanceLog::Get();
+        ASSERT_NE(log, nullptr);
+        log->switches[1] = c.boundsSwitch;
+        const int before = gSeen.draws;
+        Draw();
+        ASSERT_EQ(gSeen.draws, before + 1);
+        EXPECT_EQ(gSeen.colour[0], c.seen);
+        EXPECT_EQ(gSeen.colour[3], c.seen == 1.0f ? 1.0f : kTint[3]);
+        EXPECT_EQ(ControlColour()[0], c.after);
+        EXPECT_EQ(gSeen.context, scope->context) << "the effect's context draws";
+    }
+}
+
+// Camera index 1 and 2 are the current screen's cameras 0 and 1; the draw camera is the
+// world's again after the unit. An index the screen lacks draws with the view in place,
+// reported once per drawable.
+TEST_F(DrawUnitTest, TheEffectsCameraIndexNumbersACameraOfItsContextsScreen) {
+    using Varn::Kiva::Engine::Math::Vector;
+    Kax::Draw::ScreenManager* screens = scope->context->GetScreenManager();
+    ASSERT_TRUE(screens->AddScreen(0));
+    ASSERT_EQ(screens->GetCurrentScreenItem(), screens->GetScreenItem(0));
+    Varn::Kiva::Engine::Vfx::IVfxObject::ICamera* cameras[2] = {screens->GetScreenItem(0)->GetCamera(0),
+                                                                screens->GetScreenItem(0)->GetCamera(1)};
+    cameras[0]->SetEye(Vector(0, 0, 10, 1));
+    cameras[1]->SetEye(Vector(7, 3, -5, 1));
+    cameras[1]->SetTarget(Vector(2, 0, 0, 1));
+    for (auto* c : cameras) c->Update();
+    ASSERT_NE((*cameras[0]->GetViewMatrix())[3].x, (*cameras[1]->GetViewMatrix())[3].x);
+    Varn::Kiva::Engine::Math::Matrix44 world;
+    world.setIdentity();
+    world[3] = Vector(1, 2, 3, 1);
+    Camera::CurrentDrawCamera().view = world;
+    for (std::uint8_t index : {1, 2}) {
+        effect->SetCameraIndex(index);
+        Draw();
+        EXPECT_EQ(std::memcmp(&gSeen.view, cameras[index - 1]->GetViewMatrix(), sizeof gSeen.view), 0) << int(index);
+        EXPECT_EQ(std::memcmp(&Camera::CurrentDrawCamera().view, &world, sizeof world), 0) << "the world's again";
+    }
+    effect->SetCameraIndex(0);
+    Draw();
+    EXPECT_EQ(std::memcmp(&gSeen.view, &world, sizeof world), 0) << "index 0: no camera of its own";
+    effect->SetCameraIndex(3);
+    vfxtest::LogCapture log;
+    std::uint8_t reported = 0;
+    Draw(&reported);
+    Draw(&reported);
+    EXPECT_EQ(gSeen.draws, 5) << "still drawn";
+    EXPECT_EQ(std::memcmp(&gSeen.view, &world, sizeof world), 0);
+    EXPECT_EQ(std::count_if(vfxtest::LogCapture::Lines().begin(), vfxtest::LogCapture::Lines().end(),
+                            [](const vfxtest::LoggedLine& l) {
+                                return l.text.find("the effect's camera 3 is not in its context") != std::string::npos;
+                            }),
+              1);
+}
+
+}  // namespace

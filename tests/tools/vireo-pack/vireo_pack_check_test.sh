@@ -35,8 +35,9 @@ done
 for line in vc001_0001 vc001_0002; do
   grep -q "^chr/lip/act_pc.lip:$line lip-sync ok\$" "$WORK/out.txt" || fail "no line for the lip-sync stream $line"
 done
-# The characters' action pack: the idle and the forward walk, each a motion schedule and its motion.
-for line in "a2z_idle1 motion-schedule" "a2z_idle1_m motion" "a2z_walk1_1 motion-schedule" "a2z_walk1_1_m motion"; do
+# The characters' action pack: the idle and the forward walk, each a motion schedule and its
+# motion, and the strike, a motion schedule (its first, so the damaged one below).
+for line in "a2z_attack1 motion-schedule" "a2z_idle1 motion-schedule" "a2z_idle1_m motion" "a2z_walk1_1 motion-schedule" "a2z_walk1_1_m motion"; do
   grep -q "^chr/act/act_pc.a2:${line% *} ${line#* } ok\$" "$WORK/out.txt" || fail "no line for the action pack's $line"
 done
 grep -q '^zone/z0100/notes.txt text ok$' "$WORK/out.txt" || fail "the zone archive's entries are not read"
@@ -150,7 +151,7 @@ cases=(
   'map/demo_train.trp|train-path|point count'
   'chr/c001/c001.trb:c001/c001_jeb|joint-expression|resource 9 +0'
   'chr/lip/act_pc.lip:vc001_0001|lip-sync|next record'
-  'chr/act/act_pc.a2:a2z_idle1|motion-schedule|inner+12 VIREOMCB'
+  'chr/act/act_pc.a2:a2z_attack1|motion-schedule|inner+12 VIREOMCB'
   'map/loc001/s01000_b000.scp|block-scene-pack|path count'
   'effect/cmn_resident.eff|effect-pack|entry m_rep_load'
   'gui/system.dat|gui-package|magic'

@@ -40,7 +40,7 @@ struct Bound {
     IActor* engine = nullptr;
     bool active = false;
     std::int32_t object = -1;
-    std::int32_t battleIndex = -1;  // the binding carries no battle character yet
+    std::int32_t battleIndex = -1;  // the battle character of the bound scene object, -1 none
 };
 
 Bound bound(const Sched::ClipParameter& parameter) {
@@ -49,6 +49,7 @@ Bound bound(const Sched::ClipParameter& parameter) {
     out.engine = binding.engine;
     out.active = out.engine && out.engine->IsUpdateEnabled();
     out.object = binding.object;
+    out.battleIndex = battle::battleCharaOfSceneObject(binding.object);
     return out;
 }
 
@@ -207,7 +208,8 @@ void VireoBtDamageSourceClip::OnEnter(Sched::ClipParameter& parameter) {
     }
     if (b.object == -1) return;
     if (b.battleIndex != -1) {
-        battle::fireDamageSource(b.battleIndex, this);
+        // The battle reads the clip's record.
+        battle::fireDamageSource(b.battleIndex, record_);
         return;
     }
     field_ = createFieldDamageSource(requestFor(parameter, b, record_ + Record::kName));

@@ -399,6 +399,20 @@ struct BattleValueSource {
     bool (*combatantScreenFixed)(std::int32_t handle) = nullptr;
     // Arts names are hidden now (by the battle UI, or her state); null: never.
     bool (*artsNamesHidden)(std::int32_t handle) = nullptr;
+    // The target information window's questions of a combatant by battle handle; a handle
+    // without a battle character answers false or 0 (also for null). She is a live character.
+    bool (*combatantLive)(std::int32_t handle) = nullptr;
+    // She has a break slot in use.
+    bool (*combatantHasBreakSlot)(std::int32_t handle) = nullptr;
+    // Her break gauge over its limit, 0..1.
+    float (*combatantBreakRatio)(std::int32_t handle) = nullptr;
+    // The time her break gauge still holds before it falls (ms); 0 when it falls.
+    float (*combatantBreakHold)(std::int32_t handle) = nullptr;
+    // Break slot 1..5 is set: true with the break it gained this frame (0 none).
+    bool (*combatantBreakSlotGain)(std::int32_t handle, std::int32_t slot, float* gain) = nullptr;
+    // The name shown for her when she has no name text id, into out (size bytes); false for
+    // none (also for null).
+    bool (*combatantFallbackName)(std::int32_t handle, char* out, std::size_t size) = nullptr;
 };
 void setBattleValueSource(const BattleValueSource* source);
 // The source handed in, or null (said once).
@@ -450,11 +464,14 @@ void startBattleMenuHold(std::int32_t slot);
 void endBattleMenuHold(std::int32_t slot);
 void updateBattleMenuSlot(std::int32_t slot, const FixedName& name, std::int32_t state, bool fullEffectAllowed);
 void setBattleMenuStyle(std::int32_t style);
+// The target information window "#TargetInfo" (its user data), queued closed; -1 when no id is left.
 std::int32_t createTargetInfoWindow(std::int32_t target);
 // Handle -1 hides the name.
 void setTargetInfoTarget(std::int32_t id, std::int32_t handle);
-void setTargetInfoGauges(std::int32_t id, std::int32_t a, std::int32_t b);
+// The HP gauges' maximum, then the HP at once; then the HP with the trailing gauge following.
+void setTargetInfoGauges(std::int32_t id, std::int32_t hp, std::int32_t maximum);
 void updateTargetInfoGauges(std::int32_t id, std::int32_t ignored, std::int32_t value, std::int32_t ignored2);
+void showTargetInfoMark(std::int32_t id, bool visible);
 void setTargetInfoStatusIcons(std::int32_t id, const void* list);
 void setTargetInfoStatusIconList(std::int32_t id, std::int32_t count, const void* entries, std::int32_t value);
 void setTargetInfoVisible(std::int32_t id, bool visible, std::int32_t ignored);
@@ -492,7 +509,8 @@ std::int32_t createBattleCharaInfo();
 void showCharaInfoNumber(std::int32_t id, const GuiProduct::Vector& position, const GuiProduct::Vector& position2,
                          std::int32_t value);
 std::int32_t createAugurWindow(const void* enemy, std::int32_t value);
-void setAugurInfo(std::int32_t id, std::int32_t a, std::int32_t b);
+// An entry code of the enemy information for a battle character (setEntryForChara).
+void setAugurInfo(std::int32_t id, std::int32_t code, std::int32_t handle);
 // The arts name, opened; closing clears its owner and lets it go once closed, destroying
 // clears its owner first (0 without a manager).
 std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c, void* owner);

@@ -2,6 +2,7 @@
 
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiBattleHud.h>
+#include <app/common/gui/product/GuiBattleTargetInfoWindow.h>
 #include <app/common/gui/product/tarka/battle/BattleMenu.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 
@@ -180,16 +181,25 @@ void setTargetInfoTarget(std::int32_t id, std::int32_t handle) {
     if (auto* window = targetInfo(manager, id)) window->setTarget(handle);
 }
 
-void setTargetInfoGauges(std::int32_t id, std::int32_t a, std::int32_t b) {
+void setTargetInfoGauges(std::int32_t id, std::int32_t hp, std::int32_t maximum) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    if (auto* window = targetInfo(manager, id)) window->setGauges(a, b);
+    if (auto* window = targetInfo(manager, id)) {
+        window->setHpMax(maximum);
+        window->setHp(hp, true);
+    }
 }
 
 void updateTargetInfoGauges(std::int32_t id, std::int32_t, std::int32_t value, std::int32_t) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    if (auto* window = targetInfo(manager, id)) window->updateGauges(value);
+    if (auto* window = targetInfo(manager, id)) window->setHp(value, false);
+}
+
+void showTargetInfoMark(std::int32_t id, bool visible) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* window = targetInfo(manager, id)) window->showTargetMark(visible);
 }
 
 void setTargetInfoStatusIcons(std::int32_t id, const void* list) {
@@ -397,10 +407,10 @@ std::int32_t createAugurWindow(const void* enemy, std::int32_t value) {
     return manager ? manager->createAugurWindow(enemy, value) : -1;
 }
 
-void setAugurInfo(std::int32_t id, std::int32_t a, std::int32_t b) {
+void setAugurInfo(std::int32_t id, std::int32_t code, std::int32_t handle) {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    if (auto* augur = accessed<GuiAugur>(manager, id, kAccessAugur)) augur->setInfo(a, b);
+    if (auto* augur = accessed<GuiAugur>(manager, id, kAccessAugur)) augur->setEntryForChara(code, handle);
 }
 
 std::int32_t openBattleArtsName(std::int32_t a, const char* name, std::int32_t b, std::int32_t c, void* owner) {

@@ -123,17 +123,17 @@ bool isGuiResourceLoadBusy() {
 }
 
 std::int32_t setDebugText(const char* text) {
-    if (GuiDebugProduct* o = overlay()) o->setLabelText(0, text);
+    if (GuiDebugProduct* o = overlay()) return o->setLine1Text(text);
     return 0;
 }
 
 std::int32_t setDebugSubText(const char* text) {
-    if (GuiDebugProduct* o = overlay()) o->setLabelText(1, text);
+    if (GuiDebugProduct* o = overlay()) o->setLine2Text(text);
     return 0;
 }
 
 void setDebugSubTextVisible(bool visible) {
-    if (GuiDebugProduct* o = overlay()) o->setSubTextHidden(!visible);
+    if (GuiDebugProduct* o = overlay()) o->setLine2Visible(visible ? 1 : 0);
 }
 
 std::int32_t addDebugText(const char* text, const Varn::Kiva::Engine::Math::Vector& vector, std::int32_t object) {

@@ -6,6 +6,7 @@
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/GuiManagerLocal.h>
 #include <app/common/gui/product/GuiBattleHud.h>
+#include <app/common/gui/product/GuiBattleTargetInfoWindow.h>
 #include <app/common/gui/product/GuiDownloadContentList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>

@@ -35,6 +35,12 @@ void getPartyLeader(VmContext* c) { pushInt(c, db::getPartyLeader()); }
 
 void setPartyLeader(VmContext* c) { pushBool(c, db::setPartyLeader(popInt(c))); }
 
+void learnMemberAbility(VmContext* c) {
+    const FixedName name = popName(c);
+    const std::int32_t member = popInt(c);
+    pushBool(c, db::learnMemberAbility(member, &name));
+}
+
 const NativeRow kRows[] = {
     {"Party", "findPartyMember", &findPartyMember},
     {"Party", "joinParty", &joinParty},
@@ -42,6 +48,7 @@ const NativeRow kRows[] = {
     {"Party", "isBattleMemberName", &isBattleMemberName},
     {"Party", "getPartyLeader", &getPartyLeader},
     {"Party", "setPartyLeader", &setPartyLeader},
+    {"Party", "learnMemberAbility", &learnMemberAbility},
 };
 
 }  // namespace

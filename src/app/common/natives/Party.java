@@ -1,5 +1,6 @@
-// The script class of the player's party: who is in it, who fights and who leads. Members are
-// the party manager's member ids (-1 none), found by their character names.
+// The script class of the player's party: who is in it, who fights and who leads, and the
+// abilities a member knows. Members are the party manager's member ids (-1 none), found by
+// their character names.
 public final class Party {
     private Party() {}
 
@@ -9,4 +10,5 @@ public final class Party {
     public static native boolean isBattleMemberName(String name);
     public static native int getPartyLeader();
     public static native boolean setPartyLeader(int member);
+    public static native boolean learnMemberAbility(int member, String ability);
 }

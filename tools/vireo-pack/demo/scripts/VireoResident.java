@@ -119,6 +119,11 @@ public class VireoResident {
         Party.joinParty(heroine, -1, -1);
         Party.addBattleMember(heroine);
         Party.setPartyLeader(heroine);
+        // The command abilities of her styles: a battle character uses only what it knows.
+        Party.learnMemberAbility(heroine, "ab_attack");
+        Party.learnMemberAbility(heroine, "ab_guard");
+        Party.learnMemberAbility(heroine, "ab_fire");
+        Party.learnMemberAbility(heroine, "ab_cure");
     }
 
     // The loaded game's zone: the database's current zone, which the save brought (zone 100

@@ -190,6 +190,20 @@ std::uint32_t GameBattleServices::padButtons() {
     return pad != nullptr ? pad->buttons : 0;
 }
 
+// The four face buttons as command slots: confirm is slot 0 and cancel slot 1 whichever
+// layout the confirm-button option chose, then the left and the top button.
+void GameBattleServices::commandButtonEdges(std::uint32_t* pressed, std::uint32_t* released) {
+    *pressed = *released = 0;
+    const io::PadState* pad = firstPad();
+    if (pad == nullptr) return;
+    const std::uint32_t buttons[4] = {io::confirmButtonMask, io::cancelButtonMask, io::pad::kRightButtonLeft,
+                                      io::pad::kRightButtonUp};
+    for (std::uint32_t slot = 0; slot < 4; ++slot) {
+        if ((pad->pressed & buttons[slot]) != 0) *pressed |= 1u << slot;
+        if ((pad->released & buttons[slot]) != 0) *released |= 1u << slot;
+    }
+}
+
 namespace {
 io::PadVibration* firstPadVibration() {
     io::Hid* hid = io::getHid();
@@ -260,6 +274,63 @@ void GameBattleServices::hudLeaderRow(std::int32_t kind, std::int32_t hp, std::i
 
 void GameBattleServices::hudLeaderGauges(const std::int32_t (&values)[3], const std::int32_t (&maxima)[3]) {
     gui::api::setBattleHpQvtLeaderGauges(values, maxima);
+}
+
+namespace {
+struct TargetInfoWindow {
+    std::int32_t id = -1;
+    std::int32_t target = -1;
+    std::int32_t maxHp = 0;
+};
+TargetInfoWindow gTargetInfo;
+
+bool targetInfoPresent() {
+    return gTargetInfo.id >= 0 && gui::api::getProductIdByName(FixedName::fromText("#TargetInfo")) == gTargetInfo.id;
+}
+}  // namespace
+
+void GameBattleServices::hudTargetInfo(std::int32_t target, std::int32_t hp, std::int32_t maxHp) {
+    if (target == -1) {
+        if (targetInfoPresent()) gui::api::setTargetInfoVisible(gTargetInfo.id, false, 0);
+        gTargetInfo.target = -1;
+        return;
+    }
+    if (!targetInfoPresent()) {
+        gTargetInfo = {gui::api::createTargetInfoWindow(0), -1, 0};
+        if (gTargetInfo.id < 0) return;
+        gui::api::openProduct(gTargetInfo.id, false, false);
+    }
+    gui::api::setTargetInfoVisible(gTargetInfo.id, true, 0);
+    // A new target or maximum sets the gauges at once; a change of HP lets the trailing one follow.
+    if (target != gTargetInfo.target || maxHp != gTargetInfo.maxHp) {
+        if (target != gTargetInfo.target) gui::api::setTargetInfoTarget(gTargetInfo.id, target);
+        gTargetInfo.target = target;
+        gTargetInfo.maxHp = maxHp;
+        gui::api::setTargetInfoGauges(gTargetInfo.id, hp, maxHp);
+    } else {
+        gui::api::updateTargetInfoGauges(gTargetInfo.id, 0, hp, 0);
+    }
+}
+
+void GameBattleServices::hudTargetInfoPlace(std::int32_t target) {
+    if (!targetInfoPresent()) return;
+    const battle::BattleChara* c = battle::BattleMain::getBattleChara(target);
+    scene::Scene* scene = scene::Scene::getInstance();
+    ::Varn::Kiva::Engine::Math::Matrix44 m;
+    float pixels[2] = {};
+    // A target whose scene object gives no place (or stands behind the camera) is not shown
+    // at some other place.
+    const bool placed = c != nullptr && scene != nullptr && c->sceneObjectHandle != -1 &&
+                        sceneMatrix(c->sceneObjectHandle, -1, &m) &&
+                        scene->projectToScreen(pixels, m.row[3], 0.0f, 0.0f) != 0;
+    gui::api::setTargetInfoVisible(gTargetInfo.id, placed, 0);
+    if (placed)
+        gui::api::setBattleTargetPosition(gTargetInfo.id, gui::GuiProduct::Vector{pixels[0], pixels[1], 0.0f, 1.0f});
+}
+
+void GameBattleServices::hudTargetInfoEnds() {
+    if (targetInfoPresent()) gui::api::destroyProduct(gTargetInfo.id, true);
+    gTargetInfo = {};
 }
 
 void GameBattleServices::hudMessagePopup(std::int32_t chara, std::int32_t kind) {

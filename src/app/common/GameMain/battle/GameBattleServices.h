@@ -29,6 +29,7 @@ public:
     // The first pad of the input layer (nothing without one).
     void padLeftStick(float* x, float* y) override;
     std::uint32_t padButtons() override;
+    void commandButtonEdges(std::uint32_t* pressed, std::uint32_t* released) override;
     // The battle's 0..256 strengths as the first pad's heavy and light motor requests (0..1).
     void requestPadVibration(float first, float second) override;
     void clearPadVibration() override;
@@ -83,6 +84,12 @@ public:
     void hudMessagePopup(std::int32_t chara, std::int32_t kind) override;
     void hudLeaderRow(std::int32_t kind, std::int32_t hp, std::int32_t maxHp) override;
     void hudLeaderGauges(const std::int32_t (&values)[3], const std::int32_t (&maxima)[3]) override;
+    // The GUI's target information window "#TargetInfo": made and opened for the first target
+    // (again once the GUI has let it go), hidden without one, placed at the target's screen
+    // point, destroyed when the battle's UI goes.
+    void hudTargetInfo(std::int32_t target, std::int32_t hp, std::int32_t maxHp) override;
+    void hudTargetInfoPlace(std::int32_t target) override;
+    void hudTargetInfoEnds() override;
     // The GUI's command menu "#BattleMenu": made and opened without input, destroyed, and
     // driven through the GUI facade (nothing while there is no menu).
     void createBattleCommandMenu() override;

@@ -108,10 +108,44 @@ bool combatantWorldPoint(std::int32_t handle, std::int32_t joint, gui::GuiProduc
     return true;
 }
 
-const gui::api::BattleValueSource kSource = {&battleRunning,     &playerParameter1, &bestPartyBonus,
+// The target information window's questions, under the battle lock.
+template <class T, class F>
+T withChara(std::int32_t handle, T none, F answer) {
+    battle::BattleMain* battle = battle::BattleMain::instance();
+    if (battle == nullptr) return none;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    const battle::BattleChara* chara = battle::BattleMain::getBattleChara(handle);
+    return chara != nullptr ? answer(*chara) : none;
+}
+
+gui::api::BattleValueSource withTargetQuestions(gui::api::BattleValueSource s) {
+    s.combatantLive = [](std::int32_t h) { return withChara(h, false, [](const battle::BattleChara&) { return true; }); };
+    s.combatantHasBreakSlot = [](std::int32_t h) {
+        return withChara(h, false, [](const battle::BattleChara& c) { return c.hasAnyBreakSlot(); });
+    };
+    s.combatantBreakRatio = [](std::int32_t h) {
+        return withChara(h, 0.0f, [](const battle::BattleChara& c) { return c.getBreakRatio(); });
+    };
+    // The gauge holds while its decay delay runs.
+    s.combatantBreakHold = [](std::int32_t h) {
+        return withChara(h, 0.0f, [](const battle::BattleChara& c) { return c.breakRecord.decayDelay; });
+    };
+    s.combatantBreakSlotGain = [](std::int32_t h, std::int32_t slot, float* gain) {
+        if (slot < 1 || slot > battle::kBreakSlotCount) return false;
+        return withChara(h, false, [slot, gain](const battle::BattleChara& c) {
+            if (!c.isBreakSlotUsed(slot)) return false;
+            *gain = c.getBreakSlotLastAdded(slot);
+            return true;
+        });
+    };
+    // The battle keeps no fallback names: combatantFallbackName stays absent.
+    return s;
+}
+
+const gui::api::BattleValueSource kSource = withTargetQuestions({&battleRunning,     &playerParameter1, &bestPartyBonus,
                                              &battleStateWord,   &cinematicMode,    &battleSuspended,
                                              &currentStyleIndex, &gpAbilityAllowed, &hintedAbilityCost,
-                                             &combatantNameId,   &combatantLetter,  &combatantWorldPoint};
+                                             &combatantNameId,   &combatantLetter,  &combatantWorldPoint});
 
 }  // namespace
 

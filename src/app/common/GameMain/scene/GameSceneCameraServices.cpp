@@ -4,6 +4,7 @@
 #include <app/common/GameMain/startup/AppGame.h>
 
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/scene/core/SceneCamera.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/sound/Listener.h>
@@ -15,6 +16,10 @@ namespace {
 // The scene's camera reaches the screen through the application world's cameras.
 class GameSceneCameraServices final : public scene::ISceneCameraServices {
 public:
+    // Screen points land in the GUI's layout space, where the screens that follow battle
+    // characters and world points place themselves.
+    std::uint32_t screenWidth() override { return std::uint32_t(gui::util::getScreenWidth()); }
+    std::uint32_t screenHeight() override { return std::uint32_t(gui::util::getScreenHeight()); }
     bool hasEngineCamera() override { return worldCameras() != nullptr; }
     void setEngineView(const Varn::Kiva::Engine::Math::Matrix44& view,
                        const Varn::Kiva::Engine::Math::Matrix44& projection) override {

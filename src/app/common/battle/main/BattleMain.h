@@ -1029,6 +1029,44 @@ public:
     // The next defined style forward or backward (styles without a name are skipped): true
     // when it changed. Counted in "battle.styleChange" either way.
     bool changeStyle(bool forward);
+    // A command button of the battle menu pressed or released (slot 0..3): a press hands the
+    // slot's ability of the current style to the leader when the player may use and pay it (a
+    // shortage fires scene event 42); the queue flag counts a press the player cannot take
+    // into counter instead. A release cancels a charge of that slot (no charge exists yet).
+    // Always false. The caller holds `lock`.
+    bool useCommandSlot(std::int32_t slot, bool pressed, bool queue, std::int32_t* counter);
+    // The per-frame command buttons of the pad while the fight runs (step 4): bit i of each
+    // mask is slot i pressed or released this frame.
+    void runCommandButtons(std::uint32_t pressed, std::uint32_t released);
+    // An ability handed to the leader: its name, the target (-1: the leader's own), the
+    // command button (-1 none), the style (-1 none), whether it was queued and its cost.
+    struct LeaderAbilityRequest {
+        FixedName name{};
+        std::int32_t target = -1;
+        std::int32_t slot = -1;
+        std::int32_t style = -1;
+        bool queue = false;
+        std::int32_t cost = 0;
+    };
+    // The leader takes the ability into its queue; false without a leader, with a target that
+    // names no character, or when the queue refuses it.
+    bool leaderUseAbility(const LeaderAbilityRequest& request);
+    // The leader's queue reserves what it holds (its action starts): the number reserved.
+    std::int32_t leaderConfirm();
+    // leaderUseAbility, then leaderConfirm: whether both took it. Nothing while guarded.
+    bool leaderRequest(const LeaderAbilityRequest& request);
+    // An ability by name for the leader with the outcome's sound: 1 taken, -1 refused, 0 guarded.
+    std::int32_t leaderUseAbilityByName(const FixedName& name, std::int32_t value);
+    // The menu's ability command by name (command 32): handed to the leader, guarded by the
+    // leader's state; the request-result sound tells the outcome.
+    void useAbilityCommand(const FixedName& name);
+    // The guard-only request: nothing is built behind it; 0.
+    std::int32_t guardOnly() { return 0; }
+    // 0 while a time stop holds the player (bit 54), else whether the battle is undecided.
+    std::int32_t canPlayerAct() const { return flag(54) ? 0 : (flag(26) ? 0 : 1); }
+    // The ability's cost for the character at its level in a style and slot (the cost bonus of
+    // auto ability 291 is not kept by the characters yet).
+    std::int32_t abilityCostWithBonus(const BattleChara& chara, const FixedName& ability) const;
     void refreshStyleUi();
     // The weapons of the styles other than baseStyle on the player's model at slots 10, 20
     // (their elements at + 1 and + 2), then the fight's opening: weapon set 0, the main enemies

@@ -342,9 +342,21 @@ void BattleMain::executeCommand(BattleCommand& c) {
         const FixedName label = op[0].asName();
         if (!s.abilityExists(label))
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleData, "アビリティラベル<%s>がみつかりません", label.c_str());
-        else absentOperation(c.kind, "the leader's abilities");
+        else useAbilityCommand(label);
         break;
     }
+    case 33:
+        leaderUseAbilityByName(op[0].asName(), op[1].asInt());
+        break;
+    case 34:
+        // The stocked ability is taken by the reservation itself.
+        leaderConfirm();
+        endPauseMark();
+        break;
+    case 36:
+        guardOnly();
+        s.playGuiSe(26);
+        break;
     case 38:
         // The leader's abilities that have not started; nothing without a leader.
         if (BattleObject* o = objectOf(leaderHandle); o != nullptr && o->asBattleChara() != nullptr)

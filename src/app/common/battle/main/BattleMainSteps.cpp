@@ -122,7 +122,7 @@ std::int32_t BattleMain::runStep(bool advance, std::int32_t frameMs) {
             break;
         case 17:
             if (subStep == 0) {
-                battleServices().openResultScreen();
+                if (!battleServices().openResultScreen()) setFlag(19, true);
                 setSubStep(1, true);
             } else if (flag(19)) {
                 setStep(23, true);
@@ -545,7 +545,7 @@ void BattleMain::stepResult(std::int32_t) {
             return;
         }
         setFlag(19, false);
-        s.openResultScreen();
+        if (!s.openResultScreen()) setFlag(19, true);
         setSubStep(8, true);
         return;
     case 8:
@@ -622,7 +622,7 @@ void BattleMain::stepFinishing() {
         if (flag(19) || flag(3)) {
             setSubStep(8, true);
         } else {
-            battleServices().openResultScreen();
+            if (!battleServices().openResultScreen()) setFlag(19, true);
             setSubStep(7, true);
         }
         return;
@@ -650,6 +650,10 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
         scriptBridge.onMain();
         if (flag(5)) runDebugPadShortcuts();
         ThreadUtil::MutexExLock guard(&lock);
+        std::uint32_t pressed = 0;
+        std::uint32_t released = 0;
+        s.commandButtonEdges(&pressed, &released);
+        runCommandButtons(pressed, released);
         battleTimeDeltaMs = 0;
         if (currentStep() > 3) {
             battleTimeMs += scaled;
@@ -688,8 +692,6 @@ void BattleMain::updateFight(std::int32_t frameMs) {
     }
     updateEnemyAi(frameMs);
     spendSlowTimeGauge(frameMs);
-    static ::Varn::Kiva::Engine::SaidOnce saidInput;
-    if (saidInput.First()) debugPrintf("[battle] the leader's input has no frame update yet: the pad reaches it through its stick only\n");
 }
 
 // The characters of the stage ground take the frame from step 3 on through an operation of

@@ -102,9 +102,13 @@ void BattleMain::setTarget(std::int32_t target, bool give, bool marker, bool cam
 void BattleMain::updateTargetMarker(bool show) {
     BattleChara* leader = getBattleChara(leaderHandle);
     // The leader as its own target means no target: it never holds itself.
+    // The leader takes it as its target (its AI's too, which its abilities aim at); no target
+    // only clears the lock, keeping what the leader has queued.
     if (leader != nullptr && targetHandle != leaderHandle && leader->getLockTarget() != targetHandle &&
-        (targetHandle == -1 || getBattleChara(targetHandle) != nullptr))
-        leader->setLockTargetHandle(targetHandle);
+        (targetHandle == -1 || getBattleChara(targetHandle) != nullptr)) {
+        if (targetHandle == -1) leader->setLockTargetHandle(-1);
+        else leader->setLockTarget(targetHandle, false);
+    }
     if (!show || uiManager == nullptr) return;
     if (flag(26)) {
         setFocusCharacter(-1);

@@ -109,6 +109,9 @@ public:
     // pad) and the buttons held this frame.
     virtual void padLeftStick(float* x, float* y) { *x = *y = 0.0f; }
     virtual std::uint32_t padButtons() { return 0; }
+    // The battle menu's command buttons pressed and released this frame: bit i is slot 0..3
+    // (none without a pad).
+    virtual void commandButtonEdges(std::uint32_t* pressed, std::uint32_t* released) { *pressed = *released = 0; }
     // The first pad's vibration: each motor keeps the larger of its strength and the request
     // (0..256) until cleared; the hold word is 1 while a pause holds the pad.
     virtual void requestPadVibration(float /*first*/, float /*second*/) {}
@@ -144,7 +147,10 @@ public:
     virtual void recordBattleEnd() {}
     // The members' battle states written back to the party records at the end (absent).
     virtual void writeBackCharaStates() {}
-    virtual void openResultScreen() {}
+    // The database's result screen: whether one opened (its close sets flag 19 through command
+    // 60). The database keeps no result screen of its own yet: none opens (said once), and the
+    // battle takes its result as closed at once.
+    virtual bool openResultScreen();
     // Fetches the battle constants sheet and, when it exists, re-reads every battle constant;
     // nonzero when the sheet was there.
     virtual std::int32_t reloadBattleConstants() { return 0; }
@@ -368,6 +374,12 @@ public:
     // Her three style gauges (values and maxima, hundredths of a shown unit), sent when they
     // change (absent until the GUI takes them).
     virtual void hudLeaderGauges(const std::int32_t (&/*values*/)[3], const std::int32_t (&/*maxima*/)[3]) {}
+    // The target information window: the target (-1 none) with her HP and maximum when they
+    // change, her place every frame while there is one, and the battle's end (absent until the
+    // GUI takes them).
+    virtual void hudTargetInfo(std::int32_t /*target*/, std::int32_t /*hp*/, std::int32_t /*maxHp*/) {}
+    virtual void hudTargetInfoPlace(std::int32_t /*target*/) {}
+    virtual void hudTargetInfoEnds() {}
     virtual bool showAfterBattleMessage() { return false; }
 
     // Motion viewer: created in mode 2, asked for readiness (request 33 until ready), destroyed.
@@ -459,12 +471,12 @@ public:
     virtual void setActorPlayersState(std::int32_t object, std::int32_t state);
     // An ability's action on a character's actor: the action id with its request flags at the
     // action motion slot, the reaction motion slot, a value (-1 none) and whether it replaces
-    // the running action (a chained ability). The actor's action requests are not built yet:
-    // nothing plays.
-    virtual void requestActorAbilityAction(std::int32_t /*object*/, const FixedName& /*action*/,
-                                           std::uint32_t /*flags*/, std::int32_t /*slot*/,
-                                           std::int32_t /*reactionSlot*/, std::int32_t /*value*/,
-                                           bool /*replace*/) {}
+    // the running action (a chained ability). Default: the scene API plays the named action
+    // with the flags and the value; the actor's motion slots are not reached from the battle
+    // yet (said once).
+    virtual void requestActorAbilityAction(std::int32_t object, const FixedName& action, std::uint32_t flags,
+                                           std::int32_t slot, std::int32_t reactionSlot, std::int32_t value,
+                                           bool replace);
     // The actor's side of a hit reaction: whether it already repeats its guard recoil, the
     // reaction motion request (kind, caller code, direction), a reaction motion by id, the
     // in-place reaction with a value, the knock-back push (speed along a direction) and the

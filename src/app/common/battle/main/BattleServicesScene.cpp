@@ -425,6 +425,22 @@ auto BattleServices::clampToStageVolume(std::int32_t object, const Vector& point
     return out;
 }
 
+void BattleServices::requestActorAbilityAction(std::int32_t object, const FixedName& action, std::uint32_t flags,
+                                               std::int32_t slot, std::int32_t reactionSlot, std::int32_t value,
+                                               bool replace) {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if ((slot != -1 || reactionSlot != -1 || replace) && said.First())
+        debugPrintf("[battle] the actor's motion slots are not reached from the battle yet: an ability's action "
+                    "plays as a plain request\n");
+    scene::api::PlayActorMotionByName(object, action, flags, value);
+}
+
+bool BattleServices::openResultScreen() {
+    static ::Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[battle] the database keeps no result screen yet: the battle's result closes at once\n");
+    return false;
+}
+
 FixedName BattleServices::styleName(std::int32_t style) {
     FixedName out{};
     db::getStyleName(style, &out);

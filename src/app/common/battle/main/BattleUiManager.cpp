@@ -1,5 +1,7 @@
 #include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/battle/ability/BattleCharaAbilityQueue.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -13,6 +15,7 @@ constexpr std::int32_t kLeaderRowKind = 1;
 
 BattleUiManager::~BattleUiManager() {
     if (menuMade_) battleServices().destroyBattleCommandMenu();
+    battleServices().hudTargetInfoEnds();
 }
 
 void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
@@ -46,6 +49,7 @@ void BattleUiManager::refresh() {}
 void BattleUiManager::refreshLayer(std::int32_t) {}
 void BattleUiManager::runPendingRequest() {}
 void BattleUiManager::update(std::int32_t) {
+    updateTargetInfo();
     // The HP window shows the leader's row: sent when it changes.
     const HudRow* leader = nullptr;
     for (const HudRow& row : hudRows_)
@@ -63,6 +67,18 @@ void BattleUiManager::update(std::int32_t) {
     const std::int32_t values[3] = {gauges[0], gauges[1], gauges[2]};
     const std::int32_t maxima[3] = {gauges[3], gauges[4], gauges[5]};
     battleServices().hudLeaderGauges(values, maxima);
+}
+
+void BattleUiManager::updateTargetInfo() {
+    BattleMain* battle = BattleMain::instance();
+    const BattleChara* target = battle ? BattleMain::getBattleChara(battle->focusHandle) : nullptr;
+    const std::int32_t now[3] = {target ? battle->focusHandle : -1, target ? target->getHp() : 0,
+                                 target ? target->getMaxHp() : 0};
+    if (!std::equal(now, now + 3, sentTarget_)) {
+        std::copy(now, now + 3, sentTarget_);
+        battleServices().hudTargetInfo(now[0], now[1], now[2]);
+    }
+    if (target != nullptr) battleServices().hudTargetInfoPlace(now[0]);
 }
 
 std::int32_t BattleUiManager::recentEvent(std::int32_t back) const {

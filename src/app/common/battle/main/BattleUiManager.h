@@ -31,6 +31,9 @@ public:
     void refresh();
     void refreshLayer(std::int32_t layer);
     void runPendingRequest();
+    // Sends the HP window's leader row and gauges, and the target information (the battle's
+    // focus character with her HP, her screen place every frame while there is one), each when
+    // it changes.
     void update(std::int32_t scaledMs);
 
     // The ability queue's notices: an entry shown (its view and kind), a count of executing
@@ -175,8 +178,11 @@ private:
     HudRow hudRows_[kHudRowCount];
     StatusIconList targetIcons_;
     // What the HP window was last sent of the leader's row (kind, HP, maximum); none at first.
+    void updateTargetInfo();
     std::int32_t sentLeader_[3] = {0, 0, 0};
     std::int32_t sentGauges_[6] = {};
+    // The target information the HUD was last sent: handle (-1 none), HP and its maximum.
+    std::int32_t sentTarget_[3] = {-1, 0, 0};
 };
 
 }  // namespace vireo::battle

@@ -15,29 +15,6 @@
 
 namespace vireo::gui {
 
-GuiBattleTargetInfoWindow::GuiBattleTargetInfoWindow(std::int32_t target, GuiResourceProvider* const resources[4])
-    : GuiHudScreen("#TargetInfo"), target_(target) {
-    for (int i = 0; i < 4; ++i) resources_[i] = resources[i];
-    setProvider(resources_[0]);
-}
-
-void GuiBattleTargetInfoWindow::setGauges(std::int32_t a, std::int32_t b) {
-    gauges_[0] = a;
-    secondFrom_ = a;
-    gauges_[1] = b;
-    stored_ = a;
-}
-
-void GuiBattleTargetInfoWindow::updateGauges(std::int32_t value) {
-    gauges_[0] = value;
-    secondFrom_ = stored_;
-    gauges_[1] = value;
-}
-
-void GuiBattleTargetInfoWindow::setVisible(bool visible) {
-    if (getRoot()) getRoot()->setHidden(!visible);
-}
-
 GuiBattleChainInfo::GuiBattleChainInfo(GuiResourceProvider* resource, GuiResourceProvider* font)
     : GuiHudScreen("#BtlChain"), font_(font) {
     setProvider(resource);
@@ -79,6 +56,16 @@ void GuiBattleCharaInfo::showNumber(const Vector& position, const Vector&, std::
 GuiAugur::GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* resource, GuiResourceProvider* parts)
     : GuiHudScreen("#Augur"), enemy_(enemy), value_(value), parts_(parts) {
     setProvider(resource);
+}
+
+void GuiAugur::setEntryForChara(std::int32_t code, std::int32_t handle) {
+    if (handle == -1) return;
+    const api::BattleValueSource* source = api::getBattleValueSource();
+    FixedName id{};
+    if (!source || !source->combatantNameId || !source->combatantNameId(handle, &id)) return;
+    info_[0] = code;
+    info_[1] = handle;
+    enemyId_ = id;
 }
 
 GuiBattleArtsName::GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b, void* owner)

@@ -1,5 +1,5 @@
 // The battle head-up display's screens as far as the GUI manager and the facade drive them:
-// the target information window, the chain window, the character
+// the chain window, the character
 // information number, the enemy information, the arts name, the formation effect and the
 // cinematic command texts. Each keeps what it is given and answers the queries asked of it,
 // opening and closing through the screen base; their own parts and drawing are not built yet.
@@ -14,44 +14,6 @@ namespace vireo::gui {
 
 class GuiLabel;
 class GuiResourceProvider;
-
-// The target information window "#TargetInfo": the character shown (-1 hides its name), two
-// gauges with the value the second restarts from, the status icons, a position and the
-// chain target word.
-class GuiBattleTargetInfoWindow : public GuiHudScreen {
-public:
-    static constexpr std::int32_t kAccessor = 3;
-    GuiBattleTargetInfoWindow(std::int32_t target, GuiResourceProvider* const resources[4]);
-    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
-    GuiResourceProvider* resource(std::int32_t i) const { return i >= 0 && i < 4 ? resources_[i] : nullptr; }
-    std::int32_t getTarget() const { return target_; }
-    void setTarget(std::int32_t handle) { target_ = handle; }
-    bool isNameHidden() const { return target_ == -1; }
-    // The first gauge takes a, the second runs from a to b; a is kept.
-    void setGauges(std::int32_t a, std::int32_t b);
-    // Both gauges move to the value, the second from the kept value.
-    void updateGauges(std::int32_t value);
-    std::int32_t firstGauge() const { return gauges_[0]; }
-    std::int32_t secondGauge() const { return gauges_[1]; }
-    std::int32_t secondGaugeFrom() const { return secondFrom_; }
-    std::int32_t storedGauge() const { return stored_; }
-    GuiStatusIconRow& statusIcons() { return status_; }
-    void setVisible(bool visible);
-    void setPosition(const Vector& p) { position_ = p; }
-    const Vector& position() const { return position_; }
-    void setTargetWord(std::int32_t value) { targetWord_ = value; }
-    std::int32_t targetWord() const { return targetWord_; }
-
-private:
-    std::int32_t target_;
-    GuiResourceProvider* resources_[4] = {};
-    std::int32_t gauges_[2] = {};
-    std::int32_t secondFrom_ = 0;
-    std::int32_t stored_ = 0;
-    GuiStatusIconRow status_;
-    Vector position_{0.0f, 0.0f, 0.0f, 1.0f};
-    std::int32_t targetWord_ = 0;
-};
 
 // The chain window "#BtlChain": nine values, the target word and its second word, the
 // gauge's hidden bit and the target's screen position (x, y, w).
@@ -109,7 +71,8 @@ private:
 };
 
 // The enemy information "#Augur": the enemy and value it was made for, its two resources and
-// the pair it was last handed.
+// the last entry the battle pushed for a character. Its layout and entries are not drawn yet:
+// an entry is kept (code, handle and the enemy's name id) for the screen to show.
 class GuiAugur : public GuiHudScreen {
 public:
     GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* resource, GuiResourceProvider* parts);
@@ -117,17 +80,18 @@ public:
     const void* enemy() const { return enemy_; }
     std::int32_t getValue() const { return value_; }
     GuiResourceProvider* parts() const { return parts_; }
-    void setInfo(std::int32_t a, std::int32_t b) {
-        info_[0] = a;
-        info_[1] = b;
-    }
+    // Nothing for handle -1 or any handle the battle does not resolve to a character (a
+    // stale one has no information to read).
+    void setEntryForChara(std::int32_t code, std::int32_t handle);
     std::int32_t info(std::int32_t i) const { return i == 0 || i == 1 ? info_[i] : 0; }
+    const FixedName& enemyId() const { return enemyId_; }
 
 private:
     const void* enemy_;
     std::int32_t value_;
     GuiResourceProvider* parts_;
     std::int32_t info_[2] = {};
+    FixedName enemyId_{};
 };
 
 // The battle arts name: a message window showing the name, with its set-up values and the

@@ -18,6 +18,24 @@ GuiResidentScreen::GuiResidentScreen(std::int32_t accessor, GuiResourceProvider*
 }
 
 GuiDebugProduct::GuiDebugProduct() : GuiResidentScreen(-1, nullptr) {
+    setName("#DebugProduct");
+    setFlags(kFlagKeepsRunning, true);
+    setDrawLayer(1);
+    auto* root = new GuiFrame();
+    const float y[2] = {kLine1Y, kLine2Y};
+    for (int i = 0; i < 2; ++i) {
+        auto* label = new GuiTextLabel();
+        label->position = GuiActionObject::Vector{kLineX, y[i], 0.0f, 1.0f};
+        label->boxWidth = kBoxWidth;
+        label->boxHeight = kBoxHeight;
+        label->alignmentKind = 4;  // right-aligned, centred in the line
+        for (int c = 0; c < 4; ++c) label->colors[0][c] = label->colors[1][c] = 0xFF;
+        label->textId = texts_[i];
+        label->setHidden(true);
+        root->appendChild(label);
+        labels_[i] = label;
+    }
+    setRoot(root);
     if (!gDebugProduct) gDebugProduct = this;
 }
 
@@ -29,13 +47,25 @@ GuiDebugProduct* GuiDebugProduct::instance() {
     return gDebugProduct;
 }
 
-void GuiDebugProduct::setLabelText(std::int32_t label, const char* text) {
-    if (label < 0 || label > 1) return;
-    std::snprintf(texts_[label], kTextSize, "%s", text ? text : "");
+std::int32_t GuiDebugProduct::setLine1Text(const char* text) {
+    std::snprintf(texts_[0], kTextSize, "%s", text ? text : "");
+    labels_[0]->flags |= kObjectDirty;
+    return 0;
 }
 
-const char* GuiDebugProduct::labelText(std::int32_t label) const {
-    return label >= 0 && label <= 1 ? texts_[label] : "";
+void GuiDebugProduct::setLine2Text(const char* text) {
+    std::snprintf(texts_[1], kTextSize, "%s", text ? text : "");
+    labels_[1]->flags |= kObjectDirty;
+}
+
+void GuiDebugProduct::setLine2Visible(std::int32_t flag) { labels_[1]->setHidden(flag == 0); }
+
+const char* GuiDebugProduct::lineText(std::int32_t line) const {
+    return line == 1 || line == 2 ? texts_[line - 1] : "";
+}
+
+GuiTextLabel* GuiDebugProduct::lineLabel(std::int32_t line) const {
+    return line == 1 || line == 2 ? labels_[line - 1] : nullptr;
 }
 
 GuiFingerCursor::GuiFingerCursor(GuiResourceProvider* provider) : GuiResidentScreen(kAccessFingerCursor, provider) {

@@ -11,6 +11,8 @@
 
 namespace vireo::gui {
 
+class GuiTextLabel;
+
 // The finger cursor points at the focus screen's cursor point (x, y, z, shown) and follows
 // it: its tree is the first tree of its resource ("gr_cursor001", else "gr_finger01"),
 // standing 5 pixels below the point it has reached. It starts closed, so nothing of it shows
@@ -53,21 +55,27 @@ private:
 class GuiDebugProduct : public GuiResidentScreen {
 public:
     static constexpr std::size_t kTextSize = 256;
+    // Both lines end at x 104 + 1080 and are centred in an 18-pixel line.
+    static constexpr float kLineX = 104.0f, kLine1Y = 642.0f, kLine2Y = 662.0f;
+    static constexpr std::int32_t kBoxWidth = 1080, kBoxHeight = 18;
 
+    // "#DebugProduct": never focused, kept by destroy-all, updated while screens are held,
+    // draw layer 1; both lines hidden.
     GuiDebugProduct();
     ~GuiDebugProduct() override;
     static GuiDebugProduct* instance();
 
-    // Label 0 (the main text) and 1 (the sub text) show a text, cut to kTextSize - 1 bytes;
-    // null shows nothing. Other labels are ignored.
-    void setLabelText(std::int32_t label, const char* text);
-    const char* labelText(std::int32_t label) const;
-    void setSubTextHidden(bool hidden) { subTextHidden_ = hidden; }
-    bool subTextHidden() const { return subTextHidden_; }
+    // Each line shows a text cut to kTextSize - 1 bytes (null shows nothing). Line 1 is never
+    // shown: its text can only be set.
+    std::int32_t setLine1Text(const char* text);
+    void setLine2Text(const char* text);
+    void setLine2Visible(std::int32_t flag);
+    const char* lineText(std::int32_t line) const;  // 1 or 2; "" otherwise
+    GuiTextLabel* lineLabel(std::int32_t line) const;
 
 private:
     char texts_[2][kTextSize] = {};
-    bool subTextHidden_ = false;
+    GuiTextLabel* labels_[2] = {};  // the root's
 };
 
 }  // namespace vireo::gui

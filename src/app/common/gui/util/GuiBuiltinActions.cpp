@@ -90,6 +90,8 @@ const BuiltinTable& table(int which) {
         {{kMoveX, {{0, 0.0f}, {10, -512.0f}}}, {kAlpha, {{0, 1.0f}, {10, 0.0f}}}},  // slide action 3
         {{kAlpha, {{0, 0.0f}, {6, 1.0f}}}},  // short fade in
         {{kAlpha, {{0, 1.0f}, {6, 0.0f}}}},  // short fade out
+        {{kAlpha, {{0, 0.0f}, {12, 1.0f}}}},  // fade action 1
+        {{kAlpha, {{0, 1.0f}, {12, 0.0f}}}},  // fade action 3
     };
     return tables[which];
 }
@@ -111,6 +113,13 @@ bool util::addSlideAction(GuiActionObject* object) {
     if (object == nullptr) return true;
     object->addAction(table(8).make(1));
     object->addAction(table(9).make(3));
+    return true;
+}
+
+bool util::addFadeActions(GuiActionObject* object) {
+    if (object == nullptr) return true;
+    object->addAction(table(12).make(1));
+    object->addAction(table(13).make(3));
     return true;
 }
 

@@ -11,5 +11,8 @@ namespace vireo::gui::util {
 // Appends action 1 (in from 512 pixels to the left, fading in over 10 frames) and action 3
 // (the way back) to the object's action list; true.
 bool addSlideAction(GuiActionObject* object);
+// Appends action 1 (fading in over 12 frames) and action 3 (fading out over 12 frames) to the
+// object's action list; true.
+bool addFadeActions(GuiActionObject* object);
 
 }  // namespace vireo::gui::util

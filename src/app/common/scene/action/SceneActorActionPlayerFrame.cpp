@@ -123,6 +123,9 @@ void SceneActorActionPlayer::bindEngineActor(Actor* actor) {
         if (actor != engineActor_) {
             engineActor_->RemoveListener(observer_);
             if (auto* notices = engineActor_->GetScheduleNotifications()) notices->RemoveMccListener(observer_);
+            // An actor that outlives this player (not its own, or deleted later on the main
+            // thread) must not lead its frame hooks back here.
+            if (engineActor_->GetUserData() == reinterpret_cast<std::uintptr_t>(&userData_)) engineActor_->SetUserData(0);
         }
     }
     if (actor && actor != engineActor_) {

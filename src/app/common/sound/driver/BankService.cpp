@@ -7,8 +7,10 @@
 #include <app/common/sound/SoundUtil.h>
 #include <app/common/sound/driver/BankService.h>
 #include <plat/os/Process.h>
+#include <plat/os/Thread.h>
 #include <util/lib_sys/GameHeapService.h>
 
+#include <chrono>
 #include <new>
 
 namespace vireo::sound::driver {
@@ -57,10 +59,48 @@ BankService::BankService() {
     for (std::int32_t i = 0; i < kReaderCount; ++i) readers_[i].createBuffer(i < 2 ? 2 : 1);
 }
 
+namespace {
+
+// A step of a stream bank running on the stream read thread keeps the driver from removing
+// the bank until it ends, a stopped sound until a frame update has finished it: each takes
+// milliseconds, never seconds.
+constexpr std::chrono::seconds kRemoveWait{5};
+
+// The bank out of the driver, its sounds stopped at once (the service's own data goes next);
+// true once the driver no longer has it, or there is no driver. While it waits it gives the
+// driver a tick and a frame update (elapsed 0) itself: the millisecond timer may be stopped
+// already, and the thread that gives the frame updates may be this one.
+bool removeBankForGood(std::uint32_t id) {
+    if (id == 0) return true;
+    Varn::Kiva::Engine::Sd::Driver::BankController bank;
+    SoundSystem::GetBankController(bank, id).StopAllSoundsAtOnce();
+    const auto deadline = std::chrono::steady_clock::now() + kRemoveWait;
+    while (!SoundSystem::RemoveBank(id, true)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        plat::os::sleepMilliseconds(1);
+        SoundSystem::UpdateMSEC();
+        SoundSystem::UpdateVSYNC(0);
+    }
+    return true;
+}
+
+}  // namespace
+
 BankService::~BankService() {
-    for (StreamReader& reader : readers_)
-        if (reader.isActive()) reader.deactivate();
+    // A stream bank reads into its reader's buffer and calls its reader on the stream read
+    // thread, a data bank locks its block source: each bank leaves the driver before what it
+    // reads is freed. One the driver cannot let go would read freed memory: stop instead.
+    for (StreamReader& reader : readers_) {
+        if (!reader.isActive()) continue;
+        if (!removeBankForGood(reader.getBank()))
+            plat::os::fatal("vireo::sound::driver::BankService: stream bank %u stays in the driver as its reader goes",
+                            reader.getBank());
+        reader.deactivate();
+    }
     while (BlockSource* source = sources_) {
+        if (!removeBankForGood(source->bankId))
+            plat::os::fatal("vireo::sound::driver::BankService: bank %u stays in the driver as its data goes",
+                            source->bankId);
         sources_ = source->next;
         delete source;
     }

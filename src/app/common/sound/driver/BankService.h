@@ -17,7 +17,8 @@ public:
 
     // Makes the six readers with their buffers.
     BankService();
-    // Frees the block sources of the banks still registered and lets every reader go.
+    // Takes every bank it still has from the driver (stopping their sounds, waiting out a
+    // running stream step), then frees their block sources and lets every reader go.
     ~BankService() override;
     BankService(const BankService&) = delete;
     BankService& operator=(const BankService&) = delete;

@@ -630,13 +630,13 @@ INSTANTIATE_TEST_SUITE_P(DamagedSlots, ProgramRefusingOnXvfb,
 // start toward the demo's enemy symbol, two and a half metres beside her, off her way to
 // the wall. Touching it, the zone enters the encounter, then the battle's set-up, and the battle
 // becomes idle under the battle's own camera: a picture of the world again, another view
-// than the field's.
+// than the field's. Confirm then hands the heroine's first command ability to her.
 class ProgramBattleOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
 };
 
-TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleUnderItsCamera) {
+TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUsesHerAbility) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
@@ -698,6 +698,20 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleUnderItsCamera
                   field.panel[1], field.panel[2], battle.panel[0], battle.panel[1], battle.panel[2]);
     EXPECT_FALSE(orange(field)) << panels;
     EXPECT_TRUE(orange(battle)) << panels;
+
+    // Confirm is the command menu's slot 0: its ability of her style goes to her queue and
+    // her actor is asked for its action (said once, while the actor's motion slots are not
+    // reached from the battle).
+    const char* const kActionAsked = "[battle] the actor's motion slots are not reached from the battle yet";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (output().find(kActionAsked) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        press(window, "Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    const std::string fought = output();
+    EXPECT_NE(fought.find(kActionAsked), std::string::npos) << fought;
+    EXPECT_EQ(fought.find("アビリティ種別が不正です"), std::string::npos) << fought;
+    EXPECT_EQ(fought.find("アクション遷移中にターゲットが無効になった"), std::string::npos) << fought;
 }
 
 // A second into the field the demo's tour asks "Which way?" in a system window centred on the

@@ -54,7 +54,10 @@ public:
         randomCounts.push_back(count);
         return count > 0 ? randomPick % count : 0;
     }
-    void openResultScreen() override { ++resultScreens; }
+    bool openResultScreen() override {
+        ++resultScreens;
+        return resultScreenOpens;
+    }
     void createMotionViewer(std::int32_t mode) override { viewerMode = mode; }
     bool motionViewerReady() override { return viewerReady; }
     void requestMotionViewer(std::int32_t request) override { viewerRequests.push_back(request); }
@@ -88,6 +91,8 @@ public:
     std::int32_t fieldBattleEnds = 0;
     std::int32_t guiResets = 0;
     std::int32_t resultScreens = 0;
+    // Whether the result screen opens (its close then comes through command 60).
+    bool resultScreenOpens = true;
     std::int32_t viewerMode = -1;
     std::int32_t viewerDestroyed = 0;
     std::int32_t resourceReleases = 0;

@@ -15,6 +15,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/component/GuiComponent.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
@@ -436,20 +437,49 @@ TEST_F(GuiApiLifecycleScreenTest, DebugTextsReachTheOverlayOnceItExists) {
     // The overlay comes with the resident screens; this fixture has none.
     ASSERT_EQ(GuiDebugProduct::instance(), nullptr);
     EXPECT_EQ(api::setDebugText("before"), 0);
+    api::setDebugSubTextVisible(true);
     auto* overlay = new GuiDebugProduct();
     manager->addProduct(overlay);
-    EXPECT_STREQ(overlay->labelText(0), "");
+    EXPECT_EQ(overlay->getName(), FixedName::fromText("#DebugProduct"));
+    EXPECT_EQ(overlay->getDrawLayer(), 1u);
+    EXPECT_FALSE(overlay->flags() & GuiProduct::kFlagFocusable);
+    EXPECT_TRUE(overlay->flags() & GuiProduct::kFlagPersistent);
+    EXPECT_TRUE(overlay->flags() & GuiProduct::kFlagKeepsRunning);
+    GuiTextLabel* line1 = overlay->lineLabel(1);
+    GuiTextLabel* line2 = overlay->lineLabel(2);
+    ASSERT_NE(line1, nullptr);
+    ASSERT_NE(line2, nullptr);
+    EXPECT_STREQ(overlay->lineText(1), "") << "calls before the overlay do nothing";
+    struct Place {
+        GuiTextLabel* label;
+        float y;
+    };
+    for (const Place& p : {Place{line1, 642.0f}, Place{line2, 662.0f}}) {
+        EXPECT_FLOAT_EQ(p.label->position.x, 104.0f);
+        EXPECT_FLOAT_EQ(p.label->position.y, p.y);
+        // Right-aligned in a box ending at x 1184: long texts extend to the left.
+        EXPECT_FLOAT_EQ(p.label->position.x + float(p.label->boxWidth), 1184.0f);
+        EXPECT_EQ(p.label->boxHeight, 18);
+        EXPECT_EQ(p.label->alignmentKind, 4u);
+        EXPECT_TRUE(p.label->flags & kObjectHidden);
+    }
+
     EXPECT_EQ(api::setDebugText("main"), 0);
+    EXPECT_EQ(api::setDebugSubText("first"), 0);
     EXPECT_EQ(api::setDebugSubText("sub"), 0);
-    api::setDebugSubTextVisible(false);
-    EXPECT_STREQ(overlay->labelText(0), "main");
-    EXPECT_STREQ(overlay->labelText(1), "sub");
-    EXPECT_TRUE(overlay->subTextHidden());
+    EXPECT_STREQ(line1->textId, "main");
+    EXPECT_TRUE(line1->flags & kObjectHidden) << "line 1 is never shown";
+    EXPECT_TRUE(line2->flags & kObjectHidden) << "a text set and not shown draws nothing";
     api::setDebugSubTextVisible(true);
-    EXPECT_FALSE(overlay->subTextHidden());
+    EXPECT_FALSE(line2->flags & kObjectHidden);
+    EXPECT_STREQ(line2->textId, "sub") << "shown afterwards: the last text";
+    api::setDebugSubText("");
+    EXPECT_FALSE(line2->flags & kObjectHidden) << "an empty text leaves the line shown";
+    api::setDebugSubTextVisible(false);
+    EXPECT_TRUE(line2->flags & kObjectHidden);
     const std::string longText(400, 'a');
     api::setDebugText(longText.c_str());
-    EXPECT_EQ(std::string(overlay->labelText(0)), longText.substr(0, GuiDebugProduct::kTextSize - 1));
+    EXPECT_EQ(std::string(overlay->lineText(1)), longText.substr(0, GuiDebugProduct::kTextSize - 1));
 }
 
 TEST_F(GuiApiLifecycleScreenTest, TheTargetRectComesFromTheTargetWindowsRoot) {

@@ -10,6 +10,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleHud.h>
+#include <app/common/gui/product/GuiBattleTargetInfoWindow.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/tarka/battle/BattleMenu.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
@@ -51,27 +52,24 @@ protected:
     }
 };
 
-TEST_F(GuiBattleWindowsTest, TheTargetWindowKeepsItsTargetGaugesAndIcons) {
+TEST_F(GuiBattleWindowsTest, WithoutBattlePartsTheTargetWindowKeepsItsTargetAndIcons) {
     const std::int32_t id = api::createTargetInfoWindow(7);
     auto* window = screen<GuiBattleTargetInfoWindow>(id, GuiBattleTargetInfoWindow::kAccessor);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getName(), FixedName::fromText("#TargetInfo"));
-    EXPECT_EQ(window->getTarget(), 7);
-    EXPECT_EQ(window->stateByte(), GuiProduct::kConstructed);  // made, not opened
+    EXPECT_EQ(window->userData(), 7);
+    EXPECT_EQ(window->getTarget(), -1);
+    EXPECT_EQ(window->stateByte(), GuiProduct::kCreatedClosed);  // made, not opened
+    EXPECT_EQ(window->getDrawLayer(), 12u);
+    EXPECT_EQ(window->frontGauge(), nullptr);
 
     api::setTargetInfoTarget(id, -1);
     EXPECT_TRUE(window->isNameHidden());
     api::setTargetInfoTarget(id, 12);
     EXPECT_FALSE(window->isNameHidden());
-
+    EXPECT_EQ(window->getTarget(), 12);
     api::setTargetInfoGauges(id, 40, 90);
-    EXPECT_EQ(window->firstGauge(), 40);
-    EXPECT_EQ(window->secondGaugeFrom(), 40);
-    EXPECT_EQ(window->secondGauge(), 90);
-    api::updateTargetInfoGauges(id, 999, 25, 999);
-    EXPECT_EQ(window->firstGauge(), 25);
-    EXPECT_EQ(window->secondGauge(), 25);
-    EXPECT_EQ(window->secondGaugeFrom(), 40) << "the second gauge restarts from the kept value";
+    EXPECT_EQ(window->storedHp(), 40);
 
     const int list = 0, entries = 0;
     api::setTargetInfoStatusIcons(id, &list);
@@ -129,12 +127,13 @@ TEST_F(GuiBattleWindowsTest, TheChainWindowSharesTheTargetWordAndPosition) {
 
     api::setBattleTargetPosition(info, {10.0f, 20.0f, 30.0f, 0.5f});
     EXPECT_FLOAT_EQ(window->position().z, 30.0f);
+    EXPECT_FLOAT_EQ(window->position().x, -110.0f) << "kept 120 to the left";
     EXPECT_FLOAT_EQ(chain->targetPosition()[0], 10.0f);
     EXPECT_FLOAT_EQ(chain->targetPosition()[1], 20.0f);
     EXPECT_FLOAT_EQ(chain->targetPosition()[2], 0.5f);
     // Another screen's id moves only the chain window's copy.
     api::setBattleTargetPosition(chainId, {1.0f, 2.0f, 3.0f, 4.0f});
-    EXPECT_FLOAT_EQ(window->position().x, 10.0f);
+    EXPECT_FLOAT_EQ(window->position().x, -110.0f);
     EXPECT_FLOAT_EQ(chain->targetPosition()[0], 1.0f);
 
     const std::int32_t values[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -381,7 +380,26 @@ TEST_F(GuiBattleWindowsTest, ANewEnemyInformationReplacesTheOldOnesThatMayGo) {
     auto* fresh = new GuiAugur(nullptr, 2, nullptr, nullptr);
     manager->addAugurProduct(fresh);
     EXPECT_EQ(manager->findProduct(oldId, true), nullptr);
+    // Entries for a character the battle knows are kept; -1 and a stale handle do nothing.
+    static const api::BattleValueSource kNames = [] {
+        api::BattleValueSource s{[] { return true; }, [] { return 0; }, [](std::int32_t*) { return false; },
+                                 [] { return 0; }};
+        s.combatantNameId = [](std::int32_t h, FixedName* out) {
+            if (h != 6) return false;
+            *out = FixedName::fromText("$name_wisp");
+            return true;
+        };
+        return s;
+    }();
     api::setAugurInfo(fresh->getId(), 5, 6);
+    EXPECT_EQ(fresh->info(0), 0) << "no battle source: nothing resolves";
+    api::setBattleValueSource(&kNames);
+    api::setAugurInfo(fresh->getId(), 5, 6);
+    EXPECT_EQ(fresh->info(0), 5);
+    EXPECT_EQ(fresh->info(1), 6);
+    EXPECT_EQ(fresh->enemyId(), FixedName::fromText("$name_wisp"));
+    api::setAugurInfo(fresh->getId(), 4, -1);
+    api::setAugurInfo(fresh->getId(), 4, 9);  // stale: the battle no longer has her
     EXPECT_EQ(fresh->info(0), 5);
     EXPECT_EQ(fresh->info(1), 6);
 }

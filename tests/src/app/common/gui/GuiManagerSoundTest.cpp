@@ -2,6 +2,7 @@
 // following the focus screen of a started GUI.
 #include <app/common/effect/EffectApi.h>
 #include <app/common/effect/EffectPlay.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiResourceProvider.h>
@@ -229,6 +230,26 @@ protected:
         return s;
     }
 };
+
+// The finger follows the target information window while it is the active screen.
+TEST_F(GuiFingerCursorTest, TheFingerFollowsTheActiveTargetWindow) {
+    frame();
+    ASSERT_NE(cursor(), nullptr);
+    const std::int32_t id = api::createTargetInfoWindow(0);
+    GuiProduct* window = manager->findProduct(id, true);
+    ASSERT_NE(window, nullptr);
+    window->open(true, true);
+    frame();
+    manager->setFocusProduct(window, true);
+    frame();
+    window->setFlags(GuiProduct::kFlagActive, true);
+    api::setBattleTargetPosition(id, {600.0f, 300.0f, 0.0f, 1.0f});
+    EXPECT_FLOAT_EQ(cursor()->target().x, 450.0f) << "(x - 120) - 30";
+    EXPECT_FLOAT_EQ(cursor()->target().y, 330.0f);
+    window->setFlags(GuiProduct::kFlagActive, false);
+    api::setBattleTargetPosition(id, {800.0f, 300.0f, 0.0f, 1.0f});
+    EXPECT_FLOAT_EQ(cursor()->target().x, 450.0f) << "not active: the finger stays";
+}
 
 // The danger screen with the stand-in effect handles: one screen and one effect however often
 // it is shown, none outside a battle, the effect finished and the screen gone when hidden, and

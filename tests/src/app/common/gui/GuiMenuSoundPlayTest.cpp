@@ -5,10 +5,12 @@
 #include <app/common/loader/SoundLoader.h>
 #include <app/common/loader/SoundStorageBridge.h>
 #include <app/common/sound/ResourceLoader.h>
+#include <plat/os/Clock.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "../sound/SoundRootFixture.h"
@@ -26,8 +28,17 @@ bool playing(std::uint32_t bank) {
     return false;
 }
 
+// While the test looks, the driver's sound time follows a manual clock that only the test
+// moves: a 100 ms cursor sound would otherwise end on the driver's millisecond thread before
+// it is looked at whenever the machine is slow (loaded, or under the thread sanitizer). The
+// real clock is back for the take-down, whose stopped sounds must end on their own.
 class GuiMenuSoundPlayTest : public SoundRootTest {
 protected:
+    GuiMenuSoundPlayTest() { clock.emplace().SetSleepAdvances(false); }
+    void settleFrame() {
+        clock->AdvanceMilliseconds(10);
+        settle();
+    }
     void SetUp() override {
         SoundRootTest::SetUp();
         vireo::ThreadUtil::initialize();
@@ -44,6 +55,7 @@ protected:
         onLoaderThread([this] { soundLoader.onInitialize(); });
     }
     void TearDown() override {
+        clock.reset();
         onLoaderThread([this] { soundLoader.onTerminate(); });
         bridge.reset();
         SoundRootTest::TearDown();
@@ -61,6 +73,7 @@ protected:
         return vireo::sound::SoundModule::getResourceStorage()->getDataId(N("resident"), N(name));
     }
 
+    std::optional<plat::os::testing::ManualClock> clock;
     vireo::sound::ResourceLoader reader;
     vireo::loader::SoundLoader soundLoader;
     std::unique_ptr<vireo::loader::SoundResourceStorageBridge> bridge;
@@ -73,16 +86,16 @@ TEST_F(GuiMenuSoundPlayTest, PlaySeStartsTheResidentBankOfTheTablesName) {
     ASSERT_NE(cursor, 0u);
     vireo::gui::GuiManager* gui = vireo::gui::getGuiManager();
     gui->playSE(4);
-    settle();
+    settleFrame();
     EXPECT_TRUE(playing(decide)) << vireo::gui::GuiManager::soundName(4);
     EXPECT_FALSE(playing(cursor));
     gui->playSE(5);
-    settle();
+    settleFrame();
     EXPECT_TRUE(playing(cursor)) << vireo::gui::GuiManager::soundName(5);
 
     // A name the demo does not hold sounds the missing-sound substitute.
     gui->playSE(8);
-    settle();
+    settleFrame();
     EXPECT_TRUE(playing(bankOf("system_syserr"))) << vireo::gui::GuiManager::soundName(8);
 }
 

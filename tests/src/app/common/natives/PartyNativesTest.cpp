@@ -133,6 +133,25 @@ TEST_F(PartyNativesTest, AMemberOutsideThePartyNeitherFightsNorLeads) {
     EXPECT_EQ(db::getPartyLeader(), member("pc_lena"));
 }
 
+// A member learns a command ability; an ability that is no command, one no sheet defines, an
+// absent name and a member that does not exist are refused.
+TEST_F(PartyNativesTest, AMemberLearnsACommandAbilityAndOnlyThat) {
+    db::test::addSheet("r_bt_ability", {Row{"ab_attack", {{"u8AbilityKind", "1"}, {"u1ComAbility", "1"}}},
+                                        Row{"ab_passive", {{"u8AbilityKind", "1"}}}});
+    const std::int32_t heroine = member("pc_lena");
+    captureReports();
+    EXPECT_EQ(script("learn", {heroine, 0}), 1);
+    EXPECT_EQ(script("learn", {heroine, 1}), 0);
+    EXPECT_EQ(script("learn", {heroine, 2}), 0);
+    EXPECT_EQ(script("learn", {heroine, 3}), 0);
+    EXPECT_EQ(script("learn", {-1, 0}), 0);
+    const FixedName attack = FixedName::fromText("ab_attack");
+    const FixedName passive = FixedName::fromText("ab_passive");
+    EXPECT_TRUE(db::hasMemberAbility(heroine, &attack));
+    EXPECT_FALSE(db::hasMemberAbility(heroine, &passive));
+    EXPECT_EQ(db::test::count(reports(), "<ab_passive>はコマンドアビリティではないので直接習得できません"), 1u);
+}
+
 // Without the party manager the database answers none: no member, nobody joins, fights or
 // leads.
 TEST_F(PartyNativesTest, WithoutThePartyManagerEveryNativeAnswersNone) {

@@ -1208,6 +1208,12 @@ void setPartyLeader(VmContext* c) {
     gPartyAndJumps.push_back("leader " + std::to_string(gPartyLeader));
     pushInt(c, 1);
 }
+void learnMemberAbility(VmContext* c) {
+    const VmSlot name = popSlot(c);
+    const std::int32_t member = std::int32_t(popSlot(c).value);
+    gPartyAndJumps.push_back("learn " + std::to_string(member) + " " + (name.value != 0 ? vmText(name.value) : ""));
+    pushInt(c, 1);
+}
 
 // The tour waits for zone 100: in these tests the field comes only where a test says so.
 std::int32_t gZoneId = 1;
@@ -1261,6 +1267,7 @@ protected:
         table_.push_back(NativeRow{"Party", "joinParty", &joinParty});
         table_.push_back(NativeRow{"Party", "addBattleMember", &addBattleMember});
         table_.push_back(NativeRow{"Party", "setPartyLeader", &setPartyLeader});
+        table_.push_back(NativeRow{"Party", "learnMemberAbility", &learnMemberAbility});
         table_.push_back(NativeRow{nullptr, nullptr, nullptr});
         setNativeTable(table_.data());
         gZoneJumps.clear();
@@ -1374,7 +1381,10 @@ TEST_F(DemoResidentScriptTest, NewGameAtTheTitleFormsThePartyBeforeTheZone) {
     ASSERT_EQ(menu->decision(), 1);
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(gMainTriggers, (std::vector<std::int32_t>{2, 6, 7}));
-    EXPECT_EQ(gPartyAndJumps, (std::vector<std::string>{"join 7 -1 -1", "battle 7", "leader 7", "jump 100"}));
+    // She learns her styles' command abilities once she leads.
+    EXPECT_EQ(gPartyAndJumps,
+              (std::vector<std::string>{"join 7 -1 -1", "battle 7", "leader 7", "learn 7 ab_attack", "learn 7 ab_guard",
+                                        "learn 7 ab_fire", "learn 7 ab_cure", "jump 100"}));
 }
 
 // With the hub's debug choice (option bit 116) the first frame jumps into zone 100 instead,
@@ -1385,7 +1395,10 @@ TEST_F(DemoResidentScriptTest, TheHubsDebugChoiceFormsThePartyAndJumpsIntoZone10
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(gZoneJumps, std::vector<std::int32_t>{100});
     EXPECT_TRUE(gMainTriggers.empty());
-    EXPECT_EQ(gPartyAndJumps, (std::vector<std::string>{"join 7 -1 -1", "battle 7", "leader 7", "jump 100"}));
+    // She learns her styles' command abilities once she leads.
+    EXPECT_EQ(gPartyAndJumps,
+              (std::vector<std::string>{"join 7 -1 -1", "battle 7", "leader 7", "learn 7 ab_attack", "learn 7 ab_guard",
+                                        "learn 7 ab_fire", "learn 7 ab_cure", "jump 100"}));
 }
 
 // The demo pack fills the resident slots of the help bar (19), the cursor (24) and the finger

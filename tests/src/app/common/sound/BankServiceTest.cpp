@@ -92,6 +92,24 @@ TEST_F(BankServiceTest, ABankPlayingASoundIsInUseAndStays) {
     EXPECT_EQ(service->removeData(&outcome, id), FixedName::fromText("success"));
 }
 
+// A bank reads its data through the service's block source: the service going takes its
+// banks from the driver first, a sound still playing one stopped, so nothing reads a freed
+// source afterwards.
+TEST_F(BankServiceTest, TheServiceGoingTakesItsBanksFromTheDriverFirst) {
+    std::uint32_t quiet = 0, playing = 0;
+    service->addData(&quiet, bankBlock());
+    service->addData(&playing, bankBlock());
+    ASSERT_NE(quiet, 0u);
+    ASSERT_NE(playing, 0u);
+    const float origin[4] = {0, 0, 0, 1};
+    ASSERT_NE(SoundSystem::PlaySoundForId(playing, 0, 1.0f, origin), 0);
+    SoundSystem::UpdateMSEC();
+    ASSERT_EQ(SoundSystem::GetBankCountInUse(), 2);
+    service.reset();
+    EXPECT_EQ(SoundSystem::GetBankCountInUse(), 0);
+    EXPECT_TRUE(SoundSystem::AreAllSoundsStopped());
+}
+
 TEST_F(BankServiceTest, NoDataOrBadDataAddsNoBank) {
     std::uint32_t id = 7;
     EXPECT_EQ(service->addData(&id, nullptr), 0u);

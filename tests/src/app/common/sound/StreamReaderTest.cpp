@@ -17,6 +17,7 @@
 #include <PackWriter.h>
 #include <writers/QzbWriter.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -331,6 +332,33 @@ TEST_F(BankStreamTest, ReadersAreChosenByBufferAndASeventhStreamIsRefused) {
     service_->removeData(&outcome, id);
     EXPECT_EQ(service_->createStreamBank(&id, N("music_unknown"), false), 0u);
     EXPECT_EQ(SoundSystem::GetBankCountInUse(), banks - 1);
+    controller_->waitFileReadIdle();
+}
+
+// The driver's stream banks read into their readers' buffers and call the readers on the
+// stream read thread: the service going while they stream takes every bank of its readers
+// from the driver (waiting out a step that runs) before a reader or buffer is freed. Rounds
+// end the service at different moments of the banks' heads and streams (bounded in time).
+TEST_F(BankStreamTest, TheServiceTakesItsStreamBanksFromTheDriverBeforeItsBuffersGo) {
+    archive("music_a", StreamFile());
+    const std::int32_t before = SoundSystem::GetBankCountInUse();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int round = 0; round < 24 && std::chrono::steady_clock::now() < deadline; ++round) {
+        if (!service_) service_.reset(new vireo::sound::driver::BankService);
+        std::vector<std::uint32_t> ids;
+        std::uint32_t id = 0;
+        for (int i = 0; i < vireo::sound::driver::BankService::kReaderCount; ++i) {
+            ASSERT_NE(service_->createStreamBank(&id, N("music_a"), i < 2), 0u) << round << " " << i;
+            ids.push_back(id);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 6));
+        service_.reset();
+        EXPECT_EQ(SoundSystem::GetBankCountInUse(), before) << "round " << round;
+        std::uint32_t left[16] = {};
+        const std::int32_t n = SoundSystem::GetBankIds(left, 16);
+        for (std::int32_t i = 0; i < n; ++i)
+            EXPECT_EQ(std::find(ids.begin(), ids.end(), left[i]), ids.end()) << "round " << round;
+    }
     controller_->waitFileReadIdle();
 }
 

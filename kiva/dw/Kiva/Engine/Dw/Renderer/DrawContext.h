@@ -229,6 +229,8 @@ public:
     LightCaptureRecord lightCaptureRecords[4];
     std::int32_t lightCaptureCount = 0;
     std::uint8_t debugDrawEnabled = 1;
+    // The pass's mode word: 2 draws effects without their per-unit shader parameter set-up.
+    std::int32_t mode = 0;
     std::int32_t overrideSuppress = 0;
     void* overrideSuppressTarget = nullptr;
     void* materialOverride[2] = {};

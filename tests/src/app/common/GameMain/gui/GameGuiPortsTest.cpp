@@ -4,6 +4,7 @@
 // without a battle.
 #include <app/common/GameMain/gui/GameBattleValueSource.h>
 #include <app/common/GameMain/gui/GameGuiSoundPort.h>
+#include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
@@ -78,6 +79,35 @@ TEST_F(GameGuiPortsTest, TheBattlesSuspendBitsHoldTheGuiAndItsStepAndModeReachIt
     EXPECT_FALSE(values.combatantNameId(5, &name));
     EXPECT_EQ(values.combatantLetter(5), -1);
     EXPECT_FALSE(values.combatantWorldPoint(5, 0, &at));
+}
+
+TEST_F(GameGuiPortsTest, TheTargetWindowsBreakQuestionsAnswerFromTheCharacter) {
+    const gui::api::BattleValueSource& values = gameBattleValueSource();
+    float gain = -1.0f;
+    EXPECT_FALSE(values.combatantLive(3)) << "no battle";
+    EXPECT_FALSE(values.combatantBreakSlotGain(3, 1, &gain));
+    battle::BattleMain* battle = battle::createBattleMain();
+    ASSERT_NE(battle, nullptr);
+    const std::int32_t h = battle->createBattleChara();
+    battle::BattleChara* c = battle::BattleMain::getBattleChara(h);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(values.combatantLive(h));
+    EXPECT_FALSE(values.combatantLive(h + 1)) << "a handle that names nobody";
+    EXPECT_FALSE(values.combatantHasBreakSlot(h));
+    EXPECT_FALSE(values.combatantBreakSlotGain(h, 2, &gain)) << "slot not in use";
+    c->breakRecord.slots[1].priority = 1;
+    c->breakRecord.slots[1].lastAdded = 4.5f;
+    c->breakRecord.totalLimit = 200.0f;
+    c->breakRecord.total = 50.0f;
+    c->breakRecord.decayDelay = 120.0f;
+    EXPECT_TRUE(values.combatantHasBreakSlot(h));
+    ASSERT_TRUE(values.combatantBreakSlotGain(h, 2, &gain));
+    EXPECT_FLOAT_EQ(gain, 4.5f);
+    EXPECT_FALSE(values.combatantBreakSlotGain(h, 6, &gain)) << "slots 1..5 only";
+    EXPECT_FLOAT_EQ(values.combatantBreakRatio(h), 0.25f);
+    EXPECT_FLOAT_EQ(values.combatantBreakHold(h), 120.0f);
+    EXPECT_FLOAT_EQ(values.combatantBreakRatio(h + 1), 0.0f);
+    EXPECT_EQ(values.combatantFallbackName, nullptr) << "the battle keeps no fallback names";
 }
 
 class GameGuiHintedCostTest : public db::test::DbSheetTest {

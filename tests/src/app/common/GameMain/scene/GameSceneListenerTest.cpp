@@ -14,6 +14,12 @@ using Varn::Kiva::Engine::Math::Vector;
 
 class GameSceneListenerTest : public SoundRootTest {};
 
+TEST(GameSceneCameraScreenTest, ScreenPointsLandInTheGuisLayoutSpace) {
+    vireo::scene::ISceneCameraServices* services = vireo::gameSceneCameraServices();
+    EXPECT_EQ(services->screenWidth(), 1280u);
+    EXPECT_EQ(services->screenHeight(), 720u);
+}
+
 TEST_F(GameSceneListenerTest, TheFramesCameraPlacesTheSoundListener) {
     vireo::scene::ISceneCameraServices* services = vireo::gameSceneCameraServices();
     Vector out(9, 9, 9, 9);

@@ -12,6 +12,7 @@
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/io/Hid.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <gtest/gtest.h>
@@ -283,6 +284,49 @@ TEST(GameZonePlayerTest, TheRestoringReturnResetsTheMapThePartyAiTheCinemaMarkAn
     cinema::setCinemaController(nullptr);
     cinemaController.reset();
     main::testing::resetScriptTaskIds();
+}
+
+// The pad's face buttons as the battle menu's command slots: confirm is slot 0 and cancel
+// slot 1 whichever layout is chosen, then the left and the top button; presses and releases
+// apart; nothing without the input hub.
+TEST(GameZonePlayerTest, TheFaceButtonsAreTheCommandSlotsPressedAndReleased) {
+    GameBattleServices battle(nullptr);
+    std::uint32_t pressed = 7, released = 7;
+    io::setHid(nullptr);
+    battle.commandButtonEdges(&pressed, &released);
+    EXPECT_EQ(pressed, 0u);
+    EXPECT_EQ(released, 0u);
+    io::Hid hid;
+    io::PadState pad;
+    hid.pads[0] = &pad;
+    io::setHid(&hid);
+    const std::uint32_t confirm = io::confirmButtonMask, cancel = io::cancelButtonMask;
+    struct Case {
+        bool opposite;
+        std::uint32_t pressed, released;
+        std::uint32_t slotsPressed, slotsReleased;
+    };
+    using namespace io::pad;
+    const Case cases[] = {
+        {true, kRightButtonDown, 0, 1u, 0},
+        {true, kRightButtonRight, kRightButtonDown, 2u, 1u},
+        {false, kRightButtonRight, 0, 1u, 0},
+        {false, kRightButtonDown | kRightButtonLeft | kRightButtonUp, 0, 2u | 4u | 8u, 0},
+        {true, kLeftButtonUp | kRightButton1 | kCenterButtonLeft, kLeftButtonDown, 0, 0},
+    };
+    for (const Case& k : cases) {
+        io::confirmButtonMask = k.opposite ? kRightButtonDown : kRightButtonRight;
+        io::cancelButtonMask = k.opposite ? kRightButtonRight : kRightButtonDown;
+        pad.pressed = k.pressed;
+        pad.released = k.released;
+        battle.commandButtonEdges(&pressed, &released);
+        EXPECT_EQ(pressed, k.slotsPressed) << std::hex << k.pressed;
+        EXPECT_EQ(released, k.slotsReleased) << std::hex << k.released;
+    }
+    io::confirmButtonMask = confirm;
+    io::cancelButtonMask = cancel;
+    io::setHid(nullptr);
+    hid.pads[0] = nullptr;
 }
 
 // A battle left normally gives the field its music back as the zone's return does: the

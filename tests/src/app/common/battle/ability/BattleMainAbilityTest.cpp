@@ -1,9 +1,10 @@
 // The heroine's side of the battle menu over ability rows written by the sheet writer: command
-// locks, usability by kind, the GP abilities with slow time, the style change both ways and the
-// styles' weapons on her model.
+// locks, usability by kind, the command buttons handing abilities to the leader, the GP
+// abilities with slow time, the style change both ways and the styles' weapons on her model.
 #include <app/common/battle/main/BattleUiManager.h>
 #include <util/lib_gf/PlayLog.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -92,7 +93,7 @@ protected:
                                   {"k2", {{"u4AblType", "2"}}},
                                   {"k3", {{"u4AblType", "3"}}},
                                   {"k4", {{"u4AblType", "4"}}},
-                                  {"s0_0", {}},
+                                  {"s0_0", {{"u8AbilityKind", "2"}}},
                                   {"s0_2", {}},
                                   {"s1_0", {}}});
         styles_.costs = {{"ti900_00", 100}, {"at900_00", 300}, {"k3", 100}, {"k4", 50}};
@@ -167,6 +168,111 @@ TEST_F(AbilityTest, CommandSlotsShowTheStylesAbilitiesAndAreSentOnlyWhenChanged)
     battle_->refreshCommandAbilities(false);
     EXPECT_EQ(text(slot(0).name), "s1_0");
     EXPECT_EQ(slot(0).state, 1);
+}
+
+// The player leads, knows the slot abilities of style 0 and has a hostile target in reach of
+// her queue: the fight runs (step 4).
+class CommandSlotTest : public AbilityTest {
+protected:
+    void SetUp() override {
+        AbilityTest::SetUp();
+        BattleChara* player = get(player_);
+        player->setFlag(0);
+        player->setFlag(1);
+        player->allocateLearnedTables(2, 0);
+        for (const char* n : {"s0_0", "s0_2"}) {
+            LearnedAbilityEntry entry;
+            entry.name = name(n);
+            player->learnedAbilities[player->learnedCount++] = entry;
+        }
+        player->sortLearnedTables();
+        player->getAbilityQueue().setQvtLimit(30);
+        player->getAbilityQueue().setCapacity(3);
+        battle_->leaderHandle = player_;
+        enemy_ = chara(1, 0.0f, 2.0f);
+        get(enemy_)->setFlag(2);
+        get(enemy_)->setFlag(79);
+        player->setLockTarget(enemy_, false);
+        battle_->setStep(4, false);
+    }
+    std::int32_t reserved() { return get(player_)->getAbilityQueue().reserved.count; }
+    std::int32_t enemy_ = -1;
+};
+
+TEST_F(CommandSlotTest, APressHandsTheSlotsAbilityToTheLeaderWhoseActionStarts) {
+    battle_->runCommandButtons(1u, 0u);
+    ASSERT_EQ(reserved(), 1);
+    EXPECT_EQ(text(get(player_)->getReservedAbilityName(0)), "s0_0");
+    EXPECT_EQ(get(player_)->actionTarget, enemy_);
+    EXPECT_TRUE(get(player_)->canStartAbility()) << "her idle state starts the action";
+    EXPECT_EQ(battle_->uiManager->abilityNotices().lastButton, 0);
+    // The same ability again while it is held: nothing more is queued; a release does nothing.
+    battle_->runCommandButtons(1u, 1u);
+    EXPECT_EQ(reserved(), 1);
+}
+
+TEST_F(CommandSlotTest, PressesThatCannotBeTakenQueueNothing) {
+    struct Case {
+        const char* name;
+        std::uint32_t buttons;
+        std::function<void(BattleMain&, BattleChara&)> set;
+    };
+    const Case cases[] = {
+        {"a slot whose ability she does not know", 1u << 1, [](BattleMain&, BattleChara&) {}},
+        {"a slot whose ability has no row", 1u << 3, [](BattleMain&, BattleChara&) {}},
+        {"the battle decided", 1u, [](BattleMain& b, BattleChara&) { b.setFlag(26, true); }},
+        {"a time stop", 1u, [](BattleMain& b, BattleChara&) { b.setFlag(54, true); }},
+        {"the battle held", 1u, [](BattleMain& b, BattleChara&) { b.setFlag(35, true); }},
+        {"the player down", 1u, [](BattleMain&, BattleChara& p) { p.setFlag(4); }},
+        {"outside the fight", 1u, [](BattleMain& b, BattleChara&) { b.setStep(8, false); }},
+        {"no player", 1u, [](BattleMain& b, BattleChara&) { b.playerHandle = -1; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        BattleChara* player = get(player_);
+        k.set(*battle_, *player);
+        battle_->runCommandButtons(k.buttons, 0u);
+        EXPECT_EQ(reserved(), 0);
+        player->clearFlag(4);
+        battle_->setFlag(26, false);
+        battle_->setFlag(54, false);
+        battle_->setFlag(35, false);
+        battle_->playerHandle = player_;
+        battle_->setStep(4, false);
+    }
+    EXPECT_EQ(battle_->uiManager->abilityNotices().highlights, 0);
+}
+
+TEST_F(CommandSlotTest, AShortageFiresTheGaugeEventOrCountsAQueuedPress) {
+    addSheet("r_bt_ability", {{"s0_0", {{"u8AbilityKind", "2"}, {"i17QvtCount", "10"}}}});
+    std::int32_t counter = 0;
+    EXPECT_FALSE(battle_->useCommandSlot(0, true, false, &counter));
+    EXPECT_EQ(styles_.bridgeEvents, std::vector<std::int32_t>{42});
+    EXPECT_FALSE(battle_->useCommandSlot(0, true, true, &counter));
+    EXPECT_EQ(counter, 1);
+    EXPECT_EQ(styles_.bridgeEvents, std::vector<std::int32_t>{42}) << "a queued press only counts";
+    EXPECT_EQ(reserved(), 0);
+}
+
+TEST_F(CommandSlotTest, TheLeadersRequestsNeedALeaderAndATargetThatExists) {
+    BattleMain::LeaderAbilityRequest request;
+    request.name = name("s0_0");
+    request.target = chara(1);
+    battle_->releaseBattleChara(request.target);
+    EXPECT_FALSE(battle_->leaderUseAbility(request)) << "a target that names no character";
+    request.target = enemy_;
+    battle_->leaderHandle = -1;
+    EXPECT_FALSE(battle_->leaderRequest(request));
+    EXPECT_EQ(battle_->leaderConfirm(), 0);
+    battle_->leaderHandle = player_;
+    battle_->setFlag(35, true);
+    EXPECT_FALSE(battle_->leaderRequest(request)) << "guarded";
+    EXPECT_EQ(battle_->leaderUseAbilityByName(name("s0_0"), 0), 0);
+    battle_->setFlag(35, false);
+    EXPECT_EQ(battle_->leaderUseAbilityByName(name("nope"), 0), -1);
+    EXPECT_TRUE(battle_->leaderRequest(request));
+    EXPECT_EQ(reserved(), 1);
+    EXPECT_EQ(battle_->guardOnly(), 0);
 }
 
 TEST_F(AbilityTest, UsabilityByKindAndTheSpecialAbilities) {

@@ -537,7 +537,8 @@ namespace {
 
 TEST_F(BattleCharaLifecycleTest, TheDatabaseCharacterHoldsTheHandleUntilRelease) {
     db::DatabaseCharaManager::createInstance();
-    const db::DatabaseCharaHandle hero = db::createChara(nullptr, FixedName("hero"), FixedName("c000"));
+    const db::DatabaseCharaHandle hero =
+        db::createChara(nullptr, FixedName::fromText("hero"), FixedName::fromText("c000"));
     ASSERT_FALSE(hero.isEmpty());
     db::DatabaseCharaHandle view = hero;
     view.setFlag(2);
@@ -557,7 +558,8 @@ TEST_F(BattleCharaLifecycleTest, TheDatabaseCharacterHoldsTheHandleUntilRelease)
 
 TEST_F(BattleCharaLifecycleTest, BindingWithItsSceneObjectPlacesTheCharacterWhereTheDatabaseKeepsIt) {
     db::DatabaseCharaManager::createInstance();
-    const db::DatabaseCharaHandle hero = db::createChara(nullptr, FixedName("hero"), FixedName("c000"));
+    const db::DatabaseCharaHandle hero =
+        db::createChara(nullptr, FixedName::fromText("hero"), FixedName::fromText("c000"));
     Varn::Kiva::Engine::Math::Matrix44 m;
     m.setIdentity();
     m.row[3] = {2.0f, 0.0f, -3.0f, 1.0f};

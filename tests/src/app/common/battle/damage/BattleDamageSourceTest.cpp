@@ -1,11 +1,14 @@
 // The damage source object over real rows: the upgrade chain and per-hit readings, whom it
 // may hit, links and removal, and where its scene object is put.
 #include <app/common/battle/damage/BattleDamageSource.h>
+#include <app/common/battle/damage/BattleDamageSourceClipCalls.h>
 #include <app/common/battle/chara/BattleCharaStyleParam.h>
 #include <app/common/battle/main/BattleUiManager.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "../DamageSourceFixture.h"
 
@@ -37,6 +40,38 @@ TEST_F(DamageSourceTest, UpgradeChainPicksTheRowOfEachHit) {
         EXPECT_EQ(row.getPower(), c.power);
         battle_->removeDamageSource(h, true, false);
     }
+}
+
+// The single damage-source clip of an action schedule, in a battle: the scene object finds its
+// battle character, whose strike the clip's record names; a record for no live character, a
+// name without a row and an object of no character make nothing.
+TEST_F(DamageSourceTest, TheSingleClipsRecordStrikesForTheCharacterOfItsSceneObject) {
+    rows({{"dmg_x", {{"i20Power", "10"}}}});
+    const std::int32_t owner = chara(0);
+    const std::int32_t enemy = chara(1, 0.0f, 2.0f);
+    get(owner)->setLockTargetHandle(enemy);
+    EXPECT_EQ(battleCharaOfSceneObject(get(owner)->sceneObjectHandle), owner);
+    EXPECT_EQ(battleCharaOfSceneObject(get(enemy)->sceneObjectHandle), enemy);
+    EXPECT_EQ(battleCharaOfSceneObject(99999), -1);
+    EXPECT_EQ(battleCharaOfSceneObject(-1), -1);
+    auto record = [](const char* name, std::int32_t kind) {
+        std::vector<std::uint8_t> r(56, 0);
+        std::memcpy(r.data() + 20, name, std::strlen(name));
+        for (int i = 0; i < 4; ++i) r[36 + i] = std::uint8_t(std::uint32_t(kind) >> (8 * i));
+        return r;
+    };
+    const std::int32_t before = battle_->damageSourceList.count;
+    fireDamageSource(owner, record("dmg_x", 0).data());
+    ASSERT_EQ(battle_->damageSourceList.count, before + 1);
+    const BattleDamageSource* made = source(battle_->damageSourceList.last->getHandle());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getPower(), 10);
+    fireDamageSource(-1, record("dmg_x", 0).data());
+    fireDamageSource(owner, nullptr);
+    fireDamageSource(owner, record("dmg_none", 0).data());
+    get(enemy)->setFlag(4);
+    fireDamageSource(enemy, record("dmg_x", 0).data());
+    EXPECT_EQ(battle_->damageSourceList.count, before + 1);
 }
 
 TEST_F(DamageSourceTest, RowsThatUpgradeToEachOtherStopWithinTheSheet) {

@@ -905,4 +905,62 @@ TEST_F(BattleCastTest, TheSingleOfItsSpeciesMarkGoesToThePartyAndToLoneBodies) {
     pair.removeChara(twinA);
 }
 
+namespace {
+
+// The target information the battle UI sends: the focus character with her HP when they
+// change, her place every frame while she is there, the end when the UI goes.
+class TargetInfoServices : public PlacedServices {
+public:
+    void hudTargetInfo(std::int32_t target, std::int32_t hp, std::int32_t maxHp) override {
+        sent.push_back({target, hp, maxHp});
+    }
+    void hudTargetInfoPlace(std::int32_t target) override { placed.push_back(target); }
+    void hudTargetInfoEnds() override { ++ends; }
+    std::vector<std::array<std::int32_t, 3>> sent;
+    std::vector<std::int32_t> placed;
+    std::int32_t ends = 0;
+};
+
+class BattleTargetInfoTest : public BattleCastTest {
+protected:
+    void SetUp() override {
+        BattleCastTest::SetUp();
+        setBattleServices(&targets_);
+    }
+    TargetInfoServices targets_;
+};
+
+TEST_F(BattleTargetInfoTest, TheFocusCharacterAndHerHpReachTheHudOnceAChange) {
+    BattleChara* hero = join(0);
+    battle_->leaderHandle = battle_->playerHandle = hero->getHandle();
+    BattleChara* enemy = join(1, 1.0f);
+    {
+        BattleUiManager ui;
+        ui.update(16);
+        EXPECT_TRUE(targets_.sent.empty()) << "no target: what the HUD was last told";
+        EXPECT_TRUE(targets_.placed.empty());
+        battle_->setTarget(enemy->getHandle(), false, true, false);
+        ui.update(16);
+        ui.update(16);
+        ASSERT_EQ(targets_.sent.size(), 1u);
+        EXPECT_EQ(targets_.sent[0], (std::array<std::int32_t, 3>{enemy->getHandle(), 500, 500}));
+        EXPECT_EQ(targets_.placed, (std::vector<std::int32_t>{enemy->getHandle(), enemy->getHandle()}));
+        enemy->setHp(120);
+        ui.update(16);
+        ASSERT_EQ(targets_.sent.size(), 2u);
+        EXPECT_EQ(targets_.sent[1][1], 120);
+        hero->setLockTargetHandle(-1);
+        battle_->releaseBattleChara(enemy->getHandle());
+        ASSERT_EQ(battle_->focusHandle, -1);
+        ui.update(16);
+        ASSERT_EQ(targets_.sent.size(), 3u);
+        EXPECT_EQ(targets_.sent[2], (std::array<std::int32_t, 3>{-1, 0, 0})) << "she went";
+        EXPECT_EQ(targets_.placed.size(), 3u);
+        EXPECT_EQ(targets_.ends, 0);
+    }
+    EXPECT_EQ(targets_.ends, 1) << "the window goes with the battle's UI";
+}
+
+}  // namespace
+
 }  // namespace vireo::battle::test

@@ -124,6 +124,30 @@ TEST_F(BattleTest, MissingSceneReportsAndReturnsToTheField) {
     EXPECT_EQ(IsBattleFinished(), 1);
 }
 
+// A won battle whose result screen does not open (no database result screen): the result
+// counts as closed at once and the battle goes back to the field without waiting for it.
+TEST_F(BattleTest, AResultScreenThatDoesNotOpenDoesNotHoldTheBattle) {
+    services_.scenes.insert(42);
+    services_.resultScreenOpens = false;
+    services_.endWait = 0;
+    ASSERT_EQ(SetupBattle(BattleSceneRequest{42, 0}, 1), 1);
+    battle_->setFlag(63, true);
+    std::int32_t frameCount = 0;
+    while (step() != 4 && frameCount++ < 300) frame();
+    ASSERT_EQ(step(), 4);
+    battle_->battleResult = 1;
+    battle_->setFlag(15, true);
+    frameCount = 0;
+    while (step() != 23 && frameCount++ < 300) frame();
+    EXPECT_EQ(step(), 23) << "the battle waits for no screen";
+    EXPECT_EQ(services_.resultScreens, 1);
+    EXPECT_TRUE(battle_->flag(19));
+    services_.zoneState = 7;
+    frames(3);
+    EXPECT_EQ(step(), 24);
+    EXPECT_EQ(count(services_.triggers, 7), 1);
+}
+
 TEST_F(BattleTest, NormalRoadFrameByFrame) {
     services_.scenes.insert(42);
     services_.hasEnding = true;

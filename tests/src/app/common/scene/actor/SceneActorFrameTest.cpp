@@ -287,6 +287,28 @@ TEST_F(ActorFrameTest, TheMoveControlsRequestedPositionPlacesTheModel) {
     delete engine;
 }
 
+// A part that lets go of an engine actor takes its own user data off it: the actor may live on
+// (another's, or deleted later on the main thread) and its frame hooks must not find the part.
+// User data that is not the part's stays.
+TEST_F(ActorFrameTest, LettingGoOfAnEngineActorTakesThePartsUserDataOffIt) {
+    SceneActor* a = make();
+    ASSERT_NE(a->actionController, nullptr);
+    SceneActorActionPlayer* part = a->actionController->mainPart;
+    ASSERT_NE(part, nullptr);
+    Varn::Kiva::Engine::Fw::SceneObject::Actor engine("hero", 1, nullptr);
+    part->bindEngineActor(&engine);
+    part->setEngineActorUserData(true);
+    EXPECT_EQ(SceneActorActionPlayer::fromEngineActor(&engine), part);
+    part->bindEngineActor(nullptr);
+    EXPECT_EQ(engine.GetUserData(), 0u);
+    EXPECT_EQ(SceneActorActionPlayer::fromEngineActor(&engine), nullptr);
+    std::uint64_t other = 0;
+    engine.SetUserData(reinterpret_cast<std::uintptr_t>(&other));
+    part->bindEngineActor(&engine);
+    part->bindEngineActor(nullptr);
+    EXPECT_EQ(engine.GetUserData(), reinterpret_cast<std::uintptr_t>(&other));
+}
+
 TEST_F(ActorFrameTest, AStartedActionRefreshesThePartsAndAnEndedOneTellsTheStateMachine) {
     SceneActor* a = make();
     ASSERT_NE(a->fsmContext, nullptr);

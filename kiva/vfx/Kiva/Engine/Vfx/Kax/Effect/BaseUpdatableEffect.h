@@ -174,6 +174,10 @@ public:
     Common::Camera::D2Camera* Get2DCamera() const { return camera2D_; }
     // With a 2-D camera: places it at (0, 0) and updates it.
     virtual void Update2DCamera_();
+    // The context camera its world-space units draw with: 1 and 2 are cameras 0 and 1 of the
+    // context's current screen, 0 none (the view in place when the unit draws).
+    std::uint8_t GetCameraIndex() const { return cameraIndex_; }
+    void SetCameraIndex(std::uint8_t index) { cameraIndex_ = index; }
     // Commands to the root unit's life control (mode 0 without one).
     void SetTimeControlMode(std::uint32_t mode) override;
     void SetTimeControlStart(std::int32_t ticks) override;
@@ -307,8 +311,7 @@ public:
     Draw::EffectDrawableObject* GetEffectDrawables() const { return drawables_; }
     std::uint32_t CountEffectDrawables() const;
     // The render-state table the effect's units draw with (draw-settings byte 2 picks an
-    // entry; the first 16 bytes of each 28 are the state): filled by the effect's materials,
-    // none until then.
+    // entry; the first 16 bytes of each 28 are the state); none until something fills it.
     static constexpr std::uint32_t kRenderStateEntrySize = 28;
     void SetRenderStateTable(const std::uint8_t* entries, std::uint32_t count) {
         renderStates_ = entries, renderStateCount_ = entries ? count : 0;
@@ -475,6 +478,7 @@ private:
     void DropCullingObject_();
     const std::uint8_t* renderStates_ = nullptr;
     std::uint32_t renderStateCount_ = 0;
+    std::uint8_t cameraIndex_ = 0;
     void ReleaseEffectDrawables_();
 };
 

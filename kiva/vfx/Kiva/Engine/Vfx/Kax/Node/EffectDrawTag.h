@@ -13,6 +13,7 @@ class DrawContext;
 }
 
 namespace Varn::Kiva::Engine::Vfx::Kax {
+class Context;
 namespace Draw {
 class EffectDrawableObject;
 }
@@ -42,11 +43,13 @@ private:
     Draw::EffectDrawableObject* drawable_;
 };
 
-// What the controls' draw functions read while a unit draws: its tag, the 16 bytes of its
-// render-state entry (null before any) and the shared render flags. The renderer's thread.
+// What the controls' draw functions read while a unit draws: its tag, the effects context it
+// draws for, the 16 bytes of its render-state entry (null before any) and the shared render
+// flags. The renderer's thread.
 struct EffectDrawState {
     static constexpr std::uint32_t kRenderFlag = 0x40;  // a unit of render flag 0 is drawing
     Dw::Renderer::DrawTag* currentTag = nullptr;
+    Context* context = nullptr;
     const std::uint8_t* renderState = nullptr;
     std::uint32_t renderFlags = 0;
 };
@@ -55,13 +58,17 @@ EffectDrawState& GetEffectDrawState();
 // Once-per-drawable reports of DrawUnit (the caller keeps the byte).
 constexpr std::uint8_t kReportedRenderState = 0x1, kReportedNoCamera = 0x2;
 
-// Draws one unit: the context's current tag; with draw-settings byte 3 the effect's 2-D camera
-// becomes the current camera with an identity world, and the world's main camera comes back
-// after the unit (an effect without one skips the unit, reported once); the render-state entry of byte 2 from the effect's table (an entry
-// outside it keeps the previous state, reported once; an effect without a table keeps it too)
-// and the render flag of byte 5; then
-// every control of the unit's draw list is drawn and its work's in-use bit (flag bit 1)
-// cleared. Without a draw context the tag and views are left alone.
+// Draws one unit: the context's current tag; unless the draw context's mode word is 2 the
+// parameter table's control colour at 1; the effect's context becomes the drawing one. With
+// draw-settings byte 3 the effect's 2-D camera becomes the current camera with an identity
+// world (an effect without one skips the unit, reported once); otherwise the context camera of
+// the effect's camera index, when it has one (one missing is reported once and the view in
+// place kept); the world's main camera comes back after the unit. Then the render-state entry
+// of byte 2 from the effect's table (an entry outside it keeps the previous state, reported
+// once; an effect without a table keeps it too) and the render flag of byte 5; every control
+// of the unit's draw list is drawn and its work's in-use bit (flag bit 1) cleared; with the
+// performance log's switch 1 at 1 the unit's bounds are drawn as a white debug box. Without a
+// draw context the tag and views are left alone.
 void DrawUnit(Dw::Renderer::DrawContext* context, Unit::UnitNode* unit, const IVfxObject::DrawSettings* settings,
               Dw::Renderer::DrawTag* tag, std::uint8_t* reported);
 
