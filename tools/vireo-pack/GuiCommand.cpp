@@ -30,18 +30,27 @@ bool colour(const std::string& word, std::uint32_t* out) {
     return true;
 }
 
+// The provider prepares the block in place: it works on a copy, kept beside it. Its notice
+// lines would reach standard error, which carries only the tool's own messages.
+struct QuietProvider {
+    std::vector<std::uint8_t> block;
+    std::unique_ptr<gui::GuiResourceProvider> provider;
+    QuietProvider(const std::uint8_t* data, std::size_t size) : block(data, data + size) {
+        auto* printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance();
+        const bool printing = printer->IsEnabled();
+        printer->SetEnabled(false);
+        provider = std::make_unique<gui::GuiResourceProvider>(block.data(), block.size(), 0, "check");
+        printer->SetEnabled(printing);
+    }
+    bool valid() const { return provider->isValid(); }
+};
+
 }  // namespace
 
 std::string checkGuiResource(const std::uint8_t* data, std::size_t size) {
-    // The provider prepares the block in place: check a copy. Its notice lines would reach
-    // standard error, which carries only the tool's own messages.
-    std::vector<std::uint8_t> block(data, data + size);
-    auto* printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance();
-    const bool printing = printer->IsEnabled();
-    printer->SetEnabled(false);
-    gui::GuiResourceProvider provider(block.data(), block.size(), 0, "check");
-    printer->SetEnabled(printing);
-    if (!provider.isValid()) return "the GUI resource provider refuses it";
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    gui::GuiResourceProvider& provider = *quiet.provider;
     for (std::uint32_t root = 0; root < provider.rootCount(); ++root) {
         std::unique_ptr<gui::GuiActionObject> tree(provider.createPartsFrom(std::int32_t(root), 0));
         if (!tree) return "root " + std::to_string(root) + " builds nothing";
@@ -50,33 +59,27 @@ std::string checkGuiResource(const std::uint8_t* data, std::size_t size) {
 }
 
 std::string checkSystemWindowParts(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> block(data, data + size);
-    auto* printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance();
-    const bool printing = printer->IsEnabled();
-    printer->SetEnabled(false);
-    gui::GuiResourceProvider provider(block.data(), block.size(), 0, "check");
-    printer->SetEnabled(printing);
-    if (!provider.isValid()) return "the GUI resource provider refuses it";
-    for (const std::int32_t id : {65, 63}) {
-        std::unique_ptr<gui::GuiActionObject> parts(provider.createParts(id));
-        if (!parts) return "no system window " + std::string(id == 65 ? "body" : "border") + " parts " + std::to_string(id);
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // The body and border of the plain windows (65, 63) and of the windows of kind 2 (433,
+    // 434: the pause choice and the quit confirmation); without them a window builds empty.
+    for (const std::int32_t id : {65, 63, 433, 434}) {
+        std::unique_ptr<gui::GuiActionObject> parts(quiet.provider->createParts(id));
+        if (!parts)
+            return "no system window " + std::string(id == 65 || id == 433 ? "body" : "border") + " parts " +
+                   std::to_string(id);
     }
     return "";
 }
 
 std::string checkBattleMenuParts(const std::string& entry, const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> block(data, data + size);
-    auto* printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance();
-    const bool printing = printer->IsEnabled();
-    printer->SetEnabled(false);
-    gui::GuiResourceProvider provider(block.data(), block.size(), 0, "check");
-    printer->SetEnabled(printing);
-    if (!provider.isValid()) return "the GUI resource provider refuses it";
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
     if (entry == "gr_btl_bar01") {
-        std::unique_ptr<gui::GuiActionObject> box(provider.createParts(2065));
+        std::unique_ptr<gui::GuiActionObject> box(quiet.provider->createParts(2065));
         return box ? "" : "no battle style box parts 2065";
     }
-    std::unique_ptr<gui::GuiActionObject> body(provider.createParts(2160));
+    std::unique_ptr<gui::GuiActionObject> body(quiet.provider->createParts(2160));
     if (!body) return "no battle command body parts 2160";
     // The hold flash and the four slots' anchors sit inside the body.
     for (const std::int32_t id : {2347, 1207, 2190, 2219, 2161})
@@ -86,13 +89,8 @@ std::string checkBattleMenuParts(const std::string& entry, const std::uint8_t* d
 }
 
 std::string checkHudParts(const std::string& entry, const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> block(data, data + size);
-    auto* printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance();
-    const bool printing = printer->IsEnabled();
-    printer->SetEnabled(false);
-    gui::GuiResourceProvider provider(block.data(), block.size(), 0, "check");
-    printer->SetEnabled(printing);
-    if (!provider.isValid()) return "the GUI resource provider refuses it";
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
     struct Need {
         std::int32_t parts;
         std::vector<std::int32_t> inside;
@@ -101,7 +99,7 @@ std::string checkHudParts(const std::string& entry, const std::uint8_t* data, st
     const std::vector<Need> needs = banner ? std::vector<Need>{{810, {850, 1024}}, {2117, {}}}
                                            : std::vector<Need>{{193, {194, 195}}, {116, {}}, {117, {}}, {199, {}}, {201, {}}};
     for (const Need& need : needs) {
-        std::unique_ptr<gui::GuiActionObject> part(provider.createParts(need.parts));
+        std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
         if (!part) return "no " + std::string(banner ? "notice" : "cinematic") + " parts " + std::to_string(need.parts);
         for (const std::int32_t id : need.inside)
             if (gui::GuiActionObject::findById(part.get(), id) == nullptr)
@@ -112,6 +110,18 @@ std::string checkHudParts(const std::string& entry, const std::uint8_t* data, st
             if (children < 4) return "the count notice 2117 has " + std::to_string(children) + " lines of 4";
         }
     }
+    return "";
+}
+
+std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> bar(quiet.provider->createParts(60));
+    if (!bar) return "no help bar parts 60";
+    for (const std::int32_t id : {61, 66, 67, 71})
+        if (!gui::GuiActionObject::findById(bar.get(), id)) return "the help bar lacks its part " + std::to_string(id);
+    if (!gui::GuiActionObject::findById(gui::GuiActionObject::findById(bar.get(), 66), 795))
+        return "the help bar's title holder 66 lacks its label 795";
     return "";
 }
 

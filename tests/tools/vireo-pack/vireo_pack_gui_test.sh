@@ -100,6 +100,10 @@ hud_case gr_cinematic "resource 1003 0\ncomponent 1 193 -1 0 0\ncomponent 1 195 
   "resource gr_cinematic: parts 193 have no part 194"
 BANNER='resource 1003 0\ncomponent 1 810 -1 0 0\ncomponent 1 850 810 0 0\ncomponent 1 1024 810 0 0'
 COUNT='\ncomponent 1 2117 -1 0 0\ncomponent 1 2118 2117 0 0\ncomponent 1 2119 2117 0 0'
-hud_case gr_btlparts01 "$BANNER$COUNT\ncomponent 1 2120 2117 0 0\ncomponent 1 2121 2117 0 0" "gui/system.dat gui-package ok"
-hud_case gr_btlparts01 "$BANNER$COUNT" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
+# The same resource also holds the help window's bar.
+HELP='\ncomponent 1 60 -1 0 0\ncomponent 1 61 60 0 0\ncomponent 1 66 60 0 0\ncomponent 1 795 66 0 0\ncomponent 1 67 60 0 0\ncomponent 1 71 60 0 0'
+LINES='\ncomponent 1 2120 2117 0 0\ncomponent 1 2121 2117 0 0'
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP" "gui/system.dat gui-package ok"
+hud_case gr_btlparts01 "$BANNER$COUNT$HELP" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES" "resource gr_btlparts01: no help bar parts 60"
 echo ok

@@ -32,6 +32,10 @@ FieldObjectManager* FieldObjectManager::create() {
     m->loadGlobalParams();
     // Placed item drops become the population's lost items.
     m->itemDrops_.setPopulation(&m->missionNpcs_);
+    // The trains' suspend data is part of every save from the start, as the other managers'
+    // is: the scene data sheet's size must not change between the title and the field, or a
+    // slot saved in the field reads as longer than a save.
+    FieldSuspendSaveContainer::registerListener(&m->trains_);
     gManager.store(m);
     return m;
 }
@@ -229,7 +233,6 @@ void FieldObjectManager::setUpManagers() {
         }
     trains_.setStations(&stations_);
     train::FieldTrainManager::install(&trains_);
-    FieldSuspendSaveContainer::registerListener(&trains_);
     trains_.load();
     shutters_.clear();
     streams_.releaseAll();

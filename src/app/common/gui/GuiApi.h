@@ -634,6 +634,8 @@ void closeRestartDialog();
 std::int32_t openKeyGuide();
 std::int32_t setKeyGuideMode(std::int32_t mode);
 std::int32_t getKeyGuideState();
+// The resident key guide's mode, 0 without one.
+std::int32_t getKeyGuideMode();
 std::int32_t setKeyGuideButtonsA(bool set, std::uint32_t bits);
 std::int32_t setKeyGuideButtonsB(bool set, std::uint32_t bits);
 std::int32_t touchKeyGuide();

@@ -220,6 +220,11 @@ std::int32_t getKeyGuideState() {
     return manager ? manager->getKeyGuideState() : 0;
 }
 
+std::int32_t getKeyGuideMode() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->getKeyGuideMode() : 0;
+}
+
 std::int32_t setKeyGuideButtonsA(bool set, std::uint32_t bits) {
     if (GuiManager* manager = getGuiManager()) manager->setKeyGuideButtonsA(set, bits);
     return 0;

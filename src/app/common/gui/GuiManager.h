@@ -472,7 +472,9 @@ public:
     // The resident key guide; without it nothing happens and its state is 0.
     void openKeyGuide();
     void setKeyGuideMode(std::int32_t mode);
+    // The resident key guide's screen state (3 closed, 4 opening ...); 0 without one.
     std::int32_t getKeyGuideState();
+    std::int32_t getKeyGuideMode();
     // Sets (on) or clears bits of the first (A) or second (B) button mask.
     void setKeyGuideButtonsA(bool on, std::uint32_t bits);
     void setKeyGuideButtonsB(bool on, std::uint32_t bits);
@@ -596,6 +598,10 @@ public:
     // "#PAUSEMENU" on "gr_pause", queued, not tracked; null when it gets no id.
     void closePauseChoice();
     void endPauseSequence();
+    // Every "#PAUSECHOICE" still standing is destroyed (deferred) before the window is built
+    // again, so that one window of that name stands at a time; one closing for destruction
+    // already is left to go.
+    void dropPauseChoiceWindows();
     // Hides or shows the pause menu's root (nothing without a menu).
     void setPauseMenuVisible(bool visible);
     void openPauseScreens(bool skip);

@@ -375,7 +375,7 @@ void GuiManager::createKeyGuide(std::int32_t type) {
     guide->setName("#mkeyguide");
     guide->setFlags(GuiProduct::kFlagPersistent, false);  // a menu's guide goes with the screens
     guide->setMode(type >= 1 && type <= 4 ? 10 + type : 10);
-    guide->open(false, false);
+    guide->open(false, true);
 }
 
 std::int32_t GuiManager::closeMenuKeyGuide() {
@@ -393,7 +393,7 @@ GuiKeyGuide* residentGuide(GuiManager* manager, std::int32_t id) {
 
 void GuiManager::openKeyGuide() {
     GuiManagerHold hold(this);
-    if (GuiKeyGuide* guide = residentGuide(this, keyGuideId_)) guide->open(false, false);
+    if (GuiKeyGuide* guide = residentGuide(this, keyGuideId_)) guide->open(false, true);
 }
 
 void GuiManager::setKeyGuideButtonsA(bool on, std::uint32_t bits) {
@@ -420,7 +420,13 @@ void GuiManager::setKeyGuideMode(std::int32_t mode) {
 std::int32_t GuiManager::getKeyGuideState() {
     GuiManagerHold hold(this);
     GuiKeyGuide* guide = residentGuide(this, keyGuideId_);
-    return guide ? guide->getStateWord() : 0;
+    return guide ? guide->stateByte() : 0;
+}
+
+std::int32_t GuiManager::getKeyGuideMode() {
+    GuiManagerHold hold(this);
+    GuiKeyGuide* guide = residentGuide(this, keyGuideId_);
+    return guide ? guide->getMode() : 0;
 }
 
 void GuiManager::closeKeyGuide() {

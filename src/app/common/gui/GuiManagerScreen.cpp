@@ -121,10 +121,12 @@ void GuiManager::setHelpText(const char* text, const char* second, bool force) {
     GuiHelpWindow* window = helpWindowOf(helpWindow_);
     if (!window || battlePause_ || (pause_ && !force)) return;
     const bool shown = !helpTextOff_ || window->getMode() == 1;
-    if (second) {
-        window->setTexts(shown ? text : "", shown ? second : "");
+    if (!shown) {
+        window->setText("");
+    } else if (second) {
+        window->setTextWithParameter(text, second);
     } else {
-        window->setTexts(shown ? text : "", nullptr);
+        window->setText(text);
     }
 }
 

@@ -118,6 +118,7 @@ void GuiManager::updatePauseChoice() {
             const std::int32_t last = lastPauseChoice_ != -1 ? choicePosition(n, lastPauseChoice_) : -1;
             if (last >= 0) cursor = last;
         }
+        dropPauseChoiceWindows();
         const std::int32_t id = createNamedChoiceMessage("#PAUSECHOICE", 0, 400, "", texts, n, true, 0, 0.0f,
                                                          GuiMessageWindow::kModeDecideOrCancel, cursor, 0, 2);
         auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, false));
@@ -285,6 +286,24 @@ void GuiManager::updateRestartSequence() {
     if (restartRequested_) {
         endPauseSequence();
         pauseChoiceState_ = 0;
+    }
+}
+
+void GuiManager::dropPauseChoiceWindows() {
+    // A pause armed again while its window still stands (a second pause, or the state set
+    // from outside) would build a second window of the same name: the lookups by name find
+    // only the older one, so the newer would never be closed and would stay on the screen.
+    const FixedName name = FixedName::fromText("#PAUSECHOICE");
+    auto drop = [this, &name](GuiProduct* window) {
+        if (window->getName() != name) return;
+        const bool leaving = (window->flags() & GuiProduct::kFlagAutoDestroy) &&
+                             (window->stateByte() == GuiProduct::kClosing || window->stateByte() == GuiProduct::kClosed);
+        if (!leaving) destroyProduct(window->getId(), false);  // its destruction already comes
+    };
+    for (GuiProduct* p = firstProduct(); p; p = p->newer()) drop(p);
+    for (Gf::GfListNode* n = pending_.head; n; n = n->next) {
+        auto* entry = static_cast<PendingRequest*>(n);
+        if (entry->kind == kRequestAdd && entry->product) drop(entry->product);
     }
 }
 

@@ -86,6 +86,17 @@ void waitUnpaused(std::uint32_t milliseconds) {
     }
 }
 
+namespace {
+
+// The slot flow runs while the application is paused (the creator pauses it, and a save
+// from the pause menu finds it paused already): unpaused time would never pass there.
+void waitPlain(std::uint32_t milliseconds) {
+    for (std::uint32_t waited = 0; waited < milliseconds && !isQuitting(); waited += 10)
+        plat::os::sleepMilliseconds(10);
+}
+
+}  // namespace
+
 std::int32_t stepJob(SaveJob& job, std::int32_t kind, std::uint8_t* image, std::int32_t size, void* owner) {
     std::int32_t state = job.state.load();
     if (state == 0) {
@@ -246,7 +257,10 @@ void SaveDataCreator::log(const char* text) { debugPrintf("SaveDataCreator: <%s>
 void SaveDataCreator::onBegin() {
     ISaveDataHost* host = getSaveDataHost();
     if (host) {
-        if (!quietSave_) host->setPause(true);
+        // A save from the pause menu finds the game paused already: that pause is not the
+        // creator's to end, so it pauses (and later resumes) only a running game.
+        pausedHere_ = !quietSave_ && !host->isPaused();
+        if (pausedHere_) host->setPause(true);
         host->pushFrameRateMode(0);
     }
     work_.allocate("Vireo.SaveDataCreator");
@@ -256,7 +270,8 @@ void SaveDataCreator::onEnd() {
     work_.release();
     ISaveDataHost* host = getSaveDataHost();
     if (host) {
-        if (!quietSave_) host->setPause(false);
+        if (pausedHere_) host->setPause(false);
+        pausedHere_ = false;
         host->popFrameRateMode();
     }
 }
@@ -590,12 +605,12 @@ std::int32_t SaveDataCreator::runSlotFlow(bool save, std::uint8_t* image, std::i
             const bool ok = entry && list->writeSlot(entry, image, size, true);
             gui->closeSystemMessage(kEnumerationWindow);
             if (ok) {
-                waitUnpaused(1000);
+                waitPlain(1000);
                 continue;
             }
         }
         gui->openSystemMessage(kEnumerationWindow, "$wautosave_01");
-        waitUnpaused(2000);
+        waitPlain(2000);
         gui->closeSystemMessage(kEnumerationWindow);
         break;
     }

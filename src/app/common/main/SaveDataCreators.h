@@ -194,6 +194,7 @@ private:
     SaveWorkMemory work_;
     std::int32_t checkCount_ = 0;
     bool quietSave_ = false;
+    bool pausedHere_ = false;  // the application was paused by this creator's work
     std::int32_t loadStatus_ = 0;
     AutoSaveIconRequest autoSaveIcon_;
     std::atomic<std::uint8_t> request_{0};

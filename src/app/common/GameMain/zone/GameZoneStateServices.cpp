@@ -719,6 +719,8 @@ void GameZoneStateServices::playGuiSound(std::int32_t sound) {
     if (gui::GuiManager* manager = gui::getGuiManager()) manager->playSE(sound);
 }
 
+bool GameZoneStateServices::takeGuiPauseRequest() { return gui::api::consumePauseEndRequest() != 0; }
+
 void GameZoneStateServices::openResultScreen(std::int32_t mode) { gui::api::startBattleResult(mode, 1); }
 
 bool GameZoneStateServices::resultScreenClosing() { return gui::api::isResultSequenceIdle(); }

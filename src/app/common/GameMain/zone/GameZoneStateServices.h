@@ -251,6 +251,8 @@ public:
     bool gameOverAnswered() override;
     std::int32_t gameOverChoice() override;
     void playGuiSound(std::int32_t sound) override;
+    // The pause choice's "back to the game", read and cleared: the input step ends the pause.
+    bool takeGuiPauseRequest() override;
     // The GUI's battle-result sequence: started, and over for the zone once only the zone's
     // own result is awaited.
     void openResultScreen(std::int32_t mode) override;

@@ -11,18 +11,11 @@ constexpr std::uint32_t kActionOpen = 1, kActionLoop = 2;
 GuiDebugProduct* gDebugProduct = nullptr;
 }  // namespace
 
-void GuiHelpWindow::setTexts(const char* text, const char* second) {
-    std::snprintf(text_, sizeof text_, "%s", text ? text : "");
-    std::snprintf(second_, sizeof second_, "%s", second ? second : "");
-}
-
 GuiResidentScreen::GuiResidentScreen(std::int32_t accessor, GuiResourceProvider* provider) : accessor_(accessor) {
     setProvider(provider);
     setFlags(kFlagFocusable | kFlagInput, false);
     setFlags(kFlagPersistent, true);
 }
-
-GuiKeyGuide::GuiKeyGuide() : GuiResidentScreen(kAccessKeyGuide, nullptr) { setRoot(new GuiFrame()); }
 
 GuiDebugProduct::GuiDebugProduct() : GuiResidentScreen(-1, nullptr) {
     setName("#DebugProduct");

@@ -1,66 +1,17 @@
 // The screens the GUI keeps for the whole run, as far as its start-up needs them: the debug
-// overlay, the key guide, the help window and the finger cursor. They keep the provider they
-// were given, stay persistent (0x40), take neither focus nor input and, but for the finger
-// cursor, draw nothing yet; each answers its accessor slot.
+// overlay, the key guide, the help window and the finger cursor. The key guide and the help
+// window have files of their own.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/product/GuiHelpWindow.h>
+#include <app/common/gui/product/GuiKeyGuide.h>
+#include <app/common/gui/product/GuiResidentScreen.h>
 
 #include <cstddef>
 
 namespace vireo::gui {
 
 class GuiTextLabel;
-
-class GuiResidentScreen : public GuiProduct {
-public:
-    GuiResidentScreen(std::int32_t accessor, GuiResourceProvider* provider);
-    GuiProduct* getAccessor(std::int32_t slot) override { return slot == accessor_ ? this : nullptr; }
-    // The help window's and key guide's set-up; nothing to prepare yet.
-    void initialize() {}
-
-private:
-    std::int32_t accessor_;
-};
-
-// The key guide: a mode, a state word and two button masks. The resident guide serves the
-// pause and menus; "#mkeyguide" is a second one made for a menu's guide.
-class GuiKeyGuide : public GuiResidentScreen {
-public:
-    // An empty tree: its opening and closing pass through the root.
-    GuiKeyGuide();
-    void setMode(std::int32_t mode) { mode_ = mode; }
-    std::int32_t getMode() const { return mode_; }
-    std::int32_t getStateWord() const { return stateWord_; }
-    void setStateWord(std::int32_t word) { stateWord_ = word; }
-    // Sets or clears bits of mask 0 or 1.
-    void setButtons(std::int32_t mask, std::uint32_t bits, bool on) {
-        std::uint32_t& m = buttons_[mask == 0 ? 0 : 1];
-        m = on ? m | bits : m & ~bits;
-    }
-    std::uint32_t buttons(std::int32_t mask) const { return buttons_[mask == 0 ? 0 : 1]; }
-
-private:
-    std::int32_t mode_ = 0;
-    std::int32_t stateWord_ = 0;
-    std::uint32_t buttons_[2] = {};
-};
-
-// The help window: its mode (1 shows texts even while the player has switched help off) and
-// the text it shows with an optional second one beside it, at most 255 bytes each.
-class GuiHelpWindow : public GuiResidentScreen {
-public:
-    explicit GuiHelpWindow(GuiResourceProvider* provider) : GuiResidentScreen(kAccessHelpWindow, provider) {}
-    void setMode(std::int32_t mode) { mode_ = mode; }
-    std::int32_t getMode() const { return mode_; }
-    void setTexts(const char* text, const char* second);
-    const char* text() const { return text_; }
-    const char* secondText() const { return second_; }
-
-private:
-    std::int32_t mode_ = 0;
-    char text_[256] = {};
-    char second_[256] = {};
-};
 
 // The finger cursor points at the focus screen's cursor point (x, y, z, shown) and follows
 // it: its tree is the first tree of its resource ("gr_cursor001", else "gr_finger01"),

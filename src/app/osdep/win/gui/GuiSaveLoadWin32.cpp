@@ -5,6 +5,8 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/SaveSlotManager.h>
 #include <util/lib_sys/DebugLog.h>
@@ -16,6 +18,13 @@ constexpr const char* kQuestionWindow = "#SaveLoadMsg";
 constexpr const char* kProgressWindow = "#SaveLoadMsg2";
 constexpr const char* kDescriptionWindow = "#SaveLoadMsg3";
 constexpr float kTileGap = 260.0f;
+constexpr std::int32_t kTileWidth = 248, kTileHeight = 132;
+constexpr std::uint32_t kTileColour = 0xC00A1430, kFocusColour = 0xE0183060;  // 0x80 is full intensity
+constexpr std::uint32_t kTextColour = 0xFFFFFFFF;
+
+void put32(std::uint8_t* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(v >> (8 * i));
+}
 
 enum Sound : std::int32_t { kSoundError = 3, kSoundConfirm = 4, kSoundCursor = 5 };
 
@@ -45,6 +54,86 @@ GuiSaveLoadWin32::GuiSaveLoadWin32(bool saveMode, std::int32_t slotCount, bool g
     if (entryCount_ == 0) state_ = 7;
     layOut();
     relabel();
+    buildTree();
+    refreshTree();
+}
+
+void GuiSaveLoadWin32::buildTree() {
+    std::memcpy(tileImage_, "none", 4);
+    put32(tileImage_ + 0x20, kTileWidth);
+    put32(tileImage_ + 0x24, kTileHeight);
+    for (int c = 0; c < 4; ++c) put32(tileImage_ + 0x30 + 4 * c, kTileColour);
+    put32(tileSource_ + 4, 1);
+    auto* root = new GuiFrame();
+    list_ = new GuiFrame();
+    root->appendChild(list_);
+    for (std::int32_t i = 0; i < kMaxEntries; ++i) {
+        auto* frame = new GuiFrame();
+        auto* rect = new GuiPrimitiveRectangle();
+        rect->setImage(tileImage_);
+        rect->setSource(tileSource_);
+        frame->appendChild(rect);
+        auto* label = new GuiTextLabel();
+        label->position = GuiActionObject::Vector{8.0f, 12.0f, 0.0f, 1.0f};
+        label->boxWidth = kTileWidth - 16;
+        label->boxHeight = kTileHeight - 24;
+        std::uint8_t colour[4];
+        argbToRgba(kTextColour, colour);
+        for (int c = 0; c < 4; ++c) label->colors[0][c] = label->colors[1][c] = colour[c];
+        frame->appendChild(label);
+        frame->setHidden(true);
+        list_->appendChild(frame);
+        tileFrames_[i] = frame;
+        tiles_[i] = rect;
+        tileLabels_[i] = label;
+    }
+    setRoot(root);
+    adoptRootTree();
+}
+
+GuiActionObject* GuiSaveLoadWin32::listFrame() const { return list_; }
+
+GuiActionObject* GuiSaveLoadWin32::tileFrame(std::int32_t entry) const {
+    return entry >= 0 && entry < entryCount_ ? tileFrames_[entry] : nullptr;
+}
+
+const char* GuiSaveLoadWin32::tileText(std::int32_t entry) const {
+    return entry >= 0 && entry < entryCount_ ? tileTexts_[entry] : "";
+}
+
+void GuiSaveLoadWin32::refreshTree() {
+    if (!list_) return;
+    list_->position.x = listX_;
+    list_->flags |= kObjectDirty;
+    main::SaveSlotManager* manager = slots();
+    for (std::int32_t i = 0; i < kMaxEntries; ++i) {
+        GuiFrame* frame = tileFrames_[i];
+        if (!usable(i)) {
+            frame->setHidden(true);
+            continue;
+        }
+        frame->setHidden(false);
+        frame->position = GuiActionObject::Vector{entries_[i].x, entries_[i].y, 0.0f, 1.0f};
+        frame->flags |= kObjectDirty;
+        argbToRgba(entries_[i].focused ? kFocusColour : kTileColour, tiles_[i]->corners[0]);
+        for (int c = 1; c < 4; ++c) std::memcpy(tiles_[i]->corners[c], tiles_[i]->corners[0], 4);
+        tiles_[i]->flags |= kObjectDirty;
+        // The tile's text: the slot's time in its label format, "new save" or "damaged".
+        const char* id = entries_[i].label.textId;
+        GuiTextArgument argument;
+        argument.text = entries_[i].label.insert;
+        if (isNewSaveEntry(i)) {
+            id = "$save_new";
+        } else if (!id && manager) {
+            main::SaveSlotRecord record{};
+            if (manager->slotRecord(i, &record) && record.damaged) id = "$xsave_17";
+        }
+        GuiString text;
+        text.set(id ? id : "");
+        util::localizeTextCodes(tileTexts_[i], sizeof tileTexts_[i], text.text() ? text.text() : "", &argument, 1);
+        tileLabels_[i]->textId = tileTexts_[i];
+        tileLabels_[i]->flags |= kObjectDirty;
+    }
 }
 
 GuiSaveLoadWin32::~GuiSaveLoadWin32() = default;
@@ -294,6 +383,9 @@ void GuiSaveLoadWin32::update(float elapsed) {
         labelsDirty_ = detailsDirty_ = 0;
     }
     stepMachine();
+    refreshTree();
+    // The screen has no opening or closing of its own: its tree is moved here.
+    if (GuiComponent* root = getRoot()) root->update(elapsed);
     // The pad reaches the screen through its listener while it is active.
     onStateChanged(&seenState_, &listener_);
     seenState_ = stateByte();

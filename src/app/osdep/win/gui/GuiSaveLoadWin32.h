@@ -8,12 +8,18 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiSaveLoadScreen.h>
+#include <app/common/gui/GuiString.h>
 
 namespace vireo::main {
 class SaveSlotManager;
 }
 
 namespace vireo::gui {
+
+class GuiActionObject;
+class GuiFrame;
+class GuiPrimitiveRectangle;
+class GuiTextLabel;
 
 class GuiSaveLoadWin32 : public GuiSaveLoadScreen {
 public:
@@ -83,6 +89,11 @@ public:
     float getListTargetX() const;
     const char* getGuide() const { return guide_; }  // "" while hidden
     const char* getDescription() const { return description_; }
+    // What the list draws: an entry's tile and the text on it ("" none).
+    GuiActionObject* listFrame() const;
+    GuiPrimitiveRectangle* tile(std::int32_t entry) const { return entry >= 0 && entry < entryCount_ ? tiles_[entry] : nullptr; }
+    const char* tileText(std::int32_t entry) const;
+    GuiActionObject* tileFrame(std::int32_t entry) const;
 
 private:
     class Listener : public HidListener {
@@ -105,6 +116,8 @@ private:
     void startOperation();
     void addNewSaveEntry();
     void enter();
+    void buildTree();
+    void refreshTree();
 
     std::int32_t state_ = 0;
     std::int32_t focus_ = -1;
@@ -127,6 +140,13 @@ private:
     const char* description_ = nullptr;
     Entry entries_[kMaxEntries] = {};
     Listener listener_{this};
+    GuiFrame* list_ = nullptr;
+    GuiFrame* tileFrames_[kMaxEntries] = {};
+    GuiPrimitiveRectangle* tiles_[kMaxEntries] = {};
+    GuiTextLabel* tileLabels_[kMaxEntries] = {};
+    char tileTexts_[kMaxEntries][128] = {};
+    std::uint8_t tileImage_[64] = {};   // a record of no texture: the tiles draw their colours
+    std::uint8_t tileSource_[16] = {};  // draw mode 1, blended by alpha
     std::uint8_t seenState_ = kConstructed;
     bool entered_ = false;  // the first state's focus has been chosen  // the product state the last update saw
 };

@@ -4,7 +4,8 @@
 // window manager sends it, ends the program in order with exit code 0, quietly; and so does
 // the window system going away, with one line saying so. Holding W in the field walks the
 // heroine up to the wall ahead of her, where she stays; the tour's question shows on its dark
-// blue body.
+// blue body. Escape in the field saves into a new slot from the pause, and the next start's
+// Continue loads it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -516,6 +517,59 @@ TEST_F(ProgramLoadingOnXvfb, ContinueAtTheTitleLoadsTheSlotAndEntersItsZone) {
     EXPECT_EQ(slotNow(), slot);
 }
 
+// The mean colour (R, G, B) of a box of a frame in layout pixels (1280 x 720); false when
+// the picture cannot be read.
+bool meanOfBox(const std::string& path, int x0, int y0, int w, int h, double out[3]) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), false;
+    const std::size_t bx = std::size_t(x0) * image.width / 1280, by = std::size_t(y0) * image.height / 720;
+    const std::size_t bw = std::max<std::size_t>(1, std::size_t(w) * image.width / 1280),
+                      bh = std::max<std::size_t>(1, std::size_t(h) * image.height / 720);
+    out[0] = out[1] = out[2] = 0;
+    for (std::size_t y = by; y < by + bh && y < image.height; ++y)
+        for (std::size_t x = bx; x < bx + bw && x < image.width; ++x)
+            for (int c = 0; c < 3; ++c) out[c] += pixels[3 * (y * image.width + x) + c] / double(bw * bh);
+    return true;
+}
+
+// The load screen lists the slot: its tile, focused, stands at (488, 230), 248 x 132, a blue
+// body over the dark screen, while the question about it waits.
+TEST_F(ProgramLoadingOnXvfb, TheLoadScreenShowsTheSlotAsABlueTileAtItsPlace) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(confirmContinue(window)) << output();
+    std::string said;
+    auto tileShows = [&] {
+        std::vector<std::filesystem::path> pictures;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder + "/frames", error))
+            if (entry.path().extension() == ".png") pictures.push_back(entry.path());
+        std::sort(pictures.begin(), pictures.end());
+        if (pictures.size() < 2) return false;
+        const std::string newest = pictures[pictures.size() - 2].string();  // the last may be half written
+        double tile[3], beside[3];
+        if (!meanOfBox(newest, 500, 300, 220, 50, tile) || !meanOfBox(newest, 100, 240, 200, 100, beside)) return false;
+        char line[160];
+        std::snprintf(line, sizeof line, "%s: tile %.0f %.0f %.0f beside %.0f %.0f %.0f\n", newest.c_str(), tile[0],
+                      tile[1], tile[2], beside[0], beside[1], beside[2]);
+        said += line;
+        return tile[2] > 120 && tile[2] > tile[0] + 60 && beside[0] + beside[1] + beside[2] < 60;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        seen = tileShows();
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(seen) << said << output();
+    EXPECT_EQ(output().find("[STATE_LOAD] -> [STATE_LOAD_EMPTY]"), std::string::npos) << output();
+}
+
 // Cancel (Backspace) at the load screen closes it: the load ends without a slot and the title
 // comes back, its menu open again, the file untouched.
 TEST_F(ProgramLoadingOnXvfb, CancelAtTheLoadScreenGoesBackToTheTitle) {
@@ -706,6 +760,147 @@ TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) 
     EXPECT_TRUE(asked) << "no question in the field:\n" << boxes << output();
     EXPECT_TRUE(std::none_of(looks.begin(), looks.end(), green)) << boxes;
     EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), body)) << boxes;
+}
+
+// Saving from the pause: Escape pauses the field and the pause choice (save, quit to title,
+// back to the game) shows with the finger cursor on its last line; the save opens the save
+// screen, whose new entry asks its question, and yes writes the slot. The cursor is found in
+// the frames: the finger cursor's yellow square beside the line it points at. Started again,
+// the title's Continue opens the load screen on the saved slots, and the load enters the field.
+class ProgramSavingOnXvfb : public ProgramLoadingOnXvfb {
+protected:
+    void prepareFolder() override {}  // no slot files: the game makes its own
+    std::string slotFile(int number) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "/qorvex-%02d.dat", number);
+        return folder + "/VireoStore/1049/cloud" + name;
+    }
+    // The mean height of the finger cursor's yellow in the band of the pause windows' lines
+    // (y 400-520 of 720) in the newest whole picture written after since; -1 when none shows.
+    double cursorHeight(std::filesystem::file_time_type since) const {
+        std::vector<std::filesystem::path> pictures;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder + "/frames", error))
+            if (entry.path().extension() == ".png") pictures.push_back(entry.path());
+        std::sort(pictures.begin(), pictures.end());
+        if (pictures.size() < 2) return -2;
+        const std::filesystem::path& picture = pictures[pictures.size() - 2];  // the newest may be half written
+        if (std::filesystem::last_write_time(picture, error) < since || error) return -2;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, picture.c_str())) return -2;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), -2;
+        double sum = 0;
+        long count = 0;
+        const std::size_t y0 = image.height * 400 / 720, y1 = image.height * 520 / 720;
+        for (std::size_t y = y0; y < y1; ++y)
+            for (std::size_t x = image.width / 4; x < image.width * 3 / 4; ++x) {
+                const unsigned char* p = &pixels[3 * (y * image.width + x)];
+                if (p[0] > 200 && p[1] > 200 && p[2] < 120) sum += double(y) * 720.0 / image.height, ++count;
+            }
+        return count >= 20 ? sum / double(count) : -1;
+    }
+    // The line (0 first) the cursor points at, from a picture written after since; -1 when no
+    // cursor shows within the bound.
+    int cursorLine(std::filesystem::file_time_type since, std::chrono::seconds bound) const {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const double y = cursorHeight(since);
+            if (y >= 0) return std::clamp(int(std::lround((y - 437.0) / 26.0)), 0, 2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return -1;
+    }
+    // A short press moves the cursor one line (a press held 0.2 s repeats).
+    void tap(unsigned long window, const char* key) {
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+        xvfb::run(server.display(), {"xdotool", "keydown", key});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        xvfb::run(server.display(), {"xdotool", "keyup", key});
+    }
+    static std::filesystem::file_time_type now() { return std::filesystem::file_time_type::clock::now(); }
+    // Moves the cursor of the window in the band to line, looking at the frames after each
+    // press; false when no cursor shows or it does not get there.
+    bool moveCursorTo(unsigned long window, int line) {
+        for (int tries = 0; tries < 12; ++tries) {
+            const int at = cursorLine(now(), std::chrono::seconds(30));
+            if (at < 0) return false;
+            if (at == line) return true;
+            tap(window, at > line ? "Up" : "Down");
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+        return false;
+    }
+};
+
+TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndContinueLoadsItAgain) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    press(window, "Escape");
+    ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
+    const std::size_t paused = output().size();
+    // The choice opens on its last line, back to the game.
+    EXPECT_EQ(cursorLine(now(), std::chrono::seconds(30)), 2) << output().substr(paused);
+    ASSERT_TRUE(moveCursorTo(window, 0)) << "the pause choice's cursor did not reach save";
+    press(window, "Return");
+    // No automatic slot yet: the save makes it first, then the screen lists it and the new entry.
+    ASSERT_TRUE(waitForOutput("AutoSaveData Not Exist!\n", paused)) << output().substr(paused);
+    const std::size_t noAutomatic = output().find("AutoSaveData Not Exist!\n", paused);
+    for (std::size_t at = noAutomatic, seen = 0; seen < 2; ++seen) {
+        ASSERT_TRUE(waitForOutput("destroyProduct: enumeration", at + 1)) << output().substr(paused);
+        at = output().find("destroyProduct: enumeration", at + 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(slotFile(50))) << "no automatic slot";
+    // The screen's first entry, the new save, takes confirm; its question's yes is line 1.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    int asked = -1;
+    for (int tries = 0; tries < 5 && asked < 0; ++tries) {
+        press(window, "Return");
+        asked = cursorLine(now(), std::chrono::seconds(6));
+    }
+    ASSERT_GE(asked, 1) << "the new entry asked nothing:\n" << output().substr(paused);
+    ASSERT_TRUE(moveCursorTo(window, 1)) << "the question's cursor did not reach yes";
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", paused)) << output().substr(paused);
+
+    // The slot is whole: as long as the automatic slot written from the same sections, in the
+    // format of the demo's slot, and not that slot's copy.
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const std::string demoBytes = bytesOf(DEMO_SAVE_SLOT), savedBytes = bytesOf(slotFile(0));
+    ASSERT_GT(demoBytes.size(), 4096u) << DEMO_SAVE_SLOT;
+    ASSERT_GT(savedBytes.size(), 4096u) << "no slot 0 was written";
+    EXPECT_EQ(savedBytes.size(), bytesOf(slotFile(50)).size());
+    EXPECT_EQ(savedBytes[0], demoBytes[0]) << "its format";
+    EXPECT_NE(savedBytes, demoBytes);
+
+    // The choice comes back on save; back to the game ends the pause.
+    const std::size_t savedAt = output().size();
+    ASSERT_TRUE(moveCursorTo(window, 2)) << "the pause choice did not come back:\n" << output().substr(savedAt);
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", savedAt)) << output().substr(savedAt);
+
+    // Quit and start again: the slot check finds both slots and Continue loads one of them.
+    EXPECT_TRUE(xvfb::requestClose(server.display(), window));
+    ASSERT_EQ(waitForExit(), 0) << output().substr(savedAt);
+    start();
+    ASSERT_NE(continueFromTheTitle(), 0u);
+    EXPECT_NE(output().find("[SaveData] slot check: 2 slot files"), std::string::npos) << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD] -> [STATE_LOAD_EMPTY]\n")) << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
 }
 
 }  // namespace

@@ -638,14 +638,18 @@ TEST_F(GuiApiTitleTest, PauseWordsAndTheKeyGuideForwards) {
     EXPECT_EQ(api::consumePauseEndRequest(), 1);
     EXPECT_EQ(api::consumePauseEndRequest(), 0) << "the one reader cleared it";
     EXPECT_EQ(api::pollRestartDialog(), -1);
-    // No resident key guide in this GUI: the forwards do nothing and the state reads 0.
+    // The resident key guide: its state reads as its screen's; the pause opened it, its end
+    // closes it, and it opens again.
+    EXPECT_EQ(api::getKeyGuideState(), GuiProduct::kClosing);
     EXPECT_EQ(api::openKeyGuide(), 0);
+    EXPECT_EQ(api::getKeyGuideState(), GuiProduct::kOpening);
     EXPECT_EQ(api::setKeyGuideMode(3), 0);
+    EXPECT_EQ(api::getKeyGuideMode(), 3);
     EXPECT_EQ(api::setKeyGuideButtonsA(true, 4), 0);
     EXPECT_EQ(api::setKeyGuideButtonsB(false, 4), 0);
     EXPECT_EQ(api::touchKeyGuide(), 0);
-    EXPECT_EQ(api::getKeyGuideState(), 0);
     EXPECT_EQ(api::closeKeyGuide(), 0);
+    EXPECT_EQ(api::getKeyGuideState(), GuiProduct::kClosing);
 }
 
 TEST_F(GuiApiTitleTest, ThePauseMainMenuPhaseIsStatesFifteenToNineteen) {

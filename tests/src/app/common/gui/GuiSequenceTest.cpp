@@ -267,8 +267,8 @@ TEST_F(GuiSequenceTest, ThePauseOpensItsMenuOnceAndItsEndLetsTheMenuGo) {
     manager->setPauseMode(false, 0);
     manager->setPauseChoiceState(4);
     manager->setPauseMode(true, 0);
-    // Without a key guide in its choice states the choice is not armed.
-    EXPECT_EQ(manager->getPauseChoiceState(), 0);
+    // The pause opens the key guide, and a guide closed or opening arms the choice.
+    EXPECT_EQ(manager->getPauseChoiceState(), 1);
     GuiProduct* menu = manager->findProductByName("#PAUSEMENU", true);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->getAccessor(kAccessPauseMenu), menu);

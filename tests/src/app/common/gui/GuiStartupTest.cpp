@@ -22,6 +22,7 @@
 #include <writers/GuiResourceWriter.h>
 #include <writers/GuiFontWriter.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -155,10 +156,12 @@ TEST_F(GuiStartupTest, TheResidentKeyGuideTakesItsModeAndButtonMasks) {
     EXPECT_EQ(guide->getMode(), 4);
     EXPECT_EQ(guide->buttons(0), 0x4u);
     EXPECT_EQ(guide->buttons(1), 0x30u);
+    EXPECT_EQ(manager->getKeyGuideMode(), 4);
+    EXPECT_EQ(api::getKeyGuideMode(), 4);
+    EXPECT_EQ(manager->getKeyGuideState(), GuiProduct::kClosed);  // built closed
     manager->openKeyGuide();
     EXPECT_EQ(guide->stateByte(), GuiProduct::kOpening);
-    guide->setStateWord(3);
-    EXPECT_EQ(manager->getKeyGuideState(), 3);
+    EXPECT_EQ(manager->getKeyGuideState(), GuiProduct::kOpening);
     EXPECT_EQ(manager->touchKeyGuide(), 0);
     manager->closeKeyGuide();
     EXPECT_EQ(guide->stateByte(), GuiProduct::kClosing);
@@ -232,23 +235,36 @@ TEST_F(GuiStartupTest, APauseOpensTheKeyGuideAndArmsThePauseChoiceOnlyInItsChoic
     manager->update(0.016f);
     auto* guide = static_cast<GuiKeyGuide*>(liveWith(kAccessKeyGuide));
     ASSERT_NE(guide, nullptr);
+    // The choice is armed when the pause finds the guide closed, closing or opening, and so
+    // opens it; a guide already standing open (a pause over a pause) arms nothing.
     struct Case {
-        std::int32_t word, choiceState;
-    } cases[] = {{0, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 0}};
+        const char* before;
+        std::int32_t choiceState;
+    } cases[] = {{"closed", 1}, {"closing", 1}, {"active", 0}};
     for (const Case& c : cases) {
-        guide->setStateWord(c.word);
+        if (std::strcmp(c.before, "closing") == 0) {
+            guide->open(true, false);
+            for (int i = 0; i < 20 && guide->stateByte() != GuiProduct::kActive; ++i) manager->update(0.016f);
+            guide->close(false);
+            ASSERT_EQ(guide->stateByte(), GuiProduct::kClosing);
+        } else if (std::strcmp(c.before, "active") == 0) {
+            guide->open(true, false);
+            for (int i = 0; i < 20 && guide->stateByte() != GuiProduct::kActive; ++i) manager->update(0.016f);
+            ASSERT_EQ(guide->stateByte(), GuiProduct::kActive);
+        }
         manager->setPauseChoiceState(7);
         manager->setPauseMode(true, 0);
-        EXPECT_EQ(manager->getPauseChoiceState(), c.choiceState) << c.word;
-        EXPECT_EQ(guide->stateByte(), GuiProduct::kOpening) << c.word;
+        EXPECT_EQ(manager->getPauseChoiceState(), c.choiceState) << c.before;
+        EXPECT_GE(guide->stateByte(), GuiProduct::kOpening) << c.before;
         manager->setPauseMode(false, 0);
-        EXPECT_EQ(guide->stateByte(), GuiProduct::kClosing) << c.word;
+        EXPECT_EQ(guide->stateByte(), GuiProduct::kClosing) << c.before;
+        for (int i = 0; i < 20 && guide->stateByte() != GuiProduct::kClosed; ++i) manager->update(0.016f);
+        EXPECT_EQ(guide->stateByte(), GuiProduct::kClosed) << c.before;
     }
-    guide->setStateWord(3);
     manager->setPauseChoiceState(7);
     manager->setPauseMode(true, 0x40);  // screens skipped: nothing is armed or opened
     EXPECT_EQ(manager->getPauseChoiceState(), 7);
-    EXPECT_EQ(guide->stateByte(), GuiProduct::kClosing);
+    EXPECT_EQ(guide->stateByte(), GuiProduct::kClosed);
     manager->setPauseMode(false, 0);
     manager->terminate();
 }

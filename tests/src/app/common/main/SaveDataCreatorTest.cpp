@@ -305,6 +305,40 @@ TEST_F(SaveDataCreatorTest, TheFirstSlotSaveCreatesTheAutomaticSlotThenSavesInto
     EXPECT_EQ(screen_.count, 2);
 }
 
+// Saving from the pause menu: the application is paused before the save starts and the
+// creator pauses it again, so no unpaused time passes while the automatic slot is made. The
+// save still goes on to its screen and leaves the pause to its owner; a host that says
+// "quitting" after a bound ends a hang.
+TEST_F(SaveDataCreatorTest, TheFirstSlotSaveFromAPausedGameMakesTheAutomaticSlotAndGoesOn) {
+    struct PausedHost : ISaveDataHost {
+        std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::int32_t pauses = 1;  // the pause menu's
+        std::int32_t resumes = 0;
+        bool postSaveWork(void (*work)(void*), void* argument) override {
+            work(argument);
+            return true;
+        }
+        void setPause(bool paused) override {
+            pauses += paused ? 1 : -1;
+            resumes += paused ? 0 : 1;
+        }
+        bool isPaused() override { return pauses > 0; }
+        void waitFrame() override { std::this_thread::yield(); }
+        bool isQuitting() override { return std::chrono::steady_clock::now() > deadline; }
+    } host;
+    setSaveDataHost(&host);
+    screen_.choose = [this] { EXPECT_TRUE(main_.requestSaveNew()); };
+    const std::int32_t result = run(main_, &Gf::SaveDataCreator::updateSave);
+    const bool quit = host.isQuitting();
+    setSaveDataHost(nullptr);
+    EXPECT_FALSE(quit) << "the save waited for unpaused time that never came";
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(plat::fs::isFile(slotPath(kAutoSaveSlot).c_str()));
+    EXPECT_EQ(readAll(slotPath(0)).size(), std::size_t(kSaveHeaderSize + main_.getTotalSize()));
+    EXPECT_EQ(screen_.opens, 1);
+    EXPECT_EQ(host.resumes, 0) << "the pause menu's pause is not the save's to end";
+}
+
 TEST_F(SaveDataCreatorTest, LoadingWithoutAnAutomaticSlotOpensTheScreenWithoutWriting) {
     // Only slot 7 exists; a load must neither write slot 50 nor give up.
     screen_.choose = [this] { EXPECT_TRUE(main_.requestSaveNew()); };

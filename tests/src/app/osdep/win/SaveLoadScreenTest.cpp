@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <app/common/gui/component/GuiComponent.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/SaveSlotManager.h>
 #include <gtest/gtest.h>
@@ -422,3 +423,55 @@ TEST_F(SaveLoadScreenTest, DescriptionFormsAndThumbnailsOnRequest) {
     s.createThumbnail(-1);  // outside the list: nothing
     EXPECT_FALSE(s.getEntry(0).hasPicture);
 }
+
+namespace vireo::test {
+namespace {
+
+// What the list draws: a tile for every usable entry, at its place in the list, the focused
+// one in its own colour; the list slides so that the focused tile stands at (488, 230).
+TEST_F(SaveLoadScreenTest, TheListDrawsATileForEachUsableEntryWithTheFocusedOneAt488And230) {
+    FakeSlots slots(3);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(true, 3, false, -1);
+    enter(s);
+    ASSERT_NE(s.listFrame(), nullptr);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        gui::GuiPrimitiveRectangle* tile = s.tile(i);
+        ASSERT_NE(tile, nullptr) << i;
+        EXPECT_FALSE(s.tileFrame(i)->flags & gui::kObjectHidden) << i;
+        EXPECT_EQ(tile->width, 248) << i;
+        EXPECT_EQ(tile->height, 132) << i;
+        EXPECT_EQ(s.tileFrame(i)->position.x + s.listFrame()->position.x, 488.0f + 260.0f * float(3 - i)) << i;  // the earlier slots stand to the right
+        EXPECT_EQ(s.tileFrame(i)->position.y, 230.0f) << i;
+    }
+    EXPECT_EQ(s.tile(4), nullptr);
+    std::uint8_t focused[4];
+    std::memcpy(focused, s.tile(3)->corners[0], 4);
+    EXPECT_NE(std::memcmp(focused, s.tile(2)->corners[0], 4), 0);
+    // One step: the list slides over 150 ms, the colours follow the focus.
+    press(s, 0, vireo::io::pad::kLeftButtonRight);  // the previous entry
+    const std::int32_t now = s.getFocus();
+    ASSERT_NE(now, 3);
+    s.update(75.0f);
+    const float halfway = s.listFrame()->position.x;
+    s.update(75.0f);
+    EXPECT_EQ(s.tileFrame(now)->position.x + s.listFrame()->position.x, 488.0f);
+    EXPECT_NE(halfway, s.listFrame()->position.x);
+    EXPECT_EQ(std::memcmp(s.tile(now)->corners[0], focused, 4), 0);
+    EXPECT_NE(std::memcmp(s.tile(3)->corners[0], focused, 4), 0);
+}
+
+TEST_F(SaveLoadScreenTest, ADeletedEntryLeavesTheListAndTheOthersCloseUp) {
+    FakeSlots slots(3);
+    use(slots);
+    gui::GuiSaveLoadWin32 s(false, 3, false, -1);
+    slots.screen = &s;
+    enter(s);
+    s.onSlotChanged(1);
+    s.update(150.0f);
+    EXPECT_TRUE(s.tileFrame(1)->flags & gui::kObjectHidden);
+    EXPECT_EQ(s.tileFrame(0)->position.x - s.tileFrame(2)->position.x, 260.0f);
+}
+
+}  // namespace
+}  // namespace vireo::test
