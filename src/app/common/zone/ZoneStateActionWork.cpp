@@ -649,6 +649,9 @@ std::int32_t ZoneStateAction::runBattleEnd(ZoneActionRecord& r) {
         return 0;
     default:
         services_->setFieldStatusBit(kFieldBattleBit, false);
+        // The result screen's sequence ends its filter only once the result may close; with the
+        // field back nothing of the battle holds it any longer.
+        services_->setResultBusy(false);
         callback("_sys_cb_btl_end", scene);
         services_->fieldReturnFromBattle();
         machine_->sendTrigger(TRG_BATTLE_UNINIT_DONE);

@@ -41,6 +41,8 @@ public:
         if (!on) resumed.push_back(flags);
     }
     bool hasFieldBattleInfo() override { return true; }
+    void setResultBusy(bool on) override { resultBusyNow = on; }
+    bool resultBusy() override { return resultBusyNow; }
     bool currentZoneFlags(std::uint32_t* flags) override {
         *flags = zoneRecordFlags;
         return true;
@@ -177,6 +179,7 @@ public:
     }
 
     std::int32_t denyValue = 0;
+    bool resultBusyNow = false;
     std::int32_t operation = 1;
     std::int32_t guiMask = 0;
     std::int32_t partyAi = 1;
@@ -298,6 +301,9 @@ TEST_F(ZoneActionTest, WinOnTheCameraPathRunsTheWholeRoadBackToFieldIdle) {
     encounterToBattle(machine);
     battleToField(machine);
     EXPECT_EQ(services.denyValue, startDeny);
+    // The battle's end holds the result screen while it runs and lets it close once done.
+    EXPECT_FALSE(services.resultBusy());
+    EXPECT_TRUE(machine.isResultClosable());
     EXPECT_EQ(roadCalls(), (std::vector<std::string>{"_sys_cb_enc_in", "_sys_cb_btlf0", "_sys_cb_btl_bgn",
                                                     "_sys_cb_btlf1", "_sys_cb_btl_end", "_sys_cb_enc_out"}));
     for (const Call& c : services.calls) {

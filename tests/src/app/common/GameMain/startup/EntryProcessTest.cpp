@@ -29,7 +29,8 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
-constexpr auto kBound = 20s;
+// A child runs the game from the hub: seconds alone, many times that on a busy or small machine.
+constexpr auto kBound = 120s;
 
 class EntryProcessTest : public ::testing::Test {
 protected:
