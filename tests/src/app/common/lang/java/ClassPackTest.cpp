@@ -375,8 +375,10 @@ TEST_F(ClassPackTest, EveryResidentGroupOfTheDemoDataLoadsAndItsInitialiserRan) 
                                     0x4001000108, 0x4001000109, 0x400100010A, 0x4001000400};
     for (std::uint64_t id : groups) EXPECT_TRUE(loadClassGroup(id)) << std::hex << id;
     // Twelve group classes, the resident script with its GUI tour and choice demo, the zone's
-    // main script, the characters' two default state-machine classes and the heroine's walk.
-    EXPECT_EQ(loadedClassCount(), baseline_ + 19);
+    // main script, the characters' two default state-machine classes, the heroine's walk and
+    // the battle's damage expression.
+    EXPECT_EQ(loadedClassCount(), baseline_ + 20);
+    EXPECT_NE(findClass("btl/sys/ApiExpression"), nullptr);
     EXPECT_NE(findClass("btl/fsm/FsmBase"), nullptr);
     EXPECT_NE(findClass("btl/fsm/FsmContext"), nullptr);
     EXPECT_EQ(callInt(context_, "demo/ScriptGroup00", "isLoaded"), 1);
