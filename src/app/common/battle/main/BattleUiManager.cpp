@@ -27,6 +27,12 @@ void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
     }
     events_[sent_ % kRecorded] = event;
     ++sent_;
+    if (event == kEventFinished && menuMade_) {
+        // The battle main object outlives the fight: without this its menu stayed over the field.
+        menuMade_ = false;
+        battleServices().destroyBattleCommandMenu();
+        battleServices().hudTargetInfoEnds();
+    }
     if (event == kEventShow && !menuMade_) {
         menuMade_ = true;
         BattleServices& s = battleServices();

@@ -16,6 +16,8 @@ class BattleUiManager {
 public:
     static constexpr std::int32_t kRecorded = 16;
     static constexpr std::int32_t kEventShow = 0;
+    // The battle is finished (its characters held): the HUD it made goes.
+    static constexpr std::int32_t kEventFinished = 13;
     BattleUiManager() = default;
     // The command menu it had made goes with it.
     ~BattleUiManager();

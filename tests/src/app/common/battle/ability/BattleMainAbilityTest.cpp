@@ -427,6 +427,12 @@ TEST_F(AbilityTest, TheCommandMenuIsMadeWhenTheHudShowsAndFollowsTheBattle) {
     ui->sendEvent(17);
     ui->sendEvent(BattleUiManager::kEventShow);
     EXPECT_EQ(styles_.menusMade, 1) << "one menu a battle";
+    ui->sendEvent(BattleUiManager::kEventFinished);
+    EXPECT_EQ(styles_.menusDestroyed, 1) << "the finished battle takes its menu down";
+    ui->sendEvent(BattleUiManager::kEventFinished, true);
+    EXPECT_EQ(styles_.menusDestroyed, 1) << "once";
+    styles_.menusDestroyed = 0;
+    styles_.menusMade = 1;
     {
         BattleUiManager other;
         other.sendEvent(5);
