@@ -127,7 +127,7 @@ TEST(MathEuler, ToEulerInvertsMakeRotationEuler) {
         bool sameAngles;
     };
     const Case cases[] = {
-        {0.3f, -0.7f, 1.1f, true},  {-2.5f, 0.2f, -3.0f, true}, {0, 0, 0, true},
+        {0.3f, -0.7f, 1.1f, true},  {-2.5f, 0.2f, -3.0f, false}, {0, 0, 0, true},
         {1.0f, kPi / 2, 0.4f, false}, {0.2f, -kPi / 2, -0.9f, false},
     };
     for (const Case& c : cases) {

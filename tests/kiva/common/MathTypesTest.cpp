@@ -240,9 +240,10 @@ TEST(MathTypes, InverseGeneralUndoesAFullMatrixAndRefusesASingularOne) {
 
     Matrix44 singular = m;
     singular[2] = singular[1];
-    Matrix44 untouched = identity;
-    EXPECT_FALSE(singular.inverseGeneral(untouched));
-    expectNear(untouched, identity, 0.0f);
+    Matrix44 refused = identity;
+    EXPECT_FALSE(singular.inverseGeneral(refused));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_TRUE(std::isnan(refused[i][j])) << i << j;
 }
 
 TEST(MathTypes, InverseAffineOfScaleAndShear) {

@@ -115,7 +115,7 @@ TEST(UtilityMeshes, HemisphereDomeStripHasNoTriangleAcrossBands) {
 
 TEST(UtilityColour, PackColour4) {
     const float c[4] = {0.2f, 0.4f, 0.6f, 1.0f};
-    const std::uint32_t packed = Math::packColour4(c);
+    const std::uint32_t packed = Math::toColorBytes(c);
     std::uint8_t bytes[4];
     std::memcpy(bytes, &packed, 4);
     EXPECT_EQ(bytes[0], 0x33);
@@ -123,7 +123,7 @@ TEST(UtilityColour, PackColour4) {
     EXPECT_EQ(bytes[2], 0x99);
     EXPECT_EQ(bytes[3], 0xFF);
     const float out[4] = {-1.0f, 2.0f, NAN, 0.5f};
-    EXPECT_EQ(Math::packColour4(out), 0x7F00FF00u);
+    EXPECT_EQ(Math::toColorBytes(out), 0x7F00FF00u);
 }
 
 TEST_F(UtilityTest, RectanglesAndLinesIn2D) {

@@ -206,7 +206,7 @@ protected:
     }
     // Arrows from start to end: a shaft in the colour with two head lines leaving its end.
     static int Arrows(const Vector& start, const Vector& end, const float colour[4]) {
-        const std::uint32_t c = skeltest::Math::packColour4(colour);
+        const std::uint32_t c = skeltest::Math::toColorBytes(colour);
         const std::vector<Line> lines = Lines();
         int shafts = 0, heads = 0;
         for (const Line& l : lines) {

@@ -17,18 +17,6 @@ protected:
     IK::JikSolver& Jik(std::int32_t i = 0) { return static_cast<IK::JikSolver&>(Solver(0, i)); }
 };
 
-TEST_F(IKJikSolverTest, SinCosMatchesTheLibrary) {
-    for (float a = -20.0f; a <= 20.0f; a += 0.37f) {
-        const float in[4] = {a, -a, a * 0.5f, 0.0f};
-        float s[4], c[4];
-        IK::SinCos4(in, s, c);
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_NEAR(std::sin(in[i]), s[i], 2e-6f) << in[i];
-            EXPECT_NEAR(std::cos(in[i]), c[i], 2e-6f) << in[i];
-        }
-    }
-}
-
 TEST_F(IKJikSolverTest, ChainLinksRunFromTheMainJointToEveryNamedJoint) {
     Build("version 3\njoints hand head\nlayer\nsolver 1 upper_arm hand nope head\n");
     const IK::IKJointChain& chain = Jik().GetChain();

@@ -261,6 +261,6 @@ void DebugDraw::anchorRect(float rect[4], std::uint32_t type, float width, float
 
 void* DebugDraw::addTimedPosition(float, const Vector&, const float*, float, std::uint32_t) { return nullptr; }
 
-std::uint32_t DebugDraw::toColor32(const float colour[4]) { return Varn::Kiva::Engine::Math::packColour4(colour); }
+std::uint32_t DebugDraw::toColor32(const float colour[4]) { return Varn::Kiva::Engine::Math::toColorBytes(colour); }
 
 }  // namespace vireo::debug

@@ -76,10 +76,7 @@ Math::Vector normalizeVector3(const Math::Vector& v) {
 
 Math::Matrix44 invertMatrix4(const Math::Matrix44& m) {
     Math::Matrix44 out;
-    if (!m.inverseGeneral(out)) {
-        const float nan = std::numeric_limits<float>::quiet_NaN();
-        for (Math::Vector& row : out.row) row = Math::Vector(nan, nan, nan, nan);
-    }
+    m.inverseGeneral(out);  // a singular matrix leaves NaN in all sixteen elements
     return out;
 }
 

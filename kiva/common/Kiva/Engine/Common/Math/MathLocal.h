@@ -1,7 +1,9 @@
 // Helpers shared by the maths sources of this folder only.
 #pragma once
 
+#include <cassert>
 #include <cmath>
+#include <cstdint>
 
 namespace Varn::Kiva::Engine::Math::detail {
 
@@ -16,6 +18,12 @@ inline float refinedRsqrt(float v) {
 inline float refinedReciprocal(float v) {
     const float e = 1.0f / v;
     return e + e * (1.0f - e * v);
+}
+
+// The ...Aligned forms: an operand off a 16-byte boundary is a caller's fault (a packed
+// record or a raw buffer handed in where an aligned object was promised).
+inline void assertAligned([[maybe_unused]] const void* p) {
+    assert((reinterpret_cast<std::uintptr_t>(p) & 15u) == 0 && "maths operand not 16-byte aligned");
 }
 
 }  // namespace Varn::Kiva::Engine::Math::detail

@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Common/Math/Quaternion.h>
 
 #include <cmath>
+#include <limits>
 
 #include "MathLocal.h"
 
@@ -108,13 +109,37 @@ void Matrix44::transformPoint(Vector& out, const Vector& p) const {
     out = r;
 }
 
-void Matrix44::transformVector(Vector& out, const Vector& v) const {
+Vector& Matrix44::transformVector(Vector& out, const Vector& v) const {
     const Vector p = v;
     Vector r;
     for (int i = 0; i < 4; ++i) {
-        r[i] = p.x * row[0][i] + p.y * row[1][i] + p.z * row[2][i] + p.w * row[3][i];
+        r[i] = ((p.y * row[1][i] + p.x * row[0][i]) + p.z * row[2][i]) + p.w * row[3][i];
     }
     out = r;
+    return out;
+}
+
+Vector& Matrix44::transformVectorAligned(Vector& out, const Vector& v) const {
+    detail::assertAligned(this);
+    detail::assertAligned(&out);
+    detail::assertAligned(&v);
+    return transformVector(out, v);
+}
+
+Matrix44& Matrix44::copyFrom(const Matrix44& source) {
+    detail::assertAligned(this);
+    return *this = source;
+}
+
+Matrix44& Matrix44::makeRotationEulerAligned(Matrix44& out, const Vector& angles) {
+    detail::assertAligned(&out);
+    detail::assertAligned(&angles);
+    return makeRotationEuler(out, angles);
+}
+
+Matrix44& Matrix44::makeRotationQuaternionAligned(Matrix44& out, const Quaternion& q) {
+    detail::assertAligned(&out);
+    return makeRotationQuaternion(out, q);
 }
 
 void Matrix44::transformDirection(Vector& out, const Vector& v) const {
@@ -126,12 +151,13 @@ void Matrix44::transformDirection(Vector& out, const Vector& v) const {
     out = r;
 }
 
-void Matrix44::multiply(Matrix44& out, const Matrix44& other) const {
+Matrix44& Matrix44::multiply(Matrix44& out, const Matrix44& other) const {
     Matrix44 r;
     for (int i = 0; i < 4; ++i) {
         transformVector(r.row[i], other.row[i]);
     }
     out = r;
+    return out;
 }
 
 void Matrix44::inverseRigid(Matrix44& out) const {
@@ -147,7 +173,7 @@ void Matrix44::inverseRigid(Matrix44& out) const {
     out = r;
 }
 
-void Matrix44::inverseAffine(Matrix44& out) const {
+Matrix44& Matrix44::inverseAffine(Matrix44& out) const {
     const Vector r0 = row[0], r1 = row[1], r2 = row[2], t = row[3];
     const auto cross = [](const Vector& a, const Vector& b) {
         return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
@@ -162,6 +188,7 @@ void Matrix44::inverseAffine(Matrix44& out) const {
     for (int j = 0; j < 3; ++j) r.row[3][j] = -(t.x * r.row[0][j] + t.y * r.row[1][j] + t.z * r.row[2][j]);
     r.row[3].w = 1.0f;
     out = r;
+    return out;
 }
 
 void Matrix44::clearLastColumn() {
@@ -188,16 +215,27 @@ void Matrix44::makeFromQuaternionTranslation(Matrix44& out, const Quaternion& q,
     out.row[3] = Vector(t.x, t.y, t.z, 1);
 }
 
-void Matrix44::toEuler(Vector& out) const {
-    // Rows of Rx Ry Rz: row 0 = (cy cz, cy sz, -sy), row 1 z = sx cy, row 2 z = cx cy.
-    const float sy = std::fmax(-1.0f, std::fmin(1.0f, -row[0].z));
-    const float ay = std::asin(sy);
-    if (std::fabs(sy) < 0.9999999f) {
-        out = Vector(std::atan2(row[1].z, row[2].z), ay, std::atan2(row[0].y, row[0].x), 0.0f);
-    } else {
-        // cy = 0: row 1 = (sx sy, cx, 0), row 2 = (cx sy, -sx, 0) with az = 0.
-        out = Vector(std::atan2(-row[2].y, row[1].y), ay, 0.0f, 0.0f);
-    }
+Vector& Matrix44::toEuler(Vector& out) const {
+    // Rows of Rx Ry Rz: row 0 = (cy cz, cy sz, -sy), row 2 z = cx cy. The sign of [2][2]
+    // picks which of the two triples of a rotation is read; x is then what is left once the
+    // Y and Z turns are undone, which stays sound at |ay| = pi/2.
+    const float sign = row[2].z >= 0.0f ? 1.0f : -1.0f;
+    const double m00 = row[0].x, m01 = row[0].y;
+    const float h = float(std::sqrt(m00 * m00 + m01 * m01));
+    const float ay = std::atan2(-row[0].z, sign * h);
+    const float az = std::atan2(sign * row[0].y, sign * row[0].x);
+    Matrix44 yz;
+    yz.makeRotationEuler(0.0f, ay, az);
+    const Vector& r2 = yz.row[2];
+    const float c = row[1].x * r2.x + row[1].y * r2.y + row[1].z * r2.z;
+    const float d = row[2].x * r2.x + row[2].y * r2.y + row[2].z * r2.z;
+    out = Vector(std::atan2(c, d), ay, az, 0.0f);
+    return out;
+}
+
+Vector& Matrix44::toEulerAligned(Vector& out) const {
+    detail::assertAligned(&out);
+    return toEuler(out);
 }
 
 void Matrix44::toQuaternion(Quaternion& out) const {
@@ -252,7 +290,11 @@ bool Matrix44::inverseGeneral(Matrix44& out) const {
     const float c3 = m[9] * m[14] - m[13] * m[10], c2 = m[8] * m[15] - m[12] * m[11];
     const float c1 = m[8] * m[14] - m[12] * m[10], c0 = m[8] * m[13] - m[12] * m[9];
     const float det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
-    if (det == 0.0f || !std::isfinite(det)) return false;
+    if (det == 0.0f || !std::isfinite(det)) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (Vector& r : out.row) r = Vector(nan, nan, nan, nan);
+        return false;
+    }
     const float k = 1.0f / det;
     const float r[16] = {
         (m[5] * c5 - m[6] * c4 + m[7] * c3) * k,   (-m[1] * c5 + m[2] * c4 - m[3] * c3) * k,

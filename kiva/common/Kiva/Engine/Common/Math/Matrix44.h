@@ -1,6 +1,8 @@
 // Matrix44: four rows of Math::Vector with row vectors (a point p maps to p x M); rows 0-2
 // are the X, Y and Z axes and row 3 the translation. Angles are radians. Every operation
-// with an out argument lets it be the same object as an input.
+// with an out argument lets it be the same object as an input and returns it; the rotation
+// makers write all sixteen elements. None allocates, locks or reports; the ...Aligned forms
+// assert 16-byte aligned operands and compute what their twins do.
 #pragma once
 
 #include <Kiva/Engine/Common/Math/Quaternion.h>
@@ -23,6 +25,19 @@ struct alignas(16) Matrix44 {
     void makeRotationZ(float angle);
     // Rotation about a unit axis (not normalised here).
     void makeRotationAxis(float angle, const Vector& axis);
+    // The same makers writing into out; angles' w is not read.
+    static Matrix44& makeRotationZ(Matrix44& out, float angle) { return out.makeRotationZ(angle), out; }
+    static Matrix44& makeRotationAxis(Matrix44& out, float angle, const Vector& axis) {
+        return out.makeRotationAxis(angle, axis), out;
+    }
+    static Matrix44& makeRotationEuler(Matrix44& out, const Vector& angles) {
+        return out.makeRotationEuler(angles.x, angles.y, angles.z), out;
+    }
+    static Matrix44& makeRotationEulerAligned(Matrix44& out, const Vector& angles);
+    static Matrix44& makeRotationQuaternion(Matrix44& out, const Quaternion& q) {
+        return out.makeRotationQuaternion(q), out;
+    }
+    static Matrix44& makeRotationQuaternionAligned(Matrix44& out, const Quaternion& q);
     // About X by ax first, then Y, then Z: makeRotationX (ax) x makeRotationY (ay) x
     // makeRotationZ (az). Row 3 = (0, 0, 0, 1).
     void makeRotationEuler(float ax, float ay, float az);
@@ -36,27 +51,30 @@ struct alignas(16) Matrix44 {
     static void makeTranslation(Matrix44& out, const Vector& v);
     // Row 3 = (v.x, v.y, v.z, 1); rows 0-2 untouched.
     void setTranslation(const Vector& v);
-    void copy(const Matrix44& source) { *this = source; }
+    Matrix44& copy(const Matrix44& source) { return *this = source; }
+    Matrix44& copyFrom(const Matrix44& source);  // this aligned
+    Matrix44& copyOut(Matrix44& out) const { return out = *this; }
     // out = m with rows 0, 1 and 2 times scale x, y and z (all four lanes); row 3 copied.
     static void scaleAxes(Matrix44& out, const Matrix44& m, const Vector& scale);
 
-    // out = v x this on all four lanes (x row0 + y row1 + z row2 + w row3).
-    void transformVector(Vector& out, const Vector& v) const;
+    // out = v x this on all four lanes ((y row1 + x row0) + z row2 + w row3).
+    Vector& transformVector(Vector& out, const Vector& v) const;
+    Vector& transformVectorAligned(Vector& out, const Vector& v) const;
     // out = v.x row0 + v.y row1 + v.z row2: no translation, w from the same sum.
     void transformDirection(Vector& out, const Vector& v) const;
     // out = p.x row0 + p.y row1 + p.z row2 + row3 on all four lanes; p.w is not read.
     void transformPoint(Vector& out, const Vector& p) const;
     // out = other x this: each row of other transformed by this (other applies first).
-    void multiply(Matrix44& out, const Matrix44& other) const;
+    Matrix44& multiply(Matrix44& out, const Matrix44& other) const;
     // Inverse of a rotation-plus-translation matrix: transposed rotation (w 0) and
     // translation row -(t.r0, t.r1, t.r2) with this row 3's w.
     void inverseRigid(Matrix44& out) const;
     // Inverse of an affine matrix (fourth column not read) through the cofactors of the
     // 3x3 part and a refined reciprocal of the determinant; w of rows 0-2 become 0 and of
     // row 3 becomes 1. A singular matrix gives non-finite entries: callers check first.
-    void inverseAffine(Matrix44& out) const;
-    // Inverse of a general 4x4 matrix (fourth column included) by cofactors; false, out
-    // untouched, when the determinant is 0 or not finite.
+    Matrix44& inverseAffine(Matrix44& out) const;
+    // Inverse of a general 4x4 matrix (fourth column included) by cofactors; false, with NaN
+    // in all sixteen elements of out, when the determinant is 0 or not finite.
     bool inverseGeneral(Matrix44& out) const;
     // Sets the fourth column to (0, 0, 0, 1).
     void clearLastColumn();
@@ -69,9 +87,11 @@ struct alignas(16) Matrix44 {
     // The unit quaternion of rows 0-2, taken as a pure rotation (no scale).
     void toQuaternion(Quaternion& out) const;
     // The angles (ax, ay, az, 0) that makeRotationEuler turns back into rows 0-2 of this
-    // rotation; ay lies in [-pi/2, pi/2]. At ay = +-pi/2 the X and Z turns share an axis
-    // and az is taken as 0.
-    void toEuler(Vector& out) const;
+    // rotation, which must be pure (a scale changes the answer). When [2][2] < 0 the triple
+    // found has |ay| > pi/2 (a half turn about Y reads (0, pi, 0)); it still rebuilds the
+    // same matrix.
+    Vector& toEuler(Vector& out) const;
+    Vector& toEulerAligned(Vector& out) const;
 };
 
 // out = the rotation turning unit `from` onto unit `to` along the shortest arc, through the

@@ -40,6 +40,10 @@ Quaternion Quaternion::fromEuler(float ax, float ay, float az) {
     return qz.multiply(qy).multiply(qx);
 }
 
+Quaternion& Quaternion::fromEuler(Quaternion& out, const Vector& angles) {
+    return out = fromEuler(angles.x, angles.y, angles.z);
+}
+
 Quaternion Quaternion::fromAxisAngle(float angle, const Vector& axis) {
     const float s = std::sin(angle * 0.5f);
     return Quaternion(axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f));

@@ -27,12 +27,16 @@ struct alignas(16) Quaternion {
     Quaternion conjugate() const { return Quaternion(-x, -y, -z, w); }
     // this x other.
     Quaternion multiply(const Quaternion& other) const;
+    // out = this x other; out may be this or other. Returns out.
+    Quaternion& multiply(Quaternion& out, const Quaternion& other) const { return out = multiply(other); }
     // q v q* over (x, y, z) with the fourth component copied: v turned by this unit
     // quaternion, as its rotation matrix turns a row vector.
     Vector rotateVector(const Vector& v) const;
     // Turns about X by ax first, then about Y by ay, then about Z by az (radians); the same
     // rotation as Matrix44::makeRotationEuler.
     static Quaternion fromEuler(float ax, float ay, float az);
+    // The same from the x, y, z of angles (w not read) into out; returns out.
+    static Quaternion& fromEuler(Quaternion& out, const Vector& angles);
     // (axis x sin(angle / 2), cos(angle / 2)) for a unit axis; fromAngleY about (0, 1, 0).
     static Quaternion fromAxisAngle(float angle, const Vector& axis);
     static Quaternion fromAngleY(float angle);

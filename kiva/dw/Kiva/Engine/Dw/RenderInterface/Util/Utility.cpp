@@ -37,7 +37,7 @@ struct LitVertex {
 };
 static_assert(sizeof(FlatVertex) == 16 && sizeof(LitVertex) == 28);
 
-std::uint32_t Pack(const float color[4]) { return Math::packColour4(color); }
+std::uint32_t Pack(const float color[4]) { return Math::toColorBytes(color); }
 
 Vector Sub(const Vector& a, const Vector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
 Vector Add(const Vector& a, const Vector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 0.0f}; }

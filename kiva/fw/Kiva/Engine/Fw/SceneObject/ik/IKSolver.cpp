@@ -38,9 +38,8 @@ M::Vector EulerOf(const M::Quaternion& q) {
 // The model-space axes of the Euler factors of a rotation R = Rz Ry Rx seen through parent:
 // out[0] for x (turned by z and y), out[1] for y (turned by z), out[2] for z.
 void FactorAxes(const M::Quaternion& parent, const float* angles, M::Vector out[3]) {
-    const float in[4] = {angles[0], angles[1], angles[2], 0.0f};
-    float s[4], c[4];
-    SinCos4(in, s, c);
+    M::Vector s, c;
+    M::sinCos4(M::Vector(angles[0], angles[1], angles[2], 0.0f), s, c);
     const M::Vector ax(c[2] * c[1], s[2] * c[1], -s[1], 0.0f);
     const M::Vector ay(-s[2], c[2], 0.0f, 0.0f);
     const M::Vector az(0.0f, 0.0f, 1.0f, 0.0f);
@@ -61,23 +60,6 @@ float Reciprocal(float s) {
 }
 
 }  // namespace
-
-void SinCos4(const float angles[4], float sines[4], float cosines[4]) {
-    for (int lane = 0; lane < 4; ++lane) {
-        const float a = angles[lane];
-        const float quadrant = std::nearbyint(a * 0.63661977f);  // a / (pi / 2)
-        const float r = (a - quadrant * 1.5707963f) - quadrant * 7.54979e-8f;
-        const float r2 = r * r;
-        const float sine = r + r * r2 * (-0.16666652f + r2 * (0.008332076f + r2 * -0.0001950727f));
-        const float cosine = 1.0f + r2 * (-0.49999902f + r2 * (0.041656695f + r2 * -0.0013602249f));
-        switch (std::int32_t(quadrant) & 3) {
-        case 0: sines[lane] = sine, cosines[lane] = cosine; break;
-        case 1: sines[lane] = cosine, cosines[lane] = -sine; break;
-        case 2: sines[lane] = -sine, cosines[lane] = -cosine; break;
-        default: sines[lane] = -cosine, cosines[lane] = sine; break;
-        }
-    }
-}
 
 // ---- Iterator ----
 

@@ -166,7 +166,4 @@ private:
     bool saidNaN_ = false;
 };
 
-// Sines and cosines of four angles at once (the solver's Jacobian uses three).
-void SinCos4(const float angles[4], float sines[4], float cosines[4]);
-
 }  // namespace Varn::Kiva::Engine::Fw::SceneObject::IK
