@@ -1,4 +1,5 @@
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/GuiMemoryAllocator.h>
 #include <app/common/gui/util/GuiCodePage.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/main/RegionSettings.h>
@@ -169,6 +170,22 @@ std::int32_t utf8ToText(char* out, const char* utf8) {
 std::int32_t textToUtf8(char* out, const char* text) {
     const std::u16string wide = wideOf(text, currentTextLanguage());
     return Gf::utf16ToUtf8(out, wide.c_str());
+}
+
+char* copyFromUtf8(const char* utf8) {
+    const std::int32_t length = utf8ToText(nullptr, utf8);
+    if (length < 0) return nullptr;
+    auto* copy = static_cast<char*>(GuiMemoryAllocator::allocate(std::size_t(length) + 1));
+    if (!copy) return nullptr;
+    utf8ToText(copy, utf8);
+    copy[length] = 0;
+    return copy;
+}
+
+void freeOwnedText(char** owner) {
+    if (!owner) return;
+    GuiMemoryAllocator::free(*owner);
+    *owner = nullptr;
 }
 
 }  // namespace vireo::gui::util

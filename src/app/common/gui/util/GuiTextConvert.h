@@ -41,4 +41,11 @@ std::int32_t wideToText(char* out, std::int32_t capacity, const char16_t* wide, 
 std::int32_t utf8ToText(char* out, const char* utf8);
 std::int32_t textToUtf8(char* out, const char* text);
 
+// A new copy of utf8 in the game's text of the current language, terminated, from the GUI
+// heap (null text: an empty copy); null when no block can be had. The caller owns it and
+// gives it back with freeOwnedText.
+char* copyFromUtf8(const char* utf8);
+// Frees the copy *owner holds (null is ignored) and clears the owner word.
+void freeOwnedText(char** owner);
+
 }  // namespace vireo::gui::util

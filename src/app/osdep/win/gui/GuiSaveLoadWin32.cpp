@@ -1,5 +1,7 @@
 #include <app/osdep/win/gui/GuiSaveLoadWin32.h>
 
+#include <app/osdep/win/gui/SaveSlotTexts.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -195,6 +197,10 @@ void GuiSaveLoadWin32::layOut() {
     }
 }
 
+void GuiSaveLoadWin32::markSelectedSlot() {
+    if (focus_ >= 0) confirmRequested_ = 1;
+}
+
 void GuiSaveLoadWin32::relabel() {
     main::SaveSlotManager* manager = slots();
     for (std::int32_t i = 0; i < entryCount_; ++i) {
@@ -205,7 +211,16 @@ void GuiSaveLoadWin32::relabel() {
         main::SaveSlotRecord record{};
         if (!manager->slotRecord(i, &record) || record.damaged) continue;
         label.textId = "$ps3svstr0";
-        std::snprintf(label.insert, sizeof label.insert, "%s", record.timeText);
+        // The play time from the slot's description; a description without one (an older
+        // file) keeps the saved-time text.
+        char playTime[kPlayTimeTextSize];
+        extractPlayTime(record.detail, playTime);
+        std::snprintf(label.insert, sizeof label.insert, "%s", playTime[0] ? playTime : record.timeText);
+        if (record.number >= 0) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%d", record.number);
+            extractSlotNumber(number, label.slotNumber);
+        }
     }
 }
 
@@ -326,7 +341,7 @@ void GuiSaveLoadWin32::onInput(const GuiInputEvent& event) {
     if (!acceptsInput()) return;
     if ((state_ >= 4 && state_ <= 6) || (state_ >= 8 && state_ <= 11)) return;
     if (event.pressed & io::confirmButtonMask) {
-        if (entryCount_ >= 0) confirmRequested_ = 1;
+        markSelectedSlot();
     } else if (event.pressed & io::cancelButtonMask) {
         getGuiManager()->playSound(kSoundError);
         close(true);

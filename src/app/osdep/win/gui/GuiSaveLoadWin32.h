@@ -31,6 +31,7 @@ public:
     struct Label {
         const char* textId;  // null: empty
         char insert[64];     // the value inserted into the text
+        char slotNumber[4];  // the slot's number as the screen shows it ("" none)
     };
     struct Thumbnail {
         std::int32_t state;  // 0 none, 1 waiting, 2 shown
@@ -60,6 +61,9 @@ public:
 
     // True once the operation has finished (state 6); slot gets the focused entry.
     bool getResult(std::int32_t* slot) const override;
+    // Asks for the pending action on the selected entry; nothing without a selection.
+    void markSelectedSlot();
+    bool isConfirmRequested() const { return confirmRequested_ != 0; }
     // A restart before the first update has chosen the focus chooses it first.
     void restart() override;
     // Finished without a result (no slot to load, cancelled, or closed for want of space).

@@ -92,4 +92,22 @@ TEST(GuiText, Utf8GoesThroughUtf16InTheCurrentLanguage) {
     vireo::main::testing::resetRegionSettings();
 }
 
+TEST(GuiTextConvert, CopyFromUtf8OwnsATerminatedGameTextCopy) {
+    vireo::main::setLanguage(kEn);
+    vireo::main::markRegionSettingsReady();
+    char* copy = u::copyFromUtf8("Caf\xc3\xa9");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::string("Caf\x85\xc8"), copy);
+    EXPECT_EQ(copy[5], 0);
+    u::freeOwnedText(&copy);
+    EXPECT_EQ(copy, nullptr);
+    u::freeOwnedText(&copy);  // an empty owner is left alone
+    char* empty = u::copyFromUtf8(nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_STREQ(empty, "");
+    u::freeOwnedText(&empty);
+    u::freeOwnedText(nullptr);
+    vireo::main::testing::resetRegionSettings();
+}
+
 }  // namespace

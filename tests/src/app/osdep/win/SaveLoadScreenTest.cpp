@@ -60,6 +60,8 @@ public:
         if (slot < 0 || slot >= count) return false;
         *out = {};
         std::snprintf(out->timeText, sizeof out->timeText, "time %d", slot);
+        if (slot < int(descriptions.size()))
+            std::snprintf(out->detail, sizeof out->detail, "%s", descriptions[std::size_t(slot)].c_str());
         out->number = slot;
         return true;
     }
@@ -91,6 +93,7 @@ public:
     bool spaceShort = false;
     gui::GuiSaveLoadWin32* screen = nullptr;
     std::vector<std::string> ops;
+    std::vector<std::string> descriptions;  // slot i's description text
 };
 
 class SaveLoadScreenTest : public ::testing::Test {
@@ -475,3 +478,26 @@ TEST_F(SaveLoadScreenTest, ADeletedEntryLeavesTheListAndTheOthersCloseUp) {
 
 }  // namespace
 }  // namespace vireo::test
+
+namespace {
+
+TEST_F(SaveLoadScreenTest, LabelsTakeThePlayTimeFromTheDescriptionAndConfirmNeedsASelection) {
+    FakeSlots slots(3);
+    slots.descriptions = {"Play 012:34:56", "", "abc123:4"};
+    use(slots);
+    gui::GuiSaveLoadWin32 s(false, 3, false, -1);
+    // Nothing is selected before the first update: the confirm asks for nothing.
+    ASSERT_LT(s.getFocus(), 0);
+    s.markSelectedSlot();
+    EXPECT_FALSE(s.isConfirmRequested());
+    enter(s);
+    EXPECT_STREQ(s.getEntry(0).label.insert, "012:34:56");
+    EXPECT_STREQ(s.getEntry(1).label.insert, "time 1");  // no play time: the saved time stays
+    EXPECT_STREQ(s.getEntry(2).label.insert, "123:4");
+    EXPECT_STREQ(s.getEntry(2).label.slotNumber, "2");
+    ASSERT_GE(s.getFocus(), 0);
+    s.markSelectedSlot();
+    EXPECT_TRUE(s.isConfirmRequested());
+}
+
+}  // namespace
