@@ -318,6 +318,7 @@ void SoundInterface::updateResidentRequests(float seconds) {
     const SoundSceneHost host = sceneHost();
     for (auto it = residentRequests_.begin(); it != residentRequests_.end();) {
         ResidentRequest& request = *it;
+        bool startedNow = false;
         if (!request.played) {
             // A refused load (task 0) counts as done: the sound plays if "resident" holds it.
             if (request.taskId != 0 && host.isLoadRunning && host.isLoadRunning(request.taskId)) {
@@ -327,6 +328,7 @@ void SoundInterface::updateResidentRequests(float seconds) {
             request.taskId = 0;
             playResidentSe2d(&request.handle, request.sound, request.fadeIn, 0);
             request.played = true;
+            startedNow = true;
         }
         if (request.fading) {
             request.fadeRemaining -= seconds;
@@ -336,6 +338,9 @@ void SoundInterface::updateResidentRequests(float seconds) {
                 it = residentRequests_.erase(it);
                 continue;
             }
+            // Stopped while its bank still loaded: the fade then went to an empty handle, so
+            // the sound would start at full volume and be cut off when the timer ends.
+            if (startedNow) request.handle.setVolume(0.0f, request.fadeRemaining);
         }
         ++it;
     }

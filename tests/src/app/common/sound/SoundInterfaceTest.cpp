@@ -378,6 +378,31 @@ TEST_F(SoundInterfaceTest, ResidentRequestsPlayOnceLoadedAndEndAfterTheirFadeOut
     EXPECT_EQ(gReleasedPacks, std::vector<FixedName>{N("pack_b")});
 }
 
+TEST_F(SoundInterfaceTest, AResidentSoundStoppedWhileItsBankLoadsStillPlaysAndEndsWithItsTimer) {
+    load("resident", "system_c");
+    gLoadPolls = 0;
+    gReleasedPacks.clear();
+    SoundSceneHost host;
+    host.requestResidentPack = [](const FixedName&) -> std::uint32_t { return 5; };
+    host.isLoadRunning = [](std::uint32_t id) { return id == 5 && ++gLoadPolls < 2; };
+    host.releaseResidentPack = [](const FixedName& pack) { gReleasedPacks.push_back(pack); };
+    setSoundSceneHost(host);
+    sound->requestResidentSe(N("pack_c"), N("system_c"), 0.0f);
+    sound->releaseResidentSe(N("system_c"), 0.1f);  // before the load has ended
+    std::int32_t frame = 300000 / 30;
+    sound->onUpdate(&frame);  // the load still runs: the stop's time does not run yet
+    EXPECT_EQ(sound->residentRequestCount(), 1);
+    sound->onUpdate(&frame);  // done: it plays, fading out over what is left of the stop
+    settle();
+    const std::uint32_t bank = SoundModule::getResourceStorage()->getDataId(N("resident"), N("system_c"));
+    EXPECT_TRUE(playing(bank));
+    EXPECT_EQ(sound->residentRequestCount(), 1);
+    EXPECT_TRUE(gReleasedPacks.empty());
+    for (int i = 0; i < 3 && sound->residentRequestCount() > 0; ++i) sound->onUpdate(&frame);
+    EXPECT_EQ(sound->residentRequestCount(), 0);
+    EXPECT_EQ(gReleasedPacks, std::vector<FixedName>{N("pack_c")});
+}
+
 TEST_F(SoundInterfaceTest, TheScenesGeneralSoundsPlayThroughTheInterface) {
     const std::uint32_t bank = load("general", "se_scene");
     float here[4];
