@@ -28,18 +28,33 @@ public:
             firstChild_ = child;
         lastChild_ = child;
     }
-    // Links node (detached first when it hangs elsewhere) as this node's next sibling, under
-    // this node's parent; nothing for a null node, this node itself, or a node without a parent.
+    // Links the sibling chain that starts at node (node and every sibling after it) right after
+    // this node, under this node's parent. A chain that hangs under a parent is unlinked from
+    // it first, leaving that parent's first and last child sound; every chain node then takes
+    // this node's parent. Nothing for a null node, a node without a parent, or a chain that
+    // holds this node.
     void insertAfter(T* node) {
-        if (node == nullptr || node == self() || parent_ == nullptr) return;
-        node->detach();
-        node->parent_ = parent_;
+        if (node == nullptr || parent_ == nullptr) return;
+        T* last = node;
+        for (T* n = node; n != nullptr; n = n->nextSibling_) {
+            if (n == self()) return;
+            last = n;
+        }
+        // The chain runs to the end of its sibling list, so cutting it off ends that list at
+        // node's previous sibling.
+        if (node->prevSibling_ != nullptr)
+            node->prevSibling_->nextSibling_ = nullptr;
+        else if (node->parent_ != nullptr)
+            node->parent_->firstChild_ = nullptr;
+        if (node->parent_ != nullptr) node->parent_->lastChild_ = node->prevSibling_;
+        for (T* n = node; n != nullptr; n = n->nextSibling_) n->parent_ = parent_;
+        T* next = nextSibling_;  // read after the cut: it may have been the chain's old place
         node->prevSibling_ = self();
-        node->nextSibling_ = nextSibling_;
-        if (nextSibling_ != nullptr)
-            nextSibling_->prevSibling_ = node;
+        last->nextSibling_ = next;
+        if (next != nullptr)
+            next->prevSibling_ = last;
         else
-            parent_->lastChild_ = node;
+            parent_->lastChild_ = last;
         nextSibling_ = node;
     }
     // Unlinks this node (with its subtree) from its parent; nothing when it has none.

@@ -1,6 +1,8 @@
 #include <util/lib_gf/GfList.h>
 #include <util/lib_gf/GfTreeNode.h>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,6 +77,48 @@ TEST(GfTreeNodeTest, InsertAfterLinksANodeAsTheNextSibling) {
     for (Node* c = root.getFirstChild(); c; c = c->getNextSibling()) ++n;
     EXPECT_EQ(n, 4);
     for (Node* c : {&a, &x, &b, &y}) c->detach();
+}
+
+TEST(GfTreeNodeTest, InsertAfterMovesAWholeChainAndLeavesItsOldParentSound) {
+    Node root, other, a, b, x, y, z, w;
+    root.appendChild(&a);
+    root.appendChild(&b);
+    other.appendChild(&w);
+    other.appendChild(&x);
+    other.appendChild(&y);
+    other.appendChild(&z);
+    a.insertAfter(&x);  // x, y, z taken from the middle-to-end of other's children
+    EXPECT_EQ(other.getFirstChild(), &w);
+    EXPECT_EQ(other.getLastChild(), &w);
+    EXPECT_EQ(w.getNextSibling(), nullptr);
+    std::vector<Node*> order;
+    for (Node* c = root.getFirstChild(); c; c = c->getNextSibling()) order.push_back(c);
+    EXPECT_EQ(order, (std::vector<Node*>{&a, &x, &y, &z, &b}));
+    for (Node* c : order) EXPECT_EQ(c->getParent(), &root);
+    EXPECT_EQ(b.getPrevSibling(), &z);
+    EXPECT_EQ(x.getPrevSibling(), &a);
+    EXPECT_EQ(root.getLastChild(), &b);
+
+    b.insertAfter(&w);  // other's only child, after the last: other becomes empty
+    EXPECT_EQ(other.getFirstChild(), nullptr);
+    EXPECT_EQ(other.getLastChild(), nullptr);
+    EXPECT_EQ(root.getLastChild(), &w);
+    EXPECT_EQ(w.getPrevSibling(), &b);
+
+    // Within one parent: the tail b, w moves up behind a.
+    a.insertAfter(&b);
+    order.clear();
+    for (Node* c = root.getFirstChild(); c; c = c->getNextSibling()) order.push_back(c);
+    EXPECT_EQ(order, (std::vector<Node*>{&a, &b, &w, &x, &y, &z}));
+    EXPECT_EQ(root.getLastChild(), &z);
+    std::vector<Node*> back;
+    for (Node* c = root.getLastChild(); c; c = c->getPrevSibling()) back.insert(back.begin(), c);
+    EXPECT_EQ(back, order);
+    // A chain that holds this node is refused.
+    y.insertAfter(&x);
+    EXPECT_EQ(x.getNextSibling(), &y);
+    EXPECT_EQ(y.getNextSibling(), &z);
+    for (Node* c : order) c->detach();
 }
 
 }  // namespace

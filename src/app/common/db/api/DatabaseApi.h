@@ -233,6 +233,8 @@ void recalcAllMembers();
 // "r_itemwp" weapon kind into garbs (8) and shields (9); kinds 1, 2, 5, 8 and 9 are held one
 // entry per piece. The item number is the "r_item" row id mod 1000 (0 without a row).
 std::int32_t getItemKind(const FixedName* name);  // 0 for an unknown name
+// Kinds 1, 2, 5, 8 and 9: held one entry per piece, never stacked by count.
+bool isItemKindStackless(std::int32_t kind);
 bool isItemKind5(const FixedName* name);
 std::int32_t getItemBagSize(std::int32_t category);
 // Including the overflow entries; a category above 9 is reported and gives 0.

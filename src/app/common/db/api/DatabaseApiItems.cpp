@@ -62,9 +62,6 @@ std::int32_t itemNumber(const FixedName* name) {
 }
 
 // Pieces are kept one per entry under their equipment or ability item id.
-bool heldPerPiece(std::int32_t kind) {
-    return kind == 1 || kind == 2 || kind == 5 || kind == 8 || kind == 9;
-}
 
 bool accessoriesIgnored() {
     std::uintptr_t value = 0;
@@ -195,6 +192,10 @@ std::int32_t addEquipmentPiece(DatabasePartyManager* m, DatabaseEquipmentManager
     return acquirePiece(m, e, name, &added);
 }
 
+bool isItemKindStackless(std::int32_t kind) {
+    return kind == 1 || kind == 2 || kind == 5 || kind == 8 || kind == 9;
+}
+
 std::int32_t getItemKind(const FixedName* name) {
     const std::uint8_t* row = itemRow(name);
     if (row == nullptr) return 0;
@@ -267,13 +268,13 @@ bool addItemToBag(const FixedName* name, std::int32_t count) {
     DatabasePartyManager* m = manager();
     if (m == nullptr || itemRow(name) == nullptr) return false;
     const std::int32_t kind = getItemKind(name);
-    if (heldPerPiece(kind)) return false;
+    if (isItemKindStackless(kind)) return false;
     return m->itemBags().push(kind, *name, count) > 0;
 }
 
 bool addToItemBag(std::int32_t category, const FixedName* name, std::int32_t count) {
     DatabasePartyManager* m = manager();
-    if (m == nullptr || name == nullptr || name->isEmpty() || heldPerPiece(category) ||
+    if (m == nullptr || name == nullptr || name->isEmpty() || isItemKindStackless(category) ||
         m->itemBags().bag(category) == nullptr)
         return false;
     return m->itemBags().push(category, *name, count) > 0;
@@ -303,7 +304,7 @@ bool addItem(const FixedName* name, std::int32_t count, std::int32_t flag) {
         return false;
     } else {
         const std::int32_t kind = getItemKind(name);
-        if (heldPerPiece(kind)) {
+        if (isItemKindStackless(kind)) {
             DatabaseEquipmentManager* e = DatabaseEquipmentManager::instance();
             added = true;
             for (std::int32_t i = 0; i < count && added; ++i) {
@@ -373,7 +374,7 @@ std::int32_t addItemsCounted(std::int32_t kind, std::int32_t index, const FixedN
 
 std::int32_t setItemCount(std::int32_t kind, std::int32_t index, std::int32_t count) {
     DatabasePartyManager* m = manager();
-    if (heldPerPiece(kind) || bagWithEntry(m, kind, index) == nullptr) return 0;
+    if (isItemKindStackless(kind) || bagWithEntry(m, kind, index) == nullptr) return 0;
     const ItemBagEntry entry = m->itemBags().getEntry(kind, index);
     m->itemBags().setEntry(kind, index, entry.name, count);
     return 1;
@@ -468,7 +469,7 @@ std::int32_t discardItemOverflow(std::int32_t category) {
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleEither, "溢れたアビリティを破棄しました<%.16s>。",
                              shown.chars);
         } else {
-            if (heldPerPiece(category) && equipment != nullptr) {
+            if (isItemKindStackless(category) && equipment != nullptr) {
                 const std::int32_t id = EquipmentId::fromName(entry.name);
                 if (const EquipmentEntry* piece = equipment->getEntry(id); piece != nullptr && !piece->name.isEmpty()) {
                     shown = piece->name;

@@ -58,6 +58,8 @@ public:
     bool isEmpty() const { return itemName_.isEmpty(); }
     bool isPlaceholder() const { return placeholder_ != 0; }
     std::int32_t getLevel() const { return level_; }
+    // The level less one as the menus rank it: 0 for a placeholder and at level 0.
+    std::int32_t getGrade() const { return placeholder_ != 0 || level_ == 0 ? 0 : level_ - 1; }
     std::uint8_t getFlags() const { return flags_; }
     void setFlags(std::uint8_t flags) { flags_ = flags; }
     std::int32_t getCategory() const { return category_; }

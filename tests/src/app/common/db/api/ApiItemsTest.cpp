@@ -69,6 +69,8 @@ TEST_F(ApiItemsTest, KindsAreRefinedThroughTheWeaponRow) {
         EXPECT_EQ(c.kind == 5, isItemKind5(&n)) << c.name;
     }
     EXPECT_EQ(0, getItemKind(nullptr));
+    for (std::int32_t kind = -1; kind <= 11; ++kind)
+        EXPECT_EQ(kind == 1 || kind == 2 || kind == 5 || kind == 8 || kind == 9, isItemKindStackless(kind)) << kind;
 }
 
 TEST_F(ApiItemsTest, HeldCountsAndRoomFollowTheKind) {

@@ -99,6 +99,32 @@ TEST_F(AbilityItemTest, IdsAndTheirTextForm) {
     EXPECT_FALSE(DatabaseAbilityItemManager::isOverflowSlot(AbilityId()));
 }
 
+TEST_F(AbilityItemTest, SlotLookupTakesTheLowHalfAndGradesFollowTheLevel) {
+    const struct {
+        std::int32_t id;
+        std::int32_t slot;  // -1: null
+    } lookups[] = {{487, 487}, {488, -1}, {-1, -1}, {0x10000 + 489, -1}, {0x10000 + 5, 5}, {0xFFFF, -1}, {0, 0}};
+    for (const auto& l : lookups) {
+        AbilityItem* item = manager_->getItem(AbilityId(l.id));
+        if (l.slot < 0) {
+            EXPECT_EQ(item, nullptr) << l.id;
+        } else {
+            EXPECT_EQ(item, manager_->getItem(AbilityId::fromSlot(l.slot))) << l.id;
+            EXPECT_NE(item, nullptr) << l.id;
+        }
+    }
+    const struct {
+        const char* itemName;
+        std::uint8_t level;
+        std::int32_t grade;
+    } grades[] = {{"abi_fire2", 4, 3}, {"abi_fire2", 1, 0}, {"abi_fire2", 0, 0}, {"abi_fire2", 10, 9}, {"abi_zz99", 4, 0}};
+    for (const auto& g : grades) {
+        AbilityItem item;
+        item.restore({name(g.itemName), name("fire"), FixedName{}, 0, g.level, 0, 0, 0});
+        EXPECT_EQ(item.getGrade(), g.grade) << g.itemName << " " << int(g.level);
+    }
+}
+
 TEST_F(AbilityItemTest, RollsFixedItemsAndPlaceholders) {
     AbilityItem item;
     for (int i = 0; i < 20; ++i) {
