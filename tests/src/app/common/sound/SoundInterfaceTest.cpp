@@ -11,6 +11,10 @@
 #include <chrono>
 #include <thread>
 
+#include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
+#include <Kiva/Engine/Sd/Driver/SoundContainer.h>
+#include <Kiva/Engine/Sd/Driver/SoundDriver.h>
+
 #include "SoundRootFixture.h"
 
 using namespace vireo::sound;
@@ -378,6 +382,20 @@ TEST_F(SoundInterfaceTest, ResidentRequestsPlayOnceLoadedAndEndAfterTheirFadeOut
     EXPECT_EQ(gReleasedPacks, std::vector<FixedName>{N("pack_b")});
 }
 
+// The current volume of the live sound of a bank (-1 when none), read under the sound lock.
+float volumeOfBankSound(std::uint32_t bank) {
+    namespace Driver = Varn::Kiva::Engine::Sd::Driver;
+    Driver::SoundContainer* sounds = SoundSystem::GetSoundDriver()->GetSoundContainer();
+    sounds->Lock().Enter();
+    std::int32_t ids[32];
+    const std::int32_t n = sounds->GetSoundIds(ids, 32, false);
+    float volume = -1.0f;
+    for (std::int32_t i = 0; i < n && volume < 0.0f; ++i)
+        if (Driver::RootSound* s = sounds->GetSound(ids[i]); s && s->GetBankId() == bank) volume = s->GetVolume();
+    sounds->Lock().Leave();
+    return volume;
+}
+
 TEST_F(SoundInterfaceTest, AResidentSoundStoppedWhileItsBankLoadsStillPlaysAndEndsWithItsTimer) {
     load("resident", "system_c");
     gLoadPolls = 0;
@@ -396,6 +414,11 @@ TEST_F(SoundInterfaceTest, AResidentSoundStoppedWhileItsBankLoadsStillPlaysAndEn
     settle();
     const std::uint32_t bank = SoundModule::getResourceStorage()->getDataId(N("resident"), N("system_c"));
     EXPECT_TRUE(playing(bank));
+    // The fade was asked for as the sound started: 30 ms into its 67 ms the volume has fallen.
+    for (int i = 0; i < 3; ++i) settle();
+    const float volume = volumeOfBankSound(bank);
+    EXPECT_LT(volume, 0.9f);
+    EXPECT_GE(volume, 0.0f);
     EXPECT_EQ(sound->residentRequestCount(), 1);
     EXPECT_TRUE(gReleasedPacks.empty());
     for (int i = 0; i < 3 && sound->residentRequestCount() > 0; ++i) sound->onUpdate(&frame);
