@@ -51,6 +51,15 @@ void setColour(GuiTextLabel* label, std::uint32_t argb) {
     label->flags |= kObjectDirty;
 }
 
+// The item's display text; an item without a record shows its own name rather than nothing.
+void displayName(const FixedName& item, char* out, std::int32_t size) {
+    const db::ItemRef ref(0, item);
+    if (ref.itemRecord() == nullptr)
+        db::copyBoundedText(out, size, item.c_str());
+    else
+        ref.getDisplayName(out, size);
+}
+
 // A message window of the manager by id; null when it is gone or no such window.
 GuiMessageWindow* findWindow(std::int32_t id) {
     GuiManager* manager = getGuiManager();
@@ -236,7 +245,7 @@ void BattleItemList::fillCell(Cell& c, std::int32_t row) {
             if (options_ & kGreyUnusable) usable = data_->canUse(row);
             if (options_ & kTutorialLock) usable = !tutorialItem().isEmpty() && c.item == tutorialItem();
             char name[kNameChars] = {};
-            ref.getDisplayName(name, kNameChars);
+            displayName(c.item, name, kNameChars);
             c.nameText.copyFrom(name);
             c.icon = ref.getIconKind();
             c.extraAbility = ref.hasAbility();
@@ -375,12 +384,11 @@ void BattleItemList::decide(IUseItemEvent* receiver) {
     }
     if (!data_->canUse(row) && !(options_ & kTutorialLock)) {
         api::openRefusalMessage("$f_menu_mes_00");
-        playSound(kSoundBeep);
         refreshCells();
         return;
     }
     char display[kNameChars] = {};
-    db::ItemRef(0, name).getDisplayName(display, kNameChars);
+    displayName(name, display, kNameChars);
     char text[512] = {};
     util::composeItemRestartText(text, sizeof text, display);
     closeQuestion();
@@ -422,7 +430,7 @@ void BattleItemList::confirmRemove(IRemoveItemEvent* receiver) {
         return;
     }
     char display[kNameChars] = {};
-    db::ItemRef(0, name).getDisplayName(display, kNameChars);
+    displayName(name, display, kNameChars);
     char question[384] = {};
     util::expandText1(question, sizeof question, "$f_ite_21", display);
     GuiString choices;
