@@ -947,6 +947,11 @@ bool useItem(const FixedName& item, std::int32_t slot);
 bool canUseAbility(const FixedName& ability);
 bool useAbility(const FixedName& ability);
 bool isClockStopped();
+// The ability's record: it has a menu use (a menu category), its use class is 2, or 3; false
+// without a record.
+bool hasMenuUse(const FixedName& ability);
+bool isFirstUseClass2(const FixedName& ability);
+bool isUseClass3Ability(const FixedName& ability);
 // A refusal notice of the text id: a system message that closes itself when answered; its id
 // or -1.
 std::int32_t openRefusalMessage(const char* textId);

@@ -1,6 +1,7 @@
 // The battle menus' item and ability services and the battle pause menu's facade. The uses
 // go to the battle through its port; the pause menu is made here until the main menu's page
 // factory makes it on its pause page.
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiBattlePort.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
@@ -38,6 +39,21 @@ bool useAbility(const FixedName& ability) {
 }
 
 bool isClockStopped() { return guiBattlePort().isClockStopped(); }
+
+bool hasMenuUse(const FixedName& ability) {
+    db::BattleAbilityInfo info;
+    return !ability.isEmpty() && info.assign(ability) && info.getMenuCategory() != 0;
+}
+
+bool isFirstUseClass2(const FixedName& ability) {
+    db::BattleAbilityInfo info;
+    return !ability.isEmpty() && info.assign(ability) && info.getUseClass() == 2;
+}
+
+bool isUseClass3Ability(const FixedName& ability) {
+    db::BattleAbilityInfo info;
+    return !ability.isEmpty() && info.assign(ability) && info.getUseClass() == 3;
+}
 
 std::int32_t openRefusalMessage(const char* textId) {
     GuiManager* manager = getGuiManager();

@@ -321,7 +321,8 @@ TEST_F(BattlePauseMenuTest, CancelEndsThePauseUnlessTheBattleForcesItsMenu) {
         PauseMenu* menu = openMenu();
         menu->onCancel();
         EXPECT_EQ(port.pauseEnds, forced ? 0 : 1);
-        EXPECT_EQ(menu->state(), forced ? PauseMenu::kItems : PauseMenu::kLeaving);
+        // Forced with no usable item, the menu starts on the abilities.
+        EXPECT_EQ(menu->state(), forced ? PauseMenu::kAbilities : PauseMenu::kLeaving);
         EXPECT_EQ(sounds.take(), forced ? std::vector<std::string>{} : std::vector<std::string>{"menu_b_p_out"});
         menu->onCancel();
         EXPECT_EQ(port.pauseEnds, forced ? 0 : 1) << "once";

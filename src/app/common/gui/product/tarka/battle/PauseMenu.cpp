@@ -2,6 +2,7 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiBattlePort.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
@@ -169,6 +170,14 @@ void PauseMenu::build() {
     root->appendChild(title_);
     tabLabel_ = makeLabel(kTabX, kTabY + shift);
     root->appendChild(tabLabel_);
+    abilities_ = new GuiMainAbilityListDefault<10>(1, -1, 0, -1);
+    if (tutorials_ & kGpTutorial) {
+        abilities_->options |= GuiMainAbilityListImpl<10>::kSpecialTest | GuiMainAbilityListImpl<10>::kNoPreview;
+        abilities_->refreshCells();
+    }
+    abilities_->position = Vector(kListX, kListY + shift, 0.0f, 1.0f);
+    abilities_->flags |= kObjectDirty;
+    root->appendChild(abilities_);
     std::uint32_t options = common::BattleItemList::kGreyUnusable;
     if (tutorials_ & kItemsTutorial) options |= common::BattleItemList::kTutorialLock;
     items_ = new common::BattleItemList(1, options);
@@ -188,8 +197,9 @@ void PauseMenu::build() {
     } else if (tutorials_ & kGpTutorial) {
         state_ = kGpTutorialStart;
     }
-    if (tutorials_ == 0 && guiBattlePort().isMenuForced()) {
-        if (items_->selectFirstUsable() < 0) setTab(1);
+    if (tutorials_ == 0 && guiBattlePort().isMenuForced() && items_->selectFirstUsable() < 0) {
+        setTab(1);
+        abilities_->selectFirstUsable();
     }
     root->setOwnerProduct(this);
     setState(kCreatedClosed);
@@ -200,20 +210,21 @@ void PauseMenu::build() {
 }
 
 void PauseMenu::setTab(std::int32_t tab) {
-    // The abilities tab waits for its list; the items stay.
-    tab_ = 0;
-    (void)tab;
-    util::showComponent(items_, true);
-    titleText_.set("$f_ite_mtxt_11", false);
-    tabText_.set("$f_ite_mtxt_03", false);
+    tab_ = tab == 1 ? 1 : 0;
+    util::showComponent(items_, tab_ == 0);
+    util::showComponent(abilities_, tab_ == 1);
+    titleText_.set(tab_ == 1 ? "$f_equ_mtxt_27" : "$f_ite_mtxt_11", false);
+    tabText_.set(tab_ == 1 ? "$f_abi_mtxt_00" : "$f_ite_mtxt_03", false);
     if (title_) title_->textId = titleText_.text();
     if (tabLabel_) tabLabel_->textId = tabText_.text();
-    if (items_) items_->refreshCursorInfo();
+    if (tab_ == 0 && items_) items_->refreshCursorInfo();
+    if (state_ == kItems || state_ == kAbilities) state_ = tab_ == 1 ? kAbilities : kItems;
 }
 
 void PauseMenu::open(bool immediate, bool withInput) {
     GuiProduct::open(immediate, withInput);
     util::showComponent(items_, tab_ == 0);
+    util::showComponent(abilities_, tab_ == 1 && tutorials_ == 0);
     setHpWindowMode(kHpWindowPauseMode);
     if (GuiManager* manager = getGuiManager()) {
         if (auto* menu = manager->findProductByName("#BattleMenu", false))
@@ -236,23 +247,33 @@ void PauseMenu::getCursorRect(Vector* out) {
         items_->getCursorPoint(out);
         return;
     }
+    if (state_ == kAbilities && abilities_ != nullptr) {
+        abilities_->getCursorPoint(out);
+        return;
+    }
     *out = Vector(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void PauseMenu::onUp(bool repeat) {
     if (state_ == kItems) items_->previousRow(repeat);
+    if (state_ == kAbilities) abilities_->previousRow(repeat);
 }
 
 void PauseMenu::onDown(bool repeat) {
     if (state_ == kItems) items_->nextRow(repeat);
+    if (state_ == kAbilities) abilities_->nextRow(repeat);
 }
 
 void PauseMenu::onLeft(bool repeat) {
-    if (state_ == kItems && !repeat) items_->pageUp();
+    if (repeat) return;
+    if (state_ == kItems) items_->pageUp();
+    if (state_ == kAbilities) abilities_->pageUp();
 }
 
 void PauseMenu::onRight(bool repeat) {
-    if (state_ == kItems && !repeat) items_->pageDown();
+    if (repeat) return;
+    if (state_ == kItems) items_->pageDown();
+    if (state_ == kAbilities) abilities_->pageDown();
 }
 
 void PauseMenu::onDecide() {
@@ -266,6 +287,15 @@ void PauseMenu::onDecide() {
             return;
         }
         items_->decide(this);
+        return;
+    }
+    if (state_ == kAbilities) {
+        const FixedName ability = abilities_->getEntry(abilities_->cursor());
+        if ((tutorials_ & kItemsTutorial) || ((tutorials_ & kGpTutorial) && !api::isFirstUseClass2(ability))) {
+            playSound(kSoundBeep);
+            return;
+        }
+        abilities_->confirmUse(this);
         return;
     }
     playSound(kSoundBeep);
@@ -304,15 +334,25 @@ void PauseMenu::onSelect() {
 }
 
 void PauseMenu::onL1() {
-    // Only the abilities tab goes back to the items; it waits for its list.
+    if (state_ != kAbilities) return;
+    if (tutorials_ & kGpTutorial) {
+        playSound(kSoundBeep);
+        return;
+    }
+    setTab(0);
+    playSound(kSoundPage);
 }
 
 void PauseMenu::onR1() {
     if (state_ != kItems || (tutorials_ & kItemsTutorial) || !db::isMenuUnlocked(kAbilityTabMenu)) return;
-    // The abilities tab waits for its list: nothing to switch to yet.
+    setTab(1);
+    playSound(kSoundPage);
+    if (tutorials_ & kGpTutorial) state_ = kGpTutorialTab;
 }
 
 void PauseMenu::onItemUsed() { afterUse(); }
+
+void PauseMenu::onAbilityUsed(const FixedName&) { afterUse(); }
 
 void PauseMenu::afterUse() {
     clearTutorials();
@@ -328,6 +368,10 @@ void PauseMenu::clearTutorials() {
     if (items_ != nullptr) {
         items_->setOptions(items_->options() & ~common::BattleItemList::kTutorialLock);
         items_->refreshCells();
+    }
+    if (abilities_ != nullptr) {
+        abilities_->options &= ~(GuiMainAbilityListImpl<10>::kSpecialTest | GuiMainAbilityListImpl<10>::kNoPreview);
+        abilities_->refreshCells();
     }
 }
 
@@ -393,6 +437,15 @@ void PauseMenu::update(float ms) {
         }
         break;
     }
+    case kGpTutorialTab:
+        tutorialId_ = -1;
+        state_ = kGpTutorialTabWait;
+        break;
+    case kGpTutorialTabWait:
+        clearTutorials();
+        state_ = kAbilities;
+        if (GuiManager* manager = getGuiManager()) manager->setFocusProduct(this, false);
+        break;
     default: break;
     }
 }

@@ -7,13 +7,14 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiMainAbilityList.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
 
 #include <cstdint>
 
 namespace vireo::gui::tarka::battle {
 
-class PauseMenu : public GuiProduct, public common::BattleItemList::IUseItemEvent {
+class PauseMenu : public GuiProduct, public IUseAbilityEvent, public common::BattleItemList::IUseItemEvent {
 public:
     static constexpr std::int32_t kScreenKind = 14;
     static constexpr std::uint32_t kDrawLayer = 6;
@@ -60,6 +61,7 @@ public:
     void onR1();
 
     void onItemUsed() override;
+    void onAbilityUsed(const FixedName& ability) override;
     void setTab(std::int32_t tab);
 
     std::int32_t state() const { return state_; }
@@ -68,6 +70,7 @@ public:
     std::int32_t restartQuestionId() const { return restartId_; }
     std::int32_t tutorialMessageId() const { return tutorialId_; }
     common::BattleItemList* itemList() const { return items_; }
+    GuiMainAbilityListDefault<10>* abilityList() const { return abilities_; }
     // The restart question's answer as its listener saw it (-1 none yet).
     void onRestartAnswer(std::int32_t choice) { restartAnswer_ = choice; }
 
@@ -81,6 +84,7 @@ private:
 
     GuiProduct* owner_;
     common::BattleItemList* items_ = nullptr;  // the root's
+    GuiMainAbilityListDefault<10>* abilities_ = nullptr;  // the root's
     GuiTextLabel* title_ = nullptr;
     GuiTextLabel* tabLabel_ = nullptr;
     GuiTextLabel* keyLabel_ = nullptr;
