@@ -157,7 +157,7 @@ const char* GuiMainAbilityListImpl<N>::getDisplayName(std::int32_t row, GuiStrin
         out->copyFrom(customLabel.c_str());
     } else if (options & kItemKeys) {
         char name[64] = {};
-        db::ItemRef(5, key).getDisplayName(name, sizeof name);
+        if (const db::AbilityItem* item = abilityItem(key)) item->getDisplayName(name, sizeof name, 1);
         out->copyFrom(name);
     } else {
         db::BattleAbilityInfo info;
