@@ -62,7 +62,7 @@ std::int32_t openRefusalMessage(const char* textId) {
     const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, textId, true, 0.0f, 0, 0, 0, 0, false, 0);
     auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false));
     if (window == nullptr) return -1;
-    window->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    window->setFlags(GuiProduct::kFlagAutoDestroy | GuiProduct::kFlagKeepsRunning, true);
     window->setPlacement(1, 1);
     window->open(false, true);
     manager->playSE(kRefusalSound);

@@ -447,7 +447,7 @@ void GuiMainAbilityListDefault<N>::confirmUse(IUseAbilityEvent* receiver) {
     if (window == nullptr) return;
     window->setCommandListener(&listener_);
     window->setUserData(this);
-    window->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    window->setFlags(GuiProduct::kFlagAutoDestroy | GuiProduct::kFlagKeepsRunning, true);
     window->setPlacement(1, 1);
     window->open(false, true);
     questionId_ = id;

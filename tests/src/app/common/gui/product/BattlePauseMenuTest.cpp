@@ -335,6 +335,7 @@ TEST_F(BattlePauseMenuTest, CancelEndsThePauseUnlessTheBattleForcesItsMenu) {
 TEST_F(BattlePauseMenuTest, UsingAnItemEndsThePause) {
     put(0, "it_a", 1);
     port.usable["it_a"] = true;
+    api::setBattlePause(true);  // the paused battle holds the GUI's other screens
     for (const bool succeeds : {true, false}) {
         SCOPED_TRACE(succeeds ? "used" : "refused by the battle");
         port.useSucceeds = succeeds;
@@ -342,6 +343,9 @@ TEST_F(BattlePauseMenuTest, UsingAnItemEndsThePause) {
         PauseMenu* menu = openMenu();
         menu->onDecide();
         ASSERT_GE(menu->itemList()->questionId(), 0);
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_EQ(window(menu->itemList()->questionId())->stateByte(), GuiProduct::kActive)
+            << "the question runs while the battle holds the GUI";
         answer(menu->itemList()->questionId(), 0);
         EXPECT_EQ(port.pauseEnds, 1);
         EXPECT_EQ(menu->state(), PauseMenu::kLeaving);

@@ -26,10 +26,10 @@ constexpr std::int32_t kSoundOut = 167;
 constexpr std::int32_t kHpWindowPauseMode = 4;
 constexpr std::int32_t kHpWindowResumeMode = 5;
 // Where the parts stand (screen pixels); the lists move up a row without the abilities tab.
-constexpr float kTitleX = 180.0f, kTitleY = 120.0f;
-constexpr float kTabX = 180.0f, kTabY = 150.0f;
-constexpr float kListX = 140.0f, kListY = 190.0f;
-constexpr float kKeyX = 180.0f, kKeyY = 600.0f;
+constexpr float kTitleX = 180.0f, kTitleY = 100.0f;
+constexpr float kTabX = 180.0f, kTabY = 160.0f;
+constexpr float kListX = 140.0f, kListY = 200.0f;
+constexpr float kKeyX = 700.0f, kKeyY = 560.0f;
 constexpr float kLockedShift = 28.0f;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
@@ -390,7 +390,7 @@ std::int32_t PauseMenu::openTutorialMessage(const char* textId, std::int32_t pla
     const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, textId, true, 0.0f, 0, 0, 0, 0, false, 0);
     GuiMessageWindow* window = findWindow(id);
     if (window == nullptr) return -1;
-    window->setFlags(kFlagAutoDestroy, true);
+    window->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
     window->setPlacement(1, placementY);
     window->open(false, true);
     return id;

@@ -366,7 +366,8 @@ std::int32_t BattleItemList::openQuestion(const char* text, bool discard) {
     if (window == nullptr) return -1;
     window->setCommandListener(discard ? static_cast<GuiProduct::CommandListener*>(removeListener_) : useListener_);
     window->setUserData(this);
-    window->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    // It runs while the battle holds the GUI, as the pause menu does.
+    window->setFlags(GuiProduct::kFlagAutoDestroy | GuiProduct::kFlagKeepsRunning, true);
     window->setPlacement(1, 1);
     if (discard) window->setDecideSound(kSoundDiscard);
     window->open(false, true);
