@@ -316,6 +316,16 @@ GuiMainAbilityListDefault<N>::~GuiMainAbilityListDefault() {
 }
 
 template <std::int32_t N>
+std::int32_t GuiMainAbilityListDefault<N>::openWindowId() const {
+    for (const std::int32_t id : {questionId_, noticeId_}) {
+        GuiMessageWindow* window = findWindow(id);
+        if (window != nullptr && window->stateByte() != GuiProduct::kClosing && window->stateByte() != GuiProduct::kClosed)
+            return id;
+    }
+    return -1;
+}
+
+template <std::int32_t N>
 void GuiMainAbilityListDefault<N>::closeQuestion() {
     if (GuiMessageWindow* window = findWindow(questionId_)) {
         window->setCommandListener(nullptr);
@@ -323,6 +333,11 @@ void GuiMainAbilityListDefault<N>::closeQuestion() {
         window->close(true);
     }
     questionId_ = -1;
+    if (GuiMessageWindow* notice = findWindow(noticeId_)) {
+        notice->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        notice->close(true);
+    }
+    noticeId_ = -1;
 }
 
 template <std::int32_t N>
@@ -425,7 +440,7 @@ void GuiMainAbilityListDefault<N>::confirmUse(IUseAbilityEvent* receiver) {
         return;
     }
     if (!api::canUseAbility(ability)) {
-        api::openRefusalMessage("$f_menu_mes_00");
+        noticeId_ = api::openRefusalMessage("$f_menu_mes_00");
         return;
     }
     const bool stoppedTime = api::isBattlePauseMenuOpen() && api::isFirstUseClass2(ability) &&

@@ -147,6 +147,8 @@ public:
     std::int32_t top() const { return top_; }
     bool scrollBarShown() const { return scrollBar_; }
     std::int32_t questionId() const { return questionId_; }
+    // The question, else the refusal notice, while one is up; -1 none.
+    std::int32_t openWindowId() const;
     bool markerShown() const { return markerShown_; }
     const GuiAbilityListCell& cell(std::int32_t i) const { return cells_[i < 0 || i >= Impl::kCells ? 0 : i]; }
 
@@ -162,6 +164,7 @@ private:
     std::int32_t cursor_ = 0;
     std::int32_t top_ = 0;
     std::int32_t questionId_ = -1;
+    std::int32_t noticeId_ = -1;
     bool scrollBar_ = false;
     bool markerShown_ = false;
 };

@@ -301,6 +301,7 @@ TEST_F(BattlePauseMenuTest, AnItemsTutorialHoldsTheMenuUntilItsMessageIsRead) {
     PauseMenu* menu = openMenu();
     EXPECT_EQ(menu->state(), PauseMenu::kItemsTutorialWait);
     ASSERT_GE(menu->tutorialMessageId(), 0);
+    EXPECT_EQ(manager->getFocusProduct(), window(menu->tutorialMessageId())) << "the pad reaches the message";
     menu->onCancel();
     EXPECT_EQ(port.pauseEnds, 0) << "nothing while the message is up";
     menu->onR1();

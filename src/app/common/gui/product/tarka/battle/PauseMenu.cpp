@@ -396,12 +396,27 @@ std::int32_t PauseMenu::openTutorialMessage(const char* textId, std::int32_t pla
     return id;
 }
 
+// A window this menu opened takes the pad while it is up. It leaves the focus while it opens,
+// and the manager would then hand it back to this menu, the older candidate, for good.
+void PauseMenu::holdFocusOnWindow() {
+    std::int32_t id = -1;
+    if (state_ == kRestartQuestion) id = restartId_;
+    else if (state_ == kItemsTutorialWait || state_ == kGpTutorialWait) id = tutorialId_;
+    else if (items_ != nullptr && items_->openWindowId() >= 0) id = items_->openWindowId();
+    else if (abilities_ != nullptr && abilities_->openWindowId() >= 0) id = abilities_->openWindowId();
+    GuiMessageWindow* window = findWindow(id);
+    GuiManager* manager = getGuiManager();
+    if (window == nullptr || manager == nullptr || manager->getFocusProduct() == window) return;
+    if (window->stateByte() == kOpening || window->stateByte() == kActive) manager->setFocusProduct(window, false);
+}
+
 void PauseMenu::update(float ms) {
     const std::uint8_t before = seenState_;
     GuiProduct::update(ms);
     onStateChanged(&before, &hidListener());
     seenState_ = stateByte();
     if (!isActive()) return;
+    holdFocusOnWindow();
     switch (state_) {
     case kRestartQuestion: {
         GuiMessageWindow* window = findWindow(restartId_);

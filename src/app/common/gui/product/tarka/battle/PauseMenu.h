@@ -80,6 +80,7 @@ private:
     void afterUse();
     void clearTutorials();
     void closeRestartQuestion();
+    void holdFocusOnWindow();
     std::int32_t openTutorialMessage(const char* textId, std::int32_t placementY);
 
     GuiProduct* owner_;

@@ -197,6 +197,15 @@ BattleItemList::~BattleItemList() {
     delete data_;
 }
 
+std::int32_t BattleItemList::openWindowId() const {
+    for (const std::int32_t id : {questionId_, noticeId_}) {
+        GuiMessageWindow* window = findWindow(id);
+        if (window != nullptr && window->stateByte() != GuiProduct::kClosing && window->stateByte() != GuiProduct::kClosed)
+            return id;
+    }
+    return -1;
+}
+
 void BattleItemList::closeQuestion() {
     if (GuiMessageWindow* window = findWindow(questionId_)) {
         window->setCommandListener(nullptr);
@@ -204,6 +213,11 @@ void BattleItemList::closeQuestion() {
         window->close(true);
     }
     questionId_ = -1;
+    if (GuiMessageWindow* notice = findWindow(noticeId_)) {
+        notice->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        notice->close(true);
+    }
+    noticeId_ = -1;
 }
 
 FixedName BattleItemList::tutorialItem() { return FixedName{}; }
@@ -384,7 +398,7 @@ void BattleItemList::decide(IUseItemEvent* receiver) {
         return;
     }
     if (!data_->canUse(row) && !(options_ & kTutorialLock)) {
-        api::openRefusalMessage("$f_menu_mes_00");
+        noticeId_ = api::openRefusalMessage("$f_menu_mes_00");
         refreshCells();
         return;
     }

@@ -134,6 +134,8 @@ public:
     void clearMark() { marked_ = -1; }
     std::int32_t markedRow() const { return marked_; }
     std::int32_t questionId() const { return questionId_; }
+    // The question, else the refusal notice, while one is up; -1 none.
+    std::int32_t openWindowId() const;
     // The cursor point (x, y, 0, 1) in screen space.
     void getCursorPoint(Varn::Kiva::Engine::Math::Vector* out);
 
@@ -172,6 +174,7 @@ private:
     std::int32_t top_ = 0;
     std::int32_t marked_ = -1;
     std::int32_t questionId_ = -1;
+    std::int32_t noticeId_ = -1;
 };
 
 }  // namespace vireo::gui::tarka::common
