@@ -302,6 +302,11 @@ TEST_F(BattlePauseMenuTest, AnItemsTutorialHoldsTheMenuUntilItsMessageIsRead) {
     EXPECT_EQ(menu->state(), PauseMenu::kItemsTutorialWait);
     ASSERT_GE(menu->tutorialMessageId(), 0);
     EXPECT_EQ(manager->getFocusProduct(), window(menu->tutorialMessageId())) << "the pad reaches the message";
+    // The message keeps the pad while it is up, even when the manager hands it elsewhere.
+    manager->setFocusProduct(menu, true);
+    frame();
+    frame();
+    EXPECT_EQ(manager->getFocusProduct(), window(menu->tutorialMessageId()));
     menu->onCancel();
     EXPECT_EQ(port.pauseEnds, 0) << "nothing while the message is up";
     menu->onR1();
