@@ -10,6 +10,7 @@
 #include <app/common/db/party/DatabasePartyMember.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <util/lib_sys/DebugLog.h>
@@ -307,12 +308,31 @@ GuiMainAbilityListDefault<N>::GuiMainAbilityListDefault(std::int32_t mode, std::
     else
         Impl::collectCharacterAbilities(db::getPartyLeader());
     setCursor(0);
+    previewCursorAbility();
 }
 
 template <std::int32_t N>
 GuiMainAbilityListDefault<N>::~GuiMainAbilityListDefault() {
     // The question calls our listener: it must not outlive it.
     closeQuestion();
+    previewAbility(FixedName{});
+}
+
+template <std::int32_t N>
+void GuiMainAbilityListDefault<N>::previewAbility(const FixedName& ability) {
+    GuiManager* manager = getGuiManager();
+    GuiBattleHpQvtWindow* window = manager != nullptr ? manager->getHpQvtWindow() : nullptr;
+    if (window == nullptr) return;
+    db::BattleAbilityInfo info;
+    const std::int32_t cost = !ability.isEmpty() && info.assign(ability) ? info.getCost() : 0;
+    // The ability records hold no GP gain: only the cost is previewed.
+    window->setGpPreview(cost, 0);
+}
+
+template <std::int32_t N>
+void GuiMainAbilityListDefault<N>::previewCursorAbility() {
+    const bool shown = !(this->options & Impl::kNoPreview) && Impl::canUseRow(cursor_);
+    previewAbility(shown ? Impl::getEntry(cursor_) : FixedName{});
 }
 
 template <std::int32_t N>
@@ -392,6 +412,7 @@ bool GuiMainAbilityListDefault<N>::moveBy(std::int32_t step, bool wrap) {
 template <std::int32_t N>
 bool GuiMainAbilityListDefault<N>::previousRow(bool repeat) {
     const bool moved = moveBy(-1, !repeat);
+    previewCursorAbility();
     if (moved) playSound(kSoundCursor);
     return moved;
 }
@@ -399,6 +420,7 @@ bool GuiMainAbilityListDefault<N>::previousRow(bool repeat) {
 template <std::int32_t N>
 bool GuiMainAbilityListDefault<N>::nextRow(bool repeat) {
     const bool moved = moveBy(1, !repeat);
+    previewCursorAbility();
     if (moved) playSound(kSoundCursor);
     return moved;
 }
@@ -407,6 +429,7 @@ template <std::int32_t N>
 bool GuiMainAbilityListDefault<N>::pageUp() {
     const std::int32_t before = cursor_;
     setCursor(cursor_ - N < 0 ? 0 : cursor_ - N);
+    previewCursorAbility();
     if (cursor_ == before) return false;
     playSound(kSoundPage);
     return true;
@@ -416,6 +439,7 @@ template <std::int32_t N>
 bool GuiMainAbilityListDefault<N>::pageDown() {
     const std::int32_t before = cursor_;
     setCursor(cursor_ + N);
+    previewCursorAbility();
     if (cursor_ == before) return false;
     playSound(kSoundPage);
     return true;

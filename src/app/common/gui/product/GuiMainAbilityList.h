@@ -140,6 +140,10 @@ public:
     // The question's answer: 0 the first choice (yes), anything else no.
     void onUseAnswer(std::int32_t choice);
     void getCursorPoint(Vector* out);
+    // The battle HP window's GP preview of the cursor row's ability (nothing for one that
+    // cannot be used now, or with the no-preview option), or of the named one (empty: none).
+    void previewCursorAbility();
+    static void previewAbility(const FixedName& ability);
     std::int32_t listWidth() const { return (this->options & Impl::kWide) ? 640 : 372; }
 
     std::int32_t mode() const { return mode_; }

@@ -218,6 +218,7 @@ void PauseMenu::setTab(std::int32_t tab) {
     if (title_) title_->textId = titleText_.text();
     if (tabLabel_) tabLabel_->textId = tabText_.text();
     if (tab_ == 0 && items_) items_->refreshCursorInfo();
+    if (tab_ == 1 && abilities_) abilities_->previewCursorAbility();
     if (state_ == kItems || state_ == kAbilities) state_ = tab_ == 1 ? kAbilities : kItems;
 }
 
@@ -352,7 +353,10 @@ void PauseMenu::onR1() {
 
 void PauseMenu::onItemUsed() { afterUse(); }
 
-void PauseMenu::onAbilityUsed(const FixedName&) { afterUse(); }
+void PauseMenu::onAbilityUsed(const FixedName&) {
+    afterUse();
+    GuiMainAbilityListDefault<10>::previewAbility(FixedName{});
+}
 
 void PauseMenu::afterUse() {
     clearTutorials();
