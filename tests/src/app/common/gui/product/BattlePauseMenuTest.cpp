@@ -13,6 +13,7 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
+#include <app/common/gui/product/tarka/common/BattleItemMenu.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <map>
@@ -24,6 +25,7 @@ namespace {
 
 using tarka::battle::PauseMenu;
 using tarka::common::BattleItemList;
+using tarka::common::BattleItemMenu;
 
 class PortDouble final : public GuiBattlePort {
 public:
@@ -408,6 +410,53 @@ TEST_F(BattlePauseMenuTest, TheControlActorStopsWhileTheMenuLivesAndGetsItsSpeed
         EXPECT_FALSE(api::isBattlePauseMenuOpen());
         EXPECT_EQ(port.speeds, (std::vector<float>{0.0f, slow ? 0.25f : 1.0f}));
         EXPECT_TRUE(windows().empty()) << "its question went with it";
+    }
+}
+
+TEST_F(BattlePauseMenuTest, AnOverfullBagHoldsTheCapacityMenuUntilAnItemIsThrownAway) {
+    for (int slot = 0; slot < 7; ++slot) put(slot, ("it_" + std::to_string(slot)).c_str(), 1);  // one past the six
+    auto* menu = new BattleItemMenu(nullptr, BattleItemMenu::kCapacityType);
+    ASSERT_TRUE(menu->create());
+    menu->open(true, true);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(menu->list()->data()->rowCount(), 7) << "the caught item is a row";
+    sounds.take();
+    menu->onCancel();
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_beep"}));
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive);
+
+    menu->list()->setCursor(2);
+    menu->onSquare();
+    ASSERT_GE(menu->list()->questionId(), 0);
+    // A cancel while the row is marked only takes the mark away.
+    menu->onCancel();
+    EXPECT_EQ(menu->list()->markedRow(), -1);
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive);
+    menu->list()->confirmRemove(menu);
+    answer(menu->list()->questionId(), 0);
+    // The discard answer runs the cancel by itself: the bag fits, is compacted and the menu goes.
+    EXPECT_EQ(bag()->countItem(FixedName::fromText("it_2")), 0);
+    EXPECT_EQ(std::string(bag()->getEntry(2).name.c_str()), "it_3");
+    EXPECT_TRUE(bag()->getEntry(6).name.isEmpty());
+    EXPECT_NE(menu->stateByte(), GuiProduct::kActive);
+    for (int i = 0; i < 4; ++i) frame();
+}
+
+TEST_F(BattlePauseMenuTest, TheSortMenuNeverOpensForThePauseMenusKindNorOverAMarkedRow) {
+    put(0, "it_a", 1);
+    port.usable["it_a"] = true;
+    for (const std::int32_t type : {1, 0}) {
+        SCOPED_TRACE(type);
+        auto* menu = new BattleItemMenu(nullptr, type);
+        ASSERT_TRUE(menu->create());
+        menu->onTriangle();
+        EXPECT_EQ(menu->sortRequests(), type == 1 ? 0 : 1);
+        menu->onDecide();  // marks the row under its question
+        menu->onTriangle();
+        EXPECT_EQ(menu->sortRequests(), type == 1 ? 0 : 1);
+        manager->destroyProduct(menu->getId(), true);
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_TRUE(windows().empty()) << "the question went with its menu";
     }
 }
 

@@ -103,7 +103,9 @@ void NormalBattleItemListData::refresh() {
     rows_ = 0;
     filled_ = 0;
     if (bag != nullptr) {
-        rows_ = bag->getSize() < kSlots ? bag->getSize() : kSlots;
+        // Items caught behind a full bag are rows too: they are what a discard makes room for.
+        const std::int32_t used = bag->getSize() + bag->usedOverflowLength();
+        rows_ = used < kSlots ? used : kSlots;
         if (rows_ < 0) rows_ = 0;
     }
     for (std::int32_t i = 0; i < kSlots; ++i) {
@@ -120,7 +122,14 @@ void NormalBattleItemListData::compact() {
     refresh();
 }
 
-bool NormalBattleItemListData::overCapacity() { return db::hasOverflowItems(kBag); }
+bool NormalBattleItemListData::overCapacity() {
+    db::ItemBag* bag = battleBag();
+    if (bag == nullptr) return false;
+    std::int32_t held = 0;
+    for (std::int32_t i = 0; i < bag->getSizeWithOver(); ++i)
+        if (!bag->getEntry(i).name.isEmpty()) ++held;
+    return held > bag->getSize();
+}
 
 // ---- the question listeners ----
 
