@@ -3,6 +3,9 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Memory/SaidOnce.h>
 
 namespace vireo {
 
@@ -21,6 +24,24 @@ bool GameGuiBattlePort::canUseItem(const FixedName& item) {
     db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
     db::ItemBag* bag = party != nullptr ? party->itemBags().bag(kBattleItemBag) : nullptr;
     return bag != nullptr && !item.isEmpty() && bag->countItem(item) > 0;
+}
+
+bool GameGuiBattlePort::useItem(const FixedName& item, std::int32_t slot) {
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First())
+        debugPrintf("[GameGuiBattlePort] useItem %s (slot %d): the battle has no item use yet\n", item.c_str(), int(slot));
+    return false;
+}
+
+bool GameGuiBattlePort::useAbility(const FixedName& ability) {
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GameGuiBattlePort] useAbility %s: the battle has no menu ability use yet\n", ability.c_str());
+    return false;
+}
+
+void GameGuiBattlePort::setControlActorSpeed(float speed) {
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GameGuiBattlePort] control actor speed %.2f: the scene keeps none yet\n", double(speed));
 }
 
 // A leave stands over a resume asked in the same frame.

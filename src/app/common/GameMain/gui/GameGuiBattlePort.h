@@ -1,6 +1,7 @@
 // The GUI's battle port as the running game answers it: whether a battle runs, the battle
 // item bag's items usable while it fights, and the pause menu's answers (resume, leave),
-// which the battle takes on its own next frame, never from inside the GUI's update.
+// which the battle takes on its own next frame, never from inside the GUI's update. Main
+// thread (the GUI's update and the battle's frame).
 #pragma once
 #include <app/common/gui/GuiBattlePort.h>
 
@@ -15,6 +16,11 @@ public:
 
     bool battleRunning() override;
     bool canUseItem(const FixedName& item) override;
+    // The battle has no item or ability use from a menu and the scene no control actor speed
+    // yet: refused (or dropped), said once each.
+    bool useItem(const FixedName& item, std::int32_t slot) override;
+    bool useAbility(const FixedName& ability) override;
+    void setControlActorSpeed(float speed) override;
     void endPause() override;
     void requestRestart() override;
     // The pause menu's last answer, once (kNoRequest when none is waiting).
