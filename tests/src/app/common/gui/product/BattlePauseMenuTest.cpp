@@ -79,7 +79,7 @@ protected:
         db::DatabasePartyManager::createInstance();
         db::DatabaseMenu::createInstance();
         bag()->setSize(6);
-        const std::vector<std::uint8_t> texts = plainTable({{"$restart_04", "Yes|No"},
+        texts = plainTable({{"$restart_04", "Yes|No"},
                                                             {"$restart_03", "Quit?"},
                                                             {"$f_ite_20", std::string("Use \xf4\x40?", 8)},
                                                             {"$f_ite_21", std::string("Drop \xf4\x40?", 9)}});
@@ -131,6 +131,8 @@ protected:
 
     PortDouble port;
     SoundRecorder sounds;
+    // The manager reads the text table where it lies: it lives as long as the test.
+    std::vector<std::uint8_t> texts;
 };
 
 TEST_F(BattlePauseMenuTest, RowsFollowTheBagAfterASortAnExchangeAndAnEmptyingDiscard) {

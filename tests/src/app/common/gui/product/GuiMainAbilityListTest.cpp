@@ -49,7 +49,7 @@ protected:
         GuiSystemWindowTest::SetUp();
         db::DatabasePartyManager::createInstance();
         db::DatabaseAbilityItemManager::createInstance();
-        const std::vector<std::uint8_t> texts = plainTable({{"$restart_04", "Yes|No"},
+        texts = plainTable({{"$restart_04", "Yes|No"},
                                                             {"$f_sty_01", "(none)"},
                                                             {"$f_ite_20", std::string("Use \xf4\x40?", 8)}});
         ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
@@ -86,6 +86,8 @@ protected:
 
     AbilityPort port;
     std::int32_t next_ = 0;
+    // The manager reads the text table where it lies: it lives as long as the test.
+    std::vector<std::uint8_t> texts;
 };
 
 TEST_F(GuiMainAbilityListTest, OwnedItemsBecomeRowsByTheOptions) {
