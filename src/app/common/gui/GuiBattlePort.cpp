@@ -42,11 +42,6 @@ void GuiBattlePort::requestRestart() {
     sayAbsent(said, "requestRestart");
 }
 
-void GuiBattlePort::setControlActorSpeed(float) {
-    static Varn::Kiva::Engine::SaidOnce said;
-    sayAbsent(said, "setControlActorSpeed");
-}
-
 void setGuiBattlePort(GuiBattlePort* port) { gPort = port ? port : &gDefaultPort; }
 
 GuiBattlePort& guiBattlePort() { return *gPort; }

@@ -1,6 +1,6 @@
 // What the battle menus ask of the battle and the field, which sit above the GUI: whether a
 // battle runs and forces its menu, its slow time, the item and ability use paths, the end of
-// the pause and the restart request, the world clock's stop and the control actor's speed.
+// the pause and the restart request, the world clock's stop.
 // The game sets its port; the default answers "no battle" (nothing usable, nothing used,
 // requests said once and dropped). GUI thread, under the GUI manager's lock.
 #pragma once
@@ -28,8 +28,6 @@ public:
     virtual void endPause();
     virtual void requestRestart();
     virtual bool isClockStopped() { return false; }
-    // The scene's control actor's speed (the pause menu stops it while it exists).
-    virtual void setControlActorSpeed(float speed);
 };
 
 // null: back to the default. The port must outlive its setting.

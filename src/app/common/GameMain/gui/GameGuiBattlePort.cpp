@@ -39,11 +39,6 @@ bool GameGuiBattlePort::useAbility(const FixedName& ability) {
     return false;
 }
 
-void GameGuiBattlePort::setControlActorSpeed(float speed) {
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GameGuiBattlePort] control actor speed %.2f: the scene keeps none yet\n", double(speed));
-}
-
 // A leave stands over a resume asked in the same frame.
 void GameGuiBattlePort::endPause() {
     std::int32_t expected = kNoRequest;

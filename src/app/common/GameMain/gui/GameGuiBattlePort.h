@@ -16,11 +16,9 @@ public:
 
     bool battleRunning() override;
     bool canUseItem(const FixedName& item) override;
-    // The battle has no item or ability use from a menu and the scene no control actor speed
-    // yet: refused (or dropped), said once each.
+    // The battle has no item or ability use from a menu yet: refused, said once each.
     bool useItem(const FixedName& item, std::int32_t slot) override;
     bool useAbility(const FixedName& ability) override;
-    void setControlActorSpeed(float speed) override;
     void endPause() override;
     void requestRestart() override;
     // The pause menu's last answer, once (kNoRequest when none is waiting).

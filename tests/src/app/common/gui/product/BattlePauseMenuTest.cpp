@@ -15,6 +15,7 @@
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
 #include <app/common/gui/product/tarka/common/BattleItemMenu.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/scene/core/SceneControlActorSpeed.h>
 
 #include <map>
 #include <string>
@@ -40,12 +41,10 @@ public:
     }
     void endPause() override { ++pauseEnds; }
     void requestRestart() override { ++restarts; }
-    void setControlActorSpeed(float speed) override { speeds.push_back(speed); }
 
     bool running = true, forced = false, slow = false, useSucceeds = true;
     std::map<std::string, bool> usable;
     std::vector<std::string> uses;
-    std::vector<float> speeds;
     int pauseEnds = 0, restarts = 0;
 };
 
@@ -404,15 +403,17 @@ TEST_F(BattlePauseMenuTest, TheControlActorStopsWhileTheMenuLivesAndGetsItsSpeed
     for (const bool slow : {false, true}) {
         SCOPED_TRACE(slow ? "slow time" : "normal time");
         port.slow = slow;
-        port.speeds.clear();
+        scene::setControlActorSpeed(0.5f);
         PauseMenu* menu = openMenu();
+        EXPECT_EQ(scene::getControlActorSpeed(), 0.0f);
         menu->onSelect();  // a question open when the menu goes
         api::closeBattlePauseMenu();
         for (int i = 0; i < 6; ++i) frame();
         EXPECT_FALSE(api::isBattlePauseMenuOpen());
-        EXPECT_EQ(port.speeds, (std::vector<float>{0.0f, slow ? 0.25f : 1.0f}));
+        EXPECT_EQ(scene::getControlActorSpeed(), slow ? 0.25f : 1.0f);
         EXPECT_TRUE(windows().empty()) << "its question went with it";
     }
+    scene::setControlActorSpeed(1.0f);
 }
 
 TEST_F(BattlePauseMenuTest, AnOverfullBagHoldsTheCapacityMenuUntilAnItemIsThrownAway) {

@@ -9,6 +9,7 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/io/Hid.h>
+#include <app/common/scene/core/SceneControlActorSpeed.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
@@ -137,7 +138,7 @@ PauseMenu::PauseMenu(GuiProduct* owner)
         db::setMenuFlag(kGpTutorialFlag, false);
         tutorials_ = 0;
     }
-    guiBattlePort().setControlActorSpeed(0.0f);
+    scene::setControlActorSpeed(0.0f);
 }
 
 PauseMenu::~PauseMenu() {
@@ -151,7 +152,7 @@ PauseMenu::~PauseMenu() {
         if (GuiComponent* root = owner_->getRoot()) root->setHidden(true);
     setHpWindowMode(kHpWindowResumeMode);
     GuiBattlePort& port = guiBattlePort();
-    port.setControlActorSpeed(port.slowTimeOn() ? port.slowTimeFactor() : 1.0f);
+    scene::setControlActorSpeed(port.slowTimeOn() ? port.slowTimeFactor() : 1.0f);
     delete restartListener_;
 }
 
