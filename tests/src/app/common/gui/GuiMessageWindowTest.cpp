@@ -7,6 +7,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
