@@ -628,6 +628,37 @@ TEST_F(GuiMessageWindowTest, TheLargeFontEnlargesUnscaledWindowsNot) {
     manager->setLargeFont(false);
 }
 
+// Enlarged, the border is scaled to the body over the window less the insets; insets that
+// leave no window to scale over give the border scale 1 rather than a negative or endless one.
+TEST_F(GuiMessageWindowTest, TheEnlargedBorderFollowsTheBodyUnlessTheInsetsLeaveNoSize) {
+    for (const float inset : {20.0f, 400.0f}) {
+        SCOPED_TRACE(inset);
+        start(systemWindowResource(inset));
+        manager->setLargeFont(true);
+        GuiMessageWindow* w = make("short");
+        ASSERT_NE(w, nullptr);
+        const float f = w->getRoot()->scaleX;
+        EXPECT_FLOAT_EQ(f, 1.3333334f);
+        GuiActionObject* border = w->getRoot()->getLastChild();
+        ASSERT_NE(border, nullptr);
+        EXPECT_EQ(border->partsId, 63);
+        const float width = float(w->windowWidth()), height = float(w->windowHeight());
+        if (inset == 20.0f) {
+            EXPECT_FLOAT_EQ(border->scaleX, (width - 40.0f) * f / (width * f - 40.0f));
+            EXPECT_FLOAT_EQ(border->scaleY, (height - 40.0f) * f / (height * f - 40.0f));
+        } else {
+            ASSERT_LE(width * f - 800.0f, 0.0f);
+            EXPECT_FLOAT_EQ(border->scaleX, 1.0f);
+            EXPECT_FLOAT_EQ(border->scaleY, 1.0f);
+        }
+        manager->setLargeFont(false);
+        api::resetTextTable();
+        delete manager;
+        setGuiManager(nullptr);
+        manager = nullptr;
+    }
+}
+
 TEST_F(GuiMessageWindowTest, FieldMenuWindowsAreRebuiltOnTheEnlargementBroadcastOnly) {
     start();
     GuiMessageWindow* field = make("Saved here");
