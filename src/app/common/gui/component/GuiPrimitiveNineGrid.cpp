@@ -77,7 +77,9 @@ void GuiPrimitiveNineGrid::setImage(const std::uint8_t* record) {
 }
 
 bool GuiPrimitiveNineGrid::resolveTexture() {
-    if (!textureInfo) textureInfo = textureOf(data);
+    // Looked up again at every draw, as the rectangle does: an unloaded package deletes its
+    // texture records, and a record kept from an earlier frame would be gone.
+    textureInfo = textureOf(data);
     return textureInfo != nullptr;
 }
 

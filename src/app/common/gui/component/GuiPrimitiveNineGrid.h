@@ -37,7 +37,7 @@ public:
     std::int32_t width = 0;  // stored as 16 bits
     std::int32_t height = 0;
     bool greyed = false;  // drawn with the desaturating program
-    const GuiTextureManager::TextureInfo* textureInfo = nullptr;
+    const GuiTextureManager::TextureInfo* textureInfo = nullptr;  // of the last draw (or setImage)
     // Top-left then bottom-right of each cell, row by row; every draw refreshes them.
     CellPoint cellCorners[18] = {};
 

@@ -327,7 +327,7 @@ TEST_F(GuiPrimitiveNineGridTest, AMaskedRectangleContinuesItsImageMappingOverThe
     for (const GuiVertex& vertex : v) EXPECT_EQ(vertex.color[1], 0x80);
 }
 
-TEST_F(GuiPrimitiveNineGridTest, WithoutACreatedTextureNothingIsDrawnNotEvenMaskedChildren) {
+TEST_F(GuiPrimitiveNineGridTest, WithoutACreatedTextureOrItsRecordNothingIsDrawnNotEvenMaskedChildren) {
     GridSpec spec;
     spec.drawMode = 9;
     spec.rectangleChild = true;
@@ -338,6 +338,19 @@ TEST_F(GuiPrimitiveNineGridTest, WithoutACreatedTextureNothingIsDrawnNotEvenMask
     info->textureA = nullptr;
     EXPECT_TRUE(drawn().empty());
     info->textureA = kept;
+    EXPECT_EQ(drawn().size(), kGridVertices);
+    // The package's records go (an unloaded package): no record of the last frame is used,
+    // the grid draws nothing and, being no mask without a texture record, lets its image
+    // child draw as it is; a new record of the name is found again.
+    textures_->destroyTextures("face");
+    EXPECT_EQ(textures_->getTexture("ng_tex"), nullptr);
+    EXPECT_EQ(drawn().size(), 6u);
+    EXPECT_EQ(grid()->textureInfo, nullptr);
+    textures_->createTextures("face", nullptr, 0, nullptr);
+    GuiTextureManager::TextureInfo* again = textures_->getTexture("face");
+    ASSERT_NE(again, nullptr);
+    again->textureA = RI::CreateTexture2D(std::uint32_t(kTextureWidth), std::uint32_t(kTextureHeight), 1, 0, 4);
+    ASSERT_TRUE(textures_->renameTexture("face", "face", "ng_tex"));
     EXPECT_EQ(drawn().size(), kGridVertices);
 }
 
