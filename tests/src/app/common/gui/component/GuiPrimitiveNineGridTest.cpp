@@ -239,6 +239,11 @@ TEST_F(GuiPrimitiveNineGridTest, CornerColoursBlendAcrossTheGridAndAnEmptyGridTa
     // Halfway down the left edge (row 1 is at y 8 of 60) the alpha has moved 8/60 of the way.
     EXPECT_NEAR(v[6 * 3].color[0], 0xFF + (0x80 - 0xFF) * 8.0f / 60.0f, 1.0f);
 
+    // A greyed grid draws with the desaturating program.
+    grid()->greyed = true;
+    EXPECT_EQ(drawn().size(), kGridVertices);
+    EXPECT_EQ(manager->getRenderContext().getPixelShaderMode(), 2);
+
     GridSpec flat;
     flat.width = 0;
     show(flat);
