@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vireo::gui {
@@ -39,7 +40,7 @@ GuiTextureManager::TextureInfo* textureOf(const std::uint8_t* record) {
 
 // Vertex colours are stored A, R, G, B; channels 0..255 as floats, R, G, B, A.
 void storeColour(std::uint8_t out[4], const float rgba[4]) {
-    auto channel = [](float v) { return std::uint8_t(std::clamp(v, 0.0f, 255.0f)); };
+    auto channel = [](float v) { return std::isnan(v) ? std::uint8_t(0) : std::uint8_t(std::clamp(v, 0.0f, 255.0f)); };
     out[0] = channel(rgba[3]);
     out[1] = channel(rgba[0]);
     out[2] = channel(rgba[1]);
@@ -101,6 +102,8 @@ bool GuiPrimitiveNineGrid::gridPoints(GridPoint points[16]) const {
     float lx, ty, rx, by;
     local(bl, bt, &lx, &ty);
     local(br, bb, &rx, &by);
+    // A scale so small that the borders overflow is drawn as one of 0.
+    if (!std::isfinite(lx) || !std::isfinite(ty) || !std::isfinite(rx) || !std::isfinite(by)) return false;
     const float w = float(width), h = float(height);
     const float xs[4] = {0.0f, lx, w - rx, w}, ys[4] = {0.0f, ty, h - by, h};
 
@@ -122,6 +125,10 @@ bool GuiPrimitiveNineGrid::gridPoints(GridPoint points[16]) const {
             p.localY = ys[j];
             p.screen = CellPoint{xs[i] * m[0].x + ys[j] * m[1].x + m[3].x, xs[i] * m[0].y + ys[j] * m[1].y + m[3].y,
                                  tw > 0.0f ? us[i] / tw : 0.0f, th > 0.0f ? vs[j] / th : 0.0f};
+            if (!std::isfinite(p.screen.x) || !std::isfinite(p.screen.y)) {
+                std::memset(points, 0, sizeof(GridPoint) * 16);
+                return false;
+            }
         }
     return true;
 }

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace vireo::gui::test {
@@ -266,6 +267,33 @@ TEST_F(GuiPrimitiveNineGridTest, AGridScaledToNothingDrawsNothingAndLeavesItsCor
     grid()->getParent()->flags |= kObjectDirty;
     frame();
     EXPECT_EQ(drawn().size(), kGridVertices);
+}
+
+// Records and scales from outside: whatever the borders, flags and sizes, a grid draws its 54
+// vertices or nothing, and never a coordinate that is not finite.
+TEST_F(GuiPrimitiveNineGridTest, AnyRecordAndScaleDrawsFiniteVerticesOrNothing) {
+    std::mt19937 random(103);
+    const float scales[] = {1.0f, 0.5f, 1e-3f, 1e-30f, 1e-38f, -1.0f, 0.0f};
+    const std::int32_t extremes[] = {0, 1, -1, 8, 32767, -32768, 0x7FFFFFFF, std::int32_t(0x80000000u)};
+    for (int round = 0; round < 80; ++round) {
+        SCOPED_TRACE(round);
+        GridSpec spec;
+        for (std::int32_t& border : spec.borders) border = extremes[random() % 8];
+        spec.width = std::int16_t(extremes[random() % 8]);
+        spec.height = std::int16_t(random());
+        spec.flags = random() & 0xF;
+        show(spec);
+        // Each axis its own scale: a tiny one against a plain one overflows the borders.
+        GuiActionObject* holder = grid()->getParent();
+        holder->scaleX = scales[random() % 7];
+        holder->scaleY = scales[random() % 7];
+        holder->flags |= kObjectDirty;
+        frame();
+        const std::vector<GuiVertex> v = drawn();
+        EXPECT_TRUE(v.empty() || v.size() == kGridVertices) << v.size();
+        for (const GuiVertex& vertex : v)
+            for (const float f : {vertex.x, vertex.y, vertex.u, vertex.v}) ASSERT_TRUE(std::isfinite(f));
+    }
 }
 
 TEST_F(GuiPrimitiveNineGridTest, DrawModesDrawMaskOrStencilAndOnlyRectanglesShowThroughAMask) {
