@@ -27,7 +27,8 @@ public:
     void setImage(const std::uint8_t* record);
     // The nine pieces, or in modes 7 and 9 only the cell corners. Nothing without a record, a
     // source record or a created texture; nothing (corners at the origin) when the world
-    // matrix cannot be inverted (a scale of 0 on the first frame of a scale-in).
+    // matrix cannot be inverted (a scale of 0 on the first frame of a scale-in) or the borders
+    // taken through it overflow.
     void drawBeforeChildren(int layer) override;
     void draw(int layer) override;
     // The cells' screen and texture corners for the last world matrix, without drawing; false
