@@ -27,7 +27,7 @@ namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
 constexpr std::uint32_t kGridVertices = 54;
 constexpr float kTextureWidth = 128.0f, kTextureHeight = 64.0f;
 
-struct GridSpec {
+struct GridShape {
     std::int32_t drawMode = 1;
     std::int32_t width = 100, height = 60;
     std::int32_t borders[4] = {10, 8, 12, 6};  // left, top, right, bottom
@@ -39,7 +39,7 @@ struct GridSpec {
 
 // A frame at (100, 50) holding the nine-grid (id 2) at (0, 0): its region is (32, 0) 64 x 64
 // of "ng_tex", corner colours top-left, bottom-left, top-right, bottom-right.
-std::vector<std::uint8_t> block(const GridSpec& spec) {
+std::vector<std::uint8_t> block(const GridShape& shape) {
     gr::Resource r;
     gr::Component frame;
     frame.type = 1;
@@ -50,21 +50,21 @@ std::vector<std::uint8_t> block(const GridSpec& spec) {
     grid.type = 0;
     grid.id = 2;
     grid.parentId = 1;
-    grid.tail = gr::primitiveTail(7, spec.drawMode);
+    grid.tail = gr::primitiveTail(7, shape.drawMode);
     r.components = {frame, grid};
     gr::Image part;
     part.texture = "ng_tex";
     part.source[0] = 32;
     part.source[2] = 64;
     part.source[3] = 64;
-    part.width = spec.width;
-    part.height = spec.height;
-    part.flags = spec.flags;
+    part.width = shape.width;
+    part.height = shape.height;
+    part.flags = shape.flags;
     part.corners[0] = 0xFF102030;
     part.corners[1] = 0x80405060;
     part.corners[2] = 0xFF708090;
     part.corners[3] = 0x40A0B0C0;
-    r.parts = {{5, 7, gr::nineGridPart(part, spec.borders)}};
+    r.parts = {{5, 7, gr::nineGridPart(part, shape.borders)}};
     gr::Image picture;
     picture.texture = "ng_tex";
     picture.source[2] = 64;
@@ -72,7 +72,7 @@ std::vector<std::uint8_t> block(const GridSpec& spec) {
     picture.width = 40;
     picture.height = 20;
     picture.corners[0] = 0xFF808080;
-    if (spec.rectangleChild) {
+    if (shape.rectangleChild) {
         gr::Component c;
         c.type = 0;
         c.id = 3;
@@ -83,7 +83,7 @@ std::vector<std::uint8_t> block(const GridSpec& spec) {
         r.components.push_back(c);
         r.parts.push_back({0, 8, gr::imagePart(picture)});
     }
-    if (spec.emptyRectangleChild) {
+    if (shape.emptyRectangleChild) {
         gr::Component c;
         c.type = 0;
         c.id = 4;
@@ -94,7 +94,7 @@ std::vector<std::uint8_t> block(const GridSpec& spec) {
         empty.width = 0;
         r.parts.push_back({0, 9, gr::imagePart(empty)});
     }
-    if (spec.frameChild) {
+    if (shape.frameChild) {
         gr::Component holder;
         holder.type = 1;
         holder.id = 5;
@@ -140,11 +140,11 @@ protected:
         GuiScreenTest::TearDown();
     }
     // The frame of the block on an opened screen, updated once; the batch emptied.
-    TestScreen* show(const GridSpec& spec, float scale = 1.0f) {
+    TestScreen* show(const GridShape& shape, float scale = 1.0f) {
         if (screen_) manager->destroyProduct(screen_->getId(), true);
         frame();
         provider_.reset();
-        bytes_ = block(spec);
+        bytes_ = block(shape);
         provider_ = std::make_unique<GuiResourceProvider>(bytes_.data(), bytes_.size(), 0, "grid");
         EXPECT_TRUE(provider_->isValid());
         screen_ = make("#grid", 0, 0.0f, 0.0f);
@@ -206,10 +206,10 @@ TEST_F(GuiPrimitiveNineGridTest, CornersKeepTheirTexelSizeAndTheMiddleStretches)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GridSpec spec;
-        std::copy(c.borders, c.borders + 4, spec.borders);
-        spec.flags = c.flags;
-        show(spec, c.scale);
+        GridShape shape;
+        std::copy(c.borders, c.borders + 4, shape.borders);
+        shape.flags = c.flags;
+        show(shape, c.scale);
         const std::vector<GuiVertex> v = drawn();
         ASSERT_EQ(v.size(), kGridVertices);
         for (int k = 0; k < 4; ++k) {
@@ -228,7 +228,7 @@ TEST_F(GuiPrimitiveNineGridTest, CornersKeepTheirTexelSizeAndTheMiddleStretches)
 }
 
 TEST_F(GuiPrimitiveNineGridTest, CornerColoursBlendAcrossTheGridAndAnEmptyGridTakesTheTopLeft) {
-    show(GridSpec{});
+    show(GridShape{});
     std::vector<GuiVertex> v = drawn();
     ASSERT_EQ(v.size(), kGridVertices);
     // Stored A, R, G, B: the grid's own corners carry the record's corner colours.
@@ -245,7 +245,7 @@ TEST_F(GuiPrimitiveNineGridTest, CornerColoursBlendAcrossTheGridAndAnEmptyGridTa
     EXPECT_EQ(drawn().size(), kGridVertices);
     EXPECT_EQ(manager->getRenderContext().getPixelShaderMode(), 2);
 
-    GridSpec flat;
+    GridShape flat;
     flat.width = 0;
     show(flat);
     v = drawn();
@@ -255,7 +255,7 @@ TEST_F(GuiPrimitiveNineGridTest, CornerColoursBlendAcrossTheGridAndAnEmptyGridTa
 }
 
 TEST_F(GuiPrimitiveNineGridTest, AGridScaledToNothingDrawsNothingAndLeavesItsCornersAtTheOrigin) {
-    show(GridSpec{}, 0.0f);
+    show(GridShape{}, 0.0f);
     EXPECT_TRUE(drawn().empty());
     for (const GuiPrimitiveNineGrid::CellPoint& p : grid()->cellCorners) {
         EXPECT_EQ(p.x, 0.0f);
@@ -277,12 +277,12 @@ TEST_F(GuiPrimitiveNineGridTest, AnyRecordAndScaleDrawsFiniteVerticesOrNothing) 
     const std::int32_t extremes[] = {0, 1, -1, 8, 32767, -32768, 0x7FFFFFFF, std::int32_t(0x80000000u)};
     for (int round = 0; round < 80; ++round) {
         SCOPED_TRACE(round);
-        GridSpec spec;
-        for (std::int32_t& border : spec.borders) border = extremes[random() % 8];
-        spec.width = std::int16_t(extremes[random() % 8]);
-        spec.height = std::int16_t(random());
-        spec.flags = random() & 0xF;
-        show(spec);
+        GridShape shape;
+        for (std::int32_t& border : shape.borders) border = extremes[random() % 8];
+        shape.width = std::int16_t(extremes[random() % 8]);
+        shape.height = std::int16_t(random());
+        shape.flags = random() & 0xF;
+        show(shape);
         // Each axis its own scale: a tiny one against a plain one overflows the borders.
         GuiActionObject* holder = grid()->getParent();
         holder->scaleX = scales[random() % 7];
@@ -321,10 +321,10 @@ TEST_F(GuiPrimitiveNineGridTest, DrawModesDrawMaskOrStencilAndOnlyRectanglesShow
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.mode << (c.children ? " with children" : ""));
-        GridSpec spec;
-        spec.drawMode = c.mode;
-        spec.rectangleChild = spec.emptyRectangleChild = spec.frameChild = c.children;
-        show(spec);
+        GridShape shape;
+        shape.drawMode = c.mode;
+        shape.rectangleChild = shape.emptyRectangleChild = shape.frameChild = c.children;
+        show(shape);
         EXPECT_EQ(drawn().size(), c.vertices);
         if (c.blend >= 0) {
             EXPECT_EQ(manager->getRenderContext().getBlendMode(), c.blend);
@@ -333,10 +333,10 @@ TEST_F(GuiPrimitiveNineGridTest, DrawModesDrawMaskOrStencilAndOnlyRectanglesShow
 }
 
 TEST_F(GuiPrimitiveNineGridTest, AMaskedRectangleContinuesItsImageMappingOverTheGrid) {
-    GridSpec spec;
-    spec.drawMode = 9;
-    spec.rectangleChild = true;
-    show(spec);
+    GridShape shape;
+    shape.drawMode = 9;
+    shape.rectangleChild = true;
+    show(shape);
     const std::vector<GuiVertex> v = drawn();
     ASSERT_EQ(v.size(), kGridVertices);
     // The first cell's top-left is the grid's (100, 50); the image (64 x 32 texels of 128 x 64
@@ -361,10 +361,10 @@ TEST_F(GuiPrimitiveNineGridTest, AMaskedRectangleContinuesItsImageMappingOverThe
 }
 
 TEST_F(GuiPrimitiveNineGridTest, WithoutACreatedTextureOrItsRecordNothingIsDrawnNotEvenMaskedChildren) {
-    GridSpec spec;
-    spec.drawMode = 9;
-    spec.rectangleChild = true;
-    show(spec);
+    GridShape shape;
+    shape.drawMode = 9;
+    shape.rectangleChild = true;
+    show(shape);
     GuiTextureManager::TextureInfo* info = textures_->getTexture("ng_tex");
     ASSERT_NE(info, nullptr);
     RI::Texture* kept = info->textureA;
