@@ -259,6 +259,29 @@ TEST(MathQuaternionOps, ProductOrderAndRotation) {
     }
 }
 
+TEST(MathMatrixOps, TransformSumsInItsDocumentedOrder) {
+    // (y row1 + x row0) + z row2, then + w row3, in single precision: the bits callers that
+    // compare transformed points rely on, whichever lane form computes them.
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
+    for (int n = 0; n < 500; ++n) {
+        Matrix44 m;
+        for (auto& r : m.row) r = Vector(u(rng), u(rng), u(rng), u(rng));
+        const Vector v(u(rng), u(rng), u(rng), u(rng));
+        Vector out;
+        m.transformVector(out, v);
+        for (int i = 0; i < 4; ++i) {
+            volatile float a = v.y * m[1][i], b = v.x * m[0][i];
+            volatile float t = a + b;
+            volatile float c = v.z * m[2][i];
+            volatile float t2 = t + c;
+            volatile float d = v.w * m[3][i];
+            const float expected = t2 + d;
+            ASSERT_EQ(bits(out[i]), bits(expected)) << n << " lane " << i;
+        }
+    }
+}
+
 TEST(MathMatrixOps, CopiesReturnTheirTarget) {
     const Matrix44 src = counting();
     Matrix44 a, b, c;
