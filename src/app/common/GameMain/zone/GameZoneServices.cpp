@@ -315,6 +315,13 @@ void GameZoneServices::fieldUpdatePlayerAndNpcs() {
 
 bool GameZoneServices::fieldHasField() { return field::FieldInterface::getInstance() != nullptr; }
 
+void GameZoneServices::fieldRelease() { field::api::ReleasePlayer(); }
+
+bool GameZoneServices::fieldReleased() {
+    const field::PlayerController* player = field::PlayerController::getInstance();
+    return player == nullptr || player->playerObjectId() < 0;
+}
+
 void GameZoneServices::naviMapRestore() { field::api::RestoreNavigationTarget(); }
 
 void GameZoneServices::guiReset() { gui::api::resetGuiForZone(); }
