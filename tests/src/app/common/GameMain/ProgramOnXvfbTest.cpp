@@ -845,6 +845,13 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
     std::this_thread::sleep_for(std::chrono::seconds(3));
+    // A few metres from where a new game puts her, so that the load has a place of its own to
+    // put her back at.
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    xvfb::run(server.display(), {"xdotool", "keydown", "w"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     press(window, "Escape");
     ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
     const std::size_t paused = output().size();
@@ -871,6 +878,23 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     ASSERT_TRUE(moveCursorTo(window, 1)) << "the question's cursor did not reach yes";
     press(window, "Return");
     ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", paused)) << output().substr(paused);
+    // Where she stood went with the save.
+    float saved[3] = {0, 0, 0};
+    {
+        const std::string said = output();
+        const std::size_t at = said.find("[ZoneSave] the heroine's placement (", paused);
+        ASSERT_NE(at, std::string::npos) << said.substr(paused);
+        ASSERT_EQ(std::sscanf(said.c_str() + at, "[ZoneSave] the heroine's placement (%f, %f, %f)", &saved[0],
+                              &saved[1], &saved[2]),
+                  3);
+        const std::size_t made = said.find("[Field] the player <");
+        float start[3] = {0, 0, 0};
+        ASSERT_NE(made, std::string::npos);
+        ASSERT_EQ(std::sscanf(said.c_str() + said.find("created at (", made), "created at (%f, %f, %f)", &start[0],
+                              &start[1], &start[2]),
+                  3);
+        EXPECT_GT(std::hypot(saved[0] - start[0], saved[2] - start[2]), 1.0f) << "she did not walk";
+    }
 
     // The slot is whole: as long as the automatic slot written from the same sections, in the
     // format of the demo's slot, and not that slot's copy.
@@ -901,6 +925,17 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
+    // She stands where she was saved, not on the new game's start marker.
+    const std::string loaded = output();
+    const std::size_t made = loaded.find("[Field] the player <");
+    ASSERT_NE(made, std::string::npos) << loaded;
+    float at[3] = {0, 0, 0};
+    ASSERT_EQ(std::sscanf(loaded.c_str() + loaded.find("created at (", made), "created at (%f, %f, %f)", &at[0], &at[1],
+                          &at[2]),
+              3);
+    EXPECT_LT(std::hypot(at[0] - saved[0], at[2] - saved[2]), 0.05f)
+        << "at (" << at[0] << ", " << at[2] << "), saved at (" << saved[0] << ", " << saved[2] << ")";
+    EXPECT_LT(std::fabs(at[1] - saved[1]), 0.05f);
 }
 
 // Quitting to the title from the pause: the choice's second line asks for a confirmation,
