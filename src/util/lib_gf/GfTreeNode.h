@@ -32,12 +32,13 @@ public:
     // this node, under this node's parent. A chain that hangs under a parent is unlinked from
     // it first, leaving that parent's first and last child sound; every chain node then takes
     // this node's parent. Nothing for a null node, a node without a parent, or a chain that
-    // holds this node.
+    // holds this node or one of its ancestors (the tree would hang from itself).
     void insertAfter(T* node) {
         if (node == nullptr || parent_ == nullptr) return;
         T* last = node;
         for (T* n = node; n != nullptr; n = n->nextSibling_) {
-            if (n == self()) return;
+            for (const GfTreeNode* up = this; up != nullptr; up = up->parent_)
+                if (up == n) return;
             last = n;
         }
         // The chain runs to the end of its sibling list, so cutting it off ends that list at

@@ -118,6 +118,17 @@ TEST(GfTreeNodeTest, InsertAfterMovesAWholeChainAndLeavesItsOldParentSound) {
     y.insertAfter(&x);
     EXPECT_EQ(x.getNextSibling(), &y);
     EXPECT_EQ(y.getNextSibling(), &z);
+    // So is one that holds an ancestor: the tree would hang from itself.
+    Node top, inner, leaf;
+    top.appendChild(&inner);
+    inner.appendChild(&leaf);
+    Node anchor;
+    leaf.appendChild(&anchor);
+    anchor.insertAfter(&inner);
+    EXPECT_EQ(inner.getParent(), &top);
+    EXPECT_EQ(top.getFirstChild(), &inner);
+    EXPECT_EQ(anchor.getNextSibling(), nullptr);
+    for (Node* c : {&anchor, &leaf, &inner}) c->detach();
     for (Node* c : order) c->detach();
 }
 
