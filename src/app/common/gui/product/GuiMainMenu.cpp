@@ -25,7 +25,7 @@ constexpr std::uint32_t kActionIn = 1, kActionOut = 3;
 constexpr std::uint32_t kLabelColour = 0xFFDCDCDC;
 constexpr float kLabelStartX = 108.0f, kLabelGap = 18.0f;
 constexpr std::int32_t kHpMenuLayout = 4;
-constexpr std::int32_t kDrawLayer = 6, kContainerLayer = 2;
+constexpr std::int32_t kDrawLayer = 6;
 
 std::int32_t gLiveMenus = 0;
 
@@ -40,12 +40,6 @@ void setColour(std::uint8_t (&colour)[4], std::uint32_t argb) {
     colour[1] = std::uint8_t(argb >> 8);
     colour[2] = std::uint8_t(argb);
     colour[3] = std::uint8_t(argb >> 24);
-}
-
-void setDrawLayerRecursive(GuiActionObject* object, std::int16_t layer) {
-    if (!object) return;
-    object->drawLayer = layer;
-    for (GuiActionObject* c = object->getFirstChild(); c; c = c->getNextSibling()) setDrawLayerRecursive(c, layer);
 }
 
 void hide(GuiActionObject* object, bool hidden) {
@@ -110,7 +104,6 @@ GuiMainMenu::GuiMainMenu(GuiResourceProvider* provider, std::int32_t mode, const
     setRoot(new GuiFrame());
     buildFrame();
     adoptRootTree();
-    setDrawLayerRecursive(container_, kContainerLayer);
     getRoot()->setOwnerProduct(this);
     setState(kCreatedClosed);
     close(true);
@@ -231,6 +224,8 @@ void GuiMainMenu::setHelpText(const char* text) {
         marquee_->stopScroll();
         return;
     }
+    // The marquee's option follows the language (the help window's rule).
+    if (main::isRegionSettingsReady()) marquee_->option = main::getLanguage() != 0 ? 2 : 1;
     helpString_.set(helpText_);
     marquee_->setText(helpString_.text() ? helpString_.text() : "");
     marquee_->startScroll(2000.0f, 500.0f);

@@ -212,7 +212,12 @@ bool GuiMainMenu::stepHandOver() {
     if (zone == 0 || (zone >= 61 && zone <= 63)) setHandOverStep(3);
     switch (handOverStep()) {
     case 0:
-        if (!(menuFlags_ & kEnvironmentEntered)) return false;
+        // A menu closed before it was ever up never enters its environment: waiting for it
+        // would hold the close for ever, and there is no battle to hand over to.
+        if (!(menuFlags_ & kEnvironmentEntered)) {
+            setHandOverStep(3);
+            return true;
+        }
         if (s.partyMemberCount() > 0) s.requestFieldBattle(0);
         setHandOverStep(s.isFieldBattleRequested() ? 1 : 3);
         return false;

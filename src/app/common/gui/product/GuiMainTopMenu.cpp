@@ -14,6 +14,8 @@
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 #include <app/common/io/Hid.h>
 
+#include <util/lib_sys/DebugLog.h>
+
 #include <cstring>
 
 namespace vireo::gui {
@@ -107,6 +109,7 @@ GuiMainTopMenu::GuiMainTopMenu(GuiMainMenu* owner, std::int32_t mode, std::int32
     root->appendChild(container_);
     header_ = new GuiTextLabel();
     header_->position = Vector{420.0f, 88.0f, 0.0f, 1.0f};
+    header_->fontSlot = 1;
     setColour(header_, kEnabledColour);
     container_->appendChild(header_);
     buildEntries();
@@ -139,6 +142,7 @@ void GuiMainTopMenu::buildEntries() {
         e.enabled = true;
         e.marked = markedId(id) && !db::isUnlockBitB(id);
         auto* row = new GuiTextLabel();
+        row->fontSlot = 1;
         row->position = Vector{kListX + 64.0f, kListY + kRowHeight * float(count_), 0.0f, 1.0f};
         row->boxWidth = std::int32_t(kRowWidth);
         row->boxHeight = std::int32_t(kRowHeight);

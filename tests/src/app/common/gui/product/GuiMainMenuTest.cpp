@@ -334,6 +334,17 @@ TEST_F(GuiMainMenuTest, ClosingAShopHandsOverToThePendingFieldBattleStepByStep) 
     for (int i = 0; i < 60 && manager->getMainMenu(); ++i) frame();
 }
 
+TEST_F(GuiMainMenuTest, AShopClosedBeforeItIsUpClosesWithoutAHandOver) {
+    GuiMainMenu* menu = make(3);
+    menu->open(false, true);
+    frame();
+    ASSERT_EQ(menu->stateByte(), GuiProduct::kOpening);
+    menu->close(false);
+    for (int i = 0; i < 60 && manager->getMainMenu(); ++i) frame();
+    EXPECT_EQ(manager->getMainMenu(), nullptr) << "the close does not wait for an environment never entered";
+    EXPECT_TRUE(gCalls.empty());
+}
+
 TEST_F(GuiMainMenuTest, TheLoadingIndicatorComesAfterASecondOfClosing) {
     GuiMainMenu* menu = make(3);
     menu->open(true, true);
