@@ -874,6 +874,9 @@ public:
     // Where the zone state comes from (null: none, read as -1).
     static void setZoneStateSource(std::int32_t (*source)());
     static std::int32_t readZoneState();
+    // Asks the zone to leave its main-menu state (null: not handed in; the menu just closes).
+    static void setMainMenuLeave(bool (*leave)());
+    static bool requestMainMenuLeave();
     bool areSavedWindowsRestored() const { return savedWindowsRestored_ != 0; }
 
     // Menu sounds by type 0-171 of the sound table; no lock (the sound layer locks itself).

@@ -95,6 +95,18 @@ public:
 
 TopMenuListener gListener;
 
+// A system message centred over the menu (draw layer 4, in front of the menu's 6), running
+// and drawn while the game is paused for the menu as the menu itself is.
+std::int32_t openOverMenu(const char* text) {
+    const std::int32_t id = api::openMessageWindow(0, 0, 0, 0, text, true, 2, 0.0f, 1);
+    api::setMessagePlacement(id, 1, 1);
+    if (GuiProduct* window = getGuiManager()->findProduct(id, false)) {
+        window->setDrawLayer(4);
+        window->setFlags(GuiProduct::kFlagKeepsRunning, true);
+    }
+    return id;
+}
+
 }  // namespace
 
 const char* GuiMainTopMenu::labelOf(std::int32_t id) { return id >= 0 && id < 22 ? kLabels[id] : ""; }
@@ -261,7 +273,7 @@ void GuiMainTopMenu::cancel() {
 
 void GuiMainTopMenu::openRefusal() {
     if (messageId_ >= 0) return;
-    messageId_ = api::openMessageWindow(0, 0, 0, 0, "$f_menu_mes_00", true, 2, 0.0f, 1);
+    messageId_ = openOverMenu("$f_menu_mes_00");
     messageKind_ = 1;
 }
 
@@ -370,7 +382,7 @@ void GuiMainTopMenu::update(float ms) {
         getRoot()->playAction(kActionLoop);
         updateHelpText();
         if (tutorial_ == 2 && messageId_ < 0) {
-            messageId_ = api::openMessageWindow(0, 0, 0, 0, "$f_opt_tut_10", true, 2, 0.0f, 1);
+            messageId_ = openOverMenu("$f_opt_tut_10");
             messageKind_ = messageId_ >= 0 ? 2 : 0;
             manager->playSE(kSoundFrame);
         }

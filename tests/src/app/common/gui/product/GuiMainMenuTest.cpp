@@ -546,5 +546,37 @@ TEST_F(GuiMainTopMenuTest, TheOptionTutorialEndsWhenItsMessageIsPutAwayAndModeTh
     closeAll();
 }
 
+std::int32_t gLeaves = 0;
+bool gLeaveTaken = true;
+
+TEST_F(GuiMainTopMenuTest, CancelInTheZonesMenuStateAsksTheZoneToLeaveIt) {
+    manager->setMenuFullOpenForTest(true);
+    GuiManager::setMainMenuLeave([] {
+        ++gLeaves;
+        return gLeaveTaken;
+    });
+    struct Case {
+        std::int32_t zone;
+        bool taken;
+        std::int32_t leaves;
+        bool menuCloses;
+    } cases[] = {{62, true, 1, false}, {62, false, 1, true}, {3, true, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        gLeaves = 0;
+        gLeaveTaken = c.taken;
+        gZone = c.zone;
+        GuiManager::setZoneStateSource([] { return gZone; });
+        GuiMainTopMenu* top = openTop();
+        ASSERT_NE(top, nullptr);
+        top->cancel();
+        EXPECT_EQ(gLeaves, c.leaves);
+        EXPECT_EQ(menu->stateByte() == GuiProduct::kClosing, c.menuCloses);
+        closeAll();
+    }
+    GuiManager::setZoneStateSource(nullptr);
+    GuiManager::setMainMenuLeave(nullptr);
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
