@@ -13,6 +13,8 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
+#include <app/common/gui/product/GuiTutorialFrame.h>
+#include <app/common/gui/product/GuiWaitButton.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <cstring>
@@ -39,6 +41,20 @@ std::vector<std::uint8_t> menuBars() {
         c.parentId = -1;
         r.components.push_back(c);
     }
+    return gr::writeResource(r).bytes;
+}
+
+// "gr_tutorial": a frame holding a corner piece 10 (its first child a nine-grid, 9020) and a
+// last piece, a plain rectangle (9030); both are stretched to the framed rectangle.
+std::vector<std::uint8_t> tutorialFrame() {
+    gr::Resource r;
+    r.components.push_back(guiNode(1, 1, -1));
+    r.components.push_back(guiNode(1, 10, 1));
+    r.components.push_back(guiPrimitive(20, 10, 9020));
+    r.components.push_back(guiNode(1, 11, 1));
+    r.components.push_back(guiPrimitive(30, 11, 9030));
+    r.parts.push_back(guiNineGridPart(9020, 32, 32));
+    r.parts.push_back(guiImagePart(9030, 16, 16));
     return gr::writeResource(r).bytes;
 }
 
@@ -101,7 +117,8 @@ protected:
     void SetUp() override {
         GuiPackageTest::SetUp();
         packages()["font"] = package({{"wfnt18t", testFontMetrics()}});
-        packages()["system"] = package({{"gr_mainmenu", menuBars()}, {"gr103", systemWindowBytes()}});
+        packages()["system"] =
+            package({{"gr_mainmenu", menuBars()}, {"gr103", systemWindowBytes()}, {"gr_tutorial", tutorialFrame()}});
         ASSERT_TRUE(createProductIds());
         manager = new GuiManager();
         setGuiManager(manager);
@@ -544,6 +561,46 @@ TEST_F(GuiMainTopMenuTest, TheOptionTutorialEndsWhenItsMessageIsPutAwayAndModeTh
     EXPECT_EQ(menu->stateByte(), GuiProduct::kClosing) << "mode 3 is left by cancel";
     db::setMenuFlag(7, false);
     closeAll();
+}
+
+// ---- the tutorial frame and the wait button ----
+
+TEST_F(GuiMainMenuTest, ATutorialFrameStretchesItsPiecesAndIsActiveAtOnce) {
+    const std::int32_t id = api::showTutorialFrame(10, 15, 300, 80, 0, 6);
+    auto* made = dynamic_cast<GuiTutorialFrame*>(api::findProduct(id));
+    ASSERT_NE(made, nullptr);
+    EXPECT_FLOAT_EQ(made->getRoot()->position.x, 0.0f) << "20 up and left, kept at 0";
+    EXPECT_FLOAT_EQ(made->getRoot()->position.y, 0.0f);
+    auto* corner = dynamic_cast<GuiPrimitiveNineGrid*>(GuiActionObject::findById(made->getRoot(), 20));
+    auto* last = dynamic_cast<GuiPrimitiveRectangle*>(GuiActionObject::findById(made->getRoot(), 30));
+    ASSERT_NE(corner, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(corner->width, 300);
+    EXPECT_EQ(corner->height, 80);
+    EXPECT_EQ(last->width, 300);
+    EXPECT_EQ(last->height, 80);
+    made->update(0.0f);
+    EXPECT_EQ(made->stateByte(), GuiProduct::kActive) << "no opening to wait for";
+    EXPECT_TRUE(made->flags() & GuiProduct::kFlagAutoDestroy);
+    api::closeTutorialFrame();
+    for (int i = 0; i < 30 && api::findProduct(id); ++i) frame();
+    EXPECT_EQ(api::findProduct(id), nullptr) << "destroyed once closed";
+}
+
+TEST_F(GuiMainMenuTest, TheWaitButtonsGuideFollowsItsType) {
+    const std::int32_t id = api::showWaitButton();
+    auto* wait = dynamic_cast<GuiWaitButton*>(api::findProduct(id));
+    ASSERT_NE(wait, nullptr);
+    struct Step {
+        std::int32_t type;
+        const char* text;
+    } steps[] = {{1, "$talk_guide00"}, {2, "$talk_guide01"}, {3, "$talk_guide01"}, {1, "$talk_guide00"}, {0, ""}};
+    for (const Step& s : steps) {
+        api::setWaitButtonText(s.type);
+        EXPECT_EQ(wait->guideType(), s.type);
+        EXPECT_STREQ(wait->guideText(), s.text) << s.type;
+    }
+    api::hideWaitButton();
 }
 
 std::int32_t gLeaves = 0;
