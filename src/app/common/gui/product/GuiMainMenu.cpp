@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiAction.h>
@@ -12,8 +13,10 @@
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
+#include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/main/RegionSettings.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
 #include <cstring>
@@ -113,11 +116,34 @@ GuiMainMenu::GuiMainMenu(GuiResourceProvider* provider, std::int32_t mode, const
     if (stateByte() == kClosing) setState(kClosed);
 }
 
+void GuiMainMenu::createCompanions() {
+    if (bg3d_ || decide_) return;
+    GuiManager* manager = getGuiManager();
+    // Listed with the manager like every screen, so that its draw node is attached and let go
+    // through the manager's own requests.
+    bg3d_ = new GuiMainMenuBg3d(&captureReady_, &backgroundEnabled_, &filter_);
+    if (bg3d_->getId() < 0) {
+        delete bg3d_;
+        bg3d_ = nullptr;
+    } else if (manager) {
+        bg3dId_ = bg3d_->getId();
+        manager->addProduct(bg3d_);
+    }
+    decide_ = new GuiMainDecideEffect();
+    if (decide_->getId() < 0) {
+        delete decide_;
+        decide_ = nullptr;
+    } else if (manager) {
+        decideId_ = decide_->getId();
+        manager->addProduct(decide_);
+    }
+}
+
 void GuiMainMenu::buildFrame() {
     GuiComponent* root = getRoot();
-    auto* background = new GuiPrimitive3D();
-    background->position = Vector{640.0f, 360.0f, 0.0f, 1.0f};
-    root->appendChild(background);
+    background_ = new GuiPrimitive3D();
+    background_->position = Vector{640.0f, 360.0f, 0.0f, 1.0f};
+    root->appendChild(background_);
     container_ = new GuiFrame();
     // The frame slides in and out with the menu: its in and out actions end the open and close.
     container_->addAction(GuiAction::createQuickFadeIn(kActionIn));
@@ -194,7 +220,14 @@ void GuiMainMenu::createLabels() {
 GuiMainMenu::~GuiMainMenu() {
     if (menuFlags_ & kEnvironmentEntered) leaveMenu();
     GuiManager* manager = getGuiManager();
-    if (sub_ && manager) manager->destroyProduct(sub_->getId(), true);
+    // By id: they may be gone already; a manager that is emptying itself (no longer
+    // initialised) deletes them with every other screen.
+    const bool ownsCompanions = manager && manager->isInitialized();
+    for (const std::int32_t id : {bg3dId_, decideId_})
+        if (ownsCompanions && isProductIdLive(id)) manager->destroyProduct(id, true);
+    bg3d_ = nullptr;
+    decide_ = nullptr;
+    if (sub_ && ownsCompanions && isProductIdLive(subId_)) manager->destroyProduct(subId_, true);
     sub_ = nullptr;
     if (mode_ == 0) markMenusVisitedOnLeave();
     if (manager && manager->getMainMenu() == this) manager->setMainMenu(nullptr);
@@ -333,7 +366,10 @@ void GuiMainMenu::createSubScreen() {
     for (GuiActionObject* decoration : {topDecoration_, bottomDecoration_})
         if (decoration) decoration->setColor(255, 255, 255, alpha);
     applyModeDecorations();
-    if (screen) sub_ = screen;
+    if (screen) {
+        sub_ = screen;
+        subId_ = screen->getId();
+    }
 }
 
 void GuiMainMenu::applyModeDecorations() {
@@ -352,8 +388,8 @@ void GuiMainMenu::update(float ms) {
         fade_ += ms;
         if (fade_ > kFadeMs) fade_ = kFadeMs;
     }
-    if (stateByte() == kOpening) filter_[1] = fade_ / kFadeMs;
-    if (stateByte() == kClosing) filter_[1] = 1.0f - fade_ / kFadeMs;
+    if (stateByte() == kOpening) filter_.w1 = fade_ / kFadeMs;
+    if (stateByte() == kClosing) filter_.w1 = 1.0f - fade_ / kFadeMs;
     updateLabels();
     const std::uint8_t before = stateByte();
     GuiProduct::update(ms);
@@ -382,15 +418,84 @@ void GuiMainMenu::update(float ms) {
 
 void GuiMainMenu::draw(std::int32_t pass) {
     if (isHiddenForDraw()) return;
-    if ((menuFlags_ & kCaptureRequested) && captureReady_ == 0 && mode_ != 4 && api::isSnapshotReady()) {
-        menuFlags_ &= ~kCaptureRequested;
-        captureReady_ = 1;
+    if (pass == 0) {
+        if ((menuFlags_ & kCaptureRequested) && captureReady_ == 0 && isMainMenuPresentFlag() && mode_ != 4 &&
+            api::isSnapshotReady()) {
+            debugPrintf("[DEBUG]snaped\n");
+            menuFlags_ &= ~kCaptureRequested;
+            captureReady_ = 1;
+        }
+        GuiManager* manager = getGuiManager();
+        if (manager && manager->getDrawLayerLimit() > GuiMainMenuBg3d::kDepthLimit) drawBackgroundFilter();
     }
     GuiProduct::draw(pass);
 }
 
+void GuiMainMenu::drawBackgroundFilter() {
+    if (captureReady_ != 1 || backgroundEnabled_ != 1) return;
+    filter_.w13 = isMainMenuPresentFlag() ? 1 : 0;
+    filter_.w12 = 1.0f;
+    const float strength = filter_.w1;
+    GuiManager* manager = getGuiManager();
+    if (mode_ == 5 && manager && manager->isMenuOpen()) {
+        // The social-network camera: the plain record.
+        filter_.w3 = 5.0f;
+        filter_.w0 = 0.0f;
+        filter_.w1 = filter_.w2 = 1.0f;
+        filter_.w4 = 1;
+        filter_.w5 = filter_.w6 = 0.5f;
+        filter_.w7 = filter_.w8 = 1.0f;
+    }
+    drawMainMenuFilterPass(1, filter_);
+    drawMainMenuFilterPass(2, filter_);
+    // w2 follows the strength one draw late.
+    filter_.w1 = strength;
+    filter_.w2 = strength;
+}
+
+float GuiMainMenu::filterWord(std::int32_t index) const {
+    const float words[14] = {filter_.w0, filter_.w1, filter_.w2,  filter_.w3,  float(filter_.w4),  filter_.w5,
+                             filter_.w6, filter_.w7, filter_.w8,  filter_.w9,  filter_.w10, filter_.w11,
+                             filter_.w12, float(filter_.w13)};
+    return index >= 0 && index < 14 ? words[index] : 0.0f;
+}
+
+void GuiMainMenu::showBackgroundEffect() {
+    if (background_) {
+        background_->stopAction(std::uint32_t(-4));
+        background_->playAction(std::uint32_t(-5));
+    }
+    backgroundEnabled_ = 1;
+}
+
+void GuiMainMenu::hideBackgroundEffect() {
+    if (background_) {
+        background_->stopAction(std::uint32_t(-5));
+        background_->playAction(std::uint32_t(-4));
+    }
+    backgroundEnabled_ = 0;
+}
+
+void GuiMainMenu::playDecideEffect(float x, float y, float z, float w) {
+    if (decide_) decide_->addEffect(x, y, z, w);
+}
+
+void GuiMainMenu::playDecideEffectAtCursor() {
+    GuiManager* manager = getGuiManager();
+    GuiFingerCursor* finger = manager ? manager->getFingerCursor() : nullptr;
+    if (!finger) return;
+    const Vector at = finger->lastDrawn();
+    playDecideEffect(at.x + 24.0f, at.y - 8.0f, at.z, at.w);
+}
+
+void GuiMainMenu::drawBackground3d() {
+    if (bg3d_) bg3d_->drawFirstPass();
+}
+
 void GuiMainMenu::open(bool immediate, bool withInput) {
     GuiManager* manager = getGuiManager();
+    // Made at the first open: before it the menu draws nothing and plays no decide.
+    createCompanions();
     const bool snap = !(mode_ == 5 && manager && manager->isMenuOpen());
     if (snap) {
         if (mode_ == 6)
@@ -410,20 +515,20 @@ void GuiMainMenu::open(bool immediate, bool withInput) {
         fade_ = kFadeMs;
         if (sub_) sub_->open(true, withInput);
     } else {
-        filter_[3] = 3.0f;
-        filter_[4] = 1.0f;
-        filter_[5] = 0.0f;
-        filter_[2] = filter_[7] = filter_[8] = 1.0f;
-        filter_[6] = leaderIsHeroine() ? 1.0f : 0.75f;
+        filter_.w3 = 3.0f;
+        filter_.w4 = 1;
+        filter_.w5 = 0.0f;
+        filter_.w2 = filter_.w7 = filter_.w8 = 1.0f;
+        filter_.w6 = leaderIsHeroine() ? 1.0f : 0.75f;
         menuFlags_ |= kCaptureRequested;
         captureReady_ = 0;
         fade_ = 0.0f;
         if (auto* top = mode_ == 0 ? dynamic_cast<GuiMainTopMenu*>(sub_) : nullptr) {
             top->setListCursor(0);
             top->openDelayed(333.33f, withInput);
-        } else if (sub_) {
+        } else {
             if (mode_ == 5) captureReady_ = 1;
-            sub_->open(false, withInput);
+            if (sub_) sub_->open(false, withInput);
         }
         if (mode_ == 0 || mode_ == 7) {
             if (GuiBattleHpQvtWindow* hp = manager ? manager->getHpQvtWindow() : nullptr) {

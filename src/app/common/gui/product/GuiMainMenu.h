@@ -7,6 +7,7 @@
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/product/GuiMainMenuBackground.h>
 
 #include <cstdint>
 
@@ -15,6 +16,7 @@ namespace vireo::gui {
 class GuiActionObject;
 class GuiComponent;
 class GuiMarquee;
+class GuiPrimitive3D;
 class GuiTextLabel;
 
 class GuiMainMenu : public GuiProduct {
@@ -138,7 +140,16 @@ public:
     void setMenuFlags(std::uint32_t bits, bool on) { menuFlags_ = on ? menuFlags_ | bits : menuFlags_ & ~bits; }
     float fadeTime() const { return fade_; }
     // The background filter's words (w0-w22); w1 is the rise of the background.
-    float filterWord(std::int32_t index) const { return index >= 0 && index < 23 ? filter_[index] : 0.0f; }
+    const MainMenuFilterRecord& filterRecord() const { return filter_; }
+    // The float words by index (w4 and w13 as numbers too; 0 for w14-w22).
+    float filterWord(std::int32_t index) const;
+    void showBackgroundEffect();
+    void hideBackgroundEffect();
+    void playDecideEffect(float x, float y, float z, float w);
+    void playDecideEffectAtCursor();
+    void drawBackground3d();
+    GuiMainMenuBg3d* background3d() const { return bg3d_; }
+    GuiMainDecideEffect* decideEffect() const { return decide_; }
     std::uint8_t captureReady() const { return captureReady_; }
     GuiTextLabel* label(std::int32_t slot) const { return slot >= 0 && slot < kLabelSlotCount ? labels_[slot] : nullptr; }
     const char* labelText(std::int32_t slot) const {
@@ -161,6 +172,8 @@ public:
 
 private:
     void buildFrame();
+    void drawBackgroundFilter();
+    void createCompanions();
     void createHelpMarquee();
     void createLabels();
     GuiTextLabel* makeLabel(std::int32_t slot, std::int32_t lineSize, bool hidden);
@@ -208,7 +221,13 @@ private:
     float fade_ = kFadeMs;
     std::int32_t requestedMode_;
     std::int32_t savedKeyGuideMode_ = 0;
-    float filter_[23] = {};
+    MainMenuFilterRecord filter_;
+    GuiMainMenuBg3d* bg3d_ = nullptr;
+    GuiMainDecideEffect* decide_ = nullptr;
+    std::int32_t bg3dId_ = -1;
+    std::int32_t subId_ = -1;
+    std::int32_t decideId_ = -1;
+    GuiPrimitive3D* background_ = nullptr;
     std::uint8_t captureReady_ = 0;
     std::uint8_t backgroundEnabled_ = 1;
     std::uint32_t menuFlags_ = 0;

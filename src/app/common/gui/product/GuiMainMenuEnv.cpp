@@ -197,6 +197,7 @@ void GuiMainMenu::leaveMenu() {
     if (s.partyMemberCount() > 0) s.requestFieldBattle(0);
     s.popScreenEnvMode();
     if (menuFlags_ & kScreenFilterWasOn) setScreenFilterOption(true);
+    if (GuiManager* manager = getGuiManager()) manager->setDrawLayerLimit(12);
     menuFlags_ &= ~kEnvironmentEntered;
     api::hideNowLoading(1);
     setLoadingStep(0);

@@ -290,6 +290,7 @@ void GuiMainTopMenu::decide() {
         manager->playSE(kSoundWarning);
         return;
     }
+    if (owner_) owner_->playDecideEffectAtCursor();
     e.marked = false;
     db::setUnlockBitB(e.id, true);
     namespace tf = tarka::field;

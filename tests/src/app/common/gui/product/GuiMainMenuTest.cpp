@@ -563,6 +563,93 @@ TEST_F(GuiMainTopMenuTest, TheOptionTutorialEndsWhenItsMessageIsPutAwayAndModeTh
     closeAll();
 }
 
+// ---- the background filter and the decide effect ----
+
+std::vector<MainMenuFilterRecord> gPass1, gPass2;
+const MainMenuFilterPasses kRecordingPasses{[](MainMenuFilterRecord r) { gPass1.push_back(r); },
+                                            [](MainMenuFilterRecord r) { gPass2.push_back(r); }};
+
+TEST_F(GuiMainMenuTest, TheDrawLayerLimitChoosesWhichScreenDrawsTheFilter) {
+    setMainMenuFilterPasses(&kRecordingPasses);
+    // The social-network page uses the capture it has (no new one to wait for).
+    GuiMainMenu* menu = make(5);
+    menu->open(false, true);
+    frame(100.0f);
+    struct Case {
+        std::int32_t limit;
+        bool enabled;
+        std::size_t menuPasses, bg3dPasses;
+    } cases[] = {{12, true, 1, 0}, {6, true, 0, 1}, {12, false, 0, 0}, {6, false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "limit " << c.limit << " enabled " << c.enabled);
+        gPass1.clear();
+        gPass2.clear();
+        manager->setDrawLayerLimit(c.limit);
+        if (c.enabled)
+            menu->showBackgroundEffect();
+        else
+            menu->hideBackgroundEffect();
+        const float strength = menu->filterRecord().w1;
+        menu->draw(0);
+        EXPECT_EQ(gPass1.size(), c.menuPasses);
+        EXPECT_EQ(gPass2.size(), c.menuPasses);
+        if (c.menuPasses) {
+            EXPECT_FLOAT_EQ(gPass1[0].w12, 1.0f);
+            EXPECT_EQ(gPass1[0].w13, 1) << "the present flag";
+            EXPECT_EQ(gPass1[0].w22[1], 0);
+            EXPECT_FLOAT_EQ(menu->filterRecord().w2, strength) << "w2 takes the earlier w1";
+        }
+        gPass1.clear();
+        gPass2.clear();
+        menu->background3d()->draw(0);
+        menu->drawBackground3d();
+        EXPECT_EQ(gPass2.size(), c.bg3dPasses);
+        EXPECT_EQ(gPass1.size(), c.bg3dPasses);
+        if (c.bg3dPasses) {
+            EXPECT_EQ(gPass2[0].w22[1], 1) << "the depth test while the companion draws";
+            EXPECT_EQ(menu->filterRecord().w22[1], 0) << "and off again after";
+        }
+    }
+    manager->setDrawLayerLimit(12);
+    setMainMenuFilterPasses(nullptr);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+std::int32_t gNextHandle = 1;
+std::vector<std::int32_t> gEnded;
+
+TEST_F(GuiMainMenuTest, AThirdDecideEffectDropsTheOldestAndEndedOnesGoAtTheNextUpdate) {
+    gNextHandle = 1;
+    gEnded.clear();
+    GuiMainDecideEffect::setEffectPlayer([](GuiPrimitive3D*, const char* name, std::uint32_t option) {
+        EXPECT_STREQ(name, "m_remenu_con");
+        EXPECT_EQ(option, 8u);
+        return gNextHandle++;
+    }, [](std::int32_t handle) { return std::find(gEnded.begin(), gEnded.end(), handle) == gEnded.end(); });
+    GuiMainMenu* menu = make(0);
+    EXPECT_EQ(menu->decideEffect(), nullptr) << "made at the first open";
+    menu->open(true, true);
+    GuiMainDecideEffect* decide = menu->decideEffect();
+    ASSERT_NE(decide, nullptr);
+    menu->playDecideEffect(10.0f, 20.0f, 0.0f, 1.0f);
+    menu->playDecideEffect(30.0f, 40.0f, 0.0f, 1.0f);
+    GuiPrimitive3D* second = decide->effect(1);
+    menu->playDecideEffect(50.0f, 60.0f, 0.0f, 1.0f);
+    ASSERT_EQ(decide->effectCount(), 2);
+    EXPECT_EQ(decide->effect(0), second) << "the oldest went at once";
+    EXPECT_FLOAT_EQ(decide->effect(1)->position.x, 50.0f);
+    gEnded.push_back(2);
+    frame();
+    ASSERT_EQ(decide->effectCount(), 1);
+    EXPECT_FLOAT_EQ(decide->effect(0)->position.x, 50.0f);
+    GuiMainDecideEffect::setEffectPlayer(nullptr, nullptr);
+    frame();
+    EXPECT_EQ(decide->effectCount(), 0) << "without a player nothing plays on";
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
 // ---- the tutorial frame and the wait button ----
 
 TEST_F(GuiMainMenuTest, ATutorialFrameStretchesItsPiecesAndIsActiveAtOnce) {
