@@ -82,12 +82,6 @@ public:
     static void setSwitches(const Switches* switches);
     static const Switches& switches();
 
-    // The sub-screen of a mode (null: none). Absent screens answer null with one log line.
-    using SubScreenCreator = GuiProduct* (*)(GuiMainMenu* menu, std::int32_t mode, const char* name, std::int32_t arg1,
-                                            std::int32_t arg2);
-    // The battle's pause page (mode 6) comes from the battle menus, which hand it in.
-    static void setBattlePauseCreator(SubScreenCreator creator);
-
     GuiMainMenu(GuiResourceProvider* provider, std::int32_t mode, const char* name, std::int32_t arg1,
                 std::int32_t arg2);
     ~GuiMainMenu() override;

@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
+#include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 #include <util/lib_sys/DebugLog.h>
@@ -12,14 +13,10 @@
 namespace vireo::gui {
 namespace {
 
-GuiMainMenu::SubScreenCreator gBattlePause = nullptr;
-
 // The names already reported (the GUI runs on one thread).
 const char* gSaid[32] = {};
 
 }  // namespace
-
-void GuiMainMenu::setBattlePauseCreator(SubScreenCreator creator) { gBattlePause = creator; }
 
 GuiProduct* absentMenuScreen(const char* className) {
     for (const char*& said : gSaid) {
@@ -64,7 +61,12 @@ GuiProduct* createMainMenuSubScreen(GuiMainMenu* menu, std::int32_t mode, const 
     case 3:
     case 8: return createShopMenu(menu, name);
     case 5: return tc::createFieldSnsMenu(menu, arg1);
-    case 6: return gBattlePause ? gBattlePause(menu, mode, name, arg1, arg2) : absentMenuScreen("tarka::battle::PauseMenu");
+    case 6: {
+        auto* pause = new tarka::battle::PauseMenu(menu);
+        if (pause->create()) return pause;
+        delete pause;
+        return nullptr;
+    }
     case 7: return tc::createBattleItemMenu(menu, 3);
     case 9: return tc::createSnsNpcMenu(menu);
     case 10: return tf::createBookMenu(menu);

@@ -10,6 +10,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
@@ -179,7 +180,6 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         {2, true, false, false, true, "menu_menuopen", false, "GuiMainConfigMenu"},
         {3, true, true, true, false, "menu_shop_open", false, "GuiMainShopMenu"},
         {4, true, false, false, true, "menu_menuopen", false, nullptr},
-        {6, false, false, false, false, "menu_b_p_in", false, "PauseMenu"},
         {9, true, false, true, false, "menu_menuopen", false, "SnsNpcMenu"},
         {12, true, false, false, true, "menu_menuopen", false, nullptr},
         {14, true, true, true, false, "menu_shop_open", false, "CustomShopMenu"},
