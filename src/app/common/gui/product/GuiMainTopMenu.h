@@ -35,6 +35,8 @@ public:
     // The cursor entry's id, 0 without entries.
     std::int32_t getCursorId() const;
     std::int32_t cursorRow() const { return cursor_; }
+    // The two values of the main menu kept with the screen.
+    std::int32_t value(std::int32_t index) const { return index == 0 || index == 1 ? values_[index] : 0; }
     // Opens with input and starts the slide-in delay ms late.
     void openDelayed(float delayMs, bool withInput);
 
