@@ -10,6 +10,7 @@
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 #include <app/common/io/Hid.h>
@@ -98,12 +99,14 @@ TopMenuListener gListener;
 // A system message centred over the menu (draw layer 4, in front of the menu's 6), running
 // and drawn while the game is paused for the menu as the menu itself is.
 std::int32_t openOverMenu(const char* text) {
-    const std::int32_t id = api::openMessageWindow(0, 0, 0, 0, text, true, 2, 0.0f, 1);
-    api::setMessagePlacement(id, 1, 1);
-    if (GuiProduct* window = getGuiManager()->findProduct(id, false)) {
-        window->setDrawLayer(4);
-        window->setFlags(GuiProduct::kFlagKeepsRunning, true);
-    }
+    GuiManager* manager = getGuiManager();
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
+    auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false));
+    if (!window) return -1;
+    window->setFlags(GuiProduct::kFlagKeepsRunning, true);
+    window->setPlacement(1, 1);
+    window->open(false, true);
+    window->setDrawLayer(4);
     return id;
 }
 
