@@ -378,6 +378,11 @@ void GuiMainTopMenu::update(float ms) {
             messageId_ = -1;
         }
     }
+    // A message it keeps takes the pad while it is up: it lets the focus go while it opens, and
+    // the manager would hand it back to this menu, the older candidate, for good.
+    if (GuiProduct* message = messageId_ >= 0 ? manager->findProduct(messageId_, false) : nullptr)
+        if ((message->stateByte() == kOpening || message->stateByte() == kActive) && manager->getFocusProduct() != message)
+            manager->setFocusProduct(message, false);
     GuiProduct::update(ms);
     const std::uint8_t before = seenState_;
     onStateChanged(&seenState_, &gListener);

@@ -547,6 +547,8 @@ TEST_F(GuiMainTopMenuTest, TheOptionTutorialEndsWhenItsMessageIsPutAwayAndModeTh
     EXPECT_EQ(sounds.played, std::vector<std::string>{"menu_beep"});
     GuiProduct* message = manager->findProduct(top->keptMessageId(), true);
     ASSERT_NE(message, nullptr) << "the tutorial's text is a kept message";
+    frame();
+    EXPECT_EQ(manager->getFocusProduct(), message) << "it takes the pad while it is up";
     message->close(true);
     for (int i = 0; i < 60 && menu->stateByte() != GuiProduct::kClosed; ++i) frame();
     EXPECT_FALSE(db::isMenuFlagSet(6));
