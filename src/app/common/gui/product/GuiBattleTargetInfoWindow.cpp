@@ -126,7 +126,6 @@ void GuiBattleTargetInfoWindow::build() {
         targetText_.set("$target");
         targetLabel_ = new GuiFontLabel();
         targetLabel_->textId = targetText_.text();
-        targetLabel_->textSize = 16;
         targetLabel_->position = Vector{0.0f, -12.0f, 0.0f, 1.0f};
         targetLabel_->setHidden(true);
         root->appendChild(targetLabel_);
