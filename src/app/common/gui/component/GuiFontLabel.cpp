@@ -448,11 +448,79 @@ void GuiFontLabel::draw(int layer) {
     if (dollar_) return GuiLabel::draw(layer);
     if (glyphCount_ == 0 || drawLayer != layer || (flags & kObjectHidden) || computedColor[3] == 0) return;
     drawGlyphs(nullptr, nullptr);
-    // Picture children draw only once the glyph texture is known.
-    if (texture_ == nullptr) return;
-    for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling())
-        child->draw(layer);
+    // Picture children draw only once the glyph texture is known; image rectangles show
+    // through the glyph shapes (the glyph texture on stage 1 is their mask).
+    GuiTextureManager::Texture* glyphTexture = texture_ ? texture_->drawTexture() : nullptr;
+    if (glyphTexture == nullptr) return;
+    GuiRenderContext& context = getGuiManager()->getRenderContext();
+    context.flush();
+    Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(1, kAddressClamp, kAddressClamp, kAddressClamp,
+                                                                kBorderKind);
+    context.setTexture(1, glyphTexture);
+    for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+        if (auto* rectangle = dynamic_cast<GuiPrimitiveRectangle*>(child->asPrimitive()))
+            drawThroughGlyphs(rectangle, layer);
+        else
+            child->draw(layer);
+    }
+    context.flush();
+    context.setTexture(1, nullptr);  // later batches sample no mask
     drawAfterChildren(layer);
+}
+
+void GuiFontLabel::drawThroughGlyphs(GuiPrimitiveRectangle* child, int layer) {
+    if (maskQuads_ == nullptr || !child->data || child->drawLayer != layer || (child->flags & kObjectHidden)) return;
+    GuiTextureManager* textures = GuiTextureManager::getInstance();
+    char name[GuiTextureManager::kNameLength + 1] = {};
+    std::memcpy(name, child->data, GuiTextureManager::kNameLength);
+    const GuiTextureManager::TextureInfo* info = textures ? textures->getTexture(name) : nullptr;
+    GuiTextureManager::Texture* texture = info ? info->drawTexture() : nullptr;
+    if (!texture || texture->width == 0 || texture->height == 0) return;
+    // The child's own image mapping, continued over the glyph corners: its texture
+    // coordinate is the corner's projection on the child's edges P - O and Q - O.
+    const Matrix44& m = child->worldMatrix;
+    const float ox = m[3].x, oy = m[3].y;
+    const float px = float(child->width) * m[0].x, py = float(child->width) * m[0].y;
+    const float qx = float(child->height) * m[1].x, qy = float(child->height) * m[1].y;
+    const float pp = px * px + py * py, qq = qx * qx + qy * qy;
+    if (pp == 0.0f || qq == 0.0f) return;  // no projection: a child of no width or height
+    const std::uint8_t* image = child->data;
+    const float tw = float(texture->width), th = float(texture->height);
+    const float uL = float(readS32(image + kU)) / tw, vT = float(readS32(image + kV)) / th;
+    const float uR = float(readS32(image + kU) + readS32(image + kRegionW)) / tw;
+    const float vB = float(readS32(image + kV) + readS32(image + kRegionH)) / th;
+
+    GuiRenderContext& context = getGuiManager()->getRenderContext();
+    context.flush();
+    Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, kAddressClamp, kAddressClamp, kAddressClamp,
+                                                                kBorderKind);
+    context.setBlendMode(child->tail ? std::int32_t(readU32(child->tail + 4)) : 1);
+    context.setTexture(0, texture);
+    context.setVertexShaderMode(kProgramPlain);
+    context.setPixelShaderMode(kProgramPlain);
+    std::int32_t quads = 0;
+    for (std::int32_t k = 0; k < glyphCount_; ++k) quads += glyphs_[k].image ? 1 : 0;
+    if (quads == 0) return;
+    GuiVertex* out = context.beginVertices(kTriangles, 6 * quads);
+    if (!out) return;
+    for (std::int32_t k = 0; k < glyphCount_; ++k) {
+        if (!glyphs_[k].image) continue;
+        const MaskQuad& q = maskQuads_[k];
+        static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
+        for (int c : kOrder) {
+            GuiVertex& vertex = *out++;
+            const float dx = q.x[c] - ox, dy = q.y[c] - oy;
+            vertex.x = q.x[c];
+            vertex.y = q.y[c];
+            vertex.u = uL + (uR - uL) * (dx * px + dy * py) / pp;
+            vertex.v = vT + (vB - vT) * (dx * qx + dy * qy) / qq;
+            vertex.u2 = q.u[c];
+            vertex.v2 = q.v[c];
+            storeColour(vertex.color, child->corners[0], child->computedColor);
+            std::memset(vertex.unused, 0, sizeof vertex.unused);
+        }
+    }
+    context.endVertices();
 }
 
 void GuiFontLabel::drawGlyphs(const Matrix44* matrix, const std::uint8_t* colour) {

@@ -82,6 +82,7 @@ protected:
     const GuiFont* labelFont() const override;
 
 private:
+    void drawThroughGlyphs(GuiPrimitiveRectangle* child, int layer);
     void chooseOrder();
     void syncText();
     std::int32_t glyphWidth(std::int32_t n) const;

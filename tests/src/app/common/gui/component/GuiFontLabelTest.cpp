@@ -392,6 +392,39 @@ TEST_F(GuiFontLabelTest, MaskModeFillsTheMaskQuadsAndDrawsNothing) {
     EXPECT_EQ(drawn(l).size(), 12u);
 }
 
+TEST_F(GuiFontLabelTest, ARectangleChildIsDrawnThroughEachGlyphWithTheGlyphTextureAsItsMask) {
+    GuiResourceProvider* s = sheet({20, 32, {{1, 10}}});
+    GuiFontLabel* l = label(s);
+    // A 64 x 32 picture of region (0, 0) at (10, 0) of the label, under the glyph "1" at 0.
+    gr::Image picture;
+    picture.texture = "glyph_sheet";
+    picture.source[2] = 64;
+    picture.source[3] = 32;
+    picture.width = 64;
+    picture.height = 32;
+    const std::vector<std::uint8_t> image = gr::imagePart(picture);
+    const std::vector<std::uint8_t> source = gr::primitiveTail(0, 1);
+    auto* child = new GuiPrimitiveRectangle();
+    child->setImage(image.data());
+    child->setSource(source.data() + 0);
+    child->position = GuiActionObject::Vector(10.0f, 0.0f, 0.0f, 1.0f);
+    l->appendChild(child);
+    l->setText("11");
+    const std::vector<GuiVertex> v = drawn(l);
+    ASSERT_EQ(v.size(), 24u);  // two glyphs, then the child through each
+    // The child continues its own mapping to the glyph's top-left corner 10 pixels left of
+    // it; the glyph's texture coordinates (cell (20, 0)) are the mask's.
+    EXPECT_FLOAT_EQ(v[12].x, 0.0f);
+    EXPECT_FLOAT_EQ(v[12].u, -10.0f / kTextureSize);
+    EXPECT_FLOAT_EQ(v[12].v, 0.0f);
+    EXPECT_FLOAT_EQ(v[12].u2, 20.0f / kTextureSize);
+    EXPECT_FLOAT_EQ(v[17].u, 0.0f);
+    EXPECT_FLOAT_EQ(v[17].v, 32.0f / kTextureSize);
+    EXPECT_FLOAT_EQ(v[17].u2, 30.0f / kTextureSize);
+    EXPECT_FLOAT_EQ(v[23].x, 20.0f);
+    EXPECT_FLOAT_EQ(v[23].u, 10.0f / kTextureSize);
+}
+
 TEST_F(GuiFontLabelTest, TheProviderBuildsLabelsOverTheSlotOfTheirSheetNumber) {
     // A font label record: sheet 2 (slot 7), spacing -2, right-aligned in 100, two colours.
     gr::Resource r;
