@@ -434,7 +434,7 @@ void GuiFontLabel::syncText() {
     if (textId == source_ && hash == sourceHash_) return;
     source_ = textId;
     sourceHash_ = hash;
-    util::setFontLabelText(this, textId);
+    setText(textId);
 }
 
 void GuiFontLabel::update(float ms) {

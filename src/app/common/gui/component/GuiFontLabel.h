@@ -5,8 +5,8 @@
 // beginning with "$" is resolved and drawn with the 16-pixel GUI font through the label's
 // text primitive instead.
 //
-// Screens either call setText, or set textId (a buffer they may rewrite): the label lays
-// textId out again at its next update or draw whenever its pointer or bytes change.
+// Screens either call setText, or set textId (a buffer they may rewrite): the label gives
+// textId to setText at its next update or draw whenever its pointer or bytes change.
 #pragma once
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/GuiTextureManager.h>

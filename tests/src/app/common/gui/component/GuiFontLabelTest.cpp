@@ -312,8 +312,8 @@ TEST_F(GuiFontLabelTest, DollarTextsGoThroughTheTextPrimitiveAndDigitsBack) {
     EXPECT_EQ(l->textId, nullptr);
     EXPECT_EQ(l->glyphCount(), 3);
 
-    // A screen's text buffer is laid out again when its bytes change; setFontLabelText
-    // resolves "$" texts so the glyphs show them.
+    // A screen's text buffer is laid out again when its bytes change (a "$" id through the
+    // text primitive); setFontLabelText resolves "$" texts so the glyphs show them.
     char buffer[8] = "12";
     l->textId = buffer;
     l->update(0.0f);
@@ -321,6 +321,9 @@ TEST_F(GuiFontLabelTest, DollarTextsGoThroughTheTextPrimitiveAndDigitsBack) {
     std::snprintf(buffer, sizeof buffer, "%d", 4567);
     l->update(0.0f);
     EXPECT_EQ(l->glyphCount(), 4);
+    l->textId = "$f_mtxt_17";
+    l->update(0.0f);
+    EXPECT_TRUE(l->showsResolvedText());
     util::setFontLabelText(l, "$f_mtxt_17");
     EXPECT_FALSE(l->showsResolvedText());
     util::setFontLabelText(nullptr, "12");
