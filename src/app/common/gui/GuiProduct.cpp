@@ -217,7 +217,10 @@ void GuiProduct::onStateChanged(const std::uint8_t* previous, HidListener* liste
     hidId_ = kNoHidId;
     listener_ = nullptr;
     manager->updateFingerCursor();
-    if (flags_ & kFlagFocusable) deactivate();
+    // A screen opened with the pad is given the focus before its first update sees it
+    // opening: dropping it then would hand the focus back to an older window (the pause
+    // choice under the quit confirmation), which keeps it once this one is open.
+    if ((flags_ & kFlagFocusable) && state_ != kOpening) deactivate();
 }
 
 void GuiProduct::closeOrLeaveMainMenu(GuiProduct* mainMenu, bool immediate) {

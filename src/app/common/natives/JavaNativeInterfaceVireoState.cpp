@@ -65,6 +65,18 @@ void isSaveDataCreatorIdle(VmContext* c) {
     pushInt(c, 1);
 }
 
+void getSaveDataCreatorValue(VmContext* c) {
+    std::int32_t status = 0;
+    if (bool (*read)(std::int32_t*) = application().saveLoadStatus) {
+        if (read(&status)) {
+            pushInt(c, status);
+            return;
+        }
+    }
+    logAbsent("getSaveDataCreatorValue");
+    pushInt(c, 0);
+}
+
 void pollMainReload(VmContext* c) {
     if (std::int32_t (*poll)() = application().pollMainReload) {
         pushInt(c, poll());
@@ -351,7 +363,6 @@ VIREO_ABSENT_NAME(getSaveDataCreatorResult);
 VIREO_ABSENT_NAME(getPartySecondName);
 VIREO_ABSENT_NAME(countVisitedMenuRecords);
 VIREO_ABSENT_NAME(countMenuRecords);
-VIREO_ABSENT_NAME(getSaveDataCreatorValue);
 VIREO_ABSENT_NAME(setPartyThirdName);
 VIREO_ABSENT_NAME(getPartyThirdName);
 VIREO_ABSENT_NAME(requestDlcListRefresh);
@@ -436,7 +447,7 @@ const NativeRow kRows[] = {
     {"Game", "pollMainReload", &pollMainReload},
     {"Game", "releaseMainLoadedFile", &releaseMainLoadedFile},
     {"Game", "getStaffRollName", &getStaffRollName},
-    {"Game", "getSaveDataCreatorValue", &absentAnswering<k_getSaveDataCreatorValue, 0, 0>},
+    {"Game", "getSaveDataCreatorValue", &getSaveDataCreatorValue},
     {"Game", "removeSilverOption", &removeSilverOption},
     {"Game", "setPartyThirdName", &absentNothing<k_setPartyThirdName, 1>},
     {"Game", "getPartyThirdName", &absentEmptyName<k_getPartyThirdName, 0>},

@@ -552,6 +552,10 @@ const GameApplication kRecordingApplication{
     },
     []() { ++gApp.checks; },
     []() { return gApp.checks == 0; },
+    [](std::int32_t* status) {
+        *status = -7;  // a decoding failure
+        return true;
+    },
 };
 
 TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
@@ -562,7 +566,7 @@ TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
     const Read reads[] = {{"getMainState", -1, 5}, {"pollMainReload", 0, 1}, {"isAppFlag28or29", 0, 1},
                           {"isAppFlag30", 0, 1}, {"isAppFlag9", 0, 0}, {"getRunningTimeMs", 0, 1234},
                           {"isAppSecondFlag3", 0, 1}, {"isFieldReadyFlag", 0, 1},
-                          {"isSaveDataCreatorIdle", 1, 1}};
+                          {"isSaveDataCreatorIdle", 1, 1}, {"getSaveDataCreatorValue", 0, -7}};
     gApp = AppRecord{};
     gApp.flags = 1u << 30;
     for (const GameApplication* app : {static_cast<const GameApplication*>(nullptr), &kRecordingApplication}) {
