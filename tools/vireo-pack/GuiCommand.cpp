@@ -153,6 +153,17 @@ std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // The main menu hangs these decorations into its top and bottom bars.
+    for (const std::int32_t id : {1429, 1435}) {
+        std::unique_ptr<gui::GuiActionObject> bar(quiet.provider->createParts(id));
+        if (!bar) return "no main menu bar decoration " + std::to_string(id);
+    }
+    return "";
+}
+
 int guiCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
