@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+extern "C" int GuiResourceFuzzEntry(const std::uint8_t* data, std::size_t size);
+
 namespace vireo::gui::test {
 namespace {
 
@@ -460,6 +462,39 @@ TEST_F(GuiFontLabelTest, TheProviderBuildsLabelsOverTheSlotOfTheirSheetNumber) {
     EXPECT_EQ(l->bottomColour(), 0xFF404040u);
     EXPECT_FLOAT_EQ(l->scaleX, 2.0f);
     EXPECT_EQ(util::asFontLabel(nullptr), nullptr);
+}
+
+// The resource fuzz entry lays glyph-font labels out over the block itself: a glyph sheet
+// holding a label with a picture child, cut short at every word and with every word flipped.
+TEST_F(GuiFontLabelTest, TheResourceFuzzEntryTakesADamagedSheetHoldingALabel) {
+    gr::GlyphSheet glyphs;
+    glyphs.texture = "glyph_sheet";
+    glyphs.cellWidth = 42;
+    gr::Resource r;
+    r.parts = gr::glyphSheetParts(glyphs);
+    gr::Component c;
+    c.type = 6;
+    c.id = 5;
+    gr::TextStyle style;
+    style.boxWidth = 100;
+    style.fontSelector = 1;
+    style.alignment = 4;
+    style.textColor = 0xFF808080;
+    style.secondColor = 0xFF402010;
+    c.tail = gr::textStyle(style);
+    gr::Component picture;
+    picture.type = 0;
+    picture.id = 6;
+    picture.parentId = 5;
+    picture.tail = gr::primitiveTail(0, 1);
+    r.components = {c, picture};
+    const std::vector<std::uint8_t> bytes = gr::writeResource(r).bytes;
+    for (std::size_t n = 0; n <= bytes.size(); n += 4) GuiResourceFuzzEntry(bytes.data(), n);
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        std::vector<std::uint8_t> damaged = bytes;
+        for (std::size_t k = 0; k < 4; ++k) damaged[at + k] = k == 0 ? 0xF0 : 0xFF;
+        GuiResourceFuzzEntry(damaged.data(), damaged.size());
+    }
 }
 
 }  // namespace
