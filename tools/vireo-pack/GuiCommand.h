@@ -39,5 +39,7 @@ std::string checkChoiceMenuParts(const std::string& entry, const std::uint8_t* d
 std::string checkHudParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // "" when the block has the help window's bar (60, with 61, 66 holding 795, 67 and 71).
 std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size);
+// "" when the block has the main menu's bar decorations 1429 and 1435.
+std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vireo::pack

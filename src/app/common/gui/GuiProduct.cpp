@@ -224,7 +224,13 @@ void GuiProduct::onStateChanged(const std::uint8_t* previous, HidListener* liste
 }
 
 void GuiProduct::closeOrLeaveMainMenu(GuiProduct* mainMenu, bool immediate) {
-    // The zone's main-menu state is not reachable from here yet: the menu always closes.
+    // A menu the zone opened (its main-menu state, 62) is closed by the zone's leaving, which
+    // also ends the game's pause; this screen takes no more input meanwhile.
+    constexpr std::int32_t kZoneMainMenuIdle = 62;
+    if (mainMenu && GuiManager::readZoneState() == kZoneMainMenuIdle) {
+        detachListener();
+        if (GuiManager::requestMainMenuLeave()) return;
+    }
     if (mainMenu)
         mainMenu->close(immediate);
     else
@@ -313,7 +319,7 @@ void GuiProduct::buildPauseBanner() {
     if (tree && root_) {
         GuiActionObject* last = tree->getLastChild();
         if (auto* label = last && last->asComponent() ? dynamic_cast<GuiFontLabel*>(last) : nullptr)
-            label->textId = "$pause_00";
+            label->setText("$pause_00");
         tree->position = Vector(644.0f, 306.0f, 0.0f, 1.0f);
         tree->flags |= kObjectDirty;
         root_->appendChild(tree);

@@ -164,6 +164,16 @@ void getLanguageIndex(VmContext* c) { pushInt(c, main::getLanguageIndex()); }
 void getArea(VmContext* c) { pushInt(c, main::getArea()); }
 
 void isMenuUnlocked(VmContext* c) { pushInt(c, db::isMenuUnlocked(popInt(c)) ? 1 : 0); }
+void isMenuFlagSet(VmContext* c) { pushInt(c, db::isMenuFlagSet(popInt(c)) ? 1 : 0); }
+void setMenuFlag(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    db::setMenuFlag(popInt(c), value != 0);
+}
+// (bit, value): the unlock bit isMenuUnlocked reads.
+void setMenuUnlocked(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    db::setUnlockBitA(popInt(c), value != 0);
+}
 
 // --- quests: each tests before it sets, so a repeated call changes nothing ---
 
@@ -388,11 +398,11 @@ const NativeRow kRows[] = {
     {"Game", "getLanguageIndex", &getLanguageIndex},
     {"Game", "getArea", &getArea},
     {"Game", "isMenuUnlocked", &isMenuUnlocked},
-    {"Game", "setMenuUnlocked", &absentNothing<k_setMenuUnlocked, 2>},
+    {"Game", "setMenuUnlocked", &setMenuUnlocked},
     {"Game", "getMenuBitForRecord", &absentAnswering<k_getMenuBitForRecord, 1, -1>},
     {"Game", "unlockMenuRecord", &absentNothing<k_unlockMenuRecord, 2>},
-    {"Game", "isMenuFlagSet", &absentAnswering<k_isMenuFlagSet, 1, 0>},
-    {"Game", "setMenuFlag", &absentNothing<k_setMenuFlag, 2>},
+    {"Game", "isMenuFlagSet", &isMenuFlagSet},
+    {"Game", "setMenuFlag", &setMenuFlag},
     {"Game", "isMenuGlobalFlagSet", &absentAnswering<k_isMenuGlobalFlagSet, 1, 0>},
     {"Game", "setMenuGlobalFlag", &absentNothing<k_setMenuGlobalFlag, 2>},
     {"Game", "returnsTrue", &dropArgumentsAnswering<0, 1>},

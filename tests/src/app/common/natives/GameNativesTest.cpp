@@ -4,6 +4,7 @@
 #include "../gui/GuiScreenFixture.h"
 #include "../gui/TextTableWriter.h"
 
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/menu/DatabaseMenu.h>
@@ -789,6 +790,16 @@ TEST_F(GameScriptTest, EveryListedNativeBindsToItsRowAndEveryRowIsListed) {
         ASSERT_NE(method, nullptr);
         EXPECT_EQ(nativeFunctionOf(method), rowOf(n.method.c_str()));
     }
+}
+
+TEST_F(GameScriptTest, MenuUnlockBitsAndMenuFlagsAreTheDatabasesOwn) {
+    db::DatabaseMenu::createInstance();
+    db::DatabaseMenu::instance()->reset();
+    EXPECT_EQ(script("menuBits", {21}), 1010);
+    EXPECT_FALSE(db::isMenuUnlocked(21));
+    db::setUnlockBitA(5, true);
+    EXPECT_TRUE(db::isMenuUnlocked(5)) << "the bit the menus read is the one a script writes";
+    db::DatabaseMenu::instance()->reset();
 }
 
 TEST_F(GameScriptTest, AScriptBuildsComparesAndParsesStrings) {

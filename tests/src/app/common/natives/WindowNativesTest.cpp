@@ -1798,7 +1798,8 @@ TEST_F(MainMenuScriptTest, TheMenuRunsWithTheGamePausedUntilItHasClosed) {
     };
     EXPECT_EQ(script("runMenu", {2}), 0);
     EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment", "release 1 2"}));
-    EXPECT_LT(game.yields, 10);
+    // The menu's background falls over a quarter second (16 frames) once it is asked to close.
+    EXPECT_LT(game.yields, 25);
     manager->update(0.016f);  // the destroy request it posted
     EXPECT_EQ(gui::api::findProduct(id), nullptr) << "destroyed once closed";
     EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id)), 1);
