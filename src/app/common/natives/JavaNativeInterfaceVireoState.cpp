@@ -348,11 +348,8 @@ void answerEmptyName(VmContext* c) {
 }
 
 #define VIREO_ABSENT_NAME(name) constexpr char k_##name[] = #name
-VIREO_ABSENT_NAME(setMenuUnlocked);
 VIREO_ABSENT_NAME(getMenuBitForRecord);
 VIREO_ABSENT_NAME(unlockMenuRecord);
-VIREO_ABSENT_NAME(isMenuFlagSet);
-VIREO_ABSENT_NAME(setMenuFlag);
 VIREO_ABSENT_NAME(isMenuGlobalFlagSet);
 VIREO_ABSENT_NAME(setMenuGlobalFlag);
 VIREO_ABSENT_NAME(clearMenuStateA);
