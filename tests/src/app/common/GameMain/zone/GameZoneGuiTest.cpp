@@ -226,6 +226,19 @@ TEST_F(GameZoneGuiTest, TheRestoringReturnToTheFieldShowsTheHpWindowInItsFieldLa
     EXPECT_EQ(window->stateByte(), gui::GuiProduct::kOpening);
 }
 
+// The defeat's restart asks owners that keep nothing for it yet: no restart placement, no
+// restart point, and a placement at one reports that nothing was placed (never a success).
+TEST_F(GameZoneGuiTest, TheRestartRoadAnswersNothingPlacedWhileItsOwnersKeepNoRestartPoint) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    bool hasScript = true;
+    EXPECT_EQ(state.restartPlacements(), 0);
+    EXPECT_EQ(state.findRestartPoint("rs_demo", &hasScript), -1);
+    EXPECT_FALSE(hasScript);
+    EXPECT_FALSE(state.placeAtRestartPoint(0));
+    EXPECT_FALSE(state.placeAtRestartPoint(3));
+}
+
 TEST_F(GameZoneGuiTest, TheFieldStartMakesTheGuisFieldMenuOnceAndSaysTheFieldScreenIsAbsent) {
     GameZoneStateServices game(nullptr);
     zone::ZoneStateServices& state = game;
