@@ -1,14 +1,18 @@
 // Battle frames of the command menu's panel (four slots, two held, one sliding in again every
 // 250 ms) and of the GP gauge (its bar count changing every 100 frames), over writer-made
 // "gr_btlpanel01" and "gr_btl_bar01" and a started GUI. Prints the time of one frame as a
-// share of a 16.7 ms frame.
+// share of a 16.7 ms frame. Then the ability list's full rebuild over a 400-entry ability
+// bag (the owned items collected and the visible cells refilled), as a share of a frame.
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiMemoryAllocator.h>
 #include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/product/GuiMainAbilityList.h>
 #include <app/common/gui/product/tarka/battle/BattleMenu.h>
 #include <app/common/gui/product/tarka/battle/LifeDuration.h>
 #include <app/common/main/RegionSettings.h>
@@ -151,12 +155,50 @@ void BM_PanelAndGauge(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelAndGauge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A full ability bag: 400 owned items, each its own ability.
+void fillAbilityBag() {
+    vireo::db::DatabaseAbilityItemManager::createInstance();
+    vireo::db::ItemBag* bag = vireo::db::DatabasePartyManager::instance()->itemBags().bag(5);
+    for (int i = 0; i < 400; ++i) {
+        const FixedName name = FixedName::fromText(("ab_" + std::to_string(i)).c_str());
+        vireo::db::AbilityId id;
+        vireo::db::DatabaseAbilityItemManager::instance()->addAbilityItem(&id, name, false);
+        vireo::db::AbilityItem* item = vireo::db::DatabaseAbilityItemManager::instance()->getItem(id);
+        if (item == nullptr) continue;
+        vireo::db::AbilityItem::Stored stored = item->stored();
+        stored.itemName = stored.abilityName = name;
+        stored.level = 1;
+        item->restore(stored);
+        bag->setEntry(i, id.getName(), 1);
+    }
+}
+
+void BM_AbilityListRebuild(benchmark::State& state) {
+    Gui& g = gui();
+    vireo::gui::GuiManagerHold hold(g.manager);
+    fillAbilityBag();
+    vireo::gui::GuiMainAbilityListDefault<10> list(0, 31, 0, -1);
+    list.options |= vireo::gui::GuiMainAbilityListImpl<10>::kGreyUnusable;
+    for (auto _ : state) {
+        list.collectOwnedAbilities(-1);
+        list.refreshCells();
+        benchmark::DoNotOptimize(list.count());
+    }
+    if (list.count() != 400) state.SkipWithError("the bag did not fill");
+}
+BENCHMARK(BM_AbilityListRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void PrintShare(const bench::RatioReporter& reporter) {
     const double ms = reporter.Time("BM_PanelAndGauge/real_time");
-    if (ms < 0) return;
-    const double perFrame = ms / kFrames;
-    std::printf("panel and gauge: %.4f ms a frame, %.3f %% of a 16.7 ms frame (aim: below 1 %%)\n", perFrame,
-                perFrame / 16.7 * 100.0);
+    if (ms >= 0) {
+        const double perFrame = ms / kFrames;
+        std::printf("panel and gauge: %.4f ms a frame, %.3f %% of a 16.7 ms frame (aim: below 1 %%)\n", perFrame,
+                    perFrame / 16.7 * 100.0);
+    }
+    const double rebuild = reporter.Time("BM_AbilityListRebuild/real_time");
+    if (rebuild >= 0)
+        std::printf("ability list rebuild (400 items): %.4f ms, %.2f %% of a 16.7 ms frame (aim: below one frame)\n",
+                    rebuild, rebuild / 16.7 * 100.0);
 }
 
 }  // namespace

@@ -585,6 +585,10 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
             if (!why.empty()) return "resource " + entryName + ": " + why;
             // The system message window stretches these parts of "gr103".
             if (entryName == "gr103") return checkSystemWindowParts(block.data(), block.size());
+            if (entryName == "gr_panel" || entryName == "gr_btlpanel01") {
+                const std::string rows = checkChoiceMenuParts(entryName, block.data(), block.size());
+                if (!rows.empty()) return "resource " + entryName + ": " + rows;
+            }
             if (entryName == "gr_btlpanel01" || entryName == "gr_btl_bar01") {
                 const std::string parts = checkBattleMenuParts(entryName, block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
@@ -593,6 +597,10 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 std::string parts = checkHudParts(entryName, block.data(), block.size());
                 // The help window builds its bar from these parts of "gr_btlparts01".
                 if (parts.empty() && entryName == "gr_btlparts01") parts = checkHelpBarParts(block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
+            if (entryName == "gr_mainmenu") {
+                const std::string parts = checkMainMenuBars(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             return std::string();

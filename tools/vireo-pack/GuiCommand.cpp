@@ -4,6 +4,8 @@
 
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -68,8 +70,34 @@ std::string checkSystemWindowParts(const std::uint8_t* data, std::size_t size) {
         if (!parts)
             return "no system window " + std::string(id == 65 || id == 433 ? "body" : "border") + " parts " +
                    std::to_string(id);
+        // A border draws through its nine-grid, which also gives the design size.
+        bool grid = false;
+        for (gui::GuiActionObject* c = parts->getFirstChild(); c != nullptr; c = c->getNextSibling())
+            grid = grid || dynamic_cast<gui::GuiPrimitiveNineGrid*>(c->asPrimitive()) != nullptr;
+        if ((id == 63 || id == 434) && !grid) return "the system window border " + std::to_string(id) + " has no nine-grid";
     }
     return "";
+}
+
+std::string checkChoiceMenuParts(const std::string& entry, const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // An old-format resource gives every row from root 1; a newer one from the root the menu
+    // names (1 in "gr_btlpanel01", 0 in "gr_panel").
+    const bool oldFormat = quiet.provider->formatWord() < 2;
+    const std::int32_t row = oldFormat || entry == "gr_btlpanel01" ? 1 : 0;
+    // A root position past the last builds from the first root: no row either.
+    std::unique_ptr<gui::GuiActionObject> tree(
+        std::uint32_t(row) < quiet.provider->rootCount() ? quiet.provider->createPartsFrom(row, -1) : nullptr);
+    if (!tree) return "no choice menu row (root " + std::to_string(row) + ")";
+    std::vector<gui::GuiActionObject*> open{tree.get()};
+    while (!open.empty()) {
+        gui::GuiActionObject* at = open.back();
+        open.pop_back();
+        if (at->asComponent() && dynamic_cast<gui::GuiLabel*>(at->asComponent())) return "";
+        for (gui::GuiActionObject* c = at->getFirstChild(); c != nullptr; c = c->getNextSibling()) open.push_back(c);
+    }
+    return "the choice menu row (root " + std::to_string(row) + ") has no label for its entry";
 }
 
 std::string checkBattleMenuParts(const std::string& entry, const std::uint8_t* data, std::size_t size) {
@@ -122,6 +150,17 @@ std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size) {
         if (!gui::GuiActionObject::findById(bar.get(), id)) return "the help bar lacks its part " + std::to_string(id);
     if (!gui::GuiActionObject::findById(gui::GuiActionObject::findById(bar.get(), 66), 795))
         return "the help bar's title holder 66 lacks its label 795";
+    return "";
+}
+
+std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // The main menu hangs these decorations into its top and bottom bars.
+    for (const std::int32_t id : {1429, 1435}) {
+        std::unique_ptr<gui::GuiActionObject> bar(quiet.provider->createParts(id));
+        if (!bar) return "no main menu bar decoration " + std::to_string(id);
+    }
     return "";
 }
 
@@ -207,16 +246,25 @@ int guiCommand(const char* textPath, const char* outPath) {
             else
                 resource.parts.push_back({2, std::int32_t(d), gr::textStyle(style)});
         } else if (w[0] == "ninegrid" || w[0] == "scroll") {
-            // A nine-grid (borders of 8) or scrolling image part of a texture and a size.
-            if (w.size() != 6 || !whole(w[1], -1, 0x7FFFFFFF, &a) || w[2].size() > 16 || !whole(w[3], 0, 100000, &b) ||
-                !whole(w[4], 0, 100000, &c) || !colour(w[5], &argb))
-                return refuseText(textPath, &line, w[0] + " takes an id, a texture, a width, a height and an ARGB colour");
+            // A nine-grid (borders of 8) or scrolling image part of a texture and a size, and
+            // optionally the texture region's x, y, width and height (else the display size).
+            if ((w.size() != 6 && w.size() != 10) || !whole(w[1], -1, 0x7FFFFFFF, &a) || w[2].size() > 16 ||
+                !whole(w[3], 0, 100000, &b) || !whole(w[4], 0, 100000, &c) || !colour(w[5], &argb))
+                return refuseText(textPath, &line,
+                                  w[0] + " takes an id, a texture, a width, a height, an ARGB colour and optionally "
+                                         "the texture region's x, y, width and height");
             gr::Image image;
             image.texture = w[2];
             image.width = std::int32_t(b);
             image.height = std::int32_t(c);
             image.source[2] = image.width;
             image.source[3] = image.height;
+            for (std::size_t k = 0; w.size() == 10 && k < 4; ++k) {
+                std::int64_t region = 0;
+                if (!whole(w[6 + k], 0, 100000, &region))
+                    return refuseText(textPath, &line, w[0] + "'s texture region takes four whole numbers");
+                image.source[k] = std::int32_t(region);
+            }
             for (std::uint32_t& corner : image.corners) corner = argb;
             const std::int32_t borders[4] = {8, 8, 8, 8};
             if (w[0] == "ninegrid")

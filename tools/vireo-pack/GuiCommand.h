@@ -25,16 +25,21 @@ int guiCommand(const char* textPath, const char* outPath);
 // Null when the provider takes the block, else why not.
 std::string checkGuiResource(const std::uint8_t* data, std::size_t size);
 // "" when the block has the system message window's body (65) and border (63) parts, and those
-// of the windows of kind 2 (433, 434).
+// of the windows of kind 2 (433, 434), each border with its nine-grid.
 std::string checkSystemWindowParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_btlpanel01" has the command menu's body (2160) holding its hold flash (2347) and
 // the four slot anchors, or "gr_btl_bar01" the style box (2065).
 std::string checkBattleMenuParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
+// "" when the choice menu's row tree of "gr_panel" or "gr_btlpanel01" (root 1 of an old-format
+// resource, else the root the menu builds its rows from) holds a label for its entry.
+std::string checkChoiceMenuParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // The HUD parts the notice banner ("gr_btlparts01": 810 with its title 1024 and message 850,
 // 2117 with its four lines at least) and the cinematic prompt ("gr_cinematic": 193 with 194
 // and 195, the results 116, 117, 199, 201) build from; "" when they are there.
 std::string checkHudParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // "" when the block has the help window's bar (60, with 61, 66 holding 795, 67 and 71).
 std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size);
+// "" when the block has the main menu's bar decorations 1429 and 1435.
+std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vireo::pack

@@ -106,4 +106,19 @@ LINES='\ncomponent 1 2120 2117 0 0\ncomponent 1 2121 2117 0 0'
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP" "gui/system.dat gui-package ok"
 hud_case gr_btlparts01 "$BANNER$COUNT$HELP" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES" "resource gr_btlparts01: no help bar parts 60"
+# The choice menu's rows: an old-format "gr_panel" gives them from root 1, which must hold the
+# label that shows an entry.
+hud_case gr_panel 'resource 1003 0\ncomponent 1 200 -1 0 0\ncomponent 2 210 -1 0 0\ncomponent 5 212 210 16 8\nlabel 208 24 16 ffffffff row' \
+  "gui/system.dat gui-package ok"
+hud_case gr_panel 'resource 1003 0\ncomponent 1 200 -1 0 0\ncomponent 2 210 -1 0 0\ncomponent 1 211 210 0 0' \
+  "resource gr_panel: the choice menu row (root 1) has no label for its entry"
+hud_case gr_panel 'resource 1003 0\ncomponent 1 200 -1 0 0' "resource gr_panel: no choice menu row (root 1)"
+# The system window's borders draw through their nine-grids; a nine-grid's region is its
+# display size unless given.
+WINDOW='resource 1003 0\ncomponent 1 65 -1 12 12\ncomponent 1 63 -1 0 0\ncomponent 0 64 63 0 0\nprimitive 9064 1'
+KIND2='\ncomponent 1 433 -1 12 12\ncomponent 1 434 -1 0 0\ncomponent 0 435 434 0 0\nprimitive 9435 1\nninegrid 9435 tex_b2 480 120 ffffffff'
+hud_case gr103 "$WINDOW\nninegrid 9064 tex_b1 480 120 ff808080 0 0 32 32$KIND2" "gui/system.dat gui-package ok"
+[ "$(region "$WORK/hud.gui" tex_b1)" = "0 0 32 32" ] || fail "nine-grid region: $(region "$WORK/hud.gui" tex_b1)"
+[ "$(region "$WORK/hud.gui" tex_b2)" = "0 0 480 120" ] || fail "nine-grid default region: $(region "$WORK/hud.gui" tex_b2)"
+hud_case gr103 "$WINDOW\nimage 9064 tex_b1 480 120 ff808080$KIND2" "the system window border 63 has no nine-grid"
 echo ok

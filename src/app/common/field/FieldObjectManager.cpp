@@ -265,6 +265,14 @@ void FieldObjectManager::updatePopulation(bool frozen, bool skipRoundRobin, bool
 
 void FieldObjectManager::releasePopulation() {
     populationReleased_ = true;
+    // The encounter symbols go with the field's other inhabitants: their scene objects hold
+    // the enemies' character models, which the zone's teardown unloads after.
+    for (std::int32_t id = 0; id < kFieldObjectCount; ++id) {
+        if (!inUse(id) || records_[id].kindBits() != kKindSymbol) continue;
+        api::DestroyObjectSceneObject(id);
+        deleteObject(id);
+    }
+    lastTouched = -1;
     missionNpcs_.resetPopulation();
     consumedDays_.clearEffects();
 }

@@ -931,3 +931,34 @@ std::int32_t getNaviMapGlobalMode();
 void touchNaviMap();
 
 }  // namespace vireo::gui::api
+
+namespace vireo::gui::tarka::battle {
+class PauseMenu;
+}  // namespace vireo::gui::tarka::battle
+
+namespace vireo::gui::api {
+
+// ---- The battle menus' item and ability services, over the battle port ----
+
+// An item of battle item bag slot may be used now (a battle runs and the battle takes it),
+// and is used; false without a battle.
+bool canUseItem(const FixedName& item);
+bool useItem(const FixedName& item, std::int32_t slot);
+bool canUseAbility(const FixedName& ability);
+bool useAbility(const FixedName& ability);
+bool isClockStopped();
+// The ability's record: it has a menu use (a menu category), its use class is 2, or 3; false
+// without a record.
+bool hasMenuUse(const FixedName& ability);
+bool isFirstUseClass2(const FixedName& ability);
+bool isUseClass3Ability(const FixedName& ability);
+// A refusal notice of the text id: a system message that closes itself when answered; its id
+// or -1.
+std::int32_t openRefusalMessage(const char* textId);
+// The battle pause menu "#BtlPauseMenu": made and opened with input (the one already there is
+// answered), closed for destruction; null or nothing without a manager or an id.
+tarka::battle::PauseMenu* openBattlePauseMenu();
+void closeBattlePauseMenu();
+bool isBattlePauseMenuOpen();
+
+}  // namespace vireo::gui::api

@@ -181,6 +181,7 @@ public:
     void setShowCinemaActor(bool show);
     bool isCaptureHidden() const { return captureHide_ != 0; }
     bool isMenuFullOpen() const { return menuFullOpen_ != 0; }
+    void setMenuFullOpenForTest(bool on) { menuFullOpen_ = on ? 1 : 0; }
     std::int32_t getLocalTestWord() const { return localTest_; }
     bool isInitialized() const { return initialized_ != 0; }
     void resetState();
@@ -459,6 +460,12 @@ public:
     static constexpr std::uint32_t kFlagNowLoadingShown = 0x4;
     // The battle's social-network menu is open: the Vantor banner then stays in front of a
     // held battle. Set by that menu's screens (none yet).
+    // Raised by the main menu while its environment is entered (not in its social-network mode).
+    void setMenuOpen(bool open) { menuOpen_ = open ? 1 : 0; }
+    // Draw layers above the limit are not drawn (12 all; 6 while a menu shows a 3-D model).
+    void setDrawLayerLimit(std::int32_t limit) { drawLayerLimit_ = limit; }
+    std::int32_t getDrawLayerLimit() const { return drawLayerLimit_; }
+    bool isMenuOpen() const { return menuOpen_ != 0; }
     static constexpr std::uint32_t kFlagBattleSocialMenuOpen = 0x40;
     void setBattleSocialMenuOpen(bool open) {
         flags_ = open ? flags_ | kFlagBattleSocialMenuOpen : flags_ & ~kFlagBattleSocialMenuOpen;
@@ -869,6 +876,10 @@ public:
     bool testRestartCondition();
     // Where the zone state comes from (null: none, read as -1).
     static void setZoneStateSource(std::int32_t (*source)());
+    static std::int32_t readZoneState();
+    // Asks the zone to leave its main-menu state (null: not handed in; the menu just closes).
+    static void setMainMenuLeave(bool (*leave)());
+    static bool requestMainMenuLeave();
     bool areSavedWindowsRestored() const { return savedWindowsRestored_ != 0; }
 
     // Menu sounds by type 0-171 of the sound table; no lock (the sound layer locks itself).
@@ -1152,6 +1163,8 @@ private:
     std::int32_t worldClockState_ = 5;
     std::int32_t mainMenuExitCode_ = -1;
     std::uint8_t mainMenuExitFlag_ = 1;
+    std::uint8_t menuOpen_ = 0;
+    std::int32_t drawLayerLimit_ = 12;
     std::uint32_t nowLoadingMask_ = 0;
     std::int32_t nowLoadingMinimum_ = 0;
     float nowLoadingMinimumTime_ = 0.0f;

@@ -223,9 +223,8 @@ GuiProduct* GuiManager::createMainMenu(std::int32_t mode, bool autoDestroy, cons
         menu->setPage(mode, page, extra);
         return menu;
     }
-    auto* menu = makeScreen<GuiMainMenu>(this, mode, data, page, extra);
+    auto* menu = makeScreen<GuiMainMenu>(this, getProvider(kSlotMainMenu), mode, data, page, extra);
     if (!menu) return nullptr;
-    menu->setProvider(getProvider(kSlotMainMenu));
     menu->setFlags(GuiProduct::kFlagAutoDestroy, autoDestroy);
     mainMenu_ = menu;
     return menu;

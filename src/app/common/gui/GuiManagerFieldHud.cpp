@@ -543,7 +543,7 @@ std::int32_t GuiManager::showWaitButton() {
 
 std::int32_t GuiManager::setWaitButtonText(std::int32_t kind) {
     GuiManagerHold hold(this);
-    if (auto* button = dynamic_cast<GuiWaitButton*>(waitButton_)) button->setTextKind(kind);
+    if (auto* button = dynamic_cast<GuiWaitButton*>(waitButton_)) button->setGuideType(kind);
     return 0;
 }
 
@@ -790,6 +790,7 @@ std::int32_t GuiManager::createTutorialFrame(std::int32_t x, std::int32_t y, std
     auto* frame = makeScreen<GuiTutorialFrame>(this, width, height);
     if (!frame) return -1;
     frame->setProvider(getProvider(kTutorialResource));
+    frame->build(width, height);
     GuiProduct::Vector at{float(x), float(y), 0.0f, 1.0f};
     if (type == 1) {
         if (GuiProduct* chain = findProductByName("#BtlChain", false); chain && chain->getRoot()) {

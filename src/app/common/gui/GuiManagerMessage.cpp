@@ -42,6 +42,16 @@ constexpr std::int32_t kSpecialShopKind = 4;
 
 void GuiManager::setZoneStateSource(std::int32_t (*source)()) { gZoneState = source; }
 
+std::int32_t GuiManager::readZoneState() { return gZoneState ? gZoneState() : -1; }
+
+namespace {
+bool (*gMainMenuLeave)() = nullptr;
+}
+
+void GuiManager::setMainMenuLeave(bool (*leave)()) { gMainMenuLeave = leave; }
+
+bool GuiManager::requestMainMenuLeave() { return gMainMenuLeave && gMainMenuLeave(); }
+
 bool GuiManager::testRestartCondition() {
     static Varn::Kiva::Engine::SaidOnce said;
     if (said.First()) debugPrintf("[GUI] no movement data or field objects: the restart condition does not hold\n");

@@ -1,6 +1,7 @@
 // The manager's frame: the request queue, the focus and the screens' updates.
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiMainMenuBackground.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/GuiManagerLocal.h>
 
@@ -118,6 +119,7 @@ void GuiManager::update(float seconds) {
     updatePauseChoice();
     saveScreenBridge_.serve();  // the save worker's waiting calls
     processRequests();
+    updateMainMenuFlag();
     if (mainMenu_ && (mainMenu_->stateByte() == GuiProduct::kOpening || mainMenu_->stateByte() == GuiProduct::kActive) &&
         focus_ && !(focus_->flags() & GuiProduct::kFlagKeepsRunning)) {
         focus_->deactivate();

@@ -217,11 +217,20 @@ void GuiProduct::onStateChanged(const std::uint8_t* previous, HidListener* liste
     hidId_ = kNoHidId;
     listener_ = nullptr;
     manager->updateFingerCursor();
-    if (flags_ & kFlagFocusable) deactivate();
+    // A screen opened with the pad is given the focus before its first update sees it
+    // opening: dropping it then would hand the focus back to an older window (the pause
+    // choice under the quit confirmation), which keeps it once this one is open.
+    if ((flags_ & kFlagFocusable) && state_ != kOpening) deactivate();
 }
 
 void GuiProduct::closeOrLeaveMainMenu(GuiProduct* mainMenu, bool immediate) {
-    // The zone's main-menu state is not reachable from here yet: the menu always closes.
+    // A menu the zone opened (its main-menu state, 62) is closed by the zone's leaving, which
+    // also ends the game's pause; this screen takes no more input meanwhile.
+    constexpr std::int32_t kZoneMainMenuIdle = 62;
+    if (mainMenu && GuiManager::readZoneState() == kZoneMainMenuIdle) {
+        detachListener();
+        if (GuiManager::requestMainMenuLeave()) return;
+    }
     if (mainMenu)
         mainMenu->close(immediate);
     else

@@ -2,6 +2,7 @@
 
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -446,8 +447,7 @@ GuiActionObject* GuiResourceProvider::createComponent(std::int32_t partId) {
     case kNineGrid: {
         auto* grid = new GuiPrimitiveNineGrid();
         if (grid == nullptr) return nullptr;
-        grid->width = std::int16_t(u32(data + 0x20));
-        grid->height = std::int16_t(u32(data + 0x24));
+        grid->setImage(block_ + data);
         made = grid;
         break;
     }

@@ -193,6 +193,10 @@ void MainStateMachine::onEnter(MainState next, MainState previous) {
         denyCounter_.store(0);
         s.resetFileControllerMode();
         initializeGameSystems();
+        if (resetFlag_) {
+            resetFlag_ = false;
+            post(kPostStartRoad);
+        }
         break;
     case STATE_TITLE:
         applyHistoryName();
@@ -321,6 +325,9 @@ void MainStateMachine::runPosted(Posted work) {
     case kPostEnterZone:
         s.restartFrameTiming();
         fire(TRIGGER_ENTER_ZONE);
+        break;
+    case kPostStartRoad:
+        fire(TRIGGER_START);
         break;
     }
 }

@@ -122,6 +122,11 @@ public:
     // pause is released on entering the hub.
     void setZonePauseMark(bool on) { zonePauseMark_ = on; }
     bool getZonePauseMark() const { return zonePauseMark_; }
+    // Set by the zone's actions when the player quits to the title: the hub that the disposal
+    // leads back to starts the road again (TRIGGER_START) and clears the flag. A system exit
+    // leaves it clear, so the hub stays where the shutdown waits for it.
+    void setResetFlag(bool on) { resetFlag_ = on; }
+    bool getResetFlag() const { return resetFlag_; }
 
     // kind 0: the field's first setting (and the field-play flag 1 while a zone exists);
     // kind 1: max(value - 1, 0) as the second setting.
@@ -146,6 +151,7 @@ private:
         kPostReleasePause,
         kPostZoneShutdown,
         kPostEnterZone,
+        kPostStartRoad,
     };
     static constexpr std::int32_t kPostCapacity = 16;
 
@@ -163,6 +169,7 @@ private:
     std::int32_t pauseCounter_ = 0;
     bool pauseFlag_ = true;
     bool zonePauseMark_ = false;
+    bool resetFlag_ = false;
     std::int32_t disposeStep_ = 0;
     std::int32_t loadStep_ = -1;  // -1: no load flow runs
     std::int32_t loadResult_ = 0;

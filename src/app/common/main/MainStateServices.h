@@ -69,7 +69,8 @@ public:
     virtual void markZoneContinued() { absent("the zone interface's continuation mark"); }
     // True when a quit request of the zone was set (and is cleared now).
     virtual bool takeZoneQuitRequest() { return false; }
-    // The zone interface's shutdown step, run from the main thread's deferred work.
+    // The zone interface's shutdown step, run from the main thread's deferred work: once the
+    // zone has stopped its work it fires TRIGGER_DISPOSE, which releases the zone.
     virtual void runZoneShutdownStep() { absent("the zone interface's shutdown step"); }
     // The zone interface's disposal request: set it, and whether it is still pending.
     virtual void requestZoneDisposal() {}

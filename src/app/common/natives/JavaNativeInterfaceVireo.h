@@ -46,6 +46,9 @@ struct GameApplication {
     // whether none is pending.
     void (*startSlotCheck)();
     bool (*slotCheckIdle)();
+    // The main save creator's load status (the last decoding failure, or 1 after a load of a
+    // later history); false without a creator.
+    bool (*saveLoadStatus)(std::int32_t* status);
 };
 void setGameApplication(const GameApplication* application);
 // The cinema, battle, field, timer and loader rows of Game.

@@ -65,6 +65,18 @@ void isSaveDataCreatorIdle(VmContext* c) {
     pushInt(c, 1);
 }
 
+void getSaveDataCreatorValue(VmContext* c) {
+    std::int32_t status = 0;
+    if (bool (*read)(std::int32_t*) = application().saveLoadStatus) {
+        if (read(&status)) {
+            pushInt(c, status);
+            return;
+        }
+    }
+    logAbsent("getSaveDataCreatorValue");
+    pushInt(c, 0);
+}
+
 void pollMainReload(VmContext* c) {
     if (std::int32_t (*poll)() = application().pollMainReload) {
         pushInt(c, poll());
@@ -152,6 +164,16 @@ void getLanguageIndex(VmContext* c) { pushInt(c, main::getLanguageIndex()); }
 void getArea(VmContext* c) { pushInt(c, main::getArea()); }
 
 void isMenuUnlocked(VmContext* c) { pushInt(c, db::isMenuUnlocked(popInt(c)) ? 1 : 0); }
+void isMenuFlagSet(VmContext* c) { pushInt(c, db::isMenuFlagSet(popInt(c)) ? 1 : 0); }
+void setMenuFlag(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    db::setMenuFlag(popInt(c), value != 0);
+}
+// (bit, value): the unlock bit isMenuUnlocked reads.
+void setMenuUnlocked(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    db::setUnlockBitA(popInt(c), value != 0);
+}
 
 // --- quests: each tests before it sets, so a repeated call changes nothing ---
 
@@ -351,7 +373,6 @@ VIREO_ABSENT_NAME(getSaveDataCreatorResult);
 VIREO_ABSENT_NAME(getPartySecondName);
 VIREO_ABSENT_NAME(countVisitedMenuRecords);
 VIREO_ABSENT_NAME(countMenuRecords);
-VIREO_ABSENT_NAME(getSaveDataCreatorValue);
 VIREO_ABSENT_NAME(setPartyThirdName);
 VIREO_ABSENT_NAME(getPartyThirdName);
 VIREO_ABSENT_NAME(requestDlcListRefresh);
@@ -377,11 +398,11 @@ const NativeRow kRows[] = {
     {"Game", "getLanguageIndex", &getLanguageIndex},
     {"Game", "getArea", &getArea},
     {"Game", "isMenuUnlocked", &isMenuUnlocked},
-    {"Game", "setMenuUnlocked", &absentNothing<k_setMenuUnlocked, 2>},
+    {"Game", "setMenuUnlocked", &setMenuUnlocked},
     {"Game", "getMenuBitForRecord", &absentAnswering<k_getMenuBitForRecord, 1, -1>},
     {"Game", "unlockMenuRecord", &absentNothing<k_unlockMenuRecord, 2>},
-    {"Game", "isMenuFlagSet", &absentAnswering<k_isMenuFlagSet, 1, 0>},
-    {"Game", "setMenuFlag", &absentNothing<k_setMenuFlag, 2>},
+    {"Game", "isMenuFlagSet", &isMenuFlagSet},
+    {"Game", "setMenuFlag", &setMenuFlag},
     {"Game", "isMenuGlobalFlagSet", &absentAnswering<k_isMenuGlobalFlagSet, 1, 0>},
     {"Game", "setMenuGlobalFlag", &absentNothing<k_setMenuGlobalFlag, 2>},
     {"Game", "returnsTrue", &dropArgumentsAnswering<0, 1>},
@@ -436,7 +457,7 @@ const NativeRow kRows[] = {
     {"Game", "pollMainReload", &pollMainReload},
     {"Game", "releaseMainLoadedFile", &releaseMainLoadedFile},
     {"Game", "getStaffRollName", &getStaffRollName},
-    {"Game", "getSaveDataCreatorValue", &absentAnswering<k_getSaveDataCreatorValue, 0, 0>},
+    {"Game", "getSaveDataCreatorValue", &getSaveDataCreatorValue},
     {"Game", "removeSilverOption", &removeSilverOption},
     {"Game", "setPartyThirdName", &absentNothing<k_setPartyThirdName, 1>},
     {"Game", "getPartyThirdName", &absentEmptyName<k_getPartyThirdName, 0>},

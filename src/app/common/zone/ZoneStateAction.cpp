@@ -43,13 +43,18 @@ void ZoneStateAction::pushAction(std::int32_t kind, std::intptr_t argument1, std
 void ZoneStateAction::update() {
     while (count_ != 0) {
         ZoneActionRecord& record = ring_[head_];
-        if (record.kind != kBattleEndKind || lastLoggedKind_ != kBattleEndKind)
+        // A step that waits (the quit confirmation's answer, a result screen) is said once, not
+        // once a frame; the battle end, whose steps turn over every frame, once in all.
+        const bool sameStep = record.kind == lastLoggedKind_ && record.step == lastLoggedStep_;
+        if (!sameStep && (record.kind != kBattleEndKind || lastLoggedKind_ != kBattleEndKind))
             debugPrintf("[ZoneStateAction] update action %d step[%d]\n", record.kind, record.step);
         lastLoggedKind_ = record.kind;
+        lastLoggedStep_ = record.step;
         if (run(record) == 0) return;
         head_ = std::uint16_t((head_ + 1) % kRingSize);
         --count_;
         absenceSaid_ = false;
+        lastLoggedStep_ = -1;
     }
 }
 

@@ -175,6 +175,7 @@ private:
     std::uint16_t tail_ = 0;
     std::uint16_t count_ = 0;
     std::int32_t lastLoggedKind_ = -1;
+    std::int32_t lastLoggedStep_ = -1;
     bool absenceSaid_ = false;
     std::int32_t fieldEffect_ = -1;
     volatile std::int32_t fieldSuspend_ = 0;

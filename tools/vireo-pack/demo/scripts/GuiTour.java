@@ -2,11 +2,13 @@
 // for the demo's field (zone 100), then shows one screen after another: the question of ChoiceDemo
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
 // answered and its notice is put away, then a second window whose choices are pages of a list, then
-// the battle result screen. Later screens add their steps after these.
+// the battle result screen, then the main menu's top page for a few seconds. Later screens add
+// their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
     private static int pages = -1;
+    private static int mainMenu = -1;
 
     public static void step() {
         ++frames;
@@ -54,6 +56,28 @@ public class GuiTour {
             if (frames < 60) return;
             Window.startBattleResultSequence(0, 0, 0);
             step = 5;
+            frames = 0;
+            return;
+        }
+        if (step == 5) {
+            // The main menu's top page a second after the battle result has gone, put away
+            // again four seconds later.
+            if (Window.getProductIdByName("#BattleResult") >= 0) frames = 0;
+            if (frames < 60) return;
+            // The demo's menus are unlocked here (its save keeps no menu progress), and the
+            // new game's menu tutorials are taken as done, so that the page shows as it plays.
+            int[] entries = {20, 17, 16, 21, 6, 7, 8, 15, 9};
+            for (int i = 0; i < entries.length; ++i) Game.setMenuUnlocked(entries[i], 1);
+            for (int flag = 6; flag <= 8; ++flag) Game.setMenuFlag(flag, 0);
+            mainMenu = Window.openMainMenu(0);
+            step = 6;
+            frames = 0;
+            return;
+        }
+        if (step == 6) {
+            if (frames < 240) return;
+            Window._hideProductWithHideDestroy(mainMenu);
+            step = 7;
         }
     }
 }

@@ -6,7 +6,8 @@
 // frame: New game (or nobody choosing within the menu's time-out, so that a run without a
 // player reaches the field) enters the zone state and creates zone 100 with the heroine on
 // its start marker; Continue loads a save (TRIGGER_LOAD_GAME), after which the loaded game's
-// zone is created and entered. With the debug option bit 116 set (VIREO_HUB=zone) the hub
+// zone is created and entered. A game quit from the pause ends back at the hub, which the main
+// state machine itself starts again, so the road runs once more from the logo. With the debug option bit 116 set (VIREO_HUB=zone) the hub
 // jumps into zone 100 at once instead, as it did before the road existed.
 //
 // A new game (either way into zone 100) forms the party first: the database's new game makes
@@ -56,7 +57,11 @@ public class VireoResident {
             if (hubJumped) keepDemoScreen();
         } else if (state == STATE_SHOW_LOGO) {
             showLogo();
-        } else if (state == STATE_TITLE) {
+            return;
+        }
+        // A game quit to the title comes back through the hub and the logo: its wait starts over.
+        logoFrames = 0;
+        if (state == STATE_TITLE) {
             runTitle();
         } else if (state == STATE_LOAD_EMPTY) {
             enterLoadedZone();

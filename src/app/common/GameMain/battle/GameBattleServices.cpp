@@ -1,6 +1,7 @@
 #include <app/common/GameMain/battle/GameBattleServices.h>
 
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/gui/GameGuiBattlePort.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 
 #include <app/common/db/battle/DatabaseBattleScene.h>
@@ -203,6 +204,17 @@ void GameBattleServices::commandButtonEdges(std::uint32_t* pressed, std::uint32_
         if ((pad->released & buttons[slot]) != 0) *released |= 1u << slot;
     }
 }
+
+void GameBattleServices::openBattlePauseMenu() { gui::api::openBattlePauseMenu(); }
+
+void GameBattleServices::closeBattlePauseMenu() { gui::api::closeBattlePauseMenu(); }
+
+bool GameBattleServices::pauseButtonPressed() {
+    const io::PadState* pad = firstPad();
+    return pad != nullptr && (pad->pressed & io::pad::kCenterButtonRight) != 0;
+}
+
+std::int32_t GameBattleServices::takePauseMenuRequest() { return gameGuiBattlePort().takeRequest(); }
 
 namespace {
 io::PadVibration* firstPadVibration() {

@@ -30,6 +30,12 @@ public:
     void padLeftStick(float* x, float* y) override;
     std::uint32_t padButtons() override;
     void commandButtonEdges(std::uint32_t* pressed, std::uint32_t* released) override;
+    // The battle pause menu through the GUI's facade; the pad's start button opens it and its
+    // answers come from the game's GUI battle port.
+    void openBattlePauseMenu() override;
+    void closeBattlePauseMenu() override;
+    bool pauseButtonPressed() override;
+    std::int32_t takePauseMenuRequest() override;
     // The battle's 0..256 strengths as the first pad's heavy and light motor requests (0..1).
     void requestPadVibration(float first, float second) override;
     void clearPadVibration() override;

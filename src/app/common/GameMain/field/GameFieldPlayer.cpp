@@ -1,5 +1,7 @@
 #include <app/common/GameMain/field/GameFieldPlayer.h>
 
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiLoad.h>
 #include <app/common/field/FieldApiObject.h>
@@ -30,7 +32,17 @@ bool createGameFieldPlayer() {
     starts[0] = starts[1] = starts[2] = root->startMatrix();
     std::int32_t count = 1;
     std::int32_t marker = root->partyHolder().markerIndex();
-    if (!root->getFlag(field::FieldInterface::kFlagStartMatrix)) {
+    // A loaded game puts her where the save was made, once: a placement the save holds has a
+    // position (w 1); a game begun anew has none.
+    const Varn::Kiva::Engine::Math::Matrix44 saved = db::getHistoryPlacement();
+    const bool fromSave = db::getOnLoadFlag() != 0 && saved.row[3].w == 1.0f;
+    if (fromSave) {
+        starts[0] = starts[1] = starts[2] = saved;
+        Varn::Kiva::Engine::Math::Matrix44 none = saved;
+        none.row[2] = none.row[3] = Varn::Kiva::Engine::Math::Vector{0.0f, 0.0f, 0.0f, 0.0f};
+        db::setHistoryPlacement(none);
+        debugPrintf("[Field] the loaded game's placement: the player stands where it was saved\n");
+    } else if (!root->getFlag(field::FieldInterface::kFlagStartMatrix)) {
         const std::int32_t entry = marker >= 0 ? marker : kFirstEntryMarker;
         const field::api::FieldHostHooks hooks = field::api::fieldHostHooks();
         if (hooks.markerMatrices && hooks.markerMatrices(entry, starts)) {

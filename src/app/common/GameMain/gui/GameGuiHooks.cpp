@@ -45,6 +45,18 @@ void installGameGuiHooks() {
             zones->stateMachine().sendTrigger(zone::ZoneTrigger(trigger));
     };
     gui::GuiManager::setSequenceHooks(sequences);
+    // The zone's state (the main menu's closing hand-over and its cancel read it), and the
+    // request that takes the zone out of its main-menu state.
+    gui::GuiManager::setZoneStateSource([]() -> std::int32_t {
+        AppGame* game = getAppGame();
+        zone::ZoneInterface* zones = game ? game->GetZoneInterface() : nullptr;
+        return zones ? zones->getZoneState() : -1;
+    });
+    gui::GuiManager::setMainMenuLeave([]() -> bool {
+        AppGame* game = getAppGame();
+        zone::ZoneInterface* zones = game ? game->GetZoneInterface() : nullptr;
+        return zones && zones->stateMachine().requestMainMenuUninit();
+    });
     // The menu sounds' held state and the battle's values behind the danger and Vantor screens.
     installGameGuiPorts();
 }

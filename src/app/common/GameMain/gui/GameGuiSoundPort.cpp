@@ -1,6 +1,7 @@
 #include <app/common/GameMain/gui/GameGuiSoundPort.h>
 
 #include <app/common/GameMain/gui/GameBattleValueSource.h>
+#include <app/common/GameMain/gui/GameGuiBattlePort.h>
 #include <app/common/GameMain/startup/AppGame.h>
 
 #include <app/common/battle/main/BattleMain.h>
@@ -23,6 +24,7 @@ void installGameGuiPorts() {
     static GameGuiSoundPort port;
     gui::setGuiSoundPort(&port);
     gui::api::setBattleValueSource(&gameBattleValueSource());
+    gui::setGuiBattlePort(&gameGuiBattlePort());
 }
 
 }  // namespace vireo

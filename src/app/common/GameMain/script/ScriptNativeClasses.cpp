@@ -136,6 +136,12 @@ void installNativeTable() {
             main::SaveDataCreator* creator = game ? game->GetSaveDataCreator() : nullptr;
             return !creator || creator->isIdle();
         },
+        [](std::int32_t* status) {
+            AppGame* game = getAppGame();
+            main::SaveDataCreator* creator = game ? game->GetSaveDataCreator() : nullptr;
+            if (creator) *status = creator->getLoadStatus();
+            return creator != nullptr;
+        },
     };
     lang::java::natives::setGameApplication(&kGameApplication);
     natives::ZoneNativeSources sources;

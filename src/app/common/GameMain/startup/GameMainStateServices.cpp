@@ -9,6 +9,7 @@
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
+#include <app/common/main/MainStateMachine.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/sound/BusManager.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -32,7 +33,11 @@ bool GameMainStateServices::shuttingDown() {
     return (game_->GetFlags() & (AppGame::FLAG_SHUTDOWN | AppGame::FLAG_SHUTDOWN_REQUEST)) != 0;
 }
 
-void GameMainStateServices::releaseApplicationPause() { game_->SetPause(false, 0); }
+// A game ended from a pause resumes all that the pause stopped (the GUI's screens among it),
+// so that the title after it takes the pad again.
+void GameMainStateServices::releaseApplicationPause() {
+    game_->SetPause(false, AppGame::kPauseGui | AppGame::kPauseCinema);
+}
 
 void GameMainStateServices::pushFrameRateMode(std::int32_t mode) { game_->PushFrameRateMode(mode); }
 
@@ -67,6 +72,12 @@ std::int32_t GameMainStateServices::loadStep() {
     main::SaveDataCreator* creator = game_->GetSaveDataCreator();
     if (!creator) return absent("the main save creator"), -1;
     return creator->updateLoad();
+}
+
+// The field script stops with the game; the zone itself goes in the disposal that follows.
+void GameMainStateServices::runZoneShutdownStep() {
+    if (zone::ZoneInterface* zones = game_->GetZoneInterface()) zones->releaseFieldScript();
+    if (main::MainStateMachine* machine = game_->GetMainStateMachine()) machine->fireTrigger(main::TRIGGER_DISPOSE);
 }
 
 void GameMainStateServices::requestZoneDisposal() {

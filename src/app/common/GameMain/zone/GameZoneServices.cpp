@@ -5,6 +5,7 @@
 // zone's creation spreads the map load over frames; the weather's per-frame steps; and the
 // zone script's context, in which the zone's main script may pause from frame to frame.
 #include <app/common/GameMain/zone/GameZoneServices.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 
 #include <app/common/GameMain/startup/AppGame.h>
@@ -314,6 +315,25 @@ void GameZoneServices::fieldUpdatePlayerAndNpcs() {
 }
 
 bool GameZoneServices::fieldHasField() { return field::FieldInterface::getInstance() != nullptr; }
+
+void GameZoneServices::fieldRelease() { field::api::ReleasePlayer(); }
+
+namespace {
+std::int32_t noSaveManager(Varn::Kiva::Engine::SaidOnce& said, const char* which) {
+    if (said.First()) debugPrintf("[ZoneSave] %s: no zone save manager; the zone is made without a quick save\n", which);
+    return -1;
+}
+Varn::Kiva::Engine::SaidOnce gNoApplicationSave, gNoSaveManagerLoad, gNoManualLoad;
+}  // namespace
+
+std::int32_t GameZoneServices::loadApplicationSave() { return noSaveManager(gNoApplicationSave, "the application save's load"); }
+std::int32_t GameZoneServices::saveManagerLoad() { return noSaveManager(gNoSaveManagerLoad, "the save manager's load"); }
+std::int32_t GameZoneServices::saveManagerManualLoad() { return noSaveManager(gNoManualLoad, "the save manager's manual load"); }
+
+bool GameZoneServices::fieldReleased() {
+    const field::PlayerController* player = field::PlayerController::getInstance();
+    return player == nullptr || player->playerObjectId() < 0;
+}
 
 void GameZoneServices::naviMapRestore() { field::api::RestoreNavigationTarget(); }
 

@@ -76,6 +76,16 @@ public:
     // The field: whether its root exists, and the navigation target the zone's teardown puts
     // back (nothing without a root).
     bool fieldHasField() override;
+    // The zone's save manager (the quick-save image a zone is made from) is not built: each
+    // load answers a failure, said once, and the zone is made without it.
+    std::int32_t loadApplicationSave() override;
+    std::int32_t saveManagerLoad() override;
+    std::int32_t saveManagerManualLoad() override;
+    // The zone's teardown releases the heroine and her party from the field (their scene
+    // objects hold the party's character models, which the teardown unloads after); released
+    // once the player controller holds no object.
+    void fieldRelease() override;
+    bool fieldReleased() override;
     // The zone's teardown hides the field's objects first and shows them again last.
     void fieldSuspend(bool on) override;
     // The zone's first step on the field: the world clock takes the database's record, and zone

@@ -65,6 +65,12 @@ public:
     void waitForInterval() override;
     std::uint32_t applicationFlags() override;
     void sendMainTrigger(std::int32_t trigger) override;
+    // The quit confirmation of the pause: the GUI manager's restart dialog; the answer is 0
+    // to quit, 2 to stay.
+    void openAbortDialog() override;
+    bool abortDialogAnswered(std::int32_t* answer) override;
+    void closeAbortDialog() override;
+    void setMainResetFlag() override;
     bool loaderManagerIdle(std::uint64_t mask) override;
     // The map-load wait: true once no light stream of the field is still loading a set.
     bool fieldStreamingReady() override;

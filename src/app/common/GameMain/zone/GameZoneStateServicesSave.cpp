@@ -2,9 +2,12 @@
 // manager's history name, the history sheet and the zone interface.
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldApiPlayer.h>
+#include <app/common/field/PlayerController.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <util/lib_sys/DebugLog.h>
@@ -25,12 +28,28 @@ const std::uint8_t* historyRow(const char* name) {
     return sheet ? sheet->findRecord(FixedName::fromText(name)) : nullptr;
 }
 
+// Where the heroine stands goes into the party manager's section, which the load reads back
+// to place her (a save without her on the field keeps the placement it had).
+void recordPlayerPlacement() {
+    const field::PlayerController* player = field::PlayerController::getInstance();
+    if (player == nullptr || player->playerObjectId() < 0) return;
+    Varn::Kiva::Engine::Math::Matrix44 placement;
+    field::api::GetPlayerMatrix(&placement);
+    const Varn::Kiva::Engine::Math::Matrix44 before = db::getHistoryPlacement();
+    db::setHistoryPlacement(placement);
+    const auto& p = placement.row[3];
+    if (before.row[3].x != p.x || before.row[3].y != p.y || before.row[3].z != p.z)
+        debugPrintf("[ZoneSave] the heroine's placement (%.2f, %.2f, %.2f) goes with the save\n", double(p.x),
+                    double(p.y), double(p.z));
+}
+
 // The creator's one step; a missing creator writes nothing, so the step is a failure.
 std::int32_t stepSave(Gf::SaveDataCreator* creator, const char* which) {
     if (creator == nullptr) {
         debugPrintf("[ZoneSave] no %s creator: nothing is saved\n", which);
         return -1;
     }
+    recordPlayerPlacement();
     return creator->updateSave();
 }
 

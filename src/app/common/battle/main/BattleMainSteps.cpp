@@ -640,6 +640,7 @@ void BattleMain::stepFinishing() {
 void BattleMain::advanceTime(std::int32_t frameMs) {
     BattleServices& s = battleServices();
     clockMs += frameMs;
+    runPauseMenuInput();
     const std::int32_t scaled = std::int32_t(s.sceneTimeFactor() * float(frameMs));
     if (held()) {
         if (flag(71)) {
@@ -669,6 +670,22 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
     // The normal speed comes back with whatever ends a hold, not every frame.
     updateTimeScale(false);
     moveImmediateCommands();
+}
+
+// The pause menu opens on the pause button while the battle fights; its answers come back
+// through the services and are carried out here, on the battle's own frame.
+void BattleMain::runPauseMenuInput() {
+    BattleServices& s = battleServices();
+    const std::int32_t request = s.takePauseMenuRequest();
+    if (request != 0) {
+        if (!flag(79)) return;  // no pause of ours to end
+        closePauseMenu();
+        if (request == 2) quitFromPause();
+        return;
+    }
+    if (held() || !s.pauseButtonPressed()) return;
+    ThreadUtil::MutexExLock guard(&lock);
+    openPauseMenu();
 }
 
 void BattleMain::updateFight(std::int32_t frameMs) {

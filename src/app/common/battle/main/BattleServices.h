@@ -99,6 +99,10 @@ public:
     // windows and the GUI's fades take them).
     virtual void openBattlePauseMenu() {}
     virtual void closeBattlePauseMenu() {}
+    // The pause button pressed this frame, and the pause menu's answer waiting for the battle
+    // (0 none, 1 resume, 2 leave the battle), taken once.
+    virtual bool pauseButtonPressed() { return false; }
+    virtual std::int32_t takePauseMenuRequest() { return 0; }
     virtual void fadeScreenOut(std::int32_t /*ms*/) {}
 
     // The debug pad: the two button words pressed this frame and the two configured button

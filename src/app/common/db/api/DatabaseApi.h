@@ -609,7 +609,8 @@ float getStyleWeaponFactor(std::int32_t style, std::int32_t kind);
 // The break factor of a style for break attribute number 1..13: its weapon's factor for
 // that kind; 1.0 for number 0 and for style -1 (an attack from no style).
 float getStyleBreakFactor(std::int32_t style, std::int32_t number);
-// Whether menu bit n has been unlocked. The database keeps no menu bits yet: false, said once.
+// Whether menu bit n has been unlocked: unlock bit A n of the menu record (every bit in the
+// database debug mode).
 bool isMenuUnlocked(std::int32_t bit);
 // Whether a style lets an action's property span value reach the leader's actor. The style
 // records keep no such allowance yet: false, said once.

@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
@@ -368,10 +369,6 @@ void clearPartyRecordB() {
     if (DatabasePartyManager* m = manager()) m->clearRecordB();
 }
 
-bool isMenuUnlocked(std::int32_t bit) {
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[DB] no menu bits are kept yet: menu bit %d reads locked\n", int(bit));
-    return false;
-}
+bool isMenuUnlocked(std::int32_t bit) { return isUnlockBitA(bit); }
 
 }  // namespace vireo::db

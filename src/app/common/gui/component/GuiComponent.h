@@ -247,13 +247,6 @@ public:
     std::int32_t width = 0;  // stretched by the frames that hold it
     std::int32_t height = 0;
 };
-class GuiPrimitiveNineGrid : public GuiPrimitive {
-public:
-    int getWidth() override { return width; }
-    int getHeight() override { return height; }
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-};
 class GuiPrimitiveArc : public GuiPrimitive {
 public:
     int getWidth() override { return width; }

@@ -5,6 +5,8 @@
 #include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/product/GuiBattleStartMessage.h>
+#include <app/common/gui/product/GuiTutorialFrame.h>
+#include <app/common/gui/product/GuiWaitButton.h>
 
 #include <atomic>
 
@@ -149,21 +151,6 @@ private:
     std::int32_t value_;
 };
 
-// The wait-for-button prompt: its guide text follows the kind.
-class GuiWaitButton : public GuiHudScreen {
-public:
-    GuiWaitButton() = default;
-    // Kind 0 "$talk_guide00", any other "$talk_guide01".
-    void setTextKind(std::int32_t kind) { kind_ = kind; }
-    const char* guideText() const { return kind_ == 0 ? "$talk_guide00" : "$talk_guide01"; }
-    void setValue(std::int32_t value) { value_ = value; }
-    std::int32_t getValue() const { return value_; }
-
-private:
-    std::int32_t kind_ = 0;
-    std::int32_t value_ = 0;
-};
-
 // The mission title "#MISTITLE": a text (literal or "$" id, copied, at most 255 bytes) and
 // five values.
 class GuiMissionTitle : public GuiHudScreen {
@@ -220,19 +207,6 @@ struct GuiStatusIconRow {
         entries = e;
         value = v;
     }
-};
-
-// The tutorial frame "#BtlTFrame" around what a tutorial points at: its size in pixels.
-class GuiTutorialFrame : public GuiHudScreen {
-public:
-    GuiTutorialFrame(std::int32_t width, std::int32_t height)
-        : GuiHudScreen("#BtlTFrame"), width_(width), height_(height) {}
-    std::int32_t width() const { return width_; }
-    std::int32_t height() const { return height_; }
-
-private:
-    std::int32_t width_;
-    std::int32_t height_;
 };
 
 // The controller picture: the button it points out.

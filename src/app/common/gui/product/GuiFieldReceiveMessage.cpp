@@ -2,6 +2,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/product/GuiFieldReceiveMessage.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 

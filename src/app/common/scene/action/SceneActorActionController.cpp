@@ -212,7 +212,9 @@ void SceneActorActionController::releaseEngineActors() {
     stopAllActions();
     for (std::int32_t i = 0; i < activeCount_; ++i)
         if (activeParts_[i]->getEngineActor()) activeParts_[i]->releaseConstraint();
-    for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->bindEngineActor(nullptr);
+    // An unbind alone would drop the part's ownership and leave its engine actor, with the
+    // model resources it holds, alive for good.
+    for (std::int32_t i = 0; i < activeCount_; ++i) activeParts_[i]->releaseEngineActor();
 }
 
 void SceneActorActionController::releaseParts() {

@@ -556,6 +556,10 @@ public:
     // stopped in release mode 1), else by the scene later (release mode 0); a borrowed one is
     // only let go.
     void releaseActor();
+    // Lets go of the engine actor alone (the bodies and model controls stay for a new one): an
+    // engine actor this player made is deleted as releaseActor deletes it, a borrowed one is
+    // only unbound.
+    void releaseEngineActor();
     // The engine actor's model is about to go while the actor stays (its DeleteModel): what
     // was built on the model's physics controller goes first, the overlap bodies' user data
     // while the bodies still exist.

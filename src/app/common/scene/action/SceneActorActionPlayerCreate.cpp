@@ -446,6 +446,14 @@ void SceneActorActionPlayer::releaseActor() {
     unbindEngineActor_();
 }
 
+void SceneActorActionPlayer::releaseEngineActor() {
+    if (ownsEngineActor_) {
+        unbindEngineActor_();
+    } else {
+        bindEngineActor(nullptr);
+    }
+}
+
 void SceneActorActionPlayer::unbindEngineActor_() {
     Actor* actor = engineActor_;
     // The wait and attachment hooks stay: they answer nothing once the user data is gone.

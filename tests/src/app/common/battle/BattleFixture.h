@@ -121,6 +121,9 @@ protected:
         battle_ = createBattleMain();
     }
     void TearDown() override {
+        // A test may have put services of its own stack in place; the battle's destruction
+        // still calls services, so it gets the fixture's, which outlive it.
+        setBattleServices(&services_);
         if (BattleMain::instance() != nullptr) destroyBattleMain();
         setBattleServices(nullptr);
         setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_);

@@ -891,13 +891,14 @@ TEST_F(GuiApiMainMenuTest, TheItemPageGoesToTheFirstOverflowingBag) {
         const std::int32_t id = api::openMainMenuPage(7, false, nullptr, 0, 3);
         ASSERT_NE(menu(), nullptr);
         EXPECT_EQ(menu()->getId(), id);
-        EXPECT_EQ(menu()->mode(), c.mode);
+        // A kept menu switches to the requested page when it is next opened.
+        EXPECT_EQ(menu()->requestedMode(), c.mode);
         EXPECT_EQ(menu()->page(), c.page);
         EXPECT_EQ(menu()->extra(), 3);
     }
     // Other pages pass as they are.
     api::openMainMenuPage(2, false, nullptr, 4, 5);
-    EXPECT_EQ(menu()->mode(), 2);
+    EXPECT_EQ(menu()->requestedMode(), 2);
     EXPECT_EQ(menu()->page(), 4);
 }
 
@@ -921,13 +922,13 @@ TEST_F(GuiApiMainMenuTest, OneMenuIsKeptOpenedAndRepagedWhileItLives) {
     api::closeMainMenu();
     EXPECT_TRUE(api::isMainMenuClosing(false));
     EXPECT_TRUE(api::isMainMenuClosing(true));
-    for (int i = 0; i < 3 && menu()->stateByte() != GuiProduct::kClosed; ++i) frame();
+    for (int i = 0; i < 30 && menu()->stateByte() != GuiProduct::kClosed; ++i) frame();
     ASSERT_EQ(menu()->stateByte(), GuiProduct::kClosed);
     EXPECT_FALSE(api::isMainMenuClosing(false));
     manager->destroyProduct(id, false);  // what its own closing posts
     EXPECT_EQ(api::openMainMenuPage(5, true, "other", 6, 7), id);
     EXPECT_STREQ(menu()->data(), "abc") << "the text is not used again";
-    EXPECT_EQ(menu()->mode(), 5);
+    EXPECT_EQ(menu()->requestedMode(), 5);
     frame();
     EXPECT_NE(manager->findProduct(id, true), nullptr) << "kept";
     EXPECT_TRUE(menu()->flags() & GuiProduct::kFlagAutoDestroy);

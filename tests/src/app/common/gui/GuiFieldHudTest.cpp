@@ -409,7 +409,7 @@ TEST_F(GuiFieldHudTest, SmallScreensAreMadeOnceAndForgottenWhenHidden) {
     // The wait button: one screen, its guide text by kind.
     const std::int32_t button = api::showWaitButton();
     EXPECT_EQ(api::showWaitButton(), button);
-    api::setWaitButtonText(1);
+    api::setWaitButtonText(2);
     auto* wait = dynamic_cast<GuiWaitButton*>(api::findProduct(button));
     ASSERT_NE(wait, nullptr);
     EXPECT_STREQ(wait->guideText(), "$talk_guide01");

@@ -6,11 +6,16 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/io/Hid.h>
+
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 
 #include <cstdio>
 #include <string>
@@ -518,6 +523,62 @@ TEST_F(GuiMessageWindowTest, TheBodyPiecesStretchAndMoveByTheGrowth) {
     }
 }
 
+// The border is a textured nine-grid stretched to the window: drawn, its nine pieces cover the
+// window from its corner to the opposite one, with corners of the border's texel size.
+TEST_F(GuiMessageWindowTest, TheBorderNineGridDrawsOverTheWholeWindow) {
+    namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+    grw::Resource gr103 = systemWindowResource(20.0f);
+    grw::Image image;
+    image.texture = "win_border";
+    image.width = 480;
+    image.height = 120;
+    image.source[2] = image.source[3] = 32;
+    const std::int32_t borders[4] = {8, 8, 8, 8};
+    for (grw::Part& part : gr103.parts)
+        if (part.id == 9064) part = {5, 9064, grw::nineGridPart(image, borders)};
+    start(gr103);
+    // The device and the texture records for this test only; the window goes before them.
+    struct Device {
+        bool ownTextures = GuiTextureManager::getInstance() == nullptr;
+        Device() {
+            RI::Initialize();
+            RI::CreateDevice(0, 0);
+            if (ownTextures) GuiTextureManager::createInstance();
+        }
+        ~Device() {
+            if (ownTextures) GuiTextureManager::destroyInstance();
+            RI::Finalize();
+        }
+    } device;
+    GuiTextureManager* textures = GuiTextureManager::getInstance();
+    ASSERT_NE(textures, nullptr);
+    textures->createTextures("face", nullptr, 0, nullptr);
+    GuiTextureManager::TextureInfo* info = textures->getTexture("face");
+    ASSERT_NE(info, nullptr);
+    info->textureA = RI::CreateTexture2D(32, 32, 1, 0, 4);
+    ASSERT_TRUE(textures->renameTexture("face", "face", "win_border"));
+
+    GuiMessageWindow* w = make(std::string(30, 'x').c_str());
+    ASSERT_NE(w, nullptr);
+    openActive(w);
+    GuiActionObject* border = w->getRoot()->getFirstChild()->getNextSibling();
+    ASSERT_NE(border, nullptr);
+    auto* grid = dynamic_cast<GuiPrimitiveNineGrid*>(border->getFirstChild());
+    ASSERT_NE(grid, nullptr);
+    GuiRenderContext& context = manager->getRenderContext();
+    context.clearBatch();
+    w->draw(w->getRoot()->drawLayer);
+    EXPECT_GE(context.getWritePosition(), GuiPrimitiveNineGrid::kVertexCount * kGuiVertexStride);
+    const GuiPrimitiveNineGrid::CellPoint& first = grid->cellCorners[0];
+    const GuiPrimitiveNineGrid::CellPoint& last = grid->cellCorners[17];
+    EXPECT_FLOAT_EQ(last.x - first.x, float(w->windowWidth()));
+    EXPECT_FLOAT_EQ(last.y - first.y, float(w->windowHeight()));
+    EXPECT_FLOAT_EQ(grid->cellCorners[1].x - first.x, 8.0f);  // the corner keeps 8 texels
+    EXPECT_FLOAT_EQ(last.u, 1.0f);
+    manager->destroyProduct(w->getId(), true);
+    frame();
+}
+
 TEST_F(GuiMessageWindowTest, WithoutABorderNineGridTheDesignSizeIs480By120) {
     start(systemWindowResource(0.0f, {guiPrimitive(90, 65, 8090)}, {guiNineGridPart(8090, 400, 50)}, 0));
     GuiMessageWindow* w = make(std::string(52, 'x').c_str());  // 600 wide, 58 high
@@ -565,6 +626,37 @@ TEST_F(GuiMessageWindowTest, TheLargeFontEnlargesUnscaledWindowsNot) {
     EXPECT_FLOAT_EQ(point.y, r.y + (l.y + 12.0f) * f);
     EXPECT_FLOAT_EQ(point.w, 3.0f);
     manager->setLargeFont(false);
+}
+
+// Enlarged, the border is scaled to the body over the window less the insets; insets that
+// leave no window to scale over give the border scale 1 rather than a negative or endless one.
+TEST_F(GuiMessageWindowTest, TheEnlargedBorderFollowsTheBodyUnlessTheInsetsLeaveNoSize) {
+    for (const float inset : {20.0f, 400.0f}) {
+        SCOPED_TRACE(inset);
+        start(systemWindowResource(inset));
+        manager->setLargeFont(true);
+        GuiMessageWindow* w = make("short");
+        ASSERT_NE(w, nullptr);
+        const float f = w->getRoot()->scaleX;
+        EXPECT_FLOAT_EQ(f, 1.3333334f);
+        GuiActionObject* border = w->getRoot()->getLastChild();
+        ASSERT_NE(border, nullptr);
+        EXPECT_EQ(border->partsId, 63);
+        const float width = float(w->windowWidth()), height = float(w->windowHeight());
+        if (inset == 20.0f) {
+            EXPECT_FLOAT_EQ(border->scaleX, (width - 40.0f) * f / (width * f - 40.0f));
+            EXPECT_FLOAT_EQ(border->scaleY, (height - 40.0f) * f / (height * f - 40.0f));
+        } else {
+            ASSERT_LE(width * f - 800.0f, 0.0f);
+            EXPECT_FLOAT_EQ(border->scaleX, 1.0f);
+            EXPECT_FLOAT_EQ(border->scaleY, 1.0f);
+        }
+        manager->setLargeFont(false);
+        api::resetTextTable();
+        delete manager;
+        setGuiManager(nullptr);
+        manager = nullptr;
+    }
 }
 
 TEST_F(GuiMessageWindowTest, FieldMenuWindowsAreRebuiltOnTheEnlargementBroadcastOnly) {

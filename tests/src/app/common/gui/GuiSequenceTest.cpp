@@ -398,6 +398,35 @@ TEST_F(GuiSequenceTest, LeavingAsksTheZoneUntilTheQuitConfirmationRunsAndDeclini
     EXPECT_EQ(choiceWindow(), nullptr) << "destroyed by the end of the pause";
 }
 
+// The pad reaches only the focused window: the quit confirmation opened over the pause
+// choice takes the focus from it (it used to lose it to the older window as it opened, so
+// the player could answer neither), and the choice has it back once the answer is no.
+TEST_F(GuiSequenceTest, TheQuitConfirmationTakesThePadFromThePauseChoiceAndDecliningGivesItBack) {
+    armPauseChoice();
+    frame();
+    frame();
+    GuiMessageWindow* window = choiceWindow();
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 20 && manager->getFocusProduct() != window; ++i) frame();
+    ASSERT_EQ(manager->getFocusProduct(), window);
+    choose(window, 1);
+    frame();
+    EXPECT_EQ(manager->findRestartDialog(), nullptr);
+    frame();
+    auto* confirm = dynamic_cast<GuiMessageWindow*>(manager->findProductByName("#PAUSERESTART2", true));
+    ASSERT_NE(confirm, nullptr);
+    for (int i = 0; i < 30; ++i) frame();  // through its opening, which used to drop the focus
+    EXPECT_EQ(manager->getFocusProduct(), confirm);
+    EXPECT_TRUE(confirm->flags() & GuiProduct::kFlagActive);
+    EXPECT_FALSE(window->flags() & GuiProduct::kFlagActive);
+    choose(confirm, 1);
+    for (int i = 0; i < 30 && manager->findProductByName("#PAUSERESTART2", true); ++i) frame();
+    ASSERT_EQ(manager->findProductByName("#PAUSERESTART2", true), nullptr);
+    frame();
+    EXPECT_EQ(manager->getFocusProduct(), window);
+    EXPECT_EQ(manager->pollRestartDialog(), 2);
+}
+
 TEST_F(GuiSequenceTest, ClosingTheRestartWindowDeclinesOnlyOnceItIsActive) {
     api::closeRestartDialog();  // no window: nothing
     EXPECT_EQ(manager->getRestartState(), 0);

@@ -4,6 +4,7 @@
 #include "../gui/GuiScreenFixture.h"
 #include "../gui/TextTableWriter.h"
 
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/menu/DatabaseMenu.h>
@@ -552,6 +553,10 @@ const GameApplication kRecordingApplication{
     },
     []() { ++gApp.checks; },
     []() { return gApp.checks == 0; },
+    [](std::int32_t* status) {
+        *status = -7;  // a decoding failure
+        return true;
+    },
 };
 
 TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
@@ -562,7 +567,7 @@ TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
     const Read reads[] = {{"getMainState", -1, 5}, {"pollMainReload", 0, 1}, {"isAppFlag28or29", 0, 1},
                           {"isAppFlag30", 0, 1}, {"isAppFlag9", 0, 0}, {"getRunningTimeMs", 0, 1234},
                           {"isAppSecondFlag3", 0, 1}, {"isFieldReadyFlag", 0, 1},
-                          {"isSaveDataCreatorIdle", 1, 1}};
+                          {"isSaveDataCreatorIdle", 1, 1}, {"getSaveDataCreatorValue", 0, -7}};
     gApp = AppRecord{};
     gApp.flags = 1u << 30;
     for (const GameApplication* app : {static_cast<const GameApplication*>(nullptr), &kRecordingApplication}) {
@@ -785,6 +790,16 @@ TEST_F(GameScriptTest, EveryListedNativeBindsToItsRowAndEveryRowIsListed) {
         ASSERT_NE(method, nullptr);
         EXPECT_EQ(nativeFunctionOf(method), rowOf(n.method.c_str()));
     }
+}
+
+TEST_F(GameScriptTest, MenuUnlockBitsAndMenuFlagsAreTheDatabasesOwn) {
+    db::DatabaseMenu::createInstance();
+    db::DatabaseMenu::instance()->reset();
+    EXPECT_EQ(script("menuBits", {21}), 1010);
+    EXPECT_FALSE(db::isMenuUnlocked(21));
+    db::setUnlockBitA(5, true);
+    EXPECT_TRUE(db::isMenuUnlocked(5)) << "the bit the menus read is the one a script writes";
+    db::DatabaseMenu::instance()->reset();
 }
 
 TEST_F(GameScriptTest, AScriptBuildsComparesAndParsesStrings) {

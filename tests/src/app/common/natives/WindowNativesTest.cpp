@@ -21,6 +21,7 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/GuiChoiceMenu.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiNaviMap.h>
@@ -1797,7 +1798,8 @@ TEST_F(MainMenuScriptTest, TheMenuRunsWithTheGamePausedUntilItHasClosed) {
     };
     EXPECT_EQ(script("runMenu", {2}), 0);
     EXPECT_EQ(game.calls, (std::vector<std::string>{"pause 2", "equipment", "release 1 2"}));
-    EXPECT_LT(game.yields, 10);
+    // The menu's background falls over a quarter second (16 frames) once it is asked to close.
+    EXPECT_LT(game.yields, 25);
     manager->update(0.016f);  // the destroy request it posted
     EXPECT_EQ(gui::api::findProduct(id), nullptr) << "destroyed once closed";
     EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(id)), 1);
@@ -2178,6 +2180,57 @@ TEST_F(HudScriptTest, TutorialRowsShowMoveAndCloseTheFrameOnLayerSix) {
     script("endTutorial", {});
     EXPECT_FALSE(gui::api::isAnyTutorialActive());
     EXPECT_EQ(frame->stateByte(), gui::GuiProduct::kClosing);
+}
+
+// With "gr_panel" among the system resources the native opens a real choice menu: its rows
+// show the entries, the script waits while the menu is open, and the chosen entry ends the
+// wait; the menu is destroyed then.
+class WindowChoiceMenuNativesTest : public WindowNativesTest {
+protected:
+    void SetUp() override {
+        gui::test::packages()["system"] = gui::test::package(
+            {{"gr103", gui::test::systemWindowBytes()}, {"gr_panel", gui::test::panelBytes()}});
+        WindowNativesTest::SetUp();
+    }
+};
+
+TEST_F(WindowChoiceMenuNativesTest, TheNativeWaitsOnTheMenuItOpensAndAnswersTheChosenEntry) {
+    context->flags |= kFlagMayPause;
+    auto ask = [&] {
+        pushInt(context.get(), 300);
+        pushInt(context.get(), 200);
+        pushText("Tea|Coffee|Water");
+        pushInt(context.get(), 0);
+        call("askChoiceMenu");
+    };
+    ask();
+    ASSERT_EQ(context->suspendCode, 1u);
+    EXPECT_EQ(depth(), 4) << "the arguments stay while the script waits";
+    const std::int32_t id = std::int32_t(context->userWord);
+    frame();
+    auto* menu = dynamic_cast<gui::GuiChoiceMenu*>(manager->findProduct(id, false));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->rowCount(), 3);
+    EXPECT_EQ(menu->rowText(1), "Coffee");
+    ASSERT_NE(menu->rowLabel(1), nullptr) << "the row is the panel's button with its label";
+    EXPECT_EQ(std::strncmp(menu->rowLabel(1)->textId, "Coffee|", 7), 0);
+    EXPECT_TRUE(menu->rowLabel(1)->textPrimitive().stopAtBar);
+    EXPECT_FLOAT_EQ(menu->getRoot()->position.x, 300.0f);
+    EXPECT_FLOAT_EQ(menu->getRoot()->position.y, 200.0f);
+    for (int i = 0; i < 5; ++i) frame();
+    call("askChoiceMenu");
+    EXPECT_EQ(context->suspendCode, 1u) << "open: still waiting";
+
+    menu->moveDown();
+    menu->decide();
+    for (int i = 0; i < 5 && !menu->isClosed(); ++i) frame();
+    ASSERT_TRUE(menu->isClosed());
+    call("askChoiceMenu");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), 1);
+    frame();
+    EXPECT_EQ(manager->findProduct(id, true), nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 #include <Kiva/Engine/Lay/Calyra/Resource/LayResourceNode.h>
 #include <Kiva/Engine/Lay/Default/External/LayExternalManagerConnector.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/GameMain/field/GameField.h>
 #include <app/common/GameMain/field/GameFieldPlayer.h>
 #include <app/common/GameMain/scene/GameMapLayout.h>
@@ -510,19 +511,34 @@ TEST_F(GamePopulationTest, TheHeroineStartsAtTheMapsPlayerEntryMarker) {
     placed.setIdentity();
     placed.row[3].x = 3.0f;
     placed.row[3].z = -2.0f;
+    // A loaded game's placement as the party manager's section keeps it: a direction and a
+    // position (w 1), the rest made up by the getter.
+    Matrix44 savedRecord;
+    savedRecord.setIdentity();
+    savedRecord.row[2] = ::Varn::Kiva::Engine::Math::Vector(0.6f, 0.0f, 0.8f, 0.0f);
+    savedRecord.row[3] = ::Varn::Kiva::Engine::Math::Vector(-4.0f, 0.0f, 9.5f, 1.0f);
+    db::setHistoryPlacement(savedRecord);
+    const Matrix44 saved = db::getHistoryPlacement();
+    Matrix44 none = savedRecord;
+    none.row[2] = none.row[3] = ::Varn::Kiva::Engine::Math::Vector(0.0f, 0.0f, 0.0f, 0.0f);
     struct Case {
         const char* what;
         bool placedBefore;
         std::int32_t holderMarker;
         const Matrix44* expected;  // null: the marker's
         std::int32_t expectedMarker;
+        bool loaded = false;        // the database's on-load flag
+        bool savedPlacement = false;  // the party manager holds a placement
     };
     Matrix44 identity;
     identity.setIdentity();
     const Case cases[] = {{"a fresh field", false, -1, nullptr, 0},
                           {"the holder's marker 0", false, 0, nullptr, 0},
                           {"a placement made before", true, -1, &placed, -1},
-                          {"a marker the map does not have", false, 5, &identity, 5}};
+                          {"a marker the map does not have", false, 5, &identity, 5},
+                          {"a loaded game stands where it was saved", false, -1, &saved, -1, true, true},
+                          {"a loaded game without a placement starts on the marker", false, -1, nullptr, 0, true, false},
+                          {"a new game does not take a placement", false, -1, nullptr, 0, false, true}};
     db::setCurrentZoneId(100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -531,6 +547,8 @@ TEST_F(GamePopulationTest, TheHeroineStartsAtTheMapsPlayerEntryMarker) {
         field::PlayerController* player = field::PlayerController::getInstance();
         ASSERT_NE(nullptr, root);
         if (c.placedBefore) root->setStartMatrix(placed, true);
+        db::setOnLoadFlag(c.loaded ? 1 : 0);
+        db::setHistoryPlacement(c.savedPlacement ? savedRecord : none);
         root->partyHolder().setMarkerIndex(c.holderMarker);
         ASSERT_TRUE(createGameFieldPlayer());
         const Matrix44& expected = c.expected ? *c.expected : marker->worldMatrix;
@@ -545,8 +563,14 @@ TEST_F(GamePopulationTest, TheHeroineStartsAtTheMapsPlayerEntryMarker) {
             }
         }
         EXPECT_EQ(c.expectedMarker, root->partyHolder().markerIndex());
+        // Taken once: a later start in the same game (a zone change) is not put back there.
+        if (c.loaded && c.savedPlacement) {
+            EXPECT_EQ(0.0f, db::getHistoryPlacement().row[3].w);
+        }
         stopGameField(&zones_);
     }
+    db::setOnLoadFlag(0);
+    db::setHistoryPlacement(none);
     // The demo marker stands at (0, 0, 6), turned half round toward the gate's wall.
     EXPECT_NEAR(6.0f, marker->worldMatrix.row[3].z, 1e-5f);
     EXPECT_NEAR(-1.0f, marker->worldMatrix.row[2].z, 1e-5f);

@@ -254,6 +254,32 @@ TEST_F(GameZoneEncounterTest, APlacedSymbolStandsAtItsMatrixAndIsTouchedAsASymbo
     EXPECT_EQ(scene::test::name("bt_demo"), db::FieldBattleApi::instance()->getEncounter().objectName);
 }
 
+// The zone's teardown releases the population: the placed symbols go with their scene
+// objects (which hold the enemies' models, unloaded next), and the field's other objects stay.
+TEST_F(GameZoneEncounterTest, ReleasingThePopulationTakesThePlacedSymbolsAndTheirSceneObjects) {
+    field::api::FieldHostHooks hooks = field::api::fieldHostHooks();
+    hooks.createDatabaseChara = [](const FixedName&, const FixedName&) { return 7; };
+    hooks.createCharaSceneObject = [](std::int32_t, std::uint32_t) {
+        return scene::api::CreateObject(scene::kSceneObjectNull);
+    };
+    static std::vector<std::int32_t> destroyed;
+    destroyed.clear();
+    hooks.destroyCharaSceneObject = [](std::int32_t chara) {
+        destroyed.push_back(chara);
+        return 0;
+    };
+    field::api::setFieldHostHooks(hooks);
+    const std::int32_t before = objects_->objectCount();
+    for (const char* name : {"bt_demo", "bt_other"})
+        ASSERT_GE(objects_->placeSymbol(scene::test::name(name), scene::test::name("e001"), translation(1.0f, 0.0f, 1.0f)), 0);
+    ASSERT_EQ(before + 2, objects_->objectCount());
+    objects_->releasePopulation();
+    EXPECT_EQ(before, objects_->objectCount());
+    EXPECT_EQ(objects_->findObjectId(scene::test::name("bt_demo")), -1);
+    EXPECT_EQ(objects_->findObjectId(scene::test::name("bt_other")), -1);
+    EXPECT_EQ(destroyed, (std::vector<std::int32_t>{7, 7}));
+}
+
 // A battle without its data is refused before the zone starts it, with one report naming
 // what is missing; each row of the table adds the next piece the check asks for.
 class EncounterBattleDataTest : public db::test::DbSheetTest {

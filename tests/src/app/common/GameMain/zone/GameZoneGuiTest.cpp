@@ -292,8 +292,9 @@ TEST_F(GameZoneGuiTest, TheZoneOpensAndClosesTheMainMenuAndWatchesItsState) {
     for (int i = 0; i < 3; ++i) manager->update(0.016f);
     state.closeMainMenu();
     EXPECT_EQ(state.mainMenuState(), gui::GuiProduct::kClosing);
-    // Closed, it lets itself go, and the zone sees no menu any more.
-    for (int i = 0; i < 4 && state.mainMenuState() != 0; ++i) manager->update(0.016f);
+    // Closed (its background falls over a quarter second), it lets itself go, and the zone
+    // sees no menu any more.
+    for (int i = 0; i < 30 && state.mainMenuState() != 0; ++i) manager->update(0.016f);
     EXPECT_EQ(state.mainMenuState(), 0);
     EXPECT_EQ(manager->getMainMenu(), nullptr);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct HoldServices : RecordingServices {
     void closeBattlePauseMenu() override { log.push_back("menu closed"); }
     void fadeScreenOut(std::int32_t ms) override { log.push_back("fade " + std::to_string(ms)); }
     void lowerDenyCounter() override { ++lowered; }
+    bool pauseButtonPressed() override { return pauseButton; }
+    std::int32_t takePauseMenuRequest() override { return std::exchange(menuRequest, 0); }
+    bool pauseButton = false;
+    std::int32_t menuRequest = 0;
     std::vector<std::string> log;
     std::int32_t lowered = 0;
 };
@@ -185,6 +190,38 @@ TEST_F(BattleMainPauseTest, AQuitAskedByTheMenuRunsWhenTheMenuCloses) {
     battle_->closePauseMenu();
     EXPECT_EQ(battle_->currentStep(), 22) << "not left paused with no menu";
     EXPECT_TRUE(battle_->flag(80));
+    EXPECT_EQ(holds_.log.back(), "fade 1000");
+}
+
+TEST_F(BattleMainPauseTest, ThePauseButtonOpensTheMenuAndItsAnswersComeBackOnTheBattlesFrame) {
+    holds_.pauseButton = true;
+    battle_->runPauseMenuInput();
+    EXPECT_TRUE(holds_.log.empty()) << "not in step 4";
+    battle_->setStep(4, true);
+    battle_->runPauseMenuInput();
+    EXPECT_TRUE(battle_->flag(79));
+    EXPECT_EQ(holds_.log.back(), "menu open");
+    holds_.log.clear();
+    battle_->runPauseMenuInput();
+    EXPECT_TRUE(holds_.log.empty()) << "held: the button is the menu's now";
+    holds_.pauseButton = false;
+
+    holds_.menuRequest = 1;  // resume
+    battle_->runPauseMenuInput();
+    EXPECT_FALSE(battle_->flag(79));
+    EXPECT_EQ(holds_.log.front(), "menu closed");
+    EXPECT_EQ(battle_->currentStep(), 4);
+    holds_.log.clear();
+    holds_.menuRequest = 1;
+    battle_->runPauseMenuInput();
+    EXPECT_TRUE(holds_.log.empty()) << "no pause to end";
+
+    holds_.pauseButton = true;
+    battle_->runPauseMenuInput();
+    holds_.pauseButton = false;
+    holds_.menuRequest = 2;  // leave the battle
+    battle_->runPauseMenuInput();
+    EXPECT_EQ(battle_->currentStep(), 22);
     EXPECT_EQ(holds_.log.back(), "fade 1000");
 }
 

@@ -616,6 +616,25 @@ TEST_F(PlayerCreateTest, WeaponPartsAndTheSceneActorsModelGetTheirEngineActors) 
     main->releaseActor();
 }
 
+// Releasing the scene actor's model lets go of the engine actors its parts made: deleted from
+// the world with the model resources they hold. Unbinding alone used to drop the ownership,
+// and the release after it then left the engine actor alive for good, so a zone's teardown
+// found its characters' models still held.
+TEST_F(PlayerCreateTest, ReleasingTheModelDeletesTheEngineActorItsMainPartMade) {
+    owner_->setInitialCharaSpec(name("c012"));
+    ASSERT_EQ(1, owner_->setUpFromCharaSpec(name("c012"), 0, nullptr, false, false));
+    SceneActorActionPlayer* main = owner_->actionController->mainPart;
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(nullptr, main->getEngineActor());
+    ASSERT_EQ(1, world_->GetActorContainer()->GetActorCount());
+    owner_->releaseModel();
+    EXPECT_EQ(nullptr, main->getEngineActor());
+    EXPECT_FALSE(main->ownsEngineActor());
+    EXPECT_EQ(0, world_->GetActorContainer()->GetActorCount());
+    main->releaseActor();  // the rest of the part: nothing is deleted twice
+    EXPECT_EQ(0, world_->GetActorContainer()->GetActorCount());
+}
+
 // An effect actor's placed instance answers the main engine actor of the scene actor that
 // carries it; an instance without a carrier, an unknown name or no map answer none.
 TEST_F(PlayerCreateTest, APlacedInstanceAnswersTheEngineActorOfItsCarrier) {

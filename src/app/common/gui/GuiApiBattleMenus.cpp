@@ -1,0 +1,104 @@
+// The battle menus' item and ability services and the battle pause menu's facade. The uses
+// go to the battle through its port; the pause menu is made here until the main menu's page
+// factory makes it on its pause page.
+#include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiBattlePort.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/tarka/battle/PauseMenu.h>
+
+namespace vireo::gui::api {
+
+namespace {
+constexpr std::int32_t kRefusalSound = 73;
+
+tarka::battle::PauseMenu* pauseMenu(GuiManager* manager) {
+    return manager ? dynamic_cast<tarka::battle::PauseMenu*>(manager->findProductByName("#BtlPauseMenu", false))
+                   : nullptr;
+}
+}  // namespace
+
+bool canUseItem(const FixedName& item) {
+    GuiBattlePort& port = guiBattlePort();
+    return !item.isEmpty() && port.battleRunning() && port.canUseItem(item);
+}
+
+bool useItem(const FixedName& item, std::int32_t slot) {
+    GuiBattlePort& port = guiBattlePort();
+    return !item.isEmpty() && port.battleRunning() && port.useItem(item, slot);
+}
+
+bool canUseAbility(const FixedName& ability) {
+    GuiBattlePort& port = guiBattlePort();
+    return !ability.isEmpty() && port.canUseAbility(ability);
+}
+
+bool useAbility(const FixedName& ability) {
+    GuiBattlePort& port = guiBattlePort();
+    return !ability.isEmpty() && port.useAbility(ability);
+}
+
+bool isClockStopped() { return guiBattlePort().isClockStopped(); }
+
+bool hasMenuUse(const FixedName& ability) {
+    db::BattleAbilityInfo info;
+    return !ability.isEmpty() && info.assign(ability) && info.getMenuCategory() != 0;
+}
+
+bool isFirstUseClass2(const FixedName& ability) {
+    db::BattleAbilityInfo info;
+    return !ability.isEmpty() && info.assign(ability) && info.getUseClass() == 2;
+}
+
+bool isUseClass3Ability(const FixedName& ability) {
+    db::BattleAbilityInfo info;
+    return !ability.isEmpty() && info.assign(ability) && info.getUseClass() == 3;
+}
+
+std::int32_t openRefusalMessage(const char* textId) {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return -1;
+    GuiManagerHold hold(manager);
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, textId, true, 0.0f, 0, 0, 0, 0, false, 0);
+    auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false));
+    if (window == nullptr) return -1;
+    window->setFlags(GuiProduct::kFlagAutoDestroy | GuiProduct::kFlagKeepsRunning, true);
+    window->setPlacement(1, 1);
+    window->open(false, true);
+    manager->playSE(kRefusalSound);
+    return id;
+}
+
+tarka::battle::PauseMenu* openBattlePauseMenu() {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return nullptr;
+    GuiManagerHold hold(manager);
+    if (tarka::battle::PauseMenu* live = pauseMenu(manager)) return live;
+    auto* menu = new tarka::battle::PauseMenu();
+    if (!menu->create()) {
+        delete menu;
+        return nullptr;
+    }
+    menu->open(false, true);
+    return menu;
+}
+
+void closeBattlePauseMenu() {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return;
+    GuiManagerHold hold(manager);
+    if (tarka::battle::PauseMenu* menu = pauseMenu(manager)) {
+        menu->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        menu->close(false);
+    }
+}
+
+bool isBattlePauseMenuOpen() {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return false;
+    GuiManagerHold hold(manager);
+    tarka::battle::PauseMenu* menu = pauseMenu(manager);
+    return menu != nullptr && menu->stateByte() != GuiProduct::kClosing && menu->stateByte() != GuiProduct::kClosed;
+}
+
+}  // namespace vireo::gui::api

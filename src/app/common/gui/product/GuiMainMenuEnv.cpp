@@ -1,0 +1,238 @@
+// The main menu's hold on the rest of the game: entering and leaving its environment, the
+// closing hand-over to a pending field battle, and what its destruction puts back.
+#include <app/common/gui/product/GuiMainMenu.h>
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Memory/SaidOnce.h>
+
+#include <cstring>
+
+namespace vireo::gui {
+namespace {
+
+using Varn::Kiva::Engine::SaidOnce;
+
+constexpr std::uint32_t kEffectKindMask = 3839;
+constexpr std::int32_t kEnvSuspendBit = 3;
+constexpr std::uint32_t kEnvSuspendWords = 193;
+constexpr std::int32_t kMenuVisitedFirst = 32, kMenuVisitedLast = 58;
+
+// The switches whose owners have no such operation yet: each says so once.
+void sayAbsent(SaidOnce& said, const char* what) {
+    if (said.First()) debugPrintf("[GUI] main menu: %s: absent\n", what);
+}
+
+void absentEffectMask(bool) { static SaidOnce said;
+    sayAbsent(said, "effect-camera mask of the effect manager"); }
+void absentEffectSuspend(std::int32_t) { static SaidOnce said;
+    sayAbsent(said, "effectManagerSuspend"); }
+void absentEffectResume(std::int32_t) { static SaidOnce said;
+    sayAbsent(said, "effectManagerResume"); }
+void absentEffectGroups(std::int32_t) { static SaidOnce said;
+    sayAbsent(said, "setEffectGroupState"); }
+void absentPauseEffects(std::uint32_t, std::int32_t) { static SaidOnce said;
+    sayAbsent(said, "pauseEffectObjects"); }
+void absentFieldItemMenu(bool) { static SaidOnce said;
+    sayAbsent(said, "the field item menu"); }
+void absentLayoutObjects(bool) { static SaidOnce said;
+    sayAbsent(said, "setLayoutObjectsActive"); }
+void absentRefreshParty(std::int32_t) { static SaidOnce said;
+    sayAbsent(said, "refreshPartyCharacters"); }
+void absentNotifyClosed() { static SaidOnce said;
+    sayAbsent(said, "the field's notifyMenuClosed"); }
+std::uint32_t absentBattleCommand() {
+    static SaidOnce said;
+    sayAbsent(said, "the loader's battle command of kind 8");
+    return 0;
+}
+
+void clearHeldInput() {
+    static SaidOnce said;
+    sayAbsent(said, "clearHeldInput of the GUI's input client");
+}
+void setMenuOpen(bool open) {
+    if (GuiManager* manager = getGuiManager()) manager->setMenuOpen(open);
+}
+void pushEnvMode(std::int32_t mode) {
+    if (GuiManager* manager = getGuiManager()) manager->getRenderContext().pushScreenEnvMode(mode);
+}
+void popEnvMode() {
+    if (GuiManager* manager = getGuiManager()) manager->getRenderContext().popScreenEnvMode();
+}
+void requestBattle(std::int32_t argument) { db::requestFieldBattle(argument); }
+bool isTaskValid(std::uint32_t id) { return id != 0 && main::ScriptTaskIdServer::isValidId(id); }
+std::int32_t zoneState() { return GuiManager::readZoneState(); }
+bool inputBusy() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isInputBlocked();
+}
+
+const GuiMainMenu::Switches kDefaults = [] {
+    GuiMainMenu::Switches s;
+    s.effectMask = absentEffectMask;
+    s.effectManagerSuspend = absentEffectSuspend;
+    s.effectManagerResume = absentEffectResume;
+    s.setEffectGroupState = absentEffectGroups;
+    s.pauseEffectObjects = absentPauseEffects;
+    s.setFieldItemMenuVisible = absentFieldItemMenu;
+    s.setLayoutObjectsActive = absentLayoutObjects;
+    s.refreshPartyCharacters = absentRefreshParty;
+    s.clearHeldInput = clearHeldInput;
+    s.setScreenEnvSuspend = scene::api::SetScreenEnvSuspend;
+    s.setMenuOpen = setMenuOpen;
+    s.pushScreenEnvMode = pushEnvMode;
+    s.popScreenEnvMode = popEnvMode;
+    s.notifyMenuClosed = absentNotifyClosed;
+    s.partyMemberCount = db::getPartyMemberCount;
+    s.requestFieldBattle = requestBattle;
+    s.isFieldBattleRequested = db::isFieldBattleRequested;
+    s.pushBattleCommand = absentBattleCommand;
+    s.isTaskValid = isTaskValid;
+    s.zoneState = zoneState;
+    s.isInputBusy = inputBusy;
+    return s;
+}();
+const GuiMainMenu::Switches* gSwitches = &kDefaults;
+
+bool gMainMenuOpen = false;
+
+}  // namespace
+
+const GuiMainMenu::Switches& GuiMainMenu::defaultSwitches() { return kDefaults; }
+void GuiMainMenu::setSwitches(const Switches* switches) { gSwitches = switches ? switches : &kDefaults; }
+const GuiMainMenu::Switches& GuiMainMenu::switches() { return *gSwitches; }
+
+bool isMainMenuOpenForDebugMenu() { return gMainMenuOpen; }
+
+// The debug-menu kit is not in the program: the flag is kept here for it.
+void GuiMainMenu::setMainMenuOpenFlag(bool open) { gMainMenuOpen = open; }
+
+void GuiMainMenu::setScreenFilterOption(bool) {}
+
+bool GuiMainMenu::screenFilterOption() {
+    static SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] main menu: the framework's screen-filter option: absent\n");
+    return false;
+}
+
+std::int32_t GuiMainMenu::costScale() {
+    static SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] main menu: the GP cost scale: absent, read as 1\n");
+    return 1;
+}
+
+void GuiMainMenu::bagUse(std::int32_t* size, std::int32_t* empty) {
+    *size = db::getItemBagSize(0);
+    *empty = 0;
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    if (!party) return;
+    for (std::int32_t i = 0; i < *size; ++i) {
+        const db::ItemBagEntry entry = party->itemBags().getEntry(0, i);
+        static const FixedName kNone{};
+        if (std::memcmp(entry.name.chars, kNone.chars, FixedName::kSize) == 0) ++*empty;
+    }
+}
+
+bool GuiMainMenu::leaderIsHeroine() {
+    FixedName name{};
+    db::getPartyLeaderName(&name);
+    return std::strncmp(name.chars, "h_cs_NA0001_a", FixedName::kSize) == 0;
+}
+
+bool GuiMainMenu::menuFlag8() { return db::isMenuFlagSet(8); }
+
+void GuiMainMenu::markMenusVisitedOnLeave() {
+    for (std::int32_t bit = kMenuVisitedFirst; bit <= kMenuVisitedLast; ++bit) db::setUnlockBitA(bit, true);
+}
+
+void GuiMainMenu::applyStyleEquipment() {
+    static SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] main menu: the player's layout instance and ChangeInstanceEquipment: absent\n");
+}
+
+void GuiMainMenu::applyFieldEquipmentAgain() {
+    static SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] main menu: the field's applyFieldEquipment: absent\n");
+}
+
+void GuiMainMenu::enterMenu() {
+    if (mode_ == 4) return;
+    const Switches& s = switches();
+    setMenuFlags(kScreenFilterWasOn, screenFilterOption());
+    s.effectMask(true);
+    s.effectManagerSuspend(1);
+    s.setEffectGroupState(0);
+    s.pauseEffectObjects(kEffectKindMask, 0);
+    s.setFieldItemMenuVisible(false);
+    s.setLayoutObjectsActive(false);
+    if (s.partyMemberCount() > 0) s.refreshPartyCharacters(0);
+    s.clearHeldInput();
+    s.setScreenEnvSuspend(0, kEnvSuspendBit, kEnvSuspendWords);
+    menuFlags_ |= kEnvironmentEntered;
+    if (mode_ != 5) s.setMenuOpen(true);
+    s.pushScreenEnvMode(0);
+    applyModeDecorations();
+}
+
+void GuiMainMenu::leaveMenu() {
+    if (!(menuFlags_ & kEnvironmentEntered) || mode_ == 4) return;
+    const Switches& s = switches();
+    if (mode_ != 5) s.setMenuOpen(false);
+    s.setScreenEnvSuspend(1, kEnvSuspendBit, kEnvSuspendWords);
+    s.setLayoutObjectsActive(true);
+    s.pauseEffectObjects(kEffectKindMask, 1);
+    s.effectManagerResume(1);
+    s.setEffectGroupState(1);
+    s.effectMask(false);
+    s.notifyMenuClosed();
+    if (s.partyMemberCount() > 0) s.requestFieldBattle(0);
+    s.popScreenEnvMode();
+    if (menuFlags_ & kScreenFilterWasOn) setScreenFilterOption(true);
+    if (GuiManager* manager = getGuiManager()) manager->setDrawLayerLimit(12);
+    menuFlags_ &= ~kEnvironmentEntered;
+    api::hideNowLoading(1);
+    setLoadingStep(0);
+    waitMs_ = 0.0f;
+}
+
+bool GuiMainMenu::stepHandOver() {
+    const bool handsOver = mode_ == 3 || mode_ == 13 || mode_ == 14 || mode_ == 21 ||
+                           (mode_ == 0 && (menuFlags_ & kMenuFlag8Held));
+    if (!handsOver) return true;
+    const Switches& s = switches();
+    const std::int32_t zone = s.zoneState();
+    if (zone == 0 || (zone >= 61 && zone <= 63)) setHandOverStep(3);
+    switch (handOverStep()) {
+    case 0:
+        // A menu closed before it was ever up never enters its environment: waiting for it
+        // would hold the close for ever, and there is no battle to hand over to.
+        if (!(menuFlags_ & kEnvironmentEntered)) {
+            setHandOverStep(3);
+            return true;
+        }
+        if (s.partyMemberCount() > 0) s.requestFieldBattle(0);
+        setHandOverStep(s.isFieldBattleRequested() ? 1 : 3);
+        return false;
+    case 1:
+        if (s.isFieldBattleRequested()) return false;
+        battleTask_ = s.pushBattleCommand();
+        setHandOverStep(2);
+        return false;
+    case 2:
+        if (s.isTaskValid(battleTask_)) return false;
+        setHandOverStep(3);
+        return false;
+    default: return true;
+    }
+}
+
+}  // namespace vireo::gui

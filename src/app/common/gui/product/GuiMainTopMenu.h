@@ -1,0 +1,98 @@
+// The main menu's first page "#MainTopMenu": a list of up to ten entries, each opening one menu
+// screen. Which entries are listed follows the database's menu unlock bits (all of them with
+// "menu_full_open"), which are grey follows the party leader, the zone and the menu tutorial
+// the menu flags ask for; entries 8, 15 and 21 carry a new mark until first chosen. Created
+// closed by its main menu, which opens it and destroys it.
+#pragma once
+#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/GuiString.h>
+
+#include <cstdint>
+
+namespace vireo::gui {
+
+class GuiMainMenu;
+class GuiTextLabel;
+
+class GuiMainTopMenu : public GuiProduct {
+public:
+    static constexpr std::int32_t kMaxEntries = 10;
+    static constexpr float kRowHeight = 44.0f;
+    static constexpr std::uint32_t kEnabledColour = 0xFFFFFFFF, kDisabledColour = 0xFF808080;
+
+    struct Entry {
+        std::int32_t id;
+        bool enabled;
+        bool marked;  // not visited yet
+    };
+
+    GuiMainTopMenu(GuiMainMenu* owner, std::int32_t mode, std::int32_t value1, std::int32_t value2);
+    ~GuiMainTopMenu() override;
+
+    // The entry with the id gets the cursor when it is listed; the help line follows.
+    void restoreCursor(std::int32_t id);
+    void setListCursor(std::int32_t row);
+    // The cursor entry's id, 0 without entries.
+    std::int32_t getCursorId() const;
+    std::int32_t cursorRow() const { return cursor_; }
+    // The two values of the main menu kept with the screen.
+    std::int32_t value(std::int32_t index) const { return index == 0 || index == 1 ? values_[index] : 0; }
+    // Opens with input and starts the slide-in delay ms late.
+    void openDelayed(float delayMs, bool withInput);
+
+    void decide();
+    void cancel();
+    void moveCursor(bool down);
+    // Menu tutorial: 0 none, 2 option tutorial, 3, 4 style tutorial.
+    std::int32_t tutorialMode() const { return tutorial_; }
+    void endTutorial();
+
+    // The refusal or tutorial message the menu keeps, -1 none.
+    std::int32_t keptMessageId() const { return messageId_; }
+    std::int32_t entryCount() const { return count_; }
+    const Entry& entry(std::int32_t row) const { return entries_[row]; }
+    std::int32_t rowOf(std::int32_t id) const;
+    // The decided look: entries 17 and 20 keep the top menu under their screen.
+    bool decidedLook() const { return decidedLook_; }
+    const char* headerId() const { return headerId_; }
+    GuiTextLabel* rowLabel(std::int32_t row) const { return row >= 0 && row < count_ ? rows_[row] : nullptr; }
+
+    // The label and help text of an entry id 0..21 (empty outside).
+    static const char* labelOf(std::int32_t id);
+    static const char* helpOf(std::int32_t id);
+
+    void update(float ms) override;
+    void activate() override;
+    void getCursorRect(Vector* out) override;
+    void onRefreshKeyGuide() override;
+    GuiProduct* getAccessor(std::int32_t slot) override;
+    void updateHelpText();
+
+private:
+    void buildEntries();
+    void refreshEntries();
+    void refreshHeader();
+    void showRows();
+    bool mapBlocked() const;
+    void openRefusal();
+
+    GuiMainMenu* owner_;
+    std::int32_t mode_;
+    std::int32_t values_[2];
+    GuiComponent* container_ = nullptr;
+    GuiTextLabel* header_ = nullptr;
+    GuiTextLabel* rows_[kMaxEntries] = {};
+    GuiString rowTexts_[kMaxEntries];
+    GuiString headerText_;
+    Entry entries_[kMaxEntries] = {};
+    std::int32_t count_ = 0;
+    std::int32_t cursor_ = 0;
+    std::int32_t tutorial_ = 0;
+    bool decidedLook_ = false;
+    const char* headerId_ = "$f_mtxt_00";
+    std::int32_t messageId_ = -1;
+    std::int32_t messageKind_ = 0;  // 1 a refusal, 2 the option tutorial
+    std::uint8_t seenState_ = kConstructed;
+};
+
+}  // namespace vireo::gui

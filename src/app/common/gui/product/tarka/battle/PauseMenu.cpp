@@ -1,0 +1,473 @@
+#include <app/common/gui/product/tarka/battle/PauseMenu.h>
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiBattlePort.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiTreeUtil.h>
+#include <app/common/io/Hid.h>
+#include <app/common/scene/core/SceneControlActorSpeed.h>
+
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
+#include <cstdint>
+
+namespace vireo::gui::tarka::battle {
+
+namespace {
+
+using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
+
+constexpr std::int32_t kSoundBeep = 73;
+constexpr std::int32_t kSoundPage = 29;
+constexpr std::int32_t kSoundOut = 167;
+constexpr std::int32_t kHpWindowPauseMode = 4;
+constexpr std::int32_t kHpWindowResumeMode = 5;
+// Where the parts stand (screen pixels); the lists move up a row without the abilities tab.
+constexpr float kTitleX = 180.0f, kTitleY = 100.0f;
+constexpr float kTabX = 180.0f, kTabY = 160.0f;
+constexpr float kListX = 140.0f, kListY = 200.0f;
+constexpr float kKeyX = 700.0f, kKeyY = 560.0f;
+constexpr float kLockedShift = 28.0f;
+
+unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
+
+void playSound(std::int32_t type) {
+    if (GuiManager* manager = getGuiManager()) manager->playSE(type);
+}
+
+GuiMessageWindow* findWindow(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr || id < 0) return nullptr;
+    return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false));
+}
+
+GuiTextLabel* makeLabel(float x, float y) {
+    auto* label = new GuiTextLabel();
+    label->fontSlot = 1;
+    label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
+    argbToRgba(0xffffffffu, label->colors[0]);
+    argbToRgba(0xff000000u, label->colors[1]);
+    label->flags |= kObjectDirty;
+    return label;
+}
+
+void setHpWindowMode(std::int32_t mode) {
+    GuiManager* manager = getGuiManager();
+    if (GuiBattleHpQvtWindow* window = manager ? manager->getHpQvtWindow() : nullptr) window->setDisplayMode(mode);
+}
+
+// Pad 0 as the menu's buttons: directions on press and repeat, the rest on press only.
+class MyHidListener final : public GuiProduct::HidListener {
+public:
+    void onInput(std::uint32_t hidId, GuiProduct* product) override {
+        auto* menu = dynamic_cast<PauseMenu*>(product);
+        io::Hid* hid = io::getHid();
+        io::PadState* pad =
+            hid && hidId >= GuiProduct::kFirstPadHidId ? hid->pads[hidId - GuiProduct::kFirstPadHidId] : nullptr;
+        if (menu == nullptr || pad == nullptr || menu->kind != PauseMenu::kScreenKind) return;
+        GuiManager* manager = getGuiManager();
+        const std::uint32_t pressed = manager->maskInput(pad->pressed);
+        const std::uint32_t moves = manager->maskInput(pad->repeated);
+        const auto repeat = [&](std::uint32_t bit) { return (pressed & bit) == 0; };
+        if (moves & io::pad::kLeftButtonUp)
+            menu->onUp(repeat(io::pad::kLeftButtonUp));
+        else if (moves & io::pad::kLeftButtonDown)
+            menu->onDown(repeat(io::pad::kLeftButtonDown));
+        else if (moves & io::pad::kLeftButtonLeft)
+            menu->onLeft(repeat(io::pad::kLeftButtonLeft));
+        else if (moves & io::pad::kLeftButtonRight)
+            menu->onRight(repeat(io::pad::kLeftButtonRight));
+        else if (pressed & io::confirmButtonMask)
+            menu->onDecide();
+        else if (pressed & io::cancelButtonMask)
+            menu->onCancel();
+        else if (pressed & io::pad::kCenterButtonRight)
+            menu->onStart();
+        else if (pressed & io::pad::kCenterButtonLeft)
+            menu->onSelect();
+        else if (pressed & io::pad::kRightButtonLeft)
+            menu->onSquare();
+        else if (pressed & io::pad::kLeftButton1)
+            menu->onL1();
+        else if (pressed & io::pad::kRightButton1)
+            menu->onR1();
+    }
+};
+
+MyHidListener& hidListener() {
+    static MyHidListener listener;
+    return listener;
+}
+
+}  // namespace
+
+// The restart question's answer: the first choice on decide, "no" on cancel.
+class PauseMenu::RestartListener final : public GuiProduct::CommandListener {
+public:
+    explicit RestartListener(PauseMenu* menu) : menu_(menu) {}
+    std::int32_t onDecide(GuiProduct* screen) override {
+        auto* window = dynamic_cast<GuiMessageWindow*>(screen);
+        menu_->onRestartAnswer(window != nullptr ? window->cursorIndex() : 1);
+        return 0;
+    }
+    std::int32_t onCancel(GuiProduct*) override {
+        menu_->onRestartAnswer(1);
+        return 0;
+    }
+    std::int32_t onThirdButton(GuiProduct*) override { return 0; }
+
+private:
+    PauseMenu* menu_;
+};
+
+PauseMenu::PauseMenu(GuiProduct* owner)
+    : GuiProduct("#BtlPauseMenu"), owner_(owner), restartListener_(new RestartListener(this)) {
+    Printer::GetInstance()->Print(3, "PauseMenu() 0x%08llx", addressOf(this));
+    kind = kScreenKind;
+    setDrawLayer(kDrawLayer);
+    setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
+    if (db::isMenuFlagSet(kItemsTutorialFlag)) tutorials_ |= kItemsTutorial;
+    if (db::isMenuFlagSet(kGpTutorialFlag)) tutorials_ |= kGpTutorial;
+    if (tutorials_ == (kItemsTutorial | kGpTutorial)) {
+        // Both asked at once: neither is shown.
+        db::setMenuFlag(kItemsTutorialFlag, false);
+        db::setMenuFlag(kGpTutorialFlag, false);
+        tutorials_ = 0;
+    }
+    scene::setControlActorSpeed(0.0f);
+}
+
+PauseMenu::~PauseMenu() {
+    Printer::GetInstance()->Print(3, "~PauseMenu() 0x%08llx", addressOf(this));
+    closeRestartQuestion();
+    if (GuiMessageWindow* window = findWindow(tutorialId_)) {
+        window->setFlags(kFlagAutoDestroy, true);
+        window->close(true);
+    }
+    if (owner_ != nullptr && owner_->stateByte() != kClosed)
+        if (GuiComponent* root = owner_->getRoot()) root->setHidden(true);
+    setHpWindowMode(kHpWindowResumeMode);
+    GuiBattlePort& port = guiBattlePort();
+    scene::setControlActorSpeed(port.slowTimeOn() ? port.slowTimeFactor() : 1.0f);
+    delete restartListener_;
+}
+
+bool PauseMenu::create() {
+    if (getId() < 0) return false;
+    build();
+    return true;
+}
+
+void PauseMenu::build() {
+    auto* root = new GuiFrame();
+    setRoot(root);
+    const bool abilityTab = db::isMenuUnlocked(kAbilityTabMenu);
+    const float shift = abilityTab ? 0.0f : -kLockedShift;
+    title_ = makeLabel(kTitleX, kTitleY);
+    root->appendChild(title_);
+    tabLabel_ = makeLabel(kTabX, kTabY + shift);
+    root->appendChild(tabLabel_);
+    abilities_ = new GuiMainAbilityListDefault<10>(1, -1, 0, -1);
+    if (tutorials_ & kGpTutorial) {
+        abilities_->options |= GuiMainAbilityListImpl<10>::kSpecialTest | GuiMainAbilityListImpl<10>::kNoPreview;
+        abilities_->refreshCells();
+    }
+    abilities_->position = Vector(kListX, kListY + shift, 0.0f, 1.0f);
+    abilities_->flags |= kObjectDirty;
+    root->appendChild(abilities_);
+    std::uint32_t options = common::BattleItemList::kGreyUnusable;
+    if (tutorials_ & kItemsTutorial) options |= common::BattleItemList::kTutorialLock;
+    items_ = new common::BattleItemList(1, options);
+    items_->position = Vector(kListX, kListY + shift, 0.0f, 1.0f);
+    items_->flags |= kObjectDirty;
+    root->appendChild(items_);
+    keyLabel_ = makeLabel(kKeyX, kKeyY);
+    keyText_.set("$btl_key_00", false);
+    keyLabel_->textId = keyText_.text();
+    root->appendChild(keyLabel_);
+    setTab(0);
+    if (tutorials_ & kItemsTutorial) {
+        const FixedName item = common::BattleItemList::tutorialItem();
+        for (std::int32_t row = 0; !item.isEmpty() && row < items_->data()->rowCount(); ++row)
+            if (items_->data()->item(row) == item) items_->setCursor(row);
+        state_ = kItemsTutorialStart;
+    } else if (tutorials_ & kGpTutorial) {
+        state_ = kGpTutorialStart;
+    }
+    if (tutorials_ == 0 && guiBattlePort().isMenuForced() && items_->selectFirstUsable() < 0) {
+        setTab(1);
+        abilities_->selectFirstUsable();
+    }
+    root->setOwnerProduct(this);
+    setState(kCreatedClosed);
+    GuiProduct::close(true);
+    setState(kCreatedClosed);
+    GuiProduct::update(0.0f);
+    if (GuiManager* manager = getGuiManager()) manager->addProduct(this);
+}
+
+void PauseMenu::setTab(std::int32_t tab) {
+    tab_ = tab == 1 ? 1 : 0;
+    util::showComponent(items_, tab_ == 0);
+    util::showComponent(abilities_, tab_ == 1);
+    titleText_.set(tab_ == 1 ? "$f_equ_mtxt_27" : "$f_ite_mtxt_11", false);
+    tabText_.set(tab_ == 1 ? "$f_abi_mtxt_00" : "$f_ite_mtxt_03", false);
+    if (title_) title_->textId = titleText_.text();
+    if (tabLabel_) tabLabel_->textId = tabText_.text();
+    if (tab_ == 0 && items_) items_->refreshCursorInfo();
+    if (tab_ == 1 && abilities_) abilities_->previewCursorAbility();
+    if (state_ == kItems || state_ == kAbilities) state_ = tab_ == 1 ? kAbilities : kItems;
+}
+
+void PauseMenu::open(bool immediate, bool withInput) {
+    GuiProduct::open(immediate, withInput);
+    util::showComponent(items_, tab_ == 0);
+    util::showComponent(abilities_, tab_ == 1 && tutorials_ == 0);
+    setHpWindowMode(kHpWindowPauseMode);
+    if (GuiManager* manager = getGuiManager()) {
+        if (auto* menu = manager->findProductByName("#BattleMenu", false))
+            if (GuiComponent* root = menu->getRoot()) util::showComponent(root, false);
+    }
+}
+
+void PauseMenu::close(bool immediate) {
+    const bool wasCreated = stateByte() == kCreatedClosed;
+    GuiProduct::close(immediate);
+    if (wasCreated) return;
+    if (GuiManager* manager = getGuiManager()) {
+        if (auto* menu = manager->findProductByName("#BattleMenu", false))
+            if (GuiComponent* root = menu->getRoot()) util::showComponent(root, true);
+    }
+}
+
+void PauseMenu::getCursorRect(Vector* out) {
+    if ((state_ == kItems || state_ == kItemsTutorialWait) && items_ != nullptr) {
+        items_->getCursorPoint(out);
+        return;
+    }
+    if (state_ == kAbilities && abilities_ != nullptr) {
+        abilities_->getCursorPoint(out);
+        return;
+    }
+    *out = Vector(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void PauseMenu::onUp(bool repeat) {
+    if (state_ == kItems) items_->previousRow(repeat);
+    if (state_ == kAbilities) abilities_->previousRow(repeat);
+}
+
+void PauseMenu::onDown(bool repeat) {
+    if (state_ == kItems) items_->nextRow(repeat);
+    if (state_ == kAbilities) abilities_->nextRow(repeat);
+}
+
+void PauseMenu::onLeft(bool repeat) {
+    if (repeat) return;
+    if (state_ == kItems) items_->pageUp();
+    if (state_ == kAbilities) abilities_->pageUp();
+}
+
+void PauseMenu::onRight(bool repeat) {
+    if (repeat) return;
+    if (state_ == kItems) items_->pageDown();
+    if (state_ == kAbilities) abilities_->pageDown();
+}
+
+void PauseMenu::onDecide() {
+    if (state_ == kItems) {
+        if (tutorials_ & kGpTutorial) {
+            playSound(kSoundBeep);
+            return;
+        }
+        if ((tutorials_ & kItemsTutorial) && items_->data()->item(items_->cursor()) != common::BattleItemList::tutorialItem()) {
+            playSound(kSoundBeep);
+            return;
+        }
+        items_->decide(this);
+        return;
+    }
+    if (state_ == kAbilities) {
+        const FixedName ability = abilities_->getEntry(abilities_->cursor());
+        if ((tutorials_ & kItemsTutorial) || ((tutorials_ & kGpTutorial) && !api::isFirstUseClass2(ability))) {
+            playSound(kSoundBeep);
+            return;
+        }
+        abilities_->confirmUse(this);
+        return;
+    }
+    playSound(kSoundBeep);
+}
+
+void PauseMenu::onCancel() {
+    if (state_ >= kRestartQuestion) return;
+    if (tutorials_ != 0) {
+        playSound(kSoundBeep);
+        return;
+    }
+    GuiBattlePort& port = guiBattlePort();
+    if (port.isMenuForced()) return;
+    if (owner_ != nullptr && owner_->stateByte() != kActive) return;
+    port.endPause();
+    playSound(kSoundOut);
+    state_ = kLeaving;
+}
+
+void PauseMenu::onSquare() {
+    // The social post needs the social menus, which are not in this build: nothing to post to.
+}
+
+void PauseMenu::onSelect() {
+    if (state_ >= kRestartQuestion || restartId_ >= 0) return;
+    GuiManager* manager = getGuiManager();
+    GuiMessageWindow* window = manager != nullptr ? manager->openRestartDialog("#BackToTitleMsg") : nullptr;
+    if (window == nullptr) return;
+    restartId_ = window->getId();
+    restartAnswer_ = -1;
+    window->setCommandListener(restartListener_);
+    window->setUserData(this);
+    window->open(true, true);
+    savedState_ = state_;
+    state_ = kRestartQuestion;
+}
+
+void PauseMenu::onL1() {
+    if (state_ != kAbilities) return;
+    if (tutorials_ & kGpTutorial) {
+        playSound(kSoundBeep);
+        return;
+    }
+    setTab(0);
+    playSound(kSoundPage);
+}
+
+void PauseMenu::onR1() {
+    if (state_ != kItems || (tutorials_ & kItemsTutorial) || !db::isMenuUnlocked(kAbilityTabMenu)) return;
+    setTab(1);
+    playSound(kSoundPage);
+    if (tutorials_ & kGpTutorial) state_ = kGpTutorialTab;
+}
+
+void PauseMenu::onItemUsed() { afterUse(); }
+
+void PauseMenu::onAbilityUsed(const FixedName&) {
+    afterUse();
+    GuiMainAbilityListDefault<10>::previewAbility(FixedName{});
+}
+
+void PauseMenu::afterUse() {
+    clearTutorials();
+    if (GuiManager* manager = getGuiManager()) manager->setFocusProduct(this, false);
+    onCancel();
+    if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
+}
+
+void PauseMenu::clearTutorials() {
+    if (tutorials_ & kItemsTutorial) db::setMenuFlag(kItemsTutorialFlag, false);
+    if (tutorials_ & kGpTutorial) db::setMenuFlag(kGpTutorialFlag, false);
+    tutorials_ = 0;
+    if (items_ != nullptr) {
+        items_->setOptions(items_->options() & ~common::BattleItemList::kTutorialLock);
+        items_->refreshCells();
+    }
+    if (abilities_ != nullptr) {
+        abilities_->options &= ~(GuiMainAbilityListImpl<10>::kSpecialTest | GuiMainAbilityListImpl<10>::kNoPreview);
+        abilities_->refreshCells();
+    }
+}
+
+void PauseMenu::closeRestartQuestion() {
+    if (GuiMessageWindow* window = findWindow(restartId_)) {
+        window->setCommandListener(nullptr);
+        window->setFlags(kFlagAutoDestroy, true);
+        window->close(true);
+    }
+    restartId_ = -1;
+}
+
+std::int32_t PauseMenu::openTutorialMessage(const char* textId, std::int32_t placementY) {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return -1;
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, textId, true, 0.0f, 0, 0, 0, 0, false, 0);
+    GuiMessageWindow* window = findWindow(id);
+    if (window == nullptr) return -1;
+    window->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
+    window->setPlacement(1, placementY);
+    window->open(false, true);
+    return id;
+}
+
+// A window this menu opened takes the pad while it is up. It leaves the focus while it opens,
+// and the manager would then hand it back to this menu, the older candidate, for good.
+void PauseMenu::holdFocusOnWindow() {
+    std::int32_t id = -1;
+    if (state_ == kRestartQuestion) id = restartId_;
+    else if (state_ == kItemsTutorialWait || state_ == kGpTutorialWait) id = tutorialId_;
+    else if (items_ != nullptr && items_->openWindowId() >= 0) id = items_->openWindowId();
+    else if (abilities_ != nullptr && abilities_->openWindowId() >= 0) id = abilities_->openWindowId();
+    GuiMessageWindow* window = findWindow(id);
+    GuiManager* manager = getGuiManager();
+    if (window == nullptr || manager == nullptr || manager->getFocusProduct() == window) return;
+    if (window->stateByte() == kOpening || window->stateByte() == kActive) manager->setFocusProduct(window, false);
+}
+
+void PauseMenu::update(float ms) {
+    const std::uint8_t before = seenState_;
+    GuiProduct::update(ms);
+    onStateChanged(&before, &hidListener());
+    seenState_ = stateByte();
+    if (!isActive()) return;
+    holdFocusOnWindow();
+    switch (state_) {
+    case kRestartQuestion: {
+        GuiMessageWindow* window = findWindow(restartId_);
+        // A question destroyed from outside never answers: it counts as "no".
+        if (window == nullptr || restartAnswer_ >= 0 || window->stateByte() == kClosed) {
+            const bool yes = window != nullptr && restartAnswer_ == 0;
+            closeRestartQuestion();
+            restartAnswer_ = -1;
+            if (yes) guiBattlePort().requestRestart();
+            state_ = savedState_;
+            if (GuiManager* manager = getGuiManager()) manager->setFocusProduct(this, false);
+        }
+        break;
+    }
+    case kItemsTutorialStart:
+        tutorialId_ = openTutorialMessage("$wmtut_btp_01", 3);
+        state_ = kItemsTutorialWait;
+        break;
+    case kGpTutorialStart:
+        tutorialId_ = openTutorialMessage("$wmtut_gpa_01", 1);
+        state_ = kGpTutorialWait;
+        break;
+    case kItemsTutorialWait:
+    case kGpTutorialWait: {
+        GuiMessageWindow* window = findWindow(tutorialId_);
+        if (window == nullptr || window->stateByte() == kClosing || window->stateByte() == kClosed) {
+            tutorialId_ = -1;
+            // Read once: the tutorial is done. The items one still leads to its item, when the
+            // database names one; without it nothing could ever be used, so it ends here too.
+            if (state_ == kGpTutorialWait || common::BattleItemList::tutorialItem().isEmpty()) clearTutorials();
+            state_ = kItems;
+            if (GuiManager* manager = getGuiManager()) manager->setFocusProduct(this, false);
+        }
+        break;
+    }
+    case kGpTutorialTab:
+        tutorialId_ = -1;
+        state_ = kGpTutorialTabWait;
+        break;
+    case kGpTutorialTabWait:
+        clearTutorials();
+        state_ = kAbilities;
+        if (GuiManager* manager = getGuiManager()) manager->setFocusProduct(this, false);
+        break;
+    default: break;
+    }
+}
+
+}  // namespace vireo::gui::tarka::battle

@@ -1,0 +1,209 @@
+#include <app/common/gui/product/tarka/common/BattleItemMenu.h>
+
+#include <app/common/gui/GuiManager.h>
+#include <app/common/io/Hid.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
+#include <cstdint>
+
+namespace vireo::gui::tarka::common {
+
+namespace {
+
+using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
+
+constexpr std::int32_t kSoundCancel = 3;
+constexpr std::int32_t kSoundBeep = 73;
+// Where the parts stand (screen pixels).
+constexpr float kTitleX = 160.0f, kTitleY = 100.0f;
+constexpr float kCapacityX = 160.0f, kCapacityY = 130.0f;
+constexpr float kHolderX = 120.0f, kHolderY = 170.0f;
+
+unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
+
+void playSound(std::int32_t type) {
+    if (GuiManager* manager = getGuiManager()) manager->playSE(type);
+}
+
+GuiTextLabel* makeLabel(float x, float y) {
+    auto* label = new GuiTextLabel();
+    label->fontSlot = 1;
+    label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
+    argbToRgba(0xffffffffu, label->colors[0]);
+    argbToRgba(0xff000000u, label->colors[1]);
+    label->flags |= kObjectDirty;
+    return label;
+}
+
+// Pad 0 as the menu's buttons: directions on press and repeat, the rest on press only.
+class MyHidListener final : public GuiProduct::HidListener {
+public:
+    void onInput(std::uint32_t hidId, GuiProduct* product) override {
+        auto* menu = dynamic_cast<BattleItemMenu*>(product);
+        io::Hid* hid = io::getHid();
+        io::PadState* pad =
+            hid && hidId >= GuiProduct::kFirstPadHidId ? hid->pads[hidId - GuiProduct::kFirstPadHidId] : nullptr;
+        if (menu == nullptr || pad == nullptr || menu->kind != BattleItemMenu::kScreenKind) return;
+        GuiManager* manager = getGuiManager();
+        const std::uint32_t pressed = manager->maskInput(pad->pressed);
+        const std::uint32_t moves = manager->maskInput(pad->repeated);
+        const auto repeat = [&](std::uint32_t bit) { return (pressed & bit) == 0; };
+        if (moves & io::pad::kLeftButtonUp)
+            menu->onUp(repeat(io::pad::kLeftButtonUp));
+        else if (moves & io::pad::kLeftButtonDown)
+            menu->onDown(repeat(io::pad::kLeftButtonDown));
+        else if (moves & io::pad::kLeftButtonLeft)
+            menu->onLeft(repeat(io::pad::kLeftButtonLeft));
+        else if (moves & io::pad::kLeftButtonRight)
+            menu->onRight(repeat(io::pad::kLeftButtonRight));
+        else if (pressed & io::confirmButtonMask)
+            menu->onDecide();
+        else if (pressed & io::cancelButtonMask)
+            menu->onCancel();
+        else if (pressed & io::pad::kRightButtonLeft)
+            menu->onSquare();
+        else if (pressed & io::pad::kRightButtonUp)
+            menu->onTriangle();
+    }
+};
+
+MyHidListener& hidListener() {
+    static MyHidListener listener;
+    return listener;
+}
+
+}  // namespace
+
+BattleItemMenu::BattleItemMenu(GuiProduct* owner, std::int32_t type)
+    : GuiProduct("#BattleItemMenu"), owner_(owner), type_(type) {
+    Printer::GetInstance()->Print(3, "BattleItemMenu() 0x%08llx", addressOf(this));
+    kind = kScreenKind;
+    setDrawLayer(kDrawLayer);
+    setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
+}
+
+BattleItemMenu::~BattleItemMenu() { Printer::GetInstance()->Print(3, "~BattleItemMenu() 0x%08llx", addressOf(this)); }
+
+bool BattleItemMenu::create() {
+    if (getId() < 0) return false;
+    auto* root = new GuiFrame();
+    setRoot(root);
+    if (type_ == kCapacityType) {
+        capacityText_.set("$f_ite_txt_03", false);
+        capacity_ = makeLabel(kCapacityX, kCapacityY);
+        capacity_->textId = capacityText_.text();
+        root->appendChild(capacity_);
+    }
+    holder_ = new GuiFrame();
+    holder_->position = Vector(kHolderX, kHolderY, 0.0f, 1.0f);
+    holder_->flags |= kObjectDirty;
+    root->appendChild(holder_);
+    list_ = new BattleItemList(type_, BattleItemList::kWide | BattleItemList::kGreyUnusable);
+    holder_->appendChild(list_);
+    titleText_.set("$f_ite_mtxt_11", false);
+    title_ = makeLabel(kTitleX, kTitleY);
+    title_->textId = titleText_.text();
+    root->appendChild(title_);
+    root->setOwnerProduct(this);
+    setState(kCreatedClosed);
+    GuiProduct::close(true);
+    setState(kCreatedClosed);
+    GuiProduct::update(0.0f);
+    if (GuiManager* manager = getGuiManager()) manager->addProduct(this);
+    return true;
+}
+
+void BattleItemMenu::update(float ms) {
+    const std::uint8_t before = seenState_;
+    GuiProduct::update(ms);
+    onStateChanged(&before, &hidListener());
+    seenState_ = stateByte();
+    // The list's question or notice takes the pad while it is up (see PauseMenu).
+    GuiManager* manager = getGuiManager();
+    GuiProduct* window = manager != nullptr && list_ != nullptr ? manager->findProduct(list_->openWindowId(), false) : nullptr;
+    if (isActive() && window != nullptr && manager->getFocusProduct() != window &&
+        (window->stateByte() == kOpening || window->stateByte() == kActive))
+        manager->setFocusProduct(window, false);
+}
+
+void BattleItemMenu::getCursorRect(Vector* out) {
+    if (list_ != nullptr && isActive()) {
+        list_->getCursorPoint(out);
+        return;
+    }
+    *out = Vector(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void BattleItemMenu::onUp(bool repeat) { list_->previousRow(repeat); }
+
+void BattleItemMenu::onDown(bool repeat) { list_->nextRow(repeat); }
+
+void BattleItemMenu::onLeft(bool repeat) {
+    if (!repeat) list_->pageUp();
+}
+
+void BattleItemMenu::onRight(bool repeat) {
+    if (!repeat) list_->pageDown();
+}
+
+void BattleItemMenu::onDecide() { list_->decide(this); }
+
+void BattleItemMenu::onSquare() { list_->confirmRemove(this); }
+
+void BattleItemMenu::onTriangle() {
+    if (type_ == 1 || list_->markedRow() >= 0) return;
+    ++sortRequests_;
+    // The sort menu is one of the main menu's screens, not in this build: the bag keeps its order.
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[BattleItemMenu] the sort menu is not built yet: nothing sorted\n");
+}
+
+void BattleItemMenu::onCancel() {
+    if (list_->markedRow() >= 0) {
+        list_->clearMark();
+        list_->refreshCells();
+        return;
+    }
+    if (type_ == kCapacityType) {
+        if (list_->data()->overCapacity()) {
+            playSound(kSoundBeep);
+            return;
+        }
+        list_->data()->compact();
+        list_->refresh();
+        list_->setCursor(list_->cursor());
+    }
+    leave();
+    list_->refreshCursorInfo();
+    playSound(kSoundCancel);
+}
+
+void BattleItemMenu::leave() {
+    // Back to the main menu it stands on; without one the menu goes by itself.
+    if (owner_ != nullptr) {
+        owner_->activate();
+        if (GuiManager* manager = getGuiManager()) manager->setFocusProduct(owner_, false);
+        return;
+    }
+    setFlags(kFlagAutoDestroy, true);
+    close(false);
+}
+
+void BattleItemMenu::onItemUsed() {
+    if (type_ == 1) {
+        if (GuiManager* manager = getGuiManager()) manager->setFocusProduct(this, false);
+        onCancel();
+        if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
+    } else if (type_ == kCapacityType) {
+        onCancel();
+    }
+}
+
+void BattleItemMenu::onItemRemoved() {
+    if (type_ == kCapacityType) onCancel();
+}
+
+}  // namespace vireo::gui::tarka::common

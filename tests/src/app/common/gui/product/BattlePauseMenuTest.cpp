@@ -1,0 +1,467 @@
+// The battle item list over the party's battle bag and the battle pause menu around it, with
+// a battle port double and a sound recorder: rows that follow the bag, the use and discard
+// questions and their answers, the moves, a list or menu destroyed under its open question,
+// the pause's end and the restart question, and the control actor's speed.
+#include "../GuiWindowResources.h"
+#include "../TextTableWriter.h"
+
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiBattlePort.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/tarka/battle/PauseMenu.h>
+#include <app/common/gui/product/tarka/common/BattleItemList.h>
+#include <app/common/gui/product/tarka/common/BattleItemMenu.h>
+#include <app/common/main/RegionSettings.h>
+#include <app/common/scene/core/SceneControlActorSpeed.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vireo::gui::test {
+namespace {
+
+using tarka::battle::PauseMenu;
+using tarka::common::BattleItemList;
+using tarka::common::BattleItemMenu;
+
+class PortDouble final : public GuiBattlePort {
+public:
+    bool battleRunning() override { return running; }
+    bool isMenuForced() override { return forced; }
+    bool slowTimeOn() override { return slow; }
+    float slowTimeFactor() override { return 0.25f; }
+    bool canUseItem(const FixedName& item) override { return usable.count(item.c_str()) != 0; }
+    bool useItem(const FixedName& item, std::int32_t slot) override {
+        uses.push_back(std::string(item.c_str()) + "@" + std::to_string(slot));
+        return useSucceeds;
+    }
+    void endPause() override { ++pauseEnds; }
+    void requestRestart() override { ++restarts; }
+
+    bool running = true, forced = false, slow = false, useSucceeds = true;
+    std::map<std::string, bool> usable;
+    std::vector<std::string> uses;
+    int pauseEnds = 0, restarts = 0;
+};
+
+class SoundRecorder final : public GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override { names.push_back(name.c_str()); }
+    // What the menus played (the windows' own opening sound left out).
+    std::vector<std::string> take() {
+        std::vector<std::string> out;
+        for (const std::string& n : names)
+            if (n != "system_sys_opn") out.push_back(n);
+        names.clear();
+        return out;
+    }
+    std::vector<std::string> names;
+};
+
+struct Receiver final : BattleItemList::IUseItemEvent, BattleItemList::IRemoveItemEvent {
+    void onItemUsed() override { ++used; }
+    void onItemRemoved() override { ++removed; }
+    int used = 0, removed = 0;
+};
+
+class BattlePauseMenuTest : public GuiSystemWindowTest {
+protected:
+    void SetUp() override {
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+        GuiSystemWindowTest::SetUp();
+        db::DatabasePartyManager::createInstance();
+        db::DatabaseMenu::createInstance();
+        bag()->setSize(6);
+        texts = plainTable({{"$restart_04", "Yes|No"},
+                                                            {"$restart_03", "Quit?"},
+                                                            {"$f_ite_20", std::string("Use \xf4\x40?", 8)},
+                                                            {"$f_ite_21", std::string("Drop \xf4\x40?", 9)}});
+        ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
+        setGuiBattlePort(&port);
+        setGuiSoundPort(&sounds);
+    }
+    void TearDown() override {
+        setGuiSoundPort(nullptr);
+        setGuiBattlePort(nullptr);
+        GuiSystemWindowTest::TearDown();
+        db::DatabaseMenu::destroyInstance();
+        db::DatabasePartyManager::destroyInstance();
+        main::testing::resetRegionSettings();
+    }
+    static db::ItemBag* bag() { return db::DatabasePartyManager::instance()->itemBags().bag(0); }
+    static void put(std::int32_t slot, const char* name, std::int32_t count) {
+        bag()->setEntry(slot, FixedName::fromText(name), count);
+    }
+    static std::vector<std::string> rows(const BattleItemList& list) {
+        std::vector<std::string> out;
+        for (std::int32_t i = 0; i < list.data()->rowCount(); ++i) out.push_back(list.data()->item(i).c_str());
+        return out;
+    }
+    GuiMessageWindow* window(std::int32_t id) { return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false)); }
+    // The live message windows of the manager.
+    std::vector<GuiMessageWindow*> windows() {
+        std::vector<GuiMessageWindow*> out;
+        for (GuiProduct* p : live())
+            if (auto* w = dynamic_cast<GuiMessageWindow*>(p); w && w->stateByte() != GuiProduct::kClosed) out.push_back(w);
+        return out;
+    }
+    // Answers the question with the choice (0 yes) as the pad would.
+    void answer(std::int32_t id, std::int32_t choice) {
+        GuiMessageWindow* w = window(id);
+        ASSERT_NE(w, nullptr);
+        w->setCursorIndex(choice);
+        w->decide();
+        frame();
+    }
+    PauseMenu* openMenu() {
+        PauseMenu* menu = api::openBattlePauseMenu();
+        EXPECT_NE(menu, nullptr);
+        for (int i = 0; i < 4; ++i) frame();
+        EXPECT_EQ(menu->stateByte(), GuiProduct::kActive);
+        sounds.take();
+        return menu;
+    }
+
+    PortDouble port;
+    SoundRecorder sounds;
+    // The manager reads the text table where it lies: it lives as long as the test.
+    std::vector<std::uint8_t> texts;
+};
+
+TEST_F(BattlePauseMenuTest, RowsFollowTheBagAfterASortAnExchangeAndAnEmptyingDiscard) {
+    put(0, "it_a", 2);
+    put(1, "it_b", 1);
+    put(2, "it_c", 1);
+    Receiver r;
+    BattleItemList list(0, 0);
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"it_a", "it_b", "it_c", "", "", ""}));
+    EXPECT_EQ(list.data()->filledCount(), 3);
+
+    bag()->swapItems(0, 2);  // a sort done elsewhere
+    list.refresh();
+    EXPECT_EQ(rows(list)[0], "it_c");
+    EXPECT_EQ(std::string(list.cell(0).item.c_str()), "it_c");
+
+    list.setCursor(1);
+    list.confirmRemove(&r);
+    ASSERT_GE(list.questionId(), 0);
+    EXPECT_EQ(list.markedRow(), 1);
+    answer(list.questionId(), 0);
+    EXPECT_EQ(r.removed, 1);
+    EXPECT_EQ(bag()->countItem(FixedName::fromText("it_b")), 0);
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"it_c", "", "it_a", "", "", ""}));
+    EXPECT_TRUE(list.cell(1).item.isEmpty()) << "the emptied row shows no stale item";
+    EXPECT_EQ(list.markedRow(), -1);
+
+    // A use after the discard passes the row's own item and slot.
+    port.usable["it_a"] = true;
+    list.setCursor(2);
+    list.decide(&r);
+    answer(list.questionId(), 0);
+    EXPECT_EQ(port.uses, (std::vector<std::string>{"it_a@2"}));
+}
+
+TEST_F(BattlePauseMenuTest, DecideAsksOnlyForAUsableItem) {
+    put(0, "it_a", 1);
+    put(1, "it_b", 1);
+    port.usable["it_a"] = true;
+    struct Case {
+        const char* what;
+        std::int32_t row;
+        bool question;
+        std::vector<std::string> sounds;
+        std::size_t windows;
+    };
+    const Case cases[] = {
+        {"an empty slot beeps", 3, false, {"menu_beep"}, 0},
+        {"an unusable item is refused", 1, false, {"menu_beep"}, 1},
+        {"a usable item is asked about", 0, true, {"menu_kettei2"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Receiver r;
+        {
+            BattleItemList list(1, BattleItemList::kGreyUnusable);
+            list.setCursor(c.row);
+            sounds.take();
+            list.decide(&r);
+            frame();
+            EXPECT_EQ(list.questionId() >= 0, c.question);
+            EXPECT_EQ(list.markedRow(), c.question ? c.row : -1);
+            EXPECT_EQ(sounds.take(), c.sounds);
+            EXPECT_EQ(windows().size(), c.windows);
+            if (c.question) {
+                const std::string text = window(list.questionId())->message();
+                EXPECT_NE(text.find("it_a"), std::string::npos) << text;
+                EXPECT_EQ(window(list.questionId())->choiceCount(), 2);
+            }
+        }
+        for (GuiMessageWindow* w : windows()) w->close(true);
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_EQ(r.used, 0);
+    }
+}
+
+TEST_F(BattlePauseMenuTest, TheUseAnswerTellsTheScreenOnSuccessAndFailureButNotOnNo) {
+    put(0, "it_a", 3);
+    port.usable["it_a"] = true;
+    struct Case {
+        std::int32_t choice;
+        bool succeeds;
+        int used;
+        std::size_t uses;
+    };
+    for (const Case c : {Case{0, true, 1, 1}, Case{0, false, 1, 1}, Case{1, true, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.choice) + (c.succeeds ? " succeeding" : " failing"));
+        port.uses.clear();
+        port.useSucceeds = c.succeeds;
+        Receiver r;
+        BattleItemList list(1, BattleItemList::kGreyUnusable);
+        list.decide(&r);
+        ASSERT_GE(list.questionId(), 0);
+        answer(list.questionId(), c.choice);
+        EXPECT_EQ(r.used, c.used);
+        EXPECT_EQ(port.uses.size(), c.uses);
+        EXPECT_EQ(list.markedRow(), -1);
+        EXPECT_EQ(list.questionId(), -1);
+    }
+}
+
+TEST_F(BattlePauseMenuTest, MovesWrapExceptOnARepeatAndSoundOnlyWhenMoved) {
+    put(0, "it_a", 1);
+    BattleItemList list(1, 0);
+    struct Step {
+        const char* what;
+        bool up;
+        bool repeat;
+        std::int32_t cursor;
+        std::vector<std::string> sounds;
+    };
+    const Step steps[] = {
+        {"a repeat stops at the top", true, true, 0, {}},
+        {"a press wraps to the last row", true, false, 5, {"menu_cusor2"}},
+        {"a repeat stops at the bottom", false, true, 5, {}},
+        {"a press wraps to the top", false, false, 0, {"menu_cusor2"}},
+        {"down one", false, true, 1, {"menu_cusor2"}},
+    };
+    sounds.take();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.up)
+            list.previousRow(s.repeat);
+        else
+            list.nextRow(s.repeat);
+        EXPECT_EQ(list.cursor(), s.cursor);
+        EXPECT_EQ(sounds.take(), s.sounds);
+    }
+    EXPECT_TRUE(list.pageDown());
+    EXPECT_EQ(list.cursor(), 5);
+    EXPECT_FALSE(list.pageDown());
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_page"}));
+}
+
+TEST_F(BattlePauseMenuTest, AListDestroyedUnderItsOpenQuestionTakesItsListenerBack) {
+    put(0, "it_a", 1);
+    port.usable["it_a"] = true;
+    Receiver r;
+    auto* list = new BattleItemList(1, 0);
+    list->decide(&r);
+    const std::int32_t id = list->questionId();
+    ASSERT_GE(id, 0);
+    delete list;
+    // The window may still be there until the manager lets it go: answering it calls nobody.
+    if (GuiMessageWindow* w = window(id)) {
+        w->setCursorIndex(0);
+        w->decide();
+    }
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(r.used, 0);
+    EXPECT_TRUE(port.uses.empty());
+    EXPECT_TRUE(windows().empty());
+}
+
+TEST_F(BattlePauseMenuTest, BothTutorialsAskedAtOnceAreClearedAndNeitherRuns) {
+    db::setMenuFlag(PauseMenu::kItemsTutorialFlag, true);
+    db::setMenuFlag(PauseMenu::kGpTutorialFlag, true);
+    PauseMenu* menu = openMenu();
+    EXPECT_EQ(menu->tutorials(), 0u);
+    EXPECT_FALSE(db::isMenuFlagSet(PauseMenu::kItemsTutorialFlag));
+    EXPECT_FALSE(db::isMenuFlagSet(PauseMenu::kGpTutorialFlag));
+    EXPECT_EQ(menu->state(), PauseMenu::kItems);
+    EXPECT_EQ(menu->kind, 14);
+    EXPECT_EQ(menu->getName(), FixedName::fromText("#BtlPauseMenu"));
+    EXPECT_NE(menu->flags() & GuiProduct::kFlagKeepsRunning, 0u);
+}
+
+TEST_F(BattlePauseMenuTest, AnItemsTutorialHoldsTheMenuUntilItsMessageIsRead) {
+    db::setMenuFlag(PauseMenu::kItemsTutorialFlag, true);
+    PauseMenu* menu = openMenu();
+    EXPECT_EQ(menu->state(), PauseMenu::kItemsTutorialWait);
+    ASSERT_GE(menu->tutorialMessageId(), 0);
+    EXPECT_EQ(manager->getFocusProduct(), window(menu->tutorialMessageId())) << "the pad reaches the message";
+    // The message keeps the pad while it is up, even when the manager hands it elsewhere.
+    manager->setFocusProduct(menu, true);
+    frame();
+    frame();
+    EXPECT_EQ(manager->getFocusProduct(), window(menu->tutorialMessageId()));
+    menu->onCancel();
+    EXPECT_EQ(port.pauseEnds, 0) << "nothing while the message is up";
+    menu->onR1();
+    EXPECT_EQ(menu->tab(), 0);
+    window(menu->tutorialMessageId())->decide();
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(menu->state(), PauseMenu::kItems);
+    EXPECT_FALSE(db::isMenuFlagSet(PauseMenu::kItemsTutorialFlag));
+    menu->onCancel();
+    EXPECT_EQ(port.pauseEnds, 1);
+}
+
+TEST_F(BattlePauseMenuTest, CancelEndsThePauseUnlessTheBattleForcesItsMenu) {
+    for (const bool forced : {true, false}) {
+        SCOPED_TRACE(forced ? "forced" : "free");
+        port.forced = forced;
+        port.pauseEnds = 0;
+        PauseMenu* menu = openMenu();
+        menu->onCancel();
+        EXPECT_EQ(port.pauseEnds, forced ? 0 : 1);
+        // Forced with no usable item, the menu starts on the abilities.
+        EXPECT_EQ(menu->state(), forced ? PauseMenu::kAbilities : PauseMenu::kLeaving);
+        EXPECT_EQ(sounds.take(), forced ? std::vector<std::string>{} : std::vector<std::string>{"menu_b_p_out"});
+        menu->onCancel();
+        EXPECT_EQ(port.pauseEnds, forced ? 0 : 1) << "once";
+        api::closeBattlePauseMenu();
+        for (int i = 0; i < 4; ++i) frame();
+        EXPECT_FALSE(api::isBattlePauseMenuOpen());
+    }
+}
+
+TEST_F(BattlePauseMenuTest, UsingAnItemEndsThePause) {
+    put(0, "it_a", 1);
+    port.usable["it_a"] = true;
+    api::setBattlePause(true);  // the paused battle holds the GUI's other screens
+    for (const bool succeeds : {true, false}) {
+        SCOPED_TRACE(succeeds ? "used" : "refused by the battle");
+        port.useSucceeds = succeeds;
+        port.pauseEnds = 0;
+        PauseMenu* menu = openMenu();
+        menu->onDecide();
+        ASSERT_GE(menu->itemList()->questionId(), 0);
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_EQ(window(menu->itemList()->questionId())->stateByte(), GuiProduct::kActive)
+            << "the question runs while the battle holds the GUI";
+        answer(menu->itemList()->questionId(), 0);
+        EXPECT_EQ(port.pauseEnds, 1);
+        EXPECT_EQ(menu->state(), PauseMenu::kLeaving);
+        const std::vector<std::string> said = sounds.take();
+        EXPECT_EQ(said.back(), "menu_b_p_out");
+        api::closeBattlePauseMenu();
+        for (int i = 0; i < 4; ++i) frame();
+    }
+}
+
+TEST_F(BattlePauseMenuTest, TheRestartQuestionOpensOnceAndItsAnswerIsActedOn) {
+    enum class End { Yes, No, DestroyedFromOutside };
+    for (const End end : {End::Yes, End::No, End::DestroyedFromOutside}) {
+        SCOPED_TRACE(int(end));
+        port.restarts = 0;
+        PauseMenu* menu = openMenu();
+        menu->onSelect();
+        const std::int32_t id = menu->restartQuestionId();
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(menu->state(), PauseMenu::kRestartQuestion);
+        menu->onSelect();
+        EXPECT_EQ(menu->restartQuestionId(), id);
+        frame();
+        std::int32_t named = 0;
+        for (GuiProduct* p : live())
+            if (p->getName() == FixedName::fromText("#BackToTitleMsg")) ++named;
+        EXPECT_EQ(named, 1);
+        if (end == End::DestroyedFromOutside) {
+            manager->destroyProduct(id, true);
+            frame();
+        } else {
+            answer(id, end == End::Yes ? 0 : 1);
+        }
+        frame();
+        EXPECT_EQ(port.restarts, end == End::Yes ? 1 : 0);
+        EXPECT_EQ(menu->state(), PauseMenu::kItems) << "the saved state comes back";
+        EXPECT_EQ(menu->restartQuestionId(), -1);
+        menu->onCancel();
+        EXPECT_EQ(menu->state(), PauseMenu::kLeaving) << "buttons work again";
+        api::closeBattlePauseMenu();
+        for (int i = 0; i < 4; ++i) frame();
+    }
+}
+
+TEST_F(BattlePauseMenuTest, TheControlActorStopsWhileTheMenuLivesAndGetsItsSpeedBack) {
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "slow time" : "normal time");
+        port.slow = slow;
+        scene::setControlActorSpeed(0.5f);
+        PauseMenu* menu = openMenu();
+        EXPECT_EQ(scene::getControlActorSpeed(), 0.0f);
+        menu->onSelect();  // a question open when the menu goes
+        api::closeBattlePauseMenu();
+        for (int i = 0; i < 6; ++i) frame();
+        EXPECT_FALSE(api::isBattlePauseMenuOpen());
+        EXPECT_EQ(scene::getControlActorSpeed(), slow ? 0.25f : 1.0f);
+        EXPECT_TRUE(windows().empty()) << "its question went with it";
+    }
+    scene::setControlActorSpeed(1.0f);
+}
+
+TEST_F(BattlePauseMenuTest, AnOverfullBagHoldsTheCapacityMenuUntilAnItemIsThrownAway) {
+    for (int slot = 0; slot < 7; ++slot) put(slot, ("it_" + std::to_string(slot)).c_str(), 1);  // one past the six
+    auto* menu = new BattleItemMenu(nullptr, BattleItemMenu::kCapacityType);
+    ASSERT_TRUE(menu->create());
+    menu->open(true, true);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(menu->list()->data()->rowCount(), 7) << "the caught item is a row";
+    sounds.take();
+    menu->onCancel();
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_beep"}));
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive);
+
+    menu->list()->setCursor(2);
+    menu->onSquare();
+    ASSERT_GE(menu->list()->questionId(), 0);
+    // A cancel while the row is marked only takes the mark away.
+    menu->onCancel();
+    EXPECT_EQ(menu->list()->markedRow(), -1);
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive);
+    menu->list()->confirmRemove(menu);
+    answer(menu->list()->questionId(), 0);
+    // The discard answer runs the cancel by itself: the bag fits, is compacted and the menu goes.
+    EXPECT_EQ(bag()->countItem(FixedName::fromText("it_2")), 0);
+    EXPECT_EQ(std::string(bag()->getEntry(2).name.c_str()), "it_3");
+    EXPECT_TRUE(bag()->getEntry(6).name.isEmpty());
+    EXPECT_NE(menu->stateByte(), GuiProduct::kActive);
+    for (int i = 0; i < 4; ++i) frame();
+}
+
+TEST_F(BattlePauseMenuTest, TheSortMenuNeverOpensForThePauseMenusKindNorOverAMarkedRow) {
+    put(0, "it_a", 1);
+    port.usable["it_a"] = true;
+    for (const std::int32_t type : {1, 0}) {
+        SCOPED_TRACE(type);
+        auto* menu = new BattleItemMenu(nullptr, type);
+        ASSERT_TRUE(menu->create());
+        menu->onTriangle();
+        EXPECT_EQ(menu->sortRequests(), type == 1 ? 0 : 1);
+        menu->onDecide();  // marks the row under its question
+        menu->onTriangle();
+        EXPECT_EQ(menu->sortRequests(), type == 1 ? 0 : 1);
+        manager->destroyProduct(menu->getId(), true);
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_TRUE(windows().empty()) << "the question went with its menu";
+    }
+}
+
+}  // namespace
+}  // namespace vireo::gui::test

@@ -1,0 +1,214 @@
+// The ability list over the party's ability bag and the ability items' manager, with a battle
+// port double: which owned items become rows under the options, the cells' colours, the
+// scroll bar by size, the moves and the use question with its answers.
+#include "../GuiWindowResources.h"
+#include "../TextTableWriter.h"
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/party/DatabaseParty.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiBattlePort.h>
+#include <app/common/gui/product/GuiMainAbilityList.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/main/RegionSettings.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vireo::gui::test {
+namespace {
+
+using List10 = GuiMainAbilityListDefault<10>;
+using Impl10 = GuiMainAbilityListImpl<10>;
+
+class AbilityPort final : public GuiBattlePort {
+public:
+    bool canUseAbility(const FixedName& a) override { return usable.count(a.c_str()) != 0; }
+    bool useAbility(const FixedName& a) override {
+        used.push_back(a.c_str());
+        return true;
+    }
+    std::set<std::string> usable;
+    std::vector<std::string> used;
+};
+
+struct Receiver final : IUseAbilityEvent {
+    void onAbilityUsed(const FixedName& a) override { names.push_back(a.c_str()); }
+    std::vector<std::string> names;
+};
+
+class GuiMainAbilityListTest : public GuiSystemWindowTest {
+protected:
+    void SetUp() override {
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+        GuiSystemWindowTest::SetUp();
+        db::DatabasePartyManager::createInstance();
+        db::DatabaseAbilityItemManager::createInstance();
+        texts = plainTable({{"$restart_04", "Yes|No"},
+                                                            {"$f_sty_01", "(none)"},
+                                                            {"$f_ite_20", std::string("Use \xf4\x40?", 8)}});
+        ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
+        setGuiBattlePort(&port);
+    }
+    void TearDown() override {
+        setGuiBattlePort(nullptr);
+        GuiSystemWindowTest::TearDown();
+        db::DatabaseAbilityItemManager::destroyInstance();
+        db::DatabasePartyManager::destroyInstance();
+        main::testing::resetRegionSettings();
+    }
+    static db::ItemBag* bag() { return db::DatabasePartyManager::instance()->itemBags().bag(5); }
+    // An owned ability item of that name in the next bag entry; its id value.
+    std::int32_t own(const char* itemName, bool equipped = false) {
+        db::AbilityId id;
+        db::DatabaseAbilityItemManager::instance()->addAbilityItem(&id, FixedName::fromText(itemName), false);
+        EXPECT_FALSE(id.isNone());
+        // Without the growth sheet the item holds no ability: it carries one of its own name.
+        db::AbilityItem* item = db::DatabaseAbilityItemManager::instance()->getItem(id);
+        db::AbilityItem::Stored stored = item->stored();
+        stored.itemName = stored.abilityName = FixedName::fromText(itemName);
+        stored.level = 1;
+        if (equipped) stored.flags |= db::AbilityItem::kEquipped;
+        item->restore(stored);
+        bag()->setEntry(next_++, id.getName(), 1);
+        return id.value();
+    }
+    static std::vector<std::string> rows(const Impl10& list) {
+        std::vector<std::string> out;
+        for (std::int32_t i = 0; i < list.count(); ++i) out.push_back(list.getEntry(i).c_str());
+        return out;
+    }
+
+    AbilityPort port;
+    std::int32_t next_ = 0;
+    // The manager reads the text table where it lies: it lives as long as the test.
+    std::vector<std::uint8_t> texts;
+};
+
+TEST_F(GuiMainAbilityListTest, OwnedItemsBecomeRowsByTheOptions) {
+    const std::int32_t a = own("ab_a");
+    own("ab_b", true);
+    const std::int32_t c = own("ab_c");
+    const std::int32_t d = own("ab_d");
+    own("ab_b");
+    db::DatabaseParty* party = db::DatabasePartyManager::instance()->currentParty();
+    ASSERT_NE(party, nullptr);
+    party->setStyleAbility(0, 0, a);
+    party->setStyleAbility(0, 2, c);
+    party->setStyleAbility(0, 3, d);
+    struct Case {
+        const char* what;
+        std::uint32_t options;
+        std::int32_t compare;  // bag entry of the compare item, -1 none
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"every item", Impl10::kNoStyle, -1, {"ab_a", "ab_b", "ab_c", "ab_d", "ab_b"}},
+        {"the empty row first", Impl10::kNoStyle | Impl10::kEmptyFirstRow, -1, {"", "ab_a", "ab_b", "ab_c", "ab_d", "ab_b"}},
+        {"style 0's other buttons left out while editing button 1", 0u | (1u << 5), -1, {"ab_b", "ab_b"}},
+        // Binding an item to a style equips it: only the second copy of ab_b is free.
+        {"equipped left out", Impl10::kNoStyle | Impl10::kNoEquipped, -1, {"ab_b"}},
+        {"other copies of the compare item only", Impl10::kNoStyle | Impl10::kOnlyCopies, 1, {"ab_b"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        List10 list(0, 31, 0, -1);
+        list.options = k.options;
+        list.compareItem = k.compare >= 0 ? db::AbilityId::fromName(bag()->getEntry(k.compare).name).slot() : -1;
+        list.rebuild(-1);
+        EXPECT_EQ(rows(list), k.rows);
+        EXPECT_NE(list.options & Impl10::kItemKeys, 0u);
+    }
+}
+
+TEST_F(GuiMainAbilityListTest, AnEmptyBagGivesTheEmptyRowAndAFullOneStopsAt410) {
+    {
+        List10 list(0, 31, 0, -1);
+        list.options |= Impl10::kEmptyFirstRow;
+        list.rebuild(-1);
+        EXPECT_EQ(list.count(), 1);
+        GuiString name;
+        EXPECT_STREQ(list.getDisplayName(0, &name), "(none)");
+        EXPECT_FALSE(list.scrollBarShown());
+        port.usable.clear();
+        list.confirmUse(nullptr);
+        frame();
+        EXPECT_EQ(list.questionId(), -1) << "the empty row asks nothing";
+    }
+    for (int i = 0; i < 416; ++i) own(("ab_" + std::to_string(i)).c_str());
+    List10 list(0, 31, 0, -1);
+    EXPECT_EQ(list.count(), 410);
+}
+
+TEST_F(GuiMainAbilityListTest, TheScrollBarShowsPastTheVisibleRowsAndMovesWrapOnAPressOnly) {
+    for (int i = 0; i < 10; ++i) own(("ab_" + std::to_string(i)).c_str());
+    {
+        List10 list(0, 31, 0, -1);
+        EXPECT_EQ(list.count(), 10);
+        EXPECT_FALSE(list.scrollBarShown());
+        EXPECT_FALSE(list.previousRow(true)) << "no wrap on a repeat";
+        EXPECT_TRUE(list.previousRow(false));
+        EXPECT_EQ(list.cursor(), 9);
+    }
+    own("ab_10");
+    List10 list(0, 31, 0, -1);
+    EXPECT_TRUE(list.scrollBarShown());
+    EXPECT_TRUE(list.pageDown());
+    EXPECT_EQ(list.cursor(), 10);
+    EXPECT_EQ(list.top(), 1);
+}
+
+TEST_F(GuiMainAbilityListTest, CellsGreyWhatCannotBeUsed) {
+    own("ab_a");
+    own("ab_b");
+    port.usable = {"ab_b"};
+    List10 list(0, 31, 0, -1);
+    list.options |= Impl10::kGreyUnusable;
+    list.refreshCells();
+    EXPECT_EQ(list.cell(0).textColour, 0xff404040u);
+    EXPECT_FALSE(list.cell(0).enabled);
+    EXPECT_EQ(list.cell(1).textColour, 0xffffffffu);
+    EXPECT_TRUE(list.cell(1).enabled);
+    EXPECT_EQ(list.cell(2).levelValue, GuiAbilityListCell::kLevelHidden) << "past the end";
+}
+
+TEST_F(GuiMainAbilityListTest, TheUseQuestionUsesOnYesOnlyAndAGoneListLeavesNoListener) {
+    own("ab_a");
+    port.usable = {"ab_a"};
+    for (const std::int32_t choice : {1, 0}) {
+        SCOPED_TRACE(choice);
+        port.used.clear();
+        Receiver r;
+        List10 list(0, 31, 0, -1);
+        list.confirmUse(&r);
+        ASSERT_GE(list.questionId(), 0);
+        EXPECT_TRUE(list.markerShown());
+        auto* w = dynamic_cast<GuiMessageWindow*>(manager->findProduct(list.questionId(), false));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(std::string(w->message()), "Use ab_a?");
+        w->setCursorIndex(choice);
+        w->decide();
+        EXPECT_FALSE(list.markerShown());
+        EXPECT_EQ(port.used.size(), choice == 0 ? 1u : 0u);
+        EXPECT_EQ(r.names, choice == 0 ? std::vector<std::string>{"ab_a"} : std::vector<std::string>{});
+        for (int i = 0; i < 3; ++i) frame();
+    }
+    Receiver r;
+    auto* list = new List10(0, 31, 0, -1);
+    list->confirmUse(&r);
+    const std::int32_t id = list->questionId();
+    delete list;
+    if (auto* w = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false))) {
+        w->setCursorIndex(0);
+        w->decide();
+    }
+    EXPECT_TRUE(r.names.empty());
+}
+
+}  // namespace
+}  // namespace vireo::gui::test

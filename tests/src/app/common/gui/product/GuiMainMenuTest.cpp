@@ -1,0 +1,728 @@
+// The main menu host and its top menu over a started GUI whose "gr_mainmenu" holds writer-made
+// bar decorations, with recorders in place of the game's switches and the menu sounds logged:
+// the mode table, the open rise and the closing hand-over on the manual clock, the order of
+// the environment switches, reuse of a kept menu, destruction, and the top menu's entries.
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiMainMenuScreens.h>
+#include <app/common/gui/product/GuiMainTopMenu.h>
+#include <app/common/gui/product/GuiTutorialFrame.h>
+#include <app/common/gui/product/GuiWaitButton.h>
+#include <writers/GuiResourceWriter.h>
+
+#include <cstring>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../GuiPackageFixture.h"
+#include "../GuiWindowResources.h"
+#include "../TextTableWriter.h"
+#include "KvqWriter.h"
+
+namespace vireo::gui::test {
+namespace {
+
+namespace gr = guiresource;
+
+std::vector<std::uint8_t> menuBars() {
+    gr::Resource r;
+    for (const std::int32_t id : {GuiMainMenu::kTopBarDecoration, GuiMainMenu::kBottomBarDecoration}) {
+        gr::Component c;
+        c.type = 1;
+        c.id = id;
+        c.parentId = -1;
+        r.components.push_back(c);
+    }
+    return gr::writeResource(r).bytes;
+}
+
+// "gr_tutorial": a frame holding a corner piece 10 (its first child a nine-grid, 9020) and a
+// last piece, a plain rectangle (9030); both are stretched to the framed rectangle.
+std::vector<std::uint8_t> tutorialFrame() {
+    gr::Resource r;
+    r.components.push_back(guiNode(1, 1, -1));
+    r.components.push_back(guiNode(1, 10, 1));
+    r.components.push_back(guiPrimitive(20, 10, 9020));
+    r.components.push_back(guiNode(1, 11, 1));
+    r.components.push_back(guiPrimitive(30, 11, 9030));
+    r.parts.push_back(guiNineGridPart(9020, 32, 32));
+    r.parts.push_back(guiImagePart(9030, 16, 16));
+    return gr::writeResource(r).bytes;
+}
+
+std::vector<std::string> gCalls;
+bool gBattleRequested = false;
+std::uint32_t gTask = 0;
+bool gTaskValid = false;
+bool gBusy = false;
+std::int32_t gZone = 10;
+std::int32_t gMembers = 1;
+
+void record(const std::string& call) { gCalls.push_back(call); }
+
+GuiMainMenu::Switches recorders() {
+    GuiMainMenu::Switches s;
+    s.effectMask = [](bool on) { record(on ? "mask" : "unmask"); };
+    s.effectManagerSuspend = [](std::int32_t v) { record("suspend " + std::to_string(v)); };
+    s.effectManagerResume = [](std::int32_t v) { record("resume " + std::to_string(v)); };
+    s.setEffectGroupState = [](std::int32_t v) { record("groups " + std::to_string(v)); };
+    s.pauseEffectObjects = [](std::uint32_t m, std::int32_t v) {
+        record("pause " + std::to_string(m) + " " + std::to_string(v));
+    };
+    s.setFieldItemMenuVisible = [](bool on) { record(std::string("item menu ") + (on ? "1" : "0")); };
+    s.setLayoutObjectsActive = [](bool on) { record(std::string("layout ") + (on ? "1" : "0")); };
+    s.refreshPartyCharacters = [](std::int32_t v) { record("party " + std::to_string(v)); };
+    s.clearHeldInput = [] { record("clear input"); };
+    s.setScreenEnvSuspend = [](std::int32_t c, std::int32_t b, std::uint32_t m) {
+        record("env " + std::to_string(c) + " " + std::to_string(b) + " " + std::to_string(m));
+    };
+    s.setMenuOpen = [](bool on) { record(std::string("menu open ") + (on ? "1" : "0")); };
+    s.pushScreenEnvMode = [](std::int32_t v) { record("push env " + std::to_string(v)); };
+    s.popScreenEnvMode = [] { record("pop env"); };
+    s.notifyMenuClosed = [] { record("field closed"); };
+    s.partyMemberCount = [] { return gMembers; };
+    s.requestFieldBattle = [](std::int32_t v) {
+        record("battle " + std::to_string(v));
+        gBattleRequested = true;
+    };
+    s.isFieldBattleRequested = [] { return gBattleRequested; };
+    s.pushBattleCommand = [] {
+        record("command 8");
+        gTaskValid = true;
+        return gTask = 77u;
+    };
+    s.isTaskValid = [](std::uint32_t id) { return id == gTask && gTaskValid; };
+    s.zoneState = [] { return gZone; };
+    s.isInputBusy = [] { return gBusy; };
+    return s;
+}
+
+class SoundLog : public GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override { played.push_back(name.c_str()); }
+    void stop(bool, const FixedName&, float) override {}
+    std::vector<std::string> played;
+};
+
+class GuiMainMenuTest : public GuiPackageTest {
+protected:
+    void SetUp() override {
+        GuiPackageTest::SetUp();
+        packages()["font"] = package({{"wfnt18t", testFontMetrics()}});
+        packages()["system"] =
+            package({{"gr_mainmenu", menuBars()}, {"gr103", systemWindowBytes()}, {"gr_tutorial", tutorialFrame()}});
+        ASSERT_TRUE(createProductIds());
+        manager = new GuiManager();
+        setGuiManager(manager);
+        manager->initialize();
+        texts_ = plainTable({{"$f_mtxt_05", "D"}, {"$f_mtxt_00", "Menu"}, {"$f_menu_65", "Items"}});
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts_.data(), texts_.size()), 0);
+        db::DatabaseMenu::createInstance();
+        db::DatabasePartyManager::createInstance();
+        db::DatabaseMenu::instance()->reset();
+        gCalls.clear();
+        gBattleRequested = gTaskValid = gBusy = false;
+        gZone = 10;
+        gMembers = 1;
+        switches_ = recorders();
+        GuiMainMenu::setSwitches(&switches_);
+        setGuiSoundPort(&sounds);
+        frame(0.0f);
+        capture_.Clear();
+    }
+    void TearDown() override {
+        setGuiSoundPort(nullptr);
+        GuiMainMenu::setSwitches(nullptr);
+        db::DatabaseMenu::instance()->reset();
+        manager->terminate();
+        api::resetTextTable();
+        delete manager;
+        setGuiManager(nullptr);
+        destroyProductIds();
+        GuiPackageTest::TearDown();
+    }
+    // One GUI frame of ms milliseconds.
+    void frame(float ms = 16.0f) { manager->update(ms / 1000.0f); }
+    GuiMainMenu* make(std::int32_t mode, bool autoDestroy = true) {
+        return dynamic_cast<GuiMainMenu*>(manager->createMainMenu(mode, autoDestroy, "shop", 0, 0));
+    }
+    // Frames until the menu is active (at most two seconds).
+    void untilActive(GuiMainMenu* menu) {
+        for (int i = 0; i < 125 && menu->stateByte() != GuiProduct::kActive; ++i) frame();
+        ASSERT_EQ(menu->stateByte(), GuiProduct::kActive);
+    }
+
+    GuiManager* manager = nullptr;
+    GuiMainMenu::Switches switches_;
+    SoundLog sounds;
+    std::vector<std::uint8_t> texts_;
+};
+
+TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
+    struct Row {
+        std::int32_t mode;
+        bool money, gp, items, hidden;
+        const char* sound;
+        bool topMenu;
+        const char* absent;  // the screen class the log names, or null
+    } rows[] = {
+        {0, true, false, false, true, "menu_menuopen", true, nullptr},
+        {1, false, false, false, false, "menu_menuopen", false, "GuiMainWholeMapMenu"},
+        {2, true, false, false, true, "menu_menuopen", false, "GuiMainConfigMenu"},
+        {3, true, true, true, false, "menu_shop_open", false, "GuiMainShopMenu"},
+        {4, true, false, false, true, "menu_menuopen", false, nullptr},
+        {9, true, false, true, false, "menu_menuopen", false, "SnsNpcMenu"},
+        {12, true, false, false, true, "menu_menuopen", false, nullptr},
+        {14, true, true, true, false, "menu_shop_open", false, "CustomShopMenu"},
+        {16, false, false, false, false, "menu_menuopen", false, "GuiMainScoreResultMenu"},
+        {21, true, false, false, true, "menu_menuopen", false, "GuiMainItemMenu"},
+        {30, false, false, false, false, "menu_menuopen", false, nullptr},
+    };
+    forgetAbsentMenuScreenReports();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "mode " << r.mode);
+        sounds.played.clear();
+        GuiMainMenu* menu = make(r.mode);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->stateByte(), GuiProduct::kClosed) << "built closed";
+        EXPECT_EQ(menu->label(GuiMainMenu::kMoneyLabel) != nullptr, r.money);
+        EXPECT_EQ(menu->label(GuiMainMenu::kGpLabel) != nullptr, r.gp);
+        EXPECT_EQ(menu->label(GuiMainMenu::kItemCountLabel) != nullptr, r.items);
+        EXPECT_EQ(menu->label(GuiMainMenu::kHiddenLabel) != nullptr, r.hidden);
+        EXPECT_NE(menu->label(GuiMainMenu::kHeaderLabel), nullptr);
+        EXPECT_EQ(menu->label(GuiMainMenu::kClockLabel), nullptr);
+        ASSERT_NE(menu->topBar(), nullptr);
+        ASSERT_NE(GuiActionObject::findById(menu->topBar(), GuiMainMenu::kTopBarDecoration), nullptr);
+        ASSERT_NE(GuiActionObject::findById(menu->bottomBar(), GuiMainMenu::kBottomBarDecoration), nullptr);
+        menu->open(false, true);
+        ASSERT_FALSE(sounds.played.empty());
+        EXPECT_EQ(sounds.played.front(), r.sound);
+        EXPECT_EQ(dynamic_cast<GuiMainTopMenu*>(menu->subScreen()) != nullptr, r.topMenu);
+        if (!r.topMenu) {
+            EXPECT_EQ(menu->subScreen(), nullptr) << "absent screens leave the frame only";
+        }
+        const std::string log = reports();
+        if (r.absent) {
+            EXPECT_EQ(count(log, std::string(r.absent) + ": absent"), 1) << log;
+        }
+        // The top bars are opaque on the top page only.
+        if (GuiActionObject* bar = GuiActionObject::findById(menu->topBar(), GuiMainMenu::kTopBarDecoration)) {
+            EXPECT_EQ(bar->baseColor[3], r.mode == 0 ? 255 : 0);
+        }
+        manager->destroyProduct(menu->getId(), true);
+        frame();
+        EXPECT_EQ(manager->getMainMenu(), nullptr);
+        // Said once: a second menu of the mode is silent.
+        if (r.absent) {
+            make(r.mode)->open(true, true);
+            EXPECT_EQ(count(reports(), "absent"), 0);
+            manager->destroyProduct(manager->getMainMenu()->getId(), true);
+            frame();
+        }
+    }
+    EXPECT_EQ(GuiMainMenu::liveCount(), 0);
+}
+
+TEST_F(GuiMainMenuTest, TheShopBackgroundFollowsTheShopType) {
+    const std::int32_t wanted[] = {23, 26, 26, 29, 27, 0, 0};
+    for (std::int32_t type = 0; type < 7; ++type) EXPECT_EQ(GuiMainMenu::shopBackgroundType(type), wanted[type]) << type;
+}
+
+TEST_F(GuiMainMenuTest, AnAnimatedOpenRisesOverAQuarterSecondThenEntersTheMenuInOrder) {
+    GuiMainMenu* menu = make(2);
+    menu->open(false, true);
+    EXPECT_FLOAT_EQ(menu->filterWord(3), 3.0f);
+    EXPECT_FLOAT_EQ(menu->filterWord(4), 1.0f);
+    EXPECT_FLOAT_EQ(menu->filterWord(5), 0.0f);
+    EXPECT_FLOAT_EQ(menu->filterWord(6), 0.75f) << "not the heroine's record";
+    for (const std::int32_t w : {2, 7, 8}) EXPECT_FLOAT_EQ(menu->filterWord(w), 1.0f);
+    EXPECT_TRUE(menu->menuFlags() & GuiMainMenu::kCaptureRequested);
+    EXPECT_EQ(menu->captureReady(), 0);
+    EXPECT_FLOAT_EQ(menu->fadeTime(), 0.0f);
+    float last = -1.0f;
+    for (int i = 0; i < 5; ++i) {
+        frame(50.0f);
+        if (menu->stateByte() != GuiProduct::kOpening) break;
+        EXPECT_GT(menu->filterWord(1), last);
+        EXPECT_NEAR(menu->filterWord(1), menu->fadeTime() / 250.0f, 1e-6);
+        last = menu->filterWord(1);
+    }
+    untilActive(menu);
+    EXPECT_FLOAT_EQ(menu->fadeTime(), 250.0f);
+    const std::vector<std::string> entered = {"mask",         "suspend 1",  "groups 0",       "pause 3839 0",
+                                              "item menu 0",  "layout 0",   "party 0",        "clear input",
+                                              "env 0 3 193",  "menu open 1", "push env 0"};
+    EXPECT_EQ(gCalls, entered);
+    EXPECT_TRUE(menu->menuFlags() & GuiMainMenu::kEnvironmentEntered);
+    gCalls.clear();
+    menu->close(false);
+    for (int i = 0; i < 60 && manager->getMainMenu(); ++i) frame();
+    EXPECT_EQ(manager->getMainMenu(), nullptr) << "auto-destroyed once closed";
+    const std::vector<std::string> left = {"menu open 0", "env 1 3 193", "layout 1", "pause 3839 1", "resume 1",
+                                           "groups 1",    "unmask",      "field closed", "battle 0",  "pop env"};
+    EXPECT_EQ(gCalls, left);
+}
+
+TEST_F(GuiMainMenuTest, OpeningAtOnceSkipsTheRiseAndTheSocialModeKeepsTheMenuFlag) {
+    GuiMainMenu* menu = make(5);
+    menu->open(true, true);
+    EXPECT_FLOAT_EQ(menu->fadeTime(), 250.0f);
+    untilActive(menu);
+    for (const std::string& c : gCalls) EXPECT_EQ(c.find("menu open"), std::string::npos) << c;
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+TEST_F(GuiMainMenuTest, TheMoneyLabelIsRewrittenOnlyWhenTheMoneyChangesAndLabelsPackFrom108) {
+    db::setDovin(1234);
+    GuiMainMenu* menu = make(3);
+    const std::int32_t writes = menu->moneyLabelWrites();
+    EXPECT_NE(std::string(menu->labelText(GuiMainMenu::kMoneyLabel)).find("1,234"), std::string::npos)
+        << menu->labelText(GuiMainMenu::kMoneyLabel);
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(menu->moneyLabelWrites(), writes);
+    db::setDovin(99);
+    ASSERT_EQ(db::getDovin(), 99);
+    frame();
+    EXPECT_EQ(menu->moneyLabelWrites(), writes + 1);
+    GuiTextLabel* money = menu->label(GuiMainMenu::kMoneyLabel);
+    GuiTextLabel* gp = menu->label(GuiMainMenu::kGpLabel);
+    GuiTextLabel* items = menu->label(GuiMainMenu::kItemCountLabel);
+    EXPECT_FLOAT_EQ(money->position.x, 108.0f);
+    EXPECT_GT(gp->position.x, money->position.x + 18.0f);
+    EXPECT_GT(items->position.x, gp->position.x + 18.0f);
+    const float itemsX = items->position.x;
+    menu->setGpLabelVisible(false);
+    frame();
+    EXPECT_LT(items->position.x, itemsX) << "a hidden label takes no room";
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+TEST_F(GuiMainMenuTest, ClosingAShopHandsOverToThePendingFieldBattleStepByStep) {
+    GuiMainMenu* menu = make(3);
+    menu->open(true, true);
+    untilActive(menu);
+    gCalls.clear();
+    gBusy = true;
+    menu->close(false);
+    frame();
+    EXPECT_EQ(menu->handOverStep(), 0) << "waits while input is busy";
+    EXPECT_TRUE(gCalls.empty());
+    gBusy = false;
+    frame();
+    EXPECT_EQ(gCalls, std::vector<std::string>{"battle 0"});
+    EXPECT_EQ(menu->handOverStep(), 1);
+    frame();
+    EXPECT_EQ(menu->handOverStep(), 1) << "waits while the battle is requested";
+    gBattleRequested = false;
+    frame();
+    EXPECT_EQ(menu->handOverStep(), 2);
+    EXPECT_EQ(gCalls.back(), "command 8");
+    frame();
+    EXPECT_EQ(menu->handOverStep(), 2) << "waits while the task id is valid";
+    EXPECT_TRUE(menu->menuFlags() & GuiMainMenu::kEnvironmentEntered);
+    gTaskValid = false;
+    frame();
+    frame();
+    EXPECT_FALSE(menu->menuFlags() & GuiMainMenu::kEnvironmentEntered) << "left the menu";
+    for (int i = 0; i < 60 && manager->getMainMenu(); ++i) frame();
+    EXPECT_EQ(manager->getMainMenu(), nullptr);
+
+    // In zone state 62 the hand-over is skipped.
+    gZone = 62;
+    menu = make(3);
+    menu->open(true, true);
+    untilActive(menu);
+    gCalls.clear();
+    menu->close(false);
+    frame();
+    EXPECT_FALSE(menu->menuFlags() & GuiMainMenu::kEnvironmentEntered);
+    EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "command 8"), 0);
+    for (int i = 0; i < 60 && manager->getMainMenu(); ++i) frame();
+}
+
+TEST_F(GuiMainMenuTest, AShopClosedBeforeItIsUpClosesWithoutAHandOver) {
+    GuiMainMenu* menu = make(3);
+    menu->open(false, true);
+    frame();
+    ASSERT_EQ(menu->stateByte(), GuiProduct::kOpening);
+    menu->close(false);
+    for (int i = 0; i < 60 && manager->getMainMenu(); ++i) frame();
+    EXPECT_EQ(manager->getMainMenu(), nullptr) << "the close does not wait for an environment never entered";
+    EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(GuiMainMenuTest, TheLoadingIndicatorComesAfterASecondOfClosing) {
+    GuiMainMenu* menu = make(3);
+    menu->open(true, true);
+    untilActive(menu);
+    gBusy = true;
+    menu->close(false);
+    for (int i = 0; i < 9; ++i) frame(100.0f);
+    EXPECT_EQ(menu->loadingStep(), 1);
+    frame(100.0f);
+    frame(100.0f);
+    EXPECT_EQ(menu->loadingStep(), 2);
+    gBusy = false;
+    for (int i = 0; i < 60 && manager->getMainMenu(); ++i) frame();
+}
+
+TEST_F(GuiMainMenuTest, AClosedAutoDestroyMenuAskedAgainIsRetargetedNotFreed) {
+    GuiMainMenu* menu = make(2);
+    menu->open(true, true);
+    untilActive(menu);
+    menu->close(true);
+    for (int i = 0; i < 60 && manager->getMainMenu(); ++i) frame();
+    // Destroyed by the update once closed: a new request builds a new one.
+    ASSERT_EQ(manager->getMainMenu(), nullptr);
+
+    menu = make(2);
+    menu->open(true, true);
+    untilActive(menu);
+    menu->close(true);
+    // Closed, its destroy request queued: asked again before the update runs.
+    for (int i = 0; i < 40 && menu->stateByte() != GuiProduct::kClosed; ++i) menu->update(16.0f);
+    ASSERT_EQ(menu->stateByte(), GuiProduct::kClosed);
+    GuiMainMenu* again = make(3);
+    ASSERT_EQ(again, menu) << "the kept menu is re-targeted";
+    EXPECT_EQ(again->requestedMode(), 3);
+    again->open(false, true);
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_EQ(manager->getMainMenu(), again) << "its destroy request was withdrawn";
+    EXPECT_EQ(again->mode(), 3);
+    manager->destroyProduct(again->getId(), true);
+    frame();
+}
+
+TEST_F(GuiMainMenuTest, AModeAskedWhileClosingSwitchesAfterTheCloseWithoutTheOldPage) {
+    GuiMainMenu* menu = make(0, false);
+    menu->open(true, true);
+    untilActive(menu);
+    ASSERT_NE(dynamic_cast<GuiMainTopMenu*>(menu->subScreen()), nullptr);
+    menu->close(false);
+    ASSERT_EQ(make(3, false), menu);
+    menu->open(false, true);
+    EXPECT_TRUE(menu->menuFlags() & GuiMainMenu::kSwitchPending);
+    EXPECT_EQ(menu->mode(), 0);
+    for (int i = 0; i < 60 && menu->mode() != 3; ++i) {
+        frame();
+        if (menu->mode() == 0 && menu->subScreen()) {
+            EXPECT_NE(menu->subScreen()->stateByte(), GuiProduct::kOpening);
+        }
+    }
+    EXPECT_EQ(menu->mode(), 3);
+    EXPECT_EQ(menu->subScreen(), nullptr) << "the top menu is gone, the shop is absent";
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+TEST_F(GuiMainMenuTest, DestroyingTheTopPageSetsTheMenuBitsOtherPagesLeaveThem) {
+    for (const std::int32_t mode : {2, 0}) {
+        SCOPED_TRACE(mode);
+        db::DatabaseMenu::instance()->reset();
+        GuiMainMenu* menu = make(mode);
+        manager->destroyProduct(menu->getId(), true);
+        frame();
+        for (std::int32_t bit = 31; bit <= 59; ++bit)
+            EXPECT_EQ(db::isMenuUnlocked(bit), mode == 0 && bit >= 32 && bit <= 58) << bit;
+    }
+}
+
+// ---- the top menu ----
+
+class GuiMainTopMenuTest : public GuiMainMenuTest {
+protected:
+    GuiMainTopMenu* openTop() {
+        menu = make(0, false);
+        menu->open(true, true);
+        untilActive(menu);
+        auto* top = dynamic_cast<GuiMainTopMenu*>(menu->subScreen());
+        EXPECT_NE(top, nullptr);
+        for (int i = 0; i < 60 && top && !top->isActive(); ++i) frame();
+        return top;
+    }
+    void closeAll() {
+        if (manager->getMainMenu()) manager->destroyProduct(manager->getMainMenu()->getId(), true);
+        frame();
+    }
+    std::vector<std::int32_t> ids(GuiMainTopMenu* top) {
+        std::vector<std::int32_t> out;
+        for (std::int32_t i = 0; i < top->entryCount(); ++i) out.push_back(top->entry(i).id);
+        return out;
+    }
+    GuiMainMenu* menu = nullptr;
+};
+
+TEST_F(GuiMainTopMenuTest, EntriesFollowUnlockBitsAndTheFullOpenSetting) {
+    struct Case {
+        bool fullOpen;
+        std::vector<std::int32_t> unlocked;
+        std::vector<std::int32_t> listed;
+    } cases[] = {
+        {false, {}, {}},
+        {false, {9, 6, 19, 21}, {21, 6, 9}},  // 19 needs the setting
+        {true, {}, {20, 17, 16, 21, 6, 7, 8, 19, 15, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fullOpen);
+        db::DatabaseMenu::instance()->reset();
+        for (const std::int32_t id : c.unlocked) db::setUnlockBitA(id, true);
+        manager->setMenuFullOpenForTest(c.fullOpen);
+        GuiMainTopMenu* top = openTop();
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(ids(top), c.listed);
+        closeAll();
+    }
+}
+
+TEST_F(GuiMainTopMenuTest, GreyEntriesRefuseWithAMessageAndTheMapNeedsTheField) {
+    manager->setMenuFullOpenForTest(true);
+    db::setCurrentZoneId(5);
+    GuiMainTopMenu* top = openTop();
+    ASSERT_NE(top, nullptr);
+    const std::int32_t map = top->rowOf(7);
+    ASSERT_GE(map, 0);
+    EXPECT_FALSE(top->entry(map).enabled) << "outside zone 100";
+    EXPECT_TRUE(top->entry(top->rowOf(9)).enabled);
+    top->setListCursor(map);
+    sounds.played.clear();
+    top->decide();
+    ASSERT_FALSE(sounds.played.empty());
+    EXPECT_EQ(sounds.played.back(), "menu_keikoku");
+    // A first decide clears the new mark for good.
+    const std::int32_t quests = top->rowOf(21);
+    EXPECT_TRUE(top->entry(quests).marked);
+    top->setListCursor(quests);
+    top->decide();
+    EXPECT_FALSE(top->entry(quests).marked);
+    EXPECT_TRUE(db::isUnlockBitB(21));
+    closeAll();
+    GuiMainTopMenu* again = openTop();
+    EXPECT_FALSE(again->entry(again->rowOf(21)).marked);
+    closeAll();
+}
+
+TEST_F(GuiMainTopMenuTest, TheCursorWrapsBothWaysAndIsRememberedAcrossPages) {
+    manager->setMenuFullOpenForTest(true);
+    GuiMainTopMenu* top = openTop();
+    ASSERT_NE(top, nullptr);
+    const std::int32_t n = top->entryCount();
+    top->setListCursor(0);
+    top->moveCursor(false);
+    EXPECT_EQ(top->cursorRow(), n - 1);
+    top->moveCursor(true);
+    EXPECT_EQ(top->cursorRow(), 0);
+    top->setListCursor(4);
+    const std::int32_t id = top->getCursorId();
+    top->close(false);
+    for (int i = 0; i < 60 && menu->subScreen() == top; ++i) frame();
+    EXPECT_EQ(menu->rememberedTopCursor(), id);
+    // The next top page comes back on the remembered entry.
+    for (int i = 0; i < 5 && !menu->subScreen(); ++i) frame();
+    auto* next = dynamic_cast<GuiMainTopMenu*>(menu->subScreen());
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->getCursorId(), id);
+    closeAll();
+}
+
+TEST_F(GuiMainTopMenuTest, TheOptionTutorialEndsWhenItsMessageIsPutAwayAndModeThreeCancels) {
+    manager->setMenuFullOpenForTest(true);
+    db::setMenuFlag(6, true);
+    GuiMainTopMenu* top = openTop();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->tutorialMode(), 2);
+    for (std::int32_t i = 0; i < top->entryCount(); ++i) EXPECT_FALSE(top->entry(i).enabled);
+    sounds.played.clear();
+    top->cancel();
+    EXPECT_EQ(sounds.played, std::vector<std::string>{"menu_beep"});
+    GuiProduct* message = manager->findProduct(top->keptMessageId(), true);
+    ASSERT_NE(message, nullptr) << "the tutorial's text is a kept message";
+    frame();
+    EXPECT_EQ(manager->getFocusProduct(), message) << "it takes the pad while it is up";
+    message->close(true);
+    for (int i = 0; i < 60 && menu->stateByte() != GuiProduct::kClosed; ++i) frame();
+    EXPECT_FALSE(db::isMenuFlagSet(6));
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kClosed) << "the tutorial closed the menu";
+    closeAll();
+
+    db::setMenuFlag(7, true);
+    top = openTop();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->tutorialMode(), 3);
+    top->cancel();
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kClosing) << "mode 3 is left by cancel";
+    db::setMenuFlag(7, false);
+    closeAll();
+}
+
+// ---- the background filter and the decide effect ----
+
+std::vector<MainMenuFilterRecord> gPass1, gPass2;
+const MainMenuFilterPasses kRecordingPasses{[](MainMenuFilterRecord r) { gPass1.push_back(r); },
+                                            [](MainMenuFilterRecord r) { gPass2.push_back(r); }};
+
+TEST_F(GuiMainMenuTest, TheDrawLayerLimitChoosesWhichScreenDrawsTheFilter) {
+    setMainMenuFilterPasses(&kRecordingPasses);
+    // The social-network page uses the capture it has (no new one to wait for).
+    GuiMainMenu* menu = make(5);
+    menu->open(false, true);
+    frame(100.0f);
+    struct Case {
+        std::int32_t limit;
+        bool enabled;
+        std::size_t menuPasses, bg3dPasses;
+    } cases[] = {{12, true, 1, 0}, {6, true, 0, 1}, {12, false, 0, 0}, {6, false, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "limit " << c.limit << " enabled " << c.enabled);
+        gPass1.clear();
+        gPass2.clear();
+        manager->setDrawLayerLimit(c.limit);
+        if (c.enabled)
+            menu->showBackgroundEffect();
+        else
+            menu->hideBackgroundEffect();
+        const float strength = menu->filterRecord().w1;
+        menu->draw(0);
+        EXPECT_EQ(gPass1.size(), c.menuPasses);
+        EXPECT_EQ(gPass2.size(), c.menuPasses);
+        if (c.menuPasses) {
+            EXPECT_FLOAT_EQ(gPass1[0].w12, 1.0f);
+            EXPECT_EQ(gPass1[0].w13, 1) << "the present flag";
+            EXPECT_EQ(gPass1[0].w22[1], 0);
+            EXPECT_FLOAT_EQ(menu->filterRecord().w2, strength) << "w2 takes the earlier w1";
+        }
+        gPass1.clear();
+        gPass2.clear();
+        menu->background3d()->draw(0);
+        menu->drawBackground3d();
+        EXPECT_EQ(gPass2.size(), c.bg3dPasses);
+        EXPECT_EQ(gPass1.size(), c.bg3dPasses);
+        if (c.bg3dPasses) {
+            EXPECT_EQ(gPass2[0].w22[1], 1) << "the depth test while the companion draws";
+            EXPECT_EQ(menu->filterRecord().w22[1], 0) << "and off again after";
+        }
+    }
+    manager->setDrawLayerLimit(12);
+    setMainMenuFilterPasses(nullptr);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+std::int32_t gNextHandle = 1;
+std::vector<std::int32_t> gEnded;
+
+TEST_F(GuiMainMenuTest, AThirdDecideEffectDropsTheOldestAndEndedOnesGoAtTheNextUpdate) {
+    gNextHandle = 1;
+    gEnded.clear();
+    GuiMainDecideEffect::setEffectPlayer([](GuiPrimitive3D*, const char* name, std::uint32_t option) {
+        EXPECT_STREQ(name, "m_remenu_con");
+        EXPECT_EQ(option, 8u);
+        return gNextHandle++;
+    }, [](std::int32_t handle) { return std::find(gEnded.begin(), gEnded.end(), handle) == gEnded.end(); });
+    GuiMainMenu* menu = make(0);
+    EXPECT_EQ(menu->decideEffect(), nullptr) << "made at the first open";
+    menu->open(true, true);
+    GuiMainDecideEffect* decide = menu->decideEffect();
+    ASSERT_NE(decide, nullptr);
+    menu->playDecideEffect(10.0f, 20.0f, 0.0f, 1.0f);
+    menu->playDecideEffect(30.0f, 40.0f, 0.0f, 1.0f);
+    GuiPrimitive3D* second = decide->effect(1);
+    menu->playDecideEffect(50.0f, 60.0f, 0.0f, 1.0f);
+    ASSERT_EQ(decide->effectCount(), 2);
+    EXPECT_EQ(decide->effect(0), second) << "the oldest went at once";
+    EXPECT_FLOAT_EQ(decide->effect(1)->position.x, 50.0f);
+    gEnded.push_back(2);
+    frame();
+    ASSERT_EQ(decide->effectCount(), 1);
+    EXPECT_FLOAT_EQ(decide->effect(0)->position.x, 50.0f);
+    GuiMainDecideEffect::setEffectPlayer(nullptr, nullptr);
+    frame();
+    EXPECT_EQ(decide->effectCount(), 0) << "without a player nothing plays on";
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+// ---- the tutorial frame and the wait button ----
+
+TEST_F(GuiMainMenuTest, ATutorialFrameStretchesItsPiecesAndIsActiveAtOnce) {
+    const std::int32_t id = api::showTutorialFrame(10, 15, 300, 80, 0, 6);
+    auto* made = dynamic_cast<GuiTutorialFrame*>(api::findProduct(id));
+    ASSERT_NE(made, nullptr);
+    EXPECT_FLOAT_EQ(made->getRoot()->position.x, 0.0f) << "20 up and left, kept at 0";
+    EXPECT_FLOAT_EQ(made->getRoot()->position.y, 0.0f);
+    auto* corner = dynamic_cast<GuiPrimitiveNineGrid*>(GuiActionObject::findById(made->getRoot(), 20));
+    auto* last = dynamic_cast<GuiPrimitiveRectangle*>(GuiActionObject::findById(made->getRoot(), 30));
+    ASSERT_NE(corner, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(corner->width, 300);
+    EXPECT_EQ(corner->height, 80);
+    EXPECT_EQ(last->width, 300);
+    EXPECT_EQ(last->height, 80);
+    made->update(0.0f);
+    EXPECT_EQ(made->stateByte(), GuiProduct::kActive) << "no opening to wait for";
+    EXPECT_TRUE(made->flags() & GuiProduct::kFlagAutoDestroy);
+    api::closeTutorialFrame();
+    for (int i = 0; i < 30 && api::findProduct(id); ++i) frame();
+    EXPECT_EQ(api::findProduct(id), nullptr) << "destroyed once closed";
+}
+
+TEST_F(GuiMainMenuTest, TheWaitButtonsGuideFollowsItsType) {
+    const std::int32_t id = api::showWaitButton();
+    auto* wait = dynamic_cast<GuiWaitButton*>(api::findProduct(id));
+    ASSERT_NE(wait, nullptr);
+    struct Step {
+        std::int32_t type;
+        const char* text;
+    } steps[] = {{1, "$talk_guide00"}, {2, "$talk_guide01"}, {3, "$talk_guide01"}, {1, "$talk_guide00"}, {0, ""}};
+    for (const Step& s : steps) {
+        api::setWaitButtonText(s.type);
+        EXPECT_EQ(wait->guideType(), s.type);
+        EXPECT_STREQ(wait->guideText(), s.text) << s.type;
+    }
+    api::hideWaitButton();
+}
+
+std::int32_t gLeaves = 0;
+bool gLeaveTaken = true;
+
+TEST_F(GuiMainTopMenuTest, CancelInTheZonesMenuStateAsksTheZoneToLeaveIt) {
+    manager->setMenuFullOpenForTest(true);
+    GuiManager::setMainMenuLeave([] {
+        ++gLeaves;
+        return gLeaveTaken;
+    });
+    struct Case {
+        std::int32_t zone;
+        bool taken;
+        std::int32_t leaves;
+        bool menuCloses;
+    } cases[] = {{62, true, 1, false}, {62, false, 1, true}, {3, true, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        gLeaves = 0;
+        gLeaveTaken = c.taken;
+        gZone = c.zone;
+        GuiManager::setZoneStateSource([] { return gZone; });
+        GuiMainTopMenu* top = openTop();
+        ASSERT_NE(top, nullptr);
+        top->cancel();
+        EXPECT_EQ(gLeaves, c.leaves);
+        EXPECT_EQ(menu->stateByte() == GuiProduct::kClosing, c.menuCloses);
+        closeAll();
+    }
+    GuiManager::setZoneStateSource(nullptr);
+    GuiManager::setMainMenuLeave(nullptr);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
