@@ -271,6 +271,49 @@ int guiCommand(const char* textPath, const char* outPath) {
                 resource.parts.push_back({5, std::int32_t(a), gr::nineGridPart(image, borders)});
             else
                 resource.parts.push_back({3, std::int32_t(a), gr::imagePart(image)});
+        } else if (w[0] == "fontlabel") {
+            // A glyph-font label's tail: the width its alignment refers to, the letter spacing,
+            // the sheet number (0-6), the alignment (4 right, 5 centre) and optionally the top
+            // and bottom colours (half colours, 0x80 full).
+            std::uint32_t bottom = 0;
+            std::int64_t spacing = 0;
+            if (resource.components.empty()) return refuseText(textPath, &line, "a tail needs a component");
+            argb = 0;
+            if ((w.size() != 5 && w.size() != 7) || !whole(w[1], 0, 100000, &a) || !whole(w[2], -100, 100, &spacing) ||
+                !whole(w[3], 0, 6, &b) || !whole(w[4], 0, 10, &c) ||
+                (w.size() == 7 && (!colour(w[5], &argb) || !colour(w[6], &bottom))))
+                return refuseText(textPath, &line,
+                                  "fontlabel takes an alignment width, a spacing, a sheet 0-6, an alignment and "
+                                  "optionally the top and bottom ARGB colours");
+            gr::TextStyle style;
+            style.boxWidth = std::int32_t(a);
+            style.boxHeight = std::int32_t(spacing);
+            style.fontSelector = std::int32_t(b);
+            style.alignment = std::uint32_t(c);
+            style.textColor = argb;
+            style.secondColor = bottom;
+            resource.components.back().tail = gr::textStyle(style);
+        } else if (w[0] == "glyphsheet") {
+            // A glyph-font sheet: 56 image parts from a first id, cells of a size in columns
+            // of a texture, and optionally the shown widths of glyphs 0, 1, ... in order.
+            gr::GlyphSheet sheet;
+            std::int64_t cw = 0, ch = 0, cols = 0;
+            if (w.size() < 6 || !whole(w[1], 0, 0x7FFFFF00, &a) || w[2].size() > 16 || !whole(w[3], 1, 4096, &cw) ||
+                !whole(w[4], 1, 4096, &ch) || !whole(w[5], 1, 256, &cols) || w.size() > 6 + 56)
+                return refuseText(textPath, &line,
+                                  "glyphsheet takes a first id, a texture, a cell width and height, a column count "
+                                  "and at most 56 glyph widths");
+            sheet.firstId = std::int32_t(a);
+            sheet.texture = w[2];
+            sheet.cellWidth = std::int32_t(cw);
+            sheet.cellHeight = std::int32_t(ch);
+            sheet.columns = std::int32_t(cols);
+            for (std::size_t i = 6; i < w.size(); ++i) {
+                std::int64_t width = 0;
+                if (!whole(w[i], 0, 4096, &width)) return refuseText(textPath, &line, "a glyph width is a whole number");
+                sheet.widths.push_back(std::int32_t(width));
+            }
+            for (gr::Part& part : gr::glyphSheetParts(sheet)) resource.parts.push_back(part);
         } else if (w[0] == "image") {
             if ((w.size() != 6 && w.size() != 10) || !whole(w[1], -1, 0x7FFFFFFF, &a) || w[2].size() > 16 ||
                 !whole(w[3], 0, 100000, &b) || !whole(w[4], 0, 100000, &c) || !colour(w[5], &argb))

@@ -184,4 +184,22 @@ std::vector<std::uint8_t> nineGridPart(const Image& image, const std::int32_t bo
     return out;
 }
 
+std::vector<Part> glyphSheetParts(const GlyphSheet& sheet) {
+    std::vector<Part> parts;
+    const std::int32_t columns = sheet.columns > 0 ? sheet.columns : 1;
+    for (std::int32_t n = 0; n < sheet.count; ++n) {
+        Image image;
+        image.texture = sheet.texture;
+        image.width = std::size_t(n) < sheet.widths.size() ? sheet.widths[std::size_t(n)] : sheet.cellWidth;
+        image.height = std::size_t(n) < sheet.heights.size() ? sheet.heights[std::size_t(n)] : sheet.cellHeight;
+        image.source[0] = (n % columns) * sheet.cellWidth;
+        image.source[1] = sheet.top + (n / columns) * sheet.cellHeight;
+        image.source[2] = image.width;
+        image.source[3] = image.height;
+        for (std::uint32_t& corner : image.corners) corner = sheet.colour;
+        parts.push_back({0, sheet.firstId + n, imagePart(image)});
+    }
+    return parts;
+}
+
 }  // namespace guiresource

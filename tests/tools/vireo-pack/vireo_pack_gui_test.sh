@@ -50,6 +50,31 @@ printf 'resource 1005 0\ncomponent 1 1 -1 0 0\ncomponent 0 2 1 0 0\nprimitive 7 
 "$PACK" gui "$WORK/m.txt" "$WORK/m.gui" 2> /dev/null || fail "gui with a draw mode"
 [ "$(tail_mode "$WORK/m.gui")" = 1 ] || fail "given draw mode: $(tail_mode "$WORK/m.gui")"
 
+# A glyph sheet: 56 image parts of cells in columns, widths as given in order (the rest the
+# cell's), which the check reads as any GUI resource; a glyph-font label's tail keeps its
+# alignment width, spacing, sheet number, alignment and colours in the text style's words
+# (the 1003 header is 128 bytes: the component count at 128, the first record's offset at 144).
+printf 'resource 1003 0\nglyphsheet 0 gsheet 28 36 8 20 14\ncomponent 6 5 -1 0 0\nfontlabel 100 -2 1 4 ff808080 ff402010\n' > "$WORK/g.txt"
+"$PACK" gui "$WORK/g.txt" "$WORK/g.gui" 2> /dev/null || fail "gui with a glyph sheet"
+[ "$(grep -oa gsheet "$WORK/g.gui" | wc -l)" = 56 ] || fail "glyph count: $(grep -oa gsheet "$WORK/g.gui" | wc -l)"
+nth_region() { # file texture n -> the region words of the n-th (from 1) image of the texture
+  local at; at=$(grep -boa "$2" "$1" | sed -n "$3p" | cut -d: -f1)
+  od -An -tu4 -j$((at + 16)) -N24 "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'
+}
+[ "$(nth_region "$WORK/g.gui" gsheet 1)" = "0 0 20 36 20 36" ] || fail "glyph 0: $(nth_region "$WORK/g.gui" gsheet 1)"
+[ "$(nth_region "$WORK/g.gui" gsheet 2)" = "28 0 14 36 14 36" ] || fail "glyph 1: $(nth_region "$WORK/g.gui" gsheet 2)"
+[ "$(nth_region "$WORK/g.gui" gsheet 10)" = "28 36 28 36 28 36" ] || fail "glyph 9: $(nth_region "$WORK/g.gui" gsheet 10)"
+style_words() { # file -> the font label's style words after its 16-byte text (component 1's tail)
+  local at; at=$(od -An -tu4 -j144 -N4 "$1" | tr -d ' ')
+  od -An -td4 -j$((at + 112 + 16)) -N24 "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'
+}
+[ "$(style_words "$WORK/g.gui")" = "100 -2 1 4 -8355712 -12574704" ] || fail "font label style: $(style_words "$WORK/g.gui")"
+printf '0x8000000F01 %s plain gui/g.gui\n' "$WORK/g.gui" > "$WORK/g_manifest.txt"
+"$PACK" build "$WORK/g_manifest.txt" "$WORK/gdata" > /dev/null || fail "build a glyph sheet"
+complete_folder "$PACK" "$WORK/gdata"
+"$PACK" check "$WORK/gdata" > "$WORK/g_out.txt" || fail "check a glyph sheet: $(cat "$WORK/g_out.txt")"
+grep -qx 'gui/g.gui gui-resource ok' "$WORK/g_out.txt" || fail "glyph sheet check line: $(cat "$WORK/g_out.txt")"
+
 # name | text | message
 cases=(
   "no resource line|component 1 1 -1 0 0|line 1"
@@ -65,6 +90,10 @@ cases=(
   "an image region below 0|resource 1003 0\nimage 1 t 1 1 ffffffff 0 -1 1 1|line 2"
   "a draw mode out of range|resource 1003 0\ncomponent 1 1 -1 0 0\ncomponent 0 2 1 0 0\nprimitive 7 11|line 4"
   "an unknown item|resource 1003 0\nlight 1|line 2"
+  "a glyph sheet of no cell width|resource 1003 0\nglyphsheet 0 t 0 36 8|line 2"
+  "a glyph width that is no number|resource 1003 0\nglyphsheet 0 t 28 36 8 wide|line 2"
+  "a font label of sheet 7|resource 1003 0\ncomponent 6 1 -1 0 0\nfontlabel 100 0 7 4|line 3"
+  "a font label with one colour|resource 1003 0\ncomponent 6 1 -1 0 0\nfontlabel 100 0 1 4 ff808080|line 3"
   "an empty text|# nothing|no resource line"
 )
 for entry in "${cases[@]}"; do

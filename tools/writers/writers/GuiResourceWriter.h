@@ -111,6 +111,18 @@ std::vector<std::uint8_t> imagePart(const Image& image);
 // 80 bytes: a nine-grid part (type 5), an image record followed by the four border widths
 // (left, top, right, bottom). A scrolling-image part (type 3) takes imagePart's 64 bytes.
 std::vector<std::uint8_t> nineGridPart(const Image& image, const std::int32_t borders[4]);
+// A glyph sheet: count image parts (ids firstId on), glyph n the cell of column n % columns
+// and row n / columns of texture (rows from v = top), its shown size and region the cell's
+// unless widths or heights name it. A sheet resource holds these and no component.
+struct GlyphSheet {
+    std::string texture = "glyph_sheet";
+    std::int32_t cellWidth = 24, cellHeight = 32, columns = 8, top = 0;
+    std::int32_t count = 56;
+    std::int32_t firstId = 0;
+    std::vector<std::int32_t> widths, heights;
+    std::uint32_t colour = 0xFF808080u;  // every corner, 0x80 full
+};
+std::vector<Part> glyphSheetParts(const GlyphSheet& sheet);
 // A name field of 16 bytes (names of 16 bytes keep no NUL).
 void putName(std::vector<std::uint8_t>& out, const std::string& name);
 

@@ -319,7 +319,7 @@ void GuiProduct::buildPauseBanner() {
     if (tree && root_) {
         GuiActionObject* last = tree->getLastChild();
         if (auto* label = last && last->asComponent() ? dynamic_cast<GuiFontLabel*>(last) : nullptr)
-            label->textId = "$pause_00";
+            label->setText("$pause_00");
         tree->position = Vector(644.0f, 306.0f, 0.0f, 1.0f);
         tree->flags |= kObjectDirty;
         root_->appendChild(tree);

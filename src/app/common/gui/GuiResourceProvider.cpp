@@ -1,6 +1,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 
 #include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <util/lib_sys/DebugLog.h>
@@ -562,23 +563,22 @@ GuiActionObject* GuiResourceProvider::buildRecord(std::uint32_t record, std::uin
         break;
     }
     case kFontLabel: {
-        auto* label = new GuiFontLabel();
+        // The sheet is the resource slot the record's sheet number names; null while that
+        // resource is not loaded (the label then lays out nothing and says so once).
+        const std::int32_t slot = guiFontLabelFontIndex(std::int32_t(u32(tail + 0x18)));
+        GuiManager* manager = getGuiManager();
+        auto* label = new GuiFontLabel(manager ? manager->getProvider(slot) : nullptr,
+                                       std::int32_t(u32(tail + 0x14)), rec + 0x10);
         if (label == nullptr) return nullptr;
         setTransform(label, rec, false);
-        label->fontIndex = guiFontLabelFontIndex(std::int32_t(u32(tail + 0x18)));
-        label->thirdColorWord = u32(tail + 0x28);
-        label->boxHeight = std::int32_t(u32(tail + 0x14));
-        label->scalePair = rec + 0x10;
-        std::uint32_t text = u32(tail + 0x20);
-        std::uint32_t secondWord = u32(tail + 0x24);
-        if (text != 0 && secondWord != 0) {
-            label->textColorWord = text;
-            label->secondColorWord = secondWord;
-        }
-        label->flags = u32(tail + 0x2C);
-        if ((label->flags >> 2) & 0xF) label->alignmentCode = (label->flags >> 2) & 0xF;
-        label->alignmentKind = u32(tail + 0x1C);
-        label->boxWidth = std::int32_t(u32(tail + 0x10));
+        label->fontIndex = slot;
+        const std::uint32_t top = u32(tail + 0x20), bottom = u32(tail + 0x24);
+        if (top != 0 && bottom != 0) label->setColors(top, bottom);
+        const std::uint32_t options = u32(tail + 0x2C);
+        label->options = options & 3;
+        if ((options >> 2) & 0xF) label->drawMode = std::int32_t((options >> 2) & 0xF);
+        label->align = std::int32_t(u32(tail + 0x1C));
+        label->alignWidth = std::int32_t(u32(tail + 0x10));
         made = label;
         break;
     }

@@ -18,7 +18,8 @@
 // At the hub's debug choice the entry also keeps the demo screen open: a screen named
 // "#demo_screen" made of the frame (parts id 100) of the resident GUI resource 0, "gr103",
 // made again and opened in any frame that finds none; its title label (parts id 101) shows
-// the "system" text pack's "$demo_title" in the game's language. The road shows none: an open
+// the "system" text pack's "$demo_title" in the game's language, its glyph-font label (103)
+// the number "12,345". The road shows none: an open
 // screen takes the pad, which the title menu and the GUI tour need.
 public class VireoResident {
     static final int STATE_DEBUG_MENU = 2;
@@ -147,6 +148,7 @@ public class VireoResident {
         if (id < 0) return;
         Window.addProductParts(id, 0, 100);
         Window.setGeneralProductTexts(id, 101, "$demo_title");
+        Window.setGeneralProductTexts(id, 103, "12,345");
         Window.openProduct(id);
     }
 

@@ -208,18 +208,6 @@ protected:
     const GuiFont* labelFont() const override;
 };
 
-class GuiFontLabel : public GuiLabel {
-public:
-    // Index into the GUI manager's font table.
-    std::int32_t fontIndex = 0;
-    std::uint32_t flags = 0;
-    std::uint32_t thirdColorWord = 0;
-    std::uint32_t textColorWord = 0;
-    std::uint32_t secondColorWord = 0;
-    const std::uint8_t* scalePair = nullptr;  // the record's two scale floats
-    std::uint8_t textSize = 0;  // glyph size its owner asks for; 0: the record's
-};
-
 // The image rectangle: data is its 64-byte image record (texture name, region, display size,
 // flags, corner colours), tail its source record (part index, draw mode). It draws the region
 // of its texture as one quad of its display size through its world matrix, the corner colours
@@ -258,3 +246,6 @@ public:
 };
 
 }  // namespace vireo::gui
+
+// The glyph-font label, a label of its own file.
+#include <app/common/gui/component/GuiFontLabel.h>

@@ -106,7 +106,6 @@ GuiBattleHpQvtWindowMember::GuiBattleHpQvtWindowMember(GuiBattleHpQvtWindow* win
             parent->appendChild(panel_);
             placeAt(panel_, 188.0f, 600.0f);
             hpLabel_ = labelOf(panel_, 1176);
-            if (auto* font = dynamic_cast<GuiFontLabel*>(hpLabel_)) font->textSize = 26;
             setLabel(panel_, 1175, hpCaption_.text());
             if (GuiActionObject* caption = GuiActionObject::findById(panel_, 1175)) caption->playAction(2);
             hpGauge_ = gaugeFrom(panel_, 1911);

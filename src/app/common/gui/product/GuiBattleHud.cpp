@@ -81,6 +81,11 @@ void GuiBattleCharaInfo::build() {
         label->colors[i][2] = std::uint8_t(argb);
         label->colors[i][3] = std::uint8_t(argb >> 24);
     }
+    label->align = GuiFontLabel::kAlignCentre;
+    label->alignWidth = 256;
+    // The glyphs take half colours (0x80 full).
+    auto half = [](std::uint32_t argb) { return (argb & 0xFF000000u) | ((argb >> 1) & 0x007F7F7Fu); };
+    label->setColors(half(kTopColour), half(kBottomColour));
     label->textId = label_;
     label->addAction(GuiAction::createQuickFadeIn(kActionIn));
     label->addAction(GuiAction::createQuickFadeOut(kActionOut));

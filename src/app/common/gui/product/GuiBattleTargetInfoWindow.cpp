@@ -123,10 +123,9 @@ void GuiBattleTargetInfoWindow::build() {
         if (nameLabel_) nameLabel_->textId = name_;
     }
     if (front_) {
-        targetText_.set("$target");
+        // A "$" text: drawn with the 16-pixel GUI font, not from a glyph sheet.
         targetLabel_ = new GuiFontLabel();
-        targetLabel_->textId = targetText_.text();
-        targetLabel_->textSize = 16;
+        targetLabel_->setText("$target");
         targetLabel_->position = Vector{0.0f, -12.0f, 0.0f, 1.0f};
         targetLabel_->setHidden(true);
         root->appendChild(targetLabel_);

@@ -98,7 +98,6 @@ private:
     GuiStatusIconRow status_;
     char name_[kNameSize] = {};
     bool nameHidden_ = true;
-    GuiString targetText_;
     std::int32_t targetWord_ = 0;
     // "battle_break_bar_adjust" and its three percentages (nothing sets them: 0).
     bool adjust_ = false;

@@ -16,7 +16,7 @@ constexpr std::int32_t kSoundDecide = 4;
 constexpr std::int32_t kSoundCursor = 5;
 
 constexpr std::uint32_t kActionIn = 1, kActionLoop = 2;
-constexpr std::uint32_t kSlotFlagUp = 0x04, kSlotFlag08 = 0x08, kSlotFlagCurrent = 0x20;
+constexpr std::uint32_t kSlotFlagReverse = 0x04, kSlotFlagHold = 0x08, kSlotFlagCurrent = 0x20;
 constexpr std::int32_t kSystemFontSlot = 1;
 constexpr std::uint32_t kOldFormatBelow = 2;
 
@@ -265,7 +265,6 @@ std::string GuiChoiceMenu::rowText(std::int32_t row) const {
 void GuiChoiceMenu::moveSelection(std::int32_t steps) {
     if (steps == 0 || currentRow_ < 0) return;
     const std::int32_t old = currentRow_;
-    const std::int32_t s = getSelectedIndex();
     const std::int32_t total = entryCount_, rows = visibleRows_;
     markRow(old, false);
     GuiComponent* root = getRoot();
@@ -273,14 +272,8 @@ void GuiChoiceMenu::moveSelection(std::int32_t steps) {
         root->stopAction(kActionSlide);
         root->playAction(kActionSlide);
         root->setActionPlayFlags(kActionSlide, kSlotFlagCurrent, true);
-        if (steps < 0) {
-            root->setActionPlayFlags(kActionSlide, kSlotFlagUp, true);
-            root->setActionPlayFlags(kActionSlide, kSlotFlag08, !(s != 0 && total - s >= rows));
-        } else {
-            root->setActionPlayFlags(kActionSlide, kSlotFlagUp, false);
-            root->setActionPlayFlags(kActionSlide, kSlotFlag08, s < rows - 2 || total == s + 1);
-        }
     }
+    const std::int32_t offsetBefore = scrollOffset_;
     for (std::int32_t n = steps < 0 ? -steps : steps; n > 0; --n) {
         if (steps < 0) {
             if (currentRow_ > 0) {
@@ -303,6 +296,15 @@ void GuiChoiceMenu::moveSelection(std::int32_t steps) {
         }
         relabel();
         if (currentRow_ == old) break;
+    }
+    if (root) {
+        // The slide runs only when the rows scrolled up: reversed, the panel comes down from
+        // a row above into place. Any other move holds it at its start, at rest: a held slide
+        // that is also reversed shows its end pose (the panel a row up, away from the finger
+        // cursor), and played forward it ends there.
+        const bool scrolledUp = steps < 0 && scrollOffset_ < offsetBefore && currentRow_ == 0;
+        root->setActionPlayFlags(kActionSlide, kSlotFlagReverse, scrolledUp);
+        root->setActionPlayFlags(kActionSlide, kSlotFlagHold, !scrolledUp);
     }
     markRow(currentRow_, true);
     onSelectionMoved();

@@ -192,8 +192,7 @@ bool createQvtBar(GuiComponent** row, GuiGauge** gauge) {
         return false;
     }
     if (auto* caption = dynamic_cast<GuiFontLabel*>(GuiActionObject::findById(bar, 2104))) {
-        caption->textSize = 26;
-        caption->textId = "$f_abi_mtxt_02";  // resolved as the label draws
+        util::setFontLabelText(caption, "$f_abi_mtxt_02");
     }
     *row = bar;
     return true;

@@ -995,7 +995,9 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
-    // She stands where she was saved, not on the new game's start marker.
+    // She stands where she was saved, not on the new game's start marker (she is made after
+    // the field's idle state is entered, when the zone's map set has come).
+    ASSERT_TRUE(waitForOutput("[Field] the player <")) << output();
     const std::string loaded = output();
     const std::size_t made = loaded.find("[Field] the player <");
     ASSERT_NE(made, std::string::npos) << loaded;
@@ -1008,11 +1010,9 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     EXPECT_LT(std::fabs(at[1] - saved[1]), 0.05f);
 }
 
-// Quitting to the title from the pause: the choice's second line asks for a confirmation,
-// whose cursor starts on no. No gives the pause choice back (the field stays); yes ends the
-// game: the zone's reset fades out, the game's resources go back through the disposal, and
-// the road runs again from the hub to the title, whose menu starts a second new game.
-TEST_F(ProgramSavingOnXvfb, QuitToTitleAsksFirstNoKeepsTheGameAndYesEndsItAtATitleThatStartsAnother) {
+// The field's pause forbids leaving: its quit line is disabled while the zone is in the field
+// pause, so confirm on it asks nothing and the pause stays; back to the game still ends it.
+TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGameStillEndsIt) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
@@ -1026,62 +1026,18 @@ TEST_F(ProgramSavingOnXvfb, QuitToTitleAsksFirstNoKeepsTheGameAndYesEndsItAtATit
     ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
     const std::size_t paused = output().size();
     ASSERT_TRUE(moveCursorTo(window, 1)) << "the pause choice's cursor did not reach quit";
-    // Asked once: the zone waits on the confirmation, and the field-abort trigger stops.
-    auto askQuit = [&](std::size_t from) {
-        press(window, "Return");
-        if (!waitForOutput("zone state change [STATE_FIELD_PAUSE] -> [STATE_FIELD_PAUSE_TO_RESET]\n", from))
-            return false;
-        if (!waitForOutput("[ZoneStateAction] update action 5 step[1]\n", from)) return false;
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // through its opening
-        return true;
-    };
-    ASSERT_TRUE(askQuit(paused)) << output().substr(paused);
+    press(window, "Return");
+    std::this_thread::sleep_for(std::chrono::seconds(4));
     const std::string asked = output().substr(paused);
-    const std::size_t first = asked.find("trigger <TRG_FIELD_ABORT_REQ>");
-    ASSERT_NE(first, std::string::npos) << asked;
-    std::size_t triggers = 0;
-    for (std::size_t at = first; at != std::string::npos; at = asked.find("trigger <TRG_FIELD_ABORT_REQ>", at + 1))
-        ++triggers;
-    EXPECT_LE(triggers, 6u) << "the field-abort trigger kept coming:\n" << asked;
+    EXPECT_EQ(asked.find("[STATE_FIELD_PAUSE_TO_RESET]"), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("trigger <TRG_FIELD_ABORT_REQ>"), std::string::npos) << asked;
+    EXPECT_EQ(cursorLine(now(), std::chrono::seconds(30)), 1) << "the pause choice went away";
 
-    // No: the zone is back in its pause and the choice takes the pad again, on quit.
-    const std::size_t declinedFrom = output().size();
+    const std::size_t back = output().size();
+    ASSERT_TRUE(moveCursorTo(window, 2)) << "the pause choice's cursor did not reach back to the game";
     press(window, "Return");
-    ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_TO_RESET] -> [STATE_FIELD_PAUSE]\n",
-                              declinedFrom))
-        << output().substr(declinedFrom);
-    ASSERT_TRUE(waitForOutput("[ZoneStateAction] update action 5 step[6]\n", declinedFrom))
-        << output().substr(declinedFrom);
-    EXPECT_EQ(cursorLine(now(), std::chrono::seconds(30)), 1) << "the pause choice did not come back";
-    EXPECT_EQ(output().find("[STATE_SYSTEM_END]", declinedFrom), std::string::npos);
-
-    // Yes: the game ends and the road comes back to the title.
-    const std::size_t again = output().size();
-    ASSERT_TRUE(askQuit(again)) << output().substr(again);
-    tap(window, "Up");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("main state change [STATE_ZONE] -> [STATE_SYSTEM_END]\n", again))
-        << output().substr(again);
-    ASSERT_TRUE(waitForOutput("main state change [STATE_DISPOSE_RESOURCE] -> [STATE_DEBUG_MENU]\n", again))
-        << output().substr(again);
-    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n", again))
-        << output().substr(again);
-    const std::size_t title = output().find("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n", again);
-
-    // The title's menu opens once its slot check is over and takes confirm as it did the
-    // first time: a second new game's field.
-    ASSERT_TRUE(waitForOutput("[SaveData] slot check:", title)) << output().substr(title);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("main state change [STATE_TITLE] -> [STATE_ZONE]\n", title)) << output().substr(title);
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n", title))
-        << output().substr(title);
-    looks.clear();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return !looks.empty() && looks.back().world(); }))
-        << "the second game's field did not show:\n"
-        << seen;
-    EXPECT_EQ(output().find("fatal", again), std::string::npos) << output().substr(again);
+    ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", back)) << output().substr(back);
+    EXPECT_EQ(output().find("fatal", paused), std::string::npos) << output().substr(paused);
 }
 
 }  // namespace

@@ -234,6 +234,42 @@ TEST_F(GuiChoiceMenuTest, RowsScrollPastTheFifthAndWrapAtBothEnds) {
     EXPECT_EQ(at.y, 200.0f + 2.0f * float(small->rowPitch()) + 15.0f);
 }
 
+// The panel's slide: a move that scrolls the rows up brings the panel down from a row above
+// into place; every other move leaves it at rest, level with the finger cursor's row.
+TEST_F(GuiChoiceMenuTest, ThePanelRestsInPlaceAfterEveryMoveAndSlidesInOnAScrollUp) {
+    start({{"gr_panel", oneFrame()}});
+    GuiChoiceMenu* m = openMenu("e0|e1|e2|e3|e4|e5|e6");
+    ASSERT_NE(m, nullptr);
+    auto panelY = [m] { return m->panel()->worldMatrix[3].y - m->getRoot()->worldMatrix[3].y; };
+    struct Move {
+        const char* what;
+        std::int32_t steps;
+        bool slides;
+    };
+    const Move moves[] = {
+        {"down inside the rows", 1, false}, {"down", 1, false},        {"down", 1, false},
+        {"down to the last row", 1, false}, {"down: scrolls", 1, false}, {"up inside the rows", -1, false},
+        {"up", -1, false},                  {"up", -1, false},          {"up to the first row", -1, false},
+        {"up: scrolls back", -1, true},     {"up: wraps to the end", -1, false},
+        {"down: wraps to the start", 1, false},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.what);
+        m->moveSelection(move.steps);
+        frame();
+        if (move.slides) {
+            EXPECT_LT(panelY(), -1.0f);
+            EXPECT_GE(panelY(), -float(m->rowPitch()));
+        } else {
+            EXPECT_FLOAT_EQ(panelY(), 0.0f);
+        }
+        for (int i = 0; i < 40; ++i) frame();
+        EXPECT_FLOAT_EQ(panelY(), 0.0f);
+    }
+    EXPECT_EQ(m->currentRow(), 0);
+    EXPECT_EQ(m->scrollOffset(), 0);
+}
+
 TEST_F(GuiChoiceMenuTest, ThePadDecidesCancelsAndPressesTheThirdButtonWithSounds) {
     start({{"gr_panel", oneFrame()}});
     GuiChoiceMenu* m = openMenu("a|b|c");
