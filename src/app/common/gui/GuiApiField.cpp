@@ -227,6 +227,9 @@ void showFieldHpQvtWindow() {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
     if (GuiBattleHpQvtWindow* window = manager ? manager->getHpQvtWindow() : nullptr) {
+        // A battle leaves the window in its battle layout with the leader's row hidden: the
+        // field takes its own layout back before the row is filled again.
+        window->setLayout(3);
         window->setDisplayMode(GuiBattleHpQvtWindow::kShown);
         manager->refreshFieldHpQvtMember();
         window->open(false, true);

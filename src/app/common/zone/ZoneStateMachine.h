@@ -321,9 +321,10 @@ public:
     virtual void startSceneEvent(const char* /*name*/, const char* /*second*/) {}
     virtual void requestCharasetLoad(const char* /*name*/) {}
     // The scene data sheet's restart point of a name: its index (-1 none) and whether the sheet
-    // names a restart script for it; placing the party there answers false on failure.
+    // names a restart script for it; placing the party there answers false on failure (and
+    // without a sheet: nothing was placed).
     virtual std::int32_t findRestartPoint(const char* /*name*/, bool* /*hasScript*/) { return -1; }
-    virtual bool placeAtRestartPoint(std::int32_t /*index*/) { return true; }
+    virtual bool placeAtRestartPoint(std::int32_t /*index*/) { return false; }
     virtual void placePartyAtPlacements(bool /*finish*/) {}
     // Cutscene schedules still held by the scheduler or the cutscene data loader.
     virtual bool cutsceneSchedulesHeld() { return false; }

@@ -152,6 +152,8 @@ void GameZoneStateServices::returnToField(bool restore, std::int32_t interpolati
         gui::api::requestNaviMapRefresh();
         if (root) root->setPartyAiCounter(1);
         restartFieldMusic();
+        // The field's status screen: the HP window in its field layout with the leader's row.
+        gui::api::showFieldHpQvtWindow();
     }
     if (field::PlayerController* player = field::PlayerController::getInstance()) {
         player->pushEvent(0);

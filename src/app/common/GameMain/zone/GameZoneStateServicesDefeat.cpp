@@ -7,6 +7,7 @@
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/sound/BusManager.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
 #include <chrono>
@@ -77,6 +78,43 @@ void GameZoneStateServices::takeSnapshot() {
 
 void GameZoneStateServices::setScreenEnvSwitch(std::int32_t a, std::int32_t b, std::int32_t c) {
     scene::api::SetScreenEnvSwitch(a, b, std::uint32_t(c));
+}
+
+namespace {
+void sayAbsentOnce(std::atomic<bool>& said, const char* line) {
+    if (!said.exchange(true)) debugPrintf("%s", line);
+}
+}  // namespace
+
+std::int32_t GameZoneStateServices::restartPlacements() {
+    static std::atomic<bool> said{false};
+    sayAbsentOnce(said, "[Zone] the party holder keeps no restart placement yet: the party stays where the battle "
+                        "left it\n");
+    return 0;
+}
+
+std::int32_t GameZoneStateServices::findRestartPoint(const char*, bool* hasScript) {
+    static std::atomic<bool> said{false};
+    if (hasScript != nullptr) *hasScript = false;
+    sayAbsentOnce(said, "[Zone] the scene data sheet keeps no restart points yet\n");
+    return -1;
+}
+
+// Without restart points there is nowhere to place the party: not placed.
+bool GameZoneStateServices::placeAtRestartPoint(std::int32_t) {
+    static std::atomic<bool> said{false};
+    sayAbsentOnce(said, "[Zone] no restart point to place the party at\n");
+    return false;
+}
+
+void GameZoneStateServices::setMainGameOverFlag() {
+    static std::atomic<bool> said{false};
+    sayAbsentOnce(said, "[Zone] the main state machine keeps no game-over flag yet\n");
+}
+
+void GameZoneStateServices::notifyFieldGameOver() {
+    static std::atomic<bool> said{false};
+    sayAbsentOnce(said, "[Zone] the field takes no game-over notice yet\n");
 }
 
 }  // namespace vireo

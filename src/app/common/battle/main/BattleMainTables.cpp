@@ -245,6 +245,13 @@ void BattleMain::releaseBattleChara(std::int32_t handle) {
         if (BattleObject* body = objectOf(chara->parentHandle); body != nullptr && body->asBattleChara() != nullptr)
             body->asBattleChara()->_procOnReleaseChildSection(handle);
     }
+    // What it holds is let go: a character released on its own (the player when the battle's
+    // objects close) would otherwise keep the characters its slots name held for ever, and
+    // those could never be released.
+    chara->setLockTargetHandle(-1);
+    chara->setLastAttacker(-1);
+    chara->setOverkillAttacker(-1);
+    chara->setReactionSource(-1);
     removeFromAugurRecord(chara);
     if (chara->hasMark(BattleChara::kMarkHidden)) {
         chara->setMark(BattleChara::kMarkHidden, false);

@@ -476,8 +476,8 @@ public:
     // An ability's action on a character's actor: the action id with its request flags at the
     // action motion slot, the reaction motion slot, a value (-1 none) and whether it replaces
     // the running action (a chained ability). Default: the scene API plays the named action
-    // with the flags and the value; the actor's motion slots are not reached from the battle
-    // yet (said once).
+    // with the flags, the actor's action code 512 while it plays; the value and the actor's
+    // motion slots are not reached from the battle yet (said once).
     virtual void requestActorAbilityAction(std::int32_t object, const FixedName& action, std::uint32_t flags,
                                            std::int32_t slot, std::int32_t reactionSlot, std::int32_t value,
                                            bool replace);
@@ -507,7 +507,7 @@ public:
     // Whether the scene still holds the id among its live ids (false without a scene).
     virtual bool sceneKnowsId(std::uint32_t id);
     virtual bool actorActionEnded(std::int32_t object);
-    virtual bool actorMotionEnded(std::int32_t /*object*/) { return true; }
+    virtual bool actorMotionEnded(std::int32_t object);
     // The depth of the actor's technique-action stack (6 bits) and its clearing. The scene
     // actor keeps no such stack yet: it reads empty and a clear does nothing.
     virtual std::int32_t actorTechniqueStackDepth(std::int32_t /*object*/) { return 0; }

@@ -27,6 +27,9 @@
 namespace vireo::battle {
 
 namespace {
+// The actor's action code while an ability's action plays (the battle's locked motion).
+constexpr std::int32_t kAbilityActionCode = 512;
+
 void sayOnce(::Varn::Kiva::Engine::SaidOnce& said, const char* what) {
     if (said.First()) debugPrintf("[battle] the scene has no %s yet\n", what);
 }
@@ -297,11 +300,15 @@ float BattleServices::sceneTimeStepMs(std::int32_t) { return float(sceneFrameTim
 
 float BattleServices::actorSpeedFactor(std::int32_t) { return 1.0f; }
 
-std::int32_t BattleServices::actorActionCode(std::int32_t object) { return scene::api::GetActorActionCode(object); }
+// A character without a scene object has no action code (the scene answers -1 for it).
+std::int32_t BattleServices::actorActionCode(std::int32_t object) {
+    return object < 0 ? 0 : scene::api::GetActorActionCode(object);
+}
 // A character without a scene object has no action to wait for.
 bool BattleServices::actorActionEnded(std::int32_t object) {
     return object < 0 || scene::api::IsActorActionEnded(object, 0);
 }
+bool BattleServices::actorMotionEnded(std::int32_t object) { return object < 0 || scene::api::IsActorMotionEnded(object); }
 bool BattleServices::actorActionDone(std::int32_t object) { return object < 0 || scene::api::IsActorActionDone(object); }
 void BattleServices::playActorMotionId(std::int32_t object, std::int32_t motion) {
     scene::api::PlayActorMotionSimple(object, motion, 0);
@@ -437,7 +444,9 @@ void BattleServices::requestActorAbilityAction(std::int32_t object, const FixedN
     if ((slot != -1 || reactionSlot != -1 || replace) && said.First())
         debugPrintf("[battle] the actor's motion slots are not reached from the battle yet: an ability's action "
                     "plays as a plain request\n");
-    scene::api::PlayActorMotionByName(object, action, flags, value);
+    (void)value;
+    // The ability's action code: the character waits on it until the action has played.
+    scene::api::PlayActorCodedAction(object, action, flags, kAbilityActionCode);
 }
 
 bool BattleServices::openResultScreen() {

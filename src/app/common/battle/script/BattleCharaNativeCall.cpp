@@ -56,6 +56,18 @@ std::int32_t addHpFromScript(BattleChara& c, std::int32_t amount) {
     return 0;
 }
 
+// A script's forced ability at another character: a stale target handle is reported and the
+// ability is not forced (it would run at nobody).
+std::int32_t forceAbilityAt(BattleChara& c, const NativeArgs& a) {
+    BattleMain* battle = BattleMain::instance();
+    if (battle == nullptr || battle->scriptChara(a.a0) == nullptr) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBattle, "スクリプト(ForceAblity) 対象キャラハンドル破棄済み");
+        return 0;
+    }
+    c.forceAbility(a.name, a.a0, a.a1);
+    return 0;
+}
+
 std::int32_t lengthToChara(BattleChara& c, std::int32_t target) {
     BattleMain* battle = BattleMain::instance();
     BattleChara* other = battle != nullptr ? battle->scriptChara(target) : nullptr;
@@ -175,6 +187,7 @@ struct NativeTable {
         run(60, [](BattleChara&, const NativeArgs& a) { return setBattleCounter(0, a.a0), 0; });
         run(61, [](BattleChara&, const NativeArgs&) { return battleCounter(0); });
         run(68, [](BattleChara& c, const NativeArgs& a) { return lengthToChara(c, a.a0); });
+        run(77, [](BattleChara& c, const NativeArgs& a) { return forceAbilityAt(c, a); });
         run(71, [](BattleChara& c, const NativeArgs&) { return c.getLetterIndex(); });
         run(79, [](BattleChara& c, const NativeArgs& a) { return c.numberedId = inRange(a.a0, 1, 206) ? a.a0 : 133, 0; });
         run(80, [](BattleChara& c, const NativeArgs& a) {

@@ -273,6 +273,10 @@ void SceneActorActionController::onActionStart(SceneActorActionPlayer* part) {
 }
 
 void SceneActorActionController::onActionEnd(SceneActorActionPlayer* part) {
+    if (part == mainPart && codeWithAction_) {
+        codeWithAction_ = false;
+        actionCode = 0;
+    }
     if (!listener || part != mainPart) return;
     releaseWaitingTask();
     listener->onActionEnd(this);

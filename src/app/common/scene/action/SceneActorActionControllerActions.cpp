@@ -80,6 +80,28 @@ std::int32_t SceneActorActionController::playAction(const FixedName& requested, 
     return result;
 }
 
+void SceneActorActionController::setStateCode(std::int32_t state) {
+    codeWithAction_ = false;
+    actionCode = state < 0 ? 0 : state;
+}
+
+std::int32_t SceneActorActionController::playCodedAction(const FixedName& name, std::int32_t code,
+                                                         const ActionRequest& request) {
+    // The code is taken first: the action it replaces reports its end while the new one
+    // starts, and that end must not clear the new code.
+    codeWithAction_ = false;
+    actionCode = code;
+    const std::int32_t result = playAction(name, 0, request, nullptr);
+    const ActionSlot* slot = mainPart ? mainPart->currentSlot() : nullptr;
+    // An action that did not start leaves nothing to wait for.
+    if (result == 0 || !slot || (slot->flags & ActionSlot::kEnded) != 0) {
+        actionCode = 0;
+        return result;
+    }
+    codeWithAction_ = true;
+    return result;
+}
+
 bool SceneActorActionController::hasMotion(const FixedName& requested, bool modelSpecific) {
     FixedName name = requested;
     resolveMotionName(name);

@@ -176,6 +176,11 @@ public:
     float ledgeValue = 0.0f;
     // The completion record of the current main action; released when it ends or is replaced.
     void* waitingTask = nullptr;
+    // The code of the actor's current action (0 none), as the battle and the field read it: a
+    // state change request sets it to the state; a coded action (an ability's) holds its code
+    // only while that action plays, and the code falls back to 0 when the action ends or
+    // cannot start.
+    std::int32_t actionCode = 0;
     ElementOverride elementOverrides[kOverrides] = {};
     std::int8_t overrideCount = 0;
     std::uint8_t overrideKeep = 0;
@@ -261,6 +266,11 @@ public:
     static FixedName composeMotionName(const FixedName& name, const char* prefix);
     void convertNameForLinkedPart(FixedName& name);
     void updateParts(std::uint32_t actorMs, std::uint32_t sceneMs);
+    // The state change's code (-1, the stop, reads 0); it ends no action.
+    void setStateCode(std::int32_t state);
+    // Plays the action as playAction does, its code held while it plays (0 when it did not
+    // start); the result is playAction's.
+    std::int32_t playCodedAction(const FixedName& name, std::int32_t code, const ActionRequest& request);
 
     // ---- Elements, matrices and overrides (SceneActorActionControllerElements.cpp) ----
     // Part and element of a combined id; false (reported, outs untouched) outside 30 parts
@@ -355,6 +365,8 @@ public:
     std::int32_t actionEndCancel() const { return actionEndCancel_; }
 
 private:
+    // Set while actionCode belongs to the main action started with it.
+    bool codeWithAction_ = false;
     void endPart(SceneActorActionPlayer* part);
     void releaseWaitingTask();
 

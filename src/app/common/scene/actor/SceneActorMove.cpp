@@ -300,8 +300,11 @@ std::int32_t wrappedDegrees(float angle) {
 }  // namespace
 
 void SceneActor::requestState(std::int32_t state, std::int32_t argument, bool forgetPrevious, bool keepStance) {
-    if (!fsmContext) return;
     if ((stateFlags & (1u << 26)) != 0 && (state == 0 || state == -1 || forgetPrevious)) return;
+    // The action code follows every accepted state change, also on an actor without a state
+    // machine (the battle's characters put their actors into actions by code).
+    if (actionController) actionController->setStateCode(state);
+    if (!fsmContext) return;
     if (state == 0) {
         if (!keepStance && getRootState() == 0 && fsmContext->current().stance == fsmContext->idleStance) return;
         fsmContext->idleStance = fsmContext->current().stance;

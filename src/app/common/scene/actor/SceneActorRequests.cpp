@@ -159,13 +159,19 @@ std::int32_t SceneActor::setRequestListener(void* listener) {
 }
 
 std::int32_t SceneActor::playActionDirect(const FixedName& actionId, std::uint32_t flags, std::int32_t /*target*/) {
+    return playCodedActionDirect(actionId, flags, -1);
+}
+
+std::int32_t SceneActor::playCodedActionDirect(const FixedName& actionId, std::uint32_t flags, std::int32_t code) {
     if (!actionController) return 0;
     FixedName before;
     actionController->getMainPartLastActionId(before);
     ActionRequest parameters;
     parameters.enhanceByteA = parameters.enhanceByteB = 0xF6;
     parameters.flags = flags;
-    const std::int32_t result = actionController->playAction(actionId, 0, parameters, nullptr);
+    // -1: a plain play, which leaves the actor's action code as it is.
+    const std::int32_t result = code < 0 ? actionController->playAction(actionId, 0, parameters, nullptr)
+                                         : actionController->playCodedAction(actionId, code, parameters);
     if (result != 0) return result;
     FixedName after;
     actionController->getMainPartLastActionId(after);

@@ -203,14 +203,19 @@ bool IsActorBusy(std::int32_t object);
 // The first (flag 0) or second spec name of the part (empty when absent); true when not empty.
 bool GetActorActionValue(std::int32_t object, FixedName* out, std::int32_t part, std::int32_t nameFlag);
 std::int32_t GetActorMotionId(std::int32_t object);
-// The actor's cancel bit (its motion may be cut) and its action code. The actor keeps neither
-// yet: false and 0, said once.
+// The actor's cancel bit (its motion may be cut): the actor keeps none yet, false, said once.
 bool IsActorCancelBitSet(std::int32_t object);
+// The code of the actor's current action as its action controller holds it: the last accepted
+// state change's state (command 140), or a coded action's code while that action plays
+// (PlayActorCodedAction); 0 none, -1 without an actor.
 std::int32_t GetActorActionCode(std::int32_t object);
 // Bit `bit` of the status word of the main part's current action: bit 0 is set once the
 // action has run to its end (or no action plays); the word holds no other bit. False
 // without an actor.
 bool IsActorActionEnded(std::int32_t object, std::int32_t bit = 0);
+// Whether the motion of the actor's main part has run out (none plays): true without an actor
+// or without its action parts.
+bool IsActorMotionEnded(std::int32_t object);
 // Bit 0 of the actor's action status word: its main part plays no action that has not
 // ended. False without an actor.
 bool IsActorActionDone(std::int32_t object);
@@ -737,6 +742,10 @@ std::int32_t GetWeatherCode();
 // after it is released; 0.
 std::int32_t PostCommand145ToAll(std::int32_t a, std::int32_t b);
 std::int32_t PostCommand146(std::int32_t object, std::int32_t a, std::int32_t b);  // 0
+// As PlayActorMotionByName, the actor's action code being code (0 or more) for as long as the
+// action plays; 1 when the actor holds the motion.
+std::int32_t PlayActorCodedAction(std::int32_t object, const FixedName& name, std::uint32_t flags,
+                                  std::int32_t code);
 // Asks the actor at once, then posts 147 on list 1 (flags with bit 11) whatever it answered;
 // 1 when the actor holds the motion.
 std::int32_t PlayActorMotionByName(std::int32_t object, const FixedName& name, std::uint32_t flags,

@@ -885,15 +885,16 @@ void ResetActorFootSound(std::int32_t object) {
     if (partOf(detail::actor(object), 0)) absent("part 0's foot-sound component");
 }
 
-// The actor keeps no cancel bit and no action code yet: not cancellable and 0, said once.
+// The actor keeps no cancel bit yet: not cancellable, said once.
 bool IsActorCancelBitSet(std::int32_t object) {
     if (detail::actor(object)) absent("the actor's cancel bit");
     return false;
 }
 
 std::int32_t GetActorActionCode(std::int32_t object) {
-    if (detail::actor(object)) absent("the actor's action code");
-    return 0;
+    const SceneActor* a = detail::actor(object);
+    if (!a) return -1;
+    return a->actionController ? a->actionController->actionCode : 0;
 }
 
 namespace {
@@ -911,6 +912,12 @@ bool IsActorActionEnded(std::int32_t object, std::int32_t bit) {
     SceneActor* a = detail::actor(object);
     if (!a) return false;
     return bit == 0 && currentActionEnded(partOf(a, 0));
+}
+
+bool IsActorMotionEnded(std::int32_t object) {
+    SceneActor* a = detail::actor(object);
+    SceneActorActionPlayer* main = mainPartOf(a);
+    return main == nullptr || currentActionEnded(main);
 }
 
 bool IsActorActionDone(std::int32_t object) {

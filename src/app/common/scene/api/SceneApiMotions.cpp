@@ -159,6 +159,14 @@ std::int32_t PlayActorMotionByName(std::int32_t object, const FixedName& name, s
     return found != 0 ? 1 : 0;
 }
 
+std::int32_t PlayActorCodedAction(std::int32_t object, const FixedName& name, std::uint32_t flags,
+                                  std::int32_t code) {
+    const std::int32_t found = RequestActorMotionByName(object, name, (flags & kMotionFlagPrefix) ? 1 : 0);
+    postDirect(1, 147, object, nameSlot(name),
+               words(flags | kMotionFlagAlways, static_cast<std::uint32_t>(code < 0 ? 0 : code), 1u), i32(-1));
+    return found != 0 ? 1 : 0;
+}
+
 std::int32_t PostCommand148(std::int32_t object, const FixedName& name, std::uint32_t value) {
     postDirect(1, 148, object, nameSlot(name), words(value | kMotionFlagAlways));
     return 0;

@@ -246,10 +246,15 @@ void handTaskToMotions(Scene& scene, SceneCommand& r) {
 }
 
 // 147: the named motion on the main part, and with flag bit 11 on the weapon parts too; slot
-// 3 is the target.
+// 3 is the target. Slot 2's second word carries the action's code when its third is 1.
 void playNamedMotion(Scene& scene, SceneCommand& r) {
-    if (SceneActor* a = actorOf(scene, r))
-        a->playActionDirect(r.slots[1].asName(), static_cast<std::uint32_t>(r.arg(2)), r.arg(3));
+    SceneActor* a = actorOf(scene, r);
+    if (!a) return;
+    const std::uint32_t flags = r.slots[2].words[0];
+    if (r.slots[2].words[2] == 1u)
+        a->playCodedActionDirect(r.slots[1].asName(), flags, static_cast<std::int32_t>(r.slots[2].words[1]));
+    else
+        a->playActionDirect(r.slots[1].asName(), flags, r.arg(3));
 }
 
 // 140 (state, argument, forget-previous) and 145 (event, value) reach the actor's state

@@ -256,6 +256,8 @@ public:
                                                    void* listener);
     std::int32_t setRequestListener(void* listener);
     std::int32_t playActionDirect(const FixedName& actionId, std::uint32_t flags, std::int32_t target);
+    // The same with the action's code held while it plays (the actor's action code).
+    std::int32_t playCodedActionDirect(const FixedName& actionId, std::uint32_t flags, std::int32_t code);
     // The rider as a live actor: null for -1 or a handle that no longer resolves to one.
     SceneActor* liveRider() const;
 

@@ -53,6 +53,9 @@ protected:
     // False: started without XDG_RUNTIME_DIR, its fallback runtime folder in TMPDIR (the
     // scratch folder, so still its own).
     virtual bool runtimeFolderGiven() const { return true; }
+    // The program started: the build's, or one in another folder tree, which then finds that
+    // tree's data folder.
+    virtual const char* program() const { return HOLLINFALL_PATH; }
     void TearDown() override {
         if (pid > 0) {
             kill(pid, SIGKILL);
@@ -86,10 +89,10 @@ protected:
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
         std::vector<std::string> args = arguments();
-        std::vector<char*> argv = {const_cast<char*>(HOLLINFALL_PATH)};
+        std::vector<char*> argv = {const_cast<char*>(program())};
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        const int spawned = posix_spawn(&pid, HOLLINFALL_PATH, &actions, nullptr, argv.data(), envp.data());
+        const int spawned = posix_spawn(&pid, program(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(outFd);
         ASSERT_EQ(spawned, 0);
@@ -728,6 +731,73 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     }
     EXPECT_TRUE(backInField()) << output();
     EXPECT_EQ(output().find("btl/sys/ApiExpression is not loaded"), std::string::npos) << output();
+}
+
+// The losing setting (a data folder of its own): her battle with the wisp is the demo's, but
+// the scene's script takes her down to one hit point and has the wisp bite her. The bite
+// plays through (the wisp's strike waits for its action), she falls, the battle is lost, and
+// the way back from it runs into the game-over title.
+class ProgramLosingOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1"}; }
+    const char* program() const override { return DEFEAT_HOLLINFALL_PATH; }
+};
+
+TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheWayBackShowsTheGameOverTitle) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    // The road of a new game: the title's new game, into the field.
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (2.50, 0.00, 6.00)\n")) << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    // The tour's first question is answered in the field, so that no script of the tour is
+    // waiting on it while the battle runs.
+    auto asked = [](const Look& look) {
+        return look.box[2] >= look.box[0] + 30 && look.box[2] >= look.box[1] + 15 && look.box[1] < 150;
+    };
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(60), [&] { return asked(looks.back()); })) << seen << output();
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("destroyProduct: #choice")) << output();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+    const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n");
+    xvfb::run(server.display(), {"xdotool", "keyup", "d"});
+    ASSERT_TRUE(encounter) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
+        << output();
+    const std::size_t fight = output().find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
+    // The script bites once the battle's clock has run. The tour's question may have opened
+    // just as the battle began and hold the battle's menu: one confirm answers it (when none
+    // is open the confirm is one strike of hers, which the wisp outlives).
+    const char* const kBite = "<ab_bite>";
+    const auto biteDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (output().find(kBite, fight) == std::string::npos && std::chrono::steady_clock::now() < biteDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (output().find(kBite, fight) == std::string::npos) press(window, "Return");
+    ASSERT_TRUE(waitForOutput(kBite, fight)) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]\n", fight))
+        << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_UNINIT] -> [STATE_ENCOUNT_BACK]\n", fight))
+        << output();
+    const std::string text = output();
+    EXPECT_EQ(text.find("スクリプト(ForceAblity) 対象キャラハンドル破棄済み"), std::string::npos) << text;
+    EXPECT_EQ(text.find("characters are still held"), std::string::npos) << text;
+    // Lost, not won: the way back takes the defeat's road (asking for the restart placement)
+    // into the game-over title, whose jingle is asked for.
+    EXPECT_TRUE(waitForOutput("[Zone] the party holder keeps no restart placement yet", fight)) << output();
+    EXPECT_TRUE(waitForOutput("[system_g_over]", fight)) << output();
+    // The game-over title stands on the black of the faded screen: the battle is gone.
+    auto title = [](const Look& look) { return look.black > 0.6 && look.sky < 0.05 && look.ground < 0.05; };
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return title(looks.back()); })) << seen << output();
 }
 
 // A second into the field the demo's tour asks "Which way?" in a system window centred on the

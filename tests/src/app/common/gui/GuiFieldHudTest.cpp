@@ -119,6 +119,24 @@ TEST_F(GuiFieldHudTest, ShowingTheFieldMenuCarriesItsVisibilityToTheHud) {
     EXPECT_EQ(manager->getHpQvtWindow()->stateByte(), GuiProduct::kOpening);
 }
 
+// A battle takes the window into its battle layout and hides the leader's row when the fight
+// is over; the field's show after the battle gives it the field layout back, open.
+TEST_F(GuiFieldHudTest, TheFieldsShowAfterABattleRestoresTheFieldLayout) {
+    api::createFieldMenu();
+    GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getLayout(), 3);
+    api::setBattleHpQvtLeader(1, 40, 120);
+    EXPECT_EQ(window->getLayout(), 5);
+    api::setBattleHpQvtLeader(0, 0, 0);
+    window->close(true);
+    EXPECT_EQ(window->getLayout(), 5);
+    api::showFieldHpQvtWindow();
+    EXPECT_EQ(window->getLayout(), 3);
+    EXPECT_EQ(window->getDisplayMode(), GuiBattleHpQvtWindow::kShown);
+    EXPECT_EQ(window->stateByte(), GuiProduct::kOpening);
+}
+
 TEST_F(GuiFieldHudTest, TheHpWindowServesMemberZeroOnly) {
     api::setFieldHpQvtHp(5);  // no window: nothing
     EXPECT_EQ(api::getFieldHpQvtPair(1), 0);

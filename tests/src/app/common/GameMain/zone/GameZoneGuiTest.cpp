@@ -10,6 +10,7 @@
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiBattleResult.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiGameOver.h>
@@ -204,6 +205,38 @@ TEST_F(GameZoneGuiTest, TheZoneShowsTheFakeIconAndTheFieldMenuThroughTheGui) {
     state.showHideFieldMenu(0, 1);
     EXPECT_EQ(manager->getHudFlags() & gui::GuiManager::kHudFieldMenuShown, 0u);
     EXPECT_EQ(manager->getFieldMenu()->stateByte(), gui::GuiProduct::kClosing);
+}
+
+// Back from a battle the field's HP window takes its field layout again and opens; a return
+// that does not restore the field (an event's) leaves it as the battle left it.
+TEST_F(GameZoneGuiTest, TheRestoringReturnToTheFieldShowsTheHpWindowInItsFieldLayout) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    gui::api::createFieldMenu();
+    gui::GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
+    ASSERT_NE(window, nullptr);
+    gui::api::setBattleHpQvtLeader(1, 40, 120);
+    gui::api::setBattleHpQvtLeader(0, 0, 0);
+    window->close(true);
+    state.returnToField(false, 500, 0);
+    EXPECT_EQ(window->getLayout(), 5);
+    EXPECT_NE(window->stateByte(), gui::GuiProduct::kOpening);
+    state.returnToField(true, 500, 0);
+    EXPECT_EQ(window->getLayout(), 3);
+    EXPECT_EQ(window->stateByte(), gui::GuiProduct::kOpening);
+}
+
+// The defeat's restart asks owners that keep nothing for it yet: no restart placement, no
+// restart point, and a placement at one reports that nothing was placed (never a success).
+TEST_F(GameZoneGuiTest, TheRestartRoadAnswersNothingPlacedWhileItsOwnersKeepNoRestartPoint) {
+    GameZoneStateServices game(nullptr);
+    zone::ZoneStateServices& state = game;
+    bool hasScript = true;
+    EXPECT_EQ(state.restartPlacements(), 0);
+    EXPECT_EQ(state.findRestartPoint("rs_demo", &hasScript), -1);
+    EXPECT_FALSE(hasScript);
+    EXPECT_FALSE(state.placeAtRestartPoint(0));
+    EXPECT_FALSE(state.placeAtRestartPoint(3));
 }
 
 TEST_F(GameZoneGuiTest, TheFieldStartMakesTheGuisFieldMenuOnceAndSaysTheFieldScreenIsAbsent) {

@@ -43,6 +43,32 @@ TEST_F(BattleTest, SixteenOthersThenTooManyNpcs) {
     EXPECT_EQ(battleCharaPoolFree(), kBattleObjectCount - 16);
 }
 
+// A character released on its own lets go of the characters its related slots hold (after a
+// lost battle the player goes first, her last attacker and lock target still named): a held
+// character can only be released once nobody holds it, and the battle's end releases them all.
+TEST_F(BattleTest, AReleasedCharacterLetsGoOfTheCharactersItHolds) {
+    const std::int32_t player = battle_->createBattleChara();
+    const std::int32_t wisp = battle_->createBattleChara();
+    ASSERT_NE(player, -1);
+    ASSERT_NE(wisp, -1);
+    BattleChara* p = BattleMain::getBattleChara(player);
+    BattleChara* w = BattleMain::getBattleChara(wisp);
+    p->setLastAttacker(wisp);
+    p->setLockTargetHandle(wisp);
+    p->setReactionSource(wisp);
+    p->setOverkillAttacker(wisp);
+    EXPECT_EQ(w->heldByCount, 4);
+    reports();
+    battle_->releaseBattleChara(wisp);  // held: refused, reported
+    EXPECT_NE(reports().find("is held 4 times"), std::string::npos);
+    EXPECT_EQ(battle_->isBattleObjectAlive(wisp), 1);
+    battle_->releaseBattleChara(player);
+    EXPECT_EQ(w->heldByCount, 0);
+    battle_->releaseAllCharas(false);
+    EXPECT_EQ(battle_->charas.count, 0);
+    EXPECT_EQ(reports().find("characters are still held"), std::string::npos);
+}
+
 TEST_F(BattleTest, WithThePartyThePoolRunsOutFirst) {
     battle_->stateBytes[0] = 3;
     for (int i = 0; i < 19; ++i) ASSERT_NE(battle_->createBattleChara(), -1) << i;

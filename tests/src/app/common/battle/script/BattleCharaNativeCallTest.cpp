@@ -302,6 +302,28 @@ TEST_F(BattleCharaNativeCallTest, TheLengthToAReleasedCharacterIsReported) {
     EXPECT_EQ(call(68, chara_->getHandle()), 0);
 }
 
+// A script forces an ability on the character at another one: the character takes the forced
+// action state with the ability and its target; a stale target is reported and forces nothing.
+TEST_F(BattleCharaNativeCallTest, TheForcedAbilityGoesAtALiveTargetOnly) {
+    const std::int32_t other = battle_->createBattleChara();
+    const std::int32_t gone = battle_->createBattleChara();
+    ASSERT_NE(other, -1);
+    ASSERT_NE(gone, -1);
+    battle_->releaseBattleChara(gone);
+    reports();
+    const FixedName bite = FixedName::fromText("ab_bite");
+    EXPECT_EQ(battle_->charaNativeCall(77, chara_->getHandle(), gone, -1, 0, 0, bite), 0);
+    EXPECT_TRUE(has(reports(), "スクリプト(ForceAblity) 対象キャラハンドル破棄済み"));
+    EXPECT_TRUE(chara_->forcedAbilityName.isEmpty());
+    EXPECT_EQ(chara_->getBattleState(), 0);
+
+    EXPECT_EQ(battle_->charaNativeCall(77, chara_->getHandle(), other, -1, 0, 0, bite), 0);
+    EXPECT_EQ(chara_->forcedAbilityName, bite);
+    EXPECT_EQ(chara_->currentAbilityName, bite);
+    EXPECT_EQ(chara_->getActionTarget(), other);
+    EXPECT_EQ(chara_->getBattleState(), 29);  // the forced action's first state
+}
+
 TEST_F(BattleCharaNativeCallTest, HoldAndWorkValuesReachTheBattlesCalls) {
     call(39);
     EXPECT_TRUE(chara_->sceneHeld());

@@ -335,6 +335,60 @@ TEST_F(ActionPlayerTest, TheActionStateQueriesAndTheActorSpeedFollowTheMainPart)
     scene_->unlock(Scene::kObjectTableLock);
 }
 
+// The actor's action code, as the battle waits on it: a state change sets the state's code; a
+// coded action (an ability's strike, posted as command 147) holds its code until it has played
+// to its end, and the motion-ended query follows the same action.
+TEST_F(ActionPlayerTest, TheActionCodeFollowsStateChangesAndHoldsACodedActionUntilItEnds) {
+    const std::int32_t h = scene_->createObject(kSceneObjectActor);
+    SceneActor* actor = scene_->findActor(h);
+    ASSERT_NE(actor, nullptr);
+    SceneActorActionPlayer* main = actor->actionController->getPart(0);
+    main->bindEngineActor(actor_);
+    EXPECT_EQ(api::GetActorActionCode(h), 0);
+    EXPECT_EQ(api::GetActorActionCode(-1), -1);  // no actor
+    EXPECT_TRUE(api::IsActorMotionEnded(h));
+    EXPECT_TRUE(api::IsActorMotionEnded(-1));
+
+    // State changes, also on an actor without a state machine; the stop (-1) reads 0.
+    for (const std::int32_t state : {2, 576, 14, -1}) {
+        actor->requestState(state, 0, false, false);
+        EXPECT_EQ(api::GetActorActionCode(h), state < 0 ? 0 : state) << state;
+    }
+
+    // Through the scene's commands as the battle posts it.
+    EXPECT_EQ(api::PlayActorCodedAction(h, N("atk1"), 0x4091c, 512), 1);
+    EXPECT_EQ(api::GetActorActionCode(h), 0);  // posted, not yet run
+    scene_->runCommands(0, 1);
+    EXPECT_EQ(api::GetActorActionCode(h), 512);
+    EXPECT_TRUE(main->isActionPlaying(N("atk1")));
+    EXPECT_FALSE(api::IsActorMotionEnded(h));
+    actor->updateActorFrame();
+    EXPECT_EQ(api::GetActorActionCode(h), 512);  // still playing
+
+    // A chained coded action replaces it: the replaced one's end leaves the new code.
+    EXPECT_EQ(actor->playCodedActionDirect(N("walk3"), 0, 528), 1);
+    EXPECT_EQ(api::GetActorActionCode(h), 528);
+    main->currentSlot()->clip->Advance(static_cast<float>(kFrames + 1));
+    EXPECT_TRUE(api::IsActorMotionEnded(h));
+    actor->updateActorFrame();
+    EXPECT_EQ(api::GetActorActionCode(h), 0);
+
+    // An action the actor does not hold leaves nothing to wait for; a plain play keeps the code.
+    EXPECT_EQ(actor->playCodedActionDirect(N("nothing"), 0, 512), 0);
+    EXPECT_EQ(api::GetActorActionCode(h), 0);
+    actor->requestState(576, 0, false, false);
+    EXPECT_EQ(actor->playActionDirect(N("atk1"), 0, -1), 1);
+    main->currentSlot()->clip->Advance(static_cast<float>(kFrames + 1));
+    actor->updateActorFrame();
+    EXPECT_EQ(api::GetActorActionCode(h), 576);
+
+    main->bindEngineActor(nullptr);
+    player_->bindEngineActor(actor_);  // the fixture's player takes the actor back for TearDown
+    scene_->lock(Scene::kObjectTableLock);
+    scene_->removeObject(h);
+    scene_->unlock(Scene::kObjectTableLock);
+}
+
 TEST(CharaVarietyTest, ColumnsReadMasksThenFourNumbersPerVariety) {
     std::uint8_t row[kCharaVarietyRowSize] = {};
     for (int i = 0; i < kCharaVarietyRowSize; ++i) row[i] = static_cast<std::uint8_t>(i * 7 + 1);
