@@ -316,13 +316,19 @@ void GuiFontLabel::setText(const char* text) {
     const std::int32_t language = main::isRegionSettingsReady() ? main::getLanguage() : 0;
     const std::uint8_t lead = language == 8 || language == 9 || language == 10 ? 0x80 : 0x85;
     const std::int32_t positive = std::max(spacing, 0);
-    auto spaced = [&](std::int32_t kern) {
+    // Widths and spacings come from the resource: the pen runs in 64 bits and each glyph's
+    // place is clamped, so no data can overflow the layout.
+    auto spaced = [&](std::int32_t kern) -> std::int64_t {
         if (fixedAdvance > 0) return positive + adjust;
-        if (table_ != 0) return kern + positive + adjust;
+        if (table_ != 0) return std::int64_t(kern) + positive + adjust;
         return spacing;
     };
+    const auto clamped = [](std::int64_t v) {
+        return std::int32_t(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
 
-    std::int32_t pen = 0, count = 0;
+    std::int64_t pen = 0;
+    std::int32_t count = 0;
     std::uint8_t previous = 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
     for (std::size_t i = 0; bytes[i] != 0; ++i) {
@@ -388,19 +394,20 @@ void GuiFontLabel::setText(const char* text) {
                 continue;  // not in the order: skipped without advancing
         }
         if (pen != 0) pen += spaced(kerning(table_, previous, c));
-        const auto entry = [&](const std::uint8_t* picture, std::int32_t x, std::int32_t y, std::int32_t placement) {
+        const auto entry = [&](const std::uint8_t* picture, std::int64_t x, std::int32_t y, std::int32_t placement) {
             Glyph& g = glyphs_[count++];
             g.image = picture;
-            g.packedX = std::int32_t(std::uint32_t(x) << 2 | std::uint32_t(placement));
+            g.packedX = std::int32_t(std::uint32_t(clamped(x)) << 2 | std::uint32_t(placement));
             g.y = y;
         };
         const std::uint8_t* markImage = mark ? sheetGlyph(mark->glyph) : nullptr;
         if (mark && mark->placement == kMarkBefore) {
-            std::int32_t x = pen + mark->dx;
+            std::int64_t x = pen + mark->dx;
             if (slanted) x += std::int32_t(float(zeroHeight) * kSlant);
             entry(markImage, x, mark->dy, kMarkBefore);
         }
-        std::int32_t x = pen, y = 0;
+        std::int64_t x = pen;
+        std::int32_t y = 0;
         if (c == 0xA1 || c == 0xBF)
             y = 2;
         else if (c == ',') {
@@ -409,7 +416,7 @@ void GuiFontLabel::setText(const char* text) {
         }
         entry(image, x, y, kBase);
         if (mark && mark->placement == kMarkAfter) {
-            std::int32_t mx = pen + mark->dx;
+            std::int64_t mx = pen + mark->dx;
             if (slanted)
                 mx += mark->dy < 0 ? std::int32_t(float(zeroHeight) * kSlant)
                                    : -std::int32_t(float(recordHeight(markImage)) * kSlant);
@@ -418,13 +425,15 @@ void GuiFontLabel::setText(const char* text) {
         pen += fixedAdvance > 0 ? fixedAdvance : recordWidth(image);
         previous = c;
     }
-    textWidth_ = pen;
-    std::int32_t shift = 0;
+    textWidth_ = clamped(pen);
+    std::int64_t shift = 0;
     if (align == kAlignRight)
-        shift = alignWidth - textWidth_;
+        shift = std::int64_t(alignWidth) - textWidth_;
     else if (align == kAlignCentre)
-        shift = (alignWidth - textWidth_) / 2;
-    for (std::int32_t k = 0; k < count; ++k) glyphs_[k].packedX += std::int32_t(std::uint32_t(shift) << 2);
+        shift = (std::int64_t(alignWidth) - textWidth_) / 2;
+    const std::uint32_t moved = std::uint32_t(clamped(shift)) << 2;
+    for (std::int32_t k = 0; k < count; ++k)
+        glyphs_[k].packedX = std::int32_t(std::uint32_t(glyphs_[k].packedX) + moved);
     glyphCount_ = count;
 }
 
@@ -569,7 +578,7 @@ void GuiFontLabel::drawGlyphs(const Matrix44* matrix, const std::uint8_t* colour
             const Glyph& base = placement == kMarkBefore && k + 1 < glyphCount_ ? glyphs_[k + 1]
                                 : placement == kMarkAfter && k > 0             ? glyphs_[k - 1]
                                                                                : g;
-            x += float((fixedAdvance - recordWidth(base.image)) >> 1);
+            x += float((std::int64_t(fixedAdvance) - recordWidth(base.image)) >> 1);
         }
         const float y = float(g.y), w = float(recordWidth(g.image)), h = float(recordHeight(g.image));
         const float fx[4] = {x + (slanted ? h * kSlant : 0.0f), x, x + w + (slanted ? h * kSlant : 0.0f), x + w};
@@ -578,8 +587,8 @@ void GuiFontLabel::drawGlyphs(const Matrix44* matrix, const std::uint8_t* colour
         if (texture && texture->width && texture->height) {
             const float tw = float(texture->width), th = float(texture->height);
             float uL = float(readS32(g.image + kU)) / tw, vT = float(readS32(g.image + kV)) / th;
-            float uR = float(readS32(g.image + kU) + readS32(g.image + kRegionW)) / tw;
-            float vB = float(readS32(g.image + kV) + readS32(g.image + kRegionH)) / th;
+            float uR = float(std::int64_t(readS32(g.image + kU)) + readS32(g.image + kRegionW)) / tw;
+            float vB = float(std::int64_t(readS32(g.image + kV)) + readS32(g.image + kRegionH)) / th;
             const std::uint32_t imageFlags = readU32(g.image + kFlags);
             if (imageFlags & 1) std::swap(vT, vB);
             if (imageFlags & 2) std::swap(uL, uR);

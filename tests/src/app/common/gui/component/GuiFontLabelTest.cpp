@@ -297,6 +297,22 @@ TEST_F(GuiFontLabelTest, MissingGlyphsAndMissingSheetsLayOutSafely) {
     EXPECT_TRUE(drawn(none).empty());
 }
 
+TEST_F(GuiFontLabelTest, SpacingsAndAdvancesFromDamagedDataNeverOverflowTheLayout) {
+    // A resource may give any 32-bit spacing or advance: the pen stops at the largest width
+    // instead of wrapping round to the left of the label.
+    GuiFontLabel* wide = label(sheet({20, 32, {}}), std::numeric_limits<std::int32_t>::max());
+    wide->setText("1111");
+    ASSERT_EQ(wide->glyphCount(), 4);
+    EXPECT_EQ(wide->textWidth(), std::numeric_limits<std::int32_t>::max());
+    GuiFontLabel* advanced = label(sheet({20, 32, {}}));
+    advanced->fixedAdvance = std::numeric_limits<std::int32_t>::max();
+    advanced->alignWidth = std::numeric_limits<std::int32_t>::min();
+    advanced->align = 5;
+    advanced->setText("22");
+    EXPECT_EQ(advanced->textWidth(), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(drawn(advanced).size(), 6u * 2u);
+}
+
 TEST_F(GuiFontLabelTest, DollarTextsGoThroughTheTextPrimitiveAndDigitsBack) {
     GuiFontLabel* l = label(sheet({20, 32, {}}));
     l->setColors(0xFF804020, 0x80100810);
