@@ -1,5 +1,6 @@
 #include <app/common/gui/product/GuiMainAbilityList.h>
 
+#include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
@@ -58,11 +59,6 @@ GuiTextLabel* makeLabel(float x) {
     return label;
 }
 
-GuiMessageWindow* findWindow(std::int32_t id) {
-    GuiManager* manager = getGuiManager();
-    if (manager == nullptr || id < 0) return nullptr;
-    return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false));
-}
 
 }  // namespace
 
@@ -336,29 +332,10 @@ void GuiMainAbilityListDefault<N>::previewCursorAbility() {
 }
 
 template <std::int32_t N>
-std::int32_t GuiMainAbilityListDefault<N>::openWindowId() const {
-    for (const std::int32_t id : {questionId_, noticeId_}) {
-        GuiMessageWindow* window = findWindow(id);
-        if (window != nullptr && window->stateByte() != GuiProduct::kClosing && window->stateByte() != GuiProduct::kClosed)
-            return id;
-    }
-    return -1;
-}
+std::int32_t GuiMainAbilityListDefault<N>::openWindowId() const { return standingMenuWindow(questionId_, noticeId_); }
 
 template <std::int32_t N>
-void GuiMainAbilityListDefault<N>::closeQuestion() {
-    if (GuiMessageWindow* window = findWindow(questionId_)) {
-        window->setCommandListener(nullptr);
-        window->setFlags(GuiProduct::kFlagAutoDestroy, true);
-        window->close(true);
-    }
-    questionId_ = -1;
-    if (GuiMessageWindow* notice = findWindow(noticeId_)) {
-        notice->setFlags(GuiProduct::kFlagAutoDestroy, true);
-        notice->close(true);
-    }
-    noticeId_ = -1;
-}
+void GuiMainAbilityListDefault<N>::closeQuestion() { closeMenuWindows(&questionId_, &noticeId_); }
 
 template <std::int32_t N>
 void GuiMainAbilityListDefault<N>::rebuild(std::int32_t filter) {
@@ -482,7 +459,7 @@ void GuiMainAbilityListDefault<N>::confirmUse(IUseAbilityEvent* receiver) {
     GuiManager* manager = getGuiManager();
     if (manager == nullptr) return;
     const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
-    GuiMessageWindow* window = findWindow(id);
+    GuiMessageWindow* window = findMessageWindow(id);
     if (window == nullptr) return;
     window->setCommandListener(&listener_);
     window->setUserData(this);

@@ -1,5 +1,6 @@
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
 
+#include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/items/DatabaseItemRef.h>
@@ -60,12 +61,6 @@ void displayName(const FixedName& item, char* out, std::int32_t size) {
         ref.getDisplayName(out, size);
 }
 
-// A message window of the manager by id; null when it is gone or no such window.
-GuiMessageWindow* findWindow(std::int32_t id) {
-    GuiManager* manager = getGuiManager();
-    if (manager == nullptr || id < 0) return nullptr;
-    return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false));
-}
 
 }  // namespace
 
@@ -206,28 +201,9 @@ BattleItemList::~BattleItemList() {
     delete data_;
 }
 
-std::int32_t BattleItemList::openWindowId() const {
-    for (const std::int32_t id : {questionId_, noticeId_}) {
-        GuiMessageWindow* window = findWindow(id);
-        if (window != nullptr && window->stateByte() != GuiProduct::kClosing && window->stateByte() != GuiProduct::kClosed)
-            return id;
-    }
-    return -1;
-}
+std::int32_t BattleItemList::openWindowId() const { return standingMenuWindow(questionId_, noticeId_); }
 
-void BattleItemList::closeQuestion() {
-    if (GuiMessageWindow* window = findWindow(questionId_)) {
-        window->setCommandListener(nullptr);
-        window->setFlags(GuiProduct::kFlagAutoDestroy, true);
-        window->close(true);
-    }
-    questionId_ = -1;
-    if (GuiMessageWindow* notice = findWindow(noticeId_)) {
-        notice->setFlags(GuiProduct::kFlagAutoDestroy, true);
-        notice->close(true);
-    }
-    noticeId_ = -1;
-}
+void BattleItemList::closeQuestion() { closeMenuWindows(&questionId_, &noticeId_); }
 
 FixedName BattleItemList::tutorialItem() { return FixedName{}; }
 
@@ -385,7 +361,7 @@ std::int32_t BattleItemList::openQuestion(const char* text, bool discard) {
     GuiManager* manager = getGuiManager();
     if (manager == nullptr) return -1;
     const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
-    GuiMessageWindow* window = findWindow(id);
+    GuiMessageWindow* window = findMessageWindow(id);
     if (window == nullptr) return -1;
     window->setCommandListener(discard ? static_cast<GuiProduct::CommandListener*>(removeListener_) : useListener_);
     window->setUserData(this);

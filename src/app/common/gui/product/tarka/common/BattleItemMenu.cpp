@@ -1,5 +1,6 @@
 #include <app/common/gui/product/tarka/common/BattleItemMenu.h>
 
+#include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
@@ -43,13 +44,8 @@ class MyHidListener final : public GuiProduct::HidListener {
 public:
     void onInput(std::uint32_t hidId, GuiProduct* product) override {
         auto* menu = dynamic_cast<BattleItemMenu*>(product);
-        io::Hid* hid = io::getHid();
-        io::PadState* pad =
-            hid && hidId >= GuiProduct::kFirstPadHidId ? hid->pads[hidId - GuiProduct::kFirstPadHidId] : nullptr;
-        if (menu == nullptr || pad == nullptr || menu->kind != BattleItemMenu::kScreenKind) return;
-        GuiManager* manager = getGuiManager();
-        const std::uint32_t pressed = manager->maskInput(pad->pressed);
-        const std::uint32_t moves = manager->maskInput(pad->repeated);
+        std::uint32_t pressed = 0, moves = 0;
+        if (menu == nullptr || menu->kind != BattleItemMenu::kScreenKind || !readMenuPad(hidId, &pressed, &moves)) return;
         const auto repeat = [&](std::uint32_t bit) { return (pressed & bit) == 0; };
         if (moves & io::pad::kLeftButtonUp)
             menu->onUp(repeat(io::pad::kLeftButtonUp));

@@ -1,0 +1,49 @@
+#include <app/common/gui/product/GuiMenuInput.h>
+
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/io/Hid.h>
+
+namespace vireo::gui {
+
+bool readMenuPad(std::uint32_t hidId, std::uint32_t* pressed, std::uint32_t* moves) {
+    io::Hid* hid = io::getHid();
+    GuiManager* manager = getGuiManager();
+    io::PadState* pad =
+        hid && hidId >= GuiProduct::kFirstPadHidId ? hid->pads[hidId - GuiProduct::kFirstPadHidId] : nullptr;
+    if (pad == nullptr || manager == nullptr) return false;
+    *pressed = manager->maskInput(pad->pressed);
+    *moves = manager->maskInput(pad->repeated);
+    return true;
+}
+
+GuiMessageWindow* findMessageWindow(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr || id < 0) return nullptr;
+    return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false));
+}
+
+std::int32_t standingMenuWindow(std::int32_t questionId, std::int32_t noticeId) {
+    for (const std::int32_t id : {questionId, noticeId}) {
+        GuiMessageWindow* window = findMessageWindow(id);
+        if (window != nullptr && window->stateByte() != GuiProduct::kClosing && window->stateByte() != GuiProduct::kClosed)
+            return id;
+    }
+    return -1;
+}
+
+void closeMenuWindows(std::int32_t* questionId, std::int32_t* noticeId) {
+    if (GuiMessageWindow* window = findMessageWindow(*questionId)) {
+        window->setCommandListener(nullptr);
+        window->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        window->close(true);
+    }
+    *questionId = -1;
+    if (GuiMessageWindow* notice = findMessageWindow(*noticeId)) {
+        notice->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        notice->close(true);
+    }
+    *noticeId = -1;
+}
+
+}  // namespace vireo::gui

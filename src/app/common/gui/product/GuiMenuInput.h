@@ -1,0 +1,21 @@
+// What the menu screens share for their pad and their question windows.
+#pragma once
+#include <cstdint>
+
+namespace vireo::gui {
+
+class GuiMessageWindow;
+
+// The pad behind a screen's hid id, through the manager's input mask: the buttons pressed
+// this frame and those pressed or repeating (for moves); false without a pad or a manager.
+bool readMenuPad(std::uint32_t hidId, std::uint32_t* pressed, std::uint32_t* moves);
+
+// A message window of the manager by id; null when it is gone or is no message window.
+GuiMessageWindow* findMessageWindow(std::int32_t id);
+// The first of a screen's question and notice windows still opening or open; -1 for none.
+std::int32_t standingMenuWindow(std::int32_t questionId, std::int32_t noticeId);
+// Closes both at once and forgets their ids; the question gives its listener back first, so a
+// screen destroyed under its question is never called again.
+void closeMenuWindows(std::int32_t* questionId, std::int32_t* noticeId);
+
+}  // namespace vireo::gui
