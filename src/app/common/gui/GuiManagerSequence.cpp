@@ -391,7 +391,14 @@ void GuiManager::updateGameOver() {
     case 10: {
         const std::int32_t id = createNamedSystemMessage("#GAMEOVER_SEL", 0, 0, 0, 0, "$gameover_10", false, 0.0f, 0,
                                                          0, 0, 0, false, 0);
-        if (GuiProduct* window = findProduct(id, false)) window->open(false, true);
+        // Centred, in front of the title, and running while the GUI is paused: without these
+        // the notice stood in the top left corner and a paused GUI never let it answer.
+        if (auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, false))) {
+            window->setPlacement(1, 1);
+            window->setDrawLayer(6);
+            window->setFlags(GuiProduct::kFlagKeepsRunning, true);
+            window->open(false, true);
+        }
         gameOverState_ = 11;
         break;
     }

@@ -736,14 +736,14 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
 // The losing setting (a data folder of its own): her battle with the wisp is the demo's, but
 // the scene's script takes her down to one hit point and has the wisp bite her. The bite
 // plays through (the wisp's strike waits for its action), she falls, the battle is lost, and
-// the way back from it runs into the game-over title.
+// the way back from it runs into the game-over title and its notice.
 class ProgramLosingOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1"}; }
     const char* program() const override { return DEFEAT_HOLLINFALL_PATH; }
 };
 
-TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheWayBackShowsTheGameOverTitle) {
+TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNoticeTakesDecide) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
@@ -798,6 +798,18 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheWayBackShowsTheGameO
     // The game-over title stands on the black of the faded screen: the battle is gone.
     auto title = [](const Look& look) { return look.black > 0.6 && look.sky < 0.05 && look.ground < 0.05; };
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return title(looks.back()); })) << seen << output();
+    // Once the title has opened, the restart notice opens over it and takes decide: the notice
+    // and the title go, and the zone ends the game over by handing the main state machine its
+    // end (the party is not moved: there is no restart point to move it to).
+    const std::size_t over = output().find("[system_g_over]", fight);
+    ASSERT_NE(over, std::string::npos) << output();
+    ASSERT_TRUE(waitForOutput("[menu_sys_opn]", over)) << output();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("destroyProduct: #GAMEOVER_SEL", over)) << output();
+    EXPECT_TRUE(waitForOutput("destroyProduct: #GameOver", over)) << output();
+    EXPECT_TRUE(waitForOutput("[Zone] the main state machine keeps no game-over flag yet", over)) << output();
+    EXPECT_TRUE(waitForOutput("main state change [STATE_ZONE] -> [STATE_SYSTEM_END]\n", over)) << output();
 }
 
 // A second into the field the demo's tour asks "Which way?" in a system window centred on the

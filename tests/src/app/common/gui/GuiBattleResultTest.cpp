@@ -105,7 +105,7 @@ protected:
         interface->onInitialize();
         interface->resultInterface = &result;
         manager = interface->getManager();
-        texts = plainTable({{"$result_07", "No score"}, {"$augur_39", "Extinct"}, {"$gameover", "GAME OVER"},
+        texts = plainTable({{"$result_07", "No score"}, {"$augur_39", "Extinct"}, {"$gameover", "GAME OVER"}, {"$gameover_10", "Again"},
                             {"$result_but_00", "Next"}, {"$m_res_fl_iget", "Got"}});
         ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts.data(), texts.size()), 0);
         hub.pads[0] = &pad;
@@ -419,12 +419,26 @@ TEST_F(GuiBattleResultTest, GameOverSpellsItsLettersAndDecideDuringTheOpeningMak
         EXPECT_EQ(count(reports(), "ゲームオーバー中に再度再生しようとしました"), 1);
         for (int i = 0; i < 40 && screen->stateByte() != GuiProduct::kActive; ++i) frame();
         EXPECT_EQ(screen->stateByte(), GuiProduct::kActive);
-        // The restart question; its answer ends the sequence.
+        // The restart notice: centred, in front of the title, and answered by decide even
+        // while the GUI is paused around it.
         for (int i = 0; i < 5 && manager->getGameOverState() != 11; ++i) frame();
         ASSERT_EQ(manager->getGameOverState(), 11);
-        if (GuiProduct* question = manager->findProductByName("#GAMEOVER_SEL", true))
-            manager->destroyProduct(question->getId(), true);
-        for (int i = 0; i < 60 && api::getGameOverChoice() < 0; ++i) frame();
+        manager->setBattlePause(true);
+        auto* question = dynamic_cast<GuiMessageWindow*>(manager->findProductByName("#GAMEOVER_SEL", true));
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->placementX(), 1);
+        EXPECT_EQ(question->placementY(), 1);
+        EXPECT_LT(question->getDrawLayer(), screen->getDrawLayer());
+        EXPECT_TRUE(question->flags() & GuiProduct::kFlagKeepsRunning);
+        for (int i = 0; i < 60 && question->stateByte() != GuiProduct::kActive; ++i) frame();
+        ASSERT_EQ(question->stateByte(), GuiProduct::kActive);
+        press(0x20);
+        for (int i = 0; i < 60 && manager->findProductByName("#GAMEOVER_SEL", true); ++i) frame();
+        EXPECT_EQ(manager->findProductByName("#GAMEOVER_SEL", true), nullptr);
+        manager->setBattlePause(false);
+        std::int32_t choice = -1;
+        for (int i = 0; i < 60 && (choice = api::getGameOverChoice()) < 0; ++i) frame();
+        EXPECT_EQ(choice, 0);
         EXPECT_EQ(manager->getGameOverId(), -1);
     }
 }
