@@ -905,6 +905,17 @@ protected:
     static std::filesystem::file_time_type now() { return std::filesystem::file_time_type::clock::now(); }
     // Moves the cursor of the window in the band to line, looking at the frames after each
     // press; false when no cursor shows or it does not get there.
+    bool moveCursorSettled(unsigned long window, int line) {
+        for (int tries = 0; tries < 12; ++tries) {
+            const int at = cursorLine(now(), std::chrono::seconds(30));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            if (at < 0 || cursorLine(now(), std::chrono::seconds(30)) != at) continue;
+            if (at == line) return true;
+            tap(window, at > line ? "Up" : "Down");
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        }
+        return false;
+    }
     bool moveCursorTo(unsigned long window, int line) {
         for (int tries = 0; tries < 12; ++tries) {
             const int at = cursorLine(now(), std::chrono::seconds(30));
@@ -1045,10 +1056,13 @@ TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGam
     EXPECT_EQ(asked.find("trigger <TRG_FIELD_ABORT_REQ>"), std::string::npos) << asked;
     EXPECT_EQ(cursorLine(now(), std::chrono::seconds(30)), 1) << "the pause choice went away";
 
+    // Back to the game, one line down: a move is taken only once two frames a second apart
+    // agree on the cursor, so a frame written late cannot send a second press.
     const std::size_t back = output().size();
-    ASSERT_TRUE(moveCursorTo(window, 2)) << "the pause choice's cursor did not reach back to the game";
+    ASSERT_TRUE(moveCursorSettled(window, 2)) << "the pause choice's cursor did not reach back to the game";
     press(window, "Return");
     ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", back)) << output().substr(back);
+    EXPECT_EQ(output().find("SaveDataCreator:", back), std::string::npos) << "back to the game saved";
     EXPECT_EQ(output().find("fatal", paused), std::string::npos) << output().substr(paused);
 }
 
