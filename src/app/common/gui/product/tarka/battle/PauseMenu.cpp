@@ -40,12 +40,6 @@ void playSound(std::int32_t type) {
     if (GuiManager* manager = getGuiManager()) manager->playSE(type);
 }
 
-GuiMessageWindow* findWindow(std::int32_t id) {
-    GuiManager* manager = getGuiManager();
-    if (manager == nullptr || id < 0) return nullptr;
-    return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false));
-}
-
 GuiTextLabel* makeLabel(float x, float y) {
     auto* label = new GuiTextLabel();
     label->fontSlot = 1;
@@ -140,7 +134,7 @@ PauseMenu::PauseMenu(GuiProduct* owner)
 PauseMenu::~PauseMenu() {
     Printer::GetInstance()->Print(3, "~PauseMenu() 0x%08llx", addressOf(this));
     closeRestartQuestion();
-    if (GuiMessageWindow* window = findWindow(tutorialId_)) {
+    if (GuiMessageWindow* window = findMessageWindow(tutorialId_)) {
         window->setFlags(kFlagAutoDestroy, true);
         window->close(true);
     }
@@ -377,7 +371,7 @@ void PauseMenu::clearTutorials() {
 }
 
 void PauseMenu::closeRestartQuestion() {
-    if (GuiMessageWindow* window = findWindow(restartId_)) {
+    if (GuiMessageWindow* window = findMessageWindow(restartId_)) {
         window->setCommandListener(nullptr);
         window->setFlags(kFlagAutoDestroy, true);
         window->close(true);
@@ -389,7 +383,7 @@ std::int32_t PauseMenu::openTutorialMessage(const char* textId, std::int32_t pla
     GuiManager* manager = getGuiManager();
     if (manager == nullptr) return -1;
     const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, textId, true, 0.0f, 0, 0, 0, 0, false, 0);
-    GuiMessageWindow* window = findWindow(id);
+    GuiMessageWindow* window = findMessageWindow(id);
     if (window == nullptr) return -1;
     window->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
     window->setPlacement(1, placementY);
@@ -405,7 +399,7 @@ void PauseMenu::holdFocusOnWindow() {
     else if (state_ == kItemsTutorialWait || state_ == kGpTutorialWait) id = tutorialId_;
     else if (items_ != nullptr && items_->openWindowId() >= 0) id = items_->openWindowId();
     else if (abilities_ != nullptr && abilities_->openWindowId() >= 0) id = abilities_->openWindowId();
-    GuiMessageWindow* window = findWindow(id);
+    GuiMessageWindow* window = findMessageWindow(id);
     GuiManager* manager = getGuiManager();
     if (window == nullptr || manager == nullptr || manager->getFocusProduct() == window) return;
     if (window->stateByte() == kOpening || window->stateByte() == kActive) manager->setFocusProduct(window, false);
@@ -420,7 +414,7 @@ void PauseMenu::update(float ms) {
     holdFocusOnWindow();
     switch (state_) {
     case kRestartQuestion: {
-        GuiMessageWindow* window = findWindow(restartId_);
+        GuiMessageWindow* window = findMessageWindow(restartId_);
         // A question destroyed from outside never answers: it counts as "no".
         if (window == nullptr || restartAnswer_ >= 0 || window->stateByte() == kClosed) {
             const bool yes = window != nullptr && restartAnswer_ == 0;
@@ -442,7 +436,7 @@ void PauseMenu::update(float ms) {
         break;
     case kItemsTutorialWait:
     case kGpTutorialWait: {
-        GuiMessageWindow* window = findWindow(tutorialId_);
+        GuiMessageWindow* window = findMessageWindow(tutorialId_);
         if (window == nullptr || window->stateByte() == kClosing || window->stateByte() == kClosed) {
             tutorialId_ = -1;
             // Read once: the tutorial is done. The items one still leads to its item, when the
