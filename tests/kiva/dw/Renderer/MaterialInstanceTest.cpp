@@ -204,6 +204,20 @@ TEST(MaterialNames, ReservedTablesHoldTheEnginesNames) {
     EXPECT_FALSE(R::IsReservedVertexName(NameHash("lightColors")));  // bare names are pixel-only
     EXPECT_FALSE(R::IsReservedPixelName(NameHash("worldMatrix")));
     EXPECT_FALSE(R::IsReservedPixelName(NameHash("diffuseColor")));
+    // The shaders' capitalised Ulmarith names, never the lower-case ones.
+    for (const char* n : {"UlmarithUnit", "UlmarithDatum", "UlmarithMatrix"}) {
+        EXPECT_TRUE(R::IsReservedVertexName(NameHash(n))) << n;
+        const std::string lower = std::string(1, char(n[0] + 32)) + (n + 1);
+        EXPECT_FALSE(R::IsReservedVertexName(NameHash(lower.c_str()))) << lower;
+    }
+    EXPECT_TRUE(R::IsReservedPixelName(NameHash("lightDebug5"))) << "no driver feeds it, still the engine's";
+    for (const char* n : {"light0bit0", "shadowMap", "skySolarSampler", "glossConversionCoefficient"})
+        EXPECT_FALSE(R::IsReservedPixelName(NameHash(n))) << n;
+    for (int kind = 0; kind < 2; ++kind) {
+        const std::uint32_t* h = R::ReservedNameHashes(kind);
+        for (std::int32_t i = 1; i < R::ReservedNameCount(kind); ++i)
+            EXPECT_LT(h[i - 1], h[i]) << "table " << kind << " entry " << i << ": ascending, no two names alike";
+    }
 }
 
 TEST_F(MaterialInstances, SetAttributeSplitsComponentsAndRefusesBadNames) {
