@@ -1,3 +1,4 @@
+#include <app/common/debug/GameDebug.h>
 #include <app/common/debug/terminal/Shell.h>
 #include <app/common/debug/terminal/Terminal.h>
 #include <app/common/io/keyboard/KeyTables.h>
@@ -122,6 +123,22 @@ TEST_F(TerminalTest, EchoJoinsWordsAndUnknownWordsAreReported) {
     run("");
     EXPECT_EQ(shell_->getOutput().count(), before + 1);
     EXPECT_EQ(tail(1)[0], "> ");
+}
+
+// The terminal's own commands answer by name; the battle command is attached by nobody, so no
+// name reaches it (detaching it changes nothing).
+TEST_F(TerminalTest, TheTerminalsCommandsAnswerAndTheBattleCommandIsNotAmongThem) {
+    EXPECT_EQ(shell_->commandCount(), 5u);
+    for (const char* name : {"snd", "echo", "loadkeys", "ti"}) {
+        run(name);
+        for (const std::string& l : tail(3)) EXPECT_EQ(l.find("command not found"), std::string::npos) << name << ": " << l;
+    }
+    shell_->detachCommand(&vireo::debug::battleCommand());
+    EXPECT_EQ(shell_->commandCount(), 5u);
+    run("battle");
+    EXPECT_EQ(tail(1)[0], "shell: battle: command not found");
+    run("exit");
+    EXPECT_FALSE(terminal_->isOpen());
 }
 
 TEST_F(TerminalTest, LoadkeysAndTi) {
