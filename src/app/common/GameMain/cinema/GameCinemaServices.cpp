@@ -115,7 +115,8 @@ void GameCinemaServices::callScriptFunction(const FixedName& function) {
 }
 
 bool GameCinemaServices::callScriptMethod(const FixedName& method, std::int32_t* answer) {
-    if (method.isEmpty()) return false;
+    // Without the class no context is taken (and no "can't find class" line printed per clip).
+    if (method.isEmpty() || !lang::java::JavaVm::classExists(cinema::kCutsceneEditorClass)) return false;
     lang::java::VmSlot result{};
     if (lang::java::JavaVm::callClassMethod(cinema::kCutsceneEditorClass, method.c_str(), nullptr, 0, &result,
                                             lang::java::kHostInt) != lang::java::kCallDone)
