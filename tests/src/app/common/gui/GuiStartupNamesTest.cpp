@@ -70,6 +70,14 @@ TEST(GuiManagerNames, EveryNameFillsItsBytesAndKeepsItsCase) {
     EXPECT_NE(FixedName::fromText("#PAUSEMENU"), FixedName::fromText("#pausemenu"));
     EXPECT_NE(FixedName::fromText("#mkeyguide"), FixedName::fromText("#MKEYGUIDE"));
     EXPECT_STREQ(GuiManager::kTitlePackage, "title0");
+    // The pause's message screens are told apart by name alone.
+    const char* const pauseWindows[] = {"#PAUSECHOICE", "#PAUSERESTART", "#PAUSERESTART2"};
+    for (const char* a : pauseWindows) {
+        for (const char* b : pauseWindows) {
+            if (a == b) continue;
+            EXPECT_NE(FixedName::fromText(a), FixedName::fromText(b)) << a << " " << b;
+        }
+    }
 }
 
 // Each screen the manager makes is found by the manager's name, by both lookups, and never by
