@@ -40,12 +40,6 @@ void expectFilledName(const char* text) {
     for (std::size_t i = n; i < 16; ++i) EXPECT_EQ(bytes[i], 0) << i;
 }
 
-std::string list(const std::vector<const char*>& rows) {
-    std::string out;
-    for (const char* row : rows) out += std::string("\n  ") + row;
-    return out;
-}
-
 class GuiStartupNamesTest : public GuiScreenTest {
 protected:
     std::int32_t liveNamed(const char* name) {
@@ -145,23 +139,7 @@ TEST_F(GuiStartupNamesTest, ANameNoLiveScreenBearsFindsNothingAndMakesNothing) {
     EXPECT_EQ(live().size(), before);
 }
 
-TEST(GuiManagerNames, HeldRows) {
-    GTEST_SKIP() << "names of steps the manager's sequences do not have (the game-over confirmation,"
-                    " the pause's third restart question, the back-to-title confirmation, the post-mask wait):"
-                 << list({"#GAMEOVER_CONF with $restart_05..$restart_10",
-                          "#PAUSERESTART3 with $restart_05..$restart_08",
-                          "#BACKTOQX with $_Tpause03 / $_Tpause04 and \"Confirm Message|Yes|No\"",
-                          "#PAUSEPOSTMASK",
-                          "#PAUSERESTART with \"|Restart|Quit|Cancel\" / #GAMEOVER_SEL with \"|Restart|Quit\""});
-}
-
 // ---- the GUI interface's values ----
-
-TEST(GuiInterfaceValues, HeldRows) {
-    GTEST_SKIP() << "waiting for the GUI's periphery (debug-shell commands, scene actor markers):"
-                 << list({"guicinema, guimsg, guimsgA, guisubloc, guitalk, guicredit registered by GuiInterface",
-                          "m_reenm_icon (marker 0) and m_remission (marker 1) bound at icon_name"});
-}
 
 // ---- screen names and layout values ----
 
@@ -173,16 +151,6 @@ TEST(GuiScreenValues, NamesOfLandedOwners) {
     EXPECT_EQ(std::strlen(filter::GuiEncountFilter::kEffectName), 15u);
     EXPECT_STREQ(filter::GuiEncountFilter::kSoundName, "system_encnt");
     EXPECT_STREQ(GuiTitleMenu::kConfirmName, "#TitleConfirm");
-}
-
-TEST(GuiScreenValues, HeldRows) {
-    GTEST_SKIP() << "waiting for their screens:"
-                 << list({"#GrowUp closed with the battle result (battle result screen)",
-                          "battleTargetInfoOffsetX 0 and the part positions (0, 12, 0, 1) (target information window)",
-                          "augurLabelOffsetX -495 (enemy information screen's labels)",
-                          "#TelepoConf and the ten teleport positions (teleport menu)",
-                          "worldMapLegendTop 340, rows 29 apart, second column at x 194 (world map)",
-                          "damagePopPositionRequest from a cinematic clip of kind 100 (battle presentation)"});
 }
 
 // ---- listener objects ----
@@ -197,14 +165,6 @@ TEST(GuiListenerObjects, SharedListenersHoldNoStateAndAreOneObject) {
     EXPECT_EQ(&GuiBattleResult::hidListener(), &GuiBattleResult::hidListener());
     EXPECT_EQ(&GuiBattleStartMessage::hidListener(), &GuiBattleStartMessage::hidListener());
     EXPECT_EQ(&GuiGameOver::hidListener(), &GuiGameOver::hidListener());
-}
-
-TEST(GuiListenerObjects, HeldRows) {
-    GTEST_SKIP() << "waiting for their screens:"
-                 << list({"BattleTargetInfoWindowHidListener, AugurHidListener (battle result screens)",
-                          "MissionTitleHidListener (story texts on the HUD)",
-                          "TitleMovieViewMenuHidListener (title extras)",
-                          "BuyMessageWindowHidListener and SellMessageWindowHidListener, two classes (shops)"});
 }
 
 // ---- screen and message names of the title's menus ----
@@ -238,10 +198,6 @@ TEST_F(GuiStartupNamesTest, ARenameResultWithNoRenameMenuIsReportedAndAnswersZer
     reports();
     EXPECT_EQ(api::getGalloonRenameResult(), 0);
     EXPECT_NE(reports().find("ガルーン命名メニューは存在しない"), std::string::npos);
-}
-
-TEST(GuiTitleMenuNames, HeldRows) {
-    GTEST_SKIP() << "waiting for the install menu (title extras):" << list({"#InstallConf", "#InstallFinish", "#InstallError"});
 }
 
 // ---- colours ----
@@ -288,20 +244,7 @@ TEST(GuiColours, MessageWindowSchemes) {
     EXPECT_EQ(std::memcmp(warning, expected, sizeof warning), 0);
 }
 
-TEST(GuiColours, HeldRows) {
-    GTEST_SKIP() << "waiting for their owners:"
-                 << list({"the render context's border colour 0xFF00FF00 (no GUI draw sets a border colour)",
-                          "the shop buy list's quantity labels 0xDCFFFFFF/0x80DCDCFF and 0xDCDCDCFF/0x808080FF (shops)"});
-}
-
 // ---- the novice menu ----
-
-TEST(GuiNoviceMenuNames, HeldRows) {
-    GTEST_SKIP() << "waiting for the novice menu (title extras):"
-                 << list({"m_reqx_bg00, m_reyk_bg00..m_reyk_bg13 (never 14), m_reqx_frm01, m_reyk_wtime,",
-                          "m_reqx_time01, m_reqx_gear01, m_reqx_hand01, m_reyk_wfont, m_reqx_light, m_reyk_wloc,",
-                          "m_reyk_wlogo, m_reqx_loc_br, ev_comn_201 with suc_default, music_madfade, group general"});
-}
 
 }  // namespace
 }  // namespace vireo::gui::test
