@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "PeripheryFixture.h"
 
@@ -149,6 +151,33 @@ TEST_F(FieldGlobalParamsTest, ConversionAndRoundingEdges) {
     // There is no entry 135: it reads 0, never the value past the table.
     EXPECT_EQ(0.0f, fieldGlobalParamFloat(135));
     EXPECT_EQ(0, fieldGlobalParamInt(135));
+}
+
+// A sheet of four-byte records (a value, no kind): every record is shorter than its two words,
+// so each parameter counts as missing and takes its default.
+TEST_F(FieldGlobalParamsTest, RecordsShorterThanEightBytesCountAsMissing) {
+    pack::KvqSheet text;
+    std::string error;
+    ASSERT_TRUE(pack::parseKvqText("sheet r_field_global\nfield fValue\nrow InnPrice 5.0\nrow RegaHpPerSec 7.0\n",
+                                   &text, &error))
+        << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(pack::buildKvq(text, false, &bytes, &error)) << error;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    const ds::ResidentSchema* schema = ds::findResidentSchema("r_field_global");
+    ASSERT_NE(schema, nullptr);
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    ASSERT_EQ(0, manager->addSheet(FixedName::fromText("r_field_global"), FixedName{}, package,
+                                   std::uint32_t(bytes.size()), schema->schema(), false));
+    const ds::Datasheet* sheet = manager->findNoLock(FixedName::fromText("r_field_global"));
+    ASSERT_NE(sheet, nullptr);
+    std::uint32_t size = 0;
+    ASSERT_NE(sheet->body().findRow(FixedName::fromText("InnPrice"), &size), nullptr);
+    ASSERT_LT(size, 8u);
+    loadFieldGlobalParams(sheet);
+    EXPECT_EQ(2000, fieldGlobalParamInt(120));
+    EXPECT_EQ(100.0f, fieldGlobalParamFloat(0));
 }
 
 TEST_F(FieldGlobalParamsTest, EachKindConvertsTheRecordsValue) {
