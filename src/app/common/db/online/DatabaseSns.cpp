@@ -644,6 +644,10 @@ bool snsInfoFetchRunning() {
 }
 
 namespace testing {
+const SnsGuiServices& snsGuiServices() {
+    return gGui;
+}
+
 void resetSnsState() {
     snsAbortPostFetch();
     snsAbortInfoFetch();

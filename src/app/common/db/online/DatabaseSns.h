@@ -233,6 +233,8 @@ namespace testing {
 // Everything back to its start: requests aborted, text freed, slots empty, clocks zero, the
 // notice's words as from load.
 void resetSnsState();
+// The GUI services as last set.
+const SnsGuiServices& snsGuiServices();
 }  // namespace testing
 
 }  // namespace vireo::db
