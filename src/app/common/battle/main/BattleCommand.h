@@ -82,8 +82,8 @@ struct BattleCommandList {
     void unlink(BattleCommand* command);
 };
 
-// The lock of a battle block pool: taken only for one pool operation; a nested take on the
-// same thread stops the program.
+// The lock of a battle block pool: taken only for one pool operation, in the strict form, so a
+// nested take on the same thread stops the program.
 struct BattlePoolLock {
     ThreadUtil::MutexEx record;
     static void create(BattlePoolLock* lock);
