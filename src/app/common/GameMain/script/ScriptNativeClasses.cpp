@@ -15,6 +15,7 @@
 #include <app/common/natives/JavaNativeInterfaceBattleTestMap.h>
 #include <app/common/natives/JavaNativeInterfaceFsm.h>
 #include <app/common/natives/JavaNativeInterfaceParty.h>
+#include <app/common/natives/JavaNativeInterfaceSound.h>
 #include <app/common/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/ClassTable.h>
@@ -30,7 +31,7 @@ namespace vireo::resident {
 const char* const kNativeClassNames[kNativeClassCount] = {
     "Math",     "Vector", "Game", "Window", "Field",  "Battle", "Database", "Zone",  "Scene",        "SceneObject", "Party",
     "Chara",    "Resource", "Camera", "Fsm", "Movie", "Cinema", "Effect",   "Hid",   "Sound",        "SoundSession", "Debug",
-    "BattleTestMap",
+    "BattleTestMap", "CharaQuery",
 };
 
 const std::uint8_t* nativeClassPackage(std::size_t* size) {
@@ -76,6 +77,8 @@ void installNativeTable() {
     table.insert(table.end(), party, party + natives::partyRowCount());
     const lang::java::NativeRow* fsm = natives::fsmRows();
     table.insert(table.end(), fsm, fsm + natives::fsmRowCount());
+    const lang::java::NativeRow* sound = natives::soundRows();
+    table.insert(table.end(), sound, sound + natives::soundRowCount());
     const lang::java::NativeRow* battle = battle::battleNativeRows();
     table.insert(table.end(), battle, battle + battle::battleNativeRowCount());
     table.push_back(lang::java::NativeRow{nullptr, nullptr, nullptr});
