@@ -730,6 +730,69 @@ TEST_F(GameNativesTest, NullSignalNamesNeverWaitAndReadClear) {
     main::testing::resetScriptTaskIds();
 }
 
+// Past the limits scripts keep to, the signal rows report and change nothing, never stopping.
+TEST_F(GameNativesTest, UnregisteredSignalsDoNothingAndAFullTableDropsTheNextOne) {
+    if (!main::scriptTaskIdsInitialised()) main::initScriptTaskIds(1);
+    const auto reports = [] {
+        std::int32_t n = 0;
+        ScreenMessage m{};
+        while (getScreenMessage(n, &m)) ++n;
+        return n;
+    };
+    pushText("nobody");
+    call("raiseSignal");
+    pushText("nobody");
+    call("isSignalRaised");
+    EXPECT_EQ(popResult(), 0);
+    pushText("nobody");
+    call("waitSignal");
+    EXPECT_EQ(context->suspendCode, 0u) << "an unregistered name is not waited for";
+    EXPECT_EQ(depth(), 0);
+    pushText("nobody");
+    call("registerSignal");
+    pushText("nobody");
+    call("isSignalRaised");
+    EXPECT_EQ(popResult(), 0) << "raising it before it was registered left nothing behind";
+
+    std::vector<std::string> names;
+    for (int i = 0; i < 127; ++i) names.push_back("signal_" + std::to_string(i));
+    for (const std::string& name : names) {
+        pushText(name.c_str());
+        call("registerSignal");
+    }
+    vireo::testing::clearScreenMessages();
+    pushText("one_too_many");
+    call("registerSignal");
+    EXPECT_EQ(reports(), 1);
+    pushText("one_too_many");
+    call("raiseSignal");
+    pushText("one_too_many");
+    call("isSignalRaised");
+    EXPECT_EQ(popResult(), 0) << "the 129th signal was dropped";
+    pushText("signal_126");
+    call("raiseSignal");
+    pushText("signal_126");
+    call("isSignalRaised");
+    EXPECT_EQ(popResult(), 1);
+    EXPECT_EQ(depth(), 0);
+    main::testing::resetScriptTaskIds();
+}
+
+TEST_F(GameNativesTest, RunScriptAndWaitWithoutAFreeContextReportsAndGoesOn) {
+    std::vector<VmContext*> held;
+    while (VmContext* c = JavaVm::tryAcquireContext(kPoolAny)) held.push_back(c);
+    ASSERT_FALSE(held.empty());
+    vireo::testing::clearScreenMessages();
+    pushText("scr_any");
+    call("runScriptAndWait");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 0);
+    ScreenMessage report{};
+    ASSERT_TRUE(getScreenMessage(0, &report));
+    EXPECT_NE(std::strstr(report.text, "runScriptAndWait"), nullptr) << report.text;
+    for (VmContext* c : held) JavaVm::releaseContext(c);
+}
+
 using test::ListedNative;
 
 std::vector<ListedNative> listedNatives() { return test::listedNatives(VIREO_GAME_NATIVES); }
