@@ -4,6 +4,9 @@
 #include "JavaNativeInterfaceWindowLocal.h"
 
 #include <app/common/battle/main/BattleFacade.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/natives/NativeSupport.h>
 #include <app/common/loader/AsyncLoader.h>
@@ -16,6 +19,7 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstring>
+#include <limits>
 
 namespace vireo::lang::java::natives {
 namespace {
@@ -197,16 +201,29 @@ void queueScriptWaitFieldIdle(VmContext* c) {
     sayAbsent("queueScriptWaitFieldIdle", "the field object manager's field-idle wait list");
 }
 
-// Without the zone's save sequence nothing is saved; the script's loop ends at once.
-void saveStep(VmContext* c, const char* native) {
-    popName(c);
-    popInt(c);
-    popName(c);
-    sayAbsent(native, "the zone's save sequence");
-    pushInt(c, 1);
+// One step of the zone's save sequence per call; 1 on the call that completes it. Without a
+// zone nothing is saved and the script's loop ends at once.
+void saveStep(VmContext* c, const char* native, bool main) {
+    const FixedName entry = popName(c);
+    const std::int32_t a = popInt(c);
+    const FixedName name = popName(c);
+    if (a >= 0) db::setPartySaveStepFlag(1);
+    const ZoneNativeSources& sources = zoneNativeSources();
+    zone::ZoneInterface* z = sources.zone ? sources.zone() : nullptr;
+    if (!z) {
+        sayAbsent(native, "the zone's save sequence");
+        pushInt(c, 1);
+        return;
+    }
+    const FixedName none = FixedName::fromText("");
+    char selected[17] = {};
+    std::memcpy(selected, name.chars, 16);
+    const FixedName& place = main ? none : entry;
+    const bool done = z->stateMachine().saveBeforeJump(selected, -1, place.chars, main ? 1 : 0, main ? 1 : 0);
+    pushInt(c, done ? 1 : 0);
 }
-void stepAutoSave(VmContext* c) { saveStep(c, "stepAutoSave"); }
-void stepMainSave(VmContext* c) { saveStep(c, "stepMainSave"); }
+void stepAutoSave(VmContext* c) { saveStep(c, "stepAutoSave", false); }
+void stepMainSave(VmContext* c) { saveStep(c, "stepMainSave", true); }
 
 void fieldAbsent(const char* native) {
     sayAbsent(native, "the field's command and mode refresh");
@@ -243,12 +260,30 @@ void setGamePause(VmContext* c) {
 }
 
 void getBattleResultRate(VmContext* c) {
-    sayAbsent("getBattleResultRate", "the battle result table");
-    pushInt(c, 0);
+    db::DatabaseBattleResultManager* results = db::DatabaseBattleResultManager::instance();
+    if (!results) {
+        sayAbsent("getBattleResultRate", "the battle result table");
+        pushInt(c, 0);
+        return;
+    }
+    ThreadUtil::MutexEx::lock(results->lock());
+    const std::int32_t rate = results->getScoreCompletion();
+    ThreadUtil::MutexEx::unlock(results->lock());
+    pushInt(c, rate);
 }
+// A battle without a record at the game's difficulty gets one that every later result beats.
 void ensureBattleResult(VmContext* c) {
-    popInt(c);
-    sayAbsent("ensureBattleResult", "the battle result table");
+    const std::int32_t id = popInt(c);
+    db::DatabaseBattleResultManager* results = db::DatabaseBattleResultManager::instance();
+    if (!results) {
+        sayAbsent("ensureBattleResult", "the battle result table");
+        return;
+    }
+    const std::int32_t difficulty = db::getDifficulty();
+    ThreadUtil::MutexEx::lock(results->lock());
+    if (!results->findScore(id, difficulty))
+        results->setScore(id, 0, std::numeric_limits<std::int32_t>::max(), 0, difficulty);
+    ThreadUtil::MutexEx::unlock(results->lock());
 }
 
 // The game's own asynchronous loader.

@@ -3,6 +3,7 @@
 #include "JavaNativeInterfaceVireoLocal.h"
 
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/menu/DatabaseMenu.h>
@@ -169,10 +170,10 @@ void setMenuFlag(VmContext* c) {
     const std::int32_t value = popInt(c);
     db::setMenuFlag(popInt(c), value != 0);
 }
-// (bit, value): the unlock bit isMenuUnlocked reads.
+// (bit, value): the unlock bit isMenuUnlocked reads, through the menus' own setter.
 void setMenuUnlocked(VmContext* c) {
     const std::int32_t value = popInt(c);
-    db::setUnlockBitA(popInt(c), value != 0);
+    db::setMenuUnlockBit(popInt(c), value != 0);
 }
 
 // --- quests: each tests before it sets, so a repeated call changes nothing ---
@@ -220,6 +221,17 @@ void eraseMainQuest(VmContext* c) {
 // --- party, items and history records ---
 
 void getPartyRecordName(VmContext* c) { pushName(c, db::getPartyRecordName()); }
+void getPartySecondName(VmContext* c) { pushName(c, db::getPartySecondName()); }
+void getPartyThirdName(VmContext* c) { pushName(c, db::getPartyThirdName()); }
+void setPartyThirdName(VmContext* c) { db::setPartyThirdName(popName(c)); }
+
+// --- the downloadable-content list, through the GUI facade ---
+
+void requestDlcListRefresh(VmContext* c) {
+    gui::api::requestDlcListRefresh();
+    pushInt(c, 0);
+}
+void isDlcListIdle(VmContext* c) { pushInt(c, gui::api::isDlcListIdle() ? 1 : 0); }
 
 void setLastSelectedHistoryId(VmContext* c) {
     const FixedName id = popName(c);
@@ -367,13 +379,8 @@ VIREO_ABSENT_NAME(runSaveDataCreator);
 VIREO_ABSENT_NAME(resetPartyForNewCycle);
 VIREO_ABSENT_NAME(getCappedPartyCounter);
 VIREO_ABSENT_NAME(getSaveDataCreatorResult);
-VIREO_ABSENT_NAME(getPartySecondName);
 VIREO_ABSENT_NAME(countVisitedMenuRecords);
 VIREO_ABSENT_NAME(countMenuRecords);
-VIREO_ABSENT_NAME(setPartyThirdName);
-VIREO_ABSENT_NAME(getPartyThirdName);
-VIREO_ABSENT_NAME(requestDlcListRefresh);
-VIREO_ABSENT_NAME(isDlcListIdle);
 VIREO_ABSENT_NAME(isListedId);
 VIREO_ABSENT_NAME(isMenuRecordMarked);
 VIREO_ABSENT_NAME(markMenuRecord);
@@ -438,7 +445,7 @@ const NativeRow kRows[] = {
     {"Game", "zoneQueryZero", &dropArgumentsAnswering<1, 0>},
     {"Game", "getZoneNameStub", &answerEmptyName},
     {"Game", "getPartyRecordName", &getPartyRecordName},
-    {"Game", "getPartySecondName", &absentEmptyName<k_getPartySecondName, 0>},
+    {"Game", "getPartySecondName", &getPartySecondName},
     {"Game", "setLastSelectedHistoryId", &setLastSelectedHistoryId},
     {"Game", "setLastSelectedOtherHistoryId", &setLastSelectedOtherHistoryId},
     {"Game", "isAppFlag30", &isApplicationFlag<30>},
@@ -456,10 +463,10 @@ const NativeRow kRows[] = {
     {"Game", "getStaffRollName", &getStaffRollName},
     {"Game", "getSaveDataCreatorValue", &getSaveDataCreatorValue},
     {"Game", "removeSilverOption", &removeSilverOption},
-    {"Game", "setPartyThirdName", &absentNothing<k_setPartyThirdName, 1>},
-    {"Game", "getPartyThirdName", &absentEmptyName<k_getPartyThirdName, 0>},
-    {"Game", "requestDlcListRefresh", &absentAnswering<k_requestDlcListRefresh, 0, 0>},
-    {"Game", "isDlcListIdle", &absentAnswering<k_isDlcListIdle, 0, 1>},
+    {"Game", "setPartyThirdName", &setPartyThirdName},
+    {"Game", "getPartyThirdName", &getPartyThirdName},
+    {"Game", "requestDlcListRefresh", &requestDlcListRefresh},
+    {"Game", "isDlcListIdle", &isDlcListIdle},
     {"Game", "isListedId", &absentAnswering<k_isListedId, 1, 0>},
     {"Game", "downloadContentQueryStub", &dropArgumentsAnswering<0, 0>},
     {"Game", "isMenuRecordMarked", &absentAnswering<k_isMenuRecordMarked, 1, 0>},

@@ -8,6 +8,8 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseSave.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/natives/NativeSupport.h>
@@ -791,6 +793,28 @@ TEST_F(GameNativesTest, RunScriptAndWaitWithoutAFreeContextReportsAndGoesOn) {
     ASSERT_TRUE(getScreenMessage(0, &report));
     EXPECT_NE(std::strstr(report.text, "runScriptAndWait"), nullptr) << report.text;
     for (VmContext* c : held) JavaVm::releaseContext(c);
+}
+
+// The rows that reach the GUI facade's list query and the party manager's names follow
+// their owners; without a party manager the names read empty.
+TEST_F(GameNativesTest, TheDlcRowsFollowTheFacadeAndTheThirdNameIsThePartyManagers) {
+    call("requestDlcListRefresh");
+    EXPECT_EQ(popResult(), 0);
+    call("isDlcListIdle");
+    EXPECT_EQ(popResult(), gui::api::isDlcListIdle() ? 1 : 0);
+    pushText("third");
+    call("setPartyThirdName");
+    call("getPartyThirdName");
+    EXPECT_EQ(popString(), "");
+    db::DatabasePartyManager::createInstance();
+    pushText("third_name_is_long");
+    call("setPartyThirdName");
+    call("getPartyThirdName");
+    EXPECT_EQ(popString(), "third_name_is_l");
+    call("getPartySecondName");
+    EXPECT_EQ(popString(), "");
+    EXPECT_EQ(depth(), 0);
+    db::DatabasePartyManager::destroyInstance();
 }
 
 using test::ListedNative;

@@ -4,6 +4,9 @@
 // them through the classes the game ships.
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
@@ -429,6 +432,58 @@ protected:
     std::unique_ptr<zone::ZoneInterface> zones;
 };
 zone::ZoneInterface* ZoneNativesTest::gZones = nullptr;
+
+// A battle gets a record only when it has none at the game's difficulty; the rate is the
+// table's own completion, read under its lock.
+TEST_F(GameRequestNativesTest, BattleResultsAreEnsuredOnceAndTheRateIsTheTablesOwn) {
+    db::DatabaseBattleResultManager::createInstance();
+    db::DatabaseBattleResultManager* results = db::DatabaseBattleResultManager::instance();
+    ASSERT_NE(results, nullptr);
+    const std::int32_t difficulty = db::getDifficulty();
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 41});
+    call("Game", "ensureBattleResult");
+    const db::BattleScore* added = results->findScore(41, difficulty);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->value, 0);
+    EXPECT_EQ(added->value2, 2147483647);
+    EXPECT_EQ(added->mark, 0);
+    results->setScore(42, 7, 9, 1, difficulty);
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 42});
+    call("Game", "ensureBattleResult");
+    const db::BattleScore* kept = results->findScore(42, difficulty);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->value, 7) << "an existing entry is left as it is";
+    EXPECT_EQ(kept->value2, 9);
+    call("Game", "getBattleResultRate");
+    EXPECT_EQ(popResult(), results->getScoreCompletion());
+    EXPECT_EQ(depth(), 0);
+    db::testing::destroyBattleResultManager();
+}
+
+// With neither quick-save bit of the application's flags, the zone's sequence completes at
+// once and saves nothing; a negative second argument leaves the save-step flag alone.
+TEST_F(ZoneNativesTest, SaveStepsRunTheZonesSequenceAndSetTheFlagForAnArgumentOfZeroOrMore) {
+    db::DatabasePartyManager::createInstance();
+    for (const char* method : {"stepAutoSave", "stepMainSave"}) {
+        SCOPED_TRACE(method);
+        db::setPartySaveStepFlag(0);
+        pushText("slot");
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(-1)});
+        pushText("entry");
+        call("Game", method);
+        EXPECT_EQ(popResult(), 1);
+        EXPECT_EQ(db::getPartySaveStepFlag(), 0u);
+        pushText("slot");
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, 0});
+        pushText("entry");
+        call("Game", method);
+        EXPECT_EQ(popResult(), 1);
+        EXPECT_EQ(db::getPartySaveStepFlag(), 1u);
+        EXPECT_EQ(zones->stateMachine().saveStep(), 0) << "nothing was saved";
+        EXPECT_EQ(depth(), 0);
+    }
+    db::DatabasePartyManager::destroyInstance();
+}
 
 TEST_F(ZoneNativesTest, AJumpIsAcceptedOnceAndASecondWaitsForIt) {
     EXPECT_EQ(jump("jumpToZoneAt2", 5, {"a", "b"}), 1);
