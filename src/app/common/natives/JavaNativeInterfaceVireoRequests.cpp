@@ -9,6 +9,7 @@
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/natives/NativeSupport.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <app/common/main/TimerScriptEvent.h>
@@ -108,17 +109,25 @@ void isCinemaStopped(VmContext* c) {
     pushBool(c, controller && controller->isCinemaIdle(name));
 }
 
+field::FieldObjectManager* fieldObjects(const char* native) {
+    field::FieldObjectManager* m = field::FieldObjectManager::getInstance();
+    if (!m) sayAbsent(native, "the field object manager");
+    return m;
+}
+
 void queueSafeActionCinemaScript(VmContext* c) {
-    popName(c);
-    popName(c);
-    popName(c);
-    sayAbsent("queueSafeActionCinemaScript", "the field object manager's cinema-script queue");
+    const FixedName third = popName(c);
+    const FixedName second = popName(c);
+    const FixedName first = popName(c);
+    if (field::FieldObjectManager* m = fieldObjects("queueSafeActionCinemaScript"))
+        m->pushSafeActionCinemaScript(first, second, third);
 }
 
 void isCinemaScriptActive(VmContext* c) {
     const FixedName name = popName(c);
-    sayAbsent("isCinemaScriptActive", "the field object manager's cinema-script queue");
-    pushBool(c, cinemaExists(name, "isCinemaScriptActive"));
+    field::FieldObjectManager* m = fieldObjects("isCinemaScriptActive");
+    const bool queued = m && m->isSafeActionCinemaScriptQueued(name);
+    pushBool(c, queued || cinemaExists(name, "isCinemaScriptActive"));
 }
 
 // While the cinema controller skips, no battle starts.
@@ -196,9 +205,9 @@ void addTimerEvent(VmContext* c) {
 }
 
 void queueScriptWaitFieldIdle(VmContext* c) {
-    popName(c);
-    popName(c);
-    sayAbsent("queueScriptWaitFieldIdle", "the field object manager's field-idle wait list");
+    const FixedName second = popName(c);
+    const FixedName first = popName(c);
+    if (field::FieldObjectManager* m = fieldObjects("queueScriptWaitFieldIdle")) m->pushScriptWaitFieldIdle(first, second);
 }
 
 // One step of the zone's save sequence per call; 1 on the call that completes it. Without a

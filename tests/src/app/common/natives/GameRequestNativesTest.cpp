@@ -9,6 +9,8 @@
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/PlayerFieldServices.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/natives/NativeSupport.h>
 #include <app/common/natives/JavaNativeInterfaceBattleTestMap.h>
@@ -432,6 +434,55 @@ protected:
     std::unique_ptr<zone::ZoneInterface> zones;
 };
 zone::ZoneInterface* ZoneNativesTest::gZones = nullptr;
+
+// The field object manager's queues: a ring of 8 cinema scripts (the ninth is reported and
+// dropped), a list of 3 field-idle waits; a queued script holds the player's input back.
+TEST_F(GameRequestNativesTest, CinemaScriptsAndFieldIdleWaitsQueueWithTheFieldObjectManager) {
+    field::FieldObjectManager* m = field::FieldObjectManager::create();
+    m->clearScriptQueues();
+    field::PlayerFieldServices player;
+    EXPECT_FALSE(player.hasSafeActionCinemaScripts());
+    reports();
+    pushText("sd_made");
+    pushText("b");
+    pushText("c");
+    call("Game", "queueSafeActionCinemaScript");
+    EXPECT_NE(reports().find("自動生成scriptは使っちゃダメよ"), std::string::npos);
+    EXPECT_EQ(m->getSafeActionCinemaScriptCount(), 1) << "reported and still queued";
+    EXPECT_TRUE(player.hasSafeActionCinemaScripts());
+    for (int i = 1; i < 9; ++i) {
+        pushText(("cin_" + std::to_string(i)).c_str());
+        pushText("b");
+        pushText("c");
+        call("Game", "queueSafeActionCinemaScript");
+    }
+    const std::string full = reports();
+    EXPECT_EQ(full.find("同時にSafeActionCinemaScriptを登録し過ぎです<sd_made><cin_1>"), full.rfind("同時にSafeActionCinemaScriptを登録し過ぎです"))
+        << full;
+    EXPECT_NE(full.find("<cin_7> <cin_8>"), std::string::npos) << full;
+    EXPECT_EQ(m->getSafeActionCinemaScriptCount(), 8);
+    pushText("cin_3");
+    call("Game", "isCinemaScriptActive");
+    EXPECT_EQ(popResult(), 1);
+    pushText("cin_8");
+    call("Game", "isCinemaScriptActive");
+    EXPECT_EQ(popResult(), 0) << "the dropped request is not queued";
+    FixedName taken[3];
+    ASSERT_TRUE(m->popSafeActionCinemaScript(taken));
+    EXPECT_STREQ(taken[0].c_str(), "sd_made");
+    EXPECT_STREQ(taken[2].c_str(), "c");
+    for (int i = 0; i < 4; ++i) {
+        pushText(("idle_" + std::to_string(i)).c_str());
+        pushText("second");
+        call("Game", "queueScriptWaitFieldIdle");
+    }
+    EXPECT_NE(reports().find("同時にScriptWaitFieldIdleを登録し過ぎです<idle_0><idle_1><idle_2>"), std::string::npos);
+    EXPECT_EQ(m->getScriptWaitFieldIdleCount(), 3);
+    EXPECT_EQ(depth(), 0);
+    m->clearScriptQueues();
+    EXPECT_FALSE(player.hasSafeActionCinemaScripts());
+    field::FieldObjectManager::destroy();
+}
 
 // A battle gets a record only when it has none at the game's difficulty; the rate is the
 // table's own completion, read under its lock.
