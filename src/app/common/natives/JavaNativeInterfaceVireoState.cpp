@@ -10,6 +10,8 @@
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/api/DebugDatabase.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/MessageManager.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 #include <util/lib_gf/FormatString.h>
@@ -332,6 +334,37 @@ void getStaffRollName(VmContext* c) {
     pushName(c, found);
 }
 
+// --- ordered field message kinds ---
+
+// Rows 170 and 171 name their kind by index; an index outside the table changes nothing.
+constexpr std::int32_t kFieldMessageKindBits[] = {7, 8, 12, 13, 14, 15};
+
+field::FieldMessageKinds* fieldMessageKinds(const char* native) {
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    if (!root) logAbsent(native);
+    return root ? &root->messageManager().kinds() : nullptr;
+}
+
+std::int32_t fieldMessageKindBit(std::int32_t index) {
+    return index >= 0 && index < std::int32_t(sizeof kFieldMessageKindBits / sizeof kFieldMessageKindBits[0])
+               ? kFieldMessageKindBits[index]
+               : -1;
+}
+
+void setFieldMessageKindByIndex(VmContext* c) {
+    const std::int32_t bit = fieldMessageKindBit(popInt(c));
+    if (bit < 0) return;
+    if (field::FieldMessageKinds* kinds = fieldMessageKinds("setFieldMessageKindByIndex")) kinds->setBit(bit);
+}
+void requestFieldMessageKindByIndex(VmContext* c) {
+    const std::int32_t bit = fieldMessageKindBit(popInt(c));
+    if (bit < 0) return;
+    if (field::FieldMessageKinds* kinds = fieldMessageKinds("requestFieldMessageKindByIndex")) {
+        kinds->setBit(bit);
+        kinds->requestKind(bit);
+    }
+}
+
 // --- rows whose service is not in this build: the absent answer and one line ---
 
 template <const char* Name, int Pops>
@@ -384,8 +417,6 @@ VIREO_ABSENT_NAME(countMenuRecords);
 VIREO_ABSENT_NAME(isListedId);
 VIREO_ABSENT_NAME(isMenuRecordMarked);
 VIREO_ABSENT_NAME(markMenuRecord);
-VIREO_ABSENT_NAME(setFieldMessageKindByIndex);
-VIREO_ABSENT_NAME(requestFieldMessageKindByIndex);
 #undef VIREO_ABSENT_NAME
 
 const NativeRow kRows[] = {
@@ -471,8 +502,8 @@ const NativeRow kRows[] = {
     {"Game", "downloadContentQueryStub", &dropArgumentsAnswering<0, 0>},
     {"Game", "isMenuRecordMarked", &absentAnswering<k_isMenuRecordMarked, 1, 0>},
     {"Game", "markMenuRecord", &absentNothing<k_markMenuRecord, 2>},
-    {"Game", "setFieldMessageKindByIndex", &absentNothing<k_setFieldMessageKindByIndex, 1>},
-    {"Game", "requestFieldMessageKindByIndex", &absentNothing<k_requestFieldMessageKindByIndex, 1>},
+    {"Game", "setFieldMessageKindByIndex", &setFieldMessageKindByIndex},
+    {"Game", "requestFieldMessageKindByIndex", &requestFieldMessageKindByIndex},
     {"Game", "setAppFlag28", &setAppFlag28},
     {"Game", "isAppFlag28or29", &isAppFlag28or29},
     {"Game", "isAppSecondFlag3", &isAppSecondFlag3},

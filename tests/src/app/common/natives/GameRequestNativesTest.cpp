@@ -9,7 +9,9 @@
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/natives/NativeSupport.h>
@@ -482,6 +484,45 @@ TEST_F(GameRequestNativesTest, CinemaScriptsAndFieldIdleWaitsQueueWithTheFieldOb
     m->clearScriptQueues();
     EXPECT_FALSE(player.hasSafeActionCinemaScripts());
     field::FieldObjectManager::destroy();
+}
+
+// Rows 170 and 171 set the kind of their index in the field's kind mask; 171 also hands the
+// waiting kinds to the ordered messages. An index outside 0 to 5 changes nothing.
+TEST_F(GameRequestNativesTest, FieldMessageKindsBySixIndexesAndNoOther) {
+    std::vector<NativeRow> rows(gameStateRows(), gameStateRows() + gameStateRowCount());
+    const auto row = [&](const char* method) {
+        for (const NativeRow& r : rows)
+            if (std::strcmp(r.methodName, method) == 0) return r.function;
+        return NativeFunction(nullptr);
+    };
+    field::FieldInterface::create();
+    field::FieldMessageKinds& kinds = field::FieldInterface::getInstance()->messageManager().kinds();
+    struct Case {
+        std::int32_t index, bit;
+    };
+    for (const Case& k : {Case{0, 7}, Case{1, 8}, Case{2, 12}, Case{3, 13}, Case{4, 14}, Case{5, 15}}) {
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(k.index)});
+        row("setFieldMessageKindByIndex")(context_);
+        EXPECT_TRUE(kinds.isBitSet(k.bit)) << k.index;
+    }
+    EXPECT_EQ(kinds.word(0), 0xF180u);
+    EXPECT_EQ(kinds.activeMask(), 0u) << "setting a kind does not hand it over";
+    for (std::int32_t index : {6, -1, 100}) {
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(index)});
+        row("setFieldMessageKindByIndex")(context_);
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(index)});
+        row("requestFieldMessageKindByIndex")(context_);
+    }
+    EXPECT_EQ(kinds.word(0), 0xF180u);
+    EXPECT_EQ(kinds.word(1), 0u);
+    EXPECT_EQ(kinds.activeMask(), 0u);
+    kinds.data()[3] = 9;
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 0});
+    row("requestFieldMessageKindByIndex")(context_);
+    EXPECT_EQ(kinds.activeMask(), 0xF180u);
+    EXPECT_EQ(kinds.activeData()[3], 9);
+    EXPECT_EQ(depth(), 0);
+    field::FieldInterface::destroy();
 }
 
 // A battle gets a record only when it has none at the game's difficulty; the rate is the
