@@ -588,6 +588,22 @@ TEST_F(ZoneNativesTest, AJumpIsAcceptedOnceAndASecondWaitsForIt) {
     }
 }
 
+// The third jump name goes to the zone with the first two; the test map's two zone words are
+// the zone's own.
+TEST_F(ZoneNativesTest, TheThirdJumpNameAndTheZoneWordsAreTheZones) {
+    EXPECT_EQ(jump("jumpToZoneAt3", 5, {"a", "b", "c"}), 1);
+    EXPECT_STREQ(zones->zoneChangeThirdName().c_str(), "c");
+    call("BattleTestMap", "getZoneQuickSaveFlag");
+    EXPECT_EQ(popResult(), 0);
+    zones->setQuickSaveCreationFlag(1);
+    call("BattleTestMap", "getZoneQuickSaveFlag");
+    EXPECT_EQ(popResult(), 1);
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 3});
+    call("BattleTestMap", "setZoneFakeIconSkip");
+    EXPECT_EQ(zones->fakeIconSkip(), 3);
+    EXPECT_EQ(depth(), 0);
+}
+
 // The script's game pause goes to the zone's: raising the deny counter before the pause
 // with flags 2, and ending the pause of flags 2 before giving the count back, on the main
 // thread as off it.
