@@ -12,6 +12,8 @@ namespace vireo::field {
 class EncountGauge {
 public:
     static constexpr std::uint32_t kFlagEncountBusy = 1u << 18;
+    // Set when a script starts a battle from the field.
+    static constexpr std::uint32_t kFlagBattleStart = 1u << 8;
 
     // Ends a running display, clears the touched object, counters, result and record, marks
     // the gauge idle and re-arms it.

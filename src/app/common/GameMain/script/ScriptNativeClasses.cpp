@@ -8,6 +8,7 @@
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/scene/core/Scene.h>
@@ -159,6 +160,10 @@ void installNativeTable() {
     sources.secondFlags = []() -> std::uint32_t {
         AppGame* game = getAppGame();
         return game ? game->GetOptionFlags() : 0;
+    };
+    sources.bgLoader = []() -> loader::BgLoader* {
+        AppGame* game = getAppGame();
+        return game ? game->GetBgLoader() : nullptr;
     };
     natives::setZoneNativeSources(sources);
     natives::setWindowMainMenuServices(&gameMainMenuServices());

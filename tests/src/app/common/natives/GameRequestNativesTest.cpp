@@ -5,6 +5,7 @@
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>
 #include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/party/DatabasePartyManager.h>
@@ -184,7 +185,18 @@ TEST_F(GameRequestNativesTest, WithoutTheirServicesRowsKeepTheStackAndSayWhatIsA
             ASSERT_EQ(depth(), n.pushes() ? 1 : 0);
             if (n.pushes()) popSlot(context_);
         }
-        const std::string log = reports();
+        // A started field battle always says so (startBattle and startBattleChecked), absent
+        // services or not: those lines aside, the second round is silent.
+        std::string log;
+        std::int32_t started = 0;
+        std::istringstream lines(reports());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.size() >= 23 && line.compare(line.size() - 23, 23, "[Encount] startBattle_l") == 0)
+                ++started;
+            else
+                log += line + "\n";
+        }
+        EXPECT_EQ(started, 2);
         if (round == 0) {
             EXPECT_NE(log.find("[Game] playCinema: the cinema controller is absent\n"), std::string::npos);
             EXPECT_NE(log.find("[BattleTestMap] createZoneStep: the zone interface is absent\n"), std::string::npos);
@@ -586,6 +598,53 @@ TEST_F(ZoneNativesTest, AJumpIsAcceptedOnceAndASecondWaitsForIt) {
         if (std::strcmp(method, "jumpToZoneAt3") == 0) names = {"x", "y", "z"};
         EXPECT_EQ(jump(method, 6, names), 0) << method;
     }
+}
+
+// A battle from the field fills the field battle API's record from the request, says so, and
+// asks the zone's encounter; request bit 0 starts nothing through the field.
+TEST_F(ZoneNativesTest, AFieldBattleFillsTheRecordByItsRequestBits) {
+    db::FieldBattleApi::createInstance();
+    db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    struct Case {
+        std::int32_t id, bits;
+        const char* extra;
+        std::uint32_t flags;  // besides bits 0, 4 and the API's valid mark
+        const char* mapSet;
+        const char* environment;
+    };
+    for (const Case& k : {Case{9900, 32, "x", 1u << 9, "mset_ptaa_pt005", "bte_pt_last"},
+                          Case{9901, 32, nullptr, 1u << 9, "mset_ptaa_pt005", "bte_pt_last"},
+                          Case{42, 32, nullptr, 1u << 9, "mset_ptaa_pt001", "bte_pt_comm01"},
+                          Case{7, 4 | 8 | 16, nullptr, (1u << 2) | (1u << 5) | (1u << 6), "", ""},
+                          Case{8, 0, "extra", 0, "", ""}}) {
+        SCOPED_TRACE(k.id);
+        reports();
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(k.id)});
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(k.bits)});
+        pushText(k.extra);
+        pushText("btsc_demo");
+        call("Game", "startBattle");
+        EXPECT_EQ(depth(), 0);
+        EXPECT_NE(reports().find("[Encount] startBattle_l\n"), std::string::npos);
+        const db::FieldEncounterInfo& r = api->getEncounter();
+        EXPECT_EQ(r.flags, (1u << 0) | (1u << 4) | db::FieldEncounterInfo::kValid | k.flags);
+        EXPECT_EQ(r.sceneId, k.id);
+        EXPECT_STREQ(r.objectName.c_str(), "btsc_demo");
+        EXPECT_STREQ(r.overrideName.c_str(), k.extra ? k.extra : "");
+        EXPECT_STREQ(r.backgroundName.c_str(), k.mapSet);
+        EXPECT_STREQ(r.linkedName.c_str(), k.environment);
+    }
+    // Bit 0: nothing at all.
+    db::FieldEncounterInfo before = api->getEncounter();
+    reports();
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 5});
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 1 | 32});
+    pushText(nullptr);
+    pushText("other");
+    call("Game", "startBattle");
+    EXPECT_EQ(reports(), "");
+    EXPECT_EQ(api->getEncounter().sceneId, before.sceneId);
+    db::FieldBattleApi::destroyInstance();
 }
 
 // The third jump name goes to the zone with the first two; the test map's two zone words are
