@@ -178,6 +178,22 @@ void setMenuUnlocked(VmContext* c) {
     db::setMenuUnlockBit(popInt(c), value != 0);
 }
 
+void isMenuGlobalFlagSet(VmContext* c) { pushInt(c, db::isMenuGlobalFlagSet(popInt(c)) ? 1 : 0); }
+void setMenuGlobalFlag(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    db::setMenuGlobalFlag(popInt(c), value != 0);
+}
+void getMenuBitForRecord(VmContext* c) { pushInt(c, db::getMenuBitForRecord(popName(c))); }
+// The record's answer tells the field's GUI (a new record shows its notice).
+void unlockMenuRecord(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    gui::api::notifyFieldGui(db::unlockMenuRecord(popName(c), value));
+}
+void clearMenuStateA(VmContext*) { db::clearMenuStateA(); }
+void clearMenuFlags(VmContext*) { db::clearMenuFlags(); }
+void clearMenuGlobalFlags(VmContext*) { db::clearMenuGlobalFlags(); }
+void unlockAllMenus(VmContext*) { db::unlockAllMenus(); }
+
 // --- quests: each tests before it sets, so a repeated call changes nothing ---
 
 void startQuest(VmContext* c) {
@@ -393,15 +409,7 @@ void answerEmptyName(VmContext* c) {
 }
 
 #define VIREO_ABSENT_NAME(name) constexpr char k_##name[] = #name
-VIREO_ABSENT_NAME(getMenuBitForRecord);
-VIREO_ABSENT_NAME(unlockMenuRecord);
-VIREO_ABSENT_NAME(isMenuGlobalFlagSet);
-VIREO_ABSENT_NAME(setMenuGlobalFlag);
-VIREO_ABSENT_NAME(clearMenuStateA);
 VIREO_ABSENT_NAME(clearMenuStateB);
-VIREO_ABSENT_NAME(clearMenuFlags);
-VIREO_ABSENT_NAME(clearMenuGlobalFlags);
-VIREO_ABSENT_NAME(unlockAllMenus);
 VIREO_ABSENT_NAME(snapshotMenuProgress);
 VIREO_ABSENT_NAME(resetMenuForNewCycle);
 VIREO_ABSENT_NAME(setQuestHidden);
@@ -434,20 +442,20 @@ const NativeRow kRows[] = {
     {"Game", "getArea", &getArea},
     {"Game", "isMenuUnlocked", &isMenuUnlocked},
     {"Game", "setMenuUnlocked", &setMenuUnlocked},
-    {"Game", "getMenuBitForRecord", &absentAnswering<k_getMenuBitForRecord, 1, -1>},
-    {"Game", "unlockMenuRecord", &absentNothing<k_unlockMenuRecord, 2>},
+    {"Game", "getMenuBitForRecord", &getMenuBitForRecord},
+    {"Game", "unlockMenuRecord", &unlockMenuRecord},
     {"Game", "isMenuFlagSet", &isMenuFlagSet},
     {"Game", "setMenuFlag", &setMenuFlag},
-    {"Game", "isMenuGlobalFlagSet", &absentAnswering<k_isMenuGlobalFlagSet, 1, 0>},
-    {"Game", "setMenuGlobalFlag", &absentNothing<k_setMenuGlobalFlag, 2>},
+    {"Game", "isMenuGlobalFlagSet", &isMenuGlobalFlagSet},
+    {"Game", "setMenuGlobalFlag", &setMenuGlobalFlag},
     {"Game", "returnsTrue", &dropArgumentsAnswering<0, 1>},
     {"Game", "returnsTrueForName", &dropArgumentsAnswering<1, 1>},
     {"Game", "discardNameAndValue", &dropArguments<2>},
-    {"Game", "clearMenuStateA", &absentNothing<k_clearMenuStateA, 0>},
+    {"Game", "clearMenuStateA", &clearMenuStateA},
     {"Game", "clearMenuStateB", &absentNothing<k_clearMenuStateB, 0>},
-    {"Game", "clearMenuFlags", &absentNothing<k_clearMenuFlags, 0>},
-    {"Game", "clearMenuGlobalFlags", &absentNothing<k_clearMenuGlobalFlags, 0>},
-    {"Game", "unlockAllMenus", &absentNothing<k_unlockAllMenus, 0>},
+    {"Game", "clearMenuFlags", &clearMenuFlags},
+    {"Game", "clearMenuGlobalFlags", &clearMenuGlobalFlags},
+    {"Game", "unlockAllMenus", &unlockAllMenus},
     {"Game", "snapshotMenuProgress", &absentNothing<k_snapshotMenuProgress, 0>},
     {"Game", "resetMenuForNewCycle", &absentNothing<k_resetMenuForNewCycle, 0>},
     {"Game", "startQuest", &startQuest},

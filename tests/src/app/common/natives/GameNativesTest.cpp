@@ -817,6 +817,52 @@ TEST_F(GameNativesTest, TheDlcRowsFollowTheFacadeAndTheThirdNameIsThePartyManage
     db::DatabasePartyManager::destroyInstance();
 }
 
+// The menu rows over the menu record: unlock bits with their new-unlock mark, the global
+// flags (bit 10 pairs with 11, bit 2 never reads set), and the clears.
+TEST_F(GameNativesTest, MenuUnlockBitsGlobalFlagsAndTheirClearsAreTheMenuRecords) {
+    db::DatabaseMenu::createInstance();
+    db::DatabaseMenu::instance()->reset();
+    const auto ask = [this](const char* method, std::initializer_list<std::int32_t> args) {
+        pushInts(args);
+        call(method);
+        return popResult();
+    };
+    const auto run = [this](const char* method, std::initializer_list<std::int32_t> args) {
+        pushInts(args);
+        call(method);
+    };
+    run("clearMenuFlags", {});
+    run("setMenuUnlocked", {5, 1});
+    EXPECT_EQ(ask("isMenuUnlocked", {5}), 1);
+    EXPECT_TRUE(db::isUnlockBitA(5)) << "the bit the menus read";
+    EXPECT_EQ(ask("isMenuFlagSet", {8}), 1) << "setting raises the new-unlock mark";
+    run("clearMenuFlags", {});
+    EXPECT_EQ(ask("isMenuFlagSet", {8}), 0);
+    run("setMenuGlobalFlag", {10, 1});
+    EXPECT_EQ(ask("isMenuGlobalFlagSet", {10}), 1);
+    EXPECT_EQ(ask("isMenuGlobalFlagSet", {11}), 1);
+    run("setMenuGlobalFlag", {2, 1});
+    EXPECT_EQ(ask("isMenuGlobalFlagSet", {2}), 0);
+    run("setMenuGlobalFlag", {10, 0});
+    EXPECT_EQ(ask("isMenuGlobalFlagSet", {11}), 0);
+    run("unlockAllMenus", {});
+    EXPECT_EQ(ask("isMenuUnlocked", {200}), 1);
+    EXPECT_EQ(ask("isMenuUnlocked", {26}), 0) << "the navigation map stays hidden";
+    EXPECT_EQ(ask("isMenuGlobalFlagSet", {31}), 1);
+    run("clearMenuGlobalFlags", {});
+    EXPECT_EQ(ask("isMenuGlobalFlagSet", {31}), 0);
+    run("clearMenuStateA", {});
+    EXPECT_EQ(ask("isMenuUnlocked", {5}), 0);
+    pushText("no_such_clip");
+    call("getMenuBitForRecord");
+    EXPECT_EQ(popResult(), 0);
+    pushText("no_such_clip");
+    pushInts({1});
+    call("unlockMenuRecord");
+    EXPECT_EQ(depth(), 0);
+    db::DatabaseMenu::instance()->reset();
+}
+
 using test::ListedNative;
 
 std::vector<ListedNative> listedNatives() { return test::listedNatives(VIREO_GAME_NATIVES); }
