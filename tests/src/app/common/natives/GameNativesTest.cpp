@@ -19,7 +19,9 @@
 #include <app/common/lang/java/vm/VmContext.h>
 #include <app/common/lang/java/vm/VmRegion.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/main/ScriptStaticCall.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <util/lib_sys/DelegateQueue.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -861,6 +863,61 @@ TEST_F(GameNativesTest, MenuUnlockBitsGlobalFlagsAndTheirClearsAreTheMenuRecords
     call("unlockMenuRecord");
     EXPECT_EQ(depth(), 0);
     db::DatabaseMenu::instance()->reset();
+}
+
+// Task ids the watchers watch.
+class WatchedTasks : public main::ScriptTaskIdServer {
+public:
+    std::uint32_t getKind() const override { return 3; }
+};
+std::vector<std::string> gWatcherRuns;
+
+// Every watcher of an ended task runs, each through the main queue, with the task's caller
+// name; the script's own call never waits for them.
+TEST_F(GameNativesTest, EveryWatcherOfAnEndedTaskRunsThroughTheMainQueue) {
+    if (!main::scriptTaskIdsInitialised()) main::initScriptTaskIds(1);
+    DelegateQueue queue(nullptr, 0x4000);
+    main::setScriptTaskWaitQueue(&queue);
+    const main::ScriptStaticCall before = main::scriptStaticCall();
+    main::setScriptStaticCall([](const FixedName* caller, const FixedName* id, const char*) -> std::int32_t {
+        gWatcherRuns.push_back(std::string(caller->c_str()) + " " + id->c_str());
+        return 0;
+    });
+    gWatcherRuns.clear();
+    {
+        WatchedTasks tasks;
+        const std::uint32_t task = tasks.issueId();
+        for (const char* id : {"scr_first", "scr_second"}) {
+            pushInts({std::int32_t(task)});
+            pushText(id);
+            call("onScriptTaskEnd");
+        }
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(main::getScriptTaskWaitCount(), 2);
+        main::ScriptTaskIdServer::releaseId(task);
+        EXPECT_TRUE(gWatcherRuns.empty()) << "the runs wait for the main thread's turn";
+        queue.run();
+        char caller[16];
+        std::snprintf(caller, sizeof caller, "task0x%08x", task);
+        EXPECT_EQ(gWatcherRuns, (std::vector<std::string>{std::string(caller) + " scr_first",
+                                                           std::string(caller) + " scr_second"}));
+        EXPECT_EQ(main::getScriptTaskWaitCount(), 0);
+    }
+    main::setScriptStaticCall(before);
+    main::setScriptTaskWaitQueue(nullptr);
+    main::testing::resetScriptTaskIds();
+}
+
+// A child script of an unknown id is reported by the call and not waited for.
+TEST_F(GameNativesTest, RunScriptAndWaitOfAnUnknownIdReportsAndGoesOn) {
+    vireo::testing::clearScreenMessages();
+    pushText("scr_nowhere");
+    call("runScriptAndWait");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 0);
+    ScreenMessage report{};
+    ASSERT_TRUE(getScreenMessage(0, &report));
+    EXPECT_NE(std::strstr(report.text, "指定したスクリプトID<scr_nowhere> が見つかりません。"), nullptr) << report.text;
 }
 
 using test::ListedNative;
