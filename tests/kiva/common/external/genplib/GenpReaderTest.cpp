@@ -13,6 +13,7 @@
 #include <genplib/GpReader.h>
 #include <genplib/GpUtil.h>
 #include <plat/os/Process.h>
+#include <zlib.h>
 
 #include "GenpEncoder.h"
 
@@ -510,4 +511,26 @@ TEST(GpLayoutOverlayDeathTest, LoadingOverALoadedOverlayStopsTheProgram) {
             GpLayoutOverlay::load(e.bytes.data(), e.bytes.size());
         },
         "\\[genp\\]assert");
+}
+
+// The map layer's eleven key hashes are the CRC-32 of their names: the reader's own CRC (one
+// body for the constants and the run-time hash) against zlib's.
+TEST(GenpLayoutKeys, EachKeyIsTheCrc32OfItsName) {
+    struct Case {
+        std::uint32_t key;
+        const char* name;
+    } cases[] = {
+        {GpLayoutKey::kAccuracy, "accuracy"}, {GpLayoutKey::kLayers, "layers"},   {GpLayoutKey::kId, "id"},
+        {GpLayoutKey::kOffset, "offset"},     {GpLayoutKey::kSize, "size"},       {GpLayoutKey::kScale, "scale"},
+        {GpLayoutKey::kFormat, "format"},     {GpLayoutKey::kInherited, "inherited"},
+        {GpLayoutKey::kRows, "rows"},         {GpLayoutKey::kColumns, "columns"}, {GpLayoutKey::kStartId, "startId"},
+    };
+    EXPECT_EQ(0xBF396750u, GpLayoutKey::kId);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto oracle = static_cast<std::uint32_t>(
+            crc32(0L, reinterpret_cast<const Bytef*>(c.name), static_cast<uInt>(std::strlen(c.name))));
+        EXPECT_EQ(oracle, c.key);
+        EXPECT_EQ(GpUtil::hashName(c.name), c.key);
+    }
 }

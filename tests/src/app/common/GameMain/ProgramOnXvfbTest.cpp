@@ -916,16 +916,6 @@ protected:
         }
         return false;
     }
-    bool moveCursorTo(unsigned long window, int line) {
-        for (int tries = 0; tries < 12; ++tries) {
-            const int at = cursorLine(now(), std::chrono::seconds(30));
-            if (at < 0) return false;
-            if (at == line) return true;
-            tap(window, at > line ? "Up" : "Down");
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        }
-        return false;
-    }
 };
 
 TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndContinueLoadsItAgain) {
@@ -950,7 +940,7 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     const std::size_t paused = output().size();
     // The choice opens on its last line, back to the game.
     EXPECT_EQ(cursorLine(now(), std::chrono::seconds(30)), 2) << output().substr(paused);
-    ASSERT_TRUE(moveCursorTo(window, 0)) << "the pause choice's cursor did not reach save";
+    ASSERT_TRUE(moveCursorSettled(window, 0)) << "the pause choice's cursor did not reach save";
     press(window, "Return");
     // No automatic slot yet: the save makes it first, then the screen lists it and the new entry.
     ASSERT_TRUE(waitForOutput("AutoSaveData Not Exist!\n", paused)) << output().substr(paused);
@@ -968,7 +958,7 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
         asked = cursorLine(now(), std::chrono::seconds(6));
     }
     ASSERT_GE(asked, 1) << "the new entry asked nothing:\n" << output().substr(paused);
-    ASSERT_TRUE(moveCursorTo(window, 1)) << "the question's cursor did not reach yes";
+    ASSERT_TRUE(moveCursorSettled(window, 1)) << "the question's cursor did not reach yes";
     press(window, "Return");
     ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", paused)) << output().substr(paused);
     // Where she stood went with the save.
@@ -1004,7 +994,7 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
 
     // The choice comes back on save; back to the game ends the pause.
     const std::size_t savedAt = output().size();
-    ASSERT_TRUE(moveCursorTo(window, 2)) << "the pause choice did not come back:\n" << output().substr(savedAt);
+    ASSERT_TRUE(moveCursorSettled(window, 2)) << "the pause choice did not come back:\n" << output().substr(savedAt);
     press(window, "Return");
     ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", savedAt)) << output().substr(savedAt);
 
@@ -1048,7 +1038,7 @@ TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGam
     press(window, "Escape");
     ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
     const std::size_t paused = output().size();
-    ASSERT_TRUE(moveCursorTo(window, 1)) << "the pause choice's cursor did not reach quit";
+    ASSERT_TRUE(moveCursorSettled(window, 1)) << "the pause choice's cursor did not reach quit";
     press(window, "Return");
     std::this_thread::sleep_for(std::chrono::seconds(4));
     const std::string asked = output().substr(paused);
