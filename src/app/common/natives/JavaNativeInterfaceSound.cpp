@@ -52,14 +52,13 @@ bool popPosition(VmContext* c, float out[4]) {
     return true;
 }
 
-void dropHandle(const sound::SoundHandle&) {}
-
 // --- music ---
 
 void playBgm(VmContext* c) {
     const float fade = popFloat(c);
     const FixedName name = popName(c);
-    dropHandle(sound::BgmManager::getInstance()->play(name, fade, 0.0f, 1));
+    // The handle goes at once; the music plays on.
+    sound::BgmManager::getInstance()->play(name, fade, 0.0f, 1);
 }
 void discardedRequest(VmContext* c) {
     popSlot(c);
@@ -339,8 +338,8 @@ void playWarp(VmContext* c) {
     const FixedName name = FixedName::fromText(Sound);
     sound::SoundHandle handle;
     sound::playResidentSe2d(&handle, name, fade, 1);
-    if (Keep)
-        if (sound::SoundInterface* s = soundInterface("playWarpIn")) s->selectKeptBank(resident(), name);
+    sound::SoundInterface* s = Keep ? soundInterface(Sound) : nullptr;
+    if (s) s->selectKeptBank(resident(), name);
 }
 template <const char* Sound>
 void stopWarp(VmContext* c) {
@@ -410,11 +409,11 @@ void destroySoundSession(VmContext* c) {
 // --- characters ---
 
 void getCharaSceneHandle(VmContext* c) {
-    const VmSlot s = popSlot(c);
+    const bool isNull = c->stackTop->value == 0;  // the argument on top, before it is popped
+    const FixedName name = popName(c);
     std::int32_t handle = -1;
-    if (s.value != 0) {
-        pushSlot(c, s);
-        db::DatabaseCharaHandle chara(popName(c));
+    if (!isNull) {
+        db::DatabaseCharaHandle chara(name);
         if (!chara.isEmpty()) handle = chara.getSceneObjectHandle();
     }
     pushInt(c, handle);

@@ -256,9 +256,11 @@ TEST_F(SoundNativesTest, SessionsReturnTheirProxyAndAnExhaustedPoolCreatesNone) 
     const vm::VmSlot copy = vm::popSlot(context);
     EXPECT_EQ(copy.aux, 4) << "the length field counts the terminator";
     EXPECT_STREQ(vm::vmText(copy.value), "abc");
-    text(nullptr);
-    call("CharaQuery", "getCharaSceneHandle");
-    EXPECT_EQ(std::int32_t(vm::popSlot(context).value), -1);
+    for (const char* name : {static_cast<const char*>(nullptr), "nobody_here"}) {
+        text(name);
+        call("CharaQuery", "getCharaSceneHandle");
+        EXPECT_EQ(std::int32_t(vm::popSlot(context).value), -1) << (name ? name : "<null>");
+    }
     EXPECT_EQ(depth(), 0);
 }
 
