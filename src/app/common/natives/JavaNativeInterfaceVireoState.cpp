@@ -80,6 +80,18 @@ void getSaveDataCreatorValue(VmContext* c) {
     pushInt(c, 0);
 }
 
+void runSaveDataCreator(VmContext* c) {
+    std::int32_t answer = 0;
+    if (bool (*step)(std::int32_t*) = application().saveStep) {
+        if (step(&answer)) {
+            pushInt(c, answer);
+            return;
+        }
+    }
+    logAbsent("runSaveDataCreator");
+    pushInt(c, -1);
+}
+
 void pollMainReload(VmContext* c) {
     if (std::int32_t (*poll)() = application().pollMainReload) {
         pushInt(c, poll());
@@ -416,7 +428,6 @@ VIREO_ABSENT_NAME(setQuestHidden);
 VIREO_ABSENT_NAME(isQuestShown);
 VIREO_ABSENT_NAME(markQuestNew);
 VIREO_ABSENT_NAME(isQuestNotNew);
-VIREO_ABSENT_NAME(runSaveDataCreator);
 VIREO_ABSENT_NAME(resetPartyForNewCycle);
 VIREO_ABSENT_NAME(getCappedPartyCounter);
 VIREO_ABSENT_NAME(getSaveDataCreatorResult);
@@ -471,7 +482,7 @@ const NativeRow kRows[] = {
     {"Game", "isQuestShown", &absentAnswering<k_isQuestShown, 1, 0>},
     {"Game", "markQuestNew", &absentNothing<k_markQuestNew, 1>},
     {"Game", "isQuestNotNew", &absentAnswering<k_isQuestNotNew, 1, 0>},
-    {"Game", "runSaveDataCreator", &absentAnswering<k_runSaveDataCreator, 0, -1>},
+    {"Game", "runSaveDataCreator", &runSaveDataCreator},
     {"Game", "resetPartyForNewCycle", &absentNothing<k_resetPartyForNewCycle, 0>},
     {"Game", "unlockTrophy", &unlockTrophy},
     {"Game", "queryTrophy", &queryTrophy},

@@ -146,6 +146,13 @@ void installNativeTable() {
             if (creator) *status = creator->getLoadStatus();
             return creator != nullptr;
         },
+        // The script's save runs the creator's own save machine, one step a call.
+        [](std::int32_t* answer) {
+            AppGame* game = getAppGame();
+            main::SaveDataCreator* creator = game ? game->GetSaveDataCreator() : nullptr;
+            if (creator) *answer = creator->updateSave();
+            return creator != nullptr;
+        },
     };
     lang::java::natives::setGameApplication(&kGameApplication);
     natives::ZoneNativeSources sources;

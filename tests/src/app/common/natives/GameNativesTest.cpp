@@ -561,6 +561,10 @@ const GameApplication kRecordingApplication{
         *status = -7;  // a decoding failure
         return true;
     },
+    [](std::int32_t* answer) {
+        *answer = 1;  // saved
+        return true;
+    },
 };
 
 TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
@@ -571,7 +575,8 @@ TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
     const Read reads[] = {{"getMainState", -1, 5}, {"pollMainReload", 0, 1}, {"isAppFlag28or29", 0, 1},
                           {"isAppFlag30", 0, 1}, {"isAppFlag9", 0, 0}, {"getRunningTimeMs", 0, 1234},
                           {"isAppSecondFlag3", 0, 1}, {"isFieldReadyFlag", 0, 1},
-                          {"isSaveDataCreatorIdle", 1, 1}, {"getSaveDataCreatorValue", 0, -7}};
+                          {"isSaveDataCreatorIdle", 1, 1}, {"getSaveDataCreatorValue", 0, -7},
+                          {"runSaveDataCreator", -1, 1}};
     gApp = AppRecord{};
     gApp.flags = 1u << 30;
     for (const GameApplication* app : {static_cast<const GameApplication*>(nullptr), &kRecordingApplication}) {
