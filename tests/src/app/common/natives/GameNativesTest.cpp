@@ -9,6 +9,7 @@
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/menu/DatabaseSave.h>
+#include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/lang/java/JavaInterface.h>
@@ -923,6 +924,29 @@ TEST_F(GameNativesTest, RunScriptAndWaitOfAnUnknownIdReportsAndGoesOn) {
     ScreenMessage report{};
     ASSERT_TRUE(getScreenMessage(0, &report));
     EXPECT_NE(std::strstr(report.text, "指定したスクリプトID<scr_nowhere> が見つかりません。"), nullptr) << report.text;
+}
+
+// One "opt_silver" leaves the bag whatever name the script passes; with none in the bag the
+// database reports the missing item and nothing changes.
+TEST_F(GameNativesTest, RemoveSilverOptionTakesOneSilverWhateverTheNameOrReports) {
+    db::DatabasePartyManager::createInstance();
+    db::ItemBagSet& bags = db::DatabasePartyManager::instance()->itemBags();
+    const FixedName silver = FixedName::fromText("opt_silver");
+    const FixedName other = FixedName::fromText("opt_other");
+    bags.push(0, other, 1);
+    vireo::testing::clearScreenMessages();
+    pushText("opt_other");
+    call("removeSilverOption");
+    ScreenMessage report{};
+    ASSERT_TRUE(getScreenMessage(0, &report));
+    EXPECT_NE(std::strstr(report.text, "opt_silver"), nullptr) << report.text;
+    EXPECT_EQ(bags.count(0, other), 1) << "the name the script gave is not taken";
+    bags.push(0, silver, 2);
+    pushText("anything");
+    call("removeSilverOption");
+    EXPECT_EQ(bags.count(0, silver), 1);
+    EXPECT_EQ(depth(), 0);
+    db::DatabasePartyManager::destroyInstance();
 }
 
 using test::ListedNative;
