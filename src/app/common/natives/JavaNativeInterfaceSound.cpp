@@ -1,9 +1,9 @@
-#include <app/common/natives/JavaNativeInterfaceSound.h>
-
+#include <Kiva/Engine/Sd/SoundSystem.h>
 #include <app/common/db/chara/DatabaseCharaHandle.h>
 #include <app/common/field/FieldBGMBattleManager.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/natives/JavaNativeInterfaceSound.h>
 #include <app/common/natives/JavaNativeInterfaceWindowLocal.h>
 #include <app/common/natives/NativeSupport.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
@@ -17,8 +17,6 @@
 #include <app/common/sound/layout/LayoutController.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DelegateQueue.h>
-
-#include <Kiva/Engine/Sd/SoundSystem.h>
 
 #include <cstring>
 #include <string>
@@ -74,11 +72,16 @@ void refuseBattleBgm(VmContext* c) {
     popSlot(c);
     debugPrintf("%s", Message);
 }
-constexpr char kPlayBgmBattle[] = "playBgmBattle:バトル曲の操作はシネマからかBGMマネージャからのみ受け付ける\n";
-constexpr char kLazyPlayBgmBattle[] = "lazyPlayBgmBattle:バトル曲の操作はシネマからかBGMマネージャからのみ受け付ける\n";
-constexpr char kStopBgmBattle[] = "stopBgmBattle:バトル曲の操作はシネマからかBGMマネージャからのみ受け付ける\n";
+constexpr char kPlayBgmBattle[] =
+    "playBgmBattle:バトル曲の操作はシネマからかBGMマネージャからのみ受け付ける\n";
+constexpr char kLazyPlayBgmBattle[] =
+    "lazyPlayBgmBattle:バトル曲の操作はシネマからかBGMマネージャからのみ受け付ける\n";
+constexpr char kStopBgmBattle[] =
+    "stopBgmBattle:バトル曲の操作はシネマからかBGMマネージャからのみ受け付ける\n";
 
-field::FieldObjectManager* fieldMusic() { return field::FieldObjectManager::getInstance(); }
+field::FieldObjectManager* fieldMusic() {
+    return field::FieldObjectManager::getInstance();
+}
 
 void playFieldBgm(VmContext* c) {
     const float fade = popFloat(c);
@@ -97,7 +100,9 @@ void stopFieldBgm(VmContext* c) {
     popSlot(c);  // the name is not used: the layer's own request stops
     stopFieldBgmOfLayer(fade, 1);
 }
-void stopFieldBgmLayer2(VmContext* c) { stopFieldBgmOfLayer(popFloat(c), 2); }
+void stopFieldBgmLayer2(VmContext* c) {
+    stopFieldBgmOfLayer(popFloat(c), 2);
+}
 void playBattleTrack1(VmContext*) {
     if (field::FieldObjectManager* m = fieldMusic()) m->bgmBattle().playSlot(1);
 }
@@ -151,8 +156,10 @@ void playSeByKey(VmContext* c) {
     const FixedName group = popName(c);
     const FixedName key = popName(c);
     if (!placed) {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleSound,
-                         "サウンド: playSeByKeyは、座標 null を受け付けません。[%.16s] の再生をキャンセルします", name.chars);
+        reportDebugError(
+            nullptr, __FILE__, __LINE__, kRoleSound,
+            "サウンド: playSeByKeyは、座標 null を受け付けません。[%.16s] の再生をキャンセルします",
+            name.chars);
         return;
     }
     sound::SoundModule::getSoundService()->play3dByKey(key, group, name, position, fade, 1);
@@ -206,7 +213,8 @@ void copyJoint(char (&out)[64], const char* text) {
     out[n] = '\0';
 }
 
-DelegateQueue::Word runPlaySeOnActorOfGroup(DelegateQueue::Word block, DelegateQueue::Word queue, DelegateQueue::Word) {
+DelegateQueue::Word runPlaySeOnActorOfGroup(DelegateQueue::Word block, DelegateQueue::Word queue,
+                                            DelegateQueue::Word) {
     auto* w = reinterpret_cast<ActorSoundWork*>(block);
     if (sound::SoundInterface* s = sound::SoundInterface::getInstance()) {
         sound::SoundHandle handle;
@@ -216,22 +224,26 @@ DelegateQueue::Word runPlaySeOnActorOfGroup(DelegateQueue::Word block, DelegateQ
     reinterpret_cast<DelegateQueue*>(queue)->freeWork(w, 0);
     return 0;
 }
-DelegateQueue::Word runPlaySeOnActor(DelegateQueue::Word block, DelegateQueue::Word queue, DelegateQueue::Word) {
+DelegateQueue::Word runPlaySeOnActor(DelegateQueue::Word block, DelegateQueue::Word queue,
+                                     DelegateQueue::Word) {
     auto* w = reinterpret_cast<ActorSoundWork*>(block);
     if (sound::SoundInterface* s = sound::SoundInterface::getInstance())
         s->requestBindPlay(w->name, w->actor, FixedName::fromText(w->joint), w->fade);
     reinterpret_cast<DelegateQueue*>(queue)->freeWork(w, 0);
     return 0;
 }
-DelegateQueue::Word runStopSeOnActor(DelegateQueue::Word block, DelegateQueue::Word queue, DelegateQueue::Word) {
+DelegateQueue::Word runStopSeOnActor(DelegateQueue::Word block, DelegateQueue::Word queue,
+                                     DelegateQueue::Word) {
     auto* w = reinterpret_cast<ActorSoundWork*>(block);
-    if (sound::SoundInterface* s = sound::SoundInterface::getInstance()) s->stopActorSound(w->name, w->actor, w->fade);
+    if (sound::SoundInterface* s = sound::SoundInterface::getInstance())
+        s->stopActorSound(w->name, w->actor, w->fade);
     reinterpret_cast<DelegateQueue*>(queue)->freeWork(w, 0);
     return 0;
 }
 
 void post(DelegateQueue* queue, DelegateQueue::Function fn, ActorSoundWork* work) {
-    queue->postQueued(fn, nullptr, reinterpret_cast<DelegateQueue::Word>(work), reinterpret_cast<DelegateQueue::Word>(queue));
+    queue->postQueued(fn, nullptr, reinterpret_cast<DelegateQueue::Word>(work),
+                      reinterpret_cast<DelegateQueue::Word>(queue));
 }
 
 void playSeOnActorOfGroup(VmContext* c) {
@@ -324,8 +336,12 @@ void setLayoutSoundSelector(VmContext* c) {
     const std::int32_t value = popInt(c);
     sound::SoundModule::getLayoutController()->setMask(value);
 }
-void switchSoundObstructionA(VmContext* c) { sound::SoundModule::getLayoutController()->activateObstructionA(popName(c)); }
-void switchSoundObstructionB(VmContext* c) { sound::SoundModule::getLayoutController()->activateObstructionB(popName(c)); }
+void switchSoundObstructionA(VmContext* c) {
+    sound::SoundModule::getLayoutController()->activateObstructionA(popName(c));
+}
+void switchSoundObstructionB(VmContext* c) {
+    sound::SoundModule::getLayoutController()->activateObstructionB(popName(c));
+}
 void deleteDynamicSoundObjects(VmContext* c) {
     const char* command = popText(c);
     if (command && std::strcmp(command, "DeleteAllDynamicSoundObject") == 0)
@@ -350,8 +366,12 @@ constexpr char kWarpOut[] = "system_warpout";
 constexpr char kWarpIn2[] = "system_warpin2";
 constexpr char kWarpOut2[] = "system_warpout2";
 
-void silenceLayer2Buses(VmContext*) { sound::setLayer2Silence(true); }
-void restoreLayer2Buses(VmContext*) { sound::setLayer2Silence(false); }
+void silenceLayer2Buses(VmContext*) {
+    sound::setLayer2Silence(true);
+}
+void restoreLayer2Buses(VmContext*) {
+    sound::setLayer2Silence(false);
+}
 void playWhoosh(VmContext* c) {
     const float fade = popFloat(c);
     if (sound::SoundInterface* s = soundInterface("playWhoosh"))
@@ -359,7 +379,8 @@ void playWhoosh(VmContext* c) {
 }
 void stopWhoosh(VmContext* c) {
     const float fade = popFloat(c);
-    if (sound::SoundInterface* s = soundInterface("stopWhoosh")) s->releaseResidentSe(FixedName::fromText("sys3_whosh"), fade);
+    if (sound::SoundInterface* s = soundInterface("stopWhoosh"))
+        s->releaseResidentSe(FixedName::fromText("sys3_whosh"), fade);
 }
 
 // --- sessions ---
@@ -375,7 +396,9 @@ void createSoundSession(VmContext* c) {
     }
     sound::SoundModule::getSessionRecord()->createSession(name, count, proxy);
 }
-void hasSoundSession(VmContext* c) { pushBool(c, sound::SoundModule::getSessionRecord()->hasSession(popName(c))); }
+void hasSoundSession(VmContext* c) {
+    pushBool(c, sound::SoundModule::getSessionRecord()->hasSession(popName(c)));
+}
 void duplicateString(VmContext* c) {
     const VmSlot s = popSlot(c);
     if (s.value == 0) {
@@ -385,8 +408,8 @@ void duplicateString(VmContext* c) {
     // Copied out first: the allocation may move the source.
     const std::string text = vmText(s.value);
     if (text.size() + 1 > 0xFFFF) {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleSound, "duplicateString: a text of %zu bytes does not fit",
-                         text.size());
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleSound,
+                         "duplicateString: a text of %zu bytes does not fit", text.size());
         pushSlot(c, VmSlot{0, 0, 0});
         return;
     }
@@ -477,15 +500,21 @@ const NativeRow kRows[] = {
 }  // namespace
 
 std::int32_t busNumberFromName(const char* name) {
-    static constexpr const char* kBuses[] = {"master", "music", "se", "voice", "system", "env", "foot_step", "menu"};
+    static constexpr const char* kBuses[] = {"master", "music", "se",        "voice",
+                                             "system", "env",   "foot_step", "menu"};
     if (name)
         for (std::int32_t i = 0; i < 8; ++i)
             if (std::strcmp(name, kBuses[i]) == 0) return i;
-    reportDebugError(nullptr, __FILE__, __LINE__, kRoleSound, "[%s] というbus名は存在しない", name ? name : "");
+    reportDebugError(nullptr, __FILE__, __LINE__, kRoleSound, "[%s] というbus名は存在しない",
+                     name ? name : "");
     return 0;
 }
 
-const NativeRow* soundRows() { return kRows; }
-std::size_t soundRowCount() { return sizeof kRows / sizeof kRows[0]; }
+const NativeRow* soundRows() {
+    return kRows;
+}
+std::size_t soundRowCount() {
+    return sizeof kRows / sizeof kRows[0];
+}
 
 }  // namespace vireo::lang::java::natives

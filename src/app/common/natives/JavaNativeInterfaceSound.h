@@ -4,9 +4,9 @@
 // database. None of them suspends its script. The application joins these rows into the one
 // native table it installs.
 #pragma once
-#include <cstddef>
-
 #include <app/common/lang/java/vm/JavaVm.h>
+
+#include <cstddef>
 
 namespace vireo::lang::java::natives {
 

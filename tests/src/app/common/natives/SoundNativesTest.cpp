@@ -1,31 +1,30 @@
 // The Sound, SoundSession and CharaQuery natives over a sound root on the real driver (null
 // output), with the buses recorded: called as the machine calls them, and from a compiled
 // script.
-#include <app/common/natives/JavaNativeInterfaceSound.h>
-#include <app/common/natives/JavaNativeInterfaceVireo.h>
+#include <Kiva/Engine/Sd/Driver/SoundDriver.h>
+#include <Kiva/Engine/Sd/SoundSystem.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/lang/java/vm/VmContext.h>
 #include <app/common/lang/java/vm/VmRegion.h>
+#include <app/common/natives/JavaNativeInterfaceSound.h>
+#include <app/common/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/sound/BgmManager.h>
 #include <app/common/sound/java/SessionRecord.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/GameHeapService.h>
 
-#include <Kiva/Engine/Sd/Driver/SoundDriver.h>
-#include <Kiva/Engine/Sd/SoundSystem.h>
-
-#include "../lang/java/JavaTestSupport.h"
-#include "../sound/SoundRootFixture.h"
-
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "../lang/java/JavaTestSupport.h"
+#include "../sound/SoundRootFixture.h"
+
 using namespace vireo::sound;
-using roottest::N;
 using roottest::count;
+using roottest::N;
 namespace vm = vireo::lang::java;
 namespace SoundSystem = Varn::Kiva::Engine::Sd::SoundSystem;
 
@@ -40,7 +39,9 @@ public:
         float value, fade;
     };
     explicit FadeBusProxy(std::vector<Call>* calls) : calls_(calls) {}
-    void setVolume(std::int32_t bus, float volume, float fade) override { calls_->push_back({'v', bus, volume, fade}); }
+    void setVolume(std::int32_t bus, float volume, float fade) override {
+        calls_->push_back({'v', bus, volume, fade});
+    }
     void pause(std::int32_t bus, float fade) override { calls_->push_back({'p', bus, 0, fade}); }
     void pauseHard(std::int32_t bus, float fade) override { calls_->push_back({'h', bus, 0, fade}); }
     void resume(std::int32_t bus, float fade) override { calls_->push_back({'r', bus, 0, fade}); }
@@ -61,7 +62,8 @@ bool playing(std::uint32_t bank) {
 vm::NativeFunction rowOf(const char* cls, const char* method) {
     for (std::size_t i = 0; i < vm::natives::soundRowCount(); ++i) {
         const vm::NativeRow& row = vm::natives::soundRows()[i];
-        if (std::strcmp(row.className, cls) == 0 && std::strcmp(row.methodName, method) == 0) return row.function;
+        if (std::strcmp(row.className, cls) == 0 && std::strcmp(row.methodName, method) == 0)
+            return row.function;
     }
     return nullptr;
 }
@@ -132,9 +134,10 @@ TEST_F(SoundNativesTest, BusNamesAreExactAndUnknownNamesReportAndFallToTheMaster
         std::int32_t bus;
         bool reported;
     };
-    for (const Case& k : {Case{"master", 0, false}, Case{"music", 1, false}, Case{"se", 2, false}, Case{"voice", 3, false},
-                          Case{"system", 4, false}, Case{"env", 5, false}, Case{"foot_step", 6, false},
-                          Case{"menu", 7, false}, Case{"Music", 0, true}, Case{nullptr, 0, true}}) {
+    for (const Case& k :
+         {Case{"master", 0, false}, Case{"music", 1, false}, Case{"se", 2, false}, Case{"voice", 3, false},
+          Case{"system", 4, false}, Case{"env", 5, false}, Case{"foot_step", 6, false},
+          Case{"menu", 7, false}, Case{"Music", 0, true}, Case{nullptr, 0, true}}) {
         SCOPED_TRACE(k.name ? k.name : "<null>");
         plat::os::testing::DebugOutputCapture capture;
         EXPECT_EQ(vm::natives::busNumberFromName(k.name), k.bus);
@@ -196,7 +199,10 @@ TEST_F(SoundNativesTest, PlaysGoTwoDimensionalWithoutAPositionAndKeyedPlaysRefus
         vm::pushSlot(context, vm::VmSlot{vm::kSlotObject, 0, 0});
         real(0.0f);
         call("Sound", "playSeByKey");
-        EXPECT_EQ(count(capture.Text(), "サウンド: playSeByKeyは、座標 null を受け付けません。[keyed] の再生をキャンセルします"), 1)
+        EXPECT_EQ(
+            count(capture.Text(),
+                  "サウンド: playSeByKeyは、座標 null を受け付けません。[keyed] の再生をキャンセルします"),
+            1)
             << capture.Text();
     }
     settle();
@@ -221,8 +227,8 @@ TEST_F(SoundNativesTest, NamesAreCutToFifteenAndOnlyTheExactDeleteCommandReaches
     real(0.0f);
     call("SoundSession", "destroySoundSession");
     EXPECT_FALSE(SoundModule::getSessionRecord()->hasSession(N("sess_abcdefghij")));
-    for (const char* command : {"deleteAllDynamicSoundObject", "DeleteAllDynamicSoundObjects", static_cast<const char*>(nullptr),
-                                "DeleteAllDynamicSoundObject"}) {
+    for (const char* command : {"deleteAllDynamicSoundObject", "DeleteAllDynamicSoundObjects",
+                                static_cast<const char*>(nullptr), "DeleteAllDynamicSoundObject"}) {
         text(command);
         call("Sound", "deleteDynamicSoundObjects");
     }
@@ -305,7 +311,9 @@ TEST_F(SoundNativesTest, FieldMusicRowsWithoutAFieldChangeNothingAndBattleMusicR
         text("music_x");
         real(0.0f);
         call("Sound", method);
-        EXPECT_EQ(count(capture.Text(), std::string(method) + ":バトル曲の操作はシネマからかBGMマネージャからのみ受け付ける"), 1)
+        EXPECT_EQ(count(capture.Text(),
+                        std::string(method) + ":バトル曲の操作はシネマからかBGMマネージャからのみ受け付ける"),
+                  1)
             << method;
     }
     text("ignored");
