@@ -217,6 +217,34 @@ TEST_F(SoundNativesTest, PlaysGoTwoDimensionalWithoutAPositionAndKeyedPlaysRefus
     EXPECT_EQ(depth(), 0);
 }
 
+// A keyed sound plays placed and stops at once by its key, whatever fade the script gives.
+TEST_F(SoundNativesTest, AKeyedSoundStopsAtOnceByItsKey) {
+    const std::uint32_t keyed = load("grp", "keyed");
+    const float here[3] = {1.0f, 0.0f, 1.0f};
+    auto* fields = static_cast<vm::VmSlot*>(vm::vmAllocate(4 * sizeof(vm::VmSlot)));
+    blocks.push_back(fields);
+    for (int i = 0; i < 3; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &here[i], 4);
+        fields[i] = vm::VmSlot{vm::kSlotPrimitive, 0, bits};
+    }
+    text("k1");
+    text("grp");
+    text("keyed");
+    vm::pushSlot(context, vm::VmSlot{vm::kSlotObject, 24, vm::vmOffset(fields)});
+    real(0.0f);
+    call("Sound", "playSeByKey");
+    settle();
+    EXPECT_TRUE(playing(keyed));
+    text("k1");
+    real(30.0f);
+    call("Sound", "stopSeByKey");
+    settle();
+    settle();
+    EXPECT_FALSE(playing(keyed)) << "a 30-second fade would still be sounding";
+    EXPECT_EQ(depth(), 0);
+}
+
 TEST_F(SoundNativesTest, NamesAreCutToFifteenAndOnlyTheExactDeleteCommandReachesTheDriver) {
     // A 20-character session name is the session of its first 15.
     text("sess_abcdefghijklmno");
