@@ -9,12 +9,15 @@
 #include <app/common/lang/java/vm/VmRegion.h>
 #include <app/common/natives/JavaNativeInterfaceSound.h>
 #include <app/common/natives/JavaNativeInterfaceVireo.h>
+#include <app/common/field/FieldBGMPriorityManager.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/sound/BgmManager.h>
 #include <app/common/sound/java/SessionRecord.h>
 #include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_sys/GameHeapService.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -352,6 +355,51 @@ TEST_F(SoundNativesTest, FieldMusicRowsWithoutAFieldChangeNothingAndBattleMusicR
     const vm::VmSlot current = vm::popSlot(context);
     EXPECT_STREQ(vm::vmText(current.value), "");
     EXPECT_EQ(depth(), 0);
+}
+
+// The field's music as the field music rows drive it: every bank loaded, the calls kept.
+class RecordingFieldMusic final : public vireo::field::FieldBgmSound {
+public:
+    bool isLoaded(const FixedName&) override { return true; }
+    void play(const FixedName& name, float, float) override { calls.push_back("play " + std::string(name.c_str())); }
+    void stop(const FixedName& name, float) override { calls.push_back("stop " + std::string(name.c_str())); }
+    void pause(const FixedName& name, float) override { calls.push_back("pause " + std::string(name.c_str())); }
+    void resume(const FixedName& name, float) override { calls.push_back("resume " + std::string(name.c_str())); }
+    FixedName currentBgm() override { return FixedName{}; }
+    float currentVolume() override { return 1.0f; }
+    void setCurrentVolume(float, float) override {}
+    std::int32_t requestBank(const FixedName&, const FixedName&, std::int32_t, bool) override { return 1; }
+    std::int32_t loadedBanks(const FixedName&, FixedName*, std::int32_t) override { return 0; }
+    std::vector<std::string> calls;
+};
+
+// The field music rows reach the field's priority manager on layer 1: a stop takes the
+// layer's own request whatever name the script gives; the cinema hold and the keep flag are
+// the manager's.
+TEST_F(SoundNativesTest, FieldMusicRowsDriveLayerOneOfThePriorityManager) {
+    RecordingFieldMusic music;
+    vireo::field::setFieldBgmSound(&music);
+    vireo::field::FieldObjectManager* objects = vireo::field::FieldObjectManager::create();
+    vireo::field::FieldBGMPriorityManager& priority = objects->bgmPriority();
+    text("bgm_field");
+    real(0.0f);
+    call("Sound", "playFieldBgm");
+    for (int i = 0; i < 8; ++i) priority.update(30000);
+    EXPECT_STREQ(priority.m_layers[1].getActiveRequest().c_str(), "bgm_field");
+    text("not_the_one");
+    real(0.0f);
+    call("Sound", "stopFieldBgm");
+    for (int i = 0; i < 8; ++i) priority.update(30000);
+    EXPECT_NE(std::find(music.calls.begin(), music.calls.end(), "stop bgm_field"), music.calls.end());
+    call("Sound", "holdFieldBgmForCinema");
+    EXPECT_EQ(priority.m_layers[1].m_held, 1);
+    call("Sound", "releaseFieldBgmFromCinema");
+    EXPECT_EQ(priority.m_layers[1].m_held, 0);
+    call("Sound", "keepBgmOnNextChange");
+    EXPECT_EQ(priority.m_skipNextStop, 1u);
+    EXPECT_EQ(depth(), 0);
+    vireo::field::FieldObjectManager::destroy();
+    vireo::field::setFieldBgmSound(nullptr);
 }
 
 // A compiled script over the classes as the program ships them.
