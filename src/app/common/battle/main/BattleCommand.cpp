@@ -193,6 +193,8 @@ void BattlePoolLock::lock(BattlePoolLock* lock) {
 
 void BattlePoolLock::unlock(BattlePoolLock* lock) { ThreadUtil::MutexEx::unlock(&lock->record); }
 
+void BattlePoolLock::destroy(BattlePoolLock* lock) { ThreadUtil::MutexEx::destroy(&lock->record); }
+
 bool createBattleCommandPool() { return CommandPool::createPool(kBattleCommandPoolSize); }
 void destroyBattleCommandPool() {
     if (CommandPool::poolExists() && CommandPool::freeCount() != std::uint32_t(kBattleCommandPoolSize))

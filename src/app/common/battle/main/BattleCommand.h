@@ -89,6 +89,8 @@ struct BattlePoolLock {
     static void create(BattlePoolLock* lock);
     static void lock(BattlePoolLock* lock);
     static void unlock(BattlePoolLock* lock);
+    // At exit; a lock still held stops the program.
+    static void destroy(BattlePoolLock* lock);
 };
 
 // The command pool (made by createBattleMain, destroyed by destroyBattleMain). allocate stops
