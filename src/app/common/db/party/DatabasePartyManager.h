@@ -279,6 +279,13 @@ public:
     // The name of the history in use (the save header and the quick save read it).
     const FixedName& getCurrentHistoryName() const { return historyName_; }
     void setCurrentHistoryName(const FixedName& name) { historyName_ = name; }
+    // Words the scripts and the zone's save sequence read and write; not part of the saved
+    // form. The save-step flag is set before each step of a script's save.
+    const FixedName& getSecondName() const { return secondName_; }
+    const FixedName& getThirdName() const { return thirdName_; }
+    void setThirdName(const FixedName& name) { thirdName_ = name; }
+    std::uint32_t getSaveStepFlag() const { return saveStepFlag_; }
+    void setSaveStepFlag(std::uint32_t value) { saveStepFlag_ = value; }
     void setNameTableEntry(std::int32_t index, const FixedName& name);
 
     // The locked mode: most flag and table setters do nothing while it is on.
@@ -726,6 +733,9 @@ private:
     FixedName storedName_{};
     FixedName nameTable_[kNameTableEntries] = {};
     FixedName historyName_{};
+    FixedName secondName_{};
+    FixedName thirdName_{};
+    std::uint32_t saveStepFlag_ = 0;
     LifeValues life_;
     bool locked_ = false;
     std::uint16_t table150_[kTable150Entries][kTable150Slots] = {};
