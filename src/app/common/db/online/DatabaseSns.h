@@ -6,7 +6,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Thread.h>
-#include <app/common/sns/SocialTransport.h>
+#include <app/common/sns/SnsClient.h>
 #include <plat/os/Sync.h>
 
 #include <cstdint>
@@ -136,10 +136,14 @@ public:
 protected:
     void setBusy();
     void finish(std::int32_t state, std::int32_t code);
-    sns::SocialTransport* transport_;
+    // Steps up to the login check; false (the request finished) when one failed.
+    bool begin(std::int32_t errorMask);
+    sns::SnsClient client_;
+    sns::SnsConnection connection_;
 
 private:
     void entry() { run(); }
+    static void markBusy(void* self) { static_cast<SnsRequest*>(self)->setBusy(); }
 
     Varn::Kiva::Engine::Common::Thread thread_;
     plat::os::CriticalSection lock_;
