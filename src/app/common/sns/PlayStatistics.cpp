@@ -9,7 +9,6 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -242,11 +241,6 @@ bool writePlayStatistics(SnsParamList& list) {
     delete[] scratch;
     if (!w.ok()) debugPrintf("[SNS] the play statistics stopped short: an entry could not be appended\n");
     return w.ok();
-}
-
-void recordBattleScore() {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) debugPrintf("[sns] no play statistics: the battle score is not recorded\n");
 }
 
 }  // namespace vireo::sns

@@ -19,6 +19,4 @@ bool writePlayStatistics(SnsParamList& list);
 // The ranks (1 to 4) of the owned weapons (kind 1) or shields (kind 9) by item number.
 void computeEquipmentRanks(std::int32_t kind, std::uint8_t out[128]);
 
-void recordBattleScore();
-
 }  // namespace vireo::sns
