@@ -3,6 +3,7 @@
 // the database's field-battle record (db::FieldEncounterInfo, its midpoint the post position);
 // the photo's position cache is SnsPostPosition.h.
 #pragma once
+#include <app/common/sns/SnsParamList.h>
 #include <app/common/sns/SnsPostPosition.h>
 
 #include <cstdint>
@@ -31,6 +32,17 @@ bool isBattleTestScene();
 
 // The post position of the field-battle record; false when the database holds no valid one.
 bool getFieldBattlePostPosition(Vector* out);
+
+// The name of the database's equipment record; empty for -1 (and for an unknown id).
+void getEquipmentName(std::int32_t id, char out[16]);
+
+// The result number of the first "r_bt_score_rslt" row of the scene number; -1 when none.
+std::int32_t findBattleResultNumber(std::int32_t sceneNumber);
+
+// The battle score's entries: "result_number", "difficulty", then for styles 0 to 2 their
+// equipment, decoration and ability names and "s%d_costume_ability". False when an entry could
+// not be appended.
+bool writeBattleScore(SnsParamList& list);
 
 // Reports the position a battle post would use when the field-battle record still holds the
 // player's unplaced position (x 1, z 0) in a battle without a location. Nothing else changes.

@@ -1,13 +1,17 @@
 // The post position cache over a field double, the battle's location rows, and the battle
 // post position check with a battle main object and a field-battle record.
 #include <app/common/battle/main/BattleMain.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/sns/SnsPostInfo.h>
 #include <app/common/sns/SnsPostPosition.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../db/DbSheetFixture.h"
 
@@ -144,6 +148,66 @@ TEST_F(SnsPostInfoTest, TheBattlePostCheckReportsAnUnplacedRecordOnce) {
     captureReports();
     checkBattlePostPosition();
     EXPECT_EQ(reports().find("[SNS]("), std::string::npos) << "no field-battle record";
+}
+
+}  // namespace
+}  // namespace vireo::sns::test
+
+namespace vireo::sns::test {
+namespace {
+
+class BattleScoreTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        db::test::addSheet("r_item", {Row{"wea_w", {{"u8ItemCategory", "1"}}}});
+        db::test::addSheet("r_itemwp", {Row{"wea_w", {}}});
+        db::test::addSheet("r_bt_score_rslt", {Row{"neg", {{"i18BattleSituationId", "-1"}, {"u8SaveIndex", "9"}}},
+                                               Row{"s12a", {{"i18BattleSituationId", "12"}, {"u8SaveIndex", "200"}}},
+                                               Row{"s12b", {{"i18BattleSituationId", "12"}, {"u8SaveIndex", "3"}}}});
+        db::DatabaseEquipmentManager::createInstance();
+        db::DatabasePartyManager::createInstance();
+    }
+    void TearDown() override {
+        db::DatabasePartyManager::destroyInstance();
+        db::DatabaseEquipmentManager::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+};
+
+TEST_F(BattleScoreTest, ResultRowsAreFoundByTheirSignedSceneNumber) {
+    const struct Case {
+        std::int32_t scene, result;
+    } cases[] = {{12, 200}, {-1, 9}, {13, -1}, {0, -1}};
+    for (const Case& c : cases) EXPECT_EQ(findBattleResultNumber(c.scene), c.result) << c.scene;
+}
+
+TEST_F(BattleScoreTest, TheScoreListsEachStylesNamesAndItsCostumeAbilities) {
+    const std::int32_t weapon = db::DatabaseEquipmentManager::instance()->addPiece(FixedName::fromText("wea_w"));
+    ASSERT_GE(weapon, 0);
+    db::setStyleEquipment(1, 1, weapon);
+    db::setStyleAbility(2, 0, 400);
+    db::setStyleAbility(2, 1, 463);
+    db::setStyleAbility(2, 2, 464);
+    SnsParamList list;
+    ASSERT_TRUE(writeBattleScore(list));
+    EXPECT_EQ(list.count(), 2 + 3 * 11);
+    EXPECT_EQ(list.getInt("result_number"), -1) << "no battle runs";
+    EXPECT_EQ(list.getInt("difficulty"), 0);
+    EXPECT_STREQ(list.getString("s1_e_weapon"), "wea_w");
+    EXPECT_STREQ(list.getString("s0_e_weapon"), "");
+    EXPECT_EQ(list.getInt("s2_costume_ability"), 12) << "ids 400 and 463 on circle and cross; 464 is none";
+    EXPECT_EQ(list.getInt("s0_costume_ability"), 0);
+    std::vector<std::string> keys;
+    for (const SnsParam* e = list.first(); e != nullptr; e = e->next()) keys.push_back(e->name());
+    const std::vector<std::string> style0 = {"s0_e_costume", "s0_e_weapon",  "s0_e_shield",   "s0_e_head",
+                                             "s0_e_arm",     "s0_e_decoration", "s0_a_circle", "s0_a_cross",
+                                             "s0_a_triangle", "s0_a_square", "s0_costume_ability"};
+    ASSERT_GE(keys.size(), 13u);
+    EXPECT_EQ(std::vector<std::string>(keys.begin() + 2, keys.begin() + 13), style0);
+    char name[16];
+    getEquipmentName(-1, name);
+    EXPECT_EQ(name[0], 0);
 }
 
 }  // namespace
