@@ -50,6 +50,96 @@ void writePhotoPackageHeader(std::uint8_t out[kPhotoHeaderSize], const char* ent
     putBe32(out + 220, std::uint32_t(width) * height * 4u);
 }
 
+SnapshotTextureJob::SnapshotTextureJob(plat::os::CriticalSection* lock, WaitCondition* condition,
+                                       PhotoPictureReader* reader)
+    : lock_(lock), condition_(condition), reader_(reader) {}
+
+void SnapshotTextureJob::finish() {
+    plat::os::ScopedCriticalSection hold(*lock_);
+    if (done_ == 0) {
+        cancelled_ = 1;
+        while (done_ == 0) condition_->wait();
+    }
+}
+
+void SnapshotTextureJob::cancel() {
+    plat::os::ScopedCriticalSection hold(*lock_);
+    cancelled_ = 1;
+    if (reader_ != nullptr) reader_->abort();
+}
+
+bool SnapshotTextureJob::isCancelled() {
+    plat::os::ScopedCriticalSection hold(*lock_);
+    return cancelled_ != 0;
+}
+
+bool SnapshotTextureJob::isDone() {
+    plat::os::ScopedCriticalSection hold(*lock_);
+    return done_ != 0;
+}
+
+void SnapshotTextureJob::setDone(bool done) {
+    plat::os::ScopedCriticalSection hold(*lock_);
+    done_ = done ? 1 : 0;
+    if (done) condition_->notifyOne();
+}
+
+std::int32_t SnapshotTextureJob::read(PhotoReadStream& stream) {
+    setDone(false);
+    const std::int32_t result = readStream(stream);
+    setDone(true);
+    return result;
+}
+
+std::int32_t SnapshotTextureJob::readStream(PhotoReadStream& stream) {
+    const std::int32_t total = kSnapshotWidth * kSnapshotHeight * 4;
+    std::int32_t begun = stream.begin(total);
+    while (begun == 0) {
+        ThreadUtil::sleep100();
+        if (isCancelled()) {
+            stream.abort(kPhotoAbortCode);
+            return 0;
+        }
+        begun = stream.begin(total);
+    }
+    if (begun < 0) return -3;
+    const auto fail = [&stream](std::uint8_t* buffer) {
+        if (buffer != nullptr) stream.returnBuffer(buffer);
+        stream.abort(kPhotoAbortCode);
+        stream.end();
+        return -1;
+    };
+    // The part of the reader's current block not yet copied, carried across buffers.
+    const std::uint8_t* block = nullptr;
+    std::int32_t blockLeft = 0;
+    std::int32_t offset = 0;
+    while (offset < total) {
+        if (isCancelled() || reader_ == nullptr) return fail(nullptr);
+        const std::int32_t size = std::min(total - offset, kPhotoReadChunk);
+        std::uint8_t* buffer = stream.takeBuffer(size);
+        if (buffer == nullptr) return fail(nullptr);
+        std::int32_t filled = 0;
+        while (filled < size) {
+            if (blockLeft == 0) {
+                std::int32_t blockSize = 0;
+                block = reader_->nextBlock(&blockSize);
+                if (block == nullptr || blockSize <= 0) return fail(buffer);
+                blockLeft = blockSize;
+            }
+            const std::int32_t n = std::min(blockLeft, size - filled);
+            std::memcpy(buffer + filled, block, std::size_t(n));
+            filled += n;
+            block += n;
+            blockLeft -= n;
+            if (blockLeft == 0) reader_->advance();
+        }
+        stream.write(buffer, offset, filled);
+        offset += filled;
+    }
+    stream.end();
+    return 1;
+}
+
 DownloadTextureJob::DownloadTextureJob(plat::os::CriticalSection* lock, WaitCondition* condition,
                                        SnsConnection* connection)
     : lock_(lock), condition_(condition), connection_(connection) {}

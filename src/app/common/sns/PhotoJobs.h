@@ -41,6 +41,51 @@ public:
     virtual void abort(std::int32_t code) = 0;
 };
 
+// The screen capture as the snapshot job reads it: blocks of the picture in order, each
+// waiting for the capture. The GUI's capture stream answers it in the game.
+class PhotoPictureReader {
+public:
+    virtual ~PhotoPictureReader() = default;
+    // The current block and its size; null when the capture has no more (or was stopped).
+    virtual const std::uint8_t* nextBlock(std::int32_t* size) = 0;
+    // Moves past the current block.
+    virtual void advance() = 0;
+    // Ends a wait in nextBlock.
+    virtual void abort() = 0;
+};
+
+// The screen's picture (1280 x 720 pixels of 4 bytes) read from the capture into the stream.
+// The owner starts its worker right after creating the job and joins it before finish.
+class SnapshotTextureJob {
+public:
+    SnapshotTextureJob(plat::os::CriticalSection* lock, WaitCondition* condition, PhotoPictureReader* reader);
+    ~SnapshotTextureJob() { finish(); }
+    SnapshotTextureJob(const SnapshotTextureJob&) = delete;
+    SnapshotTextureJob& operator=(const SnapshotTextureJob&) = delete;
+
+    // Cancels a read in progress and waits until it ends; returns at once when none runs.
+    void finish();
+    // Also stops the reader, so that a wait for the next block ends.
+    void cancel();
+    bool isCancelled();
+    bool isDone();
+
+    // 1 when whole; 0 when cancelled before the stream was ready; -1 when cancelled during
+    // the read, without a buffer or when the capture ran dry (aborted and ended); -3 when the
+    // stream failed to begin.
+    std::int32_t read(PhotoReadStream& stream);
+
+private:
+    std::int32_t readStream(PhotoReadStream& stream);
+    void setDone(bool done);
+
+    plat::os::CriticalSection* lock_;
+    WaitCondition* condition_;
+    PhotoPictureReader* reader_;
+    std::int32_t done_ = 1;
+    std::int32_t cancelled_ = 0;
+};
+
 // A picture read from the service by its image id. Idle (done) until a read; done again when
 // the read returns, with a notify so that a finish from another thread wakes.
 class DownloadTextureJob {

@@ -237,5 +237,132 @@ TEST_F(PhotoJobsTest, FinishReturnsAtOnceWhenIdleAndWaitsOutARunningRead) {
     EXPECT_EQ(job.error(), 7);
 }
 
+// The capture: blocks of 51,200 bytes numbered by their position in the picture, running dry
+// after `blocks`; with `waitForAbort` a block past the dry point waits until aborted.
+class Reader final : public PhotoPictureReader {
+public:
+    static constexpr std::int32_t kBlock = 51200;
+    std::int32_t blocks = 72;
+    bool waitForAbort = false;
+    std::atomic<bool> aborted{false};
+    std::atomic<bool> waiting{false};
+    std::int32_t current = 0;
+    std::vector<std::uint8_t> data;
+    const std::uint8_t* nextBlock(std::int32_t* size) override {
+        if (current >= blocks) {
+            if (!waitForAbort) return nullptr;
+            waiting = true;
+            const auto deadline = std::chrono::steady_clock::now() + 2s;
+            while (!aborted && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            return nullptr;
+        }
+        data.resize(kBlock);
+        for (std::int32_t i = 0; i < kBlock; ++i) data[std::size_t(i)] = byteAt(current * kBlock + i);
+        *size = kBlock;
+        return data.data();
+    }
+    void advance() override { ++current; }
+    void abort() override { aborted = true; }
+    static std::uint8_t byteAt(std::int32_t position) { return std::uint8_t(position % 251); }
+};
+
+// A stream that keeps what it is given.
+class PictureStream final : public PhotoReadStream {
+public:
+    std::int32_t beginAnswer = 1;
+    std::vector<std::uint8_t> picture;
+    std::vector<std::int32_t> sizes;
+    std::int32_t taken = 0, returned = 0, aborts = 0, ends = 0;
+    std::int32_t begin(std::int32_t total) override {
+        EXPECT_EQ(total, 3686400);
+        return beginAnswer;
+    }
+    std::uint8_t* takeBuffer(std::int32_t size) override {
+        ++taken;
+        sizes.push_back(size);
+        return new std::uint8_t[std::size_t(size)];
+    }
+    void returnBuffer(std::uint8_t* b) override {
+        ++returned;
+        delete[] b;
+    }
+    void write(std::uint8_t* b, std::int32_t offset, std::int32_t length) override {
+        EXPECT_EQ(std::size_t(offset), picture.size());
+        picture.insert(picture.end(), b, b + length);
+        delete[] b;
+    }
+    void end() override { ++ends; }
+    void abort(std::int32_t) override { ++aborts; }
+};
+
+TEST_F(PhotoJobsTest, ASnapshotCopiesEveryBlockAcrossTheBufferEdges) {
+    Reader reader;
+    SnapshotTextureJob job(&lock_, &condition_, &reader);
+    PictureStream stream;
+    EXPECT_EQ(job.read(stream), 1);
+    ASSERT_EQ(stream.picture.size(), 3686400u);
+    std::int32_t wrong = 0;
+    for (std::int32_t i = 0; i < 3686400; ++i) wrong += stream.picture[std::size_t(i)] != Reader::byteAt(i);
+    EXPECT_EQ(wrong, 0) << "bytes lost or repeated at block edges";
+    EXPECT_EQ(stream.taken, 45);
+    for (std::int32_t size : stream.sizes) EXPECT_EQ(size, 81920);
+    EXPECT_EQ(reader.current, 72);
+    EXPECT_EQ(stream.ends, 1);
+    EXPECT_EQ(stream.aborts, 0);
+}
+
+TEST_F(PhotoJobsTest, ASnapshotEndsEarlyWhenTheCaptureRunsDryOrItIsCancelled) {
+    {
+        Reader reader;
+        reader.blocks = 10;
+        SnapshotTextureJob job(&lock_, &condition_, &reader);
+        PictureStream stream;
+        EXPECT_EQ(job.read(stream), -1);
+        EXPECT_EQ(stream.taken, stream.returned + 6) << "six whole buffers, the seventh given back";
+        EXPECT_EQ(stream.picture.size(), 6u * 81920u);
+        EXPECT_EQ(stream.aborts, 1);
+        EXPECT_EQ(stream.ends, 1);
+    }
+    {
+        Reader reader;
+        SnapshotTextureJob job(&lock_, &condition_, &reader);
+        PictureStream stream;
+        stream.beginAnswer = 0;
+        std::thread canceller([&] {
+            while (clock_.Microseconds() < 300000) std::this_thread::yield();
+            job.cancel();
+        });
+        EXPECT_EQ(job.read(stream), 0) << "cancelled while the stream was not ready";
+        canceller.join();
+        EXPECT_EQ(stream.aborts, 1);
+        EXPECT_EQ(stream.ends, 0);
+        EXPECT_TRUE(reader.aborted) << "cancel stops the reader";
+    }
+    {
+        // A cancel from the GUI thread ends a wait for the next block.
+        Reader reader;
+        reader.blocks = 3;
+        reader.waitForAbort = true;
+        SnapshotTextureJob job(&lock_, &condition_, &reader);
+        PictureStream stream;
+        std::atomic<std::int32_t> result{0};
+        std::thread worker([&] { result = job.read(stream); });
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (!reader.waiting && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        ASSERT_TRUE(reader.waiting);
+        job.cancel();
+        job.finish();
+        worker.join();
+        EXPECT_EQ(result.load(), -1);
+        EXPECT_EQ(stream.taken, stream.returned + 1);
+    }
+    {
+        Reader reader;
+        SnapshotTextureJob idle(&lock_, &condition_, &reader);
+        idle.finish();  // its worker never started: returns at once
+        EXPECT_TRUE(idle.isDone());
+    }
+}
+
 }  // namespace
 }  // namespace vireo::sns::test
