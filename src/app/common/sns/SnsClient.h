@@ -110,7 +110,6 @@ private:
     };
     LockBlock* block_;
     std::int32_t cancelled_ = 0;
-    std::uint32_t reserved_[6] = {};
     char* response_ = nullptr;  // nothing fills it in this program
     SocialTransport* transport_;  // test seam; null in the program
 };
