@@ -145,7 +145,7 @@ SnsWaitNotice& snsWaitNotice();
 class SnsRequest {
 public:
     explicit SnsRequest(std::int32_t transportKind);
-    virtual ~SnsRequest();  // aborts the transport and joins the worker first
+    virtual ~SnsRequest();  // cancels the connection and joins the worker first
     SnsRequest(const SnsRequest&) = delete;
     SnsRequest& operator=(const SnsRequest&) = delete;
 
