@@ -113,6 +113,7 @@ public:
     std::int32_t getProgressValue() const { return progressValue_; }
     void setProgressValue(std::int32_t value) { progressValue_ = value; }
     std::uint32_t getStartTime() const { return startTime_; }
+    void setStartTime(std::uint32_t seconds) { startTime_ = seconds; }
     std::uint32_t getPlayCount() const { return playCount_; }
     std::int16_t getKeyedValueKey(std::int32_t slot) const { return slot >= 0 && slot < 32 ? keyed_[slot][0] : -1; }
     std::int16_t getKeyedValue(std::int32_t slot) const { return slot >= 0 && slot < 32 ? keyed_[slot][1] : 0; }
