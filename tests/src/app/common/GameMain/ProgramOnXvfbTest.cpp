@@ -914,11 +914,21 @@ protected:
     static std::filesystem::file_time_type now() { return std::filesystem::file_time_type::clock::now(); }
     // Moves the cursor of the window in the band to line, looking at the frames after each
     // press; false when no cursor shows or it does not get there.
-    bool moveCursorSettled(unsigned long window, int line) {
+    // The cursor's line once two frames a second apart agree (a window still opening or a frame
+    // written late shows it elsewhere); -1 when none shows or it never settles.
+    int settledCursorLine() {
         for (int tries = 0; tries < 12; ++tries) {
             const int at = cursorLine(now(), std::chrono::seconds(30));
+            if (at < 0) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-            if (at < 0 || cursorLine(now(), std::chrono::seconds(30)) != at) continue;
+            if (cursorLine(now(), std::chrono::seconds(30)) == at) return at;
+        }
+        return -1;
+    }
+    bool moveCursorSettled(unsigned long window, int line) {
+        for (int tries = 0; tries < 12; ++tries) {
+            const int at = settledCursorLine();
+            if (at < 0) continue;
             if (at == line) return true;
             tap(window, at > line ? "Up" : "Down");
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -953,7 +963,7 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
     const std::size_t paused = output().size();
     // The choice opens on its last line, back to the game.
-    EXPECT_EQ(cursorLine(now(), std::chrono::seconds(30)), 2) << output().substr(paused);
+    EXPECT_EQ(settledCursorLine(), 2) << output().substr(paused);
     ASSERT_TRUE(moveCursorSettled(window, 0)) << "the pause choice's cursor did not reach save";
     press(window, "Return");
     // No automatic slot yet: the save makes it first, then the screen lists it and the new entry.
@@ -1058,7 +1068,7 @@ TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGam
     const std::string asked = output().substr(paused);
     EXPECT_EQ(asked.find("[STATE_FIELD_PAUSE_TO_RESET]"), std::string::npos) << asked;
     EXPECT_EQ(asked.find("trigger <TRG_FIELD_ABORT_REQ>"), std::string::npos) << asked;
-    EXPECT_EQ(cursorLine(now(), std::chrono::seconds(30)), 1) << "the pause choice went away";
+    EXPECT_EQ(settledCursorLine(), 1) << "the pause choice went away";
 
     // Back to the game, one line down: a move is taken only once two frames a second apart
     // agree on the cursor, so a frame written late cannot send a second press.
