@@ -105,12 +105,14 @@ bool Thumb(std::int32_t track, std::int32_t position, std::int32_t page, std::in
 }  // namespace
 
 void PrepareDrawing() {
+    gResources = Resources{};
+    // Without a device there is nothing to draw with, and shaders made now would stay empty.
+    if (!RI::GetDevice()) return;
     RI::Util::Utility* utility = RI::Util::Utility::Get();
     if (!utility && !gMadeUtility) {
         gMadeUtility = true;  // one attempt only
         utility = new (::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Dw.RenderInterface")) RI::Util::Utility();
     }
-    gResources = Resources{};
     if (utility) {
         gResources.declaration = utility->GetScreenPixelDeclaration();
         gResources.vertexShader = utility->GetScreenPixelVertexShader();

@@ -10,7 +10,8 @@ namespace Varn::Kiva::Util::Chervil {
 enum DrawMode : std::int32_t { kDrawNone = 0, kDrawShapes = 1, kDrawText = 2 };
 extern std::int32_t drawMode;
 
-// Takes the render interface's debug utility and text printer, making each once when absent.
+// Takes the render interface's debug utility and text printer, making each once when absent
+// (nothing without a device).
 void PrepareDrawing();
 
 void SetDrawMode(std::int32_t mode);
