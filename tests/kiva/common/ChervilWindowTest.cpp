@@ -4,7 +4,12 @@
 #include <kiva/util/chervil/Layout.h>
 #include <kiva/util/chervil/Window.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
+
+#include <unistd.h>
 
 namespace chervil_test {
 namespace {
@@ -398,6 +403,39 @@ TEST_F(ChervilWindowTest, TheFocusedTitleIsUnderlaidAndTheRightClickCanClose) {
     EXPECT_TRUE(ch::desktop->OnRightButtonDown(150, 150));
     EXPECT_TRUE(window->closed);
     EXPECT_EQ(std::vector<int>({2, 6}), events.codes);
+}
+
+}  // namespace
+}  // namespace chervil_test
+
+namespace chervil_test {
+namespace {
+
+// A window drawn on the stand-in device: its title bar, body and close button land in the
+// target's pixels (read back through a PNG, as a developer would look at them).
+TEST_F(ChervilWindowTest, AWindowIsDrawnIntoTheTargetsPixels) {
+    window->SetTitle("debug");
+    ch::desktop->Draw(0, 0, 0, 0, 1024, 768);
+    ch::SetDrawMode(ch::kDrawNone);
+    EXPECT_EQ(0u, probe::skippedDraws()) << probe::lastSkippedDraw();
+    char folder[] = "/tmp/chervil_png_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string path = std::string(folder) + "/window.png";
+    ASSERT_TRUE(probe::writeSurfacePng(target_->levelSurface->surface, path.c_str()));
+    // Outside the window, in the title bar and in the body.
+    const std::string command = "convert " + path +
+                                " -format '%[pixel:p{50,50}] %[pixel:p{150,108}] %[pixel:p{150,200}]' info: 2>&1";
+    std::string answer;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) answer += buffer;
+        EXPECT_EQ(0, pclose(pipe)) << answer;
+    }
+    if (const char* keep = std::getenv("CHERVIL_KEEP_PNG")) std::rename(path.c_str(), keep);
+    std::remove(path.c_str());
+    rmdir(folder);
+    // Nothing outside; the title bar's blue shading and the body's grey, both blended at 0xB0.
+    EXPECT_EQ("srgba(0,0,0,0) srgba(10,10,54,0.47451) srgba(27,27,27,0.47451)", answer);
 }
 
 }  // namespace
