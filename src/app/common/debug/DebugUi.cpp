@@ -38,9 +38,9 @@ bool initDebugUi() {
     if (gDebugUiReady) return true;
     auto* configuration = ::Varn::Kiva::Engine::Fw::Framework::GetInitialConfiguration();
     if (!configuration) return false;
+    ::Varn::Kiva::Util::InputDevice::Mouse::Initialize(std::int64_t(reinterpret_cast<std::intptr_t>(configuration->window)));
     if (!Chervil::Initialize(std::int32_t(configuration->screenWidth), std::int32_t(configuration->screenHeight)))
         return false;
-    ::Varn::Kiva::Util::InputDevice::Mouse::Initialize(std::int64_t(reinterpret_cast<std::intptr_t>(configuration->window)));
     auto* background = new BackgroundScreenWindow();
     if (background && !Chervil::desktop->AddOwned(background)) delete background;
     gDebugUiReady = true;
