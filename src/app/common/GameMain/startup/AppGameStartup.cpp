@@ -7,6 +7,7 @@
 #include <app/common/debug/DebugUi.h>
 #include <app/common/GameMain/startup/DlcPackages.h>
 #include <app/common/GameMain/battle/FieldBattleHooks.h>
+#include <app/common/GameMain/gui/GameSnsGuiServices.h>
 
 #include <app/common/GameMain/startup/IntervalGate.h>
 #include <app/common/GameMain/startup/ResidentStartup.h>
@@ -232,6 +233,8 @@ void AppGame::OnInitialize() {
     });
     installDlcScanServices();
     installFieldBattleServices();
+    // The social feed's wait notice "#dbsns" and its texts come from the GUI facade.
+    installSnsGuiServices();
     db::requestDlcScan();
 
     // The file memory region: a first third for raw reads, two thirds for decoded output.
@@ -443,6 +446,7 @@ void AppGame::OnFinalize() {
         db::setTrophyQuery(nullptr);
         db::setTrophyProgressSink(nullptr);
         db::setTrophyInfoQuery(nullptr);
+        clearSnsGuiServices();
         mainQueue_->setAlive(false);
         delete mainQueue_;
         mainQueue_ = nullptr;

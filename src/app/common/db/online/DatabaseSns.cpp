@@ -31,7 +31,7 @@ constexpr std::int32_t kNameKept = 31;
 
 SnsGuiServices gGui;
 SnsPostSlots gSlots;
-SnsWaitMessage gWait;
+SnsWaitNotice gWait;
 
 // The main thread's feed state; the worker writes only the reply words.
 struct FeedState {
@@ -75,12 +75,12 @@ Request* startRequest() {
     Request* request = new (std::nothrow) Request();
     if (request == nullptr) return nullptr;
     if (!request->startThread()) debugPrintf("[SNS] the request's thread did not start\n");
-    gWait.start(kSnsWaitDelayMs);
+    gWait.reset(kSnsWaitDelayMs);
     return request;
 }
 
 void closeWaitIfShown() {
-    if (gWait.shown()) gWait.close();
+    if (gWait.isShown()) gWait.close();
 }
 
 void freeText() {
@@ -322,41 +322,56 @@ std::int32_t snsRankOfValue(std::uint32_t value) {
     return 5;
 }
 
-// ---- wait message ----
+// ---- wait notice ----
 
-void SnsWaitMessage::start(std::int32_t delayMs) {
-    delay_ = delayMs;
-    elapsed_ = 0;
-    lastTick_ = plat::os::milliseconds();
-    if (window_ != nullptr) close();
-    cancelled_ = false;
+namespace {
+// The "#dbsns" screen by its name: the notice keeps no id of its own.
+void destroyNoticeScreen() {
+    if (gGui.screenIdByName == nullptr || gGui.destroyScreen == nullptr) return;
+    gGui.destroyScreen(gGui.screenIdByName(snsNoticeScreenName));
+}
+}  // namespace
+
+SnsWaitNotice::~SnsWaitNotice() {
+    if (shown != 0) destroyNoticeScreen();
 }
 
-void SnsWaitMessage::update() {
+void SnsWaitNotice::reset(std::uint32_t delay) {
+    delayMs = delay;
+    elapsedMs = 0;
+    lastTick = plat::os::milliseconds();
+    if (shown != 0) destroyNoticeScreen();
+    shown = 0;
+    closed = 0;
+}
+
+void SnsWaitNotice::update() {
     const std::uint32_t now = plat::os::milliseconds();
-    const std::uint32_t step = std::max<std::uint32_t>(1, now - lastTick_);
-    lastTick_ = now;
-    elapsed_ = std::int32_t(std::min<std::uint64_t>(std::uint64_t(elapsed_) + step, INT32_MAX));
-    if (window_ == nullptr && !cancelled_ && elapsed_ >= delay_) {
+    if (elapsedMs == 0)
+        elapsedMs = 1;
+    else if (elapsedMs < 0x7FFFFFFFu)
+        elapsedMs = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(elapsedMs) + (now - lastTick), 0x7FFFFFFFu));
+    lastTick = now;
+    if (shown == 0 && elapsedMs >= delayMs) {
         if (gGui.openSystemMessage != nullptr) {
-            window_ = gGui.openSystemMessage("$f_sns_20");
+            if (gGui.openSystemMessage(snsNoticeScreenName, "$f_sns_20") >= 0) shown = kShownOpen;
         } else {
             static bool said = false;
             if (!said) debugPrintf("[SNS] no system message window; the wait cannot be cancelled\n");
             said = true;
         }
-    } else if (window_ != nullptr && gGui.systemMessageClosed != nullptr && gGui.systemMessageClosed(window_)) {
-        close();
-        cancelled_ = true;
+    } else if (shown == kShownOpen && closed == 0 && gGui.screenClosed != nullptr && gGui.screenIdByName != nullptr &&
+               gGui.screenClosed(gGui.screenIdByName(snsNoticeScreenName))) {
+        closed = 1;
     }
 }
 
-void SnsWaitMessage::close() {
-    if (window_ != nullptr && gGui.destroySystemMessage != nullptr) gGui.destroySystemMessage(window_);
-    window_ = nullptr;
+void SnsWaitNotice::close() {
+    if (shown != 0) destroyNoticeScreen();
+    shown = kShownFromLoad;
 }
 
-SnsWaitMessage& snsWaitMessage() {
+SnsWaitNotice& snsWaitNotice() {
     return gWait;
 }
 
@@ -629,11 +644,16 @@ bool snsInfoFetchRunning() {
 }
 
 namespace testing {
+const SnsGuiServices& snsGuiServices() {
+    return gGui;
+}
+
 void resetSnsState() {
     snsAbortPostFetch();
     snsAbortInfoFetch();
     gWait.close();
-    gWait = SnsWaitMessage();
+    gWait.delayMs = gWait.elapsedMs = gWait.lastTick = gWait.closed = 0;
+    gWait.shown = SnsWaitNotice::kShownFromLoad;
     freeText();
     gFeed = FeedState();
     gReply[0].store(0);

@@ -804,9 +804,18 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     const std::size_t over = output().find("[system_g_over]", fight);
     ASSERT_NE(over, std::string::npos) << output();
     ASSERT_TRUE(waitForOutput("[menu_sys_opn]", over)) << output();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("destroyProduct: #GAMEOVER_SEL", over)) << output();
+    // A notice still opening takes no decide; on a slow machine that lasts past a second, so
+    // decide is pressed again until the notice goes.
+    bool answered = false;
+    for (int tries = 0; tries < 6 && !answered; ++tries) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        press(window, "Return");
+        for (int i = 0; i < 40 && !answered; ++i) {
+            answered = output().find("destroyProduct: #GAMEOVER_SEL", over) != std::string::npos;
+            if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_TRUE(answered) << output();
     EXPECT_TRUE(waitForOutput("destroyProduct: #GameOver", over)) << output();
     EXPECT_TRUE(waitForOutput("[Zone] the main state machine keeps no game-over flag yet", over)) << output();
     EXPECT_TRUE(waitForOutput("main state change [STATE_ZONE] -> [STATE_SYSTEM_END]\n", over)) << output();
@@ -927,14 +936,19 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     press(window, "Return");
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    // A few metres from where a new game puts her, so that the load has a place of its own to
-    // put her back at.
+    // At the wall a few metres from where a new game puts her, so that the load has a place of
+    // its own to put her back at. She walks there by frames, not by a held time: on a slow
+    // machine a second of the key moves her a fraction of the way.
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n" << seen << output();
+    const Look before = looks.back();
     xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
     xvfb::run(server.display(), {"xdotool", "keydown", "w"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const bool atTheWall = pollFrames(std::chrono::seconds(60), [&] {
+        return looks.back().standing >= before.standing + 0.1 && endsStill(before.number, std::chrono::seconds(2));
+    });
     xvfb::run(server.display(), {"xdotool", "keyup", "w"});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(atTheWall) << "she did not walk up to the wall:\n" << seen << output();
     press(window, "Escape");
     ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
     const std::size_t paused = output().size();

@@ -25,6 +25,7 @@
 #include <app/common/db/chara/DatabaseCharaManager.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/online/DatabaseSns.h>
 #include <app/common/main/GameFlags.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/GameMain/scene/GameScene.h>
@@ -789,6 +790,24 @@ TEST_F(AppGameTest, StartUpMakesTheThreadsQueuesHeapsAndFileController) {
     EXPECT_FALSE(flags & 0x200000u);
     EXPECT_TRUE(game->IsMainArchiveRequired());
     EXPECT_FALSE(game->IsArchiveOnly());
+}
+
+// The social feed's wait notice and texts reach the GUI from start-up to the end.
+TEST_F(AppGameTest, StartUpGivesTheSocialFeedItsGuiServicesAndTheEndTakesThemAway) {
+    if (elsewhere) return;
+    Start();
+    const vireo::db::SnsGuiServices& services = vireo::db::testing::snsGuiServices();
+    EXPECT_NE(services.openSystemMessage, nullptr);
+    EXPECT_NE(services.screenIdByName, nullptr);
+    EXPECT_NE(services.screenClosed, nullptr);
+    EXPECT_NE(services.destroyScreen, nullptr);
+    EXPECT_NE(services.text, nullptr);
+    game->UnregisterTasks();
+    initialized = false;
+    delete game;
+    game = nullptr;
+    EXPECT_EQ(services.openSystemMessage, nullptr);
+    EXPECT_EQ(services.text, nullptr);
 }
 
 TEST_F(AppGameTest, StartUpGivesTheDebugTextTheFontFromTheDataFolder) {

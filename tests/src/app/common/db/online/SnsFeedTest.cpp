@@ -110,20 +110,37 @@ std::int32_t pollToEnd(Poll poll) {
     return running;
 }
 
+// One screen at most, id 5 while it lives; lookups and destroys are recorded.
 struct Gui {
     std::vector<std::string> opened;
+    std::vector<std::string> openedNames;
+    bool live = false;
     bool closed = false;
     std::int32_t destroyed = 0;
+    std::vector<std::int32_t> destroyCalls;
+    std::vector<std::string> lookups;
 } gGui;
 
 SnsGuiServices guiServices() {
     SnsGuiServices s;
-    s.openSystemMessage = [](const char* id) -> void* {
+    s.openSystemMessage = [](const FixedName& screen, const char* id) -> std::int32_t {
         gGui.opened.push_back(id);
-        return &gGui;
+        gGui.openedNames.push_back(screen.c_str());
+        gGui.live = true;
+        return 5;
     };
-    s.systemMessageClosed = [](void*) { return gGui.closed; };
-    s.destroySystemMessage = [](void*) { ++gGui.destroyed; };
+    s.screenIdByName = [](const FixedName& screen) -> std::int32_t {
+        gGui.lookups.push_back(screen.c_str());
+        return gGui.live && screen == snsNoticeScreenName ? 5 : -1;
+    };
+    s.screenClosed = [](std::int32_t id) { return id < 0 || gGui.closed; };
+    s.destroyScreen = [](std::int32_t id) {
+        gGui.destroyCalls.push_back(id);
+        if (id == 5 && gGui.live) {
+            gGui.live = false;
+            ++gGui.destroyed;
+        }
+    };
     s.formatText = [](const char* id, const char* const* p, std::int32_t n, char* out, std::int32_t cap) {
         if (std::strcmp(id, "$f_sns_44") != 0 || n != 2) return -1;
         return std::int32_t(std::snprintf(out, std::size_t(cap), "%s@%s", p[0], p[1]));
@@ -299,6 +316,71 @@ TEST_F(SnsFeedTest, ASlowRequestShowsTheWaitMessageAndClosingItCancelsAfterTheWo
     EXPECT_FALSE(gInsideCall) << "the worker is joined before its request goes";
     EXPECT_GE(gGui.destroyed, 1);
     EXPECT_FALSE(snsPostFetchRunning());
+}
+
+// The notice's words as from load: shown non-zero, so nothing opens before the first reset and
+// that reset's destroy finds no screen.
+TEST_F(SnsFeedTest, TheWaitNoticeOpensNothingBeforeItsFirstResetAndOnceAtItsDelay) {
+    SnsWaitNotice& notice = snsWaitNotice();
+    EXPECT_EQ(notice.shown, 0xFFFFFFFFu);
+    EXPECT_EQ(notice.delayMs, 0u);
+    EXPECT_EQ(notice.elapsedMs, 0u);
+    EXPECT_EQ(notice.closed, 0u);
+    EXPECT_STREQ(snsNoticeScreenName.c_str(), "#dbsns");
+    EXPECT_EQ(snsNoticeScreenName.chars[6], 0);
+    gGui = Gui();
+    for (int i = 0; i < 3; ++i) {
+        clock_.AdvanceMilliseconds(1000);
+        notice.update();
+    }
+    EXPECT_TRUE(gGui.opened.empty()) << "an update before the first reset opens nothing";
+    EXPECT_EQ(notice.closed, 0u);
+
+    notice.reset(500);
+    EXPECT_EQ(gGui.lookups, std::vector<std::string>{"#dbsns"});
+    EXPECT_EQ(gGui.destroyCalls, std::vector<std::int32_t>{-1}) << "no such screen: nothing destroyed";
+    EXPECT_EQ(gGui.destroyed, 0);
+    EXPECT_EQ(notice.shown, 0u);
+
+    notice.update();  // the first update counts 1 ms
+    EXPECT_EQ(notice.elapsedMs, 1u);
+    for (int step = 1; step <= 6; ++step) {
+        clock_.AdvanceMilliseconds(100);
+        notice.update();
+        EXPECT_EQ(gGui.opened.size(), step < 5 ? 0u : 1u) << step * 100 << " ms";
+    }
+    EXPECT_EQ(gGui.openedNames, std::vector<std::string>{"#dbsns"});
+    EXPECT_EQ(gGui.opened, std::vector<std::string>{"$f_sns_20"});
+    EXPECT_NE(notice.shown, 0u);
+    EXPECT_FALSE(notice.cancelled());
+    gGui.closed = true;
+    notice.update();
+    EXPECT_TRUE(notice.cancelled()) << "the open screen finished";
+
+    // A reset while shown destroys the screen; closing one shown destroys it too.
+    notice.reset(0);
+    EXPECT_EQ(gGui.destroyed, 1);
+    gGui.closed = false;
+    notice.update();
+    ASSERT_EQ(gGui.opened.size(), 2u);
+    notice.close();
+    EXPECT_EQ(gGui.destroyed, 2);
+    notice.update();
+    EXPECT_EQ(gGui.opened.size(), 2u) << "nothing opens again until the next reset";
+}
+
+TEST_F(SnsFeedTest, TheWaitNoticeTimeStopsAtItsLimit) {
+    SnsWaitNotice& notice = snsWaitNotice();
+    notice.reset(0xFFFFFFFFu);  // never reached: the time stops below it
+    notice.update();
+    notice.elapsedMs = 0x7FFFFFF0u;
+    clock_.AdvanceMilliseconds(1000);
+    notice.update();
+    EXPECT_EQ(notice.elapsedMs, 0x7FFFFFFFu);
+    clock_.AdvanceMilliseconds(1000);
+    notice.update();
+    EXPECT_EQ(notice.elapsedMs, 0x7FFFFFFFu);
+    EXPECT_TRUE(gGui.opened.empty());
 }
 
 TEST_F(SnsFeedTest, AbortsJoinTheWorkerAndStopTheInformationText) {

@@ -18,7 +18,6 @@ using Math::Matrix44;
 using Math::Vector;
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kMarkerScale = 3.1715946f;  // tan(72.5 degrees)
 constexpr std::uint32_t kFlat = kVertexPosition | kVertexColor;                  // 0x22, 16 bytes
 constexpr std::uint32_t kLit = kVertexPosition | kVertexNormal | kVertexColor;   // 0x32, 28 bytes
 constexpr std::uint32_t kTextured = kVertexPosition | VertexTexCoords(1);      // 0x102, 20 bytes

@@ -14,6 +14,10 @@
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface::Util {
 
+// tan(72.5 degrees) (tan(1.2653636932373047) in double precision, rounded): the length
+// factor of arrow heads and markers here and in the effects' debug shapes.
+constexpr float kMarkerScale = 3.1715946f;
+
 // Vertex of the lit shapes (format flags 0x32) and of the flat ones (0x22: no normal).
 struct ShapeVertex {
     float position[3];
