@@ -44,8 +44,9 @@ public:
     ~Probe() override { --alive; }
     bool OnLeftButtonDown(std::int32_t, std::int32_t) override {
         if (log) log->push_back(tag);
+        const bool result = answer;  // onPress may delete this probe
         if (onPress) onPress(this);
-        return answer;
+        return result;
     }
     void Draw(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { ++draws; }
     void OnDirectionRepeat(std::int32_t direction) override {

@@ -318,14 +318,13 @@ TEST_F(ChervilWindowTest, CancelClosesFromATextButNotFromAButton) {
     Step();
     label.RequestFocus();
     PadButton(6, true);
-    Step();
-    EXPECT_TRUE(window->closed);
+    Step();  // closed by the pad block, then removed and deleted by the same update
     EXPECT_EQ(std::vector<int>({6}), events.codes);
     EXPECT_EQ(std::vector<int>({9}), events.ids);
-    window->client.Remove(&button);
-    window->client.Remove(&label);
-    Step();
     EXPECT_EQ(0, ch::desktop->GetChildCount());
+    EXPECT_EQ(nullptr, label.parent);  // the window let its borrowed controls go
+    ch::focus = nullptr;
+    window = nullptr;
 }
 
 TEST_F(ChervilWindowTest, AWindowWithALayoutFollowsItsClient) {
