@@ -314,6 +314,37 @@ TEST_F(ChervilTest, NavigationMovesAlongARowThenClimbsToTheParentsSiblings) {
     ch::desktop->Remove(&beyond);
 }
 
+TEST_F(ChervilTest, NewWindowsCascadeByFortyAndStartAgainAtFortyWhenTheyWouldNotFit) {
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> taken;  // diagonal places already held
+        std::int32_t width;
+        std::int32_t cascade, place;
+    } cases[] = {
+        {"an empty desktop", {}, 100, 120, 160},
+        {"past two held places", {160, 200}, 100, 120, 240},
+        {"a place within 20 pixels counts as held", {165}, 100, 120, 200},
+        {"a window too wide for the offset starts at 40", {}, 1000, 120, 40},
+        {"the offset wraps at the screen height", {}, 100, 740, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ch::Initialize(1024, 768);
+        ch::cascadeOffset = c.cascade;
+        for (std::int32_t at : c.taken) {
+            Probe* p = new Probe();
+            p->x = p->y = at;
+            ch::desktop->AddOwned(p);
+        }
+        ch::Window* w = new ch::Window();
+        w->SetSize(c.width, 100);
+        ASSERT_TRUE(ch::AddWindow(w));
+        EXPECT_EQ(c.place, w->x);
+        EXPECT_EQ(c.place, w->y);
+        EXPECT_EQ(c.place, ch::cascadeOffset);
+    }
+}
+
 TEST_F(ChervilTest, AWindowBesideOneAt160LandsAt200) {
     ch::Window* first = new ch::Window();
     first->x = first->y = 160;
