@@ -203,6 +203,46 @@ TEST_F(ChervilTest, WithoutPadOrKeyboardThePadBlockSetsNoFocus) {
     EXPECT_EQ(p, ch::focus);
 }
 
+TEST_F(ChervilTest, PadBitsTheLeftStickAndKeysAllSetTheLogicalButtons) {
+    struct Case {
+        const char* name;
+        std::function<void(ch::DebugPadStateTable&)> set;
+        std::int32_t button;
+    } cases[] = {
+        {"pad bit 15", [](ch::DebugPadStateTable& t) { t.buttons[0] = 1u << 15; }, ch::kPadLeft},
+        {"pad bit 12", [](ch::DebugPadStateTable& t) { t.buttons[0] = 1u << 12; }, ch::kPadUp},
+        {"pad bit 13", [](ch::DebugPadStateTable& t) { t.buttons[0] = 1u << 13; }, ch::kPadRight},
+        {"pad bit 14", [](ch::DebugPadStateTable& t) { t.buttons[0] = 1u << 14; }, ch::kPadDown},
+        {"pad bit 5", [](ch::DebugPadStateTable& t) { t.buttons[0] = 1u << 5; }, ch::kPadDecide},
+        {"pad bit 6", [](ch::DebugPadStateTable& t) { t.buttons[0] = 1u << 6; }, ch::kPadCancel},
+        {"stick x below -0.5", [](ch::DebugPadStateTable& t) { t.sticks[0] = {-0.6f, 0.0f}; }, ch::kPadLeft},
+        {"stick y below -0.5", [](ch::DebugPadStateTable& t) { t.sticks[0] = {0.0f, -0.6f}; }, ch::kPadUp},
+        {"stick x above 0.5", [](ch::DebugPadStateTable& t) { t.sticks[0] = {0.6f, 0.0f}; }, ch::kPadRight},
+        {"stick y above 0.5", [](ch::DebugPadStateTable& t) { t.sticks[0] = {0.0f, 0.6f}; }, ch::kPadDown},
+        {"the right stick is not read", [](ch::DebugPadStateTable& t) { t.sticks[1] = {-0.9f, 0.0f}; }, -1},
+        {"key 0x44", [](ch::DebugPadStateTable& t) { t.keyboard[0x44] = 1; }, ch::kPadLeft},
+        {"key 0x41", [](ch::DebugPadStateTable& t) { t.keyboard[0x41] = 1; }, ch::kPadUp},
+        {"key 0x42", [](ch::DebugPadStateTable& t) { t.keyboard[0x42] = 1; }, ch::kPadRight},
+        {"key 0x43", [](ch::DebugPadStateTable& t) { t.keyboard[0x43] = 1; }, ch::kPadDown},
+        {"key 0x34", [](ch::DebugPadStateTable& t) { t.keyboard[0x34] = 1; }, ch::kPadDecide},
+        {"key 0x1C", [](ch::DebugPadStateTable& t) { t.keyboard[0x1C] = 1; }, ch::kPadDecide},
+        {"key 0x45", [](ch::DebugPadStateTable& t) { t.keyboard[0x45] = 1; }, ch::kPadCancel},
+        {"pad 1 is not the toolkit's pad", [](ch::DebugPadStateTable& t) { t.connected[1] = 1, t.buttons[1] = ~0u; }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ch::DebugPadStateTable& t = ch::debugPadStateTable();
+        t = {};
+        t.connected[0] = 1;
+        t.keyboardPresent = 1;
+        c.set(t);
+        Step();
+        for (std::int32_t b = 0; b < ch::kPadButtons; ++b) EXPECT_EQ(b == c.button, ch::padButtons[b].down) << b;
+        t = {};
+        Step();
+    }
+}
+
 TEST_F(ChervilTest, ARightDoubleClickWithoutMotionHidesAndShowsTheDesktop) {
     PointAt(300, 300);
     Step();
