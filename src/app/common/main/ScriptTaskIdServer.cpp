@@ -152,13 +152,17 @@ void resetScriptTaskIds() {
 
 }  // namespace testing
 
-void waitScriptTask(std::uint32_t id, const FixedName& callbackName) {
+namespace {
+
+// False when the pool is full and the caller refuses; a full pool stops the program otherwise.
+bool takeScriptTaskWait(std::uint32_t id, const FixedName& callbackName, bool refuseWhenFull) {
     requireInitialised();
     MutexEx::lock(&gModuleLock);
     std::uint32_t index = 0;
     while (index < kScriptTaskWaitCount && gWaits[index].used) ++index;
     if (index == kScriptTaskWaitCount) {
         MutexEx::unlock(&gModuleLock);
+        if (refuseWhenFull) return false;
         plat::os::fatal("script task wait pool full (%u waits)", kScriptTaskWaitCount);
     }
     WaitRecord& record = gWaits[index];
@@ -171,7 +175,14 @@ void waitScriptTask(std::uint32_t id, const FixedName& callbackName) {
     const std::uint32_t generation = record.generation;
     MutexEx::unlock(&gModuleLock);
     if (postNow) postCompletion(index, generation);
+    return true;
 }
+
+}  // namespace
+
+void waitScriptTask(std::uint32_t id, const FixedName& callbackName) { takeScriptTaskWait(id, callbackName, false); }
+
+bool tryWaitScriptTask(std::uint32_t id, const FixedName& callbackName) { return takeScriptTaskWait(id, callbackName, true); }
 
 std::int32_t getScriptTaskWaitCount() {
     requireInitialised();
@@ -221,6 +232,46 @@ void removeScriptSignal(const char* name) {
     MutexEx::lock(&gModuleLock);
     if (SignalRecord* record = findSignalLocked(key)) record->used = false;
     MutexEx::unlock(&gModuleLock);
+}
+
+bool tryAddScriptSignal(const char* name) {
+    requireInitialised();
+    std::uint8_t key[16];
+    signalKey(name, key);
+    MutexEx::lock(&gModuleLock);
+    for (SignalRecord& record : gSignals) {
+        if (!record.used) {
+            std::memcpy(record.key, key, 16);
+            record.value = 0;
+            record.used = true;
+            MutexEx::unlock(&gModuleLock);
+            return true;
+        }
+    }
+    MutexEx::unlock(&gModuleLock);
+    return false;
+}
+
+bool trySetScriptSignal(const char* name) {
+    requireInitialised();
+    std::uint8_t key[16];
+    signalKey(name, key);
+    MutexEx::lock(&gModuleLock);
+    SignalRecord* record = findSignalLocked(key);
+    if (record) record->value = 1;
+    MutexEx::unlock(&gModuleLock);
+    return record != nullptr;
+}
+
+bool tryGetScriptSignal(const char* name, std::uint32_t* value) {
+    requireInitialised();
+    std::uint8_t key[16];
+    signalKey(name, key);
+    MutexEx::lock(&gModuleLock);
+    const SignalRecord* record = findSignalLocked(key);
+    if (record) *value = record->value;
+    MutexEx::unlock(&gModuleLock);
+    return record != nullptr;
 }
 
 ScriptTaskIdServer::ScriptTaskIdServer() {

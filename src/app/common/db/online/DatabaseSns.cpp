@@ -79,6 +79,12 @@ Request* startRequest() {
     return request;
 }
 
+// The six progress values a status request sends. The post info's status values are not
+// built yet: until they land the request sends six zeros (no request reaches the service).
+void statusValues(std::int32_t (&values)[sns::kStatusValueCount]) {
+    for (std::int32_t& v : values) v = 0;
+}
+
 void closeWaitIfShown() {
     if (gWait.isShown()) gWait.close();
 }
@@ -377,26 +383,21 @@ SnsWaitNotice& snsWaitNotice() {
 
 // ---- requests ----
 
-SnsRequest::SnsRequest(std::int32_t transportKind) : transport_(sns::openTransport(transportKind)) {}
+SnsRequest::SnsRequest(std::int32_t transportKind) : connection_(transportKind) {}
 
 SnsRequest::~SnsRequest() {
-    // The worker may still be inside a transport call writing into this request.
+    // The worker may still be inside a service call writing into this request.
     abortTransport();
     join();
-    sns::closeTransport(transport_);
 }
 
 bool SnsRequest::startThread() {
-    if (transport_ == nullptr) {
-        finish(1, 0);
-        return false;
-    }
     thread_.SetMemberEntry<&SnsRequest::entry>(this);
     return thread_.Start(Varn::Kiva::Engine::Common::ThreadParameters());
 }
 
 void SnsRequest::abortTransport() {
-    if (transport_ != nullptr) transport_->abort();
+    connection_.cancel();
 }
 
 void SnsRequest::join() {
@@ -438,18 +439,26 @@ SnsPostFetchRequest::~SnsPostFetchRequest() {
     join();
 }
 
+bool SnsRequest::begin(std::int32_t errorMask) {
+    sns::SnsRequestStart start;
+    start.errorMask = errorMask;
+    start.markStarted = &SnsRequest::markBusy;
+    start.owner = this;
+    std::int32_t lastError = 0;
+    const std::int32_t r = sns::beginSnsRequest(client_, connection_, start, &lastError);
+    if (r == 0) return true;
+    finish(r, r == sns::kSnsClientError ? lastError : 0);
+    return false;
+}
+
 void SnsPostFetchRequest::run() {
-    std::int32_t status = transport_->statusWord();
-    if (status != 0) return finish(kSnsResultStatus, status);
-    setBusy();
-    status = transport_->statusWord();
-    if (status != 0) return finish(kSnsResultStatus, status);
-    if (const std::int32_t r = transport_->connect()) return finish(r, 0);
-    if (const std::int32_t r = transport_->authenticate()) return finish(r, 0);
+    if (!begin(-1)) return;
     sns::SocialReply reply{};
     std::int32_t count = 0;
-    if (const std::int32_t r =
-            transport_->requestRecords(sns::kRequestKindPosts, records_, sns::kMaxPostRecords, &count, &reply))
+    std::int32_t values[sns::kStatusValueCount] = {};
+    statusValues(values);
+    if (const std::int32_t r = connection_.getUserStatus(values, sns::kStatusValueCount, records_,
+                                                         sns::kMaxPostRecords, &count, &reply))
         return finish(r, 0);
     sns::storeApplicationFlags(reply.flagBlock);
     gReply[0].store(reply.values[0]);
@@ -471,17 +480,11 @@ SnsInfoFetchRequest::~SnsInfoFetchRequest() {
 }
 
 void SnsInfoFetchRequest::run() {
-    std::int32_t status = transport_->statusWord() & std::int32_t(kInfoStatusMask);
-    if (status != 0) return finish(kSnsResultStatus, status);
-    setBusy();
-    status = transport_->statusWord() & std::int32_t(kInfoStatusMask);
-    if (status != 0) return finish(kSnsResultStatus, status);
-    if (const std::int32_t r = transport_->connect()) return finish(r, 0);
-    if (const std::int32_t r = transport_->authenticate()) return finish(r, 0);
+    if (!begin(std::int32_t(kInfoStatusMask))) return;
     char* buffer = new (std::nothrow) char[kSnsInfoTextBuffer];
     if (buffer == nullptr) return finish(1, 0);
     std::int32_t length = 0;
-    if (const std::int32_t r = transport_->readText(buffer, kSnsInfoTextBuffer - 1, &length)) {
+    if (const std::int32_t r = connection_.readNotice(buffer, kSnsInfoTextBuffer - 1, &length)) {
         delete[] buffer;
         return finish(r, 0);
     }

@@ -6,7 +6,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Thread.h>
-#include <app/common/sns/SocialTransport.h>
+#include <app/common/sns/SnsClient.h>
 #include <plat/os/Sync.h>
 
 #include <cstdint>
@@ -145,7 +145,7 @@ SnsWaitNotice& snsWaitNotice();
 class SnsRequest {
 public:
     explicit SnsRequest(std::int32_t transportKind);
-    virtual ~SnsRequest();  // aborts the transport and joins the worker first
+    virtual ~SnsRequest();  // cancels the connection and joins the worker first
     SnsRequest(const SnsRequest&) = delete;
     SnsRequest& operator=(const SnsRequest&) = delete;
 
@@ -162,10 +162,14 @@ public:
 protected:
     void setBusy();
     void finish(std::int32_t state, std::int32_t code);
-    sns::SocialTransport* transport_;
+    // Steps up to the login check; false (the request finished) when one failed.
+    bool begin(std::int32_t errorMask);
+    sns::SnsClient client_;
+    sns::SnsConnection connection_;
 
 private:
     void entry() { run(); }
+    static void markBusy(void* self) { static_cast<SnsRequest*>(self)->setBusy(); }
 
     Varn::Kiva::Engine::Common::Thread thread_;
     plat::os::CriticalSection lock_;
