@@ -1,0 +1,140 @@
+#include <app/common/gui/util/GuiItemUtil.h>
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/util/GuiTextFormat.h>
+#include <app/common/main/RegionSettings.h>
+
+#include <cstring>
+
+namespace vireo::gui {
+
+void AbilityEntryRecord::clear() {
+    std::memset(data, 0, sizeof data);
+    id = -1;
+    words[0] = words[1] = words[2] = 0;
+}
+
+namespace util {
+
+namespace {
+
+constexpr std::int32_t kFrench = 5;
+constexpr std::int32_t kGpShop = 4;
+constexpr std::int32_t kBattleItems = 0;
+
+db::ItemBag* partyBag(std::int32_t kind) {
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    if (party == nullptr || kind < 0 || kind >= db::kItemBagCategories) return nullptr;
+    return party->itemBags().bag(kind);
+}
+
+bool isGpShop() {
+    const GuiManager* manager = getGuiManager();
+    return manager != nullptr && manager->getShopKind() == kGpShop;
+}
+
+}  // namespace
+
+std::int32_t compareNames(const FixedName& a, const FixedName& b) {
+    const FixedName::SortKey ka = FixedName::toSortKey(a), kb = FixedName::toSortKey(b);
+    if (ka.high != kb.high) return ka.high < kb.high ? -1 : 1;
+    if (ka.low != kb.low) return ka.low < kb.low ? -1 : 1;
+    return 0;
+}
+
+StyleColor getStyleColor(std::int32_t style) {
+    switch (style) {
+        case 0: return {1.0f, 0.5f, 0.5f, 1.0f};
+        case 1: return {1.0f, 1.0f, 0.0f, 1.0f};
+        case 2: return {0.5f, 0.5f, 1.0f, 1.0f};
+        default: return {1.0f, 1.0f, 1.0f, 1.0f};
+    }
+}
+
+std::int32_t categoryIconIndex(std::int32_t kind) { return kind != 0 ? kind + 24 : -1; }
+
+std::int32_t toEquipKind(std::int32_t kind) { return kind >= 1 && kind <= 4 ? kind : 0; }
+
+std::int32_t toSlotKind(std::int32_t kind) {
+    switch (kind) {
+        case 7: return 3;
+        case 8: return 0;
+        case 9: return 1;
+        default: return 2;
+    }
+}
+
+bool hasRkPrefix(const FixedName& name) { return name.chars[0] == 'r' && name.chars[1] == 'k'; }
+
+bool isFrenchRule(std::int32_t a) {
+    if (a == 0) return main::getLanguage() != kFrench;
+    return a != 1;
+}
+
+FixedName defaultItemName() { return FixedName::fromText("it_potion"); }
+FixedName defaultAbilityName() { return FixedName::fromText("at010_00"); }
+FixedName defaultAbilityItemName() { return FixedName::fromText("at010_00_00"); }
+
+void appendEquipButtonGuide(GuiTextBuffer* buffer, std::int32_t kind) {
+    if (buffer == nullptr) return;
+    switch (kind) {
+        case 1:
+        case 2:
+        case 5:
+        case 8:
+        case 9: buffer->append("$f_obs_but_12"); break;
+        default: break;
+    }
+}
+
+const char* getShopCurrencyLabel() { return isGpShop() ? "$f_mtxt_15" : "$f_sho_def_04"; }
+
+const char* getShopCurrencyTitle() { return isGpShop() ? "$f_sho_mtxt_10" : "$f_sho_mtxt_01"; }
+
+std::int32_t getShopFunds() { return isGpShop() ? api::getGpUnits() : db::getDovin(); }
+
+std::int32_t countFreeBagSlots(std::int32_t kind) {
+    const db::ItemBag* bag = partyBag(kind);
+    if (bag == nullptr) return 0;
+    std::int32_t free = 0;
+    for (std::int32_t i = 0; i < bag->getSizeWithOver(); ++i)
+        if (bag->getEntry(i).name.isEmpty()) ++free;
+    return free;
+}
+
+std::int32_t countFilledBagEntries(std::int32_t kind) {
+    const db::ItemBag* bag = partyBag(kind);
+    if (bag == nullptr) return 0;
+    const std::int32_t n = db::hasOverflowItems(kind) ? bag->getSizeWithOver() : bag->getSize();
+    std::int32_t filled = 0;
+    for (std::int32_t i = 0; i < n; ++i)
+        if (!bag->getEntry(i).name.isEmpty()) ++filled;
+    return filled;
+}
+
+void ensureBattleItemPotion(FixedName* out) {
+    if (out == nullptr) return;
+    FixedName::clear(*out);
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    db::ItemBag* bag = partyBag(kBattleItems);
+    if (bag == nullptr) return;
+    const FixedName potion = defaultItemName();
+    for (std::int32_t i = 0; i < bag->getSizeWithOver(); ++i) {
+        if (FixedName::compare(bag->getEntry(i).name, potion) == 0) {
+            *out = potion;
+            return;
+        }
+    }
+    db::ItemBagSet& bags = party->itemBags();
+    // Only an entry inside the bag gives up a count; the potion then fills entry 0 only if
+    // that emptied it.
+    if (!bag->getEntry(0).name.isEmpty() && bag->getSize() > 0) bags.popAt(kBattleItems, 0, 1);
+    bags.setEntryIfEmpty(kBattleItems, 0, potion, 1);
+}
+
+}  // namespace util
+}  // namespace vireo::gui

@@ -1,0 +1,66 @@
+// Small item, bag, shop and style lookups the menu screens share.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::gui {
+
+class GuiTextBuffer;
+
+// One ability entry of a list: the cleared state has zero data and words and the id -1.
+struct AbilityEntryRecord {
+    std::uint8_t data[40];
+    std::int32_t id;
+    std::int32_t words[3];
+
+    AbilityEntryRecord() { clear(); }
+    void clear();
+};
+
+namespace util {
+
+// -1, 0 or 1 by the names' byte order.
+std::int32_t compareNames(const FixedName& a, const FixedName& b);
+
+struct StyleColor {
+    float r, g, b, a;
+};
+// The colour that marks style 0, 1 or 2 in lists; white for any other.
+StyleColor getStyleColor(std::int32_t style);
+
+// The category icon of the kind in icon set 2: kind + 24, -1 for kind 0.
+std::int32_t categoryIconIndex(std::int32_t kind);
+// Kinds 1-4 as they are, others 0.
+std::int32_t toEquipKind(std::int32_t kind);
+// 7 gives 3, 8 gives 0, 9 gives 1, any other 2.
+std::int32_t toSlotKind(std::int32_t kind);
+bool hasRkPrefix(const FixedName& name);
+// a = 0: true unless the language is French; any other a: a != 1.
+bool isFrenchRule(std::int32_t a);
+
+FixedName defaultItemName();
+FixedName defaultAbilityName();
+FixedName defaultAbilityItemName();
+
+// Kinds 1, 2, 5, 8 and 9 append "$f_obs_but_12" to the guide; other kinds nothing.
+void appendEquipButtonGuide(GuiTextBuffer* buffer, std::int32_t kind);
+
+// Shop kind 4 (the GuiManager's current shop) pays in GP, every other kind in money; without
+// a GuiManager the money forms.
+const char* getShopCurrencyLabel();
+const char* getShopCurrencyTitle();
+std::int32_t getShopFunds();
+
+// Entries of the kind's bag (its full length) whose name is empty; 0 without the party.
+std::int32_t countFreeBagSlots(std::int32_t kind);
+// Non-empty entries among the bag's first n: its full length while entries beyond its size
+// hold items, else its current size; 0 without the party.
+std::int32_t countFilledBagEntries(std::int32_t kind);
+// The battle-item bag keeps a potion reachable: out is "it_potion" when an entry holds it.
+// Otherwise one count leaves entry 0 (when not empty) and "it_potion" x1 goes into entry 0
+// only if that emptied it; out is then the empty name.
+void ensureBattleItemPotion(FixedName* out);
+
+}  // namespace util
+}  // namespace vireo::gui

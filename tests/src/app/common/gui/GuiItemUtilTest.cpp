@@ -1,0 +1,169 @@
+// The menus' small item lookups and the bag counts over a real party.
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/util/GuiItemUtil.h>
+#include <app/common/gui/util/GuiTextFormat.h>
+#include <app/common/main/RegionSettings.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace vireo::gui::test {
+namespace {
+
+FixedName name(const char* text) { return FixedName::fromText(text); }
+
+TEST(GuiItemUtilTest, KindMappingsFollowTheirTables) {
+    struct Case {
+        std::int32_t kind, icon, equip, slot;
+    };
+    const Case cases[] = {
+        {0, -1, 0, 2}, {1, 25, 1, 2}, {2, 26, 2, 2}, {4, 28, 4, 2}, {5, 29, 0, 2},
+        {7, 31, 0, 3}, {8, 32, 0, 0}, {9, 33, 0, 1}, {-1, 23, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(util::categoryIconIndex(c.kind), c.icon);
+        EXPECT_EQ(util::toEquipKind(c.kind), c.equip);
+        EXPECT_EQ(util::toSlotKind(c.kind), c.slot);
+    }
+}
+
+TEST(GuiItemUtilTest, NamesCompareByTheirBytesAndTheDefaultsAreFixed) {
+    EXPECT_EQ(util::compareNames(name("a"), name("b")), -1);
+    EXPECT_EQ(util::compareNames(name("b"), name("a")), 1);
+    EXPECT_EQ(util::compareNames(name("it_potion"), name("it_potion")), 0);
+    EXPECT_EQ(util::compareNames(name("it"), name("it_potion")), -1);  // a prefix sorts first
+    // The last bytes decide too (the second half of the key).
+    EXPECT_EQ(util::compareNames(name("abcdefghijklmn1"), name("abcdefghijklmn2")), -1);
+    EXPECT_EQ(util::compareNames(name("\xe9"), name("z")), 1);  // unsigned bytes
+
+    EXPECT_TRUE(util::hasRkPrefix(name("rk_stone")));
+    EXPECT_FALSE(util::hasRkPrefix(name("r")));
+    EXPECT_FALSE(util::hasRkPrefix(name("kr_stone")));
+    EXPECT_STREQ(util::defaultItemName().chars, "it_potion");
+    EXPECT_STREQ(util::defaultAbilityName().chars, "at010_00");
+    EXPECT_STREQ(util::defaultAbilityItemName().chars, "at010_00_00");
+}
+
+TEST(GuiItemUtilTest, StyleColoursAndTheClearedAbilityEntry) {
+    const util::StyleColor expected[] = {
+        {1, 0.5f, 0.5f, 1}, {1, 1, 0, 1}, {0.5f, 0.5f, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+    const std::int32_t styles[] = {0, 1, 2, 3, -1};
+    for (std::int32_t i = 0; i < 5; ++i) {
+        const util::StyleColor c = util::getStyleColor(styles[i]);
+        EXPECT_EQ(c.r, expected[i].r) << styles[i];
+        EXPECT_EQ(c.g, expected[i].g) << styles[i];
+        EXPECT_EQ(c.b, expected[i].b) << styles[i];
+        EXPECT_EQ(c.a, expected[i].a) << styles[i];
+    }
+    AbilityEntryRecord entry;
+    EXPECT_EQ(entry.id, -1);
+    std::memset(entry.data, 7, sizeof entry.data);
+    entry.id = 12;
+    entry.words[2] = 5;
+    entry.clear();
+    EXPECT_EQ(entry.id, -1);
+    EXPECT_EQ(entry.words[2], 0);
+    for (std::uint8_t b : entry.data) EXPECT_EQ(b, 0);
+}
+
+TEST(GuiItemUtilTest, TheFrenchRuleAsksTheLanguageOnlyForZero) {
+    struct Case {
+        std::int32_t language, a;
+        bool result;
+    };
+    const Case cases[] = {{1, 0, true}, {5, 0, false}, {5, 1, false}, {1, 1, false}, {5, 2, true}, {1, -1, true}};
+    for (const Case& c : cases) {
+        main::testing::resetRegionSettings();
+        main::setLanguage(c.language);
+        main::markRegionSettingsReady();
+        EXPECT_EQ(util::isFrenchRule(c.a), c.result) << c.language << " " << c.a;
+    }
+    main::testing::resetRegionSettings();
+}
+
+TEST(GuiItemUtilTest, WithoutAShopManagerTheShopPaysInMoney) {
+    setGuiManager(nullptr);
+    EXPECT_STREQ(util::getShopCurrencyLabel(), "$f_sho_def_04");
+    EXPECT_STREQ(util::getShopCurrencyTitle(), "$f_sho_mtxt_01");
+    // The guide takes its button text only for the equipment and ability kinds.
+    for (std::int32_t kind : {0, 3, 4, 6, 7, 10, -1}) {
+        GuiTextBuffer buffer;
+        util::appendEquipButtonGuide(&buffer, kind);
+        EXPECT_EQ(buffer.length(), 0) << kind;
+    }
+    util::appendEquipButtonGuide(nullptr, 1);
+}
+
+class GuiItemBagTest : public ::testing::Test {
+protected:
+    void SetUp() override { db::DatabasePartyManager::createInstance(); }
+    void TearDown() override { db::DatabasePartyManager::destroyInstance(); }
+    db::ItemBag& bag(std::int32_t kind) { return *db::DatabasePartyManager::instance()->itemBags().bag(kind); }
+};
+
+TEST_F(GuiItemBagTest, FilledEntriesCountBeyondTheSizeOnlyWithOverflow) {
+    db::ItemBag& weapons = bag(1);
+    const std::int32_t size = weapons.getSize();
+    ASSERT_GT(weapons.getSizeWithOver(), size + 1);
+    weapons.setEntry(0, name("wea_a"), 1);
+    weapons.setEntry(size - 1, name("wea_b"), 1);
+    EXPECT_EQ(util::countFilledBagEntries(1), 2);
+    EXPECT_EQ(util::countFreeBagSlots(1), weapons.getSizeWithOver() - 2);
+    weapons.setEntry(size + 1, name("wea_c"), 1);
+    ASSERT_TRUE(db::hasOverflowItems(1));
+    EXPECT_EQ(util::countFilledBagEntries(1), 3);
+    EXPECT_EQ(util::countFreeBagSlots(1), weapons.getSizeWithOver() - 3);
+    // Kinds outside the ten bags count nothing.
+    EXPECT_EQ(util::countFilledBagEntries(10), 0);
+    EXPECT_EQ(util::countFreeBagSlots(-1), 0);
+}
+
+TEST_F(GuiItemBagTest, APotionIsFoundOrPutAtTheFirstEntry) {
+    db::ItemBag& items = bag(0);
+    FixedName out = name("stale");
+    // Held anywhere: that name, nothing moved.
+    items.setEntry(0, name("it_ether"), 3);
+    items.setEntry(4, name("it_potion"), 2);
+    util::ensureBattleItemPotion(&out);
+    EXPECT_STREQ(out.chars, "it_potion");
+    EXPECT_EQ(items.getEntry(0).count, 3);
+
+    // Not held: entry 0's last count goes and the potion takes its place.
+    items.setEntry(4, FixedName{}, 0);
+    items.setEntry(0, name("it_ether"), 1);
+    out = name("stale");
+    util::ensureBattleItemPotion(&out);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_STREQ(items.getEntry(0).name.chars, "it_potion");
+    EXPECT_EQ(items.getEntry(0).count, 1);
+
+    // Entry 0 with more than one: one count goes and the entry stays its own.
+    items.setEntry(0, name("it_ether"), 3);
+    util::ensureBattleItemPotion(&out);
+    EXPECT_STREQ(items.getEntry(0).name.chars, "it_ether");
+    EXPECT_EQ(items.getEntry(0).count, 2);
+
+    // An empty entry 0 simply takes the potion.
+    items.setEntry(0, FixedName{}, 0);
+    util::ensureBattleItemPotion(&out);
+    EXPECT_STREQ(items.getEntry(0).name.chars, "it_potion");
+    util::ensureBattleItemPotion(nullptr);
+}
+
+TEST(GuiItemUtilNoPartyTest, WithoutThePartyBagsAreEmptyAndNothingIsPut) {
+    ASSERT_EQ(db::DatabasePartyManager::instance(), nullptr);
+    FixedName out = name("stale");
+    util::ensureBattleItemPotion(&out);
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_EQ(util::countFilledBagEntries(0), 0);
+    EXPECT_EQ(util::countFreeBagSlots(0), 0);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
