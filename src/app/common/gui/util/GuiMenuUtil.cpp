@@ -9,7 +9,11 @@
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/util/GuiTextConvert.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -51,7 +55,76 @@ bool append(char* out, std::size_t size, const char* text) {
     return true;
 }
 
+constexpr std::int32_t kHangingLimit = 896;
+constexpr std::int32_t kMostPenStep = 62;
+
+// Appends the bytes [from, to) behind out's end, as many whole characters as fit with the
+// terminator; false when some were left out.
+bool appendBytes(char* out, std::size_t size, const char* from, const char* to) {
+    std::size_t used = std::strlen(out);
+    for (const char* p = from; p < to;) {
+        const std::size_t length = (static_cast<std::uint8_t>(*p) >= 0x80 && p + 1 < to) ? 2 : 1;
+        if (used + length + 1 > size) {
+            out[used] = '\0';
+            return false;
+        }
+        std::memcpy(out + used, p, length);
+        used += length;
+        p += length;
+    }
+    out[used] = '\0';
+    return true;
+}
+
+bool appendText(char* out, std::size_t size, const char* text) {
+    return appendBytes(out, size, text, text + std::strlen(text));
+}
+
 }  // namespace
+
+char* formatHangingLine(const GuiFont& font, char* out, std::size_t size, const char* name, const char* description,
+                        const char* separator) {
+    if (!out || size == 0) return out;
+    out[0] = '\0';
+    const std::int32_t language = currentTextLanguage();
+    char colour2[4] = {}, colour0[4] = {};
+    makeColourCode(colour2, 2, language);
+    makeColourCode(colour0, 0, language);
+    char head[256] = {};
+    std::snprintf(head, sizeof head, "%s%s%s%s", colour2, name ? name : "", colour0, separator ? separator : "");
+    if (!appendText(out, size, head)) return out;
+    const std::int32_t w = GuiFont::measureText(font, false, head, kHangingLimit, 0, language).width;
+
+    // Pen codes move the pen by their parameter less 64, at most 62 each.
+    char indent[64] = {};
+    std::size_t indentLength = 0;
+    for (std::int32_t left = std::max(w, 0); left > 0 && indentLength + 2 < sizeof indent;) {
+        const std::int32_t step = std::min(left, kMostPenStep);
+        indent[indentLength++] = char(0xFF);
+        indent[indentLength++] = char(64 + step);
+        left -= step;
+    }
+    // A head wider than the limit leaves no room: the layout still keeps one character a line.
+    const std::int32_t lineWidth = kHangingLimit - w;
+    TextRunState state;
+    const char* at = description ? description : "";
+    while (*at) {
+        const LineLayout line = GuiFont::layoutText(font, false, at, lineWidth, 0, state, language);
+        if (!appendBytes(out, size, line.start, line.end)) return out;
+        state = line.state;
+        if (line.next <= at) break;
+        at = line.next;
+        if (*at == '\0') break;
+        if (!appendText(out, size, "\n") || !appendText(out, size, indent)) return out;
+        if (state.italic && !appendText(out, size, "\x02")) return out;
+    }
+    return out;
+}
+
+char* formatHangingLine(char* out, std::size_t size, const char* name, const char* description,
+                        const char* separator) {
+    return formatHangingLine(getGuiManager()->getFont(0), out, size, name, description, separator);
+}
 
 void grantQuestReward(const FixedName& quest, bool firstClear) {
     db::QuestRewards rewards;

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vireo::gui {
+class GuiFont;
+}
+
 namespace vireo::gui::util {
 
 // Among the item bags 1, 9 and 5 in that order, starting at kind (-1 counts as 1), the first
@@ -37,5 +41,16 @@ char* formatQuestRewardText(char* out, std::size_t size, const FixedName& quest,
 // The text of the id with its placeholder filled by the argument (an argument beginning with
 // '$' is resolved first); bounded by size and terminated.
 char* formatTextWithArg(char* out, std::size_t size, const char* textId, const char* argument);
+
+// A description under its name with a hanging indent: colour 2, the name, colour 0 and the
+// separator, then the description in lines of 896 pixels less the head's width; every
+// continuation line is indented by pen codes as wide as the head and, when italic was on at
+// the break, opens with the italic toggle again. A head as wide as the limit or wider still
+// gives one character a line. Cut at a character boundary to fit size, always terminated.
+// Measured with the GuiManager's first font.
+char* formatHangingLine(char* out, std::size_t size, const char* name, const char* description,
+                        const char* separator);
+char* formatHangingLine(const GuiFont& font, char* out, std::size_t size, const char* name, const char* description,
+                        const char* separator);
 
 }  // namespace vireo::gui::util

@@ -2,15 +2,21 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/main/RegionSettings.h>
+
+#include <writers/GuiFontWriter.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vireo::gui::test {
 namespace {
@@ -163,6 +169,109 @@ TEST(GuiItemUtilNoPartyTest, WithoutThePartyBagsAreEmptyAndNothingIsPut) {
     EXPECT_TRUE(out.isEmpty());
     EXPECT_EQ(util::countFilledBagEntries(0), 0);
     EXPECT_EQ(util::countFreeBagSlots(0), 0);
+}
+
+// Every single byte 10 pixels wide.
+struct WesternFont {
+    writers::GuiFontItem item{1, 20, 16, 0, {}};
+    GuiFont font;
+    WesternFont() {
+        for (int c = 0x20; c < 0x100; ++c) {
+            item.metric(false, std::uint8_t(c), 0, 10, 0);
+            item.metric(true, std::uint8_t(c), 0, 10, 0);
+        }
+        EXPECT_TRUE(GuiFont::attachMetrics(font, item.bytes.data(), std::uint32_t(item.bytes.size()), false, 1));
+    }
+};
+
+class GuiHangingLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+    }
+    void TearDown() override { main::testing::resetRegionSettings(); }
+    WesternFont f;
+};
+
+std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back(text.substr(from, at - from));
+    lines.push_back(text.substr(from));
+    return lines;
+}
+
+std::string words(std::int32_t n) {
+    std::string text;
+    for (std::int32_t i = 0; i < n; ++i) text += "item ";
+    return text;
+}
+
+TEST_F(GuiHangingLineTest, ContinuationLinesHangUnderTheHeadAndKeepItalic) {
+    char colour2[4] = {}, colour0[4] = {};
+    util::makeColourCode(colour2, 2, 1);
+    util::makeColourCode(colour0, 0, 1);
+    const std::string head = std::string(colour2) + "Sword" + colour0 + ": ";  // 70 pixels
+    const std::string indent = "\xFF\x7E\xFF\x48";                            // 62 + 8
+
+    const std::string description = "\x02" + words(40);  // 2,000 pixels, italic from the start
+    char out[1024] = {};
+    util::formatHangingLine(f.font, out, sizeof out, "Sword", description.c_str(), ": ");
+    const std::vector<std::string> lines = split(out);
+    ASSERT_GE(lines.size(), 3u) << out;
+    EXPECT_EQ(lines[0].compare(0, head.size(), head), 0);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string body = lines[i];
+        if (i == 0) {
+            body = body.substr(head.size());
+        } else {
+            ASSERT_EQ(body.compare(0, indent.size() + 1, indent + "\x02"), 0);
+            body = body.substr(indent.size() + 1);
+        }
+        if (!body.empty() && body[0] == '\x02') body = body.substr(1);
+        // Each piece fits the room the head leaves (its trailing space uncounted).
+        while (!body.empty() && body.back() == ' ') body.pop_back();
+        EXPECT_LE(std::int32_t(body.size()) * 10, 896 - 70);
+        EXPECT_GT(body.size(), 0u);
+    }
+    // Every word arrives once.
+    std::size_t found = 0;
+    for (std::size_t at = 0; (at = std::string(out).find("item", at)) != std::string::npos; at += 4) ++found;
+    EXPECT_EQ(found, 40u);
+
+    // Without italic the continuation has no toggle; a short description stays on one line.
+    util::formatHangingLine(f.font, out, sizeof out, "Sword", words(40).c_str(), ": ");
+    EXPECT_EQ(split(out)[1].compare(0, indent.size() + 1, indent + "i"), 0);
+    util::formatHangingLine(f.font, out, sizeof out, "Sword", "short", ": ");
+    EXPECT_EQ(std::string(out), head + "short");
+}
+
+TEST_F(GuiHangingLineTest, AHeadWiderThanTheLimitStillGivesABoundedTerminatedText) {
+    const std::string wide(100, 'N');  // 1,000 pixels and more with the separator
+    const std::string description = std::string("a\xF9\x42") + "b" + words(20);  // a colour code inside
+    std::vector<char> out(4096, 'x');
+    util::formatHangingLine(f.font, out.data(), out.size(), wide.c_str(), description.c_str(), ": ");
+    const std::string text(out.data());
+    EXPECT_LT(text.size(), out.size());
+    EXPECT_GT(split(text).size(), 2u);  // one character at a time still advances
+
+    // Every size: the text ends inside the buffer and never inside a two-byte code.
+    for (std::size_t size = 1; size < 160; ++size) {
+        SCOPED_TRACE(size);
+        std::vector<char> small(size + 8, 'x');
+        util::formatHangingLine(f.font, small.data(), size, "Sword", description.c_str(), ": ");
+        const std::size_t length = std::strlen(small.data());
+        ASSERT_LT(length, size);
+        for (std::size_t i = size; i < small.size(); ++i) ASSERT_EQ(small[i], 'x');
+        bool inCode = false;
+        for (std::size_t i = 0; i < length; ++i) inCode = !inCode && static_cast<std::uint8_t>(small[i]) >= 0x80;
+        EXPECT_FALSE(inCode);
+    }
+    util::formatHangingLine(f.font, nullptr, 16, "a", "b", ":");
 }
 
 }  // namespace
