@@ -1,6 +1,7 @@
 #include <app/common/gui/util/GuiItemUtil.h>
 
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseDatasheetInfo.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
@@ -44,6 +45,22 @@ std::int32_t compareNames(const FixedName& a, const FixedName& b) {
     if (ka.high != kb.high) return ka.high < kb.high ? -1 : 1;
     if (ka.low != kb.low) return ka.low < kb.low ? -1 : 1;
     return 0;
+}
+
+std::int32_t compareByOrder(const FixedName& a, const FixedName& b) {
+    // One past the largest 16-bit number: items without a record follow every other.
+    constexpr std::int32_t kNoRecord = 0x10000;
+    const auto order = [](const FixedName& name) {
+        const db::ItemInfo info(name);
+        return info.record() != nullptr ? std::int32_t(info.getSortCategory()) : kNoRecord;
+    };
+    const std::int32_t oa = order(a), ob = order(b);
+    if (oa != ob) return oa < ob ? -1 : 1;
+    return compareNames(a, b);
+}
+
+std::int32_t compareEntriesByOrder(const db::ItemBagEntry& a, const db::ItemBagEntry& b) {
+    return compareByOrder(a.name, b.name);
 }
 
 StyleColor getStyleColor(std::int32_t style) {

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+namespace vireo::db {
+struct ItemBagEntry;
+}
+
 namespace vireo::gui {
 
 class GuiTextBuffer;
@@ -22,6 +26,11 @@ namespace util {
 
 // -1, 0 or 1 by the names' byte order.
 std::int32_t compareNames(const FixedName& a, const FixedName& b);
+// By the sort number of each item's "r_item" record (no record sorts last), then by name:
+// below 0 when a goes first.
+std::int32_t compareByOrder(const FixedName& a, const FixedName& b);
+// compareByOrder over bag entries, for ItemBag::sort.
+std::int32_t compareEntriesByOrder(const db::ItemBagEntry& a, const db::ItemBagEntry& b);
 
 struct StyleColor {
     float r, g, b, a;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../db/DbSheetFixture.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,6 +171,50 @@ TEST(GuiItemUtilNoPartyTest, WithoutThePartyBagsAreEmptyAndNothingIsPut) {
     EXPECT_TRUE(out.isEmpty());
     EXPECT_EQ(util::countFilledBagEntries(0), 0);
     EXPECT_EQ(util::countFreeBagSlots(0), 0);
+}
+
+class GuiItemOrderTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        db::DatabasePartyManager::createInstance();
+        db::test::addSheet("r_item", {{"it_b", {{"u16SortCategoryByCategory", "3"}}},
+                                      {"it_a", {{"u16SortCategoryByCategory", "3"}}},
+                                      {"it_c", {{"u16SortCategoryByCategory", "1"}}},
+                                      {"it_top", {{"u16SortCategoryByCategory", "65535"}}}});
+    }
+    void TearDown() override {
+        db::DatabasePartyManager::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+};
+
+TEST_F(GuiItemOrderTest, RecordOrderDecidesAndEqualOrdersFallBackToNames) {
+    struct Case {
+        const char *a, *b;
+        std::int32_t sign;
+    };
+    const Case cases[] = {
+        {"it_c", "it_a", -1},     // order 1 before 3
+        {"it_a", "it_b", -1},     // equal orders: the names
+        {"it_b", "it_a", 1},
+        {"it_a", "it_a", 0},
+        {"it_top", "zz_none", -1},  // no record after the largest order
+        {"aa_none", "zz_none", -1},  // two without records: the names
+        {"zz_none", "it_c", 1},
+    };
+    for (const Case& c : cases) {
+        const std::int32_t r = util::compareByOrder(name(c.a), name(c.b));
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " " << c.b;
+    }
+    // The comparator sorts a bag, empty entries behind.
+    db::ItemBag& bag = *db::DatabasePartyManager::instance()->itemBags().bag(0);
+    const char* held[] = {"zz_none", "it_b", "it_top", "it_c", "it_a"};
+    for (std::int32_t i = 0; i < 5; ++i) bag.setEntry(i * 2, name(held[i]), 1);
+    bag.sort(&util::compareEntriesByOrder);
+    const char* sorted[] = {"it_c", "it_a", "it_b", "it_top", "zz_none"};
+    for (std::int32_t i = 0; i < 5; ++i) EXPECT_STREQ(bag.getEntry(i).name.chars, sorted[i]) << i;
+    EXPECT_TRUE(bag.getEntry(5).name.isEmpty());
 }
 
 // Every single byte 10 pixels wide.
