@@ -2,6 +2,7 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseDatasheetInfo.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
@@ -9,6 +10,7 @@
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/main/RegionSettings.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vireo::gui {
@@ -17,6 +19,29 @@ void AbilityEntryRecord::clear() {
     std::memset(data, 0, sizeof data);
     id = -1;
     words[0] = words[1] = words[2] = 0;
+}
+
+void UpgradeRequirement::fill(const db::AbilityItem* item, bool upgrade) {
+    *this = UpgradeRequirement{};
+    if (item == nullptr) return;
+    if (!upgrade) {
+        price = item->getComposePrice();
+        return;
+    }
+    price = item->getRankupPrice();
+    names[0] = item->getRankupItemName(false);
+    counts[0] = names[0].isEmpty() ? 0 : item->getRankupItemCount(false);
+}
+
+void UpgradeRequirement::refund(bool upgrade) const {
+    if (price != 0) db::addDovin(price);
+    if (!upgrade) {
+        const FixedName fresh = FixedName::fromText("at010_00_00");
+        db::addItem(&fresh, 1, 0);
+        return;
+    }
+    for (std::int32_t i = 0; i < 3; ++i)
+        if (!names[i].isEmpty() && counts[i] > 0) db::addItem(&names[i], counts[i], 0);
 }
 
 namespace util {
@@ -151,6 +176,22 @@ void ensureBattleItemPotion(FixedName* out) {
     // that emptied it.
     if (!bag->getEntry(0).name.isEmpty() && bag->getSize() > 0) bags.popAt(kBattleItems, 0, 1);
     bags.setEntryIfEmpty(kBattleItems, 0, potion, 1);
+}
+
+std::int32_t countOtherCopies(const db::AbilityItem* item) {
+    db::DatabaseAbilityItemManager* abilities = db::DatabaseAbilityItemManager::instance();
+    const db::ItemBag* bag = partyBag(5);
+    if (item == nullptr || abilities == nullptr || bag == nullptr) return 0;
+    const FixedName ability = item->getName();
+    const std::int32_t grade = item->getGrade();
+    std::int32_t copies = 0;
+    const std::int32_t n = std::min(bag->getSizeWithOver(), db::kAbilityStockEnd);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const db::AbilityItem* other = abilities->getItem(db::AbilityId::fromName(bag->getEntry(i).name));
+        if (other == nullptr || other == item || other->isEmpty()) continue;
+        if (other->getGrade() == grade && FixedName::compare(other->getName(), ability) == 0) ++copies;
+    }
+    return copies;
 }
 
 }  // namespace util

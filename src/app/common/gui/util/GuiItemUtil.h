@@ -6,6 +6,7 @@
 
 namespace vireo::db {
 struct ItemBagEntry;
+class AbilityItem;
 }
 
 namespace vireo::gui {
@@ -20,6 +21,21 @@ struct AbilityEntryRecord {
 
     AbilityEntryRecord() { clear(); }
     void clear();
+};
+
+// What an ability item's upgrade (or merge) costs: the price and up to three materials.
+struct UpgradeRequirement {
+    std::int32_t price = 0;
+    std::int32_t counts[3] = {};
+    FixedName names[3] = {};
+
+    // Upgrade: the rank-up price at the item's level and, as the first material, the rank-up
+    // item and count of its level (none at level 0); merge: the merge price, no material.
+    // Slots 2 and 3 stay empty. A null item leaves everything 0.
+    void fill(const db::AbilityItem* item, bool upgrade);
+    // Hands a paid requirement back: the price as money; an upgrade's named materials, a
+    // merge's consumed copy as one new default ability item ("at010_00_00").
+    void refund(bool upgrade) const;
 };
 
 namespace util {
@@ -70,6 +86,9 @@ std::int32_t countFilledBagEntries(std::int32_t kind);
 // Otherwise one count leaves entry 0 (when not empty) and "it_potion" x1 goes into entry 0
 // only if that emptied it; out is then the empty name.
 void ensureBattleItemPotion(FixedName* out);
+// The other owned ability items (the 400 stock entries of bag 5) of the same ability and level
+// class; 0 for null or without the party or the ability items.
+std::int32_t countOtherCopies(const db::AbilityItem* item);
 
 }  // namespace util
 }  // namespace vireo::gui

@@ -1,5 +1,6 @@
 // The menus' small item lookups and the bag counts over a real party.
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiFont.h>
@@ -215,6 +216,95 @@ TEST_F(GuiItemOrderTest, RecordOrderDecidesAndEqualOrdersFallBackToNames) {
     const char* sorted[] = {"it_c", "it_a", "it_b", "it_top", "zz_none"};
     for (std::int32_t i = 0; i < 5; ++i) EXPECT_STREQ(bag.getEntry(i).name.chars, sorted[i]) << i;
     EXPECT_TRUE(bag.getEntry(5).name.isEmpty());
+}
+
+// Ability items of "fire" (level 1) and the default one, over their growth rows.
+class GuiAbilityUpgradeTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        using db::test::Row;
+        db::test::addSheet("r_item", {Row{"i_abi", {{"u8ItemCategory", "5"}}},
+                                      Row{"at010_00_00", {{"u8ItemCategory", "5"}}},
+                                      Row{"b_ore", {{"u8ItemCategory", "3"}}}});
+        db::test::addSheet("r_bt_abi_grow",
+                           {{"fire",
+                             {{"uRankupPrice", "100"}, {"uComposePrice", "40"}, {"sRankupItem2", "b_ore"},
+                              {"u7RankupItemCount2", "3"}}},
+                            {"at010_00", {}}});
+        db::test::addSheet("r_item_abi", {{"i_abi", {{"sAbilityId", "fire"}, {"u4Lv", "1"}}},
+                                          {"at010_00_00", {{"sAbilityId", "at010_00"}, {"u4Lv", "1"}}}});
+        db::test::addSheet("r_bt_ability", {{"fire", {{"u8AbilityKind", "3"}, {"u1ComAbility", "1"}}},
+                                            {"at010_00", {{"u8AbilityKind", "3"}, {"u1ComAbility", "1"}}}});
+        db::DatabasePartyManager::createInstance();
+        db::DatabaseAbilityItemManager::createInstance();
+        db::DatabaseAbilityItemManager::instance()->resolveRecords();
+    }
+    void TearDown() override {
+        db::DatabaseAbilityItemManager::destroyInstance();
+        db::DatabasePartyManager::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+    db::AbilityItem* owned(std::int32_t entry) {
+        const FixedName id = db::DatabasePartyManager::instance()->itemBags().getEntry(5, entry).name;
+        return db::DatabaseAbilityItemManager::instance()->getItem(db::AbilityId::fromName(id));
+    }
+};
+
+TEST_F(GuiAbilityUpgradeTest, OtherCopiesShareTheAbilityAndTheLevelClass) {
+    const FixedName abi = name("i_abi"), other = name("at010_00_00");
+    ASSERT_TRUE(db::addItem(&abi, 3, 0));
+    ASSERT_TRUE(db::addItem(&other, 1, 0));
+    db::AbilityItem* first = owned(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(util::countOtherCopies(first), 2);
+    EXPECT_EQ(util::countOtherCopies(owned(3)), 0);  // the only one of its ability
+    // A copy of another level class no longer counts.
+    db::AbilityItem::Stored s = owned(1)->stored();
+    s.level = 3;
+    owned(1)->restore(s);
+    EXPECT_EQ(util::countOtherCopies(first), 1);
+    EXPECT_EQ(util::countOtherCopies(nullptr), 0);
+}
+
+TEST_F(GuiAbilityUpgradeTest, TheRequirementNamesItsMaterialAndIsGivenBackWhole) {
+    const FixedName abi = name("i_abi"), ore = name("b_ore");
+    ASSERT_TRUE(db::addItem(&abi, 1, 0));
+    const db::AbilityItem* item = owned(0);
+    ASSERT_NE(item, nullptr);
+
+    UpgradeRequirement up;
+    up.fill(item, true);
+    EXPECT_EQ(up.price, 100);
+    EXPECT_STREQ(up.names[0].chars, "b_ore");
+    EXPECT_EQ(up.counts[0], 3);
+    for (std::int32_t i = 1; i < 3; ++i) {
+        EXPECT_TRUE(up.names[i].isEmpty());
+        EXPECT_EQ(up.counts[i], 0);
+    }
+    UpgradeRequirement merge;
+    merge.fill(item, false);
+    EXPECT_EQ(merge.price, 40);
+    EXPECT_TRUE(merge.names[0].isEmpty());
+    EXPECT_EQ(merge.counts[0], 0);
+
+    const std::int32_t dovin = db::getDovin();
+    up.refund(true);
+    EXPECT_EQ(db::getDovin(), dovin + 100);
+    EXPECT_EQ(db::getItemHeldCount(&ore), 3);
+    merge.refund(false);
+    EXPECT_EQ(db::getDovin(), dovin + 140);
+    EXPECT_STREQ(owned(1)->getItemName().chars, "at010_00_00");  // the consumed copy's stand-in
+
+    // Level 0 has no material; a null item costs nothing.
+    db::AbilityItem::Stored s = owned(0)->stored();
+    s.level = 0;
+    owned(0)->restore(s);
+    up.fill(owned(0), true);
+    EXPECT_TRUE(up.names[0].isEmpty());
+    EXPECT_EQ(up.counts[0], 0);
+    up.fill(nullptr, true);
+    EXPECT_EQ(up.price, 0);
 }
 
 // Every single byte 10 pixels wide.
