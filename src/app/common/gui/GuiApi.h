@@ -571,8 +571,8 @@ void setDebugSubTextVisible(bool visible);
 // without a manager. Removing an id not in the list does nothing.
 std::int32_t addDebugText(const char* text, const Varn::Kiva::Engine::Math::Vector& vector, std::int32_t object);
 void removeDebugText(std::int32_t id);
-// The 29 configuration options reach the screens once the menu utilities exist; until then
-// nothing is applied (said once) and 0 answers.
+// Applies the 29 configuration options of the configuration record (util::applyAllOptions);
+// 0.
 std::int32_t applyConfigToGui();
 // Whether the tips sheet ("r_atclip") holds a record of that name; false without the sheet.
 bool isTipsAvailable(const FixedName& name);

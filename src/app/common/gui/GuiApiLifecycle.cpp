@@ -6,7 +6,7 @@
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <app/common/gui/util/GuiOptionUtil.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/GlobalNew.h>
 
@@ -146,8 +146,7 @@ void removeDebugText(std::int32_t id) {
 }
 
 std::int32_t applyConfigToGui() {
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no menu utilities yet: the configuration options are not applied\n");
+    util::applyAllOptions();
     return 0;
 }
 

@@ -1,0 +1,37 @@
+// The options of the configuration screen over the configuration record's flag word and its
+// values 1024 and 1025: reading (current and factory), writing and making a change take
+// effect. Main thread.
+#pragma once
+#include <cstdint>
+
+namespace vireo::gui::util {
+
+constexpr std::int32_t kOptionCount = 29;
+
+// What the options 18, 22 and 28 read of the platform; without them the program answers as
+// without a PC configuration (18: 0, 28: 1) and with the window-mode bit clear (22: 1).
+struct OptionPlatform {
+    bool (*hasPcConfig)() = nullptr;
+    std::uint32_t (*pcConfigFirstWord)() = nullptr;
+    bool (*pcConfigSecondSwitch)() = nullptr;
+    std::uint32_t (*windowModeWord)() = nullptr;
+};
+void setOptionPlatform(const OptionPlatform& platform);
+
+// An option below 0, 19, 23, 24, 26, 27 or above 28 behaves as option 0. 0 without the
+// configuration record.
+std::int32_t getOptionValue(std::int32_t option);
+std::int32_t getOptionDefault(std::int32_t option);
+void setOptionValue(std::int32_t option, std::int32_t value);
+// Options 1, 2, 5 and 6 take effect here; 4, 16 and 25 say once that their owners are not
+// wired yet; the others have nothing to apply.
+void applyOption(std::int32_t option);
+void applyAllOptions();
+
+// (20 - value 1024) / 20 within 0.8..1.1999999; 1 without the configuration record.
+float brightnessFromConfig();
+// The factor the last applyBrightness stored (1 until then).
+float getBrightnessFactor();
+void applyBrightness();
+
+}  // namespace vireo::gui::util
