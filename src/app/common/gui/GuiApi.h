@@ -961,4 +961,9 @@ tarka::battle::PauseMenu* openBattlePauseMenu();
 void closeBattlePauseMenu();
 bool isBattlePauseMenuOpen();
 
+// Colours as (r, g, b, a) 0-1 and HSL as (hue in degrees 0-360, saturation, lightness, 1);
+// both answers have 1 as their fourth value.
+Varn::Kiva::Engine::Math::Vector hslToRgb(const Varn::Kiva::Engine::Math::Vector& hsl);
+Varn::Kiva::Engine::Math::Vector rgbToHsl(const Varn::Kiva::Engine::Math::Vector& rgb);
+
 }  // namespace vireo::gui::api

@@ -1,0 +1,49 @@
+#include <app/common/gui/GuiApi.h>
+
+#include <algorithm>
+
+namespace vireo::gui::api {
+
+using Varn::Kiva::Engine::Math::Vector;
+
+namespace {
+
+// One channel of the hue t (degrees, any range) between p and q.
+float hueChannel(float p, float q, float t) {
+    while (t < 0.0f) t += 360.0f;
+    while (t >= 360.0f) t -= 360.0f;
+    if (t < 60.0f) return p + (q - p) * t / 60.0f;
+    if (t < 180.0f) return q;
+    if (t < 240.0f) return p + (q - p) * (240.0f - t) / 60.0f;
+    return p;
+}
+
+}  // namespace
+
+Vector hslToRgb(const Vector& hsl) {
+    const float h = hsl.x, s = hsl.y, l = hsl.z;
+    if (s == 0.0f) return Vector(l, l, l, 1.0f);
+    const float q = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
+    const float p = 2.0f * l - q;
+    return Vector(hueChannel(p, q, h + 120.0f), hueChannel(p, q, h), hueChannel(p, q, h - 120.0f), 1.0f);
+}
+
+Vector rgbToHsl(const Vector& rgb) {
+    const float r = rgb.x, g = rgb.y, b = rgb.z;
+    const float most = std::max({r, g, b}), least = std::min({r, g, b});
+    const float l = (most + least) / 2.0f;
+    if (most == least) return Vector(0.0f, 0.0f, l, 1.0f);
+    const float d = most - least;
+    float h;
+    if (most == r)
+        h = (g - b) * 60.0f / d;
+    else if (most == g)
+        h = (b - r) * 60.0f / d + 120.0f;
+    else
+        h = (r - g) * 60.0f / d + 240.0f;
+    while (h < 0.0f) h += 360.0f;
+    const float s = l < 0.5f ? d / (most + least) : d / (2.0f - most - least);
+    return Vector(h, s, l, 1.0f);
+}
+
+}  // namespace vireo::gui::api
