@@ -1,0 +1,33 @@
+#include <app/common/gui/util/GuiMessageUtil.h>
+
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+
+namespace vireo::gui::util {
+
+namespace {
+
+GuiMessageWindow* messageWindow(std::int32_t id) {
+    if (id < 0) return nullptr;
+    GuiProduct* product = getGuiManager()->findProduct(id, true);
+    return product != nullptr ? static_cast<GuiMessageWindow*>(product->getAccessor(kAccessMessageWindow))
+                              : nullptr;
+}
+
+}  // namespace
+
+bool isMessageGone(std::int32_t& id) {
+    if (id >= 0 && getGuiManager()->findProduct(id, true) != nullptr) return false;
+    id = -1;
+    return true;
+}
+
+std::int32_t takeMessageChoice(std::int32_t& id) {
+    GuiMessageWindow* window = messageWindow(id);
+    if (window == nullptr || !window->isFinished(true)) return -1;
+    window->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    id = -1;
+    return window->cursorIndex();
+}
+
+}  // namespace vireo::gui::util

@@ -1,0 +1,14 @@
+// Polling a system message window through its screen id: the id is the screen's handle, set
+// to -1 once the window is gone or its answer has been taken.
+#pragma once
+#include <cstdint>
+
+namespace vireo::gui::util {
+
+// true (id becomes -1) when no screen has the id; false while it exists.
+bool isMessageGone(std::int32_t& id);
+// -1 while the window is missing or undecided (the id kept); once decided the window destroys
+// itself when closed, the id becomes -1 and the chosen index is returned.
+std::int32_t takeMessageChoice(std::int32_t& id);
+
+}  // namespace vireo::gui::util
