@@ -90,8 +90,11 @@ char* formatHangingLine(const GuiFont& font, char* out, std::size_t size, const 
     char colour2[4] = {}, colour0[4] = {};
     makeColourCode(colour2, 2, language);
     makeColourCode(colour0, 0, language);
+    // The head whole, or cut at a character like the rest.
     char head[256] = {};
-    std::snprintf(head, sizeof head, "%s%s%s%s", colour2, name ? name : "", colour0, separator ? separator : "");
+    for (const char* part : {static_cast<const char*>(colour2), name ? name : "", static_cast<const char*>(colour0),
+                             separator ? separator : ""})
+        appendText(head, sizeof head, part);
     if (!appendText(out, size, head)) return out;
     const std::int32_t w = GuiFont::measureText(font, false, head, kHangingLimit, 0, language).width;
 

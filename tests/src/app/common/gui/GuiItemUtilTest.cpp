@@ -407,6 +407,11 @@ TEST_F(GuiHangingLineTest, AHeadWiderThanTheLimitStillGivesABoundedTerminatedTex
         for (std::size_t i = 0; i < length; ++i) inCode = !inCode && static_cast<std::uint8_t>(small[i]) >= 0x80;
         EXPECT_FALSE(inCode);
     }
+    // A name longer than the head's own buffer is cut there, whole characters only.
+    std::string huge;
+    for (int i = 0; i < 200; ++i) huge += "\x82\xA0";
+    util::formatHangingLine(f.font, out.data(), out.size(), huge.c_str(), "x", ": ");
+    EXPECT_LT(std::strlen(out.data()), 256u + 64u);
     util::formatHangingLine(f.font, nullptr, 16, "a", "b", ":");
 }
 
