@@ -1,6 +1,8 @@
 // Sounds from several threads: four workers start, steer and stop sounds through controllers
 // while the frame update (here) and the millisecond timer thread run on the manual clock;
-// the three state queries answer while another thread holds the global lock.
+// the three state queries answer while another thread holds the global lock; the sound
+// registry keeps its population whole under its own lock.
+#include <Kiva/Engine/Sd/Driver/BankContainer.h>
 #include <Kiva/Engine/Sd/Driver/Controller.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Sync.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "support/SoundFixture.h"
 
@@ -108,6 +111,65 @@ TEST_F(SoundConcurrencyTest, StateQueriesDoNotWaitForTheGlobalLock) {
     EXPECT_FALSE(finished);
     EXPECT_FALSE(waiting);
     EXPECT_NE(0u, order);
+}
+
+// The sound registry's own lock, without the global lock: two threads build sounds straight
+// in the container and stop and drop them while a third walks the population.
+TEST_F(SoundConcurrencyTest, ContainerAddsAndRemovesWhileAnotherThreadReads) {
+    const std::uint32_t bankId = AddBank({Sound(1, {0}, 2), Sound(1, {0, 1}, 2)},
+                                         {"Wait ms=100000\nEnd", "Wait ms=100000\nEnd"});
+    Driver::BankContainer* banks = driver_->GetBankContainer();
+    Driver::Bank* bank = banks->GetBank(bankId);
+    ASSERT_NE(nullptr, bank);
+    const std::uint8_t* records[2] = {banks->GetSoundRecord(bankId, 0), banks->GetSoundRecord(bankId, 1)};
+    ASSERT_NE(nullptr, records[0]);
+    ASSERT_NE(nullptr, records[1]);
+    const std::int32_t units = sounds_->GetUnitCount();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    std::atomic<int> adders{2};
+    std::atomic<int> created{0};
+    auto adder = [&](int which) {
+        std::vector<std::int32_t> mine;
+        for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+            if (RootSound* s = sounds_->CreateSound(bank, records[(which + i) % 2], 0, 1, 0)) {
+                mine.push_back(s->GetId());
+                created.fetch_add(1);
+            }
+            if (mine.size() >= 3 || (i % 5 == 4 && !mine.empty())) {
+                {
+                    plat::os::ScopedCriticalSection lock(sounds_->Lock());
+                    for (std::int32_t id : mine)
+                        if (RootSound* s = sounds_->FindSound(id)) s->StopNow();
+                }
+                mine.clear();
+                sounds_->Update(0);
+            }
+        }
+        plat::os::ScopedCriticalSection lock(sounds_->Lock());
+        for (std::int32_t id : mine)
+            if (RootSound* s = sounds_->FindSound(id)) s->StopNow();
+        adders.fetch_sub(1);
+    };
+    std::thread a(adder, 0), b(adder, 1);
+    int reads = 0;
+    bool inRange = true;
+    std::int32_t ids[SoundContainer::kMaxUnits];
+    while (adders.load() > 0) {
+        const std::int32_t count = sounds_->GetSoundCount();
+        const std::int32_t tracks = sounds_->GetTracksInUse();
+        const std::int32_t listed = sounds_->GetSoundIds(ids, SoundContainer::kMaxUnits, false);
+        inRange = inRange && count >= 0 && count <= units && tracks >= 0 && tracks <= units && listed >= 0 &&
+                  listed <= units;
+        ++reads;
+    }
+    a.join();
+    b.join();
+    sounds_->Update(0);
+    EXPECT_TRUE(inRange);
+    EXPECT_GT(reads, 0);
+    EXPECT_GT(created.load(), 0);
+    EXPECT_EQ(0, sounds_->GetSoundCount());
+    EXPECT_EQ(0, sounds_->GetTracksInUse());
 }
 
 }  // namespace

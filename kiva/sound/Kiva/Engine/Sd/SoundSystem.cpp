@@ -289,7 +289,10 @@ std::int32_t PlaySoundForId(std::uint32_t bankId, std::int32_t index, float volu
     Driver::SoundController controller;
     driver->PlaySoundUnplaced(controller, bankId, index, kOrigin, 0, 0, 1);
     Driver::SoundContainer* sounds = driver->GetSoundContainer();
-    Driver::RootSound* sound = sounds ? sounds->FindSound(controller.GetId()) : nullptr;
+    if (!sounds) return 0;
+    // Used under the sound lock, as the controllers use their sounds.
+    plat::os::ScopedCriticalSection soundGuard(sounds->Lock());
+    Driver::RootSound* sound = sounds->FindSound(controller.GetId());
     if (!sound) return 0;
     if (std::isfinite(volume))
         sound->SetVolume(volume, 0);

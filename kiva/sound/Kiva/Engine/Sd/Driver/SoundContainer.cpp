@@ -114,6 +114,9 @@ RootSound* SoundContainer::CreateSound(Bank* bank, const std::uint8_t* record, s
                                        std::uint8_t followsGlobalPitch, std::uint8_t requestMark) {
     const bool stream = bank && bank->GetKind() == Bank::kKindStream;
     if (!bank || (!record && !stream)) return nullptr;
+    // The serial walks the live list and tracks are reserved: both under the sound lock, which
+    // the updates hold while they finish sounds and free tracks.
+    Guard guard(lock_);
     void* unit = heap_.Take();
     if (!unit) return nullptr;
     if (heap_.IndexOf(unit) >= units_) {  // its track or node could not be had
@@ -539,6 +542,7 @@ bool SoundContainer::HasPlayingSound(const Bank* bank) {
 }
 
 std::int32_t SoundContainer::GetTracksInUse() const {
+    Guard guard(lock_);
     std::int32_t n = 0;
     for (std::int32_t i = 0; i < units_; ++i) n += tracks_[i]->IsFree() ? 0 : 1;
     return n;

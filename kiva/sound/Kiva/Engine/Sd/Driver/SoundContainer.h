@@ -44,9 +44,10 @@ public:
     static std::uint8_t OwnActionCode(const std::uint8_t* attribute, std::int32_t level);
     // Takes count free tracks into out (a reserved one only when allowed); all or none.
     bool AcquireTracks(std::int32_t count, Track** out, bool mayUseReserved);
-    // No lock: the caller holds the sound lock. Negative (placed) ids log and give none.
+    // No lock: the caller holds the sound lock while it uses the answer. Negative (placed)
+    // ids log and give none.
     RootSound* GetSound(std::int32_t id);
-    RootSound* FindSound(std::int32_t id);  // the same, quiet, under the sound lock
+    RootSound* FindSound(std::int32_t id);  // the same, quiet
 
     // Whole population.
     void Update(std::int32_t elapsedMs);      // frame: sounds, finished ones destroyed
@@ -94,7 +95,7 @@ private:
     std::uint32_t serial_ = 0;
     std::uint32_t wraps_ = 0;
     float timeScale_ = 1.0f;
-    plat::os::CriticalSection lock_;
+    mutable plat::os::CriticalSection lock_;
 };
 
 }  // namespace Varn::Kiva::Engine::Sd::Driver
