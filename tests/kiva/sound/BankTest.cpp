@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "../memory/LogCapture.h"
 #include <writers/QzbWriter.h>
@@ -533,4 +537,62 @@ TEST_F(BankTest, AudioMadeBySoxAndOggencPassesThrough) {
     EXPECT_EQ(6u, ogg[12]);
     EXPECT_EQ(0, std::memcmp(ogg + 32 + 28, "OggS", 4));  // the pages follow the sub-header
     EXPECT_EQ(8000u, qzbtest::Get32(image, layout.audio[0] + 8));
+}
+
+// Two threads add and remove banks while a third looks them up by label and counts them: the
+// bank and number locks keep the list, the units and the buckets whole.
+TEST(BankRegistryConcurrencyTest, AddsAndRemovesWhileAnotherThreadLooksUp) {
+    // Lookups of absent labels log from every thread: a counting sink, not the capture.
+    static std::atomic<int> logged{0};
+    struct QuietLog {
+        Varn::Kiva::Engine::EngineLogFunction previous = Varn::Kiva::Engine::engineLogCallback;
+        QuietLog() {
+            Varn::Kiva::Engine::engineLogCallback = [](const char*, int) {
+                logged.fetch_add(1);
+                return 0;
+            };
+        }
+        ~QuietLog() { Varn::Kiva::Engine::engineLogCallback = previous; }
+    } quiet;
+    std::unique_ptr<BankContainer> banks{new (Varn::Kiva::Engine::Sd::kLabelSoundDriver) BankContainer(6)};
+    // Each adder owns banks 20 + 2w and 21 + 2w; at most four are registered at once.
+    std::vector<Bytes> images[2];
+    for (int w = 0; w < 2; ++w)
+        for (int k = 0; k < 2; ++k) images[w].push_back(qzbtest::Build(TwoSounds(std::uint16_t(20 + 2 * w + k))));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    std::atomic<int> adders{2};
+    std::atomic<int> added{0};
+    auto adder = [&](int w) {
+        for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+            std::uint32_t ids[2] = {};
+            for (int k = 0; k < 2; ++k) {
+                ids[k] = banks->AddBank(images[w][std::size_t(k)].data(), false, images[w][std::size_t(k)].size());
+                if (ids[k]) added.fetch_add(1);
+            }
+            for (int k = (i & 1); k < 2 + (i & 1); ++k)
+                if (ids[k & 1]) banks->RemoveBank(ids[k & 1]);
+        }
+        adders.fetch_sub(1);
+    };
+    std::thread a(adder, 0), b(adder, 1);
+    int reads = 0;
+    bool sane = true;
+    while (adders.load() > 0) {
+        const std::int32_t label = (20 + reads % 4) * 1000 + 3 + (reads / 4) % 2;
+        std::uint32_t id = 0;
+        std::int32_t index = -1;
+        if (banks->FindSoundByLabelNumber(label, &id, &index))
+            sane = sane && id != 0 && (id >> 20) < 6u && (index == 0 || index == 1);
+        (void)banks->FindBankByLabelNumber(label);
+        const std::int32_t count = banks->GetBankCount();
+        sane = sane && count >= 0 && count <= 4;
+        ++reads;
+    }
+    a.join();
+    b.join();
+    EXPECT_TRUE(sane);
+    EXPECT_GT(added.load(), 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(0, banks->GetBankCount());
+    for (int n = 20; n < 24; ++n) EXPECT_EQ(nullptr, banks->FindBankByNumber(n)) << n;
 }

@@ -267,6 +267,9 @@ Bank* BankContainer::FindBankByNumber(std::int32_t bankNumber) {
 }
 
 Bank* BankContainer::FindBankByLabelNumber(std::int32_t label) {
+    // The buckets change under the number lock alone: a stream bank relinks once its head is
+    // read, on the read thread, without the bank lock.
+    Guard guard(numberLock_);
     if (label >= 0) {
         const IntrusiveList& bucket = buckets_[BucketOf(label / 1000)];
         for (auto* b = bucket.FirstOf<Bank>(); b; b = bucket.NextOf(b))

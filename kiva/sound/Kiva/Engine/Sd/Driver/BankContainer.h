@@ -73,7 +73,8 @@ public:
     bool BankExists(std::uint32_t bankId);
     Bank* GetBank(std::uint32_t bankId);
     Bank* FindBankByNumber(std::int32_t bankNumber);
-    // The caller holds the bank lock or the number lock. Logs when nothing holds the label.
+    // Both under the number lock; the bank stays registered only while the caller holds the
+    // bank lock. Logs when nothing holds the label.
     Bank* FindBankByLabelNumber(std::int32_t label);
     Bank* FindBankByLabelNumberLocked(std::int32_t label);
     bool FindSoundByLabelNumber(std::int32_t label, std::uint32_t* bankId, std::int32_t* index);
