@@ -93,6 +93,8 @@ std::uint32_t SoundContainer::NextSerial() {
 }
 
 bool SoundContainer::AcquireTracks(std::int32_t count, Track** out, bool mayUseReserved) {
+    // Sounds take fresh tracks from their own updates and starts as well.
+    Guard guard(lock_);
     for (std::int32_t i = 0; i < count; ++i) out[i] = nullptr;
     std::int32_t taken = 0;
     for (std::int32_t i = 0; i < units_ && taken < count; ++i) {

@@ -42,7 +42,8 @@ public:
     void ApplyOwnAction(const std::uint8_t* attribute, std::int32_t level, RootSound* sound);
     // The own action code of the level (0 for levels outside 1..5).
     static std::uint8_t OwnActionCode(const std::uint8_t* attribute, std::int32_t level);
-    // Takes count free tracks into out (a reserved one only when allowed); all or none.
+    // Takes count free tracks into out (a reserved one only when allowed); all or none. Under
+    // the sound lock.
     bool AcquireTracks(std::int32_t count, Track** out, bool mayUseReserved);
     // No lock: the caller holds the sound lock while it uses the answer. Negative (placed)
     // ids log and give none.
