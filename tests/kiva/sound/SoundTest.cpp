@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Sd/Driver/Track.h>
 #include <Kiva/Engine/Sd/Driver/VoicePool.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
+#include <Kiva/Engine/Sd/Layout/SoundLayoutManager.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <gtest/gtest.h>
 #include <plat/audio/Audio.h>
@@ -513,6 +514,29 @@ TEST_F(DuckingTest, ABusOfCapacityZeroPlaysItsSoundUnregistered) {
     EXPECT_EQ(0, Driver::SoundEnvironment::GetRegisteredCount(3));
     Run(100);
     EXPECT_EQ(0, sounds_->GetSoundCount());
+}
+
+// The layout's one-shot sounds reach their sound under the sound lock; a handle of no live
+// sound changes nothing.
+TEST_F(SoundTest, OneShotSoundsPlaySteerAndStopByHandle) {
+    namespace Sd = Varn::Kiva::Engine::Sd;
+    const std::uint32_t bank = AddBank({Sound(1, {0})}, {kLong});
+    const std::uint32_t handle = Sd::PlayOneShotSound(bank, 0, 0.25f, nullptr);
+    ASSERT_NE(0u, handle);
+    RootSound* sound = sounds_->FindSound(std::int32_t(handle));
+    ASSERT_NE(nullptr, sound);
+    EXPECT_TRUE(sound->IsPlaying());
+    EXPECT_EQ(0.25f, sound->GetControlValue());
+    Sd::SetOneShotSoundValue(handle, 0.75f);
+    EXPECT_EQ(0.75f, sound->GetControlValue());
+    Sd::SetOneShotSoundValue(handle + 1, 0.5f);  // no such sound
+    Sd::StopOneShotSound(handle + 1);
+    EXPECT_EQ(0.75f, sound->GetControlValue());
+    EXPECT_TRUE(sound->IsPlaying());
+    Sd::StopOneShotSound(handle);
+    Run(10);
+    EXPECT_EQ(0, sounds_->GetSoundCount());
+    EXPECT_EQ(0u, Sd::PlayOneShotSound(bank + 1, 0, 0.0f, nullptr));  // no such bank
 }
 
 }  // namespace

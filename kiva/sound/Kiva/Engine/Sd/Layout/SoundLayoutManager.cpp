@@ -81,10 +81,18 @@ bool LayoutPageController::IsObjectPlaying(std::int32_t object) {
 namespace Varn::Kiva::Engine::Sd {
 
 namespace {
-Driver::RootSound* FindOneShot(std::uint32_t handle) {
+// Runs fn on the one-shot's sound under the sound lock, as the controllers use theirs; false
+// when the handle names no live sound.
+template <typename Fn>
+bool WithOneShot(std::uint32_t handle, Fn fn) {
     Driver::SoundDriver* driver = Driver::GetSoundDriver();
     Driver::SoundContainer* sounds = driver ? driver->GetSoundContainer() : nullptr;
-    return sounds ? sounds->FindSound(std::int32_t(handle)) : nullptr;
+    if (!sounds) return false;
+    plat::os::ScopedCriticalSection guard(sounds->Lock());
+    Driver::RootSound* sound = sounds->FindSound(std::int32_t(handle));
+    if (!sound) return false;
+    fn(sound);
+    return true;
 }
 }  // namespace
 
@@ -96,24 +104,24 @@ std::uint32_t PlayOneShotSound(std::uint32_t firstId, std::int32_t secondId, flo
     static const float kOrigin[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     Driver::SoundController controller;
     driver->PlaySoundUnplaced(controller, firstId, secondId, position ? position : kOrigin, 0, 0, 1);
-    Driver::RootSound* sound = FindOneShot(std::uint32_t(controller.GetId()));
-    if (!sound) return 0;
-    sound->SetControlValue(parameter, 0);
-    if (position) sound->SetPosition(position);
-    sound->Play();
-    return std::uint32_t(controller.GetId());
+    const bool played = WithOneShot(std::uint32_t(controller.GetId()), [&](Driver::RootSound* sound) {
+        sound->SetControlValue(parameter, 0);
+        if (position) sound->SetPosition(position);
+        sound->Play();
+    });
+    return played ? std::uint32_t(controller.GetId()) : 0;
 }
 
 void StopOneShotSound(std::uint32_t handle) {
     Layout::Guard guard;
     if (Layout::LayoutBridge* manager = Layout::gManager.load()) manager->StopOneShotOnPages(handle);
-    if (Driver::RootSound* sound = FindOneShot(handle)) sound->StopNow();
+    WithOneShot(handle, [](Driver::RootSound* sound) { sound->StopNow(); });
 }
 
 void SetOneShotSoundValue(std::uint32_t handle, float value) {
     Layout::Guard guard;
     if (Layout::LayoutBridge* manager = Layout::gManager.load()) manager->SetOneShotValueOnPages(handle, value);
-    if (Driver::RootSound* sound = FindOneShot(handle)) sound->SetControlValue(value, 0);
+    WithOneShot(handle, [value](Driver::RootSound* sound) { sound->SetControlValue(value, 0); });
 }
 
 }  // namespace Varn::Kiva::Engine::Sd
