@@ -357,6 +357,7 @@ std::int32_t SoundContainer::ApplyAttribute(const std::uint8_t* attribute, const
 
 void SoundContainer::ApplyOwnAction(const std::uint8_t* attribute, std::int32_t level, RootSound* sound) {
     if (!attribute || !sound || level < 1 || level > 5) return;
+    Guard guard(lock_);
     const std::uint8_t* action = ActionOf(attribute, level);
     const std::uint32_t parameter = Read32(action + 4);
     float floatParameter;

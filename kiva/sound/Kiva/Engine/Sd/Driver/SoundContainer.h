@@ -38,7 +38,8 @@ public:
     // 12 sets *stoppedRandom.
     std::int32_t ApplyAttribute(const std::uint8_t* attribute, const std::uint8_t* header, std::uint64_t userData,
                                 std::uint8_t* stoppedRandom, RootSound* leaveOut);
-    // The level's own action on the new sound.
+    // The level's own action on the new sound, under the sound lock (then a bus's, for a bus
+    // volume).
     void ApplyOwnAction(const std::uint8_t* attribute, std::int32_t level, RootSound* sound);
     // The own action code of the level (0 for levels outside 1..5).
     static std::uint8_t OwnActionCode(const std::uint8_t* attribute, std::int32_t level);
