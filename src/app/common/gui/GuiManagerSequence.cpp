@@ -10,7 +10,7 @@
 #include <app/common/gui/product/GuiGameOver.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiPauseMenu.h>
-#include <app/common/sns/SnsPostInfo.h>
+#include <app/common/gui/sns/SnsPostInfo.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>

@@ -95,14 +95,6 @@ SignalRecord* findSignalLocked(const std::uint8_t key[16]) {
     return nullptr;
 }
 
-SignalRecord* requireSignalLocked(const char* name) {
-    std::uint8_t key[16];
-    signalKey(name, key);
-    SignalRecord* record = findSignalLocked(key);
-    if (!record) plat::os::fatal("script signal \"%s\" does not exist", name);
-    return record;
-}
-
 }  // namespace
 
 void initScriptTaskIds(std::int32_t seed) {
@@ -192,36 +184,18 @@ std::int32_t getScriptTaskWaitCount() {
     return count;
 }
 
+// The stopping forms are the refusing ones with a stop on refusal.
 void addScriptSignal(const char* name) {
-    requireInitialised();
-    std::uint8_t key[16];
-    signalKey(name, key);
-    MutexEx::lock(&gModuleLock);
-    for (SignalRecord& record : gSignals) {
-        if (!record.used) {
-            std::memcpy(record.key, key, 16);
-            record.value = 0;
-            record.used = true;
-            MutexEx::unlock(&gModuleLock);
-            return;
-        }
-    }
-    MutexEx::unlock(&gModuleLock);
-    plat::os::fatal("script signal table full (%u signals)", kScriptSignalCount);
+    if (!tryAddScriptSignal(name)) plat::os::fatal("script signal table full (%u signals)", kScriptSignalCount);
 }
 
 void setScriptSignal(const char* name) {
-    requireInitialised();
-    MutexEx::lock(&gModuleLock);
-    requireSignalLocked(name)->value = 1;
-    MutexEx::unlock(&gModuleLock);
+    if (!trySetScriptSignal(name)) plat::os::fatal("script signal \"%s\" does not exist", name);
 }
 
 std::uint32_t getScriptSignal(const char* name) {
-    requireInitialised();
-    MutexEx::lock(&gModuleLock);
-    const std::uint32_t value = requireSignalLocked(name)->value;
-    MutexEx::unlock(&gModuleLock);
+    std::uint32_t value = 0;
+    if (!tryGetScriptSignal(name, &value)) plat::os::fatal("script signal \"%s\" does not exist", name);
     return value;
 }
 

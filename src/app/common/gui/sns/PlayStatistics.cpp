@@ -5,7 +5,7 @@
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>
-#include <app/common/sns/PlayStatistics.h>
+#include <app/common/gui/sns/PlayStatistics.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>

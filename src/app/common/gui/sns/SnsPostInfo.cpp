@@ -1,4 +1,4 @@
-#include <app/common/sns/SnsPostInfo.h>
+#include <app/common/gui/sns/SnsPostInfo.h>
 
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/api/DatabaseApi.h>

@@ -4,14 +4,14 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/party/DatabasePartyManager.h>
-#include <app/common/sns/PlayStatistics.h>
+#include <app/common/gui/sns/PlayStatistics.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::sns::test {
 namespace {

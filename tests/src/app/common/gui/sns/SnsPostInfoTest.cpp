@@ -6,14 +6,14 @@
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/menu/DatabaseMenu.h>
-#include <app/common/sns/SnsPostInfo.h>
+#include <app/common/gui/sns/SnsPostInfo.h>
 #include <app/common/sns/SnsPostPosition.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "../db/DbSheetFixture.h"
+#include "../../db/DbSheetFixture.h"
 
 namespace vireo::sns::test {
 namespace {
