@@ -16,6 +16,8 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/loader/LoaderBase.h>
+#include <app/common/io/ExeConfig.h>
+#include <util/lib_gf/Config.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/FieldApiFrame.h>
@@ -692,8 +694,18 @@ TEST_F(AppGameTest, WithEnableChervilAndTheDebugToolsOnTheFrameDrawsTheToolkitsD
     if (elsewhere) return;
     namespace ch = Varn::Kiva::Util::Chervil;
     namespace probe = plat::gpu::testing;
-    vireo::DebugOptionFlags[vireo::kDebugChervilWord] |= vireo::kDebugChervilSwitch;
+    // The toolkit is switched on the way a developer does it: "enable_chervil" in the program's
+    // section of the configuration, read at start-up.
+    Gf::ConfigRoot config;
+    auto* section = new Gf::ConfigElement("tarka.exe");
+    section->addDetail(new Gf::ConfigDetail("enable_chervil", "on"));
+    config.addElement(section);
+    vireo::io::getExeConfig().attach(&config);
+    struct Detach {
+        ~Detach() { vireo::io::getExeConfig().attach(nullptr); }
+    } detach;
     Start();
+    ASSERT_NE(vireo::debugOptionWord(vireo::kDebugChervilWord) & vireo::kDebugChervilSwitch, 0u);
     ASSERT_TRUE(vireo::debug::isDebugUiReady());
     ASSERT_NE(ch::desktop, nullptr);
     EXPECT_EQ(ch::screenWidth, 1280);
