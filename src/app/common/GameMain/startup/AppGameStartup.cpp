@@ -188,6 +188,10 @@ void AppGame::OnInitialize() {
         debug::readDebugOptions();
         if (harnessLog) setDebugOptionBits(kDebugLogWord, harnessLog, true);
         if (harnessHub) setDebugOptionBits(kDebugHubJumpWord, harnessHub, true);
+        // This build is a release product (its option flags below): with no configuration
+        // asking for them, the development lines over the screen stay off, as "no_deubg_draw"
+        // sets them.
+        if (!io::getExeConfig().hasSection()) setDebugOptionBits(0, (1u << 10) | (1u << 21), false);
     }
     // The id server is seeded from the clock; once per process.
     if (!gScriptTaskIdsMade.exchange(true)) main::initScriptTaskIds(std::int32_t(plat::os::unixTimeSeconds()));

@@ -687,6 +687,27 @@ TEST_F(AppGameTest, ConfigurationDefaultsFollowTheRunModeAndTheButtonLayout) {
     vireo::confirmLayoutOppositeFlag = layoutWas;
 }
 
+// The release product draws no development lines over the screen unless a configuration asks
+// for them: without one the debug drawing switches of word 0 are off after start-up; with the
+// program's section they keep their start values.
+constexpr std::uint32_t kDebugDrawingSwitches = (1u << 10) | (1u << 21);
+TEST_F(AppGameTest, TheDebugDrawingSwitchesStartOffWithoutAConfiguration) {
+    if (elsewhere) return;
+    Start();
+    EXPECT_EQ(vireo::debugOptionWord(0) & kDebugDrawingSwitches, 0u);
+}
+TEST_F(AppGameTest, TheDebugDrawingSwitchesKeepTheirStartValuesWithTheProgramsSection) {
+    if (elsewhere) return;
+    Gf::ConfigRoot config;
+    config.addElement(new Gf::ConfigElement("tarka.exe"));
+    vireo::io::getExeConfig().attach(&config);
+    struct Detach {
+        ~Detach() { vireo::io::getExeConfig().attach(nullptr); }
+    } detach;
+    Start();
+    EXPECT_EQ(vireo::debugOptionWord(0) & kDebugDrawingSwitches, kDebugDrawingSwitches);
+}
+
 // "enable_chervil" starts the debug UI toolkit with the application: the configured screen,
 // the background window, the graphics manager's debug drawing. Its step and its drawing run
 // only with the debug tools on, inside the debug pass, with the last text drawn.
