@@ -19,6 +19,7 @@ namespace vireo {
 
 std::uint32_t DebugOptionFlags[kDebugOptionWordCount] = {};
 std::int32_t DebugOptionValues[kDebugOptionValueCount] = {};
+std::int32_t DebugSettings[kDebugSettingCount] = {};
 std::int32_t DebugScoreRankValue = 0;
 std::int32_t DebugBattleDayValue = 0;
 

@@ -1,6 +1,7 @@
-// The debug option words: development switches that code all over the program tests. The
-// debug tools fill them at start-up; until then (and in this build, with the debug tools
-// off) every bit is clear. Tests set single bits to switch a facility on.
+// The debug option words: development switches that code all over the program tests, and the
+// debug settings (integers). Both are zero until the application's start-up gives them their
+// start values and the per-executable options (vireo::debug::readDebugOptions); debug pages
+// change bits later. Tests set single bits to switch a facility on.
 #pragma once
 #include <cstdint>
 
@@ -27,9 +28,10 @@ constexpr std::uint32_t kDebugDrawSwitch = 0x400;
 // Word 2: GP is never spent while the keep-GP switch is set.
 constexpr int kDebugKeepGpWord = 2;
 constexpr std::uint32_t kDebugKeepGpSwitch = 1u << 3;
-// Word 2: every navigation-map cell reads revealed while the reveal switch is set.
+// Word 2: every navigation-map cell reads revealed while the reveal switch is set. (Bit 8:
+// bits 4 to 6 of this word are set from start-up on.)
 constexpr int kDebugRevealMapsWord = 2;
-constexpr std::uint32_t kDebugRevealMapsSwitch = 1u << 4;
+constexpr std::uint32_t kDebugRevealMapsSwitch = 1u << 8;
 
 // Word 0, the battle's switches: invincibility by side ("bt_muteki_pc", "bt_muteki_member",
 // "bt_muteki_enemy"), "bt_ai_stop" and "pc_qvt_infinity" (the controlled character pays nothing).
@@ -117,5 +119,21 @@ inline void clearDebugFlag(std::uint32_t n) {
 // Word 3: "enable_chervil", the debug UI toolkit starts with the application.
 constexpr int kDebugChervilWord = 3;
 constexpr std::uint32_t kDebugChervilSwitch = 1u << 21;
+
+// The 28 debug settings; read and written from any thread without a lock. An index outside
+// 0..27 reads 0 and writes nothing.
+constexpr int kDebugSettingCount = 28;
+extern std::int32_t DebugSettings[kDebugSettingCount];
+inline std::int32_t debugSettingValue(int index) {
+    if (index < 0 || index >= kDebugSettingCount) return 0;
+    return __atomic_load_n(&DebugSettings[index], __ATOMIC_RELAXED);
+}
+inline void setDebugSettingValue(int index, std::int32_t value) {
+    if (index < 0 || index >= kDebugSettingCount) return;
+    __atomic_store_n(&DebugSettings[index], value, __ATOMIC_RELAXED);
+}
+inline void setDebugOptionWord(int word, std::uint32_t value) {
+    __atomic_store_n(&DebugOptionFlags[word], value, __ATOMIC_RELAXED);
+}
 
 }  // namespace vireo

@@ -8,6 +8,7 @@
 #include <util/lib_sys/DebugOptions.h>
 
 #include <atomic>
+#include <utility>
 #include <cstring>
 
 namespace vireo::debug {
@@ -42,10 +43,21 @@ std::vector<QueuedText>& queued() {
 }
 
 void keep(const char* text, float x, float y, bool line, std::uint32_t colour) {
+    std::string copy(text != nullptr ? text : "");
+    if (copy.size() > kScreenTextLength) {
+        // Cut before a pair that would lose its second byte.
+        std::size_t end = 0;
+        while (end < kScreenTextLength) {
+            const std::size_t step = DebugDraw::isDoubleByteCode(static_cast<unsigned char>(copy[end])) ? 2 : 1;
+            if (end + step > kScreenTextLength) break;
+            end += step;
+        }
+        copy.resize(end);
+    }
     gLock.Enter();
-    if (texts().size() < kKeptTexts) texts().emplace_back(text != nullptr ? text : "");
+    if (texts().size() < kKeptTexts) texts().push_back(copy);
     // A frame that is never drawn must not grow the queue without end.
-    if (queued().size() < kKeptTexts) queued().push_back({text != nullptr ? text : "", x, y, line, colour});
+    if (queued().size() < kKeptTexts) queued().push_back({std::move(copy), x, y, line, colour});
     gLock.Leave();
 }
 
@@ -172,6 +184,8 @@ Util::Utility* drawing(std::uint32_t mode) {
 
 void DebugDraw::selectLayerMode(std::uint32_t mode) {
     Util::Utility* u = Util::Utility::Get();
+    // The same mode again: the open batch stays open (ending it would flush it early).
+    if (u && mode == gLayerMode && (mode == 1 || mode == 2)) return;
     if (u) {
         if (gLayerMode == 1) u->EndPrimitives();
         if (gLayerMode == 2) u->EndText();
@@ -182,6 +196,11 @@ void DebugDraw::selectLayerMode(std::uint32_t mode) {
 }
 
 std::uint32_t DebugDraw::layerMode() { return gLayerMode; }
+
+bool DebugDraw::isDoubleByteCode(std::uint32_t code) {
+    if (code < 0x100) return (code >= 0x81 && code <= 0x9F) || (code >= 0xE0 && code <= 0xEF);
+    return (code >= 0x8140 && code <= 0x9FFC) || (code >= 0xE040 && code <= 0xEFFC);
+}
 
 namespace {
 std::atomic<std::uint32_t> gDebugSetting{0};

@@ -7,6 +7,7 @@
 // scene; each does nothing unless debug drawing is switched on (kDebugDrawSwitch) and first
 // selects the text or primitive mode it needs. Colours are four floats 0..1.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 namespace vireo::debug {
 
 constexpr std::uint32_t kDrawGroupCount = 8;
+// A screen text keeps at most this many bytes of its text (the rest is cut).
+constexpr std::size_t kScreenTextLength = 231;
 constexpr std::uint32_t kDrawGroupNameLength = 32;
 
 using DrawGroupCallback = void (*)(std::int32_t charaId);
@@ -41,9 +44,13 @@ public:
     // manager.
     static void drawPrintedText(const char* heading);
 
-    // 0 none, 1 primitives, 2 text: closes the open mode and opens the new one.
+    // 0 none, 1 primitives, 2 text: closes the open mode and opens the new one; the mode that
+    // is already open is kept as it is.
     static void selectLayerMode(std::uint32_t mode);
     static std::uint32_t layerMode();
+    // Shift_JIS: below 256 a lead byte (0x81-0x9f, 0xe0-0xef); above, a pair 0x8140-0x9ffc or
+    // 0xe040-0xeffc.
+    static bool isDoubleByteCode(std::uint32_t code);
     // The global debug-setting word (0 until a debug tool sets it); non-zero turns off the
     // debug-pad camera's field-of-view buttons.
     static std::uint32_t getDebugSetting();

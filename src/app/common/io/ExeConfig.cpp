@@ -6,10 +6,14 @@
 
 namespace vireo::io {
 
-const Gf::ConfigDetail* ExeConfig::findDetail(const char* key) const {
+const Gf::ConfigElement* ExeConfig::findSection() const {
     if (!tree_) return nullptr;
     const Gf::ConfigElement* section = tree_->findElement("tarka.exe");
-    if (!section) section = tree_->findElement("pelvon.exe");
+    return section ? section : tree_->findElement("pelvon.exe");
+}
+
+const Gf::ConfigDetail* ExeConfig::findDetail(const char* key) const {
+    const Gf::ConfigElement* section = findSection();
     return section ? section->findDetail(key) : nullptr;
 }
 
@@ -21,6 +25,19 @@ std::int32_t ExeConfig::getIntList(const char* key, std::uintptr_t* out, std::in
          Gf::ConfigDetail::nextValue(it))
         out[stored++] = reinterpret_cast<std::uintptr_t>(it.value->text());
     return stored;
+}
+
+std::int32_t ExeConfig::getBool(const char* key, std::int32_t fallback) const {
+    std::uintptr_t value = 0;
+    if (getIntList(key, &value, 1) != 1 || value == 0) return fallback;
+    const char* text = reinterpret_cast<const char*>(value);
+    static const char* const kTrue[] = {"on", "On", "ON", "yes", "Yes", "YES", "1"};
+    static const char* const kFalse[] = {"off", "Off", "OFF", "no", "No", "NO", "0"};
+    for (const char* word : kTrue)
+        if (std::strcmp(text, word) == 0) return 1;
+    for (const char* word : kFalse)
+        if (std::strcmp(text, word) == 0) return 0;
+    return fallback;
 }
 
 ExeConfig& getExeConfig() {

@@ -8,6 +8,7 @@
 
 namespace Gf {
 class ConfigDetail;
+class ConfigElement;
 class ConfigRoot;
 }
 
@@ -32,10 +33,16 @@ public:
     // Stores up to count value words of key (a value's text pointer as the tree holds it), in
     // the tree's order; returns how many were stored. 0 without tree, section or key.
     std::int32_t getIntList(const char* key, std::uintptr_t* out, std::int32_t count) const;
+    // 1 for a first value of "on", "On", "ON", "yes", "Yes", "YES" or "1"; 0 for "off", "Off",
+    // "OFF", "no", "No", "NO" or "0"; fallback for a missing key, an empty value or any other text.
+    std::int32_t getBool(const char* key, std::int32_t fallback) const;
     // The key is in the section, with or without a value.
     bool hasKey(const char* key) const { return findDetail(key) != nullptr; }
+    // A tree is attached and holds "tarka.exe" or "pelvon.exe".
+    bool hasSection() const { return findSection() != nullptr; }
 
 private:
+    const Gf::ConfigElement* findSection() const;
     const Gf::ConfigDetail* findDetail(const char* key) const;
     const Gf::ConfigRoot* tree_;
 };

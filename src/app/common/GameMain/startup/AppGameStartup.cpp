@@ -37,6 +37,7 @@
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/io/ExeConfig.h>
+#include <app/common/debug/DebugOptions.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileIdServices.h>
 #include <app/common/lang/java/vm/ClassPack.h>
@@ -179,6 +180,19 @@ void AppGame::OnInitializeAfterWorld() {
 }
 
 void AppGame::OnInitialize() {
+    // The debug option words before any thread tests a bit. The run harness's log and hub
+    // switches, set by main from the environment, outlive the start values.
+    {
+        const std::uint32_t harnessLog = debugOptionWord(kDebugLogWord) & kDebugLogSwitch;
+        const std::uint32_t harnessHub = debugOptionWord(kDebugHubJumpWord) & kDebugHubJumpSwitch;
+        debug::readDebugOptions();
+        if (harnessLog) setDebugOptionBits(kDebugLogWord, harnessLog, true);
+        if (harnessHub) setDebugOptionBits(kDebugHubJumpWord, harnessHub, true);
+        // This build is a release product (its option flags below): with no configuration
+        // asking for them, the development lines over the screen stay off, as "no_deubg_draw"
+        // sets them.
+        if (!io::getExeConfig().hasSection()) setDebugOptionBits(0, (1u << 10) | (1u << 21), false);
+    }
     // The id server is seeded from the clock; once per process.
     if (!gScriptTaskIdsMade.exchange(true)) main::initScriptTaskIds(std::int32_t(plat::os::unixTimeSeconds()));
     ThreadUtil::initialize();

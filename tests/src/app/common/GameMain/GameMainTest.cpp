@@ -337,6 +337,9 @@ TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
             ASSERT_NE(found, std::string::npos) << line << " missing or out of order:\n" << run.output;
             at = found;
         }
+        // The effect log mask is on from start-up ("effect_log_mask" defaults to on): the block
+        // effects' traces stay out of the log.
+        EXPECT_EQ(run.output.find("[VIREO EFFECT] onCreateBgBlock"), std::string::npos) << run.output;
         // The debug jump never enters the logo.
         if (!road.environment.empty()) {
             EXPECT_EQ(run.output.find("[STATE_SHOW_LOGO]"), std::string::npos) << run.output;
@@ -360,8 +363,7 @@ TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
               "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n",
               "[ZoneState] trigger <TRG_FIELD_INIT_DONE> success\n", "BgLoader::load block000\n",
               "BgLoader::load block460\n", "[MAPSET LOG<0> id=<mapset_wg> time =<",
-              "[VIREO EFFECT] onCreateBgBlock loc 1 block 0 \n",
-              "[VIREO EFFECT] onCreateBgBlock loc 1 block 460 \n", "[AsyncLoadCommand::exec] command=5 / ",
+              "[AsyncLoadCommand::exec] command=5 / ",
               "[Field] the map's layout is made over the built blocks\n",
               // Block 0's records are rebuilt over the layout: its scenery model
               // is made and its drawable carries the renderer's; the sky has none.

@@ -48,6 +48,32 @@ TEST_F(DebugDrawTest, TextCallsKeepTheirLinesInOrder) {
     EXPECT_TRUE(vireo::debug::testing::takeDrawnTexts().empty());
 }
 
+// A screen text keeps 231 bytes; a Shift_JIS pair that would lose its second byte goes whole.
+TEST_F(DebugDrawTest, LongTextsAreCutWithoutSplittingAPair) {
+    vireo::debug::testing::takeDrawnTexts();
+    const std::string plain(300, 'a');
+    const std::string pairs = std::string(230, 'a') + "\x82\xa0" + "bbb";  // the pair at 230-231
+    const std::string exact = std::string(229, 'a') + "\x82\xa0" + "bbb";  // the pair at 229-230
+    DebugDraw::drawText(0.0f, 0.0f, 0xFFFFFFFFu, plain.c_str());
+    DebugDraw::printLine(pairs.c_str(), -1);
+    DebugDraw::printLine(exact.c_str(), -1);
+    DebugDraw::printLine(std::string(231, 'c').c_str(), -1);
+    const auto lines = vireo::debug::testing::takeDrawnTexts();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], std::string(231, 'a'));
+    EXPECT_EQ(lines[1], std::string(230, 'a'));
+    EXPECT_EQ(lines[2], std::string(229, 'a') + "\x82\xa0");
+    EXPECT_EQ(lines[3], std::string(231, 'c'));
+}
+
+TEST(DebugDrawHelpers, DoubleByteCodes) {
+    for (std::uint32_t code : {0x81u, 0x9fu, 0xe0u, 0xefu, 0x8140u, 0x9ffcu, 0xe040u, 0xeffcu})
+        EXPECT_TRUE(DebugDraw::isDoubleByteCode(code)) << std::hex << code;
+    for (std::uint32_t code : {0x00u, 0x41u, 0x80u, 0xa0u, 0xdfu, 0xf0u, 0xffu, 0x100u, 0x813fu, 0x9ffdu, 0xa040u,
+                               0xe03fu, 0xeffdu, 0xf040u})
+        EXPECT_FALSE(DebugDraw::isDoubleByteCode(code)) << std::hex << code;
+}
+
 }  // namespace
 
 // ---- The drawing wrappers over the engine's debug utility ----
@@ -140,6 +166,29 @@ TEST_F(DebugDrawWrappers, EachSelectsItsModeAndDraws) {
     // text 1, rectangle 1, line 1, sphere 1, marker sphere 1, cylinder 3, box 4 strips,
     // axes 3, line 1
     EXPECT_EQ(DrawCount(), 16u);
+}
+
+// Selecting the open mode again keeps its batch: two texts are one draw at the close, and a
+// change of mode ends the old one before the new one begins.
+TEST_F(DebugDrawWrappers, TheSameModeTwiceKeepsTheOpenBatch) {
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
+    const float c[4] = {1, 1, 1, 1};
+    DebugDraw::drawText2D(1, 2, "a", c);
+    DebugDraw::drawText2D(9, 2, "b", c);
+    EXPECT_EQ(utility_->TextDepth(), 1u);
+    EXPECT_EQ(DrawCount(), 0u);  // nothing flushed yet
+    DebugDraw::selectLayerMode(2);
+    EXPECT_EQ(utility_->TextDepth(), 1u);
+    EXPECT_EQ(DrawCount(), 0u);
+    DebugDraw::selectLayerMode(1);  // text ends (one draw of both glyphs), primitives begin
+    EXPECT_EQ(DrawCount(), 1u);
+    EXPECT_EQ(utility_->TextDepth(), 0u);
+    EXPECT_EQ(utility_->PrimitiveDepth(), 1u);
+    DebugDraw::selectLayerMode(1);
+    EXPECT_EQ(utility_->PrimitiveDepth(), 1u);
+    DebugDraw::selectLayerMode(0);
+    EXPECT_EQ(utility_->PrimitiveDepth(), 0u);
+    EXPECT_EQ(DebugDraw::layerMode(), 0u);
 }
 
 TEST(DebugDrawHelpers, ColourAndAnchors) {

@@ -16,6 +16,8 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/loader/LoaderBase.h>
+#include <app/common/io/ExeConfig.h>
+#include <util/lib_gf/Config.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/FieldApiFrame.h>
@@ -685,6 +687,27 @@ TEST_F(AppGameTest, ConfigurationDefaultsFollowTheRunModeAndTheButtonLayout) {
     vireo::confirmLayoutOppositeFlag = layoutWas;
 }
 
+// The release product draws no development lines over the screen unless a configuration asks
+// for them: without one the debug drawing switches of word 0 are off after start-up; with the
+// program's section they keep their start values.
+constexpr std::uint32_t kDebugDrawingSwitches = (1u << 10) | (1u << 21);
+TEST_F(AppGameTest, TheDebugDrawingSwitchesStartOffWithoutAConfiguration) {
+    if (elsewhere) return;
+    Start();
+    EXPECT_EQ(vireo::debugOptionWord(0) & kDebugDrawingSwitches, 0u);
+}
+TEST_F(AppGameTest, TheDebugDrawingSwitchesKeepTheirStartValuesWithTheProgramsSection) {
+    if (elsewhere) return;
+    Gf::ConfigRoot config;
+    config.addElement(new Gf::ConfigElement("tarka.exe"));
+    vireo::io::getExeConfig().attach(&config);
+    struct Detach {
+        ~Detach() { vireo::io::getExeConfig().attach(nullptr); }
+    } detach;
+    Start();
+    EXPECT_EQ(vireo::debugOptionWord(0) & kDebugDrawingSwitches, kDebugDrawingSwitches);
+}
+
 // "enable_chervil" starts the debug UI toolkit with the application: the configured screen,
 // the background window, the graphics manager's debug drawing. Its step and its drawing run
 // only with the debug tools on, inside the debug pass, with the last text drawn.
@@ -692,8 +715,18 @@ TEST_F(AppGameTest, WithEnableChervilAndTheDebugToolsOnTheFrameDrawsTheToolkitsD
     if (elsewhere) return;
     namespace ch = Varn::Kiva::Util::Chervil;
     namespace probe = plat::gpu::testing;
-    vireo::DebugOptionFlags[vireo::kDebugChervilWord] |= vireo::kDebugChervilSwitch;
+    // The toolkit is switched on the way a developer does it: "enable_chervil" in the program's
+    // section of the configuration, read at start-up.
+    Gf::ConfigRoot config;
+    auto* section = new Gf::ConfigElement("tarka.exe");
+    section->addDetail(new Gf::ConfigDetail("enable_chervil", "on"));
+    config.addElement(section);
+    vireo::io::getExeConfig().attach(&config);
+    struct Detach {
+        ~Detach() { vireo::io::getExeConfig().attach(nullptr); }
+    } detach;
     Start();
+    ASSERT_NE(vireo::debugOptionWord(vireo::kDebugChervilWord) & vireo::kDebugChervilSwitch, 0u);
     ASSERT_TRUE(vireo::debug::isDebugUiReady());
     ASSERT_NE(ch::desktop, nullptr);
     EXPECT_EQ(ch::screenWidth, 1280);
