@@ -179,12 +179,23 @@ void giveDebugItems() {
         if (bagCounts[kind] == 0) g.normaliseBag(kind);
 }
 
+std::int32_t debugEquipHeroine() {
+    const std::int32_t member = game().findPartyMember(debugHeroineCharaName);
+    if (member < 0) {
+        debugPrintf("[Debug] \"%s\" is not in the party: the heroine is not equipped\n", debugHeroineCharaName);
+        return -1;
+    }
+    // Which weapon she is given is not settled; she keeps what she holds until it is.
+    return member;
+}
+
 void runDebugSetup() {
     giveDebugItems();
     game().setPartyMoney(kMaxMoney);
     game().addPartyPoints(kMaxPoints);
-    // The menu and quest preparation, the weapon, the field refresh and the battle scores
-    // belong to database and field parts this build does not have yet.
+    debugEquipHeroine();
+    // The menu and quest preparation, the field refresh and the battle scores belong to
+    // database and field parts this build does not have yet.
     game().setEventFlag("flg_sys_fined", 1);
 }
 

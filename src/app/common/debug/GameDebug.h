@@ -29,6 +29,11 @@ void readPartyLevels();
 // Stores the new level and calls the script's "initMemberStatus" with it.
 void stepPartyLevel(std::int32_t delta);
 void giveDebugItems();
+// The party member the debug start-up equips.
+inline constexpr const char debugHeroineCharaName[] = "halcyra";
+// Finds the heroine among the party members; -1 (reported) when she is not in the party.
+// No fixed weapon is defined yet, so her equipment is left as it is.
+std::int32_t debugEquipHeroine();
 void runDebugSetup();
 
 }  // namespace vireo::debug

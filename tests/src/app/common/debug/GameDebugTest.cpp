@@ -1,8 +1,12 @@
 #include <app/common/debug/GameDebug.h>
 
+#include <app/common/debug/DebugCommandServices.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dbg = ::vireo::debug;
@@ -40,6 +44,66 @@ TEST(BattleCommand, AnswersOnTheOutputWithoutADatabase) {
     EXPECT_EQ(run("ability", {"teach", "hal", "fire"}), Lines{});
     EXPECT_EQ(run("ability", {"lock", "hal", "fire"}), Lines{"Error: unknown member"});
     EXPECT_EQ(run("other", {"add", "x", "y"}), Lines{});
+}
+
+}  // namespace
+
+namespace {
+
+// Records the calls of the debug start-up; its party holds only the members named.
+class Recording final : public dbg::DebugCommandServices {
+public:
+    explicit Recording(std::vector<std::string> party) : party_(std::move(party)) {}
+    bool findItem(const char*, dbg::DebugItem*) override { return false; }
+    std::uint32_t itemSheetRowCount() override { return 0; }
+    const char* itemSheetRowName(std::uint32_t) override { return nullptr; }
+    std::int32_t countItemsInBag(std::uint32_t) override { return 0; }
+    std::int32_t heldItemCount(const char*) override { return 0; }
+    std::int32_t emptyBagEntries(std::uint32_t) override { return 0; }
+    bool addItem(const char*, std::int32_t, std::int32_t) override { return true; }
+    bool removeItem(const char*, std::int32_t) override { return true; }
+    void normaliseBag(std::uint32_t) override {}
+    std::int32_t findPartyMember(const char* name) override {
+        asked.emplace_back(name);
+        for (std::size_t i = 0; i < party_.size(); ++i)
+            if (party_[i] == name) return static_cast<std::int32_t>(i);
+        return -1;
+    }
+    bool teachAbility(std::int32_t, const char*) override { return true; }
+    bool forgetAbility(std::int32_t, const char*) override { return true; }
+    void setPartyMoney(std::int64_t) override {}
+    void addPartyPoints(std::int64_t) override {}
+    bool setEventFlag(const char* name, std::int32_t) override {
+        flags.emplace_back(name);
+        return true;
+    }
+    bool callScriptInt(const char*, const char*, std::int32_t*) override { return false; }
+    bool callScriptIntFlag(const char*, const char*, std::int32_t, bool) override { return false; }
+
+    std::vector<std::string> asked;
+    std::vector<std::string> flags;
+
+private:
+    std::vector<std::string> party_;
+};
+
+TEST(DebugSetup, FindsTheHeroineByHerName) {
+    EXPECT_STREQ(dbg::debugHeroineCharaName, "halcyra");
+    struct Case {
+        std::vector<std::string> party;
+        std::int32_t member;
+    };
+    const Case cases[] = {{{"grell", "halcyra"}, 1}, {{"halcyra"}, 0}, {{"grell", "orrin"}, -1}, {{}, -1}};
+    for (const Case& c : cases) {
+        Recording services(c.party);
+        dbg::setDebugCommandServices(&services);
+        EXPECT_EQ(dbg::debugEquipHeroine(), c.member) << c.party.size();
+        // The whole start-up asks for her too, and a missing heroine does not stop the rest.
+        dbg::runDebugSetup();
+        dbg::setDebugCommandServices(nullptr);
+        EXPECT_EQ(services.asked, (std::vector<std::string>{"halcyra", "halcyra"}));
+        EXPECT_EQ(services.flags, std::vector<std::string>{"flg_sys_fined"});
+    }
 }
 
 }  // namespace
