@@ -353,6 +353,9 @@ TEST_F(BankStreamTest, TheServiceTakesItsStreamBanksFromTheDriverBeforeItsBuffer
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 6));
         service_.reset();
+        // The closed readers' file objects go back to the controller's 32 only once its read
+        // thread is idle; under load several rounds' worth would otherwise still be out.
+        controller_->waitFileReadIdle();
         EXPECT_EQ(SoundSystem::GetBankCountInUse(), before) << "round " << round;
         std::uint32_t left[16] = {};
         const std::int32_t n = SoundSystem::GetBankIds(left, 16);
