@@ -1,6 +1,8 @@
-// A lock record M (a type with static create, lock and unlock over a record, such as
-// vireo::ThreadUtil::MutexEx) made on first use and kept for the program's life, one for each
-// Owner type; Guard holds it for a scope. Any thread.
+// A lock record M (a type with static create, lock, unlock and destroy over a record, such as
+// vireo::ThreadUtil::MutexEx) made on first use, one for each Owner type; Guard holds it for a
+// scope. Any thread. It is destroyed with the other statics when main returns (never after a
+// quit, which ends the process at once); a lock still held then stops the program in
+// M::destroy.
 #pragma once
 
 namespace Gf {
@@ -22,6 +24,9 @@ public:
 private:
     struct Holder {
         Holder() { M::create(&record); }
+        ~Holder() { M::destroy(&record); }
+        Holder(const Holder&) = delete;
+        Holder& operator=(const Holder&) = delete;
         M record{};
     };
 };

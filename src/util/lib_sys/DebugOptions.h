@@ -114,4 +114,8 @@ inline void clearDebugFlag(std::uint32_t n) {
     setDebugOptionBits(static_cast<int>(n / 32), 1u << (n % 32), false);
 }
 
+// Word 3: "enable_chervil", the debug UI toolkit starts with the application.
+constexpr int kDebugChervilWord = 3;
+constexpr std::uint32_t kDebugChervilSwitch = 1u << 21;
+
 }  // namespace vireo

@@ -110,6 +110,35 @@ void MutexEx::unlock(MutexEx* record) {
     if (!handle->Unlock()) plat::os::fatal("MutexEx unlock: the calling thread does not hold the lock");
 }
 
+// Kept out of line for the same reason as lock.
+__attribute__((noinline)) void MutexEx::lockStrict(MutexEx* record, const char* owner, std::uintptr_t tag) {
+    if (tag == 0) tag = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    // The kernel mutex is recursive: a holder taking it again gets through and finds count 1.
+    handleOf(record, "lockStrict")->Lock();
+    if (record->lockCount != 0)
+        plat::os::fatal("MutexEx lockStrict: %s taken again by the thread that holds it (count %d, tag %#lx)",
+                        owner != nullptr ? owner : "(unnamed)", record->lockCount,
+                        static_cast<unsigned long>(record->ownerTag));
+    record->lockCount = 1;
+    record->ownerTag = tag;
+    record->ownerThread = static_cast<std::int64_t>(plat::os::currentThreadId());
+}
+
+void MutexEx::unlockStrict(MutexEx* record, const char* owner) {
+    plat::os::Mutex* handle = handleOf(record, "unlockStrict");
+    const char* name = owner != nullptr ? owner : "(unnamed)";
+    // Only the holder may read these words: a thread that does not hold the mutex must not
+    // get past this test by a stale count.
+    if (record->ownerThread != static_cast<std::int64_t>(plat::os::currentThreadId()))
+        plat::os::fatal("MutexEx unlockStrict: %s released by a thread that does not hold it", name);
+    if (record->lockCount != 1)
+        plat::os::fatal("MutexEx unlockStrict: %s released with count %d", name, record->lockCount);
+    record->lockCount = 0;
+    record->ownerTag = 0;
+    record->ownerThread = -1;
+    if (!handle->Unlock()) plat::os::fatal("MutexEx unlockStrict: %s is not held by the calling thread", name);
+}
+
 void MutexEx::destroy(MutexEx* record) {
     if (!record) plat::os::fatal("MutexEx destroy: null record");
     if (record->lockCount != 0)

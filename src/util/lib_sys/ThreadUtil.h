@@ -17,12 +17,14 @@ constexpr std::uint32_t kThreadRegistrySlots = 32;
 constexpr std::uint32_t kWaitObject0 = 0;  // waitMutex's only result: waits never time out
 
 // A recursive lock that also records who holds it (ownerTag) and how deeply (lockCount).
-// Prepare a record (prepare() or the member initialisers), then create() it.
+// Prepare a record (prepare() or the member initialisers), then create() it. The strict form
+// (lockStrict/unlockStrict) is for locks that must never be re-entered: it also records the
+// holding thread, and a second take by that thread stops the program naming the lock's owner.
 struct MutexEx {
     plat::os::Mutex* handle = nullptr;
     std::uintptr_t ownerTag = 0;    // tag of the last lock, or its caller's return address; 0 after unlock
     std::int32_t lockCount = 0;     // written only while the lock is held
-    std::int64_t ownerThread = -1;  // kept for its layout; nothing reads or writes it
+    std::int64_t ownerThread = -1;  // the holder under the strict form; -1 otherwise
 
     static void prepare(MutexEx* record);
     // Creates the kernel mutex under the pool lock; a failure stops the program.
@@ -33,6 +35,13 @@ struct MutexEx {
     static void lock(MutexEx* record, std::uintptr_t tag = 0);
     // Stops the program when the calling thread does not hold the lock.
     static void unlock(MutexEx* record);
+    // Waits like lock, then stops the program (naming owner) when the count is not 0: the
+    // calling thread already holds it. Records the caller (tag 0: its return address) and
+    // the thread; count 1.
+    static void lockStrict(MutexEx* record, const char* owner, std::uintptr_t tag = 0);
+    // Stops the program unless the calling thread holds it once by lockStrict; clears the
+    // owner and the thread, then releases.
+    static void unlockStrict(MutexEx* record, const char* owner);
     // Stops the program when still held; closes the mutex and returns a pool record.
     static void destroy(MutexEx* record);
 };

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -218,6 +219,48 @@ TEST_P(Plain, ShaderConstantTablesHoldArraysElementByElement) {
     shader.reset();
     vertex.reset();
     EXPECT_EQ(probe::liveResources(), baseline);
+}
+
+TEST_P(Plain, ConstantsAreSortedAtLoadWhateverTheOrderOfTheCode) {
+    // Written in descending hash order: the loader sorts, so every name is found by its hash.
+    std::vector<const char*> names = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta"};
+    std::sort(names.begin(), names.end(), [](const char* a, const char* b) {
+        return Varn::Kiva::Engine::Common::Math::NameHash(a) > Varn::Kiva::Engine::Common::Math::NameHash(b);
+    });
+    std::vector<gpu::ShaderConstant> constants;
+    for (std::size_t i = 0; i < names.size(); ++i) constants.push_back(Constant(names[i], std::uint32_t(i), 1, 1));
+    const std::vector<std::uint8_t> code = gpu::writeShaderBlob(true, constants, {1, 2});
+    RI::OwnedPtr<RI::PixelShader> shader;
+    ASSERT_NE(RI::CreatePixelShader(shader, code.data(), std::uint32_t(code.size())), nullptr);
+    const RI::ShaderConstantTable& t = shader->constants;
+    ASSERT_EQ(t.count, names.size());
+    for (std::uint32_t i = 1; i < t.count; ++i) EXPECT_LT(t.entries[i - 1].hash, t.entries[i].hash);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::uint32_t byName = RI::FnvNameIndex::find(t, names[i]);
+        ASSERT_GT(byName, 0u) << names[i];
+        EXPECT_EQ(byName, RI::FnvNameIndex::find(t, Varn::Kiva::Engine::Common::Math::NameHash(names[i])));
+        EXPECT_EQ(t.entries[byName - 1].registerIndex, i) << names[i];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A table that was never sorted may hide names from the binary search, but no answer ever
+// lies outside it; an empty or null table finds nothing.
+TEST(ShaderConstantLookup, AnUnsortedTableNeverYieldsASlotOutsideIt) {
+    RI::ShaderConstantEntry entries[6] = {{90, 0}, {10, 1}, {70, 2}, {30, 3}, {50, 4}, {20, 5}};
+    const RI::ShaderConstantTable table{entries, 6};
+    for (std::uint32_t h = 0; h <= 100; ++h) {
+        const std::uint32_t slot = RI::FnvNameIndex::find(table, h);
+        EXPECT_LE(slot, table.count) << h;
+        if (slot != 0) {
+            EXPECT_EQ(entries[slot - 1].hash, h) << "a slot always names its own hash";
+        }
+    }
+    EXPECT_EQ(0u, RI::FnvNameIndex::find(RI::ShaderConstantTable{}, 10u));
+    EXPECT_EQ(0u, RI::FnvNameIndex::find(RI::ShaderConstantTable{nullptr, 4}, 10u));
 }
 
 }  // namespace

@@ -373,3 +373,9 @@ TEST_F(UtilityTest, TrianglesInBatches) {
     EXPECT_EQ(triangles, 3000u);
     EXPECT_EQ(RI::RenderStateCache().alphaBlend, 1);
 }
+
+// The marker factor is tan(72.5 degrees) taken in double precision and rounded to float.
+TEST(UtilityConstants, TheMarkerScaleIsTheTangentOfSeventyTwoAndAHalfDegrees) {
+    EXPECT_EQ(static_cast<float>(std::tan(1.2653636932373047)), Varn::Kiva::Engine::Dw::RenderInterface::Util::kMarkerScale);
+    EXPECT_EQ(3.1715946f, Varn::Kiva::Engine::Dw::RenderInterface::Util::kMarkerScale);
+}

@@ -3,6 +3,8 @@
 // world space, and the reuse of that triangle with and without the inside test.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <Kiva/Engine/Fw/SceneObject/ik/IKRaycast.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
@@ -130,6 +132,27 @@ TEST_F(IKRaycastTest, HitChoiceTakesTheHighestFacingHitAndGroup13First) {
         EXPECT_FLOAT_EQ(want.distance, r->distance) << c.what;
         // A box has no triangle: nothing stored, so the slot cannot be reused.
         EXPECT_EQ(nullptr, cast.GetTriangle(0)) << c.what;
+    }
+}
+
+// The facing limit is -0.3 (bits 0xBE99999A): a hit whose normal's dot product with the ray
+// is above it is skipped, one exactly at it counts.
+TEST_F(IKRaycastTest, HitsFacingTheRayAtLeastThreeTenthsCount) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &IK::IKRaycast::kFacing, 4);
+    EXPECT_EQ(0xBE99999Au, bits);
+    RD::Shape* ground = Box(1);
+    struct Case {
+        float up;  // the normal (0, up, 0): its dot product with the downward ray is -up
+        bool counts;
+    } cases[] = {{1.0f, true}, {0.3f, true}, {0.29f, false}, {0.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.up);
+        ScriptedRaycast cast(1, world);
+        cast.hits = {Hit(ground, 3, Vector(0, c.up, 0, 0))};
+        const Record* r = cast.Cast(0, start, down, 100, false);
+        ASSERT_NE(nullptr, r);
+        EXPECT_EQ(c.counts ? ground : nullptr, r->shapeObject);
     }
 }
 

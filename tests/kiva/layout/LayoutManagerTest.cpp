@@ -233,6 +233,26 @@ TEST_F(LayoutManagerTest, RecordsAreBuiltByClass) {
     EXPECT_EQ(node_->GetRefCount(), 2u) << "the layout holds the node";
 }
 
+// A placed object whose base class path no creator takes makes no object and one report
+// naming the path; the others build as before.
+TEST_F(LayoutManagerTest, AnInstanceOfAClassNoCreatorTakesIsReportedOnce) {
+    SettingsRecord(Settings{});
+    const std::uint32_t stranger = w_.Record({"BaseObjects/Nobody/NobodyBaseObject", "BaseObjects/BaseObject"},
+                                             "Stranger", 40);
+    Placed("Lost", stranger, 5, 5, 0x3);
+    Placed("Kept", trigger_, 6, 6, 0x3);
+    DivideMap("D", 0, 0, 0, {});
+    memtest::LogCapture log;
+    ASSERT_TRUE(layout_->SetupFromNode(Node(), &listener_));
+    EXPECT_EQ(Count(log, "[Lay] LayoutManager: no creator makes the class <BaseObjects/Nobody/NobodyBaseObject>\n"),
+              1u);
+    EXPECT_EQ(layout_->FindInstanceObjectByName("Lost"), nullptr);
+    EXPECT_NE(layout_->FindInstanceObjectByName("Kept"), nullptr);
+    std::size_t reports = 0;
+    for (const auto& l : log.Lines()) reports += l.second.find("no creator makes") != std::string::npos;
+    EXPECT_EQ(reports, 1u) << "the settings and folder records are not reported";
+}
+
 TEST_F(LayoutManagerTest, SettingUpFromAnotherNodeDropsWhatTheFirstBuilt) {
     SettingsRecord(Settings{});
     Placed("Always", chip_, 5, 5, 0x3);

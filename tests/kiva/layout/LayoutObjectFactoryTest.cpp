@@ -135,6 +135,54 @@ TEST_F(LayoutObjectFactoryTest, StatisticsAnswerOnlyForTheirCategories) {
                                              "BaseObjMgr", "Block", "BlockMgr", "LayoutMgr"}));
 }
 
+// Four bytes after prefix that give the whole text the CRC-32 target (the register is run
+// backwards through the table for the indexes, then forwards for the bytes); false when a
+// byte would be 0, which would end the text.
+bool forgeCrc(const std::string& prefix, std::uint32_t target, std::string* out) {
+    std::uint32_t table[256];
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        table[i] = c;
+    }
+    std::uint32_t reg = ~target;
+    std::uint8_t index[4];
+    for (int k = 3; k >= 0; --k) {
+        std::uint32_t i = 0;
+        while (i < 256 && (table[i] >> 24) != (reg >> 24)) ++i;
+        index[k] = std::uint8_t(i);
+        reg = (reg ^ table[i]) << 8;
+    }
+    std::uint32_t r = 0xFFFFFFFFu;
+    for (unsigned char ch : prefix) r = table[(r ^ ch) & 0xFF] ^ (r >> 8);
+    *out = prefix;
+    for (int k = 0; k < 4; ++k) {
+        const std::uint8_t byte = std::uint8_t((r ^ index[k]) & 0xFF);
+        if (byte == 0) return false;
+        out->push_back(char(byte));
+        r = table[(r ^ byte) & 0xFF] ^ (r >> 8);
+    }
+    return true;
+}
+
+TEST_F(LayoutObjectFactoryTest, CategoriesAreFoundByHashAndTextTogether) {
+    L::LayoutFactoryStatistics s;
+    struct Case {
+        const char* name;
+        bool found;
+    } cases[] = {{"LayoutMgr", true}, {"InstObj", true}, {"Block", true}, {"layoutmgr", false}, {"", false},
+                 {nullptr, false}};
+    for (const Case& c : cases) EXPECT_EQ(c.found, factory->GetStatistics(c.name, &s)) << (c.name ? c.name : "null");
+    // A text with the CRC-32 of "Block" but other characters is no category.
+    std::string twin;
+    bool forged = false;
+    for (char last = 'a'; last <= 'z' && !forged; ++last) forged = forgeCrc(std::string("Blo") + last, Lay::NameCrc32("Block"), &twin);
+    ASSERT_TRUE(forged);
+    ASSERT_EQ(Lay::NameCrc32(twin.c_str()), Lay::NameCrc32("Block"));
+    ASSERT_NE(twin, "Block");
+    EXPECT_FALSE(factory->GetStatistics(twin.c_str(), &s));
+}
+
 TEST_F(LayoutObjectFactoryTest, CreatorRegistryNeverOverwritesAndSearchesInTypeOrder) {
     factory->RemoveAllCreators();  // the built-in ones
     std::vector<std::string> log;

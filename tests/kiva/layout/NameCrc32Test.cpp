@@ -1,6 +1,7 @@
 #include <Kiva/Engine/Common/Crc32.h>
 #include <Kiva/Engine/Lay/Calyra/Common/NameCrc32.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <thread>
@@ -45,3 +46,17 @@ TEST(NameCrc32, FirstUsesFromManyThreadsAgree) {
 }
 
 }  // namespace
+
+// The base-object class paths hash as zlib's CRC-32 of their bytes.
+TEST(NameCrc32, ClassPathsHashAsZlibsCrc32) {
+    for (const char* path :
+         {"BaseObjects/EnemyPath/EnemyPathBaseObject", "BaseObjects/Light/LightBaseObject",
+          "BaseObjects/PositionMarker/PositionMarkerBaseObject", "BaseObjects/SE/SEBaseObject",
+          "BaseObjects/TriggerBox/TriggerBoxBaseObject", "BaseObjects/CollisionBox/CollisionBoxBaseObject",
+          "BaseObjects/OcclusionCulling/OcclusionCullingBaseObject", "BaseObjects/ScreenEnv/ScreenEnvBaseObject",
+          "BaseObjects/VFX/VFXBaseObject", "RefObjects/UnitTree/UnitTreeObject"}) {
+        const auto oracle = static_cast<std::uint32_t>(
+            crc32(0L, reinterpret_cast<const Bytef*>(path), static_cast<uInt>(std::char_traits<char>::length(path))));
+        EXPECT_EQ(oracle, Lay::NameCrc32(path)) << path;
+    }
+}

@@ -848,4 +848,12 @@ TEST_F(IKInstanceTest, DebugDrawFollowsTheKindMask) {
     EXPECT_TRUE(settings.IsKindOn(IKD::kFootFixationType + 32));
 }
 
+// The debug drawing starts with the nine object kinds on and both renderer switches 0
+// (depth test off is bit 0 set; the shape flag is bit 1, clear).
+TEST(IKDebugSettingsStart, NineKindsOnAndBothRendererSwitchesOff) {
+    const auto& settings = Ctl::IK::IKDebugSettings::Get();
+    EXPECT_EQ(0x1FFu, settings.kindMask);
+    EXPECT_EQ(1u, settings.flags & 3u);
+}
+
 }  // namespace

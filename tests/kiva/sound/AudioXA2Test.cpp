@@ -78,6 +78,8 @@ TEST_F(AudioXA2Test, CreationChoosesTheDeviceOrFailsWithItsMessage) {
         EXPECT_EQ(c.channels, AudioXA2::GetDeviceChannels());
         EXPECT_EQ(c.rate, AudioXA2::GetMasteringSampleRate());
         EXPECT_EQ(44100u, AudioXA2::GetSubmixSampleRate());
+        static_assert(AudioXA2::RoundOutputSampleRate(44199) == 44100);
+        static_assert(AudioXA2::RoundOutputSampleRate(44100) == 44100);
         Driver::XA2::testing::Reset();
         rig::reset();
         plat::audio::setOutput(plat::audio::Output::Null);

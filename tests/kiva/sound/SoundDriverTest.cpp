@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <plat/os/Clock.h>
 
+#include <Kiva/Engine/Sd/Driver/IPlacedSoundHost.h>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../memory/LogCapture.h"
 #include <writers/QzbWriter.h>
@@ -16,6 +20,56 @@
 namespace Driver = Varn::Kiva::Engine::Sd::Driver;
 
 namespace {
+
+// A page that keeps the ids it registered; every other operation does nothing.
+class RecordingPage final : public Driver::IPlacedSoundHost {
+public:
+    std::int32_t RegisterFromBank(std::uint32_t, std::int32_t, std::int32_t id, std::int32_t, std::int32_t,
+                                  std::int32_t) override {
+        if (refuse) return 0;
+        ids.push_back(id);
+        return id;
+    }
+    void RemoveObject(std::int32_t id, std::int32_t) override {
+        removed.push_back(id);
+        ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+    }
+    bool HasObject(std::int32_t id) override { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+    void RemoveGroup(std::int32_t group, std::int32_t fadeMs) override {}
+    void SetObjectEnable(std::int32_t id, bool on) override {}
+    bool IsObjectEnabled(std::int32_t id) override { return false; }
+    std::int32_t PlayObject(std::int32_t id, std::int32_t fadeMs, float volume, float startVolume) override { return 0; }
+    std::int32_t SetSeekPass(std::int32_t id, std::int32_t pass) override { return 0; }
+    void SetStartValue(std::int32_t id, std::int32_t value) override {}
+    void SetObjectVolume(std::int32_t id, float volume, std::int32_t fadeMs) override {}
+    void SetObjectPitch(std::int32_t id, float pitch, std::int32_t fadeMs) override {}
+    void SetObjectPos(std::int32_t id, const Varn::Kiva::Engine::Math::Vector& position) override {}
+    void MoveObjectPos(std::int32_t id, const Varn::Kiva::Engine::Math::Vector& position) override {}
+    void GetObjectPos(std::int32_t id, Varn::Kiva::Engine::Math::Vector& out) override {}
+    void PauseObject(std::int32_t id, std::int32_t fadeMs) override {}
+    void ResumeObject(std::int32_t id, std::int32_t fadeMs) override {}
+    bool IsObjectPlaying(std::int32_t id) override { return false; }
+    void SetObjectFullVolume(std::int32_t id, bool on) override {}
+    void SetObjectForced(std::int32_t id, bool on) override {}
+    void SetObjectEveryFrame(std::int32_t id, bool on) override {}
+    void SetObjectFilter(std::int32_t id, float filter) override {}
+    std::int32_t GetObjectPlayPosition(std::int32_t id) override { return 0; }
+    bool ObjectHasKeepFlag(std::int32_t id) override { return false; }
+    void KeyOffObject(std::int32_t id) override {}
+    std::int32_t GetObjectBus(std::int32_t id) override { return 0; }
+    void SetObjectSend(std::int32_t id, float level, std::int32_t target) override {}
+    void SetObjectSendType(std::int32_t id, std::uint8_t type) override {}
+    float GetObjectSoundLength(std::int32_t id) override { return 0; }
+    std::uint32_t GetObjectBank(std::int32_t id) override { return 0; }
+    void AddObjectCallback(std::int32_t id, Driver::ISoundCallback* callback) override {}
+    std::int32_t GetObjectPriority(std::int32_t id) override { return 0; }
+    std::uint8_t GetObjectStatus(std::int32_t id) override { return 0; }
+    std::int32_t GetObjectSoundCategory(std::int32_t id) override { return 0; }
+    bool GetObjectRange(std::int32_t id, float* maxRange, float* minRange, float* interior, float* doppler) override { return false; }
+    void SetObjectRange(std::int32_t id, float maxRange, float minRange) override {}
+    std::vector<std::int32_t> ids, removed;
+    bool refuse = false;
+};
 
 class SoundDriverTest : public ::testing::Test {
 protected:
@@ -193,4 +247,39 @@ TEST_F(SoundDriverTest, BanksGoThroughTheRegistry) {
     EXPECT_TRUE(driver->RemoveBank(id, false));
     EXPECT_TRUE(driver->RemoveBank(id, false));
     EXPECT_EQ(0, driver->GetBankCountInUse());
+}
+
+// The placed sounds the plays create are the driver's dynamic objects: deleting them removes
+// those still on the page (not the page's own), and a full list first forgets those gone.
+TEST_F(SoundDriverTest, DynamicSoundObjectsAreThePlacedSoundsThePlaysCreated) {
+    RecordingPage page;
+    driver_->BindDefaultPage(&page);
+    page.ids.push_back(7);  // the layout's own object
+    const std::int32_t a = driver_->CreatePlacedSound(1, 0, 0, 0, 0);
+    const std::int32_t b = driver_->CreatePlacedSound(1, 1, 0, 0, 0);
+    page.refuse = true;
+    EXPECT_EQ(driver_->CreatePlacedSound(1, 2, 0, 0, 0), 0);
+    page.refuse = false;
+    EXPECT_EQ(driver_->dynamicSoundObjectCount(), 2);
+    page.RemoveObject(a, 0);  // ended on its own
+    page.removed.clear();
+    driver_->deleteAllDynamicSoundObjects();
+    EXPECT_EQ(page.removed, std::vector<std::int32_t>{b});
+    EXPECT_EQ(page.ids, std::vector<std::int32_t>{7});
+    EXPECT_EQ(driver_->dynamicSoundObjectCount(), 0);
+    // Past 256 the ones gone from the page make room; with all still there, the oldest goes.
+    for (int i = 0; i < 256; ++i) driver_->CreatePlacedSound(1, 0, 0, 0, 0);
+    EXPECT_EQ(driver_->dynamicSoundObjectCount(), 256);
+    const std::int32_t oldest = page.ids[1];
+    page.RemoveObject(page.ids[2], 0);
+    driver_->CreatePlacedSound(1, 0, 0, 0, 0);
+    EXPECT_EQ(driver_->dynamicSoundObjectCount(), 256);
+    driver_->CreatePlacedSound(1, 0, 0, 0, 0);
+    EXPECT_EQ(driver_->dynamicSoundObjectCount(), 256);
+    page.removed.clear();
+    driver_->deleteAllDynamicSoundObjects();
+    EXPECT_EQ(page.removed.size(), 256u);
+    EXPECT_EQ(std::find(page.removed.begin(), page.removed.end(), oldest), page.removed.end())
+        << "the oldest was forgotten to make room";
+    driver_->BindDefaultPage(nullptr);
 }

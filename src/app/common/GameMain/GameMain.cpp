@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <plat/os/Process.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <app/common/GameMain/startup/AppGame.h>
@@ -23,8 +22,8 @@ int main(int argc, char** argv) {
     if (const char* hub = std::getenv("VIREO_HUB"); hub && std::string(hub) == "zone")
         vireo::setDebugOptionBits(vireo::kDebugHubJumpWord, vireo::kDebugHubJumpSwitch, true);
     vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
-    const int code = vireo::WinMain(argc, argv, &vireo::createAppGame);
-    // Static objects of the store layer hold blocks of the memory spaces, which are gone by
-    // now: end without running their destructors, as the normal quit path does.
-    plat::os::exitImmediately(code);
+    // WinMain returns only when the game never ran (a second instance, a failed start); the
+    // quit and the restart end the process inside it. Returning runs the static objects'
+    // destructors, last made first, over spaces that WinMain leaves in place.
+    return vireo::WinMain(argc, argv, &vireo::createAppGame);
 }

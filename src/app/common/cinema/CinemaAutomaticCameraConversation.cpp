@@ -3,6 +3,7 @@
 #include <app/common/cinema/CinemaAutomaticCameraGenerator.h>
 
 #include <app/common/cinema/CinemaAutomaticCameraMath.h>
+#include <app/common/cinema/CinemaAutomaticScheduler.h>
 #include <util/lib_gf/Geometry.h>
 
 namespace vireo::cinema {
@@ -11,14 +12,16 @@ using namespace autocam;
 
 namespace {
 
+// Every conversation key sees through a 30 mm lens.
+const float kConversationAngle = fieldOfViewOfFocalLength(0.03f);
 #define KEY2(fov, px, py, pz, tx, ty, tz) \
     {fov, {px, py, pz}, {tx, ty, tz}, {0, 1, 0}}, {fov, {px, py, pz}, {tx, ty, tz}, {0, 1, 0}}
-const CameraPresetKey kNearEye[2] = {KEY2(0, -0.313f, 1.5f, 1.531f, -0.256f, 1.48f, 1.237f)};
-const CameraPresetKey kNearLow[2] = {KEY2(0, -0.313f, 1.25f, 1.531f, -0.256f, 1.3f, 1.237f)};
-const CameraPresetKey kNearHigh[2] = {KEY2(0, -0.313f, 1.62f, 1.531f, -0.256f, 1.55f, 1.237f)};
-const CameraPresetKey kFarEye[2] = {KEY2(0, -0.626f, 1.5f, 3.062f, -0.512f, 1.49f, 2.473f)};
-const CameraPresetKey kFarLow[2] = {KEY2(0, -0.626f, 1.3f, 3.062f, -0.512f, 1.47f, 2.473f)};
-const CameraPresetKey kFarHigh[2] = {KEY2(0, -0.626f, 2.2f, 3.062f, -0.512f, 2.07f, 2.473f)};
+const CameraPresetKey kNearEye[2] = {KEY2(kConversationAngle, -0.313f, 1.5f, 1.531f, -0.256f, 1.48f, 1.237f)};
+const CameraPresetKey kNearLow[2] = {KEY2(kConversationAngle, -0.313f, 1.25f, 1.531f, -0.256f, 1.3f, 1.237f)};
+const CameraPresetKey kNearHigh[2] = {KEY2(kConversationAngle, -0.313f, 1.62f, 1.531f, -0.256f, 1.55f, 1.237f)};
+const CameraPresetKey kFarEye[2] = {KEY2(kConversationAngle, -0.626f, 1.5f, 3.062f, -0.512f, 1.49f, 2.473f)};
+const CameraPresetKey kFarLow[2] = {KEY2(kConversationAngle, -0.626f, 1.3f, 3.062f, -0.512f, 1.47f, 2.473f)};
+const CameraPresetKey kFarHigh[2] = {KEY2(kConversationAngle, -0.626f, 2.2f, 3.062f, -0.512f, 2.07f, 2.473f)};
 #undef KEY2
 
 const CameraPreset kPresets[6] = {

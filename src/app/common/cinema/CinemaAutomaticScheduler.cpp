@@ -571,6 +571,15 @@ void destroyAutomaticScheduler() {
     gScheduler = nullptr;
 }
 
-float fieldOfViewOfFocalLength(float f) { return 2.0f * std::atan(0.00700151f / f) * kDegreesPerRadian; }
+float fieldOfViewOfFocalLength(float f) {
+    // No lens has a focal length of 0 or less: such a request is answered for 1 mm rather
+    // than divided by (the keys are fixed, so it would be a fault of a new caller).
+    if (!(f > 0.0f)) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("[cinema] focal length %g is not above 0: 0.001 m used\n", double(f));
+        f = 0.001f;
+    }
+    return 2.0f * std::atan(0.00700151f / f) * kDegreesPerRadian;
+}
 
 }  // namespace vireo::cinema

@@ -241,7 +241,8 @@ CinemaAutomaticScheduler* getAutomaticScheduler();
 void createAutomaticScheduler();
 void destroyAutomaticScheduler();
 
-// Degrees of the vertical field of view of a lens of focal length f metres.
+// Degrees of the vertical field of view of a lens of focal length f metres (0 or less: 1 mm,
+// reported once).
 float fieldOfViewOfFocalLength(float f);
 
 }  // namespace vireo::cinema

@@ -86,6 +86,9 @@ public:
     virtual ~IAutomaticCinemaActionEvent() = default;
 };
 
+// The script class whose static methods the resource clip's script commands call.
+inline constexpr const char kCutsceneEditorClass[] = "cutscene-editor";
+
 class CinemaServices {
 public:
     virtual ~CinemaServices() = default;
@@ -221,7 +224,8 @@ public:
     virtual void requestCharaRelease(const FixedName& /*name*/) {}
     virtual void requestLoaderCommand53(const FixedName& /*name*/) {}
     virtual bool loadersIdle() { return true; }
-    // Calls the script method of that name; false when it gives no answer, else its answer.
+    // Calls the static method of that name of kCutsceneEditorClass; false when it gives no
+    // answer, else its answer.
     virtual bool callScriptMethod(const FixedName& /*method*/, std::int32_t* /*answer*/) { return false; }
     // Calls the script method of that name with a character and spec name pair it may change;
     // false when it gives no answer (the names then stay as given).

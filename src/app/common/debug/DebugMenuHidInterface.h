@@ -1,5 +1,5 @@
-// The debug menu's client of the input hub: on input every open debug-menu page would handle
-// it; this program never creates a debug menu, so both hooks do nothing.
+// The debug menu's client of the input hub. This program never creates a debug menu; the
+// client hands the pads and the keyboard to the debug UI toolkit's pad-state table.
 #pragma once
 #include <app/common/io/Hid.h>
 
@@ -7,8 +7,9 @@ namespace vireo {
 
 class DebugMenuHidInterface : public io::HidCallback {
 public:
-    void onInput() override {}
-    void onUpdate() override {}
+    void onInput() override;
+    // Also every frame: a stick moved without a button change reaches the table too.
+    void onUpdate() override;
 };
 
 io::HidCallback* makeDebugMenuHidInterface();

@@ -1,7 +1,7 @@
-// The hooks that start and step the debug UI toolkit, with the mouse it is driven by, and the
-// background window the toolkit starts with. Main thread only.
+// The hooks that start, step and draw the debug UI toolkit, with the mouse it is driven by,
+// and the background window the toolkit starts with. Main thread only.
 #pragma once
-#include <kiva/util/chervil/Chervil.h>
+#include <kiva/util/chervil/Window.h>
 
 #include <cstdint>
 
@@ -14,15 +14,22 @@ public:
 };
 
 // Once per process: opens the mouse for the main window of the published start-up
-// configuration, gives the toolkit the screen size and adds the background window to its
-// root. Later calls do nothing; false when it did not run (no start-up configuration).
+// configuration, starts the toolkit with the configuration's screen size and adds the
+// background window to its desktop. Later calls do nothing; false when it did not run (no
+// start-up configuration, or no memory for the desktop).
 bool initDebugUi();
-// Once initDebugUi has run: the toolkit's step with ticks (300,000 a second) as 60ths of a
-// second, then the mouse read.
+bool isDebugUiReady();
+// Once initDebugUi has run: the toolkit's step with ticks (300,000 a second) as whole 60ths
+// of a second (truncated), then the mouse read.
 void updateDebugUi(std::uint32_t ticks);
+// Inside the debug drawing pass, once initDebugUi has run and while the desktop is shown:
+// draws the desktop over the screen and ends the toolkit's drawing so its last text is drawn.
+void drawDebugUi();
+// What the debug input client hands the toolkit: pads 0-1 of the input hub and the keyboard.
+void feedDebugUiInput();
 
 namespace testing {
-void resetDebugUi();  // forgets that initDebugUi ran (and the toolkit's windows)
+void resetDebugUi();  // forgets that initDebugUi ran, deletes the toolkit's windows
 }
 
 }  // namespace vireo::debug

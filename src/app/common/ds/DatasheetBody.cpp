@@ -138,6 +138,8 @@ std::int32_t DatasheetBody::getRowName(FixedName* out, std::int32_t row) const {
 const std::uint8_t* DatasheetBody::findRow(const FixedName& name, std::uint32_t* outSize) const {
     if (outSize) *outSize = 0;
     if (!package_) return nullptr;
+    // A reserved entry ("!!version", "!!string" ...) is never a record, whatever asks for it.
+    if (XkqPackage::findEntryIndex(package_, size_, name) < special_) return nullptr;
     return XkqPackage::findEntry(package_, size_, name, outSize);
 }
 

@@ -147,6 +147,14 @@ void EncountEnd() {
     gauge.reset();
 }
 
+void ClearTouchedObject() {
+    FieldInterface* root = FieldInterface::getInstance();
+    if (!root) return;
+    EncountGauge& gauge = root->messageManager().encountGauge();
+    gauge.touchedObject = -1;
+    gauge.flags |= EncountGauge::kFlagBattleStart;
+}
+
 bool InitializeField(FieldInterface::StartupContext* context) {
     static InitializeListener listener;
     FieldInterface* root = FieldInterface::getInstance();

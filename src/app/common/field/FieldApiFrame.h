@@ -33,6 +33,9 @@ void TryEncount();
 float* GetEncountPosition();
 // Releases the switch on the main thread, clears gauge bit 18 and resets the gauge.
 void EncountFail();
+// A script's battle start: the gauge forgets its touched object (-1) and takes the
+// battle-start bit. Nothing without a field root.
+void ClearTouchedObject();
 // The same once the battle of an encounter is over, without the failure's line.
 void EncountEnd();
 // One step of the field start-up; true once it has finished, which clears the root's

@@ -217,6 +217,7 @@ void FieldObjectManager::loadGlobalParams() {
 
 void FieldObjectManager::setUpManagers() {
     loadGlobalParams();
+    clearScriptQueues();
     timerSchedules_.createSchedulers();
     downEffect_.orbs().clearOrbs();
     downEffect_.clearDownEffect();
@@ -301,6 +302,89 @@ void FieldObjectManager::onCutsceneEnded(std::int32_t argument) {
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
         debugPrintf("[Field] cutscene ended (%d): the population that hears it is not built yet\n", argument);
+}
+
+}  // namespace vireo::field
+
+namespace vireo::field {
+
+namespace {
+constexpr std::uint32_t kScriptRole = 21;
+}  // namespace
+
+void FieldObjectManager::pushSafeActionCinemaScript(const FixedName& first, const FixedName& second,
+                                                    const FixedName& third) {
+    if (first.chars[0] == 's' && first.chars[1] == 'd')
+        reportDebugError(nullptr, __FILE__, __LINE__, kScriptRole, "同時にSafeActionCinemaScriptに自動生成scriptは使っちゃダメよ");
+    plat::os::ScopedCriticalSection guard(scriptQueueLock_);
+    if (cinemaScriptCount_ == kSafeActionCinemaScriptCount) {
+        const auto at = [this](std::int32_t i) {
+            return cinemaScripts_[(cinemaScriptHead_ + i) % kSafeActionCinemaScriptCount].names[0].c_str();
+        };
+        reportDebugError(nullptr, __FILE__, __LINE__, kScriptRole,
+                         "同時にSafeActionCinemaScriptを登録し過ぎです<%s><%s><%s><%s><%s><%s><%s><%s> <%s>", at(0), at(1), at(2),
+                         at(3), at(4), at(5), at(6), at(7), first.c_str());
+        return;
+    }
+    CinemaScriptEntry& e = cinemaScripts_[(cinemaScriptHead_ + cinemaScriptCount_) % kSafeActionCinemaScriptCount];
+    e.names[0] = first;
+    e.names[1] = second;
+    e.names[2] = third;
+    ++cinemaScriptCount_;
+}
+
+bool FieldObjectManager::isSafeActionCinemaScriptQueued(const FixedName& name) {
+    plat::os::ScopedCriticalSection guard(scriptQueueLock_);
+    for (std::int32_t i = 0; i < cinemaScriptCount_; ++i)
+        if (cinemaScripts_[(cinemaScriptHead_ + i) % kSafeActionCinemaScriptCount].names[0] == name) return true;
+    return false;
+}
+
+std::int32_t FieldObjectManager::getSafeActionCinemaScriptCount() {
+    plat::os::ScopedCriticalSection guard(scriptQueueLock_);
+    return cinemaScriptCount_;
+}
+
+bool FieldObjectManager::popSafeActionCinemaScript(FixedName out[3]) {
+    plat::os::ScopedCriticalSection guard(scriptQueueLock_);
+    if (cinemaScriptCount_ == 0) return false;
+    for (std::int32_t i = 0; i < 3; ++i) out[i] = cinemaScripts_[cinemaScriptHead_].names[i];
+    cinemaScriptHead_ = (cinemaScriptHead_ + 1) % kSafeActionCinemaScriptCount;
+    --cinemaScriptCount_;
+    return true;
+}
+
+void FieldObjectManager::pushScriptWaitFieldIdle(const FixedName& first, const FixedName& second) {
+    plat::os::ScopedCriticalSection guard(scriptQueueLock_);
+    if (idleWaitCount_ == kScriptWaitFieldIdleCount) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kScriptRole, "同時にScriptWaitFieldIdleを登録し過ぎです<%s><%s><%s>",
+                         idleWaits_[0].names[0].c_str(), idleWaits_[1].names[0].c_str(), idleWaits_[2].names[0].c_str());
+        return;
+    }
+    idleWaits_[idleWaitCount_].names[0] = first;
+    idleWaits_[idleWaitCount_].names[1] = second;
+    ++idleWaitCount_;
+}
+
+std::int32_t FieldObjectManager::getScriptWaitFieldIdleCount() {
+    plat::os::ScopedCriticalSection guard(scriptQueueLock_);
+    return idleWaitCount_;
+}
+
+bool FieldObjectManager::popScriptWaitFieldIdle(FixedName out[2]) {
+    plat::os::ScopedCriticalSection guard(scriptQueueLock_);
+    if (idleWaitCount_ == 0) return false;
+    out[0] = idleWaits_[0].names[0];
+    out[1] = idleWaits_[0].names[1];
+    for (std::int32_t i = 1; i < idleWaitCount_; ++i) idleWaits_[i - 1] = idleWaits_[i];
+    --idleWaitCount_;
+    return true;
+}
+
+void FieldObjectManager::clearScriptQueues() {
+    plat::os::ScopedCriticalSection guard(scriptQueueLock_);
+    cinemaScriptHead_ = cinemaScriptCount_ = 0;
+    idleWaitCount_ = 0;
 }
 
 }  // namespace vireo::field

@@ -6,6 +6,7 @@
 // (records are not locked: the field update and the script natives use them).
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
+#include <plat/os/Sync.h>
 #include <app/common/field/FieldBGMBattleManager.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldColorCorrectManager.h>
@@ -175,12 +176,42 @@ public:
     // One frame of the managers that run every frame (frame ticks of 1/300,000 s).
     void updateManagers(std::int64_t frameTicks);
 
+    // Scripts' requests that wait for a safe moment of the field: cinema scripts (three names
+    // each, a ring of 8) and field-idle waits (two names each, at most 3). A full queue
+    // reports and drops the request. Any thread; the player's input stays blocked while a
+    // cinema script is queued.
+    static constexpr std::int32_t kSafeActionCinemaScriptCount = 8;
+    static constexpr std::int32_t kScriptWaitFieldIdleCount = 3;
+    void pushSafeActionCinemaScript(const FixedName& first, const FixedName& second, const FixedName& third);
+    // True when a queued entry's first name equals name.
+    bool isSafeActionCinemaScriptQueued(const FixedName& name);
+    std::int32_t getSafeActionCinemaScriptCount();
+    // The oldest entry, taken out of the ring; false when none is queued.
+    bool popSafeActionCinemaScript(FixedName out[3]);
+    void pushScriptWaitFieldIdle(const FixedName& first, const FixedName& second);
+    std::int32_t getScriptWaitFieldIdleCount();
+    // The oldest wait, taken out of the list; false when none.
+    bool popScriptWaitFieldIdle(FixedName out[2]);
+    // Both queues emptied (the field's set-up).
+    void clearScriptQueues();
+
     // The appearance object the database rebinds (kept with or without a manager); any thread.
     static void rebindAppearanceObject(std::int32_t sceneObject);
     static std::int32_t getAppearanceObject();  // -1 when none
 
 private:
     FieldObjectManager() = default;
+    struct CinemaScriptEntry {
+        FixedName names[3];
+    };
+    struct FieldIdleWait {
+        FixedName names[2];
+    };
+    plat::os::CriticalSection scriptQueueLock_;
+    CinemaScriptEntry cinemaScripts_[kSafeActionCinemaScriptCount] = {};
+    std::int32_t cinemaScriptHead_ = 0, cinemaScriptCount_ = 0;
+    FieldIdleWait idleWaits_[kScriptWaitFieldIdleCount] = {};
+    std::int32_t idleWaitCount_ = 0;
     bool inUse(std::int32_t i) const { return (used_[i / 32] >> (i % 32)) & 1u; }
     FieldObject records_[kFieldObjectCount];
     std::uint32_t used_[(kFieldObjectCount + 31) / 32] = {};

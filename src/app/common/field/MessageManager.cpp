@@ -1,5 +1,7 @@
 #include <app/common/field/MessageManager.h>
 
+#include <cstring>
+
 namespace vireo::field {
 
 void EncountGauge::reset() {
@@ -57,6 +59,24 @@ void PartyChangeNotice::commit() {
         joined[i] = FixedName{};
     }
     mask = 0;
+}
+
+void FieldMessageKinds::setBit(std::int32_t bit) {
+    if (bit < 0 || bit >= kWords * 32) return;
+    mask_[bit / 32] |= 1u << (bit % 32);
+}
+
+bool FieldMessageKinds::isBitSet(std::int32_t bit) const {
+    return bit >= 0 && bit < kWords * 32 && (mask_[bit / 32] >> (bit % 32) & 1u) != 0;
+}
+
+void FieldMessageKinds::requestKind(std::int32_t bit) {
+    if (!isBitSet(bit)) return;
+    if (activeMask_ == 0)
+        activeMask_ = mask_[0];
+    else
+        activeMask_ |= mask_[0] & 0xFFFFu;
+    std::memcpy(activeData_, data_, sizeof activeData_);
 }
 
 }  // namespace vireo::field

@@ -1,6 +1,6 @@
 // The field root's message manager as far as the field API reaches it: the encounter gauge
 // (its flag word, touched object, counters and the 16-byte encounter record the battle result
-// reads) and the party-change notice's pending joined names. Not locked: the field update and
+// reads), the party-change notice's pending joined names and the ordered messages' kinds. Not locked: the field update and
 // the main thread's encounter road use it in turn.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
@@ -12,6 +12,8 @@ namespace vireo::field {
 class EncountGauge {
 public:
     static constexpr std::uint32_t kFlagEncountBusy = 1u << 18;
+    // Set when a script starts a battle from the field.
+    static constexpr std::uint32_t kFlagBattleStart = 1u << 8;
 
     // Ends a running display, clears the touched object, counters, result and record, marks
     // the gauge idle and re-arms it.
@@ -64,14 +66,42 @@ struct PartyChangeNotice {
     MemberList lists[2];
 };
 
+// The ordered field messages' kinds: bit k - 1 of the kind mask stands for message kind k.
+// Scripts set bits without a lock; a request hands the waiting kinds, with the message data
+// that follows the mask, to the ordered message system's active mask.
+class FieldMessageKinds {
+public:
+    static constexpr std::int32_t kWords = 2;
+    static constexpr std::int32_t kDataBytes = 64;
+
+    // Bits beyond the mask change nothing.
+    void setBit(std::int32_t bit);
+    bool isBitSet(std::int32_t bit) const;
+    // When the bit is set: bits 0 to 15 join the active mask (an empty active mask takes the
+    // whole first word) and the data is copied over the active data; otherwise nothing.
+    void requestKind(std::int32_t bit);
+    std::uint32_t word(std::int32_t index) const { return index >= 0 && index < kWords ? mask_[index] : 0; }
+    std::uint32_t activeMask() const { return activeMask_; }
+    std::uint8_t* data() { return data_; }
+    const std::uint8_t* activeData() const { return activeData_; }
+
+private:
+    std::uint32_t mask_[kWords] = {};
+    std::uint8_t data_[kDataBytes] = {};
+    std::uint32_t activeMask_ = 0;
+    std::uint8_t activeData_[kDataBytes] = {};
+};
+
 class MessageManager {
 public:
     EncountGauge& encountGauge() { return gauge_; }
     PartyChangeNotice& partyChangeNotice() { return notice_; }
+    FieldMessageKinds& kinds() { return kinds_; }
 
 private:
     EncountGauge gauge_;
     PartyChangeNotice notice_;
+    FieldMessageKinds kinds_;
 };
 
 }  // namespace vireo::field

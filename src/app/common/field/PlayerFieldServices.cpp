@@ -7,6 +7,8 @@
 #include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/PlayerFieldServices.h>
+
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/PlayerObjectController.h>
 #include <app/common/field/VehicleController.h>
 #include <app/common/scene/core/Scene.h>
@@ -181,8 +183,8 @@ bool PlayerFieldServices::isFieldIdle() {
 }
 
 bool PlayerFieldServices::hasSafeActionCinemaScripts() {
-    absent("the safe-action cinema scripts");
-    return false;
+    FieldObjectManager* m = FieldObjectManager::getInstance();
+    return m != nullptr && m->getSafeActionCinemaScriptCount() > 0;
 }
 
 std::int32_t PlayerFieldServices::disableCounter() {

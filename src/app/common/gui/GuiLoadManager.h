@@ -280,7 +280,8 @@ private:
     std::atomic<bool> markerPending_{false};  // the marker runs on the main thread
     bool shutdown_ = false;
     CostumeRef costumes_[kCostumeRefCount];
-    FixedName styleRecord_[kStyleSlotCount][4];
+    // Empty until the first costume computation: a style cleared before it releases nothing.
+    FixedName styleRecord_[kStyleSlotCount][4] = {};
 };
 
 }  // namespace vireo::gui

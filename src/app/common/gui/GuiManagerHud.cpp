@@ -6,6 +6,7 @@
 #include <app/common/gui/GuiZoneInterfaces.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/sns/SnsPostPosition.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -184,6 +185,8 @@ bool GuiManager::showNaviMapIfAllowed() {
 
 bool GuiManager::hideNaviMap() {
     GuiManagerHold hold(this);
+    // A photo taken from here on is posted from where the player stands now.
+    sns::storePostPosition();
     GuiNaviMap* map = getNaviMap();
     if (!map) return false;
     map->close(false);

@@ -10,7 +10,7 @@
 #include <app/common/gui/product/GuiGameOver.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiPauseMenu.h>
-#include <app/common/sns/PlayStatistics.h>
+#include <app/common/gui/sns/SnsPostInfo.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
@@ -455,7 +455,7 @@ void GuiManager::startBattleResult(std::int32_t mode) {
     changeDenyCounter(true);
     createBattleResult(mode);
     resultState_ = 1;
-    sns::recordBattleScore();
+    sns::checkBattlePostPosition();
 }
 
 bool GuiManager::pollResultScreens() {

@@ -94,6 +94,8 @@ public:
     ~AsyncLoader() override;
 
     std::uint32_t getKind() const override { return kAsyncLoaderTaskKind; }
+    // The system sound bank that command 32 releases when it releases everything.
+    static const FixedName systemStreamPrefix;
     // Asks the thread to end, wakes it and waits for it (the command it runs finishes first).
     void stopThread();
 

@@ -24,7 +24,12 @@
 
 namespace vireo::loader {
 
+const FixedName AsyncLoader::systemStreamPrefix = FixedName::fromText("sys2_");
+
 namespace {
+
+// The sound set of the growth menu's sounds, whose bank goes with the common obsidia pack.
+const FixedName kObsidiaSoundSet = FixedName::fromText("_obsidiaium");
 
 constexpr const char* kBgLoader = "background loader";
 constexpr const char* kCharaSets = "character sets";
@@ -47,7 +52,8 @@ bool sayMissing(std::uint8_t number, const char* what) {
     plat::os::fatal("unknown command %d", number);
 }
 
-void runGuiCommand(GuiResourceLoader& gui, TextResourceLoader* text, const AsyncLoadCommand& command) {
+void runGuiCommand(GuiResourceLoader& gui, TextResourceLoader* text, SoundLoader* sound,
+                   const AsyncLoadCommand& command) {
     const FixedName review = FixedName::fromText("review");
     switch (command.number()) {
     case 25:
@@ -68,7 +74,17 @@ void runGuiCommand(GuiResourceLoader& gui, TextResourceLoader* text, const Async
             gui.unloadEffectPack(command.name(kCommandOffsetName));
         return;
     case 29: gui.loadObsidia(std::int32_t(command.word(16))); return;
-    case 32: gui.unloadObsidia(std::int32_t(command.word(16))); return;
+    case 32: {
+        const std::int32_t n = std::int32_t(command.word(16));
+        gui.unloadObsidia(n);
+        // Everything goes (n < 0): the system stream bank with it.
+        if (n >= 0) return;
+        if (sound)
+            sound->releaseBank(kObsidiaSoundSet, AsyncLoader::systemStreamPrefix);
+        else
+            sayMissing(32, "sound loader");
+        return;
+    }
     case 37:
         gui.loadReview(std::int32_t(command.word(16)));
         if (text) text->load(review);
@@ -187,7 +203,7 @@ bool AsyncLoader::execute(const AsyncLoadCommand& command) {
         return true;
     case 25: case 26: case 27: case 29: case 30: case 31: case 32: case 33: case 34: case 37: case 38: case 51:
         if (!services.guiLoader) break;
-        runGuiCommand(*services.guiLoader, services.textLoader, command);
+        runGuiCommand(*services.guiLoader, services.textLoader, services.soundLoader, command);
         return true;
     case 3:
     case 4:

@@ -11,6 +11,7 @@
 #include <app/common/ds/Xkq.h>
 #include <app/common/io/FileController.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/DatasheetLoader.h>
 #include <app/common/loader/JavaResourceAllocator.h>
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/loader/LoaderLocal.h>
@@ -160,6 +161,8 @@ BattlePackLoader::BattlePackLoader() {
 BattlePackLoader::~BattlePackLoader() {
     unloadStaticPacks("chr", true);
     unloadStaticPacks("", true);
+    // Records of this loader still waiting in the batch must not outlive it.
+    deferredReleaseBatch().flush();
     references_.lock();
     references_.setAllCounts(0);
     references_.unlock();
@@ -185,7 +188,7 @@ BattlePackLoader::Record* BattlePackLoader::makeRecord(const FixedName& name, st
         VIREO_LOADER_REPORT(kRoleProgrammer, "[Loader] static pack <%s>: no free static-pack record", name.c_str());
         return nullptr;
     }
-    auto* record = new (memory) Record{nullptr, nullptr, nullptr, kind, {}, name, flags, 0, {}};
+    auto* record = new (memory) Record{nullptr, nullptr, nullptr, kind, {}, name, flags, 0, {}, this};
     return record;
 }
 
@@ -338,6 +341,14 @@ void BattlePackLoader::unloadStaticPacks(const char* kind, bool force) {
 }
 
 void BattlePackLoader::destroy(Record* record) {
+    deferredReleaseBatch().handIn(record);
+}
+
+void releaseStaticPackRecord(StaticPackRecord* record) {
+    record->owner->releaseNow(record);
+}
+
+void BattlePackLoader::releaseNow(Record* record) {
     if (record->data) {
         if (!record->sheets.empty())
             callOnMainThread(&detachOnMain, reinterpret_cast<std::uintptr_t>(&record->sheets), 0);

@@ -32,6 +32,8 @@ struct BattleScriptServices {
 };
 
 // A static pack's record, taken from the static-pack pool (128 records) and given back there.
+class BattlePackLoader;
+
 struct StaticPackRecord {
     StaticPackRecord* next;
     StaticPackRecord* prev;
@@ -42,7 +44,11 @@ struct StaticPackRecord {
     std::uint32_t flags;  // bit 0: resident
     std::uint32_t size;
     std::vector<FixedName> sheets;  // the sub-sheets it registered
+    BattlePackLoader* owner;  // releases it (through the release batch)
 };
+
+// The release batch's way back: the record's owner frees its package and its pool slot.
+void releaseStaticPackRecord(StaticPackRecord* record);
 
 // Static packs, counted by (name, kind) in the "BattlePack" table.
 class BattlePackLoader : public LoaderFileMemoryAllocatorDefault {
@@ -72,12 +78,15 @@ public:
 private:
     std::uint8_t* readPack(const FixedName& name, std::uint32_t* size);
     // Null when the pool is full.
-    static Record* makeRecord(const FixedName& name, std::uint32_t kind, std::uint32_t flags);
+    Record* makeRecord(const FixedName& name, std::uint32_t kind, std::uint32_t flags);
     Record* findNoLock(const FixedName& name, std::uint32_t kind, bool force, const char* verb);
     bool listedNoLock(const Record* record) const;
     void appendNoLock(Record* record);
     void unlinkNoLock(Record* record);
+    // Hands the record to the release batch, which releases it now or later.
     void destroy(Record* record);
+    void releaseNow(Record* record);
+    friend void releaseStaticPackRecord(StaticPackRecord* record);
 
     ThreadUtil::MutexEx packLock_;
     ThreadUtil::MutexEx* registrationLock_ = nullptr;

@@ -5,7 +5,10 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/io/FileController.h>
+#include <app/common/loader/BattleDataLoader.h>
 #include <app/common/loader/JavaResourceAllocator.h>
+#include <app/common/loader/LoaderBase.h>
+#include <util/lib_sys/DelegateQueue.h>
 #include <util/lib_gf/FileIdProbe.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -35,6 +38,102 @@ std::int32_t registerSheet(const FixedName& name, const FixedName& parentName, v
 }
 
 }  // namespace
+
+DeferredReleaseBatch::DeferredReleaseBatch(ReleaseRecord release, QueueOf queue) : release_(release), queue_(queue) {
+    ThreadUtil::MutexEx::prepare(&lock_);
+    ThreadUtil::MutexEx::create(&lock_);
+}
+
+DeferredReleaseBatch::~DeferredReleaseBatch() {
+    // Nothing may be held at exit; a record left here is released rather than lost.
+    flush();
+    ThreadUtil::MutexEx::destroy(&lock_);
+}
+
+void DeferredReleaseBatch::handIn(StaticPackRecord* record) {
+    if (!record) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "[Loader] release batch: null record handed in");
+        return;
+    }
+    StaticPackRecord* full[kCapacity];
+    std::uint16_t fullCount = 0;
+    ThreadUtil::MutexEx::lock(&lock_);
+    const bool deferred = deferral_ != 0;
+    if (deferred) {
+        if (count_ == kCapacity) {
+            for (std::uint16_t i = 0; i < kCapacity; ++i) full[i] = records_[i];
+            fullCount = kCapacity;
+            for (StaticPackRecord*& r : records_) r = nullptr;
+            count_ = 0;
+        }
+        records_[count_++] = record;
+    }
+    ThreadUtil::MutexEx::unlock(&lock_);
+    if (!deferred) {
+        release_(record);
+        return;
+    }
+    if (fullCount == 0) return;
+    struct Job {
+        DeferredReleaseBatch* batch;
+        StaticPackRecord** records;
+        std::uint16_t count;
+    } job{this, full, fullCount};
+    DelegateQueue* queue = queue_ ? queue_() : nullptr;
+    if (queue) {
+        auto run = [](DelegateQueue::Word j, DelegateQueue::Word, DelegateQueue::Word) -> DelegateQueue::Word {
+            auto* work = reinterpret_cast<Job*>(j);
+            work->batch->releaseAll(work->records, work->count);
+            return 1;
+        };
+        // A queue that no longer runs calls answers 0 without running this one.
+        if (queue->call(run, nullptr, reinterpret_cast<DelegateQueue::Word>(&job)) == 1) return;
+    }
+    releaseAll(full, fullCount);
+}
+
+void DeferredReleaseBatch::releaseAll(StaticPackRecord* const* records, std::uint16_t count) {
+    for (std::uint16_t i = 0; i < count; ++i) release_(records[i]);
+}
+
+void DeferredReleaseBatch::setDeferral(bool on) {
+    ThreadUtil::MutexEx::lock(&lock_);
+    deferral_ = on ? 1 : 0;
+    ThreadUtil::MutexEx::unlock(&lock_);
+    if (!on) flush();
+}
+
+bool DeferredReleaseBatch::deferral() {
+    ThreadUtil::MutexEx::lock(&lock_);
+    const bool on = deferral_ != 0;
+    ThreadUtil::MutexEx::unlock(&lock_);
+    return on;
+}
+
+std::uint16_t DeferredReleaseBatch::count() {
+    ThreadUtil::MutexEx::lock(&lock_);
+    const std::uint16_t n = count_;
+    ThreadUtil::MutexEx::unlock(&lock_);
+    return n;
+}
+
+void DeferredReleaseBatch::flush() {
+    StaticPackRecord* held[kCapacity];
+    ThreadUtil::MutexEx::lock(&lock_);
+    const std::uint16_t n = count_;
+    for (std::uint16_t i = 0; i < n; ++i) {
+        held[i] = records_[i];
+        records_[i] = nullptr;
+    }
+    count_ = 0;
+    ThreadUtil::MutexEx::unlock(&lock_);
+    releaseAll(held, n);
+}
+
+DeferredReleaseBatch& deferredReleaseBatch() {
+    static DeferredReleaseBatch batch(&releaseStaticPackRecord, &loaderMainQueue);
+    return batch;
+}
 
 std::int32_t DatasheetLoader::load(const FixedName& name) {
     return loadSheet(name, FixedName{}, ds::DatasheetSchema{});

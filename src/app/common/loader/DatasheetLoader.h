@@ -9,12 +9,61 @@
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/loader/AppGameFrame.h>
 #include <app/common/loader/LoaderFileMemoryAllocators.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+namespace vireo {
+class DelegateQueue;
+}
 
 namespace vireo::ds {
 struct DatasheetSchema;
 }
 
 namespace vireo::loader {
+
+struct StaticPackRecord;
+
+// Finished data-sheet load records on their way out. With deferral off (the start state) a
+// record handed in is released at once on the caller. With it on, records gather; the 65th
+// hand-in takes the 64 held out, keeps the new one as entry 0 and releases the 64 in one
+// waited call on the main queue. With no main queue, or one that no longer runs calls
+// (shutdown), the 64 are released on the caller instead of being dropped. Records are
+// released outside the batch lock: a release may itself wait for the main thread.
+class DeferredReleaseBatch {
+public:
+    static constexpr std::uint16_t kCapacity = 64;
+    using ReleaseRecord = void (*)(StaticPackRecord* record);
+    using QueueOf = DelegateQueue* (*)();
+
+    // queue: where a full batch is released (null function or null answer: the caller).
+    explicit DeferredReleaseBatch(ReleaseRecord release, QueueOf queue);
+    ~DeferredReleaseBatch();
+    DeferredReleaseBatch(const DeferredReleaseBatch&) = delete;
+    DeferredReleaseBatch& operator=(const DeferredReleaseBatch&) = delete;
+
+    // A null record is refused with one report.
+    void handIn(StaticPackRecord* record);
+    // Turning deferral off releases what is held, on the caller.
+    void setDeferral(bool on);
+    bool deferral();
+    std::uint16_t count();
+    // Releases every held record on the caller (an owner going away).
+    void flush();
+
+private:
+    void releaseAll(StaticPackRecord* const* records, std::uint16_t count);
+
+    ThreadUtil::MutexEx lock_;
+    StaticPackRecord* records_[kCapacity] = {};
+    std::uint16_t count_ = 0;
+    std::uint16_t deferral_ = 0;
+    ReleaseRecord release_;
+    QueueOf queue_;
+};
+
+// The loader's batch: its records go back through their static-pack loader, full batches
+// through the loader's main queue.
+DeferredReleaseBatch& deferredReleaseBatch();
 
 constexpr std::int32_t kSheetFileMissing = -3;
 constexpr std::int32_t kScriptClassGroupSize = 256;

@@ -513,7 +513,7 @@ void GuiResourceLoader::unloadObsidia(std::int32_t n) {
     if (effects_) effects_->unloadPack(packNames_[common ? 4 : 5], true, -1);
     if (!common) return;
     unload(packNames_[3], 0);  // "bonsai"
-    debugPrintf("[Loader] obsidia: no sound stream bank to release in this build\n");
+    // The loader thread's command 32 releases the system stream bank after this.
     if (streamingOff_) streamingOff_ = 0;
 }
 

@@ -95,14 +95,6 @@ SignalRecord* findSignalLocked(const std::uint8_t key[16]) {
     return nullptr;
 }
 
-SignalRecord* requireSignalLocked(const char* name) {
-    std::uint8_t key[16];
-    signalKey(name, key);
-    SignalRecord* record = findSignalLocked(key);
-    if (!record) plat::os::fatal("script signal \"%s\" does not exist", name);
-    return record;
-}
-
 }  // namespace
 
 void initScriptTaskIds(std::int32_t seed) {
@@ -152,13 +144,17 @@ void resetScriptTaskIds() {
 
 }  // namespace testing
 
-void waitScriptTask(std::uint32_t id, const FixedName& callbackName) {
+namespace {
+
+// False when the pool is full and the caller refuses; a full pool stops the program otherwise.
+bool takeScriptTaskWait(std::uint32_t id, const FixedName& callbackName, bool refuseWhenFull) {
     requireInitialised();
     MutexEx::lock(&gModuleLock);
     std::uint32_t index = 0;
     while (index < kScriptTaskWaitCount && gWaits[index].used) ++index;
     if (index == kScriptTaskWaitCount) {
         MutexEx::unlock(&gModuleLock);
+        if (refuseWhenFull) return false;
         plat::os::fatal("script task wait pool full (%u waits)", kScriptTaskWaitCount);
     }
     WaitRecord& record = gWaits[index];
@@ -171,7 +167,14 @@ void waitScriptTask(std::uint32_t id, const FixedName& callbackName) {
     const std::uint32_t generation = record.generation;
     MutexEx::unlock(&gModuleLock);
     if (postNow) postCompletion(index, generation);
+    return true;
 }
+
+}  // namespace
+
+void waitScriptTask(std::uint32_t id, const FixedName& callbackName) { takeScriptTaskWait(id, callbackName, false); }
+
+bool tryWaitScriptTask(std::uint32_t id, const FixedName& callbackName) { return takeScriptTaskWait(id, callbackName, true); }
 
 std::int32_t getScriptTaskWaitCount() {
     requireInitialised();
@@ -181,36 +184,18 @@ std::int32_t getScriptTaskWaitCount() {
     return count;
 }
 
+// The stopping forms are the refusing ones with a stop on refusal.
 void addScriptSignal(const char* name) {
-    requireInitialised();
-    std::uint8_t key[16];
-    signalKey(name, key);
-    MutexEx::lock(&gModuleLock);
-    for (SignalRecord& record : gSignals) {
-        if (!record.used) {
-            std::memcpy(record.key, key, 16);
-            record.value = 0;
-            record.used = true;
-            MutexEx::unlock(&gModuleLock);
-            return;
-        }
-    }
-    MutexEx::unlock(&gModuleLock);
-    plat::os::fatal("script signal table full (%u signals)", kScriptSignalCount);
+    if (!tryAddScriptSignal(name)) plat::os::fatal("script signal table full (%u signals)", kScriptSignalCount);
 }
 
 void setScriptSignal(const char* name) {
-    requireInitialised();
-    MutexEx::lock(&gModuleLock);
-    requireSignalLocked(name)->value = 1;
-    MutexEx::unlock(&gModuleLock);
+    if (!trySetScriptSignal(name)) plat::os::fatal("script signal \"%s\" does not exist", name);
 }
 
 std::uint32_t getScriptSignal(const char* name) {
-    requireInitialised();
-    MutexEx::lock(&gModuleLock);
-    const std::uint32_t value = requireSignalLocked(name)->value;
-    MutexEx::unlock(&gModuleLock);
+    std::uint32_t value = 0;
+    if (!tryGetScriptSignal(name, &value)) plat::os::fatal("script signal \"%s\" does not exist", name);
     return value;
 }
 
@@ -221,6 +206,46 @@ void removeScriptSignal(const char* name) {
     MutexEx::lock(&gModuleLock);
     if (SignalRecord* record = findSignalLocked(key)) record->used = false;
     MutexEx::unlock(&gModuleLock);
+}
+
+bool tryAddScriptSignal(const char* name) {
+    requireInitialised();
+    std::uint8_t key[16];
+    signalKey(name, key);
+    MutexEx::lock(&gModuleLock);
+    for (SignalRecord& record : gSignals) {
+        if (!record.used) {
+            std::memcpy(record.key, key, 16);
+            record.value = 0;
+            record.used = true;
+            MutexEx::unlock(&gModuleLock);
+            return true;
+        }
+    }
+    MutexEx::unlock(&gModuleLock);
+    return false;
+}
+
+bool trySetScriptSignal(const char* name) {
+    requireInitialised();
+    std::uint8_t key[16];
+    signalKey(name, key);
+    MutexEx::lock(&gModuleLock);
+    SignalRecord* record = findSignalLocked(key);
+    if (record) record->value = 1;
+    MutexEx::unlock(&gModuleLock);
+    return record != nullptr;
+}
+
+bool tryGetScriptSignal(const char* name, std::uint32_t* value) {
+    requireInitialised();
+    std::uint8_t key[16];
+    signalKey(name, key);
+    MutexEx::lock(&gModuleLock);
+    const SignalRecord* record = findSignalLocked(key);
+    if (record) *value = record->value;
+    MutexEx::unlock(&gModuleLock);
+    return record != nullptr;
 }
 
 ScriptTaskIdServer::ScriptTaskIdServer() {

@@ -46,6 +46,12 @@ void addScriptSignal(const char* name);
 void setScriptSignal(const char* name);
 std::uint32_t getScriptSignal(const char* name);
 void removeScriptSignal(const char* name);
+// The same for callers that refuse instead (script natives): false when the table or pool is
+// full, or the name is not registered; nothing changes then.
+bool tryWaitScriptTask(std::uint32_t id, const FixedName& callbackName);
+bool tryAddScriptSignal(const char* name);
+bool trySetScriptSignal(const char* name);
+bool tryGetScriptSignal(const char* name, std::uint32_t* value);
 
 namespace testing {
 // Back to the state before initScriptTaskIds: every id, wait and signal forgotten, the lock

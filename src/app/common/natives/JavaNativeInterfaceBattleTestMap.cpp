@@ -75,9 +75,9 @@ void jump(VmContext* c) {
         pushInt(c, 0);
         return;
     }
-    if (!names[2].isEmpty()) sayAbsent("jumpToZoneAt3", "the jump's third name (the program-wide jump name)");
     const std::int32_t none[4] = {};
-    pushInt(c, z->requestZoneChange(zone, kJumpFlags, nullptr, none, none, names[0].c_str(), names[1].c_str()));
+    pushInt(c, z->requestZoneChange(zone, kJumpFlags, nullptr, none, none, names[0].c_str(), names[1].c_str(),
+                                    names[2].c_str()));
 }
 
 // The mode-word rows: clear (0), set (1) and get of one of the seven words.
@@ -257,12 +257,12 @@ void suspendWeather(VmContext* c) {
 }
 
 void getZoneQuickSaveFlag(VmContext* c) {
-    sayAbsent("getZoneQuickSaveFlag", "the zone's quick-save creation flag");
-    pushInt(c, 0);
+    zone::ZoneInterface* z = zoneOrSay("getZoneQuickSaveFlag");
+    pushInt(c, z ? z->quickSaveCreationFlag() : 0);
 }
 void setZoneFakeIconSkip(VmContext* c) {
-    popInt(c);
-    sayAbsent("setZoneFakeIconSkip", "the zone's fake-icon skip flag");
+    const std::int32_t value = popInt(c);
+    if (zone::ZoneInterface* z = zoneOrSay("setZoneFakeIconSkip")) z->setFakeIconSkip(value);
 }
 
 void isEventOnFieldIdle(VmContext* c) {

@@ -13,6 +13,7 @@ class ZoneInterface;
 }
 namespace vireo::loader {
 class AsyncLoaderManager;
+class BgLoader;
 }
 
 namespace vireo::lang::java::natives {
@@ -27,6 +28,8 @@ struct ZoneNativeSources {
     loader::AsyncLoaderManager* (*loaders)() = nullptr;
     // The application's second flags word (0 without one).
     std::uint32_t (*secondFlags)() = nullptr;
+    // The background loader whose current map set a field battle takes (null: none).
+    loader::BgLoader* (*bgLoader)() = nullptr;
 };
 void setZoneNativeSources(const ZoneNativeSources& sources);
 const ZoneNativeSources& zoneNativeSources();

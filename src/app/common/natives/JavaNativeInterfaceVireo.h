@@ -49,6 +49,9 @@ struct GameApplication {
     // The main save creator's load status (the last decoding failure, or 1 after a load of a
     // later history); false without a creator.
     bool (*saveLoadStatus)(std::int32_t* status);
+    // One step of the main save creator's save machine: 0 while it saves, 1 once saved, a
+    // negative error once failed; false without a creator.
+    bool (*saveStep)(std::int32_t* answer);
 };
 void setGameApplication(const GameApplication* application);
 // The cinema, battle, field, timer and loader rows of Game.

@@ -4,9 +4,17 @@
 #include "JavaNativeInterfaceWindowLocal.h"
 
 #include <app/common/battle/main/BattleFacade.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/natives/NativeSupport.h>
+#include <app/common/field/FieldApiFrame.h>
+#include <app/common/field/FieldApiPlayer.h>
+#include <app/common/field/FieldObjectManager.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/main/TimerEventGenerator.h>
 #include <app/common/main/TimerScriptEvent.h>
 #include <app/common/zone/ZoneInterface.h>
@@ -16,6 +24,7 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstring>
+#include <limits>
 
 namespace vireo::lang::java::natives {
 namespace {
@@ -104,50 +113,114 @@ void isCinemaStopped(VmContext* c) {
     pushBool(c, controller && controller->isCinemaIdle(name));
 }
 
+field::FieldObjectManager* fieldObjects(const char* native) {
+    field::FieldObjectManager* m = field::FieldObjectManager::getInstance();
+    if (!m) sayAbsent(native, "the field object manager");
+    return m;
+}
+
 void queueSafeActionCinemaScript(VmContext* c) {
-    popName(c);
-    popName(c);
-    popName(c);
-    sayAbsent("queueSafeActionCinemaScript", "the field object manager's cinema-script queue");
+    const FixedName third = popName(c);
+    const FixedName second = popName(c);
+    const FixedName first = popName(c);
+    if (field::FieldObjectManager* m = fieldObjects("queueSafeActionCinemaScript"))
+        m->pushSafeActionCinemaScript(first, second, third);
 }
 
 void isCinemaScriptActive(VmContext* c) {
     const FixedName name = popName(c);
-    sayAbsent("isCinemaScriptActive", "the field object manager's cinema-script queue");
-    pushBool(c, cinemaExists(name, "isCinemaScriptActive"));
+    field::FieldObjectManager* m = fieldObjects("isCinemaScriptActive");
+    const bool queued = m && m->isSafeActionCinemaScriptQueued(name);
+    pushBool(c, queued || cinemaExists(name, "isCinemaScriptActive"));
 }
 
 // While the cinema controller skips, no battle starts.
 bool cinemasBusy() { return cinema::CinemaController::isSkipping(); }
 
 constexpr std::int32_t kRequestDirect = 1 << 0;
+// The game's own asynchronous loader.
+constexpr std::int32_t kGameLoader = 0;
 
-void fieldBattleAbsent(const char* native) {
-    sayAbsent(native, "the field battle request");
+// A battle from the field: the request record goes to the field battle API, then the zone's
+// encounter runs it. The record is the field's encounter record: the battle scene's name in
+// its object name, the extra name in its override name, the map set in its background name,
+// the battle environment in its linked name and the battle id as its scene (flags bit 0: the
+// scene is given, no enemy is chosen).
+void startBattleFromField(const FixedName& scene, const FixedName& extra, std::int32_t id, std::int32_t bits) {
+    db::FieldEncounterInfo record;
+    record.flags |= 1u << 0;
+    if (bits & (1 << 4)) record.flags |= 1u << 6;
+    if (bits & (1 << 5)) record.flags |= 1u << 9;
+    const ZoneNativeSources& sources = zoneNativeSources();
+    loader::BgLoader* bg = sources.bgLoader ? sources.bgLoader() : nullptr;
+    const FixedName currentSet = bg ? bg->currentMapSet() : FixedName{};
+    if (record.flags & (1u << 6)) record.backgroundName = currentSet;
+    field::api::GetPlayerMatrix(&record.playerMatrix);
+    record.playerMatrix2.setIdentity();
+    record.objectName = scene;
+    record.sceneId = id;
+    if (!extra.isEmpty()) record.overrideName = extra;
+    if (bits & (1 << 5)) {
+        const bool last = id == 9900 || id == 9901;
+        record.backgroundName = FixedName::fromText(last ? "mset_ptaa_pt005" : "mset_ptaa_pt001");
+        record.linkedName = FixedName::fromText(last ? "bte_pt_last" : "bte_pt_comm01");
+        loader::AsyncLoaderManager* loaders = sources.loaders ? sources.loaders() : nullptr;
+        if (loader::AsyncLoader* l = loaders ? loaders->loader(kGameLoader) : nullptr)
+            l->requestBgSet(record.backgroundName, nullptr);
+        else
+            sayAbsent("startBattle", "the game's loader");
+    } else {
+        record.backgroundName = currentSet;
+    }
+    if (bits & (1 << 3)) record.flags |= 1u << 5;
+    if (bits & (1 << 2)) record.flags |= 1u << 2;
+    debugPrintf("[Encount] startBattle_l\n");
+    field::api::ClearTouchedObject();
+    if (db::FieldBattleApi* api = db::FieldBattleApi::instance())
+        api->setEncounter(record);
+    else
+        sayAbsent("startBattle", "the field battle API");
+    zone::ZoneInterface* z = sources.zone ? sources.zone() : nullptr;
+    if (z)
+        z->requestEncount();
+    else
+        sayAbsent("startBattle", "the zone's encounter");
+}
+
+// Arguments: battle id, request bits, extra name (null allowed), battle scene name.
+struct BattleArguments {
+    FixedName scene, extra;
+    std::int32_t bits, id;
+};
+BattleArguments popBattleArguments(VmContext* c) {
+    BattleArguments a;
+    a.scene = popName(c);
+    a.extra = popName(c);
+    a.bits = popInt(c);
+    a.id = popInt(c);
+    return a;
 }
 
 void startBattle(VmContext* c) {
-    popName(c);
-    popName(c);
-    const std::int32_t bits = popInt(c);
-    popInt(c);
-    if (cinemasBusy() || (bits & kRequestDirect)) return;
-    fieldBattleAbsent("startBattle");
+    const BattleArguments a = popBattleArguments(c);
+    if (cinemasBusy() || (a.bits & kRequestDirect)) return;
+    startBattleFromField(a.scene, a.extra, a.id, a.bits);
 }
 
 void startBattleChecked(VmContext* c) {
-    popName(c);
-    popName(c);
-    const std::int32_t bits = popInt(c);
-    popInt(c);
+    const BattleArguments a = popBattleArguments(c);
     if (cinemasBusy()) {
         pushInt(c, 0);
         return;
     }
-    fieldBattleAbsent("startBattleChecked");
-    // Without a battle start there is nothing started: the facade's own "no battle" answer
-    // for a direct start, and 0 for a field encounter that was never triggered.
-    pushInt(c, (bits & kRequestDirect) ? -1 : 0);
+    if (a.bits & kRequestDirect) {
+        // The battle facade has no direct start: its own "no battle" answer.
+        sayAbsent("startBattleChecked", "the battle facade's direct start");
+        pushInt(c, -1);
+        return;
+    }
+    startBattleFromField(a.scene, a.extra, a.id, a.bits);
+    pushInt(c, 1);
 }
 
 void finishBattleAndWait(VmContext*) { battle::FinishBattleAndWait(); }
@@ -192,21 +265,34 @@ void addTimerEvent(VmContext* c) {
 }
 
 void queueScriptWaitFieldIdle(VmContext* c) {
-    popName(c);
-    popName(c);
-    sayAbsent("queueScriptWaitFieldIdle", "the field object manager's field-idle wait list");
+    const FixedName second = popName(c);
+    const FixedName first = popName(c);
+    if (field::FieldObjectManager* m = fieldObjects("queueScriptWaitFieldIdle")) m->pushScriptWaitFieldIdle(first, second);
 }
 
-// Without the zone's save sequence nothing is saved; the script's loop ends at once.
-void saveStep(VmContext* c, const char* native) {
-    popName(c);
-    popInt(c);
-    popName(c);
-    sayAbsent(native, "the zone's save sequence");
-    pushInt(c, 1);
+// One step of the zone's save sequence per call; 1 on the call that completes it. Without a
+// zone nothing is saved and the script's loop ends at once.
+void saveStep(VmContext* c, const char* native, bool main) {
+    const FixedName entry = popName(c);
+    const std::int32_t a = popInt(c);
+    const FixedName name = popName(c);
+    if (a >= 0) db::setPartySaveStepFlag(1);
+    const ZoneNativeSources& sources = zoneNativeSources();
+    zone::ZoneInterface* z = sources.zone ? sources.zone() : nullptr;
+    if (!z) {
+        sayAbsent(native, "the zone's save sequence");
+        pushInt(c, 1);
+        return;
+    }
+    const FixedName none = FixedName::fromText("");
+    char selected[17] = {};
+    std::memcpy(selected, name.chars, 16);
+    const FixedName& place = main ? none : entry;
+    const bool done = z->stateMachine().saveBeforeJump(selected, -1, place.chars, main ? 1 : 0, main ? 1 : 0);
+    pushInt(c, done ? 1 : 0);
 }
-void stepAutoSave(VmContext* c) { saveStep(c, "stepAutoSave"); }
-void stepMainSave(VmContext* c) { saveStep(c, "stepMainSave"); }
+void stepAutoSave(VmContext* c) { saveStep(c, "stepAutoSave", false); }
+void stepMainSave(VmContext* c) { saveStep(c, "stepMainSave", true); }
 
 void fieldAbsent(const char* native) {
     sayAbsent(native, "the field's command and mode refresh");
@@ -243,16 +329,32 @@ void setGamePause(VmContext* c) {
 }
 
 void getBattleResultRate(VmContext* c) {
-    sayAbsent("getBattleResultRate", "the battle result table");
-    pushInt(c, 0);
+    db::DatabaseBattleResultManager* results = db::DatabaseBattleResultManager::instance();
+    if (!results) {
+        sayAbsent("getBattleResultRate", "the battle result table");
+        pushInt(c, 0);
+        return;
+    }
+    ThreadUtil::MutexEx::lock(results->lock());
+    const std::int32_t rate = results->getScoreCompletion();
+    ThreadUtil::MutexEx::unlock(results->lock());
+    pushInt(c, rate);
 }
+// A battle without a record at the game's difficulty gets one that every later result beats.
 void ensureBattleResult(VmContext* c) {
-    popInt(c);
-    sayAbsent("ensureBattleResult", "the battle result table");
+    const std::int32_t id = popInt(c);
+    db::DatabaseBattleResultManager* results = db::DatabaseBattleResultManager::instance();
+    if (!results) {
+        sayAbsent("ensureBattleResult", "the battle result table");
+        return;
+    }
+    const std::int32_t difficulty = db::getDifficulty();
+    ThreadUtil::MutexEx::lock(results->lock());
+    if (!results->findScore(id, difficulty))
+        results->setScore(id, 0, std::numeric_limits<std::int32_t>::max(), 0, difficulty);
+    ThreadUtil::MutexEx::unlock(results->lock());
 }
 
-// The game's own asynchronous loader.
-constexpr std::int32_t kGameLoader = 0;
 constexpr std::uint32_t kCommand45Form = 5;
 
 void requestLoaderCommand45(VmContext* c) {

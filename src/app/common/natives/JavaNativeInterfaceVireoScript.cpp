@@ -132,7 +132,12 @@ void runScriptAndWait(VmContext* c) {
     const FixedName id = popName(c);
     const FixedName none = FixedName::fromText("");
     if (c->suspendCode == 0) {
-        VmContext* child = JavaVm::acquireContext(kPoolAny);
+        VmContext* child = JavaVm::tryAcquireContext(kPoolAny);
+        if (!child) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kScriptErrorRole, "runScriptAndWait: 空いているコンテキストがないので<%.16s> を実行しません",
+                             id.chars);
+            return;
+        }
         child->flags |= c->flags & (window::kFlagFastForward | kFlagMayPause);
         JavaVm::callMethod(child, &none, &id, nullptr);
         if (child->suspendCode != 0) {
@@ -166,13 +171,21 @@ bool signalsReady(const char* native) {
     return false;
 }
 
+// Scripts keep to 128 signals and watchers and to registered names; past them a row reports
+// and changes nothing.
+void reportSignal(const char* format, const char* name) {
+    reportDebugError(nullptr, __FILE__, __LINE__, kScriptErrorRole, format, name);
+}
+
 void raiseSignal(VmContext* c) {
     const char* name = popText(c);
-    if (name && signalsReady("raiseSignal")) main::setScriptSignal(name);
+    if (name && signalsReady("raiseSignal") && !main::trySetScriptSignal(name))
+        reportSignal("raiseSignal: シグナル<%s> は登録されていません", name);
 }
 void registerSignal(VmContext* c) {
     const char* name = popText(c);
-    if (name && signalsReady("registerSignal")) main::addScriptSignal(name);
+    if (name && signalsReady("registerSignal") && !main::tryAddScriptSignal(name))
+        reportSignal("registerSignal: シグナルが多すぎます。<%s> は登録されません", name);
 }
 void removeSignal(VmContext* c) {
     const char* name = popText(c);
@@ -180,24 +193,35 @@ void removeSignal(VmContext* c) {
 }
 void isSignalRaised(VmContext* c) {
     const char* name = popText(c);
-    pushBool(c, name && signalsReady("isSignalRaised") && main::getScriptSignal(name) != 0);
+    std::uint32_t value = 0;
+    pushBool(c, name && signalsReady("isSignalRaised") && main::tryGetScriptSignal(name, &value) && value != 0);
 }
 
-// A null name never waits; the first call waits without looking at the signal.
+// A null or unregistered name never waits; the first call of a registered one waits without
+// looking at its value. A signal removed while waited for ends the wait.
 void waitSignal(VmContext* c) {
     const char* name = popText(c);
     if (!name || !signalsReady("waitSignal")) return;
-    if (c->suspendCode == 0)
+    std::uint32_t value = 0;
+    const bool registered = main::tryGetScriptSignal(name, &value);
+    if (c->suspendCode == 0) {
+        if (!registered) {
+            reportSignal("waitSignal: シグナル<%s> は登録されていません", name);
+            return;
+        }
         setSuspend(c, 1);
-    else if (main::getScriptSignal(name) != 0)
+    } else if (!registered || value != 0) {
         setSuspend(c, 0);
+    }
     keepArgumentsWhileWaiting(c, 1);
 }
 
 void onScriptTaskEnd(VmContext* c) {
     const FixedName script = popName(c);
     const auto id = std::uint32_t(popInt(c));
-    if (signalsReady("onScriptTaskEnd")) main::waitScriptTask(id, script);
+    if (signalsReady("onScriptTaskEnd") && !main::tryWaitScriptTask(id, script))
+        reportDebugError(nullptr, __FILE__, __LINE__, kScriptErrorRole, "onScriptTaskEnd: 監視が多すぎます。<%.16s> は登録されません",
+                         script.chars);
 }
 
 // --- strings ---

@@ -3,12 +3,15 @@
 #include "JavaNativeInterfaceVireoLocal.h"
 
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/api/DebugDatabase.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/MessageManager.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 #include <util/lib_gf/FormatString.h>
@@ -75,6 +78,18 @@ void getSaveDataCreatorValue(VmContext* c) {
     }
     logAbsent("getSaveDataCreatorValue");
     pushInt(c, 0);
+}
+
+void runSaveDataCreator(VmContext* c) {
+    std::int32_t answer = 0;
+    if (bool (*step)(std::int32_t*) = application().saveStep) {
+        if (step(&answer)) {
+            pushInt(c, answer);
+            return;
+        }
+    }
+    logAbsent("runSaveDataCreator");
+    pushInt(c, -1);
 }
 
 void pollMainReload(VmContext* c) {
@@ -169,11 +184,27 @@ void setMenuFlag(VmContext* c) {
     const std::int32_t value = popInt(c);
     db::setMenuFlag(popInt(c), value != 0);
 }
-// (bit, value): the unlock bit isMenuUnlocked reads.
+// (bit, value): the unlock bit isMenuUnlocked reads, through the menus' own setter.
 void setMenuUnlocked(VmContext* c) {
     const std::int32_t value = popInt(c);
-    db::setUnlockBitA(popInt(c), value != 0);
+    db::setMenuUnlockBit(popInt(c), value != 0);
 }
+
+void isMenuGlobalFlagSet(VmContext* c) { pushInt(c, db::isMenuGlobalFlagSet(popInt(c)) ? 1 : 0); }
+void setMenuGlobalFlag(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    db::setMenuGlobalFlag(popInt(c), value != 0);
+}
+void getMenuBitForRecord(VmContext* c) { pushInt(c, db::getMenuBitForRecord(popName(c))); }
+// The record's answer tells the field's GUI (a new record shows its notice).
+void unlockMenuRecord(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    gui::api::notifyFieldGui(db::unlockMenuRecord(popName(c), value));
+}
+void clearMenuStateA(VmContext*) { db::clearMenuStateA(); }
+void clearMenuFlags(VmContext*) { db::clearMenuFlags(); }
+void clearMenuGlobalFlags(VmContext*) { db::clearMenuGlobalFlags(); }
+void unlockAllMenus(VmContext*) { db::unlockAllMenus(); }
 
 // --- quests: each tests before it sets, so a repeated call changes nothing ---
 
@@ -220,6 +251,17 @@ void eraseMainQuest(VmContext* c) {
 // --- party, items and history records ---
 
 void getPartyRecordName(VmContext* c) { pushName(c, db::getPartyRecordName()); }
+void getPartySecondName(VmContext* c) { pushName(c, db::getPartySecondName()); }
+void getPartyThirdName(VmContext* c) { pushName(c, db::getPartyThirdName()); }
+void setPartyThirdName(VmContext* c) { db::setPartyThirdName(popName(c)); }
+
+// --- the downloadable-content list, through the GUI facade ---
+
+void requestDlcListRefresh(VmContext* c) {
+    gui::api::requestDlcListRefresh();
+    pushInt(c, 0);
+}
+void isDlcListIdle(VmContext* c) { pushInt(c, gui::api::isDlcListIdle() ? 1 : 0); }
 
 void setLastSelectedHistoryId(VmContext* c) {
     const FixedName id = popName(c);
@@ -320,6 +362,37 @@ void getStaffRollName(VmContext* c) {
     pushName(c, found);
 }
 
+// --- ordered field message kinds ---
+
+// Rows 170 and 171 name their kind by index; an index outside the table changes nothing.
+constexpr std::int32_t kFieldMessageKindBits[] = {7, 8, 12, 13, 14, 15};
+
+field::FieldMessageKinds* fieldMessageKinds(const char* native) {
+    field::FieldInterface* root = field::FieldInterface::getInstance();
+    if (!root) logAbsent(native);
+    return root ? &root->messageManager().kinds() : nullptr;
+}
+
+std::int32_t fieldMessageKindBit(std::int32_t index) {
+    return index >= 0 && index < std::int32_t(sizeof kFieldMessageKindBits / sizeof kFieldMessageKindBits[0])
+               ? kFieldMessageKindBits[index]
+               : -1;
+}
+
+void setFieldMessageKindByIndex(VmContext* c) {
+    const std::int32_t bit = fieldMessageKindBit(popInt(c));
+    if (bit < 0) return;
+    if (field::FieldMessageKinds* kinds = fieldMessageKinds("setFieldMessageKindByIndex")) kinds->setBit(bit);
+}
+void requestFieldMessageKindByIndex(VmContext* c) {
+    const std::int32_t bit = fieldMessageKindBit(popInt(c));
+    if (bit < 0) return;
+    if (field::FieldMessageKinds* kinds = fieldMessageKinds("requestFieldMessageKindByIndex")) {
+        kinds->setBit(bit);
+        kinds->requestKind(bit);
+    }
+}
+
 // --- rows whose service is not in this build: the absent answer and one line ---
 
 template <const char* Name, int Pops>
@@ -348,37 +421,21 @@ void answerEmptyName(VmContext* c) {
 }
 
 #define VIREO_ABSENT_NAME(name) constexpr char k_##name[] = #name
-VIREO_ABSENT_NAME(getMenuBitForRecord);
-VIREO_ABSENT_NAME(unlockMenuRecord);
-VIREO_ABSENT_NAME(isMenuGlobalFlagSet);
-VIREO_ABSENT_NAME(setMenuGlobalFlag);
-VIREO_ABSENT_NAME(clearMenuStateA);
 VIREO_ABSENT_NAME(clearMenuStateB);
-VIREO_ABSENT_NAME(clearMenuFlags);
-VIREO_ABSENT_NAME(clearMenuGlobalFlags);
-VIREO_ABSENT_NAME(unlockAllMenus);
 VIREO_ABSENT_NAME(snapshotMenuProgress);
 VIREO_ABSENT_NAME(resetMenuForNewCycle);
 VIREO_ABSENT_NAME(setQuestHidden);
 VIREO_ABSENT_NAME(isQuestShown);
 VIREO_ABSENT_NAME(markQuestNew);
 VIREO_ABSENT_NAME(isQuestNotNew);
-VIREO_ABSENT_NAME(runSaveDataCreator);
 VIREO_ABSENT_NAME(resetPartyForNewCycle);
 VIREO_ABSENT_NAME(getCappedPartyCounter);
 VIREO_ABSENT_NAME(getSaveDataCreatorResult);
-VIREO_ABSENT_NAME(getPartySecondName);
 VIREO_ABSENT_NAME(countVisitedMenuRecords);
 VIREO_ABSENT_NAME(countMenuRecords);
-VIREO_ABSENT_NAME(setPartyThirdName);
-VIREO_ABSENT_NAME(getPartyThirdName);
-VIREO_ABSENT_NAME(requestDlcListRefresh);
-VIREO_ABSENT_NAME(isDlcListIdle);
 VIREO_ABSENT_NAME(isListedId);
 VIREO_ABSENT_NAME(isMenuRecordMarked);
 VIREO_ABSENT_NAME(markMenuRecord);
-VIREO_ABSENT_NAME(setFieldMessageKindByIndex);
-VIREO_ABSENT_NAME(requestFieldMessageKindByIndex);
 #undef VIREO_ABSENT_NAME
 
 const NativeRow kRows[] = {
@@ -396,20 +453,20 @@ const NativeRow kRows[] = {
     {"Game", "getArea", &getArea},
     {"Game", "isMenuUnlocked", &isMenuUnlocked},
     {"Game", "setMenuUnlocked", &setMenuUnlocked},
-    {"Game", "getMenuBitForRecord", &absentAnswering<k_getMenuBitForRecord, 1, -1>},
-    {"Game", "unlockMenuRecord", &absentNothing<k_unlockMenuRecord, 2>},
+    {"Game", "getMenuBitForRecord", &getMenuBitForRecord},
+    {"Game", "unlockMenuRecord", &unlockMenuRecord},
     {"Game", "isMenuFlagSet", &isMenuFlagSet},
     {"Game", "setMenuFlag", &setMenuFlag},
-    {"Game", "isMenuGlobalFlagSet", &absentAnswering<k_isMenuGlobalFlagSet, 1, 0>},
-    {"Game", "setMenuGlobalFlag", &absentNothing<k_setMenuGlobalFlag, 2>},
+    {"Game", "isMenuGlobalFlagSet", &isMenuGlobalFlagSet},
+    {"Game", "setMenuGlobalFlag", &setMenuGlobalFlag},
     {"Game", "returnsTrue", &dropArgumentsAnswering<0, 1>},
     {"Game", "returnsTrueForName", &dropArgumentsAnswering<1, 1>},
     {"Game", "discardNameAndValue", &dropArguments<2>},
-    {"Game", "clearMenuStateA", &absentNothing<k_clearMenuStateA, 0>},
+    {"Game", "clearMenuStateA", &clearMenuStateA},
     {"Game", "clearMenuStateB", &absentNothing<k_clearMenuStateB, 0>},
-    {"Game", "clearMenuFlags", &absentNothing<k_clearMenuFlags, 0>},
-    {"Game", "clearMenuGlobalFlags", &absentNothing<k_clearMenuGlobalFlags, 0>},
-    {"Game", "unlockAllMenus", &absentNothing<k_unlockAllMenus, 0>},
+    {"Game", "clearMenuFlags", &clearMenuFlags},
+    {"Game", "clearMenuGlobalFlags", &clearMenuGlobalFlags},
+    {"Game", "unlockAllMenus", &unlockAllMenus},
     {"Game", "snapshotMenuProgress", &absentNothing<k_snapshotMenuProgress, 0>},
     {"Game", "resetMenuForNewCycle", &absentNothing<k_resetMenuForNewCycle, 0>},
     {"Game", "startQuest", &startQuest},
@@ -425,7 +482,7 @@ const NativeRow kRows[] = {
     {"Game", "isQuestShown", &absentAnswering<k_isQuestShown, 1, 0>},
     {"Game", "markQuestNew", &absentNothing<k_markQuestNew, 1>},
     {"Game", "isQuestNotNew", &absentAnswering<k_isQuestNotNew, 1, 0>},
-    {"Game", "runSaveDataCreator", &absentAnswering<k_runSaveDataCreator, 0, -1>},
+    {"Game", "runSaveDataCreator", &runSaveDataCreator},
     {"Game", "resetPartyForNewCycle", &absentNothing<k_resetPartyForNewCycle, 0>},
     {"Game", "unlockTrophy", &unlockTrophy},
     {"Game", "queryTrophy", &queryTrophy},
@@ -438,7 +495,7 @@ const NativeRow kRows[] = {
     {"Game", "zoneQueryZero", &dropArgumentsAnswering<1, 0>},
     {"Game", "getZoneNameStub", &answerEmptyName},
     {"Game", "getPartyRecordName", &getPartyRecordName},
-    {"Game", "getPartySecondName", &absentEmptyName<k_getPartySecondName, 0>},
+    {"Game", "getPartySecondName", &getPartySecondName},
     {"Game", "setLastSelectedHistoryId", &setLastSelectedHistoryId},
     {"Game", "setLastSelectedOtherHistoryId", &setLastSelectedOtherHistoryId},
     {"Game", "isAppFlag30", &isApplicationFlag<30>},
@@ -456,16 +513,16 @@ const NativeRow kRows[] = {
     {"Game", "getStaffRollName", &getStaffRollName},
     {"Game", "getSaveDataCreatorValue", &getSaveDataCreatorValue},
     {"Game", "removeSilverOption", &removeSilverOption},
-    {"Game", "setPartyThirdName", &absentNothing<k_setPartyThirdName, 1>},
-    {"Game", "getPartyThirdName", &absentEmptyName<k_getPartyThirdName, 0>},
-    {"Game", "requestDlcListRefresh", &absentAnswering<k_requestDlcListRefresh, 0, 0>},
-    {"Game", "isDlcListIdle", &absentAnswering<k_isDlcListIdle, 0, 1>},
+    {"Game", "setPartyThirdName", &setPartyThirdName},
+    {"Game", "getPartyThirdName", &getPartyThirdName},
+    {"Game", "requestDlcListRefresh", &requestDlcListRefresh},
+    {"Game", "isDlcListIdle", &isDlcListIdle},
     {"Game", "isListedId", &absentAnswering<k_isListedId, 1, 0>},
     {"Game", "downloadContentQueryStub", &dropArgumentsAnswering<0, 0>},
     {"Game", "isMenuRecordMarked", &absentAnswering<k_isMenuRecordMarked, 1, 0>},
     {"Game", "markMenuRecord", &absentNothing<k_markMenuRecord, 2>},
-    {"Game", "setFieldMessageKindByIndex", &absentNothing<k_setFieldMessageKindByIndex, 1>},
-    {"Game", "requestFieldMessageKindByIndex", &absentNothing<k_requestFieldMessageKindByIndex, 1>},
+    {"Game", "setFieldMessageKindByIndex", &setFieldMessageKindByIndex},
+    {"Game", "requestFieldMessageKindByIndex", &requestFieldMessageKindByIndex},
     {"Game", "setAppFlag28", &setAppFlag28},
     {"Game", "isAppFlag28or29", &isAppFlag28or29},
     {"Game", "isAppSecondFlag3", &isAppSecondFlag3},

@@ -1,9 +1,11 @@
-// The social network layer as the database's feed requests see it: a transport per request
-// (kind 0 posts, kind 1 the information text), the application's 256-flag table a post
-// reply fills, and the feed layer's position record. This program has no network service:
-// its transport answers every call with an error code taken from its error-flag byte, so
-// each request ends with that state. Tests install a transport of their own.
+// The seam behind SnsConnection's service operations, and what the database keeps of the
+// feed: the application's 256-flag table a post reply fills and the feed position record.
+// The program installs no transport: every connection then answers from snsResultFlags.
+// Tests install one to stand for the service; each operation it does not override answers
+// as the program does.
 #pragma once
+#include <app/common/sns/SnsParamList.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -11,10 +13,10 @@ namespace vireo::sns {
 
 constexpr std::int32_t kTransportPosts = 0;
 constexpr std::int32_t kTransportInfo = 1;
-constexpr std::int32_t kRequestKindPosts = 6;
+constexpr std::int32_t kStatusValueCount = 6;
 constexpr std::int32_t kMaxPostRecords = 16;
 
-// One fetched post as the service hands it over (112 bytes).
+// One received entry of a status request as the database keeps it (112 bytes).
 struct SocialPostRecord {
     std::int64_t postId;
     char name[32];
@@ -24,38 +26,55 @@ struct SocialPostRecord {
 };
 static_assert(sizeof(SocialPostRecord) == 112, "a fetched post is 112 bytes");
 
+// The status record of a status request: two words and 256 flags, most significant bit first.
 struct SocialReply {
     std::uint32_t values[2];
-    std::uint8_t flagBlock[32];  // 256 flags, most significant bit first
+    std::uint8_t flagBlock[32];
 };
 
-// Every operation answers 0 on success or an error code. abort may come from another thread
-// while a call blocks; the call then returns with an error.
+// The result of every operation while no service answers (see SnsClient.h).
+std::int32_t resultFromFlags();
+std::int32_t checkLoginFromFlags();
+
 class SocialTransport {
 public:
     virtual ~SocialTransport() = default;
-    virtual std::int32_t statusWord() = 0;
-    virtual std::int32_t connect() = 0;
-    virtual std::int32_t authenticate() = 0;
-    // Up to capacity records; *count the records stored.
-    virtual std::int32_t requestRecords(std::int32_t requestKind, SocialPostRecord* out, std::int32_t capacity,
-                                        std::int32_t* count, SocialReply* reply) = 0;
-    // Up to maximum bytes of text; *length the bytes read.
-    virtual std::int32_t readText(char* buffer, std::int32_t maximum, std::int32_t* length) = 0;
-    virtual void abort() = 0;
+    virtual std::int32_t connect() { return resultFromFlags(); }
+    virtual std::int32_t checkLogin() { return checkLoginFromFlags(); }
+    virtual std::int32_t checkText(const char*, std::int32_t*) { return resultFromFlags(); }
+    virtual std::int32_t post(const SnsParamList&, std::int64_t*) { return resultFromFlags(); }
+    virtual std::int32_t postScore(const SnsParamList&, std::int64_t*) { return resultFromFlags(); }
+    virtual std::int32_t sendParams(const SnsParamList&) { return resultFromFlags(); }
+    virtual std::int32_t linkTwitter(SnsParamList*) { return resultFromFlags(); }
+    virtual std::int32_t getTwitterCode(char*, std::int32_t) { return resultFromFlags(); }
+    virtual std::int32_t beginImageUpload(std::int32_t, std::int32_t) { return resultFromFlags(); }
+    virtual std::int32_t uploadImageChunk(std::int32_t, const void*, std::int32_t, std::int64_t*) {
+        return resultFromFlags();
+    }
+    // received: bytes written to buffer; finished: the service has no more.
+    virtual std::int32_t downloadImage(std::int64_t, std::int32_t, void*, std::int32_t, std::int32_t*,
+                                       std::int32_t*, std::int32_t*) {
+        return resultFromFlags();
+    }
+    // Up to capacity entries; *count the entries the service says it stored.
+    virtual std::int32_t getUserStatus(const std::int32_t*, std::int32_t, SocialPostRecord*, std::int32_t,
+                                       std::int32_t*, SocialReply*) {
+        return resultFromFlags();
+    }
+    virtual std::int32_t like(std::int64_t, std::int32_t*) { return resultFromFlags(); }
+    virtual std::int32_t report(std::int64_t, std::int32_t) { return resultFromFlags(); }
+    virtual std::int32_t readPost(std::int64_t, SnsParamList*) { return resultFromFlags(); }
+    virtual std::int32_t readProfile(const char*, SnsParamList*) { return resultFromFlags(); }
+    // Up to capacity bytes of text; *length the bytes the service says it wrote.
+    virtual std::int32_t readNotice(char*, std::int32_t, std::int32_t*) { return resultFromFlags(); }
+    // May come from another thread while a call blocks; the call then returns.
+    virtual void cancel() {}
 };
 
-// A new transport of the kind (owned by the caller); null when none can be had.
-SocialTransport* openTransport(std::int32_t kind);
-void closeTransport(SocialTransport* transport);
-// Replaces the program's transport (tests); null restores it.
+// The transport a new connection of the kind gets (owned by the connection); null: none.
 using TransportFactory = SocialTransport* (*)(std::int32_t kind);
 void setTransportFactory(TransportFactory factory);
-
-// The program's transport: bit 0 answers 12 (authenticate 3 when it is the only bit),
-// bit 1 4, bit 2 10, bit 3 13; no bit set, 1.
-void setErrorFlags(std::uint8_t flags);
-std::uint8_t errorFlags();
+TransportFactory transportFactory();
 
 // The application's flag table of 256 flags (written by a post fetch's worker).
 void storeApplicationFlags(const std::uint8_t block[32]);

@@ -148,4 +148,9 @@ void resumeBusLayer(std::int32_t layer, std::int32_t bus, float fadeSeconds) {
 }
 void stopBusSounds(std::int32_t bus, float fadeSeconds) { BusManager::getInstance()->stopBusSounds(bus, fadeSeconds); }
 
+void setLayer2Silence(bool on) {
+    static constexpr std::int32_t kBuses[] = {1, 2, 3, 5, 6};
+    for (std::int32_t bus : kBuses) setBusVolume(2, bus, on ? 0.0f : 1.0f, 1.0f);
+}
+
 }  // namespace vireo::sound

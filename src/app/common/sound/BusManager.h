@@ -66,5 +66,7 @@ void pauseBusSoft(std::int32_t layer, std::int32_t bus, float fadeSeconds);
 void pauseBusHard(std::int32_t layer, std::int32_t bus, float fadeSeconds);
 void resumeBusLayer(std::int32_t layer, std::int32_t bus, float fadeSeconds);
 void stopBusSounds(std::int32_t bus, float fadeSeconds);
+// Layer 2 of buses 1, 2, 3, 5 and 6 to 0.0 (on) or 1.0 (off), each over one second.
+void setLayer2Silence(bool on);
 
 }  // namespace vireo::sound

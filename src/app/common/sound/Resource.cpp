@@ -2,6 +2,7 @@
 #include <plat/os/Process.h>
 #include <util/lib_sys/GameHeapService.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,22 @@ void* allocateSoundPoolObject(std::size_t size) {
     void* block = service ? service->allocateSoundObject(static_cast<std::uint32_t>(size)) : nullptr;
     if (!block) plat::os::fatal("vireo::sound: no sound object block of %zu bytes", size);
     return block;
+}
+
+namespace {
+std::atomic<bool> gPoolRefusing{false};
+}  // namespace
+
+namespace testing {
+void setSoundPoolRefusing(bool refusing) { gPoolRefusing.store(refusing); }
+}  // namespace testing
+
+// The pools grow by chunks, so only a missing heap service or an oversized block leaves them
+// without a block here.
+void* tryAllocateSoundPoolObject(std::size_t size) {
+    if (gPoolRefusing.load()) return nullptr;
+    GameHeapService* service = getGameHeapService();
+    return service ? service->allocateSoundObject(static_cast<std::uint32_t>(size)) : nullptr;
 }
 
 void freeSoundPoolObject(void* block, std::size_t size) {

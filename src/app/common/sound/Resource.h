@@ -78,6 +78,12 @@ protected:
 
 // The sound object pool's blocks, for the resources' parts.
 void* allocateSoundPoolObject(std::size_t size);
+// The same, null when the pool has no free block (callers that can refuse their work).
+void* tryAllocateSoundPoolObject(std::size_t size);
+namespace testing {
+// While set, tryAllocateSoundPoolObject answers null as an exhausted pool would.
+void setSoundPoolRefusing(bool refusing);
+}  // namespace testing
 void freeSoundPoolObject(void* block, std::size_t size);
 // Blocks of the sound heap; no room stops the program, naming the owner.
 void* allocateSoundHeapBlock(std::size_t size, const char* owner);

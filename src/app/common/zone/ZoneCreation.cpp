@@ -433,7 +433,7 @@ std::int32_t ZoneInterface::destroyZone(bool /*keep*/) {
 
 std::int32_t ZoneInterface::requestZoneChange(std::int32_t zone, std::uint32_t flags, IZoneChangeListener* listener,
                                               const std::int32_t (&position)[4], const std::int32_t (&rotation)[4],
-                                              const char* name0, const char* name1) {
+                                              const char* name0, const char* name1, const char* name2) {
     // A refused request changes nothing: a pending change keeps its own position.
     if (change_.pending) return 0;
     if (services_->mainState() == kMainStateTitleMenu && !(services_->applicationFlags() & kQuickSaveFlags) &&
@@ -461,6 +461,7 @@ std::int32_t ZoneInterface::requestZoneChange(std::int32_t zone, std::uint32_t f
     change_.flags = flags;
     change_.zone = zone;
     change_.listener = listener;
+    jumpThirdName_ = FixedName::fromText(name2 ? name2 : "");
     return 1;
 }
 

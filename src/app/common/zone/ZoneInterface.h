@@ -220,8 +220,11 @@ public:
     // between zones 100 and 110; a negative zone ends the game's zone play.
     std::int32_t requestZoneChange(std::int32_t zone, std::uint32_t flags, IZoneChangeListener* listener,
                                    const std::int32_t (&position)[4], const std::int32_t (&rotation)[4],
-                                   const char* name0, const char* name1);
+                                   const char* name0, const char* name1, const char* name2 = nullptr);
     bool zoneChangePending() const { return change_.pending; }
+    // The third name of the last accepted change (the program-wide jump name; empty when the
+    // request gave none).
+    const FixedName& zoneChangeThirdName() const { return jumpThirdName_; }
     // Loads a background set (16-byte name): the loader's task id, 0 without a loader.
     std::uint32_t requestBackgroundSet(const char* name16);
     // Releases the zone without creating another.
@@ -327,6 +330,12 @@ public:
     // to keep them closed once.
     std::int32_t startMenusShown() const { return startMenusShown_; }
     void setStartMenusShown(std::int32_t value) { startMenusShown_ = value; }
+    // Words scripts read and write as they stand: the quick-save creation flag (0 from
+    // construction) and the skip of the fake save icon.
+    std::int32_t quickSaveCreationFlag() const { return quickSaveCreationFlag_; }
+    void setQuickSaveCreationFlag(std::int32_t value) { quickSaveCreationFlag_ = value; }
+    std::int32_t fakeIconSkip() const { return fakeIconSkip_; }
+    void setFakeIconSkip(std::int32_t value) { fakeIconSkip_ = value; }
     void setBgmVolumesUp();
     void setBgmVolumesDown();
     void setSoundRestore(float value) {
@@ -393,6 +402,8 @@ private:
     ZoneManager* manager_ = nullptr;
     std::int32_t createStep_ = 0;
     std::int32_t startMenusShown_ = 1;
+    std::int32_t quickSaveCreationFlag_ = 0;
+    std::int32_t fakeIconSkip_ = 0;
     std::int32_t createZoneNumber_ = 0;
     bool createRunning_ = false;
     bool retry_ = false;
@@ -413,6 +424,7 @@ private:
         std::int32_t zone = 0;
         IZoneChangeListener* listener = nullptr;
     } change_;
+    FixedName jumpThirdName_{};
     std::int32_t releaseState_ = 0;
     struct CharaPreload {
         std::int32_t state = 0;

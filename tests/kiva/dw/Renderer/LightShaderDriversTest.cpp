@@ -627,3 +627,34 @@ TEST_F(CatchLight, ZeroLightSumFallsBackToUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without its gate a driver serves nothing: no slot is kept, so nothing is ever sent, even for
+// constants the shader does declare.
+TEST_F(LightDrivers, AShaderWithoutTheGateIsNotServed) {
+    Programs p;
+    RI::VertexShader* vs = MakeVertex(p, Source({"light0bit1"}, {"lightColors", "lightParams"}, false));
+    RI::PixelShader* ps =
+        MakePixel(p, Source({"latitudeParameterInverse", "lightCount", "light0bit0", "lightDebug5"}, {"lightColors"}, true));
+    ASSERT_GE(Reg(vs, "lightColors[0]"), 0);
+    ASSERT_GE(Reg(ps, "lightCount"), 0);
+    D::VertexLightShaderDriver vertex;
+    vertex.Attach(vs);
+    EXPECT_FALSE(vertex.present);
+    for (const auto& slot : vertex.handles)
+        for (std::uint32_t h : slot) EXPECT_EQ(0u, h);
+    D::PixelLightShaderDriver pixel;
+    pixel.Attach(ps);
+    EXPECT_FALSE(pixel.present);
+    EXPECT_EQ(0u, pixel.countHandle);
+    for (std::uint32_t h : pixel.env) EXPECT_EQ(0u, h);
+    for (const auto& a : pixel.arrays)
+        for (std::uint32_t h : a) EXPECT_EQ(0u, h);
+    Use(0, {Light(R::LightNode::kPoint, 1, 1, 1)});
+    probe::clearJournal();
+    vertex.Apply();
+    EXPECT_TRUE(Read().vertex.empty());
+}
+
+}  // namespace

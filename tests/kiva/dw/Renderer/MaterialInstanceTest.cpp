@@ -28,6 +28,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,67 @@ TEST(MaterialNames, ReservedTablesHoldTheEnginesNames) {
     EXPECT_FALSE(R::IsReservedVertexName(NameHash("lightColors")));  // bare names are pixel-only
     EXPECT_FALSE(R::IsReservedPixelName(NameHash("worldMatrix")));
     EXPECT_FALSE(R::IsReservedPixelName(NameHash("diffuseColor")));
+    // The shaders' capitalised Ulmarith names, never the lower-case ones.
+    for (const char* n : {"UlmarithUnit", "UlmarithDatum", "UlmarithMatrix"}) {
+        EXPECT_TRUE(R::IsReservedVertexName(NameHash(n))) << n;
+        const std::string lower = std::string(1, char(n[0] + 32)) + (n + 1);
+        EXPECT_FALSE(R::IsReservedVertexName(NameHash(lower.c_str()))) << lower;
+    }
+    EXPECT_TRUE(R::IsReservedPixelName(NameHash("lightDebug5"))) << "no driver feeds it, still the engine's";
+    for (const char* n : {"light0bit0", "shadowMap", "skySolarSampler", "glossConversionCoefficient"})
+        EXPECT_FALSE(R::IsReservedPixelName(NameHash(n))) << n;
+    for (int kind = 0; kind < 2; ++kind) {
+        const std::uint32_t* h = R::ReservedNameHashes(kind);
+        for (std::int32_t i = 1; i < R::ReservedNameCount(kind); ++i)
+            EXPECT_LT(h[i - 1], h[i]) << "table " << kind << " entry " << i << ": ascending, no two names alike";
+    }
+}
+
+// The two tables name by name, written out here: every name the engine feeds, no other.
+TEST(MaterialNames, ReservedTablesAreExactlyTheEnginesLists) {
+    using Engine::Common::Math::NameHash;
+    std::vector<std::string> vertex, pixel;
+    const auto elements = [](std::vector<std::string>& to, const char* base, bool whole) {
+        if (whole) to.push_back(base);
+        for (int i = 0; i < 4; ++i) to.push_back(std::string(base) + "[" + std::to_string(i) + "]");
+    };
+    for (const char* a : {"lightColors", "lightDirections", "lightPositions", "lightParams"}) elements(vertex, a, false);
+    vertex.insert(vertex.end(), {"worldMatrix", "worldITMatrix", "worldViewProjMatrix", "worldViewMatrix", "viewITMatrix",
+                                 "reservation020", "reservation165", "reservation168", "UlmarithUnit", "UlmarithDatum",
+                                 "UlmarithMatrix", "ModelBBoxScale", "ModelBBoxOffSet", "wavingDirection0",
+                                 "wavingDirection1", "wavingDirection2", "wavingPower"});
+    pixel = {"bakedLightInterpolationRatio", "skyDayRatio", "skyTurbidity", "skyAirIntensity", "skyBasisIntensity",
+             "skyCloudReflectance", "skyCloudTurbidity", "skyStarIntensity", "skySolarDirection", "skySolarIntensity",
+             "skyLuminanceIntensity", "skyDatumPosition", "diffuseColorCorrectAlpha", "diffuseColorCorrectColor",
+             "diffuseColorCorrectLuminance", "latitudeParameter", "latitudeParameterInverse", "exponentialHazeColor",
+             "exponentialHazeFactor", "atmosphericFogColor", "atmosphericFogAlpha", "modulateColor",
+             "ambientLightColor", "catchLightColorShieldable", "catchLightColorUnshieldable", "catchLightDirection",
+             "nightLightIntensity", "nightLightDayRatio", "alphaToDitherEnabled", "depthFadeFactor",
+             "shDominantLightColor", "shDominantLightDirection", "environmentTextureFoundationColor",
+             "reflectServerPosition", "reflectReceiverPosition", "lightDebug0", "lightDebug1", "lightDebug2",
+             "lightDebug3", "lightDebug4", "lightDebug5", "lightDebug6", "lightDebug7", "lightDebug8", "lightDebug9",
+             "lightDebugV", "grace0r", "grace0g", "grace0b", "grace1r", "grace1g", "grace1b", "grace2a",
+             "bakedLightScale"};
+    for (const char* a : {"DirLightColors", "DirLightDirections", "PointLightPositions", "PointLightColors",
+                          "PointLightParams", "SpotLightColors", "SpotLightDirections", "SpotLightPositions",
+                          "SpotLightParams", "lightColors", "lightDirections", "lightPositions", "lightParams"})
+        elements(pixel, a, true);
+    pixel.insert(pixel.end(), {"lightCount", "shadowFadeParam", "screenSizeReciprocal", "shadowSplitRange",
+                               "shadowMatrix0Column0", "shadowMatrix0Column1", "shadowMatrix0Column2",
+                               "shadowMatrix0Column3", "shadowMatrix1Column0", "shadowMatrix1Column1",
+                               "shadowMatrix1Column2", "shadowMatrix1Column3", "shadowRandomizeRatio",
+                               "shadowRandomizeOffset0", "shadowRandomizeOffset1", "shadowRandomizeOffset2",
+                               "shadowRandomizeOffset3", "waterScreenSizeReciprocal", "waterRefractScreenHorizontal",
+                               "waterRefractScreenVertical", "waterWorldSpaceHeightVector"});
+    ASSERT_EQ(33u, vertex.size());
+    ASSERT_EQ(140u, pixel.size());
+    for (int kind = 0; kind < 2; ++kind) {
+        std::vector<std::uint32_t> want;
+        for (const std::string& n : kind == 0 ? vertex : pixel) want.push_back(NameHash(n.c_str()));
+        std::sort(want.begin(), want.end());
+        const std::uint32_t* have = R::ReservedNameHashes(kind);
+        EXPECT_EQ(want, std::vector<std::uint32_t>(have, have + R::ReservedNameCount(kind))) << "table " << kind;
+    }
 }
 
 TEST_F(MaterialInstances, SetAttributeSplitsComponentsAndRefusesBadNames) {

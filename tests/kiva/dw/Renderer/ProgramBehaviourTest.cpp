@@ -332,7 +332,7 @@ TEST(TransformPrograms, EveryPermutationDrawsWithItsTextureSetAndPassOutputs) {
         ProgramRun run = TransformRun(family.Program(index));
         run.uniforms["localProjectionMatrix"] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, -0.01f, 0, 0, 0, 0, 1};
         run.uniforms["isSkining"] = {0.0f};
-        run.uniforms["ulmarithUnit"] = {1, 1, 1, 1};
+        run.uniforms["UlmarithUnit"] = {1, 1, 1, 1};
         const char* names[4] = {"i.uv0", "i.uv1", "i.uv2", "i.uv3"};
         for (int k = 0; k < 4; ++k) run.attributes[names[k]] = {sets[k], sets[k], sets[k]};
         run.attributes["i.pivotRotation"] = {

@@ -111,8 +111,8 @@ TEST_F(TransformShaders, EveryProgramReadsTheSharedRegisters) {
         std::uint32_t reg;
     } shared[] = {{"localProjectionMatrix[0]", 8}, {"localProjectionMatrix[3]", 11}, {"ModelBBoxScale", 169},
                   {"ModelBBoxOffSet", 170}, {"localViewMatrix[2]", 14}, {"jointMatrices[0]", 21},
-                  {"jointMatrices[143]", 164}, {"ulmarithUnit", 166}, {"ulmarithDatum", 167},
-                  {"ulmarithMatrix[3]", 175}, {"wavingDirection0", 176}, {"wavingPower", 179}, {"isSkining", 0}};
+                  {"jointMatrices[143]", 164}, {"UlmarithUnit", 166}, {"UlmarithDatum", 167},
+                  {"UlmarithMatrix[3]", 175}, {"wavingDirection0", 176}, {"wavingPower", 179}, {"isSkining", 0}};
     for (int i = 0; i < TS::kPermutationCount; ++i) {
         SCOPED_TRACE(TS::CodeOf(i));
         RI::OwnedPtr<RI::VertexShader> program;

@@ -286,6 +286,15 @@ TEST_F(FileIds, ResidentSheetsMissingFromTheTableCarryTheTableSize) {
     EXPECT_EQ(-1, result);
 }
 
+TEST_F(FileIds, SplitsOfSheetsWithoutAStemHaveAnEmptyBaseName) {
+    for (std::uint32_t row = 62; row <= 67; ++row) {
+        const std::string name = "R_crpt" + std::to_string(row - 62) + "01";
+        const std::uint64_t split = FileIdProbe::makeFileId(3, N(name.c_str()), 0, nullptr);
+        EXPECT_EQ(id(0x40, 0x000F0100 | row), split) << name;
+        EXPECT_EQ("db/resident/split/01/.01.kvq", path(split)) << name;
+    }
+}
+
 TEST_F(FileIds, IdsWithNoLooseFileFormGiveMinusOneAndAnEmptyPath) {
     struct Case {
         const char* what;
@@ -427,6 +436,123 @@ TEST(FileIdsAbsent, WithoutTheGamesServicesEveryQuestionIsAnsweredAbsent) {
     EXPECT_STREQ("mot/pc/unknown/a1.vireo.win32.bin", out);
     EXPECT_EQ(-1, FileIdProbe::fileIdToPath(id(0xC0, 5u << 20), out, sizeof out));
     EXPECT_STREQ("", out);
+}
+
+// The whole table, row by row: the index is the sheet's number in every resident file id.
+TEST(FileIdsTables, ResidentTableHoldsTheNinetyFourSheetsInOrder) {
+    const struct {
+        const char* name;
+        const char* stem;
+    } rows[] = {
+        {"r_vireo", "vireo"},
+        {"r_charaspec", "charaspec"},
+        {"r_script", "script"},
+        {"r_actionstate", "actionstate"},
+        {"r_actionset", "actionset"},
+        {"r_bt_ability", "bt_ability"},
+        {"r_bt_chspec", "bt_chara_spec"},
+        {"r_bt_script", "bt_script"},
+        {"r_bt_const", "bt_constants"},
+        {"r_damagesrc", "damagesrc"},
+        {"r_charafamily", "charafamily"},
+        {"r_item", "item"},
+        {"r_status_eff", "status_effect"},
+        {"r_debug", "debug"},
+        {"r_ai", "ai"},
+        {"r_succession", "succession"},
+        {"r_mapset", "mapset"},
+        {"r_charaset", "charaset"},
+        {"r_party", "party"},
+        {"r_eventlist", "eventlist"},
+        {"r_charamdllst", "charamodellist"},
+        {"r_bt_meta_abl", "bt_meta_ability"},
+        {"r_bt_magic", "bt_magic"},
+        {"r_bt_smplcls", "bt_simple_collision"},
+        {"r_soundfdic", "sound_fileid_dic"},
+        {"r_bt_wander", "bt_wandering"},
+        {"r_bt_summon", "bt_summon"},
+        {"r_bt_scene", "bt_scene"},
+        {"r_attreff", "attreffect"},
+        {"r_btcamartsct", "bt_camarts_cut"},
+        {"r_btcamartssq", "bt_camarts_seq"},
+        {"r_eventflag", "eventflag"},
+        {"r_treasurebox", "treasurebox"},
+        {"r_savepoint", "savepoint"},
+        {"r_soundfname", "sound_filename_dic"},
+        {"r_reserved0", "reserved0"},
+        {"r_reserved1", "reserved1"},
+        {"r_reserved2", "reserved2"},
+        {"r_reserved3", "reserved3"},
+        {"r_reserved4", "reserved4"},
+        {"r_reserved5", "reserved5"},
+        {"r_reserved6", "reserved6"},
+        {"r_movie", "movie"},
+        {"r_attrstate", "attreffectstate"},
+        {"r_itemwp", "item_weapon"},
+        {"r_reserved7", "reserved7"},
+        {"r_state_snd", "StateSound"},
+        {"r_item_cnsm", "item_consume"},
+        {"r_movitems", "movie_items"},
+        {"r_mission", "mission"},
+        {"r_autotalk", "autotalk"},
+        {"r_soundfdicu", "sound_fileid_dic_us"},
+        {"r_soundfnameu", "sound_filename_dic_us"},
+        {"r_bt_chprp", "bt_chara_prop"},
+        {"r_bt_dmgt", "bt_dammottbl"},
+        {"r_acteff", "actioneffect"},
+        {"r_btautoablty", "bt_auto_ability"},
+        {"r_fldcam", "fieldcamera"},
+        {"r_characrest", "characrest"},
+        {"r_mvitms_jp", "mvitm_jp"},
+        {"r_mvitms_us", "mvitm_us"},
+        {"r_shop", "shop"},
+        {"r_crpt0", ""},
+        {"r_crpt1", ""},
+        {"r_crpt2", ""},
+        {"r_crpt3", ""},
+        {"r_crpt4", ""},
+        {"r_crpt5", ""},
+        {"r_resmoke", "reservesmoke"},
+        {"r_ptrank", "partyrank"},
+        {"r_evoice", "emotion_voice"},
+        {"r_atclip", "auto_clip"},
+        {"r_spablty", "special_ability"},
+        {"r_btchbns", "bt_chainbonus"},
+        {"r_monsbk", "monster_book"},
+        {"r_zonelist", "zonelist"},
+        {"r_btstab", "bt_scene_table"},
+        {"r_gatetab", "gatetable"},
+        {"r_annalis", "annaliscross"},
+        {"r_searchitem", "searchitem"},
+        {"r_weather", "weather"},
+        {"r_sceneattri", "sceneattri"},
+        {"r_eventtest", "eventtest"},
+        {"r_cr_global", "cr_global"},
+        {"r_cr_race", "cr_race"},
+        {"r_cr_rival", "cr_rival"},
+        {"r_cr_title", "cr_title"},
+        {"r_quiz", "quiz"},
+        {"r_cr_skill", "cr_skill"},
+        {"r_cs_ch_spec", "csn_ch_spec"},
+        {"r_cs_ai", "csn_ai"},
+        {"r_cs_bh", "csn_ai_bhvr"},
+        {"r_cs_tk", "csn_ai_talk"},
+        {"r_cs_cnst", "csn_cnst"}};
+    ASSERT_EQ(std::size(rows), std::size_t(kResidentSheetCount));
+    for (std::uint32_t i = 0; i < kResidentSheetCount; ++i) {
+        EXPECT_STREQ(rows[i].name, FileIdProbe::residentSheetName(i)) << i;
+        ASSERT_NE(nullptr, FileIdProbe::residentSheetStem(i)) << i << ": an empty stem, never null";
+        EXPECT_STREQ(rows[i].stem, FileIdProbe::residentSheetStem(i)) << i;
+        EXPECT_EQ(i, FileIdProbe::findResidentSheet(rows[i].name)) << rows[i].name;
+        EXPECT_LE(std::strlen(rows[i].name), 13u);
+    }
+    EXPECT_EQ(75u, FileIdProbe::findResidentSheet("r_zonelist"));
+    EXPECT_EQ(93u, FileIdProbe::findResidentSheet("r_cs_cnst"));
+    EXPECT_EQ(kResidentSheetCount, FileIdProbe::findResidentSheet("r_zonelistx")) << "no index for an unknown name";
+    for (std::uint32_t past : {kResidentSheetCount, kResidentSheetCount + 1, 255u}) {
+        EXPECT_EQ(nullptr, FileIdProbe::residentSheetName(past)) << past;
+        EXPECT_EQ(nullptr, FileIdProbe::residentSheetStem(past)) << past;
+    }
 }
 
 TEST(FileIdsTables, ResidentTableAndLetterHelpers) {

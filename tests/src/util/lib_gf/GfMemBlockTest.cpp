@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <util/lib_gf/GfMemBlockBuffer.h>
 #include <util/lib_gf/GfMemBlockClassWithMutex.h>
+#include <util/lib_gf/GfStaticLock.h>
 #include <util/lib_gf/GfThreadSafeSingleton.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <set>
 #include <thread>
 #include <vector>
@@ -43,6 +45,27 @@ TEST(GfMemBlockBuffer, RefusesPointersThatAreNotBlockStarts) {
 struct Pooled {
     double value[3];
 };
+
+struct HeldAtExit {};
+struct FreeAtExit {};
+using HeldLock = Gf::GfStaticLock<HeldAtExit, MutexEx>;
+using FreeLock = Gf::GfStaticLock<FreeAtExit, MutexEx>;
+
+// The static lock is destroyed with the other statics: closed when free, a stop when held.
+TEST(GfStaticLockDeathTest, ALockHeldWhenTheStaticsAreDestroyedStopsTheProgram) {
+    EXPECT_EXIT(
+        {
+            { FreeLock::Guard guard; }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_DEATH(
+        {
+            MutexEx::lock(HeldLock::record());
+            std::exit(0);
+        },
+        "lock still held");
+}
 using Pool = Gf::GfMemBlockClassWithMutex<Pooled, MutexEx>;
 
 TEST(GfMemBlockClassWithMutex, PoolIsMadeOnceAndAbsentAfterDestroy) {

@@ -110,6 +110,40 @@ TEST(MutexEx, EmbeddedRecordWorksOutsideThePool) {
     EXPECT_EQ(before, ThreadUtil::testing::lockRecordsInUse());
 }
 
+// The strict form records the holding thread and serialises threads like the recursive one.
+TEST(MutexEx, StrictFormRecordsTheHolderAndSerialisesThreads) {
+    LockRecord lock;
+    MutexEx::lockStrict(lock.record, "strict", 0x2222);
+    EXPECT_EQ(1, lock.record->lockCount);
+    EXPECT_EQ(0x2222u, lock.record->ownerTag);
+    EXPECT_EQ(std::int64_t(plat::os::currentThreadId()), lock.record->ownerThread);
+    MutexEx::unlockStrict(lock.record, "strict");
+    EXPECT_EQ(0, lock.record->lockCount);
+    EXPECT_EQ(0u, lock.record->ownerTag);
+    EXPECT_EQ(-1, lock.record->ownerThread);
+
+    long counter = 0;
+    std::vector<plat::os::Thread> threads(4);
+    struct Arg {
+        MutexEx* record;
+        long* counter;
+    } arg{lock.record, &counter};
+    for (auto& t : threads) {
+        ASSERT_TRUE(t.Start({[](void* p) {
+                                 auto* a = static_cast<Arg*>(p);
+                                 for (int i = 0; i < 2000; ++i) {
+                                     MutexEx::lockStrict(a->record, "counter");
+                                     *a->counter = *a->counter + 1;
+                                     MutexEx::unlockStrict(a->record, "counter");
+                                 }
+                             },
+                             &arg, "strict"}));
+    }
+    for (auto& t : threads) ASSERT_TRUE(t.Join());
+    EXPECT_EQ(4 * 2000, counter);
+    EXPECT_EQ(-1, lock.record->ownerThread);
+}
+
 using MutexExDeathTest = ::testing::Test;
 
 TEST(MutexExDeathTest, MisuseStopsTheProgram) {
@@ -143,6 +177,32 @@ TEST(MutexExDeathTest, MisuseStopsTheProgram) {
             MutexEx::unlock(&notMine);
         },
         "does not hold");
+    // A second strict take by the holder stops instead of re-entering, naming the lock.
+    EXPECT_DEATH(
+        {
+            MutexEx strict;
+            MutexEx::create(&strict);
+            MutexEx::lockStrict(&strict, "r_item");
+            MutexEx::lockStrict(&strict, "r_item");
+        },
+        "r_item taken again by the thread that holds it");
+    EXPECT_DEATH(
+        {
+            MutexEx strict;
+            MutexEx::create(&strict);
+            MutexEx::unlockStrict(&strict, "r_item");
+        },
+        "r_item released by a thread that does not hold it");
+    // Held recursively by the plain form, the strict release finds no strict holder.
+    EXPECT_DEATH(
+        {
+            MutexEx mixed;
+            MutexEx::create(&mixed);
+            MutexEx::lockStrict(&mixed, "r_bt_state");
+            MutexEx::lock(&mixed, 0);
+            MutexEx::unlockStrict(&mixed, "r_bt_state");
+        },
+        "r_bt_state released with count 2");
 }
 
 TEST(ThreadUtil, SemaphoreCountsUpToItsMaximum) {

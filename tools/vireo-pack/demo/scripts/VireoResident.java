@@ -21,6 +21,11 @@
 // the "system" text pack's "$demo_title" in the game's language, its glyph-font label (103)
 // the number "12,345". The road shows none: an open
 // screen takes the pad, which the title menu and the GUI tour need.
+//
+// The entry registers the signal "demo_field_start" in its first frame. The zone's main script
+// runs awaitFieldStart as a child script (its context may wait), which waits for that signal;
+// the field start raises it, after playing the resident sound "system_tutorial", so the zone
+// script goes on once the field has started.
 public class VireoResident {
     static final int STATE_DEBUG_MENU = 2;
     static final int STATE_SHOW_LOGO = 3;
@@ -48,8 +53,14 @@ public class VireoResident {
     static int titleMenu = -1;
     static boolean slotCheckAsked;
     static boolean loadedZoneAsked;
+    static final String FIELD_SIGNAL = "demo_field_start";
+    static boolean fieldSignalRegistered;
 
     public static void VireoMain() {
+        if (!fieldSignalRegistered) {
+            Game.registerSignal(FIELD_SIGNAL);
+            fieldSignalRegistered = true;
+        }
         int state = Game.getMainState();
         // The GUI tour belongs to the road's field, not to the hub's debug jump.
         if (state == STATE_ZONE) GuiTour.step();
@@ -153,8 +164,22 @@ public class VireoResident {
     }
 
     // Script id "scm_init_para": zone 100's parameters at its creation. The demo has none to set.
-    public static void initZoneParameters(String caller) {}
+    // Methods run by script id answer an int, as the machine calls them.
+    public static int initZoneParameters(String caller) {
+        return 0;
+    }
 
-    // Script id "_sys_cb_fld_st": the field start. The demo has none to set.
-    public static void onFieldStart(String caller, int argument) {}
+    // Script id "_sys_cb_fld_st": the field start plays the tutorial sound and lets the zone
+    // script's waiting child go on.
+    public static int onFieldStart(String caller, int argument) {
+        Sound.playSe("resident", "system_tutorial", null, 0.0f);
+        Game.raiseSignal(FIELD_SIGNAL);
+        return 0;
+    }
+
+    // Run by the zone's main script as a child script: ends once the field has started.
+    public static int awaitFieldStart(int argument) {
+        Game.waitSignal(FIELD_SIGNAL);
+        return 0;
+    }
 }

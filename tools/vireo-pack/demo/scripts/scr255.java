@@ -2,7 +2,8 @@
 // in; the game's own zone scripts are not part of this project. The demo has no opening event,
 // so the entry asks for the field's start and reports it done (zone triggers 0 and 1), which
 // takes the zone's state machine through its field start to the idle field; then the field
-// shows the heroine's HP window.
+// shows the heroine's HP window. Between the two the entry waits, in a child script, for the
+// resident script's signal that the field has started.
 public class scr255 {
     static final int FIELD_INIT_REQUEST = 0;
     static final int FIELD_INIT_DONE = 1;
@@ -10,6 +11,9 @@ public class scr255 {
     public static void doMain(int argument) {
         BattleTestMap.sendZoneTrigger(FIELD_INIT_REQUEST);
         BattleTestMap.sendZoneTrigger(FIELD_INIT_DONE);
+        String waiter = Game.addDynamicScript("VireoResident", "awaitFieldStart", 0);
+        Game.runScriptAndWait(waiter);
+        Game.removeDynamicScript(waiter);
         Window.showFieldHpWindow(true);
     }
 }

@@ -27,19 +27,6 @@ std::uint32_t parseHex7(const char* p) {
 
 }  // namespace
 
-FixedName FixedName::fromText(const char* text, std::size_t length) {
-    FixedName name{};
-    if (text == nullptr) return name;
-    // A terminator ends the text even when the length runs past it.
-    const std::size_t n = length < kMaxLength ? length : kMaxLength;
-    for (std::size_t i = 0; i < n && text[i] != '\0'; ++i) name.chars[i] = text[i];
-    return name;
-}
-
-FixedName FixedName::fromText(const char* text) {
-    return fromText(text, text != nullptr ? std::strlen(text) : 0);
-}
-
 const char* FixedName::assign(const char* text) {
     std::memset(chars, 0, kSize);
     if (text == nullptr) return nullptr;

@@ -19,10 +19,16 @@ struct FixedName {
     char chars[kSize];
 
     // Zero-filled, then min(length, 15) bytes of text, ending early at a terminator; the
-    // empty name for a null text.
-    static FixedName fromText(const char* text, std::size_t length);
-    // Same, taking the length from the terminator.
-    static FixedName fromText(const char* text);
+    // empty name for a null text. constexpr, so a fixed name is a constant from load.
+    static constexpr FixedName fromText(const char* text, std::size_t length) {
+        FixedName name{};
+        if (text == nullptr) return name;
+        const std::size_t n = length < kMaxLength ? length : kMaxLength;
+        for (std::size_t i = 0; i < n && text[i] != '\0'; ++i) name.chars[i] = text[i];
+        return name;
+    }
+    // Same, up to the terminator.
+    static constexpr FixedName fromText(const char* text) { return fromText(text, kMaxLength); }
     // The same copy into this name. Returns where the copy stopped in text (its terminator or
     // its sixteenth character), null for a null text.
     const char* assign(const char* text);

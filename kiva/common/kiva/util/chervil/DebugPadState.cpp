@@ -36,4 +36,8 @@ const float* debugPadStick(std::int32_t pad, std::int32_t stick) {
     return &gTable.sticks[pad * 2 + (stick & 1)].x;
 }
 
+bool debugKeyboardPresent() { return gTable.keyboardPresent != 0; }
+
+bool debugKeyDown(std::int32_t code) { return code >= 0 && code < 256 && gTable.keyboard[code] != 0; }
+
 }  // namespace Varn::Kiva::Util::Chervil

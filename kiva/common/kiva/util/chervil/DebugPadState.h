@@ -17,6 +17,10 @@ struct DebugPadStateTable {
     std::uint8_t connected[kPads] = {};
     std::uint32_t buttons[kPads] = {};
     DebugPadStick sticks[kPads * 2] = {};  // pad by pad, two sticks each
+    // The keyboard as the debug input code last read it, indexed by the keyboard's key codes
+    // (non-zero: down).
+    std::uint8_t keyboardPresent = 0;
+    std::uint8_t keyboard[256] = {};
 };
 
 // The table the debug input code writes.
@@ -29,5 +33,8 @@ std::uint8_t debugPadConnected(std::int32_t pad);
 bool debugPadButton(std::int32_t pad, std::int32_t button);
 // The stick's two floats, (pad x 2 + stick) x 8 bytes into the stick area.
 const float* debugPadStick(std::int32_t pad, std::int32_t stick);
+bool debugKeyboardPresent();
+// Codes outside 0-255 read as up.
+bool debugKeyDown(std::int32_t code);
 
 }  // namespace Varn::Kiva::Util::Chervil

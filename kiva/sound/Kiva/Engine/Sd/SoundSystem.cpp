@@ -467,6 +467,11 @@ void StopEverything() {
     Driver::CancelAllRequests(false);
 }
 
+void DeleteAllDynamicSoundObjects() {
+    GlobalGuard guard;
+    if (SoundDriver* driver = TheDriver()) driver->deleteAllDynamicSoundObjects();
+}
+
 void WriteStatusReport(Driver::TextBuilder& text) {
     GlobalGuard guard;
     SoundDriver* driver = TheDriver();

@@ -118,6 +118,9 @@ std::int32_t GetBankIds(std::uint32_t* out, std::int32_t capacity);  // 0
 void SetGorsegearSendVolume(const float* volume);
 std::int32_t GetDeviceChannelCount();  // 2 until the engine finds the device
 void StopEverything();
+// Under the global lock: the driver removes the placed sounds its plays created; nothing
+// without a driver.
+void DeleteAllDynamicSoundObjects();
 // The crowd (walla) level, 0..1, as the game sets it; the mixer does not read it yet.
 void SetWallaLevel(float level);
 float GetWallaLevel();  // 0

@@ -33,6 +33,7 @@
 #include <app/common/io/Hid.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/lang/java/JavaInterface.h>
+#include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/loader/BgInterface.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
@@ -111,6 +112,17 @@ void GameCinemaServices::callStatic(const FixedName& cls, const FixedName& metho
 
 void GameCinemaServices::callScriptFunction(const FixedName& function) {
     lang::java::JavaVm::callDefault(&function, nullptr);
+}
+
+bool GameCinemaServices::callScriptMethod(const FixedName& method, std::int32_t* answer) {
+    // Without the class no context is taken (and no "can't find class" line printed per clip).
+    if (method.isEmpty() || !lang::java::JavaVm::classExists(cinema::kCutsceneEditorClass)) return false;
+    lang::java::VmSlot result{};
+    if (lang::java::JavaVm::callClassMethod(cinema::kCutsceneEditorClass, method.c_str(), nullptr, 0, &result,
+                                            lang::java::kHostInt) != lang::java::kCallDone)
+        return false;
+    if (answer) *answer = static_cast<std::int32_t>(result.value);
+    return true;
 }
 
 std::int32_t GameCinemaServices::createSceneObject(std::int32_t type, const char* name) {

@@ -28,6 +28,9 @@ public:
     bool runScript(void* script, const FixedName& cls, const FixedName& method, const FixedName* argument) override;
     void callStatic(const FixedName& cls, const FixedName& method) override;
     void callScriptFunction(const FixedName& function) override;
+    // The method of the cutscene editor's class without arguments and its int answer; no
+    // answer when the class or the method is not loaded.
+    bool callScriptMethod(const FixedName& method, std::int32_t* answer) override;
     // The fifth word of the movie's row of "r_ch_cinema" (resident sheet 35).
     bool movieRecordWord(const FixedName& movie, std::uint32_t* word) override;
     // Scene objects made and named through the scene's API (-1 without a scene or budget).

@@ -62,7 +62,7 @@ bool gpAbilityAllowed() {
 // itself; the cost in whole GP units.
 std::int32_t hintedAbilityCost(bool durask) {
     db::BattleAbilityInfo info;
-    if (!info.assign(FixedName::fromText(durask ? "at900_00" : "ti900_00"))) return 0;
+    if (!info.assign(durask ? battle::AbilityNameAt900 : battle::AbilityNameTi900)) return 0;
     return info.getCostInGpUnits();
 }
 

@@ -8,5 +8,7 @@ namespace vireo {
 
 // Gives them to the GUI (once, at start-up, with the scene's set-up).
 void installGameGuiHooks();
+// The post position cache's field services (PostPositionServices.cpp).
+void installPostPositionServices();
 
 }  // namespace vireo

@@ -8,6 +8,7 @@
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/loader/BgLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/scene/core/Scene.h>
@@ -15,6 +16,7 @@
 #include <app/common/natives/JavaNativeInterfaceBattleTestMap.h>
 #include <app/common/natives/JavaNativeInterfaceFsm.h>
 #include <app/common/natives/JavaNativeInterfaceParty.h>
+#include <app/common/natives/JavaNativeInterfaceSound.h>
 #include <app/common/natives/JavaNativeInterfaceVireo.h>
 #include <app/common/natives/JavaNativeInterfaceWindow.h>
 #include <app/common/lang/java/vm/ClassTable.h>
@@ -30,7 +32,7 @@ namespace vireo::resident {
 const char* const kNativeClassNames[kNativeClassCount] = {
     "Math",     "Vector", "Game", "Window", "Field",  "Battle", "Database", "Zone",  "Scene",        "SceneObject", "Party",
     "Chara",    "Resource", "Camera", "Fsm", "Movie", "Cinema", "Effect",   "Hid",   "Sound",        "SoundSession", "Debug",
-    "BattleTestMap",
+    "BattleTestMap", "CharaQuery",
 };
 
 const std::uint8_t* nativeClassPackage(std::size_t* size) {
@@ -76,6 +78,8 @@ void installNativeTable() {
     table.insert(table.end(), party, party + natives::partyRowCount());
     const lang::java::NativeRow* fsm = natives::fsmRows();
     table.insert(table.end(), fsm, fsm + natives::fsmRowCount());
+    const lang::java::NativeRow* sound = natives::soundRows();
+    table.insert(table.end(), sound, sound + natives::soundRowCount());
     const lang::java::NativeRow* battle = battle::battleNativeRows();
     table.insert(table.end(), battle, battle + battle::battleNativeRowCount());
     table.push_back(lang::java::NativeRow{nullptr, nullptr, nullptr});
@@ -142,6 +146,13 @@ void installNativeTable() {
             if (creator) *status = creator->getLoadStatus();
             return creator != nullptr;
         },
+        // The script's save runs the creator's own save machine, one step a call.
+        [](std::int32_t* answer) {
+            AppGame* game = getAppGame();
+            main::SaveDataCreator* creator = game ? game->GetSaveDataCreator() : nullptr;
+            if (creator) *answer = creator->updateSave();
+            return creator != nullptr;
+        },
     };
     lang::java::natives::setGameApplication(&kGameApplication);
     natives::ZoneNativeSources sources;
@@ -156,6 +167,10 @@ void installNativeTable() {
     sources.secondFlags = []() -> std::uint32_t {
         AppGame* game = getAppGame();
         return game ? game->GetOptionFlags() : 0;
+    };
+    sources.bgLoader = []() -> loader::BgLoader* {
+        AppGame* game = getAppGame();
+        return game ? game->GetBgLoader() : nullptr;
     };
     natives::setZoneNativeSources(sources);
     natives::setWindowMainMenuServices(&gameMainMenuServices());

@@ -15,7 +15,7 @@ struct WindowMainMenuServices;
 
 namespace vireo::resident {
 
-constexpr std::int32_t kNativeClassCount = 23;
+constexpr std::int32_t kNativeClassCount = 24;
 // The classes in registration order (the order of the application's table).
 extern const char* const kNativeClassNames[kNativeClassCount];
 

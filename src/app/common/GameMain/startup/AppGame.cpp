@@ -27,6 +27,7 @@
 #include <app/common/db/online/DatabaseDlc.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/debug/DebugDraw.h>
+#include <app/common/debug/DebugUi.h>
 #include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/io/Hid.h>
 #include <app/common/lang/java/vm/JavaVm.h>
@@ -617,6 +618,8 @@ void AppGame::OnGraphicsPresent() {
 void AppGame::OnDrawDebugBackBuffer() {
     // The services' debug overlays print before the frame's debug text is drawn.
     if (IsReady() && services_.dataSheet) services_.dataSheet->onDebugDraw();
+    // The debug UI toolkit's windows, over the overlays and under the frame's printed text.
+    if (!(GetFlags() & kFlagDebugOff)) debug::drawDebugUi();
     const bool hub = mainStateMachine_ && mainStateMachine_->getStateValue() == main::STATE_DEBUG_MENU;
     debug::DebugDraw::drawPrintedText(hub ? main::mainStateName(main::STATE_DEBUG_MENU) : nullptr);
 }

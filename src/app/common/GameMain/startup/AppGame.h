@@ -17,6 +17,7 @@
 #include <Kiva/Engine/Common/TaskNode.h>
 #include <Kiva/Engine/Fw/Framework.h>
 #include <util/lib_sys/ThreadUtil.h>
+#include <app/common/GameMain/script/ScriptNativeClasses.h>
 
 namespace Gf {
 class SaveDataSerializer;
@@ -610,8 +611,8 @@ private:
     loader::LoaderResourceNameListSaveManager* loaderNames_ = nullptr;
     gui::GuiInterface* guiInterface_ = nullptr;
     effect::EffectInterface* effectInterface_ = nullptr;  // made by the resident start, ours to delete
-    // The native script classes in registration order.
-    lang::java::LoadedClass* nativeClasses_[22] = {};
+    // The native script classes in registration order, one slot a class of the table.
+    lang::java::LoadedClass* nativeClasses_[resident::kNativeClassCount] = {};
     zone::DatasheetZoneSheetLoader* zoneSheets_ = nullptr;
     zone::ZoneInterface* zoneInterface_ = nullptr;
     ExtraPackageJob* extraPackageJob_ = nullptr;

@@ -4,8 +4,10 @@
 // normal quit ends the process without it).
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/startup/DebugFontTextureDDS.h>
+#include <app/common/debug/DebugUi.h>
 #include <app/common/GameMain/startup/DlcPackages.h>
 #include <app/common/GameMain/battle/FieldBattleHooks.h>
+#include <app/common/GameMain/gui/GameSnsGuiServices.h>
 
 #include <app/common/GameMain/startup/IntervalGate.h>
 #include <app/common/GameMain/startup/ResidentStartup.h>
@@ -54,6 +56,7 @@
 #include <util/lib_gf/FileIdProbe.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/DelegateQueue.h>
 
 namespace vireo {
@@ -230,6 +233,8 @@ void AppGame::OnInitialize() {
     });
     installDlcScanServices();
     installFieldBattleServices();
+    // The social feed's wait notice "#dbsns" and its texts come from the GUI facade.
+    installSnsGuiServices();
     db::requestDlcScan();
 
     // The file memory region: a first third for raw reads, two thirds for decoded output.
@@ -264,6 +269,9 @@ void AppGame::OnInitialize() {
     debugPrintf("Framework::OnInitialize\n");
     Framework::OnInitialize();
     debugPrintf("Framework::OnInitialize done\n");
+    // The debug UI toolkit, once the main window and the render interface's debug drawing
+    // exist (the toolkit draws through them).
+    if (DebugOptionFlags[kDebugChervilWord] & kDebugChervilSwitch) debug::initDebugUi();
     // The 2-D passes (the screens' menu layers) and the back-buffer copy run from the start.
     if (Varn::Kiva::Engine::Fw::Framework::Graphics::GraphicsManager* graphics = GetGraphicsManager())
         graphics->compositeEnabled = true;
@@ -438,6 +446,7 @@ void AppGame::OnFinalize() {
         db::setTrophyQuery(nullptr);
         db::setTrophyProgressSink(nullptr);
         db::setTrophyInfoQuery(nullptr);
+        clearSnsGuiServices();
         mainQueue_->setAlive(false);
         delete mainQueue_;
         mainQueue_ = nullptr;

@@ -3,6 +3,7 @@
 // node that is never linked) does nothing until the game is ready, and nothing for a
 // service that does not exist.
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/debug/DebugUi.h>
 #include <app/common/gui/product/CompanyLogo.h>
 
 #include <Kiva/Engine/Common/TaskTable.h>
@@ -180,9 +181,10 @@ void AppGame::UpdateModelMotion2nd(std::int32_t*) {
     // Never linked: the population manager's motion step stays out of the frame.
 }
 
-void AppGame::IntervalDebugMenu(std::int32_t*) {
+void AppGame::IntervalDebugMenu(std::int32_t* ticks) {
     if (!IsReady() || (GetFlags() & kFlagDebugOff)) return;
-    // The debug windows, terminal and load viewer step here once debug components are on.
+    // The debug UI toolkit (started only with "enable_chervil"; nothing before that).
+    debug::updateDebugUi(ticks ? std::uint32_t(*ticks) : 0);
 }
 
 }  // namespace vireo

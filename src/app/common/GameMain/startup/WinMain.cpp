@@ -356,8 +356,9 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
         pw::closeDisplay();
     }
     ShutdownStoreLayer();
-    Mem::FinalizeSpaces();
-    ReleaseMemoryRegions();
+    // The spaces and their regions stay to the end of the process: main returns, and the
+    // static objects' destructors still free their blocks into them. The system reclaims the
+    // regions with the process.
     return exitCode;
 }
 

@@ -592,6 +592,11 @@ void GameZoneStateServices::startBattleResult() { battle::CloseBattle(); }
 
 bool GameZoneStateServices::battleAllowsPause() { return battle::CanInterruptBattle() != 0; }
 
+bool GameZoneStateServices::safeActionCinemasQueued() {
+    field::FieldObjectManager* m = field::FieldObjectManager::getInstance();
+    return m != nullptr && m->getSafeActionCinemaScriptCount() > 0;
+}
+
 bool GameZoneStateServices::cinemaRunning() {
     const cinema::CinemaController* c = cinema::getCinemaController();
     return c != nullptr && c->hasRunning();

@@ -6,6 +6,7 @@
 #include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/sound/GeneralSe.h>
 #include <util/lib_gf/PlayLog.h>
 
 namespace vireo::battle {
@@ -86,7 +87,7 @@ void BattleChara::startOverheat(std::int32_t shortfall) {
     setFlag(149);
     if (BattleUiManager* ui = hud(); ui != nullptr && getStandingPosition() >= 0)
         ui->setOverheatState(getStandingPosition(), kHudOverheatRunning);
-    battleServices().playOverheatSound(true);
+    sound::play2d(nullptr, FixedName::fromText("general"), qvtSound, 0.0f, 1);
     if (sceneObjectHandle >= 0) scene::api::PostCommand146(sceneObjectHandle, kActorCueOverheat, 0);
     PlayLogParamTable::instance().findOrAdd("battle.qvtOverheat").addOne();
 }
@@ -98,7 +99,7 @@ void BattleChara::updateOverheat(std::int32_t ms) {
     if (overheatAmount <= 0) {
         endOverheat();
         setQvt(maxQvt);
-        battleServices().playOverheatSound(false);
+        sound::play2d(nullptr, FixedName::fromText("general"), qvtSound2, 0.0f, 1);
     }
     refreshQvtCache();
 }

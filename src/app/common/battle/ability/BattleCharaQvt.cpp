@@ -6,6 +6,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/sound/GeneralSe.h>
 #include <util/lib_gf/PlayLog.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -92,11 +93,7 @@ void BattleChara::refreshQvtCache() {
 
 void BattleChara::playGaugeSound() {
     ++gaugeSoundCount;
-    static bool said = false;
-    if (!said) {
-        said = true;
-        debugPrintf("[battle] the sound front end is not built yet: the Qvt gauge sound is not played\n");
-    }
+    sound::play2d(nullptr, FixedName::fromText("general"), qvtFullSound, 0.0f, 1);
 }
 
 std::int32_t BattleChara::endContinuousAbility() {

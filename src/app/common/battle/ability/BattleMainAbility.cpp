@@ -19,8 +19,6 @@ namespace {
 constexpr std::uint32_t kRoleData = 19;
 constexpr std::uint32_t kRoleModel = 21;
 constexpr std::uint32_t kErrorBit = 0x8000u;
-constexpr const char* kSlowTimeAbility = "ti900_00";
-constexpr const char* kSecondSpecialAbility = "at900_00";
 constexpr std::int32_t kStyles = 3;
 // Parameter 188 gives back a part of a GP ability's cost, in percent; parameter 100 lengthens
 // slow time.
@@ -138,8 +136,8 @@ bool BattleMain::checkAbilityUsable(const FixedName& ability, bool fromField) {
     switch (kind) {
     case 1:
         if (player->isBeingReleased() || gp < cost) return false;
-        if (named(ability, kSlowTimeAbility)) return !flag(78) && !flag(83);
-        if (named(ability, kSecondSpecialAbility)) return flag(60) && flag(78) && !flag(83);
+        if (named(ability, AbilityNameTi900.c_str())) return !flag(78) && !flag(83);
+        if (named(ability, AbilityNameAt900.c_str())) return flag(60) && flag(78) && !flag(83);
         {
             static ::Varn::Kiva::Engine::SaidOnce said;
             sayAbsent(said, "whether an ability's effect rows act on the player");
@@ -183,11 +181,11 @@ void BattleMain::useGodAbility(const FixedName& ability) {
     case 1:
     case 4:
         // Both special abilities pay their own cost as they start.
-        if (named(ability, kSlowTimeAbility)) {
+        if (named(ability, AbilityNameTi900.c_str())) {
             startDurask();
             return;
         }
-        if (named(ability, kSecondSpecialAbility)) {
+        if (named(ability, AbilityNameAt900.c_str())) {
             startGpAbility();
             return;
         }
@@ -213,11 +211,11 @@ bool BattleMain::tryDurask() {
     if (player == nullptr || player->isBeingReleased() || flag(83)) return false;
     BattleServices& s = battleServices();
     if (flag(78)) {
-        if (s.currentGp() < s.abilityCost(kSecondSpecialAbility)) return false;
+        if (s.currentGp() < s.abilityCost(getAbilityNameAt900()->c_str())) return false;
         startGpAbility();
         return true;
     }
-    if (s.currentGp() < s.abilityCost(kSlowTimeAbility)) return false;
+    if (s.currentGp() < s.abilityCost(AbilityNameTi900.c_str())) return false;
     return startDurask();
 }
 
@@ -239,9 +237,9 @@ bool BattleMain::startDurask() {
     s.showSlowTimeGauge(slowTimeGauge);
     if (!flag(60)) s.setSecondSpecialAvailable(false);
     setFlag(78, true);
-    const std::int32_t cost = s.abilityCost(kSlowTimeAbility);
+    const std::int32_t cost = s.abilityCost(AbilityNameTi900.c_str());
     s.spendGpThroughGui(cost);
-    s.recordGpAbilityUse(FixedName::fromText(kSlowTimeAbility), cost);
+    s.recordGpAbilityUse(AbilityNameTi900, cost);
     gpInUse += cost;
     if (player != nullptr) {
         const std::int32_t refund = refundOf(*player, cost);

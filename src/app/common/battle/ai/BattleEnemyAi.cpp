@@ -1,4 +1,5 @@
 #include <app/common/battle/ai/BattleEnemyAi.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -10,7 +11,22 @@ std::atomic<bool> gAiRunning{false};
 std::atomic<bool> gAiReported{false};
 std::atomic<bool> gHooks{false};
 std::atomic<std::int32_t> gAiFrames{0};
+
+static_assert(kEnemyAiAbilityListLength == kBattleObjectCount, "one id per entry of the object table");
+
+// Cleared id by id, list by list, first to last, before the program's entry runs.
+struct AbilityIdLists {
+    db::AbilityId lists[kEnemyAiAbilityListCount][kEnemyAiAbilityListLength];
+    AbilityIdLists() {
+        for (auto& list : lists)
+            for (db::AbilityId& id : list) id.clear();
+    }
+} gAbilityIds;
 }  // namespace
+
+db::AbilityId* enemyAiAbilityIds(std::int32_t list) {
+    return list >= 0 && list < kEnemyAiAbilityListCount ? gAbilityIds.lists[list] : nullptr;
+}
 
 void startEnemyAi() {
     if (gAiRunning.exchange(true)) return;

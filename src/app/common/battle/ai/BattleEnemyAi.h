@@ -3,9 +3,18 @@
 // battle main object's construction to its destruction. The AI's own work is not built yet:
 // starting records that it runs, with one log line.
 #pragma once
+#include <app/common/db/items/DatabaseAbilityItem.h>
+
 #include <cstdint>
 
 namespace vireo::battle {
+
+// The AI's five lists of ability ids, one id per entry of the battle's object table. Every
+// id is none (-1) from start-up until the AI writes it.
+constexpr std::int32_t kEnemyAiAbilityListCount = 5;
+constexpr std::int32_t kEnemyAiAbilityListLength = 19;
+// List number list (0..4) of kEnemyAiAbilityListLength ids; null outside.
+db::AbilityId* enemyAiAbilityIds(std::int32_t list);
 
 // Creates the enemy AI work once and starts it.
 void startEnemyAi();

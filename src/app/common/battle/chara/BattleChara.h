@@ -132,6 +132,15 @@ public:
     BattleChara(const BattleChara&) = delete;
     BattleChara& operator=(const BattleChara&) = delete;
 
+    // Sounds without position of the gauge: the per-frame update brought the ability in hand
+    // within reach (full, or one more queued ability covered), the overheat gauge set from its
+    // computed amount, and the overheat's time run out.
+    static constexpr FixedName qvtFullSound{"magic_qvtfull"};
+    static constexpr FixedName qvtSound{"magic_qvt"};
+    static constexpr FixedName qvtSound2{"magic_qvt2"};
+    // The effect of the character's appearance.
+    static constexpr FixedName effectName{"v07e451622eb417"};
+
     // ---- BattleObject slots. ----
     void queryInfo(BattleScriptValue& out, std::int32_t kind, const BattleScriptValue& index,
                    const BattleScriptValue& value) override;
@@ -579,8 +588,7 @@ public:
     // Bits 4-7 the activity mode (1 normal, 0 stopped), bits 16-19 the HP band.
     std::uint32_t reactionWord = 0x00050010u;
     std::int16_t hpFraction = 0;
-    // The gauge sound of the controlled character; the sound front end is not built yet, so it
-    // is counted (gaugeSoundCount) and said once.
+    // The gauge sound of the controlled character (qvtFullSound), counted in gaugeSoundCount.
     void playGaugeSound();
     std::int32_t gaugeSoundCount = 0;
     // Whether a status kind is active; kinds outside the status table read as inactive.

@@ -45,16 +45,17 @@ HitThrottle gHitThrottle;
 
 bool isThrottled(const FixedName& name, std::int32_t number) {
     struct Entry {
-        const char* name;
+        FixedName name;
         std::int32_t number;
     };
-    static const Entry kThrottled[] = {{"v1b85efbfd425f2", 5},
-                                       {"vdd8c101eea3d40", kSystemEffect + 3},
-                                       {"vdd8c101eea3d40", kSystemEffect + 6},
-                                       {"vec0cad4a7463d7", kSystemEffect + 7},
-                                       {"vd6c07aa101e96c", kSystemEffect + 0}};
+    static constexpr const FixedName* kNames = BattleCharaEffect::effectNames;
+    static constexpr Entry kThrottled[] = {{kNames[1], 5},
+                                           {kNames[2], kSystemEffect + 3},
+                                           {kNames[2], kSystemEffect + 6},
+                                           {kNames[3], kSystemEffect + 7},
+                                           {FixedName{"vd6c07aa101e96c"}, kSystemEffect + 0}};
     for (const Entry& e : kThrottled)
-        if (e.number == number && name == text(e.name)) return true;
+        if (e.number == number && name == e.name) return true;
     return false;
 }
 
@@ -346,7 +347,7 @@ void BattleCharaEffect::playAbilityStart() {
 
 void BattleCharaEffect::playTechnique() {
     if (owner == nullptr) return;
-    playLoose(owner->sceneObjectHandle, text("v07e451622eb417"), 1, kDefaultFlags, false);
+    playLoose(owner->sceneObjectHandle, effectNames[0], 1, kDefaultFlags, false);
     play2dSound("magic_tech_b");
 }
 

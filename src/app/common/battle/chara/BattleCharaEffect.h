@@ -30,6 +30,13 @@ public:
     using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
     using Vector = Varn::Kiva::Engine::Math::Vector;
 
+    // The control's effect names. Entry 0 is the technique's effect (the same text as
+    // BattleChara::effectName), 1-3 are among the throttled hit effects; 4 and 5 have no
+    // effect kind of this control that plays them.
+    static constexpr FixedName effectNames[6] = {FixedName{"v07e451622eb417"}, FixedName{"v1b85efbfd425f2"},
+                                                 FixedName{"vdd8c101eea3d40"}, FixedName{"vec0cad4a7463d7"},
+                                                 FixedName{"v97ddda23c3884e"}, FixedName{"ve3b733282d8764"}};
+
     static constexpr std::int32_t kKindCount = 24;
     static constexpr std::int32_t kPartCount = 30;
     static constexpr std::int32_t kSoundSlots = 4;

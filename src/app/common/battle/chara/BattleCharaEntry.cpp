@@ -250,7 +250,7 @@ void BattleChara::resetForBattle(bool keepField) {
         for (const std::uint32_t kind : kPopInEffectKinds) {
             effect::EffectCreateInfo info;
             info.reset();
-            info.resourceName = FixedName::fromText("v07e451622eb417");
+            info.resourceName = effectName;
             info.bindHandle = o;
             info.category = std::int32_t(kind);
             info.flags = kPopInRequestFlags;

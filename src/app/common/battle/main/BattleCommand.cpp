@@ -185,13 +185,12 @@ void BattlePoolLock::create(BattlePoolLock* lock) {
     ThreadUtil::MutexEx::create(&lock->record);
 }
 
-void BattlePoolLock::lock(BattlePoolLock* lock) {
-    ThreadUtil::MutexEx::lock(&lock->record);
-    if (lock->record.lockCount > 1)
-        plat::os::fatal("battle pool: its lock was taken again by the thread that holds it (a pool call inside a pool call)");
-}
+// A pool call inside a pool call takes the lock again: the strict form stops the program.
+void BattlePoolLock::lock(BattlePoolLock* lock) { ThreadUtil::MutexEx::lockStrict(&lock->record, "battle pool"); }
 
-void BattlePoolLock::unlock(BattlePoolLock* lock) { ThreadUtil::MutexEx::unlock(&lock->record); }
+void BattlePoolLock::unlock(BattlePoolLock* lock) { ThreadUtil::MutexEx::unlockStrict(&lock->record, "battle pool"); }
+
+void BattlePoolLock::destroy(BattlePoolLock* lock) { ThreadUtil::MutexEx::destroy(&lock->record); }
 
 bool createBattleCommandPool() { return CommandPool::createPool(kBattleCommandPoolSize); }
 void destroyBattleCommandPool() {

@@ -82,13 +82,15 @@ struct BattleCommandList {
     void unlink(BattleCommand* command);
 };
 
-// The lock of a battle block pool: taken only for one pool operation; a nested take on the
-// same thread stops the program.
+// The lock of a battle block pool: taken only for one pool operation, in the strict form, so a
+// nested take on the same thread stops the program.
 struct BattlePoolLock {
     ThreadUtil::MutexEx record;
     static void create(BattlePoolLock* lock);
     static void lock(BattlePoolLock* lock);
     static void unlock(BattlePoolLock* lock);
+    // At exit; a lock still held stops the program.
+    static void destroy(BattlePoolLock* lock);
 };
 
 // The command pool (made by createBattleMain, destroyed by destroyBattleMain). allocate stops

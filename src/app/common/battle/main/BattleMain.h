@@ -59,6 +59,12 @@ class StatusEffectInfo;
 }
 namespace vireo::battle {
 
+// The two battle-ability rows the main object handles by routines of their own: slow time,
+// and the second special ability, whose cost is taken while time is slowed (bit 78).
+inline constexpr FixedName AbilityNameTi900 = FixedName::fromText("ti900_00");
+inline constexpr FixedName AbilityNameAt900 = FixedName::fromText("at900_00");
+constexpr const FixedName* getAbilityNameAt900() { return &AbilityNameAt900; }
+
 constexpr std::int32_t kBattleObjectCount = 19;
 constexpr std::int32_t kBattleObjectHandleCount = 76;
 constexpr std::int32_t kBattleDamageSourceCount = 48;

@@ -137,7 +137,7 @@ bool BattleMain::endSlowTime() {
     }
     s.restoreSlowedClocks();
     setFlag(78, false);
-    if (!flag(83) && s.currentGp() >= s.abilityCost("ti900_00")) s.setSpecialAbilityItems(true);
+    if (!flag(83) && s.currentGp() >= s.abilityCost(AbilityNameTi900.c_str())) s.setSpecialAbilityItems(true);
     s.closeSlowTimeGui();
     // Spending nothing only refreshes the gauge's display (and the state has ended, so it
     // cannot end it again).
@@ -151,7 +151,7 @@ std::int32_t BattleMain::startGpAbility() {
     const BattleChara* player = getBattleChara(playerHandle);
     if (player == nullptr || getBattleChara(player->getTargetHandle()) == nullptr) return 0;
     BattleServices& s = battleServices();
-    const std::int32_t cost = s.abilityCost("at900_00");
+    const std::int32_t cost = s.abilityCost(AbilityNameAt900.c_str());
     s.spendGpThroughGui(cost);
     // Parameter 188 is the player's auto ability of that kind, its value in percent.
     if (player->hasAutoAbility(188, -1))
@@ -169,7 +169,7 @@ void BattleMain::finishGpAbilityStart() {
     if (flag(83)) {
         setFlag(83, false);
         s.notifyGpAbilityState(false);
-        if (s.currentGp() >= s.abilityCost("ti900_00")) s.setSpecialAbilityItems(true);
+        if (s.currentGp() >= s.abilityCost(AbilityNameTi900.c_str())) s.setSpecialAbilityItems(true);
         holdCharacters(false);
     }
     if (flag(78)) endSlowTime();

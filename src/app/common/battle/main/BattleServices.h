@@ -395,9 +395,6 @@ public:
     // The debug switch that shows the battle's event log.
     virtual bool eventLogShown() { return false; }
 
-    // The battle sound table's two-dimensional sounds that mark an overheat's start and end.
-    virtual void playOverheatSound(bool /*start*/) {}
-
     // The program random index 0..count-1.
     virtual std::int32_t randomIndex(std::int32_t /*count*/) { return 0; }
     // The battle condition of the database: kind (1 hit points reduced at start, 3 and 4 enemy

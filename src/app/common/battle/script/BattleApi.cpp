@@ -215,11 +215,7 @@ void postDamageSourceEvent(std::int32_t source, std::int32_t value) {
     battle->postBattleEvent(8, source, value, 0);
 }
 
-FixedName getDefaultAbilityName() {
-    FixedName name{};
-    std::memcpy(name.chars, "at900_00", 8);
-    return name;
-}
+FixedName getDefaultAbilityName() { return *getAbilityNameAt900(); }
 
 bool isPlayingCinema(const FixedName& name) {
     const BattleMain* battle = BattleMain::instance();

@@ -22,8 +22,8 @@ T underLock(T fallback, F read) {
     return read(*battle);
 }
 
-std::int32_t abilityCost(const char* name) {
-    const db::BattleAbilityInfo ability{FixedName::fromText(name)};
+std::int32_t abilityCost(const FixedName& name) {
+    const db::BattleAbilityInfo ability{name};
     return ability.isBound() ? ability.getCost() : 0;
 }
 
@@ -80,7 +80,7 @@ std::int32_t GetSystemAbilityCost() {
     return slowed ? GetAtCost() : GetTiCost();
 }
 
-std::int32_t GetTiCost() { return BattleMain::instance() != nullptr ? abilityCost("ti900_00") : 0; }
-std::int32_t GetAtCost() { return BattleMain::instance() != nullptr ? abilityCost("at900_00") : 0; }
+std::int32_t GetTiCost() { return BattleMain::instance() != nullptr ? abilityCost(AbilityNameTi900) : 0; }
+std::int32_t GetAtCost() { return BattleMain::instance() != nullptr ? abilityCost(*getAbilityNameAt900()) : 0; }
 
 }  // namespace vireo::battle

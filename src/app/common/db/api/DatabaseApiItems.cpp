@@ -83,11 +83,19 @@ const char* getVireoText(const FixedName& name) {
 }
 
 FixedName replacementPartner(const FixedName& name) {
-    static constexpr const char* kPairs[][2] = {{"wea_ea08", "wea_ea00"}, {"shi_ea08", "shi_ea00"}};
+    static constexpr FixedName kPairs[][2] = {{startWeaponId, startWeaponPairId}, {startShieldId, startShieldPairId}};
     for (const auto& pair : kPairs) {
-        if (name == FixedName::fromText(pair[0])) return FixedName::fromText(pair[1]);
-        if (name == FixedName::fromText(pair[1])) return FixedName::fromText(pair[0]);
+        if (name == pair[0]) return pair[1];
+        if (name == pair[1]) return pair[0];
     }
+    return FixedName{};
+}
+
+FixedName costumeBaseId(const FixedName& costume) {
+    static constexpr FixedName kBases[][2] = {
+        {costumeBaId, costumeBaBaseId}, {costumeCaId, costumeCaBaseId}, {costumeJaId, costumeJaBaseId}};
+    for (const auto& pair : kBases)
+        if (costume == pair[0]) return pair[1];
     return FixedName{};
 }
 
@@ -128,11 +136,7 @@ std::int32_t replacePartnerInPlace(DatabasePartyManager* m, DatabaseEquipmentMan
 // when neither is held.
 std::int32_t takeHeldCostume(DatabasePartyManager* m, DatabaseEquipmentManager* e, const FixedName& name) {
     constexpr std::int32_t kCostumeBag = 8;
-    static constexpr const char* kBases[][2] = {{"cos_ba08", "cos_ba00"}, {"cos_ca08", "cos_ca00"},
-                                                {"cos_ja08", "cos_ja00"}};
-    FixedName base{};
-    for (const auto& pair : kBases)
-        if (name == FixedName::fromText(pair[0])) base = FixedName::fromText(pair[1]);
+    const FixedName base = costumeBaseId(name);
     ItemBag* bag = m->itemBags().bag(kCostumeBag);
     std::int32_t baseId = -1;
     for (std::int32_t i = 0; bag != nullptr && i < bag->getSizeWithOver(); ++i) {
@@ -382,8 +386,8 @@ std::int32_t setItemCount(std::int32_t kind, std::int32_t index, std::int32_t co
 
 bool isSpecialEquipment(const FixedName* name) {
     if (name == nullptr) return false;
-    for (const char* special : {"wea_ea08", "wea_ea00", "shi_ea08", "shi_ea00"})
-        if (*name == FixedName::fromText(special)) return true;
+    for (const FixedName& special : {startWeaponId, startWeaponPairId, startShieldId, startShieldPairId})
+        if (*name == special) return true;
     return false;
 }
 

@@ -80,10 +80,8 @@ void resetProgressState() {
     raiseRecordHighs();
     // Every playthrough starts with the tutorial weapon and shield; a held partner piece is
     // replaced in place.
-    for (const char* starter : {"wea_ea08", "shi_ea08"}) {
-        const FixedName name = FixedName::fromText(starter);
-        addEquipmentPiece(m, DatabaseEquipmentManager::instance(), name);  // counts what it adds
-    }
+    for (const FixedName& starter : {startWeaponId, startShieldId})
+        addEquipmentPiece(m, DatabaseEquipmentManager::instance(), starter);  // counts what it adds
     if (m != nullptr) m->itemBags().removeNonPermanent(kKeyItemBag);
     if (DatabaseMenu* menu = DatabaseMenu::instance()) {
         MenuData& d = menu->data();

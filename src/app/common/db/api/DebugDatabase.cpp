@@ -16,6 +16,9 @@
 namespace vireo::db {
 namespace {
 
+// The role of the item reports (the programmers'), as the item facade writes them.
+constexpr std::uint32_t kRoleProgrammer = 22;
+
 void reportAbsent() {
     static ::Varn::Kiva::Engine::SaidOnce reported;
     if (reported.First()) debugPrintf("[Database] no game database in this build: items, party and flags are absent\n");
@@ -92,7 +95,11 @@ bool removeItem(const char* name, std::int32_t count) {
         reportAbsent();
         return false;
     }
-    if (count <= 0 || m->itemBags().count(kind, n) == 0) return false;
+    if (count <= 0) return false;
+    if (m->itemBags().count(kind, n) == 0) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "アイテム<%.16s>を持っていないので減らせません", n.chars);
+        return false;
+    }
     // One unit at a time: a bag that keeps one entry per unit and a stacking bag alike.
     for (std::int32_t i = 0; i < count && m->itemBags().count(kind, n) > 0; ++i) m->itemBags().pop(kind, n, 1);
     return true;

@@ -36,7 +36,7 @@ BattleAbilityInfo& BattleAbilityInfo::operator=(const BattleAbilityInfo& other) 
 bool BattleAbilityInfo::assign(const FixedName& name, std::int32_t userValue) {
     Hold hold;
     userValue_ = userValue;
-    return Base::assign(name);
+    return assignHeld(name);
 }
 
 template <class Source>

@@ -32,8 +32,8 @@ bool BattleCharaPropertyInfo::bindByNumber(std::int32_t number) {
     char text[24];
     std::snprintf(text, sizeof text, "ft_df%03d", number);
     const bool bound =
-        getResidentDatasheet(kSheetCharaProperty) != nullptr && Base::assign(FixedName::fromText(text));
-    if (!bound) Base::assign(FixedName{});
+        getResidentDatasheet(kSheetCharaProperty) != nullptr && assignHeld(FixedName::fromText(text));
+    if (!bound) assignHeld(FixedName{});
     number_ = bound ? number : 0;
     return bound;
 }
@@ -53,7 +53,7 @@ bool BattleCharaSpecInfo::assign(const FixedName& name) {
     bool bound;
     {
         Hold hold;
-        bound = Base::assign(name);
+        bound = assignHeld(name);
         rebindProperties();
     }
     if (!bound)

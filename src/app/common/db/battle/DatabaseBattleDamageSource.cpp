@@ -21,7 +21,7 @@ const char* const kSpecialLabels[] = {"m387_ac020", "m387_ac020_1", "m387_ac021"
 
 BattleDamageSourceInfo::BattleDamageSourceInfo(const FixedName& label) {
     Hold hold;
-    if (Base::assign(label)) {
+    if (assignHeld(label)) {
         rowId_ = computeRowId();
     } else {
         rowId_ = -1;
@@ -57,7 +57,7 @@ BattleDamageSourceInfo& BattleDamageSourceInfo::operator=(const BattleDamageSour
 
 bool BattleDamageSourceInfo::assign(const FixedName& label) {
     Hold hold;
-    const bool bound = Base::assign(label);
+    const bool bound = assignHeld(label);
     rowId_ = computeRowId();
     return bound;
 }

@@ -89,7 +89,7 @@ BtChbnsInfo& BtChbnsInfo::operator=(const BtChbnsInfo& other) {
 
 bool BtChbnsInfo::assign(const FixedName& name) {
     Hold hold;
-    const bool bound = Base::assign(name);
+    const bool bound = assignHeld(name);
     rowId_ = computeRowId();
     return bound;
 }

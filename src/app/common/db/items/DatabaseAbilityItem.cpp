@@ -33,12 +33,10 @@ constexpr std::int32_t kRecordBytes = 50;
 constexpr std::int32_t kStyleNamesAt = kAbilityStockEnd * kRecordBytes;
 
 const FixedName& placeholderItem() {
-    static const FixedName n = FixedName::fromText("abi_zz99");
-    return n;
+    return placeholderAbilityItemId;
 }
 const FixedName& placeholderAbility() {
-    static const FixedName n = FixedName::fromText("mgddd_dd");
-    return n;
+    return placeholderAbilityName;
 }
 
 DatabaseAbilityItemManager* gManager = nullptr;

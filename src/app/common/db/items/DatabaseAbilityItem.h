@@ -22,6 +22,10 @@ constexpr std::int32_t kAbilityTemporaryEnd = 472;
 constexpr std::int32_t kAbilitySectionSize = 20896;
 constexpr std::int32_t kAbilityMaxLevel = 10;
 
+// The item id that marks the placeholder ability item, and the ability it stands for.
+inline constexpr FixedName placeholderAbilityItemId{"abi_zz99"};
+inline constexpr FixedName placeholderAbilityName{"mgddd_dd"};
+
 // The id of an ability item: the slot in the low 16 bits, kind 1 in the high 16; -1 none.
 class AbilityId {
 public:

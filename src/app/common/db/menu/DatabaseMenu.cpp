@@ -471,6 +471,43 @@ void clearMenuFlagTable2() {
     if (MenuData* m = menu()) m->wordsB[9] = 0;
 }
 
+bool isMenuGlobalFlagSet(std::int32_t bit) { return testMenuFlagTable2(bit); }
+
+void setMenuGlobalFlag(std::int32_t bit, bool on) {
+    MenuData* m = menu();
+    if (m == nullptr || !inRange(bit, 32, "menu global flag")) return;
+    putBit(&m->wordsB[9], bit, on);
+    if (bit == 10) putBit(&m->wordsB[9], 11, on);
+}
+
+void clearMenuFlags() {
+    if (MenuData* m = menu()) m->menuFlags = 0;
+}
+
+void clearMenuGlobalFlags() { clearMenuFlagTable2(); }
+
+void unlockAllMenus() {
+    MenuData* m = menu();
+    if (m == nullptr) return;
+    for (std::uint32_t& word : m->unlockBitsA) word = 0xFFFFFFFFu;
+    putBit(m->unlockBitsA, 26, false);
+    m->wordsB[9] = 0xFFFFFFFFu;
+}
+
+void clearMenuStateA() {
+    MenuData* m = menu();
+    if (m == nullptr) return;
+    std::memset(m->unlockBitsA, 0, sizeof m->unlockBitsA);
+    m->menuWords[0] = 0;
+    std::memset(m->wordsB, 0, sizeof m->wordsB);
+}
+
+std::int32_t getMenuBitForRecord(const FixedName& name) { return isClipUnlockedByName(&name) ? 1 : 0; }
+
+std::int32_t unlockMenuRecord(const FixedName& name, std::int32_t value) {
+    return value != 0 && unlockClipByName(&name) ? 1 : 0;
+}
+
 bool isUnlockBitA(std::int32_t bit) {
     MenuData* m = menu();
     if (m == nullptr || !inRange(bit, 256, "unlock bit")) return false;

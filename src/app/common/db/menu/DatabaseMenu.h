@@ -209,6 +209,24 @@ bool isUnlockBitB(std::int32_t bit);
 // The menus that would hold the mark back while they are busy do not exist in this build.
 void setMenuUnlockBit(std::int32_t bit, bool on);
 void setUnlockBitB(std::int32_t bit, bool on);
+// The menu's global flag words are flag table 2: bit 2 always reads false, the debug mode
+// reads every bit set, and writing bit 10 also writes bit 11.
+bool isMenuGlobalFlagSet(std::int32_t bit);
+void setMenuGlobalFlag(std::int32_t bit, bool on);
+// Clears the menu flag word (the bits isMenuFlagSet reads), respectively the global flags.
+void clearMenuFlags();
+void clearMenuGlobalFlags();
+// Sets every unlock bit but 26 (the navigation map stays hidden) and every global flag.
+void unlockAllMenus();
+// Clears the unlock bits, the notice-pending word and the ten words of flag table B (the two
+// flag tables among them).
+void clearMenuStateA();
+// The menu bit of a menu record (an "r_atclip" row) by name: 1 unlocked, 0 not or unknown.
+std::int32_t getMenuBitForRecord(const FixedName& name);
+// Unlocks the record's bit (value non-zero) as unlockClipByName does: 1 when newly set; 0 for
+// an unknown or left-out record, an unlocked one, or value 0 (a record's bit is never
+// cleared here).
+std::int32_t unlockMenuRecord(const FixedName& name, std::int32_t value);
 bool isFeatureSet(std::int32_t index);  // 0..63
 void setFeature(std::int32_t index, bool on);
 

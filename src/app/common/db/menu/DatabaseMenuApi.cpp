@@ -214,6 +214,12 @@ std::int32_t getRemainState(const FixedName* spec) {
     return 3;
 }
 
+bool isMonsterExtinct(std::int32_t index) {
+    if (DatabaseMenu::instance() == nullptr || index < 0 || index >= kMonsterBookSize) return false;
+    const std::uint8_t* row = getMonsterBookRowByIndex(index);
+    return row != nullptr && extinct(speciesOf(row));
+}
+
 namespace {
 template <class Count>
 std::int32_t countBookRows(Count counts) {

@@ -47,6 +47,9 @@ std::int32_t setKillCount(const FixedName* spec, std::int32_t total);
 std::int32_t getExtinctState(const FixedName* spec, FixedName* names, std::int32_t* count);
 // 0 without a row or extinct count, 1 many left, 2 few left, 3 gone.
 std::int32_t getRemainState(const FixedName* spec);
+// The species with that save index has an extinct count and its kills have reached it; false
+// without the record or a row of that index.
+bool isMonsterExtinct(std::int32_t index);
 // Rows before the first prefixed name (retired race excluded); and those with a mask.
 std::int32_t getMonsterBookRowCount();
 std::int32_t getRegisteredMonsterCount();

@@ -43,6 +43,29 @@ FixedName getPartyRecordName() {
     return m != nullptr ? m->getCurrentHistoryName() : FixedName{};
 }
 
+FixedName getPartySecondName() {
+    const DatabasePartyManager* m = DatabasePartyManager::instance();
+    return m != nullptr ? m->getSecondName() : FixedName{};
+}
+
+FixedName getPartyThirdName() {
+    const DatabasePartyManager* m = DatabasePartyManager::instance();
+    return m != nullptr ? m->getThirdName() : FixedName{};
+}
+
+void setPartyThirdName(const FixedName& name) {
+    if (DatabasePartyManager* m = DatabasePartyManager::instance()) m->setThirdName(name);
+}
+
+void setPartySaveStepFlag(std::uint32_t value) {
+    if (DatabasePartyManager* m = DatabasePartyManager::instance()) m->setSaveStepFlag(value);
+}
+
+std::uint32_t getPartySaveStepFlag() {
+    const DatabasePartyManager* m = DatabasePartyManager::instance();
+    return m != nullptr ? m->getSaveStepFlag() : 0;
+}
+
 void setPartyRecordName(const FixedName& name) {
     if (DatabasePartyManager* m = DatabasePartyManager::instance()) m->setCurrentHistoryName(name);
 }

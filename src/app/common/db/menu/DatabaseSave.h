@@ -43,5 +43,12 @@ std::uint64_t getPlayTimeTicks();
 // The party manager's 16-byte history name (all zero until set; not kept without the manager).
 FixedName getPartyRecordName();
 void setPartyRecordName(const FixedName& name);
+// The party manager's second and third names and its save-step flag (empty, 0 and nothing
+// without the manager).
+FixedName getPartySecondName();
+FixedName getPartyThirdName();
+void setPartyThirdName(const FixedName& name);
+void setPartySaveStepFlag(std::uint32_t value);
+std::uint32_t getPartySaveStepFlag();
 
 }  // namespace vireo::db

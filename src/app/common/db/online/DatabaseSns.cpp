@@ -31,7 +31,7 @@ constexpr std::int32_t kNameKept = 31;
 
 SnsGuiServices gGui;
 SnsPostSlots gSlots;
-SnsWaitMessage gWait;
+SnsWaitNotice gWait;
 
 // The main thread's feed state; the worker writes only the reply words.
 struct FeedState {
@@ -75,12 +75,18 @@ Request* startRequest() {
     Request* request = new (std::nothrow) Request();
     if (request == nullptr) return nullptr;
     if (!request->startThread()) debugPrintf("[SNS] the request's thread did not start\n");
-    gWait.start(kSnsWaitDelayMs);
+    gWait.reset(kSnsWaitDelayMs);
     return request;
 }
 
+// The six progress values a status request sends. The post info's status values are not
+// built yet: until they land the request sends six zeros (no request reaches the service).
+void statusValues(std::int32_t (&values)[sns::kStatusValueCount]) {
+    for (std::int32_t& v : values) v = 0;
+}
+
 void closeWaitIfShown() {
-    if (gWait.shown()) gWait.close();
+    if (gWait.isShown()) gWait.close();
 }
 
 void freeText() {
@@ -322,66 +328,76 @@ std::int32_t snsRankOfValue(std::uint32_t value) {
     return 5;
 }
 
-// ---- wait message ----
+// ---- wait notice ----
 
-void SnsWaitMessage::start(std::int32_t delayMs) {
-    delay_ = delayMs;
-    elapsed_ = 0;
-    lastTick_ = plat::os::milliseconds();
-    if (window_ != nullptr) close();
-    cancelled_ = false;
+namespace {
+// The "#dbsns" screen by its name: the notice keeps no id of its own.
+void destroyNoticeScreen() {
+    if (gGui.screenIdByName == nullptr || gGui.destroyScreen == nullptr) return;
+    gGui.destroyScreen(gGui.screenIdByName(snsNoticeScreenName));
+}
+}  // namespace
+
+SnsWaitNotice::~SnsWaitNotice() {
+    if (shown != 0) destroyNoticeScreen();
 }
 
-void SnsWaitMessage::update() {
+void SnsWaitNotice::reset(std::uint32_t delay) {
+    delayMs = delay;
+    elapsedMs = 0;
+    lastTick = plat::os::milliseconds();
+    if (shown != 0) destroyNoticeScreen();
+    shown = 0;
+    closed = 0;
+}
+
+void SnsWaitNotice::update() {
     const std::uint32_t now = plat::os::milliseconds();
-    const std::uint32_t step = std::max<std::uint32_t>(1, now - lastTick_);
-    lastTick_ = now;
-    elapsed_ = std::int32_t(std::min<std::uint64_t>(std::uint64_t(elapsed_) + step, INT32_MAX));
-    if (window_ == nullptr && !cancelled_ && elapsed_ >= delay_) {
+    if (elapsedMs == 0)
+        elapsedMs = 1;
+    else if (elapsedMs < 0x7FFFFFFFu)
+        elapsedMs = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(elapsedMs) + (now - lastTick), 0x7FFFFFFFu));
+    lastTick = now;
+    if (shown == 0 && elapsedMs >= delayMs) {
         if (gGui.openSystemMessage != nullptr) {
-            window_ = gGui.openSystemMessage("$f_sns_20");
+            if (gGui.openSystemMessage(snsNoticeScreenName, "$f_sns_20") >= 0) shown = kShownOpen;
         } else {
             static bool said = false;
             if (!said) debugPrintf("[SNS] no system message window; the wait cannot be cancelled\n");
             said = true;
         }
-    } else if (window_ != nullptr && gGui.systemMessageClosed != nullptr && gGui.systemMessageClosed(window_)) {
-        close();
-        cancelled_ = true;
+    } else if (shown == kShownOpen && closed == 0 && gGui.screenClosed != nullptr && gGui.screenIdByName != nullptr &&
+               gGui.screenClosed(gGui.screenIdByName(snsNoticeScreenName))) {
+        closed = 1;
     }
 }
 
-void SnsWaitMessage::close() {
-    if (window_ != nullptr && gGui.destroySystemMessage != nullptr) gGui.destroySystemMessage(window_);
-    window_ = nullptr;
+void SnsWaitNotice::close() {
+    if (shown != 0) destroyNoticeScreen();
+    shown = kShownFromLoad;
 }
 
-SnsWaitMessage& snsWaitMessage() {
+SnsWaitNotice& snsWaitNotice() {
     return gWait;
 }
 
 // ---- requests ----
 
-SnsRequest::SnsRequest(std::int32_t transportKind) : transport_(sns::openTransport(transportKind)) {}
+SnsRequest::SnsRequest(std::int32_t transportKind) : connection_(transportKind) {}
 
 SnsRequest::~SnsRequest() {
-    // The worker may still be inside a transport call writing into this request.
+    // The worker may still be inside a service call writing into this request.
     abortTransport();
     join();
-    sns::closeTransport(transport_);
 }
 
 bool SnsRequest::startThread() {
-    if (transport_ == nullptr) {
-        finish(1, 0);
-        return false;
-    }
     thread_.SetMemberEntry<&SnsRequest::entry>(this);
     return thread_.Start(Varn::Kiva::Engine::Common::ThreadParameters());
 }
 
 void SnsRequest::abortTransport() {
-    if (transport_ != nullptr) transport_->abort();
+    connection_.cancel();
 }
 
 void SnsRequest::join() {
@@ -423,18 +439,26 @@ SnsPostFetchRequest::~SnsPostFetchRequest() {
     join();
 }
 
+bool SnsRequest::begin(std::int32_t errorMask) {
+    sns::SnsRequestStart start;
+    start.errorMask = errorMask;
+    start.markStarted = &SnsRequest::markBusy;
+    start.owner = this;
+    std::int32_t lastError = 0;
+    const std::int32_t r = sns::beginSnsRequest(client_, connection_, start, &lastError);
+    if (r == 0) return true;
+    finish(r, r == sns::kSnsClientError ? lastError : 0);
+    return false;
+}
+
 void SnsPostFetchRequest::run() {
-    std::int32_t status = transport_->statusWord();
-    if (status != 0) return finish(kSnsResultStatus, status);
-    setBusy();
-    status = transport_->statusWord();
-    if (status != 0) return finish(kSnsResultStatus, status);
-    if (const std::int32_t r = transport_->connect()) return finish(r, 0);
-    if (const std::int32_t r = transport_->authenticate()) return finish(r, 0);
+    if (!begin(-1)) return;
     sns::SocialReply reply{};
     std::int32_t count = 0;
-    if (const std::int32_t r =
-            transport_->requestRecords(sns::kRequestKindPosts, records_, sns::kMaxPostRecords, &count, &reply))
+    std::int32_t values[sns::kStatusValueCount] = {};
+    statusValues(values);
+    if (const std::int32_t r = connection_.getUserStatus(values, sns::kStatusValueCount, records_,
+                                                         sns::kMaxPostRecords, &count, &reply))
         return finish(r, 0);
     sns::storeApplicationFlags(reply.flagBlock);
     gReply[0].store(reply.values[0]);
@@ -456,17 +480,11 @@ SnsInfoFetchRequest::~SnsInfoFetchRequest() {
 }
 
 void SnsInfoFetchRequest::run() {
-    std::int32_t status = transport_->statusWord() & std::int32_t(kInfoStatusMask);
-    if (status != 0) return finish(kSnsResultStatus, status);
-    setBusy();
-    status = transport_->statusWord() & std::int32_t(kInfoStatusMask);
-    if (status != 0) return finish(kSnsResultStatus, status);
-    if (const std::int32_t r = transport_->connect()) return finish(r, 0);
-    if (const std::int32_t r = transport_->authenticate()) return finish(r, 0);
+    if (!begin(std::int32_t(kInfoStatusMask))) return;
     char* buffer = new (std::nothrow) char[kSnsInfoTextBuffer];
     if (buffer == nullptr) return finish(1, 0);
     std::int32_t length = 0;
-    if (const std::int32_t r = transport_->readText(buffer, kSnsInfoTextBuffer - 1, &length)) {
+    if (const std::int32_t r = connection_.readNotice(buffer, kSnsInfoTextBuffer - 1, &length)) {
         delete[] buffer;
         return finish(r, 0);
     }
@@ -629,11 +647,16 @@ bool snsInfoFetchRunning() {
 }
 
 namespace testing {
+const SnsGuiServices& snsGuiServices() {
+    return gGui;
+}
+
 void resetSnsState() {
     snsAbortPostFetch();
     snsAbortInfoFetch();
     gWait.close();
-    gWait = SnsWaitMessage();
+    gWait.delayMs = gWait.elapsedMs = gWait.lastTick = gWait.closed = 0;
+    gWait.shown = SnsWaitNotice::kShownFromLoad;
     freeText();
     gFeed = FeedState();
     gReply[0].store(0);

@@ -6,7 +6,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Thread.h>
-#include <app/common/sns/SocialTransport.h>
+#include <app/common/sns/SnsClient.h>
 #include <plat/os/Sync.h>
 
 #include <cstdint>
@@ -32,13 +32,21 @@ struct SnsPostSlot {
 };
 static_assert(sizeof(SnsPostSlot) == 88, "a post slot is 88 bytes");
 
+// The GUI screen name of the wait notice.
+inline constexpr FixedName snsNoticeScreenName{"#dbsns"};
+
 // What the feed needs of the GUI; each absent hook answers as a GUI without it would: no
 // window opens (a slow request cannot be cancelled), no template text (plain names).
 struct SnsGuiServices {
-    // The system message of the text id with its cancel button; null when none opens.
-    void* (*openSystemMessage)(const char* textId) = nullptr;
-    bool (*systemMessageClosed)(void* window) = nullptr;  // closed by the player
-    void (*destroySystemMessage)(void* window) = nullptr;
+    // Opens a system message screen of that name with the text id and its cancel button; the
+    // screen's id, -1 when none opens.
+    std::int32_t (*openSystemMessage)(const FixedName& screenName, const char* textId) = nullptr;
+    // The id of the screen of that name; -1 when there is none.
+    std::int32_t (*screenIdByName)(const FixedName& screenName) = nullptr;
+    // Whether the screen has finished (closed by the player, or gone).
+    bool (*screenClosed)(std::int32_t id) = nullptr;
+    // Destroys the screen; a negative id does nothing.
+    void (*destroyScreen)(std::int32_t id) = nullptr;
     // The text id's template with the parameters put in, at most capacity - 1 bytes and a
     // terminator; the bytes written, or -1 without that text.
     std::int32_t (*formatText)(const char* textId, const char* const* parameters, std::int32_t count, char* out,
@@ -97,29 +105,47 @@ SnsPostSlots& snsPostSlots();
 std::int32_t snsTrimTrailingLeadByte(char* text, std::int32_t length);
 std::int32_t snsRankOfValue(std::uint32_t value);
 
-class SnsWaitMessage {
+// The notice "#dbsns" that lets the player cancel a slow request. Its words hold their
+// values from load, with shown non-zero, so an update before the first reset opens nothing
+// (the first reset's destroy then finds no screen). Main thread.
+class SnsWaitNotice {
 public:
-    void start(std::int32_t delayMs);
-    void update();
-    void close();
-    bool shown() const { return window_ != nullptr; }
-    bool cancelled() const { return cancelled_; }
-    std::int32_t elapsed() const { return elapsed_; }
+    // shown: 0 until the screen opens, kShownOpen while this reset's screen is open, and
+    // kShownFromLoad from load and after close (nothing to open or watch).
+    static constexpr std::uint32_t kShownOpen = 1;
+    static constexpr std::uint32_t kShownFromLoad = 0xFFFFFFFFu;
 
-private:
-    std::int32_t delay_ = 0;
-    std::int32_t elapsed_ = 0;
-    std::uint32_t lastTick_ = 0;
-    void* window_ = nullptr;
-    bool cancelled_ = false;
+    SnsWaitNotice() = default;
+    // Destroys the "#dbsns" screen while shown.
+    ~SnsWaitNotice();
+    SnsWaitNotice(const SnsWaitNotice&) = delete;
+    SnsWaitNotice& operator=(const SnsWaitNotice&) = delete;
+
+    // Stores the delay, restarts the clock, destroys a shown "#dbsns" screen, clears shown
+    // and closed.
+    void reset(std::uint32_t delay);
+    // Advances the time (1 on the first update, frozen from 0x7FFFFFFF), opens "#dbsns" with
+    // "$f_sns_20" once the delay is reached while not shown, and sets closed once the open
+    // screen has finished.
+    void update();
+    // Destroys a shown "#dbsns" screen; nothing opens again until the next reset.
+    void close();
+    bool isShown() const { return shown != 0; }
+    bool cancelled() const { return closed != 0; }
+
+    std::uint32_t delayMs = 0;
+    std::uint32_t elapsedMs = 0;
+    std::uint32_t lastTick = 0;
+    std::uint32_t shown = kShownFromLoad;
+    std::uint32_t closed = 0;
 };
-SnsWaitMessage& snsWaitMessage();
+SnsWaitNotice& snsWaitNotice();
 
 // Shared by both requests: the worker thread, its lock and the words it reports.
 class SnsRequest {
 public:
     explicit SnsRequest(std::int32_t transportKind);
-    virtual ~SnsRequest();  // aborts the transport and joins the worker first
+    virtual ~SnsRequest();  // cancels the connection and joins the worker first
     SnsRequest(const SnsRequest&) = delete;
     SnsRequest& operator=(const SnsRequest&) = delete;
 
@@ -136,10 +162,14 @@ public:
 protected:
     void setBusy();
     void finish(std::int32_t state, std::int32_t code);
-    sns::SocialTransport* transport_;
+    // Steps up to the login check; false (the request finished) when one failed.
+    bool begin(std::int32_t errorMask);
+    sns::SnsClient client_;
+    sns::SnsConnection connection_;
 
 private:
     void entry() { run(); }
+    static void markBusy(void* self) { static_cast<SnsRequest*>(self)->setBusy(); }
 
     Varn::Kiva::Engine::Common::Thread thread_;
     plat::os::CriticalSection lock_;
@@ -204,8 +234,11 @@ bool snsPostFetchRunning();
 bool snsInfoFetchRunning();
 
 namespace testing {
-// Everything back to its start: requests aborted, text freed, slots empty, clocks zero.
+// Everything back to its start: requests aborted, text freed, slots empty, clocks zero, the
+// notice's words as from load.
 void resetSnsState();
+// The GUI services as last set.
+const SnsGuiServices& snsGuiServices();
 }  // namespace testing
 
 }  // namespace vireo::db

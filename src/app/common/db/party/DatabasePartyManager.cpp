@@ -76,6 +76,8 @@ void DatabasePartyManager::reset() {
     std::memset(naviMapRevealed_, 0, sizeof naviMapRevealed_);
     for (FixedName& n : named_) n = FixedName{};
     historyName_ = storedName_ = FixedName{};
+    secondName_ = thirdName_ = FixedName{};
+    saveStepFlag_ = 0;
     for (FixedName& n : auxNames_) n = FixedName{};
     for (auto& set : auxPairNames_) std::fill(set, set + 3, FixedName{});
     std::memset(auxPairValues_, 0, sizeof auxPairValues_);

@@ -113,6 +113,7 @@ public:
     std::int32_t getProgressValue() const { return progressValue_; }
     void setProgressValue(std::int32_t value) { progressValue_ = value; }
     std::uint32_t getStartTime() const { return startTime_; }
+    void setStartTime(std::uint32_t seconds) { startTime_ = seconds; }
     std::uint32_t getPlayCount() const { return playCount_; }
     std::int16_t getKeyedValueKey(std::int32_t slot) const { return slot >= 0 && slot < 32 ? keyed_[slot][0] : -1; }
     std::int16_t getKeyedValue(std::int32_t slot) const { return slot >= 0 && slot < 32 ? keyed_[slot][1] : 0; }
@@ -279,6 +280,13 @@ public:
     // The name of the history in use (the save header and the quick save read it).
     const FixedName& getCurrentHistoryName() const { return historyName_; }
     void setCurrentHistoryName(const FixedName& name) { historyName_ = name; }
+    // Words the scripts and the zone's save sequence read and write; not part of the saved
+    // form. The save-step flag is set before each step of a script's save.
+    const FixedName& getSecondName() const { return secondName_; }
+    const FixedName& getThirdName() const { return thirdName_; }
+    void setThirdName(const FixedName& name) { thirdName_ = name; }
+    std::uint32_t getSaveStepFlag() const { return saveStepFlag_; }
+    void setSaveStepFlag(std::uint32_t value) { saveStepFlag_ = value; }
     void setNameTableEntry(std::int32_t index, const FixedName& name);
 
     // The locked mode: most flag and table setters do nothing while it is on.
@@ -726,6 +734,9 @@ private:
     FixedName storedName_{};
     FixedName nameTable_[kNameTableEntries] = {};
     FixedName historyName_{};
+    FixedName secondName_{};
+    FixedName thirdName_{};
+    std::uint32_t saveStepFlag_ = 0;
     LifeValues life_;
     bool locked_ = false;
     std::uint16_t table150_[kTable150Entries][kTable150Slots] = {};

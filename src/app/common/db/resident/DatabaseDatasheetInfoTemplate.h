@@ -3,7 +3,8 @@
 // registry from construction to destruction, so that after every reload of the sheets the
 // sheet's relink callback binds it again by name (unbound, with a zero name, when the row is
 // gone). Registration, unregistration, binding and the relink walk of one sheet run under
-// that registry's MutexEx; reading a bound record is unlocked, by its owner.
+// that registry's MutexEx, taken in its strict form (never twice by one thread); reading a
+// bound record is unlocked, by its owner.
 //
 // Also here: the table of the 123 resident sheets by number (filled by the lookup step of
 // resolveDatasheets), the 123 relink-callback slots, and the field readers every accessor
@@ -163,16 +164,20 @@ class DatabaseDatasheetInfoTemplate : public Gf::GfListNode {
 public:
     static constexpr std::int32_t kSheet = N;
 
-    DatabaseDatasheetInfoTemplate() { enroll(); }
+    DatabaseDatasheetInfoTemplate() {
+        Hold hold;
+        enrollHeld();
+    }
     explicit DatabaseDatasheetInfoTemplate(const FixedName& name) {
-        enroll();
-        assign(name);
+        Hold hold;
+        enrollHeld();
+        assignHeld(name);
     }
     DatabaseDatasheetInfoTemplate(const DatabaseDatasheetInfoTemplate& other) {
         Hold hold;
         record_ = other.record_;
         name_ = other.name_;
-        enroll();
+        enrollHeld();
     }
     DatabaseDatasheetInfoTemplate& operator=(const DatabaseDatasheetInfoTemplate& other) {
         if (this != &other) {
@@ -190,9 +195,7 @@ public:
     // Binds the row of the given name; false (unbound, zero name) when it is missing.
     bool assign(const FixedName& name) {
         Hold hold;
-        record_ = findResidentRow(N, name);
-        name_ = record_ != nullptr ? name : FixedName{};
-        return record_ != nullptr;
+        return assignHeld(name);
     }
     bool isBound() const { return record_ != nullptr; }
     const std::uint8_t* record() const { return record_; }
@@ -219,13 +222,21 @@ public:
 
 protected:
     // Holds the kind's registry lock; extension fields that the relink walk must not see
-    // half-written are set under it.
+    // half-written are set under it. The lock is strict: a second Hold on the same thread
+    // (a walk of the list it is changing) stops the program with the sheet's name, so code
+    // under a Hold calls the ...Held forms, never assign.
     struct Hold {
-        Hold() { Lock::lock(&registry().lock); }
-        ~Hold() { Lock::unlock(&registry().lock); }
+        Hold() { Lock::lockStrict(&registry().lock, residentDatasheetName(N)); }
+        ~Hold() { Lock::unlockStrict(&registry().lock, residentDatasheetName(N)); }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
     };
+    // assign for a caller that holds the kind's lock.
+    bool assignHeld(const FixedName& name) {
+        record_ = findResidentRow(N, name);
+        name_ = record_ != nullptr ? name : FixedName{};
+        return record_ != nullptr;
+    }
     void bindRecord(const std::uint8_t* record, const FixedName& name) {
         record_ = record;
         name_ = record != nullptr ? name : FixedName{};
@@ -240,8 +251,7 @@ private:
         static const ds::FieldLayout f{ds::kFieldText, 0, 0, 32, "", -1, 0, 0, 0};
         return f;
     }
-    void enroll() {
-        Hold hold;
+    void enrollHeld() {
         if (getReloadCallback(N) == nullptr) installReloadCallback(N, &relinkAll);
         registry().list.pushFront(this);
     }

@@ -16,6 +16,7 @@
 #include <app/common/db/resident/DatabaseStart.h>
 #include <app/common/db/battle/DatabaseTotalBattleScore.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/sns/SnsPostPosition.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <new>
@@ -75,6 +76,7 @@ void initGame(std::int32_t mode) {
         if (DatabaseMenu* menu = DatabaseMenu::instance()) menu->newGame();
         resetTotalBattleScore();
         snsResetForNewGame();
+        sns::clearPostPosition();
         if (fieldBattle != nullptr) fieldBattle->newGameReset();
         DatabaseBattleResultManager::resetForNewGame();
         loadStyleTable(getRunMode() == kExhibitionRunMode ? "r_e3_styles" : "r_def_styles");

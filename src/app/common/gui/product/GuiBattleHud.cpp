@@ -74,13 +74,8 @@ void GuiBattleCharaInfo::build() {
     label->alignmentCode = 5;
     label->boxWidth = 256;
     // Top and bottom colours as the label keeps them: red, green, blue, alpha.
-    for (int i = 0; i < 2; ++i) {
-        const std::uint32_t argb = i == 0 ? kTopColour : kBottomColour;
-        label->colors[i][0] = std::uint8_t(argb >> 16);
-        label->colors[i][1] = std::uint8_t(argb >> 8);
-        label->colors[i][2] = std::uint8_t(argb);
-        label->colors[i][3] = std::uint8_t(argb >> 24);
-    }
+    argbToRgba(kTopColour, label->colors[0]);
+    argbToRgba(kBottomColour, label->colors[1]);
     label->align = GuiFontLabel::kAlignCentre;
     label->alignWidth = 256;
     // The glyphs take half colours (0x80 full).

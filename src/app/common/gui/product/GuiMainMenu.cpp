@@ -38,13 +38,6 @@ void copyText(char* out, std::size_t size, const char* text) {
     out[length] = '\0';
 }
 
-void setColour(std::uint8_t (&colour)[4], std::uint32_t argb) {
-    colour[0] = std::uint8_t(argb >> 16);
-    colour[1] = std::uint8_t(argb >> 8);
-    colour[2] = std::uint8_t(argb);
-    colour[3] = std::uint8_t(argb >> 24);
-}
-
 void hide(GuiActionObject* object, bool hidden) {
     if (object) object->setHidden(hidden);
 }
@@ -191,8 +184,8 @@ GuiTextLabel* GuiMainMenu::makeLabel(std::int32_t slot, std::int32_t lineSize, b
     auto* label = new GuiTextLabel();
     label->fontSlot = 1;
     label->boxHeight = lineSize;
-    setColour(label->colors[0], kLabelColour);
-    setColour(label->colors[1], kLabelColour);
+    argbToRgba(kLabelColour, label->colors[0]);
+    argbToRgba(kLabelColour, label->colors[1]);
     label->position = Vector{kLabelStartX, 5.0f, 0.0f, 1.0f};
     label->textId = labelTexts_[slot];
     label->flags |= kObjectDirty;

@@ -62,12 +62,7 @@ bool leaderSpecial() {
 
 void setColour(GuiTextLabel* label, std::uint32_t argb) {
     if (!label) return;
-    for (int i = 0; i < 2; ++i) {
-        label->colors[i][0] = std::uint8_t(argb >> 16);
-        label->colors[i][1] = std::uint8_t(argb >> 8);
-        label->colors[i][2] = std::uint8_t(argb);
-        label->colors[i][3] = std::uint8_t(argb >> 24);
-    }
+    for (int i = 0; i < 2; ++i) argbToRgba(argb, label->colors[i]);
     label->flags |= kObjectDirty;
 }
 

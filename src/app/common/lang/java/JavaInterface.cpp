@@ -183,6 +183,15 @@ VmContext* JavaVm::acquireContext(int pool) {
     return c;
 }
 
+VmContext* JavaVm::tryAcquireContext(int pool) {
+    initScriptMachine();
+    const int index = pool == kPoolAny ? (ThreadUtil::isMainThread() ? kPoolHigh : kPoolNorm) : pool;
+    if (index < 0 || index >= kPoolCount) return nullptr;
+    VmContext* c = tryPool(index);
+    if (c) resetContext(c);
+    return c;
+}
+
 void JavaVm::releaseContext(VmContext* context) {
     initScriptMachine();
     ThreadUtil::MutexEx::lock(&g_poolLock);

@@ -57,6 +57,8 @@ namespace JavaVm {
 // The context, reset, with flags bit 7 clear. Indexes 0-4 try their pool once; kPoolAny
 // off the main thread waits for a norm context. An empty pool otherwise stops the program.
 VmContext* acquireContext(int pool);
+// The same pool, tried once: null (nothing stops) when it has no free context.
+VmContext* tryAcquireContext(int pool);
 // An address that is no pooled context is ignored. Never release a paused context.
 void releaseContext(VmContext* context);
 // The pooled context's number, unique among all pools' contexts; -1 for any other address.

@@ -646,6 +646,11 @@ SceneElement* Scene::findElement(std::int32_t elementHandle) const {
     return element && element->handle_ == elementHandle ? element : nullptr;
 }
 
+SceneElement& Scene::elementOrNull(std::int32_t elementHandle) const {
+    SceneElement* element = findElement(elementHandle);
+    return element ? *element : nullSceneElement();
+}
+
 std::int32_t Scene::removeElement(std::int32_t elementHandle) {
     if (elementHandle == -1) return 0;
     lock(kObjectTableLock);

@@ -248,6 +248,8 @@ public:
     std::int32_t createSoundElement(std::int32_t ownerHandle, std::int32_t value, float level);
     std::int32_t createActorElement(std::int32_t ownerHandle, const FixedName& key);
     SceneElement* findElement(std::int32_t elementHandle) const;
+    // The element, or the null element (kind -1) for a handle no element has.
+    SceneElement& elementOrNull(std::int32_t elementHandle) const;
     // Shows or hides the models of every actor element (scene command 159).
     void setElementActorsVisible(bool visible);
     // 0 for -1, else 1 (also for a stale handle).

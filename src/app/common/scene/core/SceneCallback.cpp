@@ -9,6 +9,13 @@ namespace vireo::scene {
 
 using namespace detail;
 
+namespace {
+// Built during start-up, before any scene: the base constructor finds none to register with.
+SceneCallbackObjectNull gNullCallback;
+}  // namespace
+
+SceneCallbackObjectNull& nullSceneCallback() { return gNullCallback; }
+
 SceneCallback::SceneCallback() {
     Scene* scene = Scene::getInstance();
     if (!scene) return;
@@ -35,7 +42,10 @@ std::int32_t SceneCallbackObjectScript::onEvent(std::int32_t, std::int32_t, std:
 SceneCallback& SceneCallbackRef::get() const {
     Scene* scene = Scene::getInstance();
     SceneCallback* callback = scene ? scene->findCallback(id_) : nullptr;
-    if (!callback) plat::os::fatal("[Scene] no callback for the stored id %08x", static_cast<unsigned>(id_));
+    if (!callback) {
+        plat::os::fatal("[Scene] no callback for the stored id %08x", static_cast<unsigned>(id_));
+        return nullSceneCallback();
+    }
     return *callback;
 }
 

@@ -62,6 +62,10 @@ public:
     }
 };
 
+// The one null callback, made at start-up while no scene exists, so it keeps the id -1 and
+// no scene ever lists it. The stored-id lookup names it for an unknown id (after stopping).
+SceneCallbackObjectNull& nullSceneCallback();
+
 // Runs a script handler: the owning object's name is the class, the handler name the
 // method; the event's values are not handed on. The script's answer is the result.
 class SceneCallbackObjectScript : public SceneCallbackObject<SceneCallbackObjectScript> {

@@ -1,7 +1,8 @@
-// The push-out of characters by their collision forms and the small character services
-// beside it: the form testers, the push deflection, the proximity measure ahead of an actor,
+// The push-out of characters by their collision forms (the object layer's shared forms) and
+// the small character services beside it: the push deflection, the proximity measure ahead of an actor,
 // the pending player touch, the warp of far party members and the ground probe.
 #include <app/common/scene/core/SceneLocal.h>
+#include <app/common/scene/object/SceneObjectForm.h>
 #include <util/lib_gf/Geometry.h>
 
 #include <atomic>
@@ -74,77 +75,14 @@ bool collidable(const SceneObject& object) {
 
 // ---- Form testers ----
 
-// One collision form placed by a matrix and a size, tested against another object's form.
-class SceneObjectForm {
-public:
-    virtual ~SceneObjectForm() = default;
-    virtual bool test(Vector* contact, const Matrix44& matrixA, const Vector& sizeA, std::int32_t formB,
-                      const Matrix44& matrixB, const Vector& sizeB) const = 0;
-};
-
-namespace {
-
-// Spheres (radius size.x about the matrix's translation) and points (radius 0) meet when
-// their centres are nearer than the radii; the contact is a's surface point toward b.
-bool roundTest(Vector* contact, float radiusA, const Matrix44& matrixA, std::int32_t formB, const Matrix44& matrixB,
-               const Vector& sizeB) {
-    if (formB != 0 && formB != 1) {
-        logAbsentOnce("the box, cylinder and ray collision forms");
-        return false;
-    }
-    const float radiusB = formB == 1 ? sizeB.x : 0.0f;
-    const Vector a = matrixA.row[3], b = matrixB.row[3];
-    const Vector d = sub(b, a);
-    const float distance = len(d);
-    if (!(distance < radiusA + radiusB) && !(distance == 0.0f && radiusA + radiusB == 0.0f)) return false;
-    *contact = distance > 0.0f ? addScaled(a, d, radiusA / distance) : a;
-    contact->w = 1.0f;
-    return true;
-}
-
-class SceneObjectFormPoint : public SceneObjectForm {
-public:
-    bool test(Vector* contact, const Matrix44& matrixA, const Vector&, std::int32_t formB, const Matrix44& matrixB,
-              const Vector& sizeB) const override {
-        return roundTest(contact, 0.0f, matrixA, formB, matrixB, sizeB);
-    }
-};
-class SceneObjectFormSphere : public SceneObjectForm {
-public:
-    bool test(Vector* contact, const Matrix44& matrixA, const Vector& sizeA, std::int32_t formB,
-              const Matrix44& matrixB, const Vector& sizeB) const override {
-        return roundTest(contact, sizeA.x, matrixA, formB, matrixB, sizeB);
-    }
-};
-// The form geometry of boxes, cylinders and rays belongs to the object layer: absent here.
-class SceneObjectFormAbsent : public SceneObjectForm {
-public:
-    bool test(Vector*, const Matrix44&, const Vector&, std::int32_t, const Matrix44&, const Vector&) const override {
-        logAbsentOnce("the box, cylinder and ray collision forms");
-        return false;
-    }
-};
-class SceneObjectFormBox : public SceneObjectFormAbsent {};
-class SceneObjectFormCylinder : public SceneObjectFormAbsent {};
-class SceneObjectFormRay : public SceneObjectFormAbsent {};
-
-const SceneObjectForm* formTester(std::int32_t code) {
-    static const SceneObjectFormPoint point;
-    static const SceneObjectFormSphere sphere;
-    static const SceneObjectFormBox box;
-    static const SceneObjectFormCylinder cylinder;
-    static const SceneObjectFormRay ray;
-    static const SceneObjectForm* const table[5] = {&point, &sphere, &box, &cylinder, &ray};
-    return code >= 0 && code < 5 ? table[code] : nullptr;
-}
-
-}  // namespace
-
 std::int32_t Scene::testFormByCode(std::int32_t code, Vector* contact, const Matrix44& matrixA, const Vector& sizeA,
                                    std::int32_t formB, const Matrix44& matrixB, const Vector& sizeB) {
-    const SceneObjectForm* tester = formTester(code);
-    if (!tester) return 0;  // no form of that code: nothing touches
-    return tester->test(contact, matrixA, sizeA, formB, matrixB, sizeB) ? 1 : 0;
+    // No form of that code: nothing touches.
+    if (code < 0 || code >= kFormKindCount || formB < 0 || formB >= kFormKindCount) return 0;
+    // The contact is a's surface point toward b.
+    Vector pointB, normalA, normalB;
+    return formForKind(code).overlap(*contact, normalA, pointB, normalB, matrixA, sizeA, formB, matrixB, sizeB) ? 1
+                                                                                                                : 0;
 }
 
 std::int32_t Scene::testForms(Vector* contact, SceneObject* a, SceneObject* b) {

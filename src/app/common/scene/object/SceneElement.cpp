@@ -26,6 +26,8 @@ using ResourceNode = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource::ResourceNod
 
 namespace {
 
+SceneElement gNullElement(kSceneElementNone);
+
 SceneObject* findOwner(std::int32_t handle) {
     Scene* scene = Scene::getInstance();
     return scene && handle != -1 ? scene->findObject(handle) : nullptr;
@@ -56,6 +58,8 @@ void setOptionFlags(SceneElement& e, std::uint32_t options, std::int32_t joint) 
 }
 
 }  // namespace
+
+SceneElement& nullSceneElement() { return gNullElement; }
 
 // ---- Constraint ----
 

@@ -37,6 +37,8 @@ enum SceneElementType : std::int32_t {
     kSceneElementActor = 4,
 };
 constexpr std::int32_t kSceneElementTypeCount = 5;
+// The kind of the null element, which no scene holds.
+constexpr std::int32_t kSceneElementNone = -1;
 
 class SceneElement {
 public:
@@ -93,6 +95,10 @@ private:
     std::int32_t ownerHandle_ = -1;
     std::uint32_t flags_ = 0;
 };
+
+// The element of kind -1 (no links, no handle, no owner), made at start-up: what the
+// by-handle lookup that never answers null gives for a handle no element has.
+SceneElement& nullSceneElement();
 
 // Kind 0: drives the owner's matrix from another object's. Modes: 1 position, 2 axes, 3 the
 // whole matrix, 4 aim the forward row at the target, 5 roll toward it; 0 and others none.

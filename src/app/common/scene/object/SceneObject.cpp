@@ -732,9 +732,8 @@ bool bindsEventList(std::int32_t event) {
 
 // The callback element an element trigger records its events in; null for other kinds.
 SceneElementCallback* callbackElementOf(Scene& scene, std::int32_t element) {
-    if (element == -1) return nullptr;
-    SceneElement* e = scene.findElement(element);
-    return e ? e->asCallback() : nullptr;
+    // The null element is no callback element.
+    return scene.elementOrNull(element).asCallback();
 }
 }  // namespace
 

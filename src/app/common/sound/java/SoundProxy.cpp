@@ -6,6 +6,8 @@
 #include <app/common/sound/SoundModule.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <new>
+
 namespace vireo::sound::java {
 
 void SoundProxy::stop(const FixedName& group, const FixedName& name, float fadeSeconds) {
@@ -20,6 +22,15 @@ void SoundProxy::release(const FixedName& group, const FixedName& name) {
         SoundModule::getResourceStorage()->releaseResource(group, name);
     else
         debugPrintf("[Sound] session release [%.16s]: no sound root\n", name.chars);
+}
+
+SoundProxy* SoundProxy::tryCreate() {
+    void* block = tryAllocateSoundPoolObject(sizeof(SoundProxy));
+    if (!block) {
+        debugPrintf("[Sound] no free sound object block for a session's proxy\n");
+        return nullptr;
+    }
+    return ::new (block) SoundProxy();
 }
 
 void* SoundProxy::operator new(std::size_t size) { return allocateSoundPoolObject(size); }

@@ -13,6 +13,9 @@ public:
     void stop(const FixedName& group, const FixedName& name, float fadeSeconds) override;
     void release(const FixedName& group, const FixedName& name) override;
 
+    // A proxy in the pool; null (reported) when the pool has no free block.
+    static SoundProxy* tryCreate();
+
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size);
 };

@@ -19,8 +19,8 @@ namespace {
 constexpr const char* kQuestionWindow = "#SaveLoadMsg";
 constexpr const char* kProgressWindow = "#SaveLoadMsg2";
 constexpr const char* kDescriptionWindow = "#SaveLoadMsg3";
-constexpr float kTileGap = 260.0f;
-constexpr std::int32_t kTileWidth = 248, kTileHeight = 132;
+constexpr std::int32_t kTileWidth = GuiSaveLoadWin32::kSlotWidth, kTileHeight = GuiSaveLoadWin32::kSlotHeight;
+constexpr float kTileGap = float(kTileWidth + GuiSaveLoadWin32::kSlotGap);
 constexpr std::uint32_t kTileColour = 0xC00A1430, kFocusColour = 0xE0183060;  // 0x80 is full intensity
 constexpr std::uint32_t kTextColour = 0xFFFFFFFF;
 

@@ -27,6 +27,11 @@ public:
     static constexpr std::int32_t kMaxEntries = 52;
     static constexpr float kScrollTime = 150.0f;
     static constexpr float kThumbnailDelay = 1000.0f;
+    // A slot's frame is its base size less the margin on each side (the margin is negative);
+    // the slots stand a frame width and a gap apart.
+    static constexpr std::int32_t kSlotBaseWidth = 256, kSlotBaseHeight = 140, kSlotMargin = -4, kSlotGap = 12;
+    static constexpr std::int32_t kSlotWidth = kSlotBaseWidth + 2 * kSlotMargin;
+    static constexpr std::int32_t kSlotHeight = kSlotBaseHeight + 2 * kSlotMargin;
 
     struct Label {
         const char* textId;  // null: empty

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -13,6 +15,7 @@
 #include <genplib/GpReader.h>
 #include <genplib/GpUtil.h>
 #include <plat/os/Process.h>
+#include <zlib.h>
 
 #include "GenpEncoder.h"
 
@@ -417,6 +420,83 @@ TEST(GpHeaps, LocalHeapScopesNestAndRestore) {
     gpSetGlobalHeap(nullptr);
 }
 
+TEST(GpHeaps, AScopeEndedOverAnotherHeapReportsOnceAndRestores) {
+    GpDefaultHeap outer(std::malloc, std::free);
+    GpDefaultHeap inner(std::malloc, std::free);
+    plat::os::testing::DebugOutputCapture capture;
+    {
+        GpLocalHeap a(&outer);
+        // An inner scope that never ends leaves its heap installed under a.
+        alignas(GpLocalHeap) unsigned char leaked[sizeof(GpLocalHeap)];
+        new (leaked) GpLocalHeap(&inner);
+        EXPECT_EQ(&inner, gpGetLocalHeap());
+    }
+    EXPECT_EQ(nullptr, gpGetLocalHeap()) << "the previous heap, all the same";
+    const std::string text = capture.Text();
+    const std::string check = "getLocalHeap() == _heap";
+    ASSERT_NE(std::string::npos, text.find(check)) << text;
+    EXPECT_EQ(std::string::npos, text.find(check, text.find(check) + 1)) << "one line: " << text;
+    EXPECT_NE(std::string::npos, text.find("GpHeap.cpp(")) << "with the source position: " << text;
+    {
+        plat::os::testing::DebugOutputCapture quiet;
+        { GpLocalHeap ordered(&outer); }
+        EXPECT_EQ(std::string::npos, quiet.Text().find(check)) << "scopes in order say nothing";
+    }
+}
+
+TEST(GpSmallBlocks, TakesTheLowestFreeBlockAndRefusesWhenFull) {
+    auto pool = std::make_unique<GpSmallBlockPool>();
+    std::vector<unsigned char*> blocks;
+    for (std::uint32_t i = 0; i < GpSmallBlockPool::kBlocks; ++i) {
+        auto* p = static_cast<unsigned char*>(pool->alloc());
+        ASSERT_NE(nullptr, p) << i;
+        if (i > 0) {
+            EXPECT_EQ(blocks.back() + 12, p) << "block " << i << " follows block " << i - 1;
+        }
+        blocks.push_back(p);
+    }
+    std::memset(blocks.front(), 0xEE, 12 * GpSmallBlockPool::kBlocks);  // every byte is the pool's
+    EXPECT_EQ(272u, pool->used());
+    EXPECT_EQ(nullptr, pool->alloc()) << "bits 272-287 are never given";
+    EXPECT_EQ(272u, pool->used());
+    for (std::uint32_t n : {5u, 31u, 32u, 271u}) {
+        EXPECT_TRUE(pool->free(blocks[n]));
+        EXPECT_EQ(271u, pool->used());
+        EXPECT_EQ(blocks[n], pool->alloc()) << "block " << n << " is the next one given";
+        EXPECT_EQ(nullptr, pool->alloc());
+    }
+    EXPECT_TRUE(pool->free(blocks[200]));
+    EXPECT_TRUE(pool->free(blocks[7]));
+    EXPECT_EQ(blocks[7], pool->alloc()) << "the lowest of the free blocks first";
+    EXPECT_EQ(blocks[200], pool->alloc());
+    int outside = 0;
+    EXPECT_FALSE(pool->free(&outside)) << "left to the general heap";
+    EXPECT_FALSE(pool->free(blocks.back() + 12));
+    EXPECT_FALSE(pool->owns(blocks.front() - 1));
+    EXPECT_EQ(272u, pool->used());
+}
+
+TEST(GpSmallBlocks, TheHeapTakesSmallBlocksFromItsPoolAndTheRestFromItsSpace) {
+    auto pool = std::make_unique<GpSmallBlockPool>();
+    GpDefaultHeap heap(std::malloc, std::free, pool.get());
+    void* small = heap.alloc(12, GpHeap::kAlign4);
+    void* aligned = heap.alloc(12, GpHeap::kAlign16);
+    void* large = heap.alloc(13, GpHeap::kAlign4);
+    EXPECT_TRUE(pool->owns(small));
+    EXPECT_FALSE(pool->owns(aligned));
+    EXPECT_FALSE(pool->owns(large));
+    EXPECT_EQ(2u, heap.stats().blocks);
+    std::vector<void*> rest;
+    for (std::uint32_t i = 1; i < GpSmallBlockPool::kBlocks; ++i) rest.push_back(heap.alloc(4, GpHeap::kAlign4));
+    void* overflow = heap.alloc(4, GpHeap::kAlign4);
+    ASSERT_NE(nullptr, overflow);
+    EXPECT_FALSE(pool->owns(overflow)) << "a full pool sends requests on to the space";
+    for (void* p : {small, aligned, large, overflow}) heap.free(p);
+    for (void* p : rest) heap.free(p);
+    EXPECT_EQ(0u, pool->used());
+    EXPECT_EQ(0u, heap.stats().blocks);
+}
+
 TEST(GpHeaps, ParseIntoAFullHeapFailsAndGivesEveryBlockBack) {
     alignas(16) static unsigned char block[512];
     GpLinearHeap heap(block, sizeof block);
@@ -510,4 +590,26 @@ TEST(GpLayoutOverlayDeathTest, LoadingOverALoadedOverlayStopsTheProgram) {
             GpLayoutOverlay::load(e.bytes.data(), e.bytes.size());
         },
         "\\[genp\\]assert");
+}
+
+// The map layer's eleven key hashes are the CRC-32 of their names: the reader's own CRC (one
+// body for the constants and the run-time hash) against zlib's.
+TEST(GenpLayoutKeys, EachKeyIsTheCrc32OfItsName) {
+    struct Case {
+        std::uint32_t key;
+        const char* name;
+    } cases[] = {
+        {GpLayoutKey::kAccuracy, "accuracy"}, {GpLayoutKey::kLayers, "layers"},   {GpLayoutKey::kId, "id"},
+        {GpLayoutKey::kOffset, "offset"},     {GpLayoutKey::kSize, "size"},       {GpLayoutKey::kScale, "scale"},
+        {GpLayoutKey::kFormat, "format"},     {GpLayoutKey::kInherited, "inherited"},
+        {GpLayoutKey::kRows, "rows"},         {GpLayoutKey::kColumns, "columns"}, {GpLayoutKey::kStartId, "startId"},
+    };
+    EXPECT_EQ(0xBF396750u, GpLayoutKey::kId);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto oracle = static_cast<std::uint32_t>(
+            crc32(0L, reinterpret_cast<const Bytef*>(c.name), static_cast<uInt>(std::strlen(c.name))));
+        EXPECT_EQ(oracle, c.key);
+        EXPECT_EQ(GpUtil::hashName(c.name), c.key);
+    }
 }

@@ -12,6 +12,11 @@
 //                           end of each of this many frames and counts the frames whose effect
 //                           update took the mark; reports "effect frames <taken>/<frames>" and
 //                           "node build slice <loaders' slice> <engine's build budget>", quits
+//   PROBE_TEARDOWN_MARKER   file a global object's destructor writes "destroyed" to: present
+//                           only when the static objects were torn down
+//   PROBE_HOLD_STATIC_LOCK  "1": takes a static lock before the entry and never lets it go
+//   PROBE_NO_APPLICATION    "1": the factory makes no application (the spaces exist by then);
+//                           a static object keeps a block of DefaultSpace it frees at teardown
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +30,10 @@
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Memory/Object.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
+#include <util/lib_gf/GfStaticLock.h>
+#include <util/lib_sys/ThreadUtil.h>
 #include <plat/window/Menu.h>
 #include <plat/window/Testing.h>
 #include <util/lib_sys/DebugLog.h>
@@ -151,7 +160,31 @@ private:
     bool posted_ = false;
 };
 
-Fw::Framework* CreateProbeGame(std::string*) {
+// Made at start-up; its destructor is a teardown step like any static object's.
+struct TeardownMarker {
+    ~TeardownMarker() {
+        if (const char* path = std::getenv("PROBE_TEARDOWN_MARKER")) std::ofstream(path) << "destroyed\n";
+    }
+} gTeardownMarker;
+
+// A static object holding a block of a memory space, as the store layer's do.
+struct SpaceBlockHolder {
+    void* block = nullptr;
+    ~SpaceBlockHolder() {
+        if (block) Varn::Kiva::Engine::Memory::FreeBlock(block);
+    }
+};
+
+struct ProbeLockOwner {};
+using ProbeLock = Gf::GfStaticLock<ProbeLockOwner, vireo::ThreadUtil::MutexEx>;
+
+Fw::Framework* CreateProbeGame(std::string* failure) {
+    if (EnvNumber("PROBE_NO_APPLICATION", 0)) {
+        static SpaceBlockHolder holder;
+        holder.block = Varn::Kiva::Engine::Memory::GetDefaultSpace()->Allocate(4096, "Vireo.Probe");
+        *failure = "the probe makes no application";
+        return nullptr;
+    }
     if (EnvNumber("PROBE_EFFECT_FRAMES", 0) > 0) vireo::initDebugLog();
     return new (Varn::Kiva::Engine::Memory::MakeTag("Vireo.GameMain")) ProbeGame();
 }
@@ -165,5 +198,6 @@ int main(int argc, char** argv) {
         vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
         vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
     }
+    if (EnvNumber("PROBE_HOLD_STATIC_LOCK", 0)) vireo::ThreadUtil::MutexEx::lock(ProbeLock::record());
     return vireo::WinMain(argc, argv, &CreateProbeGame);
 }

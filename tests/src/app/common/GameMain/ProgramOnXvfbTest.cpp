@@ -804,9 +804,18 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     const std::size_t over = output().find("[system_g_over]", fight);
     ASSERT_NE(over, std::string::npos) << output();
     ASSERT_TRUE(waitForOutput("[menu_sys_opn]", over)) << output();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("destroyProduct: #GAMEOVER_SEL", over)) << output();
+    // A notice still opening takes no decide; on a slow machine that lasts past a second, so
+    // decide is pressed again until the notice goes.
+    bool answered = false;
+    for (int tries = 0; tries < 6 && !answered; ++tries) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        press(window, "Return");
+        for (int i = 0; i < 40 && !answered; ++i) {
+            answered = output().find("destroyProduct: #GAMEOVER_SEL", over) != std::string::npos;
+            if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_TRUE(answered) << output();
     EXPECT_TRUE(waitForOutput("destroyProduct: #GameOver", over)) << output();
     EXPECT_TRUE(waitForOutput("[Zone] the main state machine keeps no game-over flag yet", over)) << output();
     EXPECT_TRUE(waitForOutput("main state change [STATE_ZONE] -> [STATE_SYSTEM_END]\n", over)) << output();
@@ -905,24 +914,24 @@ protected:
     static std::filesystem::file_time_type now() { return std::filesystem::file_time_type::clock::now(); }
     // Moves the cursor of the window in the band to line, looking at the frames after each
     // press; false when no cursor shows or it does not get there.
-    bool moveCursorSettled(unsigned long window, int line) {
+    // The cursor's line once two frames a second apart agree (a window still opening or a frame
+    // written late shows it elsewhere); -1 when none shows or it never settles.
+    int settledCursorLine() {
         for (int tries = 0; tries < 12; ++tries) {
             const int at = cursorLine(now(), std::chrono::seconds(30));
+            if (at < 0) return -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-            if (at < 0 || cursorLine(now(), std::chrono::seconds(30)) != at) continue;
+            if (cursorLine(now(), std::chrono::seconds(30)) == at) return at;
+        }
+        return -1;
+    }
+    bool moveCursorSettled(unsigned long window, int line) {
+        for (int tries = 0; tries < 12; ++tries) {
+            const int at = settledCursorLine();
+            if (at < 0) continue;
             if (at == line) return true;
             tap(window, at > line ? "Up" : "Down");
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        }
-        return false;
-    }
-    bool moveCursorTo(unsigned long window, int line) {
-        for (int tries = 0; tries < 12; ++tries) {
-            const int at = cursorLine(now(), std::chrono::seconds(30));
-            if (at < 0) return false;
-            if (at == line) return true;
-            tap(window, at > line ? "Up" : "Down");
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
         }
         return false;
     }
@@ -937,20 +946,25 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     press(window, "Return");
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    // A few metres from where a new game puts her, so that the load has a place of its own to
-    // put her back at.
+    // At the wall a few metres from where a new game puts her, so that the load has a place of
+    // its own to put her back at. She walks there by frames, not by a held time: on a slow
+    // machine a second of the key moves her a fraction of the way.
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n" << seen << output();
+    const Look before = looks.back();
     xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
     xvfb::run(server.display(), {"xdotool", "keydown", "w"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const bool atTheWall = pollFrames(std::chrono::seconds(60), [&] {
+        return looks.back().standing >= before.standing + 0.1 && endsStill(before.number, std::chrono::seconds(2));
+    });
     xvfb::run(server.display(), {"xdotool", "keyup", "w"});
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(atTheWall) << "she did not walk up to the wall:\n" << seen << output();
     press(window, "Escape");
     ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
     const std::size_t paused = output().size();
     // The choice opens on its last line, back to the game.
-    EXPECT_EQ(cursorLine(now(), std::chrono::seconds(30)), 2) << output().substr(paused);
-    ASSERT_TRUE(moveCursorTo(window, 0)) << "the pause choice's cursor did not reach save";
+    EXPECT_EQ(settledCursorLine(), 2) << output().substr(paused);
+    ASSERT_TRUE(moveCursorSettled(window, 0)) << "the pause choice's cursor did not reach save";
     press(window, "Return");
     // No automatic slot yet: the save makes it first, then the screen lists it and the new entry.
     ASSERT_TRUE(waitForOutput("AutoSaveData Not Exist!\n", paused)) << output().substr(paused);
@@ -968,7 +982,7 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
         asked = cursorLine(now(), std::chrono::seconds(6));
     }
     ASSERT_GE(asked, 1) << "the new entry asked nothing:\n" << output().substr(paused);
-    ASSERT_TRUE(moveCursorTo(window, 1)) << "the question's cursor did not reach yes";
+    ASSERT_TRUE(moveCursorSettled(window, 1)) << "the question's cursor did not reach yes";
     press(window, "Return");
     ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", paused)) << output().substr(paused);
     // Where she stood went with the save.
@@ -1004,7 +1018,7 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
 
     // The choice comes back on save; back to the game ends the pause.
     const std::size_t savedAt = output().size();
-    ASSERT_TRUE(moveCursorTo(window, 2)) << "the pause choice did not come back:\n" << output().substr(savedAt);
+    ASSERT_TRUE(moveCursorSettled(window, 2)) << "the pause choice did not come back:\n" << output().substr(savedAt);
     press(window, "Return");
     ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", savedAt)) << output().substr(savedAt);
 
@@ -1048,13 +1062,13 @@ TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGam
     press(window, "Escape");
     ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
     const std::size_t paused = output().size();
-    ASSERT_TRUE(moveCursorTo(window, 1)) << "the pause choice's cursor did not reach quit";
+    ASSERT_TRUE(moveCursorSettled(window, 1)) << "the pause choice's cursor did not reach quit";
     press(window, "Return");
     std::this_thread::sleep_for(std::chrono::seconds(4));
     const std::string asked = output().substr(paused);
     EXPECT_EQ(asked.find("[STATE_FIELD_PAUSE_TO_RESET]"), std::string::npos) << asked;
     EXPECT_EQ(asked.find("trigger <TRG_FIELD_ABORT_REQ>"), std::string::npos) << asked;
-    EXPECT_EQ(cursorLine(now(), std::chrono::seconds(30)), 1) << "the pause choice went away";
+    EXPECT_EQ(settledCursorLine(), 1) << "the pause choice went away";
 
     // Back to the game, one line down: a move is taken only once two frames a second apart
     // agree on the cursor, so a frame written late cannot send a second press.

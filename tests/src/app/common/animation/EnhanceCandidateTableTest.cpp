@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 #include "TestEnhanceActor.h"
@@ -67,6 +68,88 @@ TEST(EnhanceMotionTableTest, Rows) {
         if (b.word >= 0) {
             EXPECT_EQ(Table::row(b.row).exclusionBit, b.bit) << b.row;
         }
+    }
+}
+
+// The table against its listing: hour and area masks, the enable bit of every row and the
+// disable bits (record byte * 8 + bit), with the chooser's test of a row at an hour and area.
+bool candidate(std::int32_t row, std::int32_t hour, std::int32_t area) {
+    const std::uint32_t mask = Table::row(row).hourMask;
+    return area >= 0 && area < 5 && ((mask >> hour) & 1u) != 0 && ((mask >> (24 + area)) & 1u) != 0;
+}
+
+TEST(EnhanceMotionTableTest, MasksAndFlagBitsAsListed) {
+    EXPECT_TRUE(candidate(51, 3, 3));
+    EXPECT_FALSE(candidate(53, 3, 3));
+    EXPECT_FALSE(candidate(51, 12, 4));
+    EXPECT_TRUE(candidate(53, 12, 4));
+    for (const std::int32_t row : {69, 70})
+        for (std::int32_t h = 0; h < 24; ++h)
+            for (std::int32_t a = 0; a < 5; ++a)
+                EXPECT_EQ(candidate(row, h, a), h >= 5 && h <= 8 && a == 4) << row << " " << h << " " << a;
+    EXPECT_FALSE(candidate(98, 12, 0));
+    EXPECT_TRUE(candidate(115, 12, 0)) << "the walking form is not limited";
+    for (std::int32_t row = 0; row < Table::kRows; ++row) {
+        EXPECT_EQ(Table::row(row).hourMask >> 29, 0u) << row;
+        for (std::int32_t h = 0; h < 24; ++h) EXPECT_FALSE(candidate(row, h, 5)) << row;
+    }
+
+    struct Mask {
+        std::initializer_list<std::int32_t> rows;
+        std::uint32_t mask;
+    };
+    const Mask masks[] = {{{51, 52, 57, 58}, 0x18FC001Fu},
+                          {{53, 54, 59, 60}, 0x1003FE00u},
+                          {{69, 70}, 0x100001E0u},
+                          {{98, 104, 105}, 0x1F0001E0u},
+                          {{100}, 0x1F03FE00u}};
+    for (std::int32_t row = 0; row < Table::kRows; ++row) {
+        std::uint32_t want = 0x1FFFFFFFu;
+        for (const Mask& m : masks)
+            for (const std::int32_t r : m.rows)
+                if (r == row) want = m.mask;
+        EXPECT_EQ(Table::row(row).hourMask, want) << row;
+    }
+
+    for (std::int32_t row = 0; row < Table::kRows; ++row) {
+        std::int32_t want = -1;
+        if (row <= 32) want = row;
+        else if (row >= 49 && row <= 159) want = row == 155 ? 1 : row - 16;
+        else if (row >= 160 && row <= 196) want = row + 102;
+        EXPECT_EQ(Table::row(row).availabilityBit, want) << row;
+    }
+    EXPECT_EQ(Table::row(155).availabilityBit, Table::row(1).availabilityBit);
+
+    std::int32_t disable[Table::kRows];
+    std::fill(disable, disable + Table::kRows, -1);
+    const std::int32_t first[] = {282, 289, 286, 283, 284, 285, 287, 288, 281};
+    for (std::int32_t i = 0; i < 9; ++i) disable[i] = disable[74 + i] = first[i];
+    const std::int32_t weather[] = {254, 255, 274, 275, 276, 277};
+    for (std::int32_t i = 0; i < 6; ++i) disable[49 + i] = disable[55 + i] = weather[i];
+    const std::int32_t arms[] = {221, 222, 221, 222};
+    for (std::int32_t i = 0; i < 4; ++i) disable[61 + i] = arms[i];
+    const std::int32_t looks[] = {223, 251, 252, 253};
+    for (std::int32_t i = 0; i < 4; ++i) disable[65 + i] = disable[193 + i] = looks[i];
+    disable[69] = disable[70] = 280;
+    disable[71] = disable[72] = 279;
+    disable[73] = 278;
+    for (std::int32_t row = 98; row <= 114; ++row) disable[row] = row + 192;
+    for (std::int32_t row = 115; row <= 131; ++row) disable[row] = row + 175;
+    disable[135] = 221;
+    for (std::int32_t row = 0; row < Table::kRows; ++row) {
+        const EnhanceMotion& m = Table::row(row);
+        EXPECT_EQ(m.exclusionWord >= 0 ? m.exclusionWord * 8 + m.exclusionBit : -1, disable[row]) << row;
+    }
+    for (std::int32_t row = 33; row <= 48; ++row) {
+        EXPECT_EQ(Table::row(row).availabilityBit, -1) << row;
+        EXPECT_EQ(Table::row(row).exclusionWord, -1) << row;
+    }
+    // The empty row: no name, every hour and area, no tests; rows past it read as it.
+    for (const std::int32_t row : {197, 198, 255, 1000}) {
+        EXPECT_TRUE(Table::row(row).name.isEmpty()) << row;
+        EXPECT_EQ(Table::row(row).hourMask, 0x1FFFFFFFu) << row;
+        EXPECT_EQ(Table::row(row).availabilityBit, -1) << row;
+        EXPECT_EQ(Table::row(row).exclusionWord, -1) << row;
     }
 }
 

@@ -254,16 +254,16 @@ TEST_F(ShotTest, MovesTable) {
         unsigned duration;
         float fov;
     } cases[] = {
-        {"dolly", 6, 2.0f, 1.6f, false, 3, 22000, 0.0f},
+        {"dolly", 6, 2.0f, 1.6f, false, 3, 22000, 15.9426f},  // the 50 mm keys
         {"dolly over a tall subject", 6, 2.0f, 1.6f, true, 7, 22000, 59.44f},
-        {"orbit", 5, 2.0f, 1.6f, false, 3, 88000, 0.0f},
+        {"orbit", 5, 2.0f, 1.6f, false, 3, 88000, 15.9426f},
         {"orbit of a tall subject", 5, 2.0f, 1.6f, true, 7, 88000, 59.44f},
         {"dolly on one spot", 6, 0.05f, 1.6f, false, 11, 11000, 30.9415f},
         {"orbit on one spot", 5, 0.05f, 1.6f, false, 11, 11000, 30.9415f},
         {"dolly under a ledge", 6, -3.0f, 1.6f, false, 11, 11000, 30.9415f},
         {"orbit under a ledge", 5, -3.0f, 1.6f, false, 11, 11000, 30.9415f},
         {"shoulder under a ledge", 7, -3.0f, 1.6f, false, 11, 11000, 30.9415f},
-        {"conversation under a ledge", 2, -3.0f, 1.6f, false, 3, 48000, 0.0f},
+        {"conversation under a ledge", 2, -3.0f, 1.6f, false, 3, 48000, 26.2735f},  // the 30 mm keys
     };
     for (const Case& c : cases) {
         scene.objects.clear();
@@ -373,9 +373,9 @@ TEST_F(ShotTest, ShoulderTable) {
     } cases[] = {
         {"pair", {"hero", "mate"}, false, false, false, 10000, 26.7015f, "mate"},
         {"tall subject", {"hero", "mate"}, true, false, false, 10000, 29.7475f, "mate"},
-        {"one participant: the dolly", {"hero"}, false, false, false, 22000, 0.0f, "hero"},
-        {"the same name twice: the dolly", {"hero", "hero"}, false, false, false, 22000, 0.0f, "hero"},
-        {"cramped: the conversation", {"hero", "mate"}, false, true, false, 48000, 0.0f, "hero"},
+        {"one participant: the dolly", {"hero"}, false, false, false, 22000, 15.9426f, "hero"},
+        {"the same name twice: the dolly", {"hero", "hero"}, false, false, false, 22000, 15.9426f, "hero"},
+        {"cramped: the conversation", {"hero", "mate"}, false, true, false, 48000, 26.2735f, "hero"},
         {"missing partner: the origin", {"hero", "ghost"}, false, false, false, 10000, 26.7015f, ""},
     };
     for (const Case& c : cases) {

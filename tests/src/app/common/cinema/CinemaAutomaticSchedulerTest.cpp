@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -130,6 +131,24 @@ TEST_F(Scheduler, SlotsCycleAndKindsRotate) {
     EXPECT_EQ((std::vector<std::int32_t>{8, 9, 10, 11, 8}), slots);
     EXPECT_EQ((std::vector<std::int32_t>{2, 3, 4, 2}), kinds);
     EXPECT_NEAR(22.6, vireo::cinema::fieldOfViewOfFocalLength(0.035f), 0.05);
+}
+
+// The angles of the automatic camera's 30 mm and 50 mm keys, bit for bit; a focal length of 0
+// or less is answered as 1 mm, never divided by.
+TEST(FieldOfView, KeyAnglesHaveTheirExactBitsAndNoLengthDividesByZero) {
+    struct Row {
+        float focalLength;
+        std::uint32_t bits;
+    } rows[] = {{0.03f, 0x41D23029u}, {0.05f, 0x417F14F3u}};
+    for (const Row& row : rows) {
+        const float fov = vireo::cinema::fieldOfViewOfFocalLength(row.focalLength);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &fov, sizeof bits);
+        EXPECT_EQ(bits, row.bits) << row.focalLength;
+    }
+    const float oneMillimetre = vireo::cinema::fieldOfViewOfFocalLength(0.001f);
+    EXPECT_TRUE(std::isfinite(oneMillimetre));
+    for (float bad : {0.0f, -0.03f, std::nanf("")}) EXPECT_EQ(vireo::cinema::fieldOfViewOfFocalLength(bad), oneMillimetre) << bad;
 }
 
 TEST_F(Scheduler, CameraTasksTakeTheRequestsAndSlots) {

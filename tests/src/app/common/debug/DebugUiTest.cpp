@@ -6,7 +6,11 @@
 #include <app/common/zone/ZoneHidInterface.h>
 
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
-#include <kiva/util/chervil/Chervil.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <app/common/io/ExeConfig.h>
+#include <app/common/io/Hid.h>
+#include <kiva/util/chervil/DebugPadState.h>
+#include <kiva/util/chervil/Desktop.h>
 #include <kiva/util/inputdevice/Mouse.h>
 #include <plat/input/Testing.h>
 #include <plat/window/Testing.h>
@@ -14,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace fw = Varn::Kiva::Engine::Fw::Framework;
 namespace chervil = Varn::Kiva::Util::Chervil;
+namespace mem = Varn::Kiva::Engine::Memory;
 
 namespace {
 
@@ -23,43 +30,141 @@ std::int64_t windowProc(plat::window::Window w, std::uint32_t m, std::uint64_t w
     return plat::window::defWindowProc(w, m, wp, lp);
 }
 
-TEST(DebugUiTest, InitRunsOnceAndTheStepCountsSixtiethsThenReadsTheMouse) {
-    plat::input::testing::reset();
-    plat::window::testing::reset();
-    vireo::debug::testing::resetDebugUi();
+class DebugUiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::input::testing::reset();
+        plat::window::testing::reset();
+        vireo::debug::testing::resetDebugUi();
+        chervil::debugPadStateTable() = {};
+        ASSERT_TRUE(plat::window::registerClass("DebugUiTestWindow", &windowProc));
+        window_ = plat::window::createWindow("DebugUiTestWindow", "game", 0, 0, 0, 1280, 720, 0);
+        plat::window::setForegroundWindow(window_);
+        configuration_.window = reinterpret_cast<void*>(std::intptr_t(window_));
+        configuration_.screenWidth = 1280;
+        configuration_.screenHeight = 720;
+    }
+    void TearDown() override {
+        vireo::debug::testing::resetDebugUi();
+        chervil::debugPadStateTable() = {};
+        fw::SetInitialConfiguration(nullptr);
+        plat::window::testing::reset();
+        plat::input::testing::reset();
+    }
+    fw::InitialConfiguration configuration_{0, nullptr};
+    plat::window::Window window_ = 0;
+};
+
+TEST_F(DebugUiTest, InitRunsOnceWithTheConfiguredScreenAndTheStepPassesWholeFrames) {
     EXPECT_FALSE(vireo::debug::initDebugUi());  // no start-up configuration yet
     vireo::debug::updateDebugUi(5000);           // does nothing before init
-    EXPECT_EQ(0.0f, chervil::GetElapsedFrames());
+    vireo::debug::drawDebugUi();
+    EXPECT_EQ(nullptr, chervil::desktop);
 
-    ASSERT_TRUE(plat::window::registerClass("DebugUiTestWindow", &windowProc));
-    auto window = plat::window::createWindow("DebugUiTestWindow", "game", 0, 0, 0, 1280, 720, 0);
-    plat::window::setForegroundWindow(window);
-    fw::InitialConfiguration configuration(0, nullptr);
-    configuration.window = reinterpret_cast<void*>(std::intptr_t(window));
-    configuration.screenWidth = 1280;
-    configuration.screenHeight = 720;
-    fw::SetInitialConfiguration(&configuration);
-
+    fw::SetInitialConfiguration(&configuration_);
     ASSERT_TRUE(vireo::debug::initDebugUi());
     ASSERT_TRUE(vireo::debug::initDebugUi());
-    EXPECT_EQ(1u, chervil::GetRootContainer().GetChildCount());
-    EXPECT_NE(nullptr, dynamic_cast<vireo::debug::BackgroundScreenWindow*>(chervil::GetRootContainer().GetChild(0)));
-    std::uint32_t width = 0, height = 0;
-    chervil::GetDisplaySize(&width, &height);
-    EXPECT_EQ(1280u, width);
-    EXPECT_EQ(720u, height);
-
+    ASSERT_NE(nullptr, chervil::desktop);
+    EXPECT_EQ(1280, chervil::screenWidth);
+    EXPECT_EQ(720, chervil::screenHeight);
+    ASSERT_EQ(1, chervil::desktop->GetChildCount());
+    EXPECT_NE(nullptr, dynamic_cast<vireo::debug::BackgroundScreenWindow*>(chervil::desktop->GetChild(0)));
+    // 5,000 ticks are one 60th of a second; anything less is none.
     plat::window::setCursorPosition(10, 10);
+    vireo::debug::updateDebugUi(5000);
+    vireo::debug::updateDebugUi(5000);
+    struct Case {
+        std::uint32_t ticks;
+        std::int32_t frames;
+    } cases[] = {{4999, 0}, {5000, 1}, {9999, 1}, {15000, 3}, {0, 0}};
+    for (const Case& c : cases) {
+        const std::int32_t idle = chervil::mouseIdleFrames;
+        vireo::debug::updateDebugUi(c.ticks);
+        EXPECT_EQ(idle + c.frames, chervil::mouseIdleFrames) << c.ticks;
+    }
     plat::input::testing::setMouseButton(0, true);
     vireo::debug::updateDebugUi(5000);
-    vireo::debug::updateDebugUi(10000);
-    EXPECT_FLOAT_EQ(3.0f, chervil::GetElapsedFrames());
     EXPECT_TRUE(Varn::Kiva::Util::InputDevice::Mouse::isMouseButtonDown(0));
+    vireo::debug::updateDebugUi(5000);
+    EXPECT_TRUE(chervil::buttonDown[0]);  // the step reads what the last poll saw
 
     vireo::debug::testing::resetDebugUi();
-    fw::SetInitialConfiguration(nullptr);
-    plat::window::testing::reset();
-    plat::input::testing::reset();
+    EXPECT_EQ(nullptr, chervil::desktop);
+}
+
+// Every block the toolkit takes is labelled "Kiva.Util.Chervil" and given back by the reset.
+std::int64_t gChervilBytes = 0, gChervilBlocks = 0;
+void countAllocate(std::uint32_t size, const char* label) {
+    if (label && std::string(label) == "Kiva.Util.Chervil") gChervilBytes += size, ++gChervilBlocks;
+}
+void countFree(std::uint32_t size, const char* label) {
+    if (label && std::string(label) == "Kiva.Util.Chervil") gChervilBytes -= size, --gChervilBlocks;
+}
+
+TEST_F(DebugUiTest, TheResetGivesBackEveryBlockOfTheToolkit) {
+    fw::SetInitialConfiguration(&configuration_);
+    mem::Space* space = mem::CreateSpace(mem::kSystemHeap, 0, nullptr, "Test.DebugUi");
+    ASSERT_NE(nullptr, space);
+    space->SetHooks(&countAllocate, &countFree, nullptr);
+    mem::PushCurrentSpace(space);
+    ASSERT_TRUE(vireo::debug::initDebugUi());
+    vireo::debug::updateDebugUi(5000);
+    EXPECT_GT(gChervilBlocks, 0);
+    vireo::debug::testing::resetDebugUi();
+    mem::PopCurrentSpace();
+    EXPECT_EQ(0, gChervilBlocks);
+    EXPECT_EQ(0, gChervilBytes);
+    mem::DestroySpace(space);
+}
+
+// The debug input client writes the hub's pads (toolkit numbering) and the keyboard into the
+// toolkit's pad-state table, which the toolkit's pad block reads.
+TEST_F(DebugUiTest, TheDebugInputClientFillsThePadStateTableFromTheHub) {
+    namespace io = vireo::io;
+    fw::SetInitialConfiguration(&configuration_);
+    io::loadKeyboardEmulation("[Keyboard]\nRightButtonDown = DIK_Z\nLeftButtonLeft = DIK_LEFT\nRightButtonRight = DIK_X\n");
+    io::setHidClientMakers({nullptr, nullptr, nullptr, &vireo::makeDebugMenuHidInterface});
+    io::keyboard::IKeyboardDevice* keyboard = io::keyboard::getKeyboardDevice();
+    ASSERT_NE(nullptr, keyboard);
+    io::Hid hid;
+    io::setHid(&hid);
+    hid.onInitialize();
+    for (io::PadState* pad : hid.pads) pad->inputEnabled = pad->keyboardEmulation = 1;
+    ASSERT_NE(nullptr, io::debugMenuHidInterface());
+    auto frame = [&] {
+        std::uint32_t step = 10010;
+        keyboard->update();
+        hid.onUpdate(&step);
+    };
+    frame();
+    const chervil::DebugPadStateTable& table = chervil::debugPadStateTable();
+    EXPECT_EQ(0u, table.buttons[0]);
+    plat::input::testing::setKey(0x2C, true);  // Z: confirm
+    plat::input::testing::setKey(0xCB, true);  // left arrow: d-pad left
+    frame();
+    EXPECT_TRUE(chervil::debugPadConnected(0));
+    EXPECT_TRUE(chervil::debugPadButton(0, 5));
+    EXPECT_TRUE(chervil::debugPadButton(0, 15));
+    EXPECT_FALSE(chervil::debugPadButton(0, 6));
+    EXPECT_TRUE(chervil::debugKeyboardPresent());
+    EXPECT_TRUE(chervil::debugKeyDown(0x2C));
+    EXPECT_FALSE(chervil::debugKeyDown(0x2D));
+    EXPECT_FALSE(chervil::debugKeyDown(300));
+    EXPECT_EQ(1, table.anyInput);
+    plat::input::testing::setKey(0x2C, false);
+    plat::input::testing::setKey(0xCB, false);
+    plat::input::testing::setKey(0x2D, true);  // X: cancel
+    frame();
+    EXPECT_FALSE(chervil::debugPadButton(0, 5));
+    EXPECT_TRUE(chervil::debugPadButton(0, 6));
+    plat::input::testing::setKey(0x2D, false);
+    frame();
+    EXPECT_EQ(0u, table.buttons[0]);
+    hid.onTerminate();
+    io::setHid(nullptr);
+    io::setHidClientMakers({});
+    io::setKeyboardDeviceHolder(nullptr);
+    io::loadKeyboardEmulation("");
 }
 
 // Counts the input hub's calls that reach the GUI.
@@ -70,7 +175,8 @@ public:
 };
 
 // The GUI client hands each frame's input to the published GUI manager and does nothing on
-// updates; the zone, field and debug-menu clients of this build reach nothing.
+// updates; the zone and field clients of this build reach nothing, the debug-menu client only
+// the debug UI toolkit's pad-state table.
 TEST(HidClientsTest, OnlyTheGuiClientPassesInputOnToTheGuiManager) {
     CountingGuiManager gui;
     vireo::gui::setGuiManager(&gui);

@@ -1,6 +1,9 @@
+#include <app/common/debug/GameDebug.h>
 #include <app/common/debug/terminal/Shell.h>
 #include <app/common/debug/terminal/Terminal.h>
+#include <app/common/io/ExeConfig.h>
 #include <app/common/io/keyboard/KeyTables.h>
+#include <util/lib_gf/Config.h>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,22 @@ TEST_F(TerminalTest, EchoJoinsWordsAndUnknownWordsAreReported) {
     run("");
     EXPECT_EQ(shell_->getOutput().count(), before + 1);
     EXPECT_EQ(tail(1)[0], "> ");
+}
+
+// The terminal's own commands answer by name; the battle command is attached by nobody, so no
+// name reaches it (detaching it changes nothing).
+TEST_F(TerminalTest, TheTerminalsCommandsAnswerAndTheBattleCommandIsNotAmongThem) {
+    EXPECT_EQ(shell_->commandCount(), 5u);
+    for (const char* name : {"snd", "echo", "loadkeys", "ti"}) {
+        run(name);
+        for (const std::string& l : tail(3)) EXPECT_EQ(l.find("command not found"), std::string::npos) << name << ": " << l;
+    }
+    shell_->detachCommand(&vireo::debug::battleCommand());
+    EXPECT_EQ(shell_->commandCount(), 5u);
+    run("battle");
+    EXPECT_EQ(tail(1)[0], "shell: battle: command not found");
+    run("exit");
+    EXPECT_FALSE(terminal_->isOpen());
 }
 
 TEST_F(TerminalTest, LoadkeysAndTi) {
@@ -293,3 +312,22 @@ TEST(NullTerminal, DoesNothing) {
 }
 
 }  // namespace
+
+// The "keytable" setting names one of the four key tables; anything else, or none, is 3.
+TEST(ShellKeyTable, TheSettingSelectsTheKindByName) {
+    struct Case {
+        const char* value;  // null: no setting
+        std::uint32_t kind;
+    } cases[] = {{"us_101_caps_is_ctrl_l", 2}, {"us_101", 1}, {"jp_106", 0}, {"us_102", 3}, {nullptr, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(none)");
+        Gf::ConfigRoot tree;
+        auto* section = new Gf::ConfigElement("tarka.exe");
+        if (c.value) section->addDetail(new Gf::ConfigDetail("keytable", c.value));
+        tree.addElement(section);
+        vireo::io::getExeConfig().attach(&tree);
+        EXPECT_EQ(c.kind, term::selectShellKeyTable());
+        vireo::io::getExeConfig().attach(nullptr);
+    }
+    EXPECT_EQ(3u, term::selectShellKeyTable());
+}

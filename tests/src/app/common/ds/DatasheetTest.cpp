@@ -429,3 +429,16 @@ TEST(DatasheetManager, GetStringFindsTheSheetHoldingTheRecord) {
               m->addSheet(FixedName::fromText("models"), {}, b.data(), std::uint32_t(b.size()), {1, 4, nullptr, nullptr, 0}, true));
     DatasheetManager::destroyInstance();
 }
+
+// The reserved "!" entries of a package (version, type lists, strings, sheet name ...) are
+// never records: two rows give two records, and "!!version" is found as no row.
+TEST(DatasheetBody, ReservedEntriesAreNeverCountedAsRecords) {
+    Bytes b = sheetBytes("sheet r_res\nversion 4\nfield uA\nfield sB\nfield s3C\nrow one 1 a x\nrow two 2 b y\n");
+    DatasheetBody body;
+    ASSERT_EQ(0, body.map("r_res", b.data(), std::uint32_t(b.size()), true, {4, 12, nullptr, nullptr, 0}));
+    EXPECT_EQ(2, body.getRowCount());
+    EXPECT_GE(body.specialCount(), 3);
+    for (const char* reserved : {"!!version", "!!typelist", "!!strtypelist", "!!string", "!!sheetname"})
+        EXPECT_EQ(nullptr, body.findRow(FixedName::fromText(reserved))) << reserved;
+    EXPECT_NE(nullptr, body.findRow(FixedName::fromText("one")));
+}

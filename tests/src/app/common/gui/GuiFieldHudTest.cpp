@@ -16,6 +16,8 @@
 #include <app/common/gui/product/tarka/FieldMenu.h>
 #include <app/common/gui/product/tarka/SnsPlate.h>
 
+#include <app/common/sns/SnsPostPosition.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -548,6 +550,19 @@ TEST_F(GuiFieldHudTest, TheShowMaskOpensAndClosesTheMap) {
     api::destroyNaviMap();
     EXPECT_FALSE(manager->hideNaviMap());
     EXPECT_FALSE(manager->showNaviMapIfAllowed());
+}
+
+TEST_F(GuiFieldHudTest, HidingTheMapRecordsWherePostsAreTakenFrom) {
+    sns::PostPositionServices field;
+    field.playerPosition = [](sns::Vector* out) { *out = sns::Vector{3.0f, 4.0f, 5.0f, 1.0f}; };
+    field.zoneNumber = [] { return 21; };
+    sns::setPostPositionServices(field);
+    sns::clearPostPosition();
+    EXPECT_FALSE(manager->hideNaviMap()) << "no map";
+    EXPECT_EQ(sns::testing::storedPostZone(), 21) << "recorded even without a map";
+    EXPECT_FLOAT_EQ(sns::testing::storedPostPosition().z, 5.0f);
+    sns::setPostPositionServices(sns::PostPositionServices{});
+    sns::clearPostPosition();
 }
 
 TEST_F(GuiFieldHudTest, TutorialFramesAreMovedScaledAndPlacedFromTheChainWindow) {

@@ -325,6 +325,13 @@ TEST_F(GuiLoadManagerTest, FaceRing) {
 }
 
 TEST_F(GuiLoadManagerTest, CostumeTableAndStyleUnloads) {
+    // Before the first computation the whole style record is empty, and clearing a style
+    // releases nothing.
+    for (std::int32_t slot = 0; slot < 3; ++slot)
+        for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(manager.recordedStyleName(slot, i), FixedName{}) << slot << i;
+    manager.requestClearStyle(2);
+    manager.update();
+    EXPECT_TRUE(loaders.specUnloads.empty());
     loaders.styles[0][0] = N("deco_a");
     loaders.styles[0][3] = N("cos_a");
     loaders.styles[1][3] = N("cos_a");

@@ -1,6 +1,8 @@
 // The pause choice with its save and main-menu detours, and the battle result with its
 // item-bag page, stepped one update at a time over the GUI's frame object and doubles of the
 // zone's result and cross interfaces and the game's deny counter.
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiInterface.h>
@@ -9,6 +11,9 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 
+#include <plat/os/Process.h>
+
+#include <string>
 #include <vector>
 
 #include "GuiWindowResources.h"
@@ -179,6 +184,21 @@ TEST_F(GuiSequenceTest, TheBattleResultWaitsForItsScreenThenForTheZoneWithEmptyB
     EXPECT_EQ(manager->getResultState(), 0);
     EXPECT_TRUE(api::isResultSequenceIdle());
     EXPECT_EQ(gDeny, 0);
+}
+
+TEST_F(GuiSequenceTest, TheResultChecksTheBattlePostPositionOfAnUnplacedRecord) {
+    db::FieldBattleApi::createInstance();
+    db::FieldEncounterInfo record;
+    record.flags |= db::FieldEncounterInfo::kValid;
+    record.midpoint = Varn::Kiva::Engine::Math::Vector{1.0f, 1.2f, 0.0f, 1.0f};
+    db::FieldBattleApi::instance()->setEncounter(record);
+    battle::BattleMain* battle = battle::createBattleMain();
+    battle->sceneId = 31;
+    plat::os::testing::DebugOutputCapture capture;
+    manager->startBattleResult(0);
+    EXPECT_NE(capture.Text().find("<btsc00031>"), std::string::npos) << capture.Text();
+    battle::destroyBattleMain();
+    db::FieldBattleApi::destroyInstance();
 }
 
 TEST_F(GuiSequenceTest, AnOverflowingBagOpensItsItemPageAfterTheResultAndTheSequenceWaitsForIt) {

@@ -9,10 +9,14 @@
 
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/ChrLoader.h>
+#include <app/common/loader/GuiResourceLoader.h>
 #include <app/common/loader/SoundLoader.h>
+#include <app/common/main/RegionSettings.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/ThreadUtil.h>
+
+#include "FakeMovableSpace.h"
 
 using namespace vireo::loader;
 
@@ -158,4 +162,27 @@ TEST_F(SoundLoading, Command14LoadsTheNonEmptyFilesInOrder) {
 TEST_F(SoundLoading, BankLoadsOnTheMainThreadStop) {
     EXPECT_DEATH(loader_.loadBank(N("g"), N("f"), false), "main thread");
     EXPECT_DEATH(loader_.loadBankList(N("g"), nullptr, 0), "main thread");
+}
+
+// Command 32 releasing everything (a negative number) takes the system stream bank "sys2_"
+// out of the growth menu's sound set; a numbered unload leaves the sound alone.
+TEST_F(SoundLoading, Command32ReleasingEverythingReleasesTheSystemStreamBank) {
+    vireo::loader::test::FakeMovableSpace space(1 << 20);
+    vireo::main::setLanguage(0);
+    vireo::main::markRegionSettingsReady();
+    GuiResourceLoader gui(&space);
+    gui.onInitialize();
+    AsyncLoadServices services;
+    services.soundLoader = &loader_;
+    services.guiLoader = &gui;
+    manager_->setServices(services);
+    AsyncLoader* l = manager_->loader(5);
+    l->requestObsidiaEffectPack(false, 2);
+    l->waitIdle(0);
+    EXPECT_TRUE(sound_.take().empty());
+    l->requestObsidiaEffectPack(false, std::uint32_t(-1));
+    l->waitIdle(0);
+    EXPECT_EQ(std::vector<std::string>{"release _obsidiaium/sys2_"}, sound_.take());
+    manager_->setServices(AsyncLoadServices{});
+    vireo::main::testing::resetRegionSettings();
 }

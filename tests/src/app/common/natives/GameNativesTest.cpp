@@ -8,6 +8,9 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseSave.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/natives/NativeSupport.h>
@@ -17,7 +20,9 @@
 #include <app/common/lang/java/vm/VmContext.h>
 #include <app/common/lang/java/vm/VmRegion.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/main/ScriptStaticCall.h>
 #include <app/common/main/ScriptTaskIdServer.h>
+#include <util/lib_sys/DelegateQueue.h>
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -557,6 +562,10 @@ const GameApplication kRecordingApplication{
         *status = -7;  // a decoding failure
         return true;
     },
+    [](std::int32_t* answer) {
+        *answer = 1;  // saved
+        return true;
+    },
 };
 
 TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
@@ -567,7 +576,8 @@ TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
     const Read reads[] = {{"getMainState", -1, 5}, {"pollMainReload", 0, 1}, {"isAppFlag28or29", 0, 1},
                           {"isAppFlag30", 0, 1}, {"isAppFlag9", 0, 0}, {"getRunningTimeMs", 0, 1234},
                           {"isAppSecondFlag3", 0, 1}, {"isFieldReadyFlag", 0, 1},
-                          {"isSaveDataCreatorIdle", 1, 1}, {"getSaveDataCreatorValue", 0, -7}};
+                          {"isSaveDataCreatorIdle", 1, 1}, {"getSaveDataCreatorValue", 0, -7},
+                          {"runSaveDataCreator", -1, 1}};
     gApp = AppRecord{};
     gApp.flags = 1u << 30;
     for (const GameApplication* app : {static_cast<const GameApplication*>(nullptr), &kRecordingApplication}) {
@@ -728,6 +738,215 @@ TEST_F(GameNativesTest, NullSignalNamesNeverWaitAndReadClear) {
     pushText("named");
     call("removeSignal");
     main::testing::resetScriptTaskIds();
+}
+
+// Past the limits scripts keep to, the signal rows report and change nothing, never stopping.
+TEST_F(GameNativesTest, UnregisteredSignalsDoNothingAndAFullTableDropsTheNextOne) {
+    if (!main::scriptTaskIdsInitialised()) main::initScriptTaskIds(1);
+    const auto reports = [] {
+        std::int32_t n = 0;
+        ScreenMessage m{};
+        while (getScreenMessage(n, &m)) ++n;
+        return n;
+    };
+    pushText("nobody");
+    call("raiseSignal");
+    pushText("nobody");
+    call("isSignalRaised");
+    EXPECT_EQ(popResult(), 0);
+    pushText("nobody");
+    call("waitSignal");
+    EXPECT_EQ(context->suspendCode, 0u) << "an unregistered name is not waited for";
+    EXPECT_EQ(depth(), 0);
+    pushText("nobody");
+    call("registerSignal");
+    pushText("nobody");
+    call("isSignalRaised");
+    EXPECT_EQ(popResult(), 0) << "raising it before it was registered left nothing behind";
+
+    std::vector<std::string> names;
+    for (int i = 0; i < 127; ++i) names.push_back("signal_" + std::to_string(i));
+    for (const std::string& name : names) {
+        pushText(name.c_str());
+        call("registerSignal");
+    }
+    vireo::testing::clearScreenMessages();
+    pushText("one_too_many");
+    call("registerSignal");
+    EXPECT_EQ(reports(), 1);
+    pushText("one_too_many");
+    call("raiseSignal");
+    pushText("one_too_many");
+    call("isSignalRaised");
+    EXPECT_EQ(popResult(), 0) << "the 129th signal was dropped";
+    pushText("signal_126");
+    call("raiseSignal");
+    pushText("signal_126");
+    call("isSignalRaised");
+    EXPECT_EQ(popResult(), 1);
+    EXPECT_EQ(depth(), 0);
+    main::testing::resetScriptTaskIds();
+}
+
+TEST_F(GameNativesTest, RunScriptAndWaitWithoutAFreeContextReportsAndGoesOn) {
+    std::vector<VmContext*> held;
+    while (VmContext* c = JavaVm::tryAcquireContext(kPoolAny)) held.push_back(c);
+    ASSERT_FALSE(held.empty());
+    vireo::testing::clearScreenMessages();
+    pushText("scr_any");
+    call("runScriptAndWait");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 0);
+    ScreenMessage report{};
+    ASSERT_TRUE(getScreenMessage(0, &report));
+    EXPECT_NE(std::strstr(report.text, "runScriptAndWait"), nullptr) << report.text;
+    for (VmContext* c : held) JavaVm::releaseContext(c);
+}
+
+// The rows that reach the GUI facade's list query and the party manager's names follow
+// their owners; without a party manager the names read empty.
+TEST_F(GameNativesTest, TheDlcRowsFollowTheFacadeAndTheThirdNameIsThePartyManagers) {
+    call("requestDlcListRefresh");
+    EXPECT_EQ(popResult(), 0);
+    call("isDlcListIdle");
+    EXPECT_EQ(popResult(), gui::api::isDlcListIdle() ? 1 : 0);
+    pushText("third");
+    call("setPartyThirdName");
+    call("getPartyThirdName");
+    EXPECT_EQ(popString(), "");
+    db::DatabasePartyManager::createInstance();
+    pushText("third_name_is_long");
+    call("setPartyThirdName");
+    call("getPartyThirdName");
+    EXPECT_EQ(popString(), "third_name_is_l");
+    call("getPartySecondName");
+    EXPECT_EQ(popString(), "");
+    EXPECT_EQ(depth(), 0);
+    db::DatabasePartyManager::destroyInstance();
+}
+
+// The menu rows over the menu record: unlock bits with their new-unlock mark, the global
+// flags (bit 10 pairs with 11, bit 2 never reads set), and the clears.
+TEST_F(GameNativesTest, MenuUnlockBitsGlobalFlagsAndTheirClearsAreTheMenuRecords) {
+    db::DatabaseMenu::createInstance();
+    db::DatabaseMenu::instance()->reset();
+    const auto ask = [this](const char* method, std::initializer_list<std::int32_t> args) {
+        pushInts(args);
+        call(method);
+        return popResult();
+    };
+    const auto run = [this](const char* method, std::initializer_list<std::int32_t> args) {
+        pushInts(args);
+        call(method);
+    };
+    run("clearMenuFlags", {});
+    run("setMenuUnlocked", {5, 1});
+    EXPECT_EQ(ask("isMenuUnlocked", {5}), 1);
+    EXPECT_TRUE(db::isUnlockBitA(5)) << "the bit the menus read";
+    EXPECT_EQ(ask("isMenuFlagSet", {8}), 1) << "setting raises the new-unlock mark";
+    run("clearMenuFlags", {});
+    EXPECT_EQ(ask("isMenuFlagSet", {8}), 0);
+    run("setMenuGlobalFlag", {10, 1});
+    EXPECT_EQ(ask("isMenuGlobalFlagSet", {10}), 1);
+    EXPECT_EQ(ask("isMenuGlobalFlagSet", {11}), 1);
+    run("setMenuGlobalFlag", {2, 1});
+    EXPECT_EQ(ask("isMenuGlobalFlagSet", {2}), 0);
+    run("setMenuGlobalFlag", {10, 0});
+    EXPECT_EQ(ask("isMenuGlobalFlagSet", {11}), 0);
+    run("unlockAllMenus", {});
+    EXPECT_EQ(ask("isMenuUnlocked", {200}), 1);
+    EXPECT_EQ(ask("isMenuUnlocked", {26}), 0) << "the navigation map stays hidden";
+    EXPECT_EQ(ask("isMenuGlobalFlagSet", {31}), 1);
+    run("clearMenuGlobalFlags", {});
+    EXPECT_EQ(ask("isMenuGlobalFlagSet", {31}), 0);
+    run("clearMenuStateA", {});
+    EXPECT_EQ(ask("isMenuUnlocked", {5}), 0);
+    pushText("no_such_clip");
+    call("getMenuBitForRecord");
+    EXPECT_EQ(popResult(), 0);
+    pushText("no_such_clip");
+    pushInts({1});
+    call("unlockMenuRecord");
+    EXPECT_EQ(depth(), 0);
+    db::DatabaseMenu::instance()->reset();
+}
+
+// Task ids the watchers watch.
+class WatchedTasks : public main::ScriptTaskIdServer {
+public:
+    std::uint32_t getKind() const override { return 3; }
+};
+std::vector<std::string> gWatcherRuns;
+
+// Every watcher of an ended task runs, each through the main queue, with the task's caller
+// name; the script's own call never waits for them.
+TEST_F(GameNativesTest, EveryWatcherOfAnEndedTaskRunsThroughTheMainQueue) {
+    if (!main::scriptTaskIdsInitialised()) main::initScriptTaskIds(1);
+    DelegateQueue queue(nullptr, 0x4000);
+    main::setScriptTaskWaitQueue(&queue);
+    const main::ScriptStaticCall before = main::scriptStaticCall();
+    main::setScriptStaticCall([](const FixedName* caller, const FixedName* id, const char*) -> std::int32_t {
+        gWatcherRuns.push_back(std::string(caller->c_str()) + " " + id->c_str());
+        return 0;
+    });
+    gWatcherRuns.clear();
+    {
+        WatchedTasks tasks;
+        const std::uint32_t task = tasks.issueId();
+        for (const char* id : {"scr_first", "scr_second"}) {
+            pushInts({std::int32_t(task)});
+            pushText(id);
+            call("onScriptTaskEnd");
+        }
+        EXPECT_EQ(depth(), 0);
+        EXPECT_EQ(main::getScriptTaskWaitCount(), 2);
+        main::ScriptTaskIdServer::releaseId(task);
+        EXPECT_TRUE(gWatcherRuns.empty()) << "the runs wait for the main thread's turn";
+        queue.run();
+        char caller[16];
+        std::snprintf(caller, sizeof caller, "task0x%08x", task);
+        EXPECT_EQ(gWatcherRuns, (std::vector<std::string>{std::string(caller) + " scr_first",
+                                                           std::string(caller) + " scr_second"}));
+        EXPECT_EQ(main::getScriptTaskWaitCount(), 0);
+    }
+    main::setScriptStaticCall(before);
+    main::setScriptTaskWaitQueue(nullptr);
+    main::testing::resetScriptTaskIds();
+}
+
+// A child script of an unknown id is reported by the call and not waited for.
+TEST_F(GameNativesTest, RunScriptAndWaitOfAnUnknownIdReportsAndGoesOn) {
+    vireo::testing::clearScreenMessages();
+    pushText("scr_nowhere");
+    call("runScriptAndWait");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 0);
+    ScreenMessage report{};
+    ASSERT_TRUE(getScreenMessage(0, &report));
+    EXPECT_NE(std::strstr(report.text, "指定したスクリプトID<scr_nowhere> が見つかりません。"), nullptr) << report.text;
+}
+
+// One "opt_silver" leaves the bag whatever name the script passes; with none in the bag the
+// database reports the missing item and nothing changes.
+TEST_F(GameNativesTest, RemoveSilverOptionTakesOneSilverWhateverTheNameOrReports) {
+    db::DatabasePartyManager::createInstance();
+    db::ItemBagSet& bags = db::DatabasePartyManager::instance()->itemBags();
+    const FixedName silver = FixedName::fromText("opt_silver");
+    const FixedName other = FixedName::fromText("opt_other");
+    bags.push(0, other, 1);
+    vireo::testing::clearScreenMessages();
+    pushText("opt_other");
+    call("removeSilverOption");
+    ScreenMessage report{};
+    ASSERT_TRUE(getScreenMessage(0, &report));
+    EXPECT_NE(std::strstr(report.text, "opt_silver"), nullptr) << report.text;
+    EXPECT_EQ(bags.count(0, other), 1) << "the name the script gave is not taken";
+    bags.push(0, silver, 2);
+    pushText("anything");
+    call("removeSilverOption");
+    EXPECT_EQ(bags.count(0, silver), 1);
+    EXPECT_EQ(depth(), 0);
+    db::DatabasePartyManager::destroyInstance();
 }
 
 using test::ListedNative;

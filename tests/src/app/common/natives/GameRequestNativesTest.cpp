@@ -4,8 +4,16 @@
 // them through the classes the game ships.
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/cinema/CinemaServices.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldInterface.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/MessageManager.h>
+#include <app/common/field/PlayerFieldServices.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/natives/NativeSupport.h>
 #include <app/common/natives/JavaNativeInterfaceBattleTestMap.h>
@@ -177,7 +185,18 @@ TEST_F(GameRequestNativesTest, WithoutTheirServicesRowsKeepTheStackAndSayWhatIsA
             ASSERT_EQ(depth(), n.pushes() ? 1 : 0);
             if (n.pushes()) popSlot(context_);
         }
-        const std::string log = reports();
+        // A started field battle always says so (startBattle and startBattleChecked), absent
+        // services or not: those lines aside, the second round is silent.
+        std::string log;
+        std::int32_t started = 0;
+        std::istringstream lines(reports());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.size() >= 23 && line.compare(line.size() - 23, 23, "[Encount] startBattle_l") == 0)
+                ++started;
+            else
+                log += line + "\n";
+        }
+        EXPECT_EQ(started, 2);
         if (round == 0) {
             EXPECT_NE(log.find("[Game] playCinema: the cinema controller is absent\n"), std::string::npos);
             EXPECT_NE(log.find("[BattleTestMap] createZoneStep: the zone interface is absent\n"), std::string::npos);
@@ -430,6 +449,146 @@ protected:
 };
 zone::ZoneInterface* ZoneNativesTest::gZones = nullptr;
 
+// The field object manager's queues: a ring of 8 cinema scripts (the ninth is reported and
+// dropped), a list of 3 field-idle waits; a queued script holds the player's input back.
+TEST_F(GameRequestNativesTest, CinemaScriptsAndFieldIdleWaitsQueueWithTheFieldObjectManager) {
+    field::FieldObjectManager* m = field::FieldObjectManager::create();
+    m->clearScriptQueues();
+    field::PlayerFieldServices player;
+    EXPECT_FALSE(player.hasSafeActionCinemaScripts());
+    reports();
+    pushText("sd_made");
+    pushText("b");
+    pushText("c");
+    call("Game", "queueSafeActionCinemaScript");
+    EXPECT_NE(reports().find("自動生成scriptは使っちゃダメよ"), std::string::npos);
+    EXPECT_EQ(m->getSafeActionCinemaScriptCount(), 1) << "reported and still queued";
+    EXPECT_TRUE(player.hasSafeActionCinemaScripts());
+    for (int i = 1; i < 9; ++i) {
+        pushText(("cin_" + std::to_string(i)).c_str());
+        pushText("b");
+        pushText("c");
+        call("Game", "queueSafeActionCinemaScript");
+    }
+    const std::string full = reports();
+    EXPECT_EQ(full.find("同時にSafeActionCinemaScriptを登録し過ぎです<sd_made><cin_1>"), full.rfind("同時にSafeActionCinemaScriptを登録し過ぎです"))
+        << full;
+    EXPECT_NE(full.find("<cin_7> <cin_8>"), std::string::npos) << full;
+    EXPECT_EQ(m->getSafeActionCinemaScriptCount(), 8);
+    pushText("cin_3");
+    call("Game", "isCinemaScriptActive");
+    EXPECT_EQ(popResult(), 1);
+    pushText("cin_8");
+    call("Game", "isCinemaScriptActive");
+    EXPECT_EQ(popResult(), 0) << "the dropped request is not queued";
+    FixedName taken[3];
+    ASSERT_TRUE(m->popSafeActionCinemaScript(taken));
+    EXPECT_STREQ(taken[0].c_str(), "sd_made");
+    EXPECT_STREQ(taken[2].c_str(), "c");
+    for (int i = 0; i < 4; ++i) {
+        pushText(("idle_" + std::to_string(i)).c_str());
+        pushText("second");
+        call("Game", "queueScriptWaitFieldIdle");
+    }
+    EXPECT_NE(reports().find("同時にScriptWaitFieldIdleを登録し過ぎです<idle_0><idle_1><idle_2>"), std::string::npos);
+    EXPECT_EQ(m->getScriptWaitFieldIdleCount(), 3);
+    EXPECT_EQ(depth(), 0);
+    m->clearScriptQueues();
+    EXPECT_FALSE(player.hasSafeActionCinemaScripts());
+    field::FieldObjectManager::destroy();
+}
+
+// Rows 170 and 171 set the kind of their index in the field's kind mask; 171 also hands the
+// waiting kinds to the ordered messages. An index outside 0 to 5 changes nothing.
+TEST_F(GameRequestNativesTest, FieldMessageKindsBySixIndexesAndNoOther) {
+    std::vector<NativeRow> rows(gameStateRows(), gameStateRows() + gameStateRowCount());
+    const auto row = [&](const char* method) {
+        for (const NativeRow& r : rows)
+            if (std::strcmp(r.methodName, method) == 0) return r.function;
+        return NativeFunction(nullptr);
+    };
+    field::FieldInterface::create();
+    field::FieldMessageKinds& kinds = field::FieldInterface::getInstance()->messageManager().kinds();
+    struct Case {
+        std::int32_t index, bit;
+    };
+    for (const Case& k : {Case{0, 7}, Case{1, 8}, Case{2, 12}, Case{3, 13}, Case{4, 14}, Case{5, 15}}) {
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(k.index)});
+        row("setFieldMessageKindByIndex")(context_);
+        EXPECT_TRUE(kinds.isBitSet(k.bit)) << k.index;
+    }
+    EXPECT_EQ(kinds.word(0), 0xF180u);
+    EXPECT_EQ(kinds.activeMask(), 0u) << "setting a kind does not hand it over";
+    for (std::int32_t index : {6, -1, 100}) {
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(index)});
+        row("setFieldMessageKindByIndex")(context_);
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(index)});
+        row("requestFieldMessageKindByIndex")(context_);
+    }
+    EXPECT_EQ(kinds.word(0), 0xF180u);
+    EXPECT_EQ(kinds.word(1), 0u);
+    EXPECT_EQ(kinds.activeMask(), 0u);
+    kinds.data()[3] = 9;
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 0});
+    row("requestFieldMessageKindByIndex")(context_);
+    EXPECT_EQ(kinds.activeMask(), 0xF180u);
+    EXPECT_EQ(kinds.activeData()[3], 9);
+    EXPECT_EQ(depth(), 0);
+    field::FieldInterface::destroy();
+}
+
+// A battle gets a record only when it has none at the game's difficulty; the rate is the
+// table's own completion, read under its lock.
+TEST_F(GameRequestNativesTest, BattleResultsAreEnsuredOnceAndTheRateIsTheTablesOwn) {
+    db::DatabaseBattleResultManager::createInstance();
+    db::DatabaseBattleResultManager* results = db::DatabaseBattleResultManager::instance();
+    ASSERT_NE(results, nullptr);
+    const std::int32_t difficulty = db::getDifficulty();
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 41});
+    call("Game", "ensureBattleResult");
+    const db::BattleScore* added = results->findScore(41, difficulty);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->value, 0);
+    EXPECT_EQ(added->value2, 2147483647);
+    EXPECT_EQ(added->mark, 0);
+    results->setScore(42, 7, 9, 1, difficulty);
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 42});
+    call("Game", "ensureBattleResult");
+    const db::BattleScore* kept = results->findScore(42, difficulty);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->value, 7) << "an existing entry is left as it is";
+    EXPECT_EQ(kept->value2, 9);
+    call("Game", "getBattleResultRate");
+    EXPECT_EQ(popResult(), results->getScoreCompletion());
+    EXPECT_EQ(depth(), 0);
+    db::testing::destroyBattleResultManager();
+}
+
+// With neither quick-save bit of the application's flags, the zone's sequence completes at
+// once and saves nothing; a negative second argument leaves the save-step flag alone.
+TEST_F(ZoneNativesTest, SaveStepsRunTheZonesSequenceAndSetTheFlagForAnArgumentOfZeroOrMore) {
+    db::DatabasePartyManager::createInstance();
+    for (const char* method : {"stepAutoSave", "stepMainSave"}) {
+        SCOPED_TRACE(method);
+        db::setPartySaveStepFlag(0);
+        pushText("slot");
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(-1)});
+        pushText("entry");
+        call("Game", method);
+        EXPECT_EQ(popResult(), 1);
+        EXPECT_EQ(db::getPartySaveStepFlag(), 0u);
+        pushText("slot");
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, 0});
+        pushText("entry");
+        call("Game", method);
+        EXPECT_EQ(popResult(), 1);
+        EXPECT_EQ(db::getPartySaveStepFlag(), 1u);
+        EXPECT_EQ(zones->stateMachine().saveStep(), 0) << "nothing was saved";
+        EXPECT_EQ(depth(), 0);
+    }
+    db::DatabasePartyManager::destroyInstance();
+}
+
 TEST_F(ZoneNativesTest, AJumpIsAcceptedOnceAndASecondWaitsForIt) {
     EXPECT_EQ(jump("jumpToZoneAt2", 5, {"a", "b"}), 1);
     EXPECT_TRUE(zones->zoneChangePending());
@@ -439,6 +598,69 @@ TEST_F(ZoneNativesTest, AJumpIsAcceptedOnceAndASecondWaitsForIt) {
         if (std::strcmp(method, "jumpToZoneAt3") == 0) names = {"x", "y", "z"};
         EXPECT_EQ(jump(method, 6, names), 0) << method;
     }
+}
+
+// A battle from the field fills the field battle API's record from the request, says so, and
+// asks the zone's encounter; request bit 0 starts nothing through the field.
+TEST_F(ZoneNativesTest, AFieldBattleFillsTheRecordByItsRequestBits) {
+    db::FieldBattleApi::createInstance();
+    db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    struct Case {
+        std::int32_t id, bits;
+        const char* extra;
+        std::uint32_t flags;  // besides bits 0, 4 and the API's valid mark
+        const char* mapSet;
+        const char* environment;
+    };
+    for (const Case& k : {Case{9900, 32, "x", 1u << 9, "mset_ptaa_pt005", "bte_pt_last"},
+                          Case{9901, 32, nullptr, 1u << 9, "mset_ptaa_pt005", "bte_pt_last"},
+                          Case{42, 32, nullptr, 1u << 9, "mset_ptaa_pt001", "bte_pt_comm01"},
+                          Case{7, 4 | 8 | 16, nullptr, (1u << 2) | (1u << 5) | (1u << 6), "", ""},
+                          Case{8, 0, "extra", 0, "", ""}}) {
+        SCOPED_TRACE(k.id);
+        reports();
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(k.id)});
+        pushSlot(context_, VmSlot{kSlotPrimitive, 0, std::uint32_t(k.bits)});
+        pushText(k.extra);
+        pushText("btsc_demo");
+        call("Game", "startBattle");
+        EXPECT_EQ(depth(), 0);
+        EXPECT_NE(reports().find("[Encount] startBattle_l\n"), std::string::npos);
+        const db::FieldEncounterInfo& r = api->getEncounter();
+        EXPECT_EQ(r.flags, (1u << 0) | (1u << 4) | db::FieldEncounterInfo::kValid | k.flags);
+        EXPECT_EQ(r.sceneId, k.id);
+        EXPECT_STREQ(r.objectName.c_str(), "btsc_demo");
+        EXPECT_STREQ(r.overrideName.c_str(), k.extra ? k.extra : "");
+        EXPECT_STREQ(r.backgroundName.c_str(), k.mapSet);
+        EXPECT_STREQ(r.linkedName.c_str(), k.environment);
+    }
+    // Bit 0: nothing at all.
+    db::FieldEncounterInfo before = api->getEncounter();
+    reports();
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 5});
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 1 | 32});
+    pushText(nullptr);
+    pushText("other");
+    call("Game", "startBattle");
+    EXPECT_EQ(reports(), "");
+    EXPECT_EQ(api->getEncounter().sceneId, before.sceneId);
+    db::FieldBattleApi::destroyInstance();
+}
+
+// The third jump name goes to the zone with the first two; the test map's two zone words are
+// the zone's own.
+TEST_F(ZoneNativesTest, TheThirdJumpNameAndTheZoneWordsAreTheZones) {
+    EXPECT_EQ(jump("jumpToZoneAt3", 5, {"a", "b", "c"}), 1);
+    EXPECT_STREQ(zones->zoneChangeThirdName().c_str(), "c");
+    call("BattleTestMap", "getZoneQuickSaveFlag");
+    EXPECT_EQ(popResult(), 0);
+    zones->setQuickSaveCreationFlag(1);
+    call("BattleTestMap", "getZoneQuickSaveFlag");
+    EXPECT_EQ(popResult(), 1);
+    pushSlot(context_, VmSlot{kSlotPrimitive, 0, 3});
+    call("BattleTestMap", "setZoneFakeIconSkip");
+    EXPECT_EQ(zones->fakeIconSkip(), 3);
+    EXPECT_EQ(depth(), 0);
 }
 
 // The script's game pause goes to the zone's: raising the deny counter before the pause

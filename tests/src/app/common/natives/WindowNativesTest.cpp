@@ -1239,6 +1239,17 @@ void sendMainTrigger(VmContext* c) {
 void startSlotCheck(VmContext*) {}
 void slotCheckIdle(VmContext* c) { pushInt(c, 1); }
 void debugOptionFlag(VmContext* c) { pushInt(c, std::int32_t(popSlot(c).value) == 116 && gHubJump ? 1 : 0); }
+// The field-start handshake: signals registered and raised, sounds played, in order.
+std::vector<std::string> gSignalsAndSounds;
+std::string textOf(const VmSlot& s) { return s.value != 0 ? vmText(s.value) : "<null>"; }
+void registerSignalRow(VmContext* c) { gSignalsAndSounds.push_back("register " + textOf(popSlot(c))); }
+void raiseSignalRow(VmContext* c) { gSignalsAndSounds.push_back("raise " + textOf(popSlot(c))); }
+void playSeRow(VmContext* c) {
+    popSlot(c);  // the fade
+    const std::string position = popSlot(c).value != 0 ? "placed" : "2-D";
+    const std::string name = textOf(popSlot(c));
+    gSignalsAndSounds.push_back("play " + textOf(popSlot(c)) + "/" + name + " " + position);
+}
 
 class DemoResidentScriptTest : public gui::test::GuiHeapTest {
 protected:
@@ -1269,8 +1280,12 @@ protected:
         table_.push_back(NativeRow{"Party", "addBattleMember", &addBattleMember});
         table_.push_back(NativeRow{"Party", "setPartyLeader", &setPartyLeader});
         table_.push_back(NativeRow{"Party", "learnMemberAbility", &learnMemberAbility});
+        table_.push_back(NativeRow{"Game", "registerSignal", &registerSignalRow});
+        table_.push_back(NativeRow{"Game", "raiseSignal", &raiseSignalRow});
+        table_.push_back(NativeRow{"Sound", "playSe", &playSeRow});
         table_.push_back(NativeRow{nullptr, nullptr, nullptr});
         setNativeTable(table_.data());
+        gSignalsAndSounds.clear();
         gZoneJumps.clear();
         gPartyAndJumps.clear();
         gPartyLeader = -1;
@@ -1283,6 +1298,7 @@ protected:
         test::loadFixture("window", "BattleTestMap");
         test::loadFixture("window", "Game");
         test::loadFixture("window", "Party");
+        test::loadFixture("window", "Sound");
         test::loadFixture("window", "VireoResident");
         test::loadFixture("window", "GuiTour");
         test::loadFixture("window", "ChoiceDemo");
@@ -1439,6 +1455,21 @@ TEST_F(DemoResidentScriptTest, TheDemoWindowBodyIsADarkPanelBlendedByItsAlpha) {
 
 // The demo's question, run once a frame as the application runs its resident entry, answered
 // with pad 0: down to the second choice, then decide.
+// The entry registers the field-start signal once; the field start plays the tutorial sound
+// 2-D from "resident" and then raises the signal the zone script's child waits for.
+TEST_F(DemoResidentScriptTest, TheFieldStartPlaysTheTutorialSoundThenRaisesTheSignal) {
+    frame();
+    frame();
+    ASSERT_EQ(gSignalsAndSounds, std::vector<std::string>{"register demo_field_start"});
+    std::vector<VmHostArg> args{VmHostArg{kHostString, 0, "_sys_cb_fld_st"}, VmHostArg{kHostInt, 0, nullptr}};
+    VmSlot result{};
+    // Run by script id the method answers an int, as the machine calls it.
+    EXPECT_EQ(callByName(context_, "VireoResident", "onFieldStart", args.data(), 2, &result, kHostInt), kCallDone);
+    EXPECT_EQ(gSignalsAndSounds, (std::vector<std::string>{"register demo_field_start",
+                                                            "play resident/system_tutorial 2-D",
+                                                            "raise demo_field_start"}));
+}
+
 TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenIndex) {
     test::loadFixture("window", "ChoiceDemo");
     io::Hid hub;

@@ -186,7 +186,8 @@ TEST_F(SoundServiceTest, StartCodesOutsideTheSuccessSetFailWithTheirReports) {
         bool fadeIn;
         bool success;
     } cases[] = {{0, false, true}, {1, false, true}, {5, true, true}, {8, false, true},
-                 {2, false, false}, {3, true, false}, {4, false, false}};
+                 {2, false, false}, {3, true, false}, {4, false, false}, {6, false, false},
+                 {7, true, false},  {9, false, false}};
     for (const Case& c : cases) {
         plat::os::testing::DebugOutputCapture capture;
         const FixedName outcome = readStartOutcome(c.code, N("se_x"), c.fadeIn);

@@ -430,6 +430,17 @@ TEST_F(SaveLoadScreenTest, DescriptionFormsAndThumbnailsOnRequest) {
 namespace vireo::test {
 namespace {
 
+// A slot's frame is the base size less the (negative) margin on each side, and the slots stand
+// a frame and a gap apart: 248 x 132, 260 apart, never the base 256 x 140.
+TEST(SaveLoadScreenSlots, FramesAreTheBaseSizeLessTheMarginOnEachSide) {
+    using S = gui::GuiSaveLoadWin32;
+    struct Row {
+        std::int32_t value, expected;
+    } rows[] = {{S::kSlotBaseWidth, 256}, {S::kSlotBaseHeight, 140}, {S::kSlotMargin, -4}, {S::kSlotGap, 12},
+                {S::kSlotWidth, 248},     {S::kSlotHeight, 132},     {S::kSlotWidth + S::kSlotGap, 260}};
+    for (const Row& row : rows) EXPECT_EQ(row.value, row.expected);
+}
+
 // What the list draws: a tile for every usable entry, at its place in the list, the focused
 // one in its own colour; the list slides so that the focused tile stands at (488, 230).
 TEST_F(SaveLoadScreenTest, TheListDrawsATileForEachUsableEntryWithTheFocusedOneAt488And230) {

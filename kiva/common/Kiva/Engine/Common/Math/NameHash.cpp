@@ -7,13 +7,6 @@ constexpr std::uint32_t kBasis = 0x811C9DC5u;
 constexpr std::uint32_t kPrime = 16777619u;
 }  // namespace
 
-std::uint32_t NameHash(const char* text) {
-    std::uint32_t h = kBasis;
-    if (!text) return h;
-    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) h = (h * kPrime) ^ *p;
-    return h;
-}
-
 std::uint32_t NameHash(const void* bytes, std::size_t length) {
     std::uint32_t h = kBasis;
     const auto* p = static_cast<const unsigned char*>(bytes);

@@ -53,18 +53,63 @@ GpHeap* gpCurrentHeap() {
 
 void gpSetGlobalHeap(GpHeap* heap) { g_globalHeap = heap; }
 
-GpLocalHeap::GpLocalHeap(GpHeap* heap) : previous_(gpGetLocalHeap()) { plat::os::tlsSet(heapSlot(), heap); }
+GpLocalHeap::GpLocalHeap(GpHeap* heap) : heap_(heap), previous_(gpGetLocalHeap()) { plat::os::tlsSet(heapSlot(), heap); }
 
-GpLocalHeap::~GpLocalHeap() { plat::os::tlsSet(heapSlot(), previous_); }
+GpLocalHeap::~GpLocalHeap() {
+    if (gpGetLocalHeap() != heap_) genp_detail::report("[genp] %s(%d): getLocalHeap() == _heap\n", __FILE_NAME__, __LINE__);
+    plat::os::tlsSet(heapSlot(), previous_);
+}
+
+// ---- small-block pool ----
+
+void* GpSmallBlockPool::alloc() {
+    for (std::uint32_t w = 0; w < kMapWords; ++w) {
+        const std::uint32_t freeBits = ~map_[w];
+        if (freeBits == 0) continue;
+        const std::uint32_t n = w * 32 + std::uint32_t(__builtin_ctz(freeBits));
+        // The last word's bits 16-31 lie past the blocks.
+        if (n >= kBlocks) return nullptr;
+        map_[w] |= 1u << (n % 32);
+        ++used_;
+        return blocks_ + std::size_t(n) * kBlockSize;
+    }
+    return nullptr;
+}
+
+bool GpSmallBlockPool::owns(const void* p) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const auto begin = reinterpret_cast<std::uintptr_t>(blocks_);
+    return at >= begin && at < begin + sizeof blocks_;
+}
+
+bool GpSmallBlockPool::free(void* p) {
+    if (!owns(p)) return false;
+    const std::size_t offset = std::size_t(static_cast<unsigned char*>(p) - blocks_);
+    GP_ASSERT(offset % kBlockSize == 0);
+    const std::uint32_t n = std::uint32_t(offset / kBlockSize);
+    GP_ASSERT((map_[n / 32] & (1u << (n % 32))) != 0);
+    map_[n / 32] &= ~(1u << (n % 32));
+    --used_;
+    return true;
+}
+
+GpSmallBlockPool& GpSmallBlockPool::instance() {
+    // Constant-initialised: all zero from load.
+    static constinit GpSmallBlockPool pool;
+    return pool;
+}
 
 // ---- default heap ----
 
 GpDefaultHeap::GpDefaultHeap() : GpDefaultHeap(allocateDebugBlock, freeDebugBlock) {}
 
-GpDefaultHeap::GpDefaultHeap(RawAlloc rawAlloc, RawFree rawFree) : rawAlloc_(rawAlloc), rawFree_(rawFree) {}
+GpDefaultHeap::GpDefaultHeap(RawAlloc rawAlloc, RawFree rawFree, GpSmallBlockPool* pool)
+    : rawAlloc_(rawAlloc), rawFree_(rawFree), pool_(pool) {}
 
 void* GpDefaultHeap::alloc(std::size_t size, std::uint32_t align) {
     if (align > kAlign4096) return nullptr;
+    if (pool_ != nullptr && align == kAlign4 && size <= GpSmallBlockPool::kBlockSize)
+        if (void* block = pool_->alloc()) return block;
     const std::size_t alignment = s_alignlen[align];
     if (size > SIZE_MAX / 2) return nullptr;
     void* raw = rawAlloc_(size + alignment + kHeader);
@@ -87,6 +132,7 @@ void* GpDefaultHeap::alloc(std::size_t size, std::uint32_t align) {
 
 void GpDefaultHeap::free(void* p) {
     if (p == nullptr) return;
+    if (pool_ != nullptr && pool_->free(p)) return;
     auto* data = static_cast<unsigned char*>(p);
     void* raw;
     std::size_t size;
@@ -99,7 +145,7 @@ void GpDefaultHeap::free(void* p) {
 }
 
 GpDefaultHeap& GpDefaultHeap::instance() {
-    static GpDefaultHeap heap;
+    static GpDefaultHeap heap(allocateDebugBlock, freeDebugBlock, &GpSmallBlockPool::instance());
     return heap;
 }
 

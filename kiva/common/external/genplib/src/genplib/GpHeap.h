@@ -25,7 +25,9 @@ GpHeap* gpCurrentHeap();
 // The program-wide heap used by threads without a local heap; null restores the default heap.
 void gpSetGlobalHeap(GpHeap* heap);
 
-// Installs a heap on this thread for the scope's lifetime and restores the previous one.
+// Installs a heap on this thread for the scope's lifetime and restores the previous one. A
+// scope that ends while another heap is installed (scopes ended out of order, or the slot
+// set behind its back) reports one line with its source position, then restores all the same.
 class GpLocalHeap {
 public:
     explicit GpLocalHeap(GpHeap* heap);
@@ -34,7 +36,33 @@ public:
     GpLocalHeap& operator=(const GpLocalHeap&) = delete;
 
 private:
+    GpHeap* heap_;
     GpHeap* previous_;
+};
+
+// 272 blocks of 12 bytes for the small objects of the fallback heap. A 288-bit map (nine
+// words; bits 272-287 never used) marks the blocks in use; alloc takes the lowest free block
+// and gives null when all are taken. Zero at load, so it needs no start-up code. Not locked:
+// used under the one-thread rule of the heap that owns it.
+class GpSmallBlockPool {
+public:
+    static constexpr std::size_t kBlockSize = 12;
+    static constexpr std::uint32_t kBlocks = 272;
+    static constexpr std::uint32_t kMapWords = 9;
+
+    void* alloc();
+    // True when p is one of the pool's blocks (its bit is cleared); false for any other
+    // pointer, which belongs to the general heap.
+    bool free(void* p);
+    bool owns(const void* p) const;
+    std::uint32_t used() const { return used_; }
+
+    static GpSmallBlockPool& instance();  // the fallback heap's pool
+
+private:
+    alignas(16) unsigned char blocks_[kBlocks * kBlockSize] = {};
+    std::uint32_t map_[kMapWords] = {};
+    std::uint32_t used_ = 0;
 };
 
 // Raw blocks with an 16-byte header before each aligned result (the raw block and the size), and
@@ -53,7 +81,9 @@ public:
 
     // Over DebugSpace: a missing space stops the program, a full one gives null.
     GpDefaultHeap();
-    GpDefaultHeap(RawAlloc rawAlloc, RawFree rawFree);
+    // With a pool, requests of at most 12 bytes at 4-byte alignment take its blocks while it
+    // has any; the fallback heap uses the program's pool.
+    GpDefaultHeap(RawAlloc rawAlloc, RawFree rawFree, GpSmallBlockPool* pool = nullptr);
     void* alloc(std::size_t size, std::uint32_t align) override;
     void free(void* p) override;
     const Stats& stats() const { return stats_; }
@@ -63,6 +93,7 @@ public:
 private:
     RawAlloc rawAlloc_;
     RawFree rawFree_;
+    GpSmallBlockPool* pool_;
     Stats stats_{};
 };
 

@@ -231,8 +231,10 @@ VertexDeclaration* CreateVertexDeclaration(OwnedPtr<VertexDeclaration>& out, con
 // ---- Shaders ----
 
 namespace FnvNameIndex {
-std::uint32_t find(const ShaderConstantTable& table, const char* name) {
-    const std::uint32_t hash = NameHash(name);
+std::uint32_t find(const ShaderConstantTable& table, const char* name) { return find(table, NameHash(name)); }
+
+std::uint32_t find(const ShaderConstantTable& table, std::uint32_t hash) {
+    if (!table.entries) return 0;
     const ShaderConstantEntry* begin = table.entries;
     const ShaderConstantEntry* end = table.entries + table.count;
     const ShaderConstantEntry* at =

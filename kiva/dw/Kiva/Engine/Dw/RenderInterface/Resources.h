@@ -135,8 +135,12 @@ struct ShaderConstantTable {
 };
 
 namespace FnvNameIndex {
-// The 1-based position of the entry whose hash is the name's; 0 when absent.
+// The 1-based position of the entry whose hash is the name's; 0 when absent. Callers that
+// know their names keep constexpr hashes (NameHash) and use the hash form, so attaching to a
+// shader hashes no text.
 std::uint32_t find(const ShaderConstantTable& table, const char* name);
+// Binary search; on a table that is not sorted it may miss, but never answers past count.
+std::uint32_t find(const ShaderConstantTable& table, std::uint32_t hash);
 }  // namespace FnvNameIndex
 
 namespace D3d9 {

@@ -245,6 +245,15 @@ void setScissorTestEnable(bool on) {
     SendState(kScissorTestEnable, on);
 }
 
+void SetScissorRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    std::int32_t* r = core().renderStates.scissorRect;
+    r[0] = left;
+    r[1] = top;
+    r[2] = right;
+    r[3] = bottom;
+    if (::plat::gpu::Device* d = core().device) d->SetScissorRect(::plat::gpu::Rect{left, top, right, bottom});
+}
+
 void ResetDeviceState() {
     Detail::Core& c = core();
     for (SamplerRecord& r : c.samplers) r = SamplerRecord{};

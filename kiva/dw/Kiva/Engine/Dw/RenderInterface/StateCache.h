@@ -47,6 +47,7 @@ struct RenderStateRecord {
     StencilFaceRecord stencilFaces[2];
     std::uint32_t alphaFunc = 7;  // comparison index: always
     float alphaReference = 0.0f;  // 0..1
+    std::int32_t scissorRect[4] = {0, 0, 0, 0};  // left, top, right, bottom as last sent
 };
 RenderStateRecord& RenderStateCache();
 
@@ -66,6 +67,8 @@ void setSamplerLimits(std::uint32_t stage, std::uint16_t maxMipLevel, std::uint1
 void setZWriteEnable(bool on);
 void setStencilEnable(bool on);
 void setScissorTestEnable(bool on);
+// The scissor rectangle, right and bottom exclusive.
+void SetScissorRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
 
 // Engine enumerations. An index outside its table leaves the device as it is and is said once
 // in the log.

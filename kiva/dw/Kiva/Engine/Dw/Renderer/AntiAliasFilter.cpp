@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Dw/Renderer/ScreenFilters.h>
 
+#include <Kiva/Engine/Common/Math/NameHash.h>
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Resources.h>
@@ -10,6 +11,11 @@ namespace Varn::Kiva::Engine::Dw::Renderer {
 
 namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
 namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
+
+namespace {
+// Looked up at every draw: hashed by the compiler, not per frame.
+constexpr std::uint32_t kColorSamplerHash = ::Varn::Kiva::Engine::Common::Math::NameHash("s_colorSampler");
+}  // namespace
 
 // The compiled programs (shaders/AntiAlias.hlsl, built by vireo-shaders).
 namespace AntiAliasCode {
@@ -49,7 +55,7 @@ bool AntiAliasFilter::Draw() {
     Begin(destination);
     Upload(vertexShader, reciprocalHandle, ReciprocalTextureNeighborhood(w, h));
     Upload(pixelShader, neighborhoodHandle, NeighborhoodValue(w, h));
-    BindSampler(SamplerRegister(pixelShader, "s_colorSampler"), source, kClamp, kClamp, kWrap, kLinear, kLinear,
+    BindSampler(SamplerRegister(pixelShader, kColorSamplerHash), source, kClamp, kClamp, kWrap, kLinear, kLinear,
                 kPoint);
     if (vertexShader)
         RI::renderSetVertexShader(vertexShader);

@@ -45,8 +45,8 @@ std::vector<std::string> VertexNames() {
     for (const char* stem : {"lightColors", "lightDirections", "lightPositions", "lightParams"})
         for (int i = 0; i < 4; ++i) names.push_back(std::string(stem) + "[" + std::to_string(i) + "]");
     for (const char* n : {"worldMatrix", "worldITMatrix", "worldViewProjMatrix", "worldViewMatrix", "viewITMatrix",
-                          "reservation020", "reservation165", "reservation168", "ulmarithUnit", "ulmarithDatum",
-                          "ulmarithMatrix", "ModelBBoxScale", "ModelBBoxOffSet", "wavingDirection0", "wavingDirection1",
+                          "reservation020", "reservation165", "reservation168", "UlmarithUnit", "UlmarithDatum",
+                          "UlmarithMatrix", "ModelBBoxScale", "ModelBBoxOffSet", "wavingDirection0", "wavingDirection1",
                           "wavingDirection2", "wavingPower"})
         names.push_back(n);
     return names;
@@ -174,6 +174,8 @@ bool IsReservedPixelName(std::uint32_t hash) {
 }
 
 std::int32_t ReservedNameCount(int kind) { return std::int32_t(Reserved(kind).size()); }
+
+const std::uint32_t* ReservedNameHashes(int kind) { return Reserved(kind).data(); }
 
 MaterialInstanceNode::MaterialInstanceNode(MaterialResourceNode* resource, MaterialAnimationContainer* animation)
     : animation_(animation), resource_(resource) {}

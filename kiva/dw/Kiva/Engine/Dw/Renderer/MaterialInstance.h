@@ -28,6 +28,8 @@ class PixelShader;
 bool IsReservedVertexName(std::uint32_t hash);
 bool IsReservedPixelName(std::uint32_t hash);
 std::int32_t ReservedNameCount(int kind);
+// The sorted hashes of one table (0 vertex, 1 pixel), ReservedNameCount of them.
+const std::uint32_t* ReservedNameHashes(int kind);
 
 class MaterialInstanceNode : public DwRendererFixedMemoryObject {
 public:

@@ -78,6 +78,19 @@ std::int32_t SamplerRegister(const RI::PixelShader* shader, const char* name) {
     return handle ? std::int32_t(shader->constants.entries[handle - 1].registerIndex) : -1;
 }
 
+std::uint32_t Handle(const RI::PixelShader* shader, std::uint32_t nameHash) {
+    return shader ? RI::FnvNameIndex::find(shader->constants, nameHash) : 0;
+}
+
+std::uint32_t Handle(const RI::VertexShader* shader, std::uint32_t nameHash) {
+    return shader ? RI::FnvNameIndex::find(shader->constants, nameHash) : 0;
+}
+
+std::int32_t SamplerRegister(const RI::PixelShader* shader, std::uint32_t nameHash) {
+    const std::uint32_t handle = Handle(shader, nameHash);
+    return handle ? std::int32_t(shader->constants.entries[handle - 1].registerIndex) : -1;
+}
+
 void Upload(const RI::PixelShader* shader, std::uint32_t handle, const Float4& value) {
     if (!shader || handle == 0 || handle > shader->constants.count) return;
     if (::plat::gpu::Device* device = RI::GetDevice())

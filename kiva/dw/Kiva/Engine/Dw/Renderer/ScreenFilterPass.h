@@ -41,6 +41,10 @@ std::uint32_t Handle(const RenderInterface::PixelShader* shader, const char* nam
 std::uint32_t Handle(const RenderInterface::VertexShader* shader, const char* name);
 // The sampler stage of a name; -1 when the program has no such sampler.
 std::int32_t SamplerRegister(const RenderInterface::PixelShader* shader, const char* name);
+// The same by a name's hash (NameHash), for callers that hash their names once.
+std::uint32_t Handle(const RenderInterface::PixelShader* shader, std::uint32_t nameHash);
+std::uint32_t Handle(const RenderInterface::VertexShader* shader, std::uint32_t nameHash);
+std::int32_t SamplerRegister(const RenderInterface::PixelShader* shader, std::uint32_t nameHash);
 // One float4 to the register of a handle; handle 0 uploads nothing.
 void Upload(const RenderInterface::PixelShader* shader, std::uint32_t handle, const Float4& value);
 void Upload(const RenderInterface::VertexShader* shader, std::uint32_t handle, const Float4& value);

@@ -29,28 +29,17 @@ const ::Varn::Kiva::Engine::Memory::AllocTag kTag = ::Varn::Kiva::Engine::Memory
 ShadowMapShader* gShadowMap = nullptr;
 DepthShader* gDepth = nullptr;
 
-// Hashed once, when the first family is made; each family its own copy.
+// Hashed by the compiler; each family its own copy.
 struct Names {
     std::uint32_t colorScale, alphaValue, channelMask, clipAlpha, fadeFactor, zBias, ditherSize;
-    Names() {
-        using ::Varn::Kiva::Engine::Common::Math::NameHash;
-        colorScale = NameHash("colorScale");
-        alphaValue = NameHash("alphaValue");
-        channelMask = NameHash("channelMask");
-        clipAlpha = NameHash("clipAlpha");
-        fadeFactor = NameHash("fadeFactor");
-        zBias = NameHash("zBias");
-        ditherSize = NameHash("ditherSize");
-    }
 };
-const Names& ShadowNames() {
-    static const Names names;
-    return names;
+constexpr Names HashedNames() {
+    using ::Varn::Kiva::Engine::Common::Math::NameHash;
+    return Names{NameHash("colorScale"), NameHash("alphaValue"), NameHash("channelMask"), NameHash("clipAlpha"),
+                 NameHash("fadeFactor"),  NameHash("zBias"),      NameHash("ditherSize")};
 }
-const Names& DepthNames() {
-    static const Names names;
-    return names;
-}
+constexpr Names kShadowNames = HashedNames();
+constexpr Names kDepthNames = HashedNames();
 
 void Upload(const RI::PixelShader* shader, std::uint32_t handle, const float four[4]) {
     if (!shader || handle == 0 || handle > shader->constants.count) return;
@@ -75,18 +64,7 @@ Member* Make() {
 }  // namespace
 
 std::uint32_t FindConstant(const RI::PixelShader* shader, std::uint32_t hash) {
-    if (!shader) return 0;
-    std::uint32_t low = 0, high = shader->constants.count;
-    while (low < high) {
-        const std::uint32_t mid = low + (high - low) / 2;
-        const std::uint32_t h = shader->constants.entries[mid].hash;
-        if (h == hash) return mid + 1;
-        if (h < hash)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return 0;
+    return shader ? RI::FnvNameIndex::find(shader->constants, hash) : 0;
 }
 
 // ---- Values ----
@@ -119,7 +97,7 @@ void ShadowDepthValues::ChannelMask(std::int32_t channel, float out[4]) {
 
 void ShadowMapCommonDriver::Attach(RI::PixelShader* shader) {
     attached = shader;
-    const Names& n = ShadowNames();
+    const Names& n = kShadowNames;
     const std::uint32_t hashes[7] = {n.colorScale, n.alphaValue, n.channelMask, n.clipAlpha,
                                      n.fadeFactor, n.zBias, n.ditherSize};
     for (int i = 0; i < 7; ++i) handles[i] = FindConstant(shader, hashes[i]);
@@ -146,7 +124,7 @@ void ShadowMapCommonDriver::Apply() {
 
 void DepthCommonDriver::Attach(RI::PixelShader* shader) {
     attached = shader;
-    const Names& n = DepthNames();
+    const Names& n = kDepthNames;
     const std::uint32_t hashes[6] = {n.colorScale, n.alphaValue, n.channelMask, n.clipAlpha, n.fadeFactor, n.ditherSize};
     for (int i = 0; i < 6; ++i) handles[i] = FindConstant(shader, hashes[i]);
 }

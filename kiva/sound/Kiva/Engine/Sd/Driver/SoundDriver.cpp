@@ -425,7 +425,28 @@ std::int32_t SoundDriver::CreatePlacedSound(std::uint32_t bankId, std::int32_t i
                                             std::uint32_t userHigh, std::uint8_t optionB) {
     if (!page_) return 0;
     const std::int32_t serial = std::int32_t(NextPlacedSerial());
-    return page_->RegisterFromBank(bankId, index, serial, std::int32_t(userLow), std::int32_t(userHigh), optionB);
+    const std::int32_t id =
+        page_->RegisterFromBank(bankId, index, serial, std::int32_t(userLow), std::int32_t(userHigh), optionB);
+    if (id == 0) return 0;
+    if (dynamicCount_ == kDynamicCapacity) {
+        std::int32_t kept = 0;
+        for (std::int32_t i = 0; i < dynamicCount_; ++i)
+            if (page_->HasObject(dynamic_[i])) dynamic_[kept++] = dynamic_[i];
+        if (kept == kDynamicCapacity) {
+            for (std::int32_t i = 1; i < kept; ++i) dynamic_[i - 1] = dynamic_[i];
+            --kept;
+        }
+        dynamicCount_ = kept;
+    }
+    dynamic_[dynamicCount_++] = id;
+    return id;
+}
+
+void SoundDriver::deleteAllDynamicSoundObjects() {
+    if (page_)
+        for (std::int32_t i = 0; i < dynamicCount_; ++i)
+            if (page_->HasObject(dynamic_[i])) page_->RemoveObject(dynamic_[i], 0);
+    dynamicCount_ = 0;
 }
 
 namespace testing {

@@ -107,6 +107,10 @@ public:
     // the serial, or 0 without a page or when the page refuses it.
     std::int32_t CreatePlacedSound(std::uint32_t bankId, std::int32_t index, std::uint32_t userLow,
                                    std::uint32_t userHigh, std::uint8_t optionB);
+    // Removes from the page every placed sound the plays created (not those of the layout);
+    // the caller holds the global sound lock.
+    void deleteAllDynamicSoundObjects();
+    std::int32_t dynamicSoundObjectCount() const { return dynamicCount_; }
 
     // Controllers.
     SoundController& GetSoundController(SoundController& out, std::int32_t soundId) override;
@@ -181,6 +185,11 @@ private:
     SoundContainer* sounds_ = nullptr;
     SoundAccess* access_ = nullptr;
     IPlacedSoundHost* page_ = nullptr;
+    // Serials of the placed sounds the plays created; once full, those gone from the page are
+    // dropped, and then the oldest.
+    static constexpr std::int32_t kDynamicCapacity = 256;
+    std::int32_t dynamic_[kDynamicCapacity] = {};
+    std::int32_t dynamicCount_ = 0;
     BankContainer* banks_ = nullptr;
     std::int32_t volumeCurveType_ = 3;
     std::uint64_t lastUpdateVSync_;

@@ -66,7 +66,7 @@ TEST_F(NativeClasses, RegisteringInstallsTheNativeTableSoWindowGameAndPartyNativ
         ASSERT_NE(nullptr, method) << m.first;
         EXPECT_NE(nullptr, java::nativeFunctionOf(method)) << m.first;
     }
-    // The game's, the zone building's and the party's natives bind from the same table.
+    // The game's, the zone building's, the party's and the sound's natives bind from the same table.
     struct Native {
         const char* className;
         const char* method;
@@ -77,7 +77,10 @@ TEST_F(NativeClasses, RegisteringInstallsTheNativeTableSoWindowGameAndPartyNativ
                             Native{"BattleTestMap", "createZoneStep2", "(I)I"},
                             Native{"BattleTestMap", "listZoneSlotNames", "()[Ljava/lang/String;"},
                             Native{"Party", "findPartyMember", "(Ljava/lang/String;)I"},
-                            Native{"Party", "addBattleMember", "(I)Z"}, Native{"Party", "setPartyLeader", "(I)Z"}}) {
+                            Native{"Party", "addBattleMember", "(I)Z"}, Native{"Party", "setPartyLeader", "(I)Z"},
+                            Native{"Sound", "playSe", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/Object;F)V"},
+                            Native{"SoundSession", "duplicateString", "(Ljava/lang/String;)Ljava/lang/String;"},
+                            Native{"CharaQuery", "getCharaSceneHandle", "(Ljava/lang/String;)I"}}) {
         const java::ClassRecord* c = java::findClass(n.className);
         ASSERT_NE(nullptr, c) << n.className;
         const java::MethodRecord* method = java::findMethod(c, n.method, n.descriptor);

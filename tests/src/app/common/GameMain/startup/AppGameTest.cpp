@@ -25,6 +25,7 @@
 #include <app/common/db/chara/DatabaseCharaManager.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/online/DatabaseDlc.h>
+#include <app/common/db/online/DatabaseSns.h>
 #include <app/common/main/GameFlags.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/GameMain/scene/GameScene.h>
@@ -103,6 +104,11 @@
 #include "plat/os/Process.h"
 #include "util/lib_sys/DebugLog.h"
 #include "util/lib_sys/DebugOptions.h"
+#include <app/common/debug/DebugUi.h>
+#include <kiva/util/chervil/Desktop.h>
+#include <kiva/util/chervil/Draw.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
+#include <plat/gpu/Testing.h>
 #include "app/common/main/SaveDataCreators.h"
 #include "util/lib_gf/SaveData.h"
 #include "util/lib_sys/AppThread.h"
@@ -679,6 +685,49 @@ TEST_F(AppGameTest, ConfigurationDefaultsFollowTheRunModeAndTheButtonLayout) {
     vireo::confirmLayoutOppositeFlag = layoutWas;
 }
 
+// "enable_chervil" starts the debug UI toolkit with the application: the configured screen,
+// the background window, the graphics manager's debug drawing. Its step and its drawing run
+// only with the debug tools on, inside the debug pass, with the last text drawn.
+TEST_F(AppGameTest, WithEnableChervilAndTheDebugToolsOnTheFrameDrawsTheToolkitsDesktop) {
+    if (elsewhere) return;
+    namespace ch = Varn::Kiva::Util::Chervil;
+    namespace probe = plat::gpu::testing;
+    vireo::DebugOptionFlags[vireo::kDebugChervilWord] |= vireo::kDebugChervilSwitch;
+    Start();
+    ASSERT_TRUE(vireo::debug::isDebugUiReady());
+    ASSERT_NE(ch::desktop, nullptr);
+    EXPECT_EQ(ch::screenWidth, 1280);
+    EXPECT_EQ(ch::screenHeight, 720);
+    ASSERT_EQ(ch::desktop->GetChildCount(), 1);
+    auto* background = dynamic_cast<vireo::debug::BackgroundScreenWindow*>(ch::desktop->GetChild(0));
+    ASSERT_NE(background, nullptr);
+    background->SetSize(300, 200);
+    background->SetTitle("background");
+    game->MarkReady();
+    auto toolkitDraws = [] {
+        int n = 0;
+        for (const probe::Entry& e : probe::journal()) n += e.op == probe::Op::DrawUser && e.stride == 8;
+        return n;
+    };
+    // The product's start-up keeps the debug tools off: nothing of the toolkit runs.
+    ASSERT_TRUE(game->GetFlags() & AppGame::kFlagDebugOff);
+    probe::clearJournal();
+    background->clickCountdown = 5;
+    Frames(2);
+    EXPECT_EQ(toolkitDraws(), 0);
+    EXPECT_EQ(background->clickCountdown, 5);
+    vireo::testing::clearAppGameFlags(*game, AppGame::kFlagDebugOff);
+    probe::clearJournal();
+    Frames(2);
+    EXPECT_LT(background->clickCountdown, 5);  // stepped
+    EXPECT_GT(toolkitDraws(), 0);
+    EXPECT_EQ(ch::drawMode, ch::kDrawNone);  // the last text batch was drawn
+    // The title's glyphs reached the device through the one debug text printer.
+    int glyphDraws = 0;
+    for (const probe::Entry& e : probe::journal()) glyphDraws += e.op == probe::Op::DrawUser && e.stride == 12;
+    EXPECT_GT(glyphDraws, 0);
+}
+
 TEST_F(AppGameTest, WithoutAResidentInitializerTheGameRestsUnready) {
     if (elsewhere) return;
     Start();
@@ -741,6 +790,24 @@ TEST_F(AppGameTest, StartUpMakesTheThreadsQueuesHeapsAndFileController) {
     EXPECT_FALSE(flags & 0x200000u);
     EXPECT_TRUE(game->IsMainArchiveRequired());
     EXPECT_FALSE(game->IsArchiveOnly());
+}
+
+// The social feed's wait notice and texts reach the GUI from start-up to the end.
+TEST_F(AppGameTest, StartUpGivesTheSocialFeedItsGuiServicesAndTheEndTakesThemAway) {
+    if (elsewhere) return;
+    Start();
+    const vireo::db::SnsGuiServices& services = vireo::db::testing::snsGuiServices();
+    EXPECT_NE(services.openSystemMessage, nullptr);
+    EXPECT_NE(services.screenIdByName, nullptr);
+    EXPECT_NE(services.screenClosed, nullptr);
+    EXPECT_NE(services.destroyScreen, nullptr);
+    EXPECT_NE(services.text, nullptr);
+    game->UnregisterTasks();
+    initialized = false;
+    delete game;
+    game = nullptr;
+    EXPECT_EQ(services.openSystemMessage, nullptr);
+    EXPECT_EQ(services.text, nullptr);
 }
 
 TEST_F(AppGameTest, StartUpGivesTheDebugTextTheFontFromTheDataFolder) {

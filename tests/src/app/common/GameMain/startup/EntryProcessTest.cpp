@@ -1,5 +1,5 @@
 // The program entry as real processes (the probe program): quitting through the menu command,
-// a second instance, a restart and SIGTERM. Each test has its own runtime folder, so its
+// a second instance, a restart and SIGTERM, and which of its ends tear the static objects down. Each test has its own runtime folder, so its
 // guards and windows are its own. Every wait is bounded.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -311,6 +312,126 @@ TEST_F(EntryProcessTest, SigtermClosesTheProgramWithExitCodeZero) {
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid), 0);
     EXPECT_EQ(LinesStartingWith("exit").size(), 1u);
+}
+
+// The ends of the entry and the static objects' teardown: the quit ends the process at once,
+// every early return runs the destructors (last made first) over spaces that still exist.
+class EntryTeardownTest : public EntryProcessTest {
+protected:
+    void SetUp() override {
+        EntryProcessTest::SetUp();
+        marker = folder + "/teardown.txt";
+        errors = folder + "/errors.txt";
+    }
+    // The probe's settings with its own home and the teardown marker.
+    std::vector<std::string> With(std::vector<std::string> settings) const {
+        settings.push_back("HOME=" + folder);
+        settings.push_back("PROBE_TEARDOWN_MARKER=" + marker);
+        return settings;
+    }
+    // Started with at most addressSpace bytes of address space: too little for the regions.
+    pid_t StartLimited(const std::vector<std::string>& settings, rlim_t addressSpace, std::string program = ENTRY_PROBE) {
+        std::vector<std::string> env = Environment(settings);
+        std::vector<char*> envp = Pointers(env);
+        char* argv[] = {program.data(), nullptr};
+        const std::string errorFile = errors;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // Only system calls from here to exec.
+            const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0 || dup2(err, 2) < 0) _exit(127);
+            const rlimit limit{addressSpace, addressSpace};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+            execve(program.c_str(), argv, envp.data());
+            _exit(127);
+        }
+        if (pid > 0) started.push_back(pid);
+        return pid;
+    }
+    // The wait status, or -1 when the process did not end in time.
+    int WaitStatus(pid_t pid) {
+        const auto end = std::chrono::steady_clock::now() + kBound;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) return status;
+            std::this_thread::sleep_for(5ms);
+        }
+        return -1;
+    }
+    // "exit N" or "signal N" (139 would be the shell's name for a crash: signal 11).
+    static std::string Ending(int status) {
+        if (status == -1) return "still running";
+        return WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status)) : "signal " + std::to_string(WTERMSIG(status));
+    }
+    bool TornDown() const { return ReadFile(marker) == "destroyed\n"; }
+
+    std::string marker, errors;
+    static constexpr rlim_t kTooLittleForTheRegions = rlim_t(350) << 20;  // the regions take 587 MiB
+};
+
+TEST_F(EntryTeardownTest, AQuitThroughTheMenuRunsNoStaticDestructor) {
+    const pid_t pid = Start(With({"PROBE_QUIT_AFTER=5"}), errors);
+    EXPECT_EQ("exit 0", Ending(WaitStatus(pid))) << ReadFile(errors);
+    EXPECT_EQ(LinesStartingWith("exit").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "no destructor after the main loop";
+}
+
+TEST_F(EntryTeardownTest, ASecondInstanceEndsWithZeroAfterItsTeardown) {
+    const pid_t first = Start({"HOME=" + folder, "PROBE_QUIT_ON_FOREGROUND=1"});
+    ASSERT_TRUE(WaitForLine("ready"));
+    const pid_t second = Start(With({}), errors);
+    EXPECT_EQ("exit 0", Ending(WaitStatus(second))) << ReadFile(errors);
+    EXPECT_TRUE(TornDown()) << "the second instance returned from its entry";
+    EXPECT_EQ(WaitExit(first), 0);
+}
+
+TEST_F(EntryTeardownTest, EveryEarlyReturnEndsWithOneAfterTheTeardown) {
+    const struct {
+        const char* what;
+        std::vector<std::string> settings;
+        const char* line;
+    } cases[] = {
+        {"option error", {"VIREO_GPU=nonsense"}, "VIREO_GPU names no graphics backend"},
+        // The spaces exist by then; the teardown frees into them.
+        {"no application object", {"PROBE_NO_APPLICATION=1"}, "the probe makes no application"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(marker);
+        const pid_t pid = Start(With(c.settings), errors);
+        EXPECT_EQ("exit 1", Ending(WaitStatus(pid))) << c.what << ": " << ReadFile(errors);
+        EXPECT_NE(ReadFile(errors).find(c.line), std::string::npos) << c.what << ": " << ReadFile(errors);
+        EXPECT_TRUE(TornDown()) << c.what;
+    }
+}
+
+TEST_F(EntryTeardownTest, AFailedReservationEndsWithOneAfterTheTeardown) {
+    const pid_t pid = StartLimited(With({}), kTooLittleForTheRegions);
+    EXPECT_EQ("exit 1", Ending(WaitStatus(pid))) << ReadFile(errors);
+    EXPECT_NE(ReadFile(errors).find("cannot reserve the memory regions"), std::string::npos) << ReadFile(errors);
+    EXPECT_TRUE(TornDown());
+}
+
+TEST_F(EntryTeardownTest, AStaticLockStillHeldAtTheTeardownStopsTheProgram) {
+    const pid_t pid = Start(With({"PROBE_HOLD_STATIC_LOCK=1", "VIREO_GPU=nonsense"}), errors);
+    EXPECT_EQ("signal " + std::to_string(SIGABRT), Ending(WaitStatus(pid))) << ReadFile(errors);
+    EXPECT_NE(ReadFile(errors).find("MutexEx destroy: lock still held"), std::string::npos) << ReadFile(errors);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "stopped at the lock, made after the marker";
+}
+
+// The game itself, whose main returns what its entry returns.
+TEST_F(EntryTeardownTest, TheGameAsASecondInstanceEndsWithZeroAndNoCrash) {
+    const pid_t first = Start({"HOME=" + folder, "PROBE_QUIT_ON_FOREGROUND=1"});
+    ASSERT_TRUE(WaitForLine("ready"));
+    const pid_t game = Start({"HOME=" + folder}, errors, HOLLINFALL_PATH);
+    EXPECT_EQ("exit 0", Ending(WaitStatus(game))) << ReadFile(errors);
+    EXPECT_NE(ReadFile(errors).find("another instance is running"), std::string::npos) << ReadFile(errors);
+    EXPECT_EQ(WaitExit(first), 0);
+}
+
+TEST_F(EntryTeardownTest, TheGameWithoutRoomForItsRegionsEndsWithOneAndNoCrash) {
+    const pid_t game = StartLimited({"HOME=" + folder}, kTooLittleForTheRegions, HOLLINFALL_PATH);
+    EXPECT_EQ("exit 1", Ending(WaitStatus(game))) << ReadFile(errors);
+    EXPECT_NE(ReadFile(errors).find("cannot reserve the memory regions"), std::string::npos) << ReadFile(errors);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/battle/main/BattleUiManager.h>
 #include <app/common/scene/api/SceneApi.h>
+#include <app/common/sound/GeneralSe.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/PlayLog.h>
 
@@ -22,11 +23,17 @@ using db::test::addSheet;
 
 class SoundServices : public BattleServices {
 public:
-    void playOverheatSound(bool start) override { (start ? starts : ends) += 1; }
     std::int32_t actorMotionSlot(std::int32_t, std::int32_t index) override { return index == 0 ? motionSlot0 : -1; }
-    std::int32_t starts = 0, ends = 0;
     std::int32_t motionSlot0 = 0;
 };
+
+// The 2-D sounds played since the last call, as set/key.
+std::vector<std::string> sounds2d() {
+    std::vector<std::string> out;
+    for (const sound::Sound2dCall& c : sound::testing::takeSound2dCalls())
+        out.push_back(std::string(c.set.c_str()) + "/" + c.key.c_str());
+    return out;
+}
 
 std::int32_t playLog(const char* n) {
     const Gf::PlayLogParamHashNode* node = PlayLogParamTable::instance().find(n);
@@ -94,25 +101,26 @@ TEST_F(GaugeTest, HpBandClearsTheCarryThatCanNoLongerApply) {
 TEST_F(GaugeTest, OverheatOfTheWholeGaugeDrainsAtTheVelocityAndEndsFull) {
     BattleChara* c = make();
     c->setStandingPosition(2, true);
+    sounds2d();
     c->startOverheat(10000);
     EXPECT_EQ(c->overheatAmount, 10000);
     EXPECT_EQ(c->testFlag(149), 1);
     EXPECT_TRUE(c->isStopped());
     EXPECT_EQ(rows().overheatState, 3);
     EXPECT_EQ(rows().overheatSlot, 2);
-    EXPECT_EQ(services_.starts, 1);
+    EXPECT_EQ(sounds2d(), std::vector<std::string>{"general/magic_qvt"}) << "the gauge set from its amount";
     EXPECT_EQ(playLog("battle.qvtOverheat"), 1);
 
     c->updateOverheat(1000);  // half the maximum a second
     EXPECT_EQ(c->overheatAmount, 5000);
     EXPECT_EQ(c->testFlag(149), 1);
-    EXPECT_EQ(services_.ends, 0);
+    EXPECT_TRUE(sounds2d().empty());
     c->updateOverheat(1000);
     EXPECT_EQ(c->testFlag(149), 0);
     EXPECT_EQ(c->qvt, 10000);
     EXPECT_EQ(c->ratioQvt, 10000);
     EXPECT_EQ(rows().overheatState, 1);
-    EXPECT_EQ(services_.ends, 1);
+    EXPECT_EQ(sounds2d(), std::vector<std::string>{"general/magic_qvt2"}) << "its time ran out";
 
     c->startOverheat(100);
     EXPECT_EQ(playLog("battle.qvtOverheat"), 2);

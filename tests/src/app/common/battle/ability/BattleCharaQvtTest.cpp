@@ -8,6 +8,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/battle/DatabaseBattleState.h>
+#include <app/common/sound/GeneralSe.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/PlayLog.h>
 
@@ -276,6 +277,30 @@ TEST_F(QvtTest, DebtDelaysRecoveryAndTheLeaderDropsTheExcess) {
     l->setFlag(28);
     l->updateQvt(100);
     EXPECT_EQ(l->qvt, 6000);
+}
+
+// The controlled character's frame plays "magic_qvtfull" once when its gauge comes full (or one
+// more queued ability is covered), and not again while it stays full; others play nothing.
+TEST_F(QvtTest, TheControlledCharactersGaugeComingFullPlaysTheFullSoundOnce) {
+    BattleChara* other = make(9950);
+    other->qvtRecoveryBase = 10000;
+    BattleChara* c = make(9950);
+    c->qvtRecoveryBase = 10000;
+    c->setFlag(0);
+    sound::testing::takeSound2dCalls();
+    other->updateQvt(100);
+    EXPECT_EQ(other->qvt, 10000);
+    EXPECT_TRUE(sound::testing::takeSound2dCalls().empty()) << "not the controlled character";
+    const std::int32_t before = c->gaugeSoundCount;
+    c->updateQvt(100);
+    c->updateQvt(100);
+    EXPECT_EQ(c->qvt, 10000);
+    const auto calls = sound::testing::takeSound2dCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].key, BattleChara::qvtFullSound);
+    EXPECT_STREQ(calls[0].key.c_str(), "magic_qvtfull");
+    EXPECT_STREQ(calls[0].set.c_str(), "general");
+    EXPECT_EQ(c->gaugeSoundCount, before + 1);
 }
 
 TEST_F(QvtTest, AContinuousAbilityDrainsTheSingleGaugeIntoOverheat) {

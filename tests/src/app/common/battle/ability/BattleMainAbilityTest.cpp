@@ -2,8 +2,10 @@
 // locks, usability by kind, the command buttons handing abilities to the leader, the GP
 // abilities with slow time, the style change both ways and the styles' weapons on her model.
 #include <app/common/battle/main/BattleUiManager.h>
+#include <app/common/battle/script/BattleApi.h>
 #include <util/lib_gf/PlayLog.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -340,6 +342,21 @@ TEST_F(AbilityTest, SlowTimeStartsWithItsGaugeScaleCostAndEvent) {
     EXPECT_EQ(styles_.bridgeEvents, std::vector<std::int32_t>{38});
     EXPECT_EQ(log("battle.durask"), before + 1);
     EXPECT_TRUE(styles_.refunds.empty());
+}
+
+TEST_F(AbilityTest, TheTwoAbilityNamesAreTheRowsTheSlowTimeCostIsReadFrom) {
+    char text[16] = {};
+    std::strncpy(text, "ti900_00", sizeof text - 1);
+    EXPECT_EQ(FixedName::fromText(text), AbilityNameTi900);
+    std::strncpy(text, "at900_00", sizeof text - 1);
+    EXPECT_EQ(FixedName::fromText(text), AbilityNameAt900);
+    EXPECT_EQ(getAbilityNameAt900(), &AbilityNameAt900);
+    EXPECT_EQ(BattleApi::getDefaultAbilityName(), AbilityNameAt900);
+    // Only the row under the constant's own name prices slow time.
+    styles_.costs = {{AbilityNameTi900.c_str(), 70}, {"ti900_0", 1}, {"ti900_000", 2}};
+    styles_.gp = 70;
+    ASSERT_TRUE(battle_->tryDurask());
+    EXPECT_EQ(styles_.spent, std::vector<std::int32_t>{70});
 }
 
 TEST_F(AbilityTest, GodAbilitiesPayOnceAndScaleDownToTheGpLeft) {

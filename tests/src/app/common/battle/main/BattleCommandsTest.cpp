@@ -12,6 +12,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -175,6 +176,31 @@ TEST_F(BattleCommandsDeathTest, MisuseStops) {
     for (int i = 1; i < kBattleCommandPoolSize; ++i) all.push_back(allocateBattleCommand());
     EXPECT_DEATH(allocateBattleCommand(), "pool of 64 commands is empty");
     for (BattleCommand* c : all) freeBattleCommand(c);
+}
+
+// The pools' static lock is destroyed with the other statics when the program returns from
+// its entry: a free one is closed, a held one stops the program.
+TEST(BattlePoolLockDeathTest, TheCommandPoolsLockHeldAtExitStopsTheProgram) {
+    EXPECT_EXIT(
+        {
+            testing::lockCommandPool();
+            testing::unlockCommandPool();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_DEATH(
+        {
+            testing::lockCommandPool();
+            std::exit(0);
+        },
+        "lock still held");
+    BattlePoolLock own;
+    BattlePoolLock::create(&own);
+    BattlePoolLock::lock(&own);
+    EXPECT_DEATH(BattlePoolLock::destroy(&own), "lock still held");
+    BattlePoolLock::unlock(&own);
+    BattlePoolLock::destroy(&own);
+    EXPECT_EQ(nullptr, own.record.handle);
 }
 
 TEST_F(BattleCommandsTest, DueNowRunsThisPassAndRepostsRunInALaterOne) {

@@ -94,6 +94,7 @@ TEST_F(MenuApiTest, NamesResolveThroughPrefixesAliasesAndRetiredRows) {
 TEST_F(MenuApiTest, KillCountsStopAtTheExtinctCountAndReportTheExtinctionOnce) {
     FixedName boar = name("boar");
     EXPECT_EQ(1, setKillCount(&boar, 7));
+    EXPECT_FALSE(isMonsterExtinct(3)) << "7 of 10";
     EXPECT_EQ(1, getExtinctState(&boar, nullptr, nullptr));
     EXPECT_EQ(2, getRemainState(&boar));  // 3 left: not above the threshold of 4
     EXPECT_EQ(1, setKillCount(&boar, 25));
@@ -103,6 +104,10 @@ TEST_F(MenuApiTest, KillCountsStopAtTheExtinctCountAndReportTheExtinctionOnce) {
     EXPECT_EQ(25, gIncreaseTotal);
     setKillCount(&boar, 30);
     EXPECT_EQ(1, gExtinctions);
+    // By save index (boar is 3): extinct once its kills reach the extinct count.
+    EXPECT_TRUE(isMonsterExtinct(3));
+    EXPECT_FALSE(isMonsterExtinct(500)) << "no row of that index";
+    EXPECT_FALSE(isMonsterExtinct(-1));
     FixedName names[4];
     std::int32_t found = 0;
     EXPECT_EQ(3, getExtinctState(&boar, names, &found));
@@ -118,6 +123,7 @@ TEST_F(MenuApiTest, RemainAndExtinctStatesFollowTheLastSurvivor) {
     // No extinct count: never extinct.
     setKillCount(&newt, 5000);
     EXPECT_EQ(5000, getKillCount(&newt));
+    EXPECT_FALSE(isMonsterExtinct(getMonsterIndex(&newt)));
     EXPECT_EQ(1, getExtinctState(&newt, nullptr, nullptr));
     EXPECT_EQ(0, getRemainState(&newt));
     EXPECT_EQ(0, gExtinctions);

@@ -4,6 +4,8 @@
 #include <app/common/db/online/DatabaseDlc.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "../DbSheetFixture.h"
@@ -61,6 +63,35 @@ TEST_F(DlcListTest, UnavailableItemsFollowTheAvailablePackages) {
     EXPECT_EQ(copyAvailableDlcIds(out, 4), 1);
     EXPECT_EQ(out[0], 5);
     EXPECT_EQ(copyAvailableDlcIds(out, 0), 0);
+}
+
+// More than 128 item names: the first 128 met are kept, each at its sorted place, and nothing
+// is written past the index; the later names are never reported unavailable.
+TEST_F(DlcListTest, MoreThanOneHundredTwentyEightNamesKeepTheFirstInSortedOrder) {
+    std::vector<Row> rows;
+    std::vector<std::string> names;
+    for (std::int32_t r = 0; r < 17; ++r) {
+        Row row{(r < 10 ? "p0" : "p") + std::to_string(r), {{"u24PackageIndex", std::to_string(40 + r)}}};
+        for (std::int32_t k = 0; k < 8; ++k) {
+            char text[16];
+            std::snprintf(text, sizeof text, "itm_%03d", 200 - (r * 8 + k));  // descending
+            names.push_back(text);
+            row.values["s8TargetItemId" + std::to_string(k)] = text;
+        }
+        rows.push_back(row);
+    }
+    addSheet("r_dlc", rows);
+    captureReports();
+    rebuildUnavailableItems();
+    const std::string text = reports();
+    EXPECT_EQ(count(text, "[DLC]itm_"), 128u);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(isDlcItemUnavailable(name(names[i].c_str())), i < 128) << names[i];
+    // Printed in sorted order: the 128 kept run from itm_073 up to itm_200.
+    EXPECT_LT(text.find("[DLC]itm_073"), text.find("[DLC]itm_074"));
+    EXPECT_LT(text.find("[DLC]itm_199"), text.find("[DLC]itm_200"));
+    EXPECT_EQ(count(text, "[DLC]itm_072"), 0u);
+    EXPECT_FALSE(isDlcItemUnavailable(FixedName{})) << "an empty id is never unavailable";
 }
 
 TEST_F(DlcListTest, PackageTextsItemsAndFallbackModels) {

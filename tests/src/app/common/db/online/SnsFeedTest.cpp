@@ -5,6 +5,7 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/online/DatabaseSns.h>
 #include <app/common/io/ExeConfig.h>
+#include <app/common/sns/SnsClientTesting.h>
 #include <gtest/gtest.h>
 #include <plat/os/Clock.h>
 #include <util/lib_gf/Config.h>
@@ -27,7 +28,7 @@ using namespace std::chrono_literals;
 
 // What the next transports answer, stage by stage; a blocking stage waits until aborted.
 struct Script {
-    std::int32_t status = 0, connect = 0, authenticate = 0, request = 0, read = 0;
+    std::int32_t connect = 0, authenticate = 0, request = 0, read = 0;
     bool blockInConnect = false;
     std::vector<sns::SocialPostRecord> records;
     std::int32_t reportedCount = -1;  // -1: the records' number
@@ -44,7 +45,6 @@ std::atomic<std::int32_t> gOpened{0};
 
 class ScriptedTransport final : public sns::SocialTransport {
 public:
-    std::int32_t statusWord() override { return gScript.status; }
     std::int32_t connect() override {
         if (!gScript.blockInConnect) return gScript.connect;
         gInsideCall = true;
@@ -53,25 +53,26 @@ public:
         gInsideCall = false;
         return 99;
     }
-    std::int32_t authenticate() override { return gScript.authenticate; }
-    std::int32_t requestRecords(std::int32_t kind, sns::SocialPostRecord* out, std::int32_t capacity,
-                                std::int32_t* count, sns::SocialReply* reply) override {
-        EXPECT_EQ(kind, 6);
+    std::int32_t checkLogin() override { return gScript.authenticate; }
+    std::int32_t getUserStatus(const std::int32_t* values, std::int32_t count, sns::SocialPostRecord* out,
+                               std::int32_t capacity, std::int32_t* received, sns::SocialReply* reply) override {
+        EXPECT_NE(values, nullptr);
+        EXPECT_EQ(count, 6);
         EXPECT_EQ(capacity, 16);
         const std::size_t n = std::min<std::size_t>(gScript.records.size(), std::size_t(capacity));
         for (std::size_t i = 0; i < n; ++i) out[i] = gScript.records[i];
-        *count = gScript.reportedCount >= 0 ? gScript.reportedCount : std::int32_t(n);
+        *received = gScript.reportedCount >= 0 ? gScript.reportedCount : std::int32_t(n);
         *reply = gScript.reply;
         return gScript.request;
     }
-    std::int32_t readText(char* buffer, std::int32_t maximum, std::int32_t* length) override {
+    std::int32_t readNotice(char* buffer, std::int32_t maximum, std::int32_t* length) override {
         EXPECT_EQ(maximum, 102399);
         const std::size_t n = std::min<std::size_t>(gScript.text.size(), std::size_t(maximum));
         std::memcpy(buffer, gScript.text.data(), n);
         *length = gScript.reportedLength >= 0 ? gScript.reportedLength : std::int32_t(n);
         return gScript.read;
     }
-    void abort() override {
+    void cancel() override {
         std::lock_guard<std::mutex> hold(gMutex);
         gAborted = true;
         gWake.notify_all();
@@ -110,20 +111,37 @@ std::int32_t pollToEnd(Poll poll) {
     return running;
 }
 
+// One screen at most, id 5 while it lives; lookups and destroys are recorded.
 struct Gui {
     std::vector<std::string> opened;
+    std::vector<std::string> openedNames;
+    bool live = false;
     bool closed = false;
     std::int32_t destroyed = 0;
+    std::vector<std::int32_t> destroyCalls;
+    std::vector<std::string> lookups;
 } gGui;
 
 SnsGuiServices guiServices() {
     SnsGuiServices s;
-    s.openSystemMessage = [](const char* id) -> void* {
+    s.openSystemMessage = [](const FixedName& screen, const char* id) -> std::int32_t {
         gGui.opened.push_back(id);
-        return &gGui;
+        gGui.openedNames.push_back(screen.c_str());
+        gGui.live = true;
+        return 5;
     };
-    s.systemMessageClosed = [](void*) { return gGui.closed; };
-    s.destroySystemMessage = [](void*) { ++gGui.destroyed; };
+    s.screenIdByName = [](const FixedName& screen) -> std::int32_t {
+        gGui.lookups.push_back(screen.c_str());
+        return gGui.live && screen == snsNoticeScreenName ? 5 : -1;
+    };
+    s.screenClosed = [](std::int32_t id) { return id < 0 || gGui.closed; };
+    s.destroyScreen = [](std::int32_t id) {
+        gGui.destroyCalls.push_back(id);
+        if (id == 5 && gGui.live) {
+            gGui.live = false;
+            ++gGui.destroyed;
+        }
+    };
     s.formatText = [](const char* id, const char* const* p, std::int32_t n, char* out, std::int32_t cap) {
         if (std::strcmp(id, "$f_sns_44") != 0 || n != 2) return -1;
         return std::int32_t(std::snprintf(out, std::size_t(cap), "%s@%s", p[0], p[1]));
@@ -160,6 +178,8 @@ protected:
         gAborted = false;
         gOpened = 0;
         gGui = Gui();
+        sns::testing::setResultFlags(0);
+        sns::testing::setLastError(0);
         sns::setTransportFactory(&openScripted);
         setSnsGuiServices(guiServices());
         DatabaseConfig::createInstance();
@@ -249,7 +269,7 @@ TEST_F(SnsFeedTest, EachStageEndsTheRequestWithItsResult) {
     };
     for (const Case& c : cases) {
         gScript = Script();
-        gScript.status = c.status;
+        sns::testing::setLastError(c.status);
         gScript.connect = c.connect;
         gScript.authenticate = c.authenticate;
         gScript.request = c.request;
@@ -265,20 +285,31 @@ TEST_F(SnsFeedTest, EachStageEndsTheRequestWithItsResult) {
         EXPECT_EQ(snsGetLastResult(), c.result) << c.status << c.connect << c.authenticate << c.request;
         EXPECT_EQ(snsGetLastCode(), c.code);
     }
-    // The program's own transport answers with its error-flag byte.
+    sns::testing::setLastError(0);
+    // Without a transport the connections answer from the result flags: connect ends every
+    // request, and only the not-logged-in bit alone lets it reach the login check.
     sns::setTransportFactory(nullptr);
     const struct Offline {
-        std::uint8_t flags;
+        std::uint32_t flags;
         std::int32_t result, code;
-    } offline[] = {{0, 11, 1}, {1, 11, 12}, {2, 11, 4}, {8, 11, 13}};
+    } offline[] = {{0, 1, 0}, {0x01, 1, 0}, {0x02, 1, 0}, {0x04, 12, 0}, {0x08, 4, 0},
+                   {0x10, 10, 0}, {0x20, 13, 0}, {0x0C, 12, 0}, {0x30, 10, 0}};
     for (const Offline& o : offline) {
-        sns::setErrorFlags(o.flags);
-        snsStartPostFetch();
-        pollToEnd(snsPollPostFetch);
-        EXPECT_EQ(snsGetLastResult(), o.result);
-        EXPECT_EQ(snsGetLastCode(), o.code) << int(o.flags);
+        for (const bool info : {false, true}) {
+            sns::testing::setResultFlags(o.flags);
+            snsClearInfoText();
+            if (info) {
+                snsStartInfoFetch();
+                pollToEnd(snsPollInfoFetch);
+            } else {
+                snsStartPostFetch();
+                pollToEnd(snsPollPostFetch);
+            }
+            EXPECT_EQ(snsGetLastResult(), o.result) << o.flags << " info " << info;
+            EXPECT_EQ(snsGetLastCode(), o.code) << o.flags;
+        }
     }
-    sns::setErrorFlags(0);
+    sns::testing::setResultFlags(0);
 }
 
 TEST_F(SnsFeedTest, ASlowRequestShowsTheWaitMessageAndClosingItCancelsAfterTheWorkerStops) {
@@ -299,6 +330,71 @@ TEST_F(SnsFeedTest, ASlowRequestShowsTheWaitMessageAndClosingItCancelsAfterTheWo
     EXPECT_FALSE(gInsideCall) << "the worker is joined before its request goes";
     EXPECT_GE(gGui.destroyed, 1);
     EXPECT_FALSE(snsPostFetchRunning());
+}
+
+// The notice's words as from load: shown non-zero, so nothing opens before the first reset and
+// that reset's destroy finds no screen.
+TEST_F(SnsFeedTest, TheWaitNoticeOpensNothingBeforeItsFirstResetAndOnceAtItsDelay) {
+    SnsWaitNotice& notice = snsWaitNotice();
+    EXPECT_EQ(notice.shown, 0xFFFFFFFFu);
+    EXPECT_EQ(notice.delayMs, 0u);
+    EXPECT_EQ(notice.elapsedMs, 0u);
+    EXPECT_EQ(notice.closed, 0u);
+    EXPECT_STREQ(snsNoticeScreenName.c_str(), "#dbsns");
+    EXPECT_EQ(snsNoticeScreenName.chars[6], 0);
+    gGui = Gui();
+    for (int i = 0; i < 3; ++i) {
+        clock_.AdvanceMilliseconds(1000);
+        notice.update();
+    }
+    EXPECT_TRUE(gGui.opened.empty()) << "an update before the first reset opens nothing";
+    EXPECT_EQ(notice.closed, 0u);
+
+    notice.reset(500);
+    EXPECT_EQ(gGui.lookups, std::vector<std::string>{"#dbsns"});
+    EXPECT_EQ(gGui.destroyCalls, std::vector<std::int32_t>{-1}) << "no such screen: nothing destroyed";
+    EXPECT_EQ(gGui.destroyed, 0);
+    EXPECT_EQ(notice.shown, 0u);
+
+    notice.update();  // the first update counts 1 ms
+    EXPECT_EQ(notice.elapsedMs, 1u);
+    for (int step = 1; step <= 6; ++step) {
+        clock_.AdvanceMilliseconds(100);
+        notice.update();
+        EXPECT_EQ(gGui.opened.size(), step < 5 ? 0u : 1u) << step * 100 << " ms";
+    }
+    EXPECT_EQ(gGui.openedNames, std::vector<std::string>{"#dbsns"});
+    EXPECT_EQ(gGui.opened, std::vector<std::string>{"$f_sns_20"});
+    EXPECT_NE(notice.shown, 0u);
+    EXPECT_FALSE(notice.cancelled());
+    gGui.closed = true;
+    notice.update();
+    EXPECT_TRUE(notice.cancelled()) << "the open screen finished";
+
+    // A reset while shown destroys the screen; closing one shown destroys it too.
+    notice.reset(0);
+    EXPECT_EQ(gGui.destroyed, 1);
+    gGui.closed = false;
+    notice.update();
+    ASSERT_EQ(gGui.opened.size(), 2u);
+    notice.close();
+    EXPECT_EQ(gGui.destroyed, 2);
+    notice.update();
+    EXPECT_EQ(gGui.opened.size(), 2u) << "nothing opens again until the next reset";
+}
+
+TEST_F(SnsFeedTest, TheWaitNoticeTimeStopsAtItsLimit) {
+    SnsWaitNotice& notice = snsWaitNotice();
+    notice.reset(0xFFFFFFFFu);  // never reached: the time stops below it
+    notice.update();
+    notice.elapsedMs = 0x7FFFFFF0u;
+    clock_.AdvanceMilliseconds(1000);
+    notice.update();
+    EXPECT_EQ(notice.elapsedMs, 0x7FFFFFFFu);
+    clock_.AdvanceMilliseconds(1000);
+    notice.update();
+    EXPECT_EQ(notice.elapsedMs, 0x7FFFFFFFu);
+    EXPECT_TRUE(gGui.opened.empty());
 }
 
 TEST_F(SnsFeedTest, AbortsJoinTheWorkerAndStopTheInformationText) {

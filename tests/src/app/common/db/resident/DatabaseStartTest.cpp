@@ -14,6 +14,7 @@
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/online/DatabaseSns.h>
+#include <app/common/sns/SnsPostPosition.h>
 #include <app/common/db/resident/DatabaseStart.h>
 #include <app/common/db/battle/DatabaseTotalBattleScore.h>
 #include <app/common/debug/DebugDraw.h>
@@ -168,9 +169,11 @@ TEST_F(DatabaseStartTest, ANewGameClearsTheTotalScoreAndThePostSlotsAndAContinue
         post.postId = 77;
         std::strcpy(post.name, "poster");
         snsPostSlots().storeFetched(&post, 1);
+        sns::storePostPosition();  // without the field: the origin in no zone (w 1)
         initGame(mode);
         EXPECT_EQ(DatabaseTotalBattleScore::instance()->count(), mode == 1 ? 1 : 0) << mode;
         EXPECT_EQ(snsPostSlots().findById(77) != nullptr, mode == 1) << mode;
+        EXPECT_EQ(sns::testing::storedPostPosition().w, mode == 1 ? 1.0f : 0.0f) << "a new game clears the post position";
     }
     testing::resetSnsState();
     setTrophyQuery(nullptr);

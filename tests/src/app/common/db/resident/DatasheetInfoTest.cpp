@@ -241,6 +241,79 @@ TEST_F(DatasheetInfoTest, LoadedResidentSheetsAreFoundByNumberAndMissingOnesStay
     EXPECT_STREQ("r_sns_npc_spec", residentDatasheetName(75));
 }
 
+// The resident table numbers are compiled into callers all over the game: every number names
+// its fixed sheet, and a sheet loaded under a name is found by that number only.
+TEST_F(DatasheetInfoTest, EveryResidentNumberNamesItsSheetAsListed) {
+    static const char* const kListed[] = {
+        "r_damagesrc", "r_bt_const", "r_bt_ability", "r_btautoablty", "r_bt_chspec",
+        "r_post_list", "r_item", "r_status_eff", "r_bt_wander", "r_bt_scene",
+        "r_btcamartsct", "r_btcamartssq", "r_bt_chprp", "r_treasurebox", "r_mission",
+        "r_ptrank", "r_vireo", "r_script", "r_charaspec", "r_savepoint",
+        "r_charafamily", "r_mapset", "r_succession", "r_btchbns", "r_zonelist",
+        "r_party", "r_characrest", "r_btstab", "r_gatetab", "r_annalis",
+        "r_searchitem", "r_weather", "r_sceneattri", "r_sdmasts", "r_spotlight",
+        "r_ch_cinema", "r_noticept", "r_select", "r_puzzle", "r_wind",
+        "r_windset", "r_aispec", "r_state_snd", "r_enhance", "r_enscale",
+        "r_lightanim", "r_btvoice", "r_dlc", "r_npc_def", "r_mob_list",
+        "r_mob_sch", "r_mob_def", "r_environ", "r_fao_list", "r_fao_sch",
+        "r_fao_def", "r_fao_style", "r_plan_map", "r_bt_sct_sch", "r_bt_sct_atr",
+        "r_bt_enc_atr", "r_shutter", "r_charavari", "r_bgm_schedule", "r_deathzone",
+        "r_shuttersch", "r_deathzonesch", "r_bgm_area", "r_clock", "r_npcinte_list",
+        "r_npcinte_sch", "r_npcinte_def", "r_bindint_sty", "r_effect_sch", "r_field_global",
+        "r_sns_npc_spec", "r_effect_type", "r_bl_link_att", "r_charaexinfo", "r_mapblock",
+        "r_train", "r_trainsch", "r_bt_state", "r_field_script", "r_eventlist",
+        "r_bt_aggressive", "r_area_info", "r_stream", "r_streamsch", "r_relativetimer",
+        "r_station", "r_bt_st_force", "r_fldtyp_book", "r_quest_ctrl", "r_destpoint",
+        "r_item_drop", "r_colorcorrect", "r_posmarker", "r_colorcustom", "r_bttestmap",
+        "r_btdailyadjust", "r_telepopoint", "r_storymonster", "r_decoration", "r_tsycolosseum",
+        "r_deathzonepop", "r_deathzonelev", "r_deathzoneatr", "r_chractexist", "r_enhance_act",
+        "r_decocamera", "r_bt_ab_rep", "r_mpinf_grp", "r_itemwp", "r_item_abi",
+        "r_item_mat", "r_bt_upgrade", "r_bt_abi_grow", "r_pasv_ablty", "r_spablty",
+        "r_loc_name", "r_atclip", "r_map_layer"
+    };
+    static_assert(sizeof(kListed) / sizeof(kListed[0]) == 123);
+    ASSERT_EQ(kResidentDatasheetCount, 123);
+    for (std::int32_t n = 0; n < kResidentDatasheetCount; ++n) {
+        ASSERT_NE(nullptr, residentDatasheetName(n)) << n;
+        EXPECT_STREQ(kListed[n], residentDatasheetName(n)) << n;
+        EXPECT_LE(std::strlen(residentDatasheetName(n)), 15u) << n;
+        EXPECT_EQ(nullptr, getResidentDatasheet(n)) << "nothing before the first resolution: " << n;
+    }
+    for (const std::int32_t n : {85, 89, 100}) EXPECT_EQ(std::strlen(residentDatasheetName(n)), 15u) << n;
+    EXPECT_EQ(nullptr, residentDatasheetName(-1));
+    EXPECT_EQ(nullptr, residentDatasheetName(123));
+
+    // The three 15-character names compare equal to sheets loaded under exactly those names;
+    // 1, 16 and 108 resolve to theirs.
+    struct Case {
+        std::int32_t number;
+        const char* sheet;
+    };
+    const Case cases[] = {{1, "r_bt_const"},       {16, "r_vireo"},          {108, "r_chractexist"},
+                          {85, "r_bt_aggressive"}, {89, "r_relativetimer"}, {100, "r_btdailyadjust"},
+                          {122, "r_map_layer"}};
+    for (const Case& c : cases) {
+        const ds::ResidentSchema* schema = ds::findResidentSchema(c.sheet);
+        ASSERT_NE(nullptr, schema) << c.sheet;
+        if (schema->descriptorCount > 0)
+            addSheet(c.sheet, {{"row0", {}}});
+        else
+            addWordSheet(c.sheet, {{"row0", {1}}});
+    }
+    for (const Case& c : cases) {
+        const ds::Datasheet* sheet = getResidentDatasheet(c.number);
+        ASSERT_NE(nullptr, sheet) << c.number;
+        EXPECT_EQ(FixedName::fromText(c.sheet), sheet->getName()) << c.number;
+    }
+    for (std::int32_t n = 0; n < kResidentDatasheetCount; ++n) {
+        bool listed = false;
+        for (const Case& c : cases) listed = listed || c.number == n;
+        EXPECT_EQ(listed, getResidentDatasheet(n) != nullptr) << n;
+    }
+    EXPECT_EQ(nullptr, getResidentDatasheet(-1));
+    EXPECT_EQ(nullptr, getResidentDatasheet(123));
+}
+
 TEST_F(DatasheetInfoTest, QuestLookupReadsSubSheetOneAndTakesTheFirstMatch) {
     EXPECT_EQ(nullptr, findQuestSheet());
     EXPECT_EQ(nullptr, findQuestRow(7));

@@ -1,6 +1,7 @@
 #include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/db/battle/DatabaseBattleCharaSpec.h>
 #include <app/common/db/battle/DatabaseBattleDamageSource.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -72,4 +73,59 @@ TEST_F(InfoRegistryThreadTest, RecordsComeAndGoWhileRelinksRun) {
     callReloadCallbacks();
     EXPECT_EQ(100, keptAbility.getQvtCount(0));
     EXPECT_EQ(1, keptSpec.getPropertyInfo(1).getNumber());
+}
+
+namespace {
+using AggressiveRecord = DatabaseDatasheetInfoTemplate<ds::DatasheetElementBattleAggressive, kSheetAggressive>;
+using DailyRecord = DatabaseDatasheetInfoTemplate<ds::DatasheetElementBtDailyAdjust, kSheetDailyAdjust>;
+// The kind's lock as its own code holds it.
+struct HeldAggressive : AggressiveRecord {
+    using AggressiveRecord::Hold;
+};
+}  // namespace
+
+// The first records of a kind, linked from several threads at once, find the kind's lock ready
+// and leave exactly one relink callback in its slot: the kind's own.
+TEST_F(InfoRegistryThreadTest, FirstRecordsFromOtherThreadsInstallTheRelinkCallbackOnce) {
+    ASSERT_EQ(nullptr, getReloadCallback(kSheetDailyAdjust));
+    const std::uint32_t before = DailyRecord::registeredCount();
+    std::atomic<int> ready{0};
+    std::vector<ReloadCallback> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < 4) std::this_thread::yield();
+            DailyRecord record;
+            seen[std::size_t(t)] = getReloadCallback(kSheetDailyAdjust);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    ASSERT_NE(nullptr, getReloadCallback(kSheetDailyAdjust));
+    EXPECT_EQ(&DailyRecord::relinkAll, getReloadCallback(kSheetDailyAdjust));
+    for (ReloadCallback callback : seen) EXPECT_EQ(getReloadCallback(kSheetDailyAdjust), callback);
+    EXPECT_EQ(before, DailyRecord::registeredCount());
+}
+
+// A kind's lock is never re-entered: a record made or released by the thread that holds the
+// lock (a walk of the list it would change) stops the program with the sheet's name.
+TEST_F(InfoRegistryThreadTest, ARecordLinkedOrReleasedUnderItsKindsLockStopsNamingTheSheet) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto* record = new AggressiveRecord();
+            HeldAggressive::Hold hold;
+            delete record;
+        },
+        "r_bt_aggressive taken again by the thread that holds it");
+    EXPECT_DEATH(
+        {
+            HeldAggressive::Hold hold;
+            AggressiveRecord record;
+        },
+        "r_bt_aggressive taken again");
+    // Another kind's lock is free to take meanwhile.
+    HeldAggressive::Hold hold;
+    DailyRecord other;
+    EXPECT_FALSE(other.isBound());
 }

@@ -187,6 +187,30 @@ TEST_F(ClassFileTest, TheClassAfterTheLastSlotIsRefusedWithTheMessage) {
     EXPECT_NE(findClass("K343"), nullptr);
 }
 
+// A fresh machine holds nothing: no class in any slot or name bucket, no dynamic script
+// database; the n-th load takes handle n, whose class is element n of the table.
+TEST_F(ClassFileTest, AFreshMachineIsEmptyAndTheHandleOfBitIIsElementI) {
+    testing::setStaticInitEnabled(false);
+    EXPECT_EQ(loadedClassCount(), 0);
+    EXPECT_EQ(testing::dynamicScriptCount(), 0);
+    int slots[kMaxClasses];
+    EXPECT_EQ(classSlotsInNameOrder(slots, kMaxClasses), 0);
+    for (int i = 0; i < kMaxClasses; ++i) ASSERT_EQ(classAt(i), nullptr) << i;
+    std::vector<std::uint8_t> bytes = classBytes("load", "K000");
+    std::vector<LoadedClass*> handles;
+    for (int n = 0; n < 6; ++n) {
+        std::vector<std::uint8_t> copy = bytes;
+        for (std::size_t i = 0; i + 4 <= copy.size(); ++i)
+            if (std::memcmp(&copy[i], "K000", 4) == 0) copy[i + 3] = char('0' + n);
+        handles.push_back(loadClassFile(copy.data(), copy.size()));
+        ASSERT_NE(handles.back(), nullptr) << n;
+    }
+    EXPECT_EQ(handles[5]->slot, 5u);
+    EXPECT_EQ(classAt(5), findClass("K005"));
+    EXPECT_EQ(slotOfClass(findClass("K005")), 5);
+    EXPECT_EQ(loadedClassCount(), 6);
+}
+
 TEST_F(ClassFileTest, FindMethodTellsOverloadsApartByDescriptor) {
     loadFixture("load", "Overloads");
     ClassRecord* c = findClass("Overloads");

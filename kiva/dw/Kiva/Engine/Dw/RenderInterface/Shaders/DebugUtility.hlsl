@@ -25,6 +25,22 @@ float4 FlatPS(float4 color : COLOR0) : COLOR {
     return color;
 }
 
+// Screen-pixel shapes: signed 16-bit pixel positions and byte colours, scaled by "s_screenScale"
+// = (1 / screen width, 1 / screen height, 0, 0) rather than the target's size, so that a
+// caller drawing for a fixed screen size keeps its pixels whatever the target.
+float4 s_screenScale;
+
+FlatOut ScreenPixelVS(float2 position : POSITION, float4 color : COLOR0) {
+    FlatOut o;
+    o.position = float4(position.x * 2.0 * s_screenScale.x - 1.0, 1.0 - position.y * 2.0 * s_screenScale.y, 0.0, 1.0);
+    o.color = color;
+    return o;
+}
+
+float4 ScreenPixelPS(float4 color : COLOR0) : COLOR {
+    return color;
+}
+
 struct PreviewOut {
     float4 position : SV_Position;
     float2 uv : TEXCOORD0;

@@ -18,7 +18,6 @@ using Math::Matrix44;
 using Math::Vector;
 
 constexpr float kPi = 3.14159265358979f;
-constexpr float kMarkerScale = 3.1715946f;  // tan(72.5 degrees)
 constexpr std::uint32_t kFlat = kVertexPosition | kVertexColor;                  // 0x22, 16 bytes
 constexpr std::uint32_t kLit = kVertexPosition | kVertexNormal | kVertexColor;   // 0x32, 28 bytes
 constexpr std::uint32_t kTextured = kVertexPosition | VertexTexCoords(1);      // 0x102, 20 bytes
@@ -255,6 +254,17 @@ Utility::Utility() {
     make(flat_, FlatVS(), FlatPS());
     make(channels_, PreviewVS(), ChannelsPS());
     make(color_, PreviewVS(), ColorPS());
+    make(screen_, ScreenPixelVS(), ScreenPixelPS());
+    const std::int32_t scale = ConstantRegister(screen_.vertex, "s_screenScale");
+    screenScaleIndex_ = scale >= 0 ? std::uint32_t(scale) + 1 : 0;
+    const VertexElement elements[] = {
+        {0, 0, 4, 2, 0, {}},  // x, y: signed 16-bit, POSITION
+        {0, 4, 3, 4, 3, {}},  // colour: unsigned normalised bytes, COLOR 0
+        {254, 0, 0, 0, 0, {}},
+    };
+    OwnedPtr<VertexDeclaration> declaration;
+    screenDeclaration_ = CreateVertexDeclaration(declaration, elements);
+    declaration.release();
     componentRegister_ = ConstantRegister(channels_.pixel, "s_component");
     contextRegister_ = ConstantRegister(channels_.pixel, "s_context");
     g_utility = this;
@@ -262,7 +272,8 @@ Utility::Utility() {
 
 Utility::~Utility() {
     if (g_utility == this) g_utility = nullptr;
-    for (ShaderSet* set : {&flat_, &channels_, &color_}) {
+    delete screenDeclaration_;
+    for (ShaderSet* set : {&flat_, &channels_, &color_, &screen_}) {
         if (GetCurrentVertexShader() == set->vertex) renderSetVertexShader(nullptr);
         if (GetCurrentPixelShader() == set->pixel) renderSetPixelShader(nullptr);
         delete set->vertex;

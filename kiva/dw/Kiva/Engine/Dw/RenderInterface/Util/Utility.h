@@ -14,6 +14,10 @@
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface::Util {
 
+// tan(72.5 degrees) (tan(1.2653636932373047) in double precision, rounded): the length
+// factor of arrow heads and markers here and in the effects' debug shapes.
+constexpr float kMarkerScale = 3.1715946f;
+
 // Vertex of the lit shapes (format flags 0x32) and of the flat ones (0x22: no normal).
 struct ShapeVertex {
     float position[3];
@@ -33,6 +37,13 @@ const UnitMesh& UnitCylinder();    // 66: side rings, cap rings, two cap centres
 const UnitMesh& UnitCone();        // 49: apex per side point, side ring, base ring, base centre
 const UnitMesh& UnitCapsule();     // 160: four rings per end and the two side rings
 const UnitMesh& UnitHemisphere();  // 81: four rings, the base ring and its centre
+
+// A screen-pixel vertex: x and y in pixels, colour bytes R, G, B, A.
+struct ScreenPixelVertex {
+    std::int16_t x, y;
+    std::uint8_t color[4];
+};
+static_assert(sizeof(ScreenPixelVertex) == 8);
 
 // The light lit shapes take from the camera while they draw.
 struct DebugLight {
@@ -96,6 +107,13 @@ public:
     VertexShader* GetFlatVertexShader() const { return flat_.vertex; }
     PixelShader* GetFlatPixelShader() const { return flat_.pixel; }
 
+    // Screen-pixel shapes: 8-byte vertices (ScreenPixelVertex) through their own declaration
+    // and shader pair; the 1-based register index of the pair's screen scale (0: none).
+    VertexDeclaration* GetScreenPixelDeclaration() const { return screenDeclaration_; }
+    VertexShader* GetScreenPixelVertexShader() const { return screen_.vertex; }
+    PixelShader* GetScreenPixelPixelShader() const { return screen_.pixel; }
+    std::uint32_t GetScreenScaleConstant() const { return screenScaleIndex_; }
+
     std::uint32_t TextDepth() const { return text_; }
     std::uint32_t PrimitiveDepth() const { return primitives_; }
 
@@ -111,7 +129,9 @@ private:
     void Light(const float color[4], bool on);
     void PreviewStates(Texture* texture, bool linear);
     void UploadLocate(const ShaderSet& set);
-    ShaderSet flat_, channels_, color_;
+    ShaderSet flat_, channels_, color_, screen_;
+    VertexDeclaration* screenDeclaration_ = nullptr;
+    std::uint32_t screenScaleIndex_ = 0;
     std::int32_t componentRegister_ = -1, contextRegister_ = -1;
     std::uint32_t text_ = 0, primitives_ = 0;
     std::uint32_t depth2D_ = 0;

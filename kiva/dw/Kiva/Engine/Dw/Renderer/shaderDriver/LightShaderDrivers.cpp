@@ -13,10 +13,11 @@
 #include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
+#include <Kiva/Engine/Common/Math/NameHash.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 
+#include <array>
 #include <cmath>
-#include <cstdio>
 
 namespace Varn::Kiva::Engine::Dw::Renderer::shaderDriver {
 
@@ -29,7 +30,9 @@ constexpr float kLargestFloat = 3.4028234663852886e38f;
 constexpr float kCatchLightTilt = 0.19198622f;  // 11 degrees
 constexpr float kGlossConversion = 0.0423f;
 
-const char* const kEnvNames[PixelLightShaderDriver::kEnvCount] = {
+using ::Varn::Kiva::Engine::Common::Math::NameHash;
+
+constexpr const char* kEnvNames[PixelLightShaderDriver::kEnvCount] = {
     "latitudeParameter", "latitudeParameterInverse", "exponentialHazeColor", "exponentialHazeFactor",
     "atmosphericFogColor", "atmosphericFogAlpha", "modulateColor", "ambientLightColor",
     "catchLightColorShieldable", "catchLightColorUnshieldable", "catchLightDirection", "nightLightIntensity",
@@ -39,20 +42,59 @@ const char* const kEnvNames[PixelLightShaderDriver::kEnvCount] = {
     "grace0r", "grace0g", "grace0b", "grace1r", "grace1g", "grace1b", "grace2a", "bakedLightScale",
     "glossConversionCoefficient"};
 
-const char* const kArrayNames[PixelLightShaderDriver::kArrayCount] = {
+constexpr const char* kArrayNames[PixelLightShaderDriver::kArrayCount] = {
     "lightColors", "lightDirections", "lightPositions", "lightParams",
     "DirLightColors", "DirLightDirections",
     "PointLightPositions", "PointLightColors", "PointLightParams",
     "SpotLightColors", "SpotLightDirections", "SpotLightPositions", "SpotLightParams"};
 
-const char* const kBitNames[8] = {"light0bit0", "light0bit1", "light1bit0", "light1bit1",
-                                  "light2bit0", "light2bit1", "light3bit0", "light3bit1"};
+constexpr const char* kBitNames[8] = {"light0bit0", "light0bit1", "light1bit0", "light1bit1",
+                                      "light2bit0", "light2bit1", "light3bit0", "light3bit1"};
+
+// Every name the drivers look up, hashed by the compiler: attaching to a shader only searches.
+template <std::size_t N>
+constexpr std::array<std::uint32_t, N> Hashes(const char* const (&names)[N]) {
+    std::array<std::uint32_t, N> out{};
+    for (std::size_t i = 0; i < N; ++i) out[i] = NameHash(names[i]);
+    return out;
+}
+
+// The hash of "base[i]" for a one-digit i.
+constexpr std::uint32_t ElementHash(const char* base, int i) {
+    char text[48] = {};
+    std::size_t n = 0;
+    while (base[n] != '\0' && n + 4 < sizeof text) text[n] = base[n], ++n;
+    text[n] = '[', text[n + 1] = char('0' + i), text[n + 2] = ']';
+    return NameHash(text);
+}
+
+template <std::size_t N>
+constexpr std::array<std::array<std::uint32_t, kLightSlots>, N> ElementHashes(const char* const (&names)[N]) {
+    std::array<std::array<std::uint32_t, kLightSlots>, N> out{};
+    for (std::size_t a = 0; a < N; ++a)
+        for (int i = 0; i < kLightSlots; ++i) out[a][std::size_t(i)] = ElementHash(names[a], i);
+    return out;
+}
+
+// Named apart from the drivers' own enumerators, which would hide them inside the classes.
+namespace names {
+constexpr std::uint32_t light0bit0 = NameHash("light0bit0");
+constexpr std::uint32_t latitudeParameter = NameHash("latitudeParameter");
+constexpr std::uint32_t lightCount = NameHash("lightCount");
+}  // namespace names
+constexpr std::array<std::uint32_t, PixelLightShaderDriver::kEnvCount> kEnvHashes = Hashes(kEnvNames);
+constexpr std::array<std::uint32_t, PixelLightShaderDriver::kArrayCount> kArrayHashes = Hashes(kArrayNames);
+constexpr std::array<std::uint32_t, 8> kBitHashes = Hashes(kBitNames);
+// [array][light]: "lightColors[0]" and so on.
+constexpr auto kArrayElementHashes = ElementHashes(kArrayNames);
+static_assert(kArrayElementHashes[0][2] == NameHash("lightColors[2]"));
+static_assert(kBitHashes[0] == names::light0bit0 && kEnvHashes[0] == names::latitudeParameter);
 
 const char* const kJointNames[PixelLightShaderDriver::kJointCount] = {"translucent", "C_wrin", "R_eye", "L_eye"};
 
 template <class Shader>
-std::uint32_t Find(const Shader* shader, const char* name) {
-    return shader ? RI::FnvNameIndex::find(shader->constants, name) : 0u;
+std::uint32_t Find(const Shader* shader, std::uint32_t hash) {
+    return shader ? RI::FnvNameIndex::find(shader->constants, hash) : 0u;
 }
 
 template <class Shader>
@@ -194,14 +236,12 @@ LightSlotValues ComputeLightSlot(const LightNode& light) {
 
 void VertexLightShaderDriver::Attach(RI::VertexShader* shader) {
     shader_ = shader;
-    present = Find(shader, "light0bit0") != 0;
+    present = Find(shader, names::light0bit0) != 0;
     if (!present) return;
-    static const char* const kNames[4] = {"lightColors", "lightDirections", "lightPositions", "lightParams"};
-    char name[40];
+    // The vertex stage takes the four light arrays lightColors to lightParams, element by element.
     for (int i = 0; i < kLightSlots; ++i)
         for (int k = 0; k < 4; ++k) {
-            std::snprintf(name, sizeof name, "%s[%d]", kNames[k], i);
-            handles[i][k] = Find(shader, name);
+            handles[i][k] = Find(shader, kArrayElementHashes[std::size_t(PixelLightShaderDriver::kLightColors + k)][std::size_t(i)]);
             registers[i][k] = RegisterOf(shader, handles[i][k]);
         }
 }
@@ -234,28 +274,24 @@ const char* PixelLightShaderDriver::ArrayName(int index) {
 
 void PixelLightShaderDriver::Attach(RI::PixelShader* shader) {
     shader_ = shader;
-    present = Find(shader, "latitudeParameter") != 0;
+    present = Find(shader, names::latitudeParameter) != 0;
     if (!present) return;
-    countHandle = Find(shader, "lightCount");
-    for (int b = 0; b < 8; ++b) bitHandles[b] = Find(shader, kBitNames[b]);
+    countHandle = Find(shader, names::lightCount);
+    for (int b = 0; b < 8; ++b) bitHandles[b] = Find(shader, kBitHashes[std::size_t(b)]);
     combined = countHandle != 0 || bitHandles[0] != 0;
     const int first = combined ? kLightColors : kDirLightColors;
     const int last = combined ? kLightParams : kSpotLightParams;
-    char name[48];
     for (int a = first; a <= last; ++a) {
-        std::snprintf(name, sizeof name, "%s[0]", kArrayNames[a]);
-        arrays[a][0] = Find(shader, name);
+        const auto& elements = kArrayElementHashes[std::size_t(a)];
+        arrays[a][0] = Find(shader, elements[0]);
         if (arrays[a][0] == 0) {
             // A program that declares one vector instead of an array.
-            arrays[a][0] = Find(shader, kArrayNames[a]);
+            arrays[a][0] = Find(shader, kArrayHashes[std::size_t(a)]);
             continue;
         }
-        for (int i = 1; i < kLightSlots; ++i) {
-            std::snprintf(name, sizeof name, "%s[%d]", kArrayNames[a], i);
-            arrays[a][i] = Find(shader, name);
-        }
+        for (int i = 1; i < kLightSlots; ++i) arrays[a][i] = Find(shader, elements[std::size_t(i)]);
     }
-    for (int e = 0; e < kEnvCount; ++e) env[e] = Find(shader, kEnvNames[e]);
+    for (int e = 0; e < kEnvCount; ++e) env[e] = Find(shader, kEnvHashes[std::size_t(e)]);
     scheduleStage = RegisterOf(shader, env[kNightLightScheduleTexture]);
     if (scheduleStage >= std::int32_t(RI::kSamplerStages)) scheduleStage = -1;
 }

@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Dw/Renderer/ScreenFilterManager.h>
 #include <Kiva/Engine/Dw/Renderer/ScreenFilterPass.h>
 #include <Kiva/Engine/Dw/Renderer/ShaderFactory.h>
+#include <Kiva/Engine/Common/Math/NameHash.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 
 #include <plat/os/Process.h>
@@ -24,6 +25,55 @@ namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
 using namespace FilterPass;
 
 namespace {
+
+// One hash per name a driver looks up, computed by the compiler.
+namespace names {
+using ::Varn::Kiva::Engine::Common::Math::NameHash;
+constexpr std::uint32_t waterScreenSizeReciprocal = NameHash("waterScreenSizeReciprocal");
+constexpr std::uint32_t waterScreenColorTexture = NameHash("waterScreenColorTexture");
+constexpr std::uint32_t waterScreenDepthTexture = NameHash("waterScreenDepthTexture");
+constexpr std::uint32_t waterRefractScreenHorizontal = NameHash("waterRefractScreenHorizontal");
+constexpr std::uint32_t waterRefractScreenVertical = NameHash("waterRefractScreenVertical");
+constexpr std::uint32_t waterWorldSpaceHeightVector = NameHash("waterWorldSpaceHeightVector");
+constexpr std::uint32_t screenShadowMap = NameHash("screenShadowMap");
+constexpr std::uint32_t shadowFadeParam = NameHash("shadowFadeParam");
+constexpr std::uint32_t screenSizeReciprocal = NameHash("screenSizeReciprocal");
+constexpr std::uint32_t shadowMap = NameHash("shadowMap");
+constexpr std::uint32_t shadowRandomizeTexture = NameHash("shadowRandomizeTexture");
+constexpr std::uint32_t bakedLightInterpolationRatio = NameHash("bakedLightInterpolationRatio");
+constexpr std::uint32_t diffuseColorCorrectAlpha = NameHash("diffuseColorCorrectAlpha");
+constexpr std::uint32_t diffuseColorCorrectColor = NameHash("diffuseColorCorrectColor");
+constexpr std::uint32_t diffuseColorCorrectLuminance = NameHash("diffuseColorCorrectLuminance");
+constexpr std::uint32_t skySolarDirection = NameHash("skySolarDirection");
+constexpr std::uint32_t shadowSplitRange = NameHash("shadowSplitRange");
+constexpr std::uint32_t shadowMatrix0Column0 = NameHash("shadowMatrix0Column0");
+constexpr std::uint32_t shadowMatrix0Column1 = NameHash("shadowMatrix0Column1");
+constexpr std::uint32_t shadowMatrix0Column2 = NameHash("shadowMatrix0Column2");
+constexpr std::uint32_t shadowMatrix0Column3 = NameHash("shadowMatrix0Column3");
+constexpr std::uint32_t shadowMatrix1Column0 = NameHash("shadowMatrix1Column0");
+constexpr std::uint32_t shadowMatrix1Column1 = NameHash("shadowMatrix1Column1");
+constexpr std::uint32_t shadowMatrix1Column2 = NameHash("shadowMatrix1Column2");
+constexpr std::uint32_t shadowMatrix1Column3 = NameHash("shadowMatrix1Column3");
+constexpr std::uint32_t shadowRandomizeRatio = NameHash("shadowRandomizeRatio");
+constexpr std::uint32_t shadowRandomizeOffset0 = NameHash("shadowRandomizeOffset0");
+constexpr std::uint32_t shadowRandomizeOffset1 = NameHash("shadowRandomizeOffset1");
+constexpr std::uint32_t shadowRandomizeOffset2 = NameHash("shadowRandomizeOffset2");
+constexpr std::uint32_t shadowRandomizeOffset3 = NameHash("shadowRandomizeOffset3");
+constexpr std::uint32_t skyDistributionSampler = NameHash("skyDistributionSampler");
+constexpr std::uint32_t skyChromaSampler = NameHash("skyChromaSampler");
+constexpr std::uint32_t skyPolarisationSampler = NameHash("skyPolarisationSampler");
+constexpr std::uint32_t skySolarSampler = NameHash("skySolarSampler");
+constexpr std::uint32_t skyDayRatio = NameHash("skyDayRatio");
+constexpr std::uint32_t skyTurbidity = NameHash("skyTurbidity");
+constexpr std::uint32_t skyAirIntensity = NameHash("skyAirIntensity");
+constexpr std::uint32_t skyBasisIntensity = NameHash("skyBasisIntensity");
+constexpr std::uint32_t skyCloudReflectance = NameHash("skyCloudReflectance");
+constexpr std::uint32_t skyCloudTurbidity = NameHash("skyCloudTurbidity");
+constexpr std::uint32_t skyStarIntensity = NameHash("skyStarIntensity");
+constexpr std::uint32_t skySolarIntensity = NameHash("skySolarIntensity");
+constexpr std::uint32_t skyLuminanceIntensity = NameHash("skyLuminanceIntensity");
+constexpr std::uint32_t skyDatumPosition = NameHash("skyDatumPosition");
+}  // namespace names
 
 const ::Varn::Kiva::Engine::Memory::AllocTag& Tag() {
     static const ::Varn::Kiva::Engine::Memory::AllocTag tag = ::Varn::Kiva::Engine::Memory::MakeTag("Kiva.Dw.Renderer.Shader");
@@ -69,16 +119,16 @@ void BindStageTexture(DrawContext& context, std::int32_t stage, RI::Texture* tex
 
 void WaterPixelShaderDriver::Attach(RI::PixelShader* program) {
     shader = program;
-    handles[kScreenSizeReciprocal] = Handle(program, "waterScreenSizeReciprocal");
+    handles[kScreenSizeReciprocal] = Handle(program, names::waterScreenSizeReciprocal);
     present = handles[kScreenSizeReciprocal] != 0;
     if (!present) return;
-    handles[kScreenColor] = Handle(program, "waterScreenColorTexture");
-    handles[kScreenDepth] = Handle(program, "waterScreenDepthTexture");
-    handles[kRefractHorizontal] = Handle(program, "waterRefractScreenHorizontal");
-    handles[kRefractVertical] = Handle(program, "waterRefractScreenVertical");
-    handles[kHeightVector] = Handle(program, "waterWorldSpaceHeightVector");
-    colorStage = SamplerRegister(program, "waterScreenColorTexture");
-    depthStage = SamplerRegister(program, "waterScreenDepthTexture");
+    handles[kScreenColor] = Handle(program, names::waterScreenColorTexture);
+    handles[kScreenDepth] = Handle(program, names::waterScreenDepthTexture);
+    handles[kRefractHorizontal] = Handle(program, names::waterRefractScreenHorizontal);
+    handles[kRefractVertical] = Handle(program, names::waterRefractScreenVertical);
+    handles[kHeightVector] = Handle(program, names::waterWorldSpaceHeightVector);
+    colorStage = SamplerRegister(program, names::waterScreenColorTexture);
+    depthStage = SamplerRegister(program, names::waterScreenDepthTexture);
 }
 
 void WaterPixelShaderDriver::Apply() {
@@ -103,12 +153,12 @@ void WaterPixelShaderDriver::Apply() {
 
 void ScreenShadowShaderDriver::Attach(RI::PixelShader* program) {
     shader = program;
-    handles[kScreenShadowMap] = Handle(program, "screenShadowMap");
+    handles[kScreenShadowMap] = Handle(program, names::screenShadowMap);
     present = handles[kScreenShadowMap] != 0;
     if (!present) return;
-    handles[kFadeParam] = Handle(program, "shadowFadeParam");
-    handles[kScreenSizeReciprocal] = Handle(program, "screenSizeReciprocal");
-    maskStage = SamplerRegister(program, "screenShadowMap");
+    handles[kFadeParam] = Handle(program, names::shadowFadeParam);
+    handles[kScreenSizeReciprocal] = Handle(program, names::screenSizeReciprocal);
+    maskStage = SamplerRegister(program, names::screenShadowMap);
 }
 
 void ScreenShadowShaderDriver::Apply() {
@@ -140,17 +190,18 @@ void ShadowMapShaderDriver::MakeShadowRecord(const DrawContext& c, float record[
 
 void ShadowMapShaderDriver::Attach(RI::PixelShader* program) {
     shader = program;
-    const std::uint32_t key = Handle(program, "shadowMap");
+    const std::uint32_t key = Handle(program, names::shadowMap);
     present = key != 0;
     if (!present) return;
-    static const char* const kNames[kBlockHandles] = {
-        "shadowFadeParam",      "shadowSplitRange",       "shadowMatrix0Column0",   "shadowMatrix0Column1",
-        "shadowMatrix0Column2", "shadowMatrix0Column3",   "shadowMatrix1Column0",   "shadowMatrix1Column1",
-        "shadowMatrix1Column2", "shadowMatrix1Column3",   "shadowRandomizeRatio",   "shadowRandomizeOffset0",
-        "shadowRandomizeOffset1", "shadowRandomizeOffset2", "shadowRandomizeOffset3"};
+    static constexpr std::uint32_t kNames[kBlockHandles] = {
+        names::shadowFadeParam,        names::shadowSplitRange,       names::shadowMatrix0Column0,
+        names::shadowMatrix0Column1,   names::shadowMatrix0Column2,   names::shadowMatrix0Column3,
+        names::shadowMatrix1Column0,   names::shadowMatrix1Column1,   names::shadowMatrix1Column2,
+        names::shadowMatrix1Column3,   names::shadowRandomizeRatio,   names::shadowRandomizeOffset0,
+        names::shadowRandomizeOffset1, names::shadowRandomizeOffset2, names::shadowRandomizeOffset3};
     for (int i = 0; i < kBlockHandles; ++i) block[i] = Handle(program, kNames[i]);
-    mapStage = SamplerRegister(program, "shadowMap");
-    randomStage = SamplerRegister(program, "shadowRandomizeTexture");
+    mapStage = SamplerRegister(program, names::shadowMap);
+    randomStage = SamplerRegister(program, names::shadowRandomizeTexture);
 }
 
 void ShadowMapShaderDriver::Apply() {
@@ -169,7 +220,7 @@ void ShadowMapShaderDriver::Apply() {
 
 void BakedLightPixelShaderDriver::Attach(RI::PixelShader* program) {
     shader = program;
-    ratioHandle = Handle(program, "bakedLightInterpolationRatio");
+    ratioHandle = Handle(program, names::bakedLightInterpolationRatio);
     present = ratioHandle != 0;
 }
 
@@ -182,11 +233,11 @@ void BakedLightPixelShaderDriver::Apply() {
 
 void ColorCorrectShaderDriver::Attach(RI::PixelShader* program) {
     shader = program;
-    handles[kAlpha] = Handle(program, "diffuseColorCorrectAlpha");
+    handles[kAlpha] = Handle(program, names::diffuseColorCorrectAlpha);
     present = handles[kAlpha] != 0;
     if (!present) return;
-    handles[kColor] = Handle(program, "diffuseColorCorrectColor");
-    handles[kLuminance] = Handle(program, "diffuseColorCorrectLuminance");
+    handles[kColor] = Handle(program, names::diffuseColorCorrectColor);
+    handles[kLuminance] = Handle(program, names::diffuseColorCorrectLuminance);
 }
 
 void ColorCorrectShaderDriver::Apply() {
@@ -202,14 +253,14 @@ void ColorCorrectShaderDriver::Apply() {
 
 void CelestialSphereShaderDriver::Attach(RI::PixelShader* program) {
     shader = program;
-    handles[kSolarDirection] = Handle(program, "skySolarDirection");
+    handles[kSolarDirection] = Handle(program, names::skySolarDirection);
     present = handles[kSolarDirection] != 0;
     if (!present) return;
-    static const char* const kNames[kCount] = {
-        "skyDistributionSampler", "skyChromaSampler",  "skyPolarisationSampler", "skySolarSampler",
-        "skyDayRatio",            "skyTurbidity",      "skyAirIntensity",        "skyBasisIntensity",
-        "skyCloudReflectance",    "skyCloudTurbidity", "skyStarIntensity",       "skySolarDirection",
-        "skySolarIntensity",      "skyLuminanceIntensity", "skyDatumPosition"};
+    static constexpr std::uint32_t kNames[kCount] = {
+        names::skyDistributionSampler, names::skyChromaSampler,  names::skyPolarisationSampler, names::skySolarSampler,
+        names::skyDayRatio,            names::skyTurbidity,      names::skyAirIntensity,        names::skyBasisIntensity,
+        names::skyCloudReflectance,    names::skyCloudTurbidity, names::skyStarIntensity,       names::skySolarDirection,
+        names::skySolarIntensity,      names::skyLuminanceIntensity, names::skyDatumPosition};
     for (int i = 0; i < kCount; ++i) handles[i] = Handle(program, kNames[i]);
     for (int i = 0; i < 4; ++i) stages[i] = SamplerRegister(program, kNames[i]);
 }

@@ -7,11 +7,11 @@
 float4 localProjectionMatrix[4] : register(c8);
 float4 localViewMatrix[4] : register(c12);
 float4 jointMatrices[144] : register(c21);
-float4 ulmarithUnit : register(c166);
-float4 ulmarithDatum : register(c167);
+float4 UlmarithUnit : register(c166);
+float4 UlmarithDatum : register(c167);
 float4 ModelBBoxScale : register(c169);
 float4 ModelBBoxOffSet : register(c170);
-float4 ulmarithMatrix[4] : register(c172);
+float4 UlmarithMatrix[4] : register(c172);
 float4 wavingDirection0 : register(c176);
 float4 wavingDirection1 : register(c177);
 float4 wavingDirection2 : register(c178);
@@ -56,11 +56,11 @@ float2 TextureSet(TransformIn i, int set) {
 }
 
 float2 UlmarithCoordinates(TransformIn i) {
-    float2 t = float2(i.uv1.x, -i.uv1.y) * ulmarithUnit.x;
-    float4 w = t.x * ulmarithMatrix[0] + t.y * ulmarithMatrix[2] + ulmarithMatrix[3];
-    float2 r = float2(w.x - ulmarithDatum.x, w.z - ulmarithDatum.z) / ulmarithUnit.x;
+    float2 t = float2(i.uv1.x, -i.uv1.y) * UlmarithUnit.x;
+    float4 w = t.x * UlmarithMatrix[0] + t.y * UlmarithMatrix[2] + UlmarithMatrix[3];
+    float2 r = float2(w.x - UlmarithDatum.x, w.z - UlmarithDatum.z) / UlmarithUnit.x;
     const float pi = 3.14159265;
-    float a = ulmarithDatum.w - 2.0 * pi * floor((ulmarithDatum.w + pi) / (2.0 * pi));
+    float a = UlmarithDatum.w - 2.0 * pi * floor((UlmarithDatum.w + pi) / (2.0 * pi));
     float s = sin(a), c = cos(a);
     return clamp(float2(r.x * c + r.y * s, -r.x * s + r.y * c), -0.5, 0.5);
 }

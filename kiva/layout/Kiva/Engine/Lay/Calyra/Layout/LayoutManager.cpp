@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutSetupListener.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObject.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBaseObjectManager.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBinary.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutBlockManager.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutEnvironmentInfoController.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutInstanceObject.h>
@@ -40,6 +41,20 @@ using Common::AppendLine;
 void Log(const char* format, int a, int b, int c) {
     char line[128];
     std::snprintf(line, sizeof line, format, a, b, c);
+    EngineLog(line, 2);
+}
+
+// An instance's base object whose class path no creator takes: one line naming the path.
+void ReportUncreatableClass(const LayoutRecordRef& record) {
+    ILayoutObjectFactory* factory = GetLayoutObjectFactory();
+    std::int32_t type = 0;
+    if (!factory || factory->GetTypeForClass(GetRecordClassCrc(record.chunk, record.offset), &type)) return;
+    LayoutClassNode node;
+    const bool named =
+        ReadClassNode(record.chunk, GetRecordClassNode(record.chunk, record.offset), &node) && node.path != nullptr;
+    char line[320];
+    std::snprintf(line, sizeof line, "[Lay] LayoutManager: no creator makes the class <%.256s>\n",
+                  named ? node.path : "");
     EngineLog(line, 2);
 }
 
@@ -1082,6 +1097,7 @@ ILayoutInstanceObject* LayoutManager::CreateInstanceObject(const LayoutRecordRef
     const LayoutRecordRef baseRecord{record.chunk, r.baseObject};
     ILayoutBaseObject* base = FindBaseObjectByRecord(baseRecord);
     if (!base) base = CreateBaseObject(baseRecord, listener);
+    if (!base && !baseRecord.IsNull()) ReportUncreatableClass(baseRecord);
     if (!base) {
         instance->Release();
         return nullptr;

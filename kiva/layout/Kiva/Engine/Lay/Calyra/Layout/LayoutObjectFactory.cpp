@@ -37,14 +37,13 @@ namespace {
 constexpr const char* kCategoryNames[kFactoryCategoryCount] = {
     "InstObj", "InstProp", "UnitInfo", "SharedFolder", "BaseObj", "BaseObjMgr", "Block", "BlockMgr", "LayoutMgr"};
 
-// Finds a category by the hash of its name first, then by its text.
+// Finds a category by the hash of its name, confirmed by its text: a name that only shares
+// the CRC-32 of a category name is no category.
 int FindCategory(const char* name) {
     if (!name) return -1;
     const std::uint32_t crc = NameCrc32(name);
     for (int i = 0; i < kFactoryCategoryCount; ++i)
-        if (NameCrc32(kCategoryNames[i]) == crc) return i;
-    for (int i = 0; i < kFactoryCategoryCount; ++i)
-        if (std::strcmp(kCategoryNames[i], name) == 0) return i;
+        if (NameCrc32(kCategoryNames[i]) == crc && std::strcmp(kCategoryNames[i], name) == 0) return i;
     return -1;
 }
 

@@ -22,7 +22,7 @@ struct State {
     bool silent = false;
     std::int32_t deviceChannels = 2;
     std::uint32_t masteringRate = kDefaultRate;
-    std::uint32_t submixRate = kDefaultRate;
+    std::uint32_t submixRate = AudioXA2::RoundOutputSampleRate(kDefaultRate);
     std::uint32_t channelMask = 0;
     float maxFrequencyRatio = 2.0f;
     Voice* mastering = nullptr;

@@ -46,7 +46,10 @@ public:
     static void SetSilent(bool silent);
     static std::int32_t GetDeviceChannels();  // 2 until a device is chosen
     static std::uint32_t GetMasteringSampleRate();
+    // The configured output rate (44,100) rounded down to whole hundreds: the input rate of
+    // every submix voice.
     static std::uint32_t GetSubmixSampleRate();
+    static constexpr std::uint32_t RoundOutputSampleRate(std::uint32_t configured) { return configured / 100 * 100; }
     static std::uint32_t GetChannelMask();
     static float GetMaxFrequencyRatio();
     static plat::audio::Voice* GetMasteringVoice();

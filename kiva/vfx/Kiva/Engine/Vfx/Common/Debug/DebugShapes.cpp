@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Vfx/Common/Debug/DebugShapes.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Vfx/RenderInterface/ICore.h>
 
 #include <cmath>
@@ -290,7 +291,7 @@ float ArrowHeadLength(const Vector& point) {
     Transform(core, 1).transformPoint(view, point);
     const float scale = Transform(core, 2)[1].y;
     const float depth = -view.z;  // the camera looks down -z
-    return scale != 0.0f ? 0.0045f * std::tan(1.2653637f) * depth / scale : 0.0f;
+    return scale != 0.0f ? 0.0045f * Dw::RenderInterface::Util::kMarkerScale * depth / scale : 0.0f;
 }
 
 void DrawArrow(const Vector& from, const Vector& to, const float color[4], bool lit) {

@@ -183,6 +183,20 @@ TEST(EffectUtilityTest, TheCurveBasesMeetTheirEndPointsAndTangents) {
     EXPECT_FLOAT_EQ(curve(b, q1, bezier), 5);
 }
 
+// The basis keeps its points in the order p0, m0, m1, p1; the textbook basis (2, -2, 1, 1),
+// (-3, 3, -2, -1), (0, 0, 1, 0), (1, 0, 0, 0) over p0, p1, m0, m1 draws the same curve.
+TEST(EffectUtilityTest, TheHermiteBasisIsTheTextbookOneWithItsColumnsReordered) {
+    float h[16];
+    C::hermiteBasis(h);
+    const float textbook[16] = {2, -2, 1, 1, -3, 3, -2, -1, 0, 0, 1, 0, 1, 0, 0, 0};
+    const float ours[4] = {3, 10, -4, 7};     // p0, m0, m1, p1
+    const float theirs[4] = {3, 7, 10, -4};   // p0, p1, m0, m1
+    for (float t : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+        const float powers[4] = {t * t * t, t * t, t, 1};
+        EXPECT_NEAR(curve(textbook, powers, theirs), curve(h, powers, ours), 1e-6f) << t;
+    }
+}
+
 TEST(EffectUtilityTest, SpreadsStayInsideTheirRangesAndColourDrawsBelowTheLimit) {
     C::EffectRandom random(77);
     const float base[3] = {10, 0, -5}, range[3] = {1, 0, 2}, vBase[3] = {0, 1, 0}, vRange[3] = {0.5f, 0.5f, 0};

@@ -1,0 +1,83 @@
+// The cutscenes' script commands through the game's cinema services: a static method of the
+// class "cutscene-editor" with its int answer, and no answer when the class or the method is
+// not there (the resource clip then acts as for a script that says nothing).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <app/common/GameMain/cinema/GameCinemaServices.h>
+#include <app/common/cinema/CinemaServices.h>
+#include <app/common/lang/java/JavaInterface.h>
+#include <app/common/lang/java/vm/ClassTable.h>
+
+#include "JavaTestSupport.h"
+
+namespace vireo {
+namespace {
+
+// javac writes no '-' into a class name; the class file format has no such rule. The name is
+// one constant of the pool, so the same-length rename leaves every offset as it was.
+lang::java::LoadedClass* loadCutsceneEditor() {
+    std::vector<std::uint8_t> bytes = lang::java::test::classBytes("cutscene", "cutscene_editor");
+    EXPECT_FALSE(bytes.empty());
+    const std::string from = "cutscene_editor", to = cinema::kCutsceneEditorClass;
+    EXPECT_EQ(from.size(), to.size());
+    int renamed = 0;
+    for (std::size_t at = 0; at + from.size() <= bytes.size(); ++at) {
+        if (std::memcmp(bytes.data() + at, from.data(), from.size()) != 0) continue;
+        std::memcpy(bytes.data() + at, to.data(), to.size());
+        ++renamed;
+    }
+    EXPECT_GE(renamed, 1);
+    return lang::java::loadClassFileLocked(bytes.data(), bytes.size());
+}
+
+class GameCinemaScriptTest : public lang::java::test::MachineTest {
+protected:
+    GameCinemaServices services{nullptr};
+};
+
+TEST(CutsceneEditorClass, TheNameFillsFifteenBytesAndEndsWithAZero) {
+    EXPECT_EQ(std::strlen(cinema::kCutsceneEditorClass), 15u);
+    const FixedName name = FixedName::fromText(cinema::kCutsceneEditorClass);
+    char bytes[16];
+    std::memcpy(bytes, &name, sizeof bytes);
+    EXPECT_EQ(std::memcmp(bytes, "cutscene-editor", 15), 0);
+    EXPECT_EQ(bytes[15], 0);
+}
+
+TEST_F(GameCinemaScriptTest, AMethodOfTheEditorsClassGivesItsAnswer) {
+    ASSERT_NE(loadCutsceneEditor(), nullptr);
+    struct Row {
+        const char* method;
+        bool answers;
+        std::int32_t answer;
+    } rows[] = {
+        {"answer", true, 42},
+        {"below", true, -7},
+        {"absent", false, 0},  // no such method
+        {"", false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.method);
+        std::int32_t answer = 1234;
+        EXPECT_EQ(services.callScriptMethod(FixedName::fromText(row.method), &answer), row.answers);
+        EXPECT_EQ(answer, row.answers ? row.answer : 1234);
+    }
+    for (int pool = 0; pool < lang::java::kPoolCount; ++pool) EXPECT_EQ(lang::java::testing::poolInUse(pool), 0u);
+}
+
+TEST_F(GameCinemaScriptTest, WithoutTheClassNothingAnswers) {
+    std::int32_t answer = 5;
+    EXPECT_FALSE(services.callScriptMethod(FixedName::fromText("answer"), &answer));
+    EXPECT_EQ(answer, 5);
+    // The name pair has no script form yet: the proxy binds nothing, as before.
+    FixedName character = FixedName::fromText("c001"), spec = FixedName::fromText("s001");
+    EXPECT_FALSE(services.callScriptNamePair(FixedName::fromText("answer"), &character, &spec));
+    EXPECT_EQ(character, FixedName::fromText("c001"));
+}
+
+}  // namespace
+}  // namespace vireo
