@@ -107,6 +107,13 @@ if(NOT SANITIZE STREQUAL "")
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fsized-deallocation>)
   endif()
+  # Clang's address checks are calls into its run time instead of inline code (the executables'
+  # code about a fifth smaller, the tests a little slower), and each instrumented global's record
+  # has a section of its own, so the linker drops the globals and records nothing reaches.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND "address" IN_LIST VIREO_SANITIZERS)
+    add_compile_options(-fsanitize-address-outline-instrumentation -fsanitize-address-globals-dead-stripping
+      -fsanitize-address-use-odr-indicator)
+  endif()
   add_link_options(-fsanitize=${joined})
   # The address and undefined sanitizers' executables are linked at a fixed address: their
   # instrumentation's static data (a record for every checked access) holds millions of

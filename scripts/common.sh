@@ -57,17 +57,18 @@ install_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# SANITIZE_CLANG=1 makes a new address sanitizer folder with clang (CC/CXX naming none).
-# GCC instruments the static records of its undefined-behaviour checks as globals of the
-# address sanitizer (a redzone and a descriptor each), and its registration of each file's
-# globals keeps every record of every object file linked: 58 % of a sound test executable
-# (74 of 127 MB), against 20 % code. Clang, with the same checks, leaves its records out:
-# its executables and objects take less than half the room. (GCC trapping instead of
-# reporting would drop the records but also the vptr check.) Not the default yet: under
-# clang vireo_scene_test stops at start-up on a free of a block the global operator delete
-# did not recognise. An existing folder keeps the compiler it was made with.
+# A new address sanitizer folder is made with clang where it is installed (and CC/CXX name
+# no other compiler); SANITIZE_CLANG=0 makes it with GCC. GCC instruments the static records
+# of its undefined-behaviour checks as globals of the address sanitizer (a redzone and a
+# descriptor each), and its registration of each file's globals keeps every record of every
+# object file linked: 58 % of a sound test executable (74 of 127 MB), against 20 % code.
+# Clang, with the same checks, leaves its records out; here its address checks are calls and
+# its unreached globals are dropped (cmake/Vireo.cmake): the whole address+undefined folder
+# takes about 8 GB (18 GB without those two), against GCC's 33. (GCC trapping instead of
+# reporting would drop the records but also the vptr check.) An existing folder keeps the
+# compiler it was made with.
 sanitizer_compiler_args() {
-  [ "${SANITIZE_CLANG:-0}" = "1" ] || return 0
+  [ "${SANITIZE_CLANG:-1}" = "1" ] || return 0
   case ",$SANITIZE," in *,address,*) ;; *) return 0 ;; esac
   [ -z "${CC:-}${CXX:-}" ] || return 0
   [ -f "$BUILD_DIR/CMakeCache.txt" ] && return 0

@@ -28,6 +28,16 @@ namespace C = K::Collision::Convex;
 
 Vector P(float x, float y, float z) { return Vector(x, y, z, 1.0f); }
 Vector Dir(float x, float y, float z) { return Vector(x, y, z, 0.0f); }
+// Three draws, the last coordinate first, one statement each: the order in which a call's
+// arguments are evaluated is unspecified (GCC and clang differ), and a seeded scene must be
+// the same under every compiler. The scenes were tuned with the last coordinate drawn first.
+template <class Draw>
+Vector Drawn(Draw draw, float w) {
+    const float z = draw();
+    const float y = draw();
+    const float x = draw();
+    return Vector(x, y, z, w);
+}
 Vector Unit(const Vector& d) {
     const double l = std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
     return Dir(float(d.x / l), float(d.y / l), float(d.z / l));
@@ -437,7 +447,8 @@ TEST_F(QueryWorldTest, RaysOnHemispheresOfUnequalRadiiGetTheSurfacesTrueNormal) 
         const float size = std::max(s.radii.x, std::max(s.radii.y, s.radii.z));
         int compared = 0, faces = 0;
         for (int i = 0; i < 2000; ++i) {
-            const Vector from = P(s.at.x + 3 * size * unit(rng), s.at.y + 3 * size * unit(rng), s.at.z + 3 * size * unit(rng));
+            const Vector d = Drawn([&] { return unit(rng); }, 0.0f);
+            const Vector from = P(s.at.x + 3 * size * d.x, s.at.y + 3 * size * d.y, s.at.z + 3 * size * d.z);
             // A point of the shape's local box, so that thin and long shapes are met as often.
             const float u[3] = {s.radii.x * unit(rng), s.radii.y * (0.5f * unit(rng) + 0.125f), s.radii.z * unit(rng)};
             Vector aim = m[3];
@@ -579,7 +590,7 @@ const Place kPlaces[] = {{1.0f, Dir(0, 0, 0)},          {0.01f, Dir(0, 0, 0)},  
 
 Piece RandomPiece(std::mt19937& rng, std::uint8_t kind, const Vector& at) {
     std::uniform_real_distribution<float> size(0.3f, 1.5f), angle(-3.1f, 3.1f);
-    Piece p{kind, Vector(size(rng), size(rng), size(rng), 0.0f), at, Vector(angle(rng), angle(rng), angle(rng), 0.0f)};
+    Piece p{kind, Drawn([&] { return size(rng); }, 0.0f), at, Drawn([&] { return angle(rng); }, 0.0f)};
     if (kind == RD::kPlane) p.params = Dir(0, 1, 0);
     return p;
 }
@@ -652,7 +663,7 @@ TEST(ScaledSceneTest, PairQueriesOfEveryKindAnswerAlikeAtEveryScaleAndPlace) {
     for (int trial = 0; trial < 600; ++trial) {
         const Piece a = RandomPiece(rng, kinds[rng() % 6], P(0, 0, 0));
         Piece b = RandomPiece(rng, kinds[rng() % 6], P(0, 0, 0));
-        const Vector u = Unit(Dir(unit(rng), unit(rng), unit(rng)));
+        const Vector u = Unit(Drawn([&] { return unit(rng); }, 0.0f));
         const float apart = (Extent(a) + Extent(b)) * spread(rng);
         b.at = P(u.x * apart, u.y * apart, u.z * apart);
         const PairAnswers base = AskPair(a, b, kPlaces[0]);
@@ -694,7 +705,10 @@ TEST_F(QueryWorldTest, RaysAndSphereCastsAnswerAlikeAtEveryScaleAndPlace) {
     std::vector<Piece> pieces;
     const std::uint8_t kinds[] = {RD::kBox, RD::kSphere, RD::kCapsule, RD::kCylinder, RD::kEllipse, RD::kHemiSphere};
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    for (int i = 0; i < 18; ++i) pieces.push_back(RandomPiece(rng, kinds[i % 6], P(6 * unit(rng), 6 * unit(rng), 6 * unit(rng))));
+    for (int i = 0; i < 18; ++i) {
+        const Vector r = Drawn([&] { return unit(rng); }, 0.0f);
+        pieces.push_back(RandomPiece(rng, kinds[i % 6], P(6 * r.x, 6 * r.y, 6 * r.z)));
+    }
     MeshSource m;
     m.Add(P(-3, -8, -3), P(3, -7, 3), P(-3, -8, 3));
     m.Add(P(-3, -8, -3), P(3, -8, -3), P(3, -7, 3));
@@ -704,9 +718,18 @@ TEST_F(QueryWorldTest, RaysAndSphereCastsAnswerAlikeAtEveryScaleAndPlace) {
     };
     std::vector<Cast> casts;
     for (int i = 0; i < 300; ++i) {
-        const Vector from = P(12 * unit(rng), 12 * unit(rng), 12 * unit(rng));
-        const Vector to = i % 10 == 0 ? P(2 * unit(rng), -7.5f, 2 * unit(rng)) : pieces[rng() % pieces.size()].at;
-        casts.push_back({from, Unit(Dir(to.x - from.x + unit(rng), to.y - from.y + unit(rng), to.z - from.z + unit(rng)))});
+        const Vector r = Drawn([&] { return unit(rng); }, 0.0f);
+        const Vector from = P(12 * r.x, 12 * r.y, 12 * r.z);
+        Vector to;
+        if (i % 10 == 0) {
+            const float z = unit(rng);
+            const float x = unit(rng);
+            to = P(2 * x, -7.5f, 2 * z);
+        } else {
+            to = pieces[rng() % pieces.size()].at;
+        }
+        const Vector j = Drawn([&] { return unit(rng); }, 0.0f);
+        casts.push_back({from, Unit(Dir(to.x - from.x + j.x, to.y - from.y + j.y, to.z - from.z + j.z))});
     }
     struct Answer {
         std::int32_t shape;

@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 4; ++i) {
         std::vector<std::uint8_t> bytes(kSizes[i], 0);
         const std::size_t n = at < size ? std::min(kSizes[i], size - at) : 0;
-        std::copy(data + at, data + at + n, bytes.begin());
+        if (n != 0) std::copy(data + at, data + at + n, bytes.begin());  // an empty input may be null
         at += kSizes[i];
         d.leaf.controls.push_back({ids[i], std::int16_t(i), bytes});
     }

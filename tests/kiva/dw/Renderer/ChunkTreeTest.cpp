@@ -4,6 +4,9 @@
 #include <Kiva/Engine/Dw/Renderer/ChunkTree.h>
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,6 +70,28 @@ TEST(ChunkTree, FindsChildrenByTagAndPosition) {
     EXPECT_EQ(lset.Payload(lset.PayloadSize(), 1), nullptr);
     EXPECT_EQ(lset.Payload(0xFFFFFFF0u, 0x20), nullptr);
     EXPECT_FALSE(tree.damaged);
+}
+
+TEST(ChunkTree, AShortTagIsNeverReadPastItsEnd) {
+    // Each tag text ends the page before an unreadable one: a read of four bytes would fault.
+    const Bytes data = fixtures::WriteChunkData("wrb", 34, true, Sample());
+    R::ChunkTree tree(data.data(), std::uint32_t(data.size()));
+    ASSERT_TRUE(tree.root.IsValid());
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<char*>(map) + page, page, PROT_NONE), 0);
+    struct Case {
+        const char* tag;
+        bool found;
+    };
+    for (const Case& c : {Case{"MDLC", true}, Case{"MDL", true}, Case{"MD", false}, Case{"M", false}, Case{"", false}}) {
+        const std::size_t length = std::strlen(c.tag) + 1;
+        char* tag = static_cast<char*>(map) + page - length;
+        std::memcpy(tag, c.tag, length);
+        EXPECT_EQ(tree.root.FindChild(tag).IsValid(), c.found) << c.tag;
+    }
+    munmap(map, 2 * page);
 }
 
 TEST(ChunkTree, DamagedTreesEndTheWalk) {

@@ -43,8 +43,9 @@ protected:
 };
 
 TEST_F(SoundPageTest, IdsReplacementAndForcedCopies) {
-    SoundPage page(&tuning_, 3, 4, 2);
+    // Made before the page: the objects read these records in place up to their destruction.
     alignas(16) PointSoundRecord records[3] = {Point(), Point(), Point()};
+    SoundPage page(&tuning_, 3, 4, 2);
     EXPECT_EQ(0, page.RegisterObject(&records[0], -1, false, 0, 0, 1));
     EXPECT_EQ(1, page.RegisterObject(&records[1], -1, false, 0, 0, 1));
     EXPECT_EQ(2, page.RegisterObject(&records[2], -1, false, 0, 0, 1));

@@ -31,7 +31,11 @@ ChunkTree::ChunkTree(const std::uint8_t* data, std::uint32_t size, std::uint32_t
 }
 
 bool ChunkView::HasTag(const char* tag) const {
-    return base_ && std::memcmp(base_, tag, 4) == 0;
+    // A tag shorter than four letters compares with its terminator ("MDL" is "MDL\0"); the
+    // caller's text is never read past it.
+    std::size_t length = strnlen(tag, 4);
+    if (length < 4) ++length;
+    return base_ && std::memcmp(base_, tag, length) == 0;
 }
 
 ChunkView ChunkView::ChildAt(std::uint32_t offset) const {

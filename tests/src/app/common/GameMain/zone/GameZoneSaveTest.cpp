@@ -91,7 +91,10 @@ protected:
         db::DatabasePartyManager::createInstance();
         main::QuickSaveDataCreator::setKeepWorldState(false);
         folder_ = std::string(temp_.Path()) + "/Brisklane/Hollinfall";
-        // The game's creators come from its memory spaces, which a test does not start.
+        // The game's creators come from its memory spaces, which a test does not start. Its
+        // own are held aside and given back at the end, for the game to destroy.
+        ownSlots_ = game_.GetSaveDataCreator();
+        ownAuto_ = game_.GetAutoSaveDataCreator();
         testing::setAppGameSaveCreators(game_, &slots_, &auto_);
         slots_.setAutoCreator(&auto_);
         slots_.registerSerializer(&section_);
@@ -107,7 +110,7 @@ protected:
         main::setSaveScreenControl(nullptr);
         slots_.unregisterSerializer(&section_);
         auto_.unregisterSerializer(&section_);
-        testing::setAppGameSaveCreators(game_, nullptr, nullptr);
+        testing::setAppGameSaveCreators(game_, ownSlots_, ownAuto_);
         main::testing::resetRegionSettings();
         db::DatabasePartyManager::destroyInstance();
         setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_);
@@ -141,6 +144,8 @@ protected:
     fst::UserFolderOverride user_{nullptr, temp_.Path()};
     std::string folder_;
     AppGame game_;
+    main::SaveDataCreator* ownSlots_ = nullptr;
+    main::AutoSaveDataCreator* ownAuto_ = nullptr;
     main::SaveDataCreator slots_;
     main::AutoSaveDataCreator auto_;
     Section section_{0x41};

@@ -464,7 +464,8 @@ TEST_F(DebugViewTest, ThePlayerInformationLinesFollowTheirFormats) {
     hooks.playerAreas = [](std::int32_t(&areas)[10]) {
         for (std::int32_t i = 0; i < 10; ++i) areas[i] = i + 1;
     };
-    static std::int32_t gFactors = 448;
+    static std::int32_t gFactors;
+    gFactors = 448;  // again at each run of the test (--gtest_repeat)
     hooks.populationFactorCount = [] { return gFactors; };
     setSceneActorFieldHooks(hooks);
     setDebugOptionBits(0, bit(21), true);

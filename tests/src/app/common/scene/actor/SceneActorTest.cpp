@@ -46,8 +46,12 @@ TEST_F(SceneActorTest, ThePoolHolds144ActorsAndAFreedBlockServesTheNext) {
     }
     EXPECT_EQ(scene_->createObject(kSceneObjectActor), -1);
     SceneActor* gone = actors.back();
+    // The mark is read as the pool's bytes: once destroyed, the block holds no SceneActor.
+    const void* markPlace = &gone->liveMark;
     destroy(gone);
-    EXPECT_EQ(gone->liveMark, SceneActor::kDeadMark);  // the block is kept by the pool
+    std::uint32_t mark = 0;
+    std::memcpy(&mark, markPlace, sizeof mark);
+    EXPECT_EQ(mark, SceneActor::kDeadMark);  // the block is kept by the pool
     EXPECT_EQ(Scene::actorPoolLiveCount(), 143);
     SceneActor* again = make();
     ASSERT_NE(again, nullptr);

@@ -7,20 +7,20 @@
 
 #include "../SceneFixture.h"
 
-#include <dlfcn.h>
-
 // Global new takes its memory through posix_memalign while no memory space exists (as in
-// these tests): counted here on its way to the C library's own.
+// these tests): the link wraps it (CMakeLists.txt) to count each call on its way to the C
+// library's. A definition of posix_memalign here that looked up the next one at run time would
+// skip a sanitizer whose run time is linked into the executable (clang's address sanitizer), and
+// its blocks would then come from the C library but be freed into the sanitizer's allocator.
 namespace {
 std::atomic<bool> gCounting{false};
 std::atomic<int> gAllocations{0};
 }  // namespace
 
-extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
-    using Fn = int (*)(void**, std::size_t, std::size_t);
-    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "posix_memalign"));
+extern "C" int __real_posix_memalign(void** out, std::size_t alignment, std::size_t size);
+extern "C" int __wrap_posix_memalign(void** out, std::size_t alignment, std::size_t size) {
     if (gCounting.load()) ++gAllocations;
-    return real(out, alignment, size);
+    return __real_posix_memalign(out, alignment, size);
 }
 
 namespace vireo::scene::test {
