@@ -405,6 +405,9 @@ TEST_F(EntryTeardownTest, EveryEarlyReturnEndsWithOneAfterTheTeardown) {
 }
 
 TEST_F(EntryTeardownTest, AFailedReservationEndsWithOneAfterTheTeardown) {
+#if defined(VIREO_SANITIZE_ADDRESS)
+    GTEST_SKIP() << "the address sanitizer's shadow memory alone needs more address space than the cap";
+#endif
     const pid_t pid = StartLimited(With({}), kTooLittleForTheRegions);
     EXPECT_EQ("exit 1", Ending(WaitStatus(pid))) << ReadFile(errors);
     EXPECT_NE(ReadFile(errors).find("cannot reserve the memory regions"), std::string::npos) << ReadFile(errors);
@@ -429,6 +432,9 @@ TEST_F(EntryTeardownTest, TheGameAsASecondInstanceEndsWithZeroAndNoCrash) {
 }
 
 TEST_F(EntryTeardownTest, TheGameWithoutRoomForItsRegionsEndsWithOneAndNoCrash) {
+#if defined(VIREO_SANITIZE_ADDRESS)
+    GTEST_SKIP() << "the address sanitizer's shadow memory alone needs more address space than the cap";
+#endif
     const pid_t game = StartLimited({"HOME=" + folder}, kTooLittleForTheRegions, HOLLINFALL_PATH);
     EXPECT_EQ("exit 1", Ending(WaitStatus(game))) << ReadFile(errors);
     EXPECT_NE(ReadFile(errors).find("cannot reserve the memory regions"), std::string::npos) << ReadFile(errors);
