@@ -33,6 +33,20 @@ bool couldHoldImage(const std::uint8_t* file, std::uint32_t size, std::uint32_t 
     return std::uint64_t(height) * row <= std::uint64_t(size) * 1032 + 1024;
 }
 
+// Every chunk up to IEND lies inside the file: libpng allocates a chunk's declared length
+// before it reads it, so a damaged length would ask for up to 2 GB.
+bool chunksInside(const std::uint8_t* file, std::uint32_t size) {
+    std::uint64_t at = 8;
+    while (at + 12 <= size) {
+        const std::uint32_t length = (std::uint32_t(file[at]) << 24) | (std::uint32_t(file[at + 1]) << 16) |
+                                     (std::uint32_t(file[at + 2]) << 8) | std::uint32_t(file[at + 3]);
+        if (length > size - at - 12) return false;
+        if (std::memcmp(file + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + std::uint64_t(length);
+    }
+    return false;
+}
+
 }  // namespace
 
 Result Device::CreateTextureFromFileInMemory(const void* data, std::uint32_t size, Pool pool, Texture** out) {
@@ -41,6 +55,7 @@ Result Device::CreateTextureFromFileInMemory(const void* data, std::uint32_t siz
     static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
     if (!data || size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0)
         return Result::InvalidCall;
+    if (!chunksInside(static_cast<const std::uint8_t*>(data), size)) return Result::InvalidCall;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

@@ -408,6 +408,21 @@ TEST_F(GpuContract, PngFilesInMemoryBecomeColourTextures) {
     EXPECT_EQ(device->CreateTextureFromFileInMemory(small.data(), std::uint32_t(small.size()), gpu::Pool::Managed, &big),
               Result::InvalidCall);
     EXPECT_EQ(big, nullptr);
+
+    // A chunk after the header that claims 1.3 GB (more than the file holds) is refused before
+    // the reader allocates its length; the same file whole is taken.
+    std::vector<std::uint8_t> whole = magickPng("-size 2x2 xc:'rgba(10,20,30,0.5)' PNG32:");
+    ASSERT_GE(whole.size(), 45u);
+    gpu::Texture* taken = nullptr;
+    ASSERT_EQ(device->CreateTextureFromFileInMemory(whole.data(), std::uint32_t(whole.size()), gpu::Pool::Managed, &taken),
+              Result::Ok);
+    taken->Release();
+    const std::uint8_t claim[4] = {0x51, 0x00, 0x00, 0x00};
+    std::memcpy(whole.data() + 33, claim, 4);  // the length of the chunk after IHDR
+    gpu::Texture* refused = nullptr;
+    EXPECT_EQ(device->CreateTextureFromFileInMemory(whole.data(), std::uint32_t(whole.size()), gpu::Pool::Managed, &refused),
+              Result::InvalidCall);
+    EXPECT_EQ(refused, nullptr);
 }
 
 TEST_F(GpuContract, TexturesHaveLevelChainsAndBlockSizes) {

@@ -37,7 +37,7 @@
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/io/ExeConfig.h>
-#include <app/common/debug/DebugOptions.h>
+#include <app/common/debug/DebugOptionReader.h>
 #include <app/common/io/FileController.h>
 #include <app/common/io/FileIdServices.h>
 #include <app/common/lang/java/vm/ClassPack.h>

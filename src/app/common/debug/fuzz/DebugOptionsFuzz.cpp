@@ -1,7 +1,7 @@
 // libFuzzer target over the debug options' reading: the input becomes a configuration tree
 // (lines "key=values", the first line naming the section) whose texts reach getBool, the
 // number option and the option table; the words and settings take whatever results.
-#include <app/common/debug/DebugOptions.h>
+#include <app/common/debug/DebugOptionReader.h>
 #include <app/common/io/ExeConfig.h>
 #include <util/lib_gf/Config.h>
 

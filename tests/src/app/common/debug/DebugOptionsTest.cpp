@@ -1,6 +1,6 @@
 // The debug options at start-up: start values, the per-executable option table over a
 // configuration tree built here, and the boolean reading of option texts.
-#include <app/common/debug/DebugOptions.h>
+#include <app/common/debug/DebugOptionReader.h>
 #include <app/common/io/ExeConfig.h>
 #include <util/lib_gf/Config.h>
 #include <util/lib_sys/DebugOptions.h>

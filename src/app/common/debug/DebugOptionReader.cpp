@@ -1,4 +1,4 @@
-#include <app/common/debug/DebugOptions.h>
+#include <app/common/debug/DebugOptionReader.h>
 
 #include <app/common/io/ExeConfig.h>
 #include <util/lib_gf/TextUtil.h>
