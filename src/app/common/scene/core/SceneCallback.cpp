@@ -42,10 +42,7 @@ std::int32_t SceneCallbackObjectScript::onEvent(std::int32_t, std::int32_t, std:
 SceneCallback& SceneCallbackRef::get() const {
     Scene* scene = Scene::getInstance();
     SceneCallback* callback = scene ? scene->findCallback(id_) : nullptr;
-    if (!callback) {
-        plat::os::fatal("[Scene] no callback for the stored id %08x", static_cast<unsigned>(id_));
-        return nullSceneCallback();
-    }
+    if (!callback) plat::os::fatal("[Scene] no callback for the stored id %08x", static_cast<unsigned>(id_));
     return *callback;
 }
 

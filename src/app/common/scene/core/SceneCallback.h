@@ -63,7 +63,7 @@ public:
 };
 
 // The one null callback, made at start-up while no scene exists, so it keeps the id -1 and
-// no scene ever lists it. The stored-id lookup names it for an unknown id (after stopping).
+// no scene ever lists it.
 SceneCallbackObjectNull& nullSceneCallback();
 
 // Runs a script handler: the owning object's name is the class, the handler name the
