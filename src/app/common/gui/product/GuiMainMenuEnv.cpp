@@ -124,11 +124,8 @@ bool GuiMainMenu::screenFilterOption() {
     return false;
 }
 
-std::int32_t GuiMainMenu::costScale() {
-    static SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] main menu: the GP cost scale: absent, read as 1\n");
-    return 1;
-}
+// The battle constants' GP unit (0 before the sheet loads; the caller reads that as 1).
+std::int32_t GuiMainMenu::costScale() { return db::getGpUnit(); }
 
 void GuiMainMenu::bagUse(std::int32_t* size, std::int32_t* empty) {
     *size = db::getItemBagSize(0);
