@@ -69,6 +69,10 @@ public:
     std::int32_t getAccessoryPos() const;
     bool isEquipped() const;
     bool isInStyle() const;
+    // A piece a style holds (in a style's slot): the menus neither discard nor move it.
+    bool isLocked() const { return isInStyle(); }
+    // An item with its "r_item" record that is not one of a kind.
+    bool isDiscardable() const { return itemRecord_ != nullptr && !isOnlyOne(); }
     bool isOnlyOne() const;
     bool isPresentable() const;
     bool isSellable() const;
