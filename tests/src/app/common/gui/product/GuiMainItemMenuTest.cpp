@@ -1,0 +1,540 @@
+// The item screens over writer-made sheets and the party's bags: the sort keys by category,
+// the sort orders and a sort that stays inside its bag whatever the comparator answers, the
+// sort menu's life through its SortMenuInfo, the item cells' setters and colours, the move
+// marker, and the item menu's scenarios (moves, exchange, discard, sort, organise, pick).
+#include "../../db/DbSheetFixture.h"
+#include "../GuiWindowResources.h"
+#include "../TextTableWriter.h"
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/GuiMainItemListCell.h>
+#include <app/common/gui/product/GuiMainItemMenu.h>
+#include <app/common/gui/product/GuiMainItemSortMenu.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/io/Hid.h>
+#include <app/common/main/RegionSettings.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vireo::gui::test {
+namespace {
+
+using db::test::Row;
+
+class SoundRecorder final : public GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override { names.push_back(name.c_str()); }
+    std::vector<std::string> take() {
+        std::vector<std::string> out;
+        for (const std::string& n : names)
+            if (n != "system_sys_opn") out.push_back(n);
+        names.clear();
+        return out;
+    }
+    std::vector<std::string> names;
+};
+
+// "gr_mainmenu" with the item cell of style 1: root 1188 holding its icon, name, number and
+// count labels.
+std::vector<std::uint8_t> mainMenuBytes() {
+    grw::Resource r;
+    r.components.push_back(guiNode(1, 1188, -1));
+    for (const std::int32_t id : {1843, 1204, 1844, 2160}) {
+        grw::Component label = guiNode(5, id, 1188, id == 1204 ? 40.0f : 0.0f, 4.0f);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+    }
+    return grw::writeResource(r).bytes;
+}
+
+class GuiItemScreensTest : public GuiSystemWindowTest {
+protected:
+    void SetUp() override {
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+        packages()["font"] = package({{"wfnt18t", testFontMetrics()}, {"wfnt28t", testFontMetrics()}});
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_mainmenu", mainMenuBytes()}});
+        GuiSystemWindowTest::SetUp();
+        initDebugLog();
+        logWasOn_ = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+        db::testing::resetResidentDatasheets();
+        ds::DatasheetManager::createInstance();
+        db::test::addSheet("r_item", {item("wea_a", 1), item("wea_b", 1), item("wea_c", 1), item("shi_a", 9),
+                                      item("cos_a", 2), item("acc_a", 2), Row{"i_abi", {{"u8ItemCategory", "5"}}},
+                                      Row{"i_abi2", {{"u8ItemCategory", "5"}}}, item("herb", 0)});
+        db::test::addSheet("r_itemwp", {{"wea_a", {{"i16AttackModVal", "30"}, {"u4WeaponKind", "1"}}},
+                                        {"wea_b", {{"i16AttackModVal", "50"}, {"u4WeaponKind", "1"}}},
+                                        {"wea_c", {{"i16AttackModVal", "30"}, {"u4WeaponKind", "1"}}},
+                                        {"shi_a", {{"u4WeaponKind", "3"}}},
+                                        {"cos_a", {{"u4WeaponKind", "2"}}}});
+        db::test::addSheet("r_bt_abi_grow", {{"fire", {}}});
+        db::test::addSheet("r_item_abi", {{"i_abi", {{"sAbilityId", "fire"}, {"u4Lv", "3"}}},
+                                          {"i_abi2", {{"sAbilityId", "fire"}, {"u4Lv", "1"}}}});
+        db::test::addSheet("r_bt_ability", {{"fire", {{"u8AbilityKind", "3"}, {"u1ComAbility", "1"}}}});
+        db::DatabasePartyManager::createInstance();
+        db::DatabaseEquipmentManager::createInstance();
+        db::DatabaseAbilityItemManager::createInstance();
+        db::DatabaseAbilityItemManager::instance()->resolveRecords();
+        db::DatabaseMenu::createInstance();
+        texts = plainTable({{"$f_ite_21", std::string("Throw away \xf4\x40?", 14)},
+                            {"$f_ite_mes_00", std::string("\xf4\x40 is worn.", 13)},
+                            {"$sys_yes", "Yes"},
+                            {"$sys_no", "No"}});
+        ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
+        setGuiSoundPort(&sounds);
+    }
+    void TearDown() override {
+        setGuiSoundPort(nullptr);
+        GuiSystemWindowTest::TearDown();
+        db::DatabaseMenu::destroyInstance();
+        db::DatabaseAbilityItemManager::destroyInstance();
+        db::DatabaseEquipmentManager::destroyInstance();
+        db::DatabasePartyManager::destroyInstance();
+        ds::DatasheetManager::destroyInstance();
+        db::testing::resetResidentDatasheets();
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_);
+        main::testing::resetRegionSettings();
+    }
+    static Row item(const char* name, int category) { return {name, {{"u8ItemCategory", std::to_string(category)}}}; }
+    static db::ItemBagSet& bags() { return db::DatabasePartyManager::instance()->itemBags(); }
+    // Adds pieces (one entry each) and answers their bag entry names.
+    static std::vector<FixedName> add(const std::vector<const char*>& names) {
+        std::vector<FixedName> out;
+        for (const char* n : names) {
+            FixedName name = FixedName::fromText(n);
+            EXPECT_TRUE(db::addItem(&name, 1, 0)) << n;
+        }
+        return out;
+    }
+    static std::vector<std::string> resolved(std::int32_t category) {
+        std::vector<std::string> out;
+        for (std::int32_t i = 0; i < bags().getSizeWithOver(category); ++i) {
+            const FixedName entry = bags().getEntry(category, i).name;
+            if (entry.isEmpty()) continue;
+            out.push_back(db::ItemRef(category, entry).getResolvedName().c_str());
+        }
+        return out;
+    }
+    GuiMainItemMenu* openMenu(GuiProduct* parent, std::int32_t mode, std::int32_t category) {
+        auto* menu = new GuiMainItemMenu(parent, mode, category);
+        menu->open(true, true);
+        for (int i = 0; i < 3; ++i) frame();
+        sounds.take();
+        return menu;
+    }
+    GuiMessageWindow* window(std::int32_t id) { return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false)); }
+    // Moves the category cursor to the category's row.
+    void toCategory(GuiMainItemMenu* menu, std::int32_t category) {
+        for (int i = 0; i < 12 && menu->currentCategory() != category; ++i) menu->onButtons(io::pad::kLeftButtonDown, 0, 0);
+        ASSERT_EQ(menu->currentCategory(), category);
+        sounds.take();
+    }
+    void press(GuiMainItemMenu* menu, std::uint32_t buttons) { menu->onButtons(buttons, buttons, buttons); }
+
+    bool logWasOn_ = false;
+    SoundRecorder sounds;
+    std::vector<std::uint8_t> texts;
+};
+
+TEST_F(GuiItemScreensTest, SortKeysFollowTheCategoryAndSubKind) {
+    struct Case {
+        std::int32_t category, subKind;
+        std::vector<std::uint32_t> keys;
+    };
+    const Case cases[] = {
+        {1, -1, {2, 1, 5, 6, 7}}, {9, 0, {2, 1, 13, 14, 15}}, {8, 3, {2, 1, 3, 16}},  {5, 0, {2, 1, 4, 9, 7, 8}},
+        {5, 1, {2, 1, 4, 9, 7, 8}}, {5, 2, {2, 1, 4, 12}},     {5, 3, {2, 1, 4, 10, 11}}, {5, -1, {2, 1, 4}},
+        {2, -1, {2, 1}},          {0, 2, {2, 1}},
+    };
+    for (const Case& c : cases) {
+        std::uint32_t keys[GuiMainItemSortMenu::kMaxKeys] = {};
+        const std::int32_t n = GuiMainItemSortMenu::keysFor(c.category, c.subKind, keys);
+        EXPECT_EQ(std::vector<std::uint32_t>(keys, keys + n), c.keys) << c.category << "/" << c.subKind;
+    }
+    EXPECT_STREQ(GuiMainItemSortMenu::keyText(2), "$f_ite_05");
+    EXPECT_STREQ(GuiMainItemSortMenu::keyText(16), "$f_ite_40");
+    EXPECT_STREQ(GuiMainItemSortMenu::keyText(17), "");
+}
+
+TEST_F(GuiItemScreensTest, SortOrdersAreTotalAndRepeatable) {
+    add({"wea_a", "wea_b", "wea_c"});
+    // Key 5: the larger attack first; equal attacks by name, then by id.
+    ASSERT_TRUE(GuiMainItemSortMenu::sortBag(1, 5));
+    const std::vector<std::string> once = resolved(1);
+    EXPECT_EQ(once, (std::vector<std::string>{"wea_b", "wea_a", "wea_c"}));
+    ASSERT_TRUE(GuiMainItemSortMenu::sortBag(1, 5));
+    EXPECT_EQ(resolved(1), once);
+    ASSERT_TRUE(GuiMainItemSortMenu::sortBag(1, 1));
+    EXPECT_EQ(resolved(1), (std::vector<std::string>{"wea_a", "wea_b", "wea_c"}));
+
+    add({"i_abi2", "i_abi"});
+    ASSERT_TRUE(GuiMainItemSortMenu::sortBag(5, 4));
+    EXPECT_EQ(resolved(5), (std::vector<std::string>{"i_abi2", "i_abi"})) << "key 4 puts the lowest level first";
+    ASSERT_TRUE(GuiMainItemSortMenu::sortBag(5, 10));
+    const std::vector<std::string> byTen = resolved(5);
+    ASSERT_TRUE(GuiMainItemSortMenu::sortBag(5, 11));
+    EXPECT_EQ(resolved(5), byTen) << "keys 10 and 11 give the same order";
+    EXPECT_FALSE(GuiMainItemSortMenu::sortBag(1, 17));
+}
+
+// A bag's entries with guard entries on both sides: a sort reading or writing outside the
+// bag shows in the guards (and under the address sanitizer at once).
+TEST_F(GuiItemScreensTest, ASortStaysInsideItsBagWhateverTheComparatorAnswers) {
+    constexpr std::int32_t kSize = 40, kGuard = 8;
+    std::mt19937 random(229);
+    static std::mt19937* shared = nullptr;
+    shared = &random;
+    auto inconsistent = [](const db::ItemBagEntry&, const db::ItemBagEntry&) -> std::int32_t {
+        return std::int32_t((*shared)() % 3) - 1;
+    };
+    add({"wea_a", "wea_b"});
+    const FixedName real[2] = {bags().getEntry(1, 0).name, bags().getEntry(1, 1).name};
+    for (int round = 0; round < 1000; ++round) {
+        std::vector<db::ItemBagEntry> storage(kSize + 2 * kGuard);
+        for (auto& e : storage) e = db::ItemBagEntry{FixedName::fromText("guard"), 7, 7};
+        db::ItemBag bag("test", kSize, 0, 0, false, storage.data() + kGuard);
+        const std::int32_t n = std::int32_t(random() % kSize);
+        for (std::int32_t i = 0; i < n; ++i) {
+            // Real weapons, weapons without records and empty entries.
+            const std::uint32_t pick = random() % 4;
+            const FixedName name = pick == 0   ? real[random() % 2]
+                                   : pick == 1 ? db::EquipmentId::getName(400 + std::int32_t(random() % 50))
+                                   : pick == 2 ? FixedName::fromText(("x" + std::to_string(random() % 9)).c_str())
+                                               : FixedName{};
+            bag.setEntry(i, name, name.isEmpty() ? 0 : 1);
+        }
+        bag.sort(+inconsistent);
+        bag.sort(&GuiMainItemSortMenu::compareByParameter);
+        for (std::int32_t g = 0; g < kGuard; ++g) {
+            ASSERT_STREQ(storage[g].name.c_str(), "guard") << "round " << round;
+            ASSERT_STREQ(storage[kGuard + kSize + g].name.c_str(), "guard") << "round " << round;
+        }
+    }
+}
+
+TEST_F(GuiItemScreensTest, TheSortMenuLivesThroughItsInfo) {
+    struct Owner final : SortMenuInfo::IExecSortEvent {
+        void onSortExecuted() override { ++sorts; }
+        int sorts = 0;
+    } owner;
+    // The field HUD's HP window (its menu part needs resources the test has not).
+    manager->createFieldMenu();
+    frame();
+    GuiBattleHpQvtWindow* hp = manager->getHpQvtWindow();
+    ASSERT_NE(hp, nullptr);
+    hp->setDisplayMode(3);
+    add({"wea_a", "wea_b"});
+    {
+        SortMenuInfo info(&owner);
+        info.open(1, -1, nullptr);
+        GuiMainItemSortMenu* first = info.menu();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->keyCount(), 5);
+        EXPECT_EQ(hp->getDisplayMode(), 1) << "the HP window shows mode 1 under the menu";
+        EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_pge_sikaku"}));
+        const std::int32_t firstId = first->getId();
+        info.open(1, -1, nullptr);
+        for (int i = 0; i < 3; ++i) frame();
+        EXPECT_EQ(manager->findProduct(firstId, false), nullptr) << "a second open closes the first";
+        ASSERT_NE(info.menu(), nullptr);
+        for (int i = 0; i < 3; ++i) frame();
+        sounds.take();
+        info.onButtons(0, io::pad::kLeftButtonDown);
+        info.onButtons(0, io::pad::kLeftButtonDown);
+        EXPECT_EQ(info.menu()->key(info.menu()->cursor()), 5u);
+        info.onButtons(io::confirmButtonMask, 0);
+        EXPECT_EQ(owner.sorts, 1);
+        EXPECT_EQ(resolved(1), (std::vector<std::string>{"wea_b", "wea_a"}));
+        ASSERT_NE(info.menu(), nullptr) << "the menu stays open after a sort";
+        std::vector<std::string> heard = sounds.take();
+        EXPECT_EQ(heard, (std::vector<std::string>{"menu_cusor2", "menu_cusor2", "menu_sort"}));
+        info.onButtons(io::cancelButtonMask, 0);
+        for (int i = 0; i < 20; ++i) frame();
+        EXPECT_EQ(info.menu(), nullptr);
+        EXPECT_EQ(hp->getDisplayMode(), 3) << "closing gives the former mode back";
+    }
+}
+
+TEST_F(GuiItemScreensTest, ItemCellSettersAndColours) {
+    GuiMainItemListCell cell(1, 300);
+    ASSERT_NE(cell.nameLabel(), nullptr);
+    ASSERT_NE(cell.countLabel(), nullptr);
+    struct Case {
+        std::int32_t count;
+        float scale;
+    };
+    for (const Case& c : {Case{100, 0.6666667f}, Case{99, 1.0f}, Case{250, 0.6666667f}}) {
+        cell.setCount(c.count);
+        EXPECT_FLOAT_EQ(cell.countLabel()->scaleX, c.scale) << c.count;
+    }
+    // 25 characters of 10 pixels: above 220, within 264.
+    const std::string name(25, 'n');
+    cell.setName(name.c_str());
+    EXPECT_LT(cell.nameLabel()->scaleX, 1.0f) << "with a count the name has 220 pixels";
+    EXPECT_NEAR(cell.nameLabel()->scaleX * float(cell.nameWidth()), 220.0f, 0.01f);
+    cell.setCount(-1);
+    EXPECT_FLOAT_EQ(cell.nameLabel()->scaleX, 1.0f) << "without a count it has 264";
+
+    cell.setIcon(3);
+    cell.iconLabel()->flags &= ~kObjectDirty;
+    cell.setIcon(3);
+    EXPECT_EQ(cell.iconLabel()->flags & kObjectDirty, 0u) << "the same icon leaves the label alone";
+
+    struct Colour {
+        bool enabled, mark;
+        std::uint8_t first[4], second[4];
+    };
+    const Colour colours[] = {
+        {true, true, {0xFF, 0xFF, 0xDC, 0xFF}, {0xDC, 0xDC, 0x60, 0xFF}},
+        {true, false, {0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {false, true, {0x40, 0x40, 0x40, 0xFF}, {0x40, 0x40, 0x40, 0xFF}},
+    };
+    for (const Colour& c : colours) {
+        cell.setAbilityMark(c.mark);
+        cell.setEnabled(c.enabled);
+        cell.setName(c.mark ? "marked" : "plain");
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(cell.nameLabel()->colors[0][i], c.first[i]) << c.enabled << c.mark;
+            EXPECT_EQ(cell.nameLabel()->colors[1][i], c.second[i]) << c.enabled << c.mark;
+        }
+    }
+}
+
+TEST_F(GuiItemScreensTest, TheMoveMarkerFollowsItsRowOnScreen) {
+    const std::int32_t rows = 20;
+    for (int i = 0; i < rows; ++i) bags().setEntry(3, i, FixedName::fromText("herb"), 1);
+    GuiMainItemList<14> list;
+    list.impl().setCategory(3);
+    ASSERT_EQ(list.impl().getCount(), rows);
+    list.resetToTop();
+    list.setMoveSource(0);
+    EXPECT_FALSE(list.moveMarker()->flags & kObjectHidden);
+    list.setTopAndCursor(rows - 1, rows - 14);
+    list.update(0.0f);
+    EXPECT_TRUE(list.moveMarker()->flags & kObjectHidden) << "scrolled out";
+    list.setTopAndCursor(0, 0);
+    list.update(0.0f);
+    EXPECT_FALSE(list.moveMarker()->flags & kObjectHidden) << "scrolled back";
+    EXPECT_FLOAT_EQ(list.moveMarker()->position.y, 14.0f);
+    list.clearMoveSource();
+    EXPECT_TRUE(list.moveMarker()->flags & kObjectHidden);
+}
+
+TEST_F(GuiItemScreensTest, CategoryListAndMoves) {
+    add({"wea_a", "wea_b", "wea_c"});
+    GuiMainItemMenu* menu = openMenu(nullptr, 0, -1);
+    GuiMainMenuList* list = menu->categoryList();
+    ASSERT_EQ(list->count(), 9) << "every bag but 0";
+    EXPECT_EQ(list->itemValue(0), 8);
+    // An empty category is grey; decide on it is refused.
+    EXPECT_EQ(list->itemText(0)->colors[0][0], 0x40);
+    EXPECT_EQ(list->itemText(1)->colors[0][0], 0xFF);
+    press(menu, io::confirmButtonMask);
+    EXPECT_FALSE(menu->inList());
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"system_me_beep"}));
+    // Held up wraps in the category list.
+    menu->onButtons(0, io::pad::kLeftButtonUp, io::pad::kLeftButtonUp);
+    EXPECT_EQ(menu->currentCategory(), 4) << "the last row";
+    toCategory(menu, 1);
+    press(menu, io::confirmButtonMask);
+    ASSERT_TRUE(menu->inList());
+    EXPECT_EQ(list->mode(), 2) << "the category list collapses";
+    sounds.take();
+    // In the item list a held move stops at the last row and a new press wraps.
+    for (int i = 0; i < 4; ++i) menu->onButtons(0, io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
+    EXPECT_EQ(menu->itemList()->cursor(), 2);
+    press(menu, io::pad::kLeftButtonDown);
+    EXPECT_EQ(menu->itemList()->cursor(), 0);
+    delete menu;
+}
+
+TEST_F(GuiItemScreensTest, PickingUpAndDroppingExchangesEntries) {
+    add({"wea_a", "wea_b", "wea_c"});
+    GuiMainItemMenu* menu = openMenu(nullptr, 0, -1);
+    toCategory(menu, 1);
+    press(menu, io::confirmButtonMask);
+    sounds.take();
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> buttons;  // after picking up row 0
+        std::vector<std::string> order;
+        std::string lastSound;
+    };
+    const Case cases[] = {
+        {"dropped on row 2", {io::pad::kLeftButtonDown, io::pad::kLeftButtonDown, io::confirmButtonMask},
+         {"wea_c", "wea_b", "wea_a"}, "menu_itemchange"},
+        {"dropped on itself", {io::confirmButtonMask}, {"wea_a", "wea_b", "wea_c"}, "menu_kettei2"},
+        {"cancelled", {io::pad::kLeftButtonDown, io::cancelButtonMask}, {"wea_a", "wea_b", "wea_c"}, "menu_cancel2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GuiMainItemList<14>* items = menu->itemList();
+        items->setTopAndCursor(0, 0);
+        press(menu, io::confirmButtonMask);
+        ASSERT_EQ(items->moveSource(), 0);
+        // The sort button does nothing with a row picked up.
+        press(menu, 0x10);
+        EXPECT_EQ(menu->sortMenuInfo().menu(), nullptr);
+        for (std::uint32_t b : c.buttons) press(menu, b);
+        EXPECT_EQ(items->moveSource(), -1) << "the marker goes";
+        EXPECT_TRUE(menu->inList());
+        EXPECT_EQ(resolved(1), c.order);
+        ASSERT_FALSE(sounds.names.empty());
+        EXPECT_EQ(sounds.names.back(), c.lastSound);
+        sounds.take();
+        // Put the bag back in name order for the next case.
+        GuiMainItemSortMenu::sortBag(1, 1);
+        menu->onSortExecuted();
+    }
+    // The sort button outside the list does nothing; inside it opens the sort menu.
+    press(menu, io::cancelButtonMask);
+    ASSERT_FALSE(menu->inList());
+    press(menu, 0x10);
+    EXPECT_EQ(menu->sortMenuInfo().menu(), nullptr);
+    press(menu, io::confirmButtonMask);
+    press(menu, 0x10);
+    EXPECT_NE(menu->sortMenuInfo().menu(), nullptr);
+    delete menu;
+}
+
+TEST_F(GuiItemScreensTest, DiscardAsksOnlyForItsKindsAndFeature) {
+    add({"wea_a", "i_abi"});
+    FixedName shield = FixedName::fromText("shi_a");
+    // Weapon 0 is worn.
+    const std::int32_t worn = db::EquipmentId::fromName(bags().getEntry(1, 0).name);
+    db::DatabaseEquipmentManager::instance()->getEntry(worn)->flags |= db::EquipmentEntry::kWorn;
+    GuiMainItemMenu* menu = openMenu(nullptr, 0, -1);
+
+    db::setFeature(4, false);
+    toCategory(menu, 1);
+    press(menu, io::confirmButtonMask);
+    press(menu, 0x40);
+    EXPECT_EQ(menu->noticeId(), -1) << "nothing while feature 4 is clear";
+    EXPECT_EQ(menu->questionId(), -1);
+    db::setFeature(4, true);
+    press(menu, 0x40);
+    ASSERT_GE(menu->noticeId(), 0);
+    EXPECT_NE(std::string(window(menu->noticeId())->message()).find("is worn"), std::string::npos);
+    EXPECT_EQ(resolved(1).size(), 1u) << "a worn weapon stays";
+    frame();
+    press(menu, io::cancelButtonMask);
+
+    toCategory(menu, 5);
+    press(menu, io::confirmButtonMask);
+    ASSERT_TRUE(menu->inList());
+    press(menu, 0x40);
+    ASSERT_GE(menu->questionId(), 0);
+    GuiMessageWindow* question = window(menu->questionId());
+    EXPECT_NE(std::string(question->message()).find("Throw away"), std::string::npos);
+    for (int i = 0; i < 3; ++i) frame();
+    question->setCursorIndex(0);
+    question->decide();
+    frame();
+    EXPECT_TRUE(resolved(5).empty()) << "the first choice removes the ability";
+    delete menu;
+    (void)shield;
+}
+
+TEST_F(GuiItemScreensTest, DiscardIgnoresGarmentsAndAccessories) {
+    db::setFeature(4, true);
+    FixedName garment = FixedName::fromText("cos_a");
+    ASSERT_TRUE(db::addItem(&garment, 1, 0));
+    GuiMainItemMenu* menu = openMenu(nullptr, 0, -1);
+    const std::int32_t category = db::ItemRef(garment).getKind();
+    toCategory(menu, category);
+    press(menu, io::confirmButtonMask);
+    ASSERT_TRUE(menu->inList());
+    press(menu, 0x40);
+    EXPECT_EQ(menu->questionId(), -1);
+    EXPECT_EQ(menu->noticeId(), -1);
+    delete menu;
+}
+
+TEST_F(GuiItemScreensTest, OrganiseKeepsThePlayerUntilEveryBagFits) {
+    db::setFeature(4, true);
+    bags().setSize(1, 2);
+    bags().setSize(5, 1);
+    add({"wea_a", "wea_b", "wea_c", "i_abi", "i_abi2"});
+    ASSERT_TRUE(db::hasOverflowItems(1));
+    ASSERT_TRUE(db::hasOverflowItems(5));
+    TestScreen* parent = make("#parent");
+    frame();
+    parent->open(true, true);
+    GuiMainItemMenu* menu = openMenu(parent, GuiMainItemMenu::kOrganiseMode, 1);
+    ASSERT_TRUE(menu->inList());
+    EXPECT_EQ(menu->currentCategory(), 1);
+    EXPECT_STREQ(menu->organiseTitleText(), "$f_ite_txt_03w");
+    EXPECT_EQ(menu->itemList()->impl().getCount(), 3) << "the overflow is listed";
+    ASSERT_NE(menu->itemList()->cell(2)->newMarkTag(), nullptr) << "the overflowing entry is new";
+    EXPECT_EQ(menu->itemList()->cell(0)->newMarkTag(), nullptr);
+
+    press(menu, io::cancelButtonMask);
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"system_me_beep"}));
+    EXPECT_TRUE(menu->inList());
+    // Discard one weapon (decide asks in this mode).
+    press(menu, io::confirmButtonMask);
+    ASSERT_GE(menu->questionId(), 0);
+    for (int i = 0; i < 3; ++i) frame();
+    GuiMessageWindow* question = window(menu->questionId());
+    question->setCursorIndex(0);
+    question->decide();
+    frame();
+    ASSERT_FALSE(db::hasOverflowItems(1));
+    sounds.take();
+    press(menu, io::cancelButtonMask);
+    EXPECT_EQ(menu->currentCategory(), 5) << "on to the abilities";
+    EXPECT_STREQ(menu->organiseTitleText(), "$f_ite_txt_03a");
+    EXPECT_TRUE(menu->inList());
+
+    FixedName extra = bags().getEntry(5, 1).name;
+    db::removeAbility(db::AbilityId::fromName(extra).value());
+    ASSERT_FALSE(db::hasOverflowItems(5));
+    press(menu, io::cancelButtonMask);
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_NE(parent->stateByte(), GuiProduct::kActive) << "the parent closes after the last";
+    delete menu;
+}
+
+TEST_F(GuiItemScreensTest, OrganisingACategoryNotListedIsReported) {
+    plat::os::testing::DebugOutputCapture capture;
+    GuiMainItemMenu* menu = openMenu(nullptr, GuiMainItemMenu::kOrganiseMode, 0);
+    EXPECT_FALSE(menu->inList());
+    EXPECT_NE(capture.Text().find("装備品アイテム整理のカテゴリが不正です"), std::string::npos);
+    delete menu;
+}
+
+TEST_F(GuiItemScreensTest, PickModeListsTwoCategoriesAndClosesOnAChoice) {
+    FixedName herb = FixedName::fromText("herb");
+    bags().setEntry(0, 0, herb, 2);
+    GuiMainItemMenu* menu = openMenu(nullptr, GuiMainItemMenu::kPickMode, -1);
+    ASSERT_NE(menu->backdrop(), nullptr);
+    ASSERT_EQ(menu->categoryList()->count(), 2);
+    EXPECT_EQ(menu->categoryList()->itemValue(0), 3);
+    EXPECT_EQ(menu->categoryList()->itemValue(1), 0);
+    toCategory(menu, 0);
+    press(menu, io::confirmButtonMask);
+    ASSERT_TRUE(menu->inList());
+    press(menu, io::confirmButtonMask);
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kClosed);
+    delete menu;
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
