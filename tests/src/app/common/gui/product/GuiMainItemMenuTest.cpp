@@ -19,6 +19,7 @@
 #include <app/common/gui/product/GuiMainItemListCell.h>
 #include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainItemSortMenu.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/io/Hid.h>
@@ -534,6 +535,57 @@ TEST_F(GuiItemScreensTest, PickModeListsTwoCategoriesAndClosesOnAChoice) {
     for (int i = 0; i < 20; ++i) frame();
     EXPECT_EQ(menu->stateByte(), GuiProduct::kClosed);
     delete menu;
+}
+
+// The main menu's hand-offs to the rest of the game, all quiet.
+GuiMainMenu::Switches quietSwitches() {
+    GuiMainMenu::Switches s;
+    s.effectMask = [](bool) {};
+    s.effectManagerSuspend = [](std::int32_t) {};
+    s.effectManagerResume = [](std::int32_t) {};
+    s.setEffectGroupState = [](std::int32_t) {};
+    s.pauseEffectObjects = [](std::uint32_t, std::int32_t) {};
+    s.setFieldItemMenuVisible = [](bool) {};
+    s.setLayoutObjectsActive = [](bool) {};
+    s.refreshPartyCharacters = [](std::int32_t) {};
+    s.clearHeldInput = [] {};
+    s.setScreenEnvSuspend = [](std::int32_t, std::int32_t, std::uint32_t) {};
+    s.setMenuOpen = [](bool) {};
+    s.pushScreenEnvMode = [](std::int32_t) {};
+    s.popScreenEnvMode = [] {};
+    s.notifyMenuClosed = [] {};
+    s.partyMemberCount = [] { return 1; };
+    s.requestFieldBattle = [](std::int32_t) {};
+    s.isFieldBattleRequested = [] { return false; };
+    s.pushBattleCommand = [] { return 0u; };
+    s.isTaskValid = [](std::uint32_t) { return false; };
+    s.zoneState = [] { return 10; };
+    s.isInputBusy = [] { return false; };
+    return s;
+}
+
+TEST_F(GuiItemScreensTest, TheOverflowPageOrganisesTheBagAndClosesWithTheMenu) {
+    const GuiMainMenu::Switches quiet = quietSwitches();
+    GuiMainMenu::setSwitches(&quiet);
+    bags().setSize(9, 1);
+    add({"shi_a", "shi_a"});
+    ASSERT_TRUE(db::hasOverflowItems(9));
+    auto* menu = dynamic_cast<GuiMainMenu*>(manager->createMainMenu(7, true, "", 0, 0));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->mode(), 21);
+    menu->open(false, true);
+    for (int i = 0; i < 60; ++i) frame();
+    auto* items = dynamic_cast<GuiMainItemMenu*>(menu->subScreen());
+    ASSERT_NE(items, nullptr) << "page 21 hosts the item menu";
+    EXPECT_EQ(items->mode(), GuiMainItemMenu::kOrganiseMode);
+    EXPECT_EQ(items->currentCategory(), 9);
+    EXPECT_TRUE(items->inList());
+    EXPECT_STREQ(items->organiseTitleText(), "$f_ite_txt_03s");
+    const std::int32_t itemsId = items->getId();
+    menu->close(false);
+    for (int i = 0; i < 120; ++i) frame();
+    EXPECT_EQ(manager->findProduct(itemsId, false), nullptr) << "the item menu goes with the main menu";
+    GuiMainMenu::setSwitches(nullptr);
 }
 
 }  // namespace
