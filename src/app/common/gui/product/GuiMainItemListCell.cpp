@@ -76,6 +76,11 @@ GuiMainItemListCell::GuiMainItemListCell(std::int32_t style, std::int32_t)
     for (GuiLabel* label : {static_cast<GuiLabel*>(iconLabel_), static_cast<GuiLabel*>(nameLabel_),
                             static_cast<GuiLabel*>(numberLabel_), static_cast<GuiLabel*>(countLabel_)})
         followBigFont(label);
+    // The part's own texts are placeholders: an empty row shows nothing until it is filled.
+    setText(iconLabel_, iconText_);
+    setText(nameLabel_, nameText_);
+    setText(numberLabel_, numberText_);
+    setText(countLabel_, countText_);
 }
 
 std::int32_t GuiMainItemListCell::nameWidth() const {

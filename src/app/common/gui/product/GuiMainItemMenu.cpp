@@ -14,6 +14,7 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiBuiltinActions.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
@@ -138,8 +139,8 @@ GuiMainItemMenu::GuiMainItemMenu(GuiProduct* parent, std::int32_t mode, std::int
     root->appendChild(categoryList_);
 
     panel_ = new GuiComponent();
-    panel_->addAction(GuiAction::createDefaultIn(kActionIn));
-    panel_->addAction(GuiAction::createDefaultOut(kActionOut));
+    // The panel slides in from the right when the screen opens and out when it closes.
+    util::addPanelSlideActions(panel_);
     categoryTitle_ = makeLabel(801.0f, 88.0f, 1);
     panel_->appendChild(categoryTitle_);
     auto* header = new GuiComponent();
