@@ -16,6 +16,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/GuiMainEquipList.h>
 #include <app/common/gui/product/GuiMainItemListCell.h>
 #include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainItemSortMenu.h>
@@ -535,6 +536,159 @@ TEST_F(GuiItemScreensTest, PickModeListsTwoCategoriesAndClosesOnAChoice) {
     for (int i = 0; i < 20; ++i) frame();
     EXPECT_EQ(menu->stateByte(), GuiProduct::kClosed);
     delete menu;
+}
+
+struct EquipListener final : GuiMainEquipList::SelectionListener {
+    void onCursorMoved(GuiMainEquipList*, std::int32_t id) override { cursor = id; }
+    void onDecided(GuiMainEquipList*, std::int32_t id) override { decided.push_back(id); }
+    void onCancelled(GuiMainEquipList*) override { ++cancels; }
+    std::int32_t cursor = -2;
+    std::vector<std::int32_t> decided;
+    int cancels = 0;
+};
+
+class GuiEquipListTest : public GuiItemScreensTest {
+protected:
+    // The equipment id of the bag entry.
+    static std::int32_t idAt(std::int32_t category, std::int32_t index) {
+        return db::EquipmentId::fromName(bags().getEntry(category, index).name);
+    }
+    static void markWorn(std::int32_t id) {
+        db::DatabaseEquipmentManager::instance()->getEntry(id)->flags |= db::EquipmentEntry::kWorn;
+    }
+    GuiMainEquipList* openList(std::int32_t kind, std::int32_t current, std::int32_t style = 0) {
+        auto* list = new GuiMainEquipList(&listener, current, 1, kind, 100, style);
+        list->open(true, true);
+        for (int i = 0; i < 3; ++i) frame();
+        sounds.take();
+        return list;
+    }
+    std::vector<std::int32_t> ids(GuiMainEquipList* list) {
+        std::vector<std::int32_t> out;
+        for (std::int32_t r = 0; r < list->impl().getCount(); ++r) out.push_back(list->impl().id(r));
+        return out;
+    }
+    EquipListener listener;
+};
+
+TEST_F(GuiEquipListTest, KindsRouteToTheirBagsAndTexts) {
+    struct Case {
+        std::int32_t kind, type, category;
+        const char *title, *window;
+    };
+    const Case cases[] = {
+        {0, 0, 8, "$f_equ_mtxt_24", "$f_equ_mtxt_45"}, {1, 1, 1, "$f_equ_mtxt_04", "$f_equ_mtxt_05"},
+        {2, 2, 9, "$f_equ_mtxt_25", "$f_equ_mtxt_48"}, {3, 3, 2, "$f_equ_mtxt_06", "$f_equ_mtxt_30"},
+        {4, 4, 2, "$f_equ_mtxt_06", "$f_equ_mtxt_30"}, {5, 6, 6, "$f_equ_mtxt_26", "$f_equ_mtxt_46"},
+        {6, 7, 5, "$f_equ_mtxt_06", "$f_equ_mtxt_30"}, {9, 7, 5, "$f_equ_mtxt_06", "$f_equ_mtxt_30"},
+    };
+    for (const Case& c : cases) {
+        char title[20], window[20];
+        GuiMainEquipList::kindTexts(c.kind, title, window);
+        EXPECT_EQ(GuiMainEquipList::listTypeOf(c.kind), c.type) << c.kind;
+        EXPECT_EQ(GuiMainEquipListImpl::categoryOf(c.type), c.category) << c.kind;
+        EXPECT_STREQ(title, c.title) << c.kind;
+        EXPECT_STREQ(window, c.window) << c.kind;
+    }
+}
+
+TEST_F(GuiEquipListTest, AccessoryListsStartWithNoneAndFollowTheSlotRestriction) {
+    db::test::addSheet("r_itemwp", {{"acc_a", {}}, {"acc_one", {{"u4AccessoryPos", "1"}}}});
+    db::test::addSheet("r_item", {item("acc_a", 2), item("acc_one", 2)});
+    add({"acc_a", "acc_one"});
+    const std::int32_t any = idAt(2, 0), first = idAt(2, 1);
+    GuiMainEquipList* list = openList(3, -1);
+    EXPECT_EQ(ids(list), (std::vector<std::int32_t>{-1, any, first})) << "the first accessory takes both";
+    delete list;
+    list = openList(4, -1);
+    EXPECT_EQ(ids(list), (std::vector<std::int32_t>{-1, any})) << "the second only the unrestricted one";
+    // Deciding the "none" row reports -1, closes and plays the unequip sound.
+    list->onButtons(io::confirmButtonMask, 0, 0);
+    EXPECT_EQ(listener.decided, (std::vector<std::int32_t>{-1}));
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_equip_off"}));
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(list->stateByte(), GuiProduct::kClosed);
+    delete list;
+}
+
+TEST_F(GuiEquipListTest, AGarmentWornElsewhereIsNotListedButTheSlotsOwnIs) {
+    db::test::addSheet("r_item", {item("cos_a", 2), item("cos_b", 2)});
+    db::test::addSheet("r_itemwp", {{"cos_a", {{"u4WeaponKind", "2"}}}, {"cos_b", {{"u4WeaponKind", "2"}}}});
+    add({"cos_a", "cos_b"});
+    const std::int32_t mine = idAt(8, 0), other = idAt(8, 1);
+    markWorn(mine);
+    markWorn(other);
+    GuiMainEquipList* list = openList(0, mine);
+    EXPECT_EQ(ids(list), (std::vector<std::int32_t>{mine}));
+    EXPECT_EQ(list->cursor(), 0);
+    delete list;
+}
+
+TEST_F(GuiEquipListTest, AWeaponOfAnotherStyleIsAskedFor) {
+    add({"wea_a", "wea_b"});
+    const std::int32_t a = idAt(1, 0), b = idAt(1, 1);
+    db::setStyleEquipment(0, 1, a);
+    db::setStyleEquipment(1, 1, b);
+    markWorn(a);
+    markWorn(b);
+    ASSERT_EQ(db::findStyleWithEquipment(b), 1);
+    GuiMainEquipList* list = openList(1, a, 0);
+    ASSERT_EQ(ids(list), (std::vector<std::int32_t>{a, b}));
+    EXPECT_NE(list->cell(1)->equippedTag, nullptr) << "worn by style 1";
+    list->onButtons(io::pad::kLeftButtonDown, 0, 0);
+    ASSERT_EQ(listener.cursor, b);
+    list->onButtons(io::confirmButtonMask, 0, 0);
+    ASSERT_GE(list->questionId(), 0);
+    for (int i = 0; i < 3; ++i) frame();
+    GuiMessageWindow* question = window(list->questionId());
+    ASSERT_NE(question, nullptr);
+    question->setCursorIndex(1);
+    question->decide();
+    frame();
+    EXPECT_TRUE(listener.decided.empty()) << "the second choice leaves both styles";
+    EXPECT_EQ(db::getStyleEquipmentId(1, 1), b);
+    EXPECT_NE(list->stateByte(), GuiProduct::kClosed);
+
+    list->onButtons(io::confirmButtonMask, 0, 0);
+    ASSERT_GE(list->questionId(), 0);
+    for (int i = 0; i < 3; ++i) frame();
+    question = window(list->questionId());
+    question->setCursorIndex(0);
+    question->decide();
+    frame();
+    EXPECT_EQ(listener.decided, (std::vector<std::int32_t>{b})) << "the first choice moves it";
+    EXPECT_EQ(db::getStyleEquipmentId(1, 1), -1);
+    delete list;
+}
+
+TEST_F(GuiEquipListTest, CancelLockSortAndDecorations) {
+    add({"wea_a", "wea_b", "wea_c"});
+    GuiMainEquipList* list = openList(1, -1);
+    list->cancelLocked = true;
+    list->onButtons(io::cancelButtonMask, 0, 0);
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"system_me_beep"}));
+    EXPECT_EQ(listener.cancels, 0);
+    list->onButtons(io::pad::kLeftButtonDown, 0, 0);
+    list->onButtons(io::pad::kLeftButtonDown, 0, 0);
+    ASSERT_EQ(list->cursor(), 2);
+    GuiMainItemSortMenu::sortBag(1, 5);
+    list->onSortExecuted();
+    EXPECT_EQ(list->cursor(), 0);
+    EXPECT_EQ(list->top(), 0);
+    EXPECT_EQ(db::ItemRef(1, db::EquipmentId::getName(list->impl().id(0))).getResolvedName(), FixedName::fromText("wea_b"));
+    list->cancelLocked = false;
+    list->onButtons(io::cancelButtonMask, 0, 0);
+    EXPECT_EQ(listener.cancels, 1);
+    delete list;
+
+    bags().setEntry(6, 0, FixedName::fromText("e_deco"), 1);
+    GuiMainEquipList* decorations = openList(5, -1);
+    ASSERT_EQ(decorations->impl().getCount(), 2) << "none, then the decoration";
+    decorations->onButtons(io::pad::kLeftButtonDown, 0, 0);
+    EXPECT_STREQ(decorations->getSelectedName().c_str(), "e_deco");
+    decorations->onButtons(io::confirmButtonMask, 0, 0);
+    EXPECT_EQ(listener.decided.back(), -1) << "decoration rows report -1";
+    delete decorations;
 }
 
 // The main menu's hand-offs to the rest of the game, all quiet.
