@@ -79,6 +79,14 @@ bool PointerArray::Append(void* pointer, const char* what) {
     return true;
 }
 
+bool PointerArray::Insert(std::int32_t index, void* pointer, const char* what) {
+    index = std::clamp(index, std::int32_t(0), count_);
+    if (!Append(pointer, what)) return false;
+    std::memmove(items_ + index + 1, items_ + index, sizeof(void*) * std::size_t(count_ - 1 - index));
+    items_[index] = pointer;
+    return true;
+}
+
 void PointerArray::EraseAt(std::int32_t index) {
     if (index < 0 || index >= count_) return;
     std::memmove(items_ + index, items_ + index + 1, sizeof(void*) * std::size_t(count_ - index - 1));
