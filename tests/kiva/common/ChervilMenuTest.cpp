@@ -362,5 +362,27 @@ TEST_F(ChervilMenuTest, AnItemListenerAddedLaterReachesEverySubMenu) {
     EXPECT_FALSE(recent->IsOpen());
 }
 
+// The tracking menu brings its sub-menu to the front of the desktop inside the desktop's
+// update: every other desktop child still gets its one update in that frame.
+TEST_F(ChervilMenuTest, ASubMenuRaisedDuringTheDesktopsUpdateCostsNoSiblingItsUpdate) {
+    struct Counting : ch::Component {
+        void Update() override { ++updates; }
+        int updates = 0;
+    };
+    ch::Menu* m = new ch::Menu();
+    ch::desktop->AddOwned(m);
+    ch::SubMenu* sub = m->AddItem("File", 1, true);
+    ASSERT_NE(nullptr, sub);
+    m->OnClick(m->GetItem(0));  // the menu comes to the front: sub-menu, menu
+    ch::focus = m->GetItem(0);
+    Counting* after = new Counting();
+    ch::desktop->AddOwned(after);
+    Step();
+    ASSERT_TRUE(sub->IsOpen());
+    EXPECT_EQ(sub, ch::desktop->GetChild(2));
+    EXPECT_EQ(1, after->updates);
+    ch::capture = nullptr;
+}
+
 }  // namespace
 }  // namespace chervil_test

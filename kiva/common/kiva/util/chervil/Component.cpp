@@ -268,9 +268,27 @@ bool Container::OnMouseWheel(std::int32_t x, std::int32_t y, std::int32_t delta)
 }
 
 void Container::Update() {
-    for (std::int32_t i = 0; i < children_.Count(); ++i) {
-        Component* c = GetChild(i);
-        if (!c->closed) c->Update();
+    // A child's update may reorder its siblings (a menu brings its sub-menu to the front of
+    // the desktop), add or remove them: walking the live array would then skip one child and
+    // update another twice. The children of this moment are updated once each, in order,
+    // those that are still children when their turn comes.
+    constexpr std::int32_t kLocal = 64;
+    Component* local[kLocal];
+    const std::int32_t n = children_.Count();
+    Component** order =
+        n <= kLocal ? local : static_cast<Component**>(Detail::Allocate(sizeof(Component*) * std::size_t(n), "update order"));
+    if (order) {
+        for (std::int32_t i = 0; i < n; ++i) order[i] = GetChild(i);
+        for (std::int32_t i = 0; i < n; ++i) {
+            Component* c = order[i];
+            if (children_.Find(c) >= 0 && !c->closed) c->Update();
+        }
+        if (order != local) Detail::Free(order);
+    } else {
+        for (std::int32_t i = 0; i < children_.Count(); ++i) {
+            Component* c = GetChild(i);
+            if (!c->closed) c->Update();
+        }
     }
     for (std::int32_t i = 0; i < children_.Count();) {
         Component* c = GetChild(i);
