@@ -55,7 +55,8 @@ TEST_F(ChervilTest, TheControlsAreDrawnIntoTheTargetsPixels) {
     ch::desktop->AddOwned(tree);
     ch::TreeNode* root = new ch::TreeNode("root");
     ASSERT_TRUE(tree->roots.Append(root));
-    for (const char* label : {"one", "two", "three", "four"}) ASSERT_TRUE(root->children.Append(new ch::TreeNode(label)));
+    for (const char* label : {"one", "two", "three", "four"})
+        ASSERT_TRUE(root->children.Append(new ch::TreeNode(label)));
     root->Expand();
     tree->Select(root->children.At(1));
 

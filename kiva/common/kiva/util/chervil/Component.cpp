@@ -275,8 +275,9 @@ void Container::Update() {
     constexpr std::int32_t kLocal = 64;
     Component* local[kLocal];
     const std::int32_t n = children_.Count();
-    Component** order =
-        n <= kLocal ? local : static_cast<Component**>(Detail::Allocate(sizeof(Component*) * std::size_t(n), "update order"));
+    Component** order = local;
+    if (n > kLocal)
+        order = static_cast<Component**>(Detail::Allocate(sizeof(Component*) * std::size_t(n), "update order"));
     if (order) {
         for (std::int32_t i = 0; i < n; ++i) order[i] = GetChild(i);
         for (std::int32_t i = 0; i < n; ++i) {

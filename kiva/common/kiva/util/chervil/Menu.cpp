@@ -136,8 +136,9 @@ SubMenu* SubMenu::AddEntry(const char* label, std::int32_t id, bool withTick, bo
         ok = child && desktop && desktop->AddOwned(child);
     }
     const std::int32_t before = entries.Count();
-    ok = ok && entries.Append(entry, "sub-menu entries") && children.Append(child, "sub-menu children") &&
-         tickMarks.Append(tick, "sub-menu ticks") && client.AddOwned(entry) && (!tick || client.AddOwned(tick));
+    ok = ok && entry->AddClickListener(this) && entries.Append(entry, "sub-menu entries") &&
+         children.Append(child, "sub-menu children") && tickMarks.Append(tick, "sub-menu ticks") &&
+         client.AddOwned(entry) && (!tick || client.AddOwned(tick));
     if (!ok) {
         // Back to the lists as they were; what was made is deleted.
         if (entries.Count() > before) entries.EraseAt(before);
@@ -148,7 +149,6 @@ SubMenu* SubMenu::AddEntry(const char* label, std::int32_t id, bool withTick, bo
         delete child;
         return nullptr;
     }
-    entry->AddClickListener(this);
     if (child) {
         child->parentMenu = this;
         for (std::int32_t i = 0; i < itemListeners.Count(); ++i) child->AddItemListener(itemListeners.At(i));
