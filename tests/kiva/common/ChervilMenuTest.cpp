@@ -362,6 +362,46 @@ TEST_F(ChervilMenuTest, AnItemListenerAddedLaterReachesEverySubMenu) {
     EXPECT_FALSE(recent->IsOpen());
 }
 
+// With the pad: decide on a focused entry chooses it (flipping its tick), cancel dismisses.
+TEST_F(ChervilMenuTest, ThePadChoosesAndDismissesInASubMenu) {
+    BuildRow();
+    EXPECT_TRUE(file->GetEntry(3)->focusable);
+    EXPECT_FALSE(file->GetEntry(1)->focusable);  // id -1 cannot be chosen
+    struct Case {
+        const char* name;
+        std::int32_t bit;  // 5 decide, 6 cancel
+        std::vector<int> told;
+        bool ticked;
+    } cases[] = {{"decide chooses Quit and ticks it", 5, {11}, true}, {"cancel dismisses", 6, {-1}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file->SetTicked(3, false);
+        file->SetOpen(true);
+        file->GetEntry(3)->RequestFocus();
+        heard.values.clear();
+        PadButton(c.bit, true);
+        Step();
+        PadButton(c.bit, false);
+        Step();
+        EXPECT_EQ(c.told, heard.values);
+        EXPECT_FALSE(file->IsOpen());
+        EXPECT_FALSE(file->closed);  // still the menu's, on the desktop
+        EXPECT_EQ(ch::desktop, file->parent);
+        EXPECT_EQ(c.ticked, file->IsTicked(3));
+        EXPECT_EQ(menu->GetItem(0), ch::focus);  // back on the entry that opened it
+    }
+    // From a child: the parent's entry, then the parent's opener as the chain closes.
+    file->SetOpen(true);
+    recent->SetOpen(true);
+    recent->GetEntry(0)->RequestFocus();
+    recent->SetOpen(false);
+    EXPECT_EQ(file->GetEntry(1), ch::focus);
+    recent->SetOpen(true);
+    recent->GetEntry(0)->RequestFocus();
+    recent->Select(20);
+    EXPECT_EQ(menu->GetItem(0), ch::focus);
+}
+
 // The tracking menu brings its sub-menu to the front of the desktop inside the desktop's
 // update: every other desktop child still gets its one update in that frame.
 TEST_F(ChervilMenuTest, ASubMenuRaisedDuringTheDesktopsUpdateCostsNoSiblingItsUpdate) {

@@ -158,12 +158,28 @@ SubMenu* SubMenu::AddEntry(const char* label, std::int32_t id, bool withTick, bo
     return child;
 }
 
+Component* SubMenu::Opener() const {
+    if (parentMenu) return parentMenu->GetEntry(parentMenu->children.Find(this));
+    if (ownerMenu) return ownerMenu->GetItem(ownerMenu->subMenus.Find(this));
+    return nullptr;
+}
+
 void SubMenu::SetOpen(bool open) {
     if (!open) {
         for (std::int32_t i = 0; i < children.Count(); ++i)
             if (SubMenu* child = GetChild(i); child && child->visible) child->SetOpen(false);
     }
     visible = open;
+    if (open) return;
+    // The pad's focus would stay on an entry no longer shown: it goes back to the entry that
+    // opened this sub-menu.
+    bool inside = false;
+    for (const Component* c = focus; c && !inside; c = c->parent) inside = c == this;
+    if (!inside) return;
+    if (Component* opener = Opener())
+        opener->RequestFocus();
+    else
+        focus = nullptr;
 }
 
 void SubMenu::SetTicked(std::int32_t index, bool ticked) {

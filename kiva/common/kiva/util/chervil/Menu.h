@@ -67,6 +67,8 @@ private:
     static void* At(const Detail::PointerArray& list, std::int32_t index) {
         return index >= 0 && index < list.Count() ? list.At(index) : nullptr;
     }
+    // The entry (of the parent sub-menu or of the menu) that opens this one; null for none.
+    Component* Opener() const;
     void Flip(std::int32_t index);
     void Fit();
     void Hover();
