@@ -21,6 +21,7 @@
 #include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainItemSortMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/io/Hid.h>
@@ -739,6 +740,40 @@ TEST_F(GuiItemScreensTest, TheOverflowPageOrganisesTheBagAndClosesWithTheMenu) {
     menu->close(false);
     for (int i = 0; i < 120; ++i) frame();
     EXPECT_EQ(manager->findProduct(itemsId, false), nullptr) << "the item menu goes with the main menu";
+    GuiMainMenu::setSwitches(nullptr);
+}
+
+// The top menu's item entry: the item menu takes the pad and the main menu builds no second top
+// page under it; once the item menu is left the top page comes back.
+TEST_F(GuiItemScreensTest, TheTopMenusItemEntryOpensTheItemMenuOverTheMainMenu) {
+    const GuiMainMenu::Switches quiet = quietSwitches();
+    GuiMainMenu::setSwitches(&quiet);
+    db::setUnlockBitA(6, true);
+    for (std::int32_t flag = 6; flag <= 8; ++flag) db::setMenuFlag(flag, false);
+    add({"wea_a"});
+    auto* menu = dynamic_cast<GuiMainMenu*>(manager->createMainMenu(0, true, "", 0, 0));
+    ASSERT_NE(menu, nullptr);
+    menu->open(false, true);
+    for (int i = 0; i < 60; ++i) frame();
+    auto* top = dynamic_cast<GuiMainTopMenu*>(menu->subScreen());
+    ASSERT_NE(top, nullptr);
+    const std::int32_t row = top->rowOf(6);
+    ASSERT_GE(row, 0);
+    top->setListCursor(row);
+    top->decide();
+    for (int i = 0; i < 60; ++i) frame();
+    GuiMainItemMenu* items = nullptr;
+    std::int32_t tops = 0;
+    for (GuiProduct* p : live()) {
+        if (auto* m = dynamic_cast<GuiMainItemMenu*>(p)) items = m;
+        if (dynamic_cast<GuiMainTopMenu*>(p) && p->stateByte() != GuiProduct::kClosed) ++tops;
+    }
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(tops, 0) << "no top page under the item menu";
+    EXPECT_EQ(manager->getFocusProduct(), items);
+    items->onButtons(io::cancelButtonMask, 0, 0);
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_NE(dynamic_cast<GuiMainTopMenu*>(menu->subScreen()), nullptr) << "the top page is back";
     GuiMainMenu::setSwitches(nullptr);
 }
 
