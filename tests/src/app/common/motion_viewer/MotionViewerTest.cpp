@@ -300,7 +300,7 @@ TEST_F(MotionViewerTest, PanelCommandsOnTheCurrentCharacter) {
     EXPECT_EQ(viewer.turnItem, 9);
     EXPECT_EQ(chara->turnItem, 9);
     viewer.state = MotionViewer::kStateTurn;
-    panel.onCommand(33, MotionViewerChara::kNoTurn);
+    panel.onKey(7, 33, MotionViewerChara::kNoTurn);
     EXPECT_EQ(viewer.state, MotionViewer::kStateMainControl);
 
     pad_.buttons = pad::kRightButton1;

@@ -3,6 +3,7 @@
 // pass and its memory.
 #include "KitFixture.h"
 
+#include <app/common/debug/DebugMenuHidInterface.h>
 #include <app/common/prototype/Items.h>
 
 #include <Kiva/Engine/Memory/TagStatistics.h>
@@ -245,6 +246,26 @@ TEST_F(ManagerTest, DrawingShowsAWindowsRectanglesAndTexts) {
     EXPECT_EQ(texts[0].text, "hello");
     EXPECT_EQ(texts[0].x0, 546.0f);
     EXPECT_EQ(texts[0].y0, 316.0f);
+}
+
+// The debug menu's input client runs the input pass once the pads are read; the frame task's
+// update and the back-buffer drawing are the game's (its application tests).
+std::int32_t gInputSteps = 0;
+std::int32_t countStep(Window*) {
+    ++gInputSteps;
+    return kFeedbackNone;
+}
+
+TEST_F(ManagerTest, TheDebugMenuInputClientRunsTheInputPass) {
+    testing::setInputStep(&countStep);
+    createWindow("input", true);
+    openWindowLocked("input", 0, true);
+    io::HidCallback* client = makeDebugMenuHidInterface();
+    ASSERT_NE(client, nullptr);
+    gInputSteps = 0;
+    client->onInput();
+    EXPECT_EQ(gInputSteps, 1);
+    delete client;
 }
 
 TEST(ManagerMemoryTest, DestroyingTheManagerReturnsItsMemory) {
