@@ -34,6 +34,7 @@
 #include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <app/common/loader/ResourceManager.h>
 #include <app/common/debug/DebugDraw.h>
+#include <app/common/prototype/MenuCommand.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/prototype/Window.h>
 #include <util/lib_sys/DebugOptions.h>
