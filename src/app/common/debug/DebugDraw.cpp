@@ -243,7 +243,7 @@ void DebugDraw::drawText2D(const Vector& a, const Vector& b, std::int32_t alignm
     const float y = row == 0 ? a.y : row == 1 ? (a.y + b.y - height) / 2.0f : b.y - height;
     gLock.Enter();
     if (keptTextBoxes().size() < kKeptTexts) {
-        testing::DrawnText kept{text, a.x, a.y, b.x, b.y, alignment, {colour[0], colour[1], colour[2], colour[3]}};
+        testing::DrawnText kept{text, a.x, a.y, b.x, b.y, alignment, {colour[0], colour[1], colour[2], colour[3]}, x, y};
         keptTextBoxes().push_back(std::move(kept));
     }
     if (texts().size() < kKeptTexts) texts().push_back(text);

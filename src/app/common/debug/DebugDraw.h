@@ -108,6 +108,7 @@ struct DrawnText {
     float x0, y0, x1, y1;
     std::int32_t alignment;
     float colour[4];
+    float x, y;  // where the text's top-left corner was placed
 };
 std::vector<DrawnText> takeDrawnTextBoxes();
 // The override rectangle of getViewport (null: none).
