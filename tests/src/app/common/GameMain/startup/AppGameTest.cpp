@@ -34,6 +34,7 @@
 #include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <app/common/loader/ResourceManager.h>
 #include <app/common/debug/DebugDraw.h>
+#include <app/common/GameMain/startup/GameMainStateServices.h>
 #include <app/common/prototype/MenuCommand.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/prototype/Window.h>
@@ -806,6 +807,10 @@ TEST_F(AppGameTest, WithAPrototypeMenuManagerTheFrameUpdatesAndDrawsItsWindows) 
     bool label = false;
     for (const auto& t : vireo::debug::testing::takeDrawnTextBoxes()) label |= t.text == "in the frame" && t.x0 == 546.0f;
     EXPECT_TRUE(label) << "and its text";
+    // The main state machine's full reset cancels every open menu.
+    vireo::GameMainStateServices(game).cancelDebugMenus();
+    EXPECT_EQ(window->resultValue, -2);
+    EXPECT_EQ(window->finished, 1);
 }
 
 TEST_F(AppGameTest, WithoutAResidentInitializerTheGameRestsUnready) {
