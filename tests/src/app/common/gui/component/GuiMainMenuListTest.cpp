@@ -248,5 +248,32 @@ TEST_F(GuiMainMenuListTest, BigFontGrowsTheCursorRowAndSqueezesWideText) {
     manager->setLargeFont(false);
 }
 
+TEST_F(GuiMainMenuListTest, TheFrameListGrowsTallOnlyWhenOpen) {
+    manager->setLargeFont(true);
+    auto* frames = new GuiMainMenuFrameList(1);
+    for (int i = 0; i < 3; ++i) frames->addItem("row", i);
+    frames->setCursor(1);
+    run(frames, 200.0f);
+    EXPECT_FLOAT_EQ(frames->itemScale(1), kMenuRowGrowth);
+    EXPECT_FLOAT_EQ(frames->itemFrame(1)->scaleX, 1.0f) << "it grows in height only";
+    EXPECT_FLOAT_EQ(frames->itemFrame(1)->scaleY, kMenuRowGrowth);
+    EXPECT_EQ(frames->getLastChild(), frames->itemFrame(1)) << "the growing row draws over the others";
+    // Collapsed with its cursor frame the row shrinks back; bit 31 keeps a row growing under a
+    // cursor frame only while the list is open.
+    frames->countWord |= GuiMainMenuFrameList::kGrowWithCursorFrame;
+    frames->animate(2, 0.0f);
+    run(frames, 200.0f);
+    EXPECT_FLOAT_EQ(frames->itemScale(1), 1.0f);
+    EXPECT_EQ(frames->count(), 3) << "bit 31 is not counted";
+    frames->animate(1, 0.0f);
+    frames->showCursorFrame();
+    run(frames, 200.0f);
+    EXPECT_FLOAT_EQ(frames->itemScale(1), kMenuRowGrowth);
+    frames->animate(0, 0.0f);
+    EXPECT_EQ(frames->mode(), 0) << "the frame list's slide out parks it";
+    delete frames;
+    manager->setLargeFont(false);
+}
+
 }  // namespace
 }  // namespace vireo::gui::test

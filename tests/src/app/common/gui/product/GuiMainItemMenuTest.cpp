@@ -454,6 +454,49 @@ TEST_F(GuiItemScreensTest, DiscardAsksOnlyForItsKindsAndFeature) {
     (void)shield;
 }
 
+TEST_F(GuiItemScreensTest, DiscardingTheLastRowOfAScrolledListKeepsTheCursorOnAFilledRow) {
+    db::setFeature(4, true);
+    std::vector<const char*> names(16, "wea_a");
+    add(names);
+    GuiMainItemMenu* menu = openMenu(nullptr, 0, -1);
+    toCategory(menu, 1);
+    press(menu, io::confirmButtonMask);
+    GuiMainItemList<14>* items = menu->itemList();
+    items->setTopAndCursor(15, 2);
+    ASSERT_EQ(items->impl().getCount(), 16);
+    press(menu, 0x40);
+    ASSERT_GE(menu->questionId(), 0);
+    for (int i = 0; i < 3; ++i) frame();
+    GuiMessageWindow* question = window(menu->questionId());
+    question->setCursorIndex(0);
+    question->decide();
+    frame();
+    EXPECT_EQ(items->impl().getCount(), 15);
+    EXPECT_EQ(items->top(), 1) << "the list scrolls back by one row";
+    EXPECT_EQ(items->cursor(), 14);
+    EXPECT_FALSE(items->impl().getEntry(items->cursor()).isEmpty());
+    EXPECT_NE(std::string(menu->titleText()).find("(15/150)"), std::string::npos) << "the title counts again";
+    delete menu;
+}
+
+TEST_F(GuiItemScreensTest, StyleModeListsTheStylesWeaponAndShield) {
+    add({"wea_a", "shi_a"});
+    const std::int32_t weapon = db::EquipmentId::fromName(bags().getEntry(1, 0).name);
+    const std::int32_t shield = db::EquipmentId::fromName(bags().getEntry(9, 0).name);
+    db::setStyleEquipment(0, 1, weapon);
+    db::setStyleEquipment(0, 2, -1);
+    GuiMainItemListImpl<14> impl;
+    impl.flags = GuiMainItemListImpl<14>::kStyleMode;
+    impl.style = 0;
+    impl.setCategory(1);
+    EXPECT_EQ(impl.getCount(), 1) << "an empty shield slot lists no row";
+    EXPECT_EQ(db::EquipmentId::fromName(impl.getEntry(0)), weapon);
+    db::setStyleEquipment(0, 2, shield);
+    impl.setCategory(1);
+    EXPECT_EQ(impl.getCount(), 2);
+    EXPECT_EQ(db::EquipmentId::fromName(impl.getEntry(1)), shield);
+}
+
 TEST_F(GuiItemScreensTest, DiscardIgnoresGarmentsAndAccessories) {
     db::setFeature(4, true);
     FixedName garment = FixedName::fromText("cos_a");
