@@ -106,7 +106,7 @@ void GuiMainItemListCell::setPrice(std::int32_t value) {
     GuiString unit;
     unit.set("$f_sho_def_04");
     char grouped[32] = {};
-    std::snprintf(grouped, sizeof grouped, "%d", value);
+    util::formatGroupedNumber(grouped, value < 0 ? 0u : std::uint32_t(value));
     std::snprintf(numberText_, sizeof numberText_, "%s%s", grouped, unit.text() ? unit.text() : "");
     setText(numberLabel_, numberText_);
 }

@@ -294,6 +294,15 @@ TEST_F(GuiItemScreensTest, ItemCellSettersAndColours) {
     cell.setCount(-1);
     EXPECT_FLOAT_EQ(cell.nameLabel()->scaleX, 1.0f) << "without a count it has 264";
 
+    // A price is grouped by the language's separator; the same price again leaves the label.
+    cell.setPrice(12345);
+    const std::string price = cell.numberLabel()->textId;
+    EXPECT_NE(price.find("345"), std::string::npos) << price;
+    EXPECT_EQ(price.find("12345"), std::string::npos) << price;
+    cell.numberLabel()->flags &= ~kObjectDirty;
+    cell.setPrice(12345);
+    EXPECT_EQ(cell.numberLabel()->flags & kObjectDirty, 0u);
+
     cell.setIcon(3);
     cell.iconLabel()->flags &= ~kObjectDirty;
     cell.setIcon(3);
