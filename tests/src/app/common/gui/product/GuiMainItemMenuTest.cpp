@@ -823,6 +823,19 @@ TEST_F(GuiItemScreensTest, TheTopMenusItemEntryOpensTheItemMenuOverTheMainMenu) 
     ASSERT_NE(items, nullptr);
     EXPECT_EQ(tops, 0) << "no top page under the item menu";
     EXPECT_EQ(manager->getFocusProduct(), items);
+    // Its sort menu takes the pad from it: still no top page under either.
+    toCategory(items, 1);
+    items->onButtons(io::confirmButtonMask, 0, 0);
+    ASSERT_TRUE(items->inList());
+    items->onButtons(0x10, 0, 0);
+    ASSERT_NE(items->sortMenuInfo().menu(), nullptr);
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_EQ(menu->subScreen(), nullptr) << "no top page under the sort menu";
+    items->sortMenuInfo().onButtons(io::cancelButtonMask, 0);
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_EQ(menu->subScreen(), nullptr);
+    EXPECT_EQ(manager->getFocusProduct(), items);
+    items->onButtons(io::cancelButtonMask, 0, 0);
     items->onButtons(io::cancelButtonMask, 0, 0);
     for (int i = 0; i < 60; ++i) frame();
     EXPECT_NE(dynamic_cast<GuiMainTopMenu*>(menu->subScreen()), nullptr) << "the top page is back";
