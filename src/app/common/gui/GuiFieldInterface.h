@@ -20,6 +20,9 @@ public:
         return false;
     }
     virtual bool isDeathZoneBattle() { return false; }
+    // The field's running time in milliseconds (the talk log's end stamps); 0 until the field
+    // answers.
+    virtual std::uint32_t runningTimeMs() { return 0; }
 };
 
 }  // namespace vireo::gui

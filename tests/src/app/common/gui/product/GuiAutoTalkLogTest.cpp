@@ -1,0 +1,186 @@
+// The talk log's text ids and timers on a started GUI, with the field's running time from a
+// field double: the four active ids, the queue of ids a destroyed log leaves, the hide timer
+// and the purge of ended lines.
+#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/product/GuiAutoTalkLog.h>
+#include <app/common/main/RegionSettings.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../GuiFixture.h"
+
+namespace vireo::gui::test {
+namespace {
+
+class FieldClock : public IGuiFieldInterface {
+public:
+    void notify(std::int32_t) override {}
+    bool isRestartAllowed() override { return false; }
+    void beginMenuPause() override {}
+    void endMenuPause() override {}
+    std::uint32_t runningTimeMs() override { return now; }
+    std::uint32_t now = 0;
+};
+
+class GuiAutoTalkLogTest : public GuiHeapTest {
+protected:
+    void SetUp() override {
+        GuiHeapTest::SetUp();
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+        interface = new GuiInterface();
+        interface->onInitialize();
+        interface->fieldInterfaceB = &clock;
+        manager = interface->getManager();
+        GuiAutoTalkLog::clearEndedIds();
+        GuiAutoTalkLog::autoHide = 1;
+        GuiAutoTalkLog::lockWord = 0;
+    }
+    void TearDown() override {
+        interface->onTerminate();
+        delete interface;
+        GuiAutoTalkLog::clearEndedIds();
+        GuiAutoTalkLog::autoHide = 1;
+        GuiAutoTalkLog::lockWord = 0;
+        main::testing::resetRegionSettings();
+        GuiHeapTest::TearDown();
+    }
+    std::int32_t say(const char* text) {
+        return manager->addAutoTalkLog(FixedName::fromText("nobody"), text, FixedName{});
+    }
+    void frame(float ms = 16.0f) { manager->update(ms / 1000.0f); }
+
+    FieldClock clock;
+    GuiInterface* interface = nullptr;
+    GuiManager* manager = nullptr;
+};
+
+TEST_F(GuiAutoTalkLogTest, AFifthTextEndsTheOldestSilently) {
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 5; ++i) ids.push_back(say(("line " + std::to_string(i)).c_str()));
+    GuiAutoTalkLog* log = manager->getAutoTalkLog();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->activeIds(), std::vector<std::int32_t>(ids.begin() + 1, ids.end()));
+    EXPECT_FALSE(isProductIdLive(ids[0]));
+    ASSERT_FALSE(log->lines().empty());
+    EXPECT_EQ(log->lines()[0].textId, -1) << "its lines are stamped ended";
+    EXPECT_NE(log->lines()[0].endStamp, 0u);
+    EXPECT_FALSE(log->endText(ids[0]));
+    EXPECT_FALSE(GuiAutoTalkLog::endOldText(ids[0]));
+    reports();
+    manager->destroyProduct(ids[0], true);
+    EXPECT_NE(manager->getAutoTalkLog(), nullptr) << "an unknown id goes on to the screens, not the log";
+
+    // An id the log holds ends through the screen call and never destroys a screen.
+    manager->destroyProduct(ids[2], true);
+    EXPECT_FALSE(isProductIdLive(ids[2]));
+    EXPECT_EQ(log->activeIds(), (std::vector<std::int32_t>{ids[1], ids[3], ids[4]}));
+    EXPECT_EQ(manager->getAutoTalkLog(), log);
+}
+
+TEST_F(GuiAutoTalkLogTest, EndingTheLastActiveTextShortensTheHideTimer) {
+    for (float left : {12000.0f, 2000.0f}) {
+        const std::int32_t id = say("hello");
+        GuiAutoTalkLog* log = manager->getAutoTalkLog();
+        ASSERT_NE(log, nullptr);
+        for (int i = 0; i < 30 && !log->isActive(); ++i) frame();
+        ASSERT_TRUE(log->isActive());
+        log->setHideTimer(left);
+        EXPECT_TRUE(log->endText(id));
+        EXPECT_FLOAT_EQ(log->hideTimer(), 5000.0f) << left;
+    }
+    // With another text still active the timer runs on.
+    const std::int32_t a = say("a");
+    say("b");
+    GuiAutoTalkLog* log = manager->getAutoTalkLog();
+    log->setHideTimer(12000.0f);
+    EXPECT_TRUE(log->endText(a));
+    EXPECT_FLOAT_EQ(log->hideTimer(), 12000.0f);
+}
+
+TEST_F(GuiAutoTalkLogTest, ATextEndedBeforeTheFieldClockRunsIsStillPurged) {
+    clock.now = 0;
+    const std::int32_t id = say("early");
+    GuiAutoTalkLog* log = manager->getAutoTalkLog();
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->endText(id));
+    ASSERT_EQ(log->lines().size(), 1u);
+    EXPECT_EQ(log->lines()[0].endStamp, 1u) << "0 would read as still active";
+    clock.now = 3000;
+    log->purgeEndedLines();
+    EXPECT_EQ(log->lines().size(), 1u) << "2999 ms after";
+    clock.now = 3001;
+    log->purgeEndedLines();
+    EXPECT_TRUE(log->lines().empty());
+}
+
+TEST_F(GuiAutoTalkLogTest, PurgeStopsAtTheFirstLineStillNeeded) {
+    clock.now = 10000;
+    const std::int32_t a = say("first");
+    const std::int32_t b = say("second");
+    const std::int32_t c = say("third");
+    GuiAutoTalkLog* log = manager->getAutoTalkLog();
+    log->endText(a);
+    log->endText(c);
+    clock.now = 20000;
+    log->purgeEndedLines();
+    ASSERT_EQ(log->lines().size(), 2u) << "the active second holds the ended third";
+    EXPECT_EQ(log->lines()[0].textId, b);
+}
+
+TEST_F(GuiAutoTalkLogTest, ADestroyedLogsActiveIdsWaitInTheQueue) {
+    std::vector<std::int32_t> ids;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 4; ++i) ids.push_back(say("queued"));
+        manager->clearAutoTalkLog(true);
+        for (int i = 0; i < 10; ++i) frame();
+    }
+    EXPECT_EQ(GuiAutoTalkLog::endedIds(), ids);
+    for (std::int32_t id : ids) EXPECT_TRUE(isProductIdLive(id));
+
+    const std::int32_t ninth = say("ninth");
+    manager->clearAutoTalkLog(true);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_FALSE(isProductIdLive(ids[0])) << "the oldest queued id is released";
+    ASSERT_EQ(GuiAutoTalkLog::endedIds().size(), 8u);
+    EXPECT_EQ(GuiAutoTalkLog::endedIds().back(), ninth);
+
+    // A script ends a queued id through the screen call, with no log living.
+    ASSERT_EQ(manager->getAutoTalkLog(), nullptr);
+    manager->destroyProduct(ids[3], true);
+    EXPECT_FALSE(isProductIdLive(ids[3]));
+    EXPECT_FALSE(GuiAutoTalkLog::endOldText(ids[3]));
+    EXPECT_EQ(GuiAutoTalkLog::endedIds().size(), 7u);
+}
+
+TEST_F(GuiAutoTalkLogTest, TheLockRefusesTexts) {
+    say("open");
+    reports();
+    manager->setAutoTalkLockFlag(1);
+    EXPECT_EQ(say("refused"), -1);
+    EXPECT_EQ(count(reports(), "[GUI] ignore talk refused\n"), 1);
+    manager->showAutoTalkLog(0);
+    EXPECT_EQ(count(reports(), "[GUI] ignore talk show\n"), 1);
+    manager->setAutoTalkLockFlag(0);
+    EXPECT_GE(say("taken"), 0);
+}
+
+TEST_F(GuiAutoTalkLogTest, SpeakersComeFromTheObjectNameOrTheTextsCode) {
+    manager->addAutoTalkLog(FixedName::fromText("c001"), "hello", FixedName{});
+    GuiAutoTalkLog* log = manager->getAutoTalkLog();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->lastSpeaker(), 0);
+    EXPECT_TRUE(log->lines().back().speaker);
+    manager->addAutoTalkLog(FixedName::fromText("nobody"), "unknown", FixedName{});
+    EXPECT_EQ(log->lastSpeaker(), -1);
+    EXPECT_FALSE(log->lines().back().speaker);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
