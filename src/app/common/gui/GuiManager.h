@@ -747,9 +747,9 @@ public:
     void lockDramaticText() { ++dramaticTextLock_; }
     void unlockDramaticText() { --dramaticTextLock_; }
     std::int32_t getDramaticTextLock() const { return dramaticTextLock_; }
-    // Adds a line (the id's first 16 bytes) to "#dramatic", made, valued and opened (auto-
-    // destroyed once closed) when there is none. -1.
-    std::int32_t addDramaticText(const char* textId, std::int32_t value);
+    // Adds a text (the id's first 16 bytes) to "#dramatic", made with the speed factor and
+    // opened (auto-destroyed once closed) when there is none. -1.
+    std::int32_t addDramaticText(const char* textId, float speed);
     void closeDramaticText();
     bool isDramaticTextShown();
 

@@ -463,18 +463,18 @@ void GuiManager::setAutoTalkLockFlag(std::int32_t flag) {
     if (flag && autoTalkLog_) autoTalkLog_->close(true);
 }
 
-std::int32_t GuiManager::addDramaticText(const char* textId, std::int32_t value) {
+std::int32_t GuiManager::addDramaticText(const char* textId, float speed) {
     GuiManagerHold hold(this);
     auto* dramatic = dynamic_cast<GuiDramaticText*>(findProductByName(kDramaticName, false));
     if (!dramatic) {
         dramatic = keepIfIdentified(new GuiDramaticText());
         if (!dramatic) return -1;
-        dramatic->setValue(value);
+        dramatic->setSpeed(speed);
         dramatic->setFlags(GuiProduct::kFlagAutoDestroy, true);
         addProduct(dramatic);
         dramatic->open(false, true);
     }
-    dramatic->addLine(textId);
+    dramatic->addText(textId);
     return -1;
 }
 

@@ -149,15 +149,14 @@ TEST_F(GuiTalkAndTitleTest, AShownLogComesBackWhileItsTextsLast) {
 
 TEST_F(GuiTalkAndTitleTest, ThePauseMenusLockKeepsTheDramaticTextUp) {
     say("talk");
-    EXPECT_EQ(manager->addDramaticText("$dram_line_0001", 7), -1);
+    EXPECT_EQ(manager->addDramaticText("The storm breaks", 7), -1);
     EXPECT_EQ(manager->addDramaticText("$dram_line_longer_than_16", 9), -1);
     frame();
     std::vector<GuiDramaticText*> dramatic = screens<GuiDramaticText>();
     ASSERT_EQ(dramatic.size(), 1u) << "one #dramatic";
     EXPECT_EQ(std::string(dramatic[0]->getName().c_str()), "#dramatic");
-    EXPECT_EQ(dramatic[0]->value(), 7) << "the value of its making";
+    EXPECT_FLOAT_EQ(dramatic[0]->speed(), 7.0f) << "the speed of its making";
     EXPECT_NE(dramatic[0]->flags() & GuiProduct::kFlagAutoDestroy, 0u);
-    EXPECT_EQ(dramatic[0]->lines(), (std::vector<std::string>{"$dram_line_0001", "$dram_line_longe"}));
     EXPECT_TRUE(manager->isDramaticTextShown());
 
     manager->lockDramaticText();

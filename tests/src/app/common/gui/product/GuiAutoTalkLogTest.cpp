@@ -1,18 +1,23 @@
-// The talk log's text ids and timers on a started GUI, with the field's running time from a
-// field double: the four active ids, the queue of ids a destroyed log leaves, the hide timer
-// and the purge of ended lines.
+// The talk log's text ids and timers and the dramatic text's queue and chains on a started GUI,
+// with the field's running time and text records from a field double: the four active ids, the
+// queue of ids a destroyed log leaves, the hide timer, the purge of ended lines, the chain walks
+// over damaged records and the rising lines.
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
+#include <app/common/gui/product/GuiDramaticText.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "../GuiFixture.h"
+#include "../TextTableWriter.h"
 
 namespace vireo::gui::test {
 namespace {
@@ -24,7 +29,23 @@ public:
     void beginMenuPause() override {}
     void endMenuPause() override {}
     std::uint32_t runningTimeMs() override { return now; }
+    bool findTextRecord(const char* key16, char* textId16, char* next16) override {
+        ++lookups;
+        const std::string key(key16, strnlen(key16, 16));
+        auto it = records.find(key);
+        if (it == records.end()) {
+            // Keys "k..." are single-record chains of the text "$tA".
+            if (key.empty() || key[0] != 'k') return false;
+            std::memcpy(textId16, "$tA", 3);
+            return true;
+        }
+        std::memcpy(textId16, it->second.first.c_str(), it->second.first.size());
+        std::memcpy(next16, it->second.second.c_str(), it->second.second.size());
+        return true;
+    }
     std::uint32_t now = 0;
+    int lookups = 0;
+    std::map<std::string, std::pair<std::string, std::string>> records;  // key: text id, next
 };
 
 class GuiAutoTalkLogTest : public GuiHeapTest {
@@ -38,11 +59,14 @@ protected:
         interface->onInitialize();
         interface->fieldInterfaceB = &clock;
         manager = interface->getManager();
+        texts = plainTable({{"$tA", "Alpha"}, {"$tB", "Beta"}, {"$tC", "Gamma"}});
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts.data(), texts.size()), 0);
         GuiAutoTalkLog::clearEndedIds();
         GuiAutoTalkLog::autoHide = 1;
         GuiAutoTalkLog::lockWord = 0;
     }
     void TearDown() override {
+        api::resetTextTable();
         interface->onTerminate();
         delete interface;
         GuiAutoTalkLog::clearEndedIds();
@@ -56,6 +80,21 @@ protected:
     }
     void frame(float ms = 16.0f) { manager->update(ms / 1000.0f); }
 
+    GuiDramaticText* dramatic(bool centred, float speed = 1.0f) {
+        auto* d = new GuiDramaticText(centred);
+        d->setSpeed(speed);
+        d->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        manager->addProduct(d);
+        d->open(false, true);
+        return d;
+    }
+    bool isLive(const GuiProduct* p) const {
+        for (GuiProduct* q = manager->firstProduct(); q; q = q->newer())
+            if (q == p) return true;
+        return false;
+    }
+
+    std::vector<std::uint8_t> texts;
     FieldClock clock;
     GuiInterface* interface = nullptr;
     GuiManager* manager = nullptr;
@@ -180,6 +219,89 @@ TEST_F(GuiAutoTalkLogTest, SpeakersComeFromTheObjectNameOrTheTextsCode) {
     manager->addAutoTalkLog(FixedName::fromText("nobody"), "unknown", FixedName{});
     EXPECT_EQ(log->lastSpeaker(), -1);
     EXPECT_FALSE(log->lines().back().speaker);
+}
+
+TEST_F(GuiAutoTalkLogTest, ACycleOfTextRecordsQueuesOnePassageAndEnds) {
+    clock.records = {{"chA", {"$tA", "chB"}}, {"chB", {"$tB", "chA"}}, {"chC", {"$tC", ""}}};
+    GuiDramaticText* d = dramatic(true);
+    reports();
+    d->addText("$chA");
+    ASSERT_EQ(d->queued(), 1u);
+    EXPECT_STREQ(d->queuedText(0), "Alpha@rBeta");
+    EXPECT_EQ(count(reports(), "a cycle of text records"), 1) << "one report";
+    EXPECT_LT(clock.lookups, 10) << "the walk ends";
+
+    // The second id of the shown chain queues nothing; a new chain queues its passage.
+    d->addText("$chB");
+    EXPECT_EQ(d->queued(), 1u);
+    d->addText("$chC");
+    ASSERT_EQ(d->queued(), 2u);
+    EXPECT_STREQ(d->queuedText(1), "Gamma");
+    // A cycle met while looking for the shown chain ends that walk too.
+    clock.lookups = 0;
+    d->addText("$chA");
+    d->addText("$nowhere");
+    EXPECT_LT(clock.lookups, 10);
+
+    // A chain longer than 128 records stops after 128.
+    clock.records.clear();
+    for (int i = 0; i < 300; ++i)
+        clock.records["r" + std::to_string(i)] = {"$tA", "r" + std::to_string(i + 1)};
+    reports();
+    char* passage = GuiDramaticText::joinChainText(&clock, FixedName::fromText("r0"));
+    ASSERT_NE(passage, nullptr);
+    std::string joined(passage);
+    GuiMemoryAllocator::free(passage);
+    EXPECT_EQ(count(joined, "Alpha"), 128);
+    EXPECT_EQ(count(reports(), "over 128 text records"), 1);
+    EXPECT_EQ(GuiDramaticText::joinChainText(nullptr, FixedName::fromText("r0")), nullptr) << "no field, no passage";
+}
+
+TEST_F(GuiAutoTalkLogTest, TheQueueHoldsAHundredAndTwentyEightTexts) {
+    GuiDramaticText* d = dramatic(true);
+    reports();
+    for (int i = 0; i < 129; ++i) d->addText(("$k" + std::to_string(i)).c_str());
+    EXPECT_EQ(d->queued(), GuiDramaticText::kQueueSize);
+    EXPECT_EQ(count(reports(), "ドラマチックテキストのキューが溢れました"), 1);
+}
+
+TEST_F(GuiAutoTalkLogTest, CentredPassagesStandInTheMiddleAndGiveWay) {
+    clock.records = {{"chA", {"$tA", "chB"}}, {"chB", {"$tB", ""}}, {"chC", {"$tC", ""}}};
+    GuiDramaticText* d = dramatic(true);
+    d->addText("$chA");
+    d->addText("$chC");
+    frame();
+    ASSERT_NE(d->list()->getFirstChild(), nullptr);
+    EXPECT_FLOAT_EQ(d->list()->getFirstChild()->position.y, (720.0f - 2 * 42.0f) / 2) << "two lines";
+    frame();
+    ASSERT_NE(d->list()->getFirstChild(), nullptr);
+    EXPECT_EQ(d->list()->getFirstChild(), d->list()->getLastChild()) << "the passage before gave way";
+    EXPECT_FLOAT_EQ(d->list()->getFirstChild()->position.y, (720.0f - 42.0f) / 2);
+    for (int i = 0; i < 200; ++i) frame(100.0f);
+    EXPECT_TRUE(isLive(d)) << "a centred passage stays until hidden";
+}
+
+TEST_F(GuiAutoTalkLogTest, ScrollingLinesRiseAndTheScreenClosesAfterTheLast) {
+    for (float speed : {1.0f, 2.0f}) {
+        GuiDramaticText* d = dramatic(false, speed);
+        d->addText("$tA");
+        d->addText("$tB");
+        ASSERT_EQ(d->queued(), 2u);
+        frame();
+        ASSERT_NE(d->list()->getFirstChild(), nullptr);
+        EXPECT_NEAR(d->list()->getFirstChild()->position.y, 666.0f, 0.021f * 16 * speed + 0.01f);
+        // The second waits for the first's reveal (2000 ms, scaled by the speed).
+        float elapsed = 16.0f;
+        while (d->queued() == 1 && elapsed < 10000.0f) {
+            frame(16.0f);
+            elapsed += 16.0f;
+        }
+        EXPECT_EQ(d->queued(), 0u);
+        EXPECT_NEAR(elapsed * speed, 2000.0f, 40.0f * speed) << speed;
+        // Both rise off the top (666 + 42 + 40 pixels at 0.021 a millisecond) and the screen goes.
+        for (int i = 0; i < 1000 && isLive(d); ++i) frame(100.0f);
+        EXPECT_FALSE(isLive(d)) << speed;
+    }
 }
 
 }  // namespace
