@@ -2,7 +2,8 @@
 // for the demo's field (zone 100), then shows one screen after another: the question of ChoiceDemo
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
 // answered and its notice is put away, then a second window whose choices are pages of a list, then
-// the battle result screen, then the main menu's top page for a few seconds. Later screens add
+// the battle result screen, then the main menu's top page for a few seconds, then a cutscene
+// subtitle with its speaker, the mission title and a sub-location caption. Later screens add
 // their steps after these.
 public class GuiTour {
     private static int frames = 0;
@@ -78,6 +79,28 @@ public class GuiTour {
             if (frames < 240) return;
             Window._hideProductWithHideDestroy(mainMenu);
             step = 7;
+            frames = 0;
+            return;
+        }
+        if (step == 7) {
+            // A cutscene subtitle whose id ends in a speaker code: its speaker's plate above it.
+            if (frames < 60) return;
+            Window.showCinemaMessage("$ev_0101_hl", 4000);
+            step = 8;
+            frames = 0;
+            return;
+        }
+        if (step == 8) {
+            if (frames < 300) return;
+            Window.showMissionTitle("$tour_mission", 0, 0);
+            step = 9;
+            frames = 0;
+            return;
+        }
+        if (step == 9) {
+            if (frames < 240) return;
+            Window.showSubLocationTitle("$tour_subloc", "$tour_subloc_b", 3000);
+            step = 10;
         }
     }
 }
