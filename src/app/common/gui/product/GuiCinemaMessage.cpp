@@ -1,5 +1,9 @@
+#include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
+#include <app/common/gui/util/GuiStoryText.h>
+
+#include <cstring>
 
 namespace vireo::gui {
 
@@ -10,6 +14,11 @@ bool GuiCinemaMessage::showActor = false;
 GuiCinemaMessage::GuiCinemaMessage() : GuiMessageWindow(0) { setName("#cinema"); }
 
 bool GuiCinemaMessage::setMessage(const char* text, std::int32_t value, std::int32_t kind) {
+    // A forced subtitle is read by its first 15 characters.
+    char id[16] = {};
+    if (text) std::memcpy(id, text, strnlen(text, 15));
+    GuiInterface* frame = getGuiInterface();
+    forced_ = util::isForcedSubtitle(id, frame ? frame->fieldInterfaceB : nullptr);
     GuiString resolved;
     resolved.setWithNameToken(text, true);
     value_ = value;
@@ -19,7 +28,7 @@ bool GuiCinemaMessage::setMessage(const char* text, std::int32_t value, std::int
 }
 
 void GuiCinemaMessage::draw(std::int32_t pass) {
-    if (messagesShown) GuiMessageWindow::draw(pass);
+    if (isDrawn()) GuiMessageWindow::draw(pass);
 }
 
 }  // namespace vireo::gui

@@ -3,8 +3,9 @@
 // time has run out. The switches are shared by every instance: whether cutscene messages are
 // drawn at all, whether the speaking actor is shown, and the layout (0 as authored, 1 middle,
 // 2 down); the GUI manager sets them from the configuration under its lock. It draws as the
-// message window draws its text, and nothing while cutscene messages are switched off (it
-// still lives and times out then). The subtitle's own place and speaker plate are not built.
+// message window draws its text, and nothing while cutscene messages are switched off unless
+// the text is a forced subtitle (it still lives and times out then). The subtitle's own place
+// and speaker plate are not built.
 #pragma once
 #include <app/common/gui/product/GuiMessageWindow.h>
 
@@ -22,6 +23,8 @@ public:
     // closed. False (nothing queued) without its resource.
     bool setMessage(const char* text, std::int32_t value, std::int32_t kind);
     void draw(std::int32_t pass) override;
+    bool isForced() const { return forced_; }
+    bool isDrawn() const { return forced_ || messagesShown; }
     std::int32_t layoutValue() const { return value_; }
     std::int32_t layoutKind() const { return kind_; }
 
@@ -32,6 +35,7 @@ public:
 private:
     std::int32_t value_ = 0;
     std::int32_t kind_ = 0;
+    bool forced_ = false;
 };
 
 }  // namespace vireo::gui

@@ -1,3 +1,5 @@
+#include <app/common/ds/Datasheet.h>
+#include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/util/GuiSpeakerTable.h>
 #include <app/common/gui/util/GuiStoryText.h>
 #include <app/common/gui/util/GuiTextConvert.h>
@@ -68,6 +70,27 @@ std::int32_t speakerIndexForTextId(const char* textId) {
     const std::size_t at = textId[1] == 'm' || textId[1] == 'z' ? 10 : 13;
     if (at + 2 > n) return -1;
     return speakerIndexForCode(textId + at);
+}
+
+bool isForcedSubtitle(const char* textId, IGuiFieldInterface* field) {
+    if (!textId || !*textId) return false;
+    FixedName id{};
+    std::memcpy(id.chars, textId, strnlen(textId, FixedName::kSize));
+    if (ds::DatasheetManager* sheets = ds::DatasheetManager::instance()) {
+        // find takes the manager's lock; the row is read while the sheet stays mapped.
+        if (ds::Datasheet* options = sheets->find(FixedName::fromText("r_txt_opt"))) {
+            const std::uint8_t* row = options->findRecord(id);
+            if (row && (row[0] & 1) != 0) return true;
+        }
+    }
+    if (!field) return false;
+    char key[FixedName::kSize] = {};
+    std::memcpy(key, id.chars + 1, FixedName::kSize - 1);
+    char linked[FixedName::kSize] = {};
+    if (!field->findTalkLinkedName(key, linked)) return false;
+    for (char c : linked)
+        if (c) return false;
+    return true;
 }
 
 }  // namespace vireo::gui::util

@@ -4,6 +4,10 @@
 #pragma once
 #include <cstdint>
 
+namespace vireo::gui {
+class IGuiFieldInterface;
+}
+
 namespace vireo::gui::util {
 
 // Rewrites the area's special two-byte characters in place (language and area as given, or
@@ -26,5 +30,10 @@ const char* speakerTextIdForCode(const char* textId);
 // character is 'm' or 'z', else at 13; a code not wholly inside the id (the first 16 bytes) is
 // no code. -1 without one.
 std::int32_t speakerIndexForTextId(const char* textId);
+
+// A subtitle that is drawn even with subtitles switched off: the "r_txt_opt" sheet has a row
+// of the text id (first 16 bytes) whose first byte has bit 0 set, or the field text record of
+// the id less its first character has an all-zero linked name. False without either.
+bool isForcedSubtitle(const char* textId, IGuiFieldInterface* field);
 
 }  // namespace vireo::gui::util

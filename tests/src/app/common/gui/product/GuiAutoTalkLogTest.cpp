@@ -8,7 +8,9 @@
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
+#include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiDramaticText.h>
+#include <app/common/gui/util/GuiStoryText.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <cstring>
@@ -43,6 +45,14 @@ public:
         std::memcpy(next16, it->second.second.c_str(), it->second.second.size());
         return true;
     }
+    bool findTalkLinkedName(const char* key16, char* linked16) override {
+        const std::string key(key16, strnlen(key16, 16));
+        auto it = linked.find(key);
+        if (it == linked.end()) return false;
+        std::memcpy(linked16, it->second.c_str(), it->second.size());
+        return true;
+    }
+    std::map<std::string, std::string> linked;
     std::uint32_t now = 0;
     int lookups = 0;
     std::map<std::string, std::pair<std::string, std::string>> records;  // key: text id, next
@@ -302,6 +312,34 @@ TEST_F(GuiAutoTalkLogTest, ScrollingLinesRiseAndTheScreenClosesAfterTheLast) {
         for (int i = 0; i < 1000 && isLive(d); ++i) frame(100.0f);
         EXPECT_FALSE(isLive(d)) << speed;
     }
+}
+
+TEST_F(GuiAutoTalkLogTest, ASubtitleWithoutLinkedTalkIsForcedOn) {
+    clock.linked = {{"ev_0101_hl", std::string()}, {"ev_0102_hl", "c001"}};
+    const struct {
+        const char* id;
+        bool forced;
+    } cases[] = {
+        {"$ev_0101_hl", true},   // its record links to no talk
+        {"$ev_0102_hl", false},  // linked
+        {"$ev_0103_hl", false},  // no record
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(util::isForcedSubtitle(c.id, &clock), c.forced) << c.id;
+    EXPECT_FALSE(util::isForcedSubtitle("$ev_0101_hl", nullptr)) << "no field: not forced";
+
+    // Switched off, a forced subtitle is still drawn and an ordinary one is not.
+    const bool saved = GuiCinemaMessage::messagesShown;
+    GuiCinemaMessage::messagesShown = false;
+    for (const auto& c : cases) {
+        auto* message = new GuiCinemaMessage();
+        // Built, the manager owns it; without its window resource it is ours.
+        const bool built = message->setMessage(c.id, 0, 0);
+        EXPECT_EQ(message->isDrawn(), c.forced) << c.id;
+        if (built) manager->destroyProduct(message->getId(), true);
+        else delete message;
+    }
+    GuiCinemaMessage::messagesShown = saved;
 }
 
 }  // namespace
