@@ -10,6 +10,7 @@
 #include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/GuiEncountGauge.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiNaviMap.h>
@@ -473,7 +474,16 @@ GuiProduct* GuiManager::setFieldItemMenuShown(bool shown) {
 void GuiManager::createEncountGauge(const std::int32_t values[7]) {
     GuiManagerHold hold(this);
     if (GuiProduct* old = findProductByName("#encount", false)) destroyProduct(old->getId(), false);
-    if (auto* gauge = makeScreen<GuiEncountGauge>(this, values)) gauge->open(false, false);
+    auto* gauge = new GuiEncountGauge();
+    if (gauge->getId() < 0) {
+        delete gauge;
+        return;
+    }
+    gauge->setProvider(getProvider(GuiEncountGauge::kResource));
+    gauge->build(values);
+    gauge->setName("#encount");
+    addProduct(gauge);
+    gauge->open(false, false);
 }
 
 std::int32_t GuiManager::setEncountGauge(const std::int32_t values[4]) {

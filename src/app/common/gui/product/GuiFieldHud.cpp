@@ -31,12 +31,6 @@ GuiHudScreen::GuiHudScreen(const char* name) {
 
 void GuiFieldActionSign::setText(const char id[16]) { copyText(text_, sizeof text_, id); }
 
-GuiEncountGauge::GuiEncountGauge(const std::int32_t setUp[7]) : GuiHudScreen("#encount") {
-    std::copy(setUp, setUp + 7, setUp_);
-}
-
-void GuiEncountGauge::setValues(const std::int32_t values[4]) { std::copy(values, values + 4, values_); }
-
 GuiLiveEventActionSelector::GuiLiveEventActionSelector(const void* data, std::int32_t value)
     : GuiHudScreen("#livetrg"), data_(data), value_(value) {
     setFlags(kFlagFocusable, true);

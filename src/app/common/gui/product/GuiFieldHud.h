@@ -104,22 +104,6 @@ private:
     std::int32_t cursor_ = 0;
 };
 
-// The encounter gauge "#encount": seven set-up values, four running values and its flashes.
-class GuiEncountGauge : public GuiHudScreen {
-public:
-    explicit GuiEncountGauge(const std::int32_t setUp[7]);
-    void setValues(const std::int32_t values[4]);
-    const std::int32_t* setUpValues() const { return setUp_; }
-    const std::int32_t* values() const { return values_; }
-    void flash() { ++flashes_; }
-    std::int32_t flashCount() const { return flashes_; }
-
-private:
-    std::int32_t setUp_[7] = {};
-    std::int32_t values_[4] = {};
-    std::int32_t flashes_ = 0;
-};
-
 // The live-event sign of a kind; counts its updates.
 class GuiLiveEventSign : public GuiHudScreen {
 public:
