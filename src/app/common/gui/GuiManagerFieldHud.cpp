@@ -241,14 +241,22 @@ void GuiManager::setFieldHpQvtGauge(std::int32_t value) {
 
 std::int32_t GuiManager::showFieldActionSign(std::int32_t, const char textId[16], std::int32_t kind) {
     GuiManagerHold hold(this);
-    if (GuiProduct* old = findProductByName("#FldAcSign", false)) closeAndDestroyProduct(old->getId(), true);
+    if (GuiProduct* old = findProductByName("#FldAcSign", false)) {
+        old->close(true);
+        destroyProduct(old->getId(), false);
+    }
     fieldActionSignId_ = -1;
-    auto* sign = makeScreen<GuiFieldActionSign>(this);
-    if (!sign) return -1;
-    sign->setProvider(getProvider(kSignResource));
-    static const char kZero[16] = {};
-    if (textId && std::memcmp(textId, kZero, sizeof kZero) != 0) sign->setText(textId);
-    sign->setKind(kind);
+    auto* sign = new GuiFieldActionSign();
+    if (sign->getId() < 0) {
+        delete sign;
+        return -1;
+    }
+    sign->setProvider(getProvider(GuiFieldActionSign::kResource));
+    sign->build();
+    sign->setName("#FldAcSign");
+    sign->setActionText(textId);
+    sign->setRefused(kind);
+    addProduct(sign);
     sign->open(false, false);
     fieldActionSignId_ = sign->getId();
     return fieldActionSignId_;
@@ -264,7 +272,7 @@ std::int32_t GuiManager::hideFieldActionSign() {
 void GuiManager::setFieldActionSignValue(std::int32_t value) {
     GuiManagerHold hold(this);
     if (auto* sign = accessed<GuiFieldActionSign>(findProduct(fieldActionSignId_, false), kAccessFieldActionSign))
-        sign->setValue(value);
+        sign->updateRefused(value);
 }
 
 std::int32_t GuiManager::showFieldActionTargetCursor(std::int32_t kind) {
@@ -272,9 +280,14 @@ std::int32_t GuiManager::showFieldActionTargetCursor(std::int32_t kind) {
     auto* cursor = accessed<GuiFieldActionTargetCursor>(findProduct(fieldTargetCursorId_, false),
                                                         kAccessFieldActionTargetCursor);
     if (!cursor) {
-        cursor = makeScreen<GuiFieldActionTargetCursor>(this);
-        if (!cursor) return -1;
-        cursor->setProvider(getProvider(kSignResource));
+        cursor = new GuiFieldActionTargetCursor();
+        if (cursor->getId() < 0) {
+            delete cursor;
+            return -1;
+        }
+        cursor->setProvider(getProvider(GuiFieldActionTargetCursor::kResource));
+        cursor->build();
+        addProduct(cursor);
         fieldTargetCursorId_ = cursor->getId();
     }
     cursor->setKind(kind & ~kCursorSoundFlag);
@@ -297,8 +310,8 @@ std::int32_t GuiManager::setFieldActionTargetCursor(const GuiProduct::Vector& a,
         auto* cursor = accessed<GuiFieldActionTargetCursor>(findProduct(fieldTargetCursorId_, false),
                                                             kAccessFieldActionTargetCursor);
         if (!cursor) return 0;
-        cursor->setKind(kind);
-        cursor->setPositions(a, b);
+        cursor->updateKind(kind);
+        cursor->setTargetPosition(a, b);
     }
     setFieldActionSignValue(kind);
     return 0;
@@ -307,11 +320,16 @@ std::int32_t GuiManager::setFieldActionTargetCursor(const GuiProduct::Vector& a,
 void GuiManager::createActionTargetCursor(const char* name, std::int32_t value) {
     GuiManagerHold hold(this);
     if (GuiProduct* old = findProductByName(name, false)) destroyProduct(old->getId(), false);
-    auto* cursor = makeScreen<GuiFieldActionTargetCursor>(this, value);
-    if (!cursor) return;
-    cursor->setProvider(getProvider(kSignResource));
+    auto* cursor = new GuiFieldActionTargetCursor(value);
+    if (cursor->getId() < 0) {
+        delete cursor;
+        return;
+    }
+    cursor->setProvider(getProvider(GuiFieldActionTargetCursor::kResource));
+    cursor->build();
     cursor->setName(name);
-    cursor->setMode(0);
+    cursor->setKind(0);
+    addProduct(cursor);
     cursor->open(false, false);
 }
 
@@ -319,8 +337,23 @@ std::int32_t GuiManager::setNamedCursorPosition(const char* name, const GuiProdu
     GuiManagerHold hold(this);
     if (auto* cursor = accessed<GuiFieldActionTargetCursor>(findProductByName(name, false),
                                                             kAccessFieldActionTargetCursor))
-        cursor->setPositions(position, GuiProduct::Vector{0.0f, 0.0f, 0.0f, 0.0f});
+        cursor->setTargetPosition(position, GuiProduct::Vector{0.0f, 0.0f, 0.0f, 0.0f});
     return 0;
+}
+
+namespace {
+char gKeyGlyphSheet[17] = "button_En";
+}  // namespace
+
+const char* GuiManager::keyGlyphSheet() { return gKeyGlyphSheet; }
+
+void GuiManager::onKeyGlyphsChanged(const char* sheet) {
+    if (!sheet || !sheet[0]) return;
+    std::strncpy(gKeyGlyphSheet, sheet, sizeof gKeyGlyphSheet - 1);
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    GuiManagerHold hold(manager);
+    for (GuiProduct* p = manager->firstProduct(); p; p = p->newer()) p->forwardToRoot(1);
 }
 
 void GuiManager::showFieldActionNG(std::int32_t kind, std::int32_t value) {

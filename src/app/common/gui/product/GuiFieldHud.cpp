@@ -29,8 +29,6 @@ GuiHudScreen::GuiHudScreen(const char* name) {
     setRoot(new GuiFrame());
 }
 
-void GuiFieldActionSign::setText(const char id[16]) { copyText(text_, sizeof text_, id); }
-
 GuiLiveEventActionSelector::GuiLiveEventActionSelector(const void* data, std::int32_t value)
     : GuiHudScreen("#livetrg"), data_(data), value_(value) {
     setFlags(kFlagFocusable, true);

@@ -4,6 +4,9 @@
 #pragma once
 #include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/product/GuiEncountGauge.h>
+#include <app/common/gui/product/GuiFieldActionSign.h>
+#include <app/common/gui/product/GuiFieldActionTargetCursor.h>
 #include <app/common/gui/product/GuiBattleStartMessage.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiWaitButton.h>
@@ -22,51 +25,6 @@ namespace vireo::gui {
 class GuiHudScreen : public GuiProduct {
 public:
     explicit GuiHudScreen(const char* name = nullptr);
-};
-
-// The action sign over what the player may act on: a 16-byte text id, a kind and a value.
-class GuiFieldActionSign : public GuiHudScreen {
-public:
-    GuiFieldActionSign() : GuiHudScreen("#FldAcSign") {}
-    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessFieldActionSign ? this : nullptr; }
-    void setText(const char id[16]);
-    const char* text() const { return text_; }
-    void setKind(std::int32_t kind) { kind_ = kind; }
-    std::int32_t getKind() const { return kind_; }
-    void setValue(std::int32_t value) { value_ = value; }
-    std::int32_t getValue() const { return value_; }
-
-private:
-    char text_[17] = {};
-    std::int32_t kind_ = 0;
-    std::int32_t value_ = 0;
-};
-
-// The target cursor: a kind, two screen positions, a value and a mode.
-class GuiFieldActionTargetCursor : public GuiHudScreen {
-public:
-    explicit GuiFieldActionTargetCursor(std::int32_t value = 0) : value_(value) {}
-    GuiProduct* getAccessor(std::int32_t slot) override {
-        return slot == kAccessFieldActionTargetCursor ? this : nullptr;
-    }
-    void setKind(std::int32_t kind) { kind_ = kind; }
-    std::int32_t getKind() const { return kind_; }
-    void setPositions(const Vector& a, const Vector& b) {
-        first_ = a;
-        second_ = b;
-    }
-    const Vector& first() const { return first_; }
-    const Vector& second() const { return second_; }
-    std::int32_t getValue() const { return value_; }
-    void setMode(std::int32_t mode) { mode_ = mode; }
-    std::int32_t getMode() const { return mode_; }
-
-private:
-    std::int32_t value_;
-    std::int32_t kind_ = 0;
-    std::int32_t mode_ = 0;
-    Vector first_{0.0f, 0.0f, 0.0f, 1.0f};
-    Vector second_{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 // "You cannot do that here": a kind and a value.

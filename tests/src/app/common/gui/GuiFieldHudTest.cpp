@@ -185,7 +185,7 @@ TEST_F(GuiFieldHudTest, AnActionSignReplacesTheOldAndTheCursorsSoundFollowsItsFl
     auto* sign = screen<GuiFieldActionSign>("#FldAcSign");
     ASSERT_NE(sign, nullptr);
     EXPECT_STREQ(sign->text(), "$sign_open");
-    EXPECT_EQ(sign->getKind(), 3);
+    EXPECT_EQ(sign->refusedValue(), 3);
     const char zero[16] = {};
     api::showFieldActionSign(0, zero, 1);
     frame();
@@ -209,8 +209,8 @@ TEST_F(GuiFieldHudTest, AnActionSignReplacesTheOldAndTheCursorsSoundFollowsItsFl
     api::setFieldActionTargetCursor({1, 2, 3, 1}, {4, 5, 6, 1}, 9);
     auto* cursor = dynamic_cast<GuiFieldActionTargetCursor*>(api::findProduct(manager->getFieldTargetCursorId()));
     EXPECT_EQ(cursor->getKind(), 9);
-    EXPECT_EQ(cursor->second().y, 5.0f);
-    EXPECT_EQ(screen<GuiFieldActionSign>("#FldAcSign")->getValue(), 9);  // the sign hears the kind
+    EXPECT_TRUE(cursor->getRoot()->flags & kObjectHidden) << "no scene camera: nothing to stand over";
+    EXPECT_EQ(screen<GuiFieldActionSign>("#FldAcSign")->refusedValue(), 9);  // the sign hears the kind
     api::hideFieldActionTargetCursor();
     EXPECT_EQ(manager->getFieldTargetCursorId(), -1);
     EXPECT_TRUE(cursor->flags() & GuiProduct::kFlagAutoDestroy);
@@ -239,11 +239,12 @@ TEST_F(GuiFieldHudTest, NamedCursorsAreReplacedAndTakeTheirPosition) {
     EXPECT_EQ(liveNamed("#cur"), 1);
     auto* cursor = screen<GuiFieldActionTargetCursor>("#cur");
     ASSERT_NE(cursor, nullptr);
-    EXPECT_EQ(cursor->getValue(), 6);
+    EXPECT_EQ(cursor->isSecondary(), 6);
+    EXPECT_EQ(cursor->getKind(), 0);
+    cursor->getRoot()->position = {3, 4, 0, 1};
     api::setNamedCursorPosition("#cur", {7, 8, 9, 1}, {1, 1, 1, 1});
-    EXPECT_EQ(cursor->first().x, 7.0f);
-    EXPECT_EQ(cursor->second().x, 0.0f);
-    EXPECT_EQ(cursor->second().w, 0.0f);
+    EXPECT_TRUE(cursor->getRoot()->flags & kObjectHidden) << "no scene camera";
+    EXPECT_EQ(cursor->getRoot()->position.x, 3.0f) << "a hidden cursor keeps its place";
 }
 
 TEST_F(GuiFieldHudTest, MenuKeyGuidesTakeTheModeOfTheirType) {

@@ -1,15 +1,27 @@
-// The field head-up display's screens over writer-made resources: the encounter dial's arcs,
-// needle and drawing matrix.
+// The field head-up display's screens over writer-made resources: the action sign's looks,
+// layout and icons, the target cursor's looks and flash, and the encounter dial's arcs, needle
+// and drawing matrix.
 #include "../GuiWindowResources.h"
+#include "../TextTableWriter.h"
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/product/GuiFieldActionSign.h>
+#include <app/common/gui/product/GuiFieldActionTargetCursor.h>
+#include <app/common/io/Hid.h>
+#include <app/common/main/RegionSettings.h>
 
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiEncountGauge.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +40,12 @@ public:
     std::vector<std::string> played, stopped;
 };
 
+// A root piece: a frame at (x, y) holding a picture of part partId (a primitive is never a root).
+void addPiece(grw::Resource& r, std::int32_t id, std::int32_t partId, float x = 0.0f, float y = 0.0f) {
+    r.components.push_back(guiNode(1, id, -1, x, y));
+    r.components.push_back(guiPrimitive(100000 + id, id, partId));
+}
+
 grw::Component withActions(grw::Component c, float inFrames, float outFrames) {
     c.actions.push_back(grw::straightAction("nor_in", 12, 0.0f, 1.0f, std::int32_t(inFrames)));
     c.actions.push_back(grw::straightAction("nor_out", 12, 1.0f, 0.0f, std::int32_t(outFrames)));
@@ -40,7 +58,7 @@ grw::Component withActions(grw::Component c, float inFrames, float outFrames) {
 std::vector<std::uint8_t> clockBytes() {
     grw::Resource r;
     for (std::int32_t id : {1623, 1507, 1511, 1501, 1596}) {
-        r.components.push_back(guiPrimitive(id, -1, 9000 + id));
+        addPiece(r, id, 9000 + id);
         r.parts.push_back(guiImagePart(9000 + id, 16, 16));
     }
     r.components.push_back(withActions(guiNode(1, 1514, -1), 10, 10));
@@ -59,17 +77,91 @@ std::vector<std::uint8_t> clockBytes() {
     return grw::writeResource(r).bytes;
 }
 
+grw::Component labelled(std::int32_t id, std::int32_t parent) {
+    grw::Component label = guiNode(5, id, parent);
+    grw::TextStyle style;
+    style.boxWidth = 600;
+    style.boxHeight = 24;
+    label.tail = grw::textStyle(style);
+    return label;
+}
+
+// "gr_tre_open": image parts 900-915 in the first sixteen places of the part table (icon A is
+// entry 10, icon B entry 14); the button group 39 (icon A, icon B, a third); the plates' end
+// pieces at x -40 and 40 either side of a middle holding a label; the cursor's idle marker 0,
+// second marker 138 and lock marker 50, whose "action1" runs 6 frames.
+std::vector<std::uint8_t> signBytes() {
+    grw::Resource r;
+    for (std::int32_t k = 0; k < 16; ++k) r.parts.push_back(guiImagePart(900 + k, 24, 24));
+    r.components.push_back(guiNode(1, 39, -1));
+    r.components.push_back(guiPrimitive(391, 39, 910));
+    r.components.push_back(guiPrimitive(392, 39, 914));
+    r.components.push_back(guiPrimitive(393, 39, 901));
+    const std::int32_t plates[3][3] = {{17, 66, 26}, {126, 83, 132}, {145, 157, 151}};
+    for (const auto& p : plates) {
+        addPiece(r, p[0], 902, -40.0f, 0.0f);
+        r.components.push_back(guiNode(1, p[1], -1));
+        r.components.push_back(labelled(p[1] * 10, p[1]));
+        addPiece(r, p[2], 903, 40.0f, 0.0f);
+    }
+    addPiece(r, 0, 904);
+    addPiece(r, 138, 905);
+    grw::Component lock = guiNode(1, 50, -1);
+    lock.actions.push_back(grw::straightAction("action1", 12, 1.0f, 0.0f, 6));
+    lock.actions.push_back(grw::straightAction("loop", 12, 1.0f, 1.0f, 6, 1));
+    r.components.push_back(lock);
+    r.components.push_back(guiPrimitive(501, 50, 906));
+    return grw::writeResource(r).bytes;
+}
+
+// "gr_act_lock": the reason icons 23, 31, 34, 16.
+std::vector<std::uint8_t> lockBytes() {
+    grw::Resource r;
+    for (std::int32_t id : {23, 31, 34, 16}) {
+        addPiece(r, id, 9000 + id);
+        r.parts.push_back(guiImagePart(9000 + id, 32, 32));
+    }
+    return grw::writeResource(r).bytes;
+}
+
 class GuiFieldHudScreensTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_brast_clock", clockBytes()}});
+        packages()["system"] = package({{"gr103", systemWindowBytes()},
+                                         {"gr_brast_clock", clockBytes()},
+                                         {"gr_tre_open", signBytes()},
+                                         {"gr_act_lock", lockBytes()}});
+        packages()["font"] = package({{"wfnt18t", testFontMetrics()}});
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
         GuiSystemWindowTest::SetUp();
         setGuiSoundPort(&sounds);
+        texts_ = plainTable({{"$sign_x", "X"}, {"$sign_long", "Open the old chest"}});
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts_.data(), texts_.size()), 0);
+        confirm_ = io::confirmButtonMask;
+        cancel_ = io::cancelButtonMask;
     }
     void TearDown() override {
+        io::confirmButtonMask = confirm_;
+        io::cancelButtonMask = cancel_;
+        io::loadKeyboardEmulation("");
+        db::DatabaseConfig::destroyInstance();
         setGuiSoundPort(nullptr);
         GuiSystemWindowTest::TearDown();
+        main::testing::resetRegionSettings();
     }
+    GuiFieldActionSign* showSign(const char* text, std::int32_t value) {
+        char id[16] = {};
+        std::strncpy(id, text, 15);
+        api::showFieldActionSign(0, id, value);
+        frame();
+        frame();
+        return named<GuiFieldActionSign>("#FldAcSign");
+    }
+    static bool hidden(const GuiActionObject* o) { return o == nullptr || (o->flags & kObjectHidden) != 0; }
+    std::vector<std::uint8_t> texts_;
+    std::uint32_t confirm_ = 0, cancel_ = 0;
     template <class T>
     T* named(const char* name) {
         return dynamic_cast<T*>(manager->findProductByName(name, true));
@@ -83,6 +175,219 @@ protected:
     }
     Sounds sounds;
 };
+
+TEST_F(GuiFieldHudScreensTest, OnlyValueOneRefusesAndTheDecideIconFollowsTheLayout) {
+    struct Case {
+        std::int32_t value;
+        bool swapped;
+        bool refusedLook;
+    } cases[] = {{1, false, true}, {2, false, false}, {3, true, false}, {4, false, false}, {1, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        io::confirmButtonMask = c.swapped ? io::pad::kRightButtonDown : io::pad::kRightButtonRight;
+        io::cancelButtonMask = c.swapped ? io::pad::kRightButtonRight : io::pad::kRightButtonDown;
+        ASSERT_EQ(GuiFont::confirmButtonSwapped(), c.swapped);
+        GuiFieldActionSign* sign = showSign("$sign_x", c.value);
+        ASSERT_NE(sign, nullptr);
+        EXPECT_EQ(sign->look(), c.refusedLook ? 1 : 0);
+        EXPECT_EQ(hidden(sign->plate(GuiFieldActionSign::kReady)), c.refusedLook);
+        EXPECT_EQ(hidden(sign->plate(GuiFieldActionSign::kRefused)), !c.refusedLook);
+        EXPECT_TRUE(hidden(sign->plate(GuiFieldActionSign::kThird)));
+        EXPECT_EQ(hidden(sign->buttonGroup()), c.refusedLook) << "no icons on a refused plate";
+        if (!c.refusedLook) {
+            EXPECT_FALSE(hidden(sign->icon(c.swapped)));
+            EXPECT_TRUE(hidden(sign->icon(!c.swapped)));
+        }
+        const GuiComponent* root = sign->getRoot();
+        EXPECT_EQ(root->position.x, 640.0f);
+        EXPECT_EQ(root->position.y, 290.0f);
+    }
+    // The same value every frame changes nothing; another value changes the look.
+    GuiFieldActionSign* sign = showSign("$sign_x", 2);
+    for (std::int32_t i = 0; i < 10; ++i) frame();
+    const float loopTime = sign->plateMiddle(0)->getActionTime(2);
+    manager->setFieldActionSignValue(2);
+    EXPECT_EQ(sign->plateMiddle(0)->getActionTime(2), loopTime);
+    EXPECT_EQ(sign->look(), 0);
+    manager->setFieldActionSignValue(1);
+    EXPECT_EQ(sign->look(), 1);
+}
+
+// The icons' image records take the pad sheet's cells, or with keyboard glyphs the decide key's
+// cell on the key sheet the application names; a change of glyphs patches both again.
+TEST_F(GuiFieldHudScreensTest, TheIconsShowTheButtonSheetOrTheDecideKey) {
+    db::DatabaseConfig::createInstance();
+    io::confirmButtonMask = io::pad::kRightButtonRight;
+    io::cancelButtonMask = io::pad::kRightButtonDown;
+    const io::PadControl* rows = io::padControlTable();
+    std::string keys = "[Keyboard]\n";
+    for (std::uint32_t row = 0; row < io::kPadControlCount; ++row) {
+        if (rows[row].buttons == io::pad::kRightButtonRight) keys += std::string(rows[row].name) + " = DIK_H\n";
+        if (rows[row].buttons == io::pad::kRightButtonDown) keys += std::string(rows[row].name) + " = DIK_ESCAPE\n";
+    }
+    io::loadKeyboardEmulation(keys.c_str());
+    auto imageOf = [this](std::int32_t entry) {
+        return manager->getProvider(GuiFieldActionSign::kResource)->getImagePartByIndex(std::uint32_t(entry));
+    };
+    auto word = [](const std::uint8_t* image, std::int32_t at) {
+        std::int32_t v = 0;
+        std::memcpy(&v, image + at, 4);
+        return v;
+    };
+    struct Case {
+        bool keyboard;
+        const char* sheet;  // handed in by the application, or null
+        std::string nameA, nameB;
+        std::int32_t rectA[4], rectB[4];
+    } cases[] = {
+        {false, nullptr, "button_set01", "button_set01", {0, 0, 24, 24}, {25, 0, 24, 24}},
+        // DIK_H is 0x23: column 3, row 2; DIK_ESCAPE 0x01: column 1, row 0.
+        {true, nullptr, "button_En", "button_En", {61, 41, 18, 18}, {21, 1, 18, 18}},
+        {true, "button_Gr", "button_Gr", "button_Gr", {61, 41, 18, 18}, {21, 1, 18, 18}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nameA);
+        db::setConfigFlag(26, c.keyboard ? 1 : 0);
+        ASSERT_EQ(GuiFont::keyboardGlyphMode(), c.keyboard);
+        if (c.sheet) GuiManager::onKeyGlyphsChanged(c.sheet);
+        GuiFieldActionSign* sign = showSign("$sign_x", 0);
+        ASSERT_NE(sign, nullptr);
+        for (std::int32_t entry : {GuiFieldActionSign::kIconAEntry, GuiFieldActionSign::kIconBEntry}) {
+            const std::uint8_t* image = imageOf(entry);
+            const bool b = entry == GuiFieldActionSign::kIconBEntry;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(image), strnlen(reinterpret_cast<const char*>(image), 16)),
+                      b ? c.nameB : c.nameA);
+            for (std::int32_t k = 0; k < 4; ++k) EXPECT_EQ(word(image, 0x10 + 4 * k), (b ? c.rectB : c.rectA)[k]) << entry;
+        }
+    }
+    // A glyph change reaches the live sign: its icon records are patched again.
+    GuiFieldActionSign* sign = named<GuiFieldActionSign>("#FldAcSign");
+    db::setConfigFlag(26, 0);
+    GuiManager::onKeyGlyphsChanged("button_En");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(imageOf(10))), "button_set01");
+    EXPECT_EQ(word(imageOf(14), 0x10), 25);
+    EXPECT_FALSE(hidden(sign->icon(false)));
+    EXPECT_TRUE(hidden(sign->icon(true)));
+}
+
+TEST_F(GuiFieldHudScreensTest, TheTextKeepsTheGapToTheEndPieces) {
+    struct Case {
+        const char* id;
+        std::int32_t characters;
+    } cases[] = {{"$sign_x", 1}, {"$sign_long", 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        GuiFieldActionSign* sign = showSign(c.id, 0);
+        ASSERT_NE(sign, nullptr);
+        auto* label = dynamic_cast<GuiLabel*>(sign->plateMiddle(0)->getFirstChild());
+        ASSERT_NE(label, nullptr);
+        const std::int32_t width = GuiFont::textWidth(manager->getFont(1), 0, label->textId, false, 1280);
+        ASSERT_GT(width, 0);
+        const float h = float(width >> 1);
+        // Ready: 30 further out on the left than the refused plate, both from the ready ends.
+        EXPECT_EQ(sign->plateLeft(0)->position.x, -40.0f - h - 30.0f);
+        EXPECT_EQ(sign->plateRight(0)->position.x, 40.0f + h);
+        EXPECT_EQ(sign->plateLeft(1)->position.x, -40.0f - h);
+        EXPECT_EQ(sign->plateRight(1)->position.x, 40.0f + h);
+        EXPECT_EQ(sign->plateLeft(2)->position.x, -40.0f - h - 50.0f);
+        EXPECT_EQ(sign->plateRight(2)->position.x, 40.0f + h + 50.0f);
+        EXPECT_EQ(sign->buttonGroup()->position.x, -(h + 30.0f));
+        // The left gap between the text's left edge and the left piece stays the same.
+        EXPECT_EQ(-h - sign->plateLeft(0)->position.x, 70.0f);
+    }
+    // An all-zero id keeps the text and its layout.
+    GuiFieldActionSign* sign = named<GuiFieldActionSign>("#FldAcSign");
+    const float left = sign->plateLeft(0)->position.x;
+    const char zero[16] = {};
+    sign->setActionText(zero);
+    EXPECT_EQ(sign->plateLeft(0)->position.x, left);
+    EXPECT_STREQ(sign->text(), "$sign_long");
+}
+
+TEST_F(GuiFieldHudScreensTest, TheCursorLooksAndFlashesBackToIdle) {
+    const std::int32_t id = api::showFieldActionTargetCursor(3);
+    frame();
+    auto* cursor = dynamic_cast<GuiFieldActionTargetCursor*>(api::findProduct(id));
+    ASSERT_NE(cursor, nullptr);
+    for (std::int32_t i = 0; i < 5; ++i) frame();
+    ASSERT_TRUE(cursor->isActive());
+    struct Look {
+        std::int32_t kind;
+        bool idle, lock;
+        std::int32_t icon;  // the reason icon shown, 0 none
+    } looks[] = {{3, false, true, 3}, {1, false, true, 0}, {5, false, true, 5}, {2, false, true, 2},
+                 {0, true, false, 0}, {7, true, false, 0}, {-1, true, false, 0}, {4, false, true, 4}};
+    for (const Look& l : looks) {
+        SCOPED_TRACE(l.kind);
+        cursor->setKind(l.kind);
+        EXPECT_EQ(hidden(cursor->idleMarker()), !l.idle);
+        EXPECT_EQ(hidden(cursor->lockMarker()), !l.lock);
+        EXPECT_TRUE(hidden(cursor->secondMarker()));
+        for (std::int32_t k = 2; k <= 5; ++k) EXPECT_EQ(hidden(cursor->reasonIcon(k)), k != l.icon) << k;
+    }
+    // 3 -> 0: the lock and icon 31 stay until "action1" on the lock marker has run.
+    cursor->setKind(3);
+    for (std::int32_t target : {0, 7}) {
+        SCOPED_TRACE(target);
+        cursor->setKind(3);
+        api::setFieldActionTargetCursor({0, 0, 10, 1}, {0, 0, 0, 1}, target);
+        EXPECT_EQ(cursor->look(), GuiFieldActionTargetCursor::kFlash);
+        frame();
+        EXPECT_TRUE(cursor->lockMarker()->isActionPlaying(GuiFieldActionTargetCursor::kFlashAction));
+        EXPECT_FALSE(hidden(cursor->lockMarker()));
+        EXPECT_FALSE(hidden(cursor->reasonIcon(3)));
+        EXPECT_TRUE(hidden(cursor->idleMarker()));
+        for (std::int32_t i = 0; i < 12 && cursor->look() == GuiFieldActionTargetCursor::kFlash; ++i) frame();
+        EXPECT_EQ(cursor->look(), GuiFieldActionTargetCursor::kIdle);
+        EXPECT_TRUE(hidden(cursor->lockMarker()));
+        EXPECT_TRUE(hidden(cursor->reasonIcon(3)));
+        EXPECT_FALSE(hidden(cursor->idleMarker()));
+    }
+    // A new kind during the flash ends the flash first.
+    cursor->setKind(3);
+    cursor->updateKind(0);
+    frame();
+    ASSERT_EQ(cursor->look(), GuiFieldActionTargetCursor::kFlash);
+    cursor->setKind(2);
+    EXPECT_EQ(cursor->look(), GuiFieldActionTargetCursor::kLocked);
+    EXPECT_FALSE(cursor->lockMarker()->isActionPlaying(GuiFieldActionTargetCursor::kFlashAction));
+    EXPECT_FALSE(hidden(cursor->reasonIcon(2)));
+    EXPECT_TRUE(hidden(cursor->reasonIcon(3)));
+    // The same kind every frame starts no flash.
+    api::setFieldActionTargetCursor({0, 0, 10, 1}, {0, 0, 0, 1}, 2);
+    EXPECT_EQ(cursor->look(), GuiFieldActionTargetCursor::kLocked);
+
+    // A candidate's cursor has only its markers.
+    api::showTargetCursorNamed("#cand01", 1);
+    frame();
+    auto* candidate = named<GuiFieldActionTargetCursor>("#cand01");
+    ASSERT_NE(candidate, nullptr);
+    EXPECT_EQ(candidate->reasonIcon(2), nullptr);
+    candidate->setKind(4);
+    EXPECT_FALSE(hidden(candidate->lockMarker()));
+    EXPECT_TRUE(hidden(candidate->idleMarker()));
+}
+
+TEST_F(GuiFieldHudScreensTest, ACursorWithoutReasonIconsTouchesOnlyItsMarkers) {
+    // Built while "gr_act_lock" is not there: the looks must not reach into other children.
+    packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_tre_open", signBytes()}});
+    GuiScreenTest::TearDown();
+    GuiScreenTest::SetUp();
+    ASSERT_EQ(manager->getProvider(GuiFieldActionTargetCursor::kLockResource), nullptr);
+    const std::int32_t id = api::showFieldActionTargetCursor(0x1000 | 3);
+    frame();
+    auto* cursor = dynamic_cast<GuiFieldActionTargetCursor*>(api::findProduct(id));
+    ASSERT_NE(cursor, nullptr);
+    std::int32_t children = 0;
+    for (GuiActionObject* c = cursor->getRoot()->getFirstChild(); c; c = c->getNextSibling()) ++children;
+    EXPECT_EQ(children, 3) << "idle, second and lock markers";
+    for (std::int32_t kind : {2, 3, 4, 5, 0}) {
+        cursor->setKind(kind);
+        EXPECT_EQ(hidden(cursor->lockMarker()), kind == 0);
+        EXPECT_EQ(hidden(cursor->idleMarker()), kind != 0);
+    }
+    EXPECT_EQ(sounds.played.back(), "system_click");
+}
 
 TEST_F(GuiFieldHudScreensTest, TheRimIsSharedInProportionFromFortyFiveDegrees) {
     struct Case {
