@@ -12,6 +12,7 @@
 //   text <id> <box w> <box h> <font> <ARGB hex> <text>  a text part
 //   ninegrid <id> <texture> <width> <height> <ARGB hex>  a nine-grid part (borders of 8)
 //   scroll <id> <texture> <width> <height> <ARGB hex>    a scrolling-image part
+//   arc <id> <texture> <width> <height> <ARGB hex> <ARGB hex> <turns>  an arc part of a sweep
 // The block is read back through the game's resource provider before it is written. Refused,
 // with the file and line and no output: an unknown item, a wrong number of values, a number
 // out of range, an item before what it attaches to, a block the provider refuses.
@@ -40,6 +41,9 @@ std::string checkHudParts(const std::string& entry, const std::uint8_t* data, st
 // "" when the block has the help window's bar (60, with 61, 66 holding 795, 67 and 71).
 std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size);
 // "" when the block has the main menu's bar decorations 1429 and 1435.
+// "" when "gr_brast_clock" has the encounter dial's rim (1499, three arcs first), its needle
+// (1500 with a shaft and a tip) and its pieces 1501, 1507, 1511, 1514, 1596 and 1623.
+std::string checkEncounterDialParts(const std::uint8_t* data, std::size_t size);
 std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vireo::pack

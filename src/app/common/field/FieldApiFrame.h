@@ -133,6 +133,11 @@ struct FieldHostHooks {
     std::int32_t (*denyCounter)() = nullptr;
     void (*recordEncounter)(std::int32_t objectId) = nullptr;
     bool (*requestEncount)() = nullptr;
+    // The GUI's encounter dial: shown with seven set-up values, given the three arc values
+    // and the needle's level, closed.
+    void (*showEncountGauge)(const std::int32_t setUp[7]) = nullptr;
+    void (*updateEncountGauge)(const std::int32_t values[4]) = nullptr;
+    void (*hideEncountGauge)() = nullptr;
 };
 std::int32_t currentZoneId();
 void setFieldHostHooks(const FieldHostHooks& hooks);

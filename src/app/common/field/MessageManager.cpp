@@ -1,5 +1,8 @@
 #include <app/common/field/MessageManager.h>
 
+#include <app/common/field/FieldApiFrame.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace vireo::field {
@@ -32,6 +35,32 @@ void EncountGauge::setAlertInput(bool on, bool atOnce) {
 void EncountGauge::setAlertInput(std::int32_t target, std::int32_t currentLevel) {
     alertTarget = target;
     if (currentLevel >= 0) alertLevel = currentLevel;
+}
+
+void EncountGauge::stepDisplay() {
+    if (alertLevel < alertTarget)
+        alertLevel = std::min(alertTarget, alertLevel + kLevelStep);
+    else if (alertLevel > alertTarget)
+        alertLevel = std::max(alertTarget, alertLevel - kLevelStep);
+    const bool wanted = alertTarget > 0 || alertLevel > 1;
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    const std::int32_t level = std::clamp(alertLevel, 0, kAlertTarget);
+    if (wanted && !dialShown) {
+        // Two values the dial does not read, the three arcs, the needle's level and value.
+        const std::int32_t setUp[7] = {920, 632, level, 0, kAlertTarget - level, 0, 0};
+        if (hooks.showEncountGauge == nullptr) api::sayAbsentOnce("the GUI's encounter dial");
+        else hooks.showEncountGauge(setUp);
+        dialShown = true;
+        dialLevel = level;
+    } else if (wanted && level != dialLevel) {
+        const std::int32_t values[4] = {level, 0, kAlertTarget - level, 0};
+        if (hooks.updateEncountGauge != nullptr) hooks.updateEncountGauge(values);
+        dialLevel = level;
+    } else if (!wanted && dialShown) {
+        if (hooks.hideEncountGauge != nullptr) hooks.hideEncountGauge();
+        dialShown = false;
+        dialLevel = -1;
+    }
 }
 
 void PartyChangeNotice::addJoinedName(const FixedName& name) {

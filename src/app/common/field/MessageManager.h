@@ -39,6 +39,16 @@ public:
     std::int32_t alertLevel = 0;
     // The encounter's position (four floats), read by the item drops after a battle.
     alignas(16) float encountRecord[4] = {0, 0, 0, 0};
+
+    // The dial the GUI shows while the level rises, once a field frame: the level steps
+    // toward the alert target by kLevelStep; the dial opens when the target first rises or
+    // the level stands above 1, shows the level's share of the way to 1024 (arc A) against
+    // the rest (arc C) whenever the level changes, and closes once the target is 0 and the
+    // level has fallen to 1 or below.
+    static constexpr std::int32_t kLevelStep = 32;
+    void stepDisplay();
+    bool dialShown = false;
+    std::int32_t dialLevel = -1;  // the level the dial shows
 };
 
 struct PartyChangeNotice {

@@ -20,6 +20,7 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraServices.h>
 #include <app/common/field/FieldGlobalParams.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/main/MainStateMachine.h>
@@ -118,6 +119,10 @@ void installGameFieldHostHooks() {
         zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
         return zones != nullptr && encounterBattleDataReady() && zones->requestEncount();
     };
+    // The encounter dial.
+    fieldHost.showEncountGauge = [](const std::int32_t setUp[7]) { gui::api::showEncountGauge(setUp); };
+    fieldHost.updateEncountGauge = [](const std::int32_t values[4]) { gui::api::setEncountGauge(values); };
+    fieldHost.hideEncountGauge = [] { gui::api::closeEncountGauge(); };
     field::api::setFieldHostHooks(fieldHost);
     // The field camera's view of the configuration and of the zone's rail-camera blobs.
     field::FieldCameraServices cameraServices;
