@@ -25,6 +25,7 @@ void FieldInterface::updateFrame(std::int64_t frameTicks) {
         }
     }
     messageManager().encountGauge().stepDisplay();
+    messageManager().receivedNotices().step(frameTicks);
     // The population runs after the player, frozen while the scene's flag 6 is set. While an
     // event runs it would run only until the character population's ready bit is set again,
     // and no budget change ever clears that bit here.

@@ -63,6 +63,87 @@ void EncountGauge::stepDisplay() {
     }
 }
 
+namespace {
+constexpr std::int32_t kNoticeOrder[ReceivedNotices::kBits] = {2, 3, 4, 5, 1, 0, 6, 12, 13, 7, 8, 14, 15, 9, 10, 11};
+bool isItemBit(std::int32_t bit) { return bit >= 2 && bit <= 5; }
+}  // namespace
+
+void ReceivedNotices::setPending(std::int32_t bit) {
+    if (bit >= 0 && bit < kBits) mask_ |= 1u << bit;
+}
+
+bool ReceivedNotices::addItem(const FixedName& name) {
+    for (std::int32_t bit = 2; bit <= 5; ++bit) {
+        if (mask_ & (1u << bit)) continue;
+        items_[bit - 2] = name;
+        mask_ |= 1u << bit;
+        return true;
+    }
+    return false;
+}
+
+void ReceivedNotices::clear(std::int32_t bit) {
+    mask_ &= ~(1u << bit);
+    // The first of each pair takes its second with it.
+    if (bit == 7 || bit == 12 || bit == 14) mask_ &= ~(1u << (bit + 1));
+}
+
+bool ReceivedNotices::start(std::int32_t bit, std::int64_t nowMs) {
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    const char* key = bit == 2 || bit == 3 ? "fld_mmsg_dispt2" : "fld_mmsg_dispt";
+    displayMs_ = hooks.noticeTime != nullptr ? hooks.noticeTime(key, kDefaultDisplayMs) : kDefaultDisplayMs;
+    if (isItemBit(bit)) {
+        const FixedName& name = items_[bit - 2];
+        const std::int32_t type = hooks.itemNoticeType != nullptr ? hooks.itemNoticeType(name) : -1;
+        if (type < 0 || name == lastItem_) {
+            clear(bit);
+            return false;
+        }
+        lastItem_ = name;
+        if (hooks.showItemReceiveMessage != nullptr) hooks.showItemReceiveMessage(type, name, displayMs_);
+    } else {
+        const std::int32_t kind = bit == 0 ? 1 : bit == 1 ? 0 : bit + 1;
+        if (hooks.showReceiveMessage != nullptr) hooks.showReceiveMessage(kind, displayMs_);
+    }
+    current_ = bit;
+    inGap_ = false;
+    since_ = nowMs;
+    return true;
+}
+
+void ReceivedNotices::step(std::int64_t frameTicks) {
+    if (frameTicks > 0) clockTicks_ += frameTicks;
+    update(clockTicks_ / 300);
+}
+
+void ReceivedNotices::update(std::int64_t nowMs) {
+    const api::FieldHostHooks hooks = api::fieldHostHooks();
+    if (current_ >= 0) {
+        if (!inGap_) {
+            if (nowMs - since_ < displayMs_) return;
+            if (hooks.destroyReceiveMessage != nullptr) hooks.destroyReceiveMessage();
+            inGap_ = true;
+            since_ = nowMs;
+            return;
+        }
+        const std::int32_t gap = hooks.noticeTime != nullptr ? hooks.noticeTime("fld_mmsg_mgnt", kDefaultGapMs)
+                                                             : kDefaultGapMs;
+        if (nowMs - since_ < gap) return;
+        clear(current_);
+        current_ = -1;
+        inGap_ = false;
+    }
+    if (hooks.receivedNoticesShown == nullptr) {
+        if (mask_ != 0) api::sayAbsentOnce("the GUI's received notices");
+        return;
+    }
+    if (!hooks.receivedNoticesShown()) return;
+    for (std::int32_t bit : kNoticeOrder)
+        if ((mask_ & (1u << bit)) && start(bit, nowMs)) return;
+    // Nothing to show: the next notice of the same item shows again.
+    if (mask_ == 0) lastItem_ = FixedName{};
+}
+
 void PartyChangeNotice::addJoinedName(const FixedName& name) {
     for (std::int32_t slot = 0; slot < kSlots; ++slot) {
         const std::uint32_t bit = 1u << (slot + 2);

@@ -9,6 +9,7 @@
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/product/GuiFieldActionSign.h>
 #include <app/common/gui/product/GuiFieldActionTargetCursor.h>
+#include <app/common/gui/product/GuiFieldReceiveMessage.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 
@@ -124,13 +125,27 @@ std::vector<std::uint8_t> lockBytes() {
     return grw::writeResource(r).bytes;
 }
 
+// "gr_btlparts01" with the item notice 1500: the backing, the label at x 20, two icons.
+std::vector<std::uint8_t> noticeBytes(std::int32_t stamp) {
+    grw::Resource r;
+    r.stamp = stamp;
+    r.components.push_back(guiNode(1, 1500, -1));
+    r.components.push_back(guiPrimitive(15001, 1500, 9501));
+    r.components.push_back(labelled(15003, 1500));
+    r.components.push_back(guiPrimitive(15004, 1500, 9504));
+    r.components.push_back(guiPrimitive(15005, 1500, 9505));
+    for (std::int32_t id : {9501, 9504, 9505}) r.parts.push_back(guiImagePart(id, 20, 20));
+    return grw::writeResource(r).bytes;
+}
+
 class GuiFieldHudScreensTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
         packages()["system"] = package({{"gr103", systemWindowBytes()},
                                          {"gr_brast_clock", clockBytes()},
                                          {"gr_tre_open", signBytes()},
-                                         {"gr_act_lock", lockBytes()}});
+                                         {"gr_act_lock", lockBytes()},
+                                         {"gr_btlparts01", noticeBytes(2011060700)}});
         packages()["font"] = package({{"wfnt18t", testFontMetrics()}});
         main::testing::resetRegionSettings();
         main::setLanguage(1);
@@ -504,6 +519,30 @@ TEST_F(GuiFieldHudScreensTest, ClosingWhileOpeningPlaysTheOutActionAndStopsTheAl
     EXPECT_EQ(sounds.stopped.back(), GuiManager::soundName(GuiEncountGauge::kAlarmSound));
     for (std::int32_t i = 0; i < 30 && named<GuiEncountGauge>("#encount"); ++i) frame();
     EXPECT_EQ(named<GuiEncountGauge>("#encount"), nullptr) << "gone once closed";
+}
+
+// The enlarged font scales an item notice and switches its icons' second sampling on, and
+// back off with the font.
+TEST_F(GuiFieldHudScreensTest, TheLargeFontTakesTheItemIconsToTheSecondSampling) {
+    const char name[16] = "it_potion";
+    api::showReceiveMessageFor(0, name, 3000);
+    frame();
+    auto* notice = named<GuiFieldReceiveMessage>("#FldRMsg");
+    ASSERT_NE(notice, nullptr);
+    std::vector<GuiPrimitiveRectangle*> icons;
+    for (GuiActionObject* c = notice->getRoot()->getFirstChild(); c; c = c->getNextSibling())
+        if (c->partsId == 15004 || c->partsId == 15005) icons.push_back(dynamic_cast<GuiPrimitiveRectangle*>(c));
+    ASSERT_EQ(icons.size(), 2u);
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        manager->setLargeFont(on);
+        frame();
+        EXPECT_FLOAT_EQ(notice->getRoot()->scaleX, on ? 1.3333334f : 1.0f);
+        for (GuiPrimitiveRectangle* icon : icons) {
+            ASSERT_NE(icon, nullptr);
+            EXPECT_EQ(icon->drawFlags & GuiPrimitiveRectangle::kDrawSecondSampling, on ? 0x80u : 0u);
+        }
+    }
 }
 
 }  // namespace
