@@ -502,7 +502,8 @@ public:
     GuiProduct* closeFieldItemMenu();
     bool isFieldItemMenuPresent() const { return serviceIds_[kFieldItemMenuSlot] >= 0; }
     void setFieldItemMenuItem(const FixedName& item);
-    void setFieldItemMenuCursor(std::int32_t index);
+    // The item window's name (a text id) and its two-digit count; nothing without its parts.
+    void setFieldItemMenuCursor(std::int32_t count);
     GuiProduct* setFieldItemMenuShown(bool shown);
     std::int32_t getFieldItemMenuVisible() const { return fieldMenuWords_[1]; }
     // "#encount" (an old one destroyed) and its forwarders.

@@ -360,9 +360,15 @@ void GuiManager::showFieldActionNG(std::int32_t kind, std::int32_t value) {
     GuiManagerHold hold(this);
     hideFieldActionSign();
     destroyFieldActionNG();
-    auto* screen = makeScreen<GuiFieldActionNG>(this, kind, value);
-    if (!screen) return;
-    screen->setProvider(getProvider(kBattlePartsResource));
+    auto* screen = new GuiFieldActionNG();
+    if (screen->getId() < 0) {
+        delete screen;
+        return;
+    }
+    screen->setProvider(getProvider(GuiFieldActionNG::kTextResource));
+    screen->build(kind, value);
+    screen->setName("#FldANG");
+    addProduct(screen);
     screen->open(false, false);
     if (kind != 2) playSE(26);
 }
@@ -382,8 +388,15 @@ std::int32_t GuiManager::showFakeIcon() {
     GuiManagerHold hold(this);
     GuiProduct* icon = findProduct(fakeIconId_, false);
     if (!icon) {
-        icon = makeScreen<GuiFakeIcon>(this);
-        if (!icon) return -1;
+        auto* made = new GuiFakeIcon();
+        if (made->getId() < 0) {
+            delete made;
+            return -1;
+        }
+        made->build();
+        made->setFlags(GuiProduct::kFlagPersistent, true);
+        addProduct(made);
+        icon = made;
         fakeIconId_ = icon->getId();
     }
     icon->open(false, false);
@@ -472,8 +485,14 @@ void GuiManager::closeKeyGuide() {
 
 void GuiManager::showFieldItemMenu() {
     if (serviceIds_[kFieldItemMenuSlot] >= 0) return;
-    auto* menu = makeScreen<GuiFieldItemMenu>(this);
-    if (!menu) return;
+    auto* menu = new GuiFieldItemMenu();
+    if (menu->getId() < 0) {
+        delete menu;
+        return;
+    }
+    menu->build();
+    menu->setName("#FldItem");
+    addProduct(menu);
     serviceIds_[kFieldItemMenuSlot] = menu->getId();
     menu->open(false, true);
 }
@@ -487,12 +506,12 @@ GuiProduct* GuiManager::closeFieldItemMenu() {
 
 void GuiManager::setFieldItemMenuItem(const FixedName& item) {
     if (auto* menu = dynamic_cast<GuiFieldItemMenu*>(findProduct(serviceIds_[kFieldItemMenuSlot], false)))
-        menu->setItem(item);
+        menu->setItemName(item);
 }
 
-void GuiManager::setFieldItemMenuCursor(std::int32_t index) {
+void GuiManager::setFieldItemMenuCursor(std::int32_t count) {
     if (auto* menu = dynamic_cast<GuiFieldItemMenu*>(findProduct(serviceIds_[kFieldItemMenuSlot], false)))
-        menu->setCursor(index);
+        menu->setItemCount(count);
 }
 
 GuiProduct* GuiManager::setFieldItemMenuShown(bool shown) {

@@ -7,6 +7,7 @@
 #include <app/common/gui/product/GuiEncountGauge.h>
 #include <app/common/gui/product/GuiFieldActionSign.h>
 #include <app/common/gui/product/GuiFieldActionTargetCursor.h>
+#include <app/common/gui/product/GuiFieldNotices.h>
 #include <app/common/gui/product/GuiBattleStartMessage.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiWaitButton.h>
@@ -25,41 +26,6 @@ namespace vireo::gui {
 class GuiHudScreen : public GuiProduct {
 public:
     explicit GuiHudScreen(const char* name = nullptr);
-};
-
-// "You cannot do that here": a kind and a value.
-class GuiFieldActionNG : public GuiHudScreen {
-public:
-    GuiFieldActionNG(std::int32_t kind, std::int32_t value) : GuiHudScreen("#FldANG"), kind_(kind), value_(value) {}
-    std::int32_t getKind() const { return kind_; }
-    std::int32_t getValue() const { return value_; }
-
-private:
-    std::int32_t kind_;
-    std::int32_t value_;
-};
-
-// The fake pause icon (persistent).
-class GuiFakeIcon : public GuiHudScreen {
-public:
-    GuiFakeIcon() { setFlags(kFlagPersistent, true); }
-    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessFakeIcon ? this : nullptr; }
-};
-
-// The field's quick item menu "#FldItem": the item shown and the cursor.
-class GuiFieldItemMenu : public GuiHudScreen {
-public:
-    // It takes the pad while it is open.
-    GuiFieldItemMenu() : GuiHudScreen("#FldItem") { setFlags(kFlagFocusable, true); }
-    // The item's name text id.
-    void setItem(const FixedName& item) { item_ = item; }
-    const FixedName& getItem() const { return item_; }
-    void setCursor(std::int32_t index) { cursor_ = index; }
-    std::int32_t getCursor() const { return cursor_; }
-
-private:
-    FixedName item_{};
-    std::int32_t cursor_ = 0;
 };
 
 // The live-event sign of a kind; counts its updates.

@@ -9,6 +9,7 @@
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/product/GuiFieldActionSign.h>
 #include <app/common/gui/product/GuiFieldActionTargetCursor.h>
+#include <app/common/gui/product/GuiFieldNotices.h>
 #include <app/common/gui/product/GuiFieldReceiveMessage.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
@@ -17,11 +18,13 @@
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/product/GuiEncountGauge.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <cmath>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,10 +118,10 @@ std::vector<std::uint8_t> signBytes() {
     return grw::writeResource(r).bytes;
 }
 
-// "gr_act_lock": the reason icons 23, 31, 34, 16.
+// "gr_act_lock": the reason icons 23, 31, 34, 16 and the refusal notice's pieces 0, 7, 18, 28.
 std::vector<std::uint8_t> lockBytes() {
     grw::Resource r;
-    for (std::int32_t id : {23, 31, 34, 16}) {
+    for (std::int32_t id : {23, 31, 34, 16, 0, 7, 18, 28}) {
         addPiece(r, id, 9000 + id);
         r.parts.push_back(guiImagePart(9000 + id, 32, 32));
     }
@@ -543,6 +546,125 @@ TEST_F(GuiFieldHudScreensTest, TheLargeFontTakesTheItemIconsToTheSecondSampling)
             EXPECT_EQ(icon->drawFlags & GuiPrimitiveRectangle::kDrawSecondSampling, on ? 0x80u : 0u);
         }
     }
+}
+
+TEST_F(GuiFieldHudScreensTest, ARefusalOfTheLockResourceStaysItsTimeAndTheFakeIconStays) {
+    struct Case {
+        std::int32_t type, part;
+        bool sound;
+    } cases[] = {{0, 16, true}, {1, 23, true}, {2, 28, false}, {3, 28, true}, {9, 23, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        sounds.played.clear();
+        api::showFieldActionNG(c.type, 1000);
+        frame(0.0f);  // the one before goes
+        auto* notice = named<GuiFieldActionNG>("#FldANG");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_FALSE(notice->isTextForm());
+        std::vector<std::int32_t> parts;
+        for (GuiActionObject* p = notice->getRoot()->getFirstChild(); p; p = p->getNextSibling()) parts.push_back(p->partsId);
+        EXPECT_EQ(parts, (std::vector<std::int32_t>{c.part, 0, 18, 7}));
+        EXPECT_EQ(notice->getRoot()->position.x, 640.0f);
+        EXPECT_EQ(!sounds.played.empty() && sounds.played.back() == "system_beep01", c.sound);
+    }
+    // Active for its whole time, then it closes and goes.
+    GuiFieldActionNG* notice = named<GuiFieldActionNG>("#FldANG");
+    float active = 0.0f;
+    for (std::int32_t i = 0; i < 200 && named<GuiFieldActionNG>("#FldANG"); ++i) {
+        if (notice->isActive()) active += 16.0f;
+        frame(0.016f);
+    }
+    EXPECT_EQ(named<GuiFieldActionNG>("#FldANG"), nullptr);
+    EXPECT_NEAR(active, 1008.0f, 20.0f);
+
+    // The fake icon: hidden while still opening it plays its closing; it outlives the
+    // destruction of all screens.
+    const std::int32_t icon = api::showFakeIcon(0);
+    frame();
+    GuiProduct* fake = api::findProduct(icon);
+    ASSERT_NE(fake, nullptr);
+    ASSERT_EQ(fake->stateByte(), GuiProduct::kOpening);
+    fake->close(false);
+    EXPECT_EQ(fake->stateByte(), GuiProduct::kClosing);
+    EXPECT_TRUE(fake->getRoot()->isActionPlaying(3)) << "its closing animation, not at once";
+    EXPECT_TRUE(fake->flags() & GuiProduct::kFlagKeepsRunning);
+    const std::int32_t again = api::showFakeIcon(0);
+    manager->destroyAllScreens();
+    frame();
+    EXPECT_NE(api::findProduct(again), nullptr);
+}
+
+// Without "gr_act_lock" the notice is its text on the plate 1365 (three seconds less one),
+// centred, the treasure 20 pixels above the weapon; the item window writes its count in two
+// places.
+TEST_F(GuiFieldHudScreensTest, TheTextFormAndTheItemWindow) {
+    grw::Resource plate;
+    plate.components.push_back(guiNode(1, 1365, -1));
+    plate.components.push_back(guiPrimitive(13651, 1365, 9651));
+    plate.components.push_back(guiPrimitive(13652, 1365, 9652));
+    plate.components.push_back(guiNode(1, 13653, 1365, 20, 8));
+    plate.components.push_back(labelled(13654, 13653));
+    plate.parts.push_back(guiNineGridPart(9651, 100, 40));
+    plate.parts.push_back(guiNineGridPart(9652, 100, 40));
+    grw::Resource menu;
+    menu.components.push_back(guiNode(1, 1559, -1));
+    grw::Component count = guiNode(6, 15591, 1559);
+    grw::TextStyle glyphs;
+    count.tail = grw::textStyle(glyphs);
+    menu.components.push_back(count);
+    menu.components.push_back(labelled(15592, 1559));
+    packages()["system"] = package({{"gr103", systemWindowBytes()},
+                                     {"gr_btlparts01", grw::writeResource(plate).bytes},
+                                     {"gr_mainmenu", grw::writeResource(menu).bytes}});
+    GuiScreenTest::TearDown();
+    GuiScreenTest::SetUp();
+    texts_ = plainTable({{"$amng_weapon", "No weapon here"}, {"$amng_treasure", "Locked"}});
+    ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts_.data(), texts_.size()), 0);
+    std::map<std::int32_t, float> y;
+    for (std::int32_t type : {0, 2}) {
+        api::showFieldActionNG(type, 3000);
+        frame(0.0f);
+        auto* notice = named<GuiFieldActionNG>("#FldANG");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isTextForm());
+        EXPECT_EQ(notice->displayTime(), 2000.0f);
+        const std::int32_t width = GuiFont::textWidth(manager->getFont(1), 0,
+                                                      dynamic_cast<GuiLabel*>(notice->getRoot()->getFirstChild()
+                                                                                  ->getNextSibling()->getNextSibling()
+                                                                                  ->getFirstChild())
+                                                          ->textId,
+                                                      false, 1280);
+        const std::int32_t m = width + 40;
+        auto* back = dynamic_cast<GuiPrimitiveNineGrid*>(notice->getRoot()->getFirstChild());
+        auto* front = dynamic_cast<GuiPrimitiveNineGrid*>(back->getNextSibling());
+        EXPECT_EQ(back->width, m - 8);
+        EXPECT_EQ(front->width, m);
+        EXPECT_EQ(notice->getRoot()->position.x, float((1280 - m) >> 1));
+        y[type] = notice->getRoot()->position.y;
+    }
+    EXPECT_EQ(y[0], 350.0f);
+    EXPECT_EQ(y[0] - y[2], 20.0f);
+    // One second of display in the text form closes on the first active frame.
+    api::showFieldActionNG(0, 1000);
+    frame(0.0f);
+    auto* quick = named<GuiFieldActionNG>("#FldANG");
+    for (std::int32_t i = 0; i < 40 && quick->stateByte() == GuiProduct::kOpening; ++i) frame();
+    frame();
+    EXPECT_NE(quick->stateByte(), GuiProduct::kActive);
+
+    api::createFieldItemMenu();
+    frame();
+    auto* items = named<GuiFieldItemMenu>("#FldItem");
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(items->getRoot(), nullptr);
+    EXPECT_EQ(items->getRoot()->position.x, 1078.0f);
+    EXPECT_EQ(items->getRoot()->position.y, 592.0f);
+    for (auto [n, text] : {std::pair<std::int32_t, const char*>{7, " 7"}, {123, "123"}}) {
+        api::setFieldItemMenuCursor(n);
+        EXPECT_STREQ(items->countText(), text);
+    }
+    api::setFieldItemMenuItem(FixedName::fromText("$amng_weapon"));
+    EXPECT_STREQ(dynamic_cast<GuiLabel*>(items->getRoot()->getFirstChild()->getNextSibling())->textId, "No weapon here");
 }
 
 }  // namespace
