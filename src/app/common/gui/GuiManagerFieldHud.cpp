@@ -558,9 +558,15 @@ std::int32_t GuiManager::closeEncountGauge() {
 void GuiManager::showLiveEventSign(std::int32_t kind) {
     GuiManagerHold hold(this);
     GuiProduct* sign = findProduct(serviceIds_[kLiveEventSignSlot], false);
+    // A held sign keeps its first type.
     if (!sign) {
-        sign = makeScreen<GuiLiveEventSign>(this, kind);
-        if (!sign) return;
+        auto* made = new GuiLiveEventSign(kind);
+        if (made->getId() < 0) {
+            delete made;
+            return;
+        }
+        addProduct(made);
+        sign = made;
         serviceIds_[kLiveEventSignSlot] = sign->getId();
     }
     sign->open(false, false);
@@ -568,8 +574,7 @@ void GuiManager::showLiveEventSign(std::int32_t kind) {
 
 std::int32_t GuiManager::updateLiveEventSign() {
     GuiManagerHold hold(this);
-    if (auto* sign = dynamic_cast<GuiLiveEventSign*>(findProduct(serviceIds_[kLiveEventSignSlot], false)))
-        sign->refresh();
+    if (auto* sign = dynamic_cast<GuiLiveEventSign*>(findProduct(serviceIds_[kLiveEventSignSlot], false))) sign->pulse();
     return 0;
 }
 

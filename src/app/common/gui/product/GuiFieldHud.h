@@ -8,6 +8,7 @@
 #include <app/common/gui/product/GuiFieldActionSign.h>
 #include <app/common/gui/product/GuiFieldActionTargetCursor.h>
 #include <app/common/gui/product/GuiFieldNotices.h>
+#include <app/common/gui/product/GuiLiveEventSign.h>
 #include <app/common/gui/product/GuiBattleStartMessage.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiWaitButton.h>
@@ -26,19 +27,6 @@ namespace vireo::gui {
 class GuiHudScreen : public GuiProduct {
 public:
     explicit GuiHudScreen(const char* name = nullptr);
-};
-
-// The live-event sign of a kind; counts its updates.
-class GuiLiveEventSign : public GuiHudScreen {
-public:
-    explicit GuiLiveEventSign(std::int32_t kind) : kind_(kind) {}
-    std::int32_t getKind() const { return kind_; }
-    void refresh() { ++refreshes_; }
-    std::int32_t refreshCount() const { return refreshes_; }
-
-private:
-    std::int32_t kind_;
-    std::int32_t refreshes_ = 0;
 };
 
 // The live-event action selector "#livetrg": the GUI-wide choice word is -1 from its

@@ -10,6 +10,8 @@
 #include <app/common/gui/product/GuiFieldActionSign.h>
 #include <app/common/gui/product/GuiFieldActionTargetCursor.h>
 #include <app/common/gui/product/GuiFieldNotices.h>
+#include <app/common/gui/product/GuiLiveEventSign.h>
+#include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/product/GuiFieldReceiveMessage.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
@@ -128,6 +130,24 @@ std::vector<std::uint8_t> lockBytes() {
     return grw::writeResource(r).bytes;
 }
 
+// "gr_live": the badges 443 (two plates of a glyph label) and 395 (a glyph label first); the
+// root's "input" pulse runs 6 frames.
+std::vector<std::uint8_t> liveBytes() {
+    grw::Resource r;
+    grw::TextStyle glyphs;
+    for (std::int32_t badge : {443, 395}) {
+        r.components.push_back(guiNode(1, badge, -1));
+        for (std::int32_t k = 0; k < 2; ++k) {
+            const std::int32_t plate = badge * 10 + k;
+            grw::Component label = guiNode(6, plate * 10, badge == 443 ? plate : badge);
+            label.tail = grw::textStyle(glyphs);
+            if (badge == 443) r.components.push_back(guiNode(1, plate, badge));
+            r.components.push_back(label);
+        }
+    }
+    return grw::writeResource(r).bytes;
+}
+
 // "gr_btlparts01" with the item notice 1500: the backing, the label at x 20, two icons.
 std::vector<std::uint8_t> noticeBytes(std::int32_t stamp) {
     grw::Resource r;
@@ -148,7 +168,8 @@ protected:
                                          {"gr_brast_clock", clockBytes()},
                                          {"gr_tre_open", signBytes()},
                                          {"gr_act_lock", lockBytes()},
-                                         {"gr_btlparts01", noticeBytes(2011060700)}});
+                                         {"gr_btlparts01", noticeBytes(2011060700)},
+                                         {"gr_live", liveBytes()}});
         packages()["font"] = package({{"wfnt18t", testFontMetrics()}});
         main::testing::resetRegionSettings();
         main::setLanguage(1);
@@ -164,6 +185,7 @@ protected:
         io::confirmButtonMask = confirm_;
         io::cancelButtonMask = cancel_;
         io::loadKeyboardEmulation("");
+        effect::testing::setStandInHandles(false);
         db::DatabaseConfig::destroyInstance();
         setGuiSoundPort(nullptr);
         GuiSystemWindowTest::TearDown();
@@ -665,6 +687,72 @@ TEST_F(GuiFieldHudScreensTest, TheTextFormAndTheItemWindow) {
     }
     api::setFieldItemMenuItem(FixedName::fromText("$amng_weapon"));
     EXPECT_STREQ(dynamic_cast<GuiLabel*>(items->getRoot()->getFirstChild()->getNextSibling())->textId, "No weapon here");
+}
+
+TEST_F(GuiFieldHudScreensTest, LiveEventSignsTheirIconsPulsesAndClose) {
+    effect::testing::setStandInHandles(true);
+    effect::testing::takeStandInCalls();
+    effect::testing::takePlayedEffects();
+    struct Case {
+        std::int32_t type;
+        bool keepsRunning, freeEffect;
+        std::int32_t category;
+        float badgeY;
+    } cases[] = {{1, true, true, 8, 98}, {2, false, true, 7, 98}, {3, true, true, 8, 98}, {4, true, false, 0, 112},
+                 {0, true, true, 8, 98}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        api::showLiveEventSign(c.type);
+        frame();
+        GuiLiveEventSign* sign = named<GuiLiveEventSign>("#LiveEventSign");
+        ASSERT_NE(sign, nullptr);
+        EXPECT_EQ(sign->getKind(), c.type);
+        EXPECT_EQ((sign->flags() & GuiProduct::kFlagKeepsRunning) != 0, c.keepsRunning);
+        const std::vector<effect::EffectCreateInfo> played = effect::testing::takePlayedEffects();
+        EXPECT_EQ(played.size(), c.freeEffect ? 1u : 0u);
+        if (c.freeEffect && !played.empty()) {
+            EXPECT_EQ(played[0].resourceName, FixedName::fromText("m_relive_icon"));
+            EXPECT_EQ(played[0].category, c.category);
+            EXPECT_GE(sign->effectHandle(), 0);
+        } else {
+            ASSERT_NE(sign->icon3D(), nullptr);
+            EXPECT_EQ(sign->icon3D()->position.x, 104.0f);
+            EXPECT_EQ(sign->icon3D()->position.y, 120.0f);
+        }
+        ASSERT_NE(sign->getRoot()->getFirstChild(), nullptr);
+        EXPECT_EQ(sign->getRoot()->getFirstChild()->position.y, c.badgeY);
+        // A second show of another type keeps the sign held.
+        api::showLiveEventSign(c.type == 1 ? 2 : 1);
+        frame();
+        EXPECT_EQ(named<GuiLiveEventSign>("#LiveEventSign"), sign);
+        const std::int32_t handle = sign->effectHandle();
+        effect::testing::takeStandInCalls();
+        api::hideLiveEventSign();
+        if (c.freeEffect) {
+            const std::vector<effect::testing::StandInCall> calls = effect::testing::takeStandInCalls();
+            bool finished = false;
+            for (const auto& call : calls) finished |= call.handle == handle && std::string(call.call).find("finish") != std::string::npos;
+            EXPECT_TRUE(finished) << "closing finishes its effect";
+            EXPECT_EQ(sign->effectHandle(), -1);
+        }
+        for (std::int32_t i = 0; i < 30 && named<GuiLiveEventSign>("#LiveEventSign"); ++i) frame();
+        EXPECT_EQ(named<GuiLiveEventSign>("#LiveEventSign"), nullptr) << "gone once closed";
+    }
+    // Two pulses restart "input", then the sign loops again.
+    api::showLiveEventSign(0);
+    for (std::int32_t i = 0; i < 5; ++i) frame();
+    GuiLiveEventSign* sign = named<GuiLiveEventSign>("#LiveEventSign");
+    ASSERT_NE(sign, nullptr);
+    GuiAction* input = GuiAction::createDefaultIn(GuiLiveEventSign::kInputAction);
+    sign->getRoot()->addAction(input);
+    api::updateLiveEventSign();
+    api::updateLiveEventSign();
+    EXPECT_TRUE(sign->isPulsing());
+    EXPECT_TRUE(sign->getRoot()->isActionPlaying(GuiLiveEventSign::kInputAction));
+    for (std::int32_t i = 0; i < 30 && sign->isPulsing(); ++i) frame();
+    EXPECT_FALSE(sign->isPulsing());
+    EXPECT_FALSE(sign->getRoot()->isActionPlaying(GuiLiveEventSign::kInputAction));
+    effect::testing::setStandInHandles(false);
 }
 
 }  // namespace
