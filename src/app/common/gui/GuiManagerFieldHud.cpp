@@ -349,10 +349,15 @@ const char* GuiManager::keyGlyphSheet() { return gKeyGlyphSheet; }
 
 void GuiManager::onKeyGlyphsChanged(const char* sheet) {
     if (!sheet || !sheet[0]) return;
-    std::strncpy(gKeyGlyphSheet, sheet, sizeof gKeyGlyphSheet - 1);
     GuiManager* manager = getGuiManager();
-    if (!manager) return;
+    if (!manager) {
+        // Before the GUI exists (the resident initialiser's thread): no reader yet.
+        std::strncpy(gKeyGlyphSheet, sheet, sizeof gKeyGlyphSheet - 1);
+        return;
+    }
+    // The screens read the name under the GUI lock.
     GuiManagerHold hold(manager);
+    std::strncpy(gKeyGlyphSheet, sheet, sizeof gKeyGlyphSheet - 1);
     for (GuiProduct* p = manager->firstProduct(); p; p = p->newer()) p->forwardToRoot(1);
 }
 
