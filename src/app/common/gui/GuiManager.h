@@ -518,6 +518,8 @@ public:
     void showLiveEventActionSelector(const void* data, std::int32_t value);
     bool isLiveEventActionSelectorShown();
     bool isLiveEventSelectorMode() const { return liveEventSelectorMode_ != 0; }
+    // The pause reason of the live-event selector, lifted by endPauseSequence.
+    static constexpr std::uint32_t kLiveEventPauseReason = 67;
     // The wait-for-button prompt, kept while shown.
     std::int32_t showWaitButton();
     std::int32_t setWaitButtonText(std::int32_t kind);

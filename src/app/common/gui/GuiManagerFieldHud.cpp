@@ -41,8 +41,6 @@ constexpr std::int32_t kPadPictureResource = 15;     // "gr_controller"
 constexpr std::uint32_t kHudFieldMenuBit8 = 0x08;
 constexpr std::int32_t kCursorSoundFlag = 0x1000;
 
-constexpr std::uint32_t kLiveEventPauseFlags = 67;
-
 Varn::Kiva::Engine::SaidOnce gMissionParameterAbsent;
 
 // Told that a mission icon's effect ended, the manager lets the icon's slot forget it.
@@ -595,7 +593,7 @@ void GuiManager::showLiveEventActionSelector(const void* data, std::int32_t valu
     GuiManagerHold hold(this);
     liveEventSelectorMode_ = 1;
     if (GuiProduct* old = findProductByName("#livetrg", false)) destroyProduct(old->getId(), false);
-    pauseApplication(true, kLiveEventPauseFlags);
+    pauseApplication(true, kLiveEventPauseReason);
     if (auto* selector = makeScreen<GuiLiveEventActionSelector>(this, data, value)) selector->open(false, true);
 }
 

@@ -16,6 +16,7 @@
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/tarka/FieldMenu.h>
 #include <app/common/gui/product/tarka/SnsPlate.h>
+#include <app/common/io/Hid.h>
 
 #include <app/common/sns/SnsPostPosition.h>
 
@@ -491,6 +492,58 @@ TEST_F(GuiFieldHudTest, TheSelectorPausesTheGameAndWaitsForAConfirmedEntry) {
     EXPECT_EQ(api::getLiveEventActionChoice(), 4);
     api::showLiveEventActionSelector(nullptr, 3);  // a new one starts undecided
     EXPECT_EQ(api::getLiveEventActionChoice(), -1);
+}
+
+// The pad answers the prompt: a direction picks the answer at that place of the panel, the
+// decide button records its kind and closes the selector; the script's end of the pause sequence
+// lifts the pause of reason 67.
+TEST_F(GuiFieldHudTest, ADecidedAnswerEndsThePromptAndItsPause) {
+    static std::vector<std::pair<bool, std::uint32_t>> pauses;
+    pauses.clear();
+    GuiManager::setApplicationPause([](bool paused, std::uint32_t flags) { pauses.push_back({paused, flags}); });
+    io::PadState pad;
+    io::Hid hub;
+    hub.pads[0] = &pad;
+    io::setHid(&hub);
+    const std::uint32_t confirm = io::confirmButtonMask;
+    io::confirmButtonMask = 0x20;
+    auto press = [&](std::uint32_t pressed, std::uint32_t moves) {
+        pad.pressed = pressed;
+        pad.repeated = moves;
+        manager->handleInput();
+        pad.pressed = pad.repeated = 0;
+    };
+    struct Case {
+        std::uint32_t direction;
+        std::int32_t kind;
+    } cases[] = {{io::pad::kLeftButtonUp, 2}, {io::pad::kLeftButtonRight, 0}, {io::pad::kLeftButtonDown, 3},
+                 {io::pad::kLeftButtonLeft, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        api::showLiveEventActionSelector(nullptr, 0);
+        for (int i = 0; i < 5; ++i) frame();
+        auto* selector = screen<GuiLiveEventActionSelector>("#livetrg");
+        ASSERT_NE(selector, nullptr);
+        ASSERT_TRUE(selector->isActive());
+        press(0x20, 0);
+        EXPECT_EQ(api::getLiveEventActionChoice(), -1) << "nothing picked yet";
+        EXPECT_TRUE(selector->isActive());
+        press(0, c.direction);
+        press(0x20, 0);
+        EXPECT_EQ(api::getLiveEventActionChoice(), c.kind);
+        EXPECT_EQ(selector->stateByte(), GuiProduct::kClosing);
+        for (int i = 0; i < 10; ++i) frame();
+        EXPECT_FALSE(api::isLiveEventActionSelectorShown()) << "gone once closed";
+        pauses.clear();
+        manager->endPauseSequence();
+        EXPECT_FALSE(manager->isLiveEventSelectorMode());
+        ASSERT_EQ(pauses.size(), 1u);
+        EXPECT_EQ(pauses[0], std::make_pair(false, 67u));
+        manager->endPauseSequence();
+        EXPECT_EQ(pauses.size(), 1u) << "only the selector's pause is lifted";
+    }
+    io::confirmButtonMask = confirm;
+    io::setHid(nullptr);
 }
 
 TEST_F(GuiFieldHudTest, ResetsRemovalsAndTheAutoSaveIconGuard) {
