@@ -46,5 +46,8 @@ std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size);
 // (1500 with a shaft and a tip) and its pieces 1501, 1507, 1511, 1514, 1596 and 1623.
 std::string checkEncounterDialParts(const std::uint8_t* data, std::size_t size);
 std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
+// "" when the block has the item screens' rows: 948, 956, 1308 with its label 1324, 2403 and
+// the item cell 1188 with its labels 1843, 1204, 1844 and 2160.
+std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vireo::pack
