@@ -5,6 +5,7 @@
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/startup/DebugFontTextureDDS.h>
 #include <app/common/debug/DebugUi.h>
+#include <app/common/debug/LoadViewer/ViewerManager.h>
 #include <app/common/GameMain/startup/DlcPackages.h>
 #include <app/common/GameMain/battle/FieldBattleHooks.h>
 #include <app/common/GameMain/gui/GameSnsGuiServices.h>
@@ -424,6 +425,8 @@ void AppGame::stopThreads() {
 }
 
 void AppGame::OnFinalize() {
+    // Its text printer and batch hold device objects.
+    debug::LoadViewer::destroyViewerManager();
     finishSettingFiles();
     stopInput();
     stopThreads();

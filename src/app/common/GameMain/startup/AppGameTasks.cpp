@@ -4,6 +4,8 @@
 // service that does not exist.
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/debug/DebugUi.h>
+#include <app/common/debug/LoadViewer/ViewerManager.h>
+#include <app/common/debug/terminal/Terminal.h>
 #include <app/common/gui/product/CompanyLogo.h>
 
 #include <Kiva/Engine/Common/TaskTable.h>
@@ -185,6 +187,9 @@ void AppGame::IntervalDebugMenu(std::int32_t* ticks) {
     if (!IsReady() || (GetFlags() & kFlagDebugOff)) return;
     // The debug UI toolkit (started only with "enable_chervil"; nothing before that).
     debug::updateDebugUi(ticks ? std::uint32_t(*ticks) : 0);
+    // The debug terminal's step, then the viewers' refresh and tiling.
+    debug::terminal::updateTerminal();
+    if (auto* viewers = debug::LoadViewer::ViewerManager::instance()) viewers->update();
 }
 
 }  // namespace vireo

@@ -1,7 +1,9 @@
 #include <app/common/debug/LoadViewer/ViewerManager.h>
 
+#include <app/common/debug/DebugMenuHidInterface.h>
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
 #include <app/common/debug/LoadViewerItemDrop.h>
+#include <app/common/debug/terminal/Terminal.h>
 #include <util/lib_sys/DebugLog.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Memory/Space.h>
@@ -125,12 +127,15 @@ std::int32_t findViewerKind(const char* name) {
 ViewerManager::ViewerManager() {
     if (gManager != nullptr) plat::os::fatal("[ViewerManager] a second viewer manager");
     gManager = this;
+    // The debug-page switcher asks through the debug module, which sits below the viewers.
+    setViewerOpenQuery([] { return gManager != nullptr && gManager->isAnyViewerOpen(); });
 }
 
 ViewerManager::~ViewerManager() {
     for (std::int32_t i = 0; i < kViewerKindCount; ++i) setViewerEnabled(ViewerKind(i), false);
     if (gManager != this) plat::os::fatal("[ViewerManager] destroyed while not registered");
     gManager = nullptr;
+    setViewerOpenQuery(nullptr);
 }
 
 ViewerManager* ViewerManager::instance() { return gManager; }
@@ -277,6 +282,19 @@ ViewerCommand gViewerCommand;
 }  // namespace
 
 terminal::ICommand& viewerCommand() { return gViewerCommand; }
+
+ViewerManager* createViewerManager() {
+    if (gManager != nullptr) return gManager;
+    auto* manager = new (viewerSpace(), Mem::MakeTag("Vireo.Debug")) ViewerManager();
+    if (manager != nullptr) terminal::attachShellCommand("viewer", &gViewerCommand);
+    return manager;
+}
+
+void destroyViewerManager() {
+    if (gManager == nullptr) return;
+    terminal::detachShellCommand(&gViewerCommand);
+    delete gManager;
+}
 
 namespace testing {
 void setScreenSize(std::uint32_t width, std::uint32_t height) {

@@ -73,6 +73,13 @@ private:
     std::uint32_t right_ = 0, bottom_ = 0;
 };
 
+// The application's manager: made from the debug space ("Vireo.Debug") with the shell's
+// "viewer" command attached to the debug terminal (null, with no command, when the memory
+// cannot be had; the one already made when there is one), and destroyed with the command
+// taken off again.
+ViewerManager* createViewerManager();
+void destroyViewerManager();
+
 // The debug shell's "viewer" command: "viewer <name> on|off" and "viewer list", over the
 // manager that exists when it runs.
 terminal::ICommand& viewerCommand();
