@@ -83,6 +83,26 @@ inline const std::map<std::uint32_t, std::string>& GlyphTexts() {
     return table;
 }
 
+// A text as the printer shows it: several codes share one glyph of the font, so a text is
+// compared in the form its glyphs read back as.
+inline std::string Canon(const std::string& text) {
+    std::string out;
+    for (std::size_t p = 0; p < text.size();) {
+        const auto b = std::uint8_t(text[p]);
+        const bool lead = (b > 0x80 && b < 0xA0) || (b >= 0xE0 && b <= 0xEF);
+        if (lead && p + 1 < text.size()) {
+            const std::uint32_t glyph =
+                DT::JisToGlyph(DT::ShiftJisToJis(std::uint32_t(b) << 8 | std::uint8_t(text[p + 1])));
+            auto it = GlyphTexts().find(glyph);
+            out += glyph < 256 ? std::string(1, char(glyph)) : it != GlyphTexts().end() ? it->second : "?";
+            p += 2;
+        } else {
+            out += text[p++];
+        }
+    }
+    return out;
+}
+
 class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
