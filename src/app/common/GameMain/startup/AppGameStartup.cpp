@@ -6,6 +6,7 @@
 #include <app/common/GameMain/startup/DebugFontTextureDDS.h>
 #include <app/common/debug/DebugUi.h>
 #include <app/common/debug/LoadViewer/ViewerManager.h>
+#include <app/common/debug/MemorySnapper.h>
 #include <app/common/GameMain/startup/DlcPackages.h>
 #include <app/common/GameMain/battle/FieldBattleHooks.h>
 #include <app/common/GameMain/gui/GameSnsGuiServices.h>
@@ -200,6 +201,7 @@ void AppGame::OnInitialize() {
     timerEvents_ = new (std::nothrow) time::TimerEventGenerator();
     // The GUI objects' own space inside DefaultSpace, destroyed again by OnFinalize.
     if (!guiSpace_) guiSpace_ = gui::GuiMemoryAllocator::createHeap();
+    debug::LoadViewer::setInformerSpace(1, guiSpace_);  // the memory viewers' "GuiSpace"
     if (!guiSpace_) Varn::Kiva::Engine::EngineLog("[appGame] no memory for the GUI object space\n", 2);
 
     mainQueue_ = new DelegateQueue(nullptr, kMainQueueHeapSize);
@@ -442,6 +444,7 @@ void AppGame::OnFinalize() {
     }
     Framework::OnFinalize();
     Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::SetFontTextureMaker(nullptr);
+    debug::LoadViewer::setInformerSpace(1, nullptr);
     gui::GuiMemoryAllocator::destroyHeap();
     guiSpace_ = nullptr;
     // The physics manager and its blocks are gone: physics memory no longer names a space
