@@ -4,6 +4,7 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Memory/Alternative/FixedAllocatorCompound.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <app/common/debug/terminal/Shell.h>
@@ -226,6 +227,7 @@ InformerSpace getInformerSpace(int index) {
     if (forced.space != nullptr || forced.heap != nullptr) return forced;
     switch (index) {
     case 0: return {Mem::GetDefaultSpace(), nullptr};
+    case 2: return {::Varn::Kiva::Engine::Lay::Calyra::GetLayoutMemoryBackingSpace(), nullptr};
     case 5: return {Mem::GetDebugSpace(), nullptr};
     case 6: return {nullptr, Mem::GetManagedSpace()};
     case 7: return {nullptr, Mem::GetSoundSpace()};

@@ -135,8 +135,9 @@ struct InformerSpace {
     ::Varn::Kiva::Engine::Memory::Alternative::ISpace* heap = nullptr;
 };
 // Space index 0 "DefaultSpace", 5 "DebugSpace", 6 "ManagedSpace" and 7 "SoundSpace" come from
-// the memory library; the others (GUI, layout, effects, talk, company logo) only once their
-// owner publishes them. Out of range or unpublished: neither.
+// the memory library and 2 "LaySpace" from the layout engine's backing space; the others
+// (GUI, effects, talk, company logo) only once their owner publishes them. Out of range or
+// unpublished: neither.
 InformerSpace getInformerSpace(int index);
 void setInformerSpace(int index, ::Varn::Kiva::Engine::Memory::Space* space);
 // Index of a name among the informer's spaces, compared without case; -1 when none.

@@ -4,6 +4,7 @@
 
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
 
+#include <Kiva/Engine/Lay/Calyra/Common/LayMemorySpace.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/TagStatistics.h>
 
@@ -245,6 +246,19 @@ TEST_F(MemoryPages, WatchmanBalanceIsBudgetLessConsumption) {
     EXPECT_EQ(lines[3].text, "LaySpace                       0           0           0           0");
     EXPECT_EQ(lines[11].text.substr(0, 11), "HandleCount");
     EXPECT_EQ(lines[13].text.substr(0, 23), "AvailavleSystemMemory: ");
+}
+
+TEST_F(MemoryPages, LaySpaceIsTheLayoutEnginesBackingSpace) {
+    namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+    ASSERT_TRUE(Lay::SetLayoutMemoryBackingSpace(space_, false));
+    lv::MemoryInformer informer;
+    informer.scan(lv::findInformerSpace("LaySpace"), 0, 0, 1);
+    EXPECT_EQ(informer.kind, lv::kInformerComplexLink);
+    EXPECT_EQ(informer.size, std::uint32_t(space_->GetDataSize()));
+    Lay::SetLayoutMemoryBackingSpace(nullptr, false);
+    informer.scan(2, 0, 0, 1);
+    EXPECT_EQ(informer.kind, lv::kInformerNoKind);
+    EXPECT_EQ(informer.size, 0u);
 }
 
 TEST_F(MemoryPages, BlockPageShowsTotalsAndPaintsItsMapAsPoints) {
