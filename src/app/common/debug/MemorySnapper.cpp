@@ -294,7 +294,7 @@ bool MemoryInformer::setMapLength(std::uint32_t n) {
     if (n == mapLength_ && (n == 0 || map_ != nullptr)) return true;
     if (map_ != nullptr) Mem::FreeBlock(map_);
     map_ = nullptr;
-    mapCapacity_ = mapLength_ = 0;
+    mapLength_ = 0;
     if (n == 0) return true;
     Mem::Space* space = Mem::GetDebugSpace();
     if (space == nullptr) space = Mem::GetDefaultSpace();
@@ -302,7 +302,7 @@ bool MemoryInformer::setMapLength(std::uint32_t n) {
     map_ = static_cast<std::uint32_t*>(
         space->Allocate(std::size_t(n) * sizeof(std::uint32_t), Mem::MakeTag("Vireo.Debug.LoadViewer")));
     if (map_ == nullptr) return false;
-    mapCapacity_ = mapLength_ = n;
+    mapLength_ = n;
     return true;
 }
 

@@ -183,7 +183,6 @@ public:
 
 private:
     std::uint32_t* map_ = nullptr;
-    std::uint32_t mapCapacity_ = 0;
     std::uint32_t mapLength_ = 0;
 };
 

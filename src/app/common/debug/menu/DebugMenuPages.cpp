@@ -7,8 +7,8 @@
 #include <app/common/battle/camera/FixCameraEditTable.h>
 
 namespace vireo::DebugMenu {
-namespace {
 
+// Outside an unnamed namespace: most are never named again, and they must stay all the same.
 DebugMenuPageEditSphere gEditSphere;
 DebugMenuPageLevel gLevel;
 DebugMenuPageCharaPop gCharaPop;
@@ -30,8 +30,6 @@ DebugMenuPageFieldEffectSpecific gFieldEffectSpecific;
 DebugMenuPageGreyConfig gGreyConfig;
 DebugMenuPageGui gGui;
 DebugMenuPageSound gSound;
-
-}  // namespace
 
 DebugMenuPageLevel* DebugMenuPageLevel::getInstance() { return &gLevel; }
 
