@@ -121,6 +121,40 @@ TEST(MemoryAnalyzer, LabelsCutAt43SortedWithNullFirstAndAFullTableCountsInTotals
     lv::testing::setAnalyzerHeap(1, nullptr);
 }
 
+TEST_F(ViewerManagerTest, HeapPageListsTotalsAndOneColouredRowPerLabel) {
+    StandInHeap heap;
+    for (const char* label : {"Vireo.Resource.Model", "Vireo.Resource.Motion"}) {
+        heap.blocks.push_back({});
+        heap.blocks.back().label = label;
+        heap.blocks.back().size = 64;
+        heap.blocks.back().listeners = 1;
+    }
+    heap.blocks.push_back({});
+    heap.blocks.back().label = std::string(40, 'z');  // cut to 35 in its row
+    heap.blocks.back().size = 32;
+    lv::testing::setAnalyzerHeap(0, &heap);
+    manager_->setViewerEnabled(ViewerKind::MemoryBlockAlternative, true);
+    manager_->update();
+    lv::Component* page = manager_->getViewer(ViewerKind::MemoryBlockAlternative);
+    EXPECT_EQ(page->getWidth(), 496u);
+    EXPECT_EQ(page->getHeight(), 4u * 12 + 100);  // "(NULL)" and three labels
+    probe::clearJournal();
+    manager_->draw();
+    const std::vector<Line> lines = Lines();
+    ASSERT_EQ(lines.size(), 7u + 4);
+    EXPECT_EQ(lines[0].text, "ManagedSpace        ");
+    EXPECT_EQ(lines[1].text, "TotalSize                          1048576");
+    EXPECT_EQ(lines[2].text, "UsingSize                              160");
+    EXPECT_EQ(lines[3].text, "BlockCount                               3");
+    EXPECT_EQ(lines[5].text, "ListenerCount                            2");
+    EXPECT_EQ(lines[6].text, "  Tag                                        Size      Block      Child   Listener");
+    EXPECT_EQ(lines[7].text, "  (NULL)                                        0          0          0          0");
+    EXPECT_EQ(lines[8].text, "  Vireo.Resource.Model                         64          1          1          1");
+    EXPECT_EQ(lines[8].color, lv::nameColor("Vireo.Resource.Model"));
+    EXPECT_EQ(lines[10].text, "  " + std::string(35, 'z') + "  " + "        32          1          1          0");
+    lv::testing::setAnalyzerHeap(0, nullptr);
+}
+
 TEST(MemoryInformer, MapEntriesFollowTheBlocksOffsetsInThePageWindow) {
     struct Case {
         const char* name;
