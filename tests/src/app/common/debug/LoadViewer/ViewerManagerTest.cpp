@@ -5,6 +5,11 @@
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
 #include <app/common/debug/LoadViewerItemDrop.h>
 #include <app/common/debug/terminal/Shell.h>
+#include <app/common/debug/terminal/Terminal.h>
+#include <app/common/io/keyboard/Keyboard.h>
+
+#include <algorithm>
+#include <cctype>
 
 namespace viewer_test {
 namespace {
@@ -217,6 +222,91 @@ TEST_F(ViewerManagerTest, ShellCommandSwitchesAndListsViewers) {
     run({"MemoryList"});
     EXPECT_EQ(out.lines[0], "usage: viewer <name> on|off, viewer list");
 
+}
+
+namespace kb = ::vireo::io::keyboard;
+namespace term = ::vireo::debug::terminal;
+
+// A keyboard that types letters (Shift for capitals) and spaces into the shell.
+class TypingKeyboard : public kb::IKeyboard {
+public:
+    void addListener(kb::IKeyboardListener* l) override { listeners.push_back(l); }
+    void removeListener(kb::IKeyboardListener* l) override { std::erase(listeners, l); }
+    void getState(kb::KeyState*) const override {}
+    bool isModifierDown(const std::uint32_t* code) const override { return *code == kb::kModShift && shift; }
+    bool isConnected() const override { return true; }
+    void deviceHook1() override {}
+    void setLayout(const std::uint32_t*) override {}
+    void deviceHook2(std::uint32_t) override {}
+    void deviceHook3(std::uint32_t) override {}
+    void setReadMode(const kb::ReadMode*) override {}
+    void press(std::uint32_t key) {
+        auto copy = listeners;
+        for (auto* l : copy) l->onKeyDown(&key, this);
+        for (auto* l : copy) l->onKeyUp(&key, this);
+    }
+    // DirectInput codes of the letter rows, space and Enter.
+    void line(const std::string& text) {
+        static const char* const kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+        static const std::uint32_t kFirst[] = {16, 30, 44};
+        for (char c : text) {
+            shift = std::isupper(static_cast<unsigned char>(c)) != 0;
+            const char lower = char(std::tolower(static_cast<unsigned char>(c)));
+            std::uint32_t code = lower == ' ' ? 57 : 0;
+            for (int r = 0; r < 3 && code == 0; ++r)
+                if (const char* at = std::strchr(kRows[r], lower)) code = kFirst[r] + std::uint32_t(at - kRows[r]);
+            press(code);
+        }
+        shift = false;
+        press(28);
+    }
+    std::vector<kb::IKeyboardListener*> listeners;
+    bool shift = false;
+};
+
+class TypingDevice : public kb::IKeyboardDevice {
+public:
+    void addStateListener(kb::IDeviceStateListener* l) override { listeners.push_back(l); }
+    void removeStateListener(kb::IDeviceStateListener* l) override { std::erase(listeners, l); }
+    kb::IKeyboard* getKeyboard(std::uint32_t) override { return &keyboard; }
+    void update() override {}
+    std::vector<kb::IDeviceStateListener*> listeners;
+    TypingKeyboard keyboard;
+};
+
+// The application's manager comes with "viewer" in the debug terminal's shell, typed there.
+TEST_F(ViewerTest, TheApplicationsManagerTakesViewerCommandsTypedInTheTerminal) {
+    TypingDevice device;
+    term::Terminal* terminal = term::createDebugTerminal(&device);
+    term::setTerminal(terminal);
+    for (auto* l : device.listeners) l->onAttached(&device.keyboard);
+    terminal->open();
+    auto* shell = static_cast<term::Shell*>(terminal->getShell());
+    shell->execute("loadkeys", {"us"}, shell->output());
+    auto lastLines = [&](std::uint32_t n) {
+        std::vector<std::string> out;
+        const term::LineBuffer& lines = shell->getOutput();
+        for (std::uint32_t i = lines.count() > n ? lines.count() - n : 0; i < lines.count(); ++i)
+            out.emplace_back(lines.line(i).c_str());
+        return out;
+    };
+
+    lv::ViewerManager* manager = lv::createViewerManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(lv::createViewerManager(), manager);  // the one already made
+    device.keyboard.line("viewer MemoryList on");
+    terminal->update();
+    EXPECT_TRUE(manager->isViewerOpen(ViewerKind::MemoryList));
+    device.keyboard.line("viewer list");
+    terminal->update();
+    const std::vector<std::string> listed = lastLines(lv::kViewerKindCount);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "  on  MemoryList"), listed.end());
+    lv::destroyViewerManager();
+    EXPECT_EQ(lv::ViewerManager::instance(), nullptr);
+    device.keyboard.line("viewer list");
+    terminal->update();
+    EXPECT_EQ(lastLines(1)[0], "shell: viewer: command not found");
+    term::setTerminal(nullptr);
 }
 
 TEST(ViewerManagerNames, KindTableRoundTrips) {
