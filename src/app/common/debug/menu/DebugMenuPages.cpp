@@ -36,3 +36,7 @@ DebugMenuPageLevel* DebugMenuPageLevel::getInstance() { return &gLevel; }
 battle::FixCameraEditTable* getFixCameraEditData() { return battle::fixCameraEditTable(); }
 
 }  // namespace vireo::DebugMenu
+
+// Named by the library's link options, so that every program linking the pages has them,
+// whether or not it names one of them.
+extern "C" void vireo_debug_menu_pages_linked() {}
