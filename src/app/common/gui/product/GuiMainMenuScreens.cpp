@@ -2,6 +2,7 @@
 
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiMainQuestMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
@@ -39,7 +40,7 @@ GuiProduct* createConfigMenu(GuiMainMenu*) { return absentMenuScreen("GuiMainCon
 GuiProduct* createShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("GuiMainShopMenu"); }
 GuiProduct* createScoreResultMenu(GuiMainMenu*, std::int32_t) { return absentMenuScreen("GuiMainScoreResultMenu"); }
 GuiProduct* createItemMenu(GuiMainMenu*, std::int32_t, std::int32_t) { return absentMenuScreen("GuiMainItemMenu"); }
-GuiProduct* createQuestMenu() { return absentMenuScreen("GuiMainQuestMenu"); }
+GuiProduct* createQuestMenu() { return new GuiMainQuestMenu(); }
 GuiProduct* createAutoClipMenu() { return absentMenuScreen("GuiMainAutoClipMenu"); }
 
 GuiProduct* createMainMenuSubScreen(GuiMainMenu* menu, std::int32_t mode, const char* name, std::int32_t arg1,
