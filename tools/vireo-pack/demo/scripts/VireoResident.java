@@ -124,8 +124,24 @@ public class VireoResident {
         } else {
             Game.sendMainTrigger(TRIGGER_NEW_GAME, 0, "");
             formParty();
+            startDemoQuests();
             BattleTestMap.jumpToZone(DEMO_ZONE);
         }
+    }
+
+    // The quests a new game of the demo starts with, so that the quest log has rows in each of
+    // its categories: one step opened, one quest finished, news on the first of each kind; the
+    // quest log's entry of the main menu is unlocked with them.
+    static void startDemoQuests() {
+        int[] quests = {1, 2, 3, 1001, 2001, 2002};
+        for (int i = 0; i < quests.length; ++i) Game.startQuest(quests[i]);
+        Game.setQuestStep(1, 0);
+        Game.setQuestStep(2001, 0);
+        Game.markQuestBit6(2);
+        Game.markQuestNew(1);
+        Game.markQuestNew(1001);
+        Game.markQuestNew(2001);
+        Game.setMenuUnlocked(21, 1);
     }
 
     // Joining again would first take her out of the party (and so out of the battle list): a

@@ -8,6 +8,7 @@
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
@@ -55,8 +56,8 @@ GuiMainMenu* mainMenu() {
     return manager ? dynamic_cast<GuiMainMenu*>(manager->getMainMenu()) : nullptr;
 }
 
-GuiTextLabel* makeLabel(float x, float y, bool bigText) {
-    auto* label = new GuiTextLabel();
+GuiQuestTextLabel* makeLabel(float x, float y, bool bigText) {
+    auto* label = new GuiQuestTextLabel();
     label->fontSlot = 1;
     label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
     label->boxWidth = 216;
@@ -69,29 +70,9 @@ GuiTextLabel* makeLabel(float x, float y, bool bigText) {
     return label;
 }
 
-void setLabelText(GuiTextLabel* label, const char* text) {
-    if (label == nullptr) return;
-    label->textId = text;
-    label->flags |= kObjectDirty;
-}
-
 void setLabelColour(GuiTextLabel* label, std::uint32_t argb) {
     argbToRgba(argb, label->colors[0]);
     label->flags |= kObjectDirty;
-}
-
-// A text id resolved in the current language; a literal is kept as it is. The strings live
-// for the run: a label borrows its text.
-const char* resolved(const char* id) {
-    static GuiString strings[64];
-    static std::int32_t next = 0;
-    if (id == nullptr || id[0] == 0) return "";
-    for (GuiString& s : strings)
-        if (s.source() != nullptr && std::strcmp(s.source(), id) == 0 && s.text() != nullptr) return s.text();
-    GuiString& s = strings[next];
-    next = (next + 1) % 64;
-    s.set(id);
-    return s.text() ? s.text() : "";
 }
 
 bool startsWith(const FixedName& name, const char* code) {
@@ -106,6 +87,23 @@ void addMarkPulse(GuiActionObject* object) {
 }
 
 }  // namespace
+
+void GuiQuestTextLabel::setText(const char* id) {
+    text_.clear();
+    if (id != nullptr && id[0] != 0) {
+        GuiString resolved;
+        resolved.set(id);
+        if (resolved.text()) text_ = resolved.text();
+    }
+    textId = text_.c_str();
+    flags |= kObjectDirty;
+}
+
+void GuiQuestTextLabel::setLiteral(const char* text) {
+    text_ = text ? text : "";
+    textId = text_.c_str();
+    flags |= kObjectDirty;
+}
 
 void setQuestServices(const GuiQuestServices* services) { gServices = services ? *services : GuiQuestServices{}; }
 const GuiQuestServices& questServices() { return gServices; }
@@ -311,23 +309,23 @@ GuiMainQuestListCell::GuiMainQuestListCell() {
 }
 
 void GuiMainQuestListCell::setTitle(const char* text) {
-    title_ = resolved(text);
-    setLabelText(titleLabel, title_);
+    titleLabel->setText(text);
     setRowScale(stateLabel->scaleX);
 }
 
 void GuiMainQuestListCell::setState(std::int32_t t) {
     state = t;
-    questlog::makeStateGlyph(stateGlyph_, t, main::getLanguage());
-    setLabelText(stateLabel, stateGlyph_);
+    char glyph[4];
+    questlog::makeStateGlyph(glyph, t, main::getLanguage());
+    stateLabel->setLiteral(glyph);
     if (t == 1 || t == 2) setLabelColour(stateLabel, questlog::stateColour(t));
 }
 
 void GuiMainQuestListCell::setMark(std::int32_t t) {
     markType = t;
-    markGlyph_[0] = 0;
-    if (t == 1 || t == 2) util::makeMarkGlyph(markGlyph_, t == 1 ? 2 : 33);
-    setLabelText(markLabel, markGlyph_);
+    char glyph[16] = {};
+    if (t == 1 || t == 2) util::makeMarkGlyph(glyph, t == 1 ? 2 : 33);
+    markLabel->setLiteral(glyph);
     markLabel->setHidden(t == 0);
 }
 
@@ -335,14 +333,14 @@ void GuiMainQuestListCell::setBulletinIcon(std::int32_t i) {
     if (iconLabel == nullptr) return;
     iconIndex = i;
     static const char* const kIcons[4] = {"", "$f_bltn_icn03", "$f_bltn_icn04", "$f_bltn_icn05"};
-    setLabelText(iconLabel, resolved(i >= 1 && i <= 3 ? kIcons[i] : ""));
+    iconLabel->setText(i >= 1 && i <= 3 ? kIcons[i] : "");
 }
 
 void GuiMainQuestListCell::setRowScale(float s) {
     background->scaleY = s;
     float sx = s;
     if (GuiManager* manager = getGuiManager()) {
-        const std::int32_t width = GuiFont::textWidth(manager->getFont(titleLabel->fontSlot + 1), 0, title_, false, 0);
+        const std::int32_t width = GuiFont::textWidth(manager->getFont(titleLabel->fontSlot + 1), 0, titleLabel->text(), false, 0);
         if (width > 0 && float(width) * sx > float(titleLimit())) sx = float(titleLimit()) / float(width);
     }
     titleLabel->scaleX = sx;
@@ -372,9 +370,9 @@ CategoryTab::CategoryTab() {
 
 void CategoryTab::refresh() {
     static const char* const kCaptions[4] = {"$f_qarea_00", "$f_qarea_01", "$f_qarea_02", "$f_qarea_03"};
-    setLabelText(caption, resolved(kCaptions[selectedArea]));
+    caption->setText(kCaptions[selectedArea]);
     for (std::int32_t i = 0; i < 4; ++i) {
-        setLabelText(tabs[i], resolved(kCaptions[i]));
+        tabs[i]->setText(kCaptions[i]);
         setLabelColour(tabs[i], i == selectedArea ? 0xFFFFFFFFu : 0xFF333333u);
         if (i == selectedArea)
             tabs[i]->playAction(58);
@@ -464,7 +462,7 @@ void CategoryImage::select(std::int32_t area) {
     }
     static const char* const kCaptions[4] = {"$f_qarea_10", "$f_qarea_11", "$f_qarea_12", "$f_qarea_13"};
     if (caption != nullptr) {
-        setLabelText(caption, resolved(kCaptions[area]));
+        caption->setText(kCaptions[area]);
         caption->playAction(1);
     }
 }
@@ -492,11 +490,11 @@ GuiMainQuestList::GuiMainQuestList(GuiComponent* statusContainer, std::int32_t c
     tab_ = new CategoryTab();
     content_->appendChild(tab_);
     auto* heading = makeLabel(114.0f, 217.0f, bigFont());
-    setLabelText(heading, resolved("$f_qmtxt_01"));
+    heading->setText("$f_qmtxt_01");
     content_->appendChild(heading);
     if (category != 0) {
         auto* second = makeLabel(518.0f, 217.0f, bigFont());
-        setLabelText(second, resolved("$f_qmtxt_02"));
+        second->setText("$f_qmtxt_02");
         content_->appendChild(second);
     }
     rowsPanel_ = new GuiPanel();
@@ -508,7 +506,7 @@ GuiMainQuestList::GuiMainQuestList(GuiComponent* statusContainer, std::int32_t c
         rowsPanel_->appendChild(cells_[i]);
     }
     cursorMark_ = makeLabel(70.0f, 4.0f, bigFont());
-    setLabelText(cursorMark_, "\xE2\x96\xB6");
+    cursorMark_->setLiteral(">");
     rowsPanel_->appendChild(cursorMark_);
     rebuildList(4);
     image_ = new CategoryImage(tab_->selectedArea);

@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Common/FixedName.h>
 
 #include <cstdint>
+#include <string>
 
 namespace vireo::ds {
 class Datasheet;
@@ -39,6 +40,18 @@ struct GuiQuestServices {
 };
 void setQuestServices(const GuiQuestServices* services);  // null: absent answers
 const GuiQuestServices& questServices();
+
+// A text label that keeps its own text: a "$" id resolved in the current language when set,
+// or a literal as it is.
+class GuiQuestTextLabel : public GuiTextLabel {
+public:
+    void setText(const char* idOrLiteral);
+    void setLiteral(const char* text);
+    const char* text() const { return text_.c_str(); }
+
+private:
+    std::string text_;
+};
 
 namespace questlog {
 
@@ -92,10 +105,10 @@ public:
     void setRowScale(float scale);
 
     GuiComponent* background = nullptr;
-    GuiTextLabel* titleLabel = nullptr;
-    GuiTextLabel* stateLabel = nullptr;
-    GuiTextLabel* markLabel = nullptr;
-    GuiTextLabel* iconLabel = nullptr;
+    GuiQuestTextLabel* titleLabel = nullptr;
+    GuiQuestTextLabel* stateLabel = nullptr;
+    GuiQuestTextLabel* markLabel = nullptr;
+    GuiQuestTextLabel* iconLabel = nullptr;
     std::int32_t questNumber = 0;
     std::int32_t iconIndex = 0;
     std::int32_t markType = 0;
@@ -104,10 +117,6 @@ public:
     // The widest title the row shows (380, 320 beside an icon), in pixels.
     std::int32_t titleLimit() const { return iconIndex != 0 ? 320 : 380; }
 
-private:
-    char stateGlyph_[4] = {};
-    char markGlyph_[8] = {};
-    const char* title_ = "";
 };
 
 // The list's rows: at most 512 quests, each its key name and row state.
@@ -136,8 +145,8 @@ public:
     void previous();
     void refresh();
     std::int32_t selectedArea = 0;
-    GuiTextLabel* caption = nullptr;
-    GuiTextLabel* tabs[4] = {};
+    GuiQuestTextLabel* caption = nullptr;
+    GuiQuestTextLabel* tabs[4] = {};
 };
 
 // The region's picture from the shop menu's package "gr_shop" (parts 0..3) with its caption.
@@ -152,7 +161,7 @@ public:
     std::int32_t selectedArea = 0;
     GuiLoadRequest* loadRequest = nullptr;
     GuiResourceProvider* provider = nullptr;
-    GuiTextLabel* caption = nullptr;
+    GuiQuestTextLabel* caption = nullptr;
     GuiActionObject* images[4] = {};
 
 private:
@@ -209,7 +218,7 @@ private:
     GuiComponent* statusContainer_;
     GuiComponent* content_ = nullptr;
     GuiComponent* rowsPanel_ = nullptr;
-    GuiTextLabel* cursorMark_ = nullptr;
+    GuiQuestTextLabel* cursorMark_ = nullptr;
     CategoryTab* tab_ = nullptr;
     CategoryImage* image_ = nullptr;
     std::int32_t category_;

@@ -2,7 +2,6 @@
 
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiManager.h>
-#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainQuestList.h>
@@ -21,8 +20,8 @@ constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5;
 const char* const kNames[3] = {"$f_quest_00", "$f_quest_01", "$f_quest_02"};
 const char* const kHelps[3] = {"$f_quest_00h", "$f_quest_01h", "$f_quest_02h"};
 
-GuiTextLabel* makeLabel(float x, float y) {
-    auto* label = new GuiTextLabel();
+GuiQuestTextLabel* makeLabel(float x, float y) {
+    auto* label = new GuiQuestTextLabel();
     label->fontSlot = 1;
     label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
     label->boxWidth = 216;
@@ -34,17 +33,6 @@ GuiTextLabel* makeLabel(float x, float y) {
     if (manager && manager->isLargeFont()) label->textOptions |= 0x20;
     label->flags |= kObjectDirty;
     return label;
-}
-
-const char* resolved(const char* id) {
-    static GuiString strings[8];
-    for (GuiString& s : strings)
-        if (s.source() != nullptr && std::strcmp(s.source(), id) == 0 && s.text()) return s.text();
-    static std::int32_t next = 0;
-    GuiString& s = strings[next];
-    next = (next + 1) % 8;
-    s.set(id);
-    return s.text() ? s.text() : "";
 }
 
 GuiMainMenu* mainMenu() {
@@ -70,13 +58,13 @@ GuiMainQuestMenu::GuiMainQuestMenu() : GuiProduct("#QuestMenu") {
     list_ = new GuiFrame();
     util::addSlideAction(list_);
     auto* caption = makeLabel(517.0f, 88.0f);
-    caption->textId = resolved("$f_menu_72");
+    caption->setText("$f_menu_72");
     list_->appendChild(caption);
     root->appendChild(list_);
     auto* heading = makeLabel(114.0f, 114.0f);
-    heading->textId = resolved("$f_qmtxt_00");
+    heading->setText("$f_qmtxt_00");
     root->appendChild(heading);
-    static char markGlyph[8];
+    char markGlyph[16] = {};
     util::makeMarkGlyph(markGlyph, 2);
     for (std::int32_t category = 0; category < 3; ++category) {
         if (!db::isCategoryAvailable(category)) continue;
@@ -84,12 +72,14 @@ GuiMainQuestMenu::GuiMainQuestMenu() : GuiProduct("#QuestMenu") {
         e.part = new GuiFrame();
         e.part->position = Vector(-1.0f, kFirstRowY + kRowPitch * float(count_), 0.0f, 1.0f);
         list_->appendChild(e.part);
-        e.markLabel = makeLabel(96.0f, 4.0f);
-        e.markLabel->textId = markGlyph;
+        auto* mark = makeLabel(96.0f, 4.0f);
+        mark->setLiteral(markGlyph);
+        e.markLabel = mark;
         e.part->appendChild(e.markLabel);
         e.markLabel->setHidden(db::isCategoryAcknowledged(category));
-        e.nameLabel = makeLabel(118.0f, 4.0f);
-        e.nameLabel->textId = resolved(kNames[category]);
+        auto* name = makeLabel(118.0f, 4.0f);
+        name->setText(kNames[category]);
+        e.nameLabel = name;
         e.part->appendChild(e.nameLabel);
         for (GuiActionObject* o : {static_cast<GuiActionObject*>(e.part), static_cast<GuiActionObject*>(e.markLabel),
                                    static_cast<GuiActionObject*>(e.nameLabel)})
@@ -211,8 +201,9 @@ void GuiMainQuestMenu::decide() {
     if (childOpen() || count_ <= 0 || entries_[cursor_].nameLabel == nullptr) return;
     Entry& e = entries_[cursor_];
     if (cursorFrame_ == nullptr) {
-        cursorFrame_ = makeLabel(0.0f, 0.0f);
-        cursorFrame_->textId = "\xE2\x96\xB6";
+        auto* frame = makeLabel(0.0f, 0.0f);
+        frame->setLiteral(">");
+        cursorFrame_ = frame;
     } else {
         cursorFrame_->detach();
     }

@@ -14,8 +14,8 @@ namespace {
 constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5;
 constexpr float kListY = 468.0f, kRowPitch = 28.0f;
 
-GuiTextLabel* makeLabel(float x, float y) {
-    auto* label = new GuiTextLabel();
+GuiQuestTextLabel* makeLabel(float x, float y) {
+    auto* label = new GuiQuestTextLabel();
     label->fontSlot = 1;
     label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
     label->boxWidth = 198;
@@ -27,11 +27,6 @@ GuiTextLabel* makeLabel(float x, float y) {
     if (manager && manager->isLargeFont()) label->textOptions |= 0x20;
     label->flags |= kObjectDirty;
     return label;
-}
-
-const char* resolvedText(GuiString& s, const char* id) {
-    s.set(id);
-    return s.text() ? s.text() : "";
 }
 
 }  // namespace
@@ -68,12 +63,11 @@ GuiMainQuestSortMenu::GuiMainQuestSortMenu(GuiMainQuestList* list) : GuiProduct(
     auto* content = new GuiFrame();
     util::addQuestSortMenuActions(content);
     root->appendChild(content);
-    static GuiString captions[2];
     auto* caption = makeLabel(517.0f, 428.0f);
-    caption->textId = resolvedText(captions[0], "$f_ite_mtxt_05");
+    caption->setText("$f_ite_mtxt_05");
     root->appendChild(caption);
     auto* heading = makeLabel(114.0f, 454.0f);
-    heading->textId = resolvedText(captions[1], "$f_ite_mtxt_06");
+    heading->setText("$f_ite_mtxt_06");
     content->appendChild(heading);
     for (std::int32_t r = 0; r < 2; ++r) {
         labels_[r] = makeLabel(136.0f, kListY + 4.0f + kRowPitch * float(r));
@@ -90,9 +84,8 @@ GuiMainQuestSortMenu::GuiMainQuestSortMenu(GuiMainQuestList* list) : GuiProduct(
 }
 
 void GuiMainQuestSortMenu::refreshCells() {
-    static GuiString texts[2];
     for (std::int32_t r = 0; r < 2; ++r) {
-        labels_[r]->textId = resolvedText(texts[r], impl_.rowText(r));
+        labels_[r]->setText(impl_.rowText(r));
         // The cursor row stands out while the menu has the focus.
         argbToRgba(highlight_ && r == cursor_ ? 0xFFFFE080u : 0xFFFFFFFFu, labels_[r]->colors[0]);
         labels_[r]->flags |= kObjectDirty;

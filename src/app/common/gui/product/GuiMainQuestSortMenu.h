@@ -11,6 +11,7 @@
 namespace vireo::gui {
 
 class GuiMainQuestList;
+class GuiQuestTextLabel;
 
 // The rows: texts, help texts and the list's sort kinds.
 class GuiMainQuestSortMenuImpl {
@@ -37,7 +38,7 @@ public:
 
     std::int32_t cursor() const { return cursor_; }
     const GuiMainQuestSortMenuImpl& rows() const { return impl_; }
-    GuiTextLabel* rowLabel(std::int32_t row) const { return row >= 0 && row < 2 ? labels_[row] : nullptr; }
+    GuiQuestTextLabel* rowLabel(std::int32_t row) const { return row >= 0 && row < 2 ? labels_[row] : nullptr; }
 
 private:
     class Listener : public HidListener {
@@ -49,7 +50,7 @@ private:
     Listener listener_;
     GuiMainQuestList* list_;
     GuiMainQuestSortMenuImpl impl_;
-    GuiTextLabel* labels_[2] = {};
+    GuiQuestTextLabel* labels_[2] = {};
     std::int32_t cursor_ = 0;
     bool highlight_ = false;
     std::uint8_t lastState_ = kConstructed;

@@ -113,10 +113,11 @@ GuiMainQuestWindow::GuiMainQuestWindow(const FixedName& questName, std::int32_t 
         debugPrintf("[GuiMainQuestWindow] quest %.16s is not in r_quest_ctrl: frame only\n", questName.chars);
     setDrawLayer(6);
     auto* root = new GuiFrame();
-    auto* heading = makeLabel(root, 114.0f, 182.0f, 400);
-    static GuiString headingText;
-    headingText.set("$f_qmtxt_00");
-    heading->textId = headingText.text();
+    auto* heading = new GuiQuestTextLabel();
+    heading->fontSlot = 1;
+    heading->position = Vector(114.0f, 182.0f, 0.0f, 1.0f);
+    heading->setText("$f_qmtxt_00");
+    root->appendChild(heading);
     pageCounterLabel_ = makeLabel(root, 1035.0f, 182.0f, 140);
     stepCounterLabel_ = makeLabel(root, 1179.0f, 182.0f, 100);
     auto* parts = new GuiFrame();
