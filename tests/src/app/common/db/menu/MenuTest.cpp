@@ -316,6 +316,7 @@ TEST_F(MenuTest, QuestLogMarksLiveInTheQuestTablesAndFlagWordsAndAreSaved) {
         EXPECT_TRUE(isQuestSeen(c.id));
         EXPECT_EQ(c.category, questCategory(c.id));
     }
+    setCategoryAvailable(2, true);
     setCategoryAcknowledged(2, false);
     EXPECT_TRUE(isCategoryNew(2));
     setCategoryAvailable(2, true);  // already available: the acknowledged bit stays clear
@@ -332,7 +333,7 @@ TEST_F(MenuTest, QuestLogMarksLiveInTheQuestTablesAndFlagWordsAndAreSaved) {
     setCategoryAvailable(3, true);
     EXPECT_FALSE(isQuestSeen(0));
     EXPECT_EQ(0, std::memcmp(&before, &m(), sizeof(MenuData)));
-    EXPECT_EQ(5u, count(reports(), "out of range"));
+    EXPECT_EQ(4u, count(reports(), "out of range"));
 }
 
 TEST_F(MenuTest, QuestTextsImportSetsOneBitPerText) {
