@@ -86,6 +86,10 @@ public class VireoResident {
         if (Game.isDebugOptionFlagSet(HUB_JUMP_BIT)) {
             hubJumped = true;
             formParty();
+            startDemoQuests();
+            // The jump skips the story's start: its menu tutorials are taken as done, as the
+            // tour takes them, so that the main menu's pages can be opened at once.
+            for (int flag = 6; flag <= 8; ++flag) Game.setMenuFlag(flag, 0);
             BattleTestMap.jumpToZone(DEMO_ZONE);
         } else {
             Game.sendMainTrigger(TRIGGER_START, 0, "");
@@ -125,6 +129,9 @@ public class VireoResident {
             Game.sendMainTrigger(TRIGGER_NEW_GAME, 0, "");
             formParty();
             startDemoQuests();
+            // The jump skips the story's start: its menu tutorials are taken as done, as the
+            // tour takes them, so that the main menu's pages can be opened at once.
+            for (int flag = 6; flag <= 8; ++flag) Game.setMenuFlag(flag, 0);
             BattleTestMap.jumpToZone(DEMO_ZONE);
         }
     }

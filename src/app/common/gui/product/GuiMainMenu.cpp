@@ -365,6 +365,15 @@ void GuiMainMenu::createSubScreen() {
     }
 }
 
+void GuiMainMenu::handOverSubScreen(GuiProduct* top, GuiProduct* screen) {
+    if (top == nullptr || screen == nullptr || sub_ != top) return;
+    if (auto* page = dynamic_cast<GuiMainTopMenu*>(top)) topCursor_ = page->getCursorId();
+    top->setFlags(kFlagAutoDestroy, true);
+    screen->setFlags(kFlagAutoDestroy, false);
+    sub_ = screen;
+    subId_ = screen->getId();
+}
+
 void GuiMainMenu::applyModeDecorations() {
     if (mode_ != 0 && mode_ != 7) return;
     GuiManager* manager = getGuiManager();

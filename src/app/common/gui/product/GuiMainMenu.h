@@ -141,6 +141,12 @@ public:
     void hideBackgroundEffect();
     void playDecideEffect(float x, float y, float z, float w);
     void playDecideEffectAtCursor();
+    // The top page hands over to the screen it opened in its place: that screen becomes the
+    // menu's sub-screen (the menu destroys it once closed and builds the top page again, on
+    // its cursor), and the closing top page destroys itself. Nothing unless top is the current
+    // sub-screen. Without it the menu would build a new top page at once, which would take
+    // the same frame's decide again.
+    void handOverSubScreen(GuiProduct* top, GuiProduct* screen);
     void drawBackground3d();
     GuiMainMenuBg3d* background3d() const { return bg3d_; }
     GuiMainDecideEffect* decideEffect() const { return decide_; }

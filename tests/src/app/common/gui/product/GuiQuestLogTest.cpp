@@ -320,7 +320,13 @@ TEST_F(GuiQuestLogTest, DecideOnAMarkedRowStoresItSeenAndOpensTheWindowOfItsKind
     EXPECT_EQ(window->stage(), 3);
     for (const auto& [number, kind] : std::vector<std::pair<int, int>>{{1, 1}, {1000, 1}, {1001, 2}, {2000, 2}, {2001, 0}})
         EXPECT_EQ(questlog::windowKindOfNumber(number), kind) << number;
-    window->close(true);
+    window->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    window->close(false);
+    for (int i = 0; i < 80; ++i) frame();
+    EXPECT_EQ(manager->findProductByName("#QuestWindow", false), nullptr);
+    // Back on the list: it takes the pad again and its look is restored.
+    EXPECT_FALSE(list->detailOpen());
+    EXPECT_TRUE(list->canTakeInput());
     list->close(true);
 }
 
