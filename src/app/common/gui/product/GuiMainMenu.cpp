@@ -365,15 +365,6 @@ void GuiMainMenu::createSubScreen() {
     }
 }
 
-void GuiMainMenu::handOverSubScreen(GuiProduct* top, GuiProduct* screen) {
-    if (top == nullptr || screen == nullptr || sub_ != top) return;
-    if (auto* page = dynamic_cast<GuiMainTopMenu*>(top)) topCursor_ = page->getCursorId();
-    top->setFlags(kFlagAutoDestroy, true);
-    screen->setFlags(kFlagAutoDestroy, false);
-    sub_ = screen;
-    subId_ = screen->getId();
-}
-
 void GuiMainMenu::applyModeDecorations() {
     if (mode_ != 0 && mode_ != 7) return;
     GuiManager* manager = getGuiManager();
@@ -382,6 +373,12 @@ void GuiMainMenu::applyModeDecorations() {
         hp->setLayout(kHpMenuLayout);
         hp->open(false, true);
     }
+}
+
+bool GuiMainMenu::otherScreenFocused() const {
+    GuiManager* manager = getGuiManager();
+    GuiProduct* focus = manager ? manager->getFocusProduct() : nullptr;
+    return focus && focus != this && focus->stateByte() != kClosing && focus->stateByte() != kClosed;
 }
 
 void GuiMainMenu::update(float ms) {
@@ -405,7 +402,9 @@ void GuiMainMenu::update(float ms) {
             if (auto* top = dynamic_cast<GuiMainTopMenu*>(sub_)) topCursor_ = top->getCursorId();
         if (GuiManager* manager = getGuiManager()) manager->destroyProduct(sub_->getId(), true);
         sub_ = nullptr;
-    } else if (!sub_ && stateByte() == kActive && (flags() & kFlagActive)) {
+    } else if (!sub_ && stateByte() == kActive && (flags() & kFlagActive) && !otherScreenFocused()) {
+        // A screen its top page opened (the item menu) holds the pad until it closes; the top
+        // page comes back after it, not under it.
         createSubScreen();
         if (sub_) sub_->open(false, true);
     }

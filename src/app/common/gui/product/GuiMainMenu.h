@@ -130,6 +130,8 @@ public:
     void getCursorRect(Vector* out) override;
 
     GuiProduct* subScreen() const { return sub_; }
+    // Another screen, opening or open, holds the focus over the menu.
+    bool otherScreenFocused() const;
     std::uint32_t menuFlags() const { return menuFlags_; }
     void setMenuFlags(std::uint32_t bits, bool on) { menuFlags_ = on ? menuFlags_ | bits : menuFlags_ & ~bits; }
     float fadeTime() const { return fade_; }
@@ -141,12 +143,6 @@ public:
     void hideBackgroundEffect();
     void playDecideEffect(float x, float y, float z, float w);
     void playDecideEffectAtCursor();
-    // The top page hands over to the screen it opened in its place: that screen becomes the
-    // menu's sub-screen (the menu destroys it once closed and builds the top page again, on
-    // its cursor), and the closing top page destroys itself. Nothing unless top is the current
-    // sub-screen. Without it the menu would build a new top page at once, which would take
-    // the same frame's decide again.
-    void handOverSubScreen(GuiProduct* top, GuiProduct* screen);
     void drawBackground3d();
     GuiMainMenuBg3d* background3d() const { return bg3d_; }
     GuiMainDecideEffect* decideEffect() const { return decide_; }

@@ -314,7 +314,6 @@ void GuiMainTopMenu::decide() {
     screen->open(false, true);
     manager->playSE(kSoundDecide);
     if (!keepsTopMenu(e.id)) {
-        if (owner_) owner_->handOverSubScreen(this, screen);
         close(false);
         return;
     }

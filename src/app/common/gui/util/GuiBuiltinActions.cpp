@@ -101,6 +101,8 @@ const BuiltinTable& table(int which) {
         {{kAlpha, {{0, 1.0f}, {6, 0.0f}}}},  // quick fade out
         {{kAlpha, {{0, 0.0f}, {12, 1.0f}}}},  // fade action 1
         {{kAlpha, {{0, 1.0f}, {12, 0.0f}}}},  // fade action 3
+        {{kMoveX, {{0, 896.0f}, {10, 0.0f}}}},  // panel action 1
+        {{kMoveX, {{0, 0.0f}, {10, 896.0f}}}},  // panel action 3
         {{kMoveX, {{0, -625.0f}, {10, 0.0f}}}},                  // quest list in
         {{kMoveX, {{0, 0.0f}, {10, -625.0f}}}},                  // quest list out
         {{kAlpha, {hermite(0, 1.0f), hermite(10, 0.5f)}}},       // quest list dim
@@ -145,17 +147,17 @@ GuiAction* util::makeKeyAction(std::uint32_t id, std::uint32_t keyType, const Gu
 
 bool util::addQuestListActions(GuiActionObject* object) {
     if (object == nullptr) return true;
-    object->addAction(table(14).make(1));
-    object->addAction(table(15).make(3));
-    object->addAction(table(16).make(std::uint32_t(-1)));
-    object->addAction(table(17).make(std::uint32_t(-2)));
+    object->addAction(table(16).make(1));
+    object->addAction(table(17).make(3));
+    object->addAction(table(18).make(std::uint32_t(-1)));
+    object->addAction(table(19).make(std::uint32_t(-2)));
     return true;
 }
 
 bool util::addQuestSortMenuActions(GuiActionObject* object) {
     if (object == nullptr) return true;
-    object->addAction(table(14).make(1));
-    object->addAction(table(15).make(3));
+    object->addAction(table(16).make(1));
+    object->addAction(table(17).make(3));
     return true;
 }
 
@@ -163,6 +165,13 @@ bool util::addFadeActions(GuiActionObject* object) {
     if (object == nullptr) return true;
     object->addAction(table(12).make(1));
     object->addAction(table(13).make(3));
+    return true;
+}
+
+bool util::addPanelSlideActions(GuiActionObject* object) {
+    if (object == nullptr) return true;
+    object->addAction(table(14).make(1));
+    object->addAction(table(15).make(3));
     return true;
 }
 

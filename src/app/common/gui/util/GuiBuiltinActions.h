@@ -18,6 +18,9 @@ bool addSlideAction(GuiActionObject* object);
 // Appends action 1 (fading in over 12 frames) and action 3 (fading out over 12 frames) to the
 // object's action list; true.
 bool addFadeActions(GuiActionObject* object);
+// Appends action 1 (in from 896 pixels to the right over 10 frames, linear) and action 3 (out
+// the same way) to the object's action list; true.
+bool addPanelSlideActions(GuiActionObject* object);
 // An action of one track (key type, keys in frame order) with its own copy of the keys,
 // kept for the run; null when the GUI heap cannot hold it.
 GuiAction* makeKeyAction(std::uint32_t id, std::uint32_t keyType, const GuiKey* keys, std::uint32_t count,
