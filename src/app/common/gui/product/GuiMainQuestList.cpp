@@ -599,8 +599,9 @@ void GuiMainQuestList::onRefreshKeyGuide() {
 }
 
 void GuiMainQuestList::getCursorRect(Vector* out) {
+    // The finger cursor stands at the row's top left, as on the other menu pages.
     const float y = 231.0f + float(kRowPitch * (cursor_ - top_));
-    *out = Vector(94.0f, y + 14.0f, 0.0f, 1.0f);
+    *out = Vector(94.0f, y, 0.0f, 1.0f);
 }
 
 bool GuiMainQuestList::moveCursor(std::int32_t step, bool noWrap) {
