@@ -191,9 +191,6 @@ std::int32_t compareEntries(const SortEntry& x, const SortEntry& y) {
 }
 
 void sortEntries(SortEntry* e, std::int32_t count) {
-    struct Range {
-        std::int32_t l, r;
-    };
     // The recursion on the left part, the loop on the right, as the list has always sorted.
     const auto sortRange = [e](auto& self, std::int32_t l, std::int32_t r) -> void {
         while (l < r) {
