@@ -10,5 +10,7 @@ namespace vireo {
 void installGameGuiHooks();
 // The post position cache's field services (PostPositionServices.cpp).
 void installPostPositionServices();
+// The configuration screens' settings files, pictures and words (GameConfigMenuServices.cpp).
+void installConfigMenuServices();
 
 }  // namespace vireo

@@ -35,7 +35,6 @@ void forgetAbsentMenuScreenReports() {
 }
 
 GuiProduct* createWholeMapMenu(GuiMainMenu*) { return absentMenuScreen("GuiMainWholeMapMenu"); }
-GuiProduct* createConfigMenu(GuiMainMenu*) { return absentMenuScreen("GuiMainConfigMenu"); }
 GuiProduct* createShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("GuiMainShopMenu"); }
 GuiProduct* createScoreResultMenu(GuiMainMenu*, std::int32_t) { return absentMenuScreen("GuiMainScoreResultMenu"); }
 GuiProduct* createItemMenu(GuiMainMenu*, std::int32_t, std::int32_t) { return absentMenuScreen("GuiMainItemMenu"); }
