@@ -2,7 +2,8 @@
 // for the demo's field (zone 100), then shows one screen after another: the question of ChoiceDemo
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
 // answered and its notice is put away, then a second window whose choices are pages of a list, then
-// the battle result screen, then the main menu's top page for a few seconds. Later screens add
+// the battle result screen, then the main menu's top page for a few seconds, then its
+// configuration page. Later screens add
 // their steps after these.
 public class GuiTour {
     private static int frames = 0;
@@ -78,6 +79,15 @@ public class GuiTour {
             if (frames < 240) return;
             Window._hideProductWithHideDestroy(mainMenu);
             step = 7;
+            frames = 0;
+            return;
+        }
+        if (step == 7) {
+            // The main menu's configuration page a second later; it stays until the player
+            // leaves it (Backspace).
+            if (frames < 60) return;
+            mainMenu = Window.openMainMenu(2);
+            step = 8;
         }
     }
 }

@@ -365,6 +365,9 @@ void GuiMainConfigOptionListConfigKeyAssign::update(float ms) {
         messageId_ = -1;
         return true;
     };
+    if (GuiProduct* window = manager->findProduct(messageId_, false))
+        if ((window->stateByte() == kOpening || window->stateByte() == kActive) && manager->getFocusProduct() == this)
+            manager->setFocusProduct(window, false);
     std::int32_t selection = -1;
     if (mode_ == kResetQuestion && finished(&selection)) {
         mode_ = kIdle;

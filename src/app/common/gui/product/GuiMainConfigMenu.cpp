@@ -181,7 +181,7 @@ GuiMainConfigListCell::GuiMainConfigListCell() {
     // Without the row bar the cell names the option with a label of its own.
     if (!nameLabel) {
         nameLabel = newLabel(146.0f, 4.0f);
-        nameLabel->alignmentKind = 4;
+        nameLabel->alignmentKind = 0;
         appendChild(nameLabel);
     }
     nameLabel->position = Vector{146.0f, 4.0f, 0.0f, 1.0f};
@@ -752,6 +752,13 @@ void GuiMainConfigMenu::update(float ms) {
     // 4, 5. The editing screen.
     if (optionScreen_ && (stateFlags_ & 1u) && isClosingOrClosed(optionScreen_)) takeOptionResult();
     if (optionScreen_ && optionScreen_->stateByte() == kClosed) destroyOptionScreen();
+    // The screen this menu opened takes the pad while it is up: the manager would hand the
+    // focus back to this menu, the older candidate.
+    for (GuiProduct* child : {static_cast<GuiProduct*>(optionScreen_), manager->findProduct(messageId_, false),
+                              manager->findProduct(snsConfirmId_, false), manager->findProduct(snsLoginId_, false)})
+        if (child && (child->stateByte() == kOpening || child->stateByte() == kActive) &&
+            manager->getFocusProduct() != child && manager->getFocusProduct() == this)
+            manager->setFocusProduct(child, false);
     // 6.
     if (scrollLeft_ > 0.0f) {
         scrollLeft_ = std::max(0.0f, scrollLeft_ - ms);
