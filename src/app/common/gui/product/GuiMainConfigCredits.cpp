@@ -171,7 +171,9 @@ void GuiMainConfigOptionCreditRoll::open(bool immediate, bool withInput) {
     roll_->setDrawLayer(4);
     roll_->setFlags(kFlagAutoDestroy, false);
     roll_->setFlags(kFlagKeepsRunning, true);
-    roll_->open(immediate, withInput);
+    // The roll reads no input: its host keeps the pad and stops it.
+    roll_->setFlags(kFlagFocusable, false);
+    roll_->open(immediate, false);
     if (backHint_) {
         hintText_.set("$f_con_back");
         hintLabel_ = new GuiTextLabel();

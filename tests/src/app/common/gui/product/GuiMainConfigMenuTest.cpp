@@ -477,10 +477,14 @@ TEST_F(GuiMainConfigMenuTest, TheCreditRollTextIsACopyWithLineBreaks) {
     EXPECT_FLOAT_EQ(roll.backHint()->position.x, 500.0f);
     EXPECT_FLOAT_EQ(roll.backHint()->position.y, 636.0f);
     ASSERT_NE(roll.creditRoll(), nullptr);
-    roll.handleInput(kLeft | kUp, 0);
+    EXPECT_EQ(manager->getFocusProduct(), &roll) << "the host keeps the pad";
+    press(kLeft | kUp);
     EXPECT_EQ(roll.creditRoll()->stateByte(), GuiProduct::kActive) << "directions do not stop it";
-    roll.handleInput(kDecide, 0);
+    press(kDecide);
     EXPECT_NE(roll.creditRoll()->stateByte(), GuiProduct::kActive);
+    frames(20);
+    EXPECT_EQ(roll.creditRoll(), nullptr);
+    EXPECT_EQ(roll.stateByte(), GuiProduct::kClosed) << "the host closes with its roll";
     GuiMainConfigOptionCreditRoll shortRoll(21);
     EXPECT_FALSE(shortRoll.showBackHint());
 }
