@@ -1,7 +1,9 @@
 #include <app/common/debug/window/DebugWindowWorld.h>
 
 #include <Kiva/Engine/Fw/Framework.h>
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/ModelObject.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
 #include <app/common/scene/action/SceneActorParts.h>
 
@@ -33,6 +35,26 @@ animation::FatAdjuster* findFatAdjuster(EngineActor* actor) {
     scene::SceneActorActionController* controller = data->player->actionController();
     scene::SceneActorActionPlayer* part = controller ? controller->getPart(0) : nullptr;
     return part ? part->modelControls().fatAdjuster() : nullptr;
+}
+
+::Varn::Kiva::Engine::Dw::SceneGraph::Skeleton* actorSkeleton(EngineActor* actor) {
+    auto* model = actor ? actor->GetModelObject() : nullptr;
+    return model && model->HasDrawable() ? model->GetSkeleton() : nullptr;
+}
+
+namespace Math = ::Varn::Kiva::Engine::Math;
+
+Math::Vector rotationDegrees(const Math::Matrix44& m) {
+    Math::Vector angles;
+    m.toEuler(angles);
+    constexpr float kDegreesPerRadian = 57.295776f;
+    return Math::Vector(angles.x * kDegreesPerRadian, angles.y * kDegreesPerRadian, angles.z * kDegreesPerRadian, 0.0f);
+}
+
+Math::Vector rotationDegrees(const Math::Quaternion& q) {
+    Math::Matrix44 m;
+    Math::Matrix44::makeRotationQuaternion(m, q);
+    return rotationDegrees(m);
 }
 
 }  // namespace vireo::debug

@@ -8,6 +8,14 @@
 namespace Varn::Kiva::Engine::Fw::SceneObject {
 class Actor;
 }
+namespace Varn::Kiva::Engine::Dw::SceneGraph {
+class Skeleton;
+}
+namespace Varn::Kiva::Engine::Math {
+struct Quaternion;
+struct Matrix44;
+struct Vector;
+}  // namespace Varn::Kiva::Engine::Math
 namespace vireo::animation {
 class FatAdjuster;
 }
@@ -23,5 +31,12 @@ bool isActorInWorld(const EngineActor* actor);
 // The fat adjuster of the action part 0 of the scene actor that plays on this engine actor;
 // null when any link is missing (not a scene actor's, no part 0, no adjuster).
 animation::FatAdjuster* findFatAdjuster(EngineActor* actor);
+
+// The skeleton of the actor's model's drawable; null when any of them is missing.
+::Varn::Kiva::Engine::Dw::SceneGraph::Skeleton* actorSkeleton(EngineActor* actor);
+// Rotations as Euler angles in degrees (w 0): a quaternion through its matrix, a matrix
+// straight.
+::Varn::Kiva::Engine::Math::Vector rotationDegrees(const ::Varn::Kiva::Engine::Math::Quaternion& q);
+::Varn::Kiva::Engine::Math::Vector rotationDegrees(const ::Varn::Kiva::Engine::Math::Matrix44& m);
 
 }  // namespace vireo::debug
