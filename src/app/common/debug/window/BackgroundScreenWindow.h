@@ -1,0 +1,39 @@
+// The invisible component behind every toolkit window, covering the screen: the debug
+// windows' entry point. A right release on the game picture shows its context menu at the
+// cursor, whose entries open the outliner, the debug pad and the photo camera's settings at
+// the menu's place; any press on the picture hides the menu. A left press takes the mouse
+// capture until the next left release anywhere, which picks at the cursor.
+#pragma once
+#include <kiva/util/chervil/Menu.h>
+
+namespace vireo::debug {
+
+class BackgroundScreenWindow : public ::Varn::Kiva::Util::Chervil::Component {
+public:
+    class ContextMenu : public ::Varn::Kiva::Util::Chervil::Menu, public ::Varn::Kiva::Util::Chervil::ActionEvent {
+    public:
+        enum Item : std::int32_t { kOutliner = 0, kDebugPad = 1, kSnsCamera = 2 };
+        ContextMenu();
+        void OnAction(::Varn::Kiva::Util::Chervil::Component* source, std::int32_t value) override;
+        // Off the desktop.
+        void Hide();
+        // Back on the desktop in front, its top-left corner at (x, y) on the screen.
+        void Show(std::int32_t x, std::int32_t y);
+    };
+
+    BackgroundScreenWindow();
+    ~BackgroundScreenWindow() override;
+
+    void Update() override;
+    bool OnLeftButtonDown(std::int32_t x, std::int32_t y) override;
+    bool OnRightButtonDown(std::int32_t x, std::int32_t y) override;
+    bool OnLeftButtonUp(std::int32_t x, std::int32_t y) override;
+    bool OnRightButtonUp(std::int32_t x, std::int32_t y) override;
+
+    ContextMenu* menu = nullptr;  // owned; null without memory
+
+private:
+    void Pick(std::int32_t x, std::int32_t y);
+};
+
+}  // namespace vireo::debug
