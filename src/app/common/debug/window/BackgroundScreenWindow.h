@@ -4,6 +4,7 @@
 // the menu's place; any press on the picture hides the menu. A left press takes the mouse
 // capture until the next left release anywhere, which picks at the cursor.
 #pragma once
+#include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <kiva/util/chervil/Menu.h>
 
 namespace vireo::debug {
@@ -20,6 +21,16 @@ public:
         // Back on the desktop in front, its top-left corner at (x, y) on the screen.
         void Show(std::int32_t x, std::int32_t y);
     };
+
+    // The ray from the camera through the cursor (x, y) of a w x h screen: origin the
+    // camera's position, direction through the unprojected near-plane point (NDC in double).
+    // False (out unchanged) for an empty screen or a projection without inverse.
+    struct PickRay {
+        ::Varn::Kiva::Engine::Math::Vector origin, direction;
+    };
+    static bool ComputePickRay(const ::Varn::Kiva::Engine::Math::Matrix44& view,
+                               const ::Varn::Kiva::Engine::Math::Matrix44& projection, std::int32_t x, std::int32_t y,
+                               std::int32_t w, std::int32_t h, PickRay* out);
 
     BackgroundScreenWindow();
     ~BackgroundScreenWindow() override;

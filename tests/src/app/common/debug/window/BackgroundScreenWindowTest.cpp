@@ -6,6 +6,7 @@
 #include <app/common/debug/window/OutlinerWindow.h>
 #include <app/common/debug/window/SnsCameraWindow.h>
 
+#include <cmath>
 #include <functional>
 
 namespace debug_window_test {
@@ -112,6 +113,70 @@ TEST_F(BackgroundTest, ALeftPressOnThePictureHoldsTheCaptureUntilTheReleaseAnywh
     EXPECT_EQ(nullptr, ch::capture);
     // A release while something else holds the capture is not the background's.
     EXPECT_FALSE(background_->OnLeftButtonUp(1, 1));
+}
+
+}  // namespace
+}  // namespace debug_window_test
+
+namespace debug_window_test {
+namespace {
+
+namespace Math = ::Varn::Kiva::Engine::Math;
+
+// A right-handed perspective in row-vector form: the camera looks down its -z, the near plane
+// at NDC z -1.
+Math::Matrix44 Perspective(float verticalFov, float aspect, float nearZ, float farZ) {
+    const float f = 1.0f / std::tan(verticalFov / 2.0f);
+    Math::Matrix44 m{};
+    m.row[0] = Math::Vector(f / aspect, 0, 0, 0);
+    m.row[1] = Math::Vector(0, f, 0, 0);
+    m.row[2] = Math::Vector(0, 0, (farZ + nearZ) / (nearZ - farZ), -1);
+    m.row[3] = Math::Vector(0, 0, 2 * farZ * nearZ / (nearZ - farZ), 0);
+    return m;
+}
+
+float Dot(const Math::Vector& a, const Math::Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+TEST(BackgroundPick, TheRayLeavesTheCameraThroughTheCursor) {
+    // The camera at (1, 2, 3), turned a quarter about y: it looks down the world's -x.
+    Math::Matrix44 camera;
+    camera.makeRotationY(1.5707964f);
+    camera.row[3] = Math::Vector(1, 2, 3, 1);
+    Math::Matrix44 view;
+    camera.inverseAffine(view);
+    const Math::Vector forward(-camera.row[2].x, -camera.row[2].y, -camera.row[2].z, 0);
+    const Math::Vector right = camera.row[0];
+    const Math::Vector up = camera.row[1];
+    const float aspect = 1280.0f / 720.0f, verticalFov = 1.0f;
+    const float halfHorizontal = std::atan(std::tan(verticalFov / 2) * aspect);
+    const Math::Matrix44 projection = Perspective(verticalFov, aspect, 0.1f, 1000.0f);
+    struct Case {
+        const char* name;
+        std::int32_t x, y;
+        float forward, right, up;  // the direction's cosines along the camera's axes
+    } cases[] = {
+        {"centre: the view axis", 640, 360, 1, 0, 0},
+        {"right edge: half the horizontal field off the axis", 1280, 360, std::cos(halfHorizontal),
+         std::sin(halfHorizontal), 0},
+        {"left edge", 0, 360, std::cos(halfHorizontal), -std::sin(halfHorizontal), 0},
+        {"top edge: up is screen y 0", 640, 0, std::cos(verticalFov / 2), 0, std::sin(verticalFov / 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackgroundScreenWindow::PickRay ray;
+        ASSERT_TRUE(BackgroundScreenWindow::ComputePickRay(view, projection, c.x, c.y, 1280, 720, &ray));
+        EXPECT_NEAR(1.0f, ray.origin.x, 1e-4f);
+        EXPECT_NEAR(2.0f, ray.origin.y, 1e-4f);
+        EXPECT_NEAR(3.0f, ray.origin.z, 1e-4f);
+        EXPECT_EQ(0.0f, ray.direction.w);
+        EXPECT_NEAR(c.forward, Dot(ray.direction, forward), 1e-4f);
+        EXPECT_NEAR(c.right, Dot(ray.direction, right), 1e-4f);
+        EXPECT_NEAR(c.up, Dot(ray.direction, up), 1e-4f);
+    }
+    BackgroundScreenWindow::PickRay untouched{{7, 7, 7, 7}, {7, 7, 7, 7}};
+    EXPECT_FALSE(BackgroundScreenWindow::ComputePickRay(view, Math::Matrix44{}, 1, 1, 1280, 720, &untouched));
+    EXPECT_FALSE(BackgroundScreenWindow::ComputePickRay(view, projection, 1, 1, 0, 720, &untouched));
+    EXPECT_EQ(7.0f, untouched.origin.x);
 }
 
 }  // namespace
