@@ -600,7 +600,8 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             if (entryName == "gr_mainmenu") {
-                const std::string parts = checkMainMenuBars(block.data(), block.size());
+                std::string parts = checkMainMenuBars(block.data(), block.size());
+                if (parts.empty()) parts = checkItemScreenParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             return std::string();

@@ -164,6 +164,25 @@ std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // The menu lists, the sort menu and the item list build their rows from these parts.
+    struct Need {
+        std::int32_t parts;
+        std::vector<std::int32_t> inside;
+    };
+    const std::vector<Need> needs = {{948, {}}, {956, {}}, {1308, {1324}}, {2403, {}}, {1188, {1843, 1204, 1844, 2160}}};
+    for (const Need& need : needs) {
+        std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
+        if (!part) return "no item screen parts " + std::to_string(need.parts);
+        for (const std::int32_t id : need.inside)
+            if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(part.get(), id)))
+                return "parts " + std::to_string(need.parts) + " have no label " + std::to_string(id);
+    }
+    return "";
+}
+
 int guiCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;

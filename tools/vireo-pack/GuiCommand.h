@@ -41,5 +41,8 @@ std::string checkHudParts(const std::string& entry, const std::uint8_t* data, st
 std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size);
 // "" when the block has the main menu's bar decorations 1429 and 1435.
 std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
+// "" when the block has the item screens' rows: 948, 956, 1308 with its label 1324, 2403 and
+// the item cell 1188 with its labels 1843, 1204, 1844 and 2160.
+std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vireo::pack

@@ -135,6 +135,18 @@ LINES='\ncomponent 1 2120 2117 0 0\ncomponent 1 2121 2117 0 0'
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP" "gui/system.dat gui-package ok"
 hud_case gr_btlparts01 "$BANNER$COUNT$HELP" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES" "resource gr_btlparts01: no help bar parts 60"
+# The main menu's resource: its bars, and the rows the menu lists, the sort menu and the item
+# list build from; a framed row without its label or a cell without its name is named.
+BARS='resource 1003 0\ncomponent 1 1429 -1 0 0\ncomponent 1 1435 -1 0 0'
+ROWS='\ncomponent 1 948 -1 0 0\ncomponent 1 956 -1 0 0\ncomponent 1 2403 -1 0 0'
+FRAMED='\ncomponent 1 1308 -1 0 0\ncomponent 5 1324 1308 0 0\nlabel 198 18 0 ffffffff row'
+CELL='\ncomponent 1 1188 -1 0 0\ncomponent 5 1843 1188 0 0\nlabel 24 18 0 ffffffff i\ncomponent 5 1844 1188 0 0\nlabel 24 18 0 ffffffff n\ncomponent 5 2160 1188 0 0\nlabel 24 18 0 ffffffff c'
+NAME='\ncomponent 5 1204 1188 0 0\nlabel 264 18 0 ffffffff name'
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME" "gui/system.dat gui-package ok"
+hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME" "resource gr_mainmenu: no item screen parts 1308"
+hud_case gr_mainmenu "$BARS$ROWS\ncomponent 1 1308 -1 0 0\ncomponent 1 1324 1308 0 0$CELL$NAME" \
+  "resource gr_mainmenu: parts 1308 have no label 1324"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL" "resource gr_mainmenu: parts 1188 have no label 1204"
 # The choice menu's rows: an old-format "gr_panel" gives them from root 1, which must hold the
 # label that shows an entry.
 hud_case gr_panel 'resource 1003 0\ncomponent 1 200 -1 0 0\ncomponent 2 210 -1 0 0\ncomponent 5 212 210 16 8\nlabel 208 24 16 ffffffff row' \
