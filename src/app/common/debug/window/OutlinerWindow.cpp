@@ -1,5 +1,7 @@
 #include <app/common/debug/window/OutlinerWindow.h>
 
+#include <app/common/debug/window/JointWindow.h>
+#include <kiva/util/chervil/Desktop.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <kiva/util/chervil/Layout.h>
@@ -48,8 +50,8 @@ OutlinerWindow::JointNode::JointNode(EngineActor* actor, std::int32_t index) : a
 
 void OutlinerWindow::JointNode::OnActivate() {
     if (index < 0 || !isActorInWorld(actor)) return;
-    // The joint window is not part of this build yet.
-    debugPrintf("[Outliner] no joint window for joint %d of \"%s\"\n", index, actor->GetName());
+    auto* window = new JointWindow(actor, index);
+    if (window && !Chervil::AddWindow(window)) delete window;
 }
 
 void OutlinerWindow::JointNode::OnExpand() {

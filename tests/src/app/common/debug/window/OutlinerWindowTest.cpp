@@ -85,3 +85,54 @@ TEST_F(DebugWindowTest, TheOutlinerIsEmptyWithoutAWorld) {
 
 }  // namespace
 }  // namespace debug_window_test
+
+#include <app/common/debug/window/JointWindow.h>
+
+namespace debug_window_test {
+namespace {
+
+using vireo::debug::JointWindow;
+using vireo::debug::SkeletonWindow;
+
+TEST_F(DebugWindowTest, ASkeletonWindowWithNothingSelectedShowsDashesAndClosesWhenItsActorLeaves) {
+    SO::Actor* hero = AddActor("hero");
+    auto* window = Open(new SkeletonWindow(hero));
+    EXPECT_STREQ("Skeleton [hero]", window->title.GetText());
+    EXPECT_EQ(320, window->width);
+    EXPECT_EQ(240, window->height);
+    EXPECT_EQ(0, window->joints.list.GetItemCount());  // no skeleton: no joints
+    for (const ch::Text& value : window->values) EXPECT_STREQ("--", value.GetText());
+    // The value panel: each heading above its values.
+    const ch::Container* panel = window->values[0].parent;
+    ASSERT_NE(nullptr, panel);
+    const char* order[] = {"bind", "--", "--", "--", "local", "--", "--", "pre", "--", "global", "--", "--"};
+    ASSERT_EQ(12, panel->GetChildCount());
+    for (int i = 0; i < 12; ++i)
+        EXPECT_STREQ(order[i], static_cast<const ch::Text*>(panel->GetChild(i))->GetText()) << i;
+    EXPECT_TRUE(OnDesktop(window));
+    RemoveActor(hero);
+    Step();
+    EXPECT_FALSE(OnDesktop(window));
+}
+
+TEST_F(DebugWindowTest, AJointWindowWithoutItsJointClosesAtItsFirstUpdate) {
+    SO::Actor* hero = AddActor("hero");
+    struct Case {
+        const char* name;
+        std::int32_t index;
+        bool removeFirst;
+    } cases[] = {{"no skeleton", 0, false}, {"a negative index", -1, false}, {"the actor left", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.removeFirst) RemoveActor(hero);
+        EXPECT_EQ(nullptr, JointWindow::findJoint(hero, c.index));
+        auto* window = new JointWindow(hero, c.index);
+        ASSERT_TRUE(ch::AddWindow(window));
+        EXPECT_EQ(nullptr, window->title.GetText());  // left empty
+        Step();
+        EXPECT_FALSE(OnDesktop(window));
+    }
+}
+
+}  // namespace
+}  // namespace debug_window_test
