@@ -2,9 +2,9 @@
 // under their headings, read again each update. It closes itself in the first update that
 // cannot find the actor in the world or the joint in its skeleton.
 #pragma once
+#include <Kiva/Engine/Common/Math/Vector.h>
 #include <app/common/debug/window/DebugWindowWorld.h>
 #include <kiva/util/chervil/Controls.h>
-#include <kiva/util/chervil/TextList.h>
 #include <kiva/util/chervil/Window.h>
 
 namespace Varn::Kiva::Engine::Dw::SceneGraph::Detail {
@@ -25,28 +25,18 @@ public:
     // holding joint index.
     static ::Varn::Kiva::Engine::Dw::SceneGraph::Detail::Joint* findJoint(EngineActor* actor, std::int32_t index);
 
+    // A joint's values as both joint windows show them; rotations in degrees (w 0), the
+    // pre-rotation's four components in degrees.
+    struct Values {
+        ::Varn::Kiva::Engine::Math::Vector bindTranslation, bindRotation, bindScale, local, localRotation, pre,
+            global, globalRotation;
+    };
+    static Values Read(EngineActor* actor, ::Varn::Kiva::Engine::Dw::SceneGraph::Detail::Joint& joint);
+
     EngineActor* actor;  // not owned
     std::int32_t index;
     ::Varn::Kiva::Util::Chervil::Text values[kValues];
     ::Varn::Kiva::Util::Chervil::Text headings[kValues];
-};
-
-// Every joint of an actor's skeleton ("Skeleton [<actor>]") with the values of the one
-// selected; "--" everywhere while none is. Closes itself once the actor left the world.
-class SkeletonWindow : public ::Varn::Kiva::Util::Chervil::Window, public ::Varn::Kiva::Util::Chervil::ActionEvent {
-public:
-    // bind translation, rotation, scaling; local translation, rotation; pre-rotation; global
-    // translation, rotation.
-    static constexpr std::int32_t kValues = 8;
-
-    explicit SkeletonWindow(EngineActor* actor);
-    void Update() override;
-    void OnAction(::Varn::Kiva::Util::Chervil::Component*, std::int32_t) override {}
-
-    EngineActor* actor;  // not owned
-    ::Varn::Kiva::Util::Chervil::ScrollTextListBox joints;
-    ::Varn::Kiva::Util::Chervil::Text values[kValues];
-    ::Varn::Kiva::Util::Chervil::Text bindHeading, localHeading, preHeading, globalHeading;
 };
 
 }  // namespace vireo::debug

@@ -1,7 +1,10 @@
-// The outliner over a world of real engine actors (models without drawables: no skeleton).
+// The outliner, skeleton and joint windows over a world of real engine actors (models
+// without drawables: no skeleton).
 #include "DebugWindowFixture.h"
 
+#include <app/common/debug/window/JointWindow.h>
 #include <app/common/debug/window/OutlinerWindow.h>
+#include <app/common/debug/window/SkeletonWindow.h>
 
 #include <string>
 #include <vector>
@@ -86,7 +89,6 @@ TEST_F(DebugWindowTest, TheOutlinerIsEmptyWithoutAWorld) {
 }  // namespace
 }  // namespace debug_window_test
 
-#include <app/common/debug/window/JointWindow.h>
 
 namespace debug_window_test {
 namespace {
