@@ -2,9 +2,10 @@
 // for the demo's field (zone 100), then shows one screen after another: the question of ChoiceDemo
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
 // answered and its notice is put away, then a second window whose choices are pages of a list, then
-// the battle result screen, then the main menu's top page for a few seconds, then a cutscene
-// subtitle with its speaker, the mission title and a sub-location caption. Later screens add
-// their steps after these.
+// the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
+// seconds, then the main menu's configuration page, then, once the player has left it, a
+// cutscene subtitle with its speaker, the mission title and a sub-location caption. Later
+// screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -70,37 +71,59 @@ public class GuiTour {
             int[] entries = {20, 17, 16, 21, 6, 7, 8, 15, 9};
             for (int i = 0; i < entries.length; ++i) Game.setMenuUnlocked(entries[i], 1);
             for (int flag = 6; flag <= 8; ++flag) Game.setMenuFlag(flag, 0);
+            VireoResident.startDemoQuests();
             mainMenu = Window.openMainMenu(0);
             step = 6;
             frames = 0;
             return;
         }
         if (step == 6) {
+            // The page stays up while the quest log opened from it is.
+            if (Window.getProductIdByName("#QuestMenu") >= 0) frames = 0;
             if (frames < 240) return;
             Window._hideProductWithHideDestroy(mainMenu);
             step = 7;
             frames = 0;
-            return;
         }
         if (step == 7) {
-            // A cutscene subtitle whose id ends in a speaker code: its speaker's plate above it.
-            if (frames < 60) return;
-            Window.showCinemaMessage("$ev_0101_hl", 4000);
+            // The live-event sign in the corner a second after the menu, put away three
+            // seconds later.
+            if (frames == 60) Window.showLiveEventSign(0);
+            if (frames < 240) return;
+            Window.closeLiveEventSign();
             step = 8;
             frames = 0;
             return;
         }
         if (step == 8) {
-            if (frames < 300) return;
-            Window.showMissionTitle("$tour_mission", 0, 0);
+            // The main menu's configuration page a second later; it stays until the player
+            // leaves it (Backspace).
+            if (frames < 60) return;
+            mainMenu = Window.openMainMenu(2);
             step = 9;
             frames = 0;
             return;
         }
         if (step == 9) {
+            if (Window.getProductIdByName("#MainMenu") >= 0) frames = 0;
+            // A cutscene subtitle whose id ends in a speaker code: its speaker's plate above it.
+            if (frames < 60) return;
+            Window.showCinemaMessage("$ev_0101_hl", 4000);
+            step = 10;
+            frames = 0;
+            return;
+        }
+        if (step == 10) {
+            if (frames < 300) return;
+            Window.showMissionTitle("$tour_mission", 0, 0);
+            step = 11;
+            frames = 0;
+            return;
+        }
+        if (step == 11) {
             if (frames < 240) return;
             Window.showSubLocationTitle("$tour_subloc", "$tour_subloc_b", 3000);
-            step = 10;
+            step = 12;
         }
     }
 }
