@@ -13,6 +13,35 @@
 
 namespace vireo::gui {
 
+// Where a subtitle stands: its box width and the label's place and scale, and the speaker's
+// label and plate, on a screen of width x height (font size s, line spacing g, n laid-out
+// lines, the label's laid-out width and the speaker label's width).
+struct SubtitleLayout {
+    std::int32_t boxWidth = 0;
+    std::int32_t bottom = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    float speakerX = 0.0f;
+    float speakerY = 0.0f;
+    float plateX = 0.0f;
+    float plateY = 0.0f;
+};
+struct SubtitleMeasures {
+    std::int32_t screenWidth = 1280;
+    std::int32_t screenHeight = 720;
+    std::int32_t fontSize = 28;
+    std::int32_t lineSpacing = 0;
+    std::int32_t language = 1;
+    std::int32_t layout = 1;
+    std::int32_t lines = 1;
+    bool enlarged = false;
+    std::int32_t labelWidth = 0;
+    std::int32_t speakerWidth = 0;
+};
+SubtitleLayout layoutSubtitle(const SubtitleMeasures& m);
+
 class GuiCinemaMessage : public GuiMessageWindow {
 public:
     GuiCinemaMessage();

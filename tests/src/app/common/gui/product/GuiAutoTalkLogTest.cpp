@@ -314,6 +314,59 @@ TEST_F(GuiAutoTalkLogTest, ScrollingLinesRiseAndTheScreenClosesAfterTheLast) {
     }
 }
 
+TEST(GuiSubtitleLayoutTest, BoxLinesEnlargementAndPlate) {
+    const std::int32_t g = 6;
+    struct Case {
+        const char* name;
+        SubtitleMeasures m;
+        std::int32_t boxWidth, x, y;
+        float scaleX, plateX, plateY;
+    };
+    auto measures = [&](std::int32_t language, std::int32_t layout, std::int32_t lines, bool enlarged,
+                        std::int32_t labelWidth, std::int32_t speakerWidth) {
+        SubtitleMeasures m;
+        m.lineSpacing = g;
+        m.language = language;
+        m.layout = layout;
+        m.lines = lines;
+        m.enlarged = enlarged;
+        m.labelWidth = labelWidth;
+        m.speakerWidth = speakerWidth;
+        return m;
+    };
+    const std::int32_t base = 666 - 42 - g;
+    const Case cases[] = {
+        {"language 1", measures(1, 0, 2, false, 0, 200), 1080, 100, base, 1.0f, 200 - 1255.0f, base - 38.0f},
+        {"language 0", measures(0, 0, 2, false, 0, 200), 1044, 118, base, 1.0f, -926.0f, base - 38.0f},
+        {"Korean plate", measures(8, 0, 2, false, 0, 200), 1080, 100, base, 1.0f, -926.0f, base - 38.0f},
+        {"middle, one line", measures(1, 1, 1, false, 0, 0), 1080, 100, base + ((g + 8) >> 1), 1.0f, -1255.0f,
+         base + ((g + 8) >> 1) - 38.0f},
+        {"middle, three lines", measures(1, 1, 3, false, 0, 0), 1080, 100, base - (g + 8), 1.0f, -1255.0f,
+         base - (g + 8) - 38.0f},
+        {"down, one line", measures(1, 2, 1, false, 0, 0), 1080, 100, base + g + 8, 1.0f, -1255.0f, base + g + 8 - 38.0f},
+        {"middle, two lines", measures(1, 1, 2, false, 0, 0), 1080, 100, base, 1.0f, -1255.0f, base - 38.0f},
+    };
+    for (const Case& c : cases) {
+        const SubtitleLayout l = layoutSubtitle(c.m);
+        EXPECT_EQ(l.boxWidth, c.boxWidth) << c.name;
+        EXPECT_EQ(l.bottom, 666) << c.name;
+        EXPECT_EQ(l.x, c.x) << c.name;
+        EXPECT_EQ(l.y, c.y) << c.name;
+        EXPECT_FLOAT_EQ(l.scaleX, c.scaleX) << c.name;
+        EXPECT_FLOAT_EQ(l.plateX, c.plateX) << c.name;
+        EXPECT_FLOAT_EQ(l.plateY, c.plateY) << c.name;
+    }
+    // Enlarged: a line wider than the box over 4/3 is scaled to the box; a short one by 4/3.
+    const SubtitleLayout wide = layoutSubtitle(measures(1, 0, 2, true, 900, 90));
+    EXPECT_FLOAT_EQ(wide.scaleX, 1080.0f / 900.0f);
+    EXPECT_EQ(wide.y, base - (666 - base) / 3);
+    EXPECT_EQ(wide.x, 100 - std::int32_t((1080.0f / 900.0f - 1.0f) * 1080.0f / 2.0f));
+    EXPECT_FLOAT_EQ(wide.plateX, 90.0f * 4.0f / 3.0f - 1255.0f);
+    const SubtitleLayout narrow = layoutSubtitle(measures(1, 0, 2, true, 600, 0));
+    EXPECT_FLOAT_EQ(narrow.scaleX, 4.0f / 3.0f);
+    EXPECT_FLOAT_EQ(narrow.scaleY, 4.0f / 3.0f);
+}
+
 TEST_F(GuiAutoTalkLogTest, ASubtitleWithoutLinkedTalkIsForcedOn) {
     clock.linked = {{"ev_0101_hl", std::string()}, {"ev_0102_hl", "c001"}};
     const struct {
