@@ -124,7 +124,8 @@ namespace testing {
 // The next n debug allocations succeed, the one after fails (as an exhausted space does); -1
 // switches the failure off.
 void failDebugAllocationAfter(std::int32_t n);
-// Replaces a window's input step in the input pass (null: the window's own).
+// Replaces a window's input step in the input pass (null: the window's own); runs with menuLock
+// held, as the window's own does.
 using InputStep = std::int32_t (*)(Window* window);
 void setInputStep(InputStep step);
 }  // namespace testing
