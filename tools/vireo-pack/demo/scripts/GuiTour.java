@@ -2,8 +2,8 @@
 // for the demo's field (zone 100), then shows one screen after another: the question of ChoiceDemo
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
 // answered and its notice is put away, then a second window whose choices are pages of a list, then
-// the battle result screen, then the main menu's top page for a few seconds. Later screens add
-// their steps after these.
+// the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
+// seconds. Later screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -78,6 +78,15 @@ public class GuiTour {
             if (frames < 240) return;
             Window._hideProductWithHideDestroy(mainMenu);
             step = 7;
+            frames = 0;
+        }
+        if (step == 7) {
+            // The live-event sign in the corner a second after the menu, put away three
+            // seconds later.
+            if (frames == 60) Window.showLiveEventSign(0);
+            if (frames < 240) return;
+            Window.closeLiveEventSign();
+            step = 8;
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
@@ -184,7 +185,7 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         {12, true, false, false, true, "menu_menuopen", false, nullptr},
         {14, true, true, true, false, "menu_shop_open", false, "CustomShopMenu"},
         {16, false, false, false, false, "menu_menuopen", false, "GuiMainScoreResultMenu"},
-        {21, true, false, false, true, "menu_menuopen", false, "GuiMainItemMenu"},
+        {21, true, false, false, true, "menu_menuopen", false, nullptr},
         {30, false, false, false, false, "menu_menuopen", false, nullptr},
     };
     forgetAbsentMenuScreenReports();
@@ -207,7 +208,9 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         ASSERT_FALSE(sounds.played.empty());
         EXPECT_EQ(sounds.played.front(), r.sound);
         EXPECT_EQ(dynamic_cast<GuiMainTopMenu*>(menu->subScreen()) != nullptr, r.topMenu);
-        if (!r.topMenu) {
+        if (r.mode == 21) {
+            EXPECT_NE(dynamic_cast<GuiMainItemMenu*>(menu->subScreen()), nullptr) << "the item menu organises";
+        } else if (!r.topMenu) {
             EXPECT_EQ(menu->subScreen(), nullptr) << "absent screens leave the frame only";
         }
         const std::string log = reports();
