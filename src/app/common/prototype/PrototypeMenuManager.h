@@ -20,6 +20,7 @@
 #include <util/lib_gf/GfList.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,11 +46,12 @@ public:
     ThreadUtil::MutexEx commandLock;
     ThreadUtil::MutexEx itemTableLock;
     ThreadUtil::MutexEx modalLock;
-    volatile std::int32_t quitRequested = 0;
-    volatile std::int32_t padZeroBlocked = 0;
+    // Read by waiting threads without a lock.
+    std::atomic<std::int32_t> quitRequested{0};
+    std::atomic<std::int32_t> padZeroBlocked{0};
     Gf::GfIdNodeList idPool;
     Item* itemTable[1024] = {};
-    volatile std::int32_t menusClosed = 0;
+    std::atomic<std::int32_t> menusClosed{0};
     Vector menuOrigin{0.0f, 0.0f, 0.0f, 1.0f};
     std::int32_t menuAnchor = 4;
     std::int32_t listRowLimit = kDefaultListRowLimit;
