@@ -69,12 +69,15 @@ public class GuiTour {
             int[] entries = {20, 17, 16, 21, 6, 7, 8, 15, 9};
             for (int i = 0; i < entries.length; ++i) Game.setMenuUnlocked(entries[i], 1);
             for (int flag = 6; flag <= 8; ++flag) Game.setMenuFlag(flag, 0);
+            VireoResident.startDemoQuests();
             mainMenu = Window.openMainMenu(0);
             step = 6;
             frames = 0;
             return;
         }
         if (step == 6) {
+            // The page stays up while the quest log opened from it is.
+            if (Window.getProductIdByName("#QuestMenu") >= 0) frames = 0;
             if (frames < 240) return;
             Window._hideProductWithHideDestroy(mainMenu);
             step = 7;

@@ -10,5 +10,7 @@ namespace vireo {
 void installGameGuiHooks();
 // The post position cache's field services (PostPositionServices.cpp).
 void installPostPositionServices();
+// The quest screens' field and script answers (GameQuestGuiServices.cpp).
+void installQuestGuiServices();
 
 }  // namespace vireo

@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiMainQuestMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
@@ -47,7 +48,7 @@ GuiProduct* createItemMenu(GuiMainMenu* owner, std::int32_t mode, std::int32_t b
     }
     return menu;
 }
-GuiProduct* createQuestMenu() { return absentMenuScreen("GuiMainQuestMenu"); }
+GuiProduct* createQuestMenu() { return new GuiMainQuestMenu(); }
 GuiProduct* createAutoClipMenu() { return absentMenuScreen("GuiMainAutoClipMenu"); }
 
 GuiProduct* createMainMenuSubScreen(GuiMainMenu* menu, std::int32_t mode, const char* name, std::int32_t arg1,
