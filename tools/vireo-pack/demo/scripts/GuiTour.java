@@ -3,7 +3,7 @@
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
 // answered and its notice is put away, then a second window whose choices are pages of a list, then
 // the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
-// seconds. Later screens add their steps after these.
+// seconds, then the main menu's configuration page. Later screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -90,6 +90,15 @@ public class GuiTour {
             if (frames < 240) return;
             Window.closeLiveEventSign();
             step = 8;
+            frames = 0;
+            return;
+        }
+        if (step == 8) {
+            // The main menu's configuration page a second later; it stays until the player
+            // leaves it (Backspace).
+            if (frames < 60) return;
+            mainMenu = Window.openMainMenu(2);
+            step = 9;
         }
     }
 }

@@ -37,7 +37,6 @@ void forgetAbsentMenuScreenReports() {
 }
 
 GuiProduct* createWholeMapMenu(GuiMainMenu*) { return absentMenuScreen("GuiMainWholeMapMenu"); }
-GuiProduct* createConfigMenu(GuiMainMenu*) { return absentMenuScreen("GuiMainConfigMenu"); }
 GuiProduct* createShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("GuiMainShopMenu"); }
 GuiProduct* createScoreResultMenu(GuiMainMenu*, std::int32_t) { return absentMenuScreen("GuiMainScoreResultMenu"); }
 GuiProduct* createItemMenu(GuiMainMenu* owner, std::int32_t mode, std::int32_t bag) {
