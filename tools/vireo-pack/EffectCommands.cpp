@@ -26,6 +26,8 @@
 #include <writers/VmdlWriter.h>
 #include <writers/VtexWriter.h>
 
+#include <plat/gpu/Gpu.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -273,13 +275,15 @@ bool ParseLine(Parser& p, D& d, bool* big) {
 namespace {
 
 // The model builder makes its buffers on the render device and gathers shader parameters in
-// the effects' temporal buffer: both once, as the game has them.
+// the effects' temporal buffer: both once, as the game has them. A tool draws nothing, so the
+// device is the stand-in: no graphics driver is started at build time.
 void StartModelBuilding() {
     namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
     static bool started = false;
     if (started) return;
     started = true;
     if (!RI::IsCreated()) {
+        plat::gpu::setBackend(plat::gpu::Backend::StandIn);
         RI::Initialize();
         RI::CreateDevice(0, 0);
         std::atexit(&RI::Finalize);

@@ -1,6 +1,7 @@
 #include "DebugDraw.h"
 
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
@@ -144,6 +145,13 @@ void DebugDraw::drawPrintedText(const char* heading) {
     if (!inScene) RI::EndScene();
 }
 
+std::vector<testing::DrawnText>& keptTextBoxes() {
+    static std::vector<testing::DrawnText> kept;
+    return kept;
+}
+bool gViewportOverridden = false;
+float gViewportOverride[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
 namespace testing {
 void resetDrawGroups() {
     gLock.Enter();
@@ -156,6 +164,19 @@ std::vector<DrawnShape> takeDrawnShapes() {
     taken.swap(keptShapes());
     gLock.Leave();
     return taken;
+}
+std::vector<DrawnText> takeDrawnTextBoxes() {
+    gLock.Enter();
+    std::vector<DrawnText> taken;
+    taken.swap(keptTextBoxes());
+    gLock.Leave();
+    return taken;
+}
+void setViewportOverride(const float* rect) {
+    gLock.Enter();
+    gViewportOverridden = rect != nullptr;
+    for (int i = 0; i < 4; ++i) gViewportOverride[i] = rect != nullptr ? rect[i] : 0.0f;
+    gLock.Leave();
 }
 std::vector<std::string> takeDrawnTexts() {
     gLock.Enter();
@@ -210,6 +231,45 @@ void DebugDraw::setDebugSetting(std::uint32_t word) { gDebugSetting.store(word);
 
 void DebugDraw::drawText2D(float x, float y, const char* text, const float colour[4]) {
     if (Util::Utility* u = drawing(2)) u->DrawText(x, y, text, colour, 0x0A);
+}
+
+void DebugDraw::drawText2D(const Vector& a, const Vector& b, std::int32_t alignment, const char* text,
+                           const float colour[4]) {
+    if (text == nullptr || !(debugOptionWord(kDebugDrawWord) & kDebugDrawSwitch)) return;
+    const std::int32_t column = alignment >= 0 && alignment <= 8 ? alignment % 3 : 0;
+    const std::int32_t row = alignment >= 0 && alignment <= 8 ? alignment / 3 : 0;
+    const float width = 6.0f * float(std::strlen(text)), height = 12.0f;
+    const float x = column == 0 ? a.x : column == 1 ? (a.x + b.x - width) / 2.0f : b.x - width;
+    const float y = row == 0 ? a.y : row == 1 ? (a.y + b.y - height) / 2.0f : b.y - height;
+    gLock.Enter();
+    if (keptTextBoxes().size() < kKeptTexts) {
+        testing::DrawnText kept{text, a.x, a.y, b.x, b.y, alignment, {colour[0], colour[1], colour[2], colour[3]}, x, y};
+        keptTextBoxes().push_back(std::move(kept));
+    }
+    if (texts().size() < kKeptTexts) texts().push_back(text);
+    gLock.Leave();
+    if (Util::Utility* u = drawing(2)) u->DrawText(x, y, text, colour, 0x0A);
+}
+
+void DebugDraw::getViewport(float out[4]) {
+    gLock.Enter();
+    const bool overridden = gViewportOverridden;
+    for (int i = 0; i < 4; ++i) out[i] = gViewportOverride[i];
+    gLock.Leave();
+    if (overridden) return;
+    out[0] = out[1] = 0.0f;
+    out[2] = float(getScreenWidth());
+    out[3] = float(getScreenHeight());
+}
+
+std::int32_t getScreenWidth() {
+    const auto* c = Varn::Kiva::Engine::Fw::Framework::GetInitialConfiguration();
+    return c != nullptr ? std::int32_t(c->screenWidth) : 1280;
+}
+
+std::int32_t getScreenHeight() {
+    const auto* c = Varn::Kiva::Engine::Fw::Framework::GetInitialConfiguration();
+    return c != nullptr ? std::int32_t(c->screenHeight) : 720;
 }
 
 void DebugDraw::drawRectangle(float x0, float y0, float x1, float y1, const float colour[4], std::int32_t filled) {

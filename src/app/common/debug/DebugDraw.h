@@ -76,7 +76,20 @@ public:
                                   std::uint32_t kind);
     // Bytes red, green, blue, alpha in memory order.
     static std::uint32_t toColor32(const float colour[4]);
+    // The text in the rectangle from nearCorner to farCorner, placed by alignment as an anchor
+    // cell (column alignment % 3: left, centre, right; row alignment / 3: top, middle,
+    // bottom; others left-top), 6 pixels a byte and 12 high. Kept for inspection
+    // (testing::takeDrawnTexts, takeDrawnTextBoxes) while debug drawing is on.
+    static void drawText2D(const Vector& nearCorner, const Vector& farCorner, std::int32_t alignment, const char* text,
+                           const float colour[4]);
+    // x, y, width, height of the debug drawing area: the override rectangle when one is set,
+    // else (0, 0) and the start-up configuration's screen size (1280 x 720 before it exists).
+    static void getViewport(float out[4]);
 };
+
+// The screen size the debug drawing covers: the start-up configuration's, 1280 x 720 before it.
+std::int32_t getScreenWidth();
+std::int32_t getScreenHeight();
 
 namespace testing {
 void resetDrawGroups();
@@ -89,6 +102,17 @@ struct DrawnShape {
     float colour[4];
 };
 std::vector<DrawnShape> takeDrawnShapes();
+// The texts of the rectangle form of drawText2D since the last call; empties the list.
+struct DrawnText {
+    std::string text;
+    float x0, y0, x1, y1;
+    std::int32_t alignment;
+    float colour[4];
+    float x, y;  // where the text's top-left corner was placed
+};
+std::vector<DrawnText> takeDrawnTextBoxes();
+// The override rectangle of getViewport (null: none).
+void setViewportOverride(const float* rect);
 }  // namespace testing
 
 }  // namespace vireo::debug

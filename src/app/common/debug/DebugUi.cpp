@@ -1,5 +1,6 @@
 #include <app/common/debug/DebugMenuHidInterface.h>
 #include <app/common/debug/DebugUi.h>
+#include <app/common/prototype/PrototypeMenuManager.h>
 
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <kiva/util/chervil/DebugPadState.h>
@@ -13,7 +14,11 @@ namespace Chervil = ::Varn::Kiva::Util::Chervil;
 
 io::HidCallback* makeDebugMenuHidInterface() { return new DebugMenuHidInterface(); }
 
-void DebugMenuHidInterface::onInput() { debug::feedDebugUiInput(); }
+void DebugMenuHidInterface::onInput() {
+    debug::feedDebugUiInput();
+    // The prototype menus' input pass, once the pads are read; the product has no manager.
+    if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::runInputPass();
+}
 void DebugMenuHidInterface::onUpdate() { debug::feedDebugUiInput(); }
 
 namespace debug {

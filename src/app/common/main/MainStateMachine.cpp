@@ -190,6 +190,7 @@ void MainStateMachine::onEnter(MainState next, MainState previous) {
             zonePauseMark_ = false;
         }
         s.clearGuiFilters();
+        s.cancelDebugMenus();
         denyCounter_.store(0);
         s.resetFileControllerMode();
         initializeGameSystems();

@@ -105,6 +105,8 @@ public:
     virtual void clearGuiState() { absent("the GUI's state reset"); }
     virtual void closeGuiScreens() { absent("the GUI's close of its screens"); }
     virtual void resetGuiLayeredScreens() { absent("the GUI's layered screens"); }
+    // Every open prototype debug menu finishes as cancelled (the full reset).
+    virtual void cancelDebugMenus() { absent("the prototype debug menus"); }
     virtual void setGuiMenuTestMode() { absent("the GUI's menu test"); }
     virtual void releaseGuiScreens() { absent("the GUI's screens"); }
     // The title group's load (the title packs and the title effect pack), queued when the

@@ -282,7 +282,9 @@ bool rightButton1Held() {
 
 }  // namespace
 
-void ControlPanelCallback::onCommand(std::int32_t kind, std::int32_t argument) {
+std::int32_t ControlPanelCallback::onKey(std::int32_t key, std::intptr_t command, std::intptr_t value) {
+    const std::int32_t kind = static_cast<std::int32_t>(command);
+    const std::int32_t argument = key == PrototypeMenu::kKeyCancel ? -1 : static_cast<std::int32_t>(value);
     MotionViewer& v = *viewer_;
     ThreadUtil::MutexExLock held(&v.lock);
     const bool cancel = argument == -1;
@@ -372,6 +374,7 @@ void ControlPanelCallback::onCommand(std::int32_t kind, std::int32_t argument) {
         break;
     default: break;
     }
+    return PrototypeMenu::kFeedbackNone;
 }
 
 }  // namespace vireo::motionviewer

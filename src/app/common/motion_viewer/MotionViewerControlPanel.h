@@ -114,11 +114,12 @@ private:
 
 class MotionViewer;
 
-// The panel's selections reaching the viewer, each under its lock.
+// The panel's selections reaching the viewer, each under its lock: a choice as onKey (7,
+// command, argument), a cancel as onKey (6, command, -1). Answers no feedback sound.
 class ControlPanelCallback : public PrototypeMenu::CallBack {
 public:
     explicit ControlPanelCallback(MotionViewer* viewer) : viewer_(viewer) {}
-    void onCommand(std::int32_t kind, std::int32_t argument) override;
+    std::int32_t onKey(std::int32_t key, std::intptr_t command, std::intptr_t argument) override;
 
 private:
     MotionViewer* viewer_;

@@ -1,6 +1,8 @@
 // The prototype debug-menu kit as its callers see it. This build has no kit manager, so the
 // kit is absent: every call answers -1 (releaseDialog 0) and the first call says so once.
 #pragma once
+#include <app/common/prototype/CallBack.h>
+
 #include <cstdint>
 
 namespace vireo::PrototypeMenu {
@@ -27,13 +29,5 @@ std::int32_t askNumberBlocking(const char* text, std::int32_t digits, std::int32
                                std::int32_t convert);
 std::int32_t showPopup(std::int32_t a, std::int32_t b, const char* text, std::uint32_t reference,
                        std::int32_t convert);
-
-// What a menu window tells its owner: the command of the chosen item with its argument (-1
-// when the window was cancelled). The windows (PrototypeMenuWindow.h) call it when driven.
-class CallBack {
-public:
-    virtual ~CallBack() = default;
-    virtual void onCommand(std::int32_t kind, std::int32_t argument) = 0;
-};
 
 }  // namespace vireo::PrototypeMenu

@@ -8,7 +8,7 @@
 namespace vireo::PrototypeMenu {
 namespace {
 
-struct Item {
+struct ListRow {
     std::string label;
     std::int32_t command = 0;
     std::int32_t argument = 0;
@@ -17,7 +17,7 @@ struct Item {
 struct Record {
     std::string name;
     std::string title;
-    std::vector<Item> items;
+    std::vector<ListRow> items;
     CallBack* callback = nullptr;
     std::int32_t command = 0;
     std::int32_t cursor = 0;
@@ -79,7 +79,7 @@ bool Window::createSelection(const char* name, const char* title, const char* it
     if (first < 0) first = 0;
     const std::int32_t end = count > 0 ? first + count : std::int32_t(all.size());
     for (std::int32_t i = first; i < end && i < std::int32_t(all.size()); ++i)
-        r->items.push_back(Item{all[std::size_t(i)], command, i});
+        r->items.push_back(ListRow{all[std::size_t(i)], command, i});
     return true;
 }
 
@@ -121,7 +121,7 @@ void Window::clear(const char* name) {
 
 void Window::addItem(const char* name, const char* label, std::int32_t command, std::int32_t argument) {
     ThreadUtil::MutexExLock held(&kit().lock);
-    if (Record* r = find(name)) r->items.push_back(Item{label ? label : "", command, argument});
+    if (Record* r = find(name)) r->items.push_back(ListRow{label ? label : "", command, argument});
 }
 
 bool Window::selectItem(const char* name, const char* label) {
@@ -215,7 +215,7 @@ bool Window::choose(const char* name, std::int32_t index) {
         command = r->items[std::size_t(index)].command;
         argument = r->items[std::size_t(index)].argument;
     }
-    if (callback) callback->onCommand(command, argument);
+    if (callback) callback->onKey(kKeyDecide, command, argument);
     return true;
 }
 
@@ -229,7 +229,7 @@ bool Window::cancel(const char* name) {
         callback = r->callback;
         command = r->command;
     }
-    if (callback) callback->onCommand(command, -1);
+    if (callback) callback->onKey(kKeyCancel, command, -1);
     return true;
 }
 

@@ -79,6 +79,14 @@ bool PointerArray::Append(void* pointer, const char* what) {
     return true;
 }
 
+bool PointerArray::Insert(std::int32_t index, void* pointer, const char* what) {
+    index = std::clamp(index, std::int32_t(0), count_);
+    if (!Append(pointer, what)) return false;
+    std::memmove(items_ + index + 1, items_ + index, sizeof(void*) * std::size_t(count_ - 1 - index));
+    items_[index] = pointer;
+    return true;
+}
+
 void PointerArray::EraseAt(std::int32_t index) {
     if (index < 0 || index >= count_) return;
     std::memmove(items_ + index, items_ + index + 1, sizeof(void*) * std::size_t(count_ - index - 1));
@@ -260,9 +268,28 @@ bool Container::OnMouseWheel(std::int32_t x, std::int32_t y, std::int32_t delta)
 }
 
 void Container::Update() {
-    for (std::int32_t i = 0; i < children_.Count(); ++i) {
-        Component* c = GetChild(i);
-        if (!c->closed) c->Update();
+    // A child's update may reorder its siblings (a menu brings its sub-menu to the front of
+    // the desktop), add or remove them: walking the live array would then skip one child and
+    // update another twice. The children of this moment are updated once each, in order,
+    // those that are still children when their turn comes.
+    constexpr std::int32_t kLocal = 64;
+    Component* local[kLocal];
+    const std::int32_t n = children_.Count();
+    Component** order = local;
+    if (n > kLocal)
+        order = static_cast<Component**>(Detail::Allocate(sizeof(Component*) * std::size_t(n), "update order"));
+    if (order) {
+        for (std::int32_t i = 0; i < n; ++i) order[i] = GetChild(i);
+        for (std::int32_t i = 0; i < n; ++i) {
+            Component* c = order[i];
+            if (children_.Find(c) >= 0 && !c->closed) c->Update();
+        }
+        if (order != local) Detail::Free(order);
+    } else {
+        for (std::int32_t i = 0; i < children_.Count(); ++i) {
+            Component* c = GetChild(i);
+            if (!c->closed) c->Update();
+        }
     }
     for (std::int32_t i = 0; i < children_.Count();) {
         Component* c = GetChild(i);

@@ -66,6 +66,8 @@ public:
     PointerArray(const PointerArray&) = delete;
     PointerArray& operator=(const PointerArray&) = delete;
     bool Append(void* pointer, const char* what);  // false when the buffer cannot grow
+    // index is clamped to 0..Count(); false when the buffer cannot grow.
+    bool Insert(std::int32_t index, void* pointer, const char* what);
     void EraseAt(std::int32_t index);
     std::int32_t Find(const void* pointer) const;  // -1 when absent
     std::int32_t Count() const { return count_; }
@@ -81,6 +83,9 @@ template <class T>
 class ListenerList {
 public:
     bool Add(T* listener) { return listener && items_.Append(listener, "listener list"); }
+    // The first entry equal to listener; nothing when absent. The freed slot lets a later Add
+    // of the same listener succeed whatever the memory space holds.
+    void Remove(T* listener) { items_.EraseAt(items_.Find(listener)); }
     std::int32_t Count() const { return items_.Count(); }
     T* At(std::int32_t index) const { return static_cast<T*>(items_.At(index)); }
 

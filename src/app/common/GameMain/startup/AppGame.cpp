@@ -29,6 +29,7 @@
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/debug/DebugUi.h>
 #include <app/common/debug/MemoryLeakChecker.h>
+#include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/io/Hid.h>
 #include <app/common/lang/java/vm/JavaVm.h>
 #include <app/common/loader/ActionLoader.h>
@@ -620,6 +621,8 @@ void AppGame::OnDrawDebugBackBuffer() {
     if (IsReady() && services_.dataSheet) services_.dataSheet->onDebugDraw();
     // The debug UI toolkit's windows, over the overlays and under the frame's printed text.
     if (!(GetFlags() & kFlagDebugOff)) debug::drawDebugUi();
+    // The prototype menus over them; the product has no manager.
+    if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::drawMenus();
     const bool hub = mainStateMachine_ && mainStateMachine_->getStateValue() == main::STATE_DEBUG_MENU;
     debug::DebugDraw::drawPrintedText(hub ? main::mainStateName(main::STATE_DEBUG_MENU) : nullptr);
 }

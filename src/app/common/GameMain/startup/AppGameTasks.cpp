@@ -4,6 +4,7 @@
 // service that does not exist.
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/debug/DebugUi.h>
+#include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/gui/product/CompanyLogo.h>
 
 #include <Kiva/Engine/Common/TaskTable.h>
@@ -185,6 +186,8 @@ void AppGame::IntervalDebugMenu(std::int32_t* ticks) {
     if (!IsReady() || (GetFlags() & kFlagDebugOff)) return;
     // The debug UI toolkit (started only with "enable_chervil"; nothing before that).
     debug::updateDebugUi(ticks ? std::uint32_t(*ticks) : 0);
+    // The prototype menus' frame update; the product has no manager.
+    if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::updateMenus(ticks ? *ticks : 0);
 }
 
 }  // namespace vireo

@@ -11,6 +11,7 @@
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/SaveDataCreators.h>
+#include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/sound/BusManager.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -102,6 +103,11 @@ void GameMainStateServices::setCinemaDebug(bool on) {
 }
 
 void GameMainStateServices::clearGuiFilters() { gui::api::clearAllFilters(false); }
+
+void GameMainStateServices::cancelDebugMenus() {
+    // The product makes no prototype menu manager: nothing is open then.
+    if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::cancelAllWindows();
+}
 
 void GameMainStateServices::releaseGuiScreens() {
     if (gui::GuiManager* manager = gui::getGuiManager()) manager->destroyAllScreens();

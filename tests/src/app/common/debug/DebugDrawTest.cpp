@@ -1,4 +1,6 @@
 #include <app/common/debug/DebugDraw.h>
+
+#include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -189,6 +191,51 @@ TEST_F(DebugDrawWrappers, TheSameModeTwiceKeepsTheOpenBatch) {
     DebugDraw::selectLayerMode(0);
     EXPECT_EQ(utility_->PrimitiveDepth(), 0u);
     EXPECT_EQ(DebugDraw::layerMode(), 0u);
+}
+
+// The rectangle form places the text by its anchor cell, 6 pixels a byte and 12 high.
+TEST(DebugDrawHelpers, RectangleTextsArePlacedByTheirAlignment) {
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
+    vireo::debug::testing::takeDrawnTextBoxes();
+    const float c[4] = {1, 1, 1, 1};
+    const Math::Vector a(10, 20, 0, 1), b(110, 60, 0, 1);
+    struct Case {
+        std::int32_t alignment;
+        float x, y;
+    } cases[] = {{0, 10, 20}, {4, 48, 34}, {5, 86, 34}, {8, 86, 48}, {6, 10, 48}, {-1, 10, 20}, {9, 10, 20}};
+    for (const Case& k : cases) DebugDraw::drawText2D(a, b, k.alignment, "abcd", c);
+    DebugDraw::drawText2D(a, b, 0, nullptr, c);
+    const auto texts = vireo::debug::testing::takeDrawnTextBoxes();
+    ASSERT_EQ(texts.size(), std::size(cases)) << "no text for null";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i].x, cases[i].x) << cases[i].alignment;
+        EXPECT_EQ(texts[i].y, cases[i].y) << cases[i].alignment;
+    }
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, false);
+    DebugDraw::drawText2D(a, b, 0, "off", c);
+    EXPECT_TRUE(vireo::debug::testing::takeDrawnTextBoxes().empty());
+    vireo::debug::testing::takeDrawnTexts();
+}
+
+TEST(DebugDrawHelpers, TheViewportIsTheOverrideElseTheConfiguredScreen) {
+    namespace Fw = Varn::Kiva::Engine::Fw::Framework;
+    float v[4];
+    DebugDraw::getViewport(v);
+    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{0, 0, 1280, 720})) << "before a configuration";
+    Fw::InitialConfiguration configuration(0, nullptr);
+    configuration.screenWidth = 1600;
+    configuration.screenHeight = 900;
+    Fw::SetInitialConfiguration(&configuration);
+    EXPECT_EQ(getScreenWidth(), 1600);
+    EXPECT_EQ(getScreenHeight(), 900);
+    DebugDraw::getViewport(v);
+    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{0, 0, 1600, 900}));
+    const float override[4] = {5, 6, 70, 80};
+    vireo::debug::testing::setViewportOverride(override);
+    DebugDraw::getViewport(v);
+    EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{5, 6, 70, 80}));
+    vireo::debug::testing::setViewportOverride(nullptr);
+    Fw::SetInitialConfiguration(nullptr);
 }
 
 TEST(DebugDrawHelpers, ColourAndAnchors) {

@@ -135,6 +135,7 @@ public:
     void setCinemaDebug(bool on) override { say(std::string("setCinemaDebug(") + (on ? "1" : "0") + ")"); }
     void releaseCinemaActors() override { say("releaseCinemaActors"); }
     void clearGuiFilters() override { say("clearGuiFilters"); }
+    void cancelDebugMenus() override { say("cancelDebugMenus"); }
     void clearGuiState() override { say("clearGuiState"); }
     void closeGuiScreens() override { say("closeGuiScreens"); }
     void resetGuiLayeredScreens() override { say("resetGuiLayeredScreens"); }
@@ -298,7 +299,7 @@ TEST_F(MainStateMachineTest, EveryEnterActionCallsItsServicesInOrder) {
         {m::STATE_DEBUG_MENU,
          "setBusVolume(8,0,1,0.25) clearLoadStatus clearZonePending setHistoryName(vireo_0000001) "
          "setOptionFlags(0x20000000,0) setApplicationFlags(0x10000000,0) clearLastSelectedHistory "
-         "dropFieldRootReferences resetSceneAndField clearGuiFilters resetFileControllerMode "
+         "dropFieldRootReferences resetSceneAndField clearGuiFilters cancelDebugMenus resetFileControllerMode "
          "clearGuiFilters gameBegins createVideoWork initGame(0) resetFieldRoot resetFieldObjects clearGuiState "
          "resetShutters runDatabaseResets"},
         {m::STATE_TITLE,

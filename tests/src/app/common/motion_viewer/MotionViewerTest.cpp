@@ -246,25 +246,28 @@ TEST_F(MotionViewerTest, PanelCommandsReachTheirStates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.kind << " " << c.argument);
         viewer.state = MotionViewer::kStateMainMenu;
-        panel.onCommand(c.kind, c.argument);
+        if (c.argument == -1)
+            panel.onKey(6, c.kind, -1);
+        else
+            panel.onKey(7, c.kind, c.argument);
         EXPECT_EQ(viewer.state, c.state);
     }
     viewer.state = MotionViewer::kStateMainMenu;
-    panel.onCommand(10, 0);
+    panel.onKey(7, 10, 0);
     EXPECT_EQ(viewer.state, MotionViewer::kStateMainMenu) << "no character selected";
-    panel.onCommand(3, 0);
+    panel.onKey(7, 3, 0);
     EXPECT_EQ(viewer.state, MotionViewer::kStateReturnToField);
     EXPECT_EQ(viewer.zoneJumpPending, 1);
 
     // The action and trigger windows by the selector, stepped between 0 and 1.
-    panel.onCommand(16, 0);
+    panel.onKey(7, 16, 0);
     EXPECT_EQ(viewer.selector, 0);
     EXPECT_EQ(viewer.state, MotionViewer::kStateActionWindow);
-    panel.onCommand(17, 0);
-    panel.onCommand(17, 0);
+    panel.onKey(7, 17, 0);
+    panel.onKey(7, 17, 0);
     EXPECT_EQ(viewer.selector, 1);
     EXPECT_EQ(viewer.state, MotionViewer::kStateTriggerWindow);
-    panel.onCommand(15, 0);
+    panel.onKey(7, 15, 0);
     EXPECT_EQ(viewer.state, MotionViewer::kStateTriggerWindow);
 }
 
@@ -280,35 +283,35 @@ TEST_F(MotionViewerTest, PanelCommandsOnTheCurrentCharacter) {
     const FixedName list[] = {FixedName::fromText("walk"), FixedName::fromText("idle1")};
     chara->setMotions(list, 2, nullptr, 0);
 
-    panel.onCommand(18, 1);
+    panel.onKey(7, 18, 1);
     EXPECT_EQ(chara->currentMotion, FixedName::fromText("walk"));
     EXPECT_EQ(chara->queueCount, 1);
     EXPECT_EQ(viewer.state, MotionViewer::kStateMainControl);
-    panel.onCommand(19, 20);
+    panel.onKey(7, 19, 20);
     EXPECT_EQ(chara->useTrigger, 1);
     EXPECT_EQ(chara->triggerIndex, -1) << "above 16: none";
-    panel.onCommand(18, 5);
+    panel.onKey(7, 18, 5);
     EXPECT_TRUE(chara->currentMotion.isEmpty());
     EXPECT_EQ(chara->useTrigger, 0);
 
-    panel.onCommand(13, 1);
+    panel.onKey(7, 13, 1);
     EXPECT_NE(chara->flags & MotionViewerChara::kFlagBit2, 0u);
-    panel.onCommand(33, 9);
+    panel.onKey(7, 33, 9);
     EXPECT_EQ(viewer.turnItem, 9);
     EXPECT_EQ(chara->turnItem, 9);
     viewer.state = MotionViewer::kStateTurn;
-    panel.onCommand(33, MotionViewerChara::kNoTurn);
+    panel.onKey(7, 33, MotionViewerChara::kNoTurn);
     EXPECT_EQ(viewer.state, MotionViewer::kStateMainControl);
 
     pad_.buttons = pad::kRightButton1;
-    panel.onCommand(20, 0);
+    panel.onKey(7, 20, 0);
     EXPECT_EQ(viewer.current, 0) << "R1 held: the stick picks partners, not characters";
     pad_.buttons = 0;
-    panel.onCommand(20, 0);
+    panel.onKey(7, 20, 0);
     EXPECT_EQ(viewer.current, 1);
-    panel.onCommand(21, 0);
+    panel.onKey(7, 21, 0);
     EXPECT_EQ(viewer.current, 0);
-    panel.onCommand(1, 0);
+    panel.onKey(7, 1, 0);
     EXPECT_EQ(viewer.charas[0], nullptr);
     EXPECT_EQ(viewer.current, 1);
 }

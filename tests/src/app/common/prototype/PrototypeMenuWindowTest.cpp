@@ -1,5 +1,5 @@
-// The menu kit's windows as item lists: selection windows from their item text, list windows
-// item by item, and selections reaching the callback only from an open window.
+// The window facade's in-memory lists: selection lists from their item text, lists item by
+// item, and choices reaching the callback (onKey 7, cancels onKey 6) only from an open list.
 #include <app/common/prototype/PrototypeMenuWindow.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +10,13 @@
 namespace vireo::PrototypeMenu {
 namespace {
 
+// (command, argument) of each call; the key must say which kind of call it was.
 struct Recorder : CallBack {
-    void onCommand(std::int32_t kind, std::int32_t argument) override { calls.emplace_back(kind, argument); }
+    std::int32_t onKey(std::int32_t key, std::intptr_t command, std::intptr_t argument) override {
+        EXPECT_EQ(key, argument == -1 ? 6 : 7);
+        calls.emplace_back(std::int32_t(command), std::int32_t(argument));
+        return 0;
+    }
     std::vector<std::pair<std::int32_t, std::int32_t>> calls;
 };
 
@@ -80,9 +85,10 @@ TEST_F(PrototypeMenuWindowTest, OnlyAnOpenWindowSelectsAndCancelsAndItemsCarryTh
 // A callback may open and close windows: the kit's lock is not held while it runs.
 TEST_F(PrototypeMenuWindowTest, ACallbackMayOpenAndCloseWindows) {
     struct Switcher : CallBack {
-        void onCommand(std::int32_t, std::int32_t) override {
+        std::int32_t onKey(std::int32_t, std::intptr_t, std::intptr_t) override {
             Window::close("first");
             Window::open("second");
+            return 0;
         }
     } switcher;
     Window::createSelection("first", "", "go", 0, 0, &switcher, 1);

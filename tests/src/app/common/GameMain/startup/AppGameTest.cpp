@@ -33,6 +33,12 @@
 #include <app/common/GameMain/scene/GameScene.h>
 #include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <app/common/loader/ResourceManager.h>
+#include <app/common/debug/DebugDraw.h>
+#include <app/common/GameMain/startup/GameMainStateServices.h>
+#include <app/common/prototype/MenuCommand.h>
+#include <app/common/prototype/PrototypeMenuManager.h>
+#include <app/common/prototype/Window.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -759,6 +765,52 @@ TEST_F(AppGameTest, WithEnableChervilAndTheDebugToolsOnTheFrameDrawsTheToolkitsD
     int glyphDraws = 0;
     for (const probe::Entry& e : probe::journal()) glyphDraws += e.op == probe::Op::DrawUser && e.stride == 12;
     EXPECT_GT(glyphDraws, 0);
+}
+
+// Nothing in the product makes a prototype menu manager; with one (a test's or a tool's) the
+// frame runs its menus: the debug-menu row updates the windows and the debug back-buffer
+// draw shows them.
+TEST_F(AppGameTest, WithAPrototypeMenuManagerTheFrameUpdatesAndDrawsItsWindows) {
+    if (elsewhere) return;
+    namespace PM = vireo::PrototypeMenu;
+    Start();
+    game->MarkReady();
+    vireo::testing::clearAppGameFlags(*game, AppGame::kFlagDebugOff);
+    const FixedName sounds[4] = {};
+    ASSERT_NE(PM::createPrototypeMenuManager(sounds), nullptr);
+    struct Teardown {
+        ~Teardown() {
+            PM::destroyPrototypeMenuManager();
+            vireo::DebugOptionFlags[vireo::kDebugDrawWord] &= ~vireo::kDebugDrawSwitch;
+        }
+    } teardown;
+    PM::Window* window = PM::createWindow("frame", true);
+    ASSERT_NE(window, nullptr);
+    window->size = PM::Vector(200.0f, 100.0f, 0.0f, 1.0f);
+    window->anchor = 4;
+    window->lifetime = 100000;
+    PM::Item* text = PM::createItemOfKind(PM::kKindText);
+    ASSERT_NE(text, nullptr);
+    text->setText("in the frame", false);
+    text->position = PM::Vector(6.0f, 6.0f, 0.0f, 1.0f);
+    window->appendChild(text);
+    PM::openWindowLocked("frame", 0, true);
+    vireo::DebugOptionFlags[vireo::kDebugDrawWord] |= vireo::kDebugDrawSwitch;
+    vireo::debug::testing::takeDrawnShapes();
+    vireo::debug::testing::takeDrawnTextBoxes();
+    Frames(2);
+    EXPECT_LT(window->lifetime, 100000) << "the debug-menu row updated the window";
+    bool body = false;
+    for (const auto& s : vireo::debug::testing::takeDrawnShapes())
+        body |= s.rectangle && s.x0 == 540.0f && s.y0 == 310.0f && s.x1 == 740.0f && s.y1 == 410.0f;
+    EXPECT_TRUE(body) << "the window's body in the debug drawing";
+    bool label = false;
+    for (const auto& t : vireo::debug::testing::takeDrawnTextBoxes()) label |= t.text == "in the frame" && t.x0 == 546.0f;
+    EXPECT_TRUE(label) << "and its text";
+    // The main state machine's full reset cancels every open menu.
+    vireo::GameMainStateServices(game).cancelDebugMenus();
+    EXPECT_EQ(window->resultValue, -2);
+    EXPECT_EQ(window->finished, 1);
 }
 
 TEST_F(AppGameTest, WithoutAResidentInitializerTheGameRestsUnready) {

@@ -1,0 +1,121 @@
+// The root item of a prototype menu, filed in the manager's window list and name table: the
+// pad whose input it takes, a focus cursor, a result (-1 while open, -2 cancelled, else the
+// decided value), an optional lifetime after which a "#pop" window goes away, owner and child
+// window links, and its own lock. Born hidden in the inactive colour; created only by the
+// manager (createWindow). The result, focus and drawing run under the manager's menuLock taken
+// by their callers.
+//
+// The same class still carries the static facade the motion viewer's panel uses: 32 named
+// in-memory lists that their owner fills and something drives (choose or cancel, which is
+// what a developer's key press would do). A choice reaches the list's callback as
+// onKey (7, command, argument), a cancel as onKey (6, command, -1), outside the facade's lock.
+#pragma once
+#include <app/common/prototype/CallBack.h>
+#include <app/common/prototype/Item.h>
+
+#include <util/lib_gf/GfList.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vireo::PrototypeMenu {
+
+class Window : public Item, public Gf::GfListNode {
+public:
+    Window();
+    ~Window() override;
+
+    static Window* fromNode(Gf::GfListNode* node) { return node ? static_cast<Window*>(node) : nullptr; }
+    Window* nextWindow() const { return fromNode(Gf::GfListNode::next); }
+    Window* previousWindow() const { return fromNode(Gf::GfListNode::prev); }
+
+    // setName, then the threaded flag is cleared.
+    void setWindowName(const char* windowName);
+    // The lifetime countdown; a "#pop" window's last child counts down in dots.
+    std::int32_t update(std::int32_t elapsedMs) override;
+    // Shadow (unless NoShadow) and body; the items draw on top.
+    std::int32_t draw(const Vector& p) override;
+    Window* asWindow() override { return this; }
+
+    void setFocus(Item* item);
+    std::int32_t focusFirstIn(Item* item);
+    void focusFirst();
+    void onActivated();
+    void onDeactivated();
+
+    std::int32_t decide(Item* item, std::int32_t v);
+    std::int32_t cancel();
+    void finish(Item* item, std::int32_t v);
+    void resetResult();
+
+    void setOwnerWindowId(std::int32_t windowId);
+    void removeChildEntries(std::int32_t windowId);
+    // The pad's input step: moves the focus, changes values, decides. It comes with the window
+    // input; until then a window takes no input and answers kFeedbackNone.
+    std::int32_t pollInput();
+
+    struct ChildEntry : Gf::GfListNode {
+        std::int32_t windowId = -1;
+    };
+
+    std::int32_t pad = 0;
+    std::int32_t ownerWindowId = -1;
+    Gf::GfList childWindows;  // of ChildEntry
+    Item* focusedItem = nullptr;
+    Item* previousFocus = nullptr;
+    Item* resultItem = nullptr;
+    std::int32_t resultValue = -1;
+    std::int32_t finished = 0;
+    std::int32_t lifetime = -1;
+    std::uint8_t expired = 0;
+    std::uint8_t threaded = 0;
+    ThreadUtil::MutexEx windowLock;
+
+    using Item::destroy;
+
+    // The facade over in-memory lists.
+    static constexpr std::int32_t kMaxWindows = 32;
+
+    // A selection list over "a|b|c": the items from first on, count of them (all when 0 or
+    // less); choosing item i calls callback onKey (7, command, first + i). False when the
+    // name is empty or every list is taken; a name already made is made again.
+    static bool createSelection(const char* name, const char* title, const char* items, std::int32_t first,
+                                std::int32_t count, CallBack* callback, std::int32_t command);
+    // An empty list: its items carry their own commands; cancelling calls callback
+    // onKey (6, command, -1).
+    static bool createList(const char* name, float x, float y, float width, float height, CallBack* callback,
+                           std::int32_t command);
+    static void destroy(const char* name);
+    static void destroyAll();
+
+    static void setTitle(const char* name, const char* title);
+    static void clear(const char* name);
+    static void addItem(const char* name, const char* label, std::int32_t command, std::int32_t argument);
+    // Puts the cursor on the first item of that label; false when there is none.
+    static bool selectItem(const char* name, const char* label);
+    static void setCursor(const char* name, std::int32_t index);
+
+    static void open(const char* name);
+    static void close(const char* name);
+    static void focus(const char* name);
+
+    static bool exists(const char* name);
+    static bool isOpen(const char* name);
+    static std::string title(const char* name);
+    static std::int32_t itemCount(const char* name);
+    static std::string itemLabel(const char* name, std::int32_t index);
+    // The cursor's item (0 when empty), -1 without the list.
+    static std::int32_t cursor(const char* name);
+    // The focused list's name, empty when none is.
+    static std::string focused();
+
+    // Item index of an open list chosen: its command and argument reach the callback and the
+    // cursor stays on it. False (nothing called) when the list is closed or the index is
+    // outside it.
+    static bool choose(const char* name, std::int32_t index);
+    // The list's command with -1; false when the list is closed.
+    static bool cancel(const char* name);
+};
+
+}  // namespace vireo::PrototypeMenu
