@@ -176,6 +176,8 @@ void GuiMainShopBuyList::fillFromDlcList(std::int32_t index) {
 }
 
 void GuiMainShopBuyList::refreshRows() {
+    // The rows' loop animation would follow the owner's clock; the cells have none yet.
+    (void)timer_;
     for (std::int32_t i = 0; i < kCells; ++i) {
         const std::int32_t row = cursor_.top + i;
         cells_[i]->show(impl_.rowLook(row));

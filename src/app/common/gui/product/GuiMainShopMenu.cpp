@@ -269,13 +269,12 @@ void GuiMainShopMenu::finishType3Tutorial() {
 }
 
 void GuiMainShopMenu::updateHelpText() {
-    char help[32];
     const std::int32_t id = selectedId();
     if (id == 3 && shopType() == kGpShop)
-        std::snprintf(help, sizeof help, "$shop_03ph");
+        std::snprintf(help_, sizeof help_, "$shop_03ph");
     else
-        std::snprintf(help, sizeof help, "$shop_%02dh", int(id));
-    if (GuiManager* manager = getGuiManager()) manager->setHelpText(help, nullptr, false);
+        std::snprintf(help_, sizeof help_, "$shop_%02dh", int(id));
+    if (GuiManager* manager = getGuiManager()) manager->setHelpText(help_, nullptr, false);
 }
 
 void GuiMainShopMenu::onUp() {

@@ -88,6 +88,8 @@ public:
     void activate() override;
     void getCursorRect(Vector* out) override;
     void updateHelpText();
+    // The help text id last shown.
+    const char* helpText() const { return help_; }
 
 private:
     void addEntry(std::int32_t id, const char* text);
@@ -114,6 +116,7 @@ private:
     bool decided_ = false;
     CoinExchangeFrame* coin_ = nullptr;
     std::int32_t coinConfirmId_ = -1;
+    char help_[32] = {};
     std::uint8_t seenState_ = kConstructed;
 };
 

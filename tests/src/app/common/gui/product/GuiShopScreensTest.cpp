@@ -590,6 +590,72 @@ TEST_F(GuiShopScreensTest, SellingInAScrolledListNeverLeavesAGapInView) {
     EXPECT_LE(list->cursor().top + GuiMainShopSellList::kVisibleRows, 12);
 }
 
+TEST_F(GuiShopScreensTest, SellRowsShowPricesCountsAndTheirLook) {
+    struct Case {
+        ShopRowLook look;
+        const char* price;
+        const char* count;
+        std::uint32_t nameTop, nameBottom, priceTop;
+    } cases[] = {
+        {{-1, "a", 3, 0, false, false, false, true}, "0 D", "03", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+        {{-1, "b", 123, -1, false, false, false, true}, "", "123", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+        {{-1, "c", 0, 1234, false, true, false, true}, "1,234 D", "", 0xFFDCFFFF, 0xFF60DCDC, 0xFFFFFFFF},
+        {{-1, "d", 7, 10, false, true, false, false}, "10 D", "07", 0xFF404040, 0xFF404040, 0xFF808080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.look.name);
+        GuiMainSellListCell cell;
+        cell.show(c.look);
+        EXPECT_STREQ(cell.priceText(), c.price);
+        EXPECT_STREQ(cell.heldText(), c.count);
+        std::uint8_t top[4], bottom[4], price[4];
+        argbToRgba(c.nameTop, top);
+        argbToRgba(c.nameBottom, bottom);
+        argbToRgba(c.priceTop, price);
+        EXPECT_EQ(std::memcmp(cell.nameLabel()->colors[0], top, 4), 0);
+        EXPECT_EQ(std::memcmp(cell.nameLabel()->colors[1], bottom, 4), 0);
+        EXPECT_EQ(std::memcmp(cell.priceLabel()->colors[0], price, 4), 0);
+    }
+    // A listed material without the sellable bit is drawn disabled.
+    items({item("it_keep", 3, 40, {{"u1IsSellable", "0"}})});
+    bags().setEntry(3, 0, FixedName::fromText("it_keep"), 4);
+    GuiMainShopSellListImpl rows;
+    rows.setKind(3);
+    ASSERT_EQ(rows.count(), 1);
+    EXPECT_FALSE(rows.rowLook(0).enabled);
+    EXPECT_EQ(rows.rowLook(0).held, 4);
+    EXPECT_EQ(rows.rowLook(1).price, -1) << "past the rows: blank";
+    EXPECT_TRUE(rows.rowLook(1).enabled);
+}
+
+TEST_F(GuiShopScreensTest, AGpShopLeavesWithItsOwnHelpAndNewStockIsAnnouncedOnce) {
+    shops({shop("g", 4, {}), {"s2", {{"u3Category", "1"}, {"sBaseId", "s"}, {"u4Day", "1"}, {"u8SaveIndex", "5"}}}});
+    auto* menu = new GuiMainShopMenu(nullptr, "g");
+    menu->open(true, true);
+    frame();
+    menu->onDown();
+    EXPECT_EQ(menu->entryId(menu->cursorRow()), 3);
+    EXPECT_STREQ(menu->helpText(), "$shop_03ph");
+    menu->onDown();
+    EXPECT_STREQ(menu->helpText(), "$shop_60h");
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        menu = new GuiMainShopMenu(nullptr, "s2");
+        EXPECT_EQ(menu->sequence(), visit == 0 ? 2 : 0) << "the notice shows on the first visit only";
+        menu->open(true, true);
+        frame();
+        frame();
+        if (visit == 0) {
+            EXPECT_EQ(lastMessage(), "shop_mes_47");
+        }
+        closeMessages();
+        manager->destroyProduct(menu->getId(), true);
+        frame();
+    }
+}
+
 TEST_F(GuiShopScreensTest, TheMessageIsCutBeforeTheChoicesAndAlwaysEnds) {
     struct Case {
         std::size_t size;
