@@ -108,6 +108,7 @@ GuiMainShopBuyList::GuiMainShopBuyList(GuiMainShopMenu* owner, const FixedName& 
     title_ = new GuiTextLabel();
     title_->fontSlot = 1;
     title_->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
+    for (int i = 0; i < 2; ++i) argbToRgba(0xFFFFFFFF, title_->colors[i]);
     root->appendChild(title_);
     rowsHolder_ = new GuiFrame();
     rowsHolder_->position = Vector(kListX, kListY, 0.0f, 1.0f);

@@ -241,6 +241,8 @@ void GuiMainShopMenu::paintEntries(bool tutorialLook) {
     for (std::int32_t i = 0; i < count_; ++i) {
         colours_[i] = tutorialLook && i != 0 ? kTutorialGrey : kEnabledColour;
         if (!rows_[i]) continue;
+        // Under an open list only the chosen entry stays: the list's own column stands below it.
+        rows_[i]->setHidden(decided_ && i != cursor_);
         rows_[i]->textId = rowTexts_[i].text();
         std::uint32_t shown = colours_[i];
         if (i == cursor_ && shown == kEnabledColour) shown = decided_ ? 0xFFFFC040 : 0xFFFFE080;

@@ -111,6 +111,7 @@ GuiMainShopSellList::GuiMainShopSellList(GuiMainShopMenu* owner, const FixedName
         label->position = Vector(40.0f, 192.0f + 44.0f * float(row), 0.0f, 1.0f);
         label->boxWidth = 318;
         label->boxHeight = 44;
+        for (int i = 0; i < 2; ++i) argbToRgba(kCategoryColour, label->colors[i]);
         categoryTexts_[row].set(kLabels[kKinds[row]]);
         label->textId = categoryTexts_[row].text();
         categories_[row] = label;
@@ -119,6 +120,7 @@ GuiMainShopSellList::GuiMainShopSellList(GuiMainShopMenu* owner, const FixedName
     title_ = new GuiTextLabel();
     title_->fontSlot = 1;
     title_->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
+    for (int i = 0; i < 2; ++i) argbToRgba(0xFFFFFFFF, title_->colors[i]);
     root->appendChild(title_);
     rowsHolder_ = new GuiFrame();
     rowsHolder_->position = Vector(kListX, kListY, 0.0f, 1.0f);

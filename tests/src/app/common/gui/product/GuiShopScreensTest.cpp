@@ -474,6 +474,26 @@ TEST_F(GuiShopScreensTest, TheShopMenuOpensItsListsAndLeavesOnlyWithoutOne) {
     EXPECT_NE(dynamic_cast<GuiMainShopSellList*>(manager->findProduct(menu->childId(), false)), nullptr);
 }
 
+TEST_F(GuiShopScreensTest, ABuyListLeftByCancelGoesAndTheSellListOpensAfterIt) {
+    items({item("it_mat", 3, 30)});
+    shops({shop("s", 1, {{"it_mat", 0}})});
+    auto* menu = new GuiMainShopMenu(nullptr, "s");
+    menu->open(true, true);
+    frame();
+    menu->onDecide();
+    auto* list = dynamic_cast<GuiMainShopBuyList*>(manager->findProduct(menu->childId(), false));
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < 60 && list->stateByte() != GuiProduct::kActive; ++i) frame();
+    ASSERT_EQ(list->stateByte(), GuiProduct::kActive);
+    list->onCancel();
+    for (int i = 0; i < 60 && menu->childId() >= 0; ++i) frame();
+    EXPECT_EQ(menu->childId(), -1) << "the closed list is destroyed";
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive);
+    menu->onDown();
+    menu->onDecide();
+    EXPECT_NE(dynamic_cast<GuiMainShopSellList*>(manager->findProduct(menu->childId(), false)), nullptr);
+}
+
 TEST_F(GuiShopScreensTest, ACancelledTutorialQuestionFinishesTheItemShopTutorial) {
     items({item("it_potion", 0, 50)});
     shops({shop("s", 0, {{"it_potion", 0}})});
