@@ -561,8 +561,11 @@ void GuiMainShopSellList::update(float ms) {
     GuiProduct::update(ms);
     onStateChanged(&seenState_, &gListener);
     seenState_ = stateByte();
+    // The blink clock, the owner and the shop name serve new-item marks the database does not
+    // keep yet: held, not read.
     (void)clock_;
     (void)owner_;
+    (void)shop_;
 }
 
 }  // namespace vireo::gui

@@ -73,7 +73,8 @@ Row shop(const char* name, int kind, std::vector<std::pair<const char*, int>> sl
 const char* const kTextIds[] = {
     "$shop_mes_00", "$shop_mes_01", "$shop_mes_02", "$shop_mes_03", "$shop_mes_04", "$shop_mes_05",
     "$shop_mes_20", "$shop_mes_23", "$shop_mes_24", "$shop_mes_30", "$shop_mes_31", "$shop_mes_40",
-    "$shop_mes_47", "$shop_mes_49", "$m_itm_wbt00_10", "$wmtut_item_00"};
+    "$shop_mes_47", "$shop_mes_49", "$m_itm_wbt00_10", "$wmtut_item_00", "$wmtut_item_01", "$wmtut_item_02",
+    "$wmtut_item_03"};
 
 class GuiShopScreensTest : public GuiSystemWindowTest {
 protected:
@@ -492,6 +493,49 @@ TEST_F(GuiShopScreensTest, ABuyListLeftByCancelGoesAndTheSellListOpensAfterIt) {
     menu->onDown();
     menu->onDecide();
     EXPECT_NE(dynamic_cast<GuiMainShopSellList*>(manager->findProduct(menu->childId(), false)), nullptr);
+}
+
+TEST_F(GuiShopScreensTest, TheItemShopTutorialGivesTheFirstRowFreeAndEndsWithItsClosingWords) {
+    items({item("it_potion", 0, 50)});
+    shops({shop("s", 0, {{"it_potion", 0}})});
+    db::setDovin(0);
+    auto* menu = new GuiMainShopMenu(nullptr, "s");
+    ASSERT_TRUE(menu->isItemTutorialPending());
+    auto* list = new GuiMainShopBuyList(menu, FixedName::fromText("s"), &timer);
+    EXPECT_EQ(list->mode(), 6);
+    list->open(true, true);
+    frame();
+    EXPECT_EQ(list->mode(), 7);
+    EXPECT_EQ(lastMessage(), "wmtut_item_01");
+    closeMessages();
+    frame();
+    ASSERT_EQ(list->mode(), 1);
+    EXPECT_EQ(list->list().rowLook(0).price, 0);
+    EXPECT_TRUE(list->list().rowLook(0).enabled) << "free while the tutorial runs, money or not";
+    sounds.take();
+    list->onCancel();
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_beep"}) << "the list cannot be left";
+    list->onDecide();
+    EXPECT_EQ(list->mode(), 4);
+    frame();
+    EXPECT_EQ(list->mode(), 5);
+    EXPECT_EQ(lastMessage(), "wmtut_item_02");
+    closeMessages();
+    frame();
+    ASSERT_EQ(list->mode(), 3);
+    list->onDecide();
+    ASSERT_GE(list->confirmId(), 0);
+    answer(list->confirmId(), 0);
+    EXPECT_STREQ(bags().getEntry(0, 0).name.chars, "it_potion");
+    EXPECT_EQ(db::getDovin(), 0);
+    EXPECT_FALSE(list->list().firstRowFree) << "after the purchase it costs its price again";
+    EXPECT_EQ(list->mode(), 9);
+    EXPECT_EQ(lastMessage(), "wmtut_item_03");
+    closeMessages();
+    frame();
+    EXPECT_EQ(list->mode(), 1);
+    EXPECT_TRUE(db::isMenuTutorialFlagSet(0));
+    EXPECT_FALSE(menu->isItemTutorialPending());
 }
 
 TEST_F(GuiShopScreensTest, ACancelledTutorialQuestionFinishesTheItemShopTutorial) {
