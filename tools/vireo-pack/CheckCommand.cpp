@@ -599,8 +599,13 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 if (parts.empty() && entryName == "gr_btlparts01") parts = checkHelpBarParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
+            if (entryName == "gr_brast_clock") {
+                const std::string parts = checkEncounterDialParts(block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
             if (entryName == "gr_mainmenu") {
-                const std::string parts = checkMainMenuBars(block.data(), block.size());
+                std::string parts = checkMainMenuBars(block.data(), block.size());
+                if (parts.empty()) parts = checkItemScreenParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             return std::string();

@@ -124,7 +124,7 @@ std::string checkHudParts(const std::string& entry, const std::uint8_t* data, st
         std::vector<std::int32_t> inside;
     };
     const bool banner = entry == "gr_btlparts01";
-    const std::vector<Need> needs = banner ? std::vector<Need>{{810, {850, 1024}}, {2117, {}}}
+    const std::vector<Need> needs = banner ? std::vector<Need>{{810, {850, 1024}}, {2117, {}}, {1500, {15003}}, {1365, {13652}}}
                                            : std::vector<Need>{{193, {194, 195}}, {116, {}}, {117, {}}, {199, {}}, {201, {}}};
     for (const Need& need : needs) {
         std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
@@ -153,6 +153,26 @@ std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkEncounterDialParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // The dial's rim holds its three arcs; the needle its shaft and tip.
+    std::unique_ptr<gui::GuiActionObject> rim(quiet.provider->createParts(1499));
+    if (!rim) return "no dial rim parts 1499";
+    std::int32_t arcs = 0;
+    for (gui::GuiActionObject* c = rim->getFirstChild(); c && arcs < 3; c = c->getNextSibling(), ++arcs)
+        if (!dynamic_cast<gui::GuiPrimitiveArc*>(c)) break;
+    if (arcs < 3) return "the dial rim 1499 has " + std::to_string(arcs) + " arcs of 3 first";
+    std::unique_ptr<gui::GuiActionObject> needle(quiet.provider->createParts(1500));
+    if (!needle || !needle->getFirstChild() || !needle->getFirstChild()->getNextSibling())
+        return "no dial needle parts 1500 with a shaft and a tip";
+    for (std::int32_t id : {1501, 1507, 1511, 1514, 1596, 1623}) {
+        std::unique_ptr<gui::GuiActionObject> piece(quiet.provider->createParts(id));
+        if (!piece) return "no dial parts " + std::to_string(id);
+    }
+    return "";
+}
+
 std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
@@ -160,6 +180,25 @@ std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size) {
     for (const std::int32_t id : {1429, 1435}) {
         std::unique_ptr<gui::GuiActionObject> bar(quiet.provider->createParts(id));
         if (!bar) return "no main menu bar decoration " + std::to_string(id);
+    }
+    return "";
+}
+
+std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // The menu lists, the sort menu and the item list build their rows from these parts.
+    struct Need {
+        std::int32_t parts;
+        std::vector<std::int32_t> inside;
+    };
+    const std::vector<Need> needs = {{948, {}}, {956, {}}, {1308, {1324}}, {2403, {}}, {1188, {1843, 1204, 1844, 2160}}};
+    for (const Need& need : needs) {
+        std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
+        if (!part) return "no item screen parts " + std::to_string(need.parts);
+        for (const std::int32_t id : need.inside)
+            if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(part.get(), id)))
+                return "parts " + std::to_string(need.parts) + " have no label " + std::to_string(id);
     }
     return "";
 }
@@ -271,6 +310,18 @@ int guiCommand(const char* textPath, const char* outPath) {
                 resource.parts.push_back({5, std::int32_t(a), gr::nineGridPart(image, borders)});
             else
                 resource.parts.push_back({3, std::int32_t(a), gr::imagePart(image)});
+        } else if (w[0] == "arc") {
+            // An arc part: a texture, a size, the two ARGB colours and the sweep in turns.
+            std::uint32_t outer = 0;
+            float turns = 0.0f;
+            if (w.size() != 8 || !whole(w[1], -1, 0x7FFFFFFF, &a) || w[2].size() > 16 || !whole(w[3], 0, 100000, &b) ||
+                !whole(w[4], 0, 100000, &c) || !colour(w[5], &argb) || !colour(w[6], &outer) ||
+                !parseFloatWord(w[7], &turns) || !(turns >= 0.0f && turns <= 1.0f))
+                return refuseText(textPath, &line,
+                                  "arc takes an id, a texture, a width, a height, two ARGB colours and a sweep of 0-1 "
+                                  "turns");
+            resource.parts.push_back({7, std::int32_t(a),
+                                      gr::arcPart(w[2], std::int32_t(b), std::int32_t(c), argb, outer, turns)});
         } else if (w[0] == "fontlabel") {
             // A glyph-font label's tail: the width its alignment refers to, the letter spacing,
             // the sheet number (0-6), the alignment (4 right, 5 centre) and optionally the top

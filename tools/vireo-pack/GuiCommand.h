@@ -12,6 +12,7 @@
 //   text <id> <box w> <box h> <font> <ARGB hex> <text>  a text part
 //   ninegrid <id> <texture> <width> <height> <ARGB hex>  a nine-grid part (borders of 8)
 //   scroll <id> <texture> <width> <height> <ARGB hex>    a scrolling-image part
+//   arc <id> <texture> <width> <height> <ARGB hex> <ARGB hex> <turns>  an arc part of a sweep
 // The block is read back through the game's resource provider before it is written. Refused,
 // with the file and line and no output: an unknown item, a wrong number of values, a number
 // out of range, an item before what it attaches to, a block the provider refuses.
@@ -34,12 +35,19 @@ std::string checkBattleMenuParts(const std::string& entry, const std::uint8_t* d
 // resource, else the root the menu builds its rows from) holds a label for its entry.
 std::string checkChoiceMenuParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // The HUD parts the notice banner ("gr_btlparts01": 810 with its title 1024 and message 850,
-// 2117 with its four lines at least) and the cinematic prompt ("gr_cinematic": 193 with 194
+// 2117 with its four lines at least; the received notices' item tree 1500 with its label 15003
+// and announcement tree 1365 with its label 13652) and the cinematic prompt ("gr_cinematic": 193 with 194
 // and 195, the results 116, 117, 199, 201) build from; "" when they are there.
 std::string checkHudParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // "" when the block has the help window's bar (60, with 61, 66 holding 795, 67 and 71).
 std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size);
 // "" when the block has the main menu's bar decorations 1429 and 1435.
+// "" when "gr_brast_clock" has the encounter dial's rim (1499, three arcs first), its needle
+// (1500 with a shaft and a tip) and its pieces 1501, 1507, 1511, 1514, 1596 and 1623.
+std::string checkEncounterDialParts(const std::uint8_t* data, std::size_t size);
 std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
+// "" when the block has the item screens' rows: 948, 956, 1308 with its label 1324, 2403 and
+// the item cell 1188 with its labels 1843, 1204, 1844 and 2160.
+std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size);
 
 }  // namespace vireo::pack

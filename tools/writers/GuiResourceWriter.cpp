@@ -178,6 +178,22 @@ std::vector<std::uint8_t> imagePart(const Image& image) {
     return out;
 }
 
+std::vector<std::uint8_t> arcPart(const std::string& texture, std::int32_t width, std::int32_t height,
+                                  std::uint32_t inner, std::uint32_t outer, float turns) {
+    std::vector<std::uint8_t> out;
+    putName(out, texture);
+    zeros(out, 16);
+    put32(out, std::uint32_t(width));
+    put32(out, std::uint32_t(height));
+    put32(out, inner);
+    put32(out, outer);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &turns, sizeof bits);
+    put32(out, bits);
+    zeros(out, 12);
+    return out;
+}
+
 std::vector<std::uint8_t> nineGridPart(const Image& image, const std::int32_t borders[4]) {
     std::vector<std::uint8_t> out = imagePart(image);
     for (int i = 0; i < 4; ++i) put32(out, std::uint32_t(borders ? borders[i] : 0));

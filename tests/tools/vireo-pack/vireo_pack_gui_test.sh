@@ -94,6 +94,8 @@ cases=(
   "a glyph width that is no number|resource 1003 0\nglyphsheet 0 t 28 36 8 wide|line 2"
   "a font label of sheet 7|resource 1003 0\ncomponent 6 1 -1 0 0\nfontlabel 100 0 7 4|line 3"
   "a font label with one colour|resource 1003 0\ncomponent 6 1 -1 0 0\nfontlabel 100 0 1 4 ff808080|line 3"
+  "an arc sweep past a turn|resource 1003 0\narc 1 t 8 8 ffffffff ffffffff 1.5|line 2"
+  "an arc with one colour|resource 1003 0\narc 1 t 8 8 ffffffff 0.5|line 2"
   "an empty text|# nothing|no resource line"
 )
 for entry in "${cases[@]}"; do
@@ -132,9 +134,37 @@ COUNT='\ncomponent 1 2117 -1 0 0\ncomponent 1 2118 2117 0 0\ncomponent 1 2119 21
 # The same resource also holds the help window's bar.
 HELP='\ncomponent 1 60 -1 0 0\ncomponent 1 61 60 0 0\ncomponent 1 66 60 0 0\ncomponent 1 795 66 0 0\ncomponent 1 67 60 0 0\ncomponent 1 71 60 0 0'
 LINES='\ncomponent 1 2120 2117 0 0\ncomponent 1 2121 2117 0 0'
-hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP" "gui/system.dat gui-package ok"
-hud_case gr_btlparts01 "$BANNER$COUNT$HELP" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
-hud_case gr_btlparts01 "$BANNER$COUNT$LINES" "resource gr_btlparts01: no help bar parts 60"
+# The received notices' item tree and announcement tree with their labels.
+NOTICES='\ncomponent 1 1500 -1 0 0\ncomponent 1 15003 1500 20 8\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 20 8'
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES" "gui/system.dat gui-package ok"
+hud_case gr_btlparts01 "$BANNER$COUNT$HELP$NOTICES" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$NOTICES" "resource gr_btlparts01: no help bar parts 60"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP\ncomponent 1 1500 -1 0 0\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 0 0" \
+  "resource gr_btlparts01: parts 1500 have no part 15003"
+# The encounter dial: its rim holds three arcs first, its needle a shaft and a tip.
+RIM='resource 1003 0\ncomponent 1 1499 -1 0 0'
+for k in 1 2 3; do RIM="$RIM\ncomponent 0 149$k 1499 0 0\nprimitive 949$k\narc 949$k none 180 180 ffe04040 ffff8080 0.25"; done
+NEEDLE='\ncomponent 1 1500 -1 0 0\ncomponent 1 15001 1500 0 0\ncomponent 1 15002 1500 0 11'
+PIECES=''
+for id in 1501 1507 1511 1514 1596 1623; do PIECES="$PIECES\ncomponent 1 $id -1 0 0"; done
+hud_case gr_brast_clock "$RIM$NEEDLE$PIECES" "gui/system.dat gui-package ok"
+hud_case gr_brast_clock "resource 1003 0\ncomponent 1 1499 -1 0 0\ncomponent 0 14991 1499 0 0\nprimitive 9491\nimage 9491 none 8 8 ffffffff$NEEDLE$PIECES" \
+  "resource gr_brast_clock: the dial rim 1499 has 0 arcs of 3 first"
+hud_case gr_brast_clock "$RIM\ncomponent 1 1500 -1 0 0\ncomponent 1 15001 1500 0 0$PIECES" \
+  "resource gr_brast_clock: no dial needle parts 1500 with a shaft and a tip"
+hud_case gr_brast_clock "$RIM$NEEDLE" "resource gr_brast_clock: no dial parts 1501"
+# The main menu's resource: its bars, and the rows the menu lists, the sort menu and the item
+# list build from; a framed row without its label or a cell without its name is named.
+BARS='resource 1003 0\ncomponent 1 1429 -1 0 0\ncomponent 1 1435 -1 0 0'
+ROWS='\ncomponent 1 948 -1 0 0\ncomponent 1 956 -1 0 0\ncomponent 1 2403 -1 0 0'
+FRAMED='\ncomponent 1 1308 -1 0 0\ncomponent 5 1324 1308 0 0\nlabel 198 18 0 ffffffff row'
+CELL='\ncomponent 1 1188 -1 0 0\ncomponent 5 1843 1188 0 0\nlabel 24 18 0 ffffffff i\ncomponent 5 1844 1188 0 0\nlabel 24 18 0 ffffffff n\ncomponent 5 2160 1188 0 0\nlabel 24 18 0 ffffffff c'
+NAME='\ncomponent 5 1204 1188 0 0\nlabel 264 18 0 ffffffff name'
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME" "gui/system.dat gui-package ok"
+hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME" "resource gr_mainmenu: no item screen parts 1308"
+hud_case gr_mainmenu "$BARS$ROWS\ncomponent 1 1308 -1 0 0\ncomponent 1 1324 1308 0 0$CELL$NAME" \
+  "resource gr_mainmenu: parts 1308 have no label 1324"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL" "resource gr_mainmenu: parts 1188 have no label 1204"
 # The choice menu's rows: an old-format "gr_panel" gives them from root 1, which must hold the
 # label that shows an entry.
 hud_case gr_panel 'resource 1003 0\ncomponent 1 200 -1 0 0\ncomponent 2 210 -1 0 0\ncomponent 5 212 210 16 8\nlabel 208 24 16 ffffffff row' \

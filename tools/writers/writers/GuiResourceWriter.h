@@ -108,6 +108,9 @@ struct Image {
 };
 // 64 bytes: the data of image, scrolling-image (words from 0x20 as given) and arc parts.
 std::vector<std::uint8_t> imagePart(const Image& image);
+// 64 bytes: an arc part (type 7) of a size, its two ARGB colours and its sweep in turns.
+std::vector<std::uint8_t> arcPart(const std::string& texture, std::int32_t width, std::int32_t height,
+                                  std::uint32_t inner, std::uint32_t outer, float turns);
 // 80 bytes: a nine-grid part (type 5), an image record followed by the four border widths
 // (left, top, right, bottom). A scrolling-image part (type 3) takes imagePart's 64 bytes.
 std::vector<std::uint8_t> nineGridPart(const Image& image, const std::int32_t borders[4]);

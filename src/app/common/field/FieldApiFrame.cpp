@@ -138,6 +138,10 @@ void EncountFail() {
     EncountEnd();
 }
 
+void AddReceivedItemNotice(const FixedName& item) {
+    if (FieldInterface* root = FieldInterface::getInstance()) root->messageManager().receivedNotices().addItem(item);
+}
+
 void EncountEnd() {
     scene::SceneDataSheet::callMainWork(applyEncountSwitch, 0, 0, 0);
     FieldInterface* root = FieldInterface::getInstance();

@@ -38,6 +38,8 @@ void EncountFail();
 void ClearTouchedObject();
 // The same once the battle of an encounter is over, without the failure's line.
 void EncountEnd();
+// An item the party gained waits for its received notice; nothing without a field root.
+void AddReceivedItemNotice(const FixedName& item);
 // One step of the field start-up; true once it has finished, which clears the root's
 // load-pending flag. False without a field root or a context.
 bool InitializeField(FieldInterface::StartupContext* context);
@@ -133,6 +135,21 @@ struct FieldHostHooks {
     std::int32_t (*denyCounter)() = nullptr;
     void (*recordEncounter)(std::int32_t objectId) = nullptr;
     bool (*requestEncount)() = nullptr;
+    // The GUI's encounter dial: shown with seven set-up values, given the three arc values
+    // and the needle's level, closed.
+    void (*showEncountGauge)(const std::int32_t setUp[7]) = nullptr;
+    void (*updateEncountGauge)(const std::int32_t values[4]) = nullptr;
+    void (*hideEncountGauge)() = nullptr;
+    // The GUI's received notices: whether they are switched on, an item's notice type (-1
+    // for an item without a record), the item notice and the other kinds' notices with their
+    // display times, the "#FldRMsg" screen's removal, and a display time of the constants'
+    // sheet by key (the default when absent).
+    bool (*receivedNoticesShown)() = nullptr;
+    std::int32_t (*itemNoticeType)(const FixedName& item) = nullptr;
+    void (*showItemReceiveMessage)(std::int32_t type, const FixedName& item, std::int32_t milliseconds) = nullptr;
+    void (*showReceiveMessage)(std::int32_t kind, std::int32_t milliseconds) = nullptr;
+    void (*destroyReceiveMessage)() = nullptr;
+    std::int32_t (*noticeTime)(const char* key, std::int32_t fallback) = nullptr;
 };
 std::int32_t currentZoneId();
 void setFieldHostHooks(const FieldHostHooks& hooks);

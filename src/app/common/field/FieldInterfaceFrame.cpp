@@ -1,6 +1,7 @@
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/scene/core/Scene.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -23,6 +24,8 @@ void FieldInterface::updateFrame(std::int64_t frameTicks) {
             objects->updateEncount(&m[12]);
         }
     }
+    messageManager().encountGauge().stepDisplay();
+    messageManager().receivedNotices().step(frameTicks);
     // The population runs after the player, frozen while the scene's flag 6 is set. While an
     // event runs it would run only until the character population's ready bit is set again,
     // and no budget change ever clears that bit here.

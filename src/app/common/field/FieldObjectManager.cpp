@@ -108,12 +108,17 @@ void FieldObjectManager::updateEncount(const float playerPosition[3]) {
     EncountGauge& gauge = root->messageManager().encountGauge();
     const bool underWay =
         gauge.touchedObject >= 0 || (gauge.flags & EncountGauge::kFlagEncountBusy) != 0 || scene::api::GetEncountSwitch() != 0;
-    const auto within = [&](const FieldObject& record) {
+    const auto withinOf = [&](const FieldObject& record, float reach) {
         api::Vector at(0.0f, 0.0f, 0.0f, 1.0f);
         if (record.sceneHandle == -1 || scene::api::GetObjectPosition(record.sceneHandle, &at) == 0) return false;
         const float dx = at.x - playerPosition[0], dz = at.z - playerPosition[2];
-        return dx * dx + dz * dz <= kSymbolReach * kSymbolReach && std::fabs(at.y - playerPosition[1]) <= kSymbolHeight;
+        return dx * dx + dz * dz <= reach * reach && std::fabs(at.y - playerPosition[1]) <= kSymbolHeight;
     };
+    const auto within = [&](const FieldObject& record) { return withinOf(record, kSymbolReach); };
+    bool sensed = false;
+    for (std::int32_t i = 0; i < kFieldObjectCount && !underWay && !sensed; ++i)
+        sensed = inUse(i) && records_[i].kindBits() == kKindSymbol && withinOf(records_[i], kSenseReach);
+    gauge.setAlertInput(sensed ? EncountGauge::kAlertTarget : 0, -1);
     // The symbol touched last is touched again only after she has left its reach.
     if (lastTouched >= 0 && !underWay) {
         const FieldObject* last = getObject(lastTouched);

@@ -92,7 +92,9 @@ public:
     // encounter check for a touch of this or an earlier frame: while the deny counter is not
     // 0 it waits; otherwise the database records the touched symbol and the zone is asked for
     // its encounter, and a refusal releases the switch and the gauge (EncountFail).
-    static constexpr float kSymbolReach = 1.2f, kSymbolHeight = 2.0f;
+    // A symbol within kSenseReach on the ground (the same height band) while no encounter is
+    // under way gives the gauge its alert input (target 1024), none takes it away (0).
+    static constexpr float kSymbolReach = 1.2f, kSymbolHeight = 2.0f, kSenseReach = 6.0f;
     void updateEncount(const float playerPosition[3]);
     // The field returns from the battle of an encounter: the switch and the gauge are free
     // again and the after-battle mark (flag 0x800) is set.

@@ -39,6 +39,16 @@ public:
     std::int32_t alertLevel = 0;
     // The encounter's position (four floats), read by the item drops after a battle.
     alignas(16) float encountRecord[4] = {0, 0, 0, 0};
+
+    // The dial the GUI shows while the level rises, once a field frame: the level steps
+    // toward the alert target by kLevelStep; the dial opens when the target first rises or
+    // the level stands above 1, shows the level's share of the way to 1024 (arc A) against
+    // the rest (arc C) whenever the level changes, and closes once the target is 0 and the
+    // level has fallen to 1 or below.
+    static constexpr std::int32_t kLevelStep = 32;
+    void stepDisplay();
+    bool dialShown = false;
+    std::int32_t dialLevel = -1;  // the level the dial shows
 };
 
 struct PartyChangeNotice {
@@ -92,14 +102,51 @@ private:
     std::uint8_t activeData_[kDataBytes] = {};
 };
 
+// The received notices waiting for the GUI: bit b of the pending mask stands for a notice,
+// bits 2 to 5 for items (a 16-byte name each), bit 0 kind 1, bit 1 kind 0 and bits 6 to 15
+// kinds 7 to 16. One notice at a time, in a fixed order of the bits, while the GUI shows
+// received notices: its display time, the "#FldRMsg" screen's removal, a gap, then the bit
+// is cleared (7, 12 and 14 take 8, 13 and 15 with them) and the next one is taken. An item
+// without a record, or the same item as the last shown, is cleared without a notice; with
+// nothing left to show the last item is forgotten.
+class ReceivedNotices {
+public:
+    static constexpr std::int32_t kBits = 16;
+    static constexpr std::int32_t kDefaultDisplayMs = 3000, kDefaultGapMs = 800;
+    void setPending(std::int32_t bit);
+    // The first item bit (2-5) not pending takes the name; false when all four wait.
+    bool addItem(const FixedName& name);
+    // Once a field frame: the frame's ticks (300 a millisecond) advance the notices' clock.
+    void step(std::int64_t frameTicks);
+    // The same at a time in milliseconds.
+    void update(std::int64_t nowMs);
+    std::uint32_t pending() const { return mask_; }
+    std::int32_t current() const { return current_; }
+    const FixedName& lastItem() const { return lastItem_; }
+
+private:
+    bool start(std::int32_t bit, std::int64_t nowMs);
+    void clear(std::int32_t bit);
+    std::uint32_t mask_ = 0;
+    FixedName items_[4] = {};
+    FixedName lastItem_{};
+    std::int32_t current_ = -1;
+    bool inGap_ = false;
+    std::int64_t since_ = 0;
+    std::int32_t displayMs_ = 0;
+    std::int64_t clockTicks_ = 0;
+};
+
 class MessageManager {
 public:
     EncountGauge& encountGauge() { return gauge_; }
+    ReceivedNotices& receivedNotices() { return received_; }
     PartyChangeNotice& partyChangeNotice() { return notice_; }
     FieldMessageKinds& kinds() { return kinds_; }
 
 private:
     EncountGauge gauge_;
+    ReceivedNotices received_;
     PartyChangeNotice notice_;
     FieldMessageKinds kinds_;
 };

@@ -439,18 +439,27 @@ public:
     // The field-menu visibility word the message windows read (1 after a reset).
     void setFieldMenuVisibleWord(std::int32_t value) { fieldMenuWords_[0] = value; }
     std::int32_t getFieldMenuVisibleWord() const { return fieldMenuWords_[0]; }
-    // The action sign "#FldAcSign" (text id set when not all zero) and the target cursor.
+    // The action sign "#FldAcSign" (text id set when not all zero, refused look for kind 1)
+    // and the target cursor.
     std::int32_t showFieldActionSign(std::int32_t ignored, const char textId[16], std::int32_t kind);
     std::int32_t hideFieldActionSign();
+    // The sign's refused value, changed only when it differs.
     void setFieldActionSignValue(std::int32_t value);
     // Kind bit 0x1000 plays sound 136 and is taken off the kind; without it sound 25.
     std::int32_t showFieldActionTargetCursor(std::int32_t kind);
     std::int32_t hideFieldActionTargetCursor();
+    // Every frame while a target is held: the cursor's kind and place (world point a, screen
+    // offset b), then the sign's refused value.
     std::int32_t setFieldActionTargetCursor(const GuiProduct::Vector& a, const GuiProduct::Vector& b,
                                             std::int32_t kind);
-    // A target cursor of that name (an old one destroyed first), given the value, mode 0, opened.
+    // A candidate's cursor of that name (an old one destroyed first), secondary when the value
+    // is 1, kind 0, opened.
     void createActionTargetCursor(const char* name, std::int32_t value);
     std::int32_t setNamedCursorPosition(const char* name, const GuiProduct::Vector& position);
+    // The key-glyph sheet the application names for its key layout ("button_En" until one is
+    // handed in); a change tells every live screen to set its button glyphs again.
+    static void onKeyGlyphsChanged(const char* sheet);
+    static const char* keyGlyphSheet();
     // "#FldANG": the action sign hidden, an old one destroyed; sound 26 unless kind 2.
     void showFieldActionNG(std::int32_t kind, std::int32_t value);
     bool isFieldActionNGShown(std::int32_t value);
@@ -493,7 +502,8 @@ public:
     GuiProduct* closeFieldItemMenu();
     bool isFieldItemMenuPresent() const { return serviceIds_[kFieldItemMenuSlot] >= 0; }
     void setFieldItemMenuItem(const FixedName& item);
-    void setFieldItemMenuCursor(std::int32_t index);
+    // The item window's name (a text id) and its two-digit count; nothing without its parts.
+    void setFieldItemMenuCursor(std::int32_t count);
     GuiProduct* setFieldItemMenuShown(bool shown);
     std::int32_t getFieldItemMenuVisible() const { return fieldMenuWords_[1]; }
     // "#encount" (an old one destroyed) and its forwarders.
@@ -508,6 +518,8 @@ public:
     void showLiveEventActionSelector(const void* data, std::int32_t value);
     bool isLiveEventActionSelectorShown();
     bool isLiveEventSelectorMode() const { return liveEventSelectorMode_ != 0; }
+    // The pause reason of the live-event selector, lifted by endPauseSequence.
+    static constexpr std::uint32_t kLiveEventPauseReason = 67;
     // The wait-for-button prompt, kept while shown.
     std::int32_t showWaitButton();
     std::int32_t setWaitButtonText(std::int32_t kind);

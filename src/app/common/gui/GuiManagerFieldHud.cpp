@@ -10,6 +10,7 @@
 #include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiDamagePop.h>
+#include <app/common/gui/product/GuiEncountGauge.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiNaviMap.h>
@@ -39,8 +40,6 @@ constexpr std::int32_t kBattleMessageResource = 25;  // "gr_btl_msg"
 constexpr std::int32_t kPadPictureResource = 15;     // "gr_controller"
 constexpr std::uint32_t kHudFieldMenuBit8 = 0x08;
 constexpr std::int32_t kCursorSoundFlag = 0x1000;
-
-constexpr std::uint32_t kLiveEventPauseFlags = 67;
 
 Varn::Kiva::Engine::SaidOnce gMissionParameterAbsent;
 
@@ -240,14 +239,22 @@ void GuiManager::setFieldHpQvtGauge(std::int32_t value) {
 
 std::int32_t GuiManager::showFieldActionSign(std::int32_t, const char textId[16], std::int32_t kind) {
     GuiManagerHold hold(this);
-    if (GuiProduct* old = findProductByName("#FldAcSign", false)) closeAndDestroyProduct(old->getId(), true);
+    if (GuiProduct* old = findProductByName("#FldAcSign", false)) {
+        old->close(true);
+        destroyProduct(old->getId(), false);
+    }
     fieldActionSignId_ = -1;
-    auto* sign = makeScreen<GuiFieldActionSign>(this);
-    if (!sign) return -1;
-    sign->setProvider(getProvider(kSignResource));
-    static const char kZero[16] = {};
-    if (textId && std::memcmp(textId, kZero, sizeof kZero) != 0) sign->setText(textId);
-    sign->setKind(kind);
+    auto* sign = new GuiFieldActionSign();
+    if (sign->getId() < 0) {
+        delete sign;
+        return -1;
+    }
+    sign->setProvider(getProvider(GuiFieldActionSign::kResource));
+    sign->build();
+    sign->setName("#FldAcSign");
+    sign->setActionText(textId);
+    sign->setRefused(kind);
+    addProduct(sign);
     sign->open(false, false);
     fieldActionSignId_ = sign->getId();
     return fieldActionSignId_;
@@ -263,7 +270,7 @@ std::int32_t GuiManager::hideFieldActionSign() {
 void GuiManager::setFieldActionSignValue(std::int32_t value) {
     GuiManagerHold hold(this);
     if (auto* sign = accessed<GuiFieldActionSign>(findProduct(fieldActionSignId_, false), kAccessFieldActionSign))
-        sign->setValue(value);
+        sign->updateRefused(value);
 }
 
 std::int32_t GuiManager::showFieldActionTargetCursor(std::int32_t kind) {
@@ -271,9 +278,14 @@ std::int32_t GuiManager::showFieldActionTargetCursor(std::int32_t kind) {
     auto* cursor = accessed<GuiFieldActionTargetCursor>(findProduct(fieldTargetCursorId_, false),
                                                         kAccessFieldActionTargetCursor);
     if (!cursor) {
-        cursor = makeScreen<GuiFieldActionTargetCursor>(this);
-        if (!cursor) return -1;
-        cursor->setProvider(getProvider(kSignResource));
+        cursor = new GuiFieldActionTargetCursor();
+        if (cursor->getId() < 0) {
+            delete cursor;
+            return -1;
+        }
+        cursor->setProvider(getProvider(GuiFieldActionTargetCursor::kResource));
+        cursor->build();
+        addProduct(cursor);
         fieldTargetCursorId_ = cursor->getId();
     }
     cursor->setKind(kind & ~kCursorSoundFlag);
@@ -296,8 +308,8 @@ std::int32_t GuiManager::setFieldActionTargetCursor(const GuiProduct::Vector& a,
         auto* cursor = accessed<GuiFieldActionTargetCursor>(findProduct(fieldTargetCursorId_, false),
                                                             kAccessFieldActionTargetCursor);
         if (!cursor) return 0;
-        cursor->setKind(kind);
-        cursor->setPositions(a, b);
+        cursor->updateKind(kind);
+        cursor->setTargetPosition(a, b);
     }
     setFieldActionSignValue(kind);
     return 0;
@@ -306,11 +318,16 @@ std::int32_t GuiManager::setFieldActionTargetCursor(const GuiProduct::Vector& a,
 void GuiManager::createActionTargetCursor(const char* name, std::int32_t value) {
     GuiManagerHold hold(this);
     if (GuiProduct* old = findProductByName(name, false)) destroyProduct(old->getId(), false);
-    auto* cursor = makeScreen<GuiFieldActionTargetCursor>(this, value);
-    if (!cursor) return;
-    cursor->setProvider(getProvider(kSignResource));
+    auto* cursor = new GuiFieldActionTargetCursor(value);
+    if (cursor->getId() < 0) {
+        delete cursor;
+        return;
+    }
+    cursor->setProvider(getProvider(GuiFieldActionTargetCursor::kResource));
+    cursor->build();
     cursor->setName(name);
-    cursor->setMode(0);
+    cursor->setKind(0);
+    addProduct(cursor);
     cursor->open(false, false);
 }
 
@@ -318,17 +335,43 @@ std::int32_t GuiManager::setNamedCursorPosition(const char* name, const GuiProdu
     GuiManagerHold hold(this);
     if (auto* cursor = accessed<GuiFieldActionTargetCursor>(findProductByName(name, false),
                                                             kAccessFieldActionTargetCursor))
-        cursor->setPositions(position, GuiProduct::Vector{0.0f, 0.0f, 0.0f, 0.0f});
+        cursor->setTargetPosition(position, GuiProduct::Vector{0.0f, 0.0f, 0.0f, 0.0f});
     return 0;
+}
+
+namespace {
+char gKeyGlyphSheet[17] = "button_En";
+}  // namespace
+
+const char* GuiManager::keyGlyphSheet() { return gKeyGlyphSheet; }
+
+void GuiManager::onKeyGlyphsChanged(const char* sheet) {
+    if (!sheet || !sheet[0]) return;
+    GuiManager* manager = getGuiManager();
+    if (!manager) {
+        // Before the GUI exists (the resident initialiser's thread): no reader yet.
+        std::strncpy(gKeyGlyphSheet, sheet, sizeof gKeyGlyphSheet - 1);
+        return;
+    }
+    // The screens read the name under the GUI lock.
+    GuiManagerHold hold(manager);
+    std::strncpy(gKeyGlyphSheet, sheet, sizeof gKeyGlyphSheet - 1);
+    for (GuiProduct* p = manager->firstProduct(); p; p = p->newer()) p->forwardToRoot(1);
 }
 
 void GuiManager::showFieldActionNG(std::int32_t kind, std::int32_t value) {
     GuiManagerHold hold(this);
     hideFieldActionSign();
     destroyFieldActionNG();
-    auto* screen = makeScreen<GuiFieldActionNG>(this, kind, value);
-    if (!screen) return;
-    screen->setProvider(getProvider(kBattlePartsResource));
+    auto* screen = new GuiFieldActionNG();
+    if (screen->getId() < 0) {
+        delete screen;
+        return;
+    }
+    screen->setProvider(getProvider(GuiFieldActionNG::kTextResource));
+    screen->build(kind, value);
+    screen->setName("#FldANG");
+    addProduct(screen);
     screen->open(false, false);
     if (kind != 2) playSE(26);
 }
@@ -348,8 +391,15 @@ std::int32_t GuiManager::showFakeIcon() {
     GuiManagerHold hold(this);
     GuiProduct* icon = findProduct(fakeIconId_, false);
     if (!icon) {
-        icon = makeScreen<GuiFakeIcon>(this);
-        if (!icon) return -1;
+        auto* made = new GuiFakeIcon();
+        if (made->getId() < 0) {
+            delete made;
+            return -1;
+        }
+        made->build();
+        made->setFlags(GuiProduct::kFlagPersistent, true);
+        addProduct(made);
+        icon = made;
         fakeIconId_ = icon->getId();
     }
     icon->open(false, false);
@@ -438,8 +488,14 @@ void GuiManager::closeKeyGuide() {
 
 void GuiManager::showFieldItemMenu() {
     if (serviceIds_[kFieldItemMenuSlot] >= 0) return;
-    auto* menu = makeScreen<GuiFieldItemMenu>(this);
-    if (!menu) return;
+    auto* menu = new GuiFieldItemMenu();
+    if (menu->getId() < 0) {
+        delete menu;
+        return;
+    }
+    menu->build();
+    menu->setName("#FldItem");
+    addProduct(menu);
     serviceIds_[kFieldItemMenuSlot] = menu->getId();
     menu->open(false, true);
 }
@@ -453,12 +509,12 @@ GuiProduct* GuiManager::closeFieldItemMenu() {
 
 void GuiManager::setFieldItemMenuItem(const FixedName& item) {
     if (auto* menu = dynamic_cast<GuiFieldItemMenu*>(findProduct(serviceIds_[kFieldItemMenuSlot], false)))
-        menu->setItem(item);
+        menu->setItemName(item);
 }
 
-void GuiManager::setFieldItemMenuCursor(std::int32_t index) {
+void GuiManager::setFieldItemMenuCursor(std::int32_t count) {
     if (auto* menu = dynamic_cast<GuiFieldItemMenu*>(findProduct(serviceIds_[kFieldItemMenuSlot], false)))
-        menu->setCursor(index);
+        menu->setItemCount(count);
 }
 
 GuiProduct* GuiManager::setFieldItemMenuShown(bool shown) {
@@ -473,7 +529,16 @@ GuiProduct* GuiManager::setFieldItemMenuShown(bool shown) {
 void GuiManager::createEncountGauge(const std::int32_t values[7]) {
     GuiManagerHold hold(this);
     if (GuiProduct* old = findProductByName("#encount", false)) destroyProduct(old->getId(), false);
-    if (auto* gauge = makeScreen<GuiEncountGauge>(this, values)) gauge->open(false, false);
+    auto* gauge = new GuiEncountGauge();
+    if (gauge->getId() < 0) {
+        delete gauge;
+        return;
+    }
+    gauge->setProvider(getProvider(GuiEncountGauge::kResource));
+    gauge->build(values);
+    gauge->setName("#encount");
+    addProduct(gauge);
+    gauge->open(false, false);
 }
 
 std::int32_t GuiManager::setEncountGauge(const std::int32_t values[4]) {
@@ -496,9 +561,15 @@ std::int32_t GuiManager::closeEncountGauge() {
 void GuiManager::showLiveEventSign(std::int32_t kind) {
     GuiManagerHold hold(this);
     GuiProduct* sign = findProduct(serviceIds_[kLiveEventSignSlot], false);
+    // A held sign keeps its first type.
     if (!sign) {
-        sign = makeScreen<GuiLiveEventSign>(this, kind);
-        if (!sign) return;
+        auto* made = new GuiLiveEventSign(kind);
+        if (made->getId() < 0) {
+            delete made;
+            return;
+        }
+        addProduct(made);
+        sign = made;
         serviceIds_[kLiveEventSignSlot] = sign->getId();
     }
     sign->open(false, false);
@@ -506,8 +577,7 @@ void GuiManager::showLiveEventSign(std::int32_t kind) {
 
 std::int32_t GuiManager::updateLiveEventSign() {
     GuiManagerHold hold(this);
-    if (auto* sign = dynamic_cast<GuiLiveEventSign*>(findProduct(serviceIds_[kLiveEventSignSlot], false)))
-        sign->refresh();
+    if (auto* sign = dynamic_cast<GuiLiveEventSign*>(findProduct(serviceIds_[kLiveEventSignSlot], false))) sign->pulse();
     return 0;
 }
 
@@ -523,7 +593,7 @@ void GuiManager::showLiveEventActionSelector(const void* data, std::int32_t valu
     GuiManagerHold hold(this);
     liveEventSelectorMode_ = 1;
     if (GuiProduct* old = findProductByName("#livetrg", false)) destroyProduct(old->getId(), false);
-    pauseApplication(true, kLiveEventPauseFlags);
+    pauseApplication(true, kLiveEventPauseReason);
     if (auto* selector = makeScreen<GuiLiveEventActionSelector>(this, data, value)) selector->open(false, true);
 }
 

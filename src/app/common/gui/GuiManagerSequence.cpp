@@ -333,6 +333,8 @@ void GuiManager::endPauseSequence() {
     if (liveEventSelectorMode_) {
         debugPrintf("[GuiManager::endPauseSequence] m_bLiveEventActionSelectorMode TRUE -> FALSE\n");
         liveEventSelectorMode_ = 0;
+        // The selector's show paused the game for reason 67: its end lifts that pause.
+        pauseApplication(false, kLiveEventPauseReason);
     }
     if (GuiProduct* window = findProductByName("#PAUSECHOICE", false)) destroyProduct(window->getId(), false);
     // The pause menu's id is not tracked: it is found by its name. It goes once closed, so

@@ -2,9 +2,9 @@
 // for the demo's field (zone 100), then shows one screen after another: the question of ChoiceDemo
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
 // answered and its notice is put away, then a second window whose choices are pages of a list, then
-// the battle result screen, then the main menu's top page for a few seconds, then the Westgate
-// shop (buy, sell and leave, its wares with prices) until it is left. Later screens add
-// their steps after these.
+// the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
+// seconds, then the Westgate shop (buy, sell and leave, its wares with prices) until it is left.
+// Later screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -81,23 +81,32 @@ public class GuiTour {
             Window._hideProductWithHideDestroy(mainMenu);
             step = 7;
             frames = 0;
-            return;
         }
         if (step == 7) {
-            // The Westgate shop through the main menu's shop page, a second after the top page
-            // has gone: its entries, and its wares with their prices once buy is chosen. It is
-            // put away after twenty seconds unless the player has left it before.
-            if (Window.getProductIdByName("#MainMenu") >= 0) frames = 0;
-            if (frames < 60) return;
-            shop = Window.openMainMenuWith(3, "shop_wg", 0, 0);
+            // The live-event sign in the corner a second after the menu, put away three
+            // seconds later.
+            if (frames == 60) Window.showLiveEventSign(0);
+            if (frames < 240) return;
+            Window.closeLiveEventSign();
             step = 8;
             frames = 0;
             return;
         }
         if (step == 8) {
+            // The Westgate shop through the main menu's shop page, a second after the sign
+            // has gone: its entries, and its wares with their prices once buy is chosen. It is
+            // put away after twenty seconds unless the player has left it before.
+            if (Window.getProductIdByName("#MainMenu") >= 0) frames = 0;
+            if (frames < 60) return;
+            shop = Window.openMainMenuWith(3, "shop_wg", 0, 0);
+            step = 9;
+            frames = 0;
+            return;
+        }
+        if (step == 9) {
             if (Window.getProductIdByName("#MainShopMenu") >= 0 && frames < 1200) return;
             if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(shop);
-            step = 9;
+            step = 10;
         }
     }
 }

@@ -20,13 +20,23 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldCameraServices.h>
 #include <app/common/field/FieldGlobalParams.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/loader/BgLoader.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <util/lib_sys/AppThread.h>
 
+#include <cstring>
+
 namespace vireo {
+namespace {
+// The resident item sheet ("r_item"): its help text (word 1) and its flag word (word 10).
+constexpr std::int32_t kItemSheet = 6;
+constexpr std::uint32_t kItemHelpWord = 1, kItemFlagWord = 10;
+}  // namespace
 
 void installGameFieldHostHooks() {
     field::api::FieldHostHooks fieldHost;
@@ -117,6 +127,34 @@ void installGameFieldHostHooks() {
         AppGame* game = getAppGame();
         zone::ZoneInterface* zones = game != nullptr ? game->GetZoneInterface() : nullptr;
         return zones != nullptr && encounterBattleDataReady() && zones->requestEncount();
+    };
+    // The encounter dial.
+    fieldHost.showEncountGauge = [](const std::int32_t setUp[7]) { gui::api::showEncountGauge(setUp); };
+    fieldHost.updateEncountGauge = [](const std::int32_t values[4]) { gui::api::setEncountGauge(values); };
+    fieldHost.hideEncountGauge = [] { gui::api::closeEncountGauge(); };
+    // The received notices.
+    fieldHost.receivedNoticesShown = [] {
+        gui::GuiManager* manager = gui::api::getGuiManager();
+        return manager != nullptr && manager->getFieldMessagesVisible() != 0;
+    };
+    fieldHost.itemNoticeType = [](const FixedName& item) -> std::int32_t {
+        // The item record: bit 0 of its flag word, plus 2 when it has no help text.
+        const std::uint8_t* record = db::findResidentRow(kItemSheet, item);
+        if (record == nullptr) return -1;
+        const std::int32_t flag = std::int32_t(ds::readRecordWord(record, kItemFlagWord) & 1u);
+        return flag + (ds::readRecordWord(record, kItemHelpWord) == 0 ? 2 : 0);
+    };
+    fieldHost.showItemReceiveMessage = [](std::int32_t type, const FixedName& item, std::int32_t milliseconds) {
+        char name[16];
+        std::memcpy(name, item.chars, sizeof name);
+        gui::api::showReceiveMessageFor(type, name, milliseconds);
+    };
+    fieldHost.showReceiveMessage = [](std::int32_t kind, std::int32_t milliseconds) {
+        gui::api::showFieldReceiveMessage(kind, milliseconds);
+    };
+    fieldHost.destroyReceiveMessage = [] { gui::api::destroyFieldReceiveMessage(); };
+    fieldHost.noticeTime = [](const char* key, std::int32_t fallback) {
+        return db::getVireoValue1(FixedName::fromText(key), fallback);
     };
     field::api::setFieldHostHooks(fieldHost);
     // The field camera's view of the configuration and of the zone's rail-camera blobs.

@@ -671,6 +671,8 @@ void AppGame::ResidentInitialize() {
     Lock();
     if (!keyboardConfig_) keyboardConfig_ = new (std::nothrow) KeyboardConfig();
     resident::loadKeyAssignments(keyboardConfig_);
+    // The GUI's key glyphs come from the sheet of the settings' key-layout language.
+    if (keyboardConfig_) gui::GuiManager::onKeyGlyphsChanged(keyboardConfig_->getKeyGlyphTextureName());
     checkpoints.mark(2695);
 
     // 10: random seed; the native script classes.

@@ -453,4 +453,8 @@ bool GameZoneServices::battleReleased() { return battle::IsBattleFinished() != 0
 void GameZoneServices::battleRelease() { battle::FinishBattle(); }
 void GameZoneServices::addPlayLogCount(std::int32_t counter) { field::api::AddPlayLogValue(counter, 1); }
 
+void GameZoneServices::fieldItemGained(const FixedName& name, std::int32_t) {
+    field::api::AddReceivedItemNotice(name);
+}
+
 }  // namespace vireo

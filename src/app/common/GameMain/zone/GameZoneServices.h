@@ -155,6 +155,8 @@ public:
     bool runZoneScriptMain(std::int32_t argument) override;
     void releaseZoneScriptContext() override;
     void callScriptDefault(const char* method) override;
+    // An item the party gained waits for the field's received notice.
+    void fieldItemGained(const FixedName& name, std::int32_t count) override;
     bool holdsZoneScriptContext() const { return zoneScript_ != nullptr; }
 
 private:

@@ -69,6 +69,16 @@ public:
     std::int32_t getAccessoryPos() const;
     bool isEquipped() const;
     bool isInStyle() const;
+    // A piece a style holds (in a style's slot): the menus neither discard nor move it.
+    bool isLocked() const { return isInStyle(); }
+    // Downloadable content whose package is not there: listed nowhere.
+    bool isUnavailable() const { return downloadable_; }
+    // Equipment's "r_itemwp" weapon kind (0 accessories, 2 garbs, 3 shields); 0 without one.
+    std::int32_t getSubKind() const { return getWeaponKind(); }
+    // The accessory slot a piece is restricted to (0 any).
+    std::int32_t getAccessorySlot() const { return getAccessoryPos(); }
+    // An item with its "r_item" record that is not one of a kind.
+    bool isDiscardable() const { return itemRecord_ != nullptr && !isOnlyOne(); }
     bool isOnlyOne() const;
     bool isPresentable() const;
     bool isSellable() const;

@@ -226,6 +226,10 @@ public:
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint8_t corners[4][4] = {};  // top-left, bottom-left, top-right, bottom-right
+    // Draw flags; 0x80 asks for the renderer's second texture-sampling state, which the draw
+    // does not tell apart yet.
+    static constexpr std::uint32_t kDrawSecondSampling = 0x80;
+    std::uint32_t drawFlags = 0;
 };
 class GuiPrimitive3D : public GuiPrimitive {};
 class GuiPrimitiveScroll : public GuiPrimitive {

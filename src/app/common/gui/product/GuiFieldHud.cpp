@@ -4,6 +4,7 @@
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -29,14 +30,6 @@ GuiHudScreen::GuiHudScreen(const char* name) {
     setRoot(new GuiFrame());
 }
 
-void GuiFieldActionSign::setText(const char id[16]) { copyText(text_, sizeof text_, id); }
-
-GuiEncountGauge::GuiEncountGauge(const std::int32_t setUp[7]) : GuiHudScreen("#encount") {
-    std::copy(setUp, setUp + 7, setUp_);
-}
-
-void GuiEncountGauge::setValues(const std::int32_t values[4]) { std::copy(values, values + 4, values_); }
-
 GuiLiveEventActionSelector::GuiLiveEventActionSelector(const void* data, std::int32_t value)
     : GuiHudScreen("#livetrg"), data_(data), value_(value) {
     setFlags(kFlagFocusable, true);
@@ -44,6 +37,62 @@ GuiLiveEventActionSelector::GuiLiveEventActionSelector(const void* data, std::in
 }
 
 void GuiLiveEventActionSelector::confirm(std::int32_t entryValue) { gLiveEventChoice.store(entryValue); }
+
+namespace {
+class LiveEventSelectorHidListener final : public GuiProduct::HidListener {
+public:
+    void onInput(std::uint32_t hidId, GuiProduct* product) override {
+        auto* selector = product ? static_cast<GuiLiveEventActionSelector*>(
+                                       product->getAccessor(GuiLiveEventActionSelector::kAccessor))
+                                 : nullptr;
+        io::Hid* hid = io::getHid();
+        io::PadState* pad = hid && hidId >= GuiProduct::kFirstPadHidId ? hid->pads[hidId - GuiProduct::kFirstPadHidId]
+                                                                       : nullptr;
+        if (!selector || !pad) return;
+        GuiManager* manager = getGuiManager();
+        const std::uint32_t pressed = manager->maskInput(pad->pressed);
+        const std::uint32_t moves = manager->maskInput(pad->repeated);
+        static constexpr std::uint32_t kPlaces[4] = {io::pad::kLeftButtonUp, io::pad::kLeftButtonRight,
+                                                     io::pad::kLeftButtonDown, io::pad::kLeftButtonLeft};
+        if (pressed & io::confirmButtonMask) {
+            selector->decide();
+            return;
+        }
+        for (std::int32_t place = 0; place < 4; ++place)
+            if ((moves | pressed) & kPlaces[place]) {
+                selector->pick(place);
+                return;
+            }
+    }
+};
+
+LiveEventSelectorHidListener& selectorListener() {
+    static LiveEventSelectorHidListener listener;
+    return listener;
+}
+}  // namespace
+
+std::int32_t GuiLiveEventActionSelector::placeKind(std::int32_t place) {
+    static constexpr std::int32_t kKinds[4] = {2, 0, 3, 1};
+    return place >= 0 && place < 4 ? kKinds[place] : -1;
+}
+
+void GuiLiveEventActionSelector::pick(std::int32_t place) {
+    if (placeKind(place) >= 0) picked_ = place;
+}
+
+void GuiLiveEventActionSelector::decide() {
+    if (picked_ < 0 || !isActive()) return;
+    confirm(placeKind(picked_));
+    setFlags(kFlagAutoDestroy, true);
+    close(false);
+}
+
+void GuiLiveEventActionSelector::update(float ms) {
+    GuiProduct::update(ms);
+    onStateChanged(&seenState_, &selectorListener());
+    seenState_ = stateByte();
+}
 
 std::int32_t GuiLiveEventActionSelector::choice() { return gLiveEventChoice.load(); }
 

@@ -4,6 +4,11 @@
 #pragma once
 #include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/product/GuiEncountGauge.h>
+#include <app/common/gui/product/GuiFieldActionSign.h>
+#include <app/common/gui/product/GuiFieldActionTargetCursor.h>
+#include <app/common/gui/product/GuiFieldNotices.h>
+#include <app/common/gui/product/GuiLiveEventSign.h>
 #include <app/common/gui/product/GuiBattleStartMessage.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiWaitButton.h>
@@ -24,117 +29,11 @@ public:
     explicit GuiHudScreen(const char* name = nullptr);
 };
 
-// The action sign over what the player may act on: a 16-byte text id, a kind and a value.
-class GuiFieldActionSign : public GuiHudScreen {
-public:
-    GuiFieldActionSign() : GuiHudScreen("#FldAcSign") {}
-    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessFieldActionSign ? this : nullptr; }
-    void setText(const char id[16]);
-    const char* text() const { return text_; }
-    void setKind(std::int32_t kind) { kind_ = kind; }
-    std::int32_t getKind() const { return kind_; }
-    void setValue(std::int32_t value) { value_ = value; }
-    std::int32_t getValue() const { return value_; }
-
-private:
-    char text_[17] = {};
-    std::int32_t kind_ = 0;
-    std::int32_t value_ = 0;
-};
-
-// The target cursor: a kind, two screen positions, a value and a mode.
-class GuiFieldActionTargetCursor : public GuiHudScreen {
-public:
-    explicit GuiFieldActionTargetCursor(std::int32_t value = 0) : value_(value) {}
-    GuiProduct* getAccessor(std::int32_t slot) override {
-        return slot == kAccessFieldActionTargetCursor ? this : nullptr;
-    }
-    void setKind(std::int32_t kind) { kind_ = kind; }
-    std::int32_t getKind() const { return kind_; }
-    void setPositions(const Vector& a, const Vector& b) {
-        first_ = a;
-        second_ = b;
-    }
-    const Vector& first() const { return first_; }
-    const Vector& second() const { return second_; }
-    std::int32_t getValue() const { return value_; }
-    void setMode(std::int32_t mode) { mode_ = mode; }
-    std::int32_t getMode() const { return mode_; }
-
-private:
-    std::int32_t value_;
-    std::int32_t kind_ = 0;
-    std::int32_t mode_ = 0;
-    Vector first_{0.0f, 0.0f, 0.0f, 1.0f};
-    Vector second_{0.0f, 0.0f, 0.0f, 1.0f};
-};
-
-// "You cannot do that here": a kind and a value.
-class GuiFieldActionNG : public GuiHudScreen {
-public:
-    GuiFieldActionNG(std::int32_t kind, std::int32_t value) : GuiHudScreen("#FldANG"), kind_(kind), value_(value) {}
-    std::int32_t getKind() const { return kind_; }
-    std::int32_t getValue() const { return value_; }
-
-private:
-    std::int32_t kind_;
-    std::int32_t value_;
-};
-
-// The fake pause icon (persistent).
-class GuiFakeIcon : public GuiHudScreen {
-public:
-    GuiFakeIcon() { setFlags(kFlagPersistent, true); }
-    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessFakeIcon ? this : nullptr; }
-};
-
-// The field's quick item menu "#FldItem": the item shown and the cursor.
-class GuiFieldItemMenu : public GuiHudScreen {
-public:
-    // It takes the pad while it is open.
-    GuiFieldItemMenu() : GuiHudScreen("#FldItem") { setFlags(kFlagFocusable, true); }
-    // The item's name text id.
-    void setItem(const FixedName& item) { item_ = item; }
-    const FixedName& getItem() const { return item_; }
-    void setCursor(std::int32_t index) { cursor_ = index; }
-    std::int32_t getCursor() const { return cursor_; }
-
-private:
-    FixedName item_{};
-    std::int32_t cursor_ = 0;
-};
-
-// The encounter gauge "#encount": seven set-up values, four running values and its flashes.
-class GuiEncountGauge : public GuiHudScreen {
-public:
-    explicit GuiEncountGauge(const std::int32_t setUp[7]);
-    void setValues(const std::int32_t values[4]);
-    const std::int32_t* setUpValues() const { return setUp_; }
-    const std::int32_t* values() const { return values_; }
-    void flash() { ++flashes_; }
-    std::int32_t flashCount() const { return flashes_; }
-
-private:
-    std::int32_t setUp_[7] = {};
-    std::int32_t values_[4] = {};
-    std::int32_t flashes_ = 0;
-};
-
-// The live-event sign of a kind; counts its updates.
-class GuiLiveEventSign : public GuiHudScreen {
-public:
-    explicit GuiLiveEventSign(std::int32_t kind) : kind_(kind) {}
-    std::int32_t getKind() const { return kind_; }
-    void refresh() { ++refreshes_; }
-    std::int32_t refreshCount() const { return refreshes_; }
-
-private:
-    std::int32_t kind_;
-    std::int32_t refreshes_ = 0;
-};
-
 // The live-event action selector "#livetrg": the GUI-wide choice word is -1 from its
-// construction until the player confirms an entry.
+// construction until the player confirms an answer. A direction picks the answer at that
+// place of the panel (up, right, down, left: the answers of slot kinds 2, 0, 3 and 1), the
+// decide button records the picked answer's kind and closes the selector for destruction;
+// the script that showed it reads the word and ends the pause.
 class GuiLiveEventActionSelector : public GuiHudScreen {
 public:
     static constexpr std::int32_t kAccessor = 64;
@@ -145,10 +44,20 @@ public:
     // The entry of that value is confirmed: the choice word takes it.
     void confirm(std::int32_t entryValue);
     static std::int32_t choice();
+    // Panel place 0-3 (up, right, down, left); others pick nothing.
+    void pick(std::int32_t place);
+    std::int32_t picked() const { return picked_; }
+    // The slot kind of a panel place, -1 for none.
+    static std::int32_t placeKind(std::int32_t place);
+    // With an answer picked: its kind confirmed, the selector closed for destruction.
+    void decide();
+    void update(float ms) override;
 
 private:
     const void* data_;
     std::int32_t value_;
+    std::int32_t picked_ = -1;
+    std::uint8_t seenState_ = 0xFF;
 };
 
 // The mission title "#MISTITLE": a text (literal or "$" id, copied, at most 255 bytes) and

@@ -127,6 +127,18 @@ void GuiFieldReceiveMessage::onManagerNotify(std::int32_t a, std::int32_t largeF
     if (a != 0 || !isItemKind(type_) || !root) return;
     root->scaleX = root->scaleY = largeFont ? kLargeScale : 1.0f;
     root->flags |= kObjectDirty;
+    // The two item icons (the last two children) sample differently while enlarged.
+    for (std::int32_t n = 1; n <= 2; ++n) {
+        GuiActionObject* icon = childFromEnd(root, n);
+        auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(icon);
+        for (GuiActionObject* c = icon && !rect ? icon->getFirstChild() : nullptr; c && !rect; c = c->getNextSibling())
+            rect = dynamic_cast<GuiPrimitiveRectangle*>(c);
+        if (!rect) continue;
+        if (largeFont)
+            rect->drawFlags |= GuiPrimitiveRectangle::kDrawSecondSampling;
+        else
+            rect->drawFlags &= ~GuiPrimitiveRectangle::kDrawSecondSampling;
+    }
 }
 
 }  // namespace vireo::gui

@@ -375,6 +375,12 @@ void GuiMainMenu::applyModeDecorations() {
     }
 }
 
+bool GuiMainMenu::otherScreenFocused() const {
+    GuiManager* manager = getGuiManager();
+    GuiProduct* focus = manager ? manager->getFocusProduct() : nullptr;
+    return focus && focus != this && focus->stateByte() != kClosing && focus->stateByte() != kClosed;
+}
+
 void GuiMainMenu::update(float ms) {
     if ((menuFlags_ & kEnvironmentEntered) && (menuFlags_ & kScreenFilterWasOn)) setScreenFilterOption(false);
     if (!(menuFlags_ & kClosingMenu)) {
@@ -396,7 +402,9 @@ void GuiMainMenu::update(float ms) {
             if (auto* top = dynamic_cast<GuiMainTopMenu*>(sub_)) topCursor_ = top->getCursorId();
         if (GuiManager* manager = getGuiManager()) manager->destroyProduct(sub_->getId(), true);
         sub_ = nullptr;
-    } else if (!sub_ && stateByte() == kActive && (flags() & kFlagActive)) {
+    } else if (!sub_ && stateByte() == kActive && (flags() & kFlagActive) && !otherScreenFocused()) {
+        // A screen its top page opened (the item menu) holds the pad until it closes; the top
+        // page comes back after it, not under it.
         createSubScreen();
         if (sub_) sub_->open(false, true);
     }

@@ -130,6 +130,8 @@ public:
     void getCursorRect(Vector* out) override;
 
     GuiProduct* subScreen() const { return sub_; }
+    // Another screen, opening or open, holds the focus over the menu.
+    bool otherScreenFocused() const;
     std::uint32_t menuFlags() const { return menuFlags_; }
     void setMenuFlags(std::uint32_t bits, bool on) { menuFlags_ = on ? menuFlags_ | bits : menuFlags_ & ~bits; }
     float fadeTime() const { return fade_; }

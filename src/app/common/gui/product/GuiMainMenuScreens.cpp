@@ -1,6 +1,7 @@
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
@@ -46,7 +47,14 @@ GuiProduct* createShopMenu(GuiMainMenu* menu, const char* name) {
     return shop;
 }
 GuiProduct* createScoreResultMenu(GuiMainMenu*, std::int32_t) { return absentMenuScreen("GuiMainScoreResultMenu"); }
-GuiProduct* createItemMenu(GuiMainMenu*, std::int32_t, std::int32_t) { return absentMenuScreen("GuiMainItemMenu"); }
+GuiProduct* createItemMenu(GuiMainMenu* owner, std::int32_t mode, std::int32_t bag) {
+    auto* menu = new GuiMainItemMenu(owner, mode, bag);
+    if (menu->getId() < 0) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
 GuiProduct* createQuestMenu() { return absentMenuScreen("GuiMainQuestMenu"); }
 GuiProduct* createAutoClipMenu() { return absentMenuScreen("GuiMainAutoClipMenu"); }
 

@@ -92,6 +92,8 @@ const BuiltinTable& table(int which) {
         {{kAlpha, {{0, 1.0f}, {6, 0.0f}}}},  // quick fade out
         {{kAlpha, {{0, 0.0f}, {12, 1.0f}}}},  // fade action 1
         {{kAlpha, {{0, 1.0f}, {12, 0.0f}}}},  // fade action 3
+        {{kMoveX, {{0, 896.0f}, {10, 0.0f}}}},  // panel action 1
+        {{kMoveX, {{0, 0.0f}, {10, 896.0f}}}},  // panel action 3
     };
     return tables[which];
 }
@@ -120,6 +122,13 @@ bool util::addFadeActions(GuiActionObject* object) {
     if (object == nullptr) return true;
     object->addAction(table(12).make(1));
     object->addAction(table(13).make(3));
+    return true;
+}
+
+bool util::addPanelSlideActions(GuiActionObject* object) {
+    if (object == nullptr) return true;
+    object->addAction(table(14).make(1));
+    object->addAction(table(15).make(3));
     return true;
 }
 

@@ -14,5 +14,8 @@ bool addSlideAction(GuiActionObject* object);
 // Appends action 1 (fading in over 12 frames) and action 3 (fading out over 12 frames) to the
 // object's action list; true.
 bool addFadeActions(GuiActionObject* object);
+// Appends action 1 (in from 896 pixels to the right over 10 frames, linear) and action 3 (out
+// the same way) to the object's action list; true.
+bool addPanelSlideActions(GuiActionObject* object);
 
 }  // namespace vireo::gui::util

@@ -78,6 +78,14 @@ std::int32_t getObjectNodeScreenPos(Vector* out, std::int32_t handle, std::int32
     return projectForObject(out, handle, Vector(m[3].x, m[3].y, m[3].z, 1.0f));
 }
 
+std::int32_t getWorldPointScreenPos(Vector* out, const Vector& point) {
+    scene::Scene* s = scene::Scene::getInstance();
+    float pixels[2];
+    if (!s || !s->projectToScreen(pixels, point, 0.0f, 0.0f)) return 0;
+    *out = at(pixels[0], pixels[1]);
+    return 1;
+}
+
 std::int32_t getObjectPointScreenPos(Vector* out, std::int32_t handle, const Vector& point) {
     return projectForObject(out, handle, point);
 }

@@ -40,6 +40,8 @@ void makeGuiView(Varn::Kiva::Engine::Math::Matrix44* out, float aspect, float fo
 // the scene camera: 1, out (x, y, 0, 1); 0 and out untouched for a stale handle, no scene or
 // a point behind the camera.
 std::int32_t getObjectNodeScreenPos(Varn::Kiva::Engine::Math::Vector* out, std::int32_t handle, std::int32_t node);
+// The same for a world point alone: 0 and out untouched without a scene or behind the camera.
+std::int32_t getWorldPointScreenPos(Varn::Kiva::Engine::Math::Vector* out, const Varn::Kiva::Engine::Math::Vector& point);
 std::int32_t getObjectPointScreenPos(Varn::Kiva::Engine::Math::Vector* out, std::int32_t handle,
                                      const Varn::Kiva::Engine::Math::Vector& point);
 // Channels clamped to 0..1; the bytes in memory are R, G, B, A.

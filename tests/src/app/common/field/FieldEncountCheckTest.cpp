@@ -177,3 +177,51 @@ TEST_F(FieldEncountCheckTest, WithoutTheProgramsHooksARefusalIsSaidAndTheFieldGo
 
 }  // namespace
 }  // namespace vireo::field::test
+
+namespace vireo::field::test {
+namespace {
+
+struct DialCalls {
+    std::vector<std::vector<std::int32_t>> shown, updated;
+    std::int32_t hidden = 0;
+};
+DialCalls* gDial = nullptr;
+
+// The heroine nearing a symbol raises the gauge: its dial opens, its arc A grows by the level
+// step a frame toward 1024, and falls back and closes once she has walked away.
+TEST_F(FieldEncountCheckTest, ASymbolNearbyRaisesTheDialAndLeavingItLowersAndClosesIt) {
+    DialCalls dial;
+    gDial = &dial;
+    api::FieldHostHooks hooks = api::fieldHostHooks();
+    hooks.showEncountGauge = [](const std::int32_t v[7]) { gDial->shown.emplace_back(v, v + 7); };
+    hooks.updateEncountGauge = [](const std::int32_t v[4]) { gDial->updated.emplace_back(v, v + 4); };
+    hooks.hideEncountGauge = [] { ++gDial->hidden; };
+    api::setFieldHostHooks(hooks);
+    symbol("enemy_a", 10.0f, 0.0f, 0.0f);
+    auto step = [&](float x) {
+        frameAt(x, 0.0f, 0.0f);
+        gauge().stepDisplay();
+    };
+    step(0.0f);  // 10 away: nothing sensed
+    EXPECT_TRUE(dial.shown.empty());
+    step(5.0f);  // 5 away, outside the touch reach, within the sense reach
+    ASSERT_EQ(dial.shown.size(), 1u);
+    EXPECT_EQ(dial.shown[0], (std::vector<std::int32_t>{920, 632, 32, 0, 992, 0, 0}));
+    for (int i = 0; i < 40; ++i) step(5.0f);
+    EXPECT_EQ(dial.shown.size(), 1u) << "opened once";
+    ASSERT_FALSE(dial.updated.empty());
+    EXPECT_EQ(dial.updated.back(), (std::vector<std::int32_t>{1024, 0, 0, 0}));
+    const std::size_t atTop = dial.updated.size();
+    step(5.0f);
+    EXPECT_EQ(dial.updated.size(), atTop) << "an unchanged level is not sent again";
+    EXPECT_EQ(-1, gauge().touchedObject);
+    for (int i = 0; i < 40 && dial.hidden == 0; ++i) step(-10.0f);
+    EXPECT_EQ(dial.hidden, 1);
+    EXPECT_LE(gauge().alertLevel, 1);
+    step(-10.0f);
+    EXPECT_EQ(dial.hidden, 1) << "closed once";
+    gDial = nullptr;
+}
+
+}  // namespace
+}  // namespace vireo::field::test

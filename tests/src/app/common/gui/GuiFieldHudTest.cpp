@@ -10,11 +10,13 @@
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/GuiEncountGauge.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/tarka/FieldMenu.h>
 #include <app/common/gui/product/tarka/SnsPlate.h>
+#include <app/common/io/Hid.h>
 
 #include <app/common/sns/SnsPostPosition.h>
 
@@ -184,7 +186,7 @@ TEST_F(GuiFieldHudTest, AnActionSignReplacesTheOldAndTheCursorsSoundFollowsItsFl
     auto* sign = screen<GuiFieldActionSign>("#FldAcSign");
     ASSERT_NE(sign, nullptr);
     EXPECT_STREQ(sign->text(), "$sign_open");
-    EXPECT_EQ(sign->getKind(), 3);
+    EXPECT_EQ(sign->refusedValue(), 3);
     const char zero[16] = {};
     api::showFieldActionSign(0, zero, 1);
     frame();
@@ -208,8 +210,8 @@ TEST_F(GuiFieldHudTest, AnActionSignReplacesTheOldAndTheCursorsSoundFollowsItsFl
     api::setFieldActionTargetCursor({1, 2, 3, 1}, {4, 5, 6, 1}, 9);
     auto* cursor = dynamic_cast<GuiFieldActionTargetCursor*>(api::findProduct(manager->getFieldTargetCursorId()));
     EXPECT_EQ(cursor->getKind(), 9);
-    EXPECT_EQ(cursor->second().y, 5.0f);
-    EXPECT_EQ(screen<GuiFieldActionSign>("#FldAcSign")->getValue(), 9);  // the sign hears the kind
+    EXPECT_TRUE(cursor->getRoot()->flags & kObjectHidden) << "no scene camera: nothing to stand over";
+    EXPECT_EQ(screen<GuiFieldActionSign>("#FldAcSign")->refusedValue(), 9);  // the sign hears the kind
     api::hideFieldActionTargetCursor();
     EXPECT_EQ(manager->getFieldTargetCursorId(), -1);
     EXPECT_TRUE(cursor->flags() & GuiProduct::kFlagAutoDestroy);
@@ -238,11 +240,12 @@ TEST_F(GuiFieldHudTest, NamedCursorsAreReplacedAndTakeTheirPosition) {
     EXPECT_EQ(liveNamed("#cur"), 1);
     auto* cursor = screen<GuiFieldActionTargetCursor>("#cur");
     ASSERT_NE(cursor, nullptr);
-    EXPECT_EQ(cursor->getValue(), 6);
+    EXPECT_EQ(cursor->isSecondary(), 6);
+    EXPECT_EQ(cursor->getKind(), 0);
+    cursor->getRoot()->position = {3, 4, 0, 1};
     api::setNamedCursorPosition("#cur", {7, 8, 9, 1}, {1, 1, 1, 1});
-    EXPECT_EQ(cursor->first().x, 7.0f);
-    EXPECT_EQ(cursor->second().x, 0.0f);
-    EXPECT_EQ(cursor->second().w, 0.0f);
+    EXPECT_TRUE(cursor->getRoot()->flags & kObjectHidden) << "no scene camera";
+    EXPECT_EQ(cursor->getRoot()->position.x, 3.0f) << "a hidden cursor keeps its place";
 }
 
 TEST_F(GuiFieldHudTest, MenuKeyGuidesTakeTheModeOfTheirType) {
@@ -436,8 +439,10 @@ TEST_F(GuiFieldHudTest, SmallScreensAreMadeOnceAndForgottenWhenHidden) {
     api::setFieldItemMenuItem(FixedName::fromText("$itm_potion"));
     api::setFieldItemMenuCursor(2);
     auto* items = screen<GuiFieldItemMenu>("#FldItem");
-    EXPECT_EQ(items->getItem(), FixedName::fromText("$itm_potion"));
-    EXPECT_EQ(items->getCursor(), 2);
+    // Without "gr_mainmenu" the window has no parts and its setters write nothing.
+    EXPECT_EQ(items->getRoot(), nullptr);
+    EXPECT_EQ(items->getItem(), FixedName{});
+    EXPECT_STREQ(items->countText(), "");
     EXPECT_EQ(api::hideFieldItemMenu(), items);
     EXPECT_EQ(api::isFieldItemMenuVisible(), 0);
     EXPECT_EQ(api::closeFieldItemMenu(), items);
@@ -487,6 +492,58 @@ TEST_F(GuiFieldHudTest, TheSelectorPausesTheGameAndWaitsForAConfirmedEntry) {
     EXPECT_EQ(api::getLiveEventActionChoice(), 4);
     api::showLiveEventActionSelector(nullptr, 3);  // a new one starts undecided
     EXPECT_EQ(api::getLiveEventActionChoice(), -1);
+}
+
+// The pad answers the prompt: a direction picks the answer at that place of the panel, the
+// decide button records its kind and closes the selector; the script's end of the pause sequence
+// lifts the pause of reason 67.
+TEST_F(GuiFieldHudTest, ADecidedAnswerEndsThePromptAndItsPause) {
+    static std::vector<std::pair<bool, std::uint32_t>> pauses;
+    pauses.clear();
+    GuiManager::setApplicationPause([](bool paused, std::uint32_t flags) { pauses.push_back({paused, flags}); });
+    io::PadState pad;
+    io::Hid hub;
+    hub.pads[0] = &pad;
+    io::setHid(&hub);
+    const std::uint32_t confirm = io::confirmButtonMask;
+    io::confirmButtonMask = 0x20;
+    auto press = [&](std::uint32_t pressed, std::uint32_t moves) {
+        pad.pressed = pressed;
+        pad.repeated = moves;
+        manager->handleInput();
+        pad.pressed = pad.repeated = 0;
+    };
+    struct Case {
+        std::uint32_t direction;
+        std::int32_t kind;
+    } cases[] = {{io::pad::kLeftButtonUp, 2}, {io::pad::kLeftButtonRight, 0}, {io::pad::kLeftButtonDown, 3},
+                 {io::pad::kLeftButtonLeft, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        api::showLiveEventActionSelector(nullptr, 0);
+        for (int i = 0; i < 5; ++i) frame();
+        auto* selector = screen<GuiLiveEventActionSelector>("#livetrg");
+        ASSERT_NE(selector, nullptr);
+        ASSERT_TRUE(selector->isActive());
+        press(0x20, 0);
+        EXPECT_EQ(api::getLiveEventActionChoice(), -1) << "nothing picked yet";
+        EXPECT_TRUE(selector->isActive());
+        press(0, c.direction);
+        press(0x20, 0);
+        EXPECT_EQ(api::getLiveEventActionChoice(), c.kind);
+        EXPECT_EQ(selector->stateByte(), GuiProduct::kClosing);
+        for (int i = 0; i < 10; ++i) frame();
+        EXPECT_FALSE(api::isLiveEventActionSelectorShown()) << "gone once closed";
+        pauses.clear();
+        manager->endPauseSequence();
+        EXPECT_FALSE(manager->isLiveEventSelectorMode());
+        ASSERT_EQ(pauses.size(), 1u);
+        EXPECT_EQ(pauses[0], std::make_pair(false, 67u));
+        manager->endPauseSequence();
+        EXPECT_EQ(pauses.size(), 1u) << "only the selector's pause is lifted";
+    }
+    io::confirmButtonMask = confirm;
+    io::setHid(nullptr);
 }
 
 TEST_F(GuiFieldHudTest, ResetsRemovalsAndTheAutoSaveIconGuard) {

@@ -46,6 +46,17 @@ TEST_F(GuiScenePositionTest, PointsOfLiveObjectsProjectAndStaleHandlesAnswerAbse
     EXPECT_EQ(getObjectPointScreenPos(&out, -1, Vector(0.0f, 0.0f, 50.0f, 1.0f)), 0);
     EXPECT_EQ(getObjectNodeScreenPos(&out, -1, 0), 0);
     EXPECT_EQ(out.x, -7.0f);
+
+    // A world point alone projects through the same camera.
+    struct Case {
+        Vector point;
+        std::int32_t shown;
+    } cases[] = {{Vector(0.0f, 0.0f, 50.0f, 1.0f), 1}, {Vector(0.0f, 0.0f, -50.0f, 1.0f), 0}};
+    for (const Case& c : cases) {
+        out = Vector(-7.0f, -7.0f, -7.0f, -7.0f);
+        EXPECT_EQ(getWorldPointScreenPos(&out, c.point), c.shown);
+        EXPECT_NEAR(out.x, c.shown ? 960.0f : -7.0f, 0.01f);
+    }
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiBattlePort.h>
+#include <app/common/gui/product/GuiMainItemSortMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
 #include <app/common/gui/product/tarka/common/BattleItemMenu.h>
+#include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/scene/core/SceneControlActorSpeed.h>
 
@@ -454,6 +456,8 @@ TEST_F(BattlePauseMenuTest, TheSortMenuNeverOpensForThePauseMenusKindNorOverAMar
         ASSERT_TRUE(menu->create());
         menu->onTriangle();
         EXPECT_EQ(menu->sortRequests(), type == 1 ? 0 : 1);
+        EXPECT_EQ(menu->sortMenuInfo().menu() != nullptr, type != 1);
+        menu->sortMenuInfo().close();
         menu->onDecide();  // marks the row under its question
         menu->onTriangle();
         EXPECT_EQ(menu->sortRequests(), type == 1 ? 0 : 1);
@@ -461,6 +465,26 @@ TEST_F(BattlePauseMenuTest, TheSortMenuNeverOpensForThePauseMenusKindNorOverAMar
         for (int i = 0; i < 3; ++i) frame();
         EXPECT_TRUE(windows().empty()) << "the question went with its menu";
     }
+}
+
+TEST_F(BattlePauseMenuTest, TheSortMenuSortsTheBattleBagAndTheListStartsAgainAtTheTop) {
+    put(0, "it_b", 1);
+    put(1, "it_a", 2);
+    auto* menu = new BattleItemMenu(nullptr, 0);
+    ASSERT_TRUE(menu->create());
+    menu->list()->setCursor(1);
+    menu->onTriangle();
+    GuiMainItemSortMenu* sort = menu->sortMenuInfo().menu();
+    ASSERT_NE(sort, nullptr);
+    EXPECT_EQ(sort->keyCount(), 2) << "the battle bag sorts by the table's order or by name";
+    // Neither item has a record: the table's order falls to the names.
+    menu->sortMenuInfo().onButtons(io::confirmButtonMask, 0);
+    EXPECT_EQ(std::string(bag()->getEntry(0).name.c_str()), "it_a");
+    EXPECT_EQ(std::string(bag()->getEntry(1).name.c_str()), "it_b");
+    EXPECT_EQ(std::string(menu->list()->cell(0).item.c_str()), "it_a");
+    EXPECT_EQ(menu->list()->cursor(), 0);
+    manager->destroyProduct(menu->getId(), true);
+    for (int i = 0; i < 3; ++i) frame();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMainShopMenu.h>
@@ -186,7 +187,7 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         {12, true, false, false, true, "menu_menuopen", false, nullptr},
         {14, true, true, true, false, "menu_shop_open", false, "CustomShopMenu"},
         {16, false, false, false, false, "menu_menuopen", false, "GuiMainScoreResultMenu"},
-        {21, true, false, false, true, "menu_menuopen", false, "GuiMainItemMenu"},
+        {21, true, false, false, true, "menu_menuopen", false, nullptr},
         {30, false, false, false, false, "menu_menuopen", false, nullptr},
     };
     forgetAbsentMenuScreenReports();
@@ -210,7 +211,9 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         EXPECT_EQ(sounds.played.front(), r.sound);
         EXPECT_EQ(dynamic_cast<GuiMainTopMenu*>(menu->subScreen()) != nullptr, r.topMenu);
         EXPECT_EQ(dynamic_cast<GuiMainShopMenu*>(menu->subScreen()) != nullptr, r.shopMenu);
-        if (!r.topMenu && !r.shopMenu) {
+        if (r.mode == 21) {
+            EXPECT_NE(dynamic_cast<GuiMainItemMenu*>(menu->subScreen()), nullptr) << "the item menu organises";
+        } else if (!r.topMenu && !r.shopMenu) {
             EXPECT_EQ(menu->subScreen(), nullptr) << "absent screens leave the frame only";
         }
         const std::string log = reports();

@@ -5,7 +5,6 @@
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <cstdint>
@@ -152,9 +151,12 @@ void BattleItemMenu::onSquare() { list_->confirmRemove(this); }
 void BattleItemMenu::onTriangle() {
     if (type_ == 1 || list_->markedRow() >= 0) return;
     ++sortRequests_;
-    // The sort menu is one of the main menu's screens, not in this build: the bag keeps its order.
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[BattleItemMenu] the sort menu is not built yet: nothing sorted\n");
+    sortMenuInfo_.open(NormalBattleItemListData::kBag, -1, nullptr);
+}
+
+void BattleItemMenu::onSortExecuted() {
+    list_->refresh();
+    list_->setCursor(0);
 }
 
 void BattleItemMenu::onCancel() {

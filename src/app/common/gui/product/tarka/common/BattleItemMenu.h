@@ -7,12 +7,16 @@
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
+#include <app/common/gui/util/SortMenuInfo.h>
 
 #include <cstdint>
 
 namespace vireo::gui::tarka::common {
 
-class BattleItemMenu : public GuiProduct, public BattleItemList::IUseItemEvent, public BattleItemList::IRemoveItemEvent {
+class BattleItemMenu : public GuiProduct,
+                       public BattleItemList::IUseItemEvent,
+                       public BattleItemList::IRemoveItemEvent,
+                       public SortMenuInfo::IExecSortEvent {
 public:
     static constexpr std::int32_t kScreenKind = 15;
     static constexpr std::uint32_t kDrawLayer = 6;
@@ -38,11 +42,14 @@ public:
 
     void onItemUsed() override;
     void onItemRemoved() override;
+    // The sort menu sorted the bag: the list reads it again from the top.
+    void onSortExecuted() override;
 
     std::int32_t type() const { return type_; }
     BattleItemList* list() const { return list_; }
-    // Sort requests that would open the sort menu (it belongs to the main menu's screens).
+    // Sort requests: each opens the item sort menu over bag 0.
     std::int32_t sortRequests() const { return sortRequests_; }
+    SortMenuInfo& sortMenuInfo() { return sortMenuInfo_; }
 
 private:
     void leave();
@@ -55,6 +62,7 @@ private:
     GuiTextLabel* capacity_ = nullptr;
     GuiString titleText_, capacityText_;
     std::int32_t sortRequests_ = 0;
+    SortMenuInfo sortMenuInfo_{this};
     std::uint8_t seenState_ = kConstructed;
 };
 

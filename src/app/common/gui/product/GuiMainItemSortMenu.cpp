@@ -1,0 +1,394 @@
+#include <app/common/gui/product/GuiMainItemSortMenu.h>
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
+#include <app/common/db/party/StyleParamCalc.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/util/GuiItemUtil.h>
+#include <app/common/gui/util/GuiListUtil.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace vireo::gui {
+namespace {
+
+constexpr std::int32_t kSoundCursor = 5;
+constexpr float kRowPitch = 28.0f;
+
+struct KeyRow {
+    std::uint32_t key;
+    const char* text;
+};
+constexpr KeyRow kKeyTexts[] = {
+    {1, "$f_ite_06"},  {2, "$f_ite_05"},  {3, "$f_ite_25"},  {4, "$f_ite_32"},  {5, "$f_ite_26"},  {6, "$f_ite_27"},
+    {7, "$f_ite_35"},  {8, "$f_ite_36"},  {9, "$f_ite_34"},  {10, "$f_ite_37"}, {11, "$f_ite_38"}, {12, "$f_ite_39"},
+    {13, "$f_ite_29"}, {14, "$f_ite_30"}, {15, "$f_ite_31"}, {16, "$f_ite_40"},
+};
+
+// The one sort state of the program: only one sort menu is open at a time.
+std::int32_t gSortCategory = -1;
+std::int32_t gSortSubKind = -1;
+std::uint32_t gKeys[GuiMainItemSortMenu::kMaxKeys] = {};
+std::int32_t gKeyCount = 0;
+std::uint32_t gActiveKey = 0;
+
+bool isEquipmentCategory(std::int32_t c) { return c == 1 || c == 2 || c == 8 || c == 9; }
+
+FixedName resolvedName(std::int32_t category, const FixedName& name) {
+    return db::ItemRef(category, name).getResolvedName();
+}
+
+std::int32_t compareDisplayNames(std::int32_t category, const FixedName& a, const FixedName& b) {
+    char ta[128] = {}, tb[128] = {};
+    db::ItemRef(category, a).getDisplayName(ta, sizeof ta);
+    db::ItemRef(category, b).getDisplayName(tb, sizeof tb);
+    const int c = std::strcmp(ta, tb);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// The ids of two entries' pieces (equipment or ability slots) as the last tie-break.
+std::int32_t compareIds(std::int32_t category, const FixedName& a, const FixedName& b) {
+    std::int32_t ia = 0, ib = 0;
+    if (category == 5) {
+        ia = db::AbilityId::fromName(a).value();
+        ib = db::AbilityId::fromName(b).value();
+    } else if (isEquipmentCategory(category)) {
+        ia = db::EquipmentId::fromName(a);
+        ib = db::EquipmentId::fromName(b);
+    }
+    if (ia != ib) return ia < ib ? -1 : 1;
+    return util::compareNames(a, b);
+}
+
+std::int32_t compareByName(const db::ItemBagEntry& a, const db::ItemBagEntry& b) {
+    const std::int32_t c = compareDisplayNames(gSortCategory, a.name, b.name);
+    return c != 0 ? c : compareIds(gSortCategory, a.name, b.name);
+}
+
+std::int32_t compareByTableOrder(const db::ItemBagEntry& a, const db::ItemBagEntry& b) {
+    if (!isEquipmentCategory(gSortCategory) && gSortCategory != 5) return util::compareByOrder(a.name, b.name);
+    const std::int32_t c =
+        util::compareByOrder(resolvedName(gSortCategory, a.name), resolvedName(gSortCategory, b.name));
+    return c != 0 ? c : compareIds(gSortCategory, a.name, b.name);
+}
+
+std::int32_t equipmentParameter(std::uint32_t key) {
+    switch (key) {
+    case 6: return 6;
+    case 7: return 8;
+    case 13: return 1;
+    case 14: return 13;
+    case 15: return 14;
+    default: return 5;
+    }
+}
+
+std::int32_t abilityValue(const db::AbilityItem* item, std::uint32_t key) {
+    if (!item || item->isEmpty()) return 0;
+    switch (key) {
+    case 4: return item->getLevel();
+    case 7: return item->getBreakValue();
+    case 8: return item->getBreakPressure();
+    case 9:
+        if (item->getCategory() == 0) return item->getCategory0Power();
+        if (item->getCategory() == 1) return item->getCategory1Power();
+        return 0;
+    case 10:
+    case 11: return item->getValue(7);
+    case 12: return item->getValue(6);
+    default: return 0;
+    }
+}
+
+const db::AbilityItem* abilityOf(const FixedName& name) {
+    db::DatabaseAbilityItemManager* abilities = db::DatabaseAbilityItemManager::instance();
+    const db::AbilityId id = db::AbilityId::fromName(name);
+    return abilities && !id.isNone() ? abilities->getItem(id) : nullptr;
+}
+
+// Parameter 7 of the party leader wearing the garment in slot 0.
+std::int32_t garmentValue(const FixedName& name) {
+    std::int32_t base[db::kStatusKindCount] = {};
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    if (db::DatabasePartyMember* leader = party ? party->getMember(db::getPartyLeader()) : nullptr)
+        for (std::int32_t i = 0; i < db::kStatusKindCount; ++i) base[i] = leader->getParam(i);
+    db::StyleParamCalc work(base);
+    work.setSlot(0, db::EquipmentId::fromName(name));
+    work.recalculate();
+    return work.getValue(7);
+}
+
+}  // namespace
+
+std::int32_t GuiMainItemSortMenu::compareByParameter(const db::ItemBagEntry& a, const db::ItemBagEntry& b) {
+    const std::uint32_t k = gActiveKey;
+    // Every pair is ordered by value first, a missing record counting 0, so the order is
+    // consistent across the whole bag.
+    std::int32_t va = 0, vb = 0;
+    bool descending = true;
+    if (gSortCategory == 1 || gSortCategory == 9) {
+        db::DatabaseEquipmentManager* equipment = db::DatabaseEquipmentManager::instance();
+        const std::int32_t p = equipmentParameter(k);
+        db::EquipmentUpgrade* ua = equipment ? equipment->getUpgrade(db::EquipmentId::fromName(a.name)) : nullptr;
+        db::EquipmentUpgrade* ub = equipment ? equipment->getUpgrade(db::EquipmentId::fromName(b.name)) : nullptr;
+        va = ua ? ua->getKindValue(p) : 0;
+        vb = ub ? ub->getKindValue(p) : 0;
+    } else if (gSortCategory == 5) {
+        va = abilityValue(abilityOf(a.name), k);
+        vb = abilityValue(abilityOf(b.name), k);
+        descending = k != 4;
+    } else if (gSortCategory == 8) {
+        if (k == 16) {
+            // The garment's data record is not linked from its equipment record here: 0 each.
+            descending = false;
+        } else {
+            va = garmentValue(a.name);
+            vb = garmentValue(b.name);
+        }
+    }
+    if (va != vb) return descending ? (vb > va ? 1 : -1) : (va > vb ? 1 : -1);
+    const std::int32_t c = compareDisplayNames(gSortCategory, a.name, b.name);
+    return c != 0 ? c : compareIds(gSortCategory, a.name, b.name);
+}
+
+std::int32_t GuiMainItemSortMenu::keysFor(std::int32_t category, std::int32_t subKind, std::uint32_t out[kMaxKeys]) {
+    std::int32_t n = 0;
+    auto put = [&](std::initializer_list<std::uint32_t> keys) {
+        for (std::uint32_t k : keys) out[n++] = k;
+    };
+    put({2, 1});
+    switch (category) {
+    case 1: put({5, 6, 7}); break;
+    case 9: put({13, 14, 15}); break;
+    case 8: put({3, 16}); break;
+    case 5:
+        if (subKind == 0 || subKind == 1)
+            put({4, 9, 7, 8});
+        else if (subKind == 2)
+            put({4, 12});
+        else if (subKind == 3)
+            put({4, 10, 11});
+        else
+            put({4});
+        break;
+    default: break;
+    }
+    return n;
+}
+
+const char* GuiMainItemSortMenu::keyText(std::uint32_t key) {
+    for (const KeyRow& row : kKeyTexts)
+        if (row.key == key) return row.text;
+    return "";
+}
+
+bool GuiMainItemSortMenu::sortBag(std::int32_t category, std::uint32_t key) {
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    db::ItemBag* bag = party ? party->itemBags().bag(category) : nullptr;
+    if (!bag || key < 1 || key > 16) return false;
+    gSortCategory = category;
+    gActiveKey = key;
+    if (key == 1)
+        bag->sort(&compareByName);
+    else if (key == 2)
+        bag->sort(&compareByTableOrder);
+    else
+        bag->sort(&GuiMainItemSortMenu::compareByParameter);
+    return true;
+}
+
+// --- cells ---
+
+GuiMainItemSortMenuCell::GuiMainItemSortMenuCell() {
+    GuiActionObject* made = util::createCommonParts(1308);
+    root = made && made->asComponent() ? made->asComponent() : nullptr;
+    if (made && !root) delete made;
+    // A missing part gives a plain component and the unmirrored label position.
+    const bool mirrored = root && root->partsId != 1308;
+    if (!root) root = new GuiComponent();
+    if (mirrored) root->scaleX = -1.0f;
+    appendChild(root);
+    label = new GuiTextLabel();
+    label->textOptions &= ~0x10u;
+    label->position = mirrored ? Vector{211.0f, 4.0f, 0.0f, 1.0f} : Vector{1069.0f, 4.0f, 0.0f, 1.0f};
+    if (mirrored) label->scaleX = -1.0f;
+    label->alignmentKind = 1;
+    label->boxWidth = 198;
+    label->boxHeight = 18;
+    util::setLabelColours(label, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    GuiManager* manager = getGuiManager();
+    if (manager && manager->isLargeFont()) label->textOptions |= GuiPrimitiveText::kDrawSwitch;
+    // The part's own label gives its actions to the new one and goes.
+    GuiActionObject* last = root->getLastChild();
+    if (auto* old = dynamic_cast<GuiLabel*>(last)) {
+        GuiActionObject::copyActions(label, old);
+        old->detach();
+        delete old;
+    }
+    root->appendChild(label);
+}
+
+void GuiMainItemSortMenuCell::setRowScale(float s) {
+    root->scaleX = root->scaleX < 0.0f ? -1.0f : 1.0f;
+    root->scaleY = s;
+    root->flags |= kObjectDirty;
+    label->scaleY = 1.0f;
+    label->flags |= kObjectDirty;
+}
+
+void GuiMainItemSortMenuCell::setScaleOrigin(std::int32_t kind) {
+    const float y = kind < 0 ? 0.0f : kind > 0 ? 28.0f : 14.0f;
+    root->scalePivotY = label->scalePivotY = y;
+}
+
+// --- the menu ---
+
+GuiMainItemSortMenu::GuiMainItemSortMenu(std::int32_t category, std::int32_t subKind) : GuiProduct("#ItemSortMenu") {
+    setDrawLayer(6);
+    setFlags(kFlagKeepsRunning, true);
+    auto* root = new GuiComponent();
+    title_ = new GuiTextLabel();
+    title_->fontSlot = 1;
+    title_->position = Vector{420.0f, 312.0f, 0.0f, 1.0f};
+    titleText_.set("$f_ite_mtxt_05");
+    title_->textId = titleText_.text();
+    root->appendChild(title_);
+    gSortCategory = category;
+    gSortSubKind = subKind;
+    gKeyCount = keysFor(category, subKind, gKeys);
+    list_ = new GuiComponent();
+    list_->position = Vector{-848.0f, 352.0f, 0.0f, 1.0f};
+    for (std::int32_t i = 0; i < kMaxKeys; ++i) {
+        cells_[i] = new GuiMainItemSortMenuCell();
+        cells_[i]->position = Vector{0.0f, kRowPitch * float(i), 0.0f, 1.0f};
+        list_->appendChild(cells_[i]);
+    }
+    refreshCells();
+    root->appendChild(list_);
+    setRoot(root);
+    adoptRootTree();
+    setState(kCreatedClosed);
+    close(true);
+    update(0.0f);
+    root->setOwnerProduct(this);
+    if (GuiManager* manager = getGuiManager()) manager->addProduct(this);
+}
+
+GuiMainItemSortMenu::~GuiMainItemSortMenu() = default;
+
+std::int32_t GuiMainItemSortMenu::keyCount() const { return gKeyCount; }
+
+std::uint32_t GuiMainItemSortMenu::key(std::int32_t row) const {
+    return row >= 0 && row < gKeyCount ? gKeys[row] : 0;
+}
+
+void GuiMainItemSortMenu::refreshCells() {
+    for (std::int32_t i = 0; i < kMaxKeys; ++i) {
+        GuiMainItemSortMenuCell* c = cells_[i];
+        if (i >= gKeyCount) {
+            c->setHidden(true);
+            continue;
+        }
+        c->text.set(keyText(gKeys[i]));
+        c->label->textId = c->text.text();
+        c->label->flags |= kObjectDirty;
+        c->setHidden(false);
+        util::setLabelColours(c->label, i == cursor_ ? 0xFFE080FFu : 0xFFFFFFFFu, 0xFFFFFFFFu);
+    }
+}
+
+void GuiMainItemSortMenu::updateHelp() {
+    char help[32];
+    std::snprintf(help, sizeof help, "%sh", keyText(key(cursor_)));
+    helpText_.set(help);
+    if (GuiManager* manager = getGuiManager()) manager->setHelpText(help, nullptr, false);
+}
+
+bool GuiMainItemSortMenu::selectPreviousKey() {
+    if (gKeyCount <= 1) return false;
+    cursor_ = (cursor_ + gKeyCount - 1) % gKeyCount;
+    refreshCells();
+    updateHelp();
+    if (GuiManager* manager = getGuiManager()) {
+        manager->updateFingerCursor();
+        manager->playSE(kSoundCursor);
+    }
+    return true;
+}
+
+bool GuiMainItemSortMenu::selectNextKey() {
+    if (gKeyCount <= 1) return false;
+    cursor_ = (cursor_ + 1) % gKeyCount;
+    refreshCells();
+    updateHelp();
+    if (GuiManager* manager = getGuiManager()) {
+        manager->updateFingerCursor();
+        manager->playSE(kSoundCursor);
+    }
+    return true;
+}
+
+void GuiMainItemSortMenu::execute() {
+    sortBag(gSortCategory, key(cursor_));
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    manager->playSE(kSortSound);
+    if (auto* menu = dynamic_cast<GuiMainMenu*>(manager->getMainMenu())) menu->playDecideEffectAtCursor();
+}
+
+void GuiMainItemSortMenu::open(bool immediate, bool withInput) {
+    GuiProduct::open(immediate, withInput);
+    GuiManager* manager = getGuiManager();
+    if (GuiBattleHpQvtWindow* hp = manager ? manager->getHpQvtWindow() : nullptr) {
+        savedHpWindowMode_ = hp->getDisplayMode();
+        hp->setDisplayMode(1);
+    }
+}
+
+void GuiMainItemSortMenu::close(bool immediate) {
+    if (stateByte() != kCreatedClosed) {
+        GuiManager* manager = getGuiManager();
+        if (GuiBattleHpQvtWindow* hp = manager ? manager->getHpQvtWindow() : nullptr)
+            hp->setDisplayMode(savedHpWindowMode_);
+    }
+    GuiProduct::close(immediate);
+}
+
+void GuiMainItemSortMenu::activate() {
+    highlight = true;
+    updateHelp();
+    GuiProduct::activate();
+    refreshCells();
+}
+
+void GuiMainItemSortMenu::deactivate() {
+    highlight = false;
+    GuiProduct::deactivate();
+}
+
+void GuiMainItemSortMenu::getCursorRect(Vector* out) {
+    if (gKeyCount == 0) {
+        *out = Vector{0.0f, 0.0f, 0.0f, 0.0f};
+        return;
+    }
+    const Vector at = getRoot() ? getRoot()->position : Vector{};
+    *out = Vector{at.x + list_->position.x + 1040.0f, at.y + list_->position.y + kRowPitch * float(cursor_) + 12.0f,
+                  0.0f, 1.0f};
+}
+
+void GuiMainItemSortMenu::update(float ms) {
+    GuiProduct::update(ms);
+    // On becoming active the sort menu's input goes to its SortMenuInfo.
+    onStateChanged(&seenState_, sortListener_);
+    seenState_ = stateByte();
+}
+
+}  // namespace vireo::gui
