@@ -10,6 +10,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainBuyList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainShopBuyList.h>
@@ -192,14 +193,16 @@ GuiMainShopMenu::GuiMainShopMenu(GuiProduct* owner, const char* shop) : GuiProdu
     const FixedName titleId = db::getShopNameTextId(&shop_);
     titleText_.set(titleId.c_str());
     title_->textId = titleText_.text();
+    list_ = new GuiMainMenuList(1);
+    list_->maxTextWidth = 318.0f;
+    list_->position = Vector(kListX, kListY, 0.0f, 1.0f);
+    root->appendChild(list_);
     const std::int32_t type = shopType();
     if (type == kGpShop) addEntry(60, "$shop_60");
     if (type != kGpShop) addEntry(1, "$shop_00");
     if (type != kGpShop && !isShopYs05()) addEntry(2, "$shop_01");
     addEntry(3, "$shop_02");
-    for (std::int32_t i = 0; i < count_; ++i) {
-        rows_[i] = makeLabel(root, kListX + 64.0f, kListY + kRowHeight * float(i), 300);
-    }
+    list_->setCursor(0);
     root->addAction(GuiAction::createQuickFadeIn(1));
     root->addAction(GuiAction::createQuickFadeOut(3));
     setRoot(root);
@@ -232,7 +235,7 @@ GuiMainShopMenu::~GuiMainShopMenu() {
 void GuiMainShopMenu::addEntry(std::int32_t id, const char* text) {
     if (count_ >= kMaxEntries) return;
     ids_[count_] = id;
-    rowTexts_[count_].set(text);
+    list_->addItem(text, id);
     colours_[count_] = kEnabledColour;
     ++count_;
 }
@@ -240,13 +243,23 @@ void GuiMainShopMenu::addEntry(std::int32_t id, const char* text) {
 void GuiMainShopMenu::paintEntries(bool tutorialLook) {
     for (std::int32_t i = 0; i < count_; ++i) {
         colours_[i] = tutorialLook && i != 0 ? kTutorialGrey : kEnabledColour;
-        if (!rows_[i]) continue;
-        // Under an open list only the chosen entry stays: the list's own column stands below it.
-        rows_[i]->setHidden(decided_ && i != cursor_);
-        rows_[i]->textId = rowTexts_[i].text();
-        std::uint32_t shown = colours_[i];
-        if (i == cursor_ && shown == kEnabledColour) shown = decided_ ? 0xFFFFC040 : 0xFFFFE080;
-        setColour(rows_[i], shown);
+        // The list takes R, G, B, A words.
+        const std::uint32_t c = colours_[i];
+        const std::uint32_t rgba = (c << 8) | (c >> 24);
+        list_->setTextColours(i, rgba, rgba);
+    }
+    list_->setCursor(cursor_);
+}
+
+void GuiMainShopMenu::setDecided(bool on) {
+    if (decided_ == on) return;
+    decided_ = on;
+    if (on) {
+        list_->animate(2, 0.0f);
+        list_->showCursorFrame();
+    } else {
+        list_->hideCursorFrame();
+        list_->animate(1, 0.0f);
     }
 }
 
@@ -328,8 +341,7 @@ void GuiMainShopMenu::onDecide() {
     child->open(false, true);
     childId_ = child->getId();
     timer_ = 0.0f;
-    decided_ = true;
-    paintEntries(isItemTutorialPending() || isType3TutorialPending());
+    setDecided(true);
     play(ss::kDecide);
 }
 
@@ -347,15 +359,13 @@ void GuiMainShopMenu::onCancel() {
 }
 
 void GuiMainShopMenu::getCursorRect(Vector* out) {
-    *out = Vector(kListX + 64.0f, kListY + kRowHeight * float(cursor_), 300.0f, kRowHeight);
+    const Vector p = list_->getCursorPosition(), at = list_->position;
+    *out = Vector(p.x + at.x, p.y + at.y, p.z + at.z, p.w);
 }
 
 void GuiMainShopMenu::activate() {
     GuiProduct::activate();
-    if (decided_) {
-        decided_ = false;
-        paintEntries(isItemTutorialPending() || isType3TutorialPending());
-    }
+    setDecided(false);
     updateHelpText();
 }
 
@@ -464,9 +474,11 @@ void GuiMainShopMenu::runSequence() {
         break;
     }
     case 8: {
-        if (frameId_ < 0 && count_ > 0)
-            frameId_ = manager->showTutorialFrame(std::int32_t(kListX + 64.0f + 12.0f), std::int32_t(kListY + 8.0f),
-                                                  300 + 36, 36, 0, 3);
+        if (frameId_ < 0 && count_ > 0) {
+            const Vector row = list_->getItemRect(0);
+            frameId_ = manager->showTutorialFrame(std::int32_t(kListX + row.x + 12.0f), std::int32_t(kListY + 8.0f),
+                                                  list_->textWidth(0) + 36, 36, 0, 3);
+        }
         if (manager->findProductByName("TitleDisplay", false)) break;
         messageId_ = openShopMessage(item ? "$wmtut_item_00" : "$wmtut_yoro_00");
         sequence_ = 9;

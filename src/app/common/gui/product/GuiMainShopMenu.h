@@ -16,6 +16,7 @@
 namespace vireo::gui {
 
 class GuiTextLabel;
+class GuiMainMenuList;
 
 // A count chosen digit by digit: up and down add and take 10 to the selected digit's power,
 // clamped to 0..maximum; the cost line is the unit cost times the count.
@@ -69,6 +70,7 @@ public:
     std::int32_t entryCount() const { return count_; }
     std::int32_t entryId(std::int32_t row) const { return row >= 0 && row < count_ ? ids_[row] : 0; }
     std::uint32_t entryColour(std::int32_t row) const { return row >= 0 && row < count_ ? colours_[row] : 0; }
+    GuiMainMenuList* entryList() const { return list_; }
     std::int32_t cursorRow() const { return cursor_; }
     std::int32_t childId() const { return childId_; }
     std::int32_t sequence() const { return sequence_; }
@@ -93,6 +95,8 @@ public:
 
 private:
     void addEntry(std::int32_t id, const char* text);
+    // The entries collapse to the chosen one while a list is open, and come back after.
+    void setDecided(bool on);
     void paintEntries(bool tutorialLook);
     void runSequence();
     std::int32_t selectedId() const { return count_ > 0 ? ids_[cursor_] : 0; }
@@ -107,8 +111,7 @@ private:
     std::int32_t chipRate_ = 1;
     GuiTextLabel* title_ = nullptr;
     GuiString titleText_;
-    GuiTextLabel* rows_[kMaxEntries] = {};
-    GuiString rowTexts_[kMaxEntries];
+    GuiMainMenuList* list_ = nullptr;
     std::int32_t ids_[kMaxEntries] = {};
     std::uint32_t colours_[kMaxEntries] = {};
     std::int32_t count_ = 0;
