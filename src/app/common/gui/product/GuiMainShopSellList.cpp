@@ -67,9 +67,13 @@ public:
             list->decide();
         } else if (pressed & io::cancelButtonMask) {
             list->cancel();
-        } else if (pressed & (0x40u | 0x4000u | 0x10u)) {
-            // The status page and the sort menu belong to menu utilities not built yet.
+        } else if (pressed & 0x40u) {
+        } else if (pressed & 0x4000u) {
+            // The status page belongs to the item status panel, which is not built yet.
             list->updateHelpText();
+            list->onRefreshKeyGuide();
+        } else if (pressed & 0x10u) {
+            list->openSortMenu();
         } else if (pressed & mask & 1u) {
             list->moveUp(false);
         } else if (pressed & mask & 2u) {
@@ -206,6 +210,18 @@ std::int32_t GuiMainShopSellList::getDirectionMask() const {
     case 2: return 15;
     default: return 0;
     }
+}
+
+void GuiMainShopSellList::openSortMenu() {
+    if (state_ == 1) sort_.open(currentKind(), -1, nullptr);
+}
+
+void GuiMainShopSellList::onSortExecuted() {
+    impl_.setKind(currentKind());
+    cursor_.count = impl_.count();
+    refreshRows();
+    consumables_->refreshRows();
+    updateHelpText();
 }
 
 void GuiMainShopSellList::moveUp(bool repeating) {

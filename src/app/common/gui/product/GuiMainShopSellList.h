@@ -8,6 +8,7 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/product/GuiMainSellList.h>
+#include <app/common/gui/util/SortMenuInfo.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -21,7 +22,7 @@ namespace tarka::common {
 class BattleItemList;
 }
 
-class GuiMainShopSellList : public GuiProduct {
+class GuiMainShopSellList : public GuiProduct, public SortMenuInfo::IExecSortEvent {
 public:
     static constexpr std::int32_t kCategories = 6;
     static constexpr std::int32_t kCells = 10;
@@ -43,6 +44,10 @@ public:
     void moveLeft();
     void moveRight();
     std::int32_t getDirectionMask() const;
+    // Button 0x10 in the item list: the item sort menu for the current kind.
+    void openSortMenu();
+    // After the sort menu reordered the bag: every row read again.
+    void onSortExecuted() override;
 
     std::int32_t state() const { return state_; }
     std::int32_t categoryRow() const { return category_; }
@@ -100,6 +105,7 @@ private:
     std::uint32_t visited_ = 0;
     char help_[256] = {};
     char confirmText_[512] = {};
+    SortMenuInfo sort_{this};
     std::uint8_t seenState_ = kConstructed;
 };
 

@@ -628,6 +628,21 @@ TEST_F(GuiShopScreensTest, SellRefusalsQuantitiesAndTheSale) {
     EXPECT_EQ(list->categoryColour(3), GuiMainShopSellList::kEmptyCategoryColour);
 }
 
+TEST_F(GuiShopScreensTest, ASortedBagIsReadAgainByTheSellRows) {
+    items({item("it_a", 3, 10), item("it_b", 3, 20)});
+    shops({shop("s", 1, {})});
+    makeCurrent("s");
+    bags().setEntry(3, 0, FixedName::fromText("it_a"), 1);
+    bags().setEntry(3, 1, FixedName::fromText("it_b"), 1);
+    auto* list = new GuiMainShopSellList(nullptr, FixedName::fromText("s"), &timer);
+    for (int i = 0; i < 3; ++i) list->moveDown(false);
+    ASSERT_EQ(list->currentKind(), 3);
+    EXPECT_EQ(list->cell(0)->look().price, 5);
+    bags().swap(3, 0, 1);
+    list->onSortExecuted();
+    EXPECT_EQ(list->cell(0)->look().price, 10) << "the sort menu's order shows at once";
+}
+
 TEST_F(GuiShopScreensTest, SellingInAScrolledListNeverLeavesAGapInView) {
     std::vector<Row> rows;
     for (int i = 0; i < 12; ++i) rows.push_back(item(("it_m" + std::to_string(i)).c_str(), 3, 10));
