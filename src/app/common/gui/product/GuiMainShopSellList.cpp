@@ -6,6 +6,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiShopMessageListeners.h>
@@ -44,12 +45,6 @@ db::ItemBagEntry bagEntry(std::int32_t kind, std::int32_t index) {
 }
 
 std::int32_t countBagItems(std::int32_t kind) { return util::countFilledBagEntries(kind); }
-
-void setColour(GuiTextLabel* label, std::uint32_t argb) {
-    if (!label) return;
-    for (int i = 0; i < 2; ++i) argbToRgba(argb, label->colors[i]);
-    label->flags |= kObjectDirty;
-}
 
 GuiMainMenu* liveMainMenu() {
     GuiManager* manager = getGuiManager();
@@ -109,18 +104,12 @@ GuiMainShopSellList::GuiMainShopSellList(GuiMainShopMenu* owner, const FixedName
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    for (std::int32_t row = 0; row < kCategories; ++row) {
-        auto* label = new GuiTextLabel();
-        label->fontSlot = 1;
-        label->position = Vector(40.0f, 192.0f + 44.0f * float(row), 0.0f, 1.0f);
-        label->boxWidth = 318;
-        label->boxHeight = 44;
-        for (int i = 0; i < 2; ++i) argbToRgba(kCategoryColour, label->colors[i]);
-        categoryTexts_[row].set(kLabels[kKinds[row]]);
-        label->textId = categoryTexts_[row].text();
-        categories_[row] = label;
-        root->appendChild(label);
-    }
+    categories_ = new GuiMainMenuList(1);
+    categories_->maxTextWidth = 318.0f;
+    categories_->position = Vector(-24.0f, 192.0f, 0.0f, 1.0f);
+    for (std::int32_t row = 0; row < kCategories; ++row) categories_->addItem(kLabels[kKinds[row]], kKinds[row]);
+    categories_->setCursor(0);
+    root->appendChild(categories_);
     title_ = new GuiTextLabel();
     title_->fontSlot = 1;
     title_->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
@@ -163,10 +152,16 @@ std::uint32_t GuiMainShopSellList::categoryColour(std::int32_t row) const {
 void GuiMainShopSellList::paintCategories() {
     for (std::int32_t row = 0; row < kCategories; ++row) {
         categoryColours_[row] = countBagItems(kKinds[row]) > 0 ? kCategoryColour : kEmptyCategoryColour;
-        std::uint32_t shown = categoryColours_[row];
-        if (row == category_ && shown == kCategoryColour) shown = state_ == 0 ? 0xFFFFE080 : 0xFFFFC040;
-        setColour(categories_[row], shown);
+        // The list takes R, G, B, A words.
+        const std::uint32_t c = categoryColours_[row];
+        const std::uint32_t rgba = (c << 8) | (c >> 24);
+        categories_->setTextColours(row, rgba, rgba);
     }
+    categories_->setCursor(category_);
+    if (state_ == 0)
+        categories_->hideCursorFrame();
+    else
+        categories_->showCursorFrame();
 }
 
 std::int32_t GuiMainShopSellList::currentIndex() const {
@@ -523,7 +518,8 @@ void GuiMainShopSellList::onRefreshKeyGuide() {
 void GuiMainShopSellList::getCursorRect(Vector* out) {
     *out = Vector(0.0f, 0.0f, 0.0f, 1.0f);
     if (state_ == 0) {
-        *out = Vector(40.0f, 192.0f + 44.0f * float(category_), 318.0f, 1.0f);
+        const Vector p = categories_->getCursorPosition(), at = categories_->position;
+        *out = Vector(p.x + at.x, p.y + at.y, p.z + at.z, 1.0f);
     } else if (currentKind() == 0) {
         consumables_->getCursorPoint(out);
         out->x -= 40.0f;

@@ -16,6 +16,7 @@
 
 namespace vireo::gui {
 
+class GuiMainMenuList;
 class GuiMainShopMenu;
 class GuiTextLabel;
 namespace tarka::common {
@@ -63,6 +64,7 @@ public:
     GuiMainShopSellListImpl& list() { return impl_; }
     GuiShopListCursor& cursor() { return cursor_; }
     GuiMainSellListCell* cell(std::int32_t i) const { return i >= 0 && i < kCells ? cells_[i] : nullptr; }
+    GuiMainMenuList* categoryList() const { return categories_; }
     tarka::common::BattleItemList* consumables() const { return consumables_; }
     const char* helpText() const { return help_; }
 
@@ -91,8 +93,7 @@ private:
     GuiShopListCursor cursor_;
     GuiComponent* rowsHolder_ = nullptr;
     GuiMainSellListCell* cells_[kCells] = {};
-    GuiTextLabel* categories_[kCategories] = {};
-    GuiString categoryTexts_[kCategories];
+    GuiMainMenuList* categories_ = nullptr;
     std::uint32_t categoryColours_[kCategories] = {};
     GuiTextLabel* title_ = nullptr;
     GuiString titleText_;
