@@ -171,3 +171,13 @@ void DebugOutputCapture::Clear() {
 
 }  // namespace testing
 }  // namespace plat::os
+
+namespace plat::os {
+
+std::uint64_t availablePhysicalMemory() {
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? std::uint64_t(pages) * std::uint64_t(size) : 0;
+}
+
+}  // namespace plat::os

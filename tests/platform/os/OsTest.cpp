@@ -435,3 +435,18 @@ TEST(OsProcess, ReservedBlockIsWritable) {
     p[size - 1] = 2;
     releaseReserved(p, size);
 }
+
+// The free physical memory lies between nothing and the machine's total, as /proc reads it.
+TEST(OsProcess, AvailablePhysicalMemoryIsBelowTheMachinesTotal) {
+    std::FILE* info = std::fopen("/proc/meminfo", "r");
+    ASSERT_NE(info, nullptr);
+    unsigned long long totalKiB = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, info))
+        if (std::sscanf(line, "MemTotal: %llu kB", &totalKiB) == 1) break;
+    std::fclose(info);
+    ASSERT_GT(totalKiB, 0u);
+    const std::uint64_t available = plat::os::availablePhysicalMemory();
+    EXPECT_GT(available, 0u);
+    EXPECT_LE(available, totalKiB * 1024);
+}

@@ -26,6 +26,9 @@ bool terminationRequested();
 void* reserveAndCommit(std::size_t bytes);
 void releaseReserved(void* base, std::size_t bytes);
 
+// Physical memory not in use now, in bytes (0 when the system cannot say).
+std::uint64_t availablePhysicalMemory();
+
 // Ends the process at once without running destructors or atexit handlers.
 [[noreturn]] void exitImmediately(int code);
 

@@ -14,4 +14,9 @@ public:
 
 io::HidCallback* makeDebugMenuHidInterface();
 
+// Whether any on-screen viewer is open, as the debug-page switcher asks it: the viewer
+// manager installs its answer while it exists (null: none installed, so no viewer is open).
+void setViewerOpenQuery(bool (*query)());
+bool isAnyViewerOpen();
+
 }  // namespace vireo

@@ -14,6 +14,13 @@ namespace Chervil = ::Varn::Kiva::Util::Chervil;
 
 io::HidCallback* makeDebugMenuHidInterface() { return new DebugMenuHidInterface(); }
 
+namespace {
+bool (*gViewerOpenQuery)() = nullptr;
+}  // namespace
+
+void setViewerOpenQuery(bool (*query)()) { gViewerOpenQuery = query; }
+bool isAnyViewerOpen() { return gViewerOpenQuery != nullptr && gViewerOpenQuery(); }
+
 void DebugMenuHidInterface::onInput() {
     debug::feedDebugUiInput();
     // The prototype menus' input pass, once the pads are read; the product has no manager.

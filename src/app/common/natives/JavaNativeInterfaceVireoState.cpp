@@ -238,6 +238,20 @@ void isQuestStep(VmContext* c) {
 }
 
 // Only main quests (ids above 2000) may be erased.
+// The quest log's category news marks: a script's "shown" is a clear acknowledged bit.
+void setQuestHidden(VmContext* c) {
+    const bool shown = popInt(c) != 0;
+    db::setCategoryAcknowledged(popInt(c), !shown);
+}
+void isQuestShown(VmContext* c) { pushInt(c, db::isCategoryAcknowledged(popInt(c)) ? 0 : 1); }
+// The quest gets its notice (its category becomes available) and the category shows news.
+void markQuestNew(VmContext* c) {
+    const std::int32_t quest = popInt(c);
+    db::setQuestNotice(quest, true);
+    db::setCategoryAcknowledged(db::questCategory(quest), false);
+}
+void isQuestNotNew(VmContext* c) { pushInt(c, db::isQuestNoticed(popInt(c)) ? 0 : 1); }
+
 void eraseMainQuest(VmContext* c) {
     const std::int32_t quest = popInt(c);
     if (quest <= 2000) {
@@ -424,10 +438,6 @@ void answerEmptyName(VmContext* c) {
 VIREO_ABSENT_NAME(clearMenuStateB);
 VIREO_ABSENT_NAME(snapshotMenuProgress);
 VIREO_ABSENT_NAME(resetMenuForNewCycle);
-VIREO_ABSENT_NAME(setQuestHidden);
-VIREO_ABSENT_NAME(isQuestShown);
-VIREO_ABSENT_NAME(markQuestNew);
-VIREO_ABSENT_NAME(isQuestNotNew);
 VIREO_ABSENT_NAME(resetPartyForNewCycle);
 VIREO_ABSENT_NAME(getCappedPartyCounter);
 VIREO_ABSENT_NAME(getSaveDataCreatorResult);
@@ -478,10 +488,10 @@ const NativeRow kRows[] = {
     {"Game", "isQuestBit6", &isQuestBit<6>},
     {"Game", "isQuestStep", &isQuestStep},
     {"Game", "eraseMainQuest", &eraseMainQuest},
-    {"Game", "setQuestHidden", &absentNothing<k_setQuestHidden, 2>},
-    {"Game", "isQuestShown", &absentAnswering<k_isQuestShown, 1, 0>},
-    {"Game", "markQuestNew", &absentNothing<k_markQuestNew, 1>},
-    {"Game", "isQuestNotNew", &absentAnswering<k_isQuestNotNew, 1, 0>},
+    {"Game", "setQuestHidden", &setQuestHidden},
+    {"Game", "isQuestShown", &isQuestShown},
+    {"Game", "markQuestNew", &markQuestNew},
+    {"Game", "isQuestNotNew", &isQuestNotNew},
     {"Game", "runSaveDataCreator", &runSaveDataCreator},
     {"Game", "resetPartyForNewCycle", &absentNothing<k_resetPartyForNewCycle, 0>},
     {"Game", "unlockTrophy", &unlockTrophy},

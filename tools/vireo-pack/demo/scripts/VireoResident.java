@@ -86,6 +86,10 @@ public class VireoResident {
         if (Game.isDebugOptionFlagSet(HUB_JUMP_BIT)) {
             hubJumped = true;
             formParty();
+            startDemoQuests();
+            // The jump skips the story's start: its menu tutorials are taken as done, as the
+            // tour takes them, so that the main menu's pages can be opened at once.
+            for (int flag = 6; flag <= 8; ++flag) Game.setMenuFlag(flag, 0);
             BattleTestMap.jumpToZone(DEMO_ZONE);
         } else {
             Game.sendMainTrigger(TRIGGER_START, 0, "");
@@ -124,8 +128,27 @@ public class VireoResident {
         } else {
             Game.sendMainTrigger(TRIGGER_NEW_GAME, 0, "");
             formParty();
+            startDemoQuests();
+            // The jump skips the story's start: its menu tutorials are taken as done, as the
+            // tour takes them, so that the main menu's pages can be opened at once.
+            for (int flag = 6; flag <= 8; ++flag) Game.setMenuFlag(flag, 0);
             BattleTestMap.jumpToZone(DEMO_ZONE);
         }
+    }
+
+    // The quests a new game of the demo starts with, so that the quest log has rows in each of
+    // its categories: one step opened, one quest finished, news on the first of each kind; the
+    // quest log's entry of the main menu is unlocked with them.
+    static void startDemoQuests() {
+        int[] quests = {1, 2, 3, 1001, 2001, 2002};
+        for (int i = 0; i < quests.length; ++i) Game.startQuest(quests[i]);
+        Game.setQuestStep(1, 0);
+        Game.setQuestStep(2001, 0);
+        Game.markQuestBit6(2);
+        Game.markQuestNew(1);
+        Game.markQuestNew(1001);
+        Game.markQuestNew(2001);
+        Game.setMenuUnlocked(21, 1);
     }
 
     // Joining again would first take her out of the party (and so out of the battle list): a

@@ -60,6 +60,8 @@ void installGameGuiHooks() {
     // The menu sounds' held state and the battle's values behind the danger and Vantor screens.
     installGameGuiPorts();
     installPostPositionServices();
+    installQuestGuiServices();
+    installConfigMenuServices();
 }
 
 }  // namespace vireo

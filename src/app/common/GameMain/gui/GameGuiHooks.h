@@ -10,5 +10,9 @@ namespace vireo {
 void installGameGuiHooks();
 // The post position cache's field services (PostPositionServices.cpp).
 void installPostPositionServices();
+// The quest screens' field and script answers (GameQuestGuiServices.cpp).
+void installQuestGuiServices();
+// The configuration screens' settings files, pictures and words (GameConfigMenuServices.cpp).
+void installConfigMenuServices();
 
 }  // namespace vireo

@@ -28,6 +28,7 @@
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/debug/DebugUi.h>
+#include <app/common/debug/LoadViewer/ViewerManager.h>
 #include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/io/Hid.h>
@@ -621,6 +622,8 @@ void AppGame::OnDrawDebugBackBuffer() {
     if (IsReady() && services_.dataSheet) services_.dataSheet->onDebugDraw();
     // The debug UI toolkit's windows, over the overlays and under the frame's printed text.
     if (!(GetFlags() & kFlagDebugOff)) debug::drawDebugUi();
+    // The open viewers' panels and tables, under the frame's printed text.
+    if (auto* viewers = debug::LoadViewer::ViewerManager::instance()) viewers->draw();
     // The prototype menus over them; the product has no manager.
     if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::drawMenus();
     const bool hub = mainStateMachine_ && mainStateMachine_->getStateValue() == main::STATE_DEBUG_MENU;

@@ -5,6 +5,8 @@
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/startup/DebugFontTextureDDS.h>
 #include <app/common/debug/DebugUi.h>
+#include <app/common/debug/LoadViewer/ViewerManager.h>
+#include <app/common/debug/MemorySnapper.h>
 #include <app/common/GameMain/startup/DlcPackages.h>
 #include <app/common/GameMain/battle/FieldBattleHooks.h>
 #include <app/common/GameMain/gui/GameSnsGuiServices.h>
@@ -199,6 +201,7 @@ void AppGame::OnInitialize() {
     timerEvents_ = new (std::nothrow) time::TimerEventGenerator();
     // The GUI objects' own space inside DefaultSpace, destroyed again by OnFinalize.
     if (!guiSpace_) guiSpace_ = gui::GuiMemoryAllocator::createHeap();
+    debug::LoadViewer::setInformerSpace(1, guiSpace_);  // the memory viewers' "GuiSpace"
     if (!guiSpace_) Varn::Kiva::Engine::EngineLog("[appGame] no memory for the GUI object space\n", 2);
 
     mainQueue_ = new DelegateQueue(nullptr, kMainQueueHeapSize);
@@ -424,6 +427,8 @@ void AppGame::stopThreads() {
 }
 
 void AppGame::OnFinalize() {
+    // Its text printer and batch hold device objects.
+    debug::LoadViewer::destroyViewerManager();
     finishSettingFiles();
     stopInput();
     stopThreads();
@@ -439,6 +444,7 @@ void AppGame::OnFinalize() {
     }
     Framework::OnFinalize();
     Varn::Kiva::Engine::Dw::RenderInterface::Util::DebugText::SetFontTextureMaker(nullptr);
+    debug::LoadViewer::setInformerSpace(1, nullptr);
     gui::GuiMemoryAllocator::destroyHeap();
     guiSpace_ = nullptr;
     // The physics manager and its blocks are gone: physics memory no longer names a space

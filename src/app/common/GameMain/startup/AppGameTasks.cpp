@@ -4,8 +4,10 @@
 // service that does not exist.
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/debug/DebugUi.h>
-#include <app/common/prototype/PrototypeMenuManager.h>
+#include <app/common/debug/LoadViewer/ViewerManager.h>
+#include <app/common/debug/terminal/Terminal.h>
 #include <app/common/gui/product/CompanyLogo.h>
+#include <app/common/prototype/PrototypeMenuManager.h>
 
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
@@ -186,6 +188,9 @@ void AppGame::IntervalDebugMenu(std::int32_t* ticks) {
     if (!IsReady() || (GetFlags() & kFlagDebugOff)) return;
     // The debug UI toolkit (started only with "enable_chervil"; nothing before that).
     debug::updateDebugUi(ticks ? std::uint32_t(*ticks) : 0);
+    // The debug terminal's step, then the viewers' refresh and tiling.
+    debug::terminal::updateTerminal();
+    if (auto* viewers = debug::LoadViewer::ViewerManager::instance()) viewers->update();
     // The prototype menus' frame update; the product has no manager.
     if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::updateMenus(ticks ? *ticks : 0);
 }

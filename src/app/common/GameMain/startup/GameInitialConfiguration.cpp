@@ -1,4 +1,5 @@
 #include <app/common/GameMain/startup/GameInitialConfiguration.h>
+#include <app/common/debug/MemorySnapper.h>
 
 #include <app/common/effect/object/EffectMemory.h>
 
@@ -111,9 +112,14 @@ void assignMemorySpaces() {
     // Before anything of the effects engine allocates (the scene's effect actors included).
     effect::setVfxMemorySpaces(getVfxSpace(), getVfxResourceSpace());
     effect::installVfxMemoryCallbacks();
+    // The memory viewers' spaces 3, 4 and 8.
+    debug::LoadViewer::setInformerSpace(3, gSpaces.vfx.space);
+    debug::LoadViewer::setInformerSpace(4, gSpaces.vfxResource.space);
+    debug::LoadViewer::setInformerSpace(8, gSpaces.talk.space);
 }
 
 void releaseMemorySpaces() {
+    for (int index : {3, 4, 8}) debug::LoadViewer::setInformerSpace(index, nullptr);
     // Effects blocks made after this come from "GlobalSpace", not from the spaces dropped here.
     effect::setVfxMemorySpaces(nullptr, nullptr);
     // DefaultSpace goes next: scene objects made after this come from the global space.

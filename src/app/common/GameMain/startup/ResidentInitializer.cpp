@@ -29,6 +29,7 @@
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Solution/StoreClient.h>
 #include <app/common/debug/MemoryLeakChecker.h>
+#include <app/common/debug/LoadViewer/ViewerManager.h>
 #include <app/common/debug/terminal/Terminal.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
@@ -467,7 +468,9 @@ std::uintptr_t setResourceBuildBudgetOnMain(std::uintptr_t microseconds, std::ui
 }
 
 std::uintptr_t createMainThreadServices(std::uintptr_t game, std::uintptr_t, std::uintptr_t) {
-    // The load viewer joins here once its subsystem exists.
+    // The on-screen viewers exist only with the debug tools on.
+    if (!(reinterpret_cast<AppGame*>(game)->GetFlags() & AppGame::kFlagDebugOff))
+        debug::LoadViewer::createViewerManager();
     reinterpret_cast<AppGame*>(game)->MarkMainThreadServices();
     return 0;
 }

@@ -631,6 +631,94 @@ std::int32_t countQuestsWithBit6(std::int32_t category) {
     return n;
 }
 
+namespace {
+
+// The quest's bit in one of the two 25-word quest tables (0 notice, 1 seen); -1 outside.
+std::int32_t questMarkBit(std::int32_t questId) {
+    if (questId >= 1 && questId <= 150) return questId - 1;
+    if (questId >= 1001 && questId <= 1512) return 5 * 32 + questId - 1001;
+    if (questId >= 2001 && questId <= 2128) return 21 * 32 + questId - 2001;
+    return -1;
+}
+
+constexpr std::int32_t kQuestTableWords = 25;
+
+bool readQuestMark(std::int32_t table, std::int32_t questId) {
+    MenuData* m = menu();
+    const std::int32_t b = questMarkBit(questId);
+    if (m == nullptr) return false;
+    if (b < 0) return reportRange("quest id", questId);
+    return (m->questTables[table * kQuestTableWords + b / 32] >> (b % 32) & 1u) != 0;
+}
+
+void writeQuestMark(std::int32_t table, std::int32_t questId, bool on) {
+    MenuData* m = menu();
+    const std::int32_t b = questMarkBit(questId);
+    if (m == nullptr) return;
+    if (b < 0) {
+        reportRange("quest id", questId);
+        return;
+    }
+    std::uint32_t& word = m->questTables[table * kQuestTableWords + b / 32];
+    if (on)
+        word |= 1u << (b % 32);
+    else
+        word &= ~(1u << (b % 32));
+}
+
+bool categoryBit(std::int32_t word, std::int32_t category) {
+    MenuData* m = menu();
+    return m != nullptr && inRange(category, 3, "quest category") && (m->flagWords[word] >> category & 1u) != 0;
+}
+
+void writeCategoryBit(std::int32_t word, std::int32_t category, bool on) {
+    MenuData* m = menu();
+    if (m == nullptr || !inRange(category, 3, "quest category")) return;
+    if (on)
+        m->flagWords[word] |= 1u << category;
+    else
+        m->flagWords[word] &= ~(1u << category);
+}
+
+}  // namespace
+
+std::int32_t questCategory(std::int32_t questId) {
+    if (questId > 2000) return 0;
+    return questId > 1000 ? 2 : 1;
+}
+
+bool isQuestNoticed(std::int32_t questId) { return readQuestMark(0, questId); }
+
+bool setQuestNotice(std::int32_t questId, bool on) {
+    MenuData* m = menu();
+    if (m == nullptr || questMarkBit(questId) < 0) return readQuestMark(0, questId);
+    if (!isQuestFlagSet(questId, 0)) return false;
+    const bool was = readQuestMark(0, questId);
+    if (on) {
+        m->menuFlags |= 1u << kQuestNewsFlag;
+        setCategoryAvailable(questCategory(questId), true);
+    }
+    writeQuestMark(0, questId, on);
+    return on && !was;
+}
+
+bool isQuestSeen(std::int32_t questId) { return readQuestMark(1, questId); }
+void setQuestSeen(std::int32_t questId, bool on) { writeQuestMark(1, questId, on); }
+
+bool isCategoryAvailable(std::int32_t category) { return categoryBit(0, category); }
+
+void setCategoryAvailable(std::int32_t category, bool on) {
+    MenuData* m = menu();
+    if (m == nullptr || !inRange(category, 3, "quest category")) return;
+    if (on) m->menuFlags |= 1u << kQuestNewsFlag;
+    if (!isCategoryAvailable(category)) writeCategoryBit(1, category, true);
+    writeCategoryBit(0, category, on);
+}
+
+bool isCategoryAcknowledged(std::int32_t category) { return categoryBit(1, category); }
+void setCategoryAcknowledged(std::int32_t category, bool on) { writeCategoryBit(1, category, on); }
+bool isCategoryNew(std::int32_t category) { return menu() != nullptr && !isCategoryAcknowledged(category); }
+
 void importQuestTexts() {
     if (menu() == nullptr) return;
     ds::Datasheet* sheet = getResidentDatasheet(kSheetQuestCtrl);

@@ -251,6 +251,29 @@ std::int32_t countQuestsWithBit6(std::int32_t category);
 // For each "r_quest_ctrl" row, flag bit j for each of its eight texts j that is set.
 void importQuestTexts();
 
+// The quest log's marks. Per quest (kinds as above: 1..150 ordinary, 1001..1512 bulletin
+// board, 2001..2128 main) a notice bit (the quest has news: "new") and a seen bit, kept in
+// questTables (the notice table first, then the seen table); per category 0 main, 1 ordinary,
+// 2 bulletin board an available bit (the quest menu lists it) and an acknowledged bit (its
+// news mark stays hidden), kept in flagWords[0] and flagWords[1]. Menu flag bit 21 is the
+// quest news flag.
+constexpr std::int32_t kQuestNewsFlag = 21;
+// The category of a quest id: 0 main (above 2000), 1 ordinary (1..1000), 2 bulletin board.
+std::int32_t questCategory(std::int32_t questId);
+bool isQuestNoticed(std::int32_t questId);
+// on for a started quest (flag bit 0): raises the news flag and makes its category
+// available. The bit is written only for a started quest. true when on and it was clear.
+bool setQuestNotice(std::int32_t questId, bool on);
+bool isQuestSeen(std::int32_t questId);
+void setQuestSeen(std::int32_t questId, bool on);
+bool isCategoryAvailable(std::int32_t category);
+// on raises the news flag; a category that becomes available starts acknowledged.
+void setCategoryAvailable(std::int32_t category, bool on);
+bool isCategoryAcknowledged(std::int32_t category);
+void setCategoryAcknowledged(std::int32_t category, bool on);
+// True while the category's acknowledged bit is clear.
+bool isCategoryNew(std::int32_t category);
+
 // Counters.
 std::int32_t getUseCounter(std::int32_t index);  // 0..15
 void incrementUseCounter(std::int32_t index);    // stops once above 10,000

@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiMainQuestMenu.h>
 #include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
@@ -37,7 +38,6 @@ void forgetAbsentMenuScreenReports() {
 }
 
 GuiProduct* createWholeMapMenu(GuiMainMenu*) { return absentMenuScreen("GuiMainWholeMapMenu"); }
-GuiProduct* createConfigMenu(GuiMainMenu*) { return absentMenuScreen("GuiMainConfigMenu"); }
 GuiProduct* createShopMenu(GuiMainMenu* menu, const char* name) {
     auto* shop = new GuiMainShopMenu(menu, name);
     if (shop->getId() < 0) {
@@ -55,7 +55,7 @@ GuiProduct* createItemMenu(GuiMainMenu* owner, std::int32_t mode, std::int32_t b
     }
     return menu;
 }
-GuiProduct* createQuestMenu() { return absentMenuScreen("GuiMainQuestMenu"); }
+GuiProduct* createQuestMenu() { return new GuiMainQuestMenu(); }
 GuiProduct* createAutoClipMenu() { return absentMenuScreen("GuiMainAutoClipMenu"); }
 
 GuiProduct* createMainMenuSubScreen(GuiMainMenu* menu, std::int32_t mode, const char* name, std::int32_t arg1,

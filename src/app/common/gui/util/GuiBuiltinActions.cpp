@@ -29,7 +29,7 @@ struct TrackSpec {
 // Tracks in the resource's track format (GuiResourceFormat.txt), little-endian.
 class BuiltinTable {
 public:
-    BuiltinTable(std::initializer_list<TrackSpec> tracks) {
+    BuiltinTable(std::initializer_list<TrackSpec> tracks) : tracks_(tracks) {
         std::vector<std::uint32_t> offsets;
         for (const TrackSpec& t : tracks) {
             offsets.push_back(std::uint32_t(bytes_.size()));
@@ -50,9 +50,11 @@ public:
         }
         for (std::uint32_t offset : offsets) views_.emplace_back(bytes_.data(), offset);
     }
-    GuiAction* make(std::uint32_t id) const {
-        return GuiAction::create(id, views_.data(), std::uint32_t(views_.size()), 0);
+    GuiAction* make(std::uint32_t id, std::uint32_t playFlags = 0) const {
+        return GuiAction::create(id, views_.data(), std::uint32_t(views_.size()), playFlags);
     }
+    // One track of the same type and keys.
+    bool matches(const TrackSpec& t) const { return tracks_.size() == 1 && same(tracks_[0], t); }
 
 private:
     void put(std::size_t at, std::uint32_t v) {
@@ -64,6 +66,13 @@ private:
         std::memcpy(&bits, &v, 4);
         put(at, bits);
     }
+    static bool same(const TrackSpec& a, const TrackSpec& b) {
+        if (a.type != b.type || a.keys.size() != b.keys.size()) return false;
+        for (std::size_t k = 0; k < a.keys.size(); ++k)
+            if (std::memcmp(&a.keys[k], &b.keys[k], sizeof(KeySpec)) != 0) return false;
+        return true;
+    }
+    std::vector<TrackSpec> tracks_;
     std::vector<std::uint8_t> bytes_;
     std::vector<GuiKeyTrack> views_;
 };
@@ -94,6 +103,10 @@ const BuiltinTable& table(int which) {
         {{kAlpha, {{0, 1.0f}, {12, 0.0f}}}},  // fade action 3
         {{kMoveX, {{0, 896.0f}, {10, 0.0f}}}},  // panel action 1
         {{kMoveX, {{0, 0.0f}, {10, 896.0f}}}},  // panel action 3
+        {{kMoveX, {{0, -625.0f}, {10, 0.0f}}}},                  // quest list in
+        {{kMoveX, {{0, 0.0f}, {10, -625.0f}}}},                  // quest list out
+        {{kAlpha, {hermite(0, 1.0f), hermite(10, 0.5f)}}},       // quest list dim
+        {{kAlpha, {hermite(0, 0.5f), hermite(10, 1.0f)}}},       // quest list undim
     };
     return tables[which];
 }
@@ -115,6 +128,36 @@ bool util::addSlideAction(GuiActionObject* object) {
     if (object == nullptr) return true;
     object->addAction(table(8).make(1));
     object->addAction(table(9).make(3));
+    return true;
+}
+
+GuiAction* util::makeKeyAction(std::uint32_t id, std::uint32_t keyType, const GuiKey* keys, std::uint32_t count,
+                               std::uint32_t playFlags) {
+    // Tables made by code live for the run, as the built-in ones do.
+    static std::vector<BuiltinTable*> kept;
+    TrackSpec track{keyType, {}};
+    for (std::uint32_t i = 0; i < count; ++i)
+        track.keys.push_back(KeySpec{keys[i].frame, keys[i].value, keys[i].interpolation,
+                                     {keys[i].inSlope, keys[i].outSlope, keys[i].inScale, keys[i].outScale}});
+    for (BuiltinTable* t : kept)
+        if (t->matches(track)) return t->make(id, playFlags);
+    kept.push_back(new BuiltinTable({track}));
+    return kept.back()->make(id, playFlags);
+}
+
+bool util::addQuestListActions(GuiActionObject* object) {
+    if (object == nullptr) return true;
+    object->addAction(table(16).make(1));
+    object->addAction(table(17).make(3));
+    object->addAction(table(18).make(std::uint32_t(-1)));
+    object->addAction(table(19).make(std::uint32_t(-2)));
+    return true;
+}
+
+bool util::addQuestSortMenuActions(GuiActionObject* object) {
+    if (object == nullptr) return true;
+    object->addAction(table(16).make(1));
+    object->addAction(table(17).make(3));
     return true;
 }
 

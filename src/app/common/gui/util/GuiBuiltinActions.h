@@ -2,8 +2,12 @@
 // own track format in blocks made once and kept for the run.
 #pragma once
 
+#include <cstdint>
+
 namespace vireo::gui {
+class GuiAction;
 class GuiActionObject;
+struct GuiKey;
 }
 
 namespace vireo::gui::util {
@@ -17,5 +21,14 @@ bool addFadeActions(GuiActionObject* object);
 // Appends action 1 (in from 896 pixels to the right over 10 frames, linear) and action 3 (out
 // the same way) to the object's action list; true.
 bool addPanelSlideActions(GuiActionObject* object);
+// An action of one track (key type, keys in frame order) with its own copy of the keys,
+// kept for the run; null when the GUI heap cannot hold it.
+GuiAction* makeKeyAction(std::uint32_t id, std::uint32_t keyType, const GuiKey* keys, std::uint32_t count,
+                         std::uint32_t playFlags);
+// The quest list's content: action 1 in from x -625 and 3 back (10 frames), -1 dims to half
+// alpha and -2 back (10 frames).
+bool addQuestListActions(GuiActionObject* object);
+// The quest sort menu's content: actions 1 and 3 as the quest list's.
+bool addQuestSortMenuActions(GuiActionObject* object);
 
 }  // namespace vireo::gui::util

@@ -457,6 +457,35 @@ TEST_F(GameNativesTest, QuestRowsTestBeforeTheySetAndOnlyMainQuestsAreErased) {
     EXPECT_EQ(depth(), 0);
 }
 
+TEST_F(GameNativesTest, QuestNewsRowsWriteTheQuestLogMarks) {
+    db::DatabaseMenu::createInstance();
+    const auto questCall = [&](const char* method, std::initializer_list<std::int32_t> args) {
+        pushInts(args);
+        call(method);
+    };
+    questCall("isQuestNotNew", {1005});
+    EXPECT_EQ(popResult(), 1);
+    questCall("markQuestNew", {1005});  // not started: no notice, but the category shows news
+    EXPECT_FALSE(db::isQuestNoticed(1005));
+    db::setQuestFlag(1005, 0, true);
+    questCall("markQuestNew", {1005});
+    EXPECT_TRUE(db::isQuestNoticed(1005));
+    EXPECT_TRUE(db::isCategoryAvailable(2));
+    EXPECT_TRUE(db::isCategoryNew(2));
+    questCall("isQuestNotNew", {1005});
+    EXPECT_EQ(popResult(), 0);
+    // "Shown" is the inverse of the acknowledged bit the quest menu sets.
+    questCall("setQuestHidden", {1, 0});
+    EXPECT_TRUE(db::isCategoryAcknowledged(1));
+    questCall("isQuestShown", {1});
+    EXPECT_EQ(popResult(), 0);
+    questCall("setQuestHidden", {1, 1});
+    EXPECT_TRUE(db::isCategoryNew(1));
+    questCall("isQuestShown", {1});
+    EXPECT_EQ(popResult(), 1);
+    EXPECT_EQ(depth(), 0);
+}
+
 TEST_F(GameNativesTest, StateRowsWithoutTheirDataAnswerEmpty) {
     // Without a data-sheet manager: no history record, no staff roll.
     for (const char* method : {"getHistoryRecordField10", "getHistoryRecordField7"}) {

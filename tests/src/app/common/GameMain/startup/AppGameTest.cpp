@@ -15,6 +15,8 @@
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <app/common/debug/DebugMenuHidInterface.h>
+#include <app/common/debug/LoadViewer/ViewerManager.h>
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/io/ExeConfig.h>
 #include <util/lib_gf/Config.h>
@@ -740,8 +742,12 @@ TEST_F(AppGameTest, WithEnableChervilAndTheDebugToolsOnTheFrameDrawsTheToolkitsD
     ASSERT_EQ(ch::desktop->GetChildCount(), 1);
     auto* background = dynamic_cast<vireo::debug::BackgroundScreenWindow*>(ch::desktop->GetChild(0));
     ASSERT_NE(background, nullptr);
-    background->SetSize(300, 200);
-    background->SetTitle("background");
+    // The background draws nothing: a plain window beside it shows the toolkit's steps and draws.
+    auto* shown = new ch::Window();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(ch::desktop->AddOwned(shown));
+    shown->SetSize(300, 200);
+    shown->SetTitle("background");
     game->MarkReady();
     auto toolkitDraws = [] {
         int n = 0;
@@ -751,14 +757,14 @@ TEST_F(AppGameTest, WithEnableChervilAndTheDebugToolsOnTheFrameDrawsTheToolkitsD
     // The product's start-up keeps the debug tools off: nothing of the toolkit runs.
     ASSERT_TRUE(game->GetFlags() & AppGame::kFlagDebugOff);
     probe::clearJournal();
-    background->clickCountdown = 5;
+    shown->clickCountdown = 5;
     Frames(2);
     EXPECT_EQ(toolkitDraws(), 0);
-    EXPECT_EQ(background->clickCountdown, 5);
+    EXPECT_EQ(shown->clickCountdown, 5);
     vireo::testing::clearAppGameFlags(*game, AppGame::kFlagDebugOff);
     probe::clearJournal();
     Frames(2);
-    EXPECT_LT(background->clickCountdown, 5);  // stepped
+    EXPECT_LT(shown->clickCountdown, 5);  // stepped
     EXPECT_GT(toolkitDraws(), 0);
     EXPECT_EQ(ch::drawMode, ch::kDrawNone);  // the last text batch was drawn
     // The title's glyphs reached the device through the one debug text printer.
@@ -811,6 +817,50 @@ TEST_F(AppGameTest, WithAPrototypeMenuManagerTheFrameUpdatesAndDrawsItsWindows) 
     vireo::GameMainStateServices(game).cancelDebugMenus();
     EXPECT_EQ(window->resultValue, -2);
     EXPECT_EQ(window->finished, 1);
+}
+
+// The on-screen viewers: none in the product's release mode; with the debug tools on, an open
+// page is refreshed, tiled and drawn in the frame's debug pass, and the game's end destroys
+// the manager.
+TEST_F(AppGameTest, WithTheDebugToolsOnAnOpenViewerIsDrawnInTheDebugPass) {
+    if (elsewhere) return;
+    namespace lv = vireo::debug::LoadViewer;
+    namespace probe = plat::gpu::testing;
+    Start();
+    game->MarkReady();
+    ASSERT_TRUE(game->GetFlags() & AppGame::kFlagDebugOff);
+    EXPECT_EQ(lv::ViewerManager::instance(), nullptr);
+    EXPECT_FALSE(vireo::isAnyViewerOpen());
+    vireo::testing::clearAppGameFlags(*game, AppGame::kFlagDebugOff);
+    lv::ViewerManager* viewers = lv::createViewerManager();
+    ASSERT_NE(viewers, nullptr);
+    viewers->setViewerEnabled(lv::ViewerKind::MemoryWatchman, true);
+    EXPECT_TRUE(vireo::isAnyViewerOpen());  // what the debug-page switcher asks
+    probe::clearJournal();
+    Frames(2);
+    lv::Component* page = viewers->getViewer(lv::ViewerKind::MemoryWatchman);
+    EXPECT_EQ(page->isPending(), 0u);
+    EXPECT_EQ(page->getX(), 32u);
+    EXPECT_EQ(page->getY(), 16u);
+    // The panel's grey fill and the header's glyphs reached the device.
+    bool panel = false;
+    int glyphDraws = 0;
+    for (const probe::Entry& e : probe::journal()) {
+        if (e.op != probe::Op::DrawUser) continue;
+        if (e.stride == 8 && e.vertices.size() >= 8) {
+            const auto* v = reinterpret_cast<const lv::DebugVertex*>(e.vertices.data());
+            panel = panel || (v[0].x == 33 && v[0].y == 17 && v[0].color[0] == 32 && v[0].color[3] == 192);
+        }
+        glyphDraws += e.stride == 12;
+    }
+    EXPECT_TRUE(panel);
+    EXPECT_GE(glyphDraws, 14);
+    game->UnregisterTasks();
+    initialized = false;
+    delete game;
+    game = nullptr;
+    EXPECT_EQ(lv::ViewerManager::instance(), nullptr);
+    EXPECT_FALSE(vireo::isAnyViewerOpen());
 }
 
 TEST_F(AppGameTest, WithoutAResidentInitializerTheGameRestsUnready) {

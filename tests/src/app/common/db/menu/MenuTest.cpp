@@ -286,6 +286,56 @@ TEST_F(MenuTest, QuestIdsAddressTheirFlagBytesAndNumbers) {
     EXPECT_EQ(11u, count(reports(), "out of range"));
 }
 
+TEST_F(MenuTest, QuestLogMarksLiveInTheQuestTablesAndFlagWordsAndAreSaved) {
+    // Bit positions: the notice table (words 0..24) then the seen table (25..49), each with
+    // 5 words of ordinary, 16 of bulletin-board and 4 of main quests.
+    struct Case {
+        int id;
+        int word;
+        int bit;
+        int category;
+    };
+    for (const Case c : {Case{1, 0, 0, 1}, Case{150, 4, 21, 1}, Case{1001, 5, 0, 2}, Case{1512, 20, 31, 2},
+                         Case{2001, 21, 0, 0}, Case{2128, 24, 31, 0}}) {
+        DatabaseMenu::instance()->reset();
+        EXPECT_FALSE(setQuestNotice(c.id, true)) << c.id;  // not started: nothing written
+        EXPECT_EQ(0u, m().questTables[c.word]) << c.id;
+        EXPECT_FALSE(isCategoryAvailable(c.category));
+        setQuestFlag(c.id, 0, true);
+        EXPECT_TRUE(setQuestNotice(c.id, true)) << c.id;
+        EXPECT_FALSE(setQuestNotice(c.id, true)) << c.id;  // already set
+        EXPECT_EQ(1u << c.bit, m().questTables[c.word]) << c.id;
+        EXPECT_TRUE(isQuestNoticed(c.id));
+        EXPECT_TRUE(isMenuFlagSet(kQuestNewsFlag));
+        // A category that becomes available starts acknowledged: no news mark yet.
+        EXPECT_TRUE(isCategoryAvailable(c.category));
+        EXPECT_FALSE(isCategoryNew(c.category));
+        EXPECT_EQ(1u << c.category, m().flagWords[0]);
+        setQuestSeen(c.id, true);
+        EXPECT_EQ(1u << c.bit, m().questTables[25 + c.word]) << c.id;
+        EXPECT_TRUE(isQuestSeen(c.id));
+        EXPECT_EQ(c.category, questCategory(c.id));
+    }
+    setCategoryAvailable(2, true);
+    setCategoryAcknowledged(2, false);
+    EXPECT_TRUE(isCategoryNew(2));
+    setCategoryAvailable(2, true);  // already available: the acknowledged bit stays clear
+    EXPECT_TRUE(isCategoryNew(2));
+    const MenuData before = m();
+    const std::vector<std::uint8_t> bytes = save();
+    DatabaseMenu::instance()->reset();
+    ASSERT_TRUE(load(bytes, 11, 13));
+    EXPECT_EQ(0, std::memcmp(&before, &m(), sizeof(MenuData)));
+    // Ids outside the tables read false and change nothing.
+    captureReports();
+    setQuestSeen(151, true);
+    setQuestNotice(3000, true);
+    setCategoryAvailable(3, true);
+    EXPECT_FALSE(isQuestSeen(0));
+    EXPECT_EQ(0, std::memcmp(&before, &m(), sizeof(MenuData)));
+    EXPECT_EQ(4u, count(reports(), "out of range"));
+}
+
 TEST_F(MenuTest, QuestTextsImportSetsOneBitPerText) {
     captureReports();
     importQuestTexts();

@@ -12,6 +12,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/product/GuiMainItemMenu.h>
+#include <app/common/gui/product/GuiMainConfigMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMainShopMenu.h>
@@ -180,7 +181,7 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
     } rows[] = {
         {0, true, false, false, true, "menu_menuopen", true, nullptr},
         {1, false, false, false, false, "menu_menuopen", false, "GuiMainWholeMapMenu"},
-        {2, true, false, false, true, "menu_menuopen", false, "GuiMainConfigMenu"},
+        {2, true, false, false, true, "menu_menuopen", false, nullptr},
         {3, true, true, true, false, "menu_shop_open", false, nullptr, true},
         {4, true, false, false, true, "menu_menuopen", false, nullptr},
         {9, true, false, true, false, "menu_menuopen", false, "SnsNpcMenu"},
@@ -213,6 +214,8 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         EXPECT_EQ(dynamic_cast<GuiMainShopMenu*>(menu->subScreen()) != nullptr, r.shopMenu);
         if (r.mode == 21) {
             EXPECT_NE(dynamic_cast<GuiMainItemMenu*>(menu->subScreen()), nullptr) << "the item menu organises";
+        } else if (r.mode == 2) {
+            EXPECT_NE(dynamic_cast<GuiMainConfigMenu*>(menu->subScreen()), nullptr);
         } else if (!r.topMenu && !r.shopMenu) {
             EXPECT_EQ(menu->subScreen(), nullptr) << "absent screens leave the frame only";
         }
@@ -236,6 +239,24 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         }
     }
     EXPECT_EQ(GuiMainMenu::liveCount(), 0);
+}
+
+TEST_F(GuiMainMenuTest, PageTwoOpensTheConfigurationMenuAndItsCancelClosesBoth) {
+    db::DatabaseConfig::createInstance();
+    GuiMainMenu* menu = make(2);
+    ASSERT_NE(menu, nullptr);
+    menu->open(false, true);
+    untilActive(menu);
+    auto* config = dynamic_cast<GuiMainConfigMenu*>(menu->subScreen());
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->parentMenu(), menu);
+    for (int i = 0; i < 60 && config->stateByte() != GuiProduct::kActive; ++i) frame();
+    ASSERT_EQ(config->stateByte(), GuiProduct::kActive);
+    // A kind-2 notification closes the whole main menu through the configuration menu.
+    config->onManagerNotify(2, 0, 0);
+    for (int i = 0; i < 125 && manager->getMainMenu() != nullptr; ++i) frame();
+    EXPECT_EQ(manager->getMainMenu(), nullptr);
+    db::DatabaseConfig::destroyInstance();
 }
 
 TEST_F(GuiMainMenuTest, TheShopBackgroundFollowsTheShopType) {

@@ -1,0 +1,8 @@
+#include <app/common/debug/WeatherOverride.h>
+
+namespace vireo::debug {
+
+std::int32_t weatherOverrideSwitch = 0;
+std::int32_t weatherOverrideValue = 0;
+
+}  // namespace vireo::debug

@@ -1,0 +1,42 @@
+// Every global debug-menu page, in one source so that they are built in this order with the
+// program's other globals and destroyed in the reverse order after the application ends.
+#include <app/common/debug/menu/DebugMenuPage.h>
+#include <app/common/debug/menu/DebugMenuPageLevel.h>
+#include <app/common/debug/menu/FixCameraEdit.h>
+
+#include <app/common/battle/camera/FixCameraEditTable.h>
+
+namespace vireo::DebugMenu {
+
+// Outside an unnamed namespace: most are never named again, and they must stay all the same.
+DebugMenuPageEditSphere gEditSphere;
+DebugMenuPageLevel gLevel;
+DebugMenuPageCharaPop gCharaPop;
+DebugMenuPageCommon gCommon;
+DebugMenuPageEffect gEffect;
+DebugMenuPageEffectVolumetricLightFilter gVolumetricLightFilter;
+DebugMenuPageEffectGlareFilter gGlareFilter;
+DebugMenuPageEffectDepthOfField gDepthOfField;
+DebugMenuPageEffectFadeFilter gFadeFilter;
+DebugMenuPageEffectNowLoadingFilter gNowLoadingFilter;
+DebugMenuPageEffectMagicEdit gMagicEdit;
+DebugMenuPageColorCorrectionConfig gColorCorrection;
+DebugMenuPageShadowConfig gShadowConfig;
+DebugMenuPageEffectProjectionShadow gProjectionShadow;
+DebugMenuPageWeatherConfig gWeatherConfig;
+DebugMenuPageField gField;
+DebugMenuPageFieldEffect gFieldEffect;
+DebugMenuPageFieldEffectSpecific gFieldEffectSpecific;
+DebugMenuPageGreyConfig gGreyConfig;
+DebugMenuPageGui gGui;
+DebugMenuPageSound gSound;
+
+DebugMenuPageLevel* DebugMenuPageLevel::getInstance() { return &gLevel; }
+
+battle::FixCameraEditTable* getFixCameraEditData() { return battle::fixCameraEditTable(); }
+
+}  // namespace vireo::DebugMenu
+
+// Named by the library's link options, so that every program linking the pages has them,
+// whether or not it names one of them.
+extern "C" void vireo_debug_menu_pages_linked() {}
