@@ -97,8 +97,8 @@ public class GuiTour {
             return;
         }
         if (step == 8) {
-            // The main menu's configuration page a second later; it stays until the player
-            // leaves it (Backspace).
+            // The main menu's configuration page a second later, put away after ten seconds
+            // unless the player has left it (Backspace) before.
             if (frames < 60) return;
             mainMenu = Window.openMainMenu(2);
             step = 9;
@@ -109,8 +109,11 @@ public class GuiTour {
             // The Westgate shop through the main menu's shop page, a second after the
             // configuration page has gone: its entries, and its wares with their prices once buy
             // is chosen. It is put away after twenty seconds unless the player has left it before.
-            if (Window.getProductIdByName("#MainMenu") >= 0) frames = 0;
-            if (frames < 60) return;
+            if (Window.getProductIdByName("#MainMenu") >= 0) {
+                if (frames >= 600) Window._hideProductWithHideDestroy(mainMenu);
+                return;
+            }
+            if (frames < 660) return;
             shop = Window.openMainMenuWith(3, "shop_wg", 0, 0);
             step = 10;
             frames = 0;
