@@ -265,8 +265,8 @@ void GuiNaviMap::update(float ms) {
 
 void GuiNaviMap::placeTree() {
     if (!iconLayer_) return;
-    // The camera looks up the screen. Seen from above with y up, a camera looking along
-    // world +z has world +x on its left; map y is world z.
+    // The camera looks up the screen: a camera looking along world +z has world +x on its
+    // right as the renderer draws it; map y is world z.
     const float turn = heading_;
     rotation = turn;
     const float c = std::cos(turn), s = std::sin(turn);
@@ -278,16 +278,16 @@ void GuiNaviMap::placeTree() {
         const Icon& i = icons_[id];
         const float mx = i.position.x - centre.x, my = i.position.y - centre.y;
         const float dx = mx * pixels, dy = my * pixels;
-        const float sx = dy * s - dx * c, sy = -(dx * s + dy * c);
+        const float sx = dx * c - dy * s, sy = -(dx * s + dy * c);
         parts->position = Vector(sx, sy, 0.0f, 1.0f);
         // An icon's rotation is its heading in the world; on screen it is seen from the camera.
-        parts->rotation = Vector(0.0f, 0.0f, i.type == 0 ? turn - i.rotation : 0.0f, 1.0f);
+        parts->rotation = Vector(0.0f, 0.0f, i.type == 0 ? i.rotation - turn : 0.0f, 1.0f);
         const bool inside = mx * mx + my * my <= radius * radius;
         parts->setHidden(i.hideMask != 0 || i.alpha <= 0.0f || !inside);
         parts->flags |= kObjectDirty;
     }
     if (compass_) {
-        compass_->rotation = Vector(0.0f, 0.0f, turn, 1.0f);
+        compass_->rotation = Vector(0.0f, 0.0f, -turn, 1.0f);
         compass_->flags |= kObjectDirty;
     }
 }

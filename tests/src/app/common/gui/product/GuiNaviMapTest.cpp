@@ -123,7 +123,7 @@ TEST_F(GuiNaviMapTest, IconsStandAroundThePlayerAsTheCameraLooksAndTheCompassTur
     const float pixels = GuiNaviMap::kRimPixels / map->visibleRadius();
     struct Case {
         float heading, x, y;  // where the icon 10 units along +z stands on screen
-    } cases[] = {{0.0f, 0.0f, -10.0f}, {kPi / 2.0f, 10.0f, 0.0f}, {kPi, 0.0f, 10.0f}, {-kPi / 2.0f, -10.0f, 0.0f}};
+    } cases[] = {{0.0f, 0.0f, -10.0f}, {kPi / 2.0f, -10.0f, 0.0f}, {kPi, 0.0f, 10.0f}, {-kPi / 2.0f, 10.0f, 0.0f}};
     for (const Case& c : cases) {
         map->setCameraHeading(c.heading);
         frame();
@@ -132,9 +132,9 @@ TEST_F(GuiNaviMapTest, IconsStandAroundThePlayerAsTheCameraLooksAndTheCompassTur
         EXPECT_NEAR(icon->position.y, c.y * pixels, 1e-3f) << c.heading;
         EXPECT_FALSE(hidden(icon));
         EXPECT_TRUE(hidden(map->iconComponent(far))) << "beyond the visible radius";
-        EXPECT_FLOAT_EQ(map->compass()->rotation.z, c.heading);
+        EXPECT_FLOAT_EQ(map->compass()->rotation.z, -c.heading);
         // The player faces world +z: on screen the arrow turns against the camera.
-        EXPECT_FLOAT_EQ(map->iconComponent(player)->rotation.z, c.heading);
+        EXPECT_FLOAT_EQ(map->iconComponent(player)->rotation.z, -c.heading);
         EXPECT_NEAR(map->iconComponent(player)->position.x, 0.0f, 1e-4f);
         EXPECT_NEAR(map->iconComponent(player)->position.y, 0.0f, 1e-4f);
     }
@@ -168,7 +168,7 @@ TEST_F(GuiNaviMapTest, ThePlayersArrowFollowsTheTransformTheGameHandsIn) {
     const float pixels = GuiNaviMap::kRimPixels / map->visibleRadius();
     EXPECT_NEAR(map->iconComponent(other)->position.x, 0.0f, 1e-3f);
     EXPECT_NEAR(map->iconComponent(other)->position.y, -2.0f * pixels, 1e-3f);
-    EXPECT_FLOAT_EQ(map->iconComponent(player)->rotation.z, -kPi / 2.0f) << "facing +x, a quarter turn left";
+    EXPECT_FLOAT_EQ(map->iconComponent(player)->rotation.z, kPi / 2.0f) << "facing +x, a quarter turn right";
 }
 
 }  // namespace
