@@ -68,6 +68,7 @@ GuiNaviMap::GuiNaviMap() : GuiProduct("#NaviMap") {
     // the pad.
     setFlags(kFlagFocusable, false);
     setRoot(new GuiFrame());
+    debugPrintf("GuiNaviMap() 0x%016llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
 }
 
 GuiNaviMap::~GuiNaviMap() {
