@@ -30,6 +30,10 @@ public:
 
     // left upper arm x, y, z; right upper arm x, y, z; left fore arm z; right fore arm z.
     const float* maximumAngles() const { return angles_; }
+    // Replaces one of those angles (radians; the debug tools edit them); other indices do nothing.
+    void setMaximumAngle(std::int32_t index, float radians) {
+        if (index >= 0 && index < 8) angles_[index] = radians;
+    }
     // The decoding of one signed 9-bit field of degrees.
     static float decodeAngle(std::uint32_t word, int shift);
 

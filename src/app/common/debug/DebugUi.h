@@ -1,17 +1,11 @@
-// The hooks that start, step and draw the debug UI toolkit, with the mouse it is driven by,
-// and the background window the toolkit starts with. Main thread only.
+// The hooks that start, step and draw the debug UI toolkit, with the mouse it is driven by;
+// the toolkit starts with the background window of the debug tool windows. Main thread only.
 #pragma once
-#include <kiva/util/chervil/Window.h>
+#include <app/common/debug/window/BackgroundScreenWindow.h>
 
 #include <cstdint>
 
 namespace vireo::debug {
-
-// The toolkit's full-screen background window.
-class BackgroundScreenWindow : public ::Varn::Kiva::Util::Chervil::Window {
-public:
-    BackgroundScreenWindow() = default;
-};
 
 // Once per process: opens the mouse for the main window of the published start-up
 // configuration, starts the toolkit with the configuration's screen size and adds the

@@ -579,4 +579,11 @@ FixedName* GetObjectActorRecordName(FixedName* out, std::int32_t id) {
     return out;
 }
 
+void ClearSnsObjects() {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    debugPrintf("[Field] social-network markers: absent, no object carries one\n");
+}
+
 }  // namespace vireo::field::api

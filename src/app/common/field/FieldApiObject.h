@@ -170,4 +170,8 @@ FixedName* GetObjectActorRecordName(FixedName* out, std::int32_t id);
 // The object has a scene object whose actor is busy; false for ids outside 0..563.
 bool IsObjectActorBusy(std::int32_t id);
 
+// Every field object drops its social-network marker. No field object carries one in this
+// program (the social-network marker objects are not built): says so once.
+void ClearSnsObjects();
+
 }  // namespace vireo::field::api

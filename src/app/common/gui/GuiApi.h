@@ -966,4 +966,9 @@ bool isBattlePauseMenuOpen();
 Varn::Kiva::Engine::Math::Vector hslToRgb(const Varn::Kiva::Engine::Math::Vector& hsl);
 Varn::Kiva::Engine::Math::Vector rgbToHsl(const Varn::Kiva::Engine::Math::Vector& rgb);
 
+// True when the application's option bit 8 is set and the area code is 5.
+bool isArea5Mode();
+// The GUI's displays of the party's values read them again.
+void refreshPartyValues();
+
 }  // namespace vireo::gui::api

@@ -489,6 +489,15 @@ bool GuiManager::hasTexture(const char* name) {
 }
 void GuiManager::onButtonLayoutChanged() { noteAbsent(); }
 void GuiManager::onKeyGlyphsChanged() { noteAbsent(); }
+void GuiManager::refreshButtonGlyphs(const char* textureName) {
+    Hold hold(this);
+    GuiTextureManager* textures = GuiTextureManager::getInstance();
+    if (GuiTextureManager::TextureInfo* texture = textures && textureName ? textures->getTexture(textureName) : nullptr)
+        fonts_[1].buttonTexture = texture;
+    else
+        debugPrintf("[GUI] button glyph texture %s: not loaded, glyphs kept\n", textureName ? textureName : "(null)");
+    for (Gf::GfListNode* n = products_.head; n; n = n->next) static_cast<GuiProduct*>(n)->forwardToRoot(1);
+}
 void GuiManager::refreshMapScreen() {
     Hold hold(this);
     ++mapScreenRefreshes_;

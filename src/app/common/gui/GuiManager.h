@@ -126,6 +126,9 @@ public:
     // Notifications of the settings files.
     virtual void onButtonLayoutChanged();
     virtual void onKeyGlyphsChanged();
+    // The default font draws its button glyphs from the named texture (an unknown name keeps
+    // the current one) and every screen refreshes its fonts (forwardToRoot(1)).
+    void refreshButtonGlyphs(const char* textureName);
     // The input hub's GUI client calls it in frames with pad input: processInput.
     virtual void handleInput();
     // The field's map-screen refresh: under the lock, tells the current map screen to update.

@@ -1,5 +1,7 @@
 #include <app/common/prototype/PrototypeMenu.h>
 
+#include <app/common/prototype/PrototypeMenuApi.h>
+
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -9,17 +11,25 @@ namespace {
 
 std::int32_t absent() {
     static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[prototype menu] no prototype debug-menu kit in this build: absent\n");
+    if (said.First()) debugPrintf("[prototype menu] the kit has no dialogs or pop-ups yet: absent\n");
     return kAbsent;
 }
 
 }  // namespace
 
-std::int32_t runPage(const char*, std::int32_t) { return absent(); }
-std::int32_t setPosition(float, float, std::int32_t) { return absent(); }
-std::int32_t setMode(std::int32_t) { return absent(); }
-std::int32_t pollDialog(const char*) { return absent(); }
-std::int32_t releaseDialog(const char*) { return 0; }
+// The debug-menu pages it would open belong to the debug viewer framework.
+std::int32_t runPage(const char* page, std::int32_t) {
+    if (getPrototypeMenuManager() == nullptr) return kAbsent;
+    debugPrintf("[prototype menu] runPage %s: no debug-menu pages\n", page != nullptr ? page : "");
+    return 0;
+}
+std::int32_t setPosition(float x, float y, std::int32_t anchor) { return setMenuOrigin(x, y, anchor); }
+std::int32_t setMode(std::int32_t mode) { return setListRowLimit(mode); }
+std::int32_t pollDialog(const char* name) { return pollWindowResult(name); }
+std::int32_t releaseDialog(const char* name) {
+    destroyWindowByName(name);
+    return 0;
+}
 std::int32_t openMessageDialog(const char*, const char*, std::int32_t, std::int32_t) { return absent(); }
 std::int32_t openConfirmDialog(const char*, const char*, std::int32_t, std::int32_t) { return absent(); }
 std::int32_t openChoiceDialog(const char*, const char*, const char*, std::int32_t, std::int32_t, std::int32_t) {

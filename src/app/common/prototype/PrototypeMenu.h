@@ -1,5 +1,6 @@
-// The prototype debug-menu kit as its callers see it. This build has no kit manager, so the
-// kit is absent: every call answers -1 (releaseDialog 0) and the first call says so once.
+// The prototype debug-menu kit as the script natives see it: forwards to the flat menu
+// functions, which answer -1 while no manager exists (the product makes none). The dialog
+// and pop-up builders are not in the kit yet: those entry points answer -1 and say so once.
 #pragma once
 #include <app/common/prototype/CallBack.h>
 

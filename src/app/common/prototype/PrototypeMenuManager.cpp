@@ -406,10 +406,10 @@ std::int32_t runInputPass() {
     for (std::int32_t p = m->padZeroBlocked ? 1 : 0; p <= 1; ++p) {
         Window* window = m->activeWindows[p];
         if (window == nullptr) continue;
-        giveLock(&m->menuLock, "menuLock");
+        // The step keeps menuLock: its key actions change the window and its items, which game
+        // threads may otherwise remove or destroy through the flat functions meanwhile.
         const testing::InputStep step = gInputStep.load();
         const std::int32_t code = step != nullptr ? step(window) : window->pollInput();
-        takeLock(&m->menuLock, "menuLock");
         playFeedbackSound(code);
     }
     giveLock(&m->menuLock, "menuLock");

@@ -20,6 +20,7 @@
 #include <util/lib_gf/GfList.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,11 +46,12 @@ public:
     ThreadUtil::MutexEx commandLock;
     ThreadUtil::MutexEx itemTableLock;
     ThreadUtil::MutexEx modalLock;
-    volatile std::int32_t quitRequested = 0;
-    volatile std::int32_t padZeroBlocked = 0;
+    // Read by waiting threads without a lock.
+    std::atomic<std::int32_t> quitRequested{0};
+    std::atomic<std::int32_t> padZeroBlocked{0};
     Gf::GfIdNodeList idPool;
     Item* itemTable[1024] = {};
-    volatile std::int32_t menusClosed = 0;
+    std::atomic<std::int32_t> menusClosed{0};
     Vector menuOrigin{0.0f, 0.0f, 0.0f, 1.0f};
     std::int32_t menuAnchor = 4;
     std::int32_t listRowLimit = kDefaultListRowLimit;
@@ -124,7 +126,8 @@ namespace testing {
 // The next n debug allocations succeed, the one after fails (as an exhausted space does); -1
 // switches the failure off.
 void failDebugAllocationAfter(std::int32_t n);
-// Replaces a window's input step in the input pass (null: the window's own).
+// Replaces a window's input step in the input pass (null: the window's own); runs with menuLock
+// held, as the window's own does.
 using InputStep = std::int32_t (*)(Window* window);
 void setInputStep(InputStep step);
 }  // namespace testing

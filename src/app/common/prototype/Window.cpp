@@ -5,10 +5,16 @@
 #include <app/common/prototype/PrototypeMenuManager.h>
 
 #include <Kiva/Engine/Memory/Space.h>
+#include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/TextUtil.h>
+#include <util/lib_sys/AppThread.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/GlobalNew.h>
 
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace vireo::PrototypeMenu {
 
@@ -23,7 +29,73 @@ Window::Window() : Item(kKindWindow) {
     giveLock(&windowLock, "windowLock");
 }
 
+namespace {
+
+constexpr std::uint32_t kThreadStepMs = 32;
+
+void windowThreadMain(std::uint32_t argLow, std::uint32_t argHigh) {
+    Window* window = reinterpret_cast<Window*>(std::uintptr_t(std::uint64_t(argHigh) << 32 | argLow));
+    AppThread* self = AppThread::current();
+    std::uint32_t last = plat::os::milliseconds();
+    takeLock(&window->windowLock, "windowLock");
+    for (;;) {
+        if (self != nullptr && self->isExitRequested()) break;
+        const std::uint32_t now = plat::os::milliseconds();
+        const std::int32_t code = window->updateTree(std::int32_t(now - last));
+        last = now;
+        giveLock(&window->windowLock, "windowLock");
+        ThreadUtil::sleep(kThreadStepMs);
+        takeLock(&window->windowLock, "windowLock");
+        if (code != 0) break;
+    }
+    giveLock(&window->windowLock, "windowLock");
+}
+
+}  // namespace
+
+void Window::startThread() {
+    if (!threaded) return;
+    takeLock(&windowLock, "windowLock");
+    const bool stopping = thread != nullptr && thread->isExitRequested();
+    giveLock(&windowLock, "windowLock");
+    // A thread told to stop by a hide is finished off before a new one starts.
+    if (stopping) stopThread(true);
+    takeLock(&windowLock, "windowLock");
+    if (thread == nullptr) {
+        void* block = operatorNewLocal(sizeof(AppThread));
+        if (block == nullptr) {
+            giveLock(&windowLock, "windowLock");
+            debugPrintf("[PrototypeMenu] no memory for the thread of window %s\n", getName() ? getName() : "");
+            return;
+        }
+        char threadName[128] = {};  // the thread object cuts it to its 63 characters
+        std::snprintf(threadName, sizeof threadName, "PrototypeDebugMenu (%s)", getName() ? getName() : "");
+        thread = new (block) AppThread;
+        thread->start(&windowThreadMain, 4096, std::uint64_t(reinterpret_cast<std::uintptr_t>(this)), nullptr,
+                      threadName, false, 0);
+    }
+    giveLock(&windowLock, "windowLock");
+}
+
+void Window::stopThread(bool wait) {
+    if (!threaded) return;
+    takeLock(&windowLock, "windowLock");
+    AppThread* t = thread;
+    giveLock(&windowLock, "windowLock");
+    if (t == nullptr) return;
+    // The thread takes the window lock each step, so the request is made without it.
+    t->requestExit(wait);
+    if (!wait) return;
+    takeLock(&windowLock, "windowLock");
+    thread = nullptr;
+    giveLock(&windowLock, "windowLock");
+    t->release();
+    t->~AppThread();
+    ::operator delete(static_cast<void*>(t));
+}
+
 Window::~Window() {
+    stopThread(true);
     if (ownerWindowId != -1) {
         Item* owner = getItemById(ownerWindowId);
         if (Window* w = owner != nullptr ? owner->asWindow() : nullptr) w->removeChildEntries(id);
@@ -81,13 +153,17 @@ std::int32_t Window::draw(const Vector& p) {
 
 void Window::setFocus(Item* item) {
     if (item == focusedItem) return;
-    // The focus keys (21 on the old item, 20 on the new one) reach the items with the window
-    // input; until it exists only the flags move.
-    if (focusedItem != nullptr) focusedItem->clearFocused();
+    // Focus lost on the old item, focus gained on the new one; both run with menuLock held,
+    // so a key function bound to them may open or close windows (the lock-held forms).
+    if (Item* old = focusedItem) {
+        handleKey(kKeyFocusLost, old);
+        old->clearFocused();
+    }
     previousFocus = item != nullptr ? focusedItem : nullptr;
     focusedItem = item;
     if (item == nullptr) return;
     item->setFocused();
+    handleKey(kKeyFocusGained, item);
     Item* parent = item->getParent();
     if (parent != nullptr &&
         (parent->hasFlag(ItemFlags::NeedsVerticalScroll) || parent->hasFlag(ItemFlags::NeedsHorizontalScroll)))
@@ -184,6 +260,10 @@ void Window::removeChildEntries(std::int32_t windowId) {
     giveLock(&windowLock, "windowLock");
 }
 
-std::int32_t Window::pollInput() { return kFeedbackNone; }
+namespace testing {
+void setWindowThreaded(Window* window, bool on) {
+    if (window != nullptr) window->threaded = on ? 1 : 0;
+}
+}  // namespace testing
 
 }  // namespace vireo::PrototypeMenu

@@ -19,6 +19,10 @@
 #include <cstdint>
 #include <string>
 
+namespace vireo {
+class AppThread;
+}
+
 namespace vireo::PrototypeMenu {
 
 class Window : public Item, public Gf::GfListNode {
@@ -37,6 +41,15 @@ public:
     // Shadow (unless NoShadow) and body; the items draw on top.
     std::int32_t draw(const Vector& p) override;
     Window* asWindow() override { return this; }
+    // Showing a threaded window starts its own update thread; hiding asks it to stop
+    // without waiting (destruction waits).
+    void onShow() override { startThread(); }
+    void onHide() override { stopThread(false); }
+
+    // "PrototypeDebugMenu (<name>)": updates the window's tree every 32 ms under the window
+    // lock (not the manager's) until asked to exit or the update answers non-zero.
+    void startThread();
+    void stopThread(bool wait);
 
     void setFocus(Item* item);
     std::int32_t focusFirstIn(Item* item);
@@ -51,14 +64,19 @@ public:
 
     void setOwnerWindowId(std::int32_t windowId);
     void removeChildEntries(std::int32_t windowId);
-    // The pad's input step: moves the focus, changes values, decides. It comes with the window
-    // input; until then a window takes no input and answers kFeedbackNone.
+    // The pad's input step: the pad's buttons become keys dispatched on the focused item;
+    // the strongest feedback code of the step (1 decided, 2 cancelled, 3 moved, 0 nothing).
+    // Runs with the manager's menuLock held by the input pass.
     std::int32_t pollInput();
+    // One key (0-21) on item (null: the window itself): its bound key function or the item's
+    // default action. With menuLock held; callbacks are only posted.
+    std::int32_t handleKey(std::int32_t key, Item* item);
 
     struct ChildEntry : Gf::GfListNode {
         std::int32_t windowId = -1;
     };
 
+    AppThread* thread = nullptr;
     std::int32_t pad = 0;
     std::int32_t ownerWindowId = -1;
     Gf::GfList childWindows;  // of ChildEntry
@@ -117,5 +135,10 @@ public:
     // The list's command with -1; false when the list is closed.
     static bool cancel(const char* name);
 };
+
+namespace testing {
+// Nothing in the program makes a window threaded; tests do, to run its own update thread.
+void setWindowThreaded(Window* window, bool threaded);
+}  // namespace testing
 
 }  // namespace vireo::PrototypeMenu

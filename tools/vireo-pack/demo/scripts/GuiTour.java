@@ -3,12 +3,14 @@
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
 // answered and its notice is put away, then a second window whose choices are pages of a list, then
 // the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
-// seconds. Later screens add their steps after these.
+// seconds, then the main menu's configuration page, then the Westgate shop (buy, sell and
+// leave, its wares with prices) until it is left. Later screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
     private static int pages = -1;
     private static int mainMenu = -1;
+    private static int shop = -1;
 
     public static void step() {
         ++frames;
@@ -90,6 +92,33 @@ public class GuiTour {
             if (frames < 240) return;
             Window.closeLiveEventSign();
             step = 8;
+            frames = 0;
+            return;
+        }
+        if (step == 8) {
+            // The main menu's configuration page a second later; it stays until the player
+            // leaves it (Backspace).
+            if (frames < 60) return;
+            mainMenu = Window.openMainMenu(2);
+            step = 9;
+            frames = 0;
+            return;
+        }
+        if (step == 9) {
+            // The Westgate shop through the main menu's shop page, a second after the
+            // configuration page has gone: its entries, and its wares with their prices once buy
+            // is chosen. It is put away after twenty seconds unless the player has left it before.
+            if (Window.getProductIdByName("#MainMenu") >= 0) frames = 0;
+            if (frames < 60) return;
+            shop = Window.openMainMenuWith(3, "shop_wg", 0, 0);
+            step = 10;
+            frames = 0;
+            return;
+        }
+        if (step == 10) {
+            if (Window.getProductIdByName("#MainShopMenu") >= 0 && frames < 1200) return;
+            if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(shop);
+            step = 11;
         }
     }
 }

@@ -61,6 +61,7 @@ void installGameGuiHooks() {
     installGameGuiPorts();
     installPostPositionServices();
     installQuestGuiServices();
+    installConfigMenuServices();
 }
 
 }  // namespace vireo

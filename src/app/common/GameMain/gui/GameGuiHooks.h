@@ -12,5 +12,7 @@ void installGameGuiHooks();
 void installPostPositionServices();
 // The quest screens' field and script answers (GameQuestGuiServices.cpp).
 void installQuestGuiServices();
+// The configuration screens' settings files, pictures and words (GameConfigMenuServices.cpp).
+void installConfigMenuServices();
 
 }  // namespace vireo

@@ -330,6 +330,8 @@ public:
     }
     std::uint32_t GetStateFlags() const { return stateFlags_.load(); }
     std::uint32_t GetOptionFlags() const { return optionFlags_; }
+    // The keyboard settings the resident initialiser loaded, or null.
+    KeyboardConfig* GetKeyboardConfig() const { return keyboardConfig_; }
     // Main thread: sets or clears the option flags of the mask.
     void SetOptionFlags(std::uint32_t mask, bool on) { optionFlags_ = on ? optionFlags_ | mask : optionFlags_ & ~mask; }
     // The application run mode word: 0 at construction, 1 once initialised.

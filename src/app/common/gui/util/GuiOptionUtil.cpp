@@ -1,6 +1,8 @@
 #include <app/common/gui/util/GuiOptionUtil.h>
 
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -46,7 +48,7 @@ bool behavesAsZero(std::int32_t option) {
 std::int32_t fromWord(std::int32_t option, std::uint32_t word) {
     if (behavesAsZero(option)) option = 0;
     if (option == 0) return (bitOf(word, 0) ? 0 : 1) | (bitOf(word, 1) ? 2 : 0);
-    if (option == 12) return !bitOf(word, 17) ? 2 : bitOf(word, 18) ? 1 : 0;
+    if (option == 12) return !bitOf(word, 17) ? 2 : bitOf(word, 18) ? 0 : 1;
     if (const BitOption* b = findBitOption(option)) return bitOf(word, b->bit) != b->inverted ? 1 : 0;
     return 0;
 }
@@ -128,8 +130,15 @@ void applyOption(std::int32_t option) {
         case 4: notWired(4, "the manager's option-4 switch"); break;
         case 5: applyBrightness(); break;
         case 6: manager->setLargeFont(config->testFlag(11)); break;
-        case 16: notWired(16, "the party's recompute and the field HP display"); break;
-        case 25: notWired(25, "the button glyph texture reload"); break;
+        case 16:
+            db::recalcAllMembers();
+            api::refreshPartyValues();
+            break;
+        case 25: {
+            const char* keys = gPlatform.keyGlyphTexture ? gPlatform.keyGlyphTexture() : nullptr;
+            manager->refreshButtonGlyphs(config->testFlag(26) && keys ? keys : "button_set01");
+            break;
+        }
         default: break;
     }
 }

@@ -15,6 +15,8 @@ struct OptionPlatform {
     std::uint32_t (*pcConfigFirstWord)() = nullptr;
     bool (*pcConfigSecondSwitch)() = nullptr;
     std::uint32_t (*windowModeWord)() = nullptr;
+    // The keyboard table's key-glyph texture (option 25 on); absent: the pad's glyphs stay.
+    const char* (*keyGlyphTexture)() = nullptr;
 };
 void setOptionPlatform(const OptionPlatform& platform);
 
@@ -23,8 +25,8 @@ void setOptionPlatform(const OptionPlatform& platform);
 std::int32_t getOptionValue(std::int32_t option);
 std::int32_t getOptionDefault(std::int32_t option);
 void setOptionValue(std::int32_t option, std::int32_t value);
-// Options 1, 2, 5 and 6 take effect here; 4, 16 and 25 say once that their owners are not
-// wired yet; the others have nothing to apply.
+// Options 1, 2, 5, 6, 16 and 25 take effect here; 4 says once that its owner is not wired
+// yet; the others have nothing to apply.
 void applyOption(std::int32_t option);
 void applyAllOptions();
 

@@ -286,7 +286,7 @@ TEST_F(FieldQuestManagerTest, TheDemoSheetBuildsItsQuests) {
     ASSERT_NE(nullptr, world.sheet);
     FieldQuestManager quests(&world);
     quests.build();
-    EXPECT_EQ(2, quests.registeredCount());
+    EXPECT_EQ(4, quests.registeredCount());  // the four side and board quests; main quests are not the field's
     FieldQuest* board = quests.findQuest(1001);
     ASSERT_NE(nullptr, board);
     EXPECT_STREQ("itm_ore", board->itemName(0).c_str());

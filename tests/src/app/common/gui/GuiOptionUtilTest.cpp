@@ -58,23 +58,32 @@ TEST_F(GuiOptionTest, OptionZeroTwelveAndTheValueOptions) {
         util::setOptionValue(option, 1);
         EXPECT_EQ(util::getOptionValue(0), 2) << option;
     }
-    // Option 12: bits 17 and 18 both set read 1; 0 sets both, 2 clears both.
+    // Option 12: 2 with bit 17 clear, 0 with 17 and 18 set, 1 with 17 only; 0 sets both, 2
+    // clears both.
     config->setFlag(17, true);
     config->setFlag(18, true);
+    EXPECT_EQ(util::getOptionValue(12), 0);
+    config->setFlag(18, false);
     EXPECT_EQ(util::getOptionValue(12), 1);
     util::setOptionValue(12, 2);
     EXPECT_FALSE(config->testFlag(17));
     EXPECT_FALSE(config->testFlag(18));
     EXPECT_EQ(util::getOptionValue(12), 2);
+    config->setFlag(18, true);
+    EXPECT_EQ(util::getOptionValue(12), 2) << "bit 17 clear rules";
     util::setOptionValue(12, 0);
     EXPECT_TRUE(config->testFlag(17));
     EXPECT_TRUE(config->testFlag(18));
-    // The read and the write of 0 and 1 are each other's mirror (bit 18 reads 1, 0 writes it).
-    EXPECT_EQ(util::getOptionValue(12), 1);
-    util::setOptionValue(12, 1);
-    EXPECT_TRUE(config->testFlag(17));
-    EXPECT_FALSE(config->testFlag(18));
-    EXPECT_EQ(util::getOptionValue(12), 0);
+    // Each value reads back as written.
+    for (std::int32_t v : {0, 1, 2}) {
+        util::setOptionValue(12, v);
+        EXPECT_EQ(util::getOptionValue(12), v);
+    }
+    // Option 0 with bit 0 clear and bit 1 set reads 3.
+    config->setFlag(0, false);
+    config->setFlag(1, true);
+    EXPECT_EQ(util::getOptionValue(0), 3);
+    EXPECT_EQ(util::getOptionValue(40), 3) << "an id outside reads as option 0";
 
     // Option 5 at its default reads 4; 8 stores 4 and gives 0.8; -10 clamps to 1.1999999.
     config->setValue(1024, 0);
@@ -105,7 +114,7 @@ TEST_F(GuiOptionTest, TheDefaultWordReadsAsFactoryValues) {
     EXPECT_EQ(util::getOptionDefault(4), 0);   // bit 9 set: off
     EXPECT_EQ(util::getOptionDefault(7), 0);   // bit 13
     EXPECT_EQ(util::getOptionDefault(8), 0);   // bit 14
-    EXPECT_EQ(util::getOptionDefault(12), (word >> 18 & 1) ? 1 : 0);  // bit 17 set
+    EXPECT_EQ(util::getOptionDefault(12), (word >> 18 & 1) ? 0 : 1);  // bit 17 set
     EXPECT_EQ(util::getOptionDefault(1), (word >> 4 & 1) ? 0 : 1);
     EXPECT_EQ(util::getOptionDefault(18), 0);
     EXPECT_EQ(util::getOptionDefault(22), 1);

@@ -150,7 +150,27 @@ TEST_F(WindowNativesTest, TheBattleResultRowsTakeTheirValuesAndAnswerTheSequence
     EXPECT_EQ(depth(), 0);
 }
 
-TEST_F(WindowNativesTest, TheFieldItemMenuRowShowsTheItemsNameTextAndCategory) {
+// The field item window's parts 1559 of "gr_mainmenu": a frame, the number in the glyph font
+// and the name label last.
+class FieldItemWindowNativesTest : public WindowNativesTest {
+protected:
+    void SetUp() override {
+        namespace grw = gui::test::grw;
+        grw::Resource menu;
+        menu.components.push_back(gui::test::guiNode(1, 1559, -1));
+        grw::Component count = gui::test::guiNode(6, 15591, 1559);
+        count.tail = grw::textStyle(grw::TextStyle{});
+        menu.components.push_back(count);
+        grw::Component name = gui::test::guiNode(5, 15592, 1559);
+        name.tail = grw::textStyle(grw::TextStyle{});
+        menu.components.push_back(name);
+        gui::test::packages()["system"] = gui::test::package(
+            {{"gr103", gui::test::systemWindowBytes()}, {"gr_mainmenu", grw::writeResource(menu).bytes}});
+        WindowNativesTest::SetUp();
+    }
+};
+
+TEST_F(FieldItemWindowNativesTest, TheFieldItemMenuRowShowsTheItemsNameTextAndCategory) {
     const bool ownSheets = ds::DatasheetManager::instance() == nullptr;
     if (ownSheets) ds::DatasheetManager::createInstance();
     db::test::addSheet("r_item", {db::test::Row{"potion", {{"sItemNameStringId", "$itm_potion"}, {"u8ItemCategory", "1"}}}});
@@ -161,10 +181,10 @@ TEST_F(WindowNativesTest, TheFieldItemMenuRowShowsTheItemsNameTextAndCategory) {
     struct Case {
         const char* item;
         const char* shown;
-        std::int32_t cursor;
+        const char* category;  // the window's two-digit number
     };
-    // An item without a row: the empty name and the category's cursor (0 for none).
-    const Case cases[] = {{"potion", "$itm_potion", 1}, {"nosuch", "", 0}};
+    // An item without a row: the empty name and category 0.
+    const Case cases[] = {{"potion", "$itm_potion", " 1"}, {"nosuch", "", " 0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         pushText(c.item);
@@ -173,7 +193,7 @@ TEST_F(WindowNativesTest, TheFieldItemMenuRowShowsTheItemsNameTextAndCategory) {
         EXPECT_EQ(depth(), 0);
         ASSERT_NE(menu(), nullptr);
         EXPECT_STREQ(menu()->getItem().c_str(), c.shown);
-        EXPECT_EQ(menu()->getCursor(), c.cursor);
+        EXPECT_STREQ(menu()->countText(), c.category);
         EXPECT_TRUE(gui::api::isFieldItemMenuPresent());
         const std::int32_t id = menu()->getId();
         pushText(c.item);
@@ -1237,6 +1257,11 @@ void sendMainTrigger(VmContext* c) {
 }
 // The title's slot check: no slot files here, and the check is over at once.
 void startSlotCheck(VmContext*) {}
+// The demo's quest and menu set-up: their arguments taken, nothing kept.
+template <int Args>
+void takeInts(VmContext* c) {
+    for (int i = 0; i < Args; ++i) popSlot(c);
+}
 void slotCheckIdle(VmContext* c) { pushInt(c, 1); }
 void debugOptionFlag(VmContext* c) { pushInt(c, std::int32_t(popSlot(c).value) == 116 && gHubJump ? 1 : 0); }
 // The field-start handshake: signals registered and raised, sounds played, in order.
@@ -1283,6 +1308,12 @@ protected:
         table_.push_back(NativeRow{"Game", "registerSignal", &registerSignalRow});
         table_.push_back(NativeRow{"Game", "raiseSignal", &raiseSignalRow});
         table_.push_back(NativeRow{"Sound", "playSe", &playSeRow});
+        table_.push_back(NativeRow{"Game", "startQuest", &takeInts<1>});
+        table_.push_back(NativeRow{"Game", "setQuestStep", &takeInts<2>});
+        table_.push_back(NativeRow{"Game", "markQuestBit6", &takeInts<1>});
+        table_.push_back(NativeRow{"Game", "markQuestNew", &takeInts<1>});
+        table_.push_back(NativeRow{"Game", "setMenuUnlocked", &takeInts<2>});
+        table_.push_back(NativeRow{"Game", "setMenuFlag", &takeInts<2>});
         table_.push_back(NativeRow{nullptr, nullptr, nullptr});
         setNativeTable(table_.data());
         gSignalsAndSounds.clear();

@@ -80,5 +80,41 @@ TEST_F(WindowTest, PopUpDotsCountDown) {
     EXPECT_EQ(w->lifetime, -1);
 }
 
+TEST_F(WindowTest, APlainWindowExpiresButStays) {
+    Window* w = createWindow("timed", true);
+    Item* button = make(kKindButton, w, 0, 0, 40, 16);
+    button->setName("keep");
+    w->lifetime = 500;
+    showWindowLocked("timed", true);
+    updateWindows(600);
+    EXPECT_EQ(w->expired, 1);
+    EXPECT_EQ(findWindow("timed", true), w) << "only \"#pop\" windows are destroyed on expiry";
+    EXPECT_STREQ(button->getName(), "keep");
+}
+
+TEST_F(WindowTest, NoShadowLeavesTheBody) {
+    struct Case {
+        bool noShadow;
+        std::size_t rectangles;
+    };
+    for (const Case& c : {Case{false, 2}, Case{true, 1}}) {
+        Window* w = createWindow("drawn", true);
+        w->size = Vector(50.0f, 20.0f, 0.0f, 1.0f);
+        if (c.noShadow) w->flags |= ItemFlags::NoShadow;
+        debug::testing::takeDrawnShapes();
+        w->draw(Vector(10.0f, 10.0f, 0.0f, 1.0f));
+        const auto shapes = debug::testing::takeDrawnShapes();
+        ASSERT_EQ(shapes.size(), c.rectangles) << c.noShadow;
+        const auto& body = shapes.back();
+        EXPECT_FLOAT_EQ(body.x0, 10.0f);
+        EXPECT_FLOAT_EQ(body.x1, 60.0f);
+        if (!c.noShadow) {
+            EXPECT_FLOAT_EQ(shapes.front().x0, 11.0f) << "the shadow one pixel down and right";
+            EXPECT_FLOAT_EQ(shapes.front().colour[0], 0.0f);
+        }
+        destroyWindow(w, true);
+    }
+}
+
 }  // namespace
 }  // namespace vireo::PrototypeMenu::test

@@ -232,8 +232,8 @@ TEST_F(PhotoJobsTest, FinishReturnsAtOnceWhenIdleAndWaitsOutARunningRead) {
     ASSERT_TRUE(gInside);
     job.finish();  // cancels and waits for the worker's done
     EXPECT_TRUE(job.isDone());
+    worker.join();  // done is marked inside the read: its answer is there only once it returns
     EXPECT_EQ(result.load(), -1);
-    worker.join();
     EXPECT_EQ(job.error(), 7);
 }
 

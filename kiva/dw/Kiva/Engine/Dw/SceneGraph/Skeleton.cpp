@@ -366,6 +366,15 @@ std::int16_t Skeleton::FindJointIndex(const char* name) const {
     return -1;
 }
 
+Math::Quaternion& JointPose::getLocalRotation(Math::Quaternion& out) const {
+    if (override == 1) return out = overrideRotation;
+    if (flags & kPoseQuaternion) {
+        const Math::Quaternion stored(rotation.x, rotation.y, rotation.z, rotation.w);
+        return out = Math::Quaternion::fromEuler(orientation.x, orientation.y, orientation.z).multiply(stored);
+    }
+    return out = Math::Quaternion::fromEuler(rotation.x, rotation.y, rotation.z);
+}
+
 Math::Quaternion Skeleton::GetRotation(const JointPose& p) {
     if (p.override == 1) return p.overrideRotation;
     const Math::Vector& o = p.rotationOffset;

@@ -57,6 +57,10 @@ struct alignas(16) JointPose {
     std::uint32_t flags = 0;
 
     JointPose();
+    // The local rotation without the controllers' offsets: the override rotation while override
+    // is 1; in quaternion form the pre-rotation (on the left) times the stored rotation; else
+    // the stored Euler angles. Returns out.
+    Math::Quaternion& getLocalRotation(Math::Quaternion& out) const;
 };
 
 struct alignas(16) JointMatrix {

@@ -742,8 +742,12 @@ TEST_F(AppGameTest, WithEnableChervilAndTheDebugToolsOnTheFrameDrawsTheToolkitsD
     ASSERT_EQ(ch::desktop->GetChildCount(), 1);
     auto* background = dynamic_cast<vireo::debug::BackgroundScreenWindow*>(ch::desktop->GetChild(0));
     ASSERT_NE(background, nullptr);
-    background->SetSize(300, 200);
-    background->SetTitle("background");
+    // The background draws nothing: a plain window beside it shows the toolkit's steps and draws.
+    auto* shown = new ch::Window();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(ch::desktop->AddOwned(shown));
+    shown->SetSize(300, 200);
+    shown->SetTitle("background");
     game->MarkReady();
     auto toolkitDraws = [] {
         int n = 0;
@@ -753,14 +757,14 @@ TEST_F(AppGameTest, WithEnableChervilAndTheDebugToolsOnTheFrameDrawsTheToolkitsD
     // The product's start-up keeps the debug tools off: nothing of the toolkit runs.
     ASSERT_TRUE(game->GetFlags() & AppGame::kFlagDebugOff);
     probe::clearJournal();
-    background->clickCountdown = 5;
+    shown->clickCountdown = 5;
     Frames(2);
     EXPECT_EQ(toolkitDraws(), 0);
-    EXPECT_EQ(background->clickCountdown, 5);
+    EXPECT_EQ(shown->clickCountdown, 5);
     vireo::testing::clearAppGameFlags(*game, AppGame::kFlagDebugOff);
     probe::clearJournal();
     Frames(2);
-    EXPECT_LT(background->clickCountdown, 5);  // stepped
+    EXPECT_LT(shown->clickCountdown, 5);  // stepped
     EXPECT_GT(toolkitDraws(), 0);
     EXPECT_EQ(ch::drawMode, ch::kDrawNone);  // the last text batch was drawn
     // The title's glyphs reached the device through the one debug text printer.

@@ -12,8 +12,10 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/product/GuiMainItemMenu.h>
+#include <app/common/gui/product/GuiMainConfigMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
+#include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiWaitButton.h>
@@ -175,11 +177,12 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         const char* sound;
         bool topMenu;
         const char* absent;  // the screen class the log names, or null
+        bool shopMenu = false;
     } rows[] = {
         {0, true, false, false, true, "menu_menuopen", true, nullptr},
         {1, false, false, false, false, "menu_menuopen", false, "GuiMainWholeMapMenu"},
-        {2, true, false, false, true, "menu_menuopen", false, "GuiMainConfigMenu"},
-        {3, true, true, true, false, "menu_shop_open", false, "GuiMainShopMenu"},
+        {2, true, false, false, true, "menu_menuopen", false, nullptr},
+        {3, true, true, true, false, "menu_shop_open", false, nullptr, true},
         {4, true, false, false, true, "menu_menuopen", false, nullptr},
         {9, true, false, true, false, "menu_menuopen", false, "SnsNpcMenu"},
         {12, true, false, false, true, "menu_menuopen", false, nullptr},
@@ -208,9 +211,12 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         ASSERT_FALSE(sounds.played.empty());
         EXPECT_EQ(sounds.played.front(), r.sound);
         EXPECT_EQ(dynamic_cast<GuiMainTopMenu*>(menu->subScreen()) != nullptr, r.topMenu);
+        EXPECT_EQ(dynamic_cast<GuiMainShopMenu*>(menu->subScreen()) != nullptr, r.shopMenu);
         if (r.mode == 21) {
             EXPECT_NE(dynamic_cast<GuiMainItemMenu*>(menu->subScreen()), nullptr) << "the item menu organises";
-        } else if (!r.topMenu) {
+        } else if (r.mode == 2) {
+            EXPECT_NE(dynamic_cast<GuiMainConfigMenu*>(menu->subScreen()), nullptr);
+        } else if (!r.topMenu && !r.shopMenu) {
             EXPECT_EQ(menu->subScreen(), nullptr) << "absent screens leave the frame only";
         }
         const std::string log = reports();
@@ -233,6 +239,24 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         }
     }
     EXPECT_EQ(GuiMainMenu::liveCount(), 0);
+}
+
+TEST_F(GuiMainMenuTest, PageTwoOpensTheConfigurationMenuAndItsCancelClosesBoth) {
+    db::DatabaseConfig::createInstance();
+    GuiMainMenu* menu = make(2);
+    ASSERT_NE(menu, nullptr);
+    menu->open(false, true);
+    untilActive(menu);
+    auto* config = dynamic_cast<GuiMainConfigMenu*>(menu->subScreen());
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->parentMenu(), menu);
+    for (int i = 0; i < 60 && config->stateByte() != GuiProduct::kActive; ++i) frame();
+    ASSERT_EQ(config->stateByte(), GuiProduct::kActive);
+    // A kind-2 notification closes the whole main menu through the configuration menu.
+    config->onManagerNotify(2, 0, 0);
+    for (int i = 0; i < 125 && manager->getMainMenu() != nullptr; ++i) frame();
+    EXPECT_EQ(manager->getMainMenu(), nullptr);
+    db::DatabaseConfig::destroyInstance();
 }
 
 TEST_F(GuiMainMenuTest, TheShopBackgroundFollowsTheShopType) {
@@ -424,7 +448,8 @@ TEST_F(GuiMainMenuTest, AModeAskedWhileClosingSwitchesAfterTheCloseWithoutTheOld
         }
     }
     EXPECT_EQ(menu->mode(), 3);
-    EXPECT_EQ(menu->subScreen(), nullptr) << "the top menu is gone, the shop is absent";
+    EXPECT_EQ(dynamic_cast<GuiMainTopMenu*>(menu->subScreen()), nullptr) << "the top menu is gone";
+    EXPECT_NE(dynamic_cast<GuiMainShopMenu*>(menu->subScreen()), nullptr) << "the shop took its place";
     manager->destroyProduct(menu->getId(), true);
     frame();
 }

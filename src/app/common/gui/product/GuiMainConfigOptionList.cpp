@@ -1,0 +1,328 @@
+#include <app/common/gui/product/GuiMainConfigOptionList.h>
+
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/product/GuiMainConfigMenu.h>
+#include <app/common/gui/product/GuiMainConfigServices.h>
+#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/util/GuiConfigText.h>
+#include <app/common/gui/util/GuiOptionUtil.h>
+#include <app/common/io/Hid.h>
+#include <app/common/main/RegionSettings.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace vireo::gui {
+
+namespace {
+
+constexpr std::uint32_t kActionIn = 1, kActionOut = 3;
+constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5;
+constexpr std::int32_t kMainMenuResource = 26, kBattlePartsResource = 19;
+constexpr float kLabelWidth = 468.0f;
+constexpr std::int32_t kOptionZeroTexts[4] = {2, 1, 4, 3};
+using Vector = GuiActionObject::Vector;
+
+GuiMainMenu* mainMenu() { return dynamic_cast<GuiMainMenu*>(getGuiManager()->getMainMenu()); }
+
+// Reads pad 0 and hands both masked words to the screen.
+template <typename Screen>
+class PadListener : public GuiProduct::HidListener {
+public:
+    void onInput(std::uint32_t, GuiProduct* product) override {
+        auto* screen = dynamic_cast<Screen*>(product);
+        io::Hid* hid = io::getHid();
+        const io::PadState* pad = hid ? hid->pads[0] : nullptr;
+        if (!screen || !pad) return;
+        GuiManager* manager = getGuiManager();
+        screen->handleInput(manager->maskInput(pad->pressed), manager->maskInput(pad->repeated));
+    }
+};
+PadListener<GuiMainConfigOptionListNormal> gNormalListener;
+PadListener<GuiMainConfigOptionListBar> gBarListener;
+
+void setLabelColour(GuiTextLabel* label, std::uint32_t argb) {
+    for (int i = 0; i < 2; ++i) argbToRgba(argb, label->colors[i]);
+    label->flags |= kObjectDirty;
+}
+
+GuiTextLabel* newTextLabel(float x, float y, std::uint32_t alignment) {
+    auto* label = new GuiTextLabel();
+    label->fontSlot = 0;
+    label->position = Vector{x, y, 0.0f, 1.0f};
+    label->alignmentKind = alignment;
+    label->boxWidth = std::int32_t(kLabelWidth);
+    label->boxHeight = 18;
+    setLabelColour(label, 0xFFFFFFFF);
+    return label;
+}
+
+void finishConstruction(GuiProduct* screen, GuiComponent* root) {
+    screen->setRoot(root);
+    screen->adoptRootTree();
+    screen->close(true);
+    screen->update(0.0f);
+    root->setOwnerProduct(screen);
+    getGuiManager()->addProduct(screen);
+}
+
+}  // namespace
+
+void GuiMainConfigOptionList::followState(HidListener* listener) {
+    onStateChanged(&seenState_, listener);
+    seenState_ = stateByte();
+}
+
+GuiComponent* buildOptionFrame(std::int32_t rowCount, std::uint8_t image[64], std::int32_t rowHeightIndex) {
+    GuiResourceProvider* provider = getGuiManager()->getProvider(kMainMenuResource);
+    if (!provider) return nullptr;
+    GuiActionObject* part = provider->createParts(1419);
+    GuiComponent* root = part ? part->asComponent() : nullptr;
+    if (!root) {
+        delete part;
+        return nullptr;
+    }
+    const float rowHeight = rowHeightIndex == 1 ? 38.0f : 28.0f;
+    const float h = float(rowCount) * rowHeight - 4.0f;
+    GuiActionObject* second = root->getFirstChild() ? root->getFirstChild()->getNextSibling() : nullptr;
+    GuiActionObject* third = second ? second->getNextSibling() : nullptr;
+    GuiPrimitive* body = third ? third->asPrimitive() : nullptr;
+    auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(body);
+    if (rect && rect->data) {
+        second->setPosition2D(0.0f, h + 2.0f);
+        std::memcpy(image, rect->data, 64);
+        // Region height (offset 28) and display height (offset 36) of the image record.
+        const std::int32_t ih = std::int32_t(h);
+        std::memcpy(image + 28, &ih, 4);
+        std::memcpy(image + 36, &ih, 4);
+        rect->setImage(image);
+    }
+    // A part without the expected children is kept as it is.
+    return root;
+}
+
+std::int32_t optionRowTextNumber(std::int32_t optionId, std::int32_t row) {
+    if (optionId == 0) return row >= 0 && row < 4 ? kOptionZeroTexts[row] : 2;
+    return GuiMainConfigListImpl::nameNumber(optionId) + 1 + row;
+}
+
+std::int32_t GuiMainConfigOptionListNormal::rowCountOf(std::int32_t optionId) {
+    switch (optionId) {
+        case 0: return 4;
+        case 12: return 3;
+        case 24:
+        case 26:
+        case 27: return 0;
+        default: return 2;
+    }
+}
+
+GuiMainConfigOptionListNormal::GuiMainConfigOptionListNormal(std::int32_t optionId, std::int32_t value)
+    : GuiMainConfigOptionList(optionId), cursor_(value) {
+    setDrawLayer(6);
+    setFlags(0x180, true);
+    GuiManager* manager = getGuiManager();
+    rowCount_ = rowCountOf(optionId);
+    const std::int32_t heightIndex = manager->isLargeFont() ? 1 : 0;
+    rowHeight_ = heightIndex ? 38.0f : 28.0f;
+    if (cursor_ < 0 || cursor_ >= rowCount_) cursor_ = 0;
+    GuiComponent* root = buildOptionFrame(rowCount_, frameImage_, heightIndex);
+    if (!root) root = new GuiFrame();
+    const bool cutTexts = (configAppOptionWord() & 4u) != 0;
+    const float scale = heightIndex ? 4.0f / 3.0f : 1.0f;
+    for (std::int32_t i = 0; i < rowCount_; ++i) {
+        const std::int32_t number = optionRowTextNumber(optionId, i);
+        char id[24];
+        std::snprintf(id, sizeof id, "$f_con_%02d", number);
+        rowTexts_[i].set(id);
+        if (cutTexts && (number == 69 || number == 70)) {
+            char cut[512];
+            std::snprintf(cut, sizeof cut, "%s", rowTexts_[i].text() ? rowTexts_[i].text() : "");
+            util::cutAtOpeningParenthesis(cut, main::peekArea() >= 0 ? main::getLanguageIndex() : 0);
+            rowTexts_[i].copyFrom(cut);
+        }
+        GuiTextLabel* label =
+            newTextLabel(692.0f, 4.0f + float(i) * rowHeight_ + (heightIndex ? 3.0f : 2.0f), 5);
+        label->textId = rowTexts_[i].text();
+        label->scalePivotX = 234.0f;
+        const float width = float(manager->measureTextWidth(label->textId));
+        label->scaleX = width * scale < kLabelWidth ? scale : kLabelWidth / width;
+        label->scaleY = scale;
+        root->appendChild(label);
+        rowLabels_[i] = label;
+    }
+    finishConstruction(this, root);
+}
+
+void GuiMainConfigOptionListNormal::update(float ms) {
+    GuiProduct::update(ms);
+    followState(&gNormalListener);
+}
+
+void GuiMainConfigOptionListNormal::handleInput(std::uint32_t pressed, std::uint32_t moves) {
+    GuiManager* manager = getGuiManager();
+    if (pressed & io::confirmButtonMask) {
+        result_ = cursor_;
+        close(false);
+        manager->playSE(kSoundDecide);
+        // The button glyphs change before the menu takes the result.
+        if (optionId == 25) {
+            util::setOptionValue(25, result_);
+            util::applyOption(25);
+        }
+        if (GuiMainMenu* menu = mainMenu()) menu->playDecideEffectAtCursor();
+        return;
+    }
+    if (pressed & io::cancelButtonMask) {
+        close(false);
+        manager->playSE(kSoundCancel);
+        return;
+    }
+    if (rowCount_ <= 0) return;
+    if (moves & io::pad::kLeftButtonUp)
+        cursor_ = (cursor_ + rowCount_ - 1) % rowCount_;
+    else if (moves & io::pad::kLeftButtonDown)
+        cursor_ = (cursor_ + 1) % rowCount_;
+    else
+        return;
+    updateHelp();
+    manager->updateFingerCursor();
+    manager->playSE(kSoundCursor);
+}
+
+void GuiMainConfigOptionListNormal::updateHelp() {
+    const std::int32_t number =
+        optionId == 23 ? GuiMainConfigListImpl::nameNumber(23) : optionRowTextNumber(optionId, cursor_);
+    char id[24];
+    std::snprintf(id, sizeof id, "$f_con_%02dh", number);
+    help_.set(id);
+    if ((configAppOptionWord() & 4u) != 0 && (number == 69 || number == 70)) {
+        std::snprintf(helpCut_, sizeof helpCut_, "%s", help_.text() ? help_.text() : "");
+        util::cutFirstSentence(helpCut_, main::peekArea() >= 0 ? main::getLanguageIndex() : 0);
+        help_.copyFrom(helpCut_);
+    }
+    getGuiManager()->setHelpText(help_.text(), nullptr, false);
+}
+
+void GuiMainConfigOptionListNormal::getCursorRect(Vector* out) {
+    *out = Vector{0.0f, 0.0f, 0.0f, 1.0f};
+    GuiComponent* root = getRoot();
+    GuiTextLabel* label = rowLabel(cursor_);
+    if (!root || !label) return;
+    const float width = float(getGuiManager()->measureTextWidth(label->textId));
+    float x = root->position.x + label->position.x + (kLabelWidth - width * label->scaleX) / 2.0f;
+    const float y = root->position.y + label->position.y;
+    *out = Vector{x - 30.0f, y + 12.0f, 0.0f, 1.0f};
+}
+
+GuiMainConfigTrackBar::GuiMainConfigTrackBar(std::uint32_t stepCount)
+    : stepCount_(stepCount == 0 ? 1 : stepCount), value_(std::int32_t(stepCount_ / 2)) {
+    const float w = 900.0f / float(stepCount_);
+    const std::int32_t unit = std::int32_t(w * 2.0f);
+    if (GuiResourceProvider* provider = getGuiManager()->getProvider(kBattlePartsResource)) {
+        GuiActionObject* part = provider->createParts(2179);
+        if (part && part->asComponent()) {
+            appendChild(part);
+            frame_ = dynamic_cast<GuiFrame*>(part);
+            for (std::int32_t id : {566, 2187, 711})
+                if (GuiActionObject* child = GuiActionObject::findById(part, id); child && child != part) {
+                    child->detach();
+                    delete child;
+                }
+            if (GuiActionObject* fill = GuiActionObject::findById(part, 2182)) {
+                gauge_ = new GuiGauge(1, nullptr);
+                gauge_->setMax(unit * std::int32_t(stepCount_));
+                gauge_->setValue(unit * value_, false);
+                appendChild(gauge_);
+                gauge_->part = fill;
+            }
+        } else {
+            delete part;
+        }
+    }
+    addAction(GuiAction::createDefaultIn(kActionIn));
+    addAction(GuiAction::createDefaultOut(kActionOut));
+    plainTarget_ = unit * value_;
+}
+
+GuiMainConfigTrackBar::~GuiMainConfigTrackBar() { delete[] marks_; }
+
+std::int32_t GuiMainConfigTrackBar::gaugeTarget() const { return gauge_ ? gauge_->getTarget() : plainTarget_; }
+
+void GuiMainConfigTrackBar::setValue(std::int32_t step) {
+    if (step == value_) return;
+    const std::int32_t target = std::int32_t(900.0f / float(stepCount_) * 2.0f * float(step));
+    plainTarget_ = target;
+    if (gauge_) gauge_->setValue(target, false);
+    value_ = step;
+}
+
+void GuiMainConfigTrackBar::setFraction(float f) {
+    const std::int32_t target = std::int32_t(f * 900.0f * 2.0f);
+    plainTarget_ = target;
+    if (gauge_) gauge_->setValue(target, false);
+}
+
+GuiMainConfigOptionListBar::GuiMainConfigOptionListBar(std::int32_t optionId, std::int32_t value)
+    : GuiMainConfigOptionList(optionId), value_(value) {
+    setDrawLayer(6);
+    setFlags(0x180, true);
+    const std::int32_t heightIndex = getGuiManager()->isLargeFont() ? 1 : 0;
+    GuiComponent* root = buildOptionFrame(1, frameImage_, heightIndex);
+    if (!root) root = new GuiFrame();
+    trackBar_ = new GuiMainConfigTrackBar(optionId == 5 ? 8u : optionId == 9 ? 10u : 1u);
+    trackBar_->setValue(0);
+    trackBar_->position = Vector{156.0f, 13.0f, 0.0f, 1.0f};
+    root->appendChild(trackBar_);
+    finishConstruction(this, root);
+}
+
+void GuiMainConfigOptionListBar::onActivate() {
+    char id[24];
+    std::snprintf(id, sizeof id, "$f_con_%02dh", GuiMainConfigListImpl::nameNumber(optionId));
+    getGuiManager()->setHelpText(id, nullptr, false);
+}
+
+void GuiMainConfigOptionListBar::update(float ms) {
+    const std::uint8_t before = seenState_;
+    GuiProduct::update(ms);
+    if (before != stateByte() && stateByte() == kActive) trackBar_->setValue(value_);
+    followState(&gBarListener);
+}
+
+void GuiMainConfigOptionListBar::handleInput(std::uint32_t pressed, std::uint32_t moves) {
+    GuiManager* manager = getGuiManager();
+    if (pressed & io::confirmButtonMask) {
+        result_ = value_;
+        close(false);
+        manager->playSE(kSoundDecide);
+        return;
+    }
+    if (pressed & io::cancelButtonMask) {
+        close(false);
+        manager->playSE(kSoundCancel);
+        return;
+    }
+    std::int32_t next = value_;
+    if ((moves & io::pad::kLeftButtonLeft) && value_ > 0)
+        next = value_ - 1;
+    else if ((moves & io::pad::kLeftButtonRight) && value_ < std::int32_t(trackBar_->stepCount()))
+        next = value_ + 1;
+    if (next == value_) return;
+    value_ = next;
+    trackBar_->setValue(value_);
+    // Every step is written at once; the menu puts the old value back after a cancel.
+    util::setOptionValue(optionId, value_);
+    util::applyOption(optionId);
+    manager->updateFingerCursor();
+    manager->playSE(kSoundCursor);
+}
+
+void GuiMainConfigOptionListBar::getCursorRect(Vector* out) {
+    GuiComponent* root = getRoot();
+    *out = Vector{root ? root->position.x + 116.0f : 116.0f, root ? root->position.y + 13.0f : 13.0f, 0.0f, 1.0f};
+}
+
+}  // namespace vireo::gui

@@ -1,0 +1,703 @@
+// The configuration menu over a started GUI with the system windows and a text table, a real
+// configuration record, recorded settings services and pad 0: which options are listed and
+// how their rows read, the editing screens and what the menu does with their results, the
+// environment writes, the reset question, the social features' failure path and closing.
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiCreditRoll.h>
+#include <app/common/gui/product/GuiMainConfigCredits.h>
+#include <app/common/gui/product/GuiMainConfigKeyAssign.h>
+#include <app/common/gui/product/GuiMainConfigMenu.h>
+#include <app/common/gui/product/GuiMainConfigOptionList.h>
+#include <app/common/gui/product/GuiMainConfigServices.h>
+#include <app/common/gui/product/GuiMainMenuScreens.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiConfigText.h>
+#include <app/common/gui/util/GuiOptionUtil.h>
+#include <app/common/io/Hid.h>
+#include <app/common/io/ExeConfig.h>
+#include <app/common/io/keyboard/Keyboard.h>
+#include <app/common/main/GameFlags.h>
+#include <app/common/main/RegionSettings.h>
+#include <plat/input/Testing.h>
+#include <plat/os/Clock.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../GuiWindowResources.h"
+#include "../TextTableWriter.h"
+
+namespace vireo::gui::test {
+namespace {
+
+constexpr std::uint32_t kDecide = 0x80, kCancel = 0x20, kUp = 0x1, kDown = 0x2, kLeft = 0x4, kRight = 0x8;
+
+struct Recorded {
+    bool environment = true;
+    std::string voice, content;
+    std::int32_t envSaves = 0, keySaves = 0, resets = 0, snsClears = 0;
+    std::uint32_t option = 0;
+    std::uint32_t keys[24] = {};
+};
+Recorded gRec;
+
+// The area (and English texts), ready for the readers.
+void region(std::int32_t area) {
+    main::testing::resetRegionSettings();
+    main::setArea(area);
+    main::setLanguage(1);
+    main::markRegionSettingsReady();
+}
+
+ConfigMenuServices recorders() {
+    ConfigMenuServices s;
+    s.hasEnvironment = [] { return gRec.environment; };
+    s.setVoiceLanguage = [](const char* v) { gRec.voice = v; };
+    s.setDownloadContent = [](const char* v) { gRec.content = v; };
+    s.saveEnvironment = [] { return ++gRec.envSaves > 0; };
+    s.keyTable = []() -> std::uint32_t* { return gRec.keys; };
+    s.resetKeyboard = [] {
+        ++gRec.resets;
+        for (std::uint32_t i = 0; i < 24; ++i) gRec.keys[i] = 16 + i;
+        return true;
+    };
+    s.saveKeyboard = [] { return ++gRec.keySaves > 0; };
+    s.appOptionWord = [] { return gRec.option; };
+    s.clearFieldSnsObjects = [] { ++gRec.snsClears; };
+    s.keyName = [](std::uint32_t code) { return code == 30 ? "DIK_A" : "DIK_OTHER"; };
+    return s;
+}
+
+std::vector<std::pair<std::string, std::string>> texts() {
+    std::vector<std::pair<std::string, std::string>> t = {
+        {"$f_con_24", "Brightness"}, {"$f_con_44", "Speed"},  {"$f_con_def_00", "Reset?"}, {"$f_con_def_01", "Yes|No"},
+        {"$f_con_116", "DLC notice"}, {"$f_con_117", "Voice notice"}, {"$f_con_118", "Both notice"},
+        {"$f_con_credit", "a@rb@xc"}, {"$f_con_back", "Back"}, {"$f_con_82e_inv", "Invalid"},
+        {"$f_con_82e_use", "Used|Swap|Keep"}, {"$f_con_def_00k", "Keys?"}, {"$f_con_def_01k", "Yes|No"},
+    };
+    for (int n = 0; n < 116; ++n) {
+        char id[16];
+        std::snprintf(id, sizeof id, "$f_con_%02d", n);
+        t.push_back({id, "T" + std::to_string(n)});
+    }
+    for (int n = 83; n < 107; ++n) t.push_back({"$f_con_" + std::to_string(n) + "get", "Press"});
+    return t;
+}
+
+class GuiMainConfigMenuTest : public GuiSystemWindowTest {
+protected:
+    void SetUp() override {
+        GuiSystemWindowTest::SetUp();
+        table_ = plainTable(texts());
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), table_.data(), table_.size()), 0);
+        db::DatabaseConfig::createInstance();
+        config = db::DatabaseConfig::instance();
+        db::DatabaseMenu::createInstance();
+        db::DatabaseMenu::instance()->reset();
+        gRec = Recorded{};
+        setConfigMenuServices(recorders());
+        util::OptionPlatform platform;
+        platform.hasPcConfig = [] { return gRec.environment; };
+        platform.pcConfigFirstWord = []() -> std::uint32_t { return gRec.voice == "English" ? 1u : 0u; };
+        platform.pcConfigSecondSwitch = [] { return gRec.content == "Enabled"; };
+        util::setOptionPlatform(platform);
+        region(1);
+        hub.pads[0] = &pad;
+        io::setHid(&hub);
+        savedConfirm = io::confirmButtonMask;
+        savedCancel = io::cancelButtonMask;
+        io::confirmButtonMask = kDecide;
+        io::cancelButtonMask = kCancel;
+    }
+    void TearDown() override {
+        io::confirmButtonMask = savedConfirm;
+        io::cancelButtonMask = savedCancel;
+        io::setHid(nullptr);
+        hub.pads[0] = nullptr;
+        setConfigMenuServices({});
+        util::setOptionPlatform({});
+        main::testing::resetRegionSettings();
+        db::DatabaseMenu::instance()->reset();
+        db::DatabaseConfig::destroyInstance();
+        GuiSystemWindowTest::TearDown();
+        api::resetTextTable();
+    }
+    void press(std::uint32_t pressed, std::uint32_t repeated = ~0u) {
+        pad.pressed = pressed;
+        pad.repeated = repeated == ~0u ? pressed : repeated;
+        manager->handleInput();
+        pad.pressed = pad.repeated = 0;
+        frame();
+    }
+    void frames(int n, float seconds = 0.05f) {
+        for (int i = 0; i < n; ++i) frame(seconds);
+    }
+    GuiMainConfigMenu* open() {
+        auto* menu = static_cast<GuiMainConfigMenu*>(createConfigMenu(nullptr));
+        menu->open(false, true);
+        frames(40);
+        return menu;
+    }
+    std::vector<std::int32_t> listed(const GuiMainConfigListImpl& list) {
+        return std::vector<std::int32_t>(list.ids, list.ids + list.count);
+    }
+    GuiMessageWindow* window(std::int32_t id) { return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false)); }
+    // Answers the menu's open question with the choice (0 first).
+    void answer(std::int32_t id, std::int32_t choice) {
+        GuiMessageWindow* w = window(id);
+        ASSERT_NE(w, nullptr);
+        frames(20);
+        for (int i = 0; i < choice; ++i) press(kDown);
+        press(kDecide);
+        frames(20);
+    }
+
+    db::DatabaseConfig* config = nullptr;
+    io::PadState pad;
+    io::Hid hub;
+    std::uint32_t savedConfirm = 0, savedCancel = 0;
+    std::vector<std::uint8_t> table_;
+};
+
+bool has(const std::vector<std::int32_t>& ids, std::int32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+TEST_F(GuiMainConfigMenuTest, TheListingRulesByState) {
+    struct Case {
+        const char* what;
+        std::uint32_t option;
+        std::int32_t area;
+        bool keyboard;
+        std::vector<std::int32_t> present, absent;
+    } cases[] = {
+        {"plain", 0, 1, false, {18, 28, 0, 9, 6, 1, 2, 3, 10, 12, 13, 14, 17, 20, 26, 27}, {21, 23, 24, 25, 5, 19, 15, 22, 16}},
+        {"keyboard emulation", 0, 1, true, {23, 24, 25}, {21}},
+        {"area 5 mode", 0x100, 5, false, {21, 23, 24, 25}, {17, 18, 19}},
+        {"area 0", 0, 0, false, {28}, {18}},
+        {"no social features", 4, 1, false, {0, 11}, {10, 12, 13, 14, 15, 22}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gRec.option = c.option;
+        region(c.area);
+        pad.keyboardEmulation = c.keyboard ? 1 : 0;
+        GuiMainConfigListImpl list;
+        const auto ids = listed(list);
+        for (std::int32_t id : c.present) EXPECT_TRUE(has(ids, id)) << id;
+        for (std::int32_t id : c.absent) EXPECT_FALSE(has(ids, id)) << id;
+        EXPECT_LE(list.count, 24u);
+        EXPECT_EQ(list.findRow(5), -1);
+        // The candidates keep their fixed order.
+        EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end(), [](std::int32_t a, std::int32_t b) {
+            auto at = [](std::int32_t id) {
+                return std::find(std::begin(GuiMainConfigListImpl::kCandidates), std::end(GuiMainConfigListImpl::kCandidates), id) -
+                       std::begin(GuiMainConfigListImpl::kCandidates);
+            };
+            return at(a) < at(b);
+        }));
+    }
+}
+
+TEST_F(GuiMainConfigMenuTest, RowTextsAndEnabledRules) {
+    GuiMainConfigListImpl list;
+    auto text = [&](std::int32_t id, std::int32_t v) {
+        list.values[list.findRow(id)] = v;
+        const auto t = list.valueText(list.findRow(id));
+        if (!t.literal) {
+            GuiString s;
+            s.set(t.text);
+            return std::string(s.text());
+        }
+        return std::string(t.text);
+    };
+    struct Row {
+        std::int32_t id, value;
+        const char* shown;
+    } rows[] = {
+        {9, 3, "Speed-2"}, {9, 5, "Speed 0"}, {9, 10, "Speed+5"}, {0, 0, "T2"}, {0, 1, "T1"},
+        {0, 2, "T4"},      {0, 3, "T3"},      {6, 1, "T30"},      {28, 1, "T115"}, {20, 0, ""},
+    };
+    for (const Row& r : rows) EXPECT_EQ(text(r.id, r.value), r.shown) << r.id << " at " << r.value;
+    // Option 1 at 1: option 2 shows text 10, greyed, whatever its own value.
+    list.values[list.findRow(1)] = 1;
+    EXPECT_EQ(text(2, 0), "T10");
+    EXPECT_FALSE(list.isEnabled(list.findRow(2)));
+    list.values[list.findRow(1)] = 0;
+    EXPECT_EQ(text(2, 1), "T10");
+    EXPECT_EQ(text(2, 0), "T9");
+    EXPECT_TRUE(list.isEnabled(list.findRow(2)));
+    // Option 10 at 1: 12, 13, 14 show 58, 61, 64, greyed.
+    list.values[list.findRow(10)] = 1;
+    EXPECT_EQ(text(12, 0), "T58");
+    EXPECT_EQ(text(13, 0), "T61");
+    EXPECT_EQ(text(14, 0), "T64");
+    for (std::int32_t id : {12, 13, 14}) EXPECT_FALSE(list.isEnabled(list.findRow(id)));
+    // An unlisted option counts as 0: with 10 unlisted, 12 reads its own text.
+    gRec.option = 4;
+    GuiMainConfigListImpl noSns;
+    EXPECT_EQ(noSns.findRow(10), -1);
+    EXPECT_EQ(noSns.listedValue(10), 0);
+}
+
+TEST_F(GuiMainConfigMenuTest, ScrollBarOnlyPastFifteenRowsAndTheCursorWraps) {
+    pad.keyboardEmulation = 0;
+    gRec.option = 4;  // 10, 12-15 and 22 unlisted
+    region(0);  // and 18
+    {
+        GuiMainConfigListImpl list;
+        ASSERT_LE(list.count, 15u);
+        GuiMainConfigMenu* menu = open();
+        EXPECT_FALSE(menu->hasScrollBar());
+        manager->destroyProduct(menu->getId(), true);
+        frame();
+    }
+    gRec.option = 0;
+    region(1);
+    GuiMainConfigListImpl list;
+    ASSERT_GE(list.count, 16u);
+    GuiMainConfigMenu* menu = open();
+    ASSERT_TRUE(menu->hasScrollBar());
+    EXPECT_FLOAT_EQ(menu->scrollBar()->position.x, 1172.0f);
+    EXPECT_FLOAT_EQ(menu->scrollBar()->position.y, 2.0f);
+    ASSERT_EQ(menu->stateByte(), GuiProduct::kActive);
+    // Held up on row 0 stays; pressed up wraps to the last row.
+    press(0, kUp);
+    EXPECT_EQ(menu->cursorRow(), 0);
+    press(kUp);
+    EXPECT_EQ(menu->cursorRow(), std::int32_t(list.count) - 1);
+    EXPECT_TRUE(menu->isScrolling());
+    // Decide while the list scrolls beeps and opens nothing.
+    press(kDecide);
+    EXPECT_EQ(menu->optionScreen(), nullptr);
+    frames(10);
+    EXPECT_FALSE(menu->isScrolling());
+    EXPECT_EQ(menu->topRow(), std::int32_t(list.count) - 15);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+TEST_F(GuiMainConfigMenuTest, AChoiceListWritesTheOptionOnceTheMenuTakesItsResult) {
+    config->setFlag(11, false);  // option 6 reads 1
+    GuiMainConfigMenu* menu = open();
+    const std::int32_t row = menu->list().findRow(6);
+    menu->setCursorRow(row);
+    press(kDecide);
+    auto* screen = dynamic_cast<GuiMainConfigOptionListNormal*>(menu->optionScreen());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->rowCount(), 2);
+    EXPECT_EQ(screen->cursor(), 1);
+    ASSERT_NE(menu->cellOfRow(row)->openMark, nullptr);
+    frames(20);
+    press(kUp);
+    EXPECT_EQ(screen->cursor(), 0);
+    press(kUp);  // wraps
+    EXPECT_EQ(screen->cursor(), 1);
+    press(kDown);
+    press(kDecide);
+    frames(20);
+    EXPECT_EQ(menu->optionScreen(), nullptr);
+    EXPECT_TRUE(config->testFlag(11));
+    EXPECT_EQ(menu->list().values[row], 0);
+    EXPECT_EQ(menu->cellOfRow(row)->openMark, nullptr);
+    EXPECT_TRUE(manager->isLargeFont()) << "option 6 applied";
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+TEST_F(GuiMainConfigMenuTest, ChoiceListRowsAndTheBar) {
+    struct Rows {
+        std::int32_t id, rows;
+    } rows[] = {{0, 4}, {12, 3}, {1, 2}, {24, 0}};
+    for (const Rows& r : rows) EXPECT_EQ(GuiMainConfigOptionListNormal::rowCountOf(r.id), r.rows) << r.id;
+    EXPECT_EQ(optionRowTextNumber(0, 0), 2);
+    EXPECT_EQ(optionRowTextNumber(0, 1), 1);
+    EXPECT_EQ(optionRowTextNumber(0, 2), 4);
+    EXPECT_EQ(optionRowTextNumber(0, 3), 3);
+    GuiMainConfigTrackBar bar(10);
+    EXPECT_EQ(bar.value(), 5);
+    bar.setFraction(0.5f);
+    EXPECT_EQ(bar.gaugeTarget(), 900);
+    EXPECT_EQ(bar.value(), 5) << "the step stays";
+    bar.setValue(10);
+    EXPECT_EQ(bar.gaugeTarget(), 1800);
+}
+
+TEST_F(GuiMainConfigMenuTest, ACancelledBarLeavesTheOptionAtItsOldValue) {
+    config->setValue(1025, 0);  // option 9 reads 5
+    GuiMainConfigMenu* menu = open();
+    menu->setCursorRow(menu->list().findRow(9));
+    press(kDecide);
+    auto* bar = dynamic_cast<GuiMainConfigOptionListBar*>(menu->optionScreen());
+    ASSERT_NE(bar, nullptr);
+    frames(20);
+    press(kRight);
+    press(kRight);
+    EXPECT_EQ(bar->value(), 7);
+    EXPECT_EQ(util::getOptionValue(9), 7) << "each step is written at once";
+    press(kCancel);
+    frames(20);
+    EXPECT_EQ(util::getOptionValue(9), 5);
+    // At the ends the bar does not move.
+    config->setValue(1025, 5);  // 10
+    menu->list();
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+    GuiMainConfigOptionListBar end(9, 10);
+    end.open(false, true);
+    frames(20);
+    end.handleInput(0, kRight);
+    EXPECT_EQ(end.value(), 10);
+}
+
+TEST_F(GuiMainConfigMenuTest, VoiceLanguageAndDownloadContentAreSavedAtOnce) {
+    region(1);
+    GuiMainConfigMenu* menu = open();
+    ASSERT_GE(menu->list().findRow(18), 0);
+    menu->setCursorRow(menu->list().findRow(18));
+    EXPECT_EQ(menu->list().values[menu->list().findRow(18)], 1) << "not English";
+    press(kDecide);
+    frames(20);
+    press(kUp);
+    press(kDecide);
+    frames(20);
+    EXPECT_EQ(gRec.voice, "English");
+    EXPECT_EQ(gRec.envSaves, 1);
+    ASSERT_GE(menu->messageWindowId(), 0);
+    GuiMessageWindow* notice = window(menu->messageWindowId());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_STREQ(notice->message(), "Voice notice");
+    press(kDecide);
+    frames(20);
+    EXPECT_LT(menu->messageWindowId(), 0);
+    // Without the environment settings nothing is written; the list keeps the value.
+    gRec.environment = false;
+    menu->setCursorRow(menu->list().findRow(28));
+    press(kDecide);
+    frames(20);
+    press(kUp);
+    press(kDecide);
+    frames(20);
+    EXPECT_EQ(gRec.envSaves, 1);
+    EXPECT_EQ(menu->list().values[menu->list().findRow(28)], 0);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+TEST_F(GuiMainConfigMenuTest, TheResetQuestion) {
+    struct Case {
+        const char* what;
+        bool voice, content;
+        std::int32_t choice;
+        const char* notice;
+    } cases[] = {
+        {"content only", false, true, 0, "DLC notice"},
+        {"both", true, true, 0, "Both notice"},
+        {"second choice", true, true, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gRec.voice = c.voice ? "Japanese" : "English";
+        gRec.content = c.content ? "Enabled" : "Disabled";
+        gRec.envSaves = 0;
+        GuiMainConfigMenu* menu = open();
+        press(0x40);
+        const std::int32_t question = menu->messageWindowId();
+        answer(question, c.choice);
+        if (c.notice) {
+            EXPECT_EQ(gRec.envSaves, 1);
+            if (c.content) {
+                EXPECT_EQ(gRec.content, "Disabled");
+            }
+            if (c.voice) {
+                EXPECT_EQ(gRec.voice, "English");
+            }
+            GuiMessageWindow* notice = window(menu->messageWindowId());
+            ASSERT_NE(notice, nullptr);
+            EXPECT_STREQ(notice->message(), c.notice);
+        } else {
+            EXPECT_EQ(gRec.envSaves, 0);
+            EXPECT_EQ(gRec.content, "Enabled");
+        }
+        manager->destroyProduct(menu->getId(), true);
+        frames(2);
+    }
+}
+
+TEST_F(GuiMainConfigMenuTest, SocialFeaturesTurnThemselvesBackOffWithoutTheService) {
+    config->setFlag(16, false);  // option 10 reads 1 (off)
+    db::setMenuGlobalFlag(20, true);  // the terms were accepted before: straight to the login
+    GuiMainConfigMenu* menu = open();
+    const std::int32_t row = menu->list().findRow(10);
+    menu->setCursorRow(row);
+    press(kDecide);
+    frames(20);
+    press(kUp);
+    press(kDecide);
+    frames(30);
+    // The least login closes at once with "not available": option 10 is off again, 12-15 grey.
+    EXPECT_LT(menu->snsLoginId(), 0);
+    EXPECT_EQ(menu->list().values[row], 1);
+    EXPECT_EQ(util::getOptionValue(10), 1);
+    EXPECT_GE(gRec.snsClears, 1);
+    EXPECT_FALSE(menu->cellOfRow(menu->list().findRow(12))->valueColour == GuiMainConfigListCell::kEnabled);
+    // Greyed rows refuse.
+    menu->setCursorRow(menu->list().findRow(13));
+    press(kDecide);
+    EXPECT_EQ(menu->optionScreen(), nullptr);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+TEST_F(GuiMainConfigMenuTest, KindTwoClosesOnlyAMenuWithAParent) {
+    GuiMainConfigMenu* menu = open();
+    menu->onManagerNotify(2, 0, 0);
+    frames(5);
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive) << "no parent: ignored";
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+TEST_F(GuiMainConfigMenuTest, TheCreditRollTextIsACopyWithLineBreaks) {
+    GuiMainConfigOptionCreditRoll roll(26);
+    EXPECT_STREQ(roll.creditText(), "a\r\nb@xc");
+    EXPECT_TRUE(roll.showBackHint());
+    GuiString again;
+    again.set("$f_con_credit");
+    EXPECT_STREQ(again.text(), "a@rb@xc") << "the table's text is unchanged";
+    roll.open(false, true);
+    frames(20);
+    ASSERT_NE(roll.backHint(), nullptr);
+    EXPECT_FLOAT_EQ(roll.backHint()->position.x, 500.0f);
+    EXPECT_FLOAT_EQ(roll.backHint()->position.y, 636.0f);
+    ASSERT_NE(roll.creditRoll(), nullptr);
+    EXPECT_EQ(manager->getFocusProduct(), &roll) << "the host keeps the pad";
+    press(kLeft | kUp);
+    EXPECT_EQ(roll.creditRoll()->stateByte(), GuiProduct::kActive) << "directions do not stop it";
+    press(kDecide);
+    EXPECT_NE(roll.creditRoll()->stateByte(), GuiProduct::kActive);
+    frames(20);
+    EXPECT_EQ(roll.creditRoll(), nullptr);
+    EXPECT_EQ(roll.stateByte(), GuiProduct::kClosed) << "the host closes with its roll";
+    GuiMainConfigOptionCreditRoll shortRoll(21);
+    EXPECT_FALSE(shortRoll.showBackHint());
+}
+
+TEST_F(GuiMainConfigMenuTest, TheAssignableKeysAndTheDisplayOrder) {
+    EXPECT_EQ(KeyAssignTable::assignableCount(), 108);
+    struct Key {
+        std::uint32_t code;
+        bool assignable;
+    } keys[] = {{1, true},   {28, true},  {29, false}, {30, true},  {56, false}, {57, true},  {69, false},
+                {70, false}, {88, true},  {157, false}, {184, false}, {199, true}, {219, false}, {220, false},
+                {221, true}, {0, false},  {255, false}};
+    for (const Key& k : keys) EXPECT_EQ(KeyAssignTable::isAssignable(k.code), k.assignable) << k.code;
+    EXPECT_EQ(KeyAssignTable::tableIndex(12, true), 13);
+    EXPECT_EQ(KeyAssignTable::tableIndex(13, true), 12);
+    EXPECT_EQ(KeyAssignTable::tableIndex(12, false), 12);
+    EXPECT_EQ(KeyAssignTable::glyphOffset(0), 17);
+    EXPECT_EQ(KeyAssignTable::glyphOffset(23), 21);
+}
+
+class KeyAssignTest : public GuiMainConfigMenuTest {
+protected:
+    void SetUp() override {
+        GuiMainConfigMenuTest::SetUp();
+        keyboard = io::keyboard::getKeyboardDevice();
+        ASSERT_NE(keyboard, nullptr);
+        for (std::uint32_t i = 0; i < 24; ++i) gRec.keys[i] = 40 + i;
+        savedOpposite = confirmLayoutOppositeFlag.load();
+        confirmLayoutOppositeFlag = false;
+        clock = std::make_unique<plat::os::testing::ManualClock>();
+        clock->SetMicroseconds((0x100000000ull - 2000) * 1000);  // the u32 milliseconds wrap soon
+    }
+    void TearDown() override {
+        clock.reset();
+        confirmLayoutOppositeFlag = savedOpposite;
+        io::setKeyboardDeviceHolder(nullptr);
+        GuiMainConfigMenuTest::TearDown();
+    }
+    void key(std::uint32_t code, bool down) {
+        plat::input::testing::setKey(code, down);
+        keyboard->update();
+        frame();
+    }
+    GuiMainConfigOptionListConfigKeyAssign* openScreen() {
+        auto* s = new GuiMainConfigOptionListConfigKeyAssign(23);
+        s->open(false, true);
+        frames(20);
+        return s;
+    }
+    io::keyboard::IKeyboardDevice* keyboard = nullptr;
+    bool savedOpposite = false;
+    std::unique_ptr<plat::os::testing::ManualClock> clock;
+};
+
+TEST_F(KeyAssignTest, AKeyIsTakenOnlyAfterEveryKeyWasReleased) {
+    auto* s = openScreen();
+    plat::input::testing::setKey(30, true);  // held when the prompt opens
+    keyboard->update();
+    press(kDecide);
+    ASSERT_EQ(s->mode(), GuiMainConfigOptionListConfigKeyAssign::kWaitingKey);
+    frames(3);
+    EXPECT_EQ(gRec.keys[0], 40u) << "the held key is ignored";
+    key(30, false);
+    key(30, true);
+    frames(3);
+    EXPECT_EQ(gRec.keys[0], 30u);
+    EXPECT_EQ(gRec.keySaves, 1);
+    EXPECT_EQ(s->mode(), GuiMainConfigOptionListConfigKeyAssign::kIdle);
+    key(30, false);
+    manager->destroyProduct(s->getId(), true);
+    frame();
+}
+
+TEST_F(KeyAssignTest, ControlShowsTheNoticeForThreeSecondsAcrossTheClockWrap) {
+    auto* s = openScreen();
+    press(kDecide);
+    frames(2);
+    key(29, true);
+    EXPECT_GE(s->invalidNoticeId(), 0);
+    EXPECT_EQ(s->mode(), GuiMainConfigOptionListConfigKeyAssign::kWaitingKey);
+    key(29, false);
+    clock->AdvanceMilliseconds(2999);
+    frame();
+    EXPECT_GE(s->invalidNoticeId(), 0) << "still shown";
+    clock->AdvanceMilliseconds(2);  // the notice was shown before the wrap
+    frame();
+    EXPECT_LT(s->invalidNoticeId(), 0);
+    EXPECT_EQ(gRec.keySaves, 0);
+    manager->destroyProduct(s->getId(), true);
+    frame();
+}
+
+TEST_F(KeyAssignTest, AKeyOfAnotherEntryAsksToSwap) {
+    for (const std::int32_t choice : {0, 1}) {
+        SCOPED_TRACE(choice);
+        for (std::uint32_t i = 0; i < 24; ++i) gRec.keys[i] = 40 + i;
+        gRec.keySaves = 0;
+        auto* s = openScreen();
+        press(kDecide);
+        frames(2);
+        key(45, true);  // entry 5's key
+        key(45, false);
+        frames(3);
+        ASSERT_EQ(s->mode(), GuiMainConfigOptionListConfigKeyAssign::kSwapQuestion);
+        answer(s->messageWindowId(), choice);
+        EXPECT_EQ(s->mode(), GuiMainConfigOptionListConfigKeyAssign::kIdle);
+        EXPECT_EQ(gRec.keys[0], choice == 0 ? 45u : 40u);
+        EXPECT_EQ(gRec.keys[5], choice == 0 ? 40u : 45u);
+        EXPECT_EQ(gRec.keySaves, choice == 0 ? 1 : 0);
+        manager->destroyProduct(s->getId(), true);
+        frame();
+    }
+}
+
+TEST_F(KeyAssignTest, TheOwnKeyChangesNothingAndTheOppositeLayoutWritesRightButtonDown) {
+    auto* s = openScreen();
+    press(kDecide);
+    frames(2);
+    key(40, true);
+    key(40, false);
+    frames(3);
+    EXPECT_EQ(s->mode(), GuiMainConfigOptionListConfigKeyAssign::kIdle);
+    EXPECT_EQ(gRec.keySaves, 0);
+    manager->destroyProduct(s->getId(), true);
+    frame();
+    confirmLayoutOppositeFlag = true;
+    s = openScreen();
+    for (int i = 0; i < 12; ++i) press(0, kDown);  // wraps within the column to entry 0 again
+    EXPECT_EQ(s->cursor(), 0);
+    press(0, kRight);
+    EXPECT_EQ(s->cursor(), 12);
+    press(kDecide);
+    frames(2);
+    key(30, true);
+    key(30, false);
+    frames(3);
+    EXPECT_EQ(gRec.keys[13], 30u) << "display entry 12 is RightButtonDown";
+    EXPECT_EQ(gRec.keys[12], 52u);
+    manager->destroyProduct(s->getId(), true);
+    frame();
+}
+
+TEST_F(KeyAssignTest, ResetRestoresTheBuiltInKeysAndCancelTheGlyphOption) {
+    config->setFlag(26, false);
+    auto* s = openScreen();
+    EXPECT_TRUE(config->testFlag(26)) << "keyboard glyphs while open";
+    const std::int32_t before = s->labelResolves(7);
+    press(0x40);
+    answer(s->messageWindowId(), 0);
+    EXPECT_EQ(gRec.resets, 1);
+    EXPECT_EQ(gRec.keys[0], 16u);
+    EXPECT_EQ(s->labelResolves(7), before + 1);
+    press(kCancel);
+    EXPECT_FALSE(config->testFlag(26));
+    manager->destroyProduct(s->getId(), true);
+    frame();
+}
+
+TEST_F(KeyAssignTest, DecidingOptionTwentyFiveRefreshesTheGlyphsBeforeTheMenuTakesIt) {
+    config->setFlag(26, false);
+    auto* keys = openScreen();  // sets option 25 to 1 while open
+    const std::int32_t before = keys->labelResolves(12);
+    GuiMainConfigOptionListNormal glyphs(25, 1);
+    glyphs.open(false, true);
+    frames(20);
+    glyphs.handleInput(kDecide, 0);
+    EXPECT_EQ(glyphs.getResult(), 1);
+    EXPECT_TRUE(config->testFlag(26));
+    EXPECT_GT(keys->labelResolves(12), before) << "every screen refreshed its fonts";
+    manager->destroyProduct(keys->getId(), true);
+    frame();
+}
+
+struct CutCase {
+    const char* what;
+    std::int32_t language;
+    const char* text;
+    const char* help;   // after the first-sentence cut
+    const char* value;  // after the parenthesis cut
+};
+
+TEST(GuiConfigTextTest, LineBreaksAndCutsWalkByCharacters) {
+    char out[64];
+    EXPECT_EQ(util::copyWithLineBreaks(out, sizeof out, "a@rb@xc"), 7u);
+    EXPECT_STREQ(out, "a\r\nb@xc");
+    // A lead byte's trail "@" is not an at sign; a lead byte before the terminator ends it.
+    EXPECT_EQ(util::copyWithLineBreaks(out, sizeof out, "\x81@r"), 3u);
+    EXPECT_STREQ(out, "\x81@r");
+    EXPECT_EQ(util::copyWithLineBreaks(out, sizeof out, "x\x81"), 2u);
+    char tiny[3];
+    util::copyWithLineBreaks(tiny, sizeof tiny, "a\x82\xA0");
+    EXPECT_STREQ(tiny, "a") << "never half a character";
+    const CutCase cases[] = {
+        {"ja stop with more", 0, "AB\x81\x42" "CD", "AB\x81\x42", "AB\x81\x42" "CD"},
+        {"ja stop at the end", 0, "AB\x81\x42", "AB\x81\x42", "AB\x81\x42"},
+        {"ja trail 0x81 before B", 0, "\x82\x81" "B rest", "\x82\x81" "B rest", "\x82\x81" "B rest"},
+        {"ja parenthesis", 0, "On\x81\x69x\x81\x6A", "On\x81\x69x\x81\x6A", "On"},
+        {"it", 3, "Si (molto). Dopo", "Si.", "Si"},
+        {"zh", 10, "A\xA1\x43" "B\xA1\x5D" "C", "A\xA1\x43", "A\xA1\x43" "B"},
+        {"en", 1, "One. Two (x)", "One.", "One. Two"},
+        {"en no stop", 1, "One", "One", "One"},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        char help[64], value[64];
+        std::snprintf(help, sizeof help, "%s", c.text);
+        std::snprintf(value, sizeof value, "%s", c.text);
+        util::cutFirstSentence(help, c.language);
+        util::cutAtOpeningParenthesis(value, c.language);
+        EXPECT_STREQ(help, c.help);
+        EXPECT_STREQ(value, c.value);
+    }
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
