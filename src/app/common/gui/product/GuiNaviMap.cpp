@@ -247,7 +247,8 @@ void GuiNaviMap::update(float ms) {
             if (handle == trackedCamera_) {
                 scene::api::GetCameraMatrix(&camera);
                 heading_ = headingOf(camera);
-                if (!icon(playerIcon_)) centre = toMapPosition(camera[3]);
+                cameraPosition_ = toMapPosition(camera[3]);
+                cameraSeen_ = true;
             }
         } else {
             handle = -1;
@@ -257,7 +258,9 @@ void GuiNaviMap::update(float ms) {
             Matrix44 m;
             const PlayerMatrixSource source = gPlayerMatrixSource.load();
             if (source && source(&m)) placeIconByMatrix(playerIcon_, m, 0);
-            centre = player->position;
+            viewCentre_ = player->position;
+        } else {
+            viewCentre_ = cameraSeen_ ? cameraPosition_ : centre;
         }
         placeTree();
     }
@@ -277,7 +280,7 @@ void GuiNaviMap::placeTree() {
         GuiActionObject* parts = iconParts_[id];
         if (!parts) continue;
         const Icon& i = icons_[id];
-        const float mx = i.position.x - centre.x, my = i.position.y - centre.y;
+        const float mx = i.position.x - viewCentre_.x, my = i.position.y - viewCentre_.y;
         const float dx = mx * pixels, dy = my * pixels;
         const float sx = dx * c - dy * s, sy = -(dx * s + dy * c);
         parts->position = Vector(sx, sy, 0.0f, 1.0f);

@@ -138,6 +138,11 @@ private:
     GuiActionObject* iconParts_[kIconCount] = {};
     float heading_ = 0.0f;
     std::int32_t trackedCamera_ = -1;
+    // What the view centres on: the player's icon, else where the camera stands, else the
+    // centre the caller set (which the view never overwrites).
+    Vector viewCentre_{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector cameraPosition_{0.0f, 0.0f, 0.0f, 1.0f};
+    bool cameraSeen_ = false;
     void* rented_ = nullptr;
     Icon icons_[kIconCount];
     std::int32_t count_ = 0;

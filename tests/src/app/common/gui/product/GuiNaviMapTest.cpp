@@ -168,6 +168,12 @@ TEST_F(GuiNaviMapTest, ThePlayersArrowFollowsTheTransformTheGameHandsIn) {
     const float pixels = GuiNaviMap::kRimPixels / map->visibleRadius();
     EXPECT_NEAR(map->iconComponent(other)->position.x, 0.0f, 1e-3f);
     EXPECT_NEAR(map->iconComponent(other)->position.y, -2.0f * pixels, 1e-3f);
+    // The centre a script sets is its own: the view leaves it alone.
+    api::setNaviMapCenter(Vector(3.0f, 0.0f, 4.0f, 1.0f), 0);
+    const Vector scripted = map->centre;
+    frame();
+    EXPECT_FLOAT_EQ(map->centre.x, scripted.x);
+    EXPECT_FLOAT_EQ(map->centre.y, scripted.y);
     EXPECT_FLOAT_EQ(map->iconComponent(player)->rotation.z, kPi / 2.0f) << "facing +x, a quarter turn right";
 }
 
