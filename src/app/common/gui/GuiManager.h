@@ -168,6 +168,9 @@ public:
     void initialize();
     void terminate();
     static constexpr std::int32_t kResidentResourceCount = 52;
+    // The navigation map's main parts ("gr_navimap") and its icons' parts ("gr_naviicon").
+    static constexpr std::int32_t kNaviMapResource = 2;
+    static constexpr std::int32_t kNaviIconResource = 10;
     static constexpr std::int32_t kFontCount = 6;
     // The entry name of resident resource slot 0-51 ("" outside).
     static const char* residentResourceName(std::int32_t slot);
