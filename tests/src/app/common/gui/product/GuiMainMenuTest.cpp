@@ -752,5 +752,29 @@ TEST_F(GuiMainTopMenuTest, CancelInTheZonesMenuStateAsksTheZoneToLeaveIt) {
     GuiManager::setMainMenuLeave(nullptr);
 }
 
+// A page the zone asked for whose screen is not there (the whole map) leaves through the zone
+// at once instead of standing empty; outside the zone's menu state the frame stays.
+TEST_F(GuiMainMenuTest, APageWithoutItsScreenLeavesThroughTheZone) {
+    GuiManager::setMainMenuLeave([] {
+        ++gLeaves;
+        return true;
+    });
+    for (const std::int32_t zone : {62, 10}) {
+        SCOPED_TRACE(zone);
+        gLeaves = 0;
+        gZone = zone;
+        GuiManager::setZoneStateSource([] { return gZone; });
+        GuiMainMenu* menu = make(1);
+        menu->open(true, true);
+        for (int i = 0; i < 10; ++i) frame();
+        EXPECT_EQ(menu->subScreen(), nullptr);
+        EXPECT_EQ(gLeaves, zone == 62 ? 1 : 0);
+        manager->destroyProduct(menu->getId(), true);
+        frame();
+    }
+    GuiManager::setZoneStateSource(nullptr);
+    GuiManager::setMainMenuLeave(nullptr);
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
