@@ -344,8 +344,8 @@ TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
         if (!road.environment.empty()) {
             EXPECT_EQ(run.output.find("[STATE_SHOW_LOGO]"), std::string::npos) << run.output;
         }
-        // The demo zone's main script starts the field (its menu is made, the field screen is not
-        // built) and reports it done; the creation then asks for the zone's map set (its
+        // The demo zone's main script starts the field (its menu and its navigation map are made)
+        // and reports it done; the creation then asks for the zone's map set (its
         // description's second resource-set name) and waits at the zone component's ready test
         // until the background loader has loaded block 0 and the sky block 460 and built them;
         // then the map's layout is made over the built blocks, which make their models from it;
@@ -357,7 +357,6 @@ TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
               "[createZone] STEP_CHECK_QUICKSAVE_DATA (New Game)\n", "[ZoneInterface::createZone_l]step=7 ",
               "[ZoneState] send state trigger <TRG_FIELD_INIT_REQ> at state <STATE_INIT>\n",
               "[ZoneState] zone state change [STATE_INIT] -> [STATE_FIELD_INIT]\n",
-              "[Zone] the GUI's field screen is not built yet\n",
               "[ZoneState] trigger <TRG_FIELD_INIT_REQ> success\n",
               "[ZoneState] send state trigger <TRG_FIELD_INIT_DONE> at state <STATE_FIELD_INIT>\n",
               "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n",
