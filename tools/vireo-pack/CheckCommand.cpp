@@ -603,6 +603,10 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 const std::string parts = checkEncounterDialParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
+            if (entryName == "gr_navimap" || entryName == "gr_naviicon") {
+                const std::string parts = checkNaviMapParts(entryName, block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
             if (entryName == "gr_mainmenu") {
                 std::string parts = checkMainMenuBars(block.data(), block.size());
                 if (parts.empty()) parts = checkItemScreenParts(block.data(), block.size());

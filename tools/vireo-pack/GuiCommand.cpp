@@ -6,6 +6,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/product/GuiNaviMap.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -169,6 +170,35 @@ std::string checkEncounterDialParts(const std::uint8_t* data, std::size_t size) 
     for (std::int32_t id : {1501, 1507, 1511, 1514, 1596, 1623}) {
         std::unique_ptr<gui::GuiActionObject> piece(quiet.provider->createParts(id));
         if (!piece) return "no dial parts " + std::to_string(id);
+    }
+    return "";
+}
+
+std::string checkNaviMapParts(const std::string& entryName, const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::vector<std::int32_t> needed;
+    if (entryName == "gr_navimap") {
+        // The plate, the icon ring, the target frame, the compass ring, the layer banner, the
+        // view needle and the two target markers.
+        needed = {0, 1, 22, 24, 46, 138, 267, 270};
+    } else {
+        // The player arrow and every icon type's parts, the footprint and the banner overlay.
+        needed = {92, 101};
+        for (std::int32_t type = 0; type < 31; ++type)
+            for (const std::int32_t style : {0, -1}) {
+                const std::int32_t parts = gui::GuiNaviMap::iconParts(type, style, nullptr);
+                if (parts >= 0) needed.push_back(parts);
+            }
+    }
+    for (const std::int32_t id : needed) {
+        std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(id));
+        if (!part) return "no navigation map parts " + std::to_string(id);
+    }
+    if (entryName == "gr_navimap") {
+        std::unique_ptr<gui::GuiActionObject> compass(quiet.provider->createParts(24));
+        if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(compass.get(), 149)))
+            return "the compass ring 24 has no label 149";
     }
     return "";
 }

@@ -45,6 +45,9 @@ std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_brast_clock" has the encounter dial's rim (1499, three arcs first), its needle
 // (1500 with a shaft and a tip) and its pieces 1501, 1507, 1511, 1514, 1596 and 1623.
 std::string checkEncounterDialParts(const std::uint8_t* data, std::size_t size);
+// "gr_navimap" (the map's plate, compass, needle, banner and target parts, the compass's "N"
+// label 149) or "gr_naviicon" (every icon type's parts, the footprint and the banner overlay).
+std::string checkNaviMapParts(const std::string& entryName, const std::uint8_t* data, std::size_t size);
 std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
 // "" when the block has the item screens' rows: 948, 956, 1308 with its label 1324, 2403 and
 // the item cell 1188 with its labels 1843, 1204, 1844 and 2160.

@@ -153,6 +153,19 @@ hud_case gr_brast_clock "resource 1003 0\ncomponent 1 1499 -1 0 0\ncomponent 0 1
 hud_case gr_brast_clock "$RIM\ncomponent 1 1500 -1 0 0\ncomponent 1 15001 1500 0 0$PIECES" \
   "resource gr_brast_clock: no dial needle parts 1500 with a shaft and a tip"
 hud_case gr_brast_clock "$RIM$NEEDLE" "resource gr_brast_clock: no dial parts 1501"
+# The navigation map: its main parts with the compass's "N" label, and every icon type's parts.
+NAVI='resource 1003 0'
+for id in 0 1 22 46 138 267 270; do NAVI="$NAVI\ncomponent 1 $id -1 0 0"; done
+NORTH='\ncomponent 1 24 -1 0 0\ncomponent 5 149 24 116 8\nlabel 32 28 16 ffffffff N'
+hud_case gr_navimap "$NAVI$NORTH" "gui/system.dat gui-package ok"
+hud_case gr_navimap "$NAVI\ncomponent 1 24 -1 0 0" "resource gr_navimap: the compass ring 24 has no label 149"
+hud_case gr_navimap "resource 1003 0$NORTH" "resource gr_navimap: no navigation map parts 0"
+ICONS='resource 1003 0'
+for id in 1 9 23 32 43 50 64 66 73 92 101 104 110 113 116 119 122 125 128 131 134 137 140 143 146 150 153 157 169 173; do
+  ICONS="$ICONS\ncomponent 1 $id -1 0 0"
+done
+hud_case gr_naviicon "$ICONS" "gui/system.dat gui-package ok"
+hud_case gr_naviicon "resource 1003 0\ncomponent 1 1 -1 0 0" "resource gr_naviicon: no navigation map parts 92"
 # The main menu's resource: its bars, and the rows the menu lists, the sort menu and the item
 # list build from; a framed row without its label or a cell without its name is named.
 BARS='resource 1003 0\ncomponent 1 1429 -1 0 0\ncomponent 1 1435 -1 0 0'

@@ -558,7 +558,7 @@ void addAutoTalkLog(const FixedName& speaker, const char* textId, const void* dr
     GuiManager* manager = getGuiManager();
     if (!manager) return;
     if (dramatic)
-        manager->addDramaticText(textId, std::int32_t(value));
+        manager->addDramaticText(textId, value);
     else
         manager->addAutoTalkLog(speaker, textId, FixedName{});
 }

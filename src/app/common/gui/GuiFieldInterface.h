@@ -20,6 +20,25 @@ public:
         return false;
     }
     virtual bool isDeathZoneBattle() { return false; }
+    // The field's running time in milliseconds (the talk log's end stamps); 0 until the field
+    // answers.
+    virtual std::uint32_t runningTimeMs() { return 0; }
+    // The field text record of a 16-byte key: its text id and the key of the next record of
+    // its chain (16 bytes each, empty at the chain's end). False while the field has no such
+    // record (and until the field answers).
+    // The linked name of the field text record of a 16-byte key (16 bytes out); false while
+    // the field has no such record (and until the field answers).
+    virtual bool findTalkLinkedName(const char* key16, char* linked16) {
+        (void)key16;
+        (void)linked16;
+        return false;
+    }
+    virtual bool findTextRecord(const char* key16, char* textId16, char* next16) {
+        (void)key16;
+        (void)textId16;
+        (void)next16;
+        return false;
+    }
 };
 
 }  // namespace vireo::gui

@@ -53,6 +53,9 @@ GuiManager::~GuiManager() {
     lock();
     destroyEveryScreen();
     clearPending();
+    // The ids a destroyed talk log left queued belong to this GUI's pool: a later pool deals
+    // them out again to screens, which the queue would then swallow.
+    GuiAutoTalkLog::clearEndedIds();
     unlock();
     renderContext_.destroyBuffers();
     if (gManager == this) gManager = nullptr;
@@ -311,7 +314,7 @@ void GuiManager::deleteLive(GuiProduct* product) {
 void GuiManager::_destroyProduct(std::int32_t id) {
     if (id < 0) return;
     // The talk log's lines share the id pool: such an id ends its line, no screen.
-    if (autoTalkLog_ && (autoTalkLog_->endText(id) || autoTalkLog_->endOldText(id))) return;
+    if ((autoTalkLog_ && autoTalkLog_->endText(id)) || GuiAutoTalkLog::endOldText(id)) return;
     for (std::int32_t i = 0; i < destroyingDepth_; ++i)
         if (destroying_[i] == id) return;  // a parent cycle comes back to a screen on its way out
     if (destroyingDepth_ == kWalkDepth) {

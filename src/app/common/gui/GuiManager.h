@@ -168,6 +168,9 @@ public:
     void initialize();
     void terminate();
     static constexpr std::int32_t kResidentResourceCount = 52;
+    // The navigation map's main parts ("gr_navimap") and its icons' parts ("gr_naviicon").
+    static constexpr std::int32_t kNaviMapResource = 2;
+    static constexpr std::int32_t kNaviIconResource = 10;
     static constexpr std::int32_t kFontCount = 6;
     // The entry name of resident resource slot 0-51 ("" outside).
     static const char* residentResourceName(std::int32_t slot);
@@ -762,9 +765,9 @@ public:
     void lockDramaticText() { ++dramaticTextLock_; }
     void unlockDramaticText() { --dramaticTextLock_; }
     std::int32_t getDramaticTextLock() const { return dramaticTextLock_; }
-    // Adds a line (the id's first 16 bytes) to "#dramatic", made, valued and opened (auto-
-    // destroyed once closed) when there is none. -1.
-    std::int32_t addDramaticText(const char* textId, std::int32_t value);
+    // Adds a text (the id's first 16 bytes) to "#dramatic", made with the speed factor and
+    // opened (auto-destroyed once closed) when there is none. -1.
+    std::int32_t addDramaticText(const char* textId, float speed);
     void closeDramaticText();
     bool isDramaticTextShown();
 

@@ -29,7 +29,6 @@ namespace {
 
 constexpr std::uint32_t kNoticeLevel = 3;
 constexpr std::uint32_t kErrorLevel = 0;
-constexpr std::int32_t kSignResource = 21;      // "gr_tre_open"
 constexpr std::int32_t kBattlePartsResource = 19;  // "gr_btlparts01"
 // The HP window's kind of a party member shown with her HP level.
 constexpr std::int32_t kFieldMemberKind = 1;

@@ -164,6 +164,7 @@ void GuiManager::createNaviMap() {
         delete map;
         return;
     }
+    map->build(getProvider(kNaviMapResource), getProvider(kNaviIconResource));
     addProduct(map);
     naviMapId_ = map->getId();
     if (!naviMapHidden_ && allLayersShow(naviMapShowMask_)) map->open(false, false);

@@ -393,7 +393,7 @@ std::int32_t GuiManager::addAutoTalkLog(const FixedName& speaker, const char* te
         addProduct(autoTalkLog_);
         autoTalkLog_->open(false, true);
     }
-    if (pattern.isEmpty()) return autoTalkLog_->addLine(speaker, textId, work);
+    if (pattern.isEmpty()) return autoTalkLog_->addText(speaker, textId, work);
     char patternText[FixedName::kSize + 1] = {};
     std::memcpy(patternText, pattern.chars, FixedName::kSize);  // a full name keeps no NUL
     GuiString format;
@@ -403,7 +403,7 @@ std::int32_t GuiManager::addAutoTalkLog(const FixedName& speaker, const char* te
     argument.text = text.text();
     argument.count = 0;
     util::localizeTextCodes(line, sizeof line, format.text() ? format.text() : "", &argument, 1);
-    return autoTalkLog_->addLine(speaker, line, work);
+    return autoTalkLog_->addText(speaker, line, work);
 }
 
 void GuiManager::hideAutoTalkLog(bool immediate) {
@@ -421,7 +421,7 @@ void GuiManager::showAutoTalkLog(std::int32_t mode) {
     debugPrintf("[GUI] showAutoTalkLog(%d)\n", mode);
     if (!autoTalkLog_) return;
     if (autoTalkLog_->stateByte() == GuiProduct::kClosed) {
-        autoTalkLog_->trimTexts();
+        autoTalkLog_->purgeEndedLines();
         if (autoTalkLog_->lines().empty()) {
             destroyProduct(autoTalkLog_->getId(), false);
             autoTalkLog_ = nullptr;
@@ -463,18 +463,18 @@ void GuiManager::setAutoTalkLockFlag(std::int32_t flag) {
     if (flag && autoTalkLog_) autoTalkLog_->close(true);
 }
 
-std::int32_t GuiManager::addDramaticText(const char* textId, std::int32_t value) {
+std::int32_t GuiManager::addDramaticText(const char* textId, float speed) {
     GuiManagerHold hold(this);
     auto* dramatic = dynamic_cast<GuiDramaticText*>(findProductByName(kDramaticName, false));
     if (!dramatic) {
         dramatic = keepIfIdentified(new GuiDramaticText());
         if (!dramatic) return -1;
-        dramatic->setValue(value);
+        dramatic->setSpeed(speed);
         dramatic->setFlags(GuiProduct::kFlagAutoDestroy, true);
         addProduct(dramatic);
         dramatic->open(false, true);
     }
-    dramatic->addLine(textId);
+    dramatic->addText(textId);
     return -1;
 }
 

@@ -226,7 +226,6 @@ void GuiProduct::onStateChanged(const std::uint8_t* previous, HidListener* liste
 void GuiProduct::closeOrLeaveMainMenu(GuiProduct* mainMenu, bool immediate) {
     // A menu the zone opened (its main-menu state, 62) is closed by the zone's leaving, which
     // also ends the game's pause; this screen takes no more input meanwhile.
-    constexpr std::int32_t kZoneMainMenuIdle = 62;
     if (mainMenu && GuiManager::readZoneState() == kZoneMainMenuIdle) {
         detachListener();
         if (GuiManager::requestMainMenuLeave()) return;

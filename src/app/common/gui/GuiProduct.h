@@ -156,6 +156,8 @@ public:
     void onStateChanged(const std::uint8_t* previous, HidListener* listener);
     // The main menu (or null) closes, or leaves through the zone while it is in its menu state.
     void closeOrLeaveMainMenu(GuiProduct* mainMenu, bool immediate);
+    // The zone's state while a menu it opened stands (its main-menu state).
+    static constexpr std::int32_t kZoneMainMenuIdle = 62;
     void setDrawLayer(std::uint32_t layer);
     void setDrawOrder(std::uint32_t tagOrder, std::uint32_t layer, bool option);
     void addEffectItem(Varn::Kiva::Engine::Vfx::Kax::Draw::EffectDrawableObject* effect, std::int32_t value, bool first);

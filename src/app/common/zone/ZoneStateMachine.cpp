@@ -747,6 +747,10 @@ void ZoneStateMachine::onExit(ZoneState current, ZoneState /*next*/) {
         services_->setCinemaModeBit(storedCinemaBit_ != 0);
         services_->deny(false);
         break;
+    case STATE_FIELD_UNINIT:
+        services_->closeFieldScreen();
+        services_->destroyFieldMenu();
+        break;
     case STATE_UNINIT: services_->deny(true); break;
     case STATE_EVENT_ON_FIELD_IDLE:
     case STATE_LIVE_EVENT_ON_FIELD_IDLE:

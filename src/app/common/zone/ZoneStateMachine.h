@@ -65,6 +65,9 @@ public:
     // The field start's screens: the field screen and the field menu with its HP and gauge window.
     virtual void openFieldScreen() {}
     virtual void createFieldMenu() {}
+    // Leaving the field's end state takes both down again.
+    virtual void closeFieldScreen() {}
+    virtual void destroyFieldMenu() {}
     virtual void showNowLoading(std::int32_t /*kind*/, std::uint32_t /*requestBit*/) {}
     // The GUI manager's current input mode (system screens are 15-19); -1 without a GUI.
     virtual std::int32_t guiMode() { return -1; }

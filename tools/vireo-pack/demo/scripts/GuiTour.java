@@ -3,12 +3,15 @@
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
 // answered and its notice is put away, then a second window whose choices are pages of a list, then
 // the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
-// seconds, then the main menu's configuration page. Later screens add their steps after these.
+// seconds, then the main menu's configuration page, then the Westgate shop (buy, sell and
+// leave, its wares with prices) until it is left, then a cutscene subtitle with its speaker, the
+// mission title and a sub-location caption. Later screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
     private static int pages = -1;
     private static int mainMenu = -1;
+    private static int shop = -1;
 
     public static void step() {
         ++frames;
@@ -94,11 +97,55 @@ public class GuiTour {
             return;
         }
         if (step == 8) {
-            // The main menu's configuration page a second later; it stays until the player
-            // leaves it (Backspace).
+            // The main menu's configuration page a second later, put away after ten seconds
+            // unless the player has left it (Backspace) before.
             if (frames < 60) return;
             mainMenu = Window.openMainMenu(2);
             step = 9;
+            frames = 0;
+            return;
+        }
+        if (step == 9) {
+            // The Westgate shop through the main menu's shop page, a second after the
+            // configuration page has gone: its entries, and its wares with their prices once buy
+            // is chosen. It is put away after twenty seconds unless the player has left it before.
+            if (Window.getProductIdByName("#MainMenu") >= 0) {
+                if (frames >= 600) Window._hideProductWithHideDestroy(mainMenu);
+                return;
+            }
+            if (frames < 660) return;
+            shop = Window.openMainMenuWith(3, "shop_wg", 0, 0);
+            step = 10;
+            frames = 0;
+            return;
+        }
+        if (step == 10) {
+            if (Window.getProductIdByName("#MainShopMenu") >= 0 && frames < 1200) return;
+            if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(shop);
+            step = 11;
+            frames = 0;
+            return;
+        }
+        if (step == 11) {
+            // A cutscene subtitle whose id ends in a speaker code, a second after the shop.
+            if (Window.getProductIdByName("#MainMenu") >= 0) frames = 0;
+            if (frames < 60) return;
+            Window.showCinemaMessage("$ev_0101_hl", 4000);
+            step = 12;
+            frames = 0;
+            return;
+        }
+        if (step == 12) {
+            if (frames < 300) return;
+            Window.showMissionTitle("$tour_mission", 0, 0);
+            step = 13;
+            frames = 0;
+            return;
+        }
+        if (step == 13) {
+            if (frames < 240) return;
+            Window.showSubLocationTitle("$tour_subloc", "$tour_subloc_b", 3000);
+            step = 14;
         }
     }
 }

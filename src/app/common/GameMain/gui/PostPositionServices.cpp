@@ -1,8 +1,10 @@
-// The post position cache's view of the field: the player's world position and the zone.
+// The post position cache's and the navigation map's view of the field: the player's world
+// transform and the zone.
 #include <app/common/GameMain/gui/GameGuiHooks.h>
 
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldApiPlayer.h>
+#include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/sns/SnsPostPosition.h>
 
 namespace vireo {
@@ -16,6 +18,11 @@ void installPostPositionServices() {
     };
     services.zoneNumber = []() -> std::int32_t { return field::api::currentZoneId(); };
     sns::setPostPositionServices(services);
+    // The map's player arrow follows the field's player.
+    gui::GuiNaviMap::setPlayerMatrixSource([](field::api::Matrix44* out) -> bool {
+        field::api::GetPlayerMatrix(out);
+        return true;
+    });
 }
 
 }  // namespace vireo

@@ -33,6 +33,7 @@
 #include <app/common/field/MessageManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/io/Hid.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
@@ -354,12 +355,19 @@ void GameZoneStateServices::callScript(const char* name, std::int32_t argument) 
 
 void GameZoneStateServices::enterField() { field::api::EnterField(); }
 
+// The field screen is the navigation map with the player's arrow; the GUI keeps one map
+// however often the field starts.
 void GameZoneStateServices::openFieldScreen() {
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true)) debugPrintf("[Zone] the GUI's field screen is not built yet\n");
+    gui::api::createNaviMap();
+    gui::GuiNaviMap* map = gui::api::getNaviMap();
+    if (map && map->playerIcon() < 0) gui::api::createNaviMapIcon(0, nullptr);
 }
 
 void GameZoneStateServices::createFieldMenu() { gui::api::createFieldMenu(); }
+
+void GameZoneStateServices::closeFieldScreen() { gui::api::destroyNaviMap(); }
+
+void GameZoneStateServices::destroyFieldMenu() { gui::api::destroyFieldMenu(); }
 
 void GameZoneStateServices::callScriptPlain(const char* name) {
     const FixedName id = FixedName::fromText(name);

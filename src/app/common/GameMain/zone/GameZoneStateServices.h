@@ -96,6 +96,8 @@ public:
     void enterField() override;
     // The GUI has no field screen yet: one line, nothing opened.
     void openFieldScreen() override;
+    void closeFieldScreen() override;
+    void destroyFieldMenu() override;
     void createFieldMenu() override;
     void callScriptPlain(const char* name) override;
     std::int32_t callScriptWithText(const char* name, const char* text) override;

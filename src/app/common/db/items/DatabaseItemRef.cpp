@@ -263,6 +263,10 @@ bool ItemRef::isEquipped() const {
     return false;
 }
 
+FixedName ItemRef::getRequiredItem() const {
+    return itemRecord_ != nullptr ? It::name(itemRecord_, IT("sRequiredItem")) : FixedName{};
+}
+
 bool ItemRef::isInStyle() const {
     const EquipmentEntry* e = equipmentEntry(equipmentId_);
     return e != nullptr && (e->flags & EquipmentEntry::kInStyle) != 0;

@@ -91,6 +91,8 @@ public:
     bool hasAbility() const;
     // 0 for an accessory that is no placeholder, else -1.
     std::int32_t getAccessoryLevel() const;
+    // The item the record requires the party to hold before a shop lists it; empty without.
+    FixedName getRequiredItem() const;
 
 private:
     void fillFromName(std::int32_t kind);

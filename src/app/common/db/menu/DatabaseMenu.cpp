@@ -429,6 +429,21 @@ void setShopUnlockedAt(std::int32_t saveIndex, bool on) {
 
 // Menu bits.
 
+bool isMenuTutorialFlagSet(std::int32_t bit) {
+    MenuData* m = menu();
+    return m != nullptr && inRange(bit, 32, "menu tutorial flag") && testBit(&m->flagWords[1], bit);
+}
+
+void setMenuTutorialFlag(std::int32_t bit, bool on) {
+    MenuData* m = menu();
+    if (m != nullptr && inRange(bit, 32, "menu tutorial flag")) putBit(&m->flagWords[1], bit, on);
+}
+
+bool isArea5Mode() {
+    const std::uint32_t options = gEnvironment.optionFlags != nullptr ? gEnvironment.optionFlags() : 0;
+    return (options & kOptionFlagAreaMark) != 0 && menuAreaCode() == 5;
+}
+
 bool isMenuFlagSet(std::int32_t bit) {
     MenuData* m = menu();
     if (m == nullptr || !inRange(bit, 32, "menu flag")) return false;

@@ -193,6 +193,13 @@ void selectPostSlot(std::int32_t slot);  // 0..4
 bool isShopUnlockedAt(std::int32_t saveIndex);
 void setShopUnlockedAt(std::int32_t saveIndex, bool on);
 
+// The menus' first-visit tutorials done (bits 0..31 of the second flag word; 0 the item
+// shop's, 1 shop type 3's); cleared with the progress tables.
+bool isMenuTutorialFlagSet(std::int32_t bit);
+void setMenuTutorialFlag(std::int32_t bit, bool on);
+// Option flag 8 of the environment while the area code is 5.
+bool isArea5Mode();
+
 // Menu bits 0..31 and the two flag tables.
 bool isMenuFlagSet(std::int32_t bit);
 void setMenuFlag(std::int32_t bit, bool on);

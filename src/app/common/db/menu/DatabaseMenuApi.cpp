@@ -375,6 +375,12 @@ const std::uint8_t* findShopRow(const FixedName* shop) {
     return shop != nullptr ? shops.find(*shop) : nullptr;
 }
 
+FixedName getShopNameTextId(const FixedName* shop) {
+    Shops shops("r_shop");
+    const std::uint8_t* row = shop != nullptr ? shops.find(*shop) : nullptr;
+    return row != nullptr ? shops.text(row, SH("sShopNameStrId")) : FixedName{};
+}
+
 std::int32_t getShopKind(const std::uint8_t* shopRow) {
     return shopRow != nullptr ? std::int32_t(Shops::u(shopRow, SH("u3Category"))) : 0;
 }

@@ -70,6 +70,8 @@ std::int32_t getShopItemFlag(const std::uint8_t* shopRow, std::int32_t index);  
 std::int32_t listShopsSorted(FixedName* out);
 // The shop's "r_shop" row; null when absent.
 const std::uint8_t* findShopRow(const FixedName* shop);
+// The shop's name text id ("sShopNameStrId"); empty without its row.
+FixedName getShopNameTextId(const FixedName* shop);
 // The shop's kind ("u3Category") of a row; 0 for null.
 std::int32_t getShopKind(const std::uint8_t* shopRow);
 

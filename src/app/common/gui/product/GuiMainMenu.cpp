@@ -406,7 +406,14 @@ void GuiMainMenu::update(float ms) {
         // A screen its top page opened (the item menu) holds the pad until it closes; the top
         // page comes back after it, not under it.
         createSubScreen();
-        if (sub_) sub_->open(false, true);
+        if (sub_) {
+            sub_->open(false, true);
+        } else if (mode_ != 0 && !leftWithoutScreen_ && GuiManager::readZoneState() == kZoneMainMenuIdle) {
+            leftWithoutScreen_ = true;
+            // A page the zone asked for whose screen is not there would stand empty with
+            // nothing to leave it by: the menu leaves at once, as its page's cancel would.
+            closeOrLeaveMainMenu(this, false);
+        }
     }
     if (loadingStep() == 1) {
         waitMs_ += ms;

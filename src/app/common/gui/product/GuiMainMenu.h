@@ -222,6 +222,7 @@ private:
     GuiMainDecideEffect* decide_ = nullptr;
     std::int32_t bg3dId_ = -1;
     std::int32_t subId_ = -1;
+    bool leftWithoutScreen_ = false;  // asked the zone once to leave a page with no screen
     std::int32_t decideId_ = -1;
     GuiPrimitive3D* background_ = nullptr;
     std::uint8_t captureReady_ = 0;

@@ -4,6 +4,7 @@
 #include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainQuestMenu.h>
+#include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
@@ -37,7 +38,14 @@ void forgetAbsentMenuScreenReports() {
 }
 
 GuiProduct* createWholeMapMenu(GuiMainMenu*) { return absentMenuScreen("GuiMainWholeMapMenu"); }
-GuiProduct* createShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("GuiMainShopMenu"); }
+GuiProduct* createShopMenu(GuiMainMenu* menu, const char* name) {
+    auto* shop = new GuiMainShopMenu(menu, name);
+    if (shop->getId() < 0) {
+        delete shop;
+        return nullptr;
+    }
+    return shop;
+}
 GuiProduct* createScoreResultMenu(GuiMainMenu*, std::int32_t) { return absentMenuScreen("GuiMainScoreResultMenu"); }
 GuiProduct* createItemMenu(GuiMainMenu* owner, std::int32_t mode, std::int32_t bag) {
     auto* menu = new GuiMainItemMenu(owner, mode, bag);

@@ -17,6 +17,13 @@ bool readMenuPad(std::uint32_t hidId, std::uint32_t* pressed, std::uint32_t* mov
     return true;
 }
 
+bool readMenuPad(std::uint32_t hidId, std::uint32_t* pressed, std::uint32_t* moves, std::uint32_t* held) {
+    if (!readMenuPad(hidId, pressed, moves)) return false;
+    io::Hid* hid = io::getHid();
+    *held = getGuiManager()->maskInput(hid->pads[hidId - GuiProduct::kFirstPadHidId]->buttons);
+    return true;
+}
+
 GuiMessageWindow* findMessageWindow(std::int32_t id) {
     GuiManager* manager = getGuiManager();
     if (manager == nullptr || id < 0) return nullptr;

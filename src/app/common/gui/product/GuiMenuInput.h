@@ -9,6 +9,8 @@ class GuiMessageWindow;
 // The pad behind a screen's hid id, through the manager's input mask: the buttons pressed
 // this frame and those pressed or repeating (for moves); false without a pad or a manager.
 bool readMenuPad(std::uint32_t hidId, std::uint32_t* pressed, std::uint32_t* moves);
+// The same with the buttons held down.
+bool readMenuPad(std::uint32_t hidId, std::uint32_t* pressed, std::uint32_t* moves, std::uint32_t* held);
 
 // A message window of the manager by id; null when it is gone or is no message window.
 GuiMessageWindow* findMessageWindow(std::int32_t id);

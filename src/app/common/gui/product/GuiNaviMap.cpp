@@ -1,19 +1,127 @@
 #include <app/common/gui/product/GuiNaviMap.h>
 
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/scene/api/SceneApi.h>
+#include <app/common/scene/core/Scene.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace vireo::gui {
+namespace {
 
-GuiNaviMap::GuiNaviMap() : GuiProduct("#NaviMap") {
-    // An empty tree through which its states pass; the map never takes the pad.
-    setFlags(kFlagFocusable, false);
-    setRoot(new GuiFrame());
+using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+using Vector = Varn::Kiva::Engine::Math::Vector;
+
+constexpr float kPi = 3.14159265f;
+
+// Icon type to parts of the icon resource; types 3 and 16 have a second form for styles
+// below 0. Types 31 and above build from their own resources.
+struct IconPartsRow {
+    std::int32_t type;
+    std::int32_t parts;
+    std::int32_t partsBelowZero;  // style < 0
+    bool hidden;                  // the first form starts hidden
+};
+constexpr IconPartsRow kIconPartsTable[] = {
+    {0, 1, 1, false},     {1, 9, 9, false},     {2, 64, 64, false},   {3, 169, 73, true},   {4, 157, 157, false},
+    {5, 23, 23, false},   {6, 32, 32, false},   {7, 43, 43, false},   {8, 50, 50, false},   {9, 64, 64, false},
+    {10, 73, 73, false},  {11, 104, 104, false}, {12, 150, 150, false}, {13, 66, 66, false}, {14, 101, 101, false},
+    {15, 110, 110, false}, {16, 173, 113, true}, {17, 116, 116, false}, {18, 119, 119, false}, {19, 125, 125, false},
+    {20, 131, 131, false}, {21, 128, 128, false}, {22, 134, 134, false}, {23, 122, 122, false}, {24, 153, 153, false},
+    {25, 140, 140, false}, {26, 143, 143, false}, {27, 43, 43, false},  {28, 146, 146, false}, {29, 137, 137, false},
+    {30, 113, 113, false},
+};
+
+std::atomic<GuiNaviMap::PlayerMatrixSource> gPlayerMatrixSource{nullptr};
+
+GuiActionObject* appendParts(GuiResourceProvider* provider, GuiActionObject* parent, std::int32_t id) {
+    GuiActionObject* parts = provider ? provider->createParts(id) : nullptr;
+    if (parts) parent->appendChild(parts);
+    return parts;
 }
 
-std::int32_t GuiNaviMap::createIcon(std::int32_t type, std::int32_t, std::int32_t, const char* name) {
+// The parts of the 256-pixel circle are drawn from their top left corner: they turn about
+// their middle.
+void centreOnCircle(GuiActionObject* object) {
+    if (!object) return;
+    object->position = Vector(-128.0f, -128.0f, 0.0f, 1.0f);
+    object->rotationPivotX = object->rotationPivotY = 128.0f;
+    object->flags |= kObjectDirty;
+}
+
+// The heading of a camera's forward axis about the vertical; a forward with no x falls
+// back to the other pair of elements.
+float headingOf(const Matrix44& m) {
+    const float x = m[2].x, z = m[2].z;
+    if (std::fabs(x) <= std::numeric_limits<float>::min()) return std::atan2(m[0].z, m[0].x);
+    return std::atan2(x, z);
+}
+
+}  // namespace
+
+GuiNaviMap::GuiNaviMap() : GuiProduct("#NaviMap") {
+    // An empty tree through which its states pass until it is built; the map never takes
+    // the pad.
+    setFlags(kFlagFocusable, false);
+    setRoot(new GuiFrame());
+    debugPrintf("GuiNaviMap() 0x%016llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+}
+
+GuiNaviMap::~GuiNaviMap() {
+    // The icons' parts hang in the tree the base frees.
+    debugPrintf("~GuiNaviMap() 0x%016llx\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+}
+
+void GuiNaviMap::setPlayerMatrixSource(PlayerMatrixSource source) { gPlayerMatrixSource.store(source); }
+
+std::int32_t GuiNaviMap::iconParts(std::int32_t type, std::int32_t style, bool* hidden) {
+    for (const IconPartsRow& row : kIconPartsTable) {
+        if (row.type != type) continue;
+        const bool second = style < 0;
+        if (hidden) *hidden = row.hidden && !second;
+        return second ? row.partsBelowZero : row.parts;
+    }
+    if (hidden) *hidden = false;
+    return -1;
+}
+
+void GuiNaviMap::build(GuiResourceProvider* main, GuiResourceProvider* icons) {
+    iconProvider_ = icons;
+    auto* root = new GuiFrame();
+    root->position = Vector(kCentreX, kCentreY, 0.0f, 1.0f);
+    setRoot(root);
+    if (GuiActionObject* disc = appendParts(main, root, 0)) {
+        disc->position = Vector(-130.0f, -128.0f, 0.0f, 1.0f);
+        disc->flags |= kObjectDirty;
+    }
+    // The icon layer turns and scales about the view centre, which its placement keeps at
+    // the map's middle.
+    auto* icon = new GuiFrame();
+    root->appendChild(icon);
+    iconLayer_ = icon;
+    auto* compass = new GuiPanel();
+    root->appendChild(compass);
+    centreOnCircle(compass);
+    compass_ = compass;
+    appendParts(main, compass, 24);
+    needle_ = appendParts(main, root, 138);
+    centreOnCircle(needle_);
+    if (needle_) needle_->rotation = Vector(0.0f, 0.0f, kPi, 1.0f);
+    for (std::int32_t id = 0; id < kIconCount; ++id)
+        if (icons_[id].used && !iconParts_[id]) {
+            bool hidden = false;
+            const std::int32_t parts = iconParts(icons_[id].type, 0, &hidden);
+            iconParts_[id] = parts >= 0 ? appendParts(iconProvider_, iconLayer_, parts) : nullptr;
+            if (iconParts_[id] && hidden) iconParts_[id]->setHidden(true);
+        }
+    placeTree();
+}
+
+std::int32_t GuiNaviMap::createIcon(std::int32_t type, std::int32_t, std::int32_t style, const char* name) {
     std::int32_t id = 0;
     while (id < kIconCount && icons_[id].used) ++id;
     if (id == kIconCount) {
@@ -29,7 +137,13 @@ std::int32_t GuiNaviMap::createIcon(std::int32_t type, std::int32_t, std::int32_
     ++count_;
     if (type == 0) playerIcon_ = id;
     debugPrintf("GuiNaviMap::createIcon() type: %d id: %d name: %s total: %d\n", int(type), int(id),
-                name ? name : "", int(count_));
+                name ? name : "null", int(count_));
+    if (iconLayer_) {
+        bool hidden = false;
+        const std::int32_t parts = iconParts(type, style, &hidden);
+        iconParts_[id] = parts >= 0 ? appendParts(iconProvider_, iconLayer_, parts) : nullptr;
+        if (iconParts_[id] && hidden) iconParts_[id]->setHidden(true);
+    }
     return id;
 }
 
@@ -38,6 +152,11 @@ void GuiNaviMap::destroyIcon(std::int32_t id) {
     if (!i) return;
     *i = Icon{};
     --count_;
+    if (GuiActionObject* parts = iconParts_[id]) {
+        parts->detach();
+        delete parts;
+        iconParts_[id] = nullptr;
+    }
     if (playerIcon_ == id) playerIcon_ = -1;
     if (destinationIcon_ == id) destinationIcon_ = -1;
 }
@@ -115,6 +234,66 @@ const GuiNaviMap::MapTexture* GuiNaviMap::findMapTexture(const char* name) const
     for (const MapTexture& t : textures_)
         if (t.used && t.name == key) return &t;
     return nullptr;
+}
+
+void GuiNaviMap::update(float ms) {
+    if (getRoot() && iconLayer_) {
+        // The heading is trusted only from a camera seen the frame before: a new camera's
+        // first matrix may still be its start pose.
+        Matrix44 camera;
+        std::int32_t handle = -1;
+        if (scene::Scene::getInstance()) handle = scene::api::GetCurrentCameraHandle(nullptr);
+        if (handle != -1 && scene::api::IsCameraLive(handle)) {
+            if (handle == trackedCamera_) {
+                scene::api::GetCameraMatrix(&camera);
+                heading_ = headingOf(camera);
+                cameraPosition_ = toMapPosition(camera[3]);
+                cameraSeen_ = true;
+            }
+        } else {
+            handle = -1;
+        }
+        trackedCamera_ = handle;
+        if (Icon* player = icon(playerIcon_)) {
+            Matrix44 m;
+            const PlayerMatrixSource source = gPlayerMatrixSource.load();
+            if (source && source(&m)) placeIconByMatrix(playerIcon_, m, 0);
+            viewCentre_ = player->position;
+        } else {
+            viewCentre_ = cameraSeen_ ? cameraPosition_ : centre;
+        }
+        placeTree();
+    }
+    GuiProduct::update(ms);
+}
+
+void GuiNaviMap::placeTree() {
+    if (!iconLayer_) return;
+    // The camera looks up the screen: a camera looking along world +z has world +x on its
+    // right as the renderer draws it; map y is world z.
+    const float turn = heading_;
+    rotation = turn;
+    const float c = std::cos(turn), s = std::sin(turn);
+    // The visible radius reaches just inside the disc's rim.
+    const float radius = visibleRadius(), pixels = kRimPixels / radius;
+    for (std::int32_t id = 0; id < kIconCount; ++id) {
+        GuiActionObject* parts = iconParts_[id];
+        if (!parts) continue;
+        const Icon& i = icons_[id];
+        const float mx = i.position.x - viewCentre_.x, my = i.position.y - viewCentre_.y;
+        const float dx = mx * pixels, dy = my * pixels;
+        const float sx = dx * c - dy * s, sy = -(dx * s + dy * c);
+        parts->position = Vector(sx, sy, 0.0f, 1.0f);
+        // An icon's rotation is its heading in the world; on screen it is seen from the camera.
+        parts->rotation = Vector(0.0f, 0.0f, i.type == 0 ? i.rotation - turn : 0.0f, 1.0f);
+        const bool inside = mx * mx + my * my <= radius * radius;
+        parts->setHidden(i.hideMask != 0 || i.alpha <= 0.0f || !inside);
+        parts->flags |= kObjectDirty;
+    }
+    if (compass_) {
+        compass_->rotation = Vector(0.0f, 0.0f, -turn, 1.0f);
+        compass_->flags |= kObjectDirty;
+    }
 }
 
 }  // namespace vireo::gui

@@ -1,10 +1,13 @@
-// The navigation map as far as the field facade asks it: 160 icon slots (type, hide mask,
-// option byte, alpha, state, position in map coordinates, name), the player and destination
-// icons, and the map's lock, mode, refresh, centre-hold, size, rotation and zoom words;
-// placement from world positions and matrices, the centre and the destination, and the map
-// textures it was handed. Until the map screen comes it draws nothing. Map coordinates are
-// the world's x and z less the map's origin; the map area is the square of its size from there.
+// The navigation map of the field HUD: 160 icon slots (type, hide mask, option byte, alpha,
+// state, position in map coordinates, name), the player and destination icons, and the map's
+// lock, mode, refresh, centre-hold, size, rotation and zoom words; placement from world
+// positions and matrices, the centre and the destination, and the map textures it was handed.
+// Built on its two GUI resources it draws, in the top right corner, the map disc, the compass
+// ring with its "N" turning with the camera heading, the fixed view needle and every icon with
+// parts, the icon layer turned so the camera looks up the screen. Map coordinates are the
+// world's x and z less the map's origin; the map area is the square of its size from there.
 #pragma once
+#include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/GuiProduct.h>
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
@@ -44,7 +47,36 @@ public:
     };
     static constexpr std::int32_t kMapTextureCount = 8;
 
+    // The map's screen centre and the zoom it starts with.
+    static constexpr float kCentreX = 1058.0f, kCentreY = 184.0f;
+    static constexpr float kStartZoom = 3.0f;
+    static constexpr float kRimPixels = 116.0f;
+
     GuiNaviMap();
+    ~GuiNaviMap() override;
+    // Builds the tree from the main parts (disc, compass, needle) and the icon parts; a null
+    // provider leaves its parts out. Icons made before keep drawing nothing.
+    void build(GuiResourceProvider* main, GuiResourceProvider* icons);
+    // The parts an icon type builds from the icon resource (-1 none) and whether they start
+    // hidden; style below 0 picks the second form of types 3 and 16.
+    static std::int32_t iconParts(std::int32_t type, std::int32_t style, bool* hidden);
+    // Reads the scene camera and places the tree; the base update follows.
+    void update(float ms) override;
+    // The camera heading the map turns by (radians; 0 looking along world +z) and whether it
+    // came from the camera: it is taken only on the second frame with the same camera.
+    // Map units around the view centre that are shown: 29 at the start zoom.
+    float visibleRadius() const { return zoom > 0.0f ? 29.0f / (zoom / 3.0f) : 29.0f; }
+    float cameraHeading() const { return heading_; }
+    void setCameraHeading(float radians) { heading_ = radians; }
+    // Where the player's transform comes from each frame while a player icon exists; the
+    // game hands it in, since the GUI sits below the field. Null: the icon stays put.
+    using PlayerMatrixSource = bool (*)(Varn::Kiva::Engine::Math::Matrix44* out);
+    static void setPlayerMatrixSource(PlayerMatrixSource source);
+    GuiActionObject* iconComponent(std::int32_t id) const {
+        return id >= 0 && id < kIconCount ? iconParts_[id] : nullptr;
+    }
+    GuiActionObject* compass() const { return compass_; }
+    GuiActionObject* iconLayer() const { return iconLayer_; }
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessNaviMap ? this : nullptr; }
     // The context a caller lends the map (the field's map work) until it releases it.
     void rent(void* context) { rented_ = context; }
@@ -92,12 +124,25 @@ public:
     Vector heldCentre{0.0f, 0.0f, 0.0f, 1.0f};
     float size = 0.0f;  // the map's size value
     float rotation = 0.0f;
-    float zoom = 1.0f;
+    float zoom = kStartZoom;
     float originX = 0.0f, originZ = 0.0f;
     Vector centre{0.0f, 0.0f, 0.0f, 1.0f};
     std::int32_t centreState = 0;
 
 private:
+    void placeTree();
+    GuiResourceProvider* iconProvider_ = nullptr;
+    GuiActionObject* iconLayer_ = nullptr;
+    GuiActionObject* compass_ = nullptr;
+    GuiActionObject* needle_ = nullptr;
+    GuiActionObject* iconParts_[kIconCount] = {};
+    float heading_ = 0.0f;
+    std::int32_t trackedCamera_ = -1;
+    // What the view centres on: the player's icon, else where the camera stands, else the
+    // centre the caller set (which the view never overwrites).
+    Vector viewCentre_{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector cameraPosition_{0.0f, 0.0f, 0.0f, 1.0f};
+    bool cameraSeen_ = false;
     void* rented_ = nullptr;
     Icon icons_[kIconCount];
     std::int32_t count_ = 0;

@@ -81,6 +81,10 @@ void TitleMenuHidListener::onInput(std::uint32_t, GuiProduct* product) {
     const io::PadState* pad = hid ? hid->pads[0] : nullptr;
     if (!pad) return;
     GuiManager* manager = getGuiManager();
+    if (menu->waitsForConfirmRelease()) {
+        if ((pad->buttons | pad->pressed) & io::confirmButtonMask) return;
+        menu->confirmReleased();
+    }
     const std::uint32_t pressed = manager->maskInput(pad->pressed);
     const std::uint32_t moves = manager->maskInput(pad->repeated);
     if (pressed & io::confirmButtonMask) {
@@ -460,6 +464,7 @@ void GuiTitleMenu::pollConfirmation(bool createdNow) {
     }
     if (!window->isFinished(true)) return;
     window->close(false);
+    confirmHeldOver_ = true;
     if (window->cursorIndex() == 0) {
         getGuiManager()->playSE(kSoundStart);
         decided_ = 1;

@@ -86,6 +86,10 @@ public:
     std::int32_t page() const { return page_; }
     std::int32_t cursor(std::int32_t page) const { return page >= 0 && page < 3 ? cursor_[page] : -1; }
     std::int32_t difficultyConfirm() const { return difficultyConfirm_; }
+    // After the question is answered, confirm is ignored until it has been let go: the press
+    // that answered would otherwise decide the difficulty again and ask at once.
+    bool waitsForConfirmRelease() const { return confirmHeldOver_; }
+    void confirmReleased() { confirmHeldOver_ = false; }
     // Root child index (null when absent) and page item.
     GuiActionObject* rootChild(std::int32_t index) const;
     GuiActionObject* pageItem(std::int32_t page, std::int32_t item) const;
@@ -102,6 +106,7 @@ private:
     std::int32_t decided_ = 0;
     std::int32_t page_ = -1;
     std::int32_t difficultyConfirm_ = kConfirmIdle;
+    bool confirmHeldOver_ = false;
     std::int32_t cursor_[3] = {-1, -1, -1};
     std::int32_t itemCount_[3] = {8, 8, 2};
     std::int32_t storageStatus_ = 0;

@@ -5,6 +5,7 @@
 #include "TextTableWriter.h"
 
 #include <app/common/gui/GuiApi.h>
+#include <app/common/main/RegionSettings.h>
 #include <app/common/gui/GuiSavedWindows.h>
 #include <app/common/gui/product/GuiAutoTalkLog.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
@@ -309,6 +310,10 @@ TEST_F(GuiApiMessageTest, TipsWindowsAreMadeByNameOrWithTheirTextsAndNotOpened) 
 }
 
 TEST_F(GuiApiMessageTest, TalkLogAndDramaticTextGoThroughTheFacade) {
+    // The dramatic text lays its lines out in the current language.
+    main::testing::resetRegionSettings();
+    main::setLanguage(1);
+    main::markRegionSettingsReady();
     reports();
     api::addAutoTalkLog(name("hero"), "Hello there", nullptr, 0.0f);
     GuiAutoTalkLog* log = manager->getAutoTalkLog();
@@ -337,6 +342,7 @@ TEST_F(GuiApiMessageTest, TalkLogAndDramaticTextGoThroughTheFacade) {
     EXPECT_TRUE(GuiCinemaMessage::showActor);
     api::setShowCinemaActor(0);
     EXPECT_FALSE(GuiCinemaMessage::showActor);
+    main::testing::resetRegionSettings();
 }
 
 TEST_F(GuiApiMessageTest, ThePlainTableEntryOfAnIdIsTheTablesOwnText) {

@@ -60,6 +60,24 @@ protected:
     Sounds sounds;
 };
 
+// The clock has three modes; any other is reported and leaves the mode as it was.
+TEST_F(GuiFieldHudTest, TheFieldMenusClockTakesModesZeroToTwoOnly) {
+    ASSERT_GE(api::createFieldMenu(), 0);
+    auto* menu = dynamic_cast<tarka::field::FieldMenu*>(manager->getFieldMenu());
+    ASSERT_NE(menu, nullptr);
+    struct Case {
+        std::int32_t mode, after;
+        bool reported;
+    } cases[] = {{2, 2, false}, {3, 2, true}, {1, 1, false}, {-1, 1, true}, {0, 0, false}, {4, 0, true}};
+    for (const Case& c : cases) {
+        reports();
+        menu->setClockMode(c.mode);
+        EXPECT_EQ(menu->getClockMode(), c.after) << c.mode;
+        const std::string said = reports();
+        EXPECT_EQ(said.find("<" + std::to_string(c.mode) + ">") != std::string::npos, c.reported) << c.mode << said;
+    }
+}
+
 TEST_F(GuiFieldHudTest, TheFieldMenuAndItsHpWindowAreMadeAndDestroyedTogether) {
     reports();
     const std::int32_t menu = api::createFieldMenu();

@@ -82,13 +82,15 @@ TEST_F(GuiTalkAndTitleTest, TalkLinesGoIntoOneLogAndTheirIdsEndThem) {
     EXPECT_EQ(screens<GuiAutoTalkLog>().size(), 1u);
     EXPECT_TRUE(log->isActive() || log->stateByte() == GuiProduct::kOpening);
     ASSERT_EQ(log->lines().size(), 2u);
-    EXPECT_EQ(log->lines()[1].text, "Off we go");
+    EXPECT_STREQ(log->lines()[1].text.get(), "Off we go");
 
-    // Destroying a line's id ends the line, never a screen.
+    // Destroying a text's id ends the text, never a screen; its line stays until purged.
     manager->destroyProduct(first, true);
     EXPECT_FALSE(isProductIdLive(first));
-    ASSERT_EQ(log->lines().size(), 1u);
-    EXPECT_EQ(log->lines()[0].id, second);
+    ASSERT_EQ(log->lines().size(), 2u);
+    EXPECT_EQ(log->lines()[0].textId, -1);
+    EXPECT_EQ(log->lines()[1].textId, second);
+    EXPECT_EQ(log->activeIds(), std::vector<std::int32_t>{second});
     EXPECT_EQ(screens<GuiAutoTalkLog>().size(), 1u);
 
     // A pattern of 16 bytes without NUL is read within them.
@@ -96,22 +98,21 @@ TEST_F(GuiTalkAndTitleTest, TalkLinesGoIntoOneLogAndTheirIdsEndThem) {
     FixedName pattern;
     std::memcpy(pattern.chars, full, 16);
     manager->addAutoTalkLog(FixedName::fromText("nobody"), "Off we go", pattern);
-    EXPECT_EQ(log->lines().back().text, "They say hello !");
+    EXPECT_STREQ(log->lines().back().text.get(), "They say hello !");
 }
 
-TEST_F(GuiTalkAndTitleTest, ALongTalkKeepsItsNewestLinesAndFreesTheRest) {
+TEST_F(GuiTalkAndTitleTest, ALongTalkKeepsFourActiveTextsAndFreesTheRest) {
     std::vector<std::int32_t> ids;
     for (int i = 0; i < 20; ++i) ids.push_back(say("line"));
     GuiAutoTalkLog* log = manager->getAutoTalkLog();
     ASSERT_NE(log, nullptr);
-    EXPECT_EQ(log->lines().size(), GuiAutoTalkLog::kMaxLines);
-    for (int i = 0; i < 4; ++i) EXPECT_FALSE(isProductIdLive(ids[i])) << i;
-    EXPECT_EQ(log->lines().front().id, ids[4]);
+    EXPECT_EQ(log->activeIds(), std::vector<std::int32_t>(ids.begin() + 16, ids.end()));
+    for (int i = 0; i < 16; ++i) EXPECT_FALSE(isProductIdLive(ids[i])) << i;
     EXPECT_TRUE(isProductIdLive(ids[19]));
 }
 
-TEST_F(GuiTalkAndTitleTest, AShownLogComesBackWithTheLinesSaidWhileHidden) {
-    say("before");
+TEST_F(GuiTalkAndTitleTest, AShownLogComesBackWhileItsTextsLast) {
+    const std::int32_t before = say("before");
     frame();
     GuiAutoTalkLog* log = manager->getAutoTalkLog();
     ASSERT_NE(log, nullptr);
@@ -120,37 +121,42 @@ TEST_F(GuiTalkAndTitleTest, AShownLogComesBackWithTheLinesSaidWhileHidden) {
     EXPECT_EQ(count(reports(), "[GUI] hideAutoTalkLog(1)\n"), 1);
     runUntil(log, GuiProduct::kClosed);
     ASSERT_EQ(log->stateByte(), GuiProduct::kClosed);
-    const std::int32_t later = say("while hidden");
     manager->showAutoTalkLog(0);
     EXPECT_EQ(count(reports(), "[GUI] showAutoTalkLog(0)\n"), 1);
-    ASSERT_EQ(manager->getAutoTalkLog(), log) << "a new line keeps it";
-    ASSERT_EQ(log->lines().size(), 1u);
-    EXPECT_EQ(log->lines()[0].id, later);
+    ASSERT_EQ(manager->getAutoTalkLog(), log) << "an active text keeps it";
     EXPECT_EQ(log->stateByte(), GuiProduct::kOpening);
 
-    // Closed with nothing new: shown again it goes.
+    // A new text reopens a hidden log by itself.
+    manager->hideAutoTalkLog(true);
+    runUntil(log, GuiProduct::kClosed);
+    const std::int32_t later = say("while hidden");
+    EXPECT_EQ(log->stateByte(), GuiProduct::kOpening);
+
+    // Closed with every text ended long ago (no field clock: the stamps are behind it): shown
+    // again it goes.
+    manager->destroyProduct(before, true);
+    manager->destroyProduct(later, true);
     manager->hideAutoTalkLog(true);
     runUntil(log, GuiProduct::kClosed);
     manager->showAutoTalkLog(1);
     EXPECT_EQ(manager->getAutoTalkLog(), nullptr);
     frame();
     EXPECT_TRUE(screens<GuiAutoTalkLog>().empty());
-    EXPECT_FALSE(isProductIdLive(later)) << "its lines' ids went with it";
+    EXPECT_FALSE(isProductIdLive(later));
     manager->showAutoTalkLog(1);  // no log: nothing
     EXPECT_EQ(manager->getAutoTalkLog(), nullptr);
 }
 
 TEST_F(GuiTalkAndTitleTest, ThePauseMenusLockKeepsTheDramaticTextUp) {
     say("talk");
-    EXPECT_EQ(manager->addDramaticText("$dram_line_0001", 7), -1);
+    EXPECT_EQ(manager->addDramaticText("The storm breaks", 7), -1);
     EXPECT_EQ(manager->addDramaticText("$dram_line_longer_than_16", 9), -1);
     frame();
     std::vector<GuiDramaticText*> dramatic = screens<GuiDramaticText>();
     ASSERT_EQ(dramatic.size(), 1u) << "one #dramatic";
     EXPECT_EQ(std::string(dramatic[0]->getName().c_str()), "#dramatic");
-    EXPECT_EQ(dramatic[0]->value(), 7) << "the value of its making";
+    EXPECT_FLOAT_EQ(dramatic[0]->speed(), 7.0f) << "the speed of its making";
     EXPECT_NE(dramatic[0]->flags() & GuiProduct::kFlagAutoDestroy, 0u);
-    EXPECT_EQ(dramatic[0]->lines(), (std::vector<std::string>{"$dram_line_0001", "$dram_line_longe"}));
     EXPECT_TRUE(manager->isDramaticTextShown());
 
     manager->lockDramaticText();

@@ -306,6 +306,38 @@ TEST_F(GuiTitleMenuTest, TheCursorWrapsOnBothPagesWithItsSound) {
     EXPECT_EQ(std::count(sounds.played.begin(), sounds.played.end(), sound(3)), 1);
 }
 
+// The press that answers No is still down when the menu has the pad back: it must not decide
+// the difficulty again and ask at once, or No could never be chosen. Once let go, a decide
+// asks again.
+TEST_F(GuiTitleMenuTest, TheConfirmThatAnswersNoDoesNotAskAgainUntilItIsLetGo) {
+    start();
+    texts({{"$dif_conf_n", "Normal difficulty?|Yes|No"}});
+    GuiTitleMenu* m = open();
+    ASSERT_NE(m, nullptr);
+    decide();
+    decide();
+    for (int i = 0; i < 5; ++i) frame();
+    GuiMessageWindow* window = question();
+    ASSERT_NE(window, nullptr);
+    window->setCursorIndex(1);
+    pad.buttons = 0x20;
+    for (int i = 0; i < 4; ++i) {
+        pad.pressed = 0x20;  // held over: the same press seen by each pass that reads it
+        manager->handleInput();
+        manager->update(0.016f);
+    }
+    pad.pressed = 0;
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(question(), nullptr) << "asked again by the press that answered";
+    EXPECT_EQ(m->difficultyConfirm(), GuiTitleMenu::kConfirmIdle);
+    EXPECT_EQ(m->page(), 2);
+    pad.buttons = 0;
+    frame();
+    decide();
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_NE(question(), nullptr) << "a new press asks again";
+}
+
 TEST_F(GuiTitleMenuTest, NewGameAsksTheDifficultyAndStoresIt) {
     start();
     texts({{"$dif_conf_n", "Normal difficulty?|Yes|No"}, {"$dif_conf_e", "Easy difficulty?|Yes|No"}});

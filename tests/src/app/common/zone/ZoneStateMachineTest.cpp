@@ -56,6 +56,10 @@ public:
     bool sceneCameraEnabled() override { return pauseAllowed; }
     std::int32_t guiMode() override { return gui; }
     std::int32_t mainState() override { return main; }
+    void openFieldScreen() override { fieldScreen.push_back('o'); }
+    void createFieldMenu() override { fieldScreen.push_back('m'); }
+    void closeFieldScreen() override { fieldScreen.push_back('c'); }
+    void destroyFieldMenu() override { fieldScreen.push_back('d'); }
     void waitForInterval() override {
         ++intervals;
         if (onInterval) onInterval(intervals);
@@ -76,6 +80,7 @@ public:
     std::atomic<int> intervals{0};
     std::function<void(int)> onInterval;
     int shown = 0;
+    std::string fieldScreen;  // o/m open and menu, c/d close and menu gone, in call order
     std::int32_t lastKind = -1;
     std::uint32_t lastBit = 0;
 };
@@ -191,6 +196,24 @@ TEST_F(ZoneStateTest, NamedEdgesOfTheTable) {
     }
     EXPECT_EQ(skipTakers, (std::set<int>{21, 22, 67}));
     EXPECT_EQ(liveSkipTakers, (std::set<int>{14}));
+}
+
+// The field screen and its menu come with the field's start and go only when its end state is
+// left: a battle in between keeps them.
+TEST_F(ZoneStateTest, TheFieldScreenLivesFromTheFieldStartToTheEndOfTheFieldsEnd) {
+    Services services;
+    z::ZoneStateMachine machine(&services);
+    machine.setState(z::STATE_FIELD_INIT);
+    EXPECT_EQ(services.fieldScreen, "om");
+    machine.setState(z::STATE_FIELD_IDLE);
+    machine.setState(z::STATE_ENCOUNT);
+    machine.setState(z::STATE_FIELD_IDLE);
+    EXPECT_EQ(services.fieldScreen, "om") << "a battle keeps the field screen";
+    ASSERT_TRUE(machine.sendTrigger(z::TRG_FIELD_UNINIT_REQ));
+    ASSERT_EQ(machine.getStateValue(), z::STATE_FIELD_UNINIT);
+    EXPECT_EQ(services.fieldScreen, "om") << "the end state still shows the field";
+    ASSERT_TRUE(machine.sendTrigger(z::TRG_FIELD_UNINIT_DONE));
+    EXPECT_EQ(services.fieldScreen, "omcd");
 }
 
 // Triggers that scripts may send into reserved or blocked states are refused, with no change.

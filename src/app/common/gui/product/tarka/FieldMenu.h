@@ -10,11 +10,11 @@ namespace vireo::gui::tarka::field {
 
 class FieldMenu : public GuiHudScreen {
 public:
-    static constexpr std::int32_t kClockModeCount = 4;
+    static constexpr std::int32_t kClockModeCount = 3;
     FieldMenu() : GuiHudScreen("#FieldMenu") {}
     // Whether the menu was built.
     bool setUp() { return true; }
-    // Modes 0-3; another is reported and ignored.
+    // Modes 0-2; another is reported and ignored.
     void setClockMode(std::int32_t mode);
     std::int32_t getClockMode() const { return clockMode_; }
 

@@ -16,6 +16,7 @@
 #include <app/common/gui/product/GuiGameOver.h>
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/main/RegionSettings.h>
@@ -239,16 +240,23 @@ TEST_F(GameZoneGuiTest, TheRestartRoadAnswersNothingPlacedWhileItsOwnersKeepNoRe
     EXPECT_FALSE(state.placeAtRestartPoint(3));
 }
 
-TEST_F(GameZoneGuiTest, TheFieldStartMakesTheGuisFieldMenuOnceAndSaysTheFieldScreenIsAbsent) {
+TEST_F(GameZoneGuiTest, TheFieldStartMakesTheNavigationMapAndTheFieldMenuAndItsEndTakesThemDown) {
     GameZoneStateServices game(nullptr);
     zone::ZoneStateServices& state = game;
-    plat::os::testing::DebugOutputCapture capture;
+    EXPECT_EQ(manager->getNaviMap(), nullptr);
     state.openFieldScreen();
+    gui::GuiNaviMap* map = manager->getNaviMap();
+    ASSERT_NE(map, nullptr);
+    const std::int32_t player = map->playerIcon();
+    EXPECT_GE(player, 0) << "the field screen comes with the player's arrow";
+    // A second field start keeps the one map and its one arrow.
     state.openFieldScreen();
-    const std::string text = capture.Text();
-    const std::string line = "[Zone] the GUI's field screen is not built yet\n";
-    ASSERT_NE(text.find(line), std::string::npos) << text;
-    EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << text;
+    EXPECT_EQ(manager->getNaviMap(), map);
+    EXPECT_EQ(map->playerIcon(), player);
+    EXPECT_EQ(map->iconCount(), 1);
+    state.closeFieldScreen();
+    EXPECT_EQ(manager->getNaviMap(), nullptr);
+    state.closeFieldScreen();  // no map: nothing
 
     EXPECT_EQ(manager->getFieldMenuId(), -1);
     state.createFieldMenu();
@@ -261,6 +269,8 @@ TEST_F(GameZoneGuiTest, TheFieldStartMakesTheGuisFieldMenuOnceAndSaysTheFieldScr
     EXPECT_NE(second, first);
     manager->update(0.016f);
     EXPECT_EQ(manager->findProduct(first, true), nullptr);
+    state.destroyFieldMenu();
+    EXPECT_EQ(manager->getFieldMenuId(), -1);
 }
 
 TEST_F(GameZoneGuiTest, TheZonesResultScreenIsTheGuisBattleResultAndClosesWhenOnlyTheZoneIsAwaited) {

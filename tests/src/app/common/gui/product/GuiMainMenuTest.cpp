@@ -15,6 +15,7 @@
 #include <app/common/gui/product/GuiMainConfigMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
+#include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiWaitButton.h>
@@ -176,11 +177,12 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         const char* sound;
         bool topMenu;
         const char* absent;  // the screen class the log names, or null
+        bool shopMenu = false;
     } rows[] = {
         {0, true, false, false, true, "menu_menuopen", true, nullptr},
         {1, false, false, false, false, "menu_menuopen", false, "GuiMainWholeMapMenu"},
         {2, true, false, false, true, "menu_menuopen", false, nullptr},
-        {3, true, true, true, false, "menu_shop_open", false, "GuiMainShopMenu"},
+        {3, true, true, true, false, "menu_shop_open", false, nullptr, true},
         {4, true, false, false, true, "menu_menuopen", false, nullptr},
         {9, true, false, true, false, "menu_menuopen", false, "SnsNpcMenu"},
         {12, true, false, false, true, "menu_menuopen", false, nullptr},
@@ -209,11 +211,12 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         ASSERT_FALSE(sounds.played.empty());
         EXPECT_EQ(sounds.played.front(), r.sound);
         EXPECT_EQ(dynamic_cast<GuiMainTopMenu*>(menu->subScreen()) != nullptr, r.topMenu);
+        EXPECT_EQ(dynamic_cast<GuiMainShopMenu*>(menu->subScreen()) != nullptr, r.shopMenu);
         if (r.mode == 21) {
             EXPECT_NE(dynamic_cast<GuiMainItemMenu*>(menu->subScreen()), nullptr) << "the item menu organises";
         } else if (r.mode == 2) {
             EXPECT_NE(dynamic_cast<GuiMainConfigMenu*>(menu->subScreen()), nullptr);
-        } else if (!r.topMenu) {
+        } else if (!r.topMenu && !r.shopMenu) {
             EXPECT_EQ(menu->subScreen(), nullptr) << "absent screens leave the frame only";
         }
         const std::string log = reports();
@@ -445,7 +448,8 @@ TEST_F(GuiMainMenuTest, AModeAskedWhileClosingSwitchesAfterTheCloseWithoutTheOld
         }
     }
     EXPECT_EQ(menu->mode(), 3);
-    EXPECT_EQ(menu->subScreen(), nullptr) << "the top menu is gone, the shop is absent";
+    EXPECT_EQ(dynamic_cast<GuiMainTopMenu*>(menu->subScreen()), nullptr) << "the top menu is gone";
+    EXPECT_NE(dynamic_cast<GuiMainShopMenu*>(menu->subScreen()), nullptr) << "the shop took its place";
     manager->destroyProduct(menu->getId(), true);
     frame();
 }
@@ -743,6 +747,30 @@ TEST_F(GuiMainTopMenuTest, CancelInTheZonesMenuStateAsksTheZoneToLeaveIt) {
         EXPECT_EQ(gLeaves, c.leaves);
         EXPECT_EQ(menu->stateByte() == GuiProduct::kClosing, c.menuCloses);
         closeAll();
+    }
+    GuiManager::setZoneStateSource(nullptr);
+    GuiManager::setMainMenuLeave(nullptr);
+}
+
+// A page the zone asked for whose screen is not there (the whole map) leaves through the zone
+// at once instead of standing empty; outside the zone's menu state the frame stays.
+TEST_F(GuiMainMenuTest, APageWithoutItsScreenLeavesThroughTheZone) {
+    GuiManager::setMainMenuLeave([] {
+        ++gLeaves;
+        return true;
+    });
+    for (const std::int32_t zone : {62, 10}) {
+        SCOPED_TRACE(zone);
+        gLeaves = 0;
+        gZone = zone;
+        GuiManager::setZoneStateSource([] { return gZone; });
+        GuiMainMenu* menu = make(1);
+        menu->open(true, true);
+        for (int i = 0; i < 10; ++i) frame();
+        EXPECT_EQ(menu->subScreen(), nullptr);
+        EXPECT_EQ(gLeaves, zone == 62 ? 1 : 0);
+        manager->destroyProduct(menu->getId(), true);
+        frame();
     }
     GuiManager::setZoneStateSource(nullptr);
     GuiManager::setMainMenuLeave(nullptr);

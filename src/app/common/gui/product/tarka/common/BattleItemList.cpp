@@ -467,4 +467,15 @@ void BattleItemList::getCursorPoint(Vector* out) {
     *out = Vector(x, y, 0.0f, 1.0f);
 }
 
+void BattleItemList::moveToFirstEmpty() {
+    data_->refresh();
+    std::int32_t row = 0;
+    for (std::int32_t i = 0; i < data_->rowCount(); ++i)
+        if (data_->item(i).isEmpty()) {
+            row = i;
+            break;
+        }
+    setCursor(row);
+}
+
 }  // namespace vireo::gui::tarka::common

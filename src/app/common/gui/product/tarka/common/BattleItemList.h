@@ -132,6 +132,14 @@ public:
     void refresh();
     void refreshCells();
     void clearMark() { marked_ = -1; }
+    // The shops' slot choice: the cursor to the first empty row (the first row when none is
+    // empty), the chosen row kept as the selection until it is hidden.
+    void moveToFirstEmpty();
+    void recordSelection() { selection_ = cursor_; }
+    void hideSelection() { selection_ = -1; }
+    std::int32_t selectedRow() const { return selection_; }
+    // The data read again and every row filled from the top row.
+    void refreshRows() { refresh(); }
     std::int32_t markedRow() const { return marked_; }
     std::int32_t questionId() const { return questionId_; }
     // The question, else the refusal notice, while one is up; -1 none.
@@ -173,6 +181,7 @@ private:
     std::int32_t cursor_ = 0;
     std::int32_t top_ = 0;
     std::int32_t marked_ = -1;
+    std::int32_t selection_ = -1;
     std::int32_t questionId_ = -1;
     std::int32_t noticeId_ = -1;
 };

@@ -1,0 +1,48 @@
+// The rows of the shop sell list: the party's items of one bag kind with their sell prices
+// (a row is disabled when the item is not sellable, in use, or a stacked download-content
+// item), the row cell with its in-use mark, and the quantity frame of a sale. GUI thread.
+#pragma once
+#include <app/common/gui/product/GuiMainBuyList.h>
+
+#include <cstdint>
+
+namespace vireo::gui {
+
+// Kinds 1, 2, 5, 8 and 9: one bag entry a piece, sold one at a time.
+bool isSinglePieceKind(std::int32_t kind);
+
+class GuiMainSellListCell : public GuiMainBuyListCell {
+public:
+    static constexpr std::uint32_t kDisabledPrice = 0xFF808080;
+    GuiMainSellListCell();
+    bool hasInUseMark() const { return inUse_ != nullptr; }
+
+protected:
+    void applyColours() override;
+
+private:
+    GuiTextLabel* inUse_ = nullptr;
+};
+
+class GuiMainShopSellListImpl {
+public:
+    // Rows: the kind's filled entries (bag 0: its size unless every entry is empty).
+    void setKind(std::int32_t kind);
+    std::int32_t kind() const { return kind_; }
+    std::int32_t count() const { return count_; }
+    ShopRowLook rowLook(std::int32_t index) const;
+    void getDescription(std::int32_t index, char* out, std::int32_t size) const;
+    // The finger cursor's place inside a row.
+    static constexpr float kCursorOffsetX = -6.0f, kCursorOffsetY = 14.0f;
+
+private:
+    std::int32_t kind_ = 1;
+    std::int32_t count_ = 0;
+};
+
+class GuiMainShopSellFrame : public GuiMainShopBuyFrame {
+public:
+    explicit GuiMainShopSellFrame(std::int32_t kind);
+};
+
+}  // namespace vireo::gui

@@ -1,0 +1,714 @@
+#include <app/common/gui/product/GuiMainShopBuyList.h>
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/menu/DatabaseRewards.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiMainShopMenu.h>
+#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/GuiShopMessageListeners.h>
+#include <app/common/gui/product/tarka/common/BattleItemList.h>
+#include <app/common/gui/util/GuiItemUtil.h>
+#include <app/common/gui/util/GuiTextFormat.h>
+#include <app/common/io/Hid.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace vireo::gui {
+namespace {
+
+namespace ss = shopsound;
+constexpr std::int32_t kGpShop = 4;
+constexpr std::int32_t kSpentMilestone = 100000;
+
+BuyMessageWindowHidListener gConfirmListener;
+
+std::int32_t shopType() {
+    GuiManager* manager = getGuiManager();
+    return manager ? manager->getShopKind() : 10;
+}
+
+void play(std::int32_t sound) {
+    if (GuiManager* manager = getGuiManager()) manager->playSE(sound);
+}
+
+const char* titleOf(std::int32_t type) {
+    switch (type) {
+    case 0:
+    case 4: return "$f_sho_mtxt_22";
+    case 1:
+    case 5:
+    case 9: return "$f_equ_mtxt_44";
+    case 2: return "$f_equ_mtxt_06";
+    case 3: return "$f_ite_mtxt_10";
+    case 6: return "$f_equ_mtxt_27";
+    default: return "$f_ite_mtxt_01";
+    }
+}
+
+// A tutorial message placed by type, drawn on layer 3; its id or -1.
+std::int32_t openTutorialMessage(const char* text, std::int32_t placeY) {
+    const std::int32_t id = openShopMessage(text);
+    if (auto* window = findMessageWindow(id)) {
+        window->setPlacement(1, placeY);
+        window->setDrawLayer(3);
+    }
+    return id;
+}
+
+class BuyListListener : public GuiProduct::HidListener {
+public:
+    void onInput(std::uint32_t hidId, GuiProduct* product) override {
+        auto* list = dynamic_cast<GuiMainShopBuyList*>(product);
+        std::uint32_t pressed = 0, moves = 0, held = 0;
+        if (list == nullptr || !readMenuPad(hidId, &pressed, &moves, &held)) return;
+        const std::uint32_t mask = std::uint32_t(list->getRepeatMask());
+        if (pressed & io::confirmButtonMask) {
+            list->onDecide();
+        } else if (pressed & io::cancelButtonMask) {
+            list->onCancel();
+        } else if (pressed & 0x40u) {
+        } else if (pressed & 0x4000u) {
+            list->toggleStatusDetail();
+        } else if (pressed & mask & io::pad::kLeftButtonUp) {
+            list->onUp(false);
+        } else if (pressed & mask & io::pad::kLeftButtonDown) {
+            list->onDown(false);
+        } else if (pressed & 0x1000u) {
+            list->previewItem();
+        } else {
+            const std::uint32_t h = held & mask;
+            if ((moves & 1u) && h == 1u)
+                list->onUp(true);
+            else if ((moves & 2u) && h == 2u)
+                list->onDown(true);
+            else if ((moves & 4u) && h == 4u)
+                list->onLeft();
+            else if ((moves & 8u) && h == 8u)
+                list->onRight();
+        }
+    }
+};
+
+BuyListListener gListener;
+
+}  // namespace
+
+GuiMainShopBuyList::GuiMainShopBuyList(GuiMainShopMenu* owner, const FixedName& shop, float* timer)
+    : GuiProduct("#ShopBuyList"), owner_(owner), shop_(shop), timer_(timer) {
+    setDrawLayer(6);
+    setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
+    auto* root = new GuiFrame();
+    title_ = new GuiTextLabel();
+    title_->fontSlot = 1;
+    title_->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
+    for (int i = 0; i < 2; ++i) argbToRgba(0xFFFFFFFF, title_->colors[i]);
+    root->appendChild(title_);
+    rowsHolder_ = new GuiFrame();
+    rowsHolder_->position = Vector(kListX, kListY, 0.0f, 1.0f);
+    root->appendChild(rowsHolder_);
+    const char* currency = shopType() == kGpShop ? "$f_mtxt_15" : "$f_sho_def_04";
+    for (std::int32_t i = 0; i < kCells; ++i) {
+        cells_[i] = new GuiMainBuyListCell(currency);
+        cells_[i]->position = Vector(0.0f, float(i) * kRowPitch, 0.0f, 1.0f);
+        rowsHolder_->appendChild(cells_[i]);
+    }
+    cursor_.visible = kVisibleRows;
+    if (shopType() == 0 || shopType() == kGpShop) {
+        slots_ = new tarka::common::BattleItemList(4, 0);
+        slots_->position = Vector(-8.0f, 203.0f, 0.0f, 1.0f);
+        root->appendChild(slots_);
+    }
+    root->addAction(GuiAction::createQuickFadeIn(1));
+    root->addAction(GuiAction::createQuickFadeOut(3));
+    if (isItemTutorial()) {
+        impl_.firstRowFree = true;
+        mode_ = 6;
+    } else if (isType3Tutorial()) {
+        mode_ = 10;
+    }
+    if (owner_ && owner_->isShopYs05()) ys05_ = impl_.ys05 = true;
+    setRoot(root);
+    adoptRootTree();
+    fillFromShop();
+    updateHelpText();
+    setState(kCreatedClosed);
+    close(true);
+    update(0.0f);
+    root->setOwnerProduct(this);
+    if (GuiManager* manager = getGuiManager()) manager->addProduct(this);
+}
+
+GuiMainShopBuyList::~GuiMainShopBuyList() {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return;
+    if (confirmId_ >= 0) manager->destroyProduct(confirmId_, true);
+    if (tutorialMessageId_ >= 0) manager->destroyProduct(tutorialMessageId_, true);
+}
+
+bool GuiMainShopBuyList::isItemTutorial() const { return owner_ && owner_->isItemTutorialPending(); }
+bool GuiMainShopBuyList::isType3Tutorial() const { return owner_ && owner_->isType3TutorialPending(); }
+
+void GuiMainShopBuyList::fillFromShop() {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr || manager->getCurrentShop() == nullptr) return;
+    impl_.fillFromShop(shop_, manager->getShopKind());
+    cursor_.count = impl_.count();
+    cursor_.reset();
+    titleText_.set(titleOf(manager->getShopKind()));
+    title_->textId = titleText_.text();
+    title_->flags |= kObjectDirty;
+    refreshRows();
+}
+
+void GuiMainShopBuyList::fillFromDlcList(std::int32_t index) {
+    impl_.fillFromDlcRecord(index);
+    cursor_.count = impl_.count();
+    cursor_.reset();
+    titleText_.set("$f_equ_mtxt_44");
+    title_->textId = titleText_.text();
+    refreshRows();
+}
+
+void GuiMainShopBuyList::refreshRows() {
+    // The rows' loop animation would follow the owner's clock; the cells have none yet.
+    (void)timer_;
+    for (std::int32_t i = 0; i < kCells; ++i) {
+        const std::int32_t row = cursor_.top + i;
+        cells_[i]->show(impl_.rowLook(row));
+        cells_[i]->setRowMark(row == impl_.markedRow && impl_.markedRow >= 0);
+        cells_[i]->setHidden(i >= kVisibleRows);
+    }
+}
+
+void GuiMainShopBuyList::setRowMark(std::int32_t row) {
+    impl_.markedRow = row;
+    refreshRows();
+}
+
+void GuiMainShopBuyList::dimRows(bool on) {
+    const std::int32_t cursorCell = cursor_.cursor - cursor_.top;
+    for (std::int32_t i = 0; i < kCells; ++i)
+        cells_[i]->setColor(255, 255, 255, on && i != cursorCell ? 64 : 255);
+}
+
+std::int32_t GuiMainShopBuyList::getRepeatMask() const {
+    switch (mode_) {
+    case 0:
+    case 3: return 3;
+    case 1: return 0x100F;
+    case 2: return 15;
+    default: return -1;
+    }
+}
+
+void GuiMainShopBuyList::guideRefresh() {
+    if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
+    updateHelpText();
+    onRefreshKeyGuide();
+}
+
+bool GuiMainShopBuyList::refuse(const char* text) {
+    openShopMessage(text);
+    play(ss::kBeep);
+    return false;
+}
+
+void GuiMainShopBuyList::onUp(bool noWrap) {
+    switch (mode_) {
+    case 0: play(ss::kCursor); break;
+    case 1:
+        if (!cursor_.up(!noWrap)) return;
+        refreshRows();
+        play(ss::kCursor);
+        break;
+    case 2: changeQuantity(10); break;
+    case 3:
+        if (slots_) slots_->previousRow(noWrap);
+        break;
+    default: play(ss::kCursor); break;
+    }
+    guideRefresh();
+}
+
+void GuiMainShopBuyList::onDown(bool noWrap) {
+    switch (mode_) {
+    case 0: play(ss::kCursor); break;
+    case 1:
+        if (!cursor_.down(!noWrap)) return;
+        refreshRows();
+        play(ss::kCursor);
+        break;
+    case 2: changeQuantity(-10); break;
+    case 3:
+        if (slots_) slots_->nextRow(noWrap);
+        break;
+    default: play(ss::kCursor); break;
+    }
+    guideRefresh();
+}
+
+void GuiMainShopBuyList::onLeft() {
+    if (mode_ == 1) {
+        if (cursor_.pageUp(kVisibleRows)) {
+            refreshRows();
+            play(ss::kPage);
+        }
+    } else if (mode_ == 2) {
+        changeQuantity(-1);
+    }
+    guideRefresh();
+}
+
+void GuiMainShopBuyList::onRight() {
+    if (mode_ == 1) {
+        if (cursor_.pageDown(kVisibleRows)) {
+            refreshRows();
+            play(ss::kPage);
+        }
+    } else if (mode_ == 2) {
+        changeQuantity(1);
+    }
+    guideRefresh();
+}
+
+void GuiMainShopBuyList::changeQuantity(std::int32_t step) {
+    if (confirmId_ >= 0 || frame_ == nullptr || slots_ != nullptr) return;
+    std::int32_t q = quantity_ + step;
+    if (q <= 0) q = 1;
+    if (q > maxQuantity_) q = maxQuantity_;
+    if (q == quantity_) {
+        play(ss::kBeep);
+        return;
+    }
+    quantity_ = q;
+    frame_->setQuantity(q);
+    frame_->setTotal(shopTotal(q, unitPrice_));
+    play(ss::kQuantity);
+}
+
+void GuiMainShopBuyList::toggleStatusDetail() {
+    // The item status panel belongs to the menu utilities that are not built yet.
+    guideRefresh();
+}
+
+void GuiMainShopBuyList::previewItem() {
+    // Kinds 1, 2, 5, 8 and 9 would dress the main menu's model; that viewer has no preview yet.
+}
+
+void GuiMainShopBuyList::onDecide() {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return;
+    if (mode_ == 0) {
+        mode_ = 1;
+        visited_ |= 1u;
+        manager->updateFingerCursor();
+        play(ss::kDecide);
+        guideRefresh();
+        return;
+    }
+    if (mode_ == 2) {
+        if (confirmId_ >= 0) return;
+        openBuyConfirm(0);
+        play(ss::kDecide);
+        play(ss::kFrameOpen);
+        guideRefresh();
+        return;
+    }
+    if (mode_ == 3) {
+        db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+        const db::ItemBagEntry entry =
+            party ? party->itemBags().getEntry(0, slots_ ? slots_->cursor() : 0) : db::ItemBagEntry{};
+        if (!slots_ || !entry.name.isEmpty()) {
+            play(ss::kBeep);
+            return;
+        }
+        slots_->recordSelection();
+        beginQuantityOrConfirm();
+        play(ss::kDecide);
+        guideRefresh();
+        return;
+    }
+    if (mode_ != 1) {
+        guideRefresh();
+        return;
+    }
+    const std::int32_t row = cursor_.cursor;
+    const FixedName item = impl_.getEntry(row);
+    if (item.isEmpty()) {
+        play(ss::kBeep);
+        return;
+    }
+    const std::int32_t kind = db::getItemKind(&item);
+    const db::ItemRef ref(kind, item);
+    const bool unknown = isUnknownShopItem(item, ref, kind);
+    if (ref.isOnlyOne() && db::wasEverObtained(&item)) {
+        refuse("$shop_mes_20");
+        return;
+    }
+    const bool gp = shopType() == kGpShop;
+    if (gp && getShopCostScale() <= 0) {
+        refuse("$shop_mes_30");
+        return;
+    }
+    const std::int32_t money = getShopMoney();
+    const std::int32_t held = db::getItemHeldCount(&item);
+    const std::int32_t most = unknown ? 1 : getShopItemMaxCount(kind);
+    if (kind == 1 || kind == 2 || kind == 9) {
+        if (util::countFreeBagSlots(kind) == 0) {
+            refuse(kind == 1 ? "$shop_mes_01" : kind == 9 ? "$shop_mes_49" : "$shop_mes_02");
+            return;
+        }
+    } else if (held >= most) {
+        refuse(most == 99 ? "$shop_mes_00" : "$shop_mes_20");
+        return;
+    } else if (kind == 0 && util::countFreeBagSlots(0) == 0) {
+        refuse("$shop_mes_31");
+        return;
+    }
+    // Without a record there is no price to work with (it reads -1): no confirmation.
+    if (ref.itemRecord() == nullptr) {
+        play(ss::kDecide);
+        guideRefresh();
+        return;
+    }
+    std::int32_t price = unknown ? 0 : getShopUnitPrice(ref);
+    if (row == 0 && (impl_.firstRowFree || ys05_)) price = 0;
+    if (money < price) {
+        refuse(gp ? "$shop_mes_30" : "$shop_mes_03");
+        return;
+    }
+    const std::int32_t affordable = price > 0 ? money / price : most;
+    std::int32_t largest;
+    if (kind == 1 || kind == 2)
+        largest = std::min({util::countFreeBagSlots(kind), affordable, most});
+    else
+        largest = std::min(most - held, affordable);
+    if (kind == 0) largest = std::min(largest, util::countFreeBagSlots(0));
+    if (ref.isOnlyOne()) largest = 1;
+    maxQuantity_ = std::max(largest, 1);
+    kind_ = kind;
+    unitPrice_ = price;
+    quantity_ = 1;
+    setRowMark(row);
+    if (slots_) {
+        slots_->moveToFirstEmpty();
+        mode_ = isItemTutorial() ? 4 : 3;
+    } else {
+        beginQuantityOrConfirm();
+    }
+    play(ss::kDecide);
+    guideRefresh();
+}
+
+void GuiMainShopBuyList::beginQuantityOrConfirm() {
+    if (frame_) {
+        frame_->detach();
+        delete frame_;
+        frame_ = nullptr;
+    }
+    if (maxQuantity_ != 1 && slots_ == nullptr && (kind_ == 3 || kind_ == 7)) {
+        frame_ = new GuiMainShopBuyFrame();
+        frame_->position = Vector(kListX, kListY + float(cursor_.cursor - cursor_.top + 1) * kRowPitch, 0.0f, 1.0f);
+        getRoot()->appendChild(frame_);
+        frame_->setOwnerProduct(this);
+        frame_->setQuantity(1);
+        frame_->setTotal(shopTotal(1, unitPrice_));
+        frame_->playAction(GuiMainShopBuyFrame::kActionIn);
+        dimRows(true);
+        mode_ = 2;
+        return;
+    }
+    openBuyConfirm(unitPrice_);
+}
+
+void GuiMainShopBuyList::openBuyConfirm(std::int32_t number) {
+    GuiManager* manager = getGuiManager();
+    const FixedName item = impl_.getEntry(cursor_.cursor);
+    const db::ItemRef ref(item);
+    if (manager == nullptr || ref.itemRecord() == nullptr) return;
+    char name[128];
+    ref.getDisplayName(name, sizeof name);
+    GuiString nameText, pattern, choices;
+    nameText.copyFrom(name);
+    const bool gp = shopType() == kGpShop;
+    pattern.set(gp ? "$shop_mes_50" : "$shop_05");
+    choices.set("$shop_06");
+    const GuiTextArgument argument{nameText.text() ? nameText.text() : GuiString::emptyText(),
+                                   gp ? number : quantity_};
+    char message[512];
+    util::localizeTextCodes(message, sizeof message, pattern.text() ? pattern.text() : "", &argument, 1);
+    joinMessageAndChoices(confirmText_, sizeof confirmText_, message, choices.text() ? choices.text() : "");
+    const std::int32_t id =
+        manager->createSystemMessage(0, 0, 0, 0, confirmText_, true, 0.0f, 0, 1, 0, 0, false, 0);
+    auto* window = findMessageWindow(id);
+    if (window == nullptr) return;
+    window->setFlags(kFlagKeepsRunning, true);
+    window->setInputListener(&gConfirmListener);
+    window->setPlacement(1, 1);
+    window->open(true, true);
+    window->setDrawLayer(4);
+    confirmId_ = id;
+    waitFlag_ = 2;
+}
+
+void GuiMainShopBuyList::closeQuantityFrame() {
+    setRowMark(-1);
+    if (frame_) {
+        frame_->stopAction(GuiMainShopBuyFrame::kActionIn);
+        frame_->playAction(GuiMainShopBuyFrame::kActionOut);
+        frame_->setHidden(true);
+        dimRows(false);
+    }
+}
+
+void GuiMainShopBuyList::purchase() {
+    GuiManager* manager = getGuiManager();
+    const FixedName item = impl_.getEntry(cursor_.cursor);
+    if (manager == nullptr || item.isEmpty()) return;
+    const std::int64_t cost = shopTotal(quantity_, unitPrice_);
+    if (shopType() == kGpShop) {
+        db::addGp(-std::int32_t(shopTotal(quantity_, unitPrice_, getShopCostScale())), 2);
+    } else {
+        db::addDovin(-std::int32_t(cost));
+        std::uint16_t* tally = manager->getShopTally();
+        tally[0] = std::uint16_t(tally[0] + 1u);
+        tally[1] = std::uint16_t(tally[1] + std::uint32_t(cost));
+    }
+    if (db::getDovinSpent() >= kSpentMilestone) db::tellTrophyProgress(-1);
+    if (slots_) {
+        db::insertItem(0, slots_->cursor(), &item, quantity_, 0);
+        slots_->hideSelection();
+    } else {
+        db::addItem(&item, quantity_, 0);
+    }
+    db::countCategoryBuy(&item, quantity_);
+    closeQuantityFrame();
+    mode_ = 1;
+    if (slots_) {
+        slots_->refreshRows();
+        slots_->hideSelection();
+    }
+    if (isItemTutorial() || isType3Tutorial()) {
+        impl_.firstRowFree = false;
+        if (isItemTutorial()) mode_ = 8;
+    }
+    refreshRows();
+    guideRefresh();
+}
+
+void GuiMainShopBuyList::onCancel() {
+    GuiManager* manager = getGuiManager();
+    switch (mode_) {
+    case 0:
+        visited_ = 0;
+        close(false);
+        play(ss::kCancel);
+        break;
+    case 1:
+        if (isItemTutorial() || isType3Tutorial()) {
+            play(ss::kBeep);
+            return;
+        }
+        mode_ = 0;
+        visited_ = 0;
+        close(false);
+        play(ss::kCancel);
+        break;
+    case 2:
+        if (confirmId_ >= 0) return;
+        closeQuantityFrame();
+        mode_ = 1;
+        play(ss::kCancel);
+        break;
+    case 3:
+        if (isItemTutorial()) {
+            play(ss::kBeep);
+            return;
+        }
+        setRowMark(-1);
+        mode_ = 1;
+        play(ss::kCancel);
+        break;
+    default: play(ss::kCancel); break;
+    }
+    (void)manager;
+    guideRefresh();
+}
+
+void GuiMainShopBuyList::updateHelpText() {
+    help_[0] = 0;
+    if (mode_ == 0) {
+        std::snprintf(help_, sizeof help_, "$shop_61h");
+    } else if (mode_ == 2) {
+        std::snprintf(help_, sizeof help_, "$shop_08h");
+    } else if (mode_ == 3) {
+        // The slot list shows its own help for the cursor slot.
+        if (slots_) slots_->refreshCursorInfo();
+        return;
+    } else {
+        impl_.getDescription(cursor_.cursor, help_, sizeof help_);
+    }
+    if (GuiManager* manager = getGuiManager()) manager->setHelpText(help_, nullptr, false);
+}
+
+void GuiMainShopBuyList::onRefreshKeyGuide() {
+    GuiManager* manager = getGuiManager();
+    auto* menu = manager ? dynamic_cast<GuiMainMenu*>(manager->getMainMenu()) : nullptr;
+    if (menu == nullptr) return;
+    if (mode_ == 0 || mode_ == 2) {
+        menu->setHeaderText("");
+    } else if (mode_ == 1) {
+        const FixedName item = impl_.getEntry(cursor_.cursor);
+        const std::int32_t kind = item.isEmpty() ? -1 : db::getItemKind(&item);
+        GuiTextBuffer guide;
+        if (kind == 1 || kind == 2 || kind == 8 || kind == 9) guide.append("$f_obs_but_12");
+        menu->setHeaderText(guide.text());
+    }
+}
+
+void GuiMainShopBuyList::getCursorRect(Vector* out) {
+    *out = Vector(0.0f, 0.0f, 0.0f, 0.0f);
+    if (mode_ == 1 && impl_.count() > 0) {
+        const float y = kListY + float(cursor_.cursor - cursor_.top) * kRowPitch;
+        *out = Vector(kListX, y, 531.0f, kRowPitch + 1.0f);
+    } else if (mode_ == 3 && slots_) {
+        slots_->getCursorPoint(out);
+    } else if (mode_ == 0) {
+        *out = Vector(0.0f, 215.0f, 318.0f, 29.0f);
+    }
+}
+
+void GuiMainShopBuyList::activate() {
+    if (mode_ != 2) refreshRows();
+    GuiProduct::activate();
+    onRefreshKeyGuide();
+}
+
+void GuiMainShopBuyList::deactivate() {
+    GuiManager* manager = getGuiManager();
+    if (auto* menu = manager ? dynamic_cast<GuiMainMenu*>(manager->getMainMenu()) : nullptr) menu->setHeaderText("");
+    GuiProduct::deactivate();
+}
+
+void GuiMainShopBuyList::close(bool immediate) {
+    if (frame_ && !frame_->isAnyActionPlaying(GuiMainShopBuyFrame::kActionOut)) {
+        frame_->detach();
+        delete frame_;
+        frame_ = nullptr;
+    }
+    if (stateByte() != kCreatedClosed) {
+        impl_.fillFromDlcRecord(-1);
+        cursor_.count = 0;
+        cursor_.reset();
+        refreshRows();
+    }
+    GuiProduct::close(immediate);
+}
+
+void GuiMainShopBuyList::showListTutorialFrame() {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return;
+    const std::int32_t x = std::int32_t(kListX);
+    tutorialFrameId_ = manager->showTutorialFrame(x, std::int32_t(kListY), 1280 - x - 28,
+                                                  std::int32_t(kVisibleRows * kRowPitch) + 12, 0, 3);
+}
+
+void GuiMainShopBuyList::runTutorial() {
+    GuiManager* manager = getGuiManager();
+    auto gone = [&] { return tutorialMessageId_ < 0 || manager->findProduct(tutorialMessageId_, false) == nullptr; };
+    auto dropFrame = [&] {
+        if (tutorialFrameId_ >= 0) manager->destroyProduct(tutorialFrameId_, false);
+        tutorialFrameId_ = -1;
+    };
+    switch (mode_) {
+    case 4:
+        if (!isActive() || !slots_) break;
+        tutorialFrameId_ = manager->showTutorialFrame(std::int32_t(slots_->position.x), std::int32_t(slots_->position.y),
+                                                      tarka::common::BattleItemList::kWidth,
+                                                      tarka::common::BattleItemList::kVisibleRows * 28 + 12, 0, 3);
+        tutorialMessageId_ = openTutorialMessage("$wmtut_item_02", 3);
+        mode_ = 5;
+        break;
+    case 5:
+        if (!gone()) break;
+        tutorialMessageId_ = -1;
+        dropFrame();
+        mode_ = 3;
+        guideRefresh();
+        break;
+    case 6:
+        showListTutorialFrame();
+        tutorialMessageId_ = openTutorialMessage("$wmtut_item_01", 3);
+        mode_ = 7;
+        break;
+    case 7:
+    case 11:
+        if (!gone()) break;
+        tutorialMessageId_ = -1;
+        dropFrame();
+        guideRefresh();
+        if (mode_ == 11 && owner_) owner_->finishType3Tutorial();
+        mode_ = 1;
+        break;
+    case 8:
+        tutorialMessageId_ = openTutorialMessage("$wmtut_item_03", 1);
+        mode_ = 9;
+        break;
+    case 9:
+        if (!gone()) break;
+        tutorialMessageId_ = -1;
+        if (owner_) owner_->finishItemTutorial();
+        mode_ = 1;
+        guideRefresh();
+        break;
+    case 10:
+        showListTutorialFrame();
+        tutorialMessageId_ = openTutorialMessage("$wmtut_yoro_01", 3);
+        mode_ = 11;
+        break;
+    default: break;
+    }
+}
+
+void GuiMainShopBuyList::update(float ms) {
+    GuiManager* manager = getGuiManager();
+    if (confirmId_ >= 0) {
+        GuiMessageWindow* window = findMessageWindow(confirmId_);
+        if (window == nullptr) {
+            confirmId_ = -1;
+            waitFlag_ = 0;
+        } else if (window->isFinished(true)) {
+            const std::int32_t answer = window->cursorIndex();
+            if (window->stateByte() == kClosed)
+                manager->destroyProduct(confirmId_, true);
+            else
+                window->setFlags(kFlagAutoDestroy, true);
+            confirmId_ = -1;
+            setRowMark(-1);
+            if (waitFlag_ == 2) {
+                if (answer == 0) {
+                    purchase();
+                } else if (slots_) {
+                    slots_->hideSelection();
+                    setRowMark(cursor_.cursor);
+                    mode_ = 3;
+                    manager->updateFingerCursor();
+                }
+            }
+            waitFlag_ = 0;
+        }
+    }
+    GuiProduct::update(ms);
+    onStateChanged(&seenState_, &gListener);
+    seenState_ = stateByte();
+    if ((isItemTutorial() || isType3Tutorial()) && ms != 0.0f) runTutorial();
+}
+
+}  // namespace vireo::gui

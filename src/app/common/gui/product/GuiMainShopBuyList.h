@@ -1,0 +1,111 @@
+// The shop's buy screen "#ShopBuyList": the stock as rows with prices, and in shop types 0
+// and 4 the battle-item slots a bought item goes into. A purchase: a row, then a slot (types
+// 0, 4) or a quantity (kinds 3 and 7), a yes/no confirmation, and the payment, which takes
+// the money (GP in type 4), puts the item into the bag and counts it. Every refusal is a
+// message and "menu_beep", the mode unchanged. Two first-visit tutorials run inside it while
+// its shop menu says they are pending. GUI thread.
+#pragma once
+#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/GuiString.h>
+#include <app/common/gui/product/GuiMainBuyList.h>
+
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::gui {
+
+class GuiMainShopMenu;
+class GuiTextLabel;
+namespace tarka::common {
+class BattleItemList;
+}
+
+class GuiMainShopBuyList : public GuiProduct {
+public:
+    static constexpr std::int32_t kCells = 9;
+    static constexpr std::int32_t kVisibleRows = 8;
+    static constexpr float kRowPitch = 28.0f;
+    static constexpr float kListX = 640.0f, kListY = 128.0f;
+
+    // owner: the shop menu (tutorials, "ys05"), or null; timer: the owner's running clock.
+    GuiMainShopBuyList(GuiMainShopMenu* owner, const FixedName& shop, float* timer);
+    ~GuiMainShopBuyList() override;
+
+    void onDecide();
+    void onCancel();
+    void onUp(bool noWrap);
+    void onDown(bool noWrap);
+    void onLeft();
+    void onRight();
+    void toggleStatusDetail();
+    void previewItem();
+    void fillFromShop();
+    void fillFromDlcList(std::int32_t index);
+    // Directions the listener honours in the current mode (-1 none).
+    std::int32_t getRepeatMask() const;
+
+    std::int32_t mode() const { return mode_; }
+    std::int32_t quantity() const { return quantity_; }
+    std::int32_t maxQuantity() const { return maxQuantity_; }
+    std::int32_t unitPrice() const { return unitPrice_; }
+    std::int32_t confirmId() const { return confirmId_; }
+    GuiMainShopBuyFrame* quantityFrame() const { return frame_; }
+    tarka::common::BattleItemList* slotList() const { return slots_; }
+    GuiMainBuyListImpl& list() { return impl_; }
+    GuiShopListCursor& cursor() { return cursor_; }
+    GuiMainBuyListCell* cell(std::int32_t i) const { return i >= 0 && i < kCells ? cells_[i] : nullptr; }
+    const char* helpText() const { return help_; }
+    std::int32_t tutorialMessageId() const { return tutorialMessageId_; }
+    // The confirmation's text as it was opened.
+    const char* confirmText() const { return confirmText_; }
+
+    void update(float ms) override;
+    void close(bool immediate) override;
+    void activate() override;
+    void deactivate() override;
+    void getCursorRect(Vector* out) override;
+    void onRefreshKeyGuide() override;
+    void updateHelpText();
+    void refreshRows();
+
+private:
+    bool isItemTutorial() const;
+    bool isType3Tutorial() const;
+    void guideRefresh();
+    void beginQuantityOrConfirm();
+    void openBuyConfirm(std::int32_t number);
+    void closeQuantityFrame();
+    void changeQuantity(std::int32_t step);
+    void purchase();
+    void setRowMark(std::int32_t row);
+    void dimRows(bool on);
+    void runTutorial();
+    void showListTutorialFrame();
+    bool refuse(const char* text);
+
+    GuiMainShopMenu* owner_;
+    FixedName shop_{};
+    float* timer_;
+    GuiMainBuyListImpl impl_;
+    GuiShopListCursor cursor_;
+    GuiComponent* rowsHolder_ = nullptr;
+    GuiMainBuyListCell* cells_[kCells] = {};
+    GuiTextLabel* title_ = nullptr;
+    GuiString titleText_;
+    GuiMainShopBuyFrame* frame_ = nullptr;
+    tarka::common::BattleItemList* slots_ = nullptr;
+    std::int32_t confirmId_ = -1;
+    std::int32_t mode_ = 1;
+    std::int32_t maxQuantity_ = 0, kind_ = 0, quantity_ = 0, unitPrice_ = 0;
+    std::int32_t waitFlag_ = 0;
+    std::uint32_t visited_ = 0;
+    std::int32_t tutorialMessageId_ = -1;
+    std::int32_t tutorialFrameId_ = -1;
+    bool ys05_ = false;
+    char help_[256] = {};
+    char confirmText_[512] = {};
+    std::uint8_t seenState_ = kConstructed;
+};
+
+}  // namespace vireo::gui

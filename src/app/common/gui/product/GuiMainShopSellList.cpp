@@ -1,0 +1,583 @@
+#include <app/common/gui/product/GuiMainShopSellList.h>
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/GuiShopMessageListeners.h>
+#include <app/common/gui/product/tarka/common/BattleItemList.h>
+#include <app/common/gui/util/GuiItemUtil.h>
+#include <app/common/gui/util/GuiTextFormat.h>
+#include <app/common/io/Hid.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace vireo::gui {
+namespace {
+
+namespace ss = shopsound;
+
+constexpr std::int32_t kKinds[GuiMainShopSellList::kCategories] = {1, 9, 5, 3, 7, 0};
+constexpr const char* kLabels[10] = {"$shop_61", "$f_ite_01", "$f_ite_02", "$f_ite_03", "",
+                                     "$f_ite_22", "",          "$f_ite_11", "$f_ite_23", "$f_ite_24"};
+constexpr const char* kHelps[10] = {"$shop_61h", "$shop_05h", "$shop_06h", "$shop_07h", "",
+                                    "$shop_42h", "",          "$shop_40h", "$shop_43h", "$shop_44h"};
+constexpr const char* kTitles[10] = {"$f_sho_mtxt_22", "$f_equ_mtxt_04", "$f_equ_mtxt_06", "$f_ite_mtxt_10",
+                                     "$f_ite_mtxt_08", "$f_equ_mtxt_27", "$f_equ_mtxt_26", "$f_ite_mtxt_09",
+                                     "$f_equ_mtxt_24", "$f_equ_mtxt_25"};
+
+SellMessageWindowHidListener gConfirmListener;
+
+void play(std::int32_t sound) {
+    if (GuiManager* manager = getGuiManager()) manager->playSE(sound);
+}
+
+db::ItemBagEntry bagEntry(std::int32_t kind, std::int32_t index) {
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    return party != nullptr ? party->itemBags().getEntry(kind, index) : db::ItemBagEntry{};
+}
+
+std::int32_t countBagItems(std::int32_t kind) { return util::countFilledBagEntries(kind); }
+
+GuiMainMenu* liveMainMenu() {
+    GuiManager* manager = getGuiManager();
+    return manager ? dynamic_cast<GuiMainMenu*>(manager->getMainMenu()) : nullptr;
+}
+
+class SellListListener : public GuiProduct::HidListener {
+public:
+    void onInput(std::uint32_t hidId, GuiProduct* product) override {
+        auto* list = dynamic_cast<GuiMainShopSellList*>(product);
+        std::uint32_t pressed = 0, moves = 0, held = 0;
+        if (list == nullptr || !readMenuPad(hidId, &pressed, &moves, &held)) return;
+        const std::uint32_t mask = std::uint32_t(list->getDirectionMask());
+        if (pressed & io::confirmButtonMask) {
+            list->decide();
+        } else if (pressed & io::cancelButtonMask) {
+            list->cancel();
+        } else if (pressed & 0x40u) {
+        } else if (pressed & 0x4000u) {
+            // The status page belongs to the item status panel, which is not built yet.
+            list->updateHelpText();
+            list->onRefreshKeyGuide();
+        } else if (pressed & 0x10u) {
+            list->openSortMenu();
+        } else if (pressed & mask & 1u) {
+            list->moveUp(false);
+        } else if (pressed & mask & 2u) {
+            list->moveDown(false);
+        } else if (pressed & mask & 4u) {
+            list->moveLeft();
+        } else if (pressed & mask & 8u) {
+            list->moveRight();
+        } else {
+            const std::uint32_t h = held & mask;
+            if ((moves & 1u) && h == 1u)
+                list->moveUp(true);
+            else if ((moves & 2u) && h == 2u)
+                list->moveDown(true);
+            else if ((moves & 4u) && h == 4u)
+                list->moveLeft();
+            else if ((moves & 8u) && h == 8u)
+                list->moveRight();
+        }
+    }
+};
+
+SellListListener gListener;
+
+}  // namespace
+
+std::int32_t GuiMainShopSellList::categoryKind(std::int32_t row) {
+    return row >= 0 && row < kCategories ? kKinds[row] : 1;
+}
+
+GuiMainShopSellList::GuiMainShopSellList(GuiMainShopMenu* owner, const FixedName& shop, float* clock)
+    : GuiProduct("#ShopSellList"), owner_(owner), shop_(shop), clock_(clock) {
+    setDrawLayer(6);
+    setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
+    auto* root = new GuiFrame();
+    categories_ = new GuiMainMenuList(1);
+    categories_->maxTextWidth = 318.0f;
+    categories_->position = Vector(-24.0f, 192.0f, 0.0f, 1.0f);
+    for (std::int32_t row = 0; row < kCategories; ++row) categories_->addItem(kLabels[kKinds[row]], kKinds[row]);
+    categories_->setCursor(0);
+    root->appendChild(categories_);
+    title_ = new GuiTextLabel();
+    title_->fontSlot = 1;
+    title_->position = Vector(638.0f, 88.0f, 0.0f, 1.0f);
+    for (int i = 0; i < 2; ++i) argbToRgba(0xFFFFFFFF, title_->colors[i]);
+    root->appendChild(title_);
+    rowsHolder_ = new GuiFrame();
+    rowsHolder_->position = Vector(kListX, kListY, 0.0f, 1.0f);
+    root->appendChild(rowsHolder_);
+    for (std::int32_t i = 0; i < kCells; ++i) {
+        cells_[i] = new GuiMainSellListCell();
+        cells_[i]->position = Vector(0.0f, float(i) * kRowPitch, 0.0f, 1.0f);
+        rowsHolder_->appendChild(cells_[i]);
+    }
+    cursor_.visible = kVisibleRows;
+    consumables_ = new tarka::common::BattleItemList(5, tarka::common::BattleItemList::kShowValue);
+    consumables_->position = Vector(kListX, kListY, 0.0f, 1.0f);
+    root->appendChild(consumables_);
+    root->addAction(GuiAction::createQuickFadeIn(1));
+    root->addAction(GuiAction::createQuickFadeOut(3));
+    setRoot(root);
+    adoptRootTree();
+    paintCategories();
+    selectCategory();
+    setState(kCreatedClosed);
+    close(true);
+    update(0.0f);
+    root->setOwnerProduct(this);
+    if (GuiManager* manager = getGuiManager()) manager->addProduct(this);
+}
+
+GuiMainShopSellList::~GuiMainShopSellList() {
+    if (confirmId_ >= 0)
+        if (GuiManager* manager = getGuiManager()) manager->destroyProduct(confirmId_, true);
+}
+
+std::uint32_t GuiMainShopSellList::categoryColour(std::int32_t row) const {
+    return row >= 0 && row < kCategories ? categoryColours_[row] : 0;
+}
+
+void GuiMainShopSellList::paintCategories() {
+    for (std::int32_t row = 0; row < kCategories; ++row) {
+        categoryColours_[row] = countBagItems(kKinds[row]) > 0 ? kCategoryColour : kEmptyCategoryColour;
+        // The list takes R, G, B, A words.
+        const std::uint32_t c = categoryColours_[row];
+        const std::uint32_t rgba = (c << 8) | (c >> 24);
+        categories_->setTextColours(row, rgba, rgba);
+    }
+    categories_->setCursor(category_);
+    if (state_ == 0)
+        categories_->hideCursorFrame();
+    else
+        categories_->showCursorFrame();
+}
+
+std::int32_t GuiMainShopSellList::currentIndex() const {
+    return currentKind() == 0 ? consumables_->cursor() : cursor_.cursor;
+}
+
+void GuiMainShopSellList::selectCategory() {
+    const std::int32_t kind = currentKind();
+    impl_.setKind(kind);
+    cursor_.count = impl_.count();
+    if (kind != 0) {
+        cursor_.reset();
+        refreshRows();
+    } else {
+        consumables_->refreshRows();
+        consumables_->setCursor(0);
+    }
+    rowsHolder_->setHidden(kind == 0);
+    consumables_->setHidden(kind != 0);
+    titleText_.set(kTitles[kind]);
+    title_->textId = titleText_.text();
+    title_->flags |= kObjectDirty;
+}
+
+void GuiMainShopSellList::refreshRows() {
+    for (std::int32_t i = 0; i < kCells; ++i) {
+        cells_[i]->show(impl_.rowLook(cursor_.top + i));
+        cells_[i]->setHidden(i >= kVisibleRows);
+    }
+}
+
+void GuiMainShopSellList::dimRows(bool on) {
+    const std::int32_t cursorCell = cursor_.cursor - cursor_.top;
+    for (std::int32_t i = 0; i < kCells; ++i) cells_[i]->setColor(255, 255, 255, on && i != cursorCell ? 64 : 255);
+}
+
+std::int32_t GuiMainShopSellList::getDirectionMask() const {
+    switch (state_) {
+    case 0: return 3;
+    case 1: return 0x100F;
+    case 2: return 15;
+    default: return 0;
+    }
+}
+
+void GuiMainShopSellList::openSortMenu() {
+    if (state_ == 1) sort_.open(currentKind(), -1, nullptr);
+}
+
+void GuiMainShopSellList::onSortExecuted() {
+    impl_.setKind(currentKind());
+    cursor_.count = impl_.count();
+    refreshRows();
+    consumables_->refreshRows();
+    updateHelpText();
+}
+
+void GuiMainShopSellList::moveUp(bool repeating) {
+    if (state_ == 2) {
+        changeQuantity(10);
+        return;
+    }
+    if (state_ == 1) {
+        const bool moved = currentKind() == 0 ? consumables_->previousRow(repeating) : cursor_.up(!repeating);
+        if (!moved) return;
+        refreshRows();
+    } else {
+        category_ = (category_ + kCategories - 1) % kCategories;
+        selectCategory();
+        paintCategories();
+    }
+    updateHelpText();
+    getGuiManager()->updateFingerCursor();
+    play(ss::kCursor);
+}
+
+void GuiMainShopSellList::moveDown(bool repeating) {
+    if (state_ == 2) {
+        changeQuantity(-10);
+        return;
+    }
+    if (state_ == 1) {
+        const bool moved = currentKind() == 0 ? consumables_->nextRow(repeating) : cursor_.down(!repeating);
+        if (!moved) return;
+        refreshRows();
+    } else {
+        category_ = (category_ + 1) % kCategories;
+        selectCategory();
+        paintCategories();
+    }
+    updateHelpText();
+    getGuiManager()->updateFingerCursor();
+    play(ss::kCursor);
+}
+
+void GuiMainShopSellList::moveLeft() {
+    if (state_ == 2) {
+        changeQuantity(-1);
+    } else if (state_ == 1) {
+        const bool moved = currentKind() == 0 ? consumables_->pageUp() : cursor_.pageUp(kVisibleRows);
+        if (!moved) return;
+        refreshRows();
+        updateHelpText();
+        getGuiManager()->updateFingerCursor();
+        play(ss::kPage);
+    }
+}
+
+void GuiMainShopSellList::moveRight() {
+    if (state_ == 2) {
+        changeQuantity(1);
+    } else if (state_ == 1) {
+        const bool moved = currentKind() == 0 ? consumables_->pageDown() : cursor_.pageDown(kVisibleRows);
+        if (!moved) return;
+        refreshRows();
+        updateHelpText();
+        getGuiManager()->updateFingerCursor();
+        play(ss::kPage);
+    }
+}
+
+void GuiMainShopSellList::changeQuantity(std::int32_t delta) {
+    if (confirmId_ >= 0 || isSinglePieceKind(currentKind()) || frame_ == nullptr) return;
+    std::int32_t q = quantity_ + delta;
+    q = q > 0 ? std::min(q, maxQuantity_) : 1;
+    if (q == quantity_) {
+        play(ss::kBeep);
+        return;
+    }
+    quantity_ = q;
+    frame_->setQuantity(q);
+    frame_->setTotal(shopTotal(q, unitPrice_));
+    play(ss::kQuantity);
+}
+
+void GuiMainShopSellList::decide() {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return;
+    const std::int32_t kind = currentKind();
+    if (state_ == 0) {
+        if (countBagItems(kind) == 0) {
+            play(ss::kCategoryBeep);
+            return;
+        }
+        state_ = 1;
+        visited_ |= 1u << kind;
+        paintCategories();
+        updateHelpText();
+        onRefreshKeyGuide();
+        manager->updateFingerCursor();
+        play(ss::kDecide);
+        return;
+    }
+    if (state_ == 2) {
+        if (confirmId_ >= 0) return;
+        openConfirmation();
+        play(ss::kDecide);
+        play(ss::kFrameOpen);
+        return;
+    }
+    const std::int32_t i = currentIndex();
+    const db::ItemBagEntry entry = bagEntry(kind, i);
+    if (entry.name.isEmpty() || entry.count == 0) {
+        play(ss::kBeep);
+        return;
+    }
+    const db::ItemRef ref(kind, entry.name);
+    const bool single = isSinglePieceKind(kind);
+    if (single) {
+        if (ref.isEquipped() || ref.isInStyle()) {
+            openShopMessage(kind == 1 ? "$shop_mes_04" : kind == 9 ? "$shop_mes_40" : "$shop_mes_05");
+            play(ss::kBeep);
+            return;
+        }
+        if (!ref.isSellable()) {
+            openShopMessage(kind == 1 ? "$shop_mes_23" : "$shop_mes_24");
+            play(ss::kBeep);
+            return;
+        }
+    } else if (ref.isDownloadable() || !ref.isSellable()) {
+        play(ss::kBeep);
+        return;
+    }
+    unitPrice_ = ref.getSellPrice();
+    maxQuantity_ = single ? 1 : entry.count;
+    quantity_ = 1;
+    if (frame_) {
+        frame_->detach();
+        delete frame_;
+        frame_ = nullptr;
+    }
+    if (maxQuantity_ == 1) {
+        openConfirmation();
+    } else {
+        frame_ = new GuiMainShopSellFrame(kind);
+        frame_->setTotal(shopTotal(1, unitPrice_));
+        frame_->setQuantity(1);
+        frame_->position = Vector(kListX, kListY + float(i - cursor_.top + 1) * kRowPitch, 0.0f, 1.0f);
+        getRoot()->appendChild(frame_);
+        frame_->setOwnerProduct(this);
+        frame_->playAction(GuiMainShopBuyFrame::kActionIn);
+        dimRows(true);
+        state_ = 2;
+    }
+    updateHelpText();
+    onRefreshKeyGuide();
+    play(ss::kDecide);
+}
+
+void GuiMainShopSellList::openConfirmation() {
+    GuiManager* manager = getGuiManager();
+    const std::int32_t kind = currentKind();
+    const db::ItemBagEntry entry = bagEntry(kind, currentIndex());
+    if (manager == nullptr || entry.name.isEmpty()) return;
+    const db::ItemRef ref(kind, entry.name);
+    const bool single = isSinglePieceKind(kind);
+    char name[128] = {};
+    if (ref.itemRecord() != nullptr)
+        ref.getDisplayName(name, sizeof name);
+    else if (!single)
+        return;  // a stacked item without its record has no name to ask with
+    // A piece whose entry names no equipment keeps the empty name.
+    GuiString nameText, pattern, choices;
+    nameText.copyFrom(name);
+    pattern.set(single ? (ref.isDownloadable() ? "$shop_mes_51" : "$shop_07") : "$shop_03");
+    choices.set("$shop_04");
+    const GuiTextArgument argument{nameText.text() ? nameText.text() : GuiString::emptyText(), quantity_};
+    char message[512];
+    util::localizeTextCodes(message, sizeof message, pattern.text() ? pattern.text() : "", &argument, 1);
+    joinMessageAndChoices(confirmText_, sizeof confirmText_, message, choices.text() ? choices.text() : "");
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, confirmText_, true, 0.0f, 0, 1, 0, 0, false, 0);
+    auto* window = findMessageWindow(id);
+    if (window == nullptr) return;
+    window->setFlags(kFlagKeepsRunning, true);
+    window->setInputListener(&gConfirmListener);
+    window->setPlacement(1, 1);
+    window->open(true, true);
+    window->setDrawLayer(4);
+    confirmId_ = id;
+}
+
+void GuiMainShopSellList::closeQuantityFrame() {
+    if (frame_ == nullptr) return;
+    frame_->stopAction(GuiMainShopBuyFrame::kActionIn);
+    frame_->playAction(GuiMainShopBuyFrame::kActionOut);
+    frame_->setHidden(true);
+    dimRows(false);
+}
+
+void GuiMainShopSellList::sell() {
+    GuiManager* manager = getGuiManager();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    const std::int32_t kind = currentKind();
+    std::int32_t i = currentIndex();
+    const db::ItemBagEntry entry = bagEntry(kind, i);
+    if (manager == nullptr || party == nullptr || entry.name.isEmpty()) return;
+    const db::ItemRef ref(kind, entry.name);
+    const std::int32_t n = quantity_;
+    const std::int64_t total = shopTotal(n, unitPrice_);
+    db::addDovin(std::int32_t(total));
+    const FixedName sold = ref.getResolvedName().isEmpty() ? entry.name : ref.getResolvedName();
+    db::countSell(&sold, n);
+    std::uint16_t* tally = manager->getShopTally();
+    tally[2] = std::uint16_t(tally[2] + 1u);
+    tally[3] = std::uint16_t(tally[3] + std::uint32_t(total));
+    switch (kind) {
+    case 0: party->itemBags().popAt(0, i, n); break;
+    case 1:
+    case 2:
+    case 8:
+    case 9: db::discardEquipment(kind, ref.getEquipmentId()); break;
+    case 5: db::removeAbility(ref.getAbilityItemId()); break;
+    default: db::removeItems(&entry.name, n); break;
+    }
+    closeQuantityFrame();
+    impl_.setKind(kind);
+    const std::int32_t c = impl_.count();
+    cursor_.count = c;
+    if (kind == 0) {
+        consumables_->refreshRows();
+    } else if (c > 0) {
+        std::int32_t t = cursor_.top;
+        if (t > 0)
+            for (std::int32_t k = t; k < t + kVisibleRows; ++k)
+                if (bagEntry(kind, k).name.isEmpty()) {
+                    --t;
+                    --i;
+                    break;
+                }
+        if (i >= c) i = c - 1;
+        cursor_.set(i, t);
+    }
+    refreshRows();
+    manager->updateFingerCursor();
+    state_ = 1;
+    updateHelpText();
+    onRefreshKeyGuide();
+    if (c == 0) {
+        cancel();
+        paintCategories();
+    }
+}
+
+void GuiMainShopSellList::cancel() {
+    GuiManager* manager = getGuiManager();
+    if (state_ == 1) {
+        state_ = 0;
+        paintCategories();
+        updateHelpText();
+        onRefreshKeyGuide();
+        if (manager) manager->updateFingerCursor();
+        play(ss::kCancel);
+    } else if (state_ == 2) {
+        if (confirmId_ >= 0) return;
+        closeQuantityFrame();
+        refreshRows();
+        state_ = 1;
+        updateHelpText();
+        onRefreshKeyGuide();
+        play(ss::kCancel);
+    } else {
+        // New-item marks are not kept by the database: nothing to clear for the visited kinds.
+        visited_ = 0;
+        close(false);
+        play(ss::kCancel);
+    }
+}
+
+void GuiMainShopSellList::updateHelpText() {
+    help_[0] = 0;
+    const std::int32_t kind = currentKind();
+    if (state_ == 2)
+        std::snprintf(help_, sizeof help_, "$shop_09h");
+    else if (state_ == 1)
+        impl_.getDescription(currentIndex(), help_, sizeof help_);
+    else if (kind >= 0 && kind < 10)
+        std::snprintf(help_, sizeof help_, "%s", kHelps[kind]);
+    if (GuiManager* manager = getGuiManager()) manager->setHelpText(help_, nullptr, false);
+}
+
+void GuiMainShopSellList::onRefreshKeyGuide() {
+    GuiMainMenu* menu = liveMainMenu();
+    if (menu == nullptr) return;
+    if (state_ != 1) {
+        menu->setHeaderText("");
+        return;
+    }
+    GuiTextBuffer guide;
+    guide.append("$f_ite_but_00");
+    util::appendEquipButtonGuide(&guide, currentKind());
+    menu->setHeaderText(guide.text());
+}
+
+void GuiMainShopSellList::getCursorRect(Vector* out) {
+    *out = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    if (state_ == 0) {
+        const Vector p = categories_->getCursorPosition(), at = categories_->position;
+        *out = Vector(p.x + at.x, p.y + at.y, p.z + at.z, 1.0f);
+    } else if (currentKind() == 0) {
+        consumables_->getCursorPoint(out);
+        out->x -= 40.0f;
+    } else if (impl_.count() > 0) {
+        const std::int32_t shown = std::clamp(cursor_.cursor - cursor_.top, 0, kVisibleRows - 1);
+        *out = Vector(kListX + GuiMainShopSellListImpl::kCursorOffsetX,
+                      kListY + GuiMainShopSellListImpl::kCursorOffsetY + kRowPitch * float(shown), 0.0f, 1.0f);
+    }
+}
+
+void GuiMainShopSellList::activate() {
+    if (state_ != 2) refreshRows();
+    GuiProduct::activate();
+    onRefreshKeyGuide();
+}
+
+void GuiMainShopSellList::deactivate() {
+    if (GuiMainMenu* menu = liveMainMenu()) menu->setHeaderText("");
+    GuiProduct::deactivate();
+}
+
+void GuiMainShopSellList::close(bool immediate) {
+    if (frame_ && !frame_->isAnyActionPlaying(GuiMainShopBuyFrame::kActionOut)) {
+        frame_->detach();
+        delete frame_;
+        frame_ = nullptr;
+    }
+    if (stateByte() != kCreatedClosed) {
+        cursor_.count = 0;
+        cursor_.reset();
+    }
+    GuiProduct::close(immediate);
+}
+
+void GuiMainShopSellList::update(float ms) {
+    GuiManager* manager = getGuiManager();
+    if (confirmId_ >= 0) {
+        GuiMessageWindow* window = findMessageWindow(confirmId_);
+        if (window == nullptr) {
+            confirmId_ = -1;
+        } else if (window->isFinished(true)) {
+            const std::int32_t answer = window->cursorIndex();
+            if (window->stateByte() == kClosed)
+                manager->destroyProduct(confirmId_, true);
+            else
+                window->setFlags(kFlagAutoDestroy, true);
+            confirmId_ = -1;
+            if (answer == 0) sell();
+        }
+    }
+    GuiProduct::update(ms);
+    onStateChanged(&seenState_, &gListener);
+    seenState_ = stateByte();
+    // The blink clock, the owner and the shop name serve new-item marks the database does not
+    // keep yet: held, not read.
+    (void)clock_;
+    (void)owner_;
+    (void)shop_;
+}
+
+}  // namespace vireo::gui

@@ -1,0 +1,780 @@
+// The shops over fixture "r_shop" and "r_item" sheets, the real party bags and money, the
+// system windows and a sound recorder: the stock by levels and required items, the rows'
+// looks, the buy list's refusals, quantities, confirmation and payment in money and GP, the
+// confirmation listeners, the shop menu's entries and tutorial question, the sell list's
+// refusals, quantity, sale and list repair, the text joins and the coin frame.
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiMainBuyList.h>
+#include <app/common/gui/product/GuiMainSellList.h>
+#include <app/common/gui/product/GuiMainShopBuyList.h>
+#include <app/common/gui/product/GuiMainShopMenu.h>
+#include <app/common/gui/product/GuiMainShopSellList.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiShopMessageListeners.h>
+#include <app/common/gui/product/tarka/common/BattleItemList.h>
+#include <app/common/io/Hid.h>
+#include <app/common/main/RegionSettings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../db/DbSheetFixture.h"
+#include "../GuiWindowResources.h"
+#include "../TextTableWriter.h"
+
+namespace vireo::gui::test {
+namespace {
+
+using db::test::Row;
+
+class SoundRecorder final : public GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override { names.push_back(name.c_str()); }
+    std::vector<std::string> take() {
+        std::vector<std::string> out;
+        for (const std::string& n : names)
+            if (n != "system_sys_opn" && n != "system_sys_cls") out.push_back(n);
+        names.clear();
+        return out;
+    }
+    std::vector<std::string> names;
+};
+
+Row item(const char* name, int kind, int price, std::vector<std::pair<std::string, std::string>> more = {}) {
+    Row r{name, {{"sItemNameStringId", std::string("$") + name}, {"u8ItemCategory", std::to_string(kind)},
+                 {"uPurchasePrice", std::to_string(price)}, {"uSellPrice", std::to_string(price / 2)},
+                 {"u1IsSellable", "1"}}};
+    for (auto& m : more) r.values[m.first] = m.second;
+    return r;
+}
+
+// A shop of the kind with its slots (item, level).
+Row shop(const char* name, int kind, std::vector<std::pair<const char*, int>> slots) {
+    Row r{name, {{"u3Category", std::to_string(kind)}, {"sShopNameStrId", std::string("$") + name}}};
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        r.values["sItemLabel" + std::to_string(i + 1)] = slots[i].first;
+        r.values["u2ItemFlag" + std::to_string(i + 1)] = std::to_string(slots[i].second);
+    }
+    return r;
+}
+
+const char* const kTextIds[] = {
+    "$shop_mes_00", "$shop_mes_01", "$shop_mes_02", "$shop_mes_03", "$shop_mes_04", "$shop_mes_05",
+    "$shop_mes_20", "$shop_mes_23", "$shop_mes_24", "$shop_mes_30", "$shop_mes_31", "$shop_mes_40",
+    "$shop_mes_47", "$shop_mes_49", "$m_itm_wbt00_10", "$wmtut_item_00", "$wmtut_item_01", "$wmtut_item_02",
+    "$wmtut_item_03"};
+
+class GuiShopScreensTest : public GuiSystemWindowTest {
+protected:
+    void SetUp() override {
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+        GuiSystemWindowTest::SetUp();
+        db::testing::resetResidentDatasheets();
+        ds::DatasheetManager::createInstance();
+        db::DatabasePartyManager::createInstance();
+        db::DatabaseMenu::createInstance();
+        db::DatabaseMenu::instance()->reset();
+        db::DatabaseConfig::createInstance();
+        for (std::int32_t kind = 0; kind < 10; ++kind) bags().setSize(kind, 10);
+        std::vector<std::pair<std::string, std::string>> texts = {
+            {"$shop_05", "Buy \xf4\x40?"}, {"$shop_06", "Yes|No"}, {"$shop_03", "Sell \xf4\x40?"},
+            {"$shop_04", "Yes|No"},       {"$shop_07", "Sell \xf4\x40?"}, {"$f_sho_def_04", "D"},
+            {"$f_mtxt_15", "GP"},         {"$f_sho_def_09", "Sold"}};
+        for (const char* id : kTextIds) texts.push_back({id, id + 1});
+        texts_ = plainTable(texts);
+        ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts_.data(), texts_.size()), 0);
+        setGuiSoundPort(&sounds);
+        db::setDovin(1000);
+        db::battleConstantsCache().gpUnit = 10;
+    }
+    void TearDown() override {
+        setGuiSoundPort(nullptr);
+        GuiSystemWindowTest::TearDown();
+        db::battleConstantsCache().gpUnit = 0;
+        db::DatabaseConfig::destroyInstance();
+        db::DatabaseMenu::destroyInstance();
+        db::DatabasePartyManager::destroyInstance();
+        ds::DatasheetManager::destroyInstance();
+        db::testing::resetResidentDatasheets();
+        main::testing::resetRegionSettings();
+    }
+    static db::ItemBagSet& bags() { return db::DatabasePartyManager::instance()->itemBags(); }
+    // Every entry of the kind's bag taken.
+    static void fill(std::int32_t kind) {
+        for (std::int32_t i = 0; i < bags().getSizeWithOver(kind); ++i)
+            bags().setEntry(kind, i, FixedName::fromText("it_fill"), 1);
+    }
+    void items(const std::vector<Row>& rows) { db::test::addSheet("r_item", rows); }
+    void shops(const std::vector<Row>& rows) { db::test::addSheet("r_shop", rows); }
+    void makeCurrent(const char* name) {
+        char buffer[16] = {};
+        std::memcpy(buffer, name, std::strlen(name));
+        manager->setCurrentShop(buffer);
+    }
+    GuiMainShopBuyList* buyList(const char* name, GuiMainShopMenu* owner = nullptr) {
+        makeCurrent(name);
+        auto* list = new GuiMainShopBuyList(owner, FixedName::fromText(name), &timer);
+        list->open(true, true);
+        frame();
+        sounds.take();
+        return list;
+    }
+    std::vector<std::string> stock(GuiMainShopBuyList* list) {
+        std::vector<std::string> out;
+        for (std::int32_t i = 0; i < list->list().count(); ++i) out.push_back(list->list().getEntry(i).c_str());
+        return out;
+    }
+    // The newest open message window's text, "" for none.
+    std::string lastMessage() {
+        frame();
+        GuiMessageWindow* newest = nullptr;
+        for (GuiProduct* p : live())
+            if (auto* w = dynamic_cast<GuiMessageWindow*>(p); w && w->stateByte() != GuiProduct::kClosed) newest = w;
+        return newest && newest->message() ? newest->message() : "";
+    }
+    void closeMessages() {
+        for (GuiProduct* p : live())
+            if (auto* w = dynamic_cast<GuiMessageWindow*>(p)) w->close(true);
+        frame();
+    }
+    GuiMessageWindow* window(std::int32_t id) { return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false)); }
+    // Answers the open confirmation with the choice and lets the screen see it.
+    void answer(std::int32_t id, std::int32_t choice) {
+        GuiMessageWindow* w = window(id);
+        ASSERT_NE(w, nullptr);
+        w->setCursorIndex(choice);
+        if (choice < 0)
+            w->cancel();
+        else
+            w->decide();
+        frame();
+        frame();
+    }
+
+    SoundRecorder sounds;
+    float timer = 0.0f;
+    std::vector<std::uint8_t> texts_;
+};
+
+TEST_F(GuiShopScreensTest, StockFollowsLevelsClearingDifficultyAndRequiredItems) {
+    items({item("it_a", 3, 10), item("it_b", 3, 10), item("it_c", 3, 10), item("it_need", 3, 10, {{"sRequiredItem", "it_key"}}),
+           item("it_key", 4, 10)});
+    shops({shop("s", 1, {{"it_a", 0}, {"it_b", 1}, {"it_c", 2}, {"it_need", 0}, {"", 0}, {"it_a", 3}})});
+    // The sheet's one field is the flag's number.
+    db::test::addSheetText("sheet r_eventflag\nversion " +
+                               std::to_string(ds::findResidentSchema("r_eventflag")->version) +
+                               "\nfield iFlagIndex\nrow flg_sys_fined 5\n",
+                           "r_eventflag", "r_eventflag");
+    const FixedName cleared = FixedName::fromText("flg_sys_fined");
+    struct Case {
+        bool cleared;
+        std::int32_t difficulty;
+        bool holdsKey;
+        std::vector<std::string> stock;
+    } cases[] = {
+        {false, 0, false, {"it_a"}},
+        {false, 2, true, {"it_a", "it_need"}},
+        {true, 1, false, {"it_a", "it_b"}},
+        {true, 2, false, {"it_a", "it_b", "it_c"}},
+        {true, 2, true, {"it_a", "it_b", "it_c", "it_need"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.cleared << " " << c.difficulty << " " << c.holdsKey);
+        db::setEventFlag(&cleared, c.cleared ? 1 : 0);
+        db::setConfigValue(db::kConfigDifficultyKey, c.difficulty);
+        bags().setEntry(4, 0, c.holdsKey ? FixedName::fromText("it_key") : FixedName{}, c.holdsKey ? 1 : 0);
+        GuiMainShopBuyList* list = buyList("s");
+        EXPECT_EQ(stock(list), c.stock) << "a level-3 slot is never listed";
+        manager->destroyProduct(list->getId(), true);
+    }
+}
+
+TEST_F(GuiShopScreensTest, RowsShowSoldFullDearFreeAndHeldLooks) {
+    items({item("it_mat", 3, 30), item("it_one", 3, 30, {{"u1OnlyOne", "1"}}), item("it_dear", 3, 5000),
+           item("it_battle", 0, 20), item("it_gp", 3, 0, {{"uGpCost", "250"}})});
+    shops({shop("s", 1, {{"it_mat", 0}, {"it_one", 0}, {"it_dear", 0}, {"it_battle", 0}}),
+           shop("g", 4, {{"it_gp", 0}})});
+    struct Case {
+        const char* shop;
+        std::int32_t row;
+        std::function<void()> setUp;
+        std::int32_t held, price;
+        bool sold, enabled;
+        const char* priceText;
+    } cases[] = {
+        {"s", 0, [] {}, -1, 30, false, true, "30 D"},
+        {"s", 0, [] { bags().setEntry(3, 0, FixedName::fromText("it_mat"), 7); }, 7, 30, false, true, "30 D"},
+        {"s", 0, [] { bags().setEntry(3, 0, FixedName::fromText("it_mat"), 99); }, 99, 30, false, false, "30 D"},
+        {"s", 1, [] { bags().setEntry(3, 0, FixedName::fromText("it_one"), 1); }, 1, 30, true, false, "Sold"},
+        {"s", 2, [] {}, -1, 5000, false, false, "5,000 D"},
+        {"s", 3, [] { fill(0); }, -1, 20, false, false, "20 D"},
+        {"s", 9, [] {}, -1, -1, false, true, ""},
+        {"g", 0, [] { db::setMaxGp(10000); db::setGp(300); }, -1, 25, false, true, "25 GP"},
+        {"g", 0, [] { db::setMaxGp(10000); db::setGp(200); }, -1, 25, false, false, "25 GP"},
+        {"g", 0, [] { db::battleConstantsCache().gpUnit = 0; db::setGp(5000); }, -1, -1, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shop << " row " << c.row << " " << c.priceText);
+        for (std::int32_t kind = 0; kind < 10; ++kind) {
+            bags().bag(kind)->reset();
+            bags().setSize(kind, 10);
+        }
+        db::battleConstantsCache().gpUnit = 10;
+        c.setUp();
+        GuiMainShopBuyList* list = buyList(c.shop);
+        const ShopRowLook look = list->list().rowLook(c.row);
+        EXPECT_EQ(look.held > 0 ? look.held : -1, c.held);
+        EXPECT_EQ(look.price, c.price);
+        EXPECT_EQ(look.sold, c.sold);
+        EXPECT_EQ(look.enabled, c.enabled);
+        if (c.row < GuiMainShopBuyList::kVisibleRows) {
+            GuiMainBuyListCell* cell = list->cell(c.row);
+            EXPECT_STREQ(cell->priceText(), c.priceText);
+            EXPECT_STREQ(cell->heldText(), c.held == 7 ? "07" : c.held == 99 ? "99" : c.held == 1 ? "01" : "");
+        }
+        manager->destroyProduct(list->getId(), true);
+    }
+}
+
+TEST_F(GuiShopScreensTest, TheFirstRowIsFreeWhileTheSwitchIsOnAndTheBagHasRoom) {
+    items({item("it_mat", 3, 30)});
+    shops({shop("s", 1, {{"it_mat", 0}})});
+    GuiMainShopBuyList* list = buyList("s");
+    db::setDovin(0);
+    EXPECT_FALSE(list->list().rowLook(0).enabled);
+    list->list().firstRowFree = true;
+    EXPECT_EQ(list->list().rowLook(0).price, 0);
+    EXPECT_TRUE(list->list().rowLook(0).enabled);
+    fill(3);
+    EXPECT_FALSE(list->list().rowLook(0).enabled) << "free, but no room";
+}
+
+TEST_F(GuiShopScreensTest, EveryRefusalIsAMessageAndABeepWithTheModeUnchanged) {
+    items({item("it_wp", 1, 10), item("it_sh", 2, 10), item("it_acc", 2, 10), item("it_mat", 3, 10),
+           item("it_key", 4, 10), item("it_one", 3, 10, {{"u1OnlyOne", "1"}}), item("it_battle", 0, 10),
+           item("it_dear", 3, 5000), item("it_gp", 3, 0, {{"uGpCost", "5000"}})});
+    db::test::addSheet("r_itemwp", {{"it_sh", {{"u4WeaponKind", "3"}}}});
+    shops({shop("s", 1, {{"it_wp", 0}, {"it_sh", 0}, {"it_acc", 0}, {"it_mat", 0}, {"it_key", 0}, {"it_one", 0},
+                         {"it_battle", 0}, {"it_dear", 0}}),
+           shop("g", 4, {{"it_gp", 0}})});
+    struct Case {
+        const char* shop;
+        std::int32_t row;
+        std::function<void()> setUp;
+        const char* message;
+    } cases[] = {
+        {"s", 0, [] { fill(1); }, "shop_mes_01"},
+        {"s", 1, [] { fill(9); }, "shop_mes_49"},
+        {"s", 2, [] { fill(2); }, "shop_mes_02"},
+        {"s", 3, [] { bags().setEntry(3, 0, FixedName::fromText("it_mat"), 99); }, "shop_mes_00"},
+        {"s", 4, [] { bags().setEntry(4, 0, FixedName::fromText("it_key"), 1); }, "shop_mes_20"},
+        {"s", 6, [] { fill(0); }, "shop_mes_31"},
+        {"s", 7, [] {}, "shop_mes_03"},
+        {"g", 0, [] { db::setMaxGp(10000); db::setGp(100); }, "shop_mes_30"},
+        {"g", 0, [] { db::battleConstantsCache().gpUnit = 0; }, "shop_mes_30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.shop << " row " << c.row);
+        for (std::int32_t kind = 0; kind < 10; ++kind) {
+            bags().bag(kind)->reset();
+            bags().setSize(kind, 10);
+        }
+        db::battleConstantsCache().gpUnit = 10;
+        c.setUp();
+        GuiMainShopBuyList* list = buyList(c.shop);
+        list->cursor().set(c.row, 0);
+        const std::int32_t mode = list->mode();
+        list->onDecide();
+        EXPECT_EQ(lastMessage(), c.message);
+        EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_beep"});
+        EXPECT_EQ(list->mode(), mode);
+        EXPECT_EQ(list->confirmId(), -1);
+        closeMessages();
+        manager->destroyProduct(list->getId(), true);
+    }
+}
+
+TEST_F(GuiShopScreensTest, QuantitiesStopAtTheLargestAndTotalsNeverOverflow) {
+    items({item("it_mat", 3, 30), item("it_gold", 7, 999999999)});
+    shops({shop("s", 1, {{"it_mat", 0}, {"it_gold", 0}})});
+    bags().setEntry(3, 0, FixedName::fromText("it_mat"), 90);
+    GuiMainShopBuyList* list = buyList("s");
+    list->onDecide();
+    ASSERT_EQ(list->mode(), 2) << "a stack of more than one asks for a quantity";
+    EXPECT_EQ(list->maxQuantity(), 9) << "99 - 90 held, 1000 / 30 affordable";
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_kettei2"});
+    struct Step {
+        void (GuiMainShopBuyList::*move)(bool);
+        std::int32_t quantity;
+        const char* sound;
+    } steps[] = {
+        {&GuiMainShopBuyList::onDown, 1, "menu_beep"},  // -10 at 1 stays 1
+        {&GuiMainShopBuyList::onUp, 9, "menu_so_carsol"},
+        {&GuiMainShopBuyList::onUp, 9, "menu_beep"},
+    };
+    for (const Step& s : steps) {
+        (list->*s.move)(false);
+        EXPECT_EQ(list->quantity(), s.quantity);
+        EXPECT_EQ(sounds.take(), std::vector<std::string>{s.sound});
+    }
+    EXPECT_STREQ(list->quantityFrame()->quantityText(), "09");
+    EXPECT_STREQ(list->quantityFrame()->totalText(), "270");
+    list->onLeft();
+    EXPECT_EQ(list->quantity(), 8);
+    list->onCancel();
+    EXPECT_EQ(list->mode(), 1);
+    // 99 x 999,999,999 is past 32 bits: the total is worked wide and capped at the money limit.
+    EXPECT_EQ(shopTotal(99, 999999999), 999999999);
+    EXPECT_EQ(shopTotal(3, 999999999, 10), 999999999);
+    EXPECT_EQ(shopTotal(7, 30, 10), 2100);
+    EXPECT_EQ(shopTotal(0, 30), 0);
+}
+
+TEST_F(GuiShopScreensTest, BuyingAStackTakesTheMoneyAndAddsTheItem) {
+    items({item("it_mat", 3, 30)});
+    shops({shop("s", 1, {{"it_mat", 0}})});
+    GuiMainShopBuyList* list = buyList("s");
+    manager->getShopTally()[0] = 65535;
+    list->onDecide();
+    list->onUp(false);  // 11
+    ASSERT_EQ(list->quantity(), 11);
+    list->onDecide();
+    ASSERT_GE(list->confirmId(), 0);
+    EXPECT_EQ(std::string(list->confirmText()), "Buy $it_mat?|Yes|No");
+    sounds.take();
+    answer(list->confirmId(), 1);
+    EXPECT_EQ(db::getDovin(), 1000) << "declined";
+    EXPECT_EQ(list->mode(), 2) << "without a slot list the quantity frame stays";
+    list->onDecide();
+    answer(list->confirmId(), 0);
+    EXPECT_EQ(db::getDovin(), 1000 - 330);
+    const FixedName mat = FixedName::fromText("it_mat");
+    EXPECT_EQ(db::getItemHeldCount(&mat), 11);
+    EXPECT_EQ(list->mode(), 1);
+    EXPECT_EQ(manager->getShopTally()[0], 0) << "16 bits wrap";
+    EXPECT_EQ(manager->getShopTally()[1], 330);
+    EXPECT_EQ(list->list().rowLook(0).held, 11);
+}
+
+TEST_F(GuiShopScreensTest, AnItemShopBuysIntoAChosenEmptySlotAndAGpShopPaysScaledGp) {
+    items({item("it_potion", 0, 50), item("it_gp", 0, 0, {{"uGpCost", "120"}})});
+    shops({shop("s", 0, {{"it_potion", 0}}), shop("g", 4, {{"it_gp", 0}})});
+    db::setMenuTutorialFlag(0, true);
+    bags().setEntry(0, 0, FixedName::fromText("it_ether"), 1);
+    GuiMainShopBuyList* list = buyList("s");
+    ASSERT_NE(list->slotList(), nullptr);
+    list->onDecide();
+    ASSERT_EQ(list->mode(), 3);
+    EXPECT_EQ(list->slotList()->cursor(), 1) << "the first empty slot";
+    list->slotList()->setCursor(0);
+    sounds.take();
+    list->onDecide();
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_beep"}) << "an occupied slot";
+    EXPECT_EQ(list->mode(), 3);
+    list->slotList()->setCursor(2);
+    list->onDecide();
+    ASSERT_GE(list->confirmId(), 0);
+    answer(list->confirmId(), 1);
+    EXPECT_EQ(list->mode(), 3) << "declining returns to the slot choice";
+    EXPECT_EQ(list->slotList()->selectedRow(), -1);
+    list->onDecide();
+    BuyMessageWindowHidListener::act(window(list->confirmId()), io::confirmButtonMask, 0);
+    frame();
+    frame();
+    EXPECT_EQ(db::getDovin(), 950);
+    EXPECT_STREQ(bags().getEntry(0, 2).name.chars, "it_potion");
+    EXPECT_NE(std::find(sounds.names.begin(), sounds.names.end(), "menu_shop_buy"), sounds.names.end());
+    manager->destroyProduct(list->getId(), true);
+
+    db::setMaxGp(10000);
+    db::setGp(1000);
+    list = buyList("g");
+    list->onDecide();
+    ASSERT_EQ(list->mode(), 3);
+    list->onDecide();
+    sounds.take();
+    BuyMessageWindowHidListener::act(window(list->confirmId()), io::confirmButtonMask, 0);
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_hokyu"});
+    frame();
+    frame();
+    EXPECT_EQ(db::getGp(), 1000 - 10 * 12) << "scale x quantity x (cost / scale)";
+}
+
+TEST_F(GuiShopScreensTest, TheConfirmationListenersCancelInTwoStepsAndDecideBeforeMoving) {
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, "Buy?|Yes|No", true, 0.0f, 0, 1, 0, 0, false, 0);
+    GuiMessageWindow* w = window(id);
+    ASSERT_NE(w, nullptr);
+    w->open(true, true);
+    sounds.take();
+    BuyMessageWindowHidListener::act(w, io::cancelButtonMask, 0);
+    EXPECT_EQ(w->cursorIndex(), 1);
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"system_me_casor"});
+    BuyMessageWindowHidListener::act(w, io::cancelButtonMask, 0);
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"system_me_cance"});
+    EXPECT_EQ(w->cursorIndex(), -2);
+
+    const std::int32_t second = manager->createSystemMessage(0, 0, 0, 0, "Sell?|Yes|No", true, 0.0f, 0, 1, 0, 0, false, 0);
+    w = window(second);
+    w->open(true, true);
+    sounds.take();
+    // A decide on "no" and a move in one frame: the decide first, then the move.
+    w->setCursorIndex(1);
+    SellMessageWindowHidListener::act(w, io::confirmButtonMask, io::pad::kLeftButtonUp);
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"system_me_cance", "system_me_casor"}));
+}
+
+TEST_F(GuiShopScreensTest, TheShopMenuListsItsEntriesByShopType) {
+    shops({shop("s", 1, {}), shop("g", 4, {}), shop("shop_itm_ys05", 1, {})});
+    struct Case {
+        const char* shop;
+        std::vector<std::int32_t> ids;
+    } cases[] = {{"s", {1, 2, 3}}, {"g", {60, 3}}, {"shop_itm_ys05", {1, 3}}, {"nosuch", {1, 2, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shop);
+        auto* menu = new GuiMainShopMenu(nullptr, c.shop);
+        std::vector<std::int32_t> ids;
+        for (std::int32_t i = 0; i < menu->entryCount(); ++i) ids.push_back(menu->entryId(i));
+        EXPECT_EQ(ids, c.ids);
+        manager->destroyProduct(menu->getId(), true);
+        frame();
+    }
+    EXPECT_EQ(db::test::count(reports(), "<nosuch>"), 1) << "a missing shop is reported and the first one used";
+}
+
+TEST_F(GuiShopScreensTest, TheShopMenuOpensItsListsAndLeavesOnlyWithoutOne) {
+    items({item("it_mat", 3, 30)});
+    shops({shop("s", 1, {{"it_mat", 0}})});
+    auto* menu = new GuiMainShopMenu(nullptr, "s");
+    menu->open(true, true);
+    frame();
+    sounds.take();
+    menu->onDecide();
+    ASSERT_GE(menu->childId(), 0);
+    EXPECT_NE(dynamic_cast<GuiMainShopBuyList*>(manager->findProduct(menu->childId(), false)), nullptr);
+    menu->onCancel();
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive) << "leave does nothing under an open list";
+    manager->destroyProduct(menu->childId(), true);
+    frame();
+    EXPECT_EQ(menu->childId(), -1);
+    menu->onDown();
+    menu->onDecide();
+    EXPECT_NE(dynamic_cast<GuiMainShopSellList*>(manager->findProduct(menu->childId(), false)), nullptr);
+}
+
+TEST_F(GuiShopScreensTest, ABuyListLeftByCancelGoesAndTheSellListOpensAfterIt) {
+    items({item("it_mat", 3, 30)});
+    shops({shop("s", 1, {{"it_mat", 0}})});
+    auto* menu = new GuiMainShopMenu(nullptr, "s");
+    menu->open(true, true);
+    frame();
+    menu->onDecide();
+    auto* list = dynamic_cast<GuiMainShopBuyList*>(manager->findProduct(menu->childId(), false));
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < 60 && list->stateByte() != GuiProduct::kActive; ++i) frame();
+    ASSERT_EQ(list->stateByte(), GuiProduct::kActive);
+    list->onCancel();
+    for (int i = 0; i < 60 && menu->childId() >= 0; ++i) frame();
+    EXPECT_EQ(menu->childId(), -1) << "the closed list is destroyed";
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive);
+    menu->onDown();
+    menu->onDecide();
+    EXPECT_NE(dynamic_cast<GuiMainShopSellList*>(manager->findProduct(menu->childId(), false)), nullptr);
+}
+
+TEST_F(GuiShopScreensTest, TheItemShopTutorialGivesTheFirstRowFreeAndEndsWithItsClosingWords) {
+    items({item("it_potion", 0, 50)});
+    shops({shop("s", 0, {{"it_potion", 0}})});
+    db::setDovin(0);
+    auto* menu = new GuiMainShopMenu(nullptr, "s");
+    ASSERT_TRUE(menu->isItemTutorialPending());
+    auto* list = new GuiMainShopBuyList(menu, FixedName::fromText("s"), &timer);
+    EXPECT_EQ(list->mode(), 6);
+    list->open(true, true);
+    frame();
+    EXPECT_EQ(list->mode(), 7);
+    EXPECT_EQ(lastMessage(), "wmtut_item_01");
+    closeMessages();
+    frame();
+    ASSERT_EQ(list->mode(), 1);
+    EXPECT_EQ(list->list().rowLook(0).price, 0);
+    EXPECT_TRUE(list->list().rowLook(0).enabled) << "free while the tutorial runs, money or not";
+    sounds.take();
+    list->onCancel();
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_beep"}) << "the list cannot be left";
+    list->onDecide();
+    EXPECT_EQ(list->mode(), 4);
+    frame();
+    EXPECT_EQ(list->mode(), 5);
+    EXPECT_EQ(lastMessage(), "wmtut_item_02");
+    closeMessages();
+    frame();
+    ASSERT_EQ(list->mode(), 3);
+    list->onDecide();
+    ASSERT_GE(list->confirmId(), 0);
+    answer(list->confirmId(), 0);
+    EXPECT_STREQ(bags().getEntry(0, 0).name.chars, "it_potion");
+    EXPECT_EQ(db::getDovin(), 0);
+    EXPECT_FALSE(list->list().firstRowFree) << "after the purchase it costs its price again";
+    EXPECT_EQ(list->mode(), 9);
+    EXPECT_EQ(lastMessage(), "wmtut_item_03");
+    closeMessages();
+    frame();
+    EXPECT_EQ(list->mode(), 1);
+    EXPECT_TRUE(db::isMenuTutorialFlagSet(0));
+    EXPECT_FALSE(menu->isItemTutorialPending());
+}
+
+TEST_F(GuiShopScreensTest, ACancelledTutorialQuestionFinishesTheItemShopTutorial) {
+    items({item("it_potion", 0, 50)});
+    shops({shop("s", 0, {{"it_potion", 0}})});
+    auto* menu = new GuiMainShopMenu(nullptr, "s");
+    ASSERT_TRUE(menu->isItemTutorialPending());
+    EXPECT_EQ(menu->entryColour(0), GuiMainShopMenu::kEnabledColour);
+    EXPECT_EQ(menu->entryColour(1), GuiMainShopMenu::kTutorialGrey);
+    menu->open(true, true);
+    for (int i = 0; i < 400 && menu->sequence() != 7; ++i) frame(0.05f);
+    ASSERT_EQ(menu->sequence(), 7) << "the title display goes, the question comes";
+    EXPECT_EQ(lastMessage(), "m_itm_wbt00_10");
+    sounds.take();
+    menu->onCancel();
+    menu->onDecide();
+    EXPECT_TRUE(sounds.take().empty()) << "all input waits for the answer";
+    closeMessages();  // the question vanishes unanswered
+    frame();
+    EXPECT_EQ(menu->sequence(), 0);
+    EXPECT_FALSE(menu->isItemTutorialPending());
+    EXPECT_TRUE(db::isMenuTutorialFlagSet(0));
+    EXPECT_EQ(menu->entryColour(1), GuiMainShopMenu::kEnabledColour);
+}
+
+TEST_F(GuiShopScreensTest, SellRefusalsQuantitiesAndTheSale) {
+    items({item("it_mat", 3, 40), item("it_dlc", 3, 40), item("it_keep", 7, 40, {{"u1IsSellable", "0"}})});
+    shops({shop("s", 1, {})});
+    makeCurrent("s");
+    bags().setEntry(3, 0, FixedName::fromText("it_mat"), 20);
+    bags().setEntry(7, 0, FixedName::fromText("it_keep"), 3);
+    auto* list = new GuiMainShopSellList(nullptr, FixedName::fromText("s"), &timer);
+    list->open(true, true);
+    frame();
+    sounds.take();
+    EXPECT_EQ(list->categoryColour(0), GuiMainShopSellList::kEmptyCategoryColour) << "no weapons";
+    list->decide();
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"system_me_beep"});
+    EXPECT_EQ(list->state(), 0);
+    list->moveDown(false);
+    list->moveDown(false);
+    list->moveDown(false);
+    list->moveDown(false);  // other items (kind 7)
+    ASSERT_EQ(list->currentKind(), 7);
+    list->decide();
+    ASSERT_EQ(list->state(), 1);
+    EXPECT_FALSE(list->list().rowLook(0).enabled) << "listed, not sellable";
+    sounds.take();
+    list->decide();
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_beep"});
+    list->cancel();
+    list->moveUp(false);  // materials
+    ASSERT_EQ(list->currentKind(), 3);
+    list->decide();
+    list->decide();
+    ASSERT_EQ(list->state(), 2);
+    EXPECT_EQ(list->maxQuantity(), 20);
+    sounds.take();
+    struct Step {
+        void (GuiMainShopSellList::*move)(bool);
+        std::int32_t quantity;
+        const char* sound;
+    } steps[] = {
+        {&GuiMainShopSellList::moveUp, 11, "menu_so_carsol"},
+        {&GuiMainShopSellList::moveUp, 20, "menu_so_carsol"},
+        {&GuiMainShopSellList::moveUp, 20, "menu_beep"},
+        {&GuiMainShopSellList::moveDown, 10, "menu_so_carsol"},
+    };
+    for (const Step& s : steps) {
+        (list->*s.move)(false);
+        EXPECT_EQ(list->quantity(), s.quantity);
+        EXPECT_EQ(sounds.take(), std::vector<std::string>{s.sound});
+    }
+    list->decide();
+    ASSERT_GE(list->confirmId(), 0);
+    EXPECT_EQ(std::string(list->confirmText()), "Sell $it_mat?|Yes|No");
+    answer(list->confirmId(), 0);
+    EXPECT_EQ(db::getDovin(), 1000 + 10 * 20);
+    EXPECT_EQ(bags().getEntry(3, 0).count, 10);
+    EXPECT_EQ(manager->getShopTally()[2], 1);
+    EXPECT_EQ(manager->getShopTally()[3], 200);
+    EXPECT_EQ(list->state(), 1);
+    // The rest, one confirmation later: the kind is empty and the column takes the cursor.
+    list->decide();
+    for (int i = 0; i < 10; ++i) list->moveUp(false);
+    list->decide();
+    answer(list->confirmId(), 0);
+    EXPECT_EQ(db::getDovin(), 1000 + 20 * 20);
+    EXPECT_EQ(list->state(), 0);
+    EXPECT_EQ(list->categoryColour(3), GuiMainShopSellList::kEmptyCategoryColour);
+}
+
+TEST_F(GuiShopScreensTest, ASortedBagIsReadAgainByTheSellRows) {
+    items({item("it_a", 3, 10), item("it_b", 3, 20)});
+    shops({shop("s", 1, {})});
+    makeCurrent("s");
+    bags().setEntry(3, 0, FixedName::fromText("it_a"), 1);
+    bags().setEntry(3, 1, FixedName::fromText("it_b"), 1);
+    auto* list = new GuiMainShopSellList(nullptr, FixedName::fromText("s"), &timer);
+    for (int i = 0; i < 3; ++i) list->moveDown(false);
+    ASSERT_EQ(list->currentKind(), 3);
+    EXPECT_EQ(list->cell(0)->look().price, 5);
+    bags().swap(3, 0, 1);
+    list->onSortExecuted();
+    EXPECT_EQ(list->cell(0)->look().price, 10) << "the sort menu's order shows at once";
+}
+
+TEST_F(GuiShopScreensTest, SellingInAScrolledListNeverLeavesAGapInView) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 12; ++i) rows.push_back(item(("it_m" + std::to_string(i)).c_str(), 3, 10));
+    items(rows);
+    shops({shop("s", 1, {})});
+    makeCurrent("s");
+    bags().setSize(3, 20);
+    for (int i = 0; i < 12; ++i) bags().setEntry(3, i, FixedName::fromText(("it_m" + std::to_string(i)).c_str()), 1);
+    auto* list = new GuiMainShopSellList(nullptr, FixedName::fromText("s"), &timer);
+    list->open(true, true);
+    frame();
+    list->moveDown(false);
+    list->moveDown(false);
+    list->moveDown(false);  // materials
+    list->decide();
+    list->cursor().set(11, 3);
+    ASSERT_EQ(list->cursor().top, 3);
+    list->decide();  // one piece: straight to the confirmation
+    ASSERT_GE(list->confirmId(), 0);
+    answer(list->confirmId(), 0);
+    bags().compact(3);
+    EXPECT_EQ(list->list().count(), 11);
+    EXPECT_EQ(list->cursor().cursor, 10) << "the last row sold: the cursor moves up";
+    EXPECT_LE(list->cursor().top + GuiMainShopSellList::kVisibleRows, 12);
+}
+
+TEST_F(GuiShopScreensTest, SellRowsShowPricesCountsAndTheirLook) {
+    struct Case {
+        ShopRowLook look;
+        const char* price;
+        const char* count;
+        std::uint32_t nameTop, nameBottom, priceTop;
+    } cases[] = {
+        {{-1, "a", 3, 0, false, false, false, true}, "0 D", "03", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+        {{-1, "b", 123, -1, false, false, false, true}, "", "123", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+        {{-1, "c", 0, 1234, false, true, false, true}, "1,234 D", "", 0xFFDCFFFF, 0xFF60DCDC, 0xFFFFFFFF},
+        {{-1, "d", 7, 10, false, true, false, false}, "10 D", "07", 0xFF404040, 0xFF404040, 0xFF808080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.look.name);
+        GuiMainSellListCell cell;
+        cell.show(c.look);
+        EXPECT_STREQ(cell.priceText(), c.price);
+        EXPECT_STREQ(cell.heldText(), c.count);
+        std::uint8_t top[4], bottom[4], price[4];
+        argbToRgba(c.nameTop, top);
+        argbToRgba(c.nameBottom, bottom);
+        argbToRgba(c.priceTop, price);
+        EXPECT_EQ(std::memcmp(cell.nameLabel()->colors[0], top, 4), 0);
+        EXPECT_EQ(std::memcmp(cell.nameLabel()->colors[1], bottom, 4), 0);
+        EXPECT_EQ(std::memcmp(cell.priceLabel()->colors[0], price, 4), 0);
+    }
+    // A listed material without the sellable bit is drawn disabled.
+    items({item("it_keep", 3, 40, {{"u1IsSellable", "0"}})});
+    bags().setEntry(3, 0, FixedName::fromText("it_keep"), 4);
+    GuiMainShopSellListImpl rows;
+    rows.setKind(3);
+    ASSERT_EQ(rows.count(), 1);
+    EXPECT_FALSE(rows.rowLook(0).enabled);
+    EXPECT_EQ(rows.rowLook(0).held, 4);
+    EXPECT_EQ(rows.rowLook(1).price, -1) << "past the rows: blank";
+    EXPECT_TRUE(rows.rowLook(1).enabled);
+}
+
+TEST_F(GuiShopScreensTest, AGpShopLeavesWithItsOwnHelpAndNewStockIsAnnouncedOnce) {
+    shops({shop("g", 4, {}), {"s2", {{"u3Category", "1"}, {"sBaseId", "s"}, {"u4Day", "1"}, {"u8SaveIndex", "5"}}}});
+    auto* menu = new GuiMainShopMenu(nullptr, "g");
+    menu->open(true, true);
+    frame();
+    menu->onDown();
+    EXPECT_EQ(menu->entryId(menu->cursorRow()), 3);
+    EXPECT_STREQ(menu->helpText(), "$shop_03ph");
+    menu->onDown();
+    EXPECT_STREQ(menu->helpText(), "$shop_60h");
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        menu = new GuiMainShopMenu(nullptr, "s2");
+        EXPECT_EQ(menu->sequence(), visit == 0 ? 2 : 0) << "the notice shows on the first visit only";
+        menu->open(true, true);
+        frame();
+        frame();
+        if (visit == 0) {
+            EXPECT_EQ(lastMessage(), "shop_mes_47");
+        }
+        closeMessages();
+        manager->destroyProduct(menu->getId(), true);
+        frame();
+    }
+}
+
+TEST_F(GuiShopScreensTest, TheMessageIsCutBeforeTheChoicesAndAlwaysEnds) {
+    struct Case {
+        std::size_t size;
+        std::string message, choices, out;
+    } cases[] = {
+        {32, "Sell it?", "Yes|No", "Sell it?|Yes|No"},
+        {12, "Sell it?", "Yes|No", "Sell|Yes|No"},
+        {6, "Sell it?", "Yes|No", "|Yes|"},
+        {1, "Sell it?", "Yes|No", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> out(c.size + 8, 'x');
+        joinMessageAndChoices(out.data(), c.size, c.message.c_str(), c.choices.c_str());
+        EXPECT_EQ(std::string(out.data()), c.out) << c.size;
+        EXPECT_EQ(out[c.size], 'x') << "nothing past the buffer";
+    }
+    // A data text of 600 bytes for the choices.
+    std::vector<char> out(520, 'x');
+    const std::string longChoices(600, 'c');
+    joinMessageAndChoices(out.data(), 512, "Sell?", longChoices.c_str());
+    EXPECT_EQ(std::strlen(out.data()), 511u);
+    EXPECT_EQ(out[512], 'x');
+}
+
+TEST_F(GuiShopScreensTest, TheCoinFrameStepsByTheSelectedDigitWithinItsLimits) {
+    CoinExchangeFrame coin(3, 25, 7);
+    sounds.take();
+    EXPECT_FALSE(coin.down()) << "at 0 it stays, without a sound";
+    EXPECT_TRUE(sounds.take().empty());
+    EXPECT_TRUE(coin.selectHigherDigit());
+    EXPECT_TRUE(coin.up());
+    EXPECT_TRUE(coin.up());
+    EXPECT_EQ(coin.count(), 20);
+    EXPECT_TRUE(coin.up());
+    EXPECT_EQ(coin.count(), 25) << "clamped to the maximum";
+    EXPECT_FALSE(coin.up());
+    EXPECT_STREQ(coin.countText(), "025");
+    EXPECT_STREQ(coin.costText(), "000000175");
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_cusor2", "menu_cusor2", "menu_cusor2"}));
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
