@@ -8,6 +8,7 @@
 // not know (or with no lookup set) is shown as given, with one log line.
 #pragma once
 #include <app/common/prototype/CallBack.h>
+#include <app/common/prototype/MenuValue.h>
 
 #include <cstdint>
 
@@ -25,7 +26,7 @@ public:
     std::int32_t digits = 1;
     std::int32_t maximum = 0;
     std::int32_t value = 0;
-    char windowName[32] = {};
+    char windowName[kLabelSize] = {};  // as long as a window name label
 };
 
 AskNumberCallback& askNumberCallback();
