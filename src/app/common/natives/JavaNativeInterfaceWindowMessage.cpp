@@ -71,11 +71,8 @@ std::int32_t openDialog(const char* name, const Dialog& d) {
 std::int32_t askBlocking(const Dialog& d) {
     switch (d.kind) {
     case DialogKind::kMessage: return PrototypeMenu::askMessageBlocking(d.text, -1, 1);
-    case DialogKind::kConfirm: {
-        // The blocking OK/cancel form answers 1 for OK (answer 0), 0 for any other choice.
-        const std::int32_t answer = PrototypeMenu::askConfirmBlocking(d.text, -1, 1);
-        return answer < 0 ? answer : answer == 0 ? 1 : 0;
-    }
+    // The kit's OK/cancel form already answers 1 for OK and 0 for any other choice.
+    case DialogKind::kConfirm: return PrototypeMenu::askConfirmBlocking(d.text, -1, 1);
     case DialogKind::kChoice: return PrototypeMenu::askChoiceBlocking(d.text, d.choices.c_str(), d.start, -1, 1);
     case DialogKind::kNumber: return PrototypeMenu::askNumberBlocking(d.text, d.digits, d.initial, -1, 1);
     }

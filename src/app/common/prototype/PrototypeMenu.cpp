@@ -1,5 +1,6 @@
 #include <app/common/prototype/PrototypeMenu.h>
 
+#include <app/common/prototype/Dialogs.h>
 #include <app/common/prototype/PrototypeMenuApi.h>
 
 #include <util/lib_sys/DebugLog.h>
@@ -11,7 +12,7 @@ namespace {
 
 std::int32_t absent() {
     static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[prototype menu] the kit has no dialogs or pop-ups yet: absent\n");
+    if (said.First()) debugPrintf("[prototype menu] the kit has no pop-ups yet: absent\n");
     return kAbsent;
 }
 
@@ -30,21 +31,34 @@ std::int32_t releaseDialog(const char* name) {
     destroyWindowByName(name);
     return 0;
 }
-std::int32_t openMessageDialog(const char*, const char*, std::int32_t, std::int32_t) { return absent(); }
-std::int32_t openConfirmDialog(const char*, const char*, std::int32_t, std::int32_t) { return absent(); }
-std::int32_t openChoiceDialog(const char*, const char*, const char*, std::int32_t, std::int32_t, std::int32_t) {
-    return absent();
+// The script side's dialogs open on pad 0; its value argument is not used.
+std::int32_t openMessageDialog(const char* name, const char* text, std::int32_t, std::int32_t convert) {
+    return buildMessageDialog(name, text, 0, convert);
 }
-std::int32_t openNumberDialog(const char*, const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-    return absent();
+std::int32_t openConfirmDialog(const char* name, const char* text, std::int32_t, std::int32_t convert) {
+    return buildConfirmDialog(name, text, 0, convert);
 }
-std::int32_t askMessageBlocking(const char*, std::int32_t, std::int32_t) { return absent(); }
-std::int32_t askConfirmBlocking(const char*, std::int32_t, std::int32_t) { return absent(); }
-std::int32_t askChoiceBlocking(const char*, const char*, std::int32_t, std::int32_t, std::int32_t) {
-    return absent();
+std::int32_t openChoiceDialog(const char* name, const char* text, const char* choices, std::int32_t start,
+                              std::int32_t, std::int32_t convert) {
+    return buildSelectionDialog(name, text, choices, start, 0, convert);
 }
-std::int32_t askNumberBlocking(const char*, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-    return absent();
+std::int32_t openNumberDialog(const char* name, const char* text, std::int32_t digits, std::int32_t initial,
+                              std::int32_t, std::int32_t convert) {
+    return buildNumberDialog(name, text, digits, initial, 0, convert);
+}
+std::int32_t askMessageBlocking(const char* text, std::int32_t, std::int32_t convert) {
+    return showMessage(text, 0, convert);
+}
+std::int32_t askConfirmBlocking(const char* text, std::int32_t, std::int32_t convert) {
+    return askConfirm(text, 0, convert);
+}
+std::int32_t askChoiceBlocking(const char* text, const char* choices, std::int32_t start, std::int32_t,
+                               std::int32_t convert) {
+    return askSelection(text, choices, start, 0, convert);
+}
+std::int32_t askNumberBlocking(const char* text, std::int32_t digits, std::int32_t initial, std::int32_t,
+                               std::int32_t convert) {
+    return askNumber(text, digits, initial, 0, convert);
 }
 std::int32_t showPopup(std::int32_t, std::int32_t, const char*, std::uint32_t, std::int32_t) { return absent(); }
 

@@ -1,5 +1,6 @@
 #include <app/common/prototype/PrototypeMenuApi.h>
 
+#include <app/common/prototype/Dialogs.h>
 #include <app/common/prototype/ItemTween.h>
 #include <app/common/prototype/Window.h>
 
@@ -141,7 +142,11 @@ std::int32_t runModal(const char* name, std::int32_t pad) {
 
 std::int32_t pollWindowResult(const char* name) {
     std::int32_t value = -1;
-    if (getWindowResult(name, &value, true) == 1) return value;
+    if (getWindowResult(name, &value, true) == 1) {
+        // A number dialog answers with its number rather than the decide value.
+        const std::int32_t number = getAskNumberResult(getCallBackOf(name, nullptr));
+        return number >= 0 && value >= 0 ? number : value;
+    }
     PrototypeMenuManager* m = getPrototypeMenuManager();
     return m != nullptr && m->quitRequested ? -1 : kResultRunning;
 }
