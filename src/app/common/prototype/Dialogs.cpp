@@ -26,29 +26,8 @@ constexpr std::int32_t kStretchWidthBit = 20;
 
 std::atomic<MenuTextLookup> gLookup{nullptr};
 
-class Description {
-public:
-    Description& add(std::int32_t op, MenuValue a = {}, MenuValue b = {}, MenuValue c = {}, MenuValue d = {}) {
-        MenuCommand& m = list_.emplace_back();
-        m.op = op;
-        m.args[0] = a;
-        m.args[1] = b;
-        m.args[2] = c;
-        m.args[3] = d;
-        return *this;
-    }
-    const MenuCommand* done() {
-        list_.emplace_back();
-        return list_.data();
-    }
-
-private:
-    std::vector<MenuCommand> list_;
-};
-
-MenuValue I(std::int32_t v) { return MenuValue::fromInt(v); }
-MenuValue F(float v) { return MenuValue::fromFloat(v); }
-MenuValue S(const char* t) { return MenuValue::fromString(t); }
+using Description = MenuDescription;
+using namespace describe;
 
 // The text to show: converted texts go as they are (the debug font takes the game's two-byte
 // text unchanged); a "$" id becomes its text, or stays as given when nothing knows it.

@@ -14,30 +14,8 @@ namespace {
 
 constexpr std::int32_t kRowStep = 18;
 
-// A 0-terminated description under construction.
-class Description {
-public:
-    Description& add(std::int32_t op, MenuValue a = {}, MenuValue b = {}, MenuValue c = {}, MenuValue d = {}) {
-        MenuCommand& m = list_.emplace_back();
-        m.op = op;
-        m.args[0] = a;
-        m.args[1] = b;
-        m.args[2] = c;
-        m.args[3] = d;
-        return *this;
-    }
-    const MenuCommand* done() {
-        list_.emplace_back();
-        return list_.data();
-    }
-
-private:
-    std::vector<MenuCommand> list_;
-};
-
-MenuValue I(std::int32_t v) { return MenuValue::fromInt(v); }
-MenuValue F(float v) { return MenuValue::fromFloat(v); }
-MenuValue S(const char* t) { return MenuValue::fromString(t); }
+using Description = MenuDescription;
+using namespace describe;
 
 }  // namespace
 

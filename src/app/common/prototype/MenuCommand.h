@@ -6,6 +6,7 @@
 #include <app/common/prototype/MenuValue.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace vireo::PrototypeMenu {
 
@@ -106,5 +107,34 @@ void runMenuCommandsIn(MenuBuildContext& context, const MenuCommand* commands);
 std::int32_t endMenuCommands(MenuBuildContext& context);
 // Converts and runs every record before the first op 0; the last one's result (0 for none).
 std::int32_t runRawMenuCommands(MenuBuildContext& context, const MenuCommandRaw* commands);
+
+// A 0-terminated description built in code, for the kit's own windows; the records live as
+// long as it does.
+class MenuDescription {
+public:
+    MenuDescription& add(std::int32_t op, MenuValue a = {}, MenuValue b = {}, MenuValue c = {}, MenuValue d = {}) {
+        MenuCommand& m = list_.emplace_back();
+        m.op = op;
+        m.args[0] = a;
+        m.args[1] = b;
+        m.args[2] = c;
+        m.args[3] = d;
+        return *this;
+    }
+    const MenuCommand* done() {
+        list_.emplace_back();
+        return list_.data();
+    }
+
+private:
+    std::vector<MenuCommand> list_;
+};
+
+// Short makers of a description's values.
+namespace describe {
+inline MenuValue I(std::int32_t v) { return MenuValue::fromInt(v); }
+inline MenuValue F(float v) { return MenuValue::fromFloat(v); }
+inline MenuValue S(const char* t) { return MenuValue::fromString(t); }
+}  // namespace describe
 
 }  // namespace vireo::PrototypeMenu

@@ -83,15 +83,13 @@ public:
         } else if (pressed & 0x1000u) {
             list->previewItem();
         } else {
-            const std::uint32_t h = held & mask;
-            if ((moves & 1u) && h == 1u)
-                list->onUp(true);
-            else if ((moves & 2u) && h == 2u)
-                list->onDown(true);
-            else if ((moves & 4u) && h == 4u)
-                list->onLeft();
-            else if ((moves & 8u) && h == 8u)
-                list->onRight();
+            switch (loneRepeatedMove(moves, held, mask)) {
+            case 1u: list->onUp(true); break;
+            case 2u: list->onDown(true); break;
+            case 4u: list->onLeft(); break;
+            case 8u: list->onRight(); break;
+            default: break;
+            }
         }
     }
 };

@@ -78,15 +78,13 @@ public:
         } else if (pressed & mask & 8u) {
             list->moveRight();
         } else {
-            const std::uint32_t h = held & mask;
-            if ((moves & 1u) && h == 1u)
-                list->moveUp(true);
-            else if ((moves & 2u) && h == 2u)
-                list->moveDown(true);
-            else if ((moves & 4u) && h == 4u)
-                list->moveLeft();
-            else if ((moves & 8u) && h == 8u)
-                list->moveRight();
+            switch (loneRepeatedMove(moves, held, mask)) {
+            case 1u: list->moveUp(true); break;
+            case 2u: list->moveDown(true); break;
+            case 4u: list->moveLeft(); break;
+            case 8u: list->moveRight(); break;
+            default: break;
+            }
         }
     }
 };

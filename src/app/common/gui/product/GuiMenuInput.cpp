@@ -24,6 +24,13 @@ bool readMenuPad(std::uint32_t hidId, std::uint32_t* pressed, std::uint32_t* mov
     return true;
 }
 
+std::uint32_t loneRepeatedMove(std::uint32_t moves, std::uint32_t held, std::uint32_t mask) {
+    const std::uint32_t h = held & mask;
+    for (const std::uint32_t direction : {1u, 2u, 4u, 8u})
+        if ((moves & direction) && h == direction) return direction;
+    return 0;
+}
+
 GuiMessageWindow* findMessageWindow(std::int32_t id) {
     GuiManager* manager = getGuiManager();
     if (manager == nullptr || id < 0) return nullptr;

@@ -12,6 +12,10 @@ bool readMenuPad(std::uint32_t hidId, std::uint32_t* pressed, std::uint32_t* mov
 // The same with the buttons held down.
 bool readMenuPad(std::uint32_t hidId, std::uint32_t* pressed, std::uint32_t* moves, std::uint32_t* held);
 
+// The direction (1 up, 2 down, 4 left, 8 right) repeating this frame while it is the only
+// direction of `mask` held down; 0 otherwise.
+std::uint32_t loneRepeatedMove(std::uint32_t moves, std::uint32_t held, std::uint32_t mask);
+
 // A message window of the manager by id; null when it is gone or is no message window.
 GuiMessageWindow* findMessageWindow(std::int32_t id);
 // The first of a screen's question and notice windows still opening or open; -1 for none.
