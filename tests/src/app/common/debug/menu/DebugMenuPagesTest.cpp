@@ -5,6 +5,8 @@
 #include <app/common/debug/WeatherOverride.h>
 #include <app/common/debug/menu/DebugMenuPage.h>
 #include <app/common/debug/menu/FixCameraEdit.h>
+#include <app/common/prototype/CallBack.h>
+#include <app/common/prototype/PrototypeMenuManager.h>
 
 #include <Kiva/Engine/Common/TaskScheduler.h>
 #include <Kiva/Engine/Common/TaskTable.h>
@@ -139,6 +141,34 @@ TEST(DebugMenuPagePattern, ItemOperationsChangeNothing) {
     DebugMenuPageCommon page;
     PrototypeMenu::CallBack& callBack = page;
     EXPECT_EQ(callBack.onKey(7, 3, 0), 0);  // the kit's item operation reaches the page
+}
+
+// A page deleted while kit calls for it are still queued drops them, and the others are still
+// delivered; with no kit manager a page's destruction completes all the same.
+TEST(DebugMenuPagePattern, ADeletedPageDropsItsQueuedKitCallsAndNeedsNoManager) {
+    namespace PM = PrototypeMenu;
+    struct Counting : DebugMenuPage {
+        explicit Counting(int* opens) : opens(opens) {}
+        void onOpen() override { ++*opens; }
+        int* opens;
+    };
+    const FixedName sounds[4] = {};
+    ASSERT_NE(PM::createPrototypeMenuManager(sounds), nullptr);
+    int goneOpens = 0, keptOpens = 0;
+    auto* gone = new Counting(&goneOpens);
+    Counting kept(&keptOpens);
+    PM::postCallBackEvent(gone, PM::kEventOpen, 0, 0, 0);
+    PM::postCallBackEvent(&kept, PM::kEventOpen, 0, 0, 0);
+    PM::postCallBackEvent(gone, PM::kEventOpen, 0, 0, 0);
+    delete gone;
+    PM::dispatchCallBackEvents();
+    EXPECT_EQ(goneOpens, 0);
+    EXPECT_EQ(keptOpens, 1);
+    PM::destroyPrototypeMenuManager();
+    ASSERT_EQ(PM::getPrototypeMenuManager(), nullptr);
+    { DebugMenuPageCommon page; }
+    delete new Counting(&goneOpens);
+    EXPECT_EQ(goneOpens, 0);
 }
 
 }  // namespace
