@@ -14,6 +14,7 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/SnsScreens.h>
 #include <app/common/gui/util/GuiConfigText.h>
+#include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
@@ -349,13 +350,7 @@ void GuiMainConfigMenu::scrollTo(std::int32_t top, bool animate) {
 }
 
 void GuiMainConfigMenu::moveCursor(std::int32_t step, bool wrap) {
-    const std::int32_t n = std::int32_t(list_.count);
-    if (n <= 0) return;
-    std::int32_t next = cursor_ + step;
-    if (wrap)
-        next = (next % n + n) % n;
-    else
-        next = std::clamp(next, 0, n - 1);
+    const std::int32_t next = util::stepListIndex(cursor_, step, std::int32_t(list_.count), wrap);
     if (next == cursor_) return;
     const std::int32_t old = cursor_;
     cursor_ = next;

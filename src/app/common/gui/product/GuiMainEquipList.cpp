@@ -403,17 +403,9 @@ void GuiMainEquipList::refreshCells() {
 }
 
 bool GuiMainEquipList::moveCursor(std::int32_t step, bool wrap) {
-    const std::int32_t n = impl_.getCount();
-    if (n <= 1) return false;
-    std::int32_t next = cursor_ + step;
-    if (next < 0 || next >= n) {
-        if (!wrap) {
-            next = next < 0 ? 0 : n - 1;
-            if (next == cursor_) return false;
-        } else {
-            next = (next + n) % n;
-        }
-    }
+    if (impl_.getCount() <= 1) return false;
+    const std::int32_t next = util::stepListIndex(cursor_, step, impl_.getCount(), wrap);
+    if (next == cursor_) return false;
     setCursor(next);
     return true;
 }

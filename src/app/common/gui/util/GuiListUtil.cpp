@@ -5,6 +5,7 @@
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vireo::gui::util {
@@ -88,6 +89,12 @@ bool appendYesNoChoices(char* out, std::size_t size) {
     *at++ = '|';
     std::memcpy(at, b, lb + 1);
     return true;
+}
+
+std::int32_t stepListIndex(std::int32_t index, std::int32_t step, std::int32_t count, bool wrap) {
+    if (count <= 0) return index;
+    const std::int32_t next = index + step;
+    return wrap ? (next % count + count) % count : std::clamp(next, std::int32_t(0), count - 1);
 }
 
 }  // namespace vireo::gui::util

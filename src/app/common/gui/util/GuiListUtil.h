@@ -42,4 +42,8 @@ std::size_t convertItemText(char* out, std::size_t size, const char* text);
 // False (out unchanged) when they do not fit.
 bool appendYesNoChoices(char* out, std::size_t size);
 
+// The row a cursor step leads to among count rows: wrapping past either end, or held there;
+// the index itself when there are no rows.
+std::int32_t stepListIndex(std::int32_t index, std::int32_t step, std::int32_t count, bool wrap);
+
 }  // namespace vireo::gui::util
