@@ -740,10 +740,10 @@ void closeMemberChangeMenu(bool immediate);
 // closed; posting without it is reported.
 bool isTrainTalkFinished();
 void postTrainTalk();
-// "#BulletinMenu"'s state word, 1 without it; "#TsyColosseum"'s entry state, -1 with a report
-// without it.
+// "#BulletinMenu"'s state word, 1 without it; "#TsyColosseum"'s result (-1 undecided, 0 entry
+// accepted, 1 declined), -1 with a report without it.
 std::int32_t getBulletinMenuState(std::int32_t ignored);
-std::int32_t getColosseumEntryState();
+std::int32_t getTsyColosseumResult();
 // The current zone is 110.
 bool isSpecialZone();
 // The social-post plate of the record shown (made once) or closed; nothing without a manager.

@@ -576,16 +576,16 @@ std::int32_t getBulletinMenuState(std::int32_t) {
     return board ? board->state() : 1;
 }
 
-std::int32_t getColosseumEntryState() {
+std::int32_t getTsyColosseumResult() {
     GuiManager* manager = getGuiManager();
     GuiManagerHold hold(manager);
-    auto* colosseum = namedMenu<tarka::field::CityColosseumMenu>(manager, "#TsyColosseum");
+    auto* colosseum = namedMenu<tarka::field::TsyColosseumMenu>(manager, "#TsyColosseum");
     if (colosseum == nullptr) {
         reportDebugError(nullptr, __FILE__, __LINE__, kReportRole,
                          "闘技場メニューが存在しないのに、闘技場出場状況を調べた");
         return -1;
     }
-    return colosseum->entryState();
+    return colosseum->result();
 }
 
 bool isSpecialZone() { return db::getCurrentZoneId() == kSpecialZone; }

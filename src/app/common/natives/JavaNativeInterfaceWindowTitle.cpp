@@ -320,7 +320,7 @@ void getRuleWindowConfirmed(VmContext* c) { pushInt(c, gui::GuiSnsRuleWindow::ru
 void postTrainTalk(VmContext*) { api::postTrainTalk(); }
 void getBulletinMenuState(VmContext* c) { pushInt(c, api::getBulletinMenuState(popInt(c))); }
 void getMainMenuExitCode(VmContext* c) { pushInt(c, api::getMainMenuExitCode()); }
-void getColosseumEntryState(VmContext* c) { pushInt(c, api::getColosseumEntryState()); }
+void getTsyColosseumResult(VmContext* c) { pushInt(c, api::getTsyColosseumResult()); }
 
 // The second argument goes first.
 void showMemberChangeMenu(VmContext* c) {
@@ -404,7 +404,7 @@ const NativeRow kRows[] = {
     {"Window", "postTrainTalk", &postTrainTalk},
     {"Window", "getBulletinMenuState", &getBulletinMenuState},
     {"Window", "getMainMenuExitCode", &getMainMenuExitCode},
-    {"Window", "getColosseumEntryState", &getColosseumEntryState},
+    {"Window", "getColosseumEntryState", &getTsyColosseumResult},
     {"Window", "showMemberChangeMenu", &showMemberChangeMenu},
     {"Window", "lockNaviMap", &lockNaviMap},
     {"Window", "unlockNaviMap", &unlockNaviMap},

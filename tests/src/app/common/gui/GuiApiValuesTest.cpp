@@ -708,7 +708,7 @@ TEST_F(GuiApiTitleTest, WorldMenusWithoutTheirScreensAnswerTheirDefaults) {
     api::postTrainTalk();
     EXPECT_NE(reports().find("電車ハルシラ投稿メニューは存在しないですよ！"), std::string::npos);
     EXPECT_EQ(api::getBulletinMenuState(0), 1);
-    EXPECT_EQ(api::getColosseumEntryState(), -1);
+    EXPECT_EQ(api::getTsyColosseumResult(), -1);
     EXPECT_NE(reports().find("闘技場メニューが存在しないのに、闘技場出場状況を調べた"), std::string::npos);
 }
 
@@ -829,11 +829,14 @@ TEST_F(GuiApiTitleTest, WorldMenusKeepTheirArgumentsAndAnswerTheirWords) {
     auto* bulletin = new tarka::field::BulletinBoardMenu();
     bulletin->setState(4);
     manager->addProduct(bulletin);
-    auto* colosseum = new tarka::field::CityColosseumMenu();
-    colosseum->setEntryState(2);
+    auto* colosseum = new tarka::field::TsyColosseumMenu(nullptr, 0, -1);
     manager->addProduct(colosseum);
     EXPECT_EQ(api::getBulletinMenuState(0), 4);
-    EXPECT_EQ(api::getColosseumEntryState(), 2);
+    EXPECT_EQ(api::getTsyColosseumResult(), -1);
+    frame();
+    frame();
+    colosseum->onCancel();
+    EXPECT_EQ(api::getTsyColosseumResult(), 1);
 }
 
 TEST_F(GuiApiTitleTest, TheTrainTalkMenuIsReopenedPostsOnceAndClosesTheEmblems) {

@@ -1,10 +1,14 @@
 // The small menus of the world as far as the GUI manager and the facade drive them: quest
-// emblems and the reward window, the inn, the direction board, the code dial, the currency
-// plate, the train talk posting menu, the member change, the bulletin board and the
-// colosseum. Each keeps what it is given and the words the facade reads, opening and closing
+// emblems and the reward window, the inn, the currency plate, the train talk posting menu and
+// the bulletin board. The direction board, the code dial, the member change and the colosseum
+// are in field/ (included here for this file's users). Each keeps what it is given and the words the facade reads, opening and closing
 // through the screen base; their parts, input and drawing are not built yet.
 #pragma once
 #include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/tarka/field/CodeInputMenu.h>
+#include <app/common/gui/product/tarka/field/DirectionBoardMenu.h>
+#include <app/common/gui/product/tarka/field/MemberChangeMenu.h>
+#include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
 
 #include <cstdint>
 #include <string>
@@ -61,32 +65,6 @@ private:
     std::int32_t result_ = -1;
 };
 
-class DirectionBoardMenu : public WorldMenu {
-public:
-    explicit DirectionBoardMenu(const char* const texts[5]);
-    const std::string& text(std::int32_t i) const { return texts_[i >= 0 && i < 5 ? i : 0]; }
-
-private:
-    std::string texts_[5];
-};
-
-// The code dial at a place: its result word (-1 until entered) and its four digits.
-class CodeInputMenu : public WorldMenu {
-public:
-    CodeInputMenu(float x, float y, float z, const char* text);
-    const float* place() const { return place_; }
-    const std::string& text() const { return text_; }
-    std::int32_t result() const { return result_; }
-    void enter(std::int32_t result, const std::int32_t digits[4]);
-    std::int32_t digit(std::int32_t i) const { return i >= 0 && i < 4 ? digits_[i] : 0; }
-
-private:
-    float place_[3];
-    std::string text_;
-    std::int32_t result_ = -1;
-    std::int32_t digits_[4] = {};
-};
-
 // The currency plate: a value, a text (may be none) and a second value.
 class DovinPlate : public WorldMenu {
 public:
@@ -107,17 +85,7 @@ private:
     std::int32_t value2_ = 0;
 };
 
-class MemberChangeMenu : public WorldMenu {
-public:
-    MemberChangeMenu(std::int32_t a, std::int32_t b) : WorldMenu("#MemberChange", true), values_{a, b} {}
-    std::int32_t value(std::int32_t i) const { return i == 0 || i == 1 ? values_[i] : 0; }
-
-private:
-    std::int32_t values_[2];
-};
-
-// The bulletin board and the colosseum menu, which the main menu's pages make: the words the
-// facade reads.
+// The bulletin board, which the main menu's page makes: the word the facade reads.
 class BulletinBoardMenu : public WorldMenu {
 public:
     BulletinBoardMenu() : WorldMenu("#BulletinMenu", true) {}
@@ -126,16 +94,6 @@ public:
 
 private:
     std::int32_t state_ = 0;
-};
-
-class CityColosseumMenu : public WorldMenu {
-public:
-    CityColosseumMenu() : WorldMenu("#TsyColosseum", true) {}
-    std::int32_t entryState() const { return entryState_; }
-    void setEntryState(std::int32_t state) { entryState_ = state; }
-
-private:
-    std::int32_t entryState_ = 0;
 };
 
 }  // namespace field

@@ -1,6 +1,9 @@
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
 
 #include <app/common/gui/product/GuiMainMenuScreens.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
 
 namespace vireo::gui::tarka::field {
 
@@ -11,7 +14,15 @@ GuiProduct* createCustomShopMenu(GuiMainMenu*, const char*) { return absentMenuS
 GuiProduct* createBulletinBoardMenu(GuiMainMenu*, std::int32_t, std::int32_t) {
     return absentMenuScreen("BulletinBoardMenu");
 }
-GuiProduct* createColosseumMenu(GuiMainMenu*, std::int32_t, std::int32_t) { return absentMenuScreen("TsyColosseumMenu"); }
+GuiProduct* createColosseumMenu(GuiMainMenu* owner, std::int32_t arg1, std::int32_t arg2) {
+    auto* page = new TsyColosseumMenu(owner, arg1, arg2);
+    if (page->getId() < 0) {
+        delete page;
+        return nullptr;
+    }
+    getGuiManager()->addProduct(page);
+    return page;
+}
 GuiProduct* createInformationMenu(GuiMainMenu*) { return absentMenuScreen("InformationMenu"); }
 GuiProduct* createTelepoMenu(GuiMainMenu*) { return absentMenuScreen("TelepoMenu"); }
 GuiProduct* createInstallMenu(GuiMainMenu*) { return absentMenuScreen("InstallMenu"); }
