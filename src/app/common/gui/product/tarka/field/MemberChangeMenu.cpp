@@ -144,11 +144,12 @@ void MemberChangeMenu::update(float ms) {
     seenState_ = stateByte();
     switch (state_) {
     case kAwaitEntrance:
-        // Without a frame there is no entrance to wait for.
-        if (frame_ == nullptr || frame_->isActionPlaying(kActionIn)) state_ = kEntering;
+        // Without a frame there is no entrance to wait for; an entrance shorter than one
+        // update has already ended when the notice is open.
+        if (frame_ == nullptr || frame_->isActionPlaying(kActionIn) || isActive()) state_ = kEntering;
         break;
     case kEntering: {
-        const auto playing = [](GuiActionObject* o) { return o && o->isActionPlaying(kActionIn); };
+        const auto playing = [](GuiActionObject* o) { return o && o->isAnyActionPlaying(kActionIn); };
         if (!playing(frame_) && !playing(memberPart_) && !playing(secondPart_)) state_ = kEnding;
         break;
     }
