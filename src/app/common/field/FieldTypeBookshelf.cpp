@@ -139,6 +139,12 @@ bool FieldTypeBookshelf::canReplace(const FixedName& newItem, const FixedName& o
            std::int64_t(totalThickness()) - thickness(findRow(oldItem)) + thickness(findRow(newItem));
 }
 
+bool FieldTypeBookshelf::canSwap(const FixedName& newItem, const FixedName& oldItem) const {
+    if (oldItem.chars[0] != '\0') return canReplace(newItem, oldItem);
+    if (filled_ >= kPlaces) return false;
+    return std::int64_t(capacity()) >= std::int64_t(totalThickness()) + thickness(findRow(newItem));
+}
+
 std::int32_t FieldTypeBookshelf::totalThickness() const {
     std::int64_t wide = 0;
     for (const FieldTypeBook& place : places_)

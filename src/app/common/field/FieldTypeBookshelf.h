@@ -36,6 +36,9 @@ public:
     std::int32_t countBook(const FixedName& item) const;
     bool canAdd(const FixedName& item) const;
     bool canReplace(const FixedName& newItem, const FixedName& oldItem) const;
+    // As canReplace, with an empty old name standing for the first empty place.
+    bool canSwap(const FixedName& newItem, const FixedName& oldItem) const;
+    bool isAddingEnabled() const { return addingEnabled_ != 0; }
     // The filled places' thickness (reported when above the capacity, still returned).
     std::int32_t totalThickness() const;
     // Base values plus every filled place's two values; false when a filled place lost its row.

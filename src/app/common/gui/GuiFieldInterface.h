@@ -39,6 +39,40 @@ public:
         (void)next16;
         return false;
     }
+    // The field's bookshelf of 32 places (16-byte book names, empty for an empty place).
+    // Until the field answers there is no shelf: no books, no capacity, every change refused.
+    virtual bool hasBookshelf() { return false; }
+    virtual void getShelfBook(std::int32_t place, char name16[16]) {
+        (void)place;
+        name16[0] = '\0';
+    }
+    virtual std::int32_t countShelfBook(const char* name16) {
+        (void)name16;
+        return 0;
+    }
+    virtual std::int32_t shelfBookCount() { return 0; }
+    virtual std::int32_t shelfCapacity() { return 0; }
+    virtual std::int32_t shelfThickness() { return 0; }
+    // The first place holding the old book (the first empty one for an empty name) exists and
+    // the shelf keeps within its capacity with the new book there instead.
+    virtual bool canSwapShelfBook(const char* newName16, const char* oldName16) {
+        (void)newName16;
+        (void)oldName16;
+        return false;
+    }
+    virtual bool setShelfBook(const char* name16, std::int32_t place) {
+        (void)name16;
+        (void)place;
+        return false;
+    }
+    virtual bool clearShelfBook(std::int32_t place) {
+        (void)place;
+        return false;
+    }
+    // Books to the first places, their order kept.
+    virtual void compactShelf() {}
+    // Whether books the player gets go onto the shelf by themselves.
+    virtual void setAutoShelving(bool on) { (void)on; }
 };
 
 }  // namespace vireo::gui

@@ -85,6 +85,7 @@
 #include <app/common/effect/EffectInterface.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiInterface.h>
+#include <app/common/GameMain/gui/GameGuiFieldInterface.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextTables.h>
@@ -923,6 +924,8 @@ void AppGame::ResidentInitialize() {
         // Screens hang their draw nodes under the world's scene root from their first update.
         if (world_) guiInterface_->getManager()->setDrawRoot(world_->GetSceneRoot());
         guiInterface_->onInitialize();
+        // The GUI asks the field its questions (the bookshelf ...) through this one object.
+        guiInterface_->fieldInterfaceB = &gameGuiFieldInterface();
         services_.gui = guiInterface_;
         services_.guiSteps = guiInterface_;
     }

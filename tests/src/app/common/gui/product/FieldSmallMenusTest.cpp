@@ -5,6 +5,8 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/CodeInputMenu.h>
 #include <app/common/gui/product/tarka/field/DirectionBoardMenu.h>
 #include <app/common/gui/product/tarka/field/MemberChangeMenu.h>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -537,6 +540,214 @@ TEST_F(FieldSmallMenusTest, TheColosseumAsksBeforeItAnswersAndReportsWithoutItsP
     EXPECT_EQ(page->questionId(), -1);
     frame();
     EXPECT_EQ(page->pageState(), tf::TsyColosseumMenu::kDone);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+// ---- the book menu ----
+
+// A shelf of 32 places whose books have the thickness of their name's last digit.
+class ShelfDouble final : public IGuiFieldInterface {
+public:
+    void notify(std::int32_t) override {}
+    bool isRestartAllowed() override { return false; }
+    void beginMenuPause() override {}
+    void endMenuPause() override {}
+    bool hasBookshelf() override { return true; }
+    void getShelfBook(std::int32_t place, char name16[16]) override {
+        std::memset(name16, 0, 16);
+        if (place >= 0 && place < 32) std::memcpy(name16, places[place].chars, 16);
+    }
+    std::int32_t countShelfBook(const char* name16) override {
+        std::int32_t n = 0;
+        for (const FixedName& p : places) n += p.chars[0] != '\0' && std::strncmp(p.chars, name16, 16) == 0;
+        return n;
+    }
+    std::int32_t shelfBookCount() override {
+        std::int32_t n = 0;
+        for (const FixedName& p : places) n += p.chars[0] != '\0';
+        return n;
+    }
+    std::int32_t shelfCapacity() override { return capacity; }
+    std::int32_t shelfThickness() override {
+        std::int32_t t = 0;
+        for (const FixedName& p : places) t += thickness(p.chars);
+        return t;
+    }
+    bool canSwapShelfBook(const char* newName16, const char* oldName16) override {
+        for (const FixedName& p : places)
+            if (std::strncmp(p.chars, oldName16, 16) == 0)
+                return capacity >= shelfThickness() - thickness(oldName16) + thickness(newName16);
+        return false;
+    }
+    bool setShelfBook(const char* name16, std::int32_t place) override {
+        if (place < 0 || place >= 32 || name16[0] == '\0') return false;
+        places[place] = FixedName::fromText(name16);
+        return true;
+    }
+    bool clearShelfBook(std::int32_t place) override {
+        if (place < 0 || place >= 32) return false;
+        places[place] = FixedName{};
+        return true;
+    }
+    void compactShelf() override {
+        std::int32_t to = 0;
+        for (std::int32_t i = 0; i < 32; ++i)
+            if (places[i].chars[0] != '\0') places[to++] = places[i];
+        for (; to < 32; ++to) places[to] = FixedName{};
+    }
+    void setAutoShelving(bool on) override { autoShelving = on; }
+    static std::int32_t thickness(const char* name) {
+        const std::size_t n = strnlen(name, 16);
+        return n == 0 ? 0 : name[n - 1] - '0';
+    }
+    FixedName places[32]{};
+    std::int32_t capacity = 20;
+    bool autoShelving = true;
+};
+
+// The books sheet's rows b1..b9 and the bag's counts of them.
+class BookSourcesDouble final : public tf::BookSources {
+public:
+    IGuiFieldInterface* shelf() override { return &shelfDouble; }
+    std::int32_t bookRowCount() override { return std::int32_t(rows.size()); }
+    FixedName bookRowName(std::int32_t row) override { return FixedName::fromText(rows[std::size_t(row)].c_str()); }
+    std::int32_t ownedCount(const FixedName& book) override { return bag[book.c_str()]; }
+    bool removeOne(const FixedName& book) override {
+        if (bag[book.c_str()] <= 0) return false;
+        --bag[book.c_str()];
+        return true;
+    }
+    bool addOne(const FixedName& book) override {
+        ++bag[book.c_str()];
+        return true;
+    }
+    const char* itemText(const FixedName&, std::int32_t) override { return nullptr; }
+    ShelfDouble shelfDouble;
+    std::vector<std::string> rows = {"b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8", "b9"};
+    std::map<std::string, std::int32_t> bag;
+};
+
+class BookMenuTest : public FieldSmallMenusTest {
+protected:
+    tf::BookMenu* makePage() {
+        auto* page = new tf::BookMenu(nullptr, &sources);
+        manager->addProduct(page);
+        frame();
+        return page;
+    }
+    void shelve(std::int32_t place, const char* name) { sources.shelfDouble.places[place] = FixedName::fromText(name); }
+    // Decide on the command, then a shelf row, then an item row.
+    void exchange(tf::BookMenu* page, std::int32_t shelfRow, std::int32_t itemRow) {
+        if (page->pageState() == tf::BookMenu::kCommands) page->onDecide();
+        while (page->shelfCursor() != shelfRow) page->onDown(false);
+        page->onDecide();
+        ASSERT_EQ(page->pageState(), tf::BookMenu::kChooseBook);
+        while (page->itemCursor() != itemRow) page->onDown(false);
+        page->onDecide();
+        EXPECT_EQ(page->pageState(), tf::BookMenu::kChoosePlace);
+        EXPECT_EQ(page->selectedSlot(), -1);
+    }
+    BookSourcesDouble sources;
+};
+
+TEST_F(BookMenuTest, TheShelfListHasFiveSpareRowsAndTheCursorThirteenAtLeast) {
+    shelve(0, "b2"), shelve(1, "b3"), shelve(2, "b4");
+    tf::BookMenu* page = makePage();
+    EXPECT_EQ(page->shelfList().count, 8);
+    EXPECT_FALSE(sources.shelfDouble.autoShelving) << "no automatic shelving while the page is open";
+    EXPECT_STREQ(page->capacityText(), "11");
+    page->onDecide();
+    sounds.take();
+    for (int i = 0; i < 12; ++i) page->onDown(false);
+    EXPECT_EQ(page->shelfCursor(), 12);
+    page->onDown(true);
+    EXPECT_EQ(page->shelfCursor(), 12) << "a repeat stops at the end";
+    page->onDown(false);
+    EXPECT_EQ(page->shelfCursor(), 0) << "a press wraps";
+    page->onUp(false);
+    EXPECT_EQ(page->shelfCursor(), 12);
+    EXPECT_EQ(sounds.take().size(), 15u) << "every move sounds";
+}
+
+TEST_F(BookMenuTest, ExchangesMoveBooksBetweenTheBagAndTheShelf) {
+    shelve(0, "b2"), shelve(1, "b3"), shelve(2, "b4");
+    sources.bag = {{"b1", 1}, {"b2", 1}, {"b3", 1}, {"b4", 1}, {"b9", 1}};
+    tf::BookMenu* page = makePage();
+    EXPECT_STREQ(page->capacityText(), "11");
+    // An empty shelf row for "b1" (the item list's first row).
+    exchange(page, 5, 0);
+    ASSERT_NE(page->itemList(), nullptr);
+    EXPECT_EQ(page->itemList()->count, 2);  // b1 and b9 were not shelved
+    EXPECT_STREQ(sources.shelfDouble.places[5].c_str(), "b1");
+    EXPECT_STREQ(page->shelfList().names[5].c_str(), "b1");
+    EXPECT_TRUE(page->itemList()->names[0].isEmpty());
+    EXPECT_EQ(sources.bag["b1"], 0);
+    EXPECT_STREQ(page->capacityText(), "10");
+    // Shelved "b2" for the now empty item row: back in the bag, in that row; its place empty.
+    exchange(page, 0, 0);
+    EXPECT_TRUE(sources.shelfDouble.places[0].isEmpty());
+    EXPECT_STREQ(page->itemList()->names[0].c_str(), "b2");
+    EXPECT_EQ(sources.bag["b2"], 2);
+    EXPECT_STREQ(page->capacityText(), "12");
+    // "b9" would take the shelf past its capacity: nothing changes.
+    sources.shelfDouble.capacity = 13;  // 8 - 3 + 9 = 14
+    exchange(page, 1, 1);
+    EXPECT_STREQ(sources.shelfDouble.places[1].c_str(), "b3");
+    EXPECT_EQ(sources.bag["b9"], 1);
+    EXPECT_STREQ(page->itemList()->names[1].c_str(), "b9");
+    // Leaving packs the shelf to the front and turns automatic shelving on again.
+    page->onDecide();
+    page->onCancel();
+    EXPECT_EQ(page->pageState(), tf::BookMenu::kChoosePlace) << "the item list stays";
+    EXPECT_NE(page->itemList(), nullptr);
+    page->onCancel();
+    EXPECT_EQ(page->pageState(), tf::BookMenu::kCommands);
+    page->onCancel();
+    EXPECT_EQ(page->pageState(), tf::BookMenu::kClosing);
+    EXPECT_STREQ(sources.shelfDouble.places[0].c_str(), "b3");
+    EXPECT_STREQ(sources.shelfDouble.places[1].c_str(), "b4");
+    EXPECT_STREQ(sources.shelfDouble.places[2].c_str(), "b1");
+    EXPECT_TRUE(sources.shelfDouble.places[3].isEmpty());
+    EXPECT_TRUE(sources.shelfDouble.autoShelving);
+    EXPECT_EQ(sounds.take().back(), "menu_cancel2");
+}
+
+TEST_F(BookMenuTest, AShelfRowPastTheThirtyTwoPlacesIsRefusedBeforeTheBookLeavesTheBag) {
+    for (std::int32_t i = 0; i < 30; ++i) shelve(i, "b1");
+    sources.shelfDouble.capacity = 1000;
+    sources.bag = {{"b1", 30}, {"b5", 1}};
+    tf::BookMenu* page = makePage();
+    EXPECT_EQ(page->shelfList().count, 35);
+    exchange(page, 33, 0);
+    EXPECT_EQ(sources.bag["b5"], 1) << "the book stays in the bag";
+    EXPECT_STREQ(page->itemList()->names[0].c_str(), "b5");
+    EXPECT_EQ(sources.shelfDouble.shelfBookCount(), 30);
+    // An empty place within the shelf still takes it.
+    exchange(page, 31, 0);
+    EXPECT_STREQ(sources.shelfDouble.places[31].c_str(), "b5");
+    EXPECT_EQ(sources.bag["b5"], 0);
+}
+
+TEST_F(BookMenuTest, MoreThanOneHundredTwentyEightBooksAreCutWithAReport) {
+    sources.bag = {{"b1", 100}, {"b2", 29}};
+    tf::BookMenu* page = makePage();
+    EXPECT_EQ(page->countBookRows(tf::BookListImpl::kItems), 128);
+    EXPECT_NE(reports().find("本の数は128を超えていますよ！"), std::string::npos);
+    page->onDecide();
+    page->onDecide();
+    ASSERT_NE(page->itemList(), nullptr);
+    EXPECT_EQ(page->itemList()->count, 128);
+    EXPECT_STREQ(page->itemList()->names[127].c_str(), "b2");
+    EXPECT_NE(reports().find("本の数は128を超えています！"), std::string::npos);
+    // Below the cut nothing is reported.
+    sources.bag = {{"b1", 3}};
+    EXPECT_EQ(page->countBookRows(tf::BookListImpl::kItems), 3);
+    EXPECT_EQ(reports().find("128"), std::string::npos);
 }
 
 }  // namespace

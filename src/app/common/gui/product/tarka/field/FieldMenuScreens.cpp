@@ -3,11 +3,24 @@
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
 
 namespace vireo::gui::tarka::field {
 
-GuiProduct* createBookMenu(GuiMainMenu*) { return absentMenuScreen("BookMenu"); }
+namespace {
+template <class T>
+GuiProduct* queued(T* page) {
+    if (page->getId() < 0) {
+        delete page;
+        return nullptr;
+    }
+    getGuiManager()->addProduct(page);
+    return page;
+}
+}  // namespace
+
+GuiProduct* createBookMenu(GuiMainMenu* owner) { return queued(new BookMenu(owner)); }
 GuiProduct* createTimeTableMenu(GuiMainMenu*, std::int32_t) { return absentMenuScreen("TimeTableMenu"); }
 GuiProduct* createAbilityShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("AbilityShopMenu"); }
 GuiProduct* createCustomShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("CustomShopMenu"); }
@@ -15,13 +28,7 @@ GuiProduct* createBulletinBoardMenu(GuiMainMenu*, std::int32_t, std::int32_t) {
     return absentMenuScreen("BulletinBoardMenu");
 }
 GuiProduct* createColosseumMenu(GuiMainMenu* owner, std::int32_t arg1, std::int32_t arg2) {
-    auto* page = new TsyColosseumMenu(owner, arg1, arg2);
-    if (page->getId() < 0) {
-        delete page;
-        return nullptr;
-    }
-    getGuiManager()->addProduct(page);
-    return page;
+    return queued(new TsyColosseumMenu(owner, arg1, arg2));
 }
 GuiProduct* createInformationMenu(GuiMainMenu*) { return absentMenuScreen("InformationMenu"); }
 GuiProduct* createTelepoMenu(GuiMainMenu*) { return absentMenuScreen("TelepoMenu"); }

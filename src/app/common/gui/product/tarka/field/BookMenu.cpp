@@ -1,0 +1,410 @@
+#include <app/common/gui/product/tarka/field/BookMenu.h>
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/io/Hid.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace vireo::gui::tarka::field {
+namespace {
+
+using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
+
+constexpr std::uint32_t kReportRole = 18;
+constexpr std::int32_t kBookSheet = 92;
+constexpr std::int32_t kSoundCancel = 3;
+constexpr std::int32_t kSoundCursor = 5;
+constexpr std::int32_t kRowPitch = 28;
+constexpr std::int32_t kExtraShelfRows = 5;
+
+// The page's fixed captions.
+constexpr const char* kTitle = "ブックメニューテスト";
+constexpr const char* kExchangeRow = "本棚を入れ替える";
+constexpr const char* kShelfCaption = "本棚一覧";
+constexpr const char* kItemCaption = "アイテム一覧";
+constexpr const char* kCommandHelp = "ブック編集のヘルプ";
+
+constexpr float kTitleX = 438.0f, kTitleY = 86.0f;
+constexpr float kCommandX = 24.0f, kCommandY = 124.0f;
+constexpr float kShelfCaptionX = 438.0f, kShelfCaptionY = 178.0f;
+constexpr float kShelfX = -2.0f, kItemX = 804.0f, kListY = 217.0f;
+constexpr float kItemCaptionX = 802.0f, kItemCaptionY = 178.0f;
+constexpr float kCapacityX = 1050.0f, kCapacityY = 115.0f;
+constexpr float kCellTextX = 24.0f, kCellTextY = 4.0f;
+
+unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
+
+void playSound(std::int32_t type) {
+    if (GuiManager* manager = getGuiManager()) manager->playSE(type);
+}
+
+FixedName nameOf16(const char name16[16]) {
+    FixedName name{};
+    std::memcpy(name.chars, name16, FixedName::kSize);
+    return name;
+}
+
+bool isEmptyName(const FixedName& name) { return name.chars[0] == '\0'; }
+
+GuiTextLabel* makeLabel(GuiActionObject* parent, float x, float y) {
+    auto* label = new GuiTextLabel();
+    label->fontSlot = 1;
+    label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
+    label->boxWidth = 216;
+    label->boxHeight = 18;
+    argbToRgba(0xffffffffu, label->colors[0]);
+    argbToRgba(0xff000000u, label->colors[1]);
+    label->flags |= kObjectDirty;
+    parent->appendChild(label);
+    return label;
+}
+
+// Pad 0 as the page's buttons: every button, while the focused page is of this kind; the
+// time-table page's listener is the same.
+class MyHidListener final : public GuiProduct::HidListener {
+public:
+    void onInput(std::uint32_t hidId, GuiProduct* product) override {
+        auto* page = dynamic_cast<BookMenu*>(product);
+        std::uint32_t pressed = 0, moves = 0;
+        if (page == nullptr || page->kind != BookMenu::kScreenKind || !readMenuPad(hidId, &pressed, &moves)) return;
+        const auto repeat = [&](std::uint32_t bit) { return (pressed & bit) == 0; };
+        if (moves & io::pad::kLeftButtonUp)
+            page->onUp(repeat(io::pad::kLeftButtonUp));
+        else if (moves & io::pad::kLeftButtonDown)
+            page->onDown(repeat(io::pad::kLeftButtonDown));
+        else if (pressed & io::confirmButtonMask)
+            page->onDecide();
+        else if (pressed & io::cancelButtonMask)
+            page->onCancel();
+    }
+};
+
+MyHidListener& hidListener() {
+    static MyHidListener listener;
+    return listener;
+}
+
+}  // namespace
+
+// ---- the default sources ----
+
+IGuiFieldInterface* BookSources::shelf() {
+    GuiInterface* frame = getGuiInterface();
+    IGuiFieldInterface* field = frame ? frame->fieldInterfaceB : nullptr;
+    if (field == nullptr || !field->hasBookshelf()) {
+        static Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[GUI] no field bookshelf: the book menu shows an empty shelf\n");
+        return nullptr;
+    }
+    return field;
+}
+
+std::int32_t BookSources::bookRowCount() {
+    const ds::Datasheet* sheet = db::getResidentDatasheet(kBookSheet);
+    return sheet ? sheet->getCount(true) : 0;
+}
+
+FixedName BookSources::bookRowName(std::int32_t row) {
+    FixedName name{};
+    if (const ds::Datasheet* sheet = db::getResidentDatasheet(kBookSheet)) sheet->getRowNameById(&name, row, true);
+    return name;
+}
+
+std::int32_t BookSources::ownedCount(const FixedName& book) { return db::countOwned(db::getItemKind(&book), &book); }
+bool BookSources::removeOne(const FixedName& book) { return db::removeItems(&book, 1) == 1; }
+bool BookSources::addOne(const FixedName& book) { return db::addItem(&book, 1, 1); }
+
+const char* BookSources::itemText(const FixedName& book, std::int32_t field) {
+    const ds::Datasheet* sheet = db::getResidentDatasheet(db::kSheetItem);
+    const std::uint8_t* row = isEmptyName(book) ? nullptr : db::findResidentRow(db::kSheetItem, book);
+    if (sheet == nullptr || row == nullptr) return nullptr;
+    return sheet->text(ds::readRecordWord(row, std::uint32_t(field)));
+}
+
+// ---- the page ----
+
+BookMenu::BookMenu(GuiMainMenu* owner, BookSources* sources)
+    : GuiProduct("#BookMenu"), owner_(owner), sources_(sources) {
+    Printer::GetInstance()->Print(3, "BookMenu() 0x%08llx", addressOf(this));
+    if (sources_ == nullptr) {
+        sources_ = new BookSources();
+        ownsSources_ = true;
+    }
+    shelf_.mode = BookListImpl::kShelf;
+    items_.mode = BookListImpl::kItems;
+    build();
+}
+
+BookMenu::~BookMenu() {
+    Printer::GetInstance()->Print(3, "~BookMenu() 0x%08llx", addressOf(this));
+    if (ownsSources_) delete sources_;
+}
+
+void BookMenu::build() {
+    kind = kScreenKind;
+    setDrawLayer(kDrawLayer);
+    setFlags(kFlagKeepDrawOrder | kFlagKeepsRunning, true);
+    auto* root = new GuiFrame();
+    setRoot(root);
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[GUI] no shop background yet: the book menu stands on the bare screen\n");
+    const char* captions[5] = {kTitle, kExchangeRow, kShelfCaption, kItemCaption, ""};
+    for (int i = 0; i < 4; ++i) captions_[i].copyFrom(captions[i]);
+    makeLabel(root, kTitleX, kTitleY)->textId = captions_[0].text();
+    makeLabel(root, kCommandX, kCommandY)->textId = captions_[1].text();
+    makeLabel(root, kShelfCaptionX, kShelfCaptionY)->textId = captions_[2].text();
+    for (std::int32_t i = 0; i < kVisibleRows; ++i)
+        shelfRows_[i] = makeLabel(root, kShelfX + kCellTextX, kListY + float(i * kRowPitch) + kCellTextY);
+    cursorMark_ = makeLabel(root, 0.0f, 0.0f);
+    captions_[4].copyFrom(">");
+    cursorMark_->textId = captions_[4].text();
+    capacity_ = makeLabel(root, kCapacityX, kCapacityY);
+    fillShelf();
+    updateCapacityText();
+    setState(kCreatedClosed);
+    GuiProduct::close(true);
+    setState(kCreatedClosed);
+    GuiProduct::update(0.0f);
+    root->setOwnerProduct(this);
+    if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
+    refreshHelp();
+    refreshRows();
+    if (IGuiFieldInterface* shelf = sources_->shelf()) shelf->setAutoShelving(false);
+}
+
+std::int32_t BookMenu::countBookRows(std::int32_t mode) {
+    IGuiFieldInterface* shelf = sources_->shelf();
+    const std::int32_t shelved = shelf ? shelf->shelfBookCount() : 0;
+    if (mode == BookListImpl::kShelf) return shelved + kExtraShelfRows;
+    std::int32_t sum = 0;
+    const std::int32_t rows = sources_->bookRowCount();
+    for (std::int32_t i = 0; i < rows; ++i) {
+        const FixedName book = sources_->bookRowName(i);
+        if (isEmptyName(book)) continue;
+        const std::int32_t loose = sources_->ownedCount(book) - (shelf ? shelf->countShelfBook(book.chars) : 0);
+        if (loose > 0) sum += loose;
+        if (shelved + sum >= BookListImpl::kRows) {
+            reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, "本の数は128を超えていますよ！");
+            return BookListImpl::kRows;
+        }
+    }
+    return sum;
+}
+
+void BookMenu::fillShelf() {
+    IGuiFieldInterface* shelf = sources_->shelf();
+    for (std::int32_t place = 0; place < kShelfPlaces; ++place) {
+        char name16[16] = {};
+        if (shelf) shelf->getShelfBook(place, name16);
+        shelf_.setName(place, nameOf16(name16));
+    }
+    shelf_.count = countBookRows(BookListImpl::kShelf);
+}
+
+void BookMenu::buildItemList() {
+    IGuiFieldInterface* shelf = sources_->shelf();
+    const std::int32_t shelved = shelf ? shelf->shelfBookCount() : 0;
+    std::int32_t entries = 0;
+    const std::int32_t rows = sources_->bookRowCount();
+    bool full = false;
+    for (std::int32_t i = 0; i < rows && !full; ++i) {
+        const FixedName book = sources_->bookRowName(i);
+        if (isEmptyName(book)) continue;
+        const std::int32_t loose = sources_->ownedCount(book) - (shelf ? shelf->countShelfBook(book.chars) : 0);
+        for (std::int32_t copy = 0; copy < loose; ++copy) {
+            if (shelved + entries >= BookListImpl::kRows) {
+                reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, "本の数は128を超えています！");
+                full = true;
+                break;
+            }
+            items_.setName(entries++, book);
+        }
+    }
+    items_.count = countBookRows(BookListImpl::kItems);
+    GuiComponent* root = getRoot();
+    captions_[3].copyFrom(kItemCaption);
+    itemLabel_ = makeLabel(root, kItemCaptionX, kItemCaptionY);
+    itemLabel_->textId = captions_[3].text();
+    for (std::int32_t i = 0; i < kVisibleRows; ++i)
+        itemRows_[i] = makeLabel(root, kItemX + kCellTextX, kListY + float(i * kRowPitch) + kCellTextY);
+    itemsBuilt_ = true;
+    itemCursor_ = itemTop_ = 0;
+}
+
+void BookMenu::updateCapacityText() {
+    IGuiFieldInterface* shelf = sources_->shelf();
+    const std::int32_t free = shelf ? shelf->shelfCapacity() - shelf->shelfThickness() : 0;
+    std::snprintf(capacityDigits_, sizeof capacityDigits_, "%d", int(free));
+    capacityString_.copyFrom(capacityDigits_);
+    if (capacity_) {
+        capacity_->textId = capacityString_.text();
+        capacity_->flags |= kObjectDirty;
+    }
+}
+
+void BookMenu::moveCursor(std::int32_t step, bool repeat) {
+    if (state_ == kCommands) {
+        commandCursor_ = util::stepListIndex(commandCursor_, step, 1, true);
+    } else if (state_ == kChoosePlace) {
+        shelfCursor_ = util::stepListIndex(shelfCursor_, step, std::max(shelf_.count, kVisibleRows), !repeat);
+    } else if (state_ == kChooseBook && itemsBuilt_) {
+        itemCursor_ = util::stepListIndex(itemCursor_, step, std::max(items_.count, kVisibleRows), !repeat);
+    }
+    playSound(kSoundCursor);
+    refreshRows();
+    refreshHelp();
+}
+
+void BookMenu::onUp(bool repeat) { moveCursor(-1, repeat); }
+void BookMenu::onDown(bool repeat) { moveCursor(1, repeat); }
+
+void BookMenu::onDecide() {
+    switch (state_) {
+    case kCommands: state_ = kChoosePlace; break;
+    case kChoosePlace:
+        selectedSlot_ = shelfCursor_;
+        if (!itemsBuilt_) buildItemList();
+        state_ = kChooseBook;
+        break;
+    case kChooseBook:
+        exchange();
+        selectedSlot_ = -1;
+        state_ = kChoosePlace;
+        refreshRows();
+        return;
+    default: return;
+    }
+    if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
+    refreshHelp();
+    refreshRows();
+    update(0.0f);
+}
+
+void BookMenu::exchange() {
+    IGuiFieldInterface* shelf = sources_->shelf();
+    // The shelf list reaches past the shelf's 32 places once it holds 28 books or more; such
+    // a place cannot take a book, so it is refused before anything leaves the bag.
+    if (shelf == nullptr || selectedSlot_ < 0 || selectedSlot_ >= kShelfPlaces) return;
+    const FixedName newBook = items_.nameAt(itemCursor_);
+    const FixedName oldBook = shelf_.nameAt(selectedSlot_);
+    if (!shelf->canSwapShelfBook(newBook.chars, oldBook.chars)) return;
+    // The new book leaves the bag first: a bag that refuses changes nothing.
+    if (!isEmptyName(newBook)) {
+        if (!sources_->removeOne(newBook)) return;
+        items_.setName(itemCursor_, FixedName{});
+    }
+    if (!isEmptyName(oldBook)) {
+        shelf->clearShelfBook(selectedSlot_);
+        shelf_.setName(selectedSlot_, FixedName{});
+        sources_->addOne(oldBook);
+        items_.setName(itemCursor_, oldBook);
+    }
+    if (!isEmptyName(newBook)) {
+        shelf->setShelfBook(newBook.chars, selectedSlot_);
+        shelf_.setName(selectedSlot_, newBook);
+    }
+    updateCapacityText();
+}
+
+void BookMenu::onCancel() {
+    switch (state_) {
+    case kCommands:
+        closeOrLeaveMainMenu(owner_, false);
+        if (IGuiFieldInterface* shelf = sources_->shelf()) {
+            shelf->compactShelf();
+            shelf->setAutoShelving(true);
+        }
+        state_ = kClosing;
+        break;
+    case kChoosePlace: state_ = kCommands; break;
+    case kChooseBook: state_ = kChoosePlace; break;
+    default: break;
+    }
+    playSound(kSoundCancel);
+    refreshRows();
+    refreshHelp();
+}
+
+void BookMenu::refreshHelp() {
+    const char* id = nullptr;
+    if (state_ == kCommands) {
+        help_.copyFrom(kCommandHelp);
+    } else {
+        const BookListImpl& list = state_ == kChooseBook && itemsBuilt_ ? items_ : shelf_;
+        const std::int32_t row = state_ == kChooseBook ? itemCursor_ : shelfCursor_;
+        const FixedName book = list.nameAt(row);
+        id = isEmptyName(book) ? nullptr : sources_->itemText(book, 1);
+        help_.set(id ? id : "");
+    }
+    GuiManager* manager = getGuiManager();
+    if (manager && isActive()) manager->setHelpText(help_.text(), nullptr, false);
+}
+
+void BookMenu::refreshRows() {
+    const auto show = [&](const BookListImpl& list, GuiTextLabel* const* cells, GuiString* texts, std::int32_t cursor,
+                          std::int32_t* top) {
+        if (cursor < *top) *top = cursor;
+        if (cursor >= *top + kVisibleRows) *top = cursor - kVisibleRows + 1;
+        for (std::int32_t i = 0; i < kVisibleRows; ++i) {
+            if (cells[i] == nullptr) continue;
+            const std::int32_t row = *top + i;
+            const FixedName book = row < list.count ? list.nameAt(row) : FixedName{};
+            const char* id = isEmptyName(book) ? nullptr : sources_->itemText(book, 0);
+            // A book without a record keeps the text it had.
+            if (isEmptyName(book) || row >= list.count)
+                texts[i].set("");
+            else if (id)
+                texts[i].set(id);
+            cells[i]->textId = texts[i].text();
+            cells[i]->flags |= kObjectDirty;
+        }
+    };
+    show(shelf_, shelfRows_, rowTexts_[0], shelfCursor_, &shelfTop_);
+    if (itemsBuilt_) show(items_, itemRows_, rowTexts_[1], itemCursor_, &itemTop_);
+    if (cursorMark_) {
+        float x = kCommandX - 20.0f, y = kCommandY;
+        if (state_ == kChoosePlace || (state_ == kChooseBook && !itemsBuilt_)) {
+            x = kShelfX + 4.0f, y = kListY + kCellTextY + float((shelfCursor_ - shelfTop_) * kRowPitch);
+        } else if (state_ == kChooseBook) {
+            x = kItemX + 4.0f, y = kListY + kCellTextY + float((itemCursor_ - itemTop_) * kRowPitch);
+        }
+        cursorMark_->position = Vector(x, y, 0.0f, 1.0f);
+        cursorMark_->setHidden(state_ == kClosing);
+        cursorMark_->flags |= kObjectDirty;
+    }
+}
+
+void BookMenu::update(float ms) {
+    const std::uint8_t before = seenState_;
+    GuiProduct::update(ms);
+    onStateChanged(&before, &hidListener());
+    if (before != stateByte() && isActive()) refreshHelp();
+    seenState_ = stateByte();
+}
+
+void BookMenu::open(bool immediate, bool withInput) { GuiProduct::open(immediate, withInput); }
+
+void BookMenu::getCursorRect(Vector* out) {
+    if (cursorMark_ == nullptr) {
+        *out = Vector(0.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    *out = Vector(cursorMark_->position.x, cursorMark_->position.y, 24.0f, 24.0f);
+}
+
+}  // namespace vireo::gui::tarka::field

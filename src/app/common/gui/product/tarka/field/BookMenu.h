@@ -1,0 +1,124 @@
+// The bookshelf page "#BookMenu" of the main menu: the shelved books and, once a place is
+// chosen, the owned books that are not on the shelf; deciding on a book exchanges it with the
+// place's book when the shelf's capacity allows. Automatic shelving is off while the page is
+// open; leaving packs the shelf to the front and turns it back on. Its captions are fixed
+// texts. The shelf is the field's, asked through IGuiFieldInterface; the bag is the
+// database's. Main thread, under the GUI lock.
+#pragma once
+#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/GuiString.h>
+
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::gui {
+class GuiMainMenu;
+class GuiTextLabel;
+class IGuiFieldInterface;
+}  // namespace vireo::gui
+
+namespace vireo::gui::tarka::field {
+
+// What the page reads and changes besides its own rows. The default answers come from the
+// field (through the GUI frame's field interface) and the database.
+class BookSources {
+public:
+    virtual ~BookSources() = default;
+    // Null while no field answers: no shelf.
+    virtual IGuiFieldInterface* shelf();
+    // The rows of the books sheet, in order.
+    virtual std::int32_t bookRowCount();
+    virtual FixedName bookRowName(std::int32_t row);
+    virtual std::int32_t ownedCount(const FixedName& book);
+    // One copy out of or into the bag; false when the bag refuses.
+    virtual bool removeOne(const FixedName& book);
+    virtual bool addOne(const FixedName& book);
+    // The item record's first (display) or second (help) text id; null without a record.
+    virtual const char* itemText(const FixedName& book, std::int32_t field);
+};
+
+// The data of one list: a name a row (empty for an empty row), its row count and its mode.
+struct BookListImpl {
+    static constexpr std::int32_t kRows = 128;
+    enum Mode : std::int32_t { kShelf = 0, kItems = 1 };
+    FixedName names[kRows]{};
+    std::int32_t count = 0;
+    std::int32_t mode = kShelf;
+    void setName(std::int32_t row, const FixedName& name) {
+        if (row >= 0 && row < kRows) names[row] = name;
+    }
+    // Empty for a row outside 0..127.
+    FixedName nameAt(std::int32_t row) const { return row >= 0 && row < kRows ? names[row] : FixedName{}; }
+};
+
+class BookMenu : public GuiProduct {
+public:
+    static constexpr std::int32_t kScreenKind = 9;
+    static constexpr std::uint32_t kDrawLayer = 6;
+    static constexpr std::int32_t kVisibleRows = 13;
+    static constexpr std::int32_t kShelfPlaces = 32;
+    enum PageState : std::int32_t { kCommands = 0, kChoosePlace = 1, kChooseBook = 2, kClosing = 3 };
+
+    // owner: the main menu (null: the page closes itself); sources null: the field and the database.
+    BookMenu(GuiMainMenu* owner, BookSources* sources = nullptr);
+    ~BookMenu() override;
+
+    void update(float ms) override;
+    void open(bool immediate, bool withInput) override;
+    void getCursorRect(Vector* out) override;
+
+    void onUp(bool repeat);
+    void onDown(bool repeat);
+    void onDecide();
+    void onCancel();
+
+    // The rows of a list: shelved books + 5 for the shelf list; the owned copies that are not
+    // shelved for the item list, cut at 128 books in all (reported).
+    std::int32_t countBookRows(std::int32_t mode);
+
+    std::int32_t pageState() const { return state_; }
+    std::int32_t selectedSlot() const { return selectedSlot_; }
+    const BookListImpl& shelfList() const { return shelf_; }
+    const BookListImpl* itemList() const { return itemsBuilt_ ? &items_ : nullptr; }
+    std::int32_t shelfCursor() const { return shelfCursor_; }
+    std::int32_t itemCursor() const { return itemCursor_; }
+    const char* capacityText() const { return capacityDigits_; }
+    // The help the page last gave.
+    const char* helpText() const { return help_.text() ? help_.text() : ""; }
+
+private:
+    void build();
+    void fillShelf();
+    void buildItemList();
+    void exchange();
+    void updateCapacityText();
+    void refreshHelp();
+    void refreshRows();
+    void moveCursor(std::int32_t step, bool repeat);
+
+    GuiProduct* owner_;
+    BookSources* sources_;
+    bool ownsSources_ = false;
+    std::int32_t state_ = kCommands;
+    std::int32_t selectedSlot_ = -1;
+    std::int32_t commandCursor_ = 0;
+    BookListImpl shelf_;
+    BookListImpl items_;
+    bool itemsBuilt_ = false;
+    std::int32_t shelfCursor_ = 0, shelfTop_ = 0;
+    std::int32_t itemCursor_ = 0, itemTop_ = 0;
+    std::uint8_t seenState_ = kConstructed;
+    char capacityDigits_[16] = {};
+    GuiString help_;
+    GuiString rowTexts_[2][kVisibleRows];
+    GuiString capacityString_;
+    GuiString captions_[5];
+    GuiTextLabel* shelfRows_[kVisibleRows] = {};
+    GuiTextLabel* itemRows_[kVisibleRows] = {};
+    GuiTextLabel* cursorMark_ = nullptr;
+    GuiTextLabel* capacity_ = nullptr;
+    GuiTextLabel* itemLabel_ = nullptr;
+};
+
+}  // namespace vireo::gui::tarka::field
