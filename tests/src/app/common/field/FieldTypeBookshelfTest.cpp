@@ -34,6 +34,22 @@ TEST_F(BookshelfTest, ThicknessDecidesWhatStillFits) {
     EXPECT_EQ(0u, count("本棚の容量"));
 }
 
+TEST_F(BookshelfTest, AnEmptyOldBookSwapsIntoTheFirstEmptyPlace) {
+    ASSERT_TRUE(shelf_.addBook(name("bk_four")));
+    ASSERT_TRUE(shelf_.addBook(name("bk_five")));
+    EXPECT_TRUE(shelf_.canSwap(name("bk_one"), FixedName{}));   // 9 + 1 = 10
+    EXPECT_FALSE(shelf_.canSwap(name("bk_two"), FixedName{}));  // 9 + 2 = 11
+    EXPECT_TRUE(shelf_.canSwap(FixedName{}, name("bk_five")));  // taking a book off always fits
+    EXPECT_TRUE(shelf_.canSwap(name("bk_six"), name("bk_five")));
+    EXPECT_FALSE(shelf_.canSwap(name("bk_six"), name("bk_two"))) << "not on the shelf";
+    // A full shelf has no empty place to swap into.
+    fieldGlobals()[FieldTypeBookshelf::kCapacityEntry] = 1000;
+    for (std::int32_t place = 2; place < FieldTypeBookshelf::kPlaces; ++place)
+        ASSERT_TRUE(shelf_.setBook(name("bk_one"), place));
+    EXPECT_FALSE(shelf_.canSwap(name("bk_one"), FixedName{}));
+    EXPECT_TRUE(shelf_.canSwap(name("bk_two"), name("bk_one")));
+}
+
 TEST_F(BookshelfTest, AddBooksStopsAtTheCapacityAndHonoursTheSwitch) {
     shelf_.addBooks(name("bk_four"), 3);
     EXPECT_EQ(2, shelf_.countBook(name("bk_four")));
