@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -151,6 +152,50 @@ std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size) {
         if (!gui::GuiActionObject::findById(bar.get(), id)) return "the help bar lacks its part " + std::to_string(id);
     if (!gui::GuiActionObject::findById(gui::GuiActionObject::findById(bar.get(), 66), 795))
         return "the help bar's title holder 66 lacks its label 795";
+    return "";
+}
+
+std::string checkFieldBoardParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    struct Tree {
+        std::int32_t root;
+        std::initializer_list<std::int32_t> parts;
+    };
+    // The code dial's window, size graphic, title and its four places; the direction board's
+    // frames, picture box, labels and side marks.
+    const Tree trees[] = {
+        {2770, {2778, 2798, 2800, 2801, 2802, 2803, 2804, 2805, 2806, 2807, 2808, 2809, 2810, 2811, 2844, 2846,
+                2849, 2851, 2854, 2856, 2859, 2861}},
+        {2746, {2754, 2755, 2758, 2760, 2766, 2767, 2768, 2769, 2974, 2975, 2976}},
+    };
+    for (const Tree& t : trees) {
+        std::unique_ptr<gui::GuiActionObject> tree(quiet.provider->createParts(t.root));
+        if (!tree) return "no parts " + std::to_string(t.root);
+        for (std::int32_t id : t.parts)
+            if (!gui::GuiActionObject::findById(tree.get(), id))
+                return "the parts " + std::to_string(t.root) + " lack their part " + std::to_string(id);
+    }
+    return "";
+}
+
+std::string checkMemberChangeParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    struct Tree {
+        std::int32_t root;
+        std::initializer_list<std::int32_t> parts;
+    };
+    // The frame with its captions; each change kind's member part and second part.
+    const Tree trees[] = {{1215, {1219, 1220, 1221}}, {1177, {1188, 1190, 1191}}, {1192, {1200, 1203, 1204}},
+                          {1213, {}}, {1214, {}}};
+    for (const Tree& t : trees) {
+        std::unique_ptr<gui::GuiActionObject> tree(quiet.provider->createParts(t.root));
+        if (!tree) return "no parts " + std::to_string(t.root);
+        for (std::int32_t id : t.parts)
+            if (!gui::GuiActionObject::findById(tree.get(), id))
+                return "the parts " + std::to_string(t.root) + " lack their part " + std::to_string(id);
+    }
     return "";
 }
 

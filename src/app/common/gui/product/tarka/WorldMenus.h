@@ -1,8 +1,9 @@
 // The small menus of the world as far as the GUI manager and the facade drive them: quest
 // emblems and the reward window, the inn, the currency plate, the train talk posting menu and
 // the bulletin board. The direction board, the code dial, the member change and the colosseum
-// are in field/ (included here for this file's users). Each keeps what it is given and the words the facade reads, opening and closing
-// through the screen base; their parts, input and drawing are not built yet.
+// are in field/ (included here for this file's users). Each one here keeps what it is given
+// and the words the facade reads, opening and closing through the screen base; their parts,
+// input and drawing are not built yet.
 #pragma once
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/tarka/field/CodeInputMenu.h>

@@ -8,9 +8,8 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/util/GuiListUtil.h>
-#include <app/common/io/Hid.h>
+#include <app/common/gui/util/GuiTextConvert.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -61,6 +60,13 @@ FixedName nameOf16(const char name16[16]) {
 
 bool isEmptyName(const FixedName& name) { return name.chars[0] == '\0'; }
 
+// A fixed caption (UTF-8 here) in the game's text encoding.
+void setCaption(GuiString& string, const char* utf8) {
+    char text[96] = {};
+    if (util::utf8ToText(nullptr, utf8) < std::int32_t(sizeof text)) util::utf8ToText(text, utf8);
+    string.copyFrom(text);
+}
+
 GuiTextLabel* makeLabel(GuiActionObject* parent, float x, float y) {
     auto* label = new GuiTextLabel();
     label->fontSlot = 1;
@@ -72,31 +78,6 @@ GuiTextLabel* makeLabel(GuiActionObject* parent, float x, float y) {
     label->flags |= kObjectDirty;
     parent->appendChild(label);
     return label;
-}
-
-// Pad 0 as the page's buttons: every button, while the focused page is of this kind; the
-// time-table page's listener is the same.
-class MyHidListener final : public GuiProduct::HidListener {
-public:
-    void onInput(std::uint32_t hidId, GuiProduct* product) override {
-        auto* page = dynamic_cast<BookMenu*>(product);
-        std::uint32_t pressed = 0, moves = 0;
-        if (page == nullptr || page->kind != BookMenu::kScreenKind || !readMenuPad(hidId, &pressed, &moves)) return;
-        const auto repeat = [&](std::uint32_t bit) { return (pressed & bit) == 0; };
-        if (moves & io::pad::kLeftButtonUp)
-            page->onUp(repeat(io::pad::kLeftButtonUp));
-        else if (moves & io::pad::kLeftButtonDown)
-            page->onDown(repeat(io::pad::kLeftButtonDown));
-        else if (pressed & io::confirmButtonMask)
-            page->onDecide();
-        else if (pressed & io::cancelButtonMask)
-            page->onCancel();
-    }
-};
-
-MyHidListener& hidListener() {
-    static MyHidListener listener;
-    return listener;
 }
 
 }  // namespace
@@ -164,7 +145,7 @@ void BookMenu::build() {
     static Varn::Kiva::Engine::SaidOnce said;
     if (said.First()) debugPrintf("[GUI] no shop background yet: the book menu stands on the bare screen\n");
     const char* captions[5] = {kTitle, kExchangeRow, kShelfCaption, kItemCaption, ""};
-    for (int i = 0; i < 4; ++i) captions_[i].copyFrom(captions[i]);
+    for (int i = 0; i < 4; ++i) setCaption(captions_[i], captions[i]);
     makeLabel(root, kTitleX, kTitleY)->textId = captions_[0].text();
     makeLabel(root, kCommandX, kCommandY)->textId = captions_[1].text();
     makeLabel(root, kShelfCaptionX, kShelfCaptionY)->textId = captions_[2].text();
@@ -237,7 +218,7 @@ void BookMenu::buildItemList() {
     }
     items_.count = countBookRows(BookListImpl::kItems);
     GuiComponent* root = getRoot();
-    captions_[3].copyFrom(kItemCaption);
+    setCaption(captions_[3], kItemCaption);
     itemLabel_ = makeLabel(root, kItemCaptionX, kItemCaptionY);
     itemLabel_->textId = captions_[3].text();
     for (std::int32_t i = 0; i < kVisibleRows; ++i)
@@ -343,7 +324,7 @@ void BookMenu::onCancel() {
 void BookMenu::refreshHelp() {
     const char* id = nullptr;
     if (state_ == kCommands) {
-        help_.copyFrom(kCommandHelp);
+        setCaption(help_, kCommandHelp);
     } else {
         const BookListImpl& list = state_ == kChooseBook && itemsBuilt_ ? items_ : shelf_;
         const std::int32_t row = state_ == kChooseBook ? itemCursor_ : shelfCursor_;
@@ -392,7 +373,7 @@ void BookMenu::refreshRows() {
 void BookMenu::update(float ms) {
     const std::uint8_t before = seenState_;
     GuiProduct::update(ms);
-    onStateChanged(&before, &hidListener());
+    onStateChanged(&before, &TimeTableMenu::hidListener());
     if (before != stateByte() && isActive()) refreshHelp();
     seenState_ = stateByte();
 }

@@ -7,6 +7,7 @@
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/product/tarka/field/TimeTableMenu.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -52,7 +53,7 @@ struct BookListImpl {
     FixedName nameAt(std::int32_t row) const { return row >= 0 && row < kRows ? names[row] : FixedName{}; }
 };
 
-class BookMenu : public GuiProduct {
+class BookMenu : public GuiProduct, public KindNinePage {
 public:
     static constexpr std::int32_t kScreenKind = 9;
     static constexpr std::uint32_t kDrawLayer = 6;
@@ -68,10 +69,10 @@ public:
     void open(bool immediate, bool withInput) override;
     void getCursorRect(Vector* out) override;
 
-    void onUp(bool repeat);
-    void onDown(bool repeat);
-    void onDecide();
-    void onCancel();
+    void onUp(bool repeat) override;
+    void onDown(bool repeat) override;
+    void onDecide() override;
+    void onCancel() override;
 
     // The rows of a list: shelved books + 5 for the shelf list; the owned copies that are not
     // shelved for the item list, cut at 128 books in all (reported).

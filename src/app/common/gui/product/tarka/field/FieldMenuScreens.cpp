@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
+#include <app/common/gui/product/tarka/field/TimeTableMenu.h>
 #include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
 
 namespace vireo::gui::tarka::field {
@@ -21,7 +22,7 @@ GuiProduct* queued(T* page) {
 }  // namespace
 
 GuiProduct* createBookMenu(GuiMainMenu* owner) { return queued(new BookMenu(owner)); }
-GuiProduct* createTimeTableMenu(GuiMainMenu*, std::int32_t) { return absentMenuScreen("TimeTableMenu"); }
+GuiProduct* createTimeTableMenu(GuiMainMenu* owner, std::int32_t table) { return queued(new TimeTableMenu(owner, table)); }
 GuiProduct* createAbilityShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("AbilityShopMenu"); }
 GuiProduct* createCustomShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("CustomShopMenu"); }
 GuiProduct* createBulletinBoardMenu(GuiMainMenu*, std::int32_t, std::int32_t) {
