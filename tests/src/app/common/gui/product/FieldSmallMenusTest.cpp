@@ -9,7 +9,10 @@
 #include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/CodeInputMenu.h>
 #include <app/common/gui/product/tarka/field/DirectionBoardMenu.h>
+#include <app/common/gui/product/tarka/field/InformationMenu.h>
+#include <app/common/gui/product/tarka/field/InformationParser.h>
 #include <app/common/gui/product/tarka/field/MemberChangeMenu.h>
+#include <app/common/gui/product/tarka/field/TimeTableMenu.h>
 #include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
 #include <writers/GuiResourceWriter.h>
 
@@ -748,6 +751,115 @@ TEST_F(BookMenuTest, MoreThanOneHundredTwentyEightBooksAreCutWithAReport) {
     sources.bag = {{"b1", 3}};
     EXPECT_EQ(page->countBookRows(tf::BookListImpl::kItems), 3);
     EXPECT_EQ(reports().find("128"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+// ---- the timetable page ----
+
+TEST_F(FieldSmallMenusTest, TheTimetableTakesCancelOnceAndOnlyWhenOpen) {
+    auto* page = new tf::TimeTableMenu(nullptr, 2);
+    manager->addProduct(page);
+    EXPECT_STREQ(page->helpId(), "$fl_st_table_2");
+    frame();
+    page->onCancel();  // not open yet: ignored
+    EXPECT_EQ(page->readiness(), tf::TimeTableMenu::kWaiting);
+    EXPECT_TRUE(sounds.take().empty());
+    page->open(false, true);
+    for (int i = 0; i < 5 && page->readiness() == tf::TimeTableMenu::kWaiting; ++i) frame();
+    ASSERT_EQ(page->readiness(), tf::TimeTableMenu::kReady);
+    page->onCancel();
+    EXPECT_EQ(page->readiness(), tf::TimeTableMenu::kLeft);
+    EXPECT_EQ(page->stateByte(), GuiProduct::kClosing) << "without a main menu the page closes itself";
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_cancel2"});
+    page->onCancel();
+    EXPECT_TRUE(sounds.take().empty()) << "once only";
+    auto* other = new tf::TimeTableMenu(nullptr, 7);
+    EXPECT_STREQ(other->helpId(), "$fl_st_table_7");
+    delete other;
+}
+
+// ---- the information page ----
+
+TEST(InformationRows, EachTextSplitsAtItsBreaksAndEveryEntryEndsBlank) {
+    char title[] = "Spring@rfestival", time[] = "04/01", info[] = "Lanterns at the gate";
+    char second[] = "Maintenance";
+    tf::InformationEntry entries[2];
+    entries[0].title = title, entries[0].time = time, entries[0].info = info;
+    entries[1].info = second;
+    tf::InformationListImpl rows;
+    rows.build(entries, 2);
+    ASSERT_EQ(rows.rowCount(), 5 + 2);
+    const std::int32_t kinds[] = {0, 0, 1, 2, -1, 2, -1};
+    const char* texts[] = {"Spring", "festival", "04/01", "Lanterns at the gate", "", "Maintenance", ""};
+    for (std::int32_t i = 0; i < rows.rowCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows.row(i)->kind, kinds[i]);
+        char out[256];
+        EXPECT_EQ(rows.rowText(i, out, sizeof out), kinds[i] == 0);
+        EXPECT_STREQ(out, texts[i]);
+    }
+    EXPECT_EQ(rows.row(1)->entry, &entries[0]);
+    char out[256] = "x";
+    EXPECT_FALSE(rows.rowText(7, out, sizeof out));
+    EXPECT_STREQ(out, "");
+    // A long piece is cut at 255 characters; a new build forgets the old rows.
+    std::string longText(300, 'w');
+    entries[0] = {};
+    entries[0].info = longText.data();
+    rows.build(entries, 1);
+    ASSERT_EQ(rows.rowCount(), 2);
+    rows.rowText(0, out, sizeof out);
+    EXPECT_EQ(std::strlen(out), 255u);
+    rows.build(nullptr, 0);
+    EXPECT_EQ(rows.rowCount(), 0);
+}
+
+TEST_F(FieldSmallMenusTest, TheInformationPageScrollsItsRowsAndLeavesOnce) {
+    auto* page = new tf::InformationMenu(nullptr);
+    manager->addProduct(page);
+    frame();
+    ASSERT_TRUE(page->listBuilt());
+    EXPECT_EQ(page->rows().rowCount(), 0) << "no downloaded information";
+    // Thirty rows: ten entries of a title, a time and the blank row.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 10; ++i) texts.push_back("title " + std::to_string(i));
+    std::vector<tf::InformationEntry> entries(10);
+    char time[] = "today";
+    for (int i = 0; i < 10; ++i) entries[std::size_t(i)].title = texts[std::size_t(i)].data(), entries[std::size_t(i)].time = time;
+    page->rows().build(entries.data(), 10);
+    ASSERT_EQ(page->rows().rowCount(), 30);
+    page->open(false, true);
+    frame();
+    sounds.take();
+    page->onUp(true);
+    EXPECT_EQ(page->topRow(), 0) << "a repeat stops at the top";
+    EXPECT_TRUE(sounds.take().empty());
+    page->onUp(false);
+    EXPECT_EQ(page->topRow(), 6) << "a press wraps to the end";
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_cusor2"});
+    page->onDown(false);
+    EXPECT_EQ(page->topRow(), 0) << "and back over the end";
+    page->onDown(false);
+    EXPECT_EQ(page->topRow(), 1);
+    page->onRight();
+    EXPECT_EQ(page->topRow(), 6);
+    EXPECT_EQ(sounds.take().back(), "menu_page");
+    page->onRight();
+    EXPECT_TRUE(sounds.take().empty()) << "a page that does not move is silent";
+    page->onLeft();
+    EXPECT_EQ(page->topRow(), 0);
+    sounds.take();
+    page->onCancel();
+    page->onCancel();
+    EXPECT_TRUE(page->isClosing());
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_cancel2"}) << "cancel twice closes once";
+    page->onDown(false);
+    EXPECT_EQ(page->topRow(), 0) << "nothing once closing";
 }
 
 }  // namespace

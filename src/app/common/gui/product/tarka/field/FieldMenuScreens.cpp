@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
+#include <app/common/gui/product/tarka/field/InformationMenu.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
 #include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
 
@@ -31,7 +32,7 @@ GuiProduct* createBulletinBoardMenu(GuiMainMenu*, std::int32_t, std::int32_t) {
 GuiProduct* createColosseumMenu(GuiMainMenu* owner, std::int32_t arg1, std::int32_t arg2) {
     return queued(new TsyColosseumMenu(owner, arg1, arg2));
 }
-GuiProduct* createInformationMenu(GuiMainMenu*) { return absentMenuScreen("InformationMenu"); }
+GuiProduct* createInformationMenu(GuiMainMenu* owner) { return queued(new InformationMenu(owner)); }
 GuiProduct* createTelepoMenu(GuiMainMenu*) { return absentMenuScreen("TelepoMenu"); }
 GuiProduct* createInstallMenu(GuiMainMenu*) { return absentMenuScreen("InstallMenu"); }
 GuiProduct* createAbilityMenu(GuiProduct*, std::int32_t) { return absentMenuScreen("AbilityMenu"); }

@@ -1,5 +1,5 @@
-// The title's field menus that the main menu hosts or its top menu opens. Until their screens
-// come each creator answers null with one log line.
+// The title's field menus that the main menu hosts or its top menu opens. A creator whose
+// screen is not built yet answers null with one log line.
 #pragma once
 #include <cstdint>
 

@@ -1,0 +1,219 @@
+#include <app/common/gui/product/tarka/field/InformationMenu.h>
+
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/tarka/field/InformationParser.h>
+#include <app/common/gui/product/tarka/field/TimeTableMenu.h>
+#include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/io/Hid.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vireo::gui::tarka::field {
+namespace {
+
+using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
+
+constexpr std::int32_t kSoundCancel = 3;
+constexpr std::int32_t kSoundCursor = 5;
+constexpr std::int32_t kSoundPage = 29;
+constexpr float kListX = 128.0f, kListY = 80.0f;
+constexpr std::int32_t kRowPitch = 24;
+constexpr const char kBreak[] = "@r";
+
+unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
+
+void playSound(std::int32_t type) {
+    if (GuiManager* manager = getGuiManager()) manager->playSE(type);
+}
+
+// Pad 0 as the page's buttons while it is of its kind and the main menu takes input.
+class MyHidListener final : public GuiProduct::HidListener {
+public:
+    void onInput(std::uint32_t hidId, GuiProduct* product) override {
+        auto* page = dynamic_cast<InformationMenu*>(product);
+        std::uint32_t pressed = 0, moves = 0;
+        if (page == nullptr || page->kind != InformationMenu::kScreenKind || !readMenuPad(hidId, &pressed, &moves)) return;
+        if (!page->mainMenuActive()) return;
+        const auto repeat = [&](std::uint32_t bit) { return (pressed & bit) == 0; };
+        if (moves & io::pad::kLeftButtonUp)
+            page->onUp(repeat(io::pad::kLeftButtonUp));
+        else if (moves & io::pad::kLeftButtonDown)
+            page->onDown(repeat(io::pad::kLeftButtonDown));
+        else if (moves & io::pad::kLeftButtonLeft)
+            page->onLeft();
+        else if (moves & io::pad::kLeftButtonRight)
+            page->onRight();
+        else if (pressed & io::cancelButtonMask)
+            page->onCancel();
+    }
+};
+
+MyHidListener& hidListener() {
+    static MyHidListener listener;
+    return listener;
+}
+
+}  // namespace
+
+void InformationListImpl::build(const InformationEntry* entries, std::int32_t count) {
+    rows_.clear();
+    if (entries == nullptr) return;
+    for (std::int32_t e = 0; e < count; ++e) {
+        const InformationEntry& entry = entries[e];
+        const char* texts[3] = {entry.title, entry.time, entry.info};
+        for (std::int32_t kind = 0; kind < 3; ++kind) {
+            const char* piece = texts[kind];
+            if (piece == nullptr) continue;
+            for (;;) {
+                rows_.push_back(InformationRow{kind, &entry, piece});
+                const char* next = std::strstr(piece, kBreak);
+                if (next == nullptr) break;
+                piece = next + 2;
+            }
+        }
+        rows_.push_back(InformationRow{InformationRow::kBlank, &entry, nullptr});
+    }
+}
+
+bool InformationListImpl::rowText(std::int32_t i, char* out, std::size_t size) const {
+    if (size == 0) return false;
+    out[0] = '\0';
+    const InformationRow* r = row(i);
+    if (r == nullptr || r->text == nullptr) return false;
+    const char* end = std::strstr(r->text, kBreak);
+    std::size_t n = end ? std::size_t(end - r->text) : std::strlen(r->text);
+    n = std::min({n, kMaxRowText, size - 1});
+    std::memcpy(out, r->text, n);
+    out[n] = '\0';
+    return r->kind == InformationRow::kTitle;
+}
+
+InformationMenu::InformationMenu(GuiMainMenu* mainMenu) : GuiProduct("#InformationMenu"), mainMenu_(mainMenu) {
+    Printer::GetInstance()->Print(3, "InformationMenu() 0x%08llx", addressOf(this));
+    kind = kScreenKind;
+    setDrawLayer(kDrawLayer);
+    setFlags(kFlagKeepDrawOrder | kFlagKeepsRunning, true);
+    auto* root = new GuiFrame();
+    setRoot(root);
+    parser_ = new InformationParser();
+    // A failed parse leaves no entries, which the page shows as no rows.
+    parser_->parse();
+    setState(kCreatedClosed);
+    GuiProduct::close(true);
+    setState(kCreatedClosed);
+    GuiProduct::update(0.0f);
+    root->setOwnerProduct(this);
+    if (mainMenu_) mainMenu_->setTopBarVisible(false);
+}
+
+InformationMenu::~InformationMenu() {
+    Printer::GetInstance()->Print(3, "~InformationMenu() 0x%08llx", addressOf(this));
+    delete parser_;
+}
+
+void InformationMenu::buildList() {
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First())
+        debugPrintf("[GUI] no shop background or scroll bar yet: the information page lists its rows undecorated\n");
+    GuiComponent* root = getRoot();
+    for (std::int32_t i = 0; i < kVisibleRows; ++i) {
+        auto* label = new GuiTextLabel();
+        label->fontSlot = 1;
+        label->position = Vector(kListX, kListY + float(i * kRowPitch), 0.0f, 1.0f);
+        label->boxWidth = 672;
+        label->boxHeight = kRowPitch;
+        argbToRgba(0xffffffffu, label->colors[0]);
+        argbToRgba(0xff000000u, label->colors[1]);
+        root->appendChild(label);
+        cells_[i] = label;
+    }
+    rows_.build(parser_->entries(), parser_->entryCount());
+    top_ = cursor_ = 0;
+    listBuilt_ = true;
+    showRows();
+}
+
+void InformationMenu::showRows() {
+    for (std::int32_t i = 0; i < kVisibleRows; ++i) {
+        if (cells_[i] == nullptr) continue;
+        char piece[InformationListImpl::kMaxRowText + 1];
+        const bool title = rows_.rowText(top_ + i, piece, sizeof piece);
+        cellTexts_[i].copyFrom(piece);
+        cells_[i]->textId = cellTexts_[i].text();
+        // Title rows stand out until their decoration comes with the background.
+        argbToRgba(title ? 0xfff0c860u : 0xffffffffu, cells_[i]->colors[0]);
+        cells_[i]->flags |= kObjectDirty;
+    }
+}
+
+void InformationMenu::update(float ms) {
+    const std::uint8_t before = seenState_;
+    // The list is built once; there is no background to wait for yet.
+    if (!listBuilt_ && parser_ != nullptr) buildList();
+    GuiProduct::update(ms);
+    onStateChanged(&before, &hidListener());
+    seenState_ = stateByte();
+}
+
+void InformationMenu::open(bool immediate, bool withInput) {
+    GuiProduct::open(immediate, withInput);
+    if (mainMenu_) mainMenu_->setHeaderText("$m_fltu_btn_01");
+}
+
+void InformationMenu::close(bool immediate) { TimeTableMenu::closePage(this, mainMenu_, immediate); }
+
+void InformationMenu::moveCursor(std::int32_t from, std::int32_t step, bool repeat) {
+    const std::int32_t rows = std::max(rows_.rowCount(), kVisibleRows);
+    cursor_ = util::stepListIndex(from, step, rows, !repeat);
+    const std::int32_t before = top_;
+    if (cursor_ < top_) top_ = cursor_;
+    if (cursor_ >= top_ + kVisibleRows) top_ = cursor_ - kVisibleRows + 1;
+    if (top_ != before) {
+        playSound(kSoundCursor);
+        showRows();
+    }
+}
+
+void InformationMenu::onUp(bool repeat) {
+    if (closing_ || !listBuilt_) return;
+    moveCursor(top_, -1, repeat);
+}
+
+void InformationMenu::onDown(bool repeat) {
+    if (closing_ || !listBuilt_) return;
+    moveCursor(top_ + kVisibleRows - 1, 1, repeat);
+}
+
+void InformationMenu::page(std::int32_t step) {
+    if (closing_ || !listBuilt_) return;
+    const std::int32_t last = std::max(rows_.rowCount() - kVisibleRows, 0);
+    const std::int32_t next = std::clamp(top_ + step, std::int32_t(0), last);
+    if (next == top_) return;
+    top_ = next;
+    cursor_ = top_;
+    playSound(kSoundPage);
+    showRows();
+}
+
+bool InformationMenu::mainMenuActive() const { return mainMenu_ == nullptr || mainMenuProduct()->isActive(); }
+GuiProduct* InformationMenu::mainMenuProduct() const { return mainMenu_; }
+
+void InformationMenu::onLeft() { page(-kVisibleRows); }
+void InformationMenu::onRight() { page(kVisibleRows); }
+
+void InformationMenu::onCancel() {
+    if (closing_) return;
+    closeOrLeaveMainMenu(mainMenuProduct(), false);
+    closing_ = true;
+    playSound(kSoundCancel);
+}
+
+}  // namespace vireo::gui::tarka::field
