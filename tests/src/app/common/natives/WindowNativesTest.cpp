@@ -1997,6 +1997,11 @@ TEST_F(TitleMenuScriptTest, WorldMenuRowsOpenTheirMenusWithTheScriptsArguments) 
     EXPECT_FLOAT_EQ(dial->place()[0], 1.5f);
     EXPECT_FLOAT_EQ(dial->place()[2], 3.5f);
     EXPECT_EQ(dial->text(), "$dial");
+    // The script's words are the reference digits: whole parts, and a text that is no number
+    // shows the unknown mark.
+    EXPECT_EQ(dial->referenceDigit(0), 1);
+    EXPECT_EQ(dial->referenceDigit(2), 3);
+    EXPECT_EQ(dial->referenceDigit(3), -1);
     EXPECT_FALSE(dial->flags() & gui::GuiProduct::kFlagKeepsRunning);
     auto* board = dynamic_cast<field::DirectionBoardMenu*>(manager->findProduct(script("board", {}), true));
     ASSERT_NE(board, nullptr);

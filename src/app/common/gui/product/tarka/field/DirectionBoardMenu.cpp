@@ -8,6 +8,7 @@
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
+#include <app/common/main/RegionSettings.h>
 #include <app/common/io/Hid.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -75,7 +76,9 @@ void measure(const char* text, std::int32_t* width, std::int32_t* height) {
     GuiManager* manager = getGuiManager();
     if (manager == nullptr || text == nullptr || *text == '\0') return;
     *width = manager->measureTextWidth(text);
-    *height = GuiFont::textHeight(manager->getFont(1), 0, text, 0);
+    // As the manager's width: the language only once the region settings are there.
+    const std::int32_t language = main::isRegionSettingsReady() ? main::getLanguageIndex() : 0;
+    *height = GuiFont::textHeight(manager->getFont(1), 0, text, 0, language);
 }
 
 }  // namespace
