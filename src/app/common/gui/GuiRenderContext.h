@@ -158,6 +158,12 @@ public:
     std::uint32_t getBatchStart() const { return batchStart_; }
     std::uint32_t getResetCount() const { return resetCount_; }
     const std::int32_t* getScissor() const { return scissor_; }  // left, top, right, bottom
+    const float* getGradientBeginColor() const { return gradientBegin_; }
+    const float* getGradientEndColor() const { return gradientEnd_; }
+    const float* getGradientTexRect() const { return gradientRect_; }
+    float getGradientAngle() const { return gradientAngle_; }
+    float getGradientRadius() const { return gradientRadius_; }
+    float getGradientTpd() const { return gradientTpd_; }
     const Matrix44& getViewProjection() const { return viewProjection_; }
     // The batch's vertices while there is no device (null with one).
     const GuiVertex* getHostVertices() const { return hostVertices_; }
