@@ -5,6 +5,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/CodeInputMenu.h>
@@ -662,6 +663,9 @@ TEST_F(BookMenuTest, TheShelfListHasFiveSpareRowsAndTheCursorThirteenAtLeast) {
     shelve(0, "b2"), shelve(1, "b3"), shelve(2, "b4");
     tf::BookMenu* page = makePage();
     EXPECT_EQ(page->shelfList().count, 8);
+    ASSERT_NE(page->shelfScrollBar(), nullptr);
+    EXPECT_EQ(page->shelfScrollBar()->total, 13) << "the bar counts the rows the cursor reaches";
+    EXPECT_EQ(page->itemScrollBar(), nullptr) << "made with the item list";
     EXPECT_FALSE(sources.shelfDouble.autoShelving) << "no automatic shelving while the page is open";
     EXPECT_STREQ(page->capacityText(), "11");
     page->onDecide();
@@ -726,6 +730,7 @@ TEST_F(BookMenuTest, AShelfRowPastTheThirtyTwoPlacesIsRefusedBeforeTheBookLeaves
     sources.bag = {{"b1", 30}, {"b5", 1}};
     tf::BookMenu* page = makePage();
     EXPECT_EQ(page->shelfList().count, 35);
+    EXPECT_EQ(page->shelfScrollBar()->total, 35);
     exchange(page, 33, 0);
     EXPECT_EQ(sources.bag["b5"], 1) << "the book stays in the bag";
     EXPECT_STREQ(page->itemList()->names[0].c_str(), "b5");
@@ -825,6 +830,8 @@ TEST_F(FieldSmallMenusTest, TheInformationPageScrollsItsRowsAndLeavesOnce) {
     frame();
     ASSERT_TRUE(page->listBuilt());
     EXPECT_EQ(page->rows().rowCount(), 0) << "no downloaded information";
+    ASSERT_NE(page->scrollBar(), nullptr);
+    EXPECT_TRUE(page->scrollBar()->flags & kObjectHidden);
     // Thirty rows: ten entries of a title, a time and the blank row.
     std::vector<std::string> texts;
     for (int i = 0; i < 10; ++i) texts.push_back("title " + std::to_string(i));
@@ -833,6 +840,10 @@ TEST_F(FieldSmallMenusTest, TheInformationPageScrollsItsRowsAndLeavesOnce) {
     for (int i = 0; i < 10; ++i) entries[std::size_t(i)].title = texts[std::size_t(i)].data(), entries[std::size_t(i)].time = time;
     page->rows().build(entries.data(), 10);
     ASSERT_EQ(page->rows().rowCount(), 30);
+    page->refreshRows();
+    EXPECT_FALSE(page->scrollBar()->flags & kObjectHidden);
+    EXPECT_EQ(page->scrollBar()->total, 30);
+    EXPECT_FLOAT_EQ(page->scrollBar()->position.x, 112.0f);
     page->open(false, true);
     frame();
     sounds.take();
@@ -841,6 +852,7 @@ TEST_F(FieldSmallMenusTest, TheInformationPageScrollsItsRowsAndLeavesOnce) {
     EXPECT_TRUE(sounds.take().empty());
     page->onUp(false);
     EXPECT_EQ(page->topRow(), 6) << "a press wraps to the end";
+    EXPECT_EQ(page->scrollBar()->itemPosition, 6);
     EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_cusor2"});
     page->onDown(false);
     EXPECT_EQ(page->topRow(), 0) << "and back over the end";

@@ -7,6 +7,7 @@
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextConvert.h>
@@ -45,6 +46,8 @@ constexpr float kShelfX = -2.0f, kItemX = 804.0f, kListY = 217.0f;
 constexpr float kItemCaptionX = 802.0f, kItemCaptionY = 178.0f;
 constexpr float kCapacityX = 1050.0f, kCapacityY = 115.0f;
 constexpr float kCellTextX = 24.0f, kCellTextY = 4.0f;
+constexpr float kShelfBarX = 438.0f, kItemBarX = 1172.0f;
+constexpr std::int32_t kBarHeight = 360;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
 
@@ -65,6 +68,16 @@ void setCaption(GuiString& string, const char* utf8) {
     char text[96] = {};
     if (util::utf8ToText(nullptr, utf8) < std::int32_t(sizeof text)) util::utf8ToText(text, utf8);
     string.copyFrom(text);
+}
+
+GuiMainScrollBar* makeBar(GuiActionObject* parent, float x, std::int32_t count) {
+    auto* bar = new GuiMainScrollBar(kBarHeight, BookMenu::kVisibleRows);
+    bar->position = GuiActionObject::Vector(x, kListY, 0.0f, 1.0f);
+    bar->flags |= kObjectDirty;
+    bar->setItemCount(std::max(count, BookMenu::kVisibleRows));
+    bar->setPosition(0);
+    parent->appendChild(bar);
+    return bar;
 }
 
 GuiTextLabel* makeLabel(GuiActionObject* parent, float x, float y) {
@@ -154,8 +167,9 @@ void BookMenu::build() {
     cursorMark_ = makeLabel(root, 0.0f, 0.0f);
     captions_[4].copyFrom(">");
     cursorMark_->textId = captions_[4].text();
-    capacity_ = makeLabel(root, kCapacityX, kCapacityY);
     fillShelf();
+    shelfBar_ = makeBar(root, kShelfBarX, shelf_.count);
+    capacity_ = makeLabel(root, kCapacityX, kCapacityY);
     updateCapacityText();
     setState(kCreatedClosed);
     GuiProduct::close(true);
@@ -223,6 +237,7 @@ void BookMenu::buildItemList() {
     itemLabel_->textId = captions_[3].text();
     for (std::int32_t i = 0; i < kVisibleRows; ++i)
         itemRows_[i] = makeLabel(root, kItemX + kCellTextX, kListY + float(i * kRowPitch) + kCellTextY);
+    itemBar_ = makeBar(root, kItemBarX, items_.count);
     itemsBuilt_ = true;
     itemCursor_ = itemTop_ = 0;
 }
@@ -356,7 +371,9 @@ void BookMenu::refreshRows() {
         }
     };
     show(shelf_, shelfRows_, rowTexts_[0], shelfCursor_, &shelfTop_);
+    if (shelfBar_) shelfBar_->setPosition(shelfTop_);
     if (itemsBuilt_) show(items_, itemRows_, rowTexts_[1], itemCursor_, &itemTop_);
+    if (itemBar_) itemBar_->setPosition(itemTop_);
     if (cursorMark_) {
         float x = kCommandX - 20.0f, y = kCommandY;
         if (state_ == kChoosePlace || (state_ == kChooseBook && !itemsBuilt_)) {

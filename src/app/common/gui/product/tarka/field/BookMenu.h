@@ -15,6 +15,7 @@
 
 namespace vireo::gui {
 class GuiMainMenu;
+class GuiMainScrollBar;
 class GuiTextLabel;
 class IGuiFieldInterface;
 }  // namespace vireo::gui
@@ -85,6 +86,8 @@ public:
     std::int32_t shelfCursor() const { return shelfCursor_; }
     std::int32_t itemCursor() const { return itemCursor_; }
     const char* capacityText() const { return capacityDigits_; }
+    GuiMainScrollBar* shelfScrollBar() const { return shelfBar_; }
+    GuiMainScrollBar* itemScrollBar() const { return itemBar_; }
     // The help the page last gave.
     const char* helpText() const { return help_.text() ? help_.text() : ""; }
 
@@ -120,6 +123,8 @@ private:
     GuiTextLabel* cursorMark_ = nullptr;
     GuiTextLabel* capacity_ = nullptr;
     GuiTextLabel* itemLabel_ = nullptr;
+    GuiMainScrollBar* shelfBar_ = nullptr;
+    GuiMainScrollBar* itemBar_ = nullptr;
 };
 
 }  // namespace vireo::gui::tarka::field

@@ -2,6 +2,7 @@
 
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/tarka/field/InformationParser.h>
@@ -24,7 +25,7 @@ using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 constexpr std::int32_t kSoundCancel = 3;
 constexpr std::int32_t kSoundCursor = 5;
 constexpr std::int32_t kSoundPage = 29;
-constexpr float kListX = 128.0f, kListY = 80.0f;
+constexpr float kListX = 128.0f, kListY = 80.0f, kScrollBarX = 112.0f;
 constexpr std::int32_t kRowPitch = 24;
 constexpr const char kBreak[] = "@r";
 
@@ -122,7 +123,7 @@ InformationMenu::~InformationMenu() {
 void InformationMenu::buildList() {
     static Varn::Kiva::Engine::SaidOnce said;
     if (said.First())
-        debugPrintf("[GUI] no shop background or scroll bar yet: the information page lists its rows undecorated\n");
+        debugPrintf("[GUI] no shop background yet: the information page lists its rows undecorated\n");
     GuiComponent* root = getRoot();
     for (std::int32_t i = 0; i < kVisibleRows; ++i) {
         auto* label = new GuiTextLabel();
@@ -135,6 +136,10 @@ void InformationMenu::buildList() {
         root->appendChild(label);
         cells_[i] = label;
     }
+    scrollBar_ = new GuiMainScrollBar(kVisibleRows * kRowPitch, kVisibleRows);
+    scrollBar_->position = Vector(kScrollBarX, kListY, 0.0f, 1.0f);
+    scrollBar_->flags |= kObjectDirty;
+    root->appendChild(scrollBar_);
     rows_.build(parser_->entries(), parser_->entryCount());
     top_ = cursor_ = 0;
     listBuilt_ = true;
@@ -151,6 +156,11 @@ void InformationMenu::showRows() {
         // Title rows stand out until their decoration comes with the background.
         argbToRgba(title ? 0xfff0c860u : 0xffffffffu, cells_[i]->colors[0]);
         cells_[i]->flags |= kObjectDirty;
+    }
+    if (scrollBar_) {
+        scrollBar_->setItemCount(std::max(rows_.rowCount(), kVisibleRows));
+        scrollBar_->setPosition(top_);
+        scrollBar_->setHidden(rows_.rowCount() <= kVisibleRows);
     }
 }
 

@@ -11,6 +11,7 @@
 
 namespace vireo::gui {
 class GuiMainMenu;
+class GuiMainScrollBar;
 class GuiTextLabel;
 }  // namespace vireo::gui
 
@@ -69,6 +70,10 @@ public:
     std::int32_t topRow() const { return top_; }
     std::int32_t cursorRow() const { return cursor_; }
     InformationListImpl& rows() { return rows_; }
+    // Shows the rows from the current top again (after the rows were rebuilt).
+    void refreshRows() { showRows(); }
+    // Hidden while 24 rows or fewer exist.
+    GuiMainScrollBar* scrollBar() const { return scrollBar_; }
     GuiMainMenu* mainMenu() const { return mainMenu_; }
     // True without a main menu.
     bool mainMenuActive() const;
@@ -89,6 +94,7 @@ private:
     std::int32_t cursor_ = 0;
     std::uint8_t seenState_ = kConstructed;
     GuiTextLabel* cells_[kVisibleRows] = {};
+    GuiMainScrollBar* scrollBar_ = nullptr;
     GuiString cellTexts_[kVisibleRows];
 };
 

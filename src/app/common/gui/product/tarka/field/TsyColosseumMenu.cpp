@@ -28,6 +28,12 @@ constexpr std::uint32_t kRecordBytes = 36;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
 
+// A text word of a bout record; offset 0 (no text given) is none.
+const char* textAt(const ds::Datasheet* sheet, const std::uint8_t* record, std::uint32_t word) {
+    const std::uint32_t offset = ds::readRecordWord(record, word);
+    return offset != 0 ? sheet->text(offset) : nullptr;
+}
+
 class MyHidListener final : public GuiProduct::HidListener {
 public:
     void onInput(std::uint32_t hidId, GuiProduct* product) override {
@@ -125,9 +131,9 @@ void TsyColosseumMenu::fillList() {
             ColosseumRow row;
             row.rowId = std::int32_t(ds::readRecordWord(record, 0));
             row.packed = ds::readRecordWord(record, 8);
-            row.opponent = bouts->text(ds::readRecordWord(record, 1));
-            row.text = bouts->text(ds::readRecordWord(record, 4));
-            row.prize = bouts->text(ds::readRecordWord(record, 5));
+            row.opponent = textAt(bouts, record, 1);
+            row.text = textAt(bouts, record, 4);
+            row.prize = textAt(bouts, record, 5);
             rows.push_back(row);
         }
     }
