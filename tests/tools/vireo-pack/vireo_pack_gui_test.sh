@@ -136,11 +136,30 @@ HELP='\ncomponent 1 60 -1 0 0\ncomponent 1 61 60 0 0\ncomponent 1 66 60 0 0\ncom
 LINES='\ncomponent 1 2120 2117 0 0\ncomponent 1 2121 2117 0 0'
 # The received notices' item tree and announcement tree with their labels.
 NOTICES='\ncomponent 1 1500 -1 0 0\ncomponent 1 15003 1500 20 8\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 20 8'
-hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES" "gui/system.dat gui-package ok"
+# The code dial and the direction board build from the same resource.
+DIAL='\ncomponent 1 2770 -1 0 0'
+for id in 2778 2798 2800 2801 2802 2803 2804 2805 2806 2807 2808 2809 2810 2811 2844 2846 2849 2851 2854 2856 2859; do
+  DIAL="$DIAL\ncomponent 1 $id 2770 0 0"
+done
+BOARD='\ncomponent 1 2746 -1 0 0'
+for id in 2754 2755 2758 2760 2766 2767 2768 2769 2974 2975 2976; do BOARD="$BOARD\ncomponent 1 $id 2746 0 0"; done
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$DIAL\ncomponent 1 2861 2770 0 0$BOARD" "gui/system.dat gui-package ok"
 hud_case gr_btlparts01 "$BANNER$COUNT$HELP$NOTICES" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$NOTICES" "resource gr_btlparts01: no help bar parts 60"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP\ncomponent 1 1500 -1 0 0\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 0 0" \
   "resource gr_btlparts01: parts 1500 have no part 15003"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$DIAL$BOARD" \
+  "resource gr_btlparts01: the parts 2770 lack their part 2861"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$DIAL\ncomponent 1 2861 2770 0 0" \
+  "resource gr_btlparts01: no parts 2746"
+# The member-change notice's frame and both change kinds' parts.
+MEMBER='resource 1003 0\ncomponent 1 1215 -1 0 0\ncomponent 1 1219 1215 0 0\ncomponent 1 1220 1215 0 0\ncomponent 1 1221 1215 0 0'
+KINDS='\ncomponent 1 1177 -1 0 0\ncomponent 1 1188 1177 0 0\ncomponent 1 1190 1177 0 0\ncomponent 1 1191 1177 0 0'
+KINDS="$KINDS\ncomponent 1 1192 -1 0 0\ncomponent 1 1200 1192 0 0\ncomponent 1 1203 1192 0 0\ncomponent 1 1204 1192 0 0"
+SECONDS_PARTS='\ncomponent 1 1213 -1 0 0\ncomponent 1 1214 -1 0 0'
+hud_case gr_memchg "$MEMBER$KINDS$SECONDS_PARTS" "gui/system.dat gui-package ok"
+hud_case gr_memchg "$MEMBER$KINDS\ncomponent 1 1213 -1 0 0" "resource gr_memchg: no parts 1214"
+hud_case gr_memchg "resource 1003 0\ncomponent 1 1215 -1 0 0$KINDS$SECONDS_PARTS" "resource gr_memchg: the parts 1215 lack their part 1219"
 # The encounter dial: its rim holds three arcs first, its needle a shaft and a tip.
 RIM='resource 1003 0\ncomponent 1 1499 -1 0 0'
 for k in 1 2 3; do RIM="$RIM\ncomponent 0 149$k 1499 0 0\nprimitive 949$k\narc 949$k none 180 180 ffe04040 ffff8080 0.25"; done
