@@ -627,9 +627,11 @@ public:
         return true;
     }
     bool addOne(const FixedName& book) override {
+        if (refuse == book.c_str()) return false;
         ++bag[book.c_str()];
         return true;
     }
+    std::string refuse;  // a book the bag does not take back
     const char* itemText(const FixedName&, std::int32_t) override { return nullptr; }
     ShelfDouble shelfDouble;
     std::vector<std::string> rows = {"b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8", "b9"};
@@ -739,6 +741,19 @@ TEST_F(BookMenuTest, AShelfRowPastTheThirtyTwoPlacesIsRefusedBeforeTheBookLeaves
     exchange(page, 31, 0);
     EXPECT_STREQ(sources.shelfDouble.places[31].c_str(), "b5");
     EXPECT_EQ(sources.bag["b5"], 0);
+}
+
+TEST_F(BookMenuTest, ABagThatRefusesTheShelvedBookKeepsBothAsTheyWere) {
+    shelve(0, "b2");
+    sources.bag = {{"b2", 1}, {"b3", 1}};
+    sources.refuse = "b2";
+    tf::BookMenu* page = makePage();
+    exchange(page, 0, 0);
+    EXPECT_STREQ(sources.shelfDouble.places[0].c_str(), "b2");
+    EXPECT_EQ(sources.bag["b3"], 1) << "the new book went back";
+    EXPECT_STREQ(page->itemList()->names[0].c_str(), "b3");
+    EXPECT_STREQ(page->shelfList().names[0].c_str(), "b2");
+    EXPECT_STREQ(page->capacityText(), "18");
 }
 
 TEST_F(BookMenuTest, MoreThanOneHundredTwentyEightBooksAreCutWithAReport) {

@@ -305,9 +305,16 @@ void BookMenu::exchange() {
         items_.setName(itemCursor_, FixedName{});
     }
     if (!isEmptyName(oldBook)) {
+        // A bag that cannot take the old book keeps the shelf and the bag as they were.
+        if (!sources_->addOne(oldBook)) {
+            if (!isEmptyName(newBook)) {
+                sources_->addOne(newBook);
+                items_.setName(itemCursor_, newBook);
+            }
+            return;
+        }
         shelf->clearShelfBook(selectedSlot_);
         shelf_.setName(selectedSlot_, FixedName{});
-        sources_->addOne(oldBook);
         items_.setName(itemCursor_, oldBook);
     }
     if (!isEmptyName(newBook)) {
