@@ -203,7 +203,8 @@ public class GuiTour {
         if (step == 19) {
             // The bookshelf page once the notice has gone, put away after thirty seconds
             // unless the player has left it before.
-            if (Window.getProductIdByName("#MemberChange") >= 0) frames = 0;
+            if (Window.getProductIdByName("#MemberChange") >= 0 || Window.getProductIdByName("#MainMenu") >= 0)
+                frames = 0;
             if (frames < 60) return;
             mainMenu = Window.openMainMenuWith(10, "", 0, 0);
             step = 20;
