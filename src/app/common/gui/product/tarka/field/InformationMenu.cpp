@@ -2,12 +2,11 @@
 
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
-#include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/tarka/field/InformationParser.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
-#include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -26,7 +25,6 @@ constexpr std::int32_t kSoundCancel = 3;
 constexpr std::int32_t kSoundCursor = 5;
 constexpr std::int32_t kSoundPage = 29;
 constexpr float kListX = 128.0f, kListY = 80.0f, kScrollBarX = 112.0f;
-constexpr std::int32_t kRowPitch = 24;
 constexpr const char kBreak[] = "@r";
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
@@ -97,6 +95,58 @@ bool InformationListImpl::rowText(std::int32_t i, char* out, std::size_t size) c
     return r->kind == InformationRow::kTitle;
 }
 
+GuiComponent* InformationListImpl::createCell(std::uint32_t) {
+    // The title decoration and the text part come with the shop background; until then a
+    // cell is its label.
+    auto* cell = new GuiComponent();
+    auto* label = new GuiTextLabel();
+    label->fontSlot = 1;
+    label->boxWidth = std::int32_t(kListWidth);
+    label->boxHeight = kRowHeight;
+    argbToRgba(0xffffffffu, label->colors[0]);
+    argbToRgba(0xff000000u, label->colors[1]);
+    cell->appendChild(label);
+    return cell;
+}
+
+void InformationListImpl::refreshCell(GuiComponent* cell, std::uint32_t index) {
+    auto* label = cell ? dynamic_cast<GuiTextLabel*>(cell->getFirstChild()) : nullptr;
+    if (label == nullptr) return;
+    // The cells are reused in turn: a cell's text lives in the slot the index falls on.
+    GuiString& text = cellTexts_[index % (kVisibleRows + 1)];
+    char piece[kMaxRowText + 1];
+    const bool title = rowText(std::int32_t(std::min<std::uint32_t>(index, 0x7fffffff)), piece, sizeof piece);
+    text.copyFrom(piece);
+    label->textId = text.text();
+    // Title rows stand out until their decoration comes with the background.
+    argbToRgba(title ? 0xfff0c860u : 0xffffffffu, label->colors[0]);
+    label->flags |= kObjectDirty;
+}
+
+bool InformationList::moveCursorUp(bool noWrap) {
+    if (!GuiVirtualListBox::moveCursorUp(noWrap)) return false;
+    playSound(kSoundCursor);
+    return true;
+}
+
+bool InformationList::moveCursorDown(bool noWrap) {
+    if (!GuiVirtualListBox::moveCursorDown(noWrap)) return false;
+    playSound(kSoundCursor);
+    return true;
+}
+
+bool InformationList::pageUp() {
+    if (!GuiVirtualListBox::pageUp()) return false;
+    playSound(kSoundPage);
+    return true;
+}
+
+bool InformationList::pageDown() {
+    if (!GuiVirtualListBox::pageDown()) return false;
+    playSound(kSoundPage);
+    return true;
+}
+
 InformationMenu::InformationMenu(GuiMainMenu* mainMenu) : GuiProduct("#InformationMenu"), mainMenu_(mainMenu) {
     Printer::GetInstance()->Print(3, "InformationMenu() 0x%08llx", addressOf(this));
     kind = kScreenKind;
@@ -122,52 +172,27 @@ InformationMenu::~InformationMenu() {
 
 void InformationMenu::buildList() {
     static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First())
-        debugPrintf("[GUI] no shop background yet: the information page lists its rows undecorated\n");
-    GuiComponent* root = getRoot();
-    for (std::int32_t i = 0; i < kVisibleRows; ++i) {
-        auto* label = new GuiTextLabel();
-        label->fontSlot = 1;
-        label->position = Vector(kListX, kListY + float(i * kRowPitch), 0.0f, 1.0f);
-        label->boxWidth = 672;
-        label->boxHeight = kRowPitch;
-        argbToRgba(0xffffffffu, label->colors[0]);
-        argbToRgba(0xff000000u, label->colors[1]);
-        root->appendChild(label);
-        cells_[i] = label;
-    }
-    scrollBar_ = new GuiMainScrollBar(kVisibleRows * kRowPitch, kVisibleRows);
-    scrollBar_->position = Vector(kScrollBarX, kListY, 0.0f, 1.0f);
-    scrollBar_->flags |= kObjectDirty;
-    root->appendChild(scrollBar_);
-    rows_.build(parser_->entries(), parser_->entryCount());
-    top_ = cursor_ = 0;
-    listBuilt_ = true;
-    showRows();
-}
-
-void InformationMenu::showRows() {
-    for (std::int32_t i = 0; i < kVisibleRows; ++i) {
-        if (cells_[i] == nullptr) continue;
-        char piece[InformationListImpl::kMaxRowText + 1];
-        const bool title = rows_.rowText(top_ + i, piece, sizeof piece);
-        cellTexts_[i].copyFrom(piece);
-        cells_[i]->textId = cellTexts_[i].text();
-        // Title rows stand out until their decoration comes with the background.
-        argbToRgba(title ? 0xfff0c860u : 0xffffffffu, cells_[i]->colors[0]);
-        cells_[i]->flags |= kObjectDirty;
-    }
-    if (scrollBar_) {
-        scrollBar_->setItemCount(std::max(rows_.rowCount(), kVisibleRows));
-        scrollBar_->setPosition(top_);
-        scrollBar_->setHidden(rows_.rowCount() <= kVisibleRows);
-    }
+    if (said.First()) debugPrintf("[GUI] no shop background yet: the information page lists its rows undecorated\n");
+    list_ = new InformationList();
+    list_->position = Vector(kListX, kListY, 0.0f, 1.0f);
+    list_->clipX = -std::int32_t(kListX);
+    list_->clipWidth = util::getScreenWidth();
+    list_->clipHeight = std::int32_t(InformationListImpl::kVisibleRows) * InformationListImpl::kRowHeight;
+    list_->listWidth = std::int32_t(InformationListImpl::kListWidth);
+    list_->flags |= kObjectDirty;
+    list_->attachScrollBar();
+    // The bar stands left of the list, at x 112 of the screen.
+    list_->scrollBar->position = Vector(kScrollBarX - kListX, 0.0f, 0.0f, 1.0f);
+    getRoot()->appendChild(list_);
+    list_->setOwnerProduct(this);
+    list_->impl.build(parser_->entries(), parser_->entryCount());
+    list_->resetToTop();
 }
 
 void InformationMenu::update(float ms) {
     const std::uint8_t before = seenState_;
     // The list is built once; there is no background to wait for yet.
-    if (!listBuilt_ && parser_ != nullptr) buildList();
+    if (list_ == nullptr && parser_ != nullptr) buildList();
     GuiProduct::update(ms);
     onStateChanged(&before, &hidListener());
     seenState_ = stateByte();
@@ -180,44 +205,28 @@ void InformationMenu::open(bool immediate, bool withInput) {
 
 void InformationMenu::close(bool immediate) { TimeTableMenu::closePage(this, mainMenu_, immediate); }
 
-void InformationMenu::moveCursor(std::int32_t from, std::int32_t step, bool repeat) {
-    const std::int32_t rows = std::max(rows_.rowCount(), kVisibleRows);
-    cursor_ = util::stepListIndex(from, step, rows, !repeat);
-    const std::int32_t before = top_;
-    if (cursor_ < top_) top_ = cursor_;
-    if (cursor_ >= top_ + kVisibleRows) top_ = cursor_ - kVisibleRows + 1;
-    if (top_ != before) {
-        playSound(kSoundCursor);
-        showRows();
-    }
-}
-
 void InformationMenu::onUp(bool repeat) {
-    if (closing_ || !listBuilt_) return;
-    moveCursor(top_, -1, repeat);
+    if (closing_ || list_ == nullptr) return;
+    if (!list_->scrolling) list_->cursor = list_->top;
+    list_->moveCursorUp(repeat);
 }
 
 void InformationMenu::onDown(bool repeat) {
-    if (closing_ || !listBuilt_) return;
-    moveCursor(top_ + kVisibleRows - 1, 1, repeat);
-}
-
-void InformationMenu::page(std::int32_t step) {
-    if (closing_ || !listBuilt_) return;
-    const std::int32_t last = std::max(rows_.rowCount() - kVisibleRows, 0);
-    const std::int32_t next = std::clamp(top_ + step, std::int32_t(0), last);
-    if (next == top_) return;
-    top_ = next;
-    cursor_ = top_;
-    playSound(kSoundPage);
-    showRows();
+    if (closing_ || list_ == nullptr) return;
+    if (!list_->scrolling) list_->cursor = list_->top + InformationListImpl::kVisibleRows - 1;
+    list_->moveCursorDown(repeat);
 }
 
 bool InformationMenu::mainMenuActive() const { return mainMenu_ == nullptr || mainMenuProduct()->isActive(); }
 GuiProduct* InformationMenu::mainMenuProduct() const { return mainMenu_; }
 
-void InformationMenu::onLeft() { page(-kVisibleRows); }
-void InformationMenu::onRight() { page(kVisibleRows); }
+void InformationMenu::onLeft() {
+    if (!closing_ && list_ != nullptr) list_->pageUp();
+}
+
+void InformationMenu::onRight() {
+    if (!closing_ && list_ != nullptr) list_->pageDown();
+}
 
 void InformationMenu::onCancel() {
     if (closing_) return;

@@ -5,14 +5,14 @@
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/component/GuiVirtualListBox.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 namespace vireo::gui {
 class GuiMainMenu;
-class GuiMainScrollBar;
-class GuiTextLabel;
 }  // namespace vireo::gui
 
 namespace vireo::gui::tarka::field {
@@ -29,9 +29,13 @@ struct InformationRow {
     const char* text = nullptr;
 };
 
+// The rows of the information list and the list template's policy over them.
 class InformationListImpl {
 public:
     static constexpr std::size_t kMaxRowText = 255;
+    static constexpr std::uint32_t kVisibleRows = 24;
+    static constexpr std::int32_t kRowHeight = 24;
+    static constexpr float kListWidth = 672.0f;
     // The rows of the entries in order; the old rows go first.
     void build(const InformationEntry* entries, std::int32_t count);
     std::int32_t rowCount() const { return std::int32_t(rows_.size()); }
@@ -42,15 +46,32 @@ public:
     // past the count) and whether it is a title row.
     bool rowText(std::int32_t i, char* out, std::size_t size) const;
 
+    // The list template's policy: the cursor wraps over 24 rows at least.
+    GuiComponent* createCell(std::uint32_t slot);
+    std::uint32_t getCount() const { return std::uint32_t(std::max<std::int32_t>(rowCount(), kVisibleRows)); }
+    void refreshCell(GuiComponent* cell, std::uint32_t index);
+    GuiActionObject::Vector getCursorOffset(std::uint32_t) const { return {0.0f, 0.0f, 0.0f, 0.0f}; }
+
 private:
     std::vector<InformationRow> rows_;
+    GuiString cellTexts_[kVisibleRows + 1];
+};
+
+// The information list: the moves play their sounds when the view moved.
+class InformationList : public GuiVirtualListBox<InformationListImpl> {
+public:
+    bool moveCursorUp(bool noWrap) override;
+    bool moveCursorDown(bool noWrap) override;
+    bool pageUp() override;
+    bool pageDown() override;
+    // The first row shown once a running scroll ends.
+    std::uint32_t viewTop() const { return scrolling ? targetTop : top; }
 };
 
 class InformationMenu : public GuiProduct {
 public:
     static constexpr std::int32_t kScreenKind = 7;
     static constexpr std::uint32_t kDrawLayer = 6;
-    static constexpr std::int32_t kVisibleRows = 24;
 
     explicit InformationMenu(GuiMainMenu* mainMenu);
     ~InformationMenu() override;
@@ -65,37 +86,23 @@ public:
     void onRight();
     void onCancel();
 
-    bool listBuilt() const { return listBuilt_; }
+    bool listBuilt() const { return list_ != nullptr; }
     bool isClosing() const { return closing_; }
-    std::int32_t topRow() const { return top_; }
-    std::int32_t cursorRow() const { return cursor_; }
-    InformationListImpl& rows() { return rows_; }
-    // Shows the rows from the current top again (after the rows were rebuilt).
-    void refreshRows() { showRows(); }
-    // Hidden while 24 rows or fewer exist.
-    GuiMainScrollBar* scrollBar() const { return scrollBar_; }
+    // Null until the list is built.
+    InformationList* list() const { return list_; }
     GuiMainMenu* mainMenu() const { return mainMenu_; }
     // True without a main menu.
     bool mainMenuActive() const;
 
 private:
     void buildList();
-    void showRows();
-    void moveCursor(std::int32_t from, std::int32_t step, bool repeat);
-    void page(std::int32_t step);
     GuiProduct* mainMenuProduct() const;
 
     GuiMainMenu* mainMenu_;
     InformationParser* parser_ = nullptr;
-    InformationListImpl rows_;
-    bool listBuilt_ = false;
+    InformationList* list_ = nullptr;
     bool closing_ = false;
-    std::int32_t top_ = 0;
-    std::int32_t cursor_ = 0;
     std::uint8_t seenState_ = kConstructed;
-    GuiTextLabel* cells_[kVisibleRows] = {};
-    GuiMainScrollBar* scrollBar_ = nullptr;
-    GuiString cellTexts_[kVisibleRows];
 };
 
 }  // namespace vireo::gui::tarka::field
