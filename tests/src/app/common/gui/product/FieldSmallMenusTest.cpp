@@ -650,10 +650,19 @@ protected:
     // Decide on the command, then a shelf row, then an item row.
     void exchange(tf::BookMenu* page, std::int32_t shelfRow, std::int32_t itemRow) {
         if (page->pageState() == tf::BookMenu::kCommands) page->onDecide();
-        while (page->shelfCursor() != shelfRow) page->onDown(false);
+        // A wrap waits for the list's scroll to end.
+        for (int i = 0; i < 400 && page->shelfCursor() != shelfRow; ++i) {
+            page->onDown(false);
+            frame();
+        }
+        ASSERT_EQ(page->shelfCursor(), shelfRow);
         page->onDecide();
         ASSERT_EQ(page->pageState(), tf::BookMenu::kChooseBook);
-        while (page->itemCursor() != itemRow) page->onDown(false);
+        for (int i = 0; i < 400 && page->itemCursor() != itemRow; ++i) {
+            page->onDown(false);
+            frame();
+        }
+        ASSERT_EQ(page->itemCursor(), itemRow);
         page->onDecide();
         EXPECT_EQ(page->pageState(), tf::BookMenu::kChoosePlace);
         EXPECT_EQ(page->selectedSlot(), -1);

@@ -29,7 +29,6 @@ constexpr std::uint32_t kReportRole = 18;
 constexpr std::int32_t kBookSheet = 92;
 constexpr std::int32_t kSoundCancel = 3;
 constexpr std::int32_t kSoundCursor = 5;
-constexpr std::int32_t kRowPitch = 28;
 constexpr std::int32_t kExtraShelfRows = 5;
 
 // The page's fixed captions.
@@ -47,7 +46,7 @@ constexpr float kItemCaptionX = 802.0f, kItemCaptionY = 178.0f;
 constexpr float kCapacityX = 1050.0f, kCapacityY = 115.0f;
 constexpr float kCellTextX = 24.0f, kCellTextY = 4.0f;
 constexpr float kShelfBarX = 438.0f, kItemBarX = 1172.0f;
-constexpr std::int32_t kBarHeight = 360;
+constexpr std::int32_t kListClipX = -40, kListClipWidth = 450;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
 
@@ -68,16 +67,6 @@ void setCaption(GuiString& string, const char* utf8) {
     char text[96] = {};
     if (util::utf8ToText(nullptr, utf8) < std::int32_t(sizeof text)) util::utf8ToText(text, utf8);
     string.copyFrom(text);
-}
-
-GuiMainScrollBar* makeBar(GuiActionObject* parent, float x, std::int32_t count) {
-    auto* bar = new GuiMainScrollBar(kBarHeight, BookMenu::kVisibleRows);
-    bar->position = GuiActionObject::Vector(x, kListY, 0.0f, 1.0f);
-    bar->flags |= kObjectDirty;
-    bar->setItemCount(std::max(count, BookMenu::kVisibleRows));
-    bar->setPosition(0);
-    parent->appendChild(bar);
-    return bar;
 }
 
 GuiTextLabel* makeLabel(GuiActionObject* parent, float x, float y) {
@@ -130,6 +119,58 @@ const char* BookSources::itemText(const FixedName& book, std::int32_t field) {
     return sheet->text(ds::readRecordWord(row, std::uint32_t(field)));
 }
 
+// ---- the lists ----
+
+GuiComponent* BookListImpl::createCell(std::uint32_t) {
+    GuiActionObject* made = util::createCommonParts(1188);
+    GuiComponent* cell = made ? made->asComponent() : nullptr;
+    if (cell == nullptr) {
+        delete made;
+        cell = new GuiComponent();
+    }
+    GuiTextLabel* label = makeLabel(cell, kCellTextX, kCellTextY);
+    label->alignmentKind = 1;
+    return cell;
+}
+
+void BookListImpl::refreshCell(GuiComponent* cell, std::uint32_t index) {
+    GuiTextLabel* label = nullptr;
+    // The text label is the cell's last child (after the common part's own).
+    for (GuiActionObject* c = cell ? cell->getFirstChild() : nullptr; c; c = c->getNextSibling())
+        if (auto* l = dynamic_cast<GuiTextLabel*>(c)) label = l;
+    if (label == nullptr) return;
+    GuiString& text = cellTexts_[index % (kVisibleRows + 1)];
+    const std::int32_t row = index < std::uint32_t(kRows) ? std::int32_t(index) : kRows;
+    const FixedName book = row < count ? nameAt(row) : FixedName{};
+    if (isEmptyName(book)) {
+        text.set("");
+    } else if (const char* id = sources ? sources->itemText(book, 0) : nullptr) {
+        text.set(id);
+    } else {
+        return;
+    }
+    label->textId = text.text();
+    label->flags |= kObjectDirty;
+}
+
+namespace {
+
+BookList* makeList(GuiActionObject* parent, BookSources* sources, std::int32_t mode, float x, float barX) {
+    auto* list = new BookList(sources, mode);
+    list->position = GuiActionObject::Vector(x, kListY, 0.0f, 1.0f);
+    list->clipX = kListClipX;
+    list->clipWidth = kListClipWidth;
+    list->clipHeight = std::int32_t(BookListImpl::kVisibleRows) * BookListImpl::kRowHeight;
+    list->listWidth = std::int32_t(BookListImpl::kListWidth);
+    list->flags |= kObjectDirty;
+    list->attachScrollBar();
+    list->scrollBar->position = GuiActionObject::Vector(barX - x, 0.0f, 0.0f, 1.0f);
+    parent->appendChild(list);
+    return list;
+}
+
+}  // namespace
+
 // ---- the page ----
 
 BookMenu::BookMenu(GuiMainMenu* owner, BookSources* sources)
@@ -139,8 +180,6 @@ BookMenu::BookMenu(GuiMainMenu* owner, BookSources* sources)
         sources_ = new BookSources();
         ownsSources_ = true;
     }
-    shelf_.mode = BookListImpl::kShelf;
-    items_.mode = BookListImpl::kItems;
     build();
 }
 
@@ -157,18 +196,16 @@ void BookMenu::build() {
     setRoot(root);
     static Varn::Kiva::Engine::SaidOnce said;
     if (said.First()) debugPrintf("[GUI] no shop background yet: the book menu stands on the bare screen\n");
-    const char* captions[5] = {kTitle, kExchangeRow, kShelfCaption, kItemCaption, ""};
+    const char* captions[4] = {kTitle, kExchangeRow, kShelfCaption, kItemCaption};
     for (int i = 0; i < 4; ++i) setCaption(captions_[i], captions[i]);
     makeLabel(root, kTitleX, kTitleY)->textId = captions_[0].text();
     makeLabel(root, kCommandX, kCommandY)->textId = captions_[1].text();
     makeLabel(root, kShelfCaptionX, kShelfCaptionY)->textId = captions_[2].text();
-    for (std::int32_t i = 0; i < kVisibleRows; ++i)
-        shelfRows_[i] = makeLabel(root, kShelfX + kCellTextX, kListY + float(i * kRowPitch) + kCellTextY);
+    shelf_ = makeList(root, sources_, BookListImpl::kShelf, kShelfX, kShelfBarX);
+    fillShelf();
     cursorMark_ = makeLabel(root, 0.0f, 0.0f);
     captions_[4].copyFrom(">");
     cursorMark_->textId = captions_[4].text();
-    fillShelf();
-    shelfBar_ = makeBar(root, kShelfBarX, shelf_.count);
     capacity_ = makeLabel(root, kCapacityX, kCapacityY);
     updateCapacityText();
     setState(kCreatedClosed);
@@ -178,7 +215,7 @@ void BookMenu::build() {
     root->setOwnerProduct(this);
     if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
     refreshHelp();
-    refreshRows();
+    refreshCursorMark();
     if (IGuiFieldInterface* shelf = sources_->shelf()) shelf->setAutoShelving(false);
 }
 
@@ -203,17 +240,24 @@ std::int32_t BookMenu::countBookRows(std::int32_t mode) {
 
 void BookMenu::fillShelf() {
     IGuiFieldInterface* shelf = sources_->shelf();
+    BookListImpl& list = shelf_->impl;
     for (std::int32_t place = 0; place < kShelfPlaces; ++place) {
         char name16[16] = {};
         if (shelf) shelf->getShelfBook(place, name16);
-        shelf_.setName(place, nameOf16(name16));
+        list.setName(place, nameOf16(name16));
     }
-    shelf_.count = countBookRows(BookListImpl::kShelf);
+    list.count = countBookRows(BookListImpl::kShelf);
+    shelf_->resetToTop();
 }
 
 void BookMenu::buildItemList() {
     IGuiFieldInterface* shelf = sources_->shelf();
     const std::int32_t shelved = shelf ? shelf->shelfBookCount() : 0;
+    GuiComponent* root = getRoot();
+    itemLabel_ = makeLabel(root, kItemCaptionX, kItemCaptionY);
+    itemLabel_->textId = captions_[3].text();
+    items_ = makeList(root, sources_, BookListImpl::kItems, kItemX, kItemBarX);
+    BookListImpl& list = items_->impl;
     std::int32_t entries = 0;
     const std::int32_t rows = sources_->bookRowCount();
     bool full = false;
@@ -227,19 +271,11 @@ void BookMenu::buildItemList() {
                 full = true;
                 break;
             }
-            items_.setName(entries++, book);
+            list.setName(entries++, book);
         }
     }
-    items_.count = countBookRows(BookListImpl::kItems);
-    GuiComponent* root = getRoot();
-    setCaption(captions_[3], kItemCaption);
-    itemLabel_ = makeLabel(root, kItemCaptionX, kItemCaptionY);
-    itemLabel_->textId = captions_[3].text();
-    for (std::int32_t i = 0; i < kVisibleRows; ++i)
-        itemRows_[i] = makeLabel(root, kItemX + kCellTextX, kListY + float(i * kRowPitch) + kCellTextY);
-    itemBar_ = makeBar(root, kItemBarX, items_.count);
-    itemsBuilt_ = true;
-    itemCursor_ = itemTop_ = 0;
+    list.count = countBookRows(BookListImpl::kItems);
+    items_->resetToTop();
 }
 
 void BookMenu::updateCapacityText() {
@@ -253,41 +289,39 @@ void BookMenu::updateCapacityText() {
     }
 }
 
-void BookMenu::moveCursor(std::int32_t step, bool repeat) {
+void BookMenu::moveCursor(bool down, bool repeat) {
     if (state_ == kCommands) {
-        commandCursor_ = util::stepListIndex(commandCursor_, step, 1, true);
-    } else if (state_ == kChoosePlace) {
-        shelfCursor_ = util::stepListIndex(shelfCursor_, step, std::max(shelf_.count, kVisibleRows), !repeat);
-    } else if (state_ == kChooseBook && itemsBuilt_) {
-        itemCursor_ = util::stepListIndex(itemCursor_, step, std::max(items_.count, kVisibleRows), !repeat);
+        commandCursor_ = util::stepListIndex(commandCursor_, down ? 1 : -1, 1, true);
+    } else if (BookList* list = state_ == kChoosePlace ? shelf_ : state_ == kChooseBook ? items_ : nullptr) {
+        down ? list->moveCursorDown(repeat) : list->moveCursorUp(repeat);
     }
     playSound(kSoundCursor);
-    refreshRows();
+    refreshCursorMark();
     refreshHelp();
 }
 
-void BookMenu::onUp(bool repeat) { moveCursor(-1, repeat); }
-void BookMenu::onDown(bool repeat) { moveCursor(1, repeat); }
+void BookMenu::onUp(bool repeat) { moveCursor(false, repeat); }
+void BookMenu::onDown(bool repeat) { moveCursor(true, repeat); }
 
 void BookMenu::onDecide() {
     switch (state_) {
     case kCommands: state_ = kChoosePlace; break;
     case kChoosePlace:
-        selectedSlot_ = shelfCursor_;
-        if (!itemsBuilt_) buildItemList();
+        selectedSlot_ = shelfCursor();
+        if (items_ == nullptr) buildItemList();
         state_ = kChooseBook;
         break;
     case kChooseBook:
         exchange();
         selectedSlot_ = -1;
         state_ = kChoosePlace;
-        refreshRows();
+        refreshCursorMark();
         return;
     default: return;
     }
     if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
     refreshHelp();
-    refreshRows();
+    refreshCursorMark();
     update(0.0f);
 }
 
@@ -295,32 +329,38 @@ void BookMenu::exchange() {
     IGuiFieldInterface* shelf = sources_->shelf();
     // The shelf list reaches past the shelf's 32 places once it holds 28 books or more; such
     // a place cannot take a book, so it is refused before anything leaves the bag.
-    if (shelf == nullptr || selectedSlot_ < 0 || selectedSlot_ >= kShelfPlaces) return;
-    const FixedName newBook = items_.nameAt(itemCursor_);
-    const FixedName oldBook = shelf_.nameAt(selectedSlot_);
+    if (shelf == nullptr || items_ == nullptr || selectedSlot_ < 0 || selectedSlot_ >= kShelfPlaces) return;
+    BookListImpl& shelfRows = shelf_->impl;
+    BookListImpl& itemRows = items_->impl;
+    const std::int32_t itemRow = itemCursor();
+    const FixedName newBook = itemRows.nameAt(itemRow);
+    const FixedName oldBook = shelfRows.nameAt(selectedSlot_);
     if (!shelf->canSwapShelfBook(newBook.chars, oldBook.chars)) return;
     // The new book leaves the bag first: a bag that refuses changes nothing.
     if (!isEmptyName(newBook)) {
         if (!sources_->removeOne(newBook)) return;
-        items_.setName(itemCursor_, FixedName{});
+        itemRows.setName(itemRow, FixedName{});
     }
     if (!isEmptyName(oldBook)) {
         // A bag that cannot take the old book keeps the shelf and the bag as they were.
         if (!sources_->addOne(oldBook)) {
             if (!isEmptyName(newBook)) {
                 sources_->addOne(newBook);
-                items_.setName(itemCursor_, newBook);
+                itemRows.setName(itemRow, newBook);
             }
+            items_->refreshCells();
             return;
         }
         shelf->clearShelfBook(selectedSlot_);
-        shelf_.setName(selectedSlot_, FixedName{});
-        items_.setName(itemCursor_, oldBook);
+        shelfRows.setName(selectedSlot_, FixedName{});
+        itemRows.setName(itemRow, oldBook);
     }
     if (!isEmptyName(newBook)) {
         shelf->setShelfBook(newBook.chars, selectedSlot_);
-        shelf_.setName(selectedSlot_, newBook);
+        shelfRows.setName(selectedSlot_, newBook);
     }
+    shelf_->refreshCells();
+    items_->refreshCells();
     updateCapacityText();
 }
 
@@ -339,59 +379,36 @@ void BookMenu::onCancel() {
     default: break;
     }
     playSound(kSoundCancel);
-    refreshRows();
+    refreshCursorMark();
     refreshHelp();
 }
 
 void BookMenu::refreshHelp() {
-    const char* id = nullptr;
     if (state_ == kCommands) {
         setCaption(help_, kCommandHelp);
     } else {
-        const BookListImpl& list = state_ == kChooseBook && itemsBuilt_ ? items_ : shelf_;
-        const std::int32_t row = state_ == kChooseBook ? itemCursor_ : shelfCursor_;
-        const FixedName book = list.nameAt(row);
-        id = isEmptyName(book) ? nullptr : sources_->itemText(book, 1);
+        const bool items = state_ == kChooseBook && items_ != nullptr;
+        const BookListImpl& list = items ? items_->impl : shelf_->impl;
+        const FixedName book = list.nameAt(items ? itemCursor() : shelfCursor());
+        const char* id = isEmptyName(book) ? nullptr : sources_->itemText(book, 1);
         help_.set(id ? id : "");
     }
     GuiManager* manager = getGuiManager();
     if (manager && isActive()) manager->setHelpText(help_.text(), nullptr, false);
 }
 
-void BookMenu::refreshRows() {
-    const auto show = [&](const BookListImpl& list, GuiTextLabel* const* cells, GuiString* texts, std::int32_t cursor,
-                          std::int32_t* top) {
-        if (cursor < *top) *top = cursor;
-        if (cursor >= *top + kVisibleRows) *top = cursor - kVisibleRows + 1;
-        for (std::int32_t i = 0; i < kVisibleRows; ++i) {
-            if (cells[i] == nullptr) continue;
-            const std::int32_t row = *top + i;
-            const FixedName book = row < list.count ? list.nameAt(row) : FixedName{};
-            const char* id = isEmptyName(book) ? nullptr : sources_->itemText(book, 0);
-            // A book without a record keeps the text it had.
-            if (isEmptyName(book) || row >= list.count)
-                texts[i].set("");
-            else if (id)
-                texts[i].set(id);
-            cells[i]->textId = texts[i].text();
-            cells[i]->flags |= kObjectDirty;
-        }
-    };
-    show(shelf_, shelfRows_, rowTexts_[0], shelfCursor_, &shelfTop_);
-    if (shelfBar_) shelfBar_->setPosition(shelfTop_);
-    if (itemsBuilt_) show(items_, itemRows_, rowTexts_[1], itemCursor_, &itemTop_);
-    if (itemBar_) itemBar_->setPosition(itemTop_);
-    if (cursorMark_) {
-        float x = kCommandX - 20.0f, y = kCommandY;
-        if (state_ == kChoosePlace || (state_ == kChooseBook && !itemsBuilt_)) {
-            x = kShelfX + 4.0f, y = kListY + kCellTextY + float((shelfCursor_ - shelfTop_) * kRowPitch);
-        } else if (state_ == kChooseBook) {
-            x = kItemX + 4.0f, y = kListY + kCellTextY + float((itemCursor_ - itemTop_) * kRowPitch);
-        }
-        cursorMark_->position = Vector(x, y, 0.0f, 1.0f);
-        cursorMark_->setHidden(state_ == kClosing);
-        cursorMark_->flags |= kObjectDirty;
+void BookMenu::refreshCursorMark() {
+    if (cursorMark_ == nullptr) return;
+    Vector at(kCommandX - 20.0f, kCommandY, 0.0f, 1.0f);
+    BookList* list = state_ == kChoosePlace ? shelf_ : state_ == kChooseBook ? items_ : nullptr;
+    if (list) {
+        list->update(0.0f);
+        list->getCursorPosition(at);
+        at.x -= 20.0f;
     }
+    cursorMark_->position = Vector(at.x, at.y, 0.0f, 1.0f);
+    cursorMark_->setHidden(state_ == kClosing);
+    cursorMark_->flags |= kObjectDirty;
 }
 
 void BookMenu::update(float ms) {

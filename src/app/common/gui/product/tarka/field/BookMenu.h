@@ -7,6 +7,7 @@
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/component/GuiVirtualListBox.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
@@ -40,25 +41,47 @@ public:
     virtual const char* itemText(const FixedName& book, std::int32_t field);
 };
 
-// The data of one list: a name a row (empty for an empty row), its row count and its mode.
+// The data of one list: a name a row (empty for an empty row), its row count and its mode;
+// and the popup list box's policy over them.
 struct BookListImpl {
     static constexpr std::int32_t kRows = 128;
+    static constexpr std::uint32_t kVisibleRows = 13;
+    static constexpr std::int32_t kRowHeight = 28;
+    static constexpr float kListWidth = 370.0f;
     enum Mode : std::int32_t { kShelf = 0, kItems = 1 };
+    BookListImpl() = default;
+    BookListImpl(BookSources* sources, std::int32_t mode) : mode(mode), sources(sources) {}
     FixedName names[kRows]{};
     std::int32_t count = 0;
     std::int32_t mode = kShelf;
+    BookSources* sources = nullptr;
     void setName(std::int32_t row, const FixedName& name) {
         if (row >= 0 && row < kRows) names[row] = name;
     }
     // Empty for a row outside 0..127.
     FixedName nameAt(std::int32_t row) const { return row >= 0 && row < kRows ? names[row] : FixedName{}; }
+
+    // The cursor reaches 13 rows at least.
+    GuiComponent* createCell(std::uint32_t slot);
+    std::uint32_t getCount() const { return std::uint32_t(count > std::int32_t(kVisibleRows) ? count : kVisibleRows); }
+    // The book's display text; an empty row or one past the count is empty, a book without a
+    // record keeps the text the cell had.
+    void refreshCell(GuiComponent* cell, std::uint32_t index);
+    GuiActionObject::Vector getCursorOffset(std::uint32_t) const { return {6.0f, 6.0f, 0.0f, 0.0f}; }
+    // The rows do not grow under the cursor.
+    static void setRowScale(GuiComponent*, float) {}
+    static void setScaleOrigin(GuiComponent*, std::int32_t) {}
+
+private:
+    GuiString cellTexts_[kVisibleRows + 1];
 };
+
+using BookList = GuiVirtualPopupListBox<BookListImpl>;
 
 class BookMenu : public GuiProduct, public KindNinePage {
 public:
     static constexpr std::int32_t kScreenKind = 9;
     static constexpr std::uint32_t kDrawLayer = 6;
-    static constexpr std::int32_t kVisibleRows = 13;
     static constexpr std::int32_t kShelfPlaces = 32;
     enum PageState : std::int32_t { kCommands = 0, kChoosePlace = 1, kChooseBook = 2, kClosing = 3 };
 
@@ -81,13 +104,13 @@ public:
 
     std::int32_t pageState() const { return state_; }
     std::int32_t selectedSlot() const { return selectedSlot_; }
-    const BookListImpl& shelfList() const { return shelf_; }
-    const BookListImpl* itemList() const { return itemsBuilt_ ? &items_ : nullptr; }
-    std::int32_t shelfCursor() const { return shelfCursor_; }
-    std::int32_t itemCursor() const { return itemCursor_; }
+    const BookListImpl& shelfList() const { return shelf_->impl; }
+    const BookListImpl* itemList() const { return items_ ? &items_->impl : nullptr; }
+    std::int32_t shelfCursor() const { return std::int32_t(shelf_->cursor); }
+    std::int32_t itemCursor() const { return items_ ? std::int32_t(items_->cursor) : 0; }
     const char* capacityText() const { return capacityDigits_; }
-    GuiMainScrollBar* shelfScrollBar() const { return shelfBar_; }
-    GuiMainScrollBar* itemScrollBar() const { return itemBar_; }
+    GuiMainScrollBar* shelfScrollBar() const { return shelf_->scrollBar; }
+    GuiMainScrollBar* itemScrollBar() const { return items_ ? items_->scrollBar : nullptr; }
     // The help the page last gave.
     const char* helpText() const { return help_.text() ? help_.text() : ""; }
 
@@ -98,8 +121,8 @@ private:
     void exchange();
     void updateCapacityText();
     void refreshHelp();
-    void refreshRows();
-    void moveCursor(std::int32_t step, bool repeat);
+    void refreshCursorMark();
+    void moveCursor(bool down, bool repeat);
 
     GuiProduct* owner_;
     BookSources* sources_;
@@ -107,24 +130,16 @@ private:
     std::int32_t state_ = kCommands;
     std::int32_t selectedSlot_ = -1;
     std::int32_t commandCursor_ = 0;
-    BookListImpl shelf_;
-    BookListImpl items_;
-    bool itemsBuilt_ = false;
-    std::int32_t shelfCursor_ = 0, shelfTop_ = 0;
-    std::int32_t itemCursor_ = 0, itemTop_ = 0;
+    BookList* shelf_ = nullptr;
+    BookList* items_ = nullptr;
     std::uint8_t seenState_ = kConstructed;
     char capacityDigits_[16] = {};
     GuiString help_;
-    GuiString rowTexts_[2][kVisibleRows];
     GuiString capacityString_;
     GuiString captions_[5];
-    GuiTextLabel* shelfRows_[kVisibleRows] = {};
-    GuiTextLabel* itemRows_[kVisibleRows] = {};
     GuiTextLabel* cursorMark_ = nullptr;
     GuiTextLabel* capacity_ = nullptr;
     GuiTextLabel* itemLabel_ = nullptr;
-    GuiMainScrollBar* shelfBar_ = nullptr;
-    GuiMainScrollBar* itemBar_ = nullptr;
 };
 
 }  // namespace vireo::gui::tarka::field
