@@ -2,10 +2,20 @@
 
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiComponent.h>
 
 namespace vireo::gui {
 namespace {
 constexpr std::int32_t kRequestLoaded = 2, kRequestEnded = 3;
+}
+
+GuiTextLabel* makeTitleLabel(const char* text, float x, float y) {
+    auto* label = new GuiTextLabel();
+    label->textId = text;
+    label->fontSlot = 1;
+    label->position = GuiActionObject::Vector{x, y, 0.0f, 1.0f};
+    for (auto& c : label->colors) c[0] = c[1] = c[2] = c[3] = 255;
+    return label;
 }
 
 GuiBookRequest::Outcome GuiBookRequest::step() {

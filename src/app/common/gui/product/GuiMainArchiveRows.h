@@ -7,6 +7,11 @@
 namespace vireo::gui {
 
 struct GuiLoadRequest;
+class GuiTextLabel;
+
+// A title label of the menu font in white at (x, y) showing the text (a "$" id; not copied:
+// the caller keeps it alive).
+GuiTextLabel* makeTitleLabel(const char* text, float x, float y);
 
 // The opening steps of a screen that needs "book": 0 request it, 1 wait until it is loaded
 // (go to 2) or has ended (released at once, go to 3), 2 go to 3, 3 the screen's own opening

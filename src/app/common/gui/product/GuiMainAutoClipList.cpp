@@ -104,11 +104,8 @@ GuiMainAutoClipList::GuiMainAutoClipList(std::int32_t category, const char* titl
     auto* root = new GuiFrame();
     root->addAction(GuiAction::createSlideIn(kActionIn));
     root->addAction(GuiAction::createSlideOut(3));
-    auto* titleLabel = new GuiTextLabel();
     header_.set(title ? title : "");
-    titleLabel->textId = header_.text();
-    titleLabel->fontSlot = 1;
-    titleLabel->position = Vector{654.0f, 94.0f, 0.0f, 1.0f};
+    auto* titleLabel = makeTitleLabel(header_.text(), 654.0f, 94.0f);
     root->appendChild(titleLabel);
     impl_.clock = clock;
     impl_.build(category, chapter);

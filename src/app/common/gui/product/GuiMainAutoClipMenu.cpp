@@ -5,6 +5,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainEnemyReportMenu.h>
+#include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainScoreResultMenu.h>
 #include <app/common/gui/product/GuiMainTutorialMenu.h>
@@ -44,10 +45,7 @@ GuiMainAutoClipMenu::GuiMainAutoClipMenu() : GuiProduct("#AutoClipMenu") {
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    auto* title = new GuiTextLabel();
-    title->textId = "$f_menu_08";
-    title->fontSlot = 1;
-    title->position = Vector{420.0f, 88.0f, 0.0f, 1.0f};
+    auto* title = makeTitleLabel("$f_menu_08", 420.0f, 88.0f);
     root->appendChild(title);
     menuList_ = new GuiMainMenuList(1);
     menuList_->position = Vector{-24.0f, 116.0f, 0.0f, 1.0f};

@@ -2,6 +2,7 @@
 
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMonsterTypeList.h>
 #include <app/common/io/Hid.h>
 
@@ -26,11 +27,8 @@ GuiMainMonsterList::GuiMainMonsterList(const char* title, std::int32_t type, Gui
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    auto* label = new GuiTextLabel();
     title_.set(title ? title : "");
-    label->textId = title_.text();
-    label->fontSlot = 1;
-    label->position = Vector{420.0f, 163.0f, 0.0f, 1.0f};
+    auto* label = makeTitleLabel(title_.text(), 420.0f, 163.0f);
     root->appendChild(label);
     setRoot(root);
     setState(kCreatedClosed);

@@ -7,6 +7,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMonsterList.h>
 #include <app/common/gui/util/GuiListUtil.h>
@@ -95,10 +96,7 @@ GuiMainMonsterTypeList::GuiMainMonsterTypeList(GuiComponent* ownerRoot, GuiCompo
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    auto* title = new GuiTextLabel();
-    title->textId = "$m_atcl_sub10";
-    title->fontSlot = 1;
-    title->position = Vector{420.0f, 163.0f, 0.0f, 1.0f};
+    auto* title = makeTitleLabel("$m_atcl_sub10", 420.0f, 163.0f);
     root->appendChild(title);
     frameList_ = new GuiMainMenuFrameList(1);
     frameList_->setWidth(318.0f);
@@ -201,10 +199,7 @@ GuiMainMonsterSubtypeList::GuiMainMonsterSubtypeList(std::int32_t group, GuiMain
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    auto* title = new GuiTextLabel();
-    title->textId = "$m_atcl_sub11";
-    title->fontSlot = 1;
-    title->position = Vector{420.0f, 238.0f, 0.0f, 1.0f};
+    auto* title = makeTitleLabel("$m_atcl_sub11", 420.0f, 238.0f);
     root->appendChild(title);
     clock_ = owner ? owner->clock() : nullptr;
     bool present[MonsterGroups::kTypesPerGroup];

@@ -7,6 +7,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleResult.h>
+#include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/io/Hid.h>
@@ -161,14 +162,9 @@ GuiMainScoreResultMenu::GuiMainScoreResultMenu(GuiMainMenu* mainMenu, std::int32
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    auto* title = new GuiTextLabel();
-    title->textId = "$f_menu_71";
-    title->fontSlot = 1;
-    title->position = Vector{420.0f, 163.0f, 0.0f, 1.0f};
+    auto* title = makeTitleLabel("$f_menu_71", 420.0f, 163.0f);
     root->appendChild(title);
-    difficultyLabel_ = new GuiTextLabel();
-    difficultyLabel_->fontSlot = 1;
-    difficultyLabel_->position = Vector{1030.0f, 82.0f, 0.0f, 1.0f};
+    difficultyLabel_ = makeTitleLabel(nullptr, 1030.0f, 82.0f);
     root->appendChild(difficultyLabel_);
     impl_.build();
     rows_.count = impl_.count;

@@ -5,6 +5,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainAutoClipList.h>
+#include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/io/Hid.h>
 
@@ -49,10 +50,7 @@ GuiMainTutorialMenu::GuiMainTutorialMenu() : GuiProduct("#TutorialMenu") {
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    auto* title = new GuiTextLabel();
-    title->textId = "$f_sho_def_10";
-    title->fontSlot = 1;
-    title->position = Vector{420.0f, 163.0f, 0.0f, 1.0f};
+    auto* title = makeTitleLabel("$f_sho_def_10", 420.0f, 163.0f);
     root->appendChild(title);
     frameList_ = new GuiMainMenuFrameList(1);
     frameList_->setWidth(320.0f);
