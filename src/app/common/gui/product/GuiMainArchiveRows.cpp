@@ -9,9 +9,15 @@ namespace {
 constexpr std::int32_t kRequestLoaded = 2, kRequestEnded = 3;
 }
 
-GuiTextLabel* makeTitleLabel(const char* text, float x, float y) {
-    auto* label = new GuiTextLabel();
-    label->textId = text;
+void GuiTitleLabel::setText(const char* text) {
+    text_.set(text ? text : "");
+    textId = text_.text();
+    flags |= kObjectDirty;
+}
+
+GuiTitleLabel* makeTitleLabel(const char* text, float x, float y) {
+    auto* label = new GuiTitleLabel();
+    label->setText(text);
     label->fontSlot = 1;
     label->position = GuiActionObject::Vector{x, y, 0.0f, 1.0f};
     for (auto& c : label->colors) c[0] = c[1] = c[2] = c[3] = 255;

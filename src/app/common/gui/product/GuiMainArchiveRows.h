@@ -2,16 +2,24 @@
 // opening steps, and the cursor of a scrolling row list (a window of visible rows over the
 // entries). GUI thread.
 #pragma once
+#include <app/common/gui/GuiString.h>
+#include <app/common/gui/component/GuiComponent.h>
+
 #include <cstdint>
 
 namespace vireo::gui {
 
 struct GuiLoadRequest;
-class GuiTextLabel;
 
-// A title label of the menu font in white at (x, y) showing the text (a "$" id; not copied:
-// the caller keeps it alive).
-GuiTextLabel* makeTitleLabel(const char* text, float x, float y);
+// A title of the menu font in white, its text (a literal or a "$" id) resolved and kept.
+class GuiTitleLabel : public GuiTextLabel {
+public:
+    void setText(const char* text);
+
+private:
+    GuiString text_;
+};
+GuiTitleLabel* makeTitleLabel(const char* text, float x, float y);
 
 // The opening steps of a screen that needs "book": 0 request it, 1 wait until it is loaded
 // (go to 2) or has ended (released at once, go to 3), 2 go to 3, 3 the screen's own opening

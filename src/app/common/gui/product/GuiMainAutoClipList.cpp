@@ -104,8 +104,7 @@ GuiMainAutoClipList::GuiMainAutoClipList(std::int32_t category, const char* titl
     auto* root = new GuiFrame();
     root->addAction(GuiAction::createSlideIn(kActionIn));
     root->addAction(GuiAction::createSlideOut(3));
-    header_.set(title ? title : "");
-    auto* titleLabel = makeTitleLabel(header_.text(), 654.0f, 94.0f);
+    auto* titleLabel = makeTitleLabel(title, 654.0f, 94.0f);
     root->appendChild(titleLabel);
     impl_.clock = clock;
     impl_.build(category, chapter);

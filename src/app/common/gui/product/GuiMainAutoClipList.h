@@ -92,7 +92,6 @@ private:
     GuiComponent* readTags_[kCells] = {};
     std::int32_t cellCategory_[kCells] = {};
     std::int32_t cellSortId_[kCells] = {};
-    GuiString header_;
     std::uint8_t seenState_ = kConstructed;
 };
 

@@ -27,8 +27,7 @@ GuiMainMonsterList::GuiMainMonsterList(const char* title, std::int32_t type, Gui
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    title_.set(title ? title : "");
-    auto* label = makeTitleLabel(title_.text(), 420.0f, 163.0f);
+    auto* label = makeTitleLabel(title, 420.0f, 163.0f);
     root->appendChild(label);
     setRoot(root);
     setState(kCreatedClosed);

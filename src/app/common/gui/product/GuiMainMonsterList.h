@@ -23,7 +23,6 @@ public:
 private:
     GuiMainMonsterSubtypeList* owner_;
     std::int32_t type_;
-    GuiString title_;
     std::uint8_t seenState_ = kConstructed;
 };
 

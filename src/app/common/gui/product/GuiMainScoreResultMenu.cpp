@@ -222,8 +222,7 @@ void GuiMainScoreResultMenu::refreshCells() {
 void GuiMainScoreResultMenu::showDifficultyTitle() {
     const std::int32_t d = impl_.difficulty;
     difficultyTitle_.set(d == 0 ? "$title_easy" : d == 1 ? "$title_normal" : "$title_hard");
-    difficultyLabel_->textId = difficultyTitle_.text();
-    difficultyLabel_->flags |= kObjectDirty;
+    difficultyLabel_->setText(difficultyTitle_.text());
 }
 
 void GuiMainScoreResultMenu::setDpad(std::uint8_t on) {

@@ -126,7 +126,7 @@ private:
     GuiString nameTexts_[kCells];
     BossRank ranks_[kCells];
     bool grey_[kCells] = {};
-    GuiTextLabel* difficultyLabel_ = nullptr;
+    GuiTitleLabel* difficultyLabel_ = nullptr;
     GuiString difficultyTitle_;
     const char* headerHint_ = "";
     char help_[256] = {};
