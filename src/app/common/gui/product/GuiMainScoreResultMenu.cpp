@@ -25,7 +25,7 @@ using ScoreRows = db::DatasheetRef<ds::schema::kBtScoreRsltFields>;
 #define SCORE(name) db::fieldIndex(ds::schema::kBtScoreRsltFields, name)
 
 constexpr std::uint32_t kActionLoop = 2;
-constexpr std::uint32_t kLoopBlue = 32, kLoopRed = 41, kLoopGreen = 35, kLoopYellow = 43;
+constexpr std::uint32_t kLoopRed = 41, kLoopGreen = 35, kLoopYellow = 43;
 constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5, kSoundPage = 29, kSoundBeep = 73;
 constexpr float kListX = 2.0f, kListY = 203.0f;
 constexpr std::int32_t kBattleResultResource = 16;  // "gr_result"
@@ -181,6 +181,8 @@ GuiMainScoreResultMenu::GuiMainScoreResultMenu(GuiMainMenu* mainMenu, std::int32
         if (getGuiManager()->isLargeFont()) label->textOptions |= 0x20u;
         listRoot_->appendChild(label);
         names_[i] = label;
+        digits_[i] = makeTitleLabel("", 380.0f, kRowPitch * float(i));
+        listRoot_->appendChild(digits_[i]);
     }
     root->appendChild(listRoot_);
     refreshCells();
@@ -209,6 +211,15 @@ void GuiMainScoreResultMenu::refreshCells() {
         nameTexts_[i].set(text);
         names_[i]->textId = nameTexts_[i].text();
         ranks_[i] = bossRankOf(rec);
+        // Until the medal parts are in the resource the digit carries the medal's colour.
+        digits_[i]->setText(ranks_[i].digit);
+        const std::uint32_t rgb = ranks_[i].action == kLoopRed     ? 0xFF6060u
+                                  : ranks_[i].action == kLoopGreen ? 0x60FF60u
+                                                                   : 0xFFE040u;
+        for (auto& colour : digits_[i]->colors) {
+            colour[0] = std::uint8_t(rgb >> 16), colour[1] = std::uint8_t(rgb >> 8), colour[2] = std::uint8_t(rgb);
+            colour[3] = 255;
+        }
         grey_[i] = rec == nullptr;
         const std::uint8_t c = rec ? 255 : 128;
         for (auto& colour : names_[i]->colors) {

@@ -102,6 +102,7 @@ public:
     const char* difficultyTitle() const { return difficultyTitle_.text() ? difficultyTitle_.text() : ""; }
     // Cell i shows row top + i.
     GuiTextLabel* cellLabel(std::int32_t i) const { return i >= 0 && i < kCells ? names_[i] : nullptr; }
+    GuiTextLabel* cellDigit(std::int32_t i) const { return i >= 0 && i < kCells ? digits_[i] : nullptr; }
     const BossRank& cellRank(std::int32_t i) const { return ranks_[i >= 0 && i < kCells ? i : 0]; }
     bool cellGrey(std::int32_t i) const { return i >= 0 && i < kCells && grey_[i]; }
     // Records the stored result of the record into the current battle result slot.
@@ -123,6 +124,8 @@ private:
     GuiRowCursor rows_;
     GuiComponent* listRoot_ = nullptr;
     GuiTextLabel* names_[kCells] = {};
+    // The rank: a medal coloured by its loop action and the digit on it.
+    GuiTitleLabel* digits_[kCells] = {};
     GuiString nameTexts_[kCells];
     BossRank ranks_[kCells];
     bool grey_[kCells] = {};

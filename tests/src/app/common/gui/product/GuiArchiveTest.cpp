@@ -501,8 +501,15 @@ TEST_F(GuiArchiveTest, ConfirmFillsTheResultSlotAndOpensTheResultScreen) {
     activate(menu);
     frame();
     ASSERT_EQ(GuiMainScoreResultMenu::kList, menu->flow());
+    // Rank 7: the green medal's digit 2.
+    EXPECT_EQ(35u, menu->cellRank(0).action);
+    EXPECT_STREQ("2", menu->cellRank(0).digit);
+    ASSERT_NE(nullptr, menu->cellDigit(0));
+    EXPECT_EQ(0x60, menu->cellDigit(0)->colors[0][0]);
+    EXPECT_EQ(0xFF, menu->cellDigit(0)->colors[0][1]);
     // Another difficulty only: grey, and confirm beeps.
     EXPECT_TRUE(menu->cellGrey(1));
+    EXPECT_STREQ("", menu->cellRank(1).digit);
     menu->onButton2(false);
     sounds.take();
     menu->onButton5();
