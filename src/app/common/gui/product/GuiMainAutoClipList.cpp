@@ -6,6 +6,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/io/Hid.h>
@@ -129,7 +130,12 @@ GuiMainAutoClipList::GuiMainAutoClipList(std::int32_t category, const char* titl
         titles_[i] = label;
     }
     root->appendChild(list_);
-    scrollCount_ = std::max<std::int32_t>(std::int32_t(impl_.count), 1);
+    // The screen's own bar: the list's top row moves it.
+    scrollBar_ = new GuiMainScrollBar(472, kVisible);
+    scrollBar_->position = Vector{515.0f, 2.0f, 0.0f, 1.0f};
+    scrollBar_->setItemCount(std::max<std::int32_t>(std::int32_t(impl_.count), 1));
+    scrollBar_->setPosition(0);
+    list_->appendChild(scrollBar_);
     refreshCells();
     setRoot(root);
     setState(kCreatedClosed);
@@ -198,10 +204,14 @@ void GuiMainAutoClipList::refreshCells() {
     }
 }
 
+std::int32_t GuiMainAutoClipList::scrollCount() const { return scrollBar_->total; }
+
 void GuiMainAutoClipList::update(float ms) {
-    const std::int32_t before = rows_.top;
     GuiProduct::update(ms);
-    if (rows_.top != before) getGuiManager()->updateFingerCursor();
+    if (rows_.top != scrollBar_->itemPosition) {
+        scrollBar_->setPosition(rows_.top);
+        getGuiManager()->updateFingerCursor();
+    }
     const std::uint8_t previous = seenState_;
     onStateChanged(&seenState_, &gListener);
     seenState_ = stateByte();

@@ -14,6 +14,7 @@
 namespace vireo::gui {
 
 class GuiComponent;
+class GuiMainScrollBar;
 class GuiTextLabel;
 
 // The clips one list shows.
@@ -60,7 +61,8 @@ public:
     bool tipsOpen() const { return tipsOpen_ != 0; }
     std::int32_t tipsWindowId() const { return tipsId_; }
     // The scroll bar's item count and position.
-    std::int32_t scrollCount() const { return scrollCount_; }
+    GuiMainScrollBar* scrollBar() const { return scrollBar_; }
+    std::int32_t scrollCount() const;
     std::int32_t scrollPosition() const { return rows_.top; }
     // Cell i (0..17) shows row top + i.
     bool cellNew(std::int32_t i) const { return inCell(i) && newTags_[i] != nullptr; }
@@ -81,7 +83,7 @@ private:
     std::int32_t tipsOpen_ = 0;
     std::int32_t tipsId_ = -1;
     GuiComponent* ownerPanel_;
-    std::int32_t scrollCount_ = 1;
+    GuiMainScrollBar* scrollBar_ = nullptr;
     std::int32_t category_;
     GuiComponent* list_ = nullptr;
     GuiComponent* cells_[kCells] = {};

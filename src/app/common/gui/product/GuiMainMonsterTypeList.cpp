@@ -5,8 +5,10 @@
 #include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMonsterList.h>
@@ -231,6 +233,13 @@ GuiMainMonsterSubtypeList::GuiMainMonsterSubtypeList(std::int32_t group, GuiMain
         cells_[i] = cell;
         titles_[i] = label;
     }
+    scrollBar_ = new GuiMainScrollBar(362, kVisible);
+    scrollBar_->position = Vector{1262.0f, 0.0f, 0.0f, 1.0f};
+    scrollBar_->addAction(GuiAction::createQuickFadeIn(1));
+    scrollBar_->addAction(GuiAction::createQuickFadeOut(3));
+    scrollBar_->setItemCount(count_ > 1 ? count_ : 1);
+    scrollBar_->setPosition(0);
+    list->appendChild(scrollBar_);
     root->appendChild(list);
     refreshCells();
     setRoot(root);
@@ -289,6 +298,10 @@ void GuiMainMonsterSubtypeList::refreshCells() {
 
 void GuiMainMonsterSubtypeList::update(float ms) {
     GuiProduct::update(ms);
+    if (rows_.top != scrollBar_->itemPosition) {
+        scrollBar_->setPosition(rows_.top);
+        getGuiManager()->updateFingerCursor();
+    }
     const std::uint8_t previous = seenState_;
     onStateChanged(&seenState_, &gSubtypeListener);
     seenState_ = stateByte();

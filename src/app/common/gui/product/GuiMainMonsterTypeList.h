@@ -14,6 +14,7 @@ namespace vireo::gui {
 
 class GuiComponent;
 class GuiMainMenuFrameList;
+class GuiMainScrollBar;
 class GuiTextLabel;
 
 // Monster groups by type number.
@@ -89,6 +90,7 @@ public:
     bool cellBlinking(std::int32_t i) const { return i >= 0 && i < kCells && blinking_[i]; }
     bool cellSelectionFrame(std::int32_t i) const { return i >= 0 && i < kCells && frames_[i] != nullptr; }
     std::int32_t selectionFrameCount() const;
+    GuiMainScrollBar* scrollBar() const { return scrollBar_; }
     GuiProduct* monsterList() const;
 
 private:
@@ -108,6 +110,7 @@ private:
     GuiComponent* frames_[kCells] = {};
     bool blinking_[kCells] = {};
     std::int32_t monsterListId_ = -1;
+    GuiMainScrollBar* scrollBar_ = nullptr;
     std::uint8_t seenState_ = kConstructed;
 };
 

@@ -6,6 +6,7 @@
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/GuiBattleResult.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
@@ -184,6 +185,11 @@ GuiMainScoreResultMenu::GuiMainScoreResultMenu(GuiMainMenu* mainMenu, std::int32
         digits_[i] = makeTitleLabel("", 380.0f, kRowPitch * float(i));
         listRoot_->appendChild(digits_[i]);
     }
+    scrollBar_ = new GuiMainScrollBar(420, kVisible);
+    scrollBar_->position = Vector{418.0f, 0.0f, 0.0f, 1.0f};
+    scrollBar_->setItemCount(impl_.count > 1 ? impl_.count : 1);
+    scrollBar_->setPosition(0);
+    listRoot_->appendChild(scrollBar_);
     root->appendChild(listRoot_);
     refreshCells();
     setRoot(root);
@@ -202,6 +208,7 @@ GuiMainScoreResultMenu::~GuiMainScoreResultMenu() {
 }
 
 void GuiMainScoreResultMenu::refreshCells() {
+    if (scrollBar_) scrollBar_->setPosition(rows_.top);
     for (std::int32_t i = 0; i < kCells; ++i) {
         const std::int32_t index = rows_.top + i;
         const BossListEntry& e = impl_.entry(index < impl_.count ? index : -1);

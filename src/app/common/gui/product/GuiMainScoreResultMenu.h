@@ -20,6 +20,7 @@
 namespace vireo::gui {
 
 class GuiMainMenu;
+class GuiMainScrollBar;
 class GuiTextLabel;
 
 struct BossListEntry {
@@ -98,6 +99,7 @@ public:
     const BossListImpl& list() const { return impl_; }
     const GuiRowCursor& rows() const { return rows_; }
     const GuiBookRequest& book() const { return book_; }
+    GuiMainScrollBar* scrollBar() const { return scrollBar_; }
     const char* headerHint() const { return headerHint_; }
     const char* difficultyTitle() const { return difficultyTitle_.text() ? difficultyTitle_.text() : ""; }
     // Cell i shows row top + i.
@@ -123,6 +125,7 @@ private:
     BossListImpl impl_;
     GuiRowCursor rows_;
     GuiComponent* listRoot_ = nullptr;
+    GuiMainScrollBar* scrollBar_ = nullptr;
     GuiTextLabel* names_[kCells] = {};
     // The rank: a medal coloured by its loop action and the digit on it.
     GuiTitleLabel* digits_[kCells] = {};

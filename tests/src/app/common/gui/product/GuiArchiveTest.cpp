@@ -11,6 +11,7 @@
 #include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/GuiBattleResult.h>
 #include <app/common/gui/product/GuiMainAbilityListCell.h>
 #include <app/common/gui/product/GuiMainAutoClipList.h>
@@ -19,6 +20,7 @@
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMainMonsterTypeList.h>
 #include <app/common/gui/product/GuiMainScoreResultMenu.h>
+#include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiMainTutorialMenu.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/io/Hid.h>
@@ -232,6 +234,9 @@ TEST_F(GuiArchiveTest, ClipScreenRowsTagsAndDecide) {
     for (int i = 0; i < 40; ++i) list->handleInput(0, io::pad::kLeftButtonDown);
     EXPECT_EQ(24, list->rows().cursor);
     EXPECT_EQ(24 - GuiMainAutoClipList::kVisible + 1, list->scrollPosition());
+    frame();
+    EXPECT_EQ(24 - GuiMainAutoClipList::kVisible + 1, list->scrollBar()->itemPosition);
+    EXPECT_EQ(25, list->scrollCount());
     list->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
     EXPECT_EQ(0, list->rows().cursor);
     delete owner;
@@ -335,6 +340,9 @@ TEST_F(GuiArchiveTest, MonsterGroupsAndTypesFromTheMetMonsters) {
     for (int i = 0; i < 14; ++i) sub->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
     EXPECT_EQ(14, sub->rows().cursor);
     EXPECT_EQ(2, sub->rows().top);
+    sub->update(0.0f);
+    EXPECT_EQ(2, sub->scrollBar()->itemPosition);
+    EXPECT_EQ(15, sub->scrollBar()->total);
     manager->destroyProduct(sub->getId(), true);
     manager->destroyProduct(types->getId(), true);
 }
@@ -643,10 +651,22 @@ TEST_F(GuiArchiveTest, ArchiveRowsFollowTheShownAndSeenWords) {
     manager->destroyProduct(menu->getId(), true);
 }
 
-TEST_F(GuiArchiveTest, TopMenuEntryEightCreatesTheArchive) {
-    GuiProduct* archive = createAutoClipMenu();
-    ASSERT_NE(nullptr, dynamic_cast<GuiMainAutoClipMenu*>(archive));
+TEST_F(GuiArchiveTest, TopMenuEntryEightOpensTheArchive) {
+    db::setMenuUnlockBit(8, true);
+    // The unlock's news mark shares its bit with the style tutorial's flag, which would grey
+    // every entry but 16.
+    db::setMenuFlag(8, false);
+    auto* top = new GuiMainTopMenu(nullptr, 0, 0, 0);
+    manager->addProduct(top);
+    top->restoreCursor(8);
+    ASSERT_EQ(8, top->getCursorId());
+    top->decide();
+    frame();
+    auto* archive = dynamic_cast<GuiMainAutoClipMenu*>(manager->findProductByName("#AutoClipMenu", false));
+    ASSERT_NE(nullptr, archive);
+    EXPECT_TRUE(archive->flags() & GuiProduct::kFlagAutoDestroy);
     manager->destroyProduct(archive->getId(), true);
+    manager->destroyProduct(top->getId(), true);
 }
 
 // ---- Ability cell ----
