@@ -57,6 +57,7 @@ public:
     void decide();
 
     const GuiMainAutoClipListImpl& impl() const { return impl_; }
+    std::int32_t category() const { return category_; }
     const GuiRowCursor& rows() const { return rows_; }
     bool tipsOpen() const { return tipsOpen_ != 0; }
     std::int32_t tipsWindowId() const { return tipsId_; }

@@ -688,3 +688,110 @@ TEST_F(GuiArchiveTest, AbilityCellWithoutItsPartsSkipsEverySetter) {
 
 }  // namespace
 }  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+// "gr_mainmenu" with both ability cell layouts: the normal root 1520 with its icon, name and
+// cost labels and the two markers, the compact root 1188 with its four labels.
+std::vector<std::uint8_t> abilityCellBytes() {
+    grw::Resource r;
+    r.components.push_back(guiNode(1, 1520, -1));
+    for (const std::int32_t id : {1839, 1527, 1842}) {
+        grw::Component label = guiNode(5, id, 1520, id == 1842 ? 300.0f : 40.0f, 4.0f);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+    }
+    r.components.push_back(guiNode(1, 2499, 1520));
+    r.components.push_back(guiNode(1, 2500, 1520));
+    r.components.push_back(guiNode(1, 1188, -1));
+    for (const std::int32_t id : {1843, 1204, 1844, 2160}) {
+        grw::Component label = guiNode(5, id, 1188, id == 1844 ? 300.0f : 40.0f, 4.0f);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+    }
+    return grw::writeResource(r).bytes;
+}
+
+class GuiAbilityCellTest : public GuiArchiveTest {
+protected:
+    void SetUp() override {
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_mainmenu", abilityCellBytes()}});
+        GuiArchiveTest::SetUp();
+    }
+    void TearDown() override {
+        util::ListCellLayoutFlags = 0;
+        GuiArchiveTest::TearDown();
+    }
+};
+
+TEST_F(GuiAbilityCellTest, CostTextFollowsItsCacheAndTheSettersTheirModifiers) {
+    GuiMainAbilityListCell cell;
+    ASSERT_NE(nullptr, cell.costLabel());
+    ASSERT_NE(nullptr, cell.nameLabel());
+    EXPECT_FALSE(cell.compact());
+    EXPECT_EQ(nullptr, cell.subLabel());
+    // -2 is where the cache starts: nothing changes.
+    cell.setCost(-2, false);
+    EXPECT_EQ(0, cell.costRefreshes());
+    cell.setCostText("$f_abi_cost");
+    EXPECT_EQ(-1, cell.cachedCost());
+    cell.setCost(-1, false);
+    EXPECT_EQ(1, cell.costRefreshes());
+    struct Case {
+        std::int32_t value;
+        bool unit;
+        const char* text;
+    };
+    for (const Case c : {Case{-3, false, "$f_abi_cost"}, Case{-1, false, "$f_driv_cost"}, Case{12, false, "12"},
+                         Case{-5, false, ""}}) {
+        GuiString expected;
+        expected.set(c.text);
+        cell.setCost(c.value, c.unit);
+        EXPECT_STREQ(expected.text() ? expected.text() : "", cell.costText()) << c.value;
+        EXPECT_EQ(c.value, cell.cachedCost());
+    }
+    // The icon: -1 after another index empties it; the first modifier refreshes from unset.
+    cell.setIconIndex(5);
+    EXPECT_STRNE("", cell.iconText());
+    cell.setIconIndex(-1);
+    EXPECT_STREQ("", cell.iconText());
+    const std::int32_t before = cell.iconRefreshes();
+    cell.setIconFramed(false);
+    EXPECT_EQ(before + 1, cell.iconRefreshes());
+    cell.setIconFramed(false);
+    EXPECT_EQ(before + 1, cell.iconRefreshes());
+    // A normal cell has no sub label; two badge calls make one tag; markers follow the flag.
+    cell.setSubIcon(true);
+    cell.setBadges(true, true);
+    GuiComponent* badge = cell.badgeTag();
+    cell.setBadges(true, true);
+    EXPECT_EQ(badge, cell.badgeTag());
+    ASSERT_NE(nullptr, cell.marker(0));
+    EXPECT_FALSE(cell.marker(0)->flags & kObjectHidden);
+    cell.setBadges(false, false);
+    EXPECT_EQ(nullptr, cell.badgeTag());
+    EXPECT_TRUE(cell.marker(1)->flags & kObjectHidden);
+    // A 300-unit name at the grown row scale is held to 246.
+    cell.nameWidth = 300.0f;
+    cell.setRowScale(1.3333334f);
+    EXPECT_FLOAT_EQ(246.0f / 300.0f, cell.nameLabel()->scaleX);
+    EXPECT_FLOAT_EQ(1.3333334f, cell.costLabel()->scaleX);
+}
+
+TEST_F(GuiAbilityCellTest, CompactWideCellMovesItsCostAndSubLabels) {
+    util::ListCellLayoutFlags = util::kListCellCompact;
+    GuiMainAbilityListCell compact;
+    ASSERT_NE(nullptr, compact.costLabel());
+    ASSERT_NE(nullptr, compact.subLabel());
+    const float x = compact.costLabel()->position.x;
+    util::ListCellLayoutFlags = util::kListCellCompact | util::kListCellWide;
+    GuiMainAbilityListCell wide;
+    ASSERT_NE(nullptr, wide.costLabel());
+    EXPECT_FLOAT_EQ(x + 120.0f, wide.costLabel()->position.x);
+    EXPECT_FLOAT_EQ(compact.subLabel()->position.x + 120.0f, wide.subLabel()->position.x);
+    EXPECT_EQ(GuiMainAbilityListCell::kPartsId, wide.partsId);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
