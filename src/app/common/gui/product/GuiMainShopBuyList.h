@@ -20,18 +20,12 @@ namespace tarka::common {
 class BattleItemList;
 }
 
-// What the buy list asks of the shop menu that made it: the shop's kind and the first-visit
-// tutorials, which belong to the menu.
-class ShopBuyListHost {
-public:
-    virtual bool isShopYs05() const = 0;
-    virtual bool isItemTutorialPending() const = 0;
-    virtual bool isType3TutorialPending() const = 0;
-    virtual void finishItemTutorial() = 0;
-    virtual void finishType3Tutorial() = 0;
-
-protected:
-    ~ShopBuyListHost() = default;
+// What the shop menu tells the buy list it makes: the shop's kind and which first-visit
+// tutorial runs inside it. The list marks a tutorial done in the menu record itself.
+struct ShopBuyListSetup {
+    bool ys05 = false;
+    bool itemTutorial = false;
+    bool type3Tutorial = false;
 };
 
 class GuiMainShopBuyList : public GuiProduct {
@@ -42,7 +36,7 @@ public:
     static constexpr float kListX = 640.0f, kListY = 128.0f;
 
     // owner: the shop menu (tutorials, "ys05"), or null; timer: the owner's running clock.
-    GuiMainShopBuyList(ShopBuyListHost* owner, const FixedName& shop, float* timer);
+    GuiMainShopBuyList(const ShopBuyListSetup& setup, const FixedName& shop, float* timer);
     ~GuiMainShopBuyList() override;
 
     void onDecide();
@@ -97,7 +91,8 @@ private:
     void showListTutorialFrame();
     bool refuse(const char* text);
 
-    ShopBuyListHost* owner_;
+    bool itemTutorial_ = false;
+    bool type3Tutorial_ = false;
     FixedName shop_{};
     float* timer_;
     GuiMainBuyListImpl impl_;

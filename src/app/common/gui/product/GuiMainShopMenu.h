@@ -48,7 +48,7 @@ private:
     char costText_[24] = {};
 };
 
-class GuiMainShopMenu : public GuiProduct, public ShopBuyListHost {
+class GuiMainShopMenu : public GuiProduct {
 public:
     static constexpr std::int32_t kMaxEntries = 4;
     static constexpr std::uint32_t kEnabledColour = 0xFFFFFFFF, kTutorialGrey = 0xFF808080;
@@ -62,11 +62,11 @@ public:
     void onUp();
     void onDown();
 
-    bool isShopYs05() const override;
-    bool isItemTutorialPending() const override;
-    bool isType3TutorialPending() const override;
-    void finishItemTutorial() override;
-    void finishType3Tutorial() override;
+    bool isShopYs05() const;
+    bool isItemTutorialPending() const;
+    bool isType3TutorialPending() const;
+    // What the buy list it makes is told (the list marks its tutorial done itself).
+    ShopBuyListSetup buyListSetup() const;
 
     std::int32_t entryCount() const { return count_; }
     std::int32_t entryId(std::int32_t row) const { return row >= 0 && row < count_ ? ids_[row] : 0; }
@@ -99,6 +99,8 @@ private:
     // The entries collapse to the chosen one while a list is open, and come back after.
     void setDecided(bool on);
     void paintEntries(bool tutorialLook);
+    // Bit 0 the item shop's tutorial, 1 the type-3 shop's.
+    void finishTutorial(std::int32_t bit);
     void runSequence();
     std::int32_t selectedId() const { return count_ > 0 ? ids_[cursor_] : 0; }
 
@@ -118,6 +120,7 @@ private:
     std::int32_t count_ = 0;
     std::int32_t cursor_ = 0;
     bool decided_ = false;
+    bool tutorialLook_ = false;  // a first-visit tutorial greyed the entries
     CoinExchangeFrame* coin_ = nullptr;
     std::int32_t coinConfirmId_ = -1;
     char help_[32] = {};
