@@ -55,9 +55,10 @@ bool GrowUpStatusFrame::rowValues(std::int32_t index, std::int32_t* current, std
         db::getMemberCharaSpecName(leader, &specName);
         // Bound for the row and let go with it.
         db::BattleCharaSpecInfo spec;
-        spec.assign(specName);
+        // An unknown spec is reported by assign; the row then counts from 0.
+        const bool bound = spec.assign(specName);
         *current = db::getMemberParam(leader, g.memberValue);
-        *start = spec.getParameter(g.specParameter);
+        *start = bound ? spec.getParameter(g.specParameter) : 0;
     }
     return true;
 }
