@@ -13,6 +13,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/component/BaseStatusFrame.h>
+#include <app/common/gui/component/GradeStatusFrame.h>
 #include <app/common/gui/component/QuestStatusFrame.h>
 #include <app/common/gui/product/GuiMainQuestList.h>
 #include <app/common/gui/product/GuiMainQuestMenu.h>
@@ -463,6 +464,38 @@ TEST_F(QuestMenuTest, TheListClosingAndDestroyingItselfLeavesTheMenuSound) {
     EXPECT_EQ(menu->childList(), nullptr);
     menu->activate();
     EXPECT_TRUE(menu->entry(0).markLabel->flags & kObjectHidden) << "acknowledged on return";
+}
+
+// ---- material lists ----
+
+TEST_F(StatusFrameTest, MaterialsSumByItemAndASixteenthIsLeftOutWithOneReport) {
+    MaterialList list;
+    list.clear();
+    EXPECT_EQ(list.money, -1);
+    EXPECT_EQ(list.shownRows, 15);
+    const FixedName ore = FixedName::fromText("mat_ore");
+    EXPECT_TRUE(list.add(ore, 3));
+    EXPECT_TRUE(list.add(FixedName{}, 9));  // nothing
+    EXPECT_TRUE(list.add(ore, 4));           // a second position using the same material
+    EXPECT_EQ(list.count, 1);
+    EXPECT_EQ(list.counts[0], 7);
+    for (int i = 1; i < 15; ++i) EXPECT_TRUE(list.add(FixedName::fromText(("mat_" + std::to_string(i)).c_str()), i));
+    EXPECT_EQ(list.count, 15);
+    capture_.Clear();
+    EXPECT_FALSE(list.add(FixedName::fromText("mat_16"), 2));
+    EXPECT_FALSE(list.add(FixedName::fromText("mat_17"), 2));
+    EXPECT_TRUE(list.add(ore, 1)) << "a known material still adds up";
+    EXPECT_EQ(list.counts[0], 8);
+    EXPECT_EQ(list.count, 15);
+    EXPECT_EQ(list.find(FixedName::fromText("mat_16")), -1);
+    const std::string out = capture_.Text();
+    const std::size_t first = out.find("[GUI] material list: no room");
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find("[GUI] material list", first + 1), std::string::npos) << "said once";
+    list.clear();
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.find(ore), -1);
+    EXPECT_TRUE(list.add(ore, 1));
 }
 
 // ---- shared helpers ----

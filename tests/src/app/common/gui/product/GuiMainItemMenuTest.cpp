@@ -24,6 +24,7 @@
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 
@@ -307,6 +308,15 @@ TEST_F(GuiItemScreensTest, ItemCellSettersAndColours) {
     cell.iconLabel()->flags &= ~kObjectDirty;
     cell.setIcon(3);
     EXPECT_EQ(cell.iconLabel()->flags & kObjectDirty, 0u) << "the same icon leaves the label alone";
+    // An item carrying an ability shows its icon framed, in the form of its enabled state.
+    char expected[16];
+    cell.setEnabled(true);
+    cell.setAbilityMark(true);
+    EXPECT_STREQ(cell.iconLabel()->textId, util::makeAbilityIconText(expected, 3, true, true));
+    cell.setEnabled(false);
+    EXPECT_STREQ(cell.iconLabel()->textId, util::makeAbilityIconText(expected, 3, true, false));
+    cell.setAbilityMark(false);
+    EXPECT_STREQ(cell.iconLabel()->textId, util::makeAbilityIconText(expected, 3, false, false));
 
     struct Colour {
         bool enabled, mark;
