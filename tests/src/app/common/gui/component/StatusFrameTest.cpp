@@ -13,12 +13,14 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/component/BaseStatusFrame.h>
+#include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GradeStatusFrame.h>
 #include <app/common/gui/component/QuestStatusFrame.h>
 #include <app/common/gui/product/GuiMainQuestList.h>
 #include <app/common/gui/product/GuiMainQuestMenu.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
+#include <app/common/gui/util/ItemStatusInfo.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 
@@ -107,9 +109,22 @@ protected:
         db::test::addSheet("r_bt_chspec", {Row{"bs_hero", {{"u24MaxHp", "500"}, {"u12MaxQvt", "5"},
                                                            {"u16StatusStr", "40"}, {"u16StatusMgk", "30"}}}});
         db::test::addSheet("r_party", {Row{"p_hy", {{"sBattleCharaSpecId", "bs_hero"}}}});
+        // Weapons (kind 0) and shields (kind 3): wea_a with no break bonus and an extra HP
+        // parameter, wea_b stronger with a break bonus of 15 %, shi_b stronger than shi_a.
+        db::test::addSheet("r_item", {Row{"wea_a", {{"u8ItemCategory", "1"}}}, Row{"wea_b", {{"u8ItemCategory", "1"}}},
+                                      Row{"shi_a", {{"u8ItemCategory", "9"}}}, Row{"shi_b", {{"u8ItemCategory", "9"}}}});
+        db::test::addSheet("r_itemwp", {Row{"wea_a", {{"i16AttackModVal", "30"}, {"i16MagicModVal", "10"},
+                                                      {"i16HpModVal", "50"}}},
+                                        Row{"wea_b", {{"i16AttackModVal", "45"}, {"i16MagicModVal", "10"},
+                                                      {"iBreakBonus", "1500"}}},
+                                        Row{"shi_a", {{"u4WeaponKind", "3"}, {"i16HpModVal", "100"},
+                                                      {"i16QvtSpeedModVal", "5"}, {"iGuardModVal", "20"}}},
+                                        Row{"shi_b", {{"u4WeaponKind", "3"}, {"i16HpModVal", "150"},
+                                                      {"i16QvtSpeedModVal", "5"}, {"iGuardModVal", "30"}}}});
         db::DatabasePartyManager::createInstance();
+        db::DatabaseEquipmentManager::createInstance();
         db::DatabaseMenu::createInstance();
-        texts = plainTable({{"$f_qclear_01", "Requests"}, {"$f_mtxt_21", "GP"}});
+        texts = plainTable({{"$f_qclear_01", "Requests"}, {"$f_mtxt_21", "GP"}, {"$f_sta_31", "HP"}});
         ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
         savedUnit_ = db::battleConstantsCache().gpUnit;
     }
@@ -117,6 +132,7 @@ protected:
         db::battleConstantsCache().gpUnit = savedUnit_;
         GuiSystemWindowTest::TearDown();
         db::DatabaseMenu::destroyInstance();
+        db::DatabaseEquipmentManager::destroyInstance();
         db::DatabasePartyManager::destroyInstance();
         ds::DatasheetManager::destroyInstance();
         db::testing::resetResidentDatasheets();
@@ -132,6 +148,13 @@ protected:
         FixedName spec;
         EXPECT_STREQ(db::getMemberCharaSpecName(hero, &spec)->c_str(), "bs_hero");
         return hero;
+    }
+    // A piece of equipment made from its weapon row: its equipment id's name.
+    static FixedName piece(const char* name) {
+        db::DatabaseEquipmentManager* equipment = db::DatabaseEquipmentManager::instance();
+        const std::int32_t id = equipment->addPiece(FixedName::fromText(name));
+        EXPECT_NE(equipment->getUpgrade(id), nullptr) << name;
+        return db::EquipmentId::getName(id);
     }
     static std::string text(const StatusRow* row, int column) {
         return row != nullptr && row->labels[column] != nullptr && row->labels[column]->textId != nullptr
@@ -464,6 +487,119 @@ TEST_F(QuestMenuTest, TheListClosingAndDestroyingItselfLeavesTheMenuSound) {
     EXPECT_EQ(menu->childList(), nullptr);
     menu->activate();
     EXPECT_TRUE(menu->entry(0).markLabel->flags & kObjectHidden) << "acknowledged on return";
+}
+
+// ---- weapons and shields ----
+
+TEST_F(StatusFrameTest, AWeaponWithoutBreakBonusHidesRowTwoAndTheRowsBelowMoveUp) {
+    WeaponStatusFrame frame(1);
+    frame.build();
+    frame.showItem(piece("wea_a"));
+    const float y0 = frame.row(0)->container->position.y;
+    EXPECT_TRUE(frame.row(0)->shown());
+    EXPECT_EQ(text(frame.row(0), 2), "+30");
+    EXPECT_EQ(text(frame.row(1), 2), "+10");
+    EXPECT_FALSE(frame.row(2)->shown());
+    // The extra HP parameter takes the shield's HP label in row 3, one step below row 1.
+    ASSERT_TRUE(frame.row(3)->shown());
+    EXPECT_EQ(text(frame.row(3), 1), "HP");
+    EXPECT_EQ(text(frame.row(3), 2), "+50");
+    EXPECT_FLOAT_EQ(frame.row(3)->container->position.y, y0 + 42.0f);
+    EXPECT_FALSE(frame.row(4)->shown());
+    EXPECT_FALSE(frame.row(7)->shown()) << "the upgrade count shows in the upgrade view only";
+    for (int r : {0, 1, 3}) EXPECT_EQ(frame.row(r)->changeArrow, nullptr) << "compared with itself";
+
+    frame.showItem(piece("wea_b"));
+    ASSERT_TRUE(frame.row(2)->shown());
+    EXPECT_FALSE(frame.row(3)->shown());
+    EXPECT_FLOAT_EQ(frame.row(2)->container->position.y, y0 + 42.0f);
+    EXPECT_NE(text(frame.row(2), 2).find("+15"), std::string::npos) << text(frame.row(2), 2);
+}
+
+TEST_F(StatusFrameTest, AShieldComparedWithAStrongerOneColoursAndRaisesArrows) {
+    WeaponStatusFrame frame(9);
+    frame.build();
+    frame.showItem(piece("shi_a"));
+    for (int r : {0, 2}) {
+        ASSERT_TRUE(frame.row(r)->shown()) << r;
+        EXPECT_EQ(frame.row(r)->changeArrow, nullptr) << r;
+        EXPECT_EQ(frame.row(r)->labels[2]->colors[0][1], 255) << r;
+    }
+    EXPECT_EQ(text(frame.row(0), 1), "HP");
+
+    db::EquipmentUpgrade weaker;
+    weaker.deriveUpgradeData(FixedName::fromText("shi_a"));
+    EquipStatusSource source(piece("shi_b"));
+    source.currentRecord = &weaker;
+    frame.showSource(source);
+    const StatusColours& better = statusColours(StatusComparison::Better);
+    for (int r : {0, 2}) {
+        SCOPED_TRACE(r);
+        const StatusRow* row = frame.row(r);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(row->labels[2]->colors[0][i], better.fill[i]);
+            EXPECT_EQ(row->labels[2]->colors[1][i], better.edge[i]);
+        }
+        ASSERT_NE(row->changeArrow, nullptr);
+        EXPECT_EQ(row->changeArrow->partsId, BaseStatusFrame::kUpArrowPart);
+    }
+    EXPECT_EQ(text(frame.row(0), 2), "+150");
+    // The speed is the same: plain colours, no arrow.
+    EXPECT_EQ(frame.row(1)->changeArrow, nullptr);
+    EXPECT_EQ(frame.row(1)->labels[2]->colors[0][0], 255);
+    EXPECT_EQ(frame.row(1)->labels[2]->colors[0][1], 255);
+
+    // Shown again alone, the arrows go.
+    frame.showItem(piece("shi_b"));
+    for (int r : {0, 1, 2}) EXPECT_EQ(frame.row(r)->changeArrow, nullptr) << r;
+}
+
+TEST_F(StatusFrameTest, TheUpgradeViewShowsTheCountWithoutValuesOrArrows) {
+    WeaponStatusFrame frame(9);
+    frame.statusFlags |= WeaponStatusFrame::kFlagUpgradeView;
+    frame.build();
+    db::EquipmentUpgrade weaker;
+    weaker.deriveUpgradeData(FixedName::fromText("shi_a"));
+    EquipStatusSource source(piece("shi_b"));
+    source.currentRecord = &weaker;
+    frame.showSource(source);
+    ASSERT_TRUE(frame.row(7)->shown());
+    EXPECT_EQ(text(frame.row(7), 2), "0/0");
+    for (int r : {0, 1, 2}) {
+        EXPECT_EQ(text(frame.row(r), 2), "") << r;
+        EXPECT_EQ(frame.row(r)->changeArrow, nullptr) << r;
+    }
+}
+
+TEST_F(StatusFrameTest, AnUnknownNameWithFlag0x100HidesEveryRow) {
+    WeaponStatusFrame frame(1);
+    frame.build();
+    frame.showItem(FixedName::fromText("nothing"));
+    for (int r = 0; r < frame.rowCount(); ++r) EXPECT_FALSE(frame.row(r)->shown()) << r;
+}
+
+TEST_F(StatusFrameTest, TheItemPanelKeepsOneFramePerKindAndHidesOnAnEmptyName) {
+    GuiFrame parent;
+    {
+        ItemStatusInfo info;
+        info.setAnchor(425.0f, 171.0f);
+        info.show(&parent, 1, piece("wea_a"));
+        WeaponStatusFrame* first = info.weaponFrame();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->getParent(), &parent);
+        EXPECT_FLOAT_EQ(first->position.y, 171.0f);
+        info.show(&parent, 1, piece("wea_b"));
+        EXPECT_EQ(info.weaponFrame(), first) << "kept while the kind stays";
+        info.show(&parent, 9, piece("shi_a"));
+        ASSERT_NE(info.weaponFrame(), nullptr);
+        EXPECT_EQ(info.weaponFrame()->kind(), 9);
+        EXPECT_EQ(util::countChildren(&parent), 1);
+        info.show(&parent, 9, FixedName{});
+        EXPECT_EQ(info.weaponFrame(), nullptr);
+        EXPECT_EQ(util::countChildren(&parent), 0);
+        info.show(&parent, 1, piece("wea_a"));
+    }
+    EXPECT_EQ(util::countChildren(&parent), 0) << "the panel takes its frames with it";
 }
 
 // ---- material lists ----
