@@ -239,17 +239,9 @@ public:
     std::int32_t width = 0;  // stretched by the frames that hold it
     std::int32_t height = 0;
 };
-class GuiPrimitiveArc : public GuiPrimitive {
-public:
-    int getWidth() override { return width; }
-    int getHeight() override { return height; }
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    float colors[2][4] = {};
-    float angle = 0.0f;  // radians
-};
 
 }  // namespace vireo::gui
 
-// The glyph-font label, a label of its own file.
+// The glyph-font label and the arc, each of its own file.
 #include <app/common/gui/component/GuiFontLabel.h>
+#include <app/common/gui/component/GuiPrimitiveArc.h>
