@@ -1,6 +1,8 @@
-// What the grade frames show of a downgrade or an upgrade plan: the materials by item with
-// their amounts, and the money. The frames themselves come with the equipment frames. GUI thread.
+// The grade frames: what a downgrade returns or an upgrade plan needs, the materials by item
+// with their amounts and the money. GUI thread.
 #pragma once
+#include <app/common/gui/component/EquipStatusFrame.h>
+
 #include <Kiva/Engine/Common/FixedName.h>
 
 #include <cstdint>
@@ -22,6 +24,20 @@ struct MaterialList {
     // a sixteenth distinct material is left out (said once per list) and answers false.
     bool add(const FixedName& name, std::int32_t amount);
     std::int32_t find(const FixedName& name) const;  // -1 when absent
+};
+
+// The materials and money a downgrade returned, one row each inside a message window; rows
+// at or past the list's shownRows are hidden. It shows without an item (flag 0x100 cleared).
+class DownGradeItemListStatusFrame : public EquipStatusFrame {
+public:
+    explicit DownGradeItemListStatusFrame(const MaterialList& materials);
+    bool setupRow(std::int32_t index) override;
+    std::int32_t getRowCount() override { return 15; }
+    bool setRowValue(const EquipStatusSource& source, std::int32_t row) override;
+    Vector getOriginAnchor() override { return Vector(450.0f, 347.0f, 0.0f, 1.0f); }
+    Vector getFirstRowAnchor() override { return Vector(450.0f, 347.0f, 0.0f, 1.0f); }
+    Vector getSecondRowAnchor() override { return Vector(450.0f, 368.0f, 0.0f, 1.0f); }
+    MaterialList materials;
 };
 
 }  // namespace vireo::gui

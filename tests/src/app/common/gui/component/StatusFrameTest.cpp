@@ -634,6 +634,39 @@ TEST_F(StatusFrameTest, MaterialsSumByItemAndASixteenthIsLeftOutWithOneReport) {
     EXPECT_TRUE(list.add(ore, 1));
 }
 
+TEST_F(StatusFrameTest, ADowngradeListShowsItsMaterialsThenTheMoney) {
+    MaterialList list;
+    list.clear();
+    list.add(FixedName::fromText("mat_a"), 3);
+    list.add(FixedName::fromText("mat_b"), 12);
+    list.add(FixedName::fromText("mat_c"), 1);
+    list.money = 1200;
+    for (const std::int32_t shownRows : {4, 15}) {
+        SCOPED_TRACE(shownRows);
+        list.shownRows = shownRows;
+        DownGradeItemListStatusFrame frame(list);
+        frame.build();
+        EXPECT_EQ(frame.title(), nullptr);
+        frame.showItem(FixedName{});
+        ASSERT_EQ(frame.rowCount(), 15);
+        EXPECT_EQ(text(frame.row(0), 2), "03");
+        EXPECT_EQ(text(frame.row(1), 2), "12");
+        EXPECT_EQ(text(frame.row(2), 2), "01");
+        EXPECT_NE(text(frame.row(3), 0).find("200"), std::string::npos) << text(frame.row(3), 0);
+        EXPECT_EQ(text(frame.row(3), 2), "");
+        for (int r = 0; r < 4; ++r) EXPECT_TRUE(frame.row(r)->shown()) << r;
+        for (int r = 4; r < 15; ++r) {
+            EXPECT_EQ(frame.row(r)->shown(), shownRows == 15) << r;
+            if (frame.row(r)->shown()) {
+                EXPECT_EQ(text(frame.row(r), 0), "") << r;
+            }
+        }
+        // The rows stand at the list's own anchors, 21 apart, each on its background.
+        EXPECT_FLOAT_EQ(frame.row(1)->container->position.y - frame.row(0)->container->position.y, 21.0f);
+        EXPECT_FLOAT_EQ(frame.row(0)->container->position.x, 0.0f);
+    }
+}
+
 // ---- shared helpers ----
 
 TEST_F(StatusFrameTest, ShowComponentPlaysInOrOutAndLeavesItVisible) {
