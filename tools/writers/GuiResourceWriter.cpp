@@ -193,6 +193,19 @@ std::vector<std::uint8_t> arcPart(const std::string& texture, std::int32_t width
     return out;
 }
 
+std::vector<std::uint8_t> scrollPart(const std::string& texture, std::int32_t width, std::int32_t height,
+                                     const std::uint32_t corners[4], float texelScaleX, float texelScaleY,
+                                     float speedU, float speedV) {
+    std::vector<std::uint8_t> out;
+    putName(out, texture);
+    for (float f : {texelScaleX, texelScaleY, speedU, speedV}) putF(out, f);
+    put32(out, std::uint32_t(width));
+    put32(out, std::uint32_t(height));
+    for (int i = 0; i < 4; ++i) put32(out, corners[i]);
+    zeros(out, 8);
+    return out;
+}
+
 std::vector<std::uint8_t> nineGridPart(const Image& image, const std::int32_t borders[4]) {
     std::vector<std::uint8_t> out = imagePart(image);
     for (int i = 0; i < 4; ++i) put32(out, std::uint32_t(borders ? borders[i] : 0));

@@ -440,8 +440,7 @@ GuiActionObject* GuiResourceProvider::createComponent(std::int32_t partId) {
     case kScroll: {
         auto* scroll = new GuiPrimitiveScroll();
         if (scroll == nullptr) return nullptr;
-        scroll->width = i32(data + 0x20);
-        scroll->height = i32(data + 0x24);
+        scroll->setImage(block_ + data);
         made = scroll;
         break;
     }
