@@ -243,9 +243,9 @@ std::string checkStatusFrameParts(const std::string& entryName, const std::uint8
     };
     std::vector<Need> needs;
     if (entryName == "gr_mainmenu")
-        needs = {{1918, {1919, 1920, 1921, 1922, 1923}}, {740, {}}, {755, {}}};
+        needs = {{1918, {1919, 1920, 1921, 1922, 1923}}, {740, {}}, {755, {}}, {1930, {1939, 1942, 1945}}};
     else
-        needs = {{1394, {}}, {1399, {}}};
+        needs = {{1394, {}}, {1399, {}}, {2710, {}}, {2704, {}}};
     for (const Need& need : needs) {
         std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
         if (!part) return "no status frame parts " + std::to_string(need.parts);

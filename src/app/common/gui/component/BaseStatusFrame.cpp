@@ -4,6 +4,9 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/component/GuiFontLabel.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
@@ -262,6 +265,151 @@ void GpStatusFrame::refresh() {
     char points[32];
     formatPoints(points, sizeof points);
     r->setText(2, points);
+}
+
+// ---- a style's parameters ----
+
+namespace {
+
+// Per shown value: the parameter kind, the limit type of its cap, and its label pair (the
+// glyph-font number, then the placeholder marking where its arrow stands).
+struct StyleValue {
+    std::int32_t kind;
+    std::int32_t limitType;  // 1 HP, 0 gauge, 2 physical, 3 magic, 4 gauge speed
+    std::int32_t label, anchor;
+};
+constexpr StyleValue kStyleValues[StyleStatusFrame::kValues] = {
+    {1, 1, 1937, 1938}, {3, 0, 1935, 1936}, {7, 0, 1933, 1934},
+    {5, 2, 1940, 1941}, {6, 3, 1943, 1944}, {13, 4, 1946, 1947},
+};
+constexpr std::int32_t kStylePart = 1930, kGaugePart = 2710, kGaugeBar = 2711, kGaugeFrame = 2704;
+
+// Fill and edge with each of R, G and B halved, as the glyph-font label takes them.
+std::uint32_t halved(const std::uint8_t c[4]) {
+    return 0xFF000000u | std::uint32_t(c[0] / 2) << 16 | std::uint32_t(c[1] / 2) << 8 | std::uint32_t(c[2] / 2);
+}
+
+// The object's place in ancestor's space (the sum of the positions up to it).
+Vector positionIn(GuiActionObject* object, GuiActionObject* ancestor) {
+    Vector at(0.0f, 0.0f, 0.0f, 1.0f);
+    for (GuiActionObject* o = object; o != nullptr && o != ancestor; o = o->getParent()) {
+        at.x += o->position.x;
+        at.y += o->position.y;
+        at.z += o->position.z;
+    }
+    return at;
+}
+
+}  // namespace
+
+void StyleStatusFrame::build() {
+    if (title_ == nullptr) {
+        title_ = takeComponent(util::createCommonParts(755));
+        if (title_ != nullptr) {
+            GuiString resolved;
+            resolved.set("$f_menu_01");
+            titleText_ = resolved.text() != nullptr ? resolved.text() : "";
+            if (GuiLabel* label = util::findLabel(title_)) {
+                label->textId = titleText_.c_str();
+                label->flags |= kObjectDirty;
+            }
+            title_->position = Vector(786.0f, 88.0f, 0.0f, 1.0f);
+            appendChild(title_);
+        }
+    }
+    stats_ = util::createCommonParts(kStylePart);
+    if (stats_ != nullptr) {
+        stats_->position = Vector(790.0f, 112.0f, 0.0f, 1.0f);
+        appendChild(stats_);
+        const struct {
+            std::int32_t id;
+            const char* text;
+        } captions[3] = {{1932, "$f_abi_mtxt_02"}, {1931, "$f_abi_mtxt_04"}, {1948, "/"}};
+        for (int i = 0; i < 3; ++i) {
+            auto* label = dynamic_cast<GuiFontLabel*>(GuiActionObject::findById(stats_, captions[i].id));
+            if (label == nullptr) continue;
+            captions_[i].set(captions[i].text);
+            label->setText(captions_[i].text() != nullptr ? captions_[i].text() : captions[i].text);
+        }
+        const std::int32_t glyphIds[3] = {1939, 1942, 1945};
+        util::makeIconGlyph(glyphs_[0], 2 + 24);
+        util::makeIconGlyph(glyphs_[1], 3 + 24);
+        util::makeMarkGlyph(glyphs_[2], 29);
+        for (int i = 0; i < 3; ++i) {
+            if (auto* label = dynamic_cast<GuiLabel*>(GuiActionObject::findById(stats_, glyphIds[i]))) {
+                label->textId = glyphs_[i];
+                label->flags |= kObjectDirty;
+            }
+        }
+        if (api::isExtendedLimitOn()) {
+            if (auto* label = dynamic_cast<GuiLabel*>(GuiActionObject::findById(stats_, 2085))) {
+                captions_[3].set("$f_sta_44");
+                label->textId = captions_[3].text();
+                label->flags |= kObjectDirty;
+            }
+        }
+        for (std::int32_t i = 0; i < kValues; ++i) {
+            valueLabels_[i] = dynamic_cast<GuiFontLabel*>(GuiActionObject::findById(stats_, kStyleValues[i].label));
+            if (valueLabels_[i] != nullptr) valueLabels_[i]->fixedAdvance = 26;
+            // The placeholder marks the arrow's place and stands as the first arrow.
+            if (GuiActionObject* anchor = GuiActionObject::findById(stats_, kStyleValues[i].anchor)) {
+                arrowAnchors_[i] = positionIn(anchor, stats_);
+                arrows_[i] = anchor;
+            }
+        }
+    }
+    GuiManager* manager = getGuiManager();
+    GuiResourceProvider* parts = manager ? manager->getProvider(19) : nullptr;
+    if (parts != nullptr) {
+        if (GuiActionObject* bar = parts->createParts(kGaugePart)) {
+            bar->position = Vector(841.0f, 114.0f, 0.0f, 1.0f);
+            appendChild(bar);
+            util::wrapPartInGauge(&gauge_, bar, kGaugeBar, 0);
+        }
+        if (GuiActionObject* frame = parts->createParts(kGaugeFrame)) {
+            frame->position = Vector(841.0f, 129.0f, 0.0f, 1.0f);
+            appendChild(frame);
+        }
+    }
+    playAction(2);
+}
+
+void StyleStatusFrame::refresh(const std::int32_t* values, const std::int32_t* compareValues) {
+    if (values == nullptr) return;
+    const std::int32_t* next = compareValues != nullptr ? compareValues : values;
+    for (std::int32_t i = 0; i < kValues; ++i) {
+        if (valueLabels_[i] == nullptr) continue;
+        const StyleValue& v = kStyleValues[i];
+        std::int32_t current = values[v.kind], shown = next[v.kind];
+        const std::int32_t cap = api::getStatusLimit(v.limitType);
+        if (i == 2) {
+            // A percentage of the gauge: the gauge bar shows it against the gauge.
+            current = std::int32_t(double(current) * values[3] * 0.01 + 0.5);
+            shown = std::int32_t(double(shown) * next[3] * 0.01 + 0.5);
+            if (gauge_ != nullptr) {
+                gauge_->setMax(next[3] * 100);
+                gauge_->setValue(shown * 100, true);
+            }
+        }
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", shown);
+        texts_[i] = text;
+        // The label lays its text out at its next update (the one at the end).
+        valueLabels_[i]->textId = texts_[i].c_str();
+        valueLabels_[i]->flags |= kObjectDirty;
+        const StatusColours& c = statusColours(compareStatusValues(current, shown, shown == cap));
+        valueLabels_[i]->setColors(halved(c.fill), halved(c.edge));
+        destroy(arrows_[i]);
+        arrows_[i] = util::createChangeArrow(shown - current, arrowAnchors_[i].x, arrowAnchors_[i].y, blinkTime_);
+        if (arrows_[i] != nullptr && stats_ != nullptr) stats_->appendChild(arrows_[i]);
+    }
+    update(0.0f);
+}
+
+void StyleStatusFrame::update(float ms) {
+    blinkTime_ = std::fmod(blinkTime_ + ms, BaseStatusFrame::kBlinkPeriod);
+    if (blinkTime_ < 0.0f) blinkTime_ += BaseStatusFrame::kBlinkPeriod;
+    GuiComponent::update(ms);
 }
 
 }  // namespace vireo::gui

@@ -4,6 +4,7 @@
 // is built once; refreshes change texts, colours and arrows only. Frames keep nothing but the
 // tree and the texts their labels show. GUI thread.
 #pragma once
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 
 #include <cstdint>
@@ -109,6 +110,45 @@ public:
     void refresh();
     // "%d/%d": points over the maximum, both in cost units; "0/1" while the scale is not positive.
     static void formatPoints(char* out, std::size_t size);
+};
+
+class GuiFontLabel;
+
+// The six parameters of a style (HP, gauge, gauge percentage, physical and magic attack, gauge
+// speed) in glyph-font numbers, compared with what a change would give: part 1930 of
+// "gr_mainmenu" under the title, and the gauge bar of "gr_btlparts01". Not a row frame.
+class StyleStatusFrame : public GuiComponent {
+public:
+    static constexpr std::int32_t kValues = 6;
+    StyleStatusFrame() = default;
+    StyleStatusFrame(const StyleStatusFrame&) = delete;
+    StyleStatusFrame& operator=(const StyleStatusFrame&) = delete;
+
+    void build();
+    // values and compareValues: 70 computed parameters each, indexed by parameter kind;
+    // compareValues null shows values against themselves.
+    void refresh(const std::int32_t* values, const std::int32_t* compareValues);
+    void update(float ms) override;
+
+    GuiComponent* title() const { return title_; }
+    GuiActionObject* stats() const { return stats_; }
+    GuiFontLabel* valueLabel(std::int32_t i) const { return i >= 0 && i < kValues ? valueLabels_[i] : nullptr; }
+    GuiActionObject* arrow(std::int32_t i) const { return i >= 0 && i < kValues ? arrows_[i] : nullptr; }
+    GuiGauge* gauge() const { return gauge_; }
+    float blinkTime() const { return blinkTime_; }
+
+private:
+    GuiComponent* title_ = nullptr;
+    GuiActionObject* stats_ = nullptr;
+    GuiFontLabel* valueLabels_[kValues] = {};
+    GuiActionObject* arrows_[kValues] = {};
+    Vector arrowAnchors_[kValues];
+    GuiGauge* gauge_ = nullptr;
+    float blinkTime_ = 0.0f;
+    std::string titleText_;
+    std::string texts_[kValues];
+    GuiString captions_[4];  // the three captions, then the extended-limit note
+    char glyphs_[3][8] = {};
 };
 
 }  // namespace vireo::gui

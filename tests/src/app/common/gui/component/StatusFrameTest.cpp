@@ -11,7 +11,9 @@
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/BaseStatusFrame.h>
 #include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GradeStatusFrame.h>
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -50,6 +53,26 @@ std::vector<std::uint8_t> mainMenuBytes(bool withRow) {
             r.components.push_back(label);
         }
     }
+    // The style parameters 1930: captions and numbers in the glyph font, icon labels, and
+    // each number's arrow placeholder 40 units to its right.
+    r.components.push_back(guiNode(1, 1930, -1));
+    for (const std::int32_t id : {1931, 1932, 1948}) {
+        grw::Component label = guiNode(6, id, 1930);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+    }
+    const std::int32_t pairs[6][2] = {{1937, 1938}, {1935, 1936}, {1933, 1934}, {1940, 1941}, {1943, 1944}, {1946, 1947}};
+    for (int i = 0; i < 6; ++i) {
+        grw::Component number = guiNode(6, pairs[i][0], 1930, 100.0f, 20.0f * float(i));
+        number.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(number);
+        r.components.push_back(guiNode(1, pairs[i][1], 1930, 140.0f, 20.0f * float(i)));
+    }
+    for (const std::int32_t id : {1939, 1942, 1945}) {
+        grw::Component label = guiNode(5, id, 1930);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+    }
     for (const std::int32_t id : {740, 755}) {
         r.components.push_back(guiNode(1, id, -1));
         grw::Component label = guiNode(5, id * 10 + 1, id, 8.0f, 2.0f);
@@ -59,9 +82,14 @@ std::vector<std::uint8_t> mainMenuBytes(bool withRow) {
     return grw::writeResource(r).bytes;
 }
 
-// "gr_btlparts01": the arrows 1394 and 1399, each with a looping action "loop" (id 2).
+// "gr_btlparts01": the arrows 1394 and 1399, each with a looping action "loop" (id 2), and
+// the style frame's gauge bar 2710 (its bar 2711 after a backing) with its frame 2704.
 std::vector<std::uint8_t> arrowBytes() {
     grw::Resource r;
+    r.components.push_back(guiNode(1, 2710, -1));
+    r.components.push_back(guiNode(1, 27100, 2710));
+    r.components.push_back(guiNode(1, 2711, 2710));
+    r.components.push_back(guiNode(1, 2704, -1));
     for (const std::int32_t id : {1394, 1399}) {
         grw::Component c = guiNode(1, id, -1);
         grw::Action loop;
@@ -665,6 +693,72 @@ TEST_F(StatusFrameTest, ADowngradeListShowsItsMaterialsThenTheMoney) {
         EXPECT_FLOAT_EQ(frame.row(1)->container->position.y - frame.row(0)->container->position.y, 21.0f);
         EXPECT_FLOAT_EQ(frame.row(0)->container->position.x, 0.0f);
     }
+}
+
+// ---- a style's parameters ----
+
+TEST_F(StatusFrameTest, TheStyleFrameComparesSixParametersInHalvedColours) {
+    StyleStatusFrame frame;
+    frame.build();
+    ASSERT_NE(frame.stats(), nullptr);
+    ASSERT_NE(frame.gauge(), nullptr);
+    ASSERT_NE(frame.title(), nullptr);
+    for (int i = 0; i < StyleStatusFrame::kValues; ++i) {
+        ASSERT_NE(frame.valueLabel(i), nullptr) << i;
+        EXPECT_EQ(frame.valueLabel(i)->fixedAdvance, 26);
+        ASSERT_NE(frame.arrow(i), nullptr) << "the placeholder stands first";
+    }
+    std::int32_t values[70] = {}, better[70] = {};
+    values[1] = 400;  // HP
+    values[3] = 5;    // gauge
+    values[7] = 40;   // per cent of the gauge: 2
+    values[5] = 30;
+    values[6] = 20;
+    values[13] = 100;
+    std::copy(values, values + 70, better);
+    better[5] = 45;  // a stronger physical attack
+    better[6] = 10;  // a weaker magic attack
+    better[3] = 6;   // a longer gauge: 40 % of it reads 2.4 -> 2
+
+    // Without compare values: the plain colours halved, no arrows.
+    frame.refresh(values, nullptr);
+    const StatusColours& equal = statusColours(StatusComparison::Equal);
+    const std::uint32_t plainTop = 0xFF000000u | std::uint32_t(equal.fill[0] / 2) << 16 |
+                                   std::uint32_t(equal.fill[1] / 2) << 8 | std::uint32_t(equal.fill[2] / 2);
+    for (int i = 0; i < StyleStatusFrame::kValues; ++i) {
+        EXPECT_EQ(frame.arrow(i), nullptr) << i;
+        EXPECT_EQ(frame.valueLabel(i)->topColour(), plainTop) << i;
+    }
+    EXPECT_STREQ(frame.valueLabel(0)->textId, "400");
+    EXPECT_STREQ(frame.valueLabel(2)->textId, "2");
+    EXPECT_EQ(frame.gauge()->getMax(), 500);
+    EXPECT_EQ(frame.gauge()->getValue(), 200);
+
+    frame.refresh(values, better);
+    EXPECT_STREQ(frame.valueLabel(3)->textId, "45");
+    EXPECT_EQ(frame.valueLabel(3)->topColour(), 0xFF000000u | 64u << 16 | 96u << 8 | 127u) << "better, halved";
+    EXPECT_EQ(frame.valueLabel(3)->bottomColour(), 0xFF000000u | 16u << 16 | 32u << 8 | 64u);
+    EXPECT_EQ(frame.valueLabel(4)->topColour(), 0xFF000000u | 127u << 16 | 64u << 8 | 64u) << "worse, halved";
+    ASSERT_NE(frame.arrow(3), nullptr);
+    EXPECT_EQ(frame.arrow(3)->partsId, BaseStatusFrame::kUpArrowPart);
+    EXPECT_EQ(frame.arrow(3)->getParent(), frame.stats());
+    EXPECT_FLOAT_EQ(frame.arrow(3)->position.x, 140.0f);
+    EXPECT_FLOAT_EQ(frame.arrow(3)->position.y, 60.0f);
+    ASSERT_NE(frame.arrow(4), nullptr);
+    EXPECT_EQ(frame.arrow(4)->partsId, BaseStatusFrame::kDownArrowPart);
+    EXPECT_EQ(frame.arrow(0), nullptr);
+    EXPECT_EQ(frame.gauge()->getMax(), 600);
+    EXPECT_EQ(frame.gauge()->getValue(), 200);
+
+    // A value at its cap is marked.
+    std::int32_t capped[70] = {};
+    std::copy(values, values + 70, capped);
+    capped[1] = api::getStatusLimit(1);
+    frame.refresh(values, capped);
+    const StatusColours& marked = statusColours(StatusComparison::Marked);
+    EXPECT_EQ(frame.valueLabel(0)->topColour(), 0xFF000000u | std::uint32_t(marked.fill[0] / 2) << 16 |
+                                                    std::uint32_t(marked.fill[1] / 2) << 8 |
+                                                    std::uint32_t(marked.fill[2] / 2));
 }
 
 // ---- shared helpers ----
