@@ -40,4 +40,35 @@ public:
     MaterialList materials;
 };
 
+// The upgrade count a plan reaches against the item's limit, and the plan's money.
+class UpDownGradeStatusFrame : public EquipStatusFrame {
+public:
+    UpDownGradeStatusFrame(std::int32_t kind, bool upgrade);
+    const char* getTitleText() override { return upgrade ? "$f_sho_mtxt_07" : "$f_sho_mtxt_11"; }
+    bool setupRow(std::int32_t index) override;
+    std::int32_t getRowCount() override { return 2; }
+    bool setRowValue(const EquipStatusSource& source, std::int32_t row) override;
+    std::int32_t cost = 0;
+    std::int32_t currentCount = 0;
+    std::int32_t newCount = 0;
+    bool upgrade;
+};
+
+// What an upgrade needs against what the party owns. Mode 1: the stage materials of one
+// parameter position (rows 0-2 the stages), each summed over every position and stage of the
+// plan that uses the same item; mode 3: the item's special materials. Modes 4 and 5 (the
+// ability shop's) wait for the ability records and show nothing.
+class UpGradeSourceStatusFrame : public EquipStatusFrame {
+public:
+    UpGradeSourceStatusFrame(std::int32_t mode, std::int32_t kind);
+    const char* getTitleText() override { return "$f_sho_mtxt_08"; }
+    bool setupRow(std::int32_t index) override;
+    std::int32_t getRowCount() override { return 3; }
+    bool setRowValue(const EquipStatusSource& source, std::int32_t row) override;
+    std::int32_t mode;
+    std::int32_t position = -1;
+    std::int32_t plannedTotals[7] = {};
+    std::int32_t plannedSteps[7][4] = {};
+};
+
 }  // namespace vireo::gui

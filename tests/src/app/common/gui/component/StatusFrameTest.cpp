@@ -140,9 +140,17 @@ protected:
         // Weapons (kind 0) and shields (kind 3): wea_a with no break bonus and an extra HP
         // parameter, wea_b stronger with a break bonus of 15 %, shi_b stronger than shi_a.
         db::test::addSheet("r_item", {Row{"wea_a", {{"u8ItemCategory", "1"}}}, Row{"wea_b", {{"u8ItemCategory", "1"}}},
+                                      Row{"wea_up", {{"u8ItemCategory", "1"}}}, Row{"mat_ore", {{"u8ItemCategory", "3"}}},
+                                      Row{"mat_gem", {{"u8ItemCategory", "3"}}},
                                       Row{"shi_a", {{"u8ItemCategory", "9"}}}, Row{"shi_b", {{"u8ItemCategory", "9"}}}});
+        // wea_up's first rank needs one ore per attack step and three per magic step.
+        db::test::addSheet("r_bt_upgrade", {Row{"up_a0", {{"sPhyAtkItemId", "mat_ore"}, {"u6PhyAtkItemCount", "1"},
+                                                          {"sMagAtkItemId", "mat_ore"}, {"u6MagAtkItemCount", "3"},
+                                                          {"sRankupItem1", "mat_gem"}, {"u6RankupItem1Count", "2"},
+                                                          {"u16UpgradeLimit", "20"}}}});
         db::test::addSheet("r_itemwp", {Row{"wea_a", {{"i16AttackModVal", "30"}, {"i16MagicModVal", "10"},
                                                       {"i16HpModVal", "50"}}},
+                                        Row{"wea_up", {{"i16AttackModVal", "30"}, {"sUpgradeId", "up_a0"}}},
                                         Row{"wea_b", {{"i16AttackModVal", "45"}, {"i16MagicModVal", "10"},
                                                       {"iBreakBonus", "1500"}}},
                                         Row{"shi_a", {{"u4WeaponKind", "3"}, {"i16HpModVal", "100"},
@@ -628,6 +636,40 @@ TEST_F(StatusFrameTest, TheItemPanelKeepsOneFramePerKindAndHidesOnAnEmptyName) {
         info.show(&parent, 1, piece("wea_a"));
     }
     EXPECT_EQ(util::countChildren(&parent), 0) << "the panel takes its frames with it";
+}
+
+TEST_F(StatusFrameTest, AnUpgradePlanSumsOneMaterialOverItsPositionsAgainstWhatIsOwned) {
+    const FixedName weapon = piece("wea_up");
+    FixedName ore = FixedName::fromText("mat_ore");
+    ASSERT_TRUE(db::addItem(&ore, 5, 0));
+    UpGradeSourceStatusFrame frame(1, 1);
+    frame.build();
+    frame.position = 0;
+    frame.plannedSteps[0][0] = 2;  // two attack steps: 2 ore
+    frame.plannedSteps[1][0] = 3;  // three magic steps: 9 ore
+    frame.showItem(weapon);
+    ASSERT_TRUE(frame.row(0)->shown());
+    EXPECT_EQ(text(frame.row(0), 2), "11/5");
+    EXPECT_FALSE(frame.row(1)->shown()) << "no material for the later ranks";
+    EXPECT_EQ(frame.row(0)->labels[0]->colors[0][0], 240) << "the first rank's mark colour";
+    EXPECT_EQ(frame.row(0)->labels[1]->colors[0][0], 255) << "owned";
+
+    // The special materials, none owned: greyed, not hidden.
+    UpGradeSourceStatusFrame special(3, 1);
+    special.build();
+    special.showItem(weapon);
+    ASSERT_TRUE(special.row(0)->shown());
+    EXPECT_EQ(text(special.row(0), 2), "02/00");
+    EXPECT_EQ(special.row(0)->labels[1]->colors[0][0], 128);
+    EXPECT_FALSE(special.row(1)->shown());
+
+    UpDownGradeStatusFrame count(1, true);
+    count.build();
+    count.newCount = 4;
+    count.cost = 1500;
+    count.showItem(weapon);
+    EXPECT_EQ(text(count.row(0), 2), "4/20");
+    EXPECT_NE(text(count.row(1), 2).find("500"), std::string::npos) << text(count.row(1), 2);
 }
 
 // ---- material lists ----
