@@ -234,6 +234,28 @@ std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkStatusFrameParts(const std::string& entryName, const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    struct Need {
+        std::int32_t parts;
+        std::vector<std::int32_t> labels;
+    };
+    std::vector<Need> needs;
+    if (entryName == "gr_mainmenu")
+        needs = {{1918, {1919, 1920, 1921, 1922, 1923}}, {740, {}}, {755, {}}, {1930, {1939, 1942, 1945}}};
+    else
+        needs = {{1394, {}}, {1399, {}}, {2710, {}}, {2704, {}}};
+    for (const Need& need : needs) {
+        std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
+        if (!part) return "no status frame parts " + std::to_string(need.parts);
+        for (const std::int32_t id : need.labels)
+            if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(part.get(), id)))
+                return "status frame parts " + std::to_string(need.parts) + " have no label " + std::to_string(id);
+    }
+    return "";
+}
+
 int guiCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;

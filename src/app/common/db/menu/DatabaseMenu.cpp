@@ -662,6 +662,11 @@ std::int32_t countQuestsWithBit6(std::int32_t category) {
     return n;
 }
 
+std::int32_t countClearedQuests(std::int32_t kind) {
+    static const std::int32_t kCategoryOfKind[3] = {2, 0, 1};
+    return kind >= 0 && kind < 3 ? countQuestsWithBit6(kCategoryOfKind[kind]) : 0;
+}
+
 namespace {
 
 // The quest's bit in one of the two 25-word quest tables (0 notice, 1 seen); -1 outside.

@@ -264,6 +264,8 @@ std::int32_t acquireQuestNumber(std::int32_t questId);
 std::int32_t getQuestNumber(std::int32_t questId);
 // Quests of category 0..2 whose flag bit 6 is set.
 std::int32_t countQuestsWithBit6(std::int32_t category);
+// Cleared quests by kind: 0 main (category 2), 1 ordinary (0), 2 bulletin board (1); 0 else.
+std::int32_t countClearedQuests(std::int32_t kind);
 // For each "r_quest_ctrl" row, flag bit j for each of its eight texts j that is set.
 void importQuestTexts();
 
