@@ -13,6 +13,7 @@
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiScriptCalls.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/tarka/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
 #include <app/common/gui/product/tarka/field/DovinPlate.h>
@@ -599,6 +600,8 @@ TEST_F(QuestBoardScreensTest, DecideAndCancelCloseTheInnAndPutEverythingBack) {
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->getName(), FixedName::fromText("InnMenuWindow"));
         frame();
+        EXPECT_TRUE(window->stateByte() == GuiProduct::kOpening || window->stateByte() == GuiProduct::kActive)
+            << int(window->stateByte());
         EXPECT_EQ(api::getInnMenuResult(id), -1);
         sounds.take();
         if (c.decide)
@@ -619,13 +622,29 @@ TEST_F(QuestBoardScreensTest, DecideAndCancelCloseTheInnAndPutEverythingBack) {
     }
 }
 
-TEST_F(QuestBoardScreensTest, TheInnAsksTheScriptForEachHoursRecovery) {
+TEST_F(QuestBoardScreensTest, TheInnPreviewsTheScriptsRecoveryOnTheFirstHpRow) {
+    api::createFieldMenu();  // with the field's HP window
+    GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
+    ASSERT_NE(window, nullptr);
+    GuiBattleHpQvtWindowMember* row = window->member(0);
+    ASSERT_NE(row, nullptr);
+    row->base = 900;
+    row->maximum = 1000;
     scriptCalls().clear();
     auto* inn = screen<InnMenu>(api::showInnMenu(5));
     ASSERT_NE(inn, nullptr);
-    inn->onButton1(false);
-    // No HP window in this GUI: the preview is not asked for.
-    EXPECT_TRUE(scriptCalls().empty());
+    ASSERT_EQ(scriptCalls().size(), 1u);
+    EXPECT_EQ(scriptCalls()[0].id, "scm_inn_hp");
+    EXPECT_EQ(scriptCalls()[0].value, 5);
+    EXPECT_EQ(row->number, 910);
+    inn->onButton1(false);  // 6:00: the double answers 300
+    ASSERT_EQ(scriptCalls().size(), 2u);
+    EXPECT_EQ(scriptCalls()[1].value, 6);
+    EXPECT_EQ(row->number, 1000) << "at most the maximum";
+    EXPECT_TRUE(row->numberShown);
+    inn->onButton5();
+    frame();
+    EXPECT_FALSE(row->numberShown) << "the closing update takes the preview away";
 }
 
 // ---- the board's rules ----
