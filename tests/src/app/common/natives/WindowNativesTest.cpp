@@ -1990,6 +1990,8 @@ TEST_F(TitleMenuScriptTest, TitleRowsReachTheirScreensAndThePadPictureRowAnswers
 TEST_F(TitleMenuScriptTest, WorldMenuRowsOpenTheirMenusWithTheScriptsArguments) {
     namespace field = gui::tarka::field;
     namespace common = gui::tarka::common;
+    // The inn's price message and the money plate are put together in the current language.
+    const RegionReady region;
     auto* inn = dynamic_cast<field::InnMenu*>(manager->findProduct(script("inn", {-1}), true));
     ASSERT_NE(inn, nullptr);
     EXPECT_EQ(inn->startHour(), 0);
