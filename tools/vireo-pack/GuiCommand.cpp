@@ -126,7 +126,8 @@ std::string checkHudParts(const std::string& entry, const std::uint8_t* data, st
         std::vector<std::int32_t> inside;
     };
     const bool banner = entry == "gr_btlparts01";
-    const std::vector<Need> needs = banner ? std::vector<Need>{{810, {850, 1024}}, {2117, {}}, {1500, {15003}}, {1365, {13652}}}
+    const std::vector<Need> needs = banner ? std::vector<Need>{{810, {850, 1024}}, {2117, {}}, {1500, {15003}}, {1365, {13652}},
+                                                            {2892, {2894}}, {2749, {2750, 2751, 2753}}}
                                            : std::vector<Need>{{193, {194, 195}}, {116, {}}, {117, {}}, {199, {}}, {201, {}}};
     for (const Need& need : needs) {
         std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));

@@ -39,6 +39,20 @@ public:
         (void)next16;
         return false;
     }
+    // The name text id of a quest of the field's quest table (16 bytes out, zero padded);
+    // false when the table lacks the quest (and until the field answers).
+    virtual bool findQuestNameText(std::int32_t questId, char* textId16) {
+        (void)questId;
+        (void)textId16;
+        return false;
+    }
+    // A field global parameter as an integer (its value + 0.5, truncated); false until the
+    // field answers.
+    virtual bool readFieldGlobalInt(std::int32_t entry, std::int32_t* out) {
+        (void)entry;
+        (void)out;
+        return false;
+    }
 };
 
 }  // namespace vireo::gui

@@ -13,6 +13,9 @@ public class GuiTour {
     private static int pages = -1;
     private static int mainMenu = -1;
     private static int shop = -1;
+    // The demo inn opens at 22:00: its hours run to 6:00 of the next morning.
+    static final int INN_HOUR = 22;
+    private static int inn = -1;
 
     public static void step() {
         ++frames;
@@ -147,6 +150,25 @@ public class GuiTour {
             if (frames < 240) return;
             Window.showSubLocationTitle("$tour_subloc", "$tour_subloc_b", 3000);
             step = 14;
+            frames = 0;
+            return;
+        }
+        if (step == 14) {
+            // The inn five seconds after the caption: its price, the hour to rest until (up and
+            // down) with the money plate; decide or cancel ends it, and the tour shows what was
+            // chosen.
+            if (frames < 300) return;
+            inn = Window.showInnMenuWith(INN_HOUR);
+            step = 15;
+            frames = 0;
+            return;
+        }
+        if (step == 15) {
+            int hour = Window.getInnMenuResult(inn);
+            if (hour == -1) return;
+            Window._hideProductWithHideDestroy(inn);
+            Window.showNotice(hour == -2 ? "No rest tonight" : "Rested until morning");
+            step = 16;
         }
         if (step == 14) {
             // The main menu's score page four seconds after the caption (this step's count

@@ -2,6 +2,7 @@
 // folder, the loaders and the resident data, then the ready word and the application
 // environment. The services of subsystems that do not exist yet stay null; the frame tasks
 // check them. A stop writes its reason to standard error and ends the process.
+#include <app/common/GameMain/gui/GameGuiFieldInterface.h>
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/field/GameFieldStreamServices.h>
 #include <app/common/GameMain/startup/GameMemoryProbes.h>
@@ -923,6 +924,7 @@ void AppGame::ResidentInitialize() {
         // Screens hang their draw nodes under the world's scene root from their first update.
         if (world_) guiInterface_->getManager()->setDrawRoot(world_->GetSceneRoot());
         guiInterface_->onInitialize();
+        installGuiFieldInterface(guiInterface_);
         services_.gui = guiInterface_;
         services_.guiSteps = guiInterface_;
     }
