@@ -597,6 +597,8 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 std::string parts = checkHudParts(entryName, block.data(), block.size());
                 // The help window builds its bar from these parts of "gr_btlparts01".
                 if (parts.empty() && entryName == "gr_btlparts01") parts = checkHelpBarParts(block.data(), block.size());
+                if (parts.empty() && entryName == "gr_btlparts01")
+                    parts = checkStatusFrameParts(entryName, block.data(), block.size());
                 // The code dial and the direction board build from its parts too.
                 if (parts.empty() && entryName == "gr_btlparts01")
                     parts = checkFieldBoardParts(block.data(), block.size());
@@ -617,6 +619,7 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
             if (entryName == "gr_mainmenu") {
                 std::string parts = checkMainMenuBars(block.data(), block.size());
                 if (parts.empty()) parts = checkItemScreenParts(block.data(), block.size());
+                if (parts.empty()) parts = checkStatusFrameParts(entryName, block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             return std::string();

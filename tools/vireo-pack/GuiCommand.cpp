@@ -127,7 +127,8 @@ std::string checkHudParts(const std::string& entry, const std::uint8_t* data, st
         std::vector<std::int32_t> inside;
     };
     const bool banner = entry == "gr_btlparts01";
-    const std::vector<Need> needs = banner ? std::vector<Need>{{810, {850, 1024}}, {2117, {}}, {1500, {15003}}, {1365, {13652}}}
+    const std::vector<Need> needs = banner ? std::vector<Need>{{810, {850, 1024}}, {2117, {}}, {1500, {15003}}, {1365, {13652}},
+                                                            {2892, {2894}}, {2749, {2750, 2751, 2753}}}
                                            : std::vector<Need>{{193, {194, 195}}, {116, {}}, {117, {}}, {199, {}}, {201, {}}};
     for (const Need& need : needs) {
         std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
@@ -275,6 +276,28 @@ std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size) {
         for (const std::int32_t id : need.inside)
             if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(part.get(), id)))
                 return "parts " + std::to_string(need.parts) + " have no label " + std::to_string(id);
+    }
+    return "";
+}
+
+std::string checkStatusFrameParts(const std::string& entryName, const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    struct Need {
+        std::int32_t parts;
+        std::vector<std::int32_t> labels;
+    };
+    std::vector<Need> needs;
+    if (entryName == "gr_mainmenu")
+        needs = {{1918, {1919, 1920, 1921, 1922, 1923}}, {740, {}}, {755, {}}, {1930, {1939, 1942, 1945}}};
+    else
+        needs = {{1394, {}}, {1399, {}}, {2710, {}}, {2704, {}}};
+    for (const Need& need : needs) {
+        std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
+        if (!part) return "no status frame parts " + std::to_string(need.parts);
+        for (const std::int32_t id : need.labels)
+            if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(part.get(), id)))
+                return "status frame parts " + std::to_string(need.parts) + " have no label " + std::to_string(id);
     }
     return "";
 }

@@ -39,6 +39,20 @@ public:
         (void)next16;
         return false;
     }
+    // The name text id of a quest of the field's quest table (16 bytes out, zero padded);
+    // false when the table lacks the quest (and until the field answers).
+    virtual bool findQuestNameText(std::int32_t questId, char* textId16) {
+        (void)questId;
+        (void)textId16;
+        return false;
+    }
+    // A field global parameter as an integer (its value + 0.5, truncated); false until the
+    // field answers.
+    virtual bool readFieldGlobalInt(std::int32_t entry, std::int32_t* out) {
+        (void)entry;
+        (void)out;
+        return false;
+    }
     // The field's bookshelf of 32 places (16-byte book names, empty for an empty place).
     // Until the field answers there is no shelf: no books, no capacity, every change refused.
     virtual bool hasBookshelf() { return false; }

@@ -1,90 +1,128 @@
 #include <app/common/GameMain/gui/GameGuiFieldInterface.h>
 
 #include <app/common/GameMain/AbsentOnce.h>
+#include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/FieldQuest.h>
+#include <app/common/field/FieldQuestManager.h>
 #include <app/common/field/FieldTypeBookshelf.h>
+#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/GuiScriptCalls.h>
+#include <app/common/lang/java/JavaInterface.h>
 
 #include <cstring>
 
 namespace vireo {
 namespace {
 
-AbsentOnce gAbsent("[GameMain]");
+constexpr std::int32_t kQuestTitleWord = 7;
 
-field::FieldTypeBookshelf* shelf() {
-    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
-    return objects ? &objects->bookshelf() : nullptr;
+AbsentOnce g_absent("[GameGuiFieldInterface]");
+
+class GameGuiFieldInterface : public gui::IGuiFieldInterface {
+public:
+    // The field's menu pause and its restart rule have no owner in the field yet.
+    void notify(std::int32_t) override { g_absent.say("the field's GUI notifications"); }
+    bool isRestartAllowed() override {
+        g_absent.say("the field's restart rule");
+        return false;
+    }
+    void beginMenuPause() override { g_absent.say("the field's menu pause"); }
+    void endMenuPause() override { g_absent.say("the field's menu pause"); }
+
+    bool findQuestNameText(std::int32_t questId, char* textId16) override {
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        field::FieldQuest* quest = objects ? objects->quests().findQuest(questId) : nullptr;
+        if (quest == nullptr || !quest->holds()) return false;
+        const char* text = quest->text(kQuestTitleWord);
+        std::memset(textId16, 0, FixedName::kSize);
+        std::memcpy(textId16, text, strnlen(text, FixedName::kSize - 1));
+        return true;
+    }
+    bool readFieldGlobalInt(std::int32_t entry, std::int32_t* out) override {
+        if (entry < 0 || entry >= field::kFieldGlobalParamCount) return false;
+        *out = field::fieldGlobalParamInt(entry);
+        return true;
+    }
+
+    // The bookshelf of the field object manager; none while no manager exists.
+    bool hasBookshelf() override { return shelf() != nullptr; }
+    void getShelfBook(std::int32_t place, char name16[16]) override {
+        std::memset(name16, 0, FixedName::kSize);
+        if (field::FieldTypeBookshelf* s = shelf()) std::memcpy(name16, s->getBook(place).chars, FixedName::kSize);
+    }
+    std::int32_t countShelfBook(const char* name16) override {
+        field::FieldTypeBookshelf* s = shelf();
+        return s ? s->countBook(nameOf16(name16)) : 0;
+    }
+    std::int32_t shelfBookCount() override {
+        field::FieldTypeBookshelf* s = shelf();
+        return s ? s->filledCount() : 0;
+    }
+    std::int32_t shelfCapacity() override {
+        field::FieldTypeBookshelf* s = shelf();
+        return s ? s->capacity() : 0;
+    }
+    std::int32_t shelfThickness() override {
+        field::FieldTypeBookshelf* s = shelf();
+        return s ? s->totalThickness() : 0;
+    }
+    bool canSwapShelfBook(const char* newName16, const char* oldName16) override {
+        field::FieldTypeBookshelf* s = shelf();
+        return s && s->canSwap(nameOf16(newName16), nameOf16(oldName16));
+    }
+    bool setShelfBook(const char* name16, std::int32_t place) override {
+        field::FieldTypeBookshelf* s = shelf();
+        return s && s->setBook(nameOf16(name16), place);
+    }
+    bool clearShelfBook(std::int32_t place) override {
+        field::FieldTypeBookshelf* s = shelf();
+        return s && s->clearBook(place);
+    }
+    void compactShelf() override {
+        if (field::FieldTypeBookshelf* s = shelf()) s->compact();
+    }
+    void setAutoShelving(bool on) override {
+        if (field::FieldTypeBookshelf* s = shelf()) s->setAddingEnabled(on);
+    }
+
+private:
+    static field::FieldTypeBookshelf* shelf() {
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        return objects ? &objects->bookshelf() : nullptr;
+    }
+    static FixedName nameOf16(const char* name16) {
+        FixedName name{};
+        if (name16) std::memcpy(name.chars, name16, FixedName::kSize);
+        return name;
+    }
+};
+
+FixedName nameOrEmpty(const char* text) { return FixedName::fromText(text ? text : ""); }
+
+std::int32_t callWithValue(const char* firstName, const char* scriptId, std::int32_t value) {
+    const FixedName first = nameOrEmpty(firstName), id = nameOrEmpty(scriptId);
+    return lang::java::JavaVm::callStaticWithValue(&first, &id, value);
 }
 
-FixedName nameOf(const char* name16) {
-    FixedName name{};
-    if (name16) std::memcpy(name.chars, name16, FixedName::kSize);
-    return name;
+FixedName callForName(const char* firstName, const char* scriptId, const char* text) {
+    const FixedName first = nameOrEmpty(firstName), id = nameOrEmpty(scriptId);
+    return lang::java::JavaVm::callStaticForName(&first, &id, text);
 }
 
 }  // namespace
 
-void GameGuiFieldInterface::notify(std::int32_t) { gAbsent.say("the field's notice from the GUI"); }
-bool GameGuiFieldInterface::isRestartAllowed() {
-    gAbsent.say("the field's restart answer");
-    return false;
-}
-void GameGuiFieldInterface::beginMenuPause() { gAbsent.say("the field's menu pause"); }
-void GameGuiFieldInterface::endMenuPause() { gAbsent.say("the field's menu pause"); }
-
-bool GameGuiFieldInterface::hasBookshelf() { return shelf() != nullptr; }
-
-void GameGuiFieldInterface::getShelfBook(std::int32_t place, char name16[16]) {
-    std::memset(name16, 0, 16);
-    if (field::FieldTypeBookshelf* s = shelf()) std::memcpy(name16, s->getBook(place).chars, 16);
+void installGuiFieldInterface(gui::GuiInterface* frame) {
+    static GameGuiFieldInterface answers;
+    if (frame) frame->fieldInterfaceB = &answers;
 }
 
-std::int32_t GameGuiFieldInterface::countShelfBook(const char* name16) {
-    field::FieldTypeBookshelf* s = shelf();
-    return s ? s->countBook(nameOf(name16)) : 0;
-}
-
-std::int32_t GameGuiFieldInterface::shelfBookCount() {
-    field::FieldTypeBookshelf* s = shelf();
-    return s ? s->filledCount() : 0;
-}
-
-std::int32_t GameGuiFieldInterface::shelfCapacity() {
-    field::FieldTypeBookshelf* s = shelf();
-    return s ? s->capacity() : 0;
-}
-
-std::int32_t GameGuiFieldInterface::shelfThickness() {
-    field::FieldTypeBookshelf* s = shelf();
-    return s ? s->totalThickness() : 0;
-}
-
-bool GameGuiFieldInterface::canSwapShelfBook(const char* newName16, const char* oldName16) {
-    field::FieldTypeBookshelf* s = shelf();
-    return s && s->canSwap(nameOf(newName16), nameOf(oldName16));
-}
-
-bool GameGuiFieldInterface::setShelfBook(const char* name16, std::int32_t place) {
-    field::FieldTypeBookshelf* s = shelf();
-    return s && s->setBook(nameOf(name16), place);
-}
-
-bool GameGuiFieldInterface::clearShelfBook(std::int32_t place) {
-    field::FieldTypeBookshelf* s = shelf();
-    return s && s->clearBook(place);
-}
-
-void GameGuiFieldInterface::compactShelf() {
-    if (field::FieldTypeBookshelf* s = shelf()) s->compact();
-}
-
-void GameGuiFieldInterface::setAutoShelving(bool on) {
-    if (field::FieldTypeBookshelf* s = shelf()) s->setAddingEnabled(on);
-}
-
-GameGuiFieldInterface& gameGuiFieldInterface() {
-    static GameGuiFieldInterface instance;
-    return instance;
+void installGuiScriptCalls() {
+    gui::GuiScriptCalls calls;
+    calls.callStaticWithValue = &callWithValue;
+    calls.callStaticForName = &callForName;
+    gui::setGuiScriptCalls(calls);
 }
 
 }  // namespace vireo

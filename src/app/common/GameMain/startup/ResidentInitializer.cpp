@@ -2,6 +2,7 @@
 // folder, the loaders and the resident data, then the ready word and the application
 // environment. The services of subsystems that do not exist yet stay null; the frame tasks
 // check them. A stop writes its reason to standard error and ends the process.
+#include <app/common/GameMain/gui/GameGuiFieldInterface.h>
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/field/GameFieldStreamServices.h>
 #include <app/common/GameMain/startup/GameMemoryProbes.h>
@@ -85,7 +86,6 @@
 #include <app/common/effect/EffectInterface.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiInterface.h>
-#include <app/common/GameMain/gui/GameGuiFieldInterface.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextTables.h>
@@ -924,8 +924,7 @@ void AppGame::ResidentInitialize() {
         // Screens hang their draw nodes under the world's scene root from their first update.
         if (world_) guiInterface_->getManager()->setDrawRoot(world_->GetSceneRoot());
         guiInterface_->onInitialize();
-        // The GUI asks the field its questions (the bookshelf ...) through this one object.
-        guiInterface_->fieldInterfaceB = &gameGuiFieldInterface();
+        installGuiFieldInterface(guiInterface_);
         services_.gui = guiInterface_;
         services_.guiSteps = guiInterface_;
     }

@@ -287,6 +287,37 @@ void unlockAllClips() {
     m->menuWords[1] |= 1u;
 }
 
+bool isClipAvailable(std::int32_t category, std::int32_t sortId) {
+    return clipExists(category, sortId) && isClipUnlocked(category, sortId);
+}
+
+std::uint32_t getArchiveShownWord() {
+    MenuData* m = menu();
+    return m != nullptr ? m->menuWords[1] : 0;
+}
+
+std::uint32_t getArchiveSeenWord() {
+    MenuData* m = menu();
+    return m != nullptr ? m->menuWords[2] : 0;
+}
+
+void setArchiveEntrySeen(std::int32_t entry) {
+    MenuData* m = menu();
+    if (m != nullptr && inRange(entry, 32, "archive entry")) m->menuWords[2] |= 1u << entry;
+}
+
+bool areSocialFeaturesOn() { return (menuApplicationFlags() & kAppFlagNoCategory14) == 0; }
+
+bool isTutorialCategorySeen(std::int32_t category) {
+    MenuData* m = menu();
+    return m != nullptr && inRange(category, kClipCategories, "clip category") && (m->wordsA[0] >> category & 1u) != 0;
+}
+
+void setTutorialCategorySeen(std::int32_t category) {
+    MenuData* m = menu();
+    if (m != nullptr && inRange(category, kClipCategories, "clip category")) m->wordsA[0] |= 1u << category;
+}
+
 // Monster book by index.
 
 std::int32_t getMonsterLevelAt(std::int32_t index) {
@@ -629,6 +660,11 @@ std::int32_t countQuestsWithBit6(std::int32_t category) {
     for (std::int32_t k = kFirst[category]; k < kFirst[category + 1]; ++k)
         if ((m->questFlags[k] & 0x40u) != 0) ++n;
     return n;
+}
+
+std::int32_t countClearedQuests(std::int32_t kind) {
+    static const std::int32_t kCategoryOfKind[3] = {2, 0, 1};
+    return kind >= 0 && kind < 3 ? countQuestsWithBit6(kCategoryOfKind[kind]) : 0;
 }
 
 namespace {

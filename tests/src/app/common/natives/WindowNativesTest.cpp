@@ -9,6 +9,8 @@
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/product/tarka/FieldMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
+#include <app/common/gui/product/tarka/field/DovinPlate.h>
+#include <app/common/gui/product/tarka/field/InnMenu.h>
 
 #include <app/common/gui/GuiResourceProvider.h>
 
@@ -1988,10 +1990,12 @@ TEST_F(TitleMenuScriptTest, TitleRowsReachTheirScreensAndThePadPictureRowAnswers
 TEST_F(TitleMenuScriptTest, WorldMenuRowsOpenTheirMenusWithTheScriptsArguments) {
     namespace field = gui::tarka::field;
     namespace common = gui::tarka::common;
+    // The inn's price message and the money plate are put together in the current language.
+    const RegionReady region;
     auto* inn = dynamic_cast<field::InnMenu*>(manager->findProduct(script("inn", {-1}), true));
     ASSERT_NE(inn, nullptr);
-    EXPECT_EQ(inn->getValue(), 0);
-    EXPECT_EQ(dynamic_cast<field::InnMenu*>(manager->findProduct(script("inn", {3}), true))->getValue(), 3);
+    EXPECT_EQ(inn->startHour(), 0);
+    EXPECT_EQ(dynamic_cast<field::InnMenu*>(manager->findProduct(script("inn", {3}), true))->startHour(), 3);
     auto* dial = dynamic_cast<field::CodeInputMenu*>(manager->findProduct(script("codeDial", {}), true));
     ASSERT_NE(dial, nullptr);
     EXPECT_FLOAT_EQ(dial->place()[0], 1.5f);
@@ -2011,9 +2015,9 @@ TEST_F(TitleMenuScriptTest, WorldMenuRowsOpenTheirMenusWithTheScriptsArguments) 
     script("plate", {2});
     auto* plate = dynamic_cast<field::DovinPlate*>(manager->findProductByName("#DovinPlate", true));
     ASSERT_NE(plate, nullptr);
-    EXPECT_EQ(plate->getValue(), 7);
+    EXPECT_EQ(plate->style(), 0) << "style 7 is no style: style 0";
     EXPECT_EQ(plate->text(), "coins");
-    EXPECT_EQ(plate->getValue2(), 1);
+    EXPECT_EQ(plate->textFlag(), 1);
     script("plate", {1});
     EXPECT_EQ(plate->text(), "") << "the plain row shows no text";
     script("plate", {0});

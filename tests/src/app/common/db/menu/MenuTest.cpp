@@ -395,6 +395,58 @@ TEST_F(MenuTest, UnlockingAClipMarksItsNews) {
     }
 }
 
+TEST_F(MenuTest, ArchiveWordsAndTutorialSeenBitsLiveInTheMenuWords) {
+    EXPECT_EQ(0u, getArchiveShownWord());
+    EXPECT_TRUE(unlockClip(2, 1));
+    EXPECT_EQ(1u, getArchiveShownWord() & 1u);
+    setMonsterMaskAt(7, 1);
+    EXPECT_EQ(3u, getArchiveShownWord());
+    setArchiveEntrySeen(0);
+    setArchiveEntrySeen(2);
+    EXPECT_EQ(5u, getArchiveSeenWord());
+    EXPECT_EQ(5u, m().menuWords[2]);
+    setTutorialCategorySeen(2);
+    EXPECT_TRUE(isTutorialCategorySeen(2));
+    EXPECT_EQ(1u << 2, m().wordsA[0]);
+    // A new clip of the category brings both marks back.
+    EXPECT_TRUE(unlockClip(2, 2));
+    EXPECT_FALSE(isTutorialCategorySeen(2));
+    EXPECT_EQ(4u, getArchiveSeenWord());
+    EXPECT_FALSE(isTutorialCategorySeen(16));
+    setArchiveEntrySeen(32);
+    EXPECT_EQ(4u, getArchiveSeenWord());
+}
+
+TEST_F(MenuTest, ClipAvailabilityNeedsTheRegisteredAndTheObtainedBit) {
+    EXPECT_FALSE(isClipAvailable(2, 40));
+    EXPECT_TRUE(unlockClip(2, 40));
+    EXPECT_TRUE(isClipAvailable(2, 40));
+    EXPECT_TRUE(unlockClip(2, 7));  // obtained but not in the sheet
+    EXPECT_FALSE(isClipAvailable(2, 7));
+    setDatabaseDebugMode(true);
+    EXPECT_TRUE(isClipAvailable(2, 41));
+    EXPECT_FALSE(isClipAvailable(2, 42));
+    EXPECT_FALSE(isClipAvailable(16, 0));
+}
+
+TEST_F(MenuTest, ClipChapterSitsBeforeTheNotifyBit) {
+    addSheet("r_atclip", {{"ch3", {{"u4Category", "1"}, {"u8SortId", "9"}, {"u4Chapter", "3"}}},
+                          {"ch3n", {{"u4Category", "1"}, {"u8SortId", "10"}, {"u4Chapter", "15"}, {"u1Notify", "1"}}}});
+    recreate();
+    using Clip = SheetReader<ds::schema::kAtClipFields, 121>;
+    const FixedName quiet = name("ch3"), news = name("ch3n");
+    const std::uint8_t* row = findTipsRecord(&quiet);
+    ASSERT_NE(nullptr, row);
+    EXPECT_EQ(3u, Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u4Chapter")));
+    EXPECT_EQ(0u, Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u1Notify")));
+    EXPECT_EQ(9u, Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u8SortId")));
+    // The notify bit keeps its meaning next to a full chapter field.
+    EXPECT_TRUE(unlockClipByName(&quiet));
+    EXPECT_TRUE(isClipRead(1, 9));
+    EXPECT_TRUE(unlockClipByName(&news));
+    EXPECT_FALSE(isClipRead(1, 10));
+}
+
 TEST_F(MenuTest, QuietClipsUnlockWithoutNewsAndCountAsRead) {
     FixedName quiet = name("clip_quiet"), news = name("clip_news"), none = name("no_clip");
     EXPECT_TRUE(unlockClipByName(&quiet));

@@ -15,6 +15,7 @@
 #include <app/common/gui/product/GuiMainConfigMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
+#include <app/common/gui/product/GuiMainScoreResultMenu.h>
 #include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
@@ -187,7 +188,7 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         {9, true, false, true, false, "menu_menuopen", false, "SnsNpcMenu"},
         {12, true, false, false, true, "menu_menuopen", false, nullptr},
         {14, true, true, true, false, "menu_shop_open", false, "CustomShopMenu"},
-        {16, false, false, false, false, "menu_menuopen", false, "GuiMainScoreResultMenu"},
+        {16, false, false, false, false, "menu_menuopen", false, nullptr},
         {21, true, false, false, true, "menu_menuopen", false, nullptr},
         {30, false, false, false, false, "menu_menuopen", false, nullptr},
     };
@@ -216,6 +217,11 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
             EXPECT_NE(dynamic_cast<GuiMainItemMenu*>(menu->subScreen()), nullptr) << "the item menu organises";
         } else if (r.mode == 2) {
             EXPECT_NE(dynamic_cast<GuiMainConfigMenu*>(menu->subScreen()), nullptr);
+        } else if (r.mode == 16) {
+            auto* scores = dynamic_cast<GuiMainScoreResultMenu*>(menu->subScreen());
+            ASSERT_NE(scores, nullptr) << "the score page";
+            EXPECT_EQ(scores->mode(), 1);
+            EXPECT_EQ(manager->getMainMenuExitCode(), -1);
         } else if (!r.topMenu && !r.shopMenu) {
             EXPECT_EQ(menu->subScreen(), nullptr) << "absent screens leave the frame only";
         }

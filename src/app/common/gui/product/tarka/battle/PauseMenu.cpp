@@ -33,6 +33,7 @@ constexpr float kTabX = 180.0f, kTabY = 160.0f;
 constexpr float kListX = 140.0f, kListY = 200.0f;
 constexpr float kKeyX = 700.0f, kKeyY = 560.0f;
 constexpr float kLockedShift = 28.0f;
+constexpr float kGpRowY = 500.0f;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
 
@@ -171,6 +172,14 @@ void PauseMenu::build() {
     items_->position = Vector(kListX, kListY + shift, 0.0f, 1.0f);
     items_->flags |= kObjectDirty;
     root->appendChild(items_);
+    // The GP frame in the small layout, its row under the lists.
+    gpFrame_ = new GpStatusFrame();
+    gpFrame_->statusFlags &= ~BaseStatusFrame::kFlagLarge;
+    gpFrame_->build();
+    gpFrame_->position = Vector(425.0f + kListX - 97.0f, 311.0f + kGpRowY + shift - 338.0f, 0.0f, 1.0f);
+    gpFrame_->flags |= kObjectDirty;
+    gpFrame_->refresh();
+    root->appendChild(gpFrame_);
     keyLabel_ = makeLabel(kKeyX, kKeyY);
     keyText_.set("$btl_key_00", false);
     keyLabel_->textId = keyText_.text();
@@ -200,6 +209,8 @@ void PauseMenu::setTab(std::int32_t tab) {
     tab_ = tab == 1 ? 1 : 0;
     util::showComponent(items_, tab_ == 0);
     util::showComponent(abilities_, tab_ == 1);
+    util::showComponent(gpFrame_, tab_ == 1);
+    if (gpFrame_) gpFrame_->refresh();
     titleText_.set(tab_ == 1 ? "$f_equ_mtxt_27" : "$f_ite_mtxt_11", false);
     tabText_.set(tab_ == 1 ? "$f_abi_mtxt_00" : "$f_ite_mtxt_03", false);
     if (title_) title_->textId = titleText_.text();
@@ -213,6 +224,7 @@ void PauseMenu::open(bool immediate, bool withInput) {
     GuiProduct::open(immediate, withInput);
     util::showComponent(items_, tab_ == 0);
     util::showComponent(abilities_, tab_ == 1 && tutorials_ == 0);
+    util::showComponent(gpFrame_, tab_ == 1);
     setHpWindowMode(kHpWindowPauseMode);
     if (GuiManager* manager = getGuiManager()) {
         if (auto* menu = manager->findProductByName("#BattleMenu", false))
