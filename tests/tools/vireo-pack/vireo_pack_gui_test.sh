@@ -136,6 +136,10 @@ HELP='\ncomponent 1 60 -1 0 0\ncomponent 1 61 60 0 0\ncomponent 1 66 60 0 0\ncom
 LINES='\ncomponent 1 2120 2117 0 0\ncomponent 1 2121 2117 0 0'
 # The received notices' item tree and announcement tree with their labels.
 NOTICES='\ncomponent 1 1500 -1 0 0\ncomponent 1 15003 1500 20 8\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 20 8'
+# The currency plate, the inn's hour frame and the status frames' arrows and gauge bar.
+NOTICES="$NOTICES\ncomponent 1 2892 -1 0 0\ncomponent 1 2894 2892 0 0\ncomponent 1 2749 -1 0 0\ncomponent 1 2750 2749 0 0"
+NOTICES="$NOTICES\ncomponent 1 2751 2749 0 0\ncomponent 1 2753 2749 0 0"
+NOTICES="$NOTICES\ncomponent 1 1394 -1 0 0\ncomponent 1 1399 -1 0 0\ncomponent 1 2710 -1 0 0\ncomponent 1 2704 -1 0 0"
 # The code dial and the direction board build from the same resource.
 DIAL='\ncomponent 1 2770 -1 0 0'
 for id in 2778 2798 2800 2801 2802 2803 2804 2805 2806 2807 2808 2809 2810 2811 2844 2846 2849 2851 2854 2856 2859; do
