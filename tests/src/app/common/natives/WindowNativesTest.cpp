@@ -2044,6 +2044,7 @@ TEST_F(TitleMenuScriptTest, FieldMenuRowsShowItAndSetItsClock) {
 }
 
 TEST_F(TitleMenuScriptTest, WithoutTheGameTheBlockingMenuOnlyOpens) {
+    const RegionReady region;  // the pause menu's status frame reads the language as it is built
     EXPECT_EQ(script("runMenu", {6}), 0);
     gui::GuiProduct* menu = manager->getMainMenu();
     ASSERT_NE(menu, nullptr);
