@@ -19,6 +19,7 @@
 #include <writers/GuiResourceWriter.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -402,6 +403,107 @@ TEST_F(GuiTipsWindowTest, GlossaryTermsStandCentredInAColumnBeforeTheirDescripti
     for (int i = 0; i < 10 && !glossary->isActive(); ++i) frame();
     ASSERT_NE(glossary->firstPage(), nullptr);
     EXPECT_EQ(std::string(glossary->firstPage()->text.text()), "\xFF\x4C" "ab" "\xFF\x58" "x" "@r" "abcd" "\xFF\x4C" "y");
+}
+
+// Whether a text is whole characters to its end: no lead byte or "@" stands alone before the
+// terminator.
+bool endsOnACharacter(const char* text) {
+    for (const char* p = text; *p;) {
+        const bool pair = std::uint8_t(*p) >= 0x80 || *p == '@';
+        if (pair && !p[1]) return false;
+        p += pair ? 2 : 1;
+    }
+    return true;
+}
+
+// Glossaries longer than the buffer are cut before the first character that would cross its
+// end, never inside a two-byte character or a code pair, whatever the alignment of the text.
+TEST_F(GuiTipsWindowTest, ALongGlossaryIsCutAtACharacterWithinItsBuffer) {
+    const GuiFont& font = manager->getFont(1);
+    for (const char* lead : {"", "x", "xy"}) {
+        SCOPED_TRACE(std::strlen(lead));
+        std::string huge = lead;
+        while (huge.size() < 3000) huge += "ab  \x82\xA0\x82\xA1@r";
+        char* laid = formatGlossaryText(font, huge.c_str(), 640, 2, 1);
+        ASSERT_NE(laid, nullptr);
+        EXPECT_LE(std::strlen(laid), 1022u);
+        EXPECT_GE(std::strlen(laid), 1018u) << "cut further back than one character";
+        EXPECT_TRUE(endsOnACharacter(laid));
+        GuiMemoryAllocator::free(laid);
+        char* flowed = reflowLabelledText(font, huge.c_str(), false, 1);
+        ASSERT_NE(flowed, nullptr);
+        EXPECT_LE(std::strlen(flowed), 1022u);
+        EXPECT_GE(std::strlen(flowed), 1019u);
+        EXPECT_TRUE(endsOnACharacter(flowed));
+        GuiMemoryAllocator::free(flowed);
+    }
+    // A term longer than the work buffer is measured on its whole characters.
+    std::string term(301, 'a');
+    for (int i = 0; i < 150; ++i) term += "\x82\xA0";
+    char* laid = formatGlossaryText(font, (term + "  d").c_str(), 640, 2, 1);
+    ASSERT_NE(laid, nullptr);
+    EXPECT_TRUE(endsOnACharacter(laid));
+    GuiMemoryAllocator::free(laid);
+}
+
+// Labelled lists: "X " labels indent their continuation lines by the letter and the space
+// (12 + 12 pixels: 0xFF 0x58) within 540 pixels; without the large font breaks stay, with it
+// a single break joins the lines and a double one stays a paragraph break.
+TEST_F(GuiTipsWindowTest, LabelledListsIndentTheirContinuationLines) {
+    const GuiFont& font = manager->getFont(1);
+    std::string item = "A ";
+    for (int i = 0; i < 12; ++i) item += i ? " word" : "word";
+    // 12 words of 4 letters are 59 characters: 45 of 12 pixels fit 540 less the label.
+    char* flowed = reflowLabelledText(font, (item + "@rB end").c_str(), false, 1);
+    ASSERT_NE(flowed, nullptr);
+    const std::string out(flowed);
+    GuiMemoryAllocator::free(flowed);
+    // The first line takes 8 words and their spaces (480 of 516 pixels); the label's own
+    // width wraps it where the layout did, and the rest stands behind the indent.
+    std::string first = "A ";
+    for (int i = 0; i < 8; ++i) first += "word ";
+    EXPECT_EQ(out, first + "\xFF\x58" "word word word word@rB end");
+
+    flowed = reflowLabelledText(font, "one@rtwo@r@rthree", true, 1);
+    ASSERT_NE(flowed, nullptr);
+    EXPECT_EQ(std::string(flowed), "onetwo@r@rthree");
+    GuiMemoryAllocator::free(flowed);
+    flowed = reflowLabelledText(font, "one@rtwo", false, 1);
+    ASSERT_NE(flowed, nullptr);
+    EXPECT_EQ(std::string(flowed), "one@rtwo");
+    GuiMemoryAllocator::free(flowed);
+}
+
+// Japanese with the large font: a full-width label opening the text writes no break before it
+// and reads nothing before the text (the text stands at the very start of its allocation, so
+// the address sanitizer sees any read before it); one after a single break gets its own.
+TEST_F(GuiTipsWindowTest, AFullWidthLabelAtTheStartOfTheTextWritesNoBreak) {
+    const GuiFont& font = manager->getFont(1);
+    const char body[] = "\x82\x60\x82\xA0\x82\xA1";
+    auto* exact = static_cast<char*>(std::malloc(sizeof body));
+    std::memcpy(exact, body, sizeof body);
+    char* flowed = reflowLabelledText(font, exact, true, 0);
+    std::free(exact);
+    ASSERT_NE(flowed, nullptr);
+    const std::string out(flowed);
+    GuiMemoryAllocator::free(flowed);
+    EXPECT_EQ(out.rfind("\x82\x60", 0), 0u) << out;
+    EXPECT_NE(out.find("\x82\xA0\x82\xA1"), std::string::npos) << out;
+
+    flowed = reflowLabelledText(font, "\x82\xA0@r\x82\x61\x82\xA2", true, 0);
+    ASSERT_NE(flowed, nullptr);
+    EXPECT_NE(std::string(flowed).find("@r\x82\x61"), std::string::npos) << flowed;
+    GuiMemoryAllocator::free(flowed);
+}
+
+// Pages of a font whose glyphs are wider than the line: the text ends with the lines before
+// the glyph, at once (a line of no characters holds nothing).
+TEST_F(GuiTipsWindowTest, AGlyphWiderThanTheLineEndsTheText) {
+    TipsPageList list;
+    paginateTipsText(list, manager->getFont(1), 1, 0, 0, 15, 2, "abc@rdef", 1);
+    EXPECT_EQ(list.count, 1);
+    ASSERT_NE(list.first, nullptr);
+    EXPECT_STREQ(list.first->text.text(), "");
 }
 
 // The fuzz entry over damaged texts: page codes and breaks at the ends, open colour and literal
