@@ -137,7 +137,7 @@ protected:
         EXPECT_NE(window, nullptr);
         if (!window) return nullptr;
         window->open(false, true);
-        for (int i = 0; i < 10 && !window->isActive(); ++i) frame();
+        for (int i = 0; i < 90 && !window->isActive(); ++i) frame();  // the pictures fade in over a second
         frame();
         EXPECT_TRUE(window->isActive());
         EXPECT_EQ(manager->getFocusProduct(), window);
@@ -287,7 +287,7 @@ TEST_F(GuiTipsWindowTest, ThePadTurnsPagesAndClosesOnlyFromTheLastPage) {
     EXPECT_TRUE(sounds.played.empty());
     press(0x20);
     EXPECT_EQ(sounds.played, std::vector<std::string>{kClose});
-    for (int i = 0; i < 10 && window->stateByte() != GuiProduct::kClosed; ++i) frame();
+    for (int i = 0; i < 60 && window->stateByte() != GuiProduct::kClosed; ++i) frame();
     EXPECT_EQ(window->stateByte(), GuiProduct::kClosed);
     manager->destroyProduct(window->getId(), true);
 
@@ -400,7 +400,7 @@ TEST_F(GuiTipsWindowTest, GlossaryTermsStandCentredInAColumnBeforeTheirDescripti
     auto* glossary = dynamic_cast<GuiTipsWindow*>(manager->findProduct(id, true));
     ASSERT_NE(glossary, nullptr);
     glossary->open(false, true);
-    for (int i = 0; i < 10 && !glossary->isActive(); ++i) frame();
+    for (int i = 0; i < 90 && !glossary->isActive(); ++i) frame();
     ASSERT_NE(glossary->firstPage(), nullptr);
     EXPECT_EQ(std::string(glossary->firstPage()->text.text()), "\xFF\x4C" "ab" "\xFF\x58" "x" "@r" "abcd" "\xFF\x4C" "y");
 }
