@@ -5,13 +5,15 @@
 // the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
 // seconds, then the main menu's configuration page, then the Westgate shop (buy, sell and
 // leave, its wares with prices) until it is left, then a cutscene subtitle with its speaker, the
-// mission title and a sub-location caption. Later screens add their steps after these.
+// mission title and a sub-location caption, then a tip with its pictures. Later screens add
+// their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
     private static int pages = -1;
     private static int mainMenu = -1;
     private static int shop = -1;
+    private static int tips = -1;
 
     public static void step() {
         ++frames;
@@ -146,6 +148,16 @@ public class GuiTour {
             if (frames < 240) return;
             Window.showSubLocationTitle("$tour_subloc", "$tour_subloc_b", 3000);
             step = 14;
+            frames = 0;
+            return;
+        }
+        if (step == 14) {
+            // The tip "tips_demo" once the caption has gone: its first page shows the two
+            // pictures of tutorial pack 1 (the window waits for the pack), the second none.
+            // Left and right turn the pages; Enter on the last page closes it.
+            if (frames < 240) return;
+            tips = Window.openTipsWindow("tips_demo");
+            step = 15;
         }
     }
 }
