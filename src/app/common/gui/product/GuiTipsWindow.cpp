@@ -339,18 +339,4 @@ void GuiTipsWindow::onInput(std::uint32_t hidId, GuiProduct*) {
     }
 }
 
-std::int32_t GuiSnsRuleWindow::ruleConfirmed = 0;
-
-GuiSnsRuleWindow::GuiSnsRuleWindow(std::int32_t value) : GuiTipsWindow("_sns_rule"), value_(value) {
-    ruleConfirmed = 0;
-}
-
-void GuiSnsRuleWindow::answer(bool confirmed) {
-    if (answered_) return;
-    answered_ = true;
-    confirmed_ = confirmed;
-    getGuiManager()->playSE(confirmed ? 4 : 3);
-    close(false);
-}
-
 }  // namespace vireo::gui

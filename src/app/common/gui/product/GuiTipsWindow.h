@@ -9,12 +9,12 @@
 // the pack holds. The body and the guide are text labels of the main font: the body beside
 // its picture layout, the guide right-aligned at the bottom. The frame, title, caption and
 // counter labels of "gr_mainmenu" are not built (the counter text is still kept).
-// The social-network rule window is a tips window made with 1 over the rule text; the shared
-// rule flag is 0 from the moment one is built and 1 once one has closed confirmed.
+// The rules window that "_sns_rule" makes instead is its own screen (GuiSnsRuleWindow.h).
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/product/ClipPictureRequest.h>
+#include <app/common/gui/product/GuiSnsRuleWindow.h>
 #include <app/common/gui/product/GuiTipsText.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 
@@ -109,26 +109,6 @@ private:
     GuiTextLabel* body_ = nullptr;
     GuiTextLabel* guide_ = nullptr;
     std::uint8_t seenState_ = kConstructed;
-};
-
-class GuiSnsRuleWindow : public GuiTipsWindow {
-public:
-    explicit GuiSnsRuleWindow(std::int32_t value);
-    std::int32_t value() const { return value_; }
-    static std::int32_t ruleConfirmed;
-    // Confirmed (true) or cancelled, as the pad does it; sounds 4 and 3.
-    void answer(bool confirmed);
-    bool isConfirmed() const { return confirmed_; }
-    void onDecide() override { answer(true); }
-    void onCancel() override { answer(false); }
-
-private:
-    void onClosed() override {
-        if (confirmed_) ruleConfirmed = 1;
-    }
-    std::int32_t value_;
-    bool confirmed_ = false;
-    bool answered_ = false;
 };
 
 }  // namespace vireo::gui

@@ -853,6 +853,123 @@ TEST_F(GuiTipsPicturesTest, AnOwnedWindowMarksItsTipReadAndCancelsFromAnyPage) {
     db::DatabaseMenu::destroyInstance();
 }
 
+// The rules window over a text of 40 lines (pages 1 and 2 of the rule text, 20 lines each;
+// page 3 is not in the table): decide does nothing until the view has come to line 24, the
+// next down then reaches the end (the guide gains "next"), decide accepts and closes; the top
+// never passes line 25 and the end is silent.
+class GuiSnsRuleWindowTest : public GuiTipsWindowTest {
+protected:
+    void SetUp() override {
+        GuiTipsWindowTest::SetUp();
+        texts_ = plainTable({{"$m_fltu_btn_00", "Next"}, {"$m_fltu_btn_01", "Close"}, {"$m_fltu_btn_02", "Turn"},
+                             {"$g_sns_rule_p1", lines(1, 20)}, {"$g_sns_rule_p2", lines(21, 40)},
+                             {"$g_oss_lic_p1", lines(1, 40, "c")}, {"$g_sns_n_ru_p1", lines(1, 16, "n")}});
+        api::resetTextTable();
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts_.data(), texts_.size()), 0);
+        GuiSnsRuleWindow::ruleConfirmed = 1;
+    }
+    GuiSnsRuleWindow* openRule(std::int32_t mode) {
+        auto* window = new GuiSnsRuleWindow(mode);
+        manager->addProduct(window);
+        window->open(false, true);
+        for (int i = 0; i < 90 && !window->isActive(); ++i) frame();
+        frame();
+        sounds.played.clear();
+        return window;
+    }
+    void repeat(std::uint32_t buttons) {
+        pad_.repeated = buttons;
+        manager->handleInput();
+        pad_.repeated = 0;
+        frame();
+    }
+};
+
+TEST_F(GuiSnsRuleWindowTest, RulesAreAcceptedOnlyOnceReadToTheEnd) {
+    GuiSnsRuleWindow* window = openRule(1);
+    EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 0) << "a rules window clears the flag";
+    ASSERT_TRUE(window->isActive());
+    ASSERT_EQ(window->lines().lineCount(), 40);
+    EXPECT_STREQ(window->lines().line(20), "l21");
+    EXPECT_EQ(window->cursorLine(), 14);
+    EXPECT_STREQ(window->cell(0)->textId, "l1");
+    EXPECT_STREQ(window->keyGuideText(), "Turn\x81\x40" "Close");
+    press(0x20);
+    EXPECT_TRUE(window->isActive()) << "decide waits for the end";
+    EXPECT_TRUE(sounds.played.empty());
+    for (int i = 0; i < 24; ++i) repeat(io::pad::kLeftButtonDown);
+    EXPECT_EQ(window->scrollPosition(), 24);
+    EXPECT_FALSE(window->endReached());
+    EXPECT_EQ(sounds.played.size(), 24u);
+    repeat(io::pad::kLeftButtonDown);
+    EXPECT_TRUE(window->endReached());
+    EXPECT_STREQ(window->keyGuideText(), "Turn\x81\x40" "Close\x81\x40" "Next");
+    EXPECT_EQ(window->topLine(), 25);
+    EXPECT_STREQ(window->cell(14)->textId, "l40");
+    sounds.played.clear();
+    repeat(io::pad::kLeftButtonDown);
+    repeat(io::pad::kLeftButtonRight);
+    EXPECT_EQ(window->topLine(), 25) << "the top never passes 40 - 15";
+    EXPECT_TRUE(sounds.played.empty());
+    // Pages back: 25 -> 10 -> 0, then silent.
+    repeat(io::pad::kLeftButtonLeft);
+    EXPECT_EQ(window->topLine(), 10);
+    repeat(io::pad::kLeftButtonLeft);
+    EXPECT_EQ(window->topLine(), 0);
+    sounds.played.clear();
+    repeat(io::pad::kLeftButtonUp);
+    EXPECT_TRUE(sounds.played.empty());
+    press(0x20);
+    EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 1);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{kClose});
+    manager->destroyProduct(window->getId(), true);
+}
+
+TEST_F(GuiSnsRuleWindowTest, PagesDownCancelAndLicence) {
+    // Right pages on by 15 until fewer than 30 lines remain, then to the last page.
+    GuiSnsRuleWindow* window = openRule(1);
+    repeat(io::pad::kLeftButtonRight);
+    EXPECT_EQ(window->topLine(), 15);
+    repeat(io::pad::kLeftButtonRight);
+    EXPECT_EQ(window->topLine(), 25);
+    EXPECT_FALSE(window->endReached()) << "the move read the position before it";
+    // With the end in view down does nothing; a line up and down again reach it.
+    repeat(io::pad::kLeftButtonDown);
+    EXPECT_FALSE(window->endReached());
+    repeat(io::pad::kLeftButtonUp);
+    repeat(io::pad::kLeftButtonDown);
+    EXPECT_TRUE(window->endReached());
+    // Cancel leaves the flag even at the end.
+    press(0x80);
+    EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 0);
+    EXPECT_EQ(sounds.played.back(), kClose);
+    manager->destroyProduct(window->getId(), true);
+    // Licence mode: never "next", decide closes at once, the flag untouched.
+    GuiSnsRuleWindow::ruleConfirmed = 1;
+    GuiSnsRuleWindow* licence = openRule(0);
+    EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 1);
+    EXPECT_STREQ(licence->titleText(), "$g_oss_lic_t");
+    EXPECT_STREQ(licence->lines().line(0), "c1");
+    repeat(io::pad::kLeftButtonRight);
+    EXPECT_STREQ(licence->keyGuideText(), "Turn\x81\x40" "Close");
+    press(0x20);
+    EXPECT_NE(licence->stateByte(), GuiProduct::kActive);
+    EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 1);
+    manager->destroyProduct(licence->getId(), true);
+    // Area 1 reads its own rules; 16 lines are read at once.
+    main::testing::resetRegionSettings();
+    main::setLanguage(1);
+    main::setArea(1);
+    main::markRegionSettingsReady();
+    GuiSnsRuleWindow* area = openRule(1);
+    EXPECT_STREQ(area->titleText(), "$g_sns_n_ru_t");
+    EXPECT_EQ(area->lines().lineCount(), 16);
+    EXPECT_TRUE(area->endReached());
+    press(0x20);
+    EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 1);
+    manager->destroyProduct(area->getId(), true);
+}
+
 // The message window's own drawing is in GuiMessageWindowTest.cpp.
 using GuiMessageWindowDrawTest = GuiTipsWindowTest;
 
