@@ -53,7 +53,7 @@ void GuiSnsRuleListImpl::build(std::int32_t contentKind) {
     }
     GuiManager* manager = getGuiManager();
     const GuiFont& font = manager->getFont(1);
-    const std::int32_t language = main::getLanguageIndex();
+    const std::int32_t language = main::isRegionSettingsReady() ? main::getLanguageIndex() : 0;
     const std::int32_t spacing = language == 0 ? 1 : 2;
     // Two passes over the same layout: the count, then the lines.
     auto walk = [&](auto&& take) {
@@ -82,7 +82,8 @@ void GuiSnsRuleListImpl::build(std::int32_t contentKind) {
 
 GuiSnsRuleWindow::GuiSnsRuleWindow(std::int32_t mode) : GuiProduct("#SnsRuleWin"), mode_(mode) {
     setDrawLayer(kRuleDrawLayer);
-    const bool area1 = main::getAreaRaw() == 1;
+    // Tools and tests may make the window before the region is known: the rules of area 0 then.
+    const bool area1 = main::isRegionSettingsReady() && main::getAreaRaw() == 1;
     title_ = mode_ == kModeLicence ? "$g_oss_lic_t" : area1 ? "$g_sns_n_ru_t" : "$g_sns_rule_t";
     GuiManager* manager = getGuiManager();
     auto* root = new GuiFrame();
