@@ -626,6 +626,24 @@ protected:
     std::vector<std::uint8_t> pack_;
 };
 
+TEST_F(GuiTipsPicturesTest, TextIdsOfPictureSetsAdvanceTheLastCharacter) {
+    struct Case {
+        const char* body;
+        std::int32_t set;
+        std::size_t size;
+        const char* id;
+    };
+    const Case cases[] = {{"$tip_p1", 1, 17, "$tip_p1"}, {"$tip_p1", 3, 17, "$tip_p3"},
+                          {"$tip_p1", 2, 5, "$tiq"}, {"", 4, 17, ""}, {nullptr, 2, 17, ""}};
+    for (const Case& c : cases) {
+        TipsRecord record;
+        record.body = c.body;
+        char id[17] = "junk";
+        makeTipsTextId(id, c.size, record, c.set);
+        EXPECT_STREQ(id, c.id) << (c.body ? c.body : "null") << " " << c.set;
+    }
+}
+
 TEST_F(GuiTipsPicturesTest, SnapTextureNamesAndCounts) {
     struct Case {
         int set, index;
