@@ -8,7 +8,6 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiShopMessageListeners.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
@@ -98,7 +97,7 @@ BuyListListener gListener;
 
 }  // namespace
 
-GuiMainShopBuyList::GuiMainShopBuyList(GuiMainShopMenu* owner, const FixedName& shop, float* timer)
+GuiMainShopBuyList::GuiMainShopBuyList(ShopBuyListHost* owner, const FixedName& shop, float* timer)
     : GuiProduct("#ShopBuyList"), owner_(owner), shop_(shop), timer_(timer) {
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);

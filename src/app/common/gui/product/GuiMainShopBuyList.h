@@ -15,11 +15,24 @@
 
 namespace vireo::gui {
 
-class GuiMainShopMenu;
 class GuiTextLabel;
 namespace tarka::common {
 class BattleItemList;
 }
+
+// What the buy list asks of the shop menu that made it: the shop's kind and the first-visit
+// tutorials, which belong to the menu.
+class ShopBuyListHost {
+public:
+    virtual bool isShopYs05() const = 0;
+    virtual bool isItemTutorialPending() const = 0;
+    virtual bool isType3TutorialPending() const = 0;
+    virtual void finishItemTutorial() = 0;
+    virtual void finishType3Tutorial() = 0;
+
+protected:
+    ~ShopBuyListHost() = default;
+};
 
 class GuiMainShopBuyList : public GuiProduct {
 public:
@@ -29,7 +42,7 @@ public:
     static constexpr float kListX = 640.0f, kListY = 128.0f;
 
     // owner: the shop menu (tutorials, "ys05"), or null; timer: the owner's running clock.
-    GuiMainShopBuyList(GuiMainShopMenu* owner, const FixedName& shop, float* timer);
+    GuiMainShopBuyList(ShopBuyListHost* owner, const FixedName& shop, float* timer);
     ~GuiMainShopBuyList() override;
 
     void onDecide();
@@ -84,7 +97,7 @@ private:
     void showListTutorialFrame();
     bool refuse(const char* text);
 
-    GuiMainShopMenu* owner_;
+    ShopBuyListHost* owner_;
     FixedName shop_{};
     float* timer_;
     GuiMainBuyListImpl impl_;

@@ -8,6 +8,7 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiMainShopBuyList.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -47,7 +48,7 @@ private:
     char costText_[24] = {};
 };
 
-class GuiMainShopMenu : public GuiProduct {
+class GuiMainShopMenu : public GuiProduct, public ShopBuyListHost {
 public:
     static constexpr std::int32_t kMaxEntries = 4;
     static constexpr std::uint32_t kEnabledColour = 0xFFFFFFFF, kTutorialGrey = 0xFF808080;
@@ -61,11 +62,11 @@ public:
     void onUp();
     void onDown();
 
-    bool isShopYs05() const;
-    bool isItemTutorialPending() const;
-    bool isType3TutorialPending() const;
-    void finishItemTutorial();
-    void finishType3Tutorial();
+    bool isShopYs05() const override;
+    bool isItemTutorialPending() const override;
+    bool isType3TutorialPending() const override;
+    void finishItemTutorial() override;
+    void finishType3Tutorial() override;
 
     std::int32_t entryCount() const { return count_; }
     std::int32_t entryId(std::int32_t row) const { return row >= 0 && row < count_ ? ids_[row] : 0; }
