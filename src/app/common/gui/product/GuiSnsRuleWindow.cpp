@@ -2,7 +2,9 @@
 
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTipsText.h>
 #include <app/common/io/Hid.h>
@@ -115,6 +117,14 @@ GuiSnsRuleWindow::GuiSnsRuleWindow(std::int32_t mode) : GuiProduct("#SnsRuleWin"
     }
     root->appendChild(list);
     lines_.build(mode_ == kModeLicence ? 1 : area1 ? 2 : 0);
+    scrollBar_ = new GuiMainScrollBar(kVisibleLines * kLinePitch, kVisibleLines);
+    scrollBar_->position = GuiActionObject::Vector{975.0f, 208.0f, 0.0f, 1.0f};
+    scrollBar_->addAction(GuiAction::createDefaultIn(1));
+    scrollBar_->addAction(GuiAction::createDefaultOut(3));
+    scrollBar_->setItemCount(lines_.lineCount());
+    scrollBar_->setPosition(0);
+    scrollBar_->flags |= kObjectDirty;
+    root->appendChild(scrollBar_);
     // With more than 14 lines the cursor starts on the bottom visible row, so the first down
     // scrolls at once.
     if (lines_.lineCount() > kVisibleLines - 1) cursor_ = kVisibleLines - 1;
@@ -141,7 +151,10 @@ void GuiSnsRuleWindow::update(float ms) {
     seenState_ = stateByte();
     // The scroll bar's thumb follows the list once a frame, so the end tests of a move read
     // where the view stood before it.
-    scrollPosition_ = top_;
+    if (scrollPosition_ != top_) {
+        scrollPosition_ = top_;
+        scrollBar_->setPositionFloat(float(top_));
+    }
 }
 
 void GuiSnsRuleWindow::open(bool immediate, bool withInput) {

@@ -5,9 +5,8 @@
 // a line, left and right a page (sound 5 when the view moved); the button guide gains
 // "$m_fltu_btn_00" once the end is reached. The guide goes to the main menu's header line
 // while a main menu lives, else to a label of its own. The end is reached when the scroll
-// position, which follows the view once a frame, shows the last line within the 15 and one.
-// The scroll bar beside the list is not drawn yet (its position is kept); the view jumps to a
-// new top line at once.
+// position (the scroll bar beside the list, which follows the view once a frame) shows the
+// last line within the 15 and one. The view jumps to a new top line at once.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
@@ -18,6 +17,7 @@
 namespace vireo::gui {
 
 class GuiTextLabel;
+class GuiMainScrollBar;
 
 // The window's lines: each a stand-alone GUI text (colour and the 0x02 state closed and
 // reopened), from the nine pages of a text id; content kind 0 rules, 1 licence, 2 the rules
@@ -62,6 +62,7 @@ public:
     const GuiSnsRuleListImpl& lines() const { return lines_; }
     const char* keyGuideText() const { return keyGuide_.text(); }
     const char* titleText() const { return title_; }
+    GuiMainScrollBar* scrollBar() const { return scrollBar_; }
     GuiTextLabel* cell(std::int32_t index) const { return index >= 0 && index < kCellCount ? cells_[index] : nullptr; }
 
     void onDecide();
@@ -90,6 +91,7 @@ private:
     const char* title_ = "";
     GuiTextBuffer keyGuide_;
     GuiTextLabel* guide_ = nullptr;
+    GuiMainScrollBar* scrollBar_ = nullptr;  // a child, owned by the tree
     GuiTextLabel* cells_[kCellCount] = {};
     std::uint8_t seenState_ = kConstructed;
 };

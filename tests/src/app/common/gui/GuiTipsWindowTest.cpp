@@ -22,6 +22,7 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/ClipPictureRequest.h>
 
 #include <cstdio>
@@ -917,6 +918,10 @@ TEST_F(GuiSnsRuleWindowTest, RulesAreAcceptedOnlyOnceReadToTheEnd) {
     EXPECT_TRUE(sounds.played.empty());
     for (int i = 0; i < 24; ++i) repeat(io::pad::kLeftButtonDown);
     EXPECT_EQ(window->scrollPosition(), 24);
+    ASSERT_NE(window->scrollBar(), nullptr);
+    EXPECT_EQ(window->scrollBar()->total, 40);
+    EXPECT_EQ(window->scrollBar()->itemPosition, 24) << "the bar follows the list";
+    EXPECT_EQ(window->scrollBar()->height, 345);
     EXPECT_FALSE(window->endReached());
     EXPECT_EQ(sounds.played.size(), 24u);
     repeat(io::pad::kLeftButtonDown);
