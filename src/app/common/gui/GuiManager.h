@@ -146,6 +146,10 @@ public:
     GuiLoadRequest* requestScreenLoad(std::int32_t kind);
     void releaseScreenLoad(GuiLoadRequest* request);
     void releasePackOrIcon(GuiLoadRequest* request);
+    // Picture packs of automatic clips and tutorials; null without a load manager. Handed
+    // back with releasePackOrIcon.
+    GuiLoadRequest* requestAutoClipPack(std::int32_t number, bool deferred);
+    GuiLoadRequest* requestTutorialPack(std::int32_t number, bool deferred);
 
     // The manager's lock, recursive for its holder.
     void lock() {

@@ -887,9 +887,11 @@ TEST_F(WindowMessageNativesTest, AnOpenedTipAnswersItsIdAndTakesInput) {
     call("openTipsWindow");
     const std::int32_t id = popResult();
     EXPECT_EQ(depth(), 0);
-    ASSERT_NE(tipsWindow(manager), nullptr);
-    EXPECT_EQ(tipsWindow(manager)->getId(), id);
-    EXPECT_NE(dynamic_cast<gui::GuiSnsRuleWindow*>(tipsWindow(manager)), nullptr);
+    // "_sns_rule" makes the rules window, a screen of its own under the tips window's name.
+    gui::GuiProduct* rule = manager->findProductByName("#TipsWin", true);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->getId(), id);
+    EXPECT_NE(dynamic_cast<gui::GuiSnsRuleWindow*>(rule), nullptr);
     EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
     gui::setGuiManager(nullptr);
     pushText("tips_a");
