@@ -43,6 +43,7 @@ struct GuiLoadRequest;
 class GuiAutoTalkLog;
 class GuiFingerCursor;
 class GuiNaviMap;
+class GuiActionObject;
 class GuiBattleHpQvtWindow;
 struct DamagePopInfo;
 class IGuiProductDeleteListener;
@@ -336,9 +337,9 @@ public:
     GuiNaviMap* getNaviMap();
     void createNaviMap();
     void destroyNaviMap();
-    // The context lent to the navigation map, and its return; without the map a report
-    // (role 10) says so.
-    void rentNaviMap(void* context);
+    // The navigation map lent to the world map of that screen id (its icons move into the
+    // icon panel), and its give-back; without the map a report (role 10) says so.
+    void rentNaviMap(std::int32_t worldMapId, GuiActionObject* iconPanel);
     // "#FldPChange" (under the lock) and "#FldRMsg" (no lock) destroyed when they exist.
     void destroyPartyChange();
     void destroyReceiveMessage();

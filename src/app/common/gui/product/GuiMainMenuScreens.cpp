@@ -6,6 +6,7 @@
 #include <app/common/gui/product/GuiMainQuestMenu.h>
 #include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
+#include <app/common/gui/product/GuiMainWholeMapMenu.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
@@ -37,7 +38,7 @@ void forgetAbsentMenuScreenReports() {
     for (const char*& said : gSaid) said = nullptr;
 }
 
-GuiProduct* createWholeMapMenu(GuiMainMenu*) { return absentMenuScreen("GuiMainWholeMapMenu"); }
+GuiProduct* createWholeMapMenu(GuiMainMenu* owner) { return createWholeMapMenuScreen(owner); }
 GuiProduct* createShopMenu(GuiMainMenu* menu, const char* name) {
     auto* shop = new GuiMainShopMenu(menu, name);
     if (shop->getId() < 0) {
