@@ -5,7 +5,8 @@
 // the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
 // seconds, then the main menu's configuration page, then the Westgate shop (buy, sell and
 // leave, its wares with prices) until it is left, then a cutscene subtitle with its speaker, the
-// mission title and a sub-location caption. Later screens add their steps after these.
+// mission title and a sub-location caption, then the main menu's world map page. Later screens
+// add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -146,6 +147,22 @@ public class GuiTour {
             if (frames < 240) return;
             Window.showSubLocationTitle("$tour_subloc", "$tour_subloc_b", 3000);
             step = 14;
+            frames = 0;
+            return;
+        }
+        if (step == 14) {
+            // The main menu's world map page four seconds after the caption, put away after
+            // fifteen seconds unless the player has left it before.
+            if (frames < 240) return;
+            mainMenu = Window.openMainMenu(1);
+            step = 15;
+            frames = 0;
+            return;
+        }
+        if (step == 15) {
+            if (Window.getProductIdByName("#MainMenu") >= 0 && frames < 900) return;
+            if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
+            step = 16;
         }
     }
 }

@@ -477,7 +477,8 @@ void GuiMainWholeMap::setGlobalMapLayerIndex(std::int32_t layer) {
     shownLayer_ = layer;
     refreshLayerContents();
     applyViewTransform();
-    rebuildList(layer == playerLayer_);
+    // A view eased to its target is not taken over by focusing the player.
+    rebuildList(layer == playerLayer_ && !(targetZoom > 0.0f));
     // 8. The overview picture: the texture is resident, so it shows at once.
     if (layer == 0 && !overview_ && regions_) {
         overview_ = new GuiWorldMapBg();
@@ -613,7 +614,7 @@ void GuiMainWholeMap::returnToPlayerLayer() {
     if (shownLayer_ == 0 && playerLayer_ != 0) show(header_, true);
     shownLayer_ = playerLayer_;
     refreshLayerIcons();
-    focusPlayer();
+    // The view saved when the player's layer was left comes back exactly: no refocus first.
     setGlobalMapLayerIndex(playerLayer_);
     if (GuiManager* manager = getGuiManager()) manager->playSE(68);
 }
