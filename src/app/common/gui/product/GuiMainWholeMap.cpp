@@ -46,8 +46,8 @@ GuiActionObject* makeParts(GuiResourceProvider* provider, std::int32_t id) {
     return provider ? provider->createParts(id) : nullptr;
 }
 
-GuiTextLabel* makeLabel(GuiActionObject* parent, float x, float y, std::int32_t width, std::uint32_t argb) {
-    auto* label = new GuiTextLabel();
+GuiWorldMapLabel* makeLabel(GuiActionObject* parent, float x, float y, std::int32_t width, std::uint32_t argb) {
+    auto* label = new GuiWorldMapLabel();
     label->fontSlot = 1;
     label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
     label->boxWidth = width;
@@ -224,7 +224,9 @@ bool formatOpeningHours(char* out, std::size_t size, const OpeningSlot* slots, s
 GuiMainWholeMap::GuiMainWholeMap(GuiResourceProvider* resource) : GuiProduct("#MainWholeMap"), resource_(resource) {
     debugPrintf("GuiMainWholeMap() 0x%08x\n", unsigned(reinterpret_cast<std::uintptr_t>(this)));
     setDrawLayer(2);
+    // A main-menu page: it runs while the main menu pauses the rest.
     setFlags(kFlagFocusable, false);
+    setFlags(kFlagKeepsRunning, true);
     viewport_ = wholemap::viewportFor(1280, 720);
     for (std::int32_t i = 0; i < wholemap::kLinkCount; ++i) linkIcons_[i] = linkLayers_[i] = -1;
     buildComponents(resource);
@@ -307,7 +309,7 @@ void GuiMainWholeMap::buildComponents(GuiResourceProvider* resource) {
     userPanel_ = new GuiPanel();
     userPanel_->setHidden(true);
     container->appendChild(userPanel_);
-    makeLabel(userPanel_, 420.0f, 163.0f, 400, 0xffffffffu)->textId = "$m_res_fl_wmw29";
+    makeLabel(userPanel_, 420.0f, 163.0f, 400, 0xffffffffu)->setTextId("$m_res_fl_wmw29");
     // 9. The overview's region icons and the tab bar.
     regions_ = new GuiWorldMapIconLayer();
     regions_->setHidden(true);
@@ -317,9 +319,9 @@ void GuiMainWholeMap::buildComponents(GuiResourceProvider* resource) {
     // 10./11. The layer title and the screen title and caption.
     title_ = makeLabel(root, 880.0f, 578.0f, 360, 0xffffffffu);
     title_->setHidden(true);
-    makeLabel(root, 420.0f, 88.0f, 600, 0xffffffffu)->textId = "$f_menu_07";
+    makeLabel(root, 420.0f, 88.0f, 600, 0xffffffffu)->setTextId("$f_menu_07");
     caption_ = makeLabel(root, 420.0f, 429.0f, 600, 0xffffffffu);
-    caption_->textId = "$f_menu_07a";
+    caption_->setTextId("$f_menu_07a");
     (void)resource;
     setRoot(root);
     for (GuiActionObject* arrow : arrows_) arrow->playAction(kActionLoop);
@@ -503,7 +505,7 @@ void GuiMainWholeMap::refreshLayerContents() {
     char probe[8];
     const bool has = api::copyText(titleText_, probe, sizeof probe) > 0;
     if (title_) {
-        title_->textId = titleText_;
+        title_->setTextId(titleText_);
         title_->flags |= kObjectDirty;
         show(title_, has && !GuiManager::isWorldMapZone());
     }
@@ -668,12 +670,12 @@ std::int32_t GuiMainWholeMap::switchListMode(std::int32_t step) {
 void GuiMainWholeMap::refreshLayerHeader(std::int32_t tab) {
     if (header_) {
         if (shownLayer_ == playerLayer_) {
-            header_->textId = nullptr;
+            header_->setTextId(nullptr);
         } else {
             FixedName layerName;
             db::getMapLayerName(&layerName, wholemap::kMapZone, shownLayer_);
             std::snprintf(headerText_, sizeof headerText_, "%s", layerName.c_str());
-            header_->textId = headerText_;
+            header_->setTextId(headerText_);
         }
         header_->flags |= kObjectDirty;
     }

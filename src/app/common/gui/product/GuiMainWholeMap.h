@@ -17,6 +17,7 @@ namespace vireo::gui {
 class GuiActionObject;
 class GuiNaviMap;
 class GuiTextLabel;
+class GuiWorldMapLabel;
 class GuiPrimitiveRectangle;
 class GuiResourceProvider;
 class GuiWorldMapBg;
@@ -129,7 +130,7 @@ public:
         float scale = 1.0f;
         const char* text = nullptr;
         GuiActionObject* icon = nullptr;
-        GuiTextLabel* label = nullptr;
+        GuiWorldMapLabel* label = nullptr;
     };
 
     // resource: the GUI resource the parts come from (null: plain components only).
@@ -191,7 +192,7 @@ public:
     GuiActionObject* iconPanel() const { return iconPanel_; }
     GuiActionObject* mapPanel() const { return mapPanel_; }
     GuiLayerSelectTab* tabBar() const { return tabs_; }
-    GuiTextLabel* layerTitle() const { return title_; }
+    GuiWorldMapLabel* layerTitle() const { return title_; }
     GuiActionObject* userPointPanel() const { return userPanel_; }
     // The navigation map's icon anchor scale given last: (1 / zoom) x 0.375.
     float iconAnchorScale() const { return anchorScale_; }
@@ -261,9 +262,9 @@ private:
     GuiActionObject* listPanel_ = nullptr;
     GuiActionObject* userPanel_ = nullptr;
     GuiActionObject* rowMarker_ = nullptr;
-    GuiTextLabel* header_ = nullptr;
-    GuiTextLabel* title_ = nullptr;
-    GuiTextLabel* caption_ = nullptr;
+    GuiWorldMapLabel* header_ = nullptr;
+    GuiWorldMapLabel* title_ = nullptr;
+    GuiWorldMapLabel* caption_ = nullptr;
     GuiWorldMapBg* overview_ = nullptr;
     GuiWorldMapIconLayer* regions_ = nullptr;
     GuiLayerSelectTab* tabs_ = nullptr;

@@ -34,8 +34,8 @@ bool fullOpen() {
     return manager && manager->isMenuFullOpen();
 }
 
-GuiTextLabel* rowLabel(GuiActionObject* parent, float x, float y, std::uint32_t argb) {
-    auto* label = new GuiTextLabel();
+GuiWorldMapLabel* rowLabel(GuiActionObject* parent, float x, float y, std::uint32_t argb) {
+    auto* label = new GuiWorldMapLabel();
     label->fontSlot = 1;
     label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
     label->boxWidth = 380;
@@ -93,7 +93,7 @@ void GuiMainWholeMap::addListRow(std::int32_t key, std::int32_t parts, bool usab
     r.icon->position = Vector(0.0f, kRowStep * float(i), 0.0f, 1.0f);
     listPanel_->appendChild(r.icon);
     r.label = rowLabel(listPanel_, parts < 0 ? 0.0f : 16.0f, kRowStep * float(i) - 9.0f, enabled ? kEnabled : kGreyed);
-    r.label->textId = text;
+    r.label->setTextId(text);
 }
 
 void GuiMainWholeMap::layOutLegend(const std::int32_t* kinds, std::int32_t count) {
@@ -123,7 +123,7 @@ void GuiMainWholeMap::layOutLegend(const std::int32_t* kinds, std::int32_t count
         if (!icon) icon = new GuiFrame();
         icon->position = Vector(x, y, 0.0f, 1.0f);
         listPanel_->appendChild(icon);
-        rowLabel(listPanel_, x + 14.0f, y - 9.0f, kEnabled)->textId = sorted[i]->text;
+        rowLabel(listPanel_, x + 14.0f, y - 9.0f, kEnabled)->setTextId(sorted[i]->text);
     }
 }
 

@@ -78,6 +78,7 @@ GuiProduct* createWholeMapMenuScreen(GuiProduct* owner) {
 GuiMainWholeMapMenu::GuiMainWholeMapMenu(GuiProduct* owner) : GuiProduct("#MainWholeMapMen"), owner_(owner) {
     debugPrintf("GuiMainWholeMapMenu() 0x%08x\n", unsigned(reinterpret_cast<std::uintptr_t>(this)));
     setDrawLayer(2);
+    setFlags(kFlagKeepsRunning, true);
     for (std::int32_t& t : tabs_) t = -1;
     setRoot(new GuiFrame());
     setState(kCreatedClosed);

@@ -34,6 +34,12 @@ const BoxImages& boxes() {
 
 }  // namespace
 
+void GuiWorldMapLabel::setTextId(const char* id) {
+    text_.set(id && id[0] ? id : "");
+    textId = text_.text();
+    flags |= kObjectDirty;
+}
+
 GuiWorldMapBg::GuiWorldMapBg() {
     std::memcpy(image_, "wmap", 4);
     put32(image_ + 24, 1280);

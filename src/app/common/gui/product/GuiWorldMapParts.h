@@ -2,6 +2,7 @@
 // their cursor, and the tab bar of sibling layers. Owned by the world map's component tree.
 // GUI thread.
 #pragma once
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 
 #include <cstdint>
@@ -9,6 +10,16 @@
 namespace vireo::gui {
 
 class GuiResourceProvider;
+
+// A label of the world map showing a "$" text id resolved in the current language (null or
+// empty: no text).
+class GuiWorldMapLabel : public GuiTextLabel {
+public:
+    void setTextId(const char* id);
+
+private:
+    GuiString text_;
+};
 
 // The overview picture: a rectangle over the whole screen showing the texture "wmap".
 class GuiWorldMapBg : public GuiPrimitiveRectangle {
