@@ -221,8 +221,10 @@ void GuiPrimitiveNineGrid::draw(int layer) {
         for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling()) {
             if (child->flags & kObjectHidden) continue;
             GuiPrimitive* primitive = child->asPrimitive();
-            if (auto* rectangle = dynamic_cast<GuiPrimitiveRectangle*>(primitive)) drawMaskedRectangle(rectangle);
-            // Scroll children are not drawn: the scrolling image does not draw yet.
+            if (auto* rectangle = dynamic_cast<GuiPrimitiveRectangle*>(primitive))
+                drawMaskedRectangle(rectangle);
+            else if (auto* scroll = dynamic_cast<GuiPrimitiveScroll*>(primitive))
+                drawMaskedScroll(scroll);
         }
         // Later batches sample no mask.
         context.setTexture(1, nullptr);
@@ -277,6 +279,55 @@ void GuiPrimitiveNineGrid::drawMaskedRectangle(GuiPrimitiveRectangle* child) {
         const CellPoint& a = cellCorners[2 * cell];
         const CellPoint& d = cellCorners[2 * cell + 1];
         // A, C' (bottom-left), B (top-right), B, C', D; the grid's texture is the mask.
+        const CellPoint b{d.x, a.y, d.u, a.v}, c{a.x, d.y, a.u, d.v};
+        for (const CellPoint* p : {&a, &c, &b, &b, &c, &d}) {
+            float tu, tv;
+            project(p->x, p->y, &tu, &tv);
+            writeVertex(*out++, p->x, p->y, tu, tv, p->u, p->v, colour);
+        }
+    }
+    context.endVertices();
+}
+
+void GuiPrimitiveNineGrid::drawMaskedScroll(GuiPrimitiveScroll* child) {
+    if (!child->data || !child->lookUpTexture()) return;
+    GuiTextureManager::Texture* texture = child->textureInfo->drawTexture();
+    if (!texture || texture->width == 0 || texture->height == 0) return;
+    // Under a mask the drift restarts at 0, once.
+    child->resetOffsetsOnce();
+    const Matrix44& m = child->worldMatrix;
+    const float ox = m[3].x, oy = m[3].y;
+    const float w = float(child->width), h = float(child->height);
+    const float px = w * m[0].x, py = w * m[0].y;  // P - O
+    const float qx = h * m[1].x, qy = h * m[1].y;  // Q - O
+    const float pp = px * px + py * py, qq = qx * qx + qy * qy;
+    const float du = float(texture->width) * child->texelScaleX(), dv = float(texture->height) * child->texelScaleY();
+    // No projection for a scroll of no size, and no repeat for a texel scale of 0: not drawn.
+    if (pp == 0.0f || qq == 0.0f || !(du != 0.0f) || !(dv != 0.0f) || !std::isfinite(du) || !std::isfinite(dv)) return;
+    const float ex = std::fabs(px + qx), ey = std::fabs(py + qy);
+    const float uL = child->offsetU / du, uR = (child->offsetU + ex) / du;
+    const float vT = child->offsetV / dv, vB = (child->offsetV + ey) / dv;
+    auto project = [&](float x, float y, float* tu, float* tv) {
+        const float dx = x - ox, dy = y - oy;
+        *tu = uL + (uR - uL) * (dx * px + dy * py) / pp;
+        *tv = vT + (vB - vT) * (dx * qx + dy * qy) / qq;
+    };
+
+    GuiRenderContext& context = getGuiManager()->getRenderContext();
+    context.flush();
+    Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, kAddressWrap, kAddressWrap, kAddressWrap, kBorderKind);
+    context.setBlendMode(child->tail ? std::int32_t(readU32(child->tail + 4)) : 1);
+    context.setTexture(0, texture);
+    context.setVertexShaderMode(kProgramTextured);
+    context.setPixelShaderMode(kProgramTextured);
+    float colour[4];
+    argbChannels(child->cornerColour(0), colour);
+    for (int ch = 0; ch < 4; ++ch) colour[ch] = colour[ch] * float(child->computedColor[ch]) / 255.0f;
+    GuiVertex* out = context.beginVertices(kTriangles, kVertexCount);
+    if (!out) return;
+    for (int cell = 0; cell < 9; ++cell) {
+        const CellPoint& a = cellCorners[2 * cell];
+        const CellPoint& d = cellCorners[2 * cell + 1];
         const CellPoint b{d.x, a.y, d.u, a.v}, c{a.x, d.y, a.u, d.v};
         for (const CellPoint* p : {&a, &c, &b, &b, &c, &d}) {
             float tu, tv;
