@@ -97,46 +97,51 @@ GuiMainWholeMapMenu::~GuiMainWholeMapMenu() {
         for (std::int32_t id : {choiceId_, placingId_})
             if (id >= 0 && manager->findProduct(id, false)) manager->destroyProduct(id, true);
     }
-    if (map_) {
-        if (manager && manager->findProduct(map_->getId(), false))
-            manager->destroyProduct(map_->getId(), true);
-        else
-            delete map_;
-        map_ = nullptr;
-    }
+    // The map is a child screen (destroyed with the menu); one still standing goes now.
+    if (manager && mapId_ >= 0 && manager->findProduct(mapId_, false)) manager->destroyProduct(mapId_, true);
+    mapId_ = -1;
 }
 
 bool GuiMainWholeMapMenu::overviewAllowed() const { return fullOpen() || progressReached(10); }
 
 bool GuiMainWholeMapMenu::isIdle() const {
+    GuiMainWholeMap* wm = map();
     if (choiceId_ >= 0 || placingId_ >= 0) return false;
-    GuiActionObject* panel = map_ ? map_->userPointPanel() : nullptr;
+    GuiActionObject* panel = wm ? wm->userPointPanel() : nullptr;
     return !(panel && (panel->isActionPlaying(1) || panel->isActionPlaying(3)));
+}
+
+GuiMainWholeMap* GuiMainWholeMapMenu::map() const {
+    GuiManager* manager = getGuiManager();
+    GuiProduct* product = manager && mapId_ >= 0 ? manager->findProduct(mapId_, false) : nullptr;
+    return dynamic_cast<GuiMainWholeMap*>(product);
 }
 
 void GuiMainWholeMapMenu::createMap() {
     GuiManager* manager = getGuiManager();
-    map_ = new GuiMainWholeMap(manager ? manager->getProvider(kMapResource) : nullptr);
-    if (map_->getId() < 0 && manager) {
+    auto* created = new GuiMainWholeMap(manager ? manager->getProvider(kMapResource) : nullptr);
+    if (created->getId() < 0) {
         // Without a screen id the map cannot be run by the manager.
-        delete map_;
-        map_ = nullptr;
+        delete created;
         mapFailed_ = true;
         return;
     }
+    created->setParentId(getId());
+    mapId_ = created->getId();
+    GuiMainWholeMap* wm = created;
     fillTabBar();
-    map_->attachNaviMap();
-    buildTabList(map_->shownLayer());
+    wm->attachNaviMap();
+    buildTabList(wm->shownLayer());
     fillTabBar();
-    map_->refreshLayerHeader(tabIndex_);
+    wm->refreshLayerHeader(tabIndex_);
     row_ = 0;
-    map_->selectRow(0);
+    wm->selectRow(0);
     if (manager) manager->updateFingerCursor();
-    map_->open(false, false);
+    wm->open(false, false);
 }
 
 void GuiMainWholeMapMenu::createMapForTest() {
-    if (!map_) createMap();
+    if (mapId_ < 0) createMap();
 }
 
 void GuiMainWholeMapMenu::updateOpening(float ms) {
@@ -144,7 +149,7 @@ void GuiMainWholeMapMenu::updateOpening(float ms) {
     GuiManager* manager = getGuiManager();
     if (openingStep_ == 0) {
         openingStep_ = 1;
-        if (!map_ && !mapFailed_) {
+        if (mapId_ < 0 && !mapFailed_) {
             if (manager && manager->getProvider(kMapResource))
                 createMap();
             else
@@ -155,6 +160,7 @@ void GuiMainWholeMapMenu::updateOpening(float ms) {
 }
 
 void GuiMainWholeMapMenu::watchWindows() {
+    GuiMainWholeMap* wm = map();
     GuiManager* manager = getGuiManager();
     if (!manager) return;
     // The placing screen: gone from outside counts as cancelled.
@@ -175,10 +181,10 @@ void GuiMainWholeMapMenu::watchWindows() {
             if (window && state == kClosing) window->setFlags(kFlagAutoDestroy, true);
             if (window && state == kClosed) manager->destroyProduct(choiceId_, true);
             choiceId_ = -1;
-            if (placingId_ < 0 && map_) {
-                map_->removeRowMarker();
+            if (placingId_ < 0 && wm) {
+                wm->removeRowMarker();
                 if (row_ == 0) row_ = chosenSlot_ >= 0 ? chosenSlot_ + 1 : 0;
-                map_->selectRow(row_);
+                wm->selectRow(row_);
                 manager->updateFingerCursor();
                 refreshHelpText();
                 refreshKeyGuide();
@@ -198,17 +204,19 @@ void GuiMainWholeMapMenu::update(float ms) {
         }
     }
     // 3. The map closed: the menu follows.
-    if (map_ && map_->stateByte() == kClosed) {
-        if (manager) manager->destroyProduct(map_->getId(), true);
-        map_ = nullptr;
+    GuiMainWholeMap* wm = map();
+    if (wm && wm->stateByte() == kClosed) {
+        if (manager) manager->destroyProduct(mapId_, true);
+        mapId_ = -1;
+        wm = nullptr;
         GuiProduct::close(owner_ != nullptr);
     }
     watchWindows();
     // 6. The tab bar hides while a window is up.
-    if (map_ && map_->tabBar() && tabCount_ > 1 && map_->hasParentLayer())
-        map_->tabBar()->setHidden(!isIdle());
+    if (wm && wm->tabBar() && tabCount_ > 1 && wm->hasParentLayer())
+        wm->tabBar()->setHidden(!isIdle());
     // 7. The sticks.
-    if (isActive() && map_ && isIdle() && getHidId() != kNoHidId) {
+    if (isActive() && wm && isIdle() && getHidId() != kNoHidId) {
         io::Hid* hid = io::getHid();
         io::PadState* p = hid ? hid->pads[getHidId() - kFirstPadHidId] : nullptr;
         if (p) onSticks(p->leftStick.x, p->leftStick.y, p->rightStick.x, p->rightStick.y);
@@ -220,25 +228,28 @@ void GuiMainWholeMapMenu::update(float ms) {
 }
 
 void GuiMainWholeMapMenu::onSticks(float lx, float ly, float rx, float ry) {
-    if (!map_) return;
+    GuiMainWholeMap* wm = map();
+    if (!wm) return;
     const float left = std::sqrt(lx * lx + ly * ly), right = std::sqrt(rx * rx + ry * ry);
-    if (left > 0.0f) map_->scrollView(lx, ly);
-    if (right > left) map_->zoomByStick(rx, ry);
+    if (left > 0.0f) wm->scrollView(lx, ly);
+    if (right > left) wm->zoomByStick(rx, ry);
 }
 
 void GuiMainWholeMapMenu::close(bool immediate) {
-    if (stateByte() == kCreatedClosed || !map_) {
+    GuiMainWholeMap* wm = map();
+    if (stateByte() == kCreatedClosed || !wm) {
         GuiProduct::close(immediate);
         return;
     }
     if (auto* menu = dynamic_cast<GuiMainMenu*>(owner_)) menu->setHeaderText("");
     detachListener();
     if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
-    map_->close(false);
+    wm->close(false);
 }
 
 void GuiMainWholeMapMenu::updateClosing(float ms) {
-    if (map_ && map_->stateByte() != kClosed) return;
+    GuiMainWholeMap* wm = map();
+    if (wm && wm->stateByte() != kClosed) return;
     GuiProduct::updateClosing(ms);
 }
 
@@ -254,8 +265,9 @@ void GuiMainWholeMapMenu::deactivate() {
 }
 
 void GuiMainWholeMapMenu::getCursorRect(Vector* out) {
+    GuiMainWholeMap* wm = map();
     float x = 0.0f, y = 0.0f;
-    if (map_ && map_->rowCount() > 0 && map_->rowPosition(row_, &x, &y)) {
+    if (wm && wm->rowCount() > 0 && wm->rowPosition(row_, &x, &y)) {
         *out = Vector(x - 30.0f, y, x - 30.0f, y);
         return;
     }
@@ -263,25 +275,27 @@ void GuiMainWholeMapMenu::getCursorRect(Vector* out) {
 }
 
 void GuiMainWholeMapMenu::refreshHelpText() {
+    GuiMainWholeMap* wm = map();
     const char* text = "$m_res_fl_wmwh";
-    if (map_) {
-        if (map_->listMode() == 1)
+    if (wm) {
+        if (wm->listMode() == 1)
             text = placingId_ >= 0 ? "$m_res_fl_wmh03" : row_ != 0 ? "$m_res_fl_wmh02" : "$m_res_fl_wmh01";
         else
-            text = map_->hasParentLayer() ? "$m_res_fl_wmwh" : "$m_res_fl_wmh00";
+            text = wm->hasParentLayer() ? "$m_res_fl_wmwh" : "$m_res_fl_wmh00";
     }
     std::snprintf(help_, sizeof help_, "%s", text);
     if (GuiManager* manager = getGuiManager()) manager->setHelpText(help_, nullptr, false);
 }
 
 void GuiMainWholeMapMenu::refreshKeyGuide() {
+    GuiMainWholeMap* wm = map();
     guide_[0] = '\0';
-    if (map_ && isIdle()) {
-        const std::int32_t depth = map_->getLayerDepth();
+    if (wm && isIdle()) {
+        const std::int32_t depth = wm->getLayerDepth();
         if (depth == 1 || depth == 2) {
             const bool flag26 = db::hasDatabaseConfig() && db::getConfigFlag(26);
             std::snprintf(guide_, sizeof guide_, "$m_res_fl_wmb03%s%s%s", flag26 ? "$m_res_fl_wmb17" : "$m_res_fl_wmb01",
-                          map_->listMode() == 1 ? "$m_res_fl_wmb14" : "$m_res_fl_wmb13",
+                          wm->listMode() == 1 ? "$m_res_fl_wmb14" : "$m_res_fl_wmb13",
                           overviewAllowed() ? "$m_res_fl_wmb09" : "");
         }
     }
@@ -291,13 +305,14 @@ void GuiMainWholeMapMenu::refreshKeyGuide() {
 // ---- pad actions ----
 
 void GuiMainWholeMapMenu::onReturnToPlayer() {
-    if (!map_ || !map_->hasParentLayer()) return;
-    map_->returnToPlayerLayer();
+    GuiMainWholeMap* wm = map();
+    if (!wm || !wm->hasParentLayer()) return;
+    wm->returnToPlayerLayer();
     row_ = 0;
-    map_->selectRow(0);
-    buildTabList(map_->shownLayer());
+    wm->selectRow(0);
+    buildTabList(wm->shownLayer());
     fillTabBar();
-    map_->refreshLayerHeader(tabIndex_);
+    wm->refreshLayerHeader(tabIndex_);
     if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
     refreshKeyGuide();
 }
@@ -316,36 +331,40 @@ void GuiMainWholeMapMenu::onNextTab() {
 }
 
 void GuiMainWholeMapMenu::onPreviousRow() {
-    const std::int32_t count = map_ ? map_->rowCount() : 0;
+    GuiMainWholeMap* wm = map();
+    const std::int32_t count = wm ? wm->rowCount() : 0;
     if (count < 2) return;
     row_ = wholemap::previousIndex(row_, count);
     afterRowChange();
 }
 
 void GuiMainWholeMapMenu::onNextRow() {
-    const std::int32_t count = map_ ? map_->rowCount() : 0;
+    GuiMainWholeMap* wm = map();
+    const std::int32_t count = wm ? wm->rowCount() : 0;
     if (count < 2) return;
     row_ = wholemap::nextIndex(row_, count);
     afterRowChange();
 }
 
 void GuiMainWholeMapMenu::afterRowChange() {
-    map_->selectRow(row_);
+    GuiMainWholeMap* wm = map();
+    wm->selectRow(row_);
     play(5);
     if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
-    if (map_->listMode() == 0 && map_->hasParentLayer() && map_->row(row_).usable) map_->focusIcon(map_->row(row_).key, false);
+    if (wm->listMode() == 0 && wm->hasParentLayer() && wm->row(row_).usable) wm->focusIcon(wm->row(row_).key, false);
     refreshHelpText();
 }
 
 void GuiMainWholeMapMenu::afterTabChange() {
-    if (!map_) return;
+    GuiMainWholeMap* wm = map();
+    if (!wm) return;
     row_ = 0;
-    map_->selectRow(0);
-    map_->setGlobalMapLayerIndex(tabs_[tabIndex_]);
-    buildTabList(map_->shownLayer());
-    map_->refreshLayerHeader(tabIndex_);
-    if (map_->iconFilter()) map_->toggleIconFilter();
-    if (map_->hasParentLayer() && map_->row(0).usable) map_->focusIcon(map_->row(0).key, true);
+    wm->selectRow(0);
+    wm->setGlobalMapLayerIndex(tabs_[tabIndex_]);
+    buildTabList(wm->shownLayer());
+    wm->refreshLayerHeader(tabIndex_);
+    if (wm->iconFilter()) wm->toggleIconFilter();
+    if (wm->hasParentLayer() && wm->row(0).usable) wm->focusIcon(wm->row(0).key, true);
     refreshHelpText();
     refreshKeyGuide();
     play(67);
@@ -353,48 +372,50 @@ void GuiMainWholeMapMenu::afterTabChange() {
 }
 
 void GuiMainWholeMapMenu::onConfirm() {
+    GuiMainWholeMap* wm = map();
     GuiManager* manager = getGuiManager();
-    if (map_) {
-        if (map_->listMode() == 1) {
+    if (wm) {
+        if (wm->listMode() == 1) {
             // The user destination points need the destination records of the point manager.
             debugPrintf("[GUI] world map user points: absent\n");
             return;
         }
-        if (map_->getLayerDepth() == 0 && row_ == 0) {
-            map_->returnToPlayerLayer();
-        } else if (!map_->enterRowLayer(row_)) {
+        if (wm->getLayerDepth() == 0 && row_ == 0) {
+            wm->returnToPlayerLayer();
+        } else if (!wm->enterRowLayer(row_)) {
             return;
         }
-        buildTabList(map_->shownLayer());
+        buildTabList(wm->shownLayer());
         fillTabBar();
-        map_->refreshLayerHeader(tabIndex_);
+        wm->refreshLayerHeader(tabIndex_);
     }
     row_ = 0;
-    if (map_) map_->selectRow(0);
+    if (wm) wm->selectRow(0);
     if (manager) manager->updateFingerCursor();
     refreshKeyGuide();
     refreshHelpText();
 }
 
 void GuiMainWholeMapMenu::onCancel(bool withSound) {
+    GuiMainWholeMap* wm = map();
     GuiManager* manager = getGuiManager();
-    if (map_ && map_->getLayerDepth() == 0 && map_->shownLayer() == 0) {
+    if (wm && wm->getLayerDepth() == 0 && wm->shownLayer() == 0) {
         if (returnLayer_ < 0) return;
-        map_->setGlobalMapLayerIndex(returnLayer_);
-        map_->focusPlayer();
+        wm->setGlobalMapLayerIndex(returnLayer_);
+        wm->focusPlayer();
         buildTabList(returnLayer_);
         fillTabBar();
-        map_->refreshLayerHeader(tabIndex_);
+        wm->refreshLayerHeader(tabIndex_);
         returnLayer_ = -1;
         row_ = 0;
-        map_->selectRow(0);
+        wm->selectRow(0);
         if (manager) manager->updateFingerCursor();
         refreshKeyGuide();
         refreshHelpText();
         play(3);
         return;
     }
-    if (map_ && map_->listMode() == 1) {
+    if (wm && wm->listMode() == 1) {
         onToggleUserList();
         return;
     }
@@ -406,33 +427,35 @@ void GuiMainWholeMapMenu::onCancel(bool withSound) {
 }
 
 void GuiMainWholeMapMenu::onShowOverview() {
-    if (!map_ || !overviewAllowed() || map_->shownLayer() == 0) return;
-    returnLayer_ = map_->shownLayer();
-    map_->showOverview();
+    GuiMainWholeMap* wm = map();
+    if (!wm || !overviewAllowed() || wm->shownLayer() == 0) return;
+    returnLayer_ = wm->shownLayer();
+    wm->showOverview();
     tabCount_ = 0;
     tabIndex_ = -1;
-    if (map_->tabBar()) map_->tabBar()->clear();
+    if (wm->tabBar()) wm->tabBar()->clear();
     row_ = 0;
-    map_->selectRow(0);
+    wm->selectRow(0);
     if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
     refreshKeyGuide();
     refreshHelpText();
 }
 
 void GuiMainWholeMapMenu::onToggleUserList() {
-    if (!map_) return;
+    GuiMainWholeMap* wm = map();
+    if (!wm) return;
     const std::int32_t remembered = row_;
     row_ = 0;
-    if (map_->switchListMode(map_->listMode() == 0 ? 1 : -1)) {
-        map_->rebuildList(false);
-        map_->selectRow(0);
+    if (wm->switchListMode(wm->listMode() == 0 ? 1 : -1)) {
+        wm->rebuildList(false);
+        wm->selectRow(0);
         play(5);
         if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
         refreshHelpText();
         refreshKeyGuide();
     } else {
         row_ = remembered;
-        map_->selectRow(row_);
+        wm->selectRow(row_);
     }
 }
 
@@ -457,7 +480,8 @@ void GuiMainWholeMapMenu::buildTabList(std::int32_t layer) {
 }
 
 void GuiMainWholeMapMenu::fillTabBar() {
-    GuiLayerSelectTab* bar = map_ ? map_->tabBar() : nullptr;
+    GuiMainWholeMap* wm = map();
+    GuiLayerSelectTab* bar = wm ? wm->tabBar() : nullptr;
     if (!bar) return;
     bar->clear();
     for (std::int32_t i = 0; i < tabCount_; ++i)

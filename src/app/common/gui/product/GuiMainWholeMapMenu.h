@@ -65,7 +65,8 @@ public:
     std::int32_t tabLayer(std::int32_t i) const { return i >= 0 && i < tabCount_ ? tabs_[i] : -1; }
     std::int32_t cursorRow() const { return row_; }
     std::int32_t returnLayer() const { return returnLayer_; }
-    GuiMainWholeMap* map() const { return map_; }
+    // The world map by its screen id; null once it is gone.
+    GuiMainWholeMap* map() const;
     const char* helpText() const { return help_; }
     const char* keyGuide() const { return guide_; }
     // For tests: the map built at once from a resource (null: plain components).
@@ -81,7 +82,7 @@ private:
     bool overviewAllowed() const;
 
     GuiProduct* owner_;
-    GuiMainWholeMap* map_ = nullptr;
+    std::int32_t mapId_ = -1;
     std::int32_t openingStep_ = 0;
     bool mapFailed_ = false;
     std::int32_t row_ = -1;

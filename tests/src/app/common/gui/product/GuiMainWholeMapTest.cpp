@@ -498,6 +498,20 @@ TEST_F(WholeMapMenuTest, AChoiceWindowDestroyedFromOutsideCountsAsClosed) {
     delete m;
 }
 
+TEST_F(WholeMapMenuTest, AMapDestroyedFromOutsideIsNeverTouchedAgain) {
+    GuiMainWholeMapMenu* m = menu();
+    ASSERT_NE(m->map(), nullptr);
+    const std::int32_t id = m->map()->getId();
+    manager->destroyProduct(id, true);
+    frame();
+    EXPECT_EQ(m->map(), nullptr);
+    m->update(0.0f);
+    m->onNextRow();
+    m->onConfirm();
+    EXPECT_STREQ(m->helpText(), "$m_res_fl_wmwh");
+    delete m;
+}
+
 TEST_F(WholeMapMenuTest, ChoiceInputSoundsAndResults) {
     const std::int32_t id =
         manager->createNamedSystemMessage("#wmchoice", 0, 0, 0, 0, "Pick|One|Two|Three", false, 0.0f, 0, 1, 0, 0, false, 0);
