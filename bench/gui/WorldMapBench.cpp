@@ -14,9 +14,9 @@
 #include <writers/GuiResourceWriter.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -27,13 +27,21 @@ namespace {
 std::atomic<long> gNews{0};
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Every C runtime block the program asks for is counted (the global operator new takes its
+// blocks with posix_memalign, plain C code with malloc); glibc's own entries do the work.
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_memalign(std::size_t alignment, std::size_t size);
+extern "C" void* malloc(std::size_t size) {
     gNews.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
+    return __libc_malloc(size);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+    gNews.fetch_add(1, std::memory_order_relaxed);
+    void* block = __libc_memalign(alignment, size);
+    if (!block) return ENOMEM;
+    *out = block;
+    return 0;
+}
 
 namespace {
 
@@ -140,8 +148,8 @@ void PrintShare(const bench::RatioReporter& reporter) {
         std::printf("world map: %.4f ms a frame, %.3f %% of a 16.7 ms frame (aim: below 2 %%)\n", perFrame,
                     perFrame / 16.7 * 100.0);
     }
-    std::printf("world map: %ld allocations and %ld GUI heap bytes over %d frames x 3 (aim: 0)\n", gAllocations,
-                gHeapChange, kFrames);
+    std::printf("world map: %ld allocations and %ld GUI heap bytes over %d frames x 3 (aim: 0; the whole run made %ld)\n",
+                gAllocations, gHeapChange, kFrames, gNews.load());
 }
 
 }  // namespace
