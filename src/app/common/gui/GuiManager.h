@@ -1007,6 +1007,9 @@ public:
     }
     const float* getDistanceFade() const { return distanceFade_; }
     std::int32_t getShopKind() const { return shopKind_; }
+    // The point placing screens' shared delay (milliseconds): a new screen places its point
+    // only once it has run out; reset when one is destroyed.
+    float& destPointMoveDelay() { return destPointMoveDelayMs_; }
     // The current shop by its 16-byte name (in and out): its "r_shop" row and kind, the
     // tallies cleared. An unknown name is reported and replaced by the first shop in sorted
     // order; without any shop the current one stays. No lock.
@@ -1111,6 +1114,7 @@ private:
     std::int32_t saveStateWord_ = 0;
     std::int32_t captureHide_ = 0;
     GuiResourceProvider* providers_[kProviderCount] = {};
+    float destPointMoveDelayMs_ = 0.0f;
     Gf::GfList pending_;
     std::int32_t menuTestState_ = 0;
     std::int32_t menuTextureSet_ = 0;

@@ -248,6 +248,11 @@ GuiMainWholeMap::~GuiMainWholeMap() {
                     icon->hideMask = std::uint16_t(icon->hideMask & ~(wholemap::kHideLayerFilter | wholemap::kHideIconFilter));
             map->refreshIcons();
         }
+        // The field's map shows the points of the player's layer again.
+        if (GuiDestPointManager* points = GuiDestPointManager::instance()) {
+            points->hideAllUserPoints();
+            points->showUserPointsOfLayer(playerLayer_);
+        }
         if (GuiManager* manager = getGuiManager()) manager->releaseNaviMap();
         if (IGuiFieldInterface* f = field()) f->setWorldMapOpen(false);
         rented_ = false;
@@ -309,7 +314,8 @@ void GuiMainWholeMap::buildComponents(GuiResourceProvider* resource) {
     userPanel_ = new GuiPanel();
     userPanel_->setHidden(true);
     container->appendChild(userPanel_);
-    makeLabel(userPanel_, 420.0f, 163.0f, 400, 0xffffffffu)->setTextId("$m_res_fl_wmw29");
+    userTitleLabel_ = makeLabel(userPanel_, 420.0f, 163.0f, 400, 0xffffffffu);
+    userTitleLabel_->setTextId("$m_res_fl_wmw29");
     // 9. The overview's region icons and the tab bar.
     regions_ = new GuiWorldMapIconLayer();
     regions_->setHidden(true);

@@ -8,6 +8,7 @@
 // looked up each time. GUI thread.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/product/GuiMainUserDestPoint.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -168,6 +169,15 @@ public:
     bool rowPosition(std::int32_t row, float* x, float* y) const;
     void placeRowMarker();
     void removeRowMarker();
+    // The user destination points of the shown layer: the first free slot (-1 when all ten
+    // are used), the slot behind a user list row (row 1 on; -1 otherwise), deleting a point,
+    // and giving it the type of an icon choice.
+    std::int32_t findFreeUserSlot() const;
+    std::int32_t rowSlot(std::int32_t row) const;
+    void removeUserPoint(std::int32_t slot);
+    void setUserPointIcon(std::int32_t slot, std::int32_t choice);
+    const GuiMainUserDestPointListImpl& userList() const { return userList_; }
+    const char* userListTitle() const { return userTitle_; }
 
     std::int32_t shownLayer() const { return shownLayer_; }
     std::int32_t playerLayer() const { return playerLayer_; }
@@ -252,6 +262,9 @@ private:
     char titleText_[32] = {};
     char layerNames_[wholemap::kMaxRows][17] = {};
     char headerText_[17] = {};
+    GuiMainUserDestPointListImpl userList_;
+    char userTitle_[64] = {};
+    GuiWorldMapLabel* userTitleLabel_ = nullptr;
 
     GuiActionObject* mapPanel_ = nullptr;
     GuiActionObject* iconPanel_ = nullptr;

@@ -3,7 +3,9 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/resident/DatabaseMapLayer.h>
+#include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiNaviMap.h>
@@ -129,7 +131,9 @@ void GuiMainWholeMap::layOutLegend(const std::int32_t* kinds, std::int32_t count
 
 void GuiMainWholeMap::rebuildList(bool focusPlayerIcon) {
     GuiNaviMap* map = naviMap();
+    GuiDestPointManager* points = GuiDestPointManager::instance();
     removeRowMarker();
+    if (points) points->hideAllUserPoints();
     clearList();
     if (!map) {
         // Without the navigation map the player's row still leads the list.
@@ -172,11 +176,68 @@ void GuiMainWholeMap::rebuildList(bool focusPlayerIcon) {
             addListRow(linkIcons_[i], entry->areaAttr + 999, true, layerNames_[rowCount_ < wholemap::kMaxRows ? rowCount_ : 0],
                        open, linkLayers_[i]);
         }
-    // 5. User point mode: the row for a new point.
-    if (listMode_ == 1) addListRow(-1, -1, false, "$m_res_fl_wmw31", true, -1);
+    // 5. User point mode: the row for a new point, then the used points of the layer.
+    userList_.clear();
+    if (listMode_ == 1) {
+        addListRow(-1, -1, false, "$m_res_fl_wmw31", true, -1);
+        GuiString fallback;
+        fallback.set("$m_res_fl_wmw33");
+        for (std::int32_t slot = 0; points && slot < GuiDestPointManager::kUserSlots; ++slot) {
+            GuiDestPointManager::UserPoint* p = points->userPoint(shownLayer_, slot);
+            if (!p || !p->isUsed()) continue;
+            points->showUserPoint(shownLayer_, slot);
+            char name[64];
+            GuiMainUserDestPointListImpl::displayName(p->name, p->type, fallback.text(), slot, name);
+            userList_.append(name, slot, shownLayer_ * GuiDestPointManager::kUserSlots + slot);
+            const std::int32_t i = userList_.count() - 1;
+            addListRow(p->icon, wholemap::iconChoiceOfType(p->type) >= 0 ? wholemap::iconChoice(wholemap::iconChoiceOfType(p->type)).parts : -1,
+                       true, userList_.name(i), true, -1);
+            // The row shows the name itself, not a text id.
+            if (rows_[rowCount_ - 1].label) rows_[rowCount_ - 1].label->setLiteral(userList_.name(i));
+        }
+        GuiString title;
+        title.set("$m_res_fl_wmw29");
+        std::snprintf(userTitle_, sizeof userTitle_, "%s (%2d/%2d)", title.text() ? title.text() : "",
+                      int(points ? points->userPointsUsed(shownLayer_) : 0), int(GuiDestPointManager::kUserSlots));
+        if (userTitleLabel_) userTitleLabel_->setLiteral(userTitle_);
+    }
+    // 6. The shown layer's points on the map.
+    if (points) points->showUserPointsOfLayer(shownLayer_);
     applyIconFilter();
     if (focusPlayerIcon) focusIcon(playerIcon_, true);
     selectRow(std::min(selectedRow_, rowCount_ - 1));
+}
+
+std::int32_t GuiMainWholeMap::findFreeUserSlot() const {
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    for (std::int32_t slot = 0; points && slot < GuiDestPointManager::kUserSlots; ++slot) {
+        const GuiDestPointManager::UserPoint* p = points->userPoint(shownLayer_, slot);
+        if (p && !p->isUsed()) return slot;
+    }
+    return -1;
+}
+
+std::int32_t GuiMainWholeMap::rowSlot(std::int32_t r) const {
+    return listMode_ == 1 && r >= 1 ? userList_.slot(r - 1) : -1;
+}
+
+void GuiMainWholeMap::removeUserPoint(std::int32_t slot) {
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    if (!points || !points->userPoint(shownLayer_, slot)) return;
+    points->resetUserPoint(shownLayer_, slot);
+    points->markChanged();
+    rebuildList(false);
+}
+
+void GuiMainWholeMap::setUserPointIcon(std::int32_t slot, std::int32_t choice) {
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    GuiDestPointManager::UserPoint* p = points ? points->userPoint(shownLayer_, slot) : nullptr;
+    if (!p) return;
+    p->type = wholemap::iconChoice(choice).type;
+    points->showUserPoint(shownLayer_, slot);
+    points->markChanged();
+    rebuildList(false);
+    rows_[0].scale = 1.0f;
 }
 
 void GuiMainWholeMap::selectRow(std::int32_t r) {

@@ -3,11 +3,14 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/resident/DatabaseMapLayer.h>
+#include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
 #include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/GuiMainUserDestPoint.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiWorldMapParts.h>
 #include <app/common/io/Hid.h>
@@ -63,6 +66,32 @@ public:
     }
 };
 MapMenuListener gListener;
+
+// The input of the menu's choice windows: moves, decisions and cancels go to the menu found
+// by its name (the listener keeps no screen).
+class ChoiceWindowListener : public GuiProduct::HidListener {
+public:
+    void onInput(std::uint32_t hidId, GuiProduct* product) override {
+        auto* window = dynamic_cast<GuiMessageWindow*>(product);
+        GuiManager* manager = getGuiManager();
+        std::uint32_t pressed = 0, moves = 0;
+        if (!window || !manager || !readMenuPad(hidId, &pressed, &moves)) return;
+        auto* menu = dynamic_cast<GuiMainWholeMapMenu*>(manager->findProductByName("#MainWholeMapMen", false));
+        const std::int32_t before = window->cursorIndex();
+        const std::int32_t result = GuiMainWholeMapMenu::handleChoiceInput(window, pressed, moves);
+        if (!menu || menu->choiceWindow() != window->getId()) return;
+        if (result >= 0)
+            menu->onChoiceDecided(result);
+        else if (result == -2)
+            menu->onChoiceCancelled();
+        else if (window->cursorIndex() != before)
+            menu->onChoiceMoved(window->cursorIndex());
+    }
+};
+ChoiceWindowListener gChoiceListener;
+
+constexpr const char* kCommandChoices[] = {"$m_res_fl_wmw26", "$m_res_fl_wmw27", "$m_res_fl_wmw28"};
+constexpr const char* kCommandHelps[] = {"$m_res_fl_wmh06", "$m_res_fl_wmh07", "$m_res_fl_wmh08"};
 
 }  // namespace
 
@@ -167,9 +196,13 @@ void GuiMainWholeMapMenu::watchWindows() {
     if (placingId_ >= 0) {
         GuiProduct* placing = manager->findProduct(placingId_, false);
         if (!placing || placing->stateByte() == kClosed) {
-            placingResult_ = placing ? 1 : 0;
+            auto* move = dynamic_cast<GuiMainDestPointMove*>(placing);
+            const bool cancelled = !placing || (move && move->isCancelled());
+            placingResult_ = cancelled ? 0 : 1;
             if (placing) manager->destroyProduct(placingId_, true);
             placingId_ = -1;
+            afterPlacing(cancelled);
+            if (cancelled) refreshKeyGuide();
             refreshHelpText();
             manager->updateFingerCursor();
         }
@@ -181,6 +214,7 @@ void GuiMainWholeMapMenu::watchWindows() {
             if (window && state == kClosing) window->setFlags(kFlagAutoDestroy, true);
             if (window && state == kClosed) manager->destroyProduct(choiceId_, true);
             choiceId_ = -1;
+            windowKind_ = 0;
             if (placingId_ < 0 && wm) {
                 wm->removeRowMarker();
                 if (row_ == 0) row_ = chosenSlot_ >= 0 ? chosenSlot_ + 1 : 0;
@@ -376,8 +410,46 @@ void GuiMainWholeMapMenu::onConfirm() {
     GuiManager* manager = getGuiManager();
     if (wm) {
         if (wm->listMode() == 1) {
-            // The user destination points need the destination records of the point manager.
-            debugPrintf("[GUI] world map user points: absent\n");
+            if (row_ == 0) {
+                const std::int32_t slot = wm->findFreeUserSlot();
+                if (slot < 0) {
+                    if (manager && manager->findProductByName("alertWin", false)) {
+                        debugPrintf("alertWinがあるのにまた作ろうとした\n");
+                        return;
+                    }
+                    GuiString text;
+                    text.set("$m_res_fl_wmw32");
+                    const std::int32_t id = manager ? manager->createNamedSystemMessage(
+                                                          "alertWin", 0, 0, 0, 0, text.text() ? text.text() : "", true,
+                                                          0.0f, 0, 1, 0, 0, false, 0)
+                                                    : -1;
+                    if (auto* alert = findMessageWindow(id)) {
+                        alert->setPlacement(1, 1);
+                        alert->setDrawLayer(2);
+                        alert->setFlags(kFlagKeepsRunning | kFlagAutoDestroy, true);
+                        alert->open(false, true);
+                    }
+                    return;
+                }
+                GuiDestPointManager* points = GuiDestPointManager::instance();
+                GuiDestPointManager::UserPoint* p = points ? points->userPoint(wm->shownLayer(), slot) : nullptr;
+                if (!p) return;
+                const Vector at = wm->getCentreWorldPosition();
+                p->x = at.x;
+                p->y = at.y;
+                p->z = at.z;
+                p->type = 30;
+                points->showUserPoint(wm->shownLayer(), slot);
+                points->markChanged();
+                chosenSlot_ = slot;
+                openPlacing(slot, 0);
+            } else {
+                chosenSlot_ = wm->rowSlot(row_);
+                if (chosenSlot_ < 0) return;
+                openCommandWindow();
+            }
+            play(4);
+            wm->placeRowMarker();
             return;
         }
         if (wm->getLayerDepth() == 0 && row_ == 0) {
@@ -487,6 +559,143 @@ void GuiMainWholeMapMenu::fillTabBar() {
     for (std::int32_t i = 0; i < tabCount_; ++i)
         bar->addTab(db::getMapLayerDepth(wholemap::kMapZone, tabs_[i]) == 1 ? 0 : 1);
     bar->setCurrent(tabIndex_);
+}
+
+std::int32_t GuiMainWholeMapMenu::openChoiceWindow(const char* name, const char* const* ids, std::int32_t count,
+                                                   const char* help) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    // The question (empty for none) and its choices, each after a "|", resolved here.
+    char text[512] = {};
+    std::size_t used = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        GuiString part;
+        part.set(ids[i]);
+        const int n = std::snprintf(text + used, sizeof text - used, "%s%s", i > 0 ? "|" : "",
+                                    part.text() && part.text()[0] ? part.text() : ids[i]);
+        if (n < 0 || used + std::size_t(n) >= sizeof text) break;
+        used += std::size_t(n);
+    }
+    const std::int32_t id =
+        manager->createNamedSystemMessage(name, 0, 0, 0, 0, text, true, 0.0f, 0, 1, 0, 0, false, 0);
+    GuiMessageWindow* window = findMessageWindow(id);
+    if (!window) return -1;
+    window->setPlacement(1, 1);
+    window->setDrawLayer(2);
+    window->setFlags(kFlagKeepsRunning | kFlagAutoDestroy, true);
+    window->setInputListener(&gChoiceListener);
+    window->open(false, true);
+    choiceId_ = id;
+    manager->setHelpText(help, nullptr, false);
+    return id;
+}
+
+void GuiMainWholeMapMenu::openCommandWindow() {
+    const char* ids[] = {"", kCommandChoices[0], kCommandChoices[1], kCommandChoices[2]};
+    if (openChoiceWindow("#WmCommand", ids, 4, kCommandHelps[0]) >= 0) windowKind_ = 1;
+}
+
+void GuiMainWholeMapMenu::openIconWindow(std::int32_t origin) {
+    const char* ids[1 + wholemap::kIconChoiceCount] = {"$m_res_fl_wmw34"};
+    for (std::int32_t i = 0; i < wholemap::kIconChoiceCount; ++i) ids[1 + i] = wholemap::iconChoice(i).text;
+    if (openChoiceWindow("#WmIcon", ids, 1 + wholemap::kIconChoiceCount, "$m_res_fl_wmh04") >= 0) {
+        windowKind_ = 2;
+        iconOrigin_ = origin;
+    }
+}
+
+void GuiMainWholeMapMenu::openPlacing(std::int32_t slot, std::int32_t mode) {
+    GuiMainWholeMap* wm = map();
+    if (!wm) return;
+    auto* move = new GuiMainDestPointMove(wm->shownLayer() * GuiDestPointManager::kUserSlots + slot, mapId_);
+    if (move->getId() < 0) {
+        delete move;
+        return;
+    }
+    move->setMode(mode);
+    move->startPosition(&placingStart_[0], &placingStart_[1], &placingStart_[2]);
+    placingMode_ = mode;
+    placingId_ = move->getId();
+    move->open(false, true);
+}
+
+void GuiMainWholeMapMenu::focusChosenPoint() {
+    GuiMainWholeMap* wm = map();
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    const GuiDestPointManager::UserPoint* p = wm && points ? points->userPoint(wm->shownLayer(), chosenSlot_) : nullptr;
+    if (p && p->isUsed() && p->icon >= 0 && p->icon < 160) wm->focusIcon(p->icon, false);
+}
+
+void GuiMainWholeMapMenu::afterPlacing(bool cancelled) {
+    GuiMainWholeMap* wm = map();
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    if (!wm || !points) return;
+    if (cancelled && placingMode_ == 0) {
+        wm->removeUserPoint(chosenSlot_);
+        wm->removeRowMarker();
+    } else if (cancelled) {
+        if (GuiDestPointManager::UserPoint* p = points->userPoint(wm->shownLayer(), chosenSlot_)) {
+            p->x = placingStart_[0];
+            p->y = placingStart_[1];
+            p->z = placingStart_[2];
+            points->showUserPoint(wm->shownLayer(), chosenSlot_);
+            points->markChanged();
+        }
+        focusChosenPoint();
+        openCommandWindow();
+    } else if (placingMode_ == 0) {
+        openIconWindow(0);
+    } else {
+        focusChosenPoint();
+        wm->removeRowMarker();
+    }
+}
+
+void GuiMainWholeMapMenu::onChoiceMoved(std::int32_t cursor) {
+    GuiMainWholeMap* wm = map();
+    if (windowKind_ == 2 && wm) {
+        // The map shows the type under the cursor at once.
+        wm->setUserPointIcon(chosenSlot_, cursor);
+        focusChosenPoint();
+    } else if (windowKind_ == 1 && cursor >= 0 && cursor < 3) {
+        if (GuiManager* manager = getGuiManager()) manager->setHelpText(kCommandHelps[cursor], nullptr, false);
+    }
+}
+
+void GuiMainWholeMapMenu::onChoiceDecided(std::int32_t index) {
+    GuiMainWholeMap* wm = map();
+    const std::int32_t kind = windowKind_;
+    windowKind_ = 0;
+    if (!wm) return;
+    if (kind == 2) {
+        wm->setUserPointIcon(chosenSlot_, index);
+        return;
+    }
+    if (kind != 1) return;
+    if (index == 0) {
+        choiceId_ = -1;
+        openIconWindow(1);
+    } else if (index == 1) {
+        choiceId_ = -1;
+        openPlacing(chosenSlot_, 1);
+    } else if (index == 2) {
+        wm->removeUserPoint(chosenSlot_);
+        chosenSlot_ = -1;
+        refreshHelpText();
+        play(4);
+    }
+}
+
+void GuiMainWholeMapMenu::onChoiceCancelled() {
+    const std::int32_t kind = windowKind_;
+    windowKind_ = 0;
+    if (kind == 2) {
+        choiceId_ = -1;
+        if (iconOrigin_ == 0)
+            openPlacing(chosenSlot_, 0);
+        else
+            openCommandWindow();
+    }
 }
 
 std::int32_t GuiMainWholeMapMenu::handleChoiceInput(GuiMessageWindow* window, std::uint32_t pressed,

@@ -72,6 +72,19 @@ public:
     // For tests: the map built at once from a resource (null: plain components).
     void createMapForTest();
 
+    // The user point windows: the command window (icon, move, delete), the icon window
+    // (origin 0 after placing a new point, 1 from the command window) and the placing screen
+    // (mode 0 a new point, 1 a move); their input reaches the menu through these.
+    void openCommandWindow();
+    void openIconWindow(std::int32_t origin);
+    void openPlacing(std::int32_t slot, std::int32_t mode);
+    void onChoiceMoved(std::int32_t cursor);
+    void onChoiceDecided(std::int32_t index);
+    void onChoiceCancelled();
+    std::int32_t chosenSlot() const { return chosenSlot_; }
+    // 1 the command window, 2 the icon window, 0 none.
+    std::int32_t windowKind() const { return windowKind_; }
+
 private:
     void createMap();
     void afterRowChange();
@@ -79,6 +92,9 @@ private:
     void refreshHelpText();
     void refreshKeyGuide();
     void watchWindows();
+    void afterPlacing(bool cancelled);
+    std::int32_t openChoiceWindow(const char* name, const char* const* ids, std::int32_t count, const char* help);
+    void focusChosenPoint();
     bool overviewAllowed() const;
 
     GuiProduct* owner_;
@@ -90,6 +106,10 @@ private:
     std::int32_t choiceId_ = -1;
     std::int32_t placingId_ = -1;
     std::int32_t placingResult_ = -1;
+    std::int32_t placingMode_ = 0;
+    float placingStart_[3] = {};
+    std::int32_t windowKind_ = 0;
+    std::int32_t iconOrigin_ = 0;
     std::int32_t tabs_[kMaxTabs + 1];
     std::int32_t tabCount_ = 0;
     std::int32_t tabIndex_ = -1;

@@ -40,6 +40,12 @@ void GuiWorldMapLabel::setTextId(const char* id) {
     flags |= kObjectDirty;
 }
 
+void GuiWorldMapLabel::setLiteral(const char* text) {
+    text_.copyFrom(text ? text : "");
+    textId = text_.text();
+    flags |= kObjectDirty;
+}
+
 GuiWorldMapBg::GuiWorldMapBg() {
     std::memcpy(image_, "wmap", 4);
     put32(image_ + 24, 1280);

@@ -16,6 +16,8 @@ class GuiResourceProvider;
 class GuiWorldMapLabel : public GuiTextLabel {
 public:
     void setTextId(const char* id);
+    // Text shown as it stands (the label keeps its own copy).
+    void setLiteral(const char* text);
 
 private:
     GuiString text_;

@@ -7,9 +7,11 @@
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/resident/DatabaseMapLayer.h>
 #include <app/common/ds/Datasheet.h>
+#include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
 #include <app/common/gui/product/GuiMainWholeMapMenu.h>
+#include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiWorldMapParts.h>
@@ -548,6 +550,144 @@ TEST_F(WholeMapMenuTest, CancelPlaysItsSoundAndReturnsMinusTwo) {
     sounds.names.clear();
     EXPECT_EQ(GuiMainWholeMapMenu::handleChoiceInput(window, io::cancelButtonMask, 0), -2);
     EXPECT_TRUE(played("system_me_cance"));
+}
+
+// ---- user destination points ----
+
+class WholeMapUserPointTest : public WholeMapMenuTest {
+protected:
+    // The menu on the west region in user point mode.
+    GuiMainWholeMapMenu* onRegion() {
+        GuiMainWholeMapMenu* m = menu();
+        m->onNextRow();
+        m->onConfirm();
+        EXPECT_EQ(m->map()->shownLayer(), 1);
+        m->map()->update(500.0f);
+        m->onToggleUserList();
+        EXPECT_EQ(m->map()->listMode(), 1);
+        return m;
+    }
+    static GuiDestPointManager::UserPoint* point(std::int32_t layer, std::int32_t slot) {
+        return GuiDestPointManager::instance()->userPoint(layer, slot);
+    }
+    GuiMainDestPointMove* placing(GuiMainWholeMapMenu* m) {
+        return dynamic_cast<GuiMainDestPointMove*>(manager->findProduct(m->placingScreen(), false));
+    }
+    GuiMessageWindow* window(GuiMainWholeMapMenu* m) { return findMessageWindow(m->choiceWindow()); }
+    void settle(GuiMainWholeMapMenu* m, int frames = 6) {
+        for (int i = 0; i < frames; ++i) {
+            frame(0.1f);
+            m->update(0.0f);
+        }
+    }
+};
+
+TEST_F(WholeMapUserPointTest, TenUsedPointsFillTheTitleAndANewOneOnlyAlerts) {
+    for (std::int32_t slot = 0; slot < 10; ++slot) point(1, slot)->type = 5;
+    GuiMainWholeMapMenu* m = onRegion();
+    EXPECT_EQ(m->map()->rowCount(), 11);
+    EXPECT_NE(std::string(m->map()->userListTitle()).find("(10/10)"), std::string::npos);
+    EXPECT_EQ(m->map()->findFreeUserSlot(), -1);
+    m->onConfirm();  // row 0: a new point
+    frame();
+    GuiProduct* alert = manager->findProductByName("alertWin", false);
+    ASSERT_NE(alert, nullptr);
+    const std::int32_t alertId = alert->getId();
+    m->onConfirm();  // a second alert only reports
+    frame();
+    std::int32_t alerts = 0;
+    for (GuiProduct* p = manager->firstProduct(); p; p = p->newer()) alerts += std::strcmp(p->getName().c_str(), "alertWin") == 0;
+    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(manager->findProductByName("alertWin", false)->getId(), alertId);
+    EXPECT_EQ(m->placingScreen(), -1);
+    for (std::int32_t slot = 0; slot < 10; ++slot) GuiDestPointManager::instance()->resetUserPoint(1, slot);
+    delete m;
+}
+
+TEST_F(WholeMapUserPointTest, ANewPointIsPlacedTypedAndShownOnTheFieldMap) {
+    GuiMainWholeMapMenu* m = onRegion();
+    ASSERT_EQ(m->map()->findFreeUserSlot(), 0);
+    const GuiProduct::Vector centre = m->map()->getCentreWorldPosition();
+    m->onConfirm();
+    GuiDestPointManager::UserPoint* p = point(1, 0);
+    EXPECT_EQ(p->type, 30);
+    EXPECT_FLOAT_EQ(p->x, centre.x);
+    EXPECT_FLOAT_EQ(p->z, centre.z);
+    ASSERT_NE(placing(m), nullptr);
+    EXPECT_EQ(placing(m)->mode(), 0);
+    EXPECT_TRUE(played("menu_kettei2"));
+    settle(m);
+    // Confirm the place: the icon window opens; its cursor on choice 3 types the point 29.
+    placing(m)->onConfirm();
+    settle(m);
+    ASSERT_EQ(m->windowKind(), 2);
+    m->onChoiceMoved(3);
+    EXPECT_EQ(p->type, 29);
+    ASSERT_GE(p->icon, 0);
+    EXPECT_EQ(manager->getNaviMap()->icon(p->icon)->type, 29);
+    // Cancel the icon window: back to placing the same point.
+    m->onChoiceCancelled();
+    ASSERT_NE(placing(m), nullptr);
+    EXPECT_EQ(placing(m)->point(), 10);
+    settle(m);
+    placing(m)->onConfirm();
+    settle(m);
+    m->onChoiceDecided(1);
+    EXPECT_EQ(p->type, 5);
+    settle(m);
+    EXPECT_EQ(m->map()->rowCount(), 2);
+    EXPECT_EQ(m->map()->rowSlot(1), 0);
+    // The world map closed: the field's map keeps the point of the player's layer only.
+    delete m;
+    frame();
+    EXPECT_EQ(p->icon, -1);  // the player's layer is 0 here
+    GuiDestPointManager::instance()->resetUserPoint(1, 0);
+}
+
+TEST_F(WholeMapUserPointTest, CancellingAMoveRestoresTheStartExactly) {
+    GuiDestPointManager::UserPoint* p = point(1, 2);
+    p->type = 27;
+    p->x = 3.25f;
+    p->y = 0.0f;
+    p->z = -7.5f;
+    GuiMainWholeMapMenu* m = onRegion();
+    m->onNextRow();  // the point's row
+    ASSERT_EQ(m->map()->rowSlot(1), 2);
+    m->onConfirm();
+    EXPECT_EQ(m->windowKind(), 1);
+    EXPECT_EQ(m->chosenSlot(), 2);
+    m->onChoiceDecided(1);  // move
+    ASSERT_NE(placing(m), nullptr);
+    settle(m, 8);  // past the delay: the point follows the centre
+    m->map()->scrollView(1.0f, 1.0f);
+    placing(m)->placeNow();
+    EXPECT_NE(p->x, 3.25f);
+    placing(m)->onCancel();
+    settle(m);
+    EXPECT_EQ(m->placingScreen(), -1);
+    EXPECT_EQ(p->x, 3.25f);
+    EXPECT_EQ(p->z, -7.5f);
+    EXPECT_EQ(m->windowKind(), 1);  // the command window again
+    // Delete from the command window.
+    m->onChoiceDecided(2);
+    EXPECT_FALSE(p->isUsed());
+    EXPECT_EQ(m->chosenSlot(), -1);
+    delete m;
+}
+
+TEST(WholeMapUserPointNames, DefaultNameAndFullList) {
+    char out[64];
+    GuiMainUserDestPointListImpl::displayName("", 5, "Mark", 0, out);
+    EXPECT_STREQ(out, "Mark  1");
+    GuiMainUserDestPointListImpl::displayName("Camp", 5, "Mark", 9, out);
+    EXPECT_STREQ(out, "Camp");
+    GuiMainUserDestPointListImpl::displayName("Camp", -1, "Mark", 9, out);
+    EXPECT_STREQ(out, "Mark 10");
+    GuiMainUserDestPointListImpl list;
+    for (int i = 0; i < 12; ++i) list.append("x", i, i);
+    EXPECT_EQ(list.count(), 10);
+    EXPECT_EQ(list.slot(9), 9);
+    EXPECT_EQ(list.slot(10), -1);
 }
 
 }  // namespace
