@@ -43,10 +43,6 @@ GuiQuestServices gServices;
 bool gSaidNoSheet = false;
 bool gSaidFull = false;
 
-void playSound(std::int32_t type) {
-    if (GuiManager* manager = getGuiManager()) manager->playSE(type);
-}
-
 bool bigFont() {
     GuiManager* manager = getGuiManager();
     return manager != nullptr && manager->isLargeFont();
@@ -629,14 +625,14 @@ void GuiMainQuestList::changeRegion(bool forward) {
     rebuildList(4);
     onActivate();
     if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
-    playSound(kSoundPage);
+    playMenuSE(kSoundPage);
 }
 
 void GuiMainQuestList::openSortMenu() {
     auto* menu = new GuiMainQuestSortMenu(this);
     menu->setFlags(kFlagAutoDestroy, true);
     menu->open(false, true);
-    playSound(kSoundSort);
+    playMenuSE(kSoundSort);
     if (content_) {
         content_->stopAction(std::uint32_t(-2));
         content_->playAction(std::uint32_t(-1));
@@ -646,7 +642,7 @@ void GuiMainQuestList::openSortMenu() {
 
 void GuiMainQuestList::decide() {
     if (list_->cursor >= list_->impl.count) {
-        playSound(kSoundBeep);
+        playMenuSE(kSoundBeep);
         return;
     }
     const std::int64_t row = std::int64_t(list_->cursor) - std::int64_t(list_->top);
@@ -683,7 +679,7 @@ void GuiMainQuestList::handleButtons(std::uint32_t pressed, std::uint32_t repeat
         if (!moved) return;
         onActivate();
         if (manager) manager->updateFingerCursor();
-        playSound(sound);
+        playMenuSE(sound);
     };
     if (pressed & io::confirmButtonMask) {
         decide();
@@ -691,7 +687,7 @@ void GuiMainQuestList::handleButtons(std::uint32_t pressed, std::uint32_t repeat
     }
     if (pressed & io::cancelButtonMask) {
         close(false);
-        playSound(kSoundCancel);
+        playMenuSE(kSoundCancel);
         return;
     }
     const auto run = [&](std::uint32_t bit, bool noWrap) {
