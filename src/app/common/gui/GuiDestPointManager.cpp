@@ -77,6 +77,12 @@ std::int32_t GuiDestPointManager::pointsInUse() const {
     return n;
 }
 
+void GuiDestPointManager::resetForNewGame() {
+    for (std::int32_t layer = 0; layer < kUserLayers; ++layer)
+        for (std::int32_t slot = 0; slot < kUserSlots; ++slot) resetUserPoint(layer, slot);
+    changed_ = false;
+}
+
 GuiDestPointManager::UserPoint* GuiDestPointManager::userPoint(std::int32_t layer, std::int32_t slot) {
     if (layer < 0 || layer >= kUserLayers || slot < 0 || slot >= kUserSlots) return nullptr;
     return &user_[layer * kUserSlots + slot];

@@ -1,9 +1,9 @@
 // The main menu's destination points as far as the saved game and the scripts need them: the
 // manager rides after the party manager's saved section and keeps only whether that section
 // carried its data; the 32 points in use (by point id, active on the navigation map or not)
-// are kept in memory. The 32 x 10 destination records, their data rows and their saving come
-// with the quest screens; until then its new-game reset does nothing. One instance; main
-// thread.
+// are kept in memory, and so are the user points of the world map (32 layers x 10 slots). The
+// destination records' data rows and their saving come with the quest screens. A new game
+// empties the user points. One instance; main thread.
 #pragma once
 #include <app/common/db/party/DatabasePartyManager.h>
 
@@ -20,7 +20,7 @@ public:
     void writeTrailer(Gf::SaveDataSerializer* section) override;
     void readTrailer(Gf::SaveDataSerializer* section, bool present) override;
     void setMissingData(bool missing) override { missingData_ = missing; }
-    void resetForNewGame() override {}
+    void resetForNewGame() override;
     // Set when the last section read had no destination data (its presence marker was 0).
     bool isDataMissing() const { return missingData_; }
 
