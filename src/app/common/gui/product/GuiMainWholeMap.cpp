@@ -549,6 +549,17 @@ void GuiMainWholeMap::refreshLayerIcons() {
             break;
         case 1: case 6: case 7: case 8: case 13: case 19: case 20: case 21: case 22: case 23: case 25: case 26: case 28:
             break;
+        case 3: {
+            // A mission icon the GUI manager registered; its entry keeps no layer yet, so it
+            // stands on the layer shown, and never on the overview.
+            GuiManager* manager = getGuiManager();
+            bool registered = false;
+            for (std::int32_t i = 0; manager && i < 96 && !registered; ++i) registered = manager->getMissionIconId(i) == id;
+            if (!registered) break;
+            hide = shownLayer_ != 0 ? std::uint16_t(hide & ~wholemap::kHideLayerFilter)
+                                    : std::uint16_t(hide | wholemap::kHideLayerFilter);
+            break;
+        }
         default: {
             // Until the field answers, an icon stands on the layer shown.
             const std::int32_t layer = f ? f->worldMapIconLayer(id, shownLayer_) : shownLayer_;

@@ -390,6 +390,27 @@ TEST_F(WholeMapTest, IconFilterAndGiveBack) {
     EXPECT_EQ(navi->icon(shop)->hideMask & (wm::kHideIconFilter | wm::kHideLayerFilter), 0);
 }
 
+TEST_F(WholeMapTest, LayerIconsShowThePlayerOnItsLayerAndMissionsOffTheOverview) {
+    GuiNaviMap* navi = naviMap(128.0f);
+    GuiManager::FieldMission mission{1, "mission_a", 7, {12.0f, 0.0f, 30.0f, 1.0f}};
+    const std::int32_t registered = manager->createFieldMissionIcon(mission);  // type 3
+    ASSERT_GE(registered, 0);
+    const std::int32_t loose = navi->createIcon(3, 0, 0, nullptr);
+    const std::int32_t other = navi->createIcon(11, 0, 0, nullptr);
+    navi->icon(other)->hideMask = 0x14;  // hidden by bits the layer pass clears
+    GuiMainWholeMap* map = worldMap();  // the player's layer is 0 without a field
+    const std::int32_t player = navi->playerIcon();
+    EXPECT_EQ(navi->icon(player)->hideMask & wm::kHideLayerFilter, 0);
+    EXPECT_NE(navi->icon(registered)->hideMask & wm::kHideLayerFilter, 0) << "no mission on the overview";
+    EXPECT_EQ(navi->icon(loose)->hideMask & wm::kHideLayerFilter, 0) << "an unregistered one is left alone";
+    EXPECT_EQ(navi->icon(other)->hideMask, 0) << "the field's layer answer is the layer shown";
+    EXPECT_TRUE(map->enterRowLayer(1));
+    EXPECT_NE(navi->icon(player)->hideMask & wm::kHideLayerFilter, 0) << "the player only on its layer";
+    EXPECT_EQ(navi->icon(registered)->hideMask & wm::kHideLayerFilter, 0);
+    delete map;
+    EXPECT_EQ(navi->icon(player)->hideMask & wm::kHideLayerFilter, 0) << "given back without the filter bit";
+}
+
 // ---- the menu ----
 
 class WholeMapMenuTest : public WholeMapTest {
