@@ -687,9 +687,13 @@ std::int32_t GuiMainWholeMap::switchListMode(std::int32_t step) {
 void GuiMainWholeMap::refreshLayerHeader(std::int32_t tab) {
     if (header_) {
         if (shownLayer_ == playerLayer_) {
-            header_->setTextId(nullptr);
+            // The player's own area by name (a text id, or empty while none is set).
+            FixedName area = FixedName::fromText("");
+            db::getAreaNameA(&area);
+            std::snprintf(headerText_, sizeof headerText_, "%s", area.c_str());
+            header_->setTextId(headerText_);
         } else {
-            FixedName layerName;
+            FixedName layerName = FixedName::fromText("");
             db::getMapLayerName(&layerName, wholemap::kMapZone, shownLayer_);
             std::snprintf(headerText_, sizeof headerText_, "%s", layerName.c_str());
             header_->setTextId(headerText_);
