@@ -211,7 +211,8 @@ protected:
                            {layerRow("ml_top", "", 0), layerRow("ml_west", "ml_top", 1, {{"fCenterScale", "1.2"}}),
                             layerRow("ml_east", "ml_top", 2, {{"u8SortId", "1"}, {"fCenterScale", "1"}, {"fX", "10"}, {"fY", "20"}}),
                             layerRow("ml_cellar", "ml_west", 3, {{"u8AreaAttr", "2"}}),
-                            layerRow("ml_attic", "ml_west", 4, {{"u8SortId", "1"}})});
+                            layerRow("ml_attic", "ml_west", 4, {{"u8SortId", "1"}}),
+                            layerRow("ml_north", "ml_top", 5, {{"u8SortId", "2"}, {"u8AreaAttr", "2"}})});
         db::buildMapLayerTable();
         setGuiSoundPort(&sounds);
     }
@@ -315,7 +316,7 @@ TEST_F(WholeMapTest, OverviewHidesArrowsAndLinksItsRegions) {
     map->setViewForTest(5.0f, 5.0f, 1.0f);
     map->scrollView(1.0f, 1.0f);
     EXPECT_FLOAT_EQ(map->centreX(), 5.0f);
-    // Two children of the overview: two link icons of kind 1 at their link positions, two rows
+    // Three children of the overview: link icons of kind 1 at their link positions, their rows
     // after the player's, in order.
     ASSERT_GE(map->linkIcon(1), 0);
     EXPECT_EQ(map->linkLayer(0), 1);
@@ -323,9 +324,20 @@ TEST_F(WholeMapTest, OverviewHidesArrowsAndLinksItsRegions) {
     ASSERT_NE(navi->icon(map->linkIcon(1)), nullptr);
     EXPECT_EQ(navi->icon(map->linkIcon(1))->type, 1);
     EXPECT_FLOAT_EQ(navi->icon(map->linkIcon(1))->position.x, 10.0f);
-    ASSERT_EQ(map->rowCount(), 3);
+    ASSERT_EQ(map->rowCount(), 4);
     EXPECT_STREQ(map->row(2).text, "$ml_east");
     EXPECT_EQ(map->legendCount(), 0);  // no legend on the overview
+    // The north region has style 2: greyed and refused without a sound until flag 20.
+    EXPECT_TRUE(map->row(2).enabled);
+    EXPECT_FALSE(map->row(3).enabled);
+    sounds.names.clear();
+    EXPECT_FALSE(map->enterRowLayer(3));
+    EXPECT_EQ(map->shownLayer(), 0);
+    EXPECT_TRUE(sounds.names.empty());
+    db::DatabasePartyManager::instance()->setProgressValue(20);
+    map->rebuildList(false);
+    EXPECT_TRUE(map->row(3).enabled);
+    db::DatabasePartyManager::instance()->setProgressValue(0);
     // Entering the east region destroys the links and shows the legend of the icons present.
     const std::int32_t link = map->linkIcon(0);
     navi->createIcon(23, 0, 0, nullptr);
@@ -428,10 +440,10 @@ TEST_F(WholeMapMenuTest, RowsWrapAndTheOverviewHasNoTabsToStep) {
     GuiMainWholeMapMenu* m = menu();
     ASSERT_NE(m->map(), nullptr);
     ASSERT_EQ(m->map()->shownLayer(), 0);
-    ASSERT_EQ(m->map()->rowCount(), 3);
+    ASSERT_EQ(m->map()->rowCount(), 4);
     EXPECT_EQ(m->cursorRow(), 0);
     m->onPreviousRow();
-    EXPECT_EQ(m->cursorRow(), 2);
+    EXPECT_EQ(m->cursorRow(), 3);
     m->onNextRow();
     EXPECT_EQ(m->cursorRow(), 0);
     // On the overview the tab list is empty: both shoulders do nothing.
