@@ -93,13 +93,18 @@ void GuiDestPointManager::showUserPoint(std::int32_t layer, std::int32_t slot) {
     GuiManager* manager = getGuiManager();
     GuiNaviMap* map = manager ? manager->getNaviMap() : nullptr;
     if (!p || !p->isUsed() || !map) return;
+    // An icon of another map (the field's map was made anew since) is not ours to touch.
+    if (p->iconMap != map->getId()) p->icon = -1;
     // A new type builds new parts: the old icon goes first.
     if (GuiNaviMap::Icon* icon = map->icon(p->icon))
         if (icon->type != p->type) {
             map->destroyIcon(p->icon);
             p->icon = -1;
         }
-    if (p->icon < 0) p->icon = map->createIcon(p->type, 0, 0, p->name[0] ? p->name : nullptr);
+    if (p->icon < 0) {
+        p->icon = map->createIcon(p->type, 0, 0, p->name[0] ? p->name : nullptr);
+        p->iconMap = p->icon >= 0 ? map->getId() : -1;
+    }
     map->placeIcon(p->icon, map->toMapPosition(GuiProduct::Vector(p->x, p->y, p->z, 1.0f)));
 }
 
@@ -107,8 +112,9 @@ void GuiDestPointManager::hideUserPoint(std::int32_t layer, std::int32_t slot) {
     UserPoint* p = userPoint(layer, slot);
     if (!p || p->icon < 0) return;
     GuiManager* manager = getGuiManager();
-    if (GuiNaviMap* map = manager ? manager->getNaviMap() : nullptr) map->destroyIcon(p->icon);
-    p->icon = -1;
+    GuiNaviMap* map = manager ? manager->getNaviMap() : nullptr;
+    if (map && map->getId() == p->iconMap) map->destroyIcon(p->icon);
+    p->icon = p->iconMap = -1;
 }
 
 void GuiDestPointManager::resetUserPoint(std::int32_t layer, std::int32_t slot) {

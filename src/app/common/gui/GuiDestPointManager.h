@@ -48,7 +48,8 @@ public:
         bool usedBit = false;
         float x = 0.0f, y = 0.0f, z = 0.0f;  // world position
         char name[64] = {};
-        std::int32_t icon = -1;  // navigation-map icon, -1 while not shown
+        std::int32_t icon = -1;     // navigation-map icon, -1 while not shown
+        std::int32_t iconMap = -1;  // the screen id of the navigation map that icon is on
         bool isUsed() const { return type != -1 || usedBit; }
     };
     // Null outside 0..31 x 0..9.

@@ -708,6 +708,28 @@ TEST_F(WholeMapUserPointTest, CancellingAMoveRestoresTheStartExactly) {
     delete m;
 }
 
+TEST_F(WholeMapUserPointTest, AnIconOfAnEarlierFieldMapIsNeverTouched) {
+    naviMap(128.0f);
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    GuiDestPointManager::UserPoint* p = point(4, 1);
+    p->type = 24;
+    points->showUserPoint(4, 1);
+    ASSERT_GE(p->icon, 0);
+    // The field's map is made anew: a different icon may stand in the old id.
+    manager->destroyNaviMap();
+    frame();
+    GuiNaviMap* fresh = naviMap(64.0f);
+    const std::int32_t stranger = fresh->createIcon(24, 0, 0, "stranger");
+    points->hideUserPoint(4, 1);
+    EXPECT_NE(fresh->icon(stranger), nullptr);
+    EXPECT_EQ(fresh->icon(stranger)->type, 24);
+    points->showUserPoint(4, 1);
+    EXPECT_NE(p->icon, stranger);
+    EXPECT_NE(fresh->icon(stranger), nullptr);
+    points->resetUserPoint(4, 1);
+    EXPECT_NE(fresh->icon(stranger), nullptr);
+}
+
 TEST(WholeMapUserPointNames, DefaultNameAndFullList) {
     char out[64];
     GuiMainUserDestPointListImpl::displayName("", 5, "Mark", 0, out);
