@@ -1,5 +1,6 @@
 #include <app/common/gui/component/GuiPrimitiveArc.h>
 
+#include <app/common/ds/DsBytes.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiRenderContext.h>
 
@@ -17,16 +18,6 @@ constexpr std::int32_t kProgramArc = 8;
 constexpr float kNoMask = 16777215.0f;
 constexpr std::uint32_t kAddressWrap = 0, kBorderKind = 4;
 constexpr float kFrameMs = 16.666666f;
-
-std::uint32_t readU32(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
-}
-float readF32(const std::uint8_t* at) {
-    const std::uint32_t bits = readU32(at);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 void channels(std::uint32_t argb, float out[4]) {
     out[0] = float(argb >> 16 & 0xFF) / 128.0f;
@@ -53,15 +44,15 @@ void GuiPrimitiveArc::setImage(const std::uint8_t* record) {
     char name[GuiTextureManager::kNameLength + 1] = {};
     std::memcpy(name, record, GuiTextureManager::kNameLength);  // a name of 16 bytes has no NUL
     textureInfo = textures && name[0] ? textures->getTexture(name) : nullptr;
-    for (int i = 0; i < 4; ++i) texRect[i] = readF32(record + 16 + 4 * i);
-    width = readF32(record + 32);
-    height = readF32(record + 36);
-    channels(readU32(record + 40), beginColor);
-    channels(readU32(record + 44), endColor);
-    angle = readF32(record + 48) * 6.2831854820251465f;
-    radius = readF32(record + 52);
-    speedU = readF32(record + 56);
-    speedV = readF32(record + 60);
+    for (int i = 0; i < 4; ++i) texRect[i] = ds::readLeF32(record + 16 + 4 * i);
+    width = ds::readLeF32(record + 32);
+    height = ds::readLeF32(record + 36);
+    channels(ds::readLe32(record + 40), beginColor);
+    channels(ds::readLe32(record + 44), endColor);
+    angle = ds::readLeF32(record + 48) * 6.2831854820251465f;
+    radius = ds::readLeF32(record + 52);
+    speedU = ds::readLeF32(record + 56);
+    speedV = ds::readLeF32(record + 60);
     flags |= kObjectDirty;
 }
 
@@ -81,7 +72,7 @@ void GuiPrimitiveArc::drawBeforeChildren(int) {
     if (!manager) return;
     GuiRenderContext& context = manager->getRenderContext();
     const std::int32_t mode = blendOverride != kNoBlendOverride ? blendOverride
-                              : tail                            ? std::int32_t(readU32(tail + 4))
+                              : tail                            ? std::int32_t(ds::readLe32(tail + 4))
                                                                 : 1;
     context.setBlendMode(mode);
     context.setVertexShaderMode(kProgramArc);

@@ -1,5 +1,6 @@
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 
+#include <app/common/ds/DsBytes.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiRenderContext.h>
 
@@ -25,10 +26,7 @@ constexpr std::uint32_t kFlipV = 1, kFlipH = 2, kMirrored = 8;
 // A rectangle's image flags: drawn grey, and transparent outside its region when masked.
 constexpr std::uint32_t kRectGrey = 0x4, kRectBorder = 0x100;
 
-std::uint32_t readU32(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
-}
-std::int32_t readI32(const std::uint8_t* at) { return std::int32_t(readU32(at)); }
+std::int32_t readI32(const std::uint8_t* at) { return std::int32_t(ds::readLe32(at)); }
 
 GuiTextureManager::TextureInfo* textureOf(const std::uint8_t* record) {
     GuiTextureManager* textures = GuiTextureManager::getInstance();
@@ -72,8 +70,8 @@ void GuiPrimitiveNineGrid::setImage(const std::uint8_t* record) {
     textureInfo = nullptr;
     if (!record) return;
     textureInfo = textureOf(record);
-    width = std::int16_t(readU32(record + 32));
-    height = std::int16_t(readU32(record + 36));
+    width = std::int16_t(ds::readLe32(record + 32));
+    height = std::int16_t(ds::readLe32(record + 36));
     flags |= kObjectDirty;
 }
 
@@ -107,7 +105,7 @@ bool GuiPrimitiveNineGrid::gridPoints(GridPoint points[16]) const {
     const float w = float(width), h = float(height);
     const float xs[4] = {0.0f, lx, w - rx, w}, ys[4] = {0.0f, ty, h - by, h};
 
-    const std::uint32_t recordFlags = readU32(data + 40);
+    const std::uint32_t recordFlags = ds::readLe32(data + 40);
     const float u = float(readI32(data + 16)), v = float(readI32(data + 20));
     const float rw = float(readI32(data + 24)), rh = float(readI32(data + 28));
     const float columns[2][4] = {{u, u + bl, u + rw - br, u + rw}, {u + rw, u + rw - bl, u + br, u}};
@@ -155,11 +153,11 @@ void GuiPrimitiveNineGrid::drawBeforeChildren(int) {
             cellCorners[2 * (3 * j + i)] = points[4 * j + i].screen;
             cellCorners[2 * (3 * j + i) + 1] = points[4 * (j + 1) + i + 1].screen;
         }
-    const std::int32_t mode = std::int32_t(readU32(tail + 4));
+    const std::int32_t mode = std::int32_t(ds::readLe32(tail + 4));
     if (!invertible || mode == kStencilWrite || mode == kMaskOnly) return;
 
     GuiRenderContext& context = getGuiManager()->getRenderContext();
-    const std::uint32_t address = (readU32(data + 40) & kMirrored) ? kAddressMirror : kAddressClamp;
+    const std::uint32_t address = (ds::readLe32(data + 40) & kMirrored) ? kAddressMirror : kAddressClamp;
     context.flush();
     Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, address, address, kAddressWrap, kBorderKind);
     context.setBlendMode(mode == kStencilAlphaBlend || mode == kDrawAndMask ? 1 : mode);
@@ -178,7 +176,7 @@ void GuiPrimitiveNineGrid::drawBeforeChildren(int) {
     // a grid of no width or height takes the top-left colour everywhere.
     float corner[4][4];  // top-left, bottom-left, top-right, bottom-right
     for (int k = 0; k < 4; ++k) {
-        argbChannels(readU32(data + 48 + 4 * k), corner[k]);
+        argbChannels(ds::readLe32(data + 48 + 4 * k), corner[k]);
         for (int ch = 0; ch < 4; ++ch) corner[k][ch] *= float(computedColor[ch]) / 255.0f;
     }
     const float w = float(width), h = float(height);
@@ -207,14 +205,14 @@ void GuiPrimitiveNineGrid::drawBeforeChildren(int) {
 void GuiPrimitiveNineGrid::draw(int layer) {
     if (drawLayer != layer || (flags & kObjectHidden) || computedColor[3] == 0) return;
     drawBeforeChildren(0);
-    const std::int32_t mode = tail ? std::int32_t(readU32(tail + 4)) : 0;
+    const std::int32_t mode = tail ? std::int32_t(ds::readLe32(tail + 4)) : 0;
     if (data && tail && textureInfo && (mode == kMaskOnly || mode == kDrawAndMask)) {
         // Only the direct rectangle children show, through the grid; nothing while the
         // grid's texture is not created.
         GuiTextureManager::Texture* texture = textureInfo->drawTexture();
         if (!texture) return;
         GuiRenderContext& context = getGuiManager()->getRenderContext();
-        const std::uint32_t address = (readU32(data + 40) & kMirrored) ? kAddressMirror : kAddressClamp;
+        const std::uint32_t address = (ds::readLe32(data + 40) & kMirrored) ? kAddressMirror : kAddressClamp;
         context.flush();
         Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(1, address, address, kAddressWrap, kBorderKind);
         context.setTexture(1, texture);
@@ -258,11 +256,11 @@ void GuiPrimitiveNineGrid::drawMaskedRectangle(GuiPrimitiveRectangle* child) {
     };
 
     GuiRenderContext& context = getGuiManager()->getRenderContext();
-    const std::uint32_t imageFlags = readU32(image + 40);
+    const std::uint32_t imageFlags = ds::readLe32(image + 40);
     const std::uint32_t address = (imageFlags & kRectBorder) ? kAddressBorder : kAddressClamp;
     context.flush();
     Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, address, address, kAddressWrap, kBorderKind);
-    context.setBlendMode(child->tail ? std::int32_t(readU32(child->tail + 4)) : 1);
+    context.setBlendMode(child->tail ? std::int32_t(ds::readLe32(child->tail + 4)) : 1);
     context.setTexture(0, texture);
     const bool grey = (imageFlags & kRectGrey) != 0;
     context.setVertexShaderMode(grey ? kProgramGrey : kProgramTextured);
@@ -316,7 +314,7 @@ void GuiPrimitiveNineGrid::drawMaskedScroll(GuiPrimitiveScroll* child) {
     GuiRenderContext& context = getGuiManager()->getRenderContext();
     context.flush();
     Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, kAddressWrap, kAddressWrap, kAddressWrap, kBorderKind);
-    context.setBlendMode(child->tail ? std::int32_t(readU32(child->tail + 4)) : 1);
+    context.setBlendMode(child->tail ? std::int32_t(ds::readLe32(child->tail + 4)) : 1);
     context.setTexture(0, texture);
     context.setVertexShaderMode(kProgramTextured);
     context.setPixelShaderMode(kProgramTextured);

@@ -1,5 +1,6 @@
 #include <app/common/gui/component/GuiPrimitiveScroll.h>
 
+#include <app/common/ds/DsBytes.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiRenderContext.h>
 
@@ -18,16 +19,6 @@ constexpr std::int32_t kProgramTextured = 1;
 constexpr float kNoMask = 16777215.0f;
 constexpr std::uint32_t kAddressWrap = 0, kBorderKind = 4;
 constexpr float kFrameMs = 16.666666f;
-
-std::uint32_t readU32(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
-}
-float readF32(const std::uint8_t* at) {
-    const std::uint32_t bits = readU32(at);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // Start offsets differ from scroll to scroll; a counter keeps them repeatable run to run.
 std::atomic<std::uint32_t> gStartCounter{0};
@@ -51,8 +42,8 @@ void GuiPrimitiveScroll::setImage(const std::uint8_t* record) {
     offsetU = offsetV = 0.0f;
     if (!record) return;
     lookUpTexture();
-    width = std::int16_t(readU32(record + 40));
-    height = std::int16_t(readU32(record + 44));
+    width = std::int16_t(ds::readLe32(record + 40));
+    height = std::int16_t(ds::readLe32(record + 44));
     if (speedU() != 0.0f) offsetU = startOffset();
     if (speedV() != 0.0f) offsetV = startOffset();
     flags |= kObjectDirty;
@@ -70,12 +61,12 @@ const GuiTextureManager::TextureInfo* GuiPrimitiveScroll::lookUpTexture() {
     return textureInfo;
 }
 
-float GuiPrimitiveScroll::texelScaleX() const { return data ? readF32(data + 16) : 0.0f; }
-float GuiPrimitiveScroll::texelScaleY() const { return data ? readF32(data + 20) : 0.0f; }
-float GuiPrimitiveScroll::speedU() const { return data ? readF32(data + 24) : 0.0f; }
-float GuiPrimitiveScroll::speedV() const { return data ? readF32(data + 28) : 0.0f; }
+float GuiPrimitiveScroll::texelScaleX() const { return data ? ds::readLeF32(data + 16) : 0.0f; }
+float GuiPrimitiveScroll::texelScaleY() const { return data ? ds::readLeF32(data + 20) : 0.0f; }
+float GuiPrimitiveScroll::speedU() const { return data ? ds::readLeF32(data + 24) : 0.0f; }
+float GuiPrimitiveScroll::speedV() const { return data ? ds::readLeF32(data + 28) : 0.0f; }
 std::uint32_t GuiPrimitiveScroll::cornerColour(int corner) const {
-    return data && corner >= 0 && corner < 4 ? readU32(data + 48 + 4 * corner) : 0xFFFFFFFFu;
+    return data && corner >= 0 && corner < 4 ? ds::readLe32(data + 48 + 4 * corner) : 0xFFFFFFFFu;
 }
 
 void GuiPrimitiveScroll::resetOffsetsOnce() {
@@ -105,7 +96,7 @@ void GuiPrimitiveScroll::drawBeforeChildren(int) {
     context.flush();
     Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, kAddressWrap, kAddressWrap, kAddressWrap,
                                                                kBorderKind);
-    context.setBlendMode(tail ? std::int32_t(readU32(tail + 4)) : 1);
+    context.setBlendMode(tail ? std::int32_t(ds::readLe32(tail + 4)) : 1);
     context.setTexture(0, texture);
     context.setVertexShaderMode(kProgramTextured);
     context.setPixelShaderMode(kProgramTextured);
