@@ -29,7 +29,7 @@ constexpr float kPi = 3.14159265358979f;
 constexpr std::int32_t kMapResource = 19;
 constexpr std::int32_t kIconResource = 10;
 constexpr float kListX = 106.0f, kListY = 131.0f;
-constexpr std::uint32_t kActionIn = 1, kActionLoop = 2, kActionOut = 3, kActionFocus = 6;
+constexpr std::uint32_t kActionIn = 1, kActionLoop = 2, kActionOut = 3;
 
 void put32(std::uint8_t* at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(v >> (8 * i));
@@ -221,7 +221,7 @@ bool formatOpeningHours(char* out, std::size_t size, const OpeningSlot* slots, s
 
 // ---- the screen ----
 
-GuiMainWholeMap::GuiMainWholeMap(GuiResourceProvider* resource) : GuiProduct("#MainWholeMap"), resource_(resource) {
+GuiMainWholeMap::GuiMainWholeMap(GuiResourceProvider* resource) : GuiProduct("#MainWholeMap") {
     debugPrintf("GuiMainWholeMap() 0x%08x\n", unsigned(reinterpret_cast<std::uintptr_t>(this)));
     setDrawLayer(2);
     // A main-menu page: it runs while the main menu pauses the rest.

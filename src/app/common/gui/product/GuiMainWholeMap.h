@@ -233,7 +233,6 @@ private:
     std::int32_t zoneId() const;
     GuiNaviMap* naviMap() const;
 
-    GuiResourceProvider* resource_ = nullptr;
     wholemap::Viewport viewport_{};
     float centreX_ = 0.0f, centreY_ = 0.0f;
     float zoom_ = 1.0f;
@@ -281,7 +280,6 @@ private:
     GuiWorldMapBg* overview_ = nullptr;
     GuiWorldMapIconLayer* regions_ = nullptr;
     GuiLayerSelectTab* tabs_ = nullptr;
-    GuiActionObject* naviIconLayer_ = nullptr;  // the navigation map's, while rented
 };
 
 }  // namespace vireo::gui

@@ -4,6 +4,7 @@
 #include <app/common/gui/product/GuiMainWholeMap.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace vireo::gui {
 namespace {
