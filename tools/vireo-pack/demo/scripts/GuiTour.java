@@ -6,8 +6,7 @@
 // seconds, then the main menu's configuration page, then the Westgate shop (buy, sell and
 // leave, its wares with prices) until it is left, then a cutscene subtitle with its speaker, the
 // mission title and a sub-location caption, then a tip with its pictures, then the inn, then the
-// main menu's score page. Later screens add
-// their steps after these.
+// main menu's score page, then its world map page. Later screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -205,6 +204,22 @@ public class GuiTour {
             if (Window.getProductIdByName("#MainMenu") >= 0 && frames < 600) return;
             if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
             step = 20;
+            frames = 0;
+            return;
+        }
+        if (step == 20) {
+            // The main menu's world map page four seconds after the score page, put away after
+            // fifteen seconds unless the player has left it before.
+            if (frames < 240) return;
+            mainMenu = Window.openMainMenu(1);
+            step = 21;
+            frames = 0;
+            return;
+        }
+        if (step == 21) {
+            if (Window.getProductIdByName("#MainMenu") >= 0 && frames < 900) return;
+            if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
+            step = 22;
         }
     }
 }
