@@ -136,10 +136,17 @@ HELP='\ncomponent 1 60 -1 0 0\ncomponent 1 61 60 0 0\ncomponent 1 66 60 0 0\ncom
 LINES='\ncomponent 1 2120 2117 0 0\ncomponent 1 2121 2117 0 0'
 # The received notices' item tree and announcement tree with their labels.
 NOTICES='\ncomponent 1 1500 -1 0 0\ncomponent 1 15003 1500 20 8\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 20 8'
-# The currency plate, the inn's hour frame and the status frames' arrows and gauge bar.
-NOTICES="$NOTICES\ncomponent 1 2892 -1 0 0\ncomponent 1 2894 2892 0 0\ncomponent 1 2749 -1 0 0\ncomponent 1 2750 2749 0 0"
-NOTICES="$NOTICES\ncomponent 1 2751 2749 0 0\ncomponent 1 2753 2749 0 0"
-NOTICES="$NOTICES\ncomponent 1 1394 -1 0 0\ncomponent 1 1399 -1 0 0\ncomponent 1 2710 -1 0 0\ncomponent 1 2704 -1 0 0"
+# The currency plate and the inn's hour frame; the status frames' arrows and style gauge.
+PLATE='\ncomponent 1 2892 -1 0 0\ncomponent 1 2894 2892 0 0\ncomponent 1 2749 -1 0 0\ncomponent 1 2750 2749 0 0\ncomponent 1 2751 2749 0 0\ncomponent 1 2753 2749 0 0'
+ARROWS='\ncomponent 1 1394 -1 0 0\ncomponent 1 1399 -1 0 0\ncomponent 1 2710 -1 0 0\ncomponent 1 2704 -1 0 0'
+hud_case gr_btlparts01 "$BANNER$COUNT$HELP$NOTICES$PLATE$ARROWS" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$NOTICES$PLATE$ARROWS" "resource gr_btlparts01: no help bar parts 60"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP\ncomponent 1 1500 -1 0 0\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 0 0$PLATE$ARROWS" \
+  "resource gr_btlparts01: parts 1500 have no part 15003"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES\ncomponent 1 2892 -1 0 0\ncomponent 1 2749 -1 0 0$ARROWS" \
+  "resource gr_btlparts01: parts 2892 have no part 2894"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE\ncomponent 1 1394 -1 0 0\ncomponent 1 1399 -1 0 0\ncomponent 1 2710 -1 0 0" \
+  "resource gr_btlparts01: no status frame parts 2704"
 # The code dial and the direction board build from the same resource.
 DIAL='\ncomponent 1 2770 -1 0 0'
 for id in 2778 2798 2800 2801 2802 2803 2804 2805 2806 2807 2808 2809 2810 2811 2844 2846 2849 2851 2854 2856 2859; do
@@ -147,14 +154,10 @@ for id in 2778 2798 2800 2801 2802 2803 2804 2805 2806 2807 2808 2809 2810 2811 
 done
 BOARD='\ncomponent 1 2746 -1 0 0'
 for id in 2754 2755 2758 2760 2766 2767 2768 2769 2974 2975 2976; do BOARD="$BOARD\ncomponent 1 $id 2746 0 0"; done
-hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$DIAL\ncomponent 1 2861 2770 0 0$BOARD" "gui/system.dat gui-package ok"
-hud_case gr_btlparts01 "$BANNER$COUNT$HELP$NOTICES" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
-hud_case gr_btlparts01 "$BANNER$COUNT$LINES$NOTICES" "resource gr_btlparts01: no help bar parts 60"
-hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP\ncomponent 1 1500 -1 0 0\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 0 0" \
-  "resource gr_btlparts01: parts 1500 have no part 15003"
-hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$DIAL$BOARD" \
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD" "gui/system.dat gui-package ok"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL$BOARD" \
   "resource gr_btlparts01: the parts 2770 lack their part 2861"
-hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$DIAL\ncomponent 1 2861 2770 0 0" \
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0" \
   "resource gr_btlparts01: no parts 2746"
 # The member-change notice's frame and both change kinds' parts.
 MEMBER='resource 1003 0\ncomponent 1 1215 -1 0 0\ncomponent 1 1219 1215 0 0\ncomponent 1 1220 1215 0 0\ncomponent 1 1221 1215 0 0'
@@ -196,11 +199,18 @@ ROWS='\ncomponent 1 948 -1 0 0\ncomponent 1 956 -1 0 0\ncomponent 1 2403 -1 0 0'
 FRAMED='\ncomponent 1 1308 -1 0 0\ncomponent 5 1324 1308 0 0\nlabel 198 18 0 ffffffff row'
 CELL='\ncomponent 1 1188 -1 0 0\ncomponent 5 1843 1188 0 0\nlabel 24 18 0 ffffffff i\ncomponent 5 1844 1188 0 0\nlabel 24 18 0 ffffffff n\ncomponent 5 2160 1188 0 0\nlabel 24 18 0 ffffffff c'
 NAME='\ncomponent 5 1204 1188 0 0\nlabel 264 18 0 ffffffff name'
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME" "gui/system.dat gui-package ok"
-hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME" "resource gr_mainmenu: no item screen parts 1308"
-hud_case gr_mainmenu "$BARS$ROWS\ncomponent 1 1308 -1 0 0\ncomponent 1 1324 1308 0 0$CELL$NAME" \
+# The status frames' row 1918 with its five labels, the title parts and the style values 1930.
+STATUS='\ncomponent 1 1918 -1 0 0'
+for id in 1919 1920 1921 1922 1923; do STATUS="$STATUS\ncomponent 5 $id 1918 0 0\nlabel 100 18 0 ffffffff s"; done
+STATUS="$STATUS\ncomponent 1 740 -1 0 0\ncomponent 1 755 -1 0 0\ncomponent 1 1930 -1 0 0"
+for id in 1939 1942 1945; do STATUS="$STATUS\ncomponent 5 $id 1930 0 0\nlabel 40 18 0 ffffffff v"; done
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS" "gui/system.dat gui-package ok"
+hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME$STATUS" "resource gr_mainmenu: no item screen parts 1308"
+hud_case gr_mainmenu "$BARS$ROWS\ncomponent 1 1308 -1 0 0\ncomponent 1 1324 1308 0 0$CELL$NAME$STATUS" \
   "resource gr_mainmenu: parts 1308 have no label 1324"
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL" "resource gr_mainmenu: parts 1188 have no label 1204"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$STATUS" "resource gr_mainmenu: parts 1188 have no label 1204"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME\ncomponent 1 1918 -1 0 0\ncomponent 1 740 -1 0 0" \
+  "resource gr_mainmenu: status frame parts 1918 have no label 1919"
 # The choice menu's rows: an old-format "gr_panel" gives them from root 1, which must hold the
 # label that shows an entry.
 hud_case gr_panel 'resource 1003 0\ncomponent 1 200 -1 0 0\ncomponent 2 210 -1 0 0\ncomponent 5 212 210 16 8\nlabel 208 24 16 ffffffff row' \

@@ -53,6 +53,31 @@ public:
         (void)out;
         return false;
     }
+    // The world map's questions and news. Until the field answers: no party counter names the
+    // player's layer (-1), an icon stands on the layer shown (fallback), no shutter schedule
+    // is active, the world clock reads midnight, and the news of the world map (open, the
+    // layer shown, the map point at the view centre) is dropped.
+    virtual std::int32_t worldMapPlayerLayerCounter() { return -1; }
+    virtual std::int32_t worldMapIconLayer(std::int32_t icon, std::int32_t fallback) {
+        (void)icon;
+        return fallback;
+    }
+    virtual void setWorldMapOpen(bool open) { (void)open; }
+    virtual void setGlobalMapLayerIndex(std::int32_t layer) { (void)layer; }
+    virtual void setWorldMapCentre(float mapX, float mapY) {
+        (void)mapX;
+        (void)mapY;
+    }
+    // The slots of the shutter schedule of a 16-byte name (at most max, the count out); false
+    // when the schedule is not active or has no data.
+    virtual bool shutterSchedule(const char* name16, std::int32_t* slots5, std::int32_t max, std::int32_t* count) {
+        (void)name16;
+        (void)slots5;
+        (void)max;
+        (void)count;
+        return false;
+    }
+    virtual std::int32_t worldClockMinuteOfDay() { return 0; }
     // The field's bookshelf of 32 places (16-byte book names, empty for an empty place).
     // Until the field answers there is no shelf: no books, no capacity, every change refused.
     virtual bool hasBookshelf() { return false; }

@@ -581,6 +581,18 @@ void GuiManager::releaseScreenLoad(GuiLoadRequest* request) {
     if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->releaseShop(request);
 }
 
+GuiLoadRequest* GuiManager::requestAutoClipPack(std::int32_t number, bool deferred) {
+    Hold hold(this);
+    GuiLoadManager* loads = GuiLoadManager::instance();
+    return loads ? loads->requestAutoClip(number, deferred) : nullptr;
+}
+
+GuiLoadRequest* GuiManager::requestTutorialPack(std::int32_t number, bool deferred) {
+    Hold hold(this);
+    GuiLoadManager* loads = GuiLoadManager::instance();
+    return loads ? loads->requestTutorial(number, deferred) : nullptr;
+}
+
 void GuiManager::releasePackOrIcon(GuiLoadRequest* request) {
     Hold hold(this);
     if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->releasePackOrIcon(request);

@@ -5,9 +5,10 @@
 // the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
 // seconds, then the main menu's configuration page, then the Westgate shop (buy, sell and
 // leave, its wares with prices) until it is left, then a cutscene subtitle with its speaker, the
-// mission title and a sub-location caption, then the main menu's score page, then a crossroads
-// sign (the direction board), a gate's code dial, a member joining the party and the bookshelf
-// page. Later screens add their steps after these.
+// mission title and a sub-location caption, then a tip with its pictures, then the inn, then the
+// main menu's score page, then its world map page, then a crossroads sign (the direction board),
+// a gate's code dial, a member joining the party and the bookshelf page. Later screens add their
+// steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -17,6 +18,7 @@ public class GuiTour {
     // The demo inn opens at 22:00: its hours run to 6:00 of the next morning.
     static final int INN_HOUR = 22;
     private static int inn = -1;
+    private static int tips = -1;
     private static int board = -1;
     private static int dial = -1;
 
@@ -157,99 +159,134 @@ public class GuiTour {
             return;
         }
         if (step == 14) {
-            // The inn five seconds after the caption: its price, the hour to rest until (up and
+            // The tip "tips_demo" once the caption has gone: its first page shows the two
+            // pictures of tutorial pack 1 (the window waits for the pack), the second none.
+            // Left and right turn the pages; Enter on the last page closes it. It is put away
+            // after ten seconds unless the player has closed it before.
+            if (frames < 240) return;
+            tips = Window.openTipsWindow("tips_demo");
+            step = 15;
+            frames = 0;
+            return;
+        }
+        if (step == 15) {
+            if (Window.getProductIdByName("#TipsWin") >= 0 && frames < 600) return;
+            if (Window.getProductIdByName("#TipsWin") >= 0) Window._hideProductWithHideDestroy(tips);
+            step = 16;
+            frames = 0;
+            return;
+        }
+        if (step == 16) {
+            // The inn five seconds after the tip: its price, the hour to rest until (up and
             // down) with the money plate; decide or cancel ends it, and the tour shows what was
             // chosen.
             if (frames < 300) return;
             inn = Window.showInnMenuWith(INN_HOUR);
-            step = 15;
-            frames = 0;
-            return;
-        }
-        if (step == 15) {
-            int hour = Window.getInnMenuResult(inn);
-            if (hour == -1) return;
-            Window._hideProductWithHideDestroy(inn);
-            Window.showNotice(hour == -2 ? "No rest tonight" : "Rested until morning");
-            step = 16;
-        }
-        if (step == 14) {
-            // The main menu's score page four seconds after the caption (this step's count
-            // goes on from the caption's): the boss list of the stored results, put away after
-            // ten seconds unless the player has left it before.
-            if (frames < 480) return;
-            mainMenu = Window.openMainMenu(16);
-            step = 15;
-            frames = 0;
-            return;
-        }
-        if (step == 15) {
-            if (Window.getProductIdByName("#MainMenu") >= 0 && frames < 600) return;
-            if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
-            step = 16;
-        }
-        if (step == 16) {
-            // A crossroads sign four seconds later: a direction board, put away with decide or
-            // cancel (or after fifteen seconds).
-            if (frames < 240) return;
-            board = Window.showDirectionBoardMenu("$sign_title", "$sign_text", "$sign_bottom", "$sign_left",
-                                                  "$sign_right");
             step = 17;
             frames = 0;
             return;
         }
         if (step == 17) {
-            if (!Window.isProductClosed(false, board, "") && frames < 900) return;
-            Window.destroyProduct(board);
+            int hour = Window.getInnMenuResult(inn);
+            if (hour == -1) return;
+            Window._hideProductWithHideDestroy(inn);
+            Window.showNotice(hour == -2 ? "No rest tonight" : "Rested until morning");
             step = 18;
             frames = 0;
             return;
         }
         if (step == 18) {
-            // The gate's lock a second later: a code dial showing three of its four digits
-            // (2 ? 7 4); the lock opens on 2 5 7 4.
-            if (frames < 60) return;
-            dial = Window.showCodeInputMenu(2.0f, -1.0f, 7.0f, "4");
+            // The main menu's score page four seconds after the inn: the boss list of the
+            // stored results, put away after ten seconds unless the player has left it before.
+            if (frames < 240) return;
+            mainMenu = Window.openMainMenu(16);
             step = 19;
             frames = 0;
             return;
         }
         if (step == 19) {
+            if (Window.getProductIdByName("#MainMenu") >= 0 && frames < 600) return;
+            if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
+            step = 20;
+            frames = 0;
+            return;
+        }
+        if (step == 20) {
+            // The main menu's world map page four seconds after the score page, put away after
+            // fifteen seconds unless the player has left it before.
+            if (frames < 240) return;
+            mainMenu = Window.openMainMenu(1);
+            step = 21;
+            frames = 0;
+            return;
+        }
+        if (step == 21) {
+            if (Window.getProductIdByName("#MainMenu") >= 0 && frames < 900) return;
+            if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
+            step = 22;
+        }
+        if (step == 22) {
+            // A crossroads sign after the world map page: a direction board, put away with decide or
+            // cancel (or after fifteen seconds).
+            if (frames < 240) return;
+            board = Window.showDirectionBoardMenu("$sign_title", "$sign_text", "$sign_bottom", "$sign_left",
+                                                  "$sign_right");
+            step = 23;
+            frames = 0;
+            return;
+        }
+        if (step == 23) {
+            if (!Window.isProductClosed(false, board, "") && frames < 900) return;
+            Window.destroyProduct(board);
+            step = 24;
+            frames = 0;
+            return;
+        }
+        if (step == 24) {
+            // The gate's lock a second later: a code dial showing three of its four digits
+            // (2 ? 7 4); the lock opens on 2 5 7 4.
+            if (frames < 60) return;
+            dial = Window.showCodeInputMenu(2.0f, -1.0f, 7.0f, "4");
+            step = 25;
+            frames = 0;
+            return;
+        }
+        if (step == 25) {
             if (Window.getCodeInputResult(dial) == -1 && frames < 1800) return;
             int[] digits = Window.getCodeInputDigits(dial);
             boolean open = Window.getCodeInputResult(dial) == 0 && digits[0] == 2 && digits[1] == 5 && digits[2] == 7
                 && digits[3] == 4;
             Window.destroyProduct(dial);
             Window.showNotice(open ? "The lock opens" : "The lock stays shut");
-            step = 20;
+            step = 26;
             frames = 0;
             return;
         }
-        if (step == 20) {
+        if (step == 26) {
             // Aria joins the party a second after the lock's notice is put away; the notice
             // goes by itself.
             if (Window.getProductIdByName("j_notice") >= 0) frames = 0;
             if (frames < 60) return;
             Window.showMemberChangeMenu(0, 0);
-            step = 21;
+            step = 27;
             frames = 0;
             return;
         }
-        if (step == 21) {
+        if (step == 27) {
             // The bookshelf page once the notice and any main menu have gone, put away after
             // thirty seconds unless the player has left it before.
             if (Window.getProductIdByName("#MemberChange") >= 0 || Window.getProductIdByName("#MainMenu") >= 0)
                 frames = 0;
             if (frames < 60) return;
             mainMenu = Window.openMainMenuWith(10, "", 0, 0);
-            step = 22;
+            step = 28;
             frames = 0;
             return;
         }
-        if (step == 22) {
+        if (step == 28) {
             if (Window.getProductIdByName("#BookMenu") >= 0 && frames < 1800) return;
             if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
-            step = 23;
+            step = 29;
         }
     }
 }

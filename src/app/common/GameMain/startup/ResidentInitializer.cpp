@@ -40,6 +40,7 @@
 #include <app/common/io/DownloadContent.h>
 #include <app/common/io/FileController.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/GameMain/gui/GameGuiLoadServices.h>
 #include <app/common/loader/LoaderBase.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <app/common/loader/BattleDataLoader.h>
@@ -756,6 +757,8 @@ void AppGame::ResidentInitialize() {
         guiLoader_->onInitialize();
         gGuiPackLoader = guiLoader_;
         // The GUI's textures come with its packages, so their manager exists before the first.
+        // Its load manager asks the loaders for the picture packs.
+        installGameGuiLoadServices(asyncLoaders_);
         gui::api::createGuiServices();
         loader::GuiNotifier notifier;
         notifier.loaded = [](const loader::GuiLoadNotice& n) {

@@ -254,6 +254,18 @@ bool isClipUnlockedByName(const FixedName* name) {
 
 const std::uint8_t* findTipsRecord(const FixedName* name) { return clipRow(name); }
 
+bool readTipsRow(const FixedName* name, TipsRow* out) {
+    const std::uint8_t* row = clipRow(name);
+    if (row == nullptr || out == nullptr) return false;
+    auto nonEmpty = [](const char* t) { return t != nullptr && t[0] != 0 ? t : nullptr; };
+    out->title = nonEmpty(Clip::text(row, fieldIndex(ds::schema::kAtClipFields, "sTitleStrId")));
+    out->body = nonEmpty(Clip::text(row, fieldIndex(ds::schema::kAtClipFields, "sHelpStrId")));
+    out->pack = nonEmpty(Clip::text(row, fieldIndex(ds::schema::kAtClipFields, "sThumbnailId")));
+    out->kind = std::int32_t(Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u4Category")));
+    out->flagIndex = std::int32_t(Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u8SortId")));
+    return true;
+}
+
 bool unlockClipByName(const FixedName* name) {
     MenuData* m = menu();
     const std::uint8_t* row = clipRow(name);

@@ -162,6 +162,17 @@ bool isClipUnlockedByName(const FixedName* name);
 bool unlockClipByName(const FixedName* name);
 // The "r_atclip" row of that name (the tips the help screens show); null when absent.
 const std::uint8_t* findTipsRecord(const FixedName* name);
+// The fields of a tips row that the tips window reads: the title and body text ids, the
+// picture pack's name (texts of the sheet, null when empty), the kind (the clip category)
+// and the read flag's index (the sort id). false, and out untouched, for an unknown tip.
+struct TipsRow {
+    const char* title = nullptr;
+    const char* body = nullptr;
+    const char* pack = nullptr;
+    std::int32_t kind = 0;
+    std::int32_t flagIndex = 0;
+};
+bool readTipsRow(const FixedName* name, TipsRow* out);
 void unlockAllClips();
 // Registered and obtained; registered alone while the debug switch is on (it reads every
 // obtained bit set).

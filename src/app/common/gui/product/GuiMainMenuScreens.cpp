@@ -8,6 +8,7 @@
 #include <app/common/gui/product/GuiMainScoreResultMenu.h>
 #include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
+#include <app/common/gui/product/GuiMainWholeMapMenu.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
@@ -39,7 +40,7 @@ void forgetAbsentMenuScreenReports() {
     for (const char*& said : gSaid) said = nullptr;
 }
 
-GuiProduct* createWholeMapMenu(GuiMainMenu*) { return absentMenuScreen("GuiMainWholeMapMenu"); }
+GuiProduct* createWholeMapMenu(GuiMainMenu* owner) { return createWholeMapMenuScreen(owner); }
 GuiProduct* createShopMenu(GuiMainMenu* menu, const char* name) {
     auto* shop = new GuiMainShopMenu(menu, name);
     if (shop->getId() < 0) {

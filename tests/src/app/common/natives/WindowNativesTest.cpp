@@ -887,9 +887,11 @@ TEST_F(WindowMessageNativesTest, AnOpenedTipAnswersItsIdAndTakesInput) {
     call("openTipsWindow");
     const std::int32_t id = popResult();
     EXPECT_EQ(depth(), 0);
-    ASSERT_NE(tipsWindow(manager), nullptr);
-    EXPECT_EQ(tipsWindow(manager)->getId(), id);
-    EXPECT_NE(dynamic_cast<gui::GuiSnsRuleWindow*>(tipsWindow(manager)), nullptr);
+    // "_sns_rule" makes the rules window, a screen of its own under the tips window's name.
+    gui::GuiProduct* rule = manager->findProductByName("#TipsWin", true);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->getId(), id);
+    EXPECT_NE(dynamic_cast<gui::GuiSnsRuleWindow*>(rule), nullptr);
     EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
     gui::setGuiManager(nullptr);
     pushText("tips_a");
@@ -2049,6 +2051,7 @@ TEST_F(TitleMenuScriptTest, FieldMenuRowsShowItAndSetItsClock) {
 }
 
 TEST_F(TitleMenuScriptTest, WithoutTheGameTheBlockingMenuOnlyOpens) {
+    const RegionReady region;  // the pause menu's status frame reads the language as it is built
     EXPECT_EQ(script("runMenu", {6}), 0);
     gui::GuiProduct* menu = manager->getMainMenu();
     ASSERT_NE(menu, nullptr);

@@ -33,7 +33,9 @@ protected:
             return true;
         };
         setMenuEnvironment(env);
-        addSheet("r_atclip", {{"atcw_fl148", {{"u4Category", "3"}, {"u8SortId", "5"}, {"u1Notify", "1"}}},
+        addSheet("r_atclip", {{"atcw_fl148", {{"u4Category", "3"}, {"u8SortId", "5"}, {"u1Notify", "1"},
+                                               {"sTitleStrId", "$tip_t"}, {"sHelpStrId", "$tip_p1"},
+                                               {"sThumbnailId", "tutorial003"}}},
                               {"clip_news", {{"u4Category", "2"}, {"u8SortId", "40"}, {"u1Notify", "1"}}},
                               {"clip_quiet", {{"u4Category", "2"}, {"u8SortId", "41"}}},
                               {"clip_six", {{"u4Category", "6"}, {"u8SortId", "0"}, {"u1Notify", "1"}}},
@@ -463,6 +465,25 @@ TEST_F(MenuTest, QuietClipsUnlockWithoutNewsAndCountAsRead) {
     EXPECT_EQ(nullptr, findTipsRecord(&none));
     unlockAllClips();
     EXPECT_EQ(0, std::memcmp(m().clipUnlocked, m().clipExists, sizeof m().clipExists));
+}
+
+// The tips window's fields of a row: its texts (an empty one reads as none), kind and flag.
+TEST_F(MenuTest, TipsRowsGiveTheirTextsKindAndFlag) {
+    TipsRow row;
+    const FixedName named = name("atcw_fl148"), bare = name("clip_six"), none = name("no_such");
+    ASSERT_TRUE(readTipsRow(&named, &row));
+    EXPECT_STREQ(row.title, "$tip_t");
+    EXPECT_STREQ(row.body, "$tip_p1");
+    EXPECT_STREQ(row.pack, "tutorial003");
+    EXPECT_EQ(row.kind, 3);
+    EXPECT_EQ(row.flagIndex, 5);
+    ASSERT_TRUE(readTipsRow(&bare, &row));
+    EXPECT_EQ(row.title, nullptr);
+    EXPECT_EQ(row.pack, nullptr);
+    EXPECT_EQ(row.kind, 6);
+    row.kind = 99;
+    EXPECT_FALSE(readTipsRow(&none, &row));
+    EXPECT_EQ(row.kind, 99);
 }
 
 TEST_F(MenuTest, SmallFamiliesKeepTheirRules) {

@@ -18,6 +18,7 @@
 #include <app/common/gui/product/GuiMainScoreResultMenu.h>
 #include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
+#include <app/common/gui/product/GuiMainWholeMapMenu.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiWaitButton.h>
 #include <writers/GuiResourceWriter.h>
@@ -181,7 +182,7 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         bool shopMenu = false;
     } rows[] = {
         {0, true, false, false, true, "menu_menuopen", true, nullptr},
-        {1, false, false, false, false, "menu_menuopen", false, "GuiMainWholeMapMenu"},
+        {1, false, false, false, false, "menu_menuopen", false, nullptr},
         {2, true, false, false, true, "menu_menuopen", false, nullptr},
         {3, true, true, true, false, "menu_shop_open", false, nullptr, true},
         {4, true, false, false, true, "menu_menuopen", false, nullptr},
@@ -222,6 +223,8 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
             ASSERT_NE(scores, nullptr) << "the score page";
             EXPECT_EQ(scores->mode(), 1);
             EXPECT_EQ(manager->getMainMenuExitCode(), -1);
+        } else if (r.mode == 1) {
+            EXPECT_NE(dynamic_cast<GuiMainWholeMapMenu*>(menu->subScreen()), nullptr) << "the world map page";
         } else if (!r.topMenu && !r.shopMenu) {
             EXPECT_EQ(menu->subScreen(), nullptr) << "absent screens leave the frame only";
         }
@@ -758,8 +761,8 @@ TEST_F(GuiMainTopMenuTest, CancelInTheZonesMenuStateAsksTheZoneToLeaveIt) {
     GuiManager::setMainMenuLeave(nullptr);
 }
 
-// A page the zone asked for whose screen is not there (the whole map) leaves through the zone
-// at once instead of standing empty; outside the zone's menu state the frame stays.
+// A page the zone asked for whose screen is not there (a mode without one) leaves through the
+// zone at once instead of standing empty; outside the zone's menu state the frame stays.
 TEST_F(GuiMainMenuTest, APageWithoutItsScreenLeavesThroughTheZone) {
     GuiManager::setMainMenuLeave([] {
         ++gLeaves;
@@ -770,7 +773,7 @@ TEST_F(GuiMainMenuTest, APageWithoutItsScreenLeavesThroughTheZone) {
         gLeaves = 0;
         gZone = zone;
         GuiManager::setZoneStateSource([] { return gZone; });
-        GuiMainMenu* menu = make(1);
+        GuiMainMenu* menu = make(30);
         menu->open(true, true);
         for (int i = 0; i < 10; ++i) frame();
         EXPECT_EQ(menu->subScreen(), nullptr);

@@ -6,6 +6,7 @@
 #include <app/common/gui/product/GuiMainQuestList.h>
 #include <app/common/gui/product/GuiMainQuestMenu.h>
 #include <app/common/gui/product/GuiMainQuestSortMenu.h>
+#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/product/GuiMainQuestWindow.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/Hid.h>
@@ -360,6 +361,32 @@ TEST_F(GuiQuestLogTest, DecideOnAMarkedRowStoresItSeenAndOpensTheWindowOfItsKind
     EXPECT_FALSE(list->detailOpen());
     EXPECT_TRUE(list->canTakeInput());
     list->close(true);
+}
+
+// A quest with a picture asks the load manager for its pack when its window opens (on the
+// deferred queue), shows the picture once the pack is there, and hands the pack back closed.
+TEST_F(GuiQuestLogTest, AQuestsPictureWaitsForItsPackAndIsHandedBack) {
+    GuiLoadManager* loads = GuiLoadManager::createInstance();
+    ASSERT_NE(loads, nullptr);
+    db::test::Row pictured = quest("bbd_cv_p", 1002, 1);
+    pictured.values["sPictureId"] = "aclip0000005";
+    db::test::addSheet("r_quest_ctrl", {pictured});
+    start({1002});
+    auto* list = openList(2);
+    ASSERT_EQ(list->rows().count, 1u);
+    list->handleButtons(io::confirmButtonMask, 0, 0);
+    auto* window = dynamic_cast<GuiMainQuestWindow*>(manager->findProductByName("#QuestWindow", false));
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 3; ++i) frame();
+    const GuiLoadRequest* held = loads->listFirst(kListB);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->type, kLoadAutoClip);
+    EXPECT_EQ(held->argument, 5);
+    window->close(false);
+    for (int i = 0; i < 80; ++i) frame();
+    EXPECT_EQ(loads->listCount(kListB), 0) << "the pack is handed back once the window has closed";
+    list->close(true);
+    GuiLoadManager::destroyInstance();
 }
 
 TEST_F(GuiQuestLogTest, TheSortMenuOffersTheCategorysKindsAndRebuildsTheList) {
