@@ -513,6 +513,10 @@ void setHpQvtMemberSegmentWithEffect(std::int32_t id, std::int32_t member, std::
 // Every segment shows its value plus percent of its maximum, at most the maximum.
 void previewHpQvtMemberSegments(std::int32_t id, std::int32_t member, std::int32_t percent);
 void setHpQvtMemberStatusIcons(std::int32_t id, std::int32_t member, const void* list);
+// The battle's HP window (the manager's own): member's current status effects shown at once
+// in her row's icon queue, with her battle handle. Nothing without the window or the member.
+void setBattleHpQvtMemberStatusEffects(std::int32_t member, const FixedName* effects, const std::int32_t* positive,
+                                       std::int32_t count, std::int32_t handle);
 void setHpQvtMemberStatusIconList(std::int32_t id, std::int32_t member, std::int32_t count, const void* entries,
                                   std::int32_t value);
 std::int32_t createBattleChainInfo();
