@@ -32,7 +32,7 @@ namespace {
 constexpr std::int32_t kBattleBarSlot = 50;  // "gr_btl_bar01"
 constexpr std::int32_t kRunModeNoSceneDrive = 5;
 constexpr std::int32_t kGaugeEffectKind = 8;
-constexpr float kStatusRowX = 0.0f, kStatusRowY = -34.0f;  // the status icons above the HP bar
+constexpr float kStatusRowX = 0.0f, kStatusRowY = -86.0f;  // the status icons above the Qvt bars
 constexpr std::int32_t kStyleEffectKind = 7;
 
 using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
