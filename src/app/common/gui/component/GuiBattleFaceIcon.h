@@ -34,7 +34,6 @@ private:
     void onUpdate();
     void putWord(std::size_t at, std::uint32_t value);
     std::uint8_t faceImage_[kImageSize + 1] = {};  // a NUL behind the 16-byte name
-    std::uint32_t reserved_ = 0;
     std::int32_t faceId_ = -1;
     std::int32_t pending_ = 0;
 };
