@@ -12,6 +12,7 @@
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -336,19 +337,21 @@ int guiCommand(const char* textPath, const char* outPath) {
                 resource.parts.push_back({2, std::int32_t(d), gr::textStyle(style)});
         } else if (w[0] == "ninegrid" || w[0] == "scroll") {
             // A nine-grid (borders of 8) or scrolling image part of a texture and a size, and
-            // optionally the texture region's x, y, width and height (else the display size).
+            // optionally the nine-grid's texture region (x, y, width, height; else the display
+            // size) or the scroll's texel scales and drift speeds (u, v).
             if ((w.size() != 6 && w.size() != 10) || !whole(w[1], -1, 0x7FFFFFFF, &a) || w[2].size() > 16 ||
                 !whole(w[3], 0, 100000, &b) || !whole(w[4], 0, 100000, &c) || !colour(w[5], &argb))
                 return refuseText(textPath, &line,
                                   w[0] + " takes an id, a texture, a width, a height, an ARGB colour and optionally "
-                                         "the texture region's x, y, width and height");
+                                         "four more: a nine-grid's texture region x, y, width and height, a scroll's "
+                                         "texel scales and speeds");
             gr::Image image;
             image.texture = w[2];
             image.width = std::int32_t(b);
             image.height = std::int32_t(c);
             image.source[2] = image.width;
             image.source[3] = image.height;
-            for (std::size_t k = 0; w.size() == 10 && k < 4; ++k) {
+            for (std::size_t k = 0; w[0] == "ninegrid" && w.size() == 10 && k < 4; ++k) {
                 std::int64_t region = 0;
                 if (!whole(w[6 + k], 0, 100000, &region))
                     return refuseText(textPath, &line, w[0] + "'s texture region takes four whole numbers");
@@ -356,10 +359,18 @@ int guiCommand(const char* textPath, const char* outPath) {
             }
             for (std::uint32_t& corner : image.corners) corner = argb;
             const std::int32_t borders[4] = {8, 8, 8, 8};
-            if (w[0] == "ninegrid")
+            if (w[0] == "ninegrid") {
                 resource.parts.push_back({5, std::int32_t(a), gr::nineGridPart(image, borders)});
-            else
-                resource.parts.push_back({3, std::int32_t(a), gr::imagePart(image)});
+            } else {
+                // A scroll's four optional words are its texel scales and its drift speeds.
+                float words[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+                for (std::size_t k = 0; w.size() == 10 && k < 4; ++k)
+                    if (!parseFloatWord(w[6 + k], &words[k]) || !std::isfinite(words[k]))
+                        return refuseText(textPath, &line, "scroll's texel scales and speeds take four numbers");
+                resource.parts.push_back({3, std::int32_t(a),
+                                          gr::scrollPart(w[2], image.width, image.height, image.corners, words[0],
+                                                         words[1], words[2], words[3])});
+            }
         } else if (w[0] == "arc") {
             // An arc part: a texture, a size, the two ARGB colours and the sweep in turns.
             std::uint32_t outer = 0;

@@ -540,6 +540,7 @@ void GuiManager::clearTextTable() {
 GuiManager* getGuiManager() { return gManager ? gManager : absent(); }
 GuiManager* api::getGuiManager() { return gManager; }
 void setGuiManager(GuiManager* manager) { gManager = manager; }
+void playMenuSE(std::int32_t type) { getGuiManager()->playSE(type); }
 
 bool GuiManager::isLoadManagerBusy() {
     Hold hold(this);

@@ -1232,6 +1232,8 @@ private:
 GuiManager* getGuiManager();
 // manager null puts the "absent" manager back.
 void setGuiManager(GuiManager* manager);
+// A menu sound of a type (GuiManager::playSE) through the published manager.
+void playMenuSE(std::int32_t type);
 
 // Whether the name (16 bytes at most) longer than three characters ends with the button
 // word of index 0-3: "cir", "cro", "squ", "tri".

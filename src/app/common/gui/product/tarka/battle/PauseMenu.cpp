@@ -36,10 +36,6 @@ constexpr float kLockedShift = 28.0f;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
 
-void playSound(std::int32_t type) {
-    if (GuiManager* manager = getGuiManager()) manager->playSE(type);
-}
-
 GuiTextLabel* makeLabel(float x, float y) {
     auto* label = new GuiTextLabel();
     label->fontSlot = 1;
@@ -271,11 +267,11 @@ void PauseMenu::onRight(bool repeat) {
 void PauseMenu::onDecide() {
     if (state_ == kItems) {
         if (tutorials_ & kGpTutorial) {
-            playSound(kSoundBeep);
+            playMenuSE(kSoundBeep);
             return;
         }
         if ((tutorials_ & kItemsTutorial) && items_->data()->item(items_->cursor()) != common::BattleItemList::tutorialItem()) {
-            playSound(kSoundBeep);
+            playMenuSE(kSoundBeep);
             return;
         }
         items_->decide(this);
@@ -284,26 +280,26 @@ void PauseMenu::onDecide() {
     if (state_ == kAbilities) {
         const FixedName ability = abilities_->getEntry(abilities_->cursor());
         if ((tutorials_ & kItemsTutorial) || ((tutorials_ & kGpTutorial) && !api::isFirstUseClass2(ability))) {
-            playSound(kSoundBeep);
+            playMenuSE(kSoundBeep);
             return;
         }
         abilities_->confirmUse(this);
         return;
     }
-    playSound(kSoundBeep);
+    playMenuSE(kSoundBeep);
 }
 
 void PauseMenu::onCancel() {
     if (state_ >= kRestartQuestion) return;
     if (tutorials_ != 0) {
-        playSound(kSoundBeep);
+        playMenuSE(kSoundBeep);
         return;
     }
     GuiBattlePort& port = guiBattlePort();
     if (port.isMenuForced()) return;
     if (owner_ != nullptr && owner_->stateByte() != kActive) return;
     port.endPause();
-    playSound(kSoundOut);
+    playMenuSE(kSoundOut);
     state_ = kLeaving;
 }
 
@@ -328,17 +324,17 @@ void PauseMenu::onSelect() {
 void PauseMenu::onL1() {
     if (state_ != kAbilities) return;
     if (tutorials_ & kGpTutorial) {
-        playSound(kSoundBeep);
+        playMenuSE(kSoundBeep);
         return;
     }
     setTab(0);
-    playSound(kSoundPage);
+    playMenuSE(kSoundPage);
 }
 
 void PauseMenu::onR1() {
     if (state_ != kItems || (tutorials_ & kItemsTutorial) || !db::isMenuUnlocked(kAbilityTabMenu)) return;
     setTab(1);
-    playSound(kSoundPage);
+    playMenuSE(kSoundPage);
     if (tutorials_ & kGpTutorial) state_ = kGpTutorialTab;
 }
 
