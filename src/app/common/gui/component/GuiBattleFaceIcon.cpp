@@ -1,5 +1,6 @@
 #include <app/common/gui/component/GuiBattleFaceIcon.h>
 
+#include <app/common/ds/DsBytes.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiTextureManager.h>
 
@@ -14,10 +15,6 @@ const std::uint8_t kSourceRecord[16] = {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0
 
 constexpr std::size_t kU = 16, kV = 20, kRegionW = 24, kRegionH = 28, kDisplayW = 32, kDisplayH = 36, kFlags = 40,
                       kCorners = 48;
-
-std::uint32_t readWord(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
-}
 
 }  // namespace
 
@@ -44,12 +41,10 @@ GuiBattleFaceIcon::~GuiBattleFaceIcon() {
     setHidden(true);
 }
 
-void GuiBattleFaceIcon::putWord(std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) faceImage_[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
-}
+void GuiBattleFaceIcon::putWord(std::size_t at, std::uint32_t value) { ds::writeLe32(faceImage_ + at, value); }
 
-std::int32_t GuiBattleFaceIcon::regionU() const { return std::int32_t(readWord(faceImage_ + kU)); }
-std::int32_t GuiBattleFaceIcon::regionV() const { return std::int32_t(readWord(faceImage_ + kV)); }
+std::int32_t GuiBattleFaceIcon::regionU() const { return std::int32_t(ds::readLe32(faceImage_ + kU)); }
+std::int32_t GuiBattleFaceIcon::regionV() const { return std::int32_t(ds::readLe32(faceImage_ + kV)); }
 
 void GuiBattleFaceIcon::setFace(std::int32_t id, std::int32_t u) {
     if (id == faceId_) {
