@@ -159,11 +159,12 @@ std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size) {
 std::string checkStatusIconParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
-    // Icons from an older resource are not shown at all.
-    if (quiet.provider->stamp() <= gui::GuiStatusIconQueue::kOldestStamp)
-        return "the date stamp " + std::to_string(quiet.provider->stamp()) + " is too old for the status icons";
     std::unique_ptr<gui::GuiActionObject> icon(quiet.provider->createParts(gui::GuiStatusIconQueue::kIconPart));
-    if (!icon) return "no status icon parts 988";
+    // Without the icon part the battle shows no status icons, as it does for an older block.
+    if (!icon) return "";
+    if (quiet.provider->stamp() <= gui::GuiStatusIconQueue::kOldestStamp)
+        return "the status icon part 988 is in a block stamped " + std::to_string(quiet.provider->stamp()) +
+               ", too old for it to be shown";
     gui::GuiActionObject* holder = icon->getFirstChild();
     gui::GuiActionObject* cell = holder ? holder->getFirstChild() : nullptr;
     if (!cell || !cell->getNextSibling()) return "the status icon's holder lacks its frame and icon cells";
