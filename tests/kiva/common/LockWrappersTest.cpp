@@ -1,13 +1,12 @@
 // The hand-deleted locks and handles: the order the records are taken down in (recorded by
 // the trace), the guard's single leave, and the thread join over a real thread.
+#include <Kiva/Engine/Common/LockWrappers.h>
+#include <Kiva/Engine/Common/Thread.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <vector>
-
-#include <Kiva/Engine/Common/LockWrappers.h>
-#include <Kiva/Engine/Common/Thread.h>
 
 using namespace Varn::Kiva::Engine::Common;
 
@@ -23,7 +22,9 @@ class LockWrappersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gSteps.clear();
-        Varn::Kiva::Engine::Common::testing::setLockTrace([](const char* what, const void* wrapper) { gSteps.push_back({what, wrapper}); });
+        Varn::Kiva::Engine::Common::testing::setLockTrace([](const char* what, const void* wrapper) {
+            gSteps.push_back({what, wrapper});
+        });
     }
     void TearDown() override { Varn::Kiva::Engine::Common::testing::setLockTrace(nullptr); }
 };

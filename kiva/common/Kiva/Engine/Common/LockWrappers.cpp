@@ -67,8 +67,12 @@ void destroyEventTwoLocks(EventTwoLocks& locks) {
     CriticalSection::destroy(locks.a);
 }
 
-void joinThread(Thread& thread) { thread.Join(); }
+void joinThread(Thread& thread) {
+    thread.Join();
+}
 
-void testing::setLockTrace(LockTrace trace) { gTrace.store(trace, std::memory_order_release); }
+void testing::setLockTrace(LockTrace trace) {
+    gTrace.store(trace, std::memory_order_release);
+}
 
 }  // namespace Varn::Kiva::Engine::Common

@@ -13,8 +13,8 @@ namespace {
 // Part index -1, alpha blend, two words 0: every face icon draws from this one record.
 const std::uint8_t kSourceRecord[16] = {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-constexpr std::size_t kU = 16, kV = 20, kRegionW = 24, kRegionH = 28, kDisplayW = 32, kDisplayH = 36, kFlags = 40,
-                      kCorners = 48;
+constexpr std::size_t kU = 16, kV = 20, kRegionW = 24, kRegionH = 28, kDisplayW = 32, kDisplayH = 36,
+                      kFlags = 40, kCorners = 48;
 
 }  // namespace
 
@@ -41,10 +41,16 @@ GuiBattleFaceIcon::~GuiBattleFaceIcon() {
     setHidden(true);
 }
 
-void GuiBattleFaceIcon::putWord(std::size_t at, std::uint32_t value) { ds::writeLe32(faceImage_ + at, value); }
+void GuiBattleFaceIcon::putWord(std::size_t at, std::uint32_t value) {
+    ds::writeLe32(faceImage_ + at, value);
+}
 
-std::int32_t GuiBattleFaceIcon::regionU() const { return std::int32_t(ds::readLe32(faceImage_ + kU)); }
-std::int32_t GuiBattleFaceIcon::regionV() const { return std::int32_t(ds::readLe32(faceImage_ + kV)); }
+std::int32_t GuiBattleFaceIcon::regionU() const {
+    return std::int32_t(ds::readLe32(faceImage_ + kU));
+}
+std::int32_t GuiBattleFaceIcon::regionV() const {
+    return std::int32_t(ds::readLe32(faceImage_ + kV));
+}
 
 void GuiBattleFaceIcon::setFace(std::int32_t id, std::int32_t u) {
     if (id == faceId_) {

@@ -34,14 +34,19 @@ void GuiMainShopBg::playAction(std::uint32_t id) {
             stopAction(kActionOut);
             state = kOpening;
             break;
-        case kActionLoop: state = kLooping; break;
+        case kActionLoop:
+            state = kLooping;
+            break;
         case kActionOut:
             stopAction(kActionIn);
             if (keepLoop == 0) stopAction(kActionLoop);
             state = kClosing;
             break;
-        case kActionRest: state = kResting; break;
-        default: break;
+        case kActionRest:
+            state = kResting;
+            break;
+        default:
+            break;
     }
     GuiComponent::playAction(id);
 }

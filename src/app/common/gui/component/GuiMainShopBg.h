@@ -13,7 +13,14 @@ class GuiResourceProvider;
 
 class GuiMainShopBg : public GuiComponent {
 public:
-    enum State : std::int32_t { kEmpty = 0, kBuilt = 1, kClosing = 2, kResting = 3, kOpening = 4, kLooping = 5 };
+    enum State : std::int32_t {
+        kEmpty = 0,
+        kBuilt = 1,
+        kClosing = 2,
+        kResting = 3,
+        kOpening = 4,
+        kLooping = 5
+    };
 
     GuiMainShopBg() = default;
     // Only while it has no children: the parts of the resource's roots 0, 1, 2, ... until one

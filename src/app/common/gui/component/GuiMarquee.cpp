@@ -12,18 +12,26 @@
 namespace vireo::gui {
 namespace {
 
-std::int32_t currentLanguage() { return main::isRegionSettingsReady() ? main::getLanguage() : 0; }
+std::int32_t currentLanguage() {
+    return main::isRegionSettingsReady() ? main::getLanguage() : 0;
+}
 
 std::uint8_t controlLead(std::int32_t language) {
     switch (language) {
-        case 8: return 0xAC;
-        case 9: return 0xAE;
-        case 10: return 0xFE;
-        default: return 0xF9;
+        case 8:
+            return 0xAC;
+        case 9:
+            return 0xAE;
+        case 10:
+            return 0xFE;
+        default:
+            return 0xF9;
     }
 }
 
-std::uint8_t latinLead(std::int32_t language) { return language >= 8 && language <= 10 ? 0x80 : 0x85; }
+std::uint8_t latinLead(std::int32_t language) {
+    return language >= 8 && language <= 10 ? 0x80 : 0x85;
+}
 
 std::uint32_t packColour(std::uint32_t alpha, const std::uint8_t rgb[3]) {
     return alpha << 24 | std::uint32_t(rgb[0]) << 16 | std::uint32_t(rgb[1]) << 8 | rgb[2];
@@ -56,8 +64,9 @@ Step stepAt(const GuiFont& font, const std::uint8_t* q, std::int32_t spacing, st
             std::int32_t cell = std::int32_t(font.cell);
             if (language == 0 && (code == 0x814A || code == 0x814B)) cell /= 3;
             if (GuiFont::isButtonCode(code, language))
-                cell = GuiFont::buttonAdvance(GuiFont::buttonIndex(code, language, GuiFont::confirmButtonSwapped()),
-                                              spacing, GuiFont::keyboardGlyphMode());
+                cell = GuiFont::buttonAdvance(
+                    GuiFont::buttonIndex(code, language, GuiFont::confirmButtonSwapped()), spacing,
+                    GuiFont::keyboardGlyphMode());
             s.advance = float(cell + spacing);
             previous = 0;
         }
@@ -68,7 +77,8 @@ Step stepAt(const GuiFont& font, const std::uint8_t* q, std::int32_t spacing, st
         if (b == 2) italic = !italic;
         return s;
     }
-    s.advance = float(GuiFont::kerning(font, previous, b) + GuiFont::glyphMetrics(font, b, language).advance() + spacing);
+    s.advance = float(GuiFont::kerning(font, previous, b) +
+                      GuiFont::glyphMetrics(font, b, language).advance() + spacing);
     previous = b;
     return s;
 }
@@ -89,7 +99,9 @@ GuiMarquee::~GuiMarquee() {
     freeBuffers();
 }
 
-const char* GuiMarquee::getText() const { return text.text() ? text.text() : ""; }
+const char* GuiMarquee::getText() const {
+    return text.text() ? text.text() : "";
+}
 
 void GuiMarquee::setText(const char* newText) {
     GuiString resolved;
@@ -101,7 +113,8 @@ void GuiMarquee::setText(const char* newText) {
     releaseGlyphColors();
     freeBuffers();
     textWidth = 0;
-    if (font && *getText()) textWidth = GuiFont::measureText(*font, false, getText(), 0x7FFFFFFF, spacing).width;
+    if (font && *getText())
+        textWidth = GuiFont::measureText(*font, false, getText(), 0x7FFFFFFF, spacing).width;
     offset = 0.0f;
     state = kIdle;
     runX[0] = runX[1] = 0.0f;
@@ -121,7 +134,8 @@ void GuiMarquee::startScroll(float wait, float fade) {
 }
 
 void GuiMarquee::setOutline(bool on) {
-    for (GuiFontState& r : runs) r.flags = on ? (r.flags | GuiFontState::kEdged) : (r.flags & ~GuiFontState::kEdged);
+    for (GuiFontState& r : runs)
+        r.flags = on ? (r.flags | GuiFontState::kEdged) : (r.flags & ~GuiFontState::kEdged);
 }
 
 void GuiMarquee::setDrawSwitch(bool on) {
@@ -172,7 +186,8 @@ bool GuiMarquee::reserveBuffers() {
         s.buttonCapacity = b.buttons;
         s.ruby = s.buttons + 4 * std::size_t(buttons);
         s.rubyCapacity = b.ruby;
-        s.extensionBits = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(b.memory) + vertexBytes);
+        s.extensionBits =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(b.memory) + vertexBytes);
         s.extensionBitCount = glyphs;
         s.clear();
     }
@@ -286,7 +301,9 @@ void GuiMarquee::applyEdgeFade(int r) {
     }
     const float alpha = float(computedColor[3]) / 255.0f;
     const float a1 = float(colorTop[3]) * alpha, a2 = float(colorOutline[3]) * alpha;
-    float h = state == kWaiting ? 0.0f : state == kFadingIn ? (fadeTime > 0.0f ? timer / fadeTime : 1.0f) : 1.0f;
+    float h = state == kWaiting    ? 0.0f
+              : state == kFadingIn ? (fadeTime > 0.0f ? timer / fadeTime : 1.0f)
+                                   : 1.0f;
     const float right = float(width) - kEdgeFadeWidth;
     for (std::uint32_t g = 0; g < s.glyphCount; ++g) {
         const float x0 = runX[r] + s.glyphs[4 * g].x, x1 = runX[r] + s.glyphs[4 * g + 3].x;
@@ -336,7 +353,8 @@ void GuiMarquee::onUpdate(float dt) {
             applyEdgeFade(0);
             applyEdgeFade(1);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -350,7 +368,8 @@ void GuiMarquee::drawBeforeChildren(int) {
     if (!manager || !font) return;
     const int count = textWidth > width ? 2 : 1;
     float c[4];
-    for (int k = 0; k < 4; ++k) c[k] = (float(computedColor[k]) / 255.0f) * (float(computedColor[k]) / 255.0f);
+    for (int k = 0; k < 4; ++k)
+        c[k] = (float(computedColor[k]) / 255.0f) * (float(computedColor[k]) / 255.0f);
     auto scaled = [&](const std::uint8_t rgba[4]) {
         std::uint8_t b[4];
         for (int k = 0; k < 4; ++k) b[k] = std::uint8_t(std::clamp(float(rgba[k]) * c[k], 0.0f, 255.0f));

@@ -19,21 +19,28 @@ namespace {
 constexpr std::uint32_t kRoleBadEffect = 19, kRoleEarlyRemoval = 10;
 constexpr std::int32_t kHighestIcon = 53;
 constexpr std::int32_t kNoIconCategory = 33;
-constexpr std::int32_t kDefaultBlinkTime = 3000;
-constexpr std::uint32_t kActIn = 1, kActOut = 3, kActOffset = 70, kActTimeout = 65, kActOverwrite = 66, kActBlink = 69,
-                        kActDispel = 71;
+constexpr std::int32_t kMostEnchantSlots = 8;
+constexpr std::uint32_t kActIn = 1, kActOut = 3, kActOffset = 70, kActTimeout = 65, kActOverwrite = 66,
+                        kActBlink = 69, kActDispel = 71;
 
-const char* nameOf(const FixedName& n) { return n.c_str(); }
+const char* nameOf(const FixedName& n) {
+    return n.c_str();
+}
 
-bool sameName(const FixedName& a, const FixedName& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameName(const FixedName& a, const FixedName& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 bool lookUp(const FixedName& id, db::StatusEffectInfo& info) {
     if (info.assign(id) && info.isBound()) return true;
-    reportDebugError(nullptr, __FILE__, __LINE__, kRoleBadEffect, "ステータス効果ＩＤ<%s>が不正です。", nameOf(id));
+    reportDebugError(nullptr, __FILE__, __LINE__, kRoleBadEffect, "ステータス効果ＩＤ<%s>が不正です。",
+                     nameOf(id));
     return false;
 }
 
-GuiActionObject* firstChild(GuiActionObject* part) { return part ? part->getFirstChild() : nullptr; }
+GuiActionObject* firstChild(GuiActionObject* part) {
+    return part ? part->getFirstChild() : nullptr;
+}
 
 GuiActionObject* lastChild(GuiActionObject* o) {
     GuiActionObject* last = o ? o->getFirstChild() : nullptr;
@@ -46,7 +53,9 @@ GuiPrimitiveRectangle* asRectangle(GuiActionObject* o) {
     return p ? dynamic_cast<GuiPrimitiveRectangle*>(p) : nullptr;
 }
 
-bool playing(GuiActionObject* o) { return o && o->isAnyActionPlaying(0); }
+bool playing(GuiActionObject* o) {
+    return o && o->isAnyActionPlaying(0);
+}
 void play(GuiActionObject* o, std::uint32_t id) {
     if (o) o->playAction(id);
 }
@@ -54,7 +63,9 @@ void stop(GuiActionObject* o, std::uint32_t id) {
     if (o) o->stopAction(id);
 }
 
-bool isSys(const FixedName& n, const char* text) { return std::strcmp(n.c_str(), text) == 0; }
+bool isSys(const FixedName& n, const char* text) {
+    return std::strcmp(n.c_str(), text) == 0;
+}
 
 }  // namespace
 
@@ -64,8 +75,10 @@ bool util::setStatusIconPicture(GuiActionObject* part, const FixedName& effectId
     const std::int32_t icon = info.getIcon() & 0xFF, frame = info.getIconFrame() & 0xF;
     if (icon == 0) return true;
     if (icon > kHighestIcon) {
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleBadEffect,
-                         "ステータスアイコンの種類上限を超えています %d. bt_status_effのアイコンIDを確認してください", icon);
+        reportDebugError(
+            nullptr, __FILE__, __LINE__, kRoleBadEffect,
+            "ステータスアイコンの種類上限を超えています %d. bt_status_effのアイコンIDを確認してください",
+            icon);
         return false;
     }
     GuiActionObject* holder = firstChild(part);
@@ -99,7 +112,9 @@ GuiStatusIconQueue::GuiStatusIconQueue(std::int32_t ownerValue, std::int32_t mem
     appendChild(secondFrame_);
 }
 
-GuiStatusIconQueue::~GuiStatusIconQueue() { destroyAll(); }
+GuiStatusIconQueue::~GuiStatusIconQueue() {
+    destroyAll();
+}
 
 GuiActionObject* GuiStatusIconQueue::makePart(std::int32_t id) const {
     GuiResourceProvider* parts = getGuiManager() ? getGuiManager()->getProvider(kResourceSlot) : nullptr;
@@ -171,7 +186,8 @@ bool GuiStatusIconQueue::removeIcon(const FixedName& effectId, std::int32_t mode
         GuiStatusIcon* icon = *it;
         incoming_.erase(it);
         destroyIcon(icon);
-        reportDebugError(nullptr, __FILE__, __LINE__, kRoleEarlyRemoval, "状態アイコンが画面に出るまえに消えました。");
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleEarlyRemoval,
+                         "状態アイコンが画面に出るまえに消えました。");
         return true;
     }
     bool found = false;
@@ -219,7 +235,8 @@ void GuiStatusIconQueue::startCommand() {
         db::StatusEffectInfo info;
         if (!lookUp(r.newEffect, info)) return end();
         const std::int32_t k = r.kind;
-        needsIcon = !((k >= 3 && k <= 8) || k == 12 || k == 13 || k == -1) && info.getGroup() != kNoIconCategory;
+        needsIcon =
+            !((k >= 3 && k <= 8) || k == 12 || k == 13 || k == -1) && info.getGroup() != kNoIconCategory;
         if (needsIcon) {
             GuiActionObject* part = makePart(kIconPart);
             if (!part) return end();
@@ -248,15 +265,26 @@ void GuiStatusIconQueue::startCommand() {
             }
         std::int32_t next = GuiStatusIcon::kNone;
         switch (r.kind) {
-            case 3: next = GuiStatusIcon::kBoost; break;
+            case 3:
+                next = GuiStatusIcon::kBoost;
+                break;
             case 4:
-            case 6: next = GuiStatusIcon::kDispel; break;
+            case 6:
+                next = GuiStatusIcon::kDispel;
+                break;
             case 5:
-            case 7: next = GuiStatusIcon::kOverwrite; break;
-            case 12: next = GuiStatusIcon::kStopBlink; break;
+            case 7:
+                next = GuiStatusIcon::kOverwrite;
+                break;
+            case 12:
+                next = GuiStatusIcon::kStopBlink;
+                break;
             case 8:
-            case -1: break;
-            default: next = GuiStatusIcon::kVanish; break;
+            case -1:
+                break;
+            default:
+                next = GuiStatusIcon::kVanish;
+                break;
         }
         if (icon && next != GuiStatusIcon::kNone) {
             if (next == GuiStatusIcon::kBoost) {
@@ -345,13 +373,15 @@ void GuiStatusIconQueue::stepIcon(GuiStatusIcon& icon, float, std::int32_t) {
                 icon.markFinished();
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 std::int32_t GuiStatusIconQueue::characterHandle() const {
     const api::BattleValueSource* battle = api::getBattleValueSource();
-    if (battle && battle->playerMemberIndex && battle->playerHandle && battle->playerMemberIndex() == memberIndex)
+    if (battle && battle->playerMemberIndex && battle->playerHandle &&
+        battle->playerMemberIndex() == memberIndex)
         return battle->playerHandle();
     return charaHandle;
 }
@@ -362,10 +392,11 @@ void GuiStatusIconQueue::blinkAndGlide(GuiStatusIcon& icon, float dt, std::int32
     std::int32_t remaining = -1;
     if (battle && battle->statusRemainingTime && handle != -1 && instance < kInstancesPerSlot &&
         battle->statusRemainingTime(handle, icon.effectId, instance, &remaining) && remaining >= 0 &&
-        remaining < db::BattleConstants().getInt(FixedName::fromText("iStEfIcnActTime"), kDefaultBlinkTime)) {
+        remaining < db::BattleConstants().getStEfIcnActTime()) {
         GuiActionObject* face = firstChild(icon.part);
         const std::int32_t status = battle->combatantStatusByte ? battle->combatantStatusByte(handle) : 0;
-        const bool kept = (status & 0x20) != 0 && (isSys(icon.effectId, "sys31") || isSys(icon.effectId, "sys32"));
+        const bool kept =
+            (status & 0x20) != 0 && (isSys(icon.effectId, "sys31") || isSys(icon.effectId, "sys32"));
         if (face && !face->isActionPlaying(kActTimeout) && !kept) face->playAction(kActTimeout);
     }
     if (!icon.part) return;
@@ -403,7 +434,8 @@ void GuiStatusIconQueue::settle(GuiStatusIcon* icon) {
             if (at != shown_.end()) shown_.erase(at);
             destroyIcon(icon);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -447,8 +479,10 @@ void GuiStatusIconQueue::update(float ms) {
             current_->createdIcon->finished())
             current_->createdIcon = nullptr;
         GuiStatusIcon* matched = current_->matchedIcon;
+        const std::int32_t slots =
+            std::clamp(db::BattleConstants().getEnchantSlotNum(), 1, kMostEnchantSlots);
         if (matched && matched->state == GuiStatusIcon::kOverwrite && !matched->finished() &&
-            std::int32_t(commands_.size()) >= db::BattleConstants().getEnchantSlotNum())
+            std::int32_t(commands_.size()) >= slots)
             matched->markFinished();
         const bool createdDone = !current_->createdIcon;
         const bool matchedDone = !matched || matched->finished();
@@ -477,7 +511,7 @@ void GuiStatusIconQueue::drawDebugOverlay() const {
     if (!battle || handle == -1) return;
     GuiProduct::Vector at{};
     if (!battle->combatantWorldPoint || !battle->combatantWorldPoint(handle, 0, &at)) return;
-    const std::int32_t blink = db::BattleConstants().getInt(FixedName::fromText("iStEfIcnActTime"), kDefaultBlinkTime);
+    const std::int32_t blink = db::BattleConstants().getStEfIcnActTime();
     float y = at.y;
     std::int32_t sys49 = 0;
     for (const GuiStatusIcon* icon : shown_) {
@@ -487,7 +521,8 @@ void GuiStatusIconQueue::drawDebugOverlay() const {
             !battle->statusRemainingTime(handle, icon->effectId, instance, &remaining))
             continue;
         char line[96];
-        std::snprintf(line, sizeof line, "StatusEffect [%s][time %.2f]", icon->effectId.c_str(), double(remaining) / 1000.0);
+        std::snprintf(line, sizeof line, "StatusEffect [%s][time %.2f]", icon->effectId.c_str(),
+                      double(remaining) / 1000.0);
         debug::DebugDraw::drawText(at.x, y, remaining < blink ? 0xff0000ffu : 0xfff0f0f0u, line);
         y += 12.0f;
     }

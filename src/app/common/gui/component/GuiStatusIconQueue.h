@@ -20,8 +20,8 @@ class GuiStatusIconQueue;
 
 // A status change as the battle reports it, copied field by field (our own layout).
 struct GuiStatusEffectRecord {
-    FixedName newEffect{};  // empty: none
-    FixedName oldEffect{};  // empty: none
+    FixedName newEffect{};    // empty: none
+    FixedName oldEffect{};    // empty: none
     std::uint16_t flags = 0;  // bit 0: a positive effect
     std::int16_t kind = 0;
 };
@@ -37,7 +37,15 @@ static_assert(sizeof(GuiStatusEffectEntry) == 32);
 
 class GuiStatusIcon : public GuiObject {
 public:
-    enum State : std::int32_t { kNone = 0, kAppear = 1, kVanish = 2, kOverwrite = 3, kBoost = 4, kDispel = 5, kStopBlink = 6 };
+    enum State : std::int32_t {
+        kNone = 0,
+        kAppear = 1,
+        kVanish = 2,
+        kOverwrite = 3,
+        kBoost = 4,
+        kDispel = 5,
+        kStopBlink = 6
+    };
     static constexpr std::uint16_t kPositive = 0x1, kFinished = 0x2;
 
     GuiStatusIcon(GuiStatusIconQueue* queue, GuiActionObject* part) : queue(queue), part(part) {}

@@ -2,17 +2,16 @@
 // test says) and the texture manager on the stand-in device: the region, the texture name,
 // one slot reference per face, hidden while loading, shown once the texture exists, and the
 // slot handed back by the destructor.
-#include "../GuiFixture.h"
-
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiBattleFaceIcon.h>
 
-#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
-
 #include <memory>
 #include <set>
 #include <string>
+
+#include "../GuiFixture.h"
 
 namespace vireo::gui::test {
 namespace {
@@ -57,7 +56,9 @@ protected:
         return 0;
     }
     static bool hidden(const GuiActionObject& o) { return (o.flags & kObjectHidden) != 0; }
-    void makeTexture(const char* name) { GuiTextureManager::getInstance()->createTextures(name, nullptr, 0, &source); }
+    void makeTexture(const char* name) {
+        GuiTextureManager::getInstance()->createTextures(name, nullptr, 0, &source);
+    }
     FaceLoads loads;
     int source = 0;
 };

@@ -2,18 +2,17 @@
 // update clock: still texts, the wait, fade and scroll states and their speeds, the two runs
 // of a scrolling text, the control code carried into a run, the edge fades, a text ending in
 // a lead byte and a colour-array allocation that fails.
-#include "../GuiFixture.h"
-
+#include <Kiva/Engine/Memory/Space.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiMemoryAllocator.h>
 #include <app/common/gui/component/GuiMarquee.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiFontWriter.h>
 
-#include <Kiva/Engine/Memory/Space.h>
-
 #include <string>
 #include <vector>
+
+#include "../GuiFixture.h"
 
 extern "C" int GuiTextLayoutFuzzEntry(const std::uint8_t* data, std::size_t size);
 
@@ -29,7 +28,8 @@ protected:
         language(0);
         for (int c = 0x20; c < 0x100; ++c)
             for (bool asian : {false, true}) item_.metric(asian, std::uint8_t(c), 0, 10, 0);
-        ASSERT_TRUE(GuiFont::attachMetrics(font_, item_.bytes.data(), std::uint32_t(item_.bytes.size()), false, 0));
+        ASSERT_TRUE(
+            GuiFont::attachMetrics(font_, item_.bytes.data(), std::uint32_t(item_.bytes.size()), false, 0));
     }
     void TearDown() override {
         main::testing::resetRegionSettings();
@@ -136,8 +136,8 @@ TEST_F(GuiMarqueeTest, PastItsStartTheTextShowsItsTailThenTheNextCopyHalfABoxLat
         float x0, x1;
     } cases[] = {
         {0.0f, 30, 0, 0.0f, 0.0f},
-        {355.0f, 5, 11, -5.0f, 195.0f},  // chars 35-39, then the copy at 400 + 150
-        {550.0f, 30, 0, 0.0f, 0.0f},     // a whole cycle later: the start again
+        {355.0f, 5, 11, -5.0f, 195.0f},   // chars 35-39, then the copy at 400 + 150
+        {550.0f, 30, 0, 0.0f, 0.0f},      // a whole cycle later: the start again
         {1005.0f, 0, 21, -55.0f, 95.0f},  // 455 into the cycle, in the gap: run 0 is empty
     };
     for (const Case& c : cases) {
@@ -220,8 +220,10 @@ TEST_F(GuiMarqueeTest, WithoutColourArraysTheRunScrollsWithoutTheFade) {
     Mem::PushCurrentSpace(space);
     std::vector<void*> held;
     for (std::size_t size = 65536; size >= 16;) {
-        if (void* block = GuiMemoryAllocator::allocate(size)) held.push_back(block);
-        else size /= 2;
+        if (void* block = GuiMemoryAllocator::allocate(size))
+            held.push_back(block);
+        else
+            size /= 2;
     }
     m.update(0.0f);
     EXPECT_EQ(m.run(0).fillColours, nullptr);
@@ -253,7 +255,8 @@ TEST_F(GuiMarqueeTest, TheTextFuzzEntryScrollsMarqueesOverOddTexts) {
     const std::vector<std::string> inputs = {
         std::string("\x00\x20\x01\x00", 4) + "ABC\x81",
         std::string("\x08\x40\x03\x10", 4) + "\xAC\xA2\x80\x41\x02XYZ\xF9\x80\x80",
-        std::string("\x0A\x10\x05\x05", 4) + std::string(600, 'W') + "\xF9\x41" + std::string(600, 'i') + "\xFE",
+        std::string("\x0A\x10\x05\x05", 4) + std::string(600, 'W') + "\xF9\x41" + std::string(600, 'i') +
+            "\xFE",
     };
     for (const std::string& in : inputs)
         EXPECT_EQ(GuiTextLayoutFuzzEntry(reinterpret_cast<const std::uint8_t*>(in.data()), in.size()), 0);

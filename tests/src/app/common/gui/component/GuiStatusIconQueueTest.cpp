@@ -31,7 +31,7 @@ std::vector<std::uint8_t> battleParts(std::int32_t stamp) {
     };
     r.components.push_back(guiNode(1, 988, -1));
     grw::Component holder = guiNode(1, 989, 988);
-    holder.actions = {fade("in", 6),   fade("out", 6),      fade("overwrite", 6), fade("blink", 6),
+    holder.actions = {fade("in", 6),      fade("out", 6),      fade("overwrite", 6), fade("blink", 6),
                       fade("dispell", 6), fade("timeout", 60), fade("offset", 6)};
     r.components.push_back(holder);
     r.components.push_back(guiPrimitive(990, 989, 5000));
@@ -44,7 +44,10 @@ std::vector<std::uint8_t> battleParts(std::int32_t stamp) {
 }
 
 db::test::Row effect(const char* name, int icon, int frame, int group = 1) {
-    return {name, {{"u8IconId", std::to_string(icon)}, {"u4IconFrame", std::to_string(frame)}, {"i16GroupNo", std::to_string(group)}}};
+    return {name,
+            {{"u8IconId", std::to_string(icon)},
+             {"u4IconFrame", std::to_string(frame)},
+             {"i16GroupNo", std::to_string(group)}}};
 }
 
 // The stand-in battle: remaining times by (effect, instance), the asked instances in order.
@@ -69,9 +72,10 @@ protected:
         GuiPackageTest::SetUp();
         db::testing::resetResidentDatasheets();
         ds::DatasheetManager::createInstance();
-        db::test::addSheet("r_status_eff", {effect("sys25", 12, 3), effect("sys26", 13, 4), effect("en_guard", 14, 3),
-                                            effect("sys49", 15, 3), effect("sys31", 16, 3), effect("hidden", 17, 3, 33),
-                                            effect("toomany", 54, 3)});
+        db::test::addSheet("r_status_eff",
+                           {effect("sys25", 12, 3), effect("sys26", 13, 4), effect("en_guard", 14, 3),
+                            effect("sys49", 15, 3), effect("sys31", 16, 3), effect("hidden", 17, 3, 33),
+                            effect("toomany", 54, 3)});
         gBattle = &battle_;
         source_.statusRemainingTime = &remainingTime;
         source_.combatantStatusByte = [](std::int32_t) { return gBattle->statusByte; };
