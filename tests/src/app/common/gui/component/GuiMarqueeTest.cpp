@@ -4,7 +4,9 @@
 // a lead byte and a colour-array allocation that fails.
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/component/GuiMarquee.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiFontWriter.h>
@@ -12,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../GuiFixture.h"
+#include "../GuiScreenFixture.h"
 
 extern "C" int GuiTextLayoutFuzzEntry(const std::uint8_t* data, std::size_t size);
 
@@ -239,7 +241,7 @@ TEST_F(GuiMarqueeTest, WithoutColourArraysTheRunScrollsWithoutTheFade) {
     EXPECT_EQ(m.run(0).flags & GuiFontState::kGlyphColoursAlways, GuiFontState::kGlyphColoursAlways);
 }
 
-TEST_F(GuiMarqueeTest, ReleasingGlyphColoursKeepsArraysTheFontStateShares) {
+TEST_F(GuiMarqueeTest, ReleasingGlyphColoursFreesTheFadeArrays) {
     GuiMarquee m(&font_, 300, 0);
     m.setText(letters(40).c_str());
     m.state = GuiMarquee::kScrolling;
@@ -260,6 +262,63 @@ TEST_F(GuiMarqueeTest, TheTextFuzzEntryScrollsMarqueesOverOddTexts) {
     };
     for (const std::string& in : inputs)
         EXPECT_EQ(GuiTextLayoutFuzzEntry(reinterpret_cast<const std::uint8_t*>(in.data()), in.size()), 0);
+}
+
+// Drawn through the GUI manager's render context: each run's glyphs stand at the run's x
+// from the marquee, six vertices a glyph.
+class GuiMarqueeDrawTest : public GuiScreenTest {
+protected:
+    void SetUp() override {
+        GuiScreenTest::SetUp();
+        main::testing::resetRegionSettings();
+        main::setLanguage(0);
+        main::markRegionSettingsReady();
+        for (int c = 0x20; c < 0x100; ++c)
+            for (bool asian : {false, true}) item_.metric(asian, std::uint8_t(c), 0, 10, 0);
+        ASSERT_TRUE(GuiFont::attachMetrics(font_, item_.bytes.data(), std::uint32_t(item_.bytes.size()), false, 0));
+    }
+    void TearDown() override {
+        main::testing::resetRegionSettings();
+        GuiScreenTest::TearDown();
+    }
+    writers::GuiFontItem item_{0, 24, 16, 2};
+    GuiFont font_;
+};
+
+TEST_F(GuiMarqueeDrawTest, BothRunsDrawAtTheirPlacesFromTheMarquee) {
+    GuiMarquee m(&font_, 300, 0);
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += char('A' + i % 26);
+    m.setText(text.c_str());
+    m.position = GuiActionObject::Vector{50.0f, 20.0f, 0.0f, 1.0f};
+    m.flags |= kObjectDirty;
+    m.state = GuiMarquee::kScrolling;
+    m.offset = 355.0f;
+    m.update(0.0f);
+    ASSERT_EQ(m.run(0).glyphCount, 5u);
+    ASSERT_EQ(m.run(1).glyphCount, 11u);
+    GuiRenderContext& context = manager->getRenderContext();
+    context.clearBatch();
+    m.draw(0);
+    const std::uint32_t n = context.getWritePosition() / kGuiVertexStride;
+    const GuiVertex* v = context.getHostVertices();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(n, 16u * 6u);
+    float run0Left = 1e9f, run1Left = 1e9f;
+    for (std::uint32_t i = 0; i < 5 * 6; ++i) run0Left = std::min(run0Left, v[i].x);
+    for (std::uint32_t i = 5 * 6; i < n; ++i) run1Left = std::min(run1Left, v[i].x);
+    EXPECT_FLOAT_EQ(run0Left, 50.0f - 5.0f);
+    EXPECT_FLOAT_EQ(run1Left, 50.0f + 195.0f);
+    // A still text draws run 0 only, at the marquee's own x.
+    GuiMarquee still(&font_, 300, 0);
+    still.setText("ABC");
+    still.position = GuiActionObject::Vector{50.0f, 20.0f, 0.0f, 1.0f};
+    still.flags |= kObjectDirty;
+    still.update(0.0f);
+    context.clearBatch();
+    still.draw(0);
+    ASSERT_EQ(context.getWritePosition() / kGuiVertexStride, 3u * 6u);
+    EXPECT_FLOAT_EQ(context.getHostVertices()[0].x, 50.0f);
 }
 
 }  // namespace
