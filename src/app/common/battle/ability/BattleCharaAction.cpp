@@ -375,8 +375,6 @@ std::int32_t BattleChara::applyStatusByName(std::int32_t* outId, std::int32_t* o
         const std::int32_t g = row.assign(name) ? row.getSystemIndex() : 0;
         if (g >= 20 && g <= 54) statusHistory |= std::uint64_t(1) << (g - 20);
         addDropBonusOnStatus(g);
-        // The HUD shows the new set of effects at once.
-        sendStatusIcons(false, false);
     }
     return id;
 }

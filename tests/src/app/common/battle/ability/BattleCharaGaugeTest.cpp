@@ -371,6 +371,11 @@ TEST_F(GaugeTest, StatusIconsReachTheRowAndTheTargetViewInOrderOfTimeLeft) {
     EXPECT_EQ(services_.iconSlot, 1);
     EXPECT_EQ(services_.iconHandle, c->handle());
     EXPECT_EQ(services_.iconNames, std::vector<std::string>({"s11", "s10"}));
+    // Each effect taken or lost sends the row again.
+    ASSERT_TRUE(c->param.removeStatusEffectByName(db::test::name("s11"), 0));
+    EXPECT_EQ(services_.iconNames, std::vector<std::string>({"s10"}));
+    apply(c, "s11", 1000);  // back, ending when it did
+    EXPECT_EQ(services_.iconNames.size(), 2u);
 
     struct Case {
         const char* what;
