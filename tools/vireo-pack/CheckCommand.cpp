@@ -599,6 +599,8 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 if (parts.empty() && entryName == "gr_btlparts01") parts = checkHelpBarParts(block.data(), block.size());
                 if (parts.empty() && entryName == "gr_btlparts01")
                     parts = checkStatusFrameParts(entryName, block.data(), block.size());
+                if (parts.empty() && entryName == "gr_btlparts01")
+                    parts = checkStatusIconParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             if (entryName == "gr_brast_clock") {

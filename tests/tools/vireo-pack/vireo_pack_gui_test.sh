@@ -139,7 +139,12 @@ NOTICES='\ncomponent 1 1500 -1 0 0\ncomponent 1 15003 1500 20 8\ncomponent 1 136
 # The currency plate and the inn's hour frame; the status frames' arrows and style gauge.
 PLATE='\ncomponent 1 2892 -1 0 0\ncomponent 1 2894 2892 0 0\ncomponent 1 2749 -1 0 0\ncomponent 1 2750 2749 0 0\ncomponent 1 2751 2749 0 0\ncomponent 1 2753 2749 0 0'
 ARROWS='\ncomponent 1 1394 -1 0 0\ncomponent 1 1399 -1 0 0\ncomponent 1 2710 -1 0 0\ncomponent 1 2704 -1 0 0'
-hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS" "gui/system.dat gui-package ok"
+# The battle's status icon 988 (a holder with two cells) and the dispel effect 1004, shown
+# only from a block stamped after 2009041600.
+ICON='\ncomponent 1 988 -1 0 0\ncomponent 1 989 988 0 0\ncomponent 1 9881 989 0 0\ncomponent 1 9882 989 0 0'
+DISPEL='\ncomponent 1 1004 -1 0 0'
+STAMPED="$(printf '%s' "$BANNER" | sed 's/^resource 1003 0/resource 1003 0 2009041601/')"
+hud_case gr_btlparts01 "$STAMPED$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$ICON$DISPEL" "gui/system.dat gui-package ok"
 hud_case gr_btlparts01 "$BANNER$COUNT$HELP$NOTICES$PLATE$ARROWS" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$NOTICES$PLATE$ARROWS" "resource gr_btlparts01: no help bar parts 60"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP\ncomponent 1 1500 -1 0 0\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 0 0$PLATE$ARROWS" \
@@ -148,6 +153,11 @@ hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES\ncomponent 1 2892 -1 0 
   "resource gr_btlparts01: parts 2892 have no part 2894"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE\ncomponent 1 1394 -1 0 0\ncomponent 1 1399 -1 0 0\ncomponent 1 2710 -1 0 0" \
   "resource gr_btlparts01: no status frame parts 2704"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$ICON$DISPEL" \
+  "resource gr_btlparts01: the status icon part 988 is in a block stamped 0, too old for it to be shown"
+hud_case gr_btlparts01 "$STAMPED$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$ICON" "resource gr_btlparts01: no dispel parts 1004"
+hud_case gr_btlparts01 "$STAMPED$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS\ncomponent 1 988 -1 0 0\ncomponent 1 989 988 0 0$DISPEL" \
+  "resource gr_btlparts01: the status icon's holder lacks its frame and icon cells"
 # The encounter dial: its rim holds three arcs first, its needle a shaft and a tip.
 RIM='resource 1003 0\ncomponent 1 1499 -1 0 0'
 for k in 1 2 3; do RIM="$RIM\ncomponent 0 149$k 1499 0 0\nprimitive 949$k\narc 949$k none 180 180 ffe04040 ffff8080 0.25"; done
