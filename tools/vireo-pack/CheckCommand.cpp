@@ -599,6 +599,8 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 if (parts.empty() && entryName == "gr_btlparts01") parts = checkHelpBarParts(block.data(), block.size());
                 if (parts.empty() && entryName == "gr_btlparts01")
                     parts = checkStatusFrameParts(entryName, block.data(), block.size());
+                if (parts.empty() && entryName == "gr_btlparts01")
+                    parts = checkStatusIconParts(block.data(), block.size());
                 // The code dial and the direction board build from its parts too.
                 if (parts.empty() && entryName == "gr_btlparts01")
                     parts = checkFieldBoardParts(block.data(), block.size());

@@ -6,6 +6,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <writers/GuiResourceWriter.h>
 
@@ -198,6 +199,20 @@ std::string checkMemberChangeParts(const std::uint8_t* data, std::size_t size) {
             if (!gui::GuiActionObject::findById(tree.get(), id))
                 return "the parts " + std::to_string(t.root) + " lack their part " + std::to_string(id);
     }
+std::string checkStatusIconParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> icon(quiet.provider->createParts(gui::GuiStatusIconQueue::kIconPart));
+    // Without the icon part the battle shows no status icons, as it does for an older block.
+    if (!icon) return "";
+    if (quiet.provider->stamp() <= gui::GuiStatusIconQueue::kOldestStamp)
+        return "the status icon part 988 is in a block stamped " + std::to_string(quiet.provider->stamp()) +
+               ", too old for it to be shown";
+    gui::GuiActionObject* holder = icon->getFirstChild();
+    gui::GuiActionObject* cell = holder ? holder->getFirstChild() : nullptr;
+    if (!cell || !cell->getNextSibling()) return "the status icon's holder lacks its frame and icon cells";
+    std::unique_ptr<gui::GuiActionObject> dispel(quiet.provider->createParts(gui::GuiStatusIconQueue::kDispelPart));
+    if (!dispel) return "no dispel parts 1004";
     return "";
 }
 
@@ -313,10 +328,13 @@ int guiCommand(const char* textPath, const char* outPath) {
         std::uint32_t argb = 0;
         float x = 0, y = 0;
         if (w[0] == "resource") {
-            if (w.size() != 3 || !whole(w[1], 0, 0xFFFFFFFFll, &a) || !whole(w[2], 0, 1, &b))
-                return refuseText(textPath, &line, "resource takes a version and a text mode 0 or 1");
+            if ((w.size() != 3 && w.size() != 4) || !whole(w[1], 0, 0xFFFFFFFFll, &a) || !whole(w[2], 0, 1, &b) ||
+                (w.size() == 4 && !whole(w[3], 0, 0x7FFFFFFF, &c)))
+                return refuseText(textPath, &line,
+                                  "resource takes a version, a text mode 0 or 1 and optionally a date stamp");
             resource.version = std::uint32_t(a);
             resource.textMode = std::uint32_t(b);
+            if (w.size() == 4) resource.stamp = std::int32_t(c);
             haveResource = true;
             continue;
         }

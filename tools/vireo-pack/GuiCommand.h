@@ -41,6 +41,10 @@ std::string checkChoiceMenuParts(const std::string& entry, const std::uint8_t* d
 std::string checkHudParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // "" when the block has the help window's bar (60, with 61, 66 holding 795, 67 and 71).
 std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size);
+// "" when the block has no status icon part 988 (no icons are shown), or is stamped later
+// than 2009041600 with the part's holder holding its frame and icon cells and the dispel
+// part 1004 beside it.
+std::string checkStatusIconParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_btlparts01" has the code dial (2770 with its places) and the direction board
 // (2746 with its frames, picture box, labels and side marks).
 std::string checkFieldBoardParts(const std::uint8_t* data, std::size_t size);

@@ -139,6 +139,20 @@ NOTICES='\ncomponent 1 1500 -1 0 0\ncomponent 1 15003 1500 20 8\ncomponent 1 136
 # The currency plate and the inn's hour frame; the status frames' arrows and style gauge.
 PLATE='\ncomponent 1 2892 -1 0 0\ncomponent 1 2894 2892 0 0\ncomponent 1 2749 -1 0 0\ncomponent 1 2750 2749 0 0\ncomponent 1 2751 2749 0 0\ncomponent 1 2753 2749 0 0'
 ARROWS='\ncomponent 1 1394 -1 0 0\ncomponent 1 1399 -1 0 0\ncomponent 1 2710 -1 0 0\ncomponent 1 2704 -1 0 0'
+# The code dial and the direction board build from the same resource.
+DIAL='\ncomponent 1 2770 -1 0 0'
+for id in 2778 2798 2800 2801 2802 2803 2804 2805 2806 2807 2808 2809 2810 2811 2844 2846 2849 2851 2854 2856 2859; do
+  DIAL="$DIAL\ncomponent 1 $id 2770 0 0"
+done
+BOARD='\ncomponent 1 2746 -1 0 0'
+for id in 2754 2755 2758 2760 2766 2767 2768 2769 2974 2975 2976; do BOARD="$BOARD\ncomponent 1 $id 2746 0 0"; done
+# The battle's status icon 988 (a holder with two cells) and the dispel effect 1004, shown
+# only from a block stamped after 2009041600.
+ICON='\ncomponent 1 988 -1 0 0\ncomponent 1 989 988 0 0\ncomponent 1 9881 989 0 0\ncomponent 1 9882 989 0 0'
+DISPEL='\ncomponent 1 1004 -1 0 0'
+STAMPED="$(printf '%s' "$BANNER" | sed 's/^resource 1003 0/resource 1003 0 2009041601/')"
+hud_case gr_btlparts01 "$STAMPED$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$ICON$DISPEL$DIAL\ncomponent 1 2861 2770 0 0$BOARD" \
+  "gui/system.dat gui-package ok"
 hud_case gr_btlparts01 "$BANNER$COUNT$HELP$NOTICES$PLATE$ARROWS" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$NOTICES$PLATE$ARROWS" "resource gr_btlparts01: no help bar parts 60"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP\ncomponent 1 1500 -1 0 0\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 0 0$PLATE$ARROWS" \
@@ -147,13 +161,6 @@ hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES\ncomponent 1 2892 -1 0 
   "resource gr_btlparts01: parts 2892 have no part 2894"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE\ncomponent 1 1394 -1 0 0\ncomponent 1 1399 -1 0 0\ncomponent 1 2710 -1 0 0" \
   "resource gr_btlparts01: no status frame parts 2704"
-# The code dial and the direction board build from the same resource.
-DIAL='\ncomponent 1 2770 -1 0 0'
-for id in 2778 2798 2800 2801 2802 2803 2804 2805 2806 2807 2808 2809 2810 2811 2844 2846 2849 2851 2854 2856 2859; do
-  DIAL="$DIAL\ncomponent 1 $id 2770 0 0"
-done
-BOARD='\ncomponent 1 2746 -1 0 0'
-for id in 2754 2755 2758 2760 2766 2767 2768 2769 2974 2975 2976; do BOARD="$BOARD\ncomponent 1 $id 2746 0 0"; done
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD" "gui/system.dat gui-package ok"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL$BOARD" \
   "resource gr_btlparts01: the parts 2770 lack their part 2861"
@@ -167,6 +174,11 @@ SECONDS_PARTS='\ncomponent 1 1213 -1 0 0\ncomponent 1 1214 -1 0 0'
 hud_case gr_memchg "$MEMBER$KINDS$SECONDS_PARTS" "gui/system.dat gui-package ok"
 hud_case gr_memchg "$MEMBER$KINDS\ncomponent 1 1213 -1 0 0" "resource gr_memchg: no parts 1214"
 hud_case gr_memchg "resource 1003 0\ncomponent 1 1215 -1 0 0$KINDS$SECONDS_PARTS" "resource gr_memchg: the parts 1215 lack their part 1219"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$ICON$DISPEL" \
+  "resource gr_btlparts01: the status icon part 988 is in a block stamped 0, too old for it to be shown"
+hud_case gr_btlparts01 "$STAMPED$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$ICON" "resource gr_btlparts01: no dispel parts 1004"
+hud_case gr_btlparts01 "$STAMPED$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS\ncomponent 1 988 -1 0 0\ncomponent 1 989 988 0 0$DISPEL" \
+  "resource gr_btlparts01: the status icon's holder lacks its frame and icon cells"
 # The encounter dial: its rim holds three arcs first, its needle a shaft and a tip.
 RIM='resource 1003 0\ncomponent 1 1499 -1 0 0'
 for k in 1 2 3; do RIM="$RIM\ncomponent 0 149$k 1499 0 0\nprimitive 949$k\narc 949$k none 180 180 ffe04040 ffff8080 0.25"; done

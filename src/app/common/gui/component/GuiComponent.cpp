@@ -94,7 +94,8 @@ void GuiPrimitiveRectangle::drawBeforeChildren(int) {
     }
     if (texture && texture->width && texture->height) {
         const float tw = float(texture->width), th = float(texture->height);
-        const float u = float(std::int32_t(ds::readLe32(data + 16))), v = float(std::int32_t(ds::readLe32(data + 20)));
+        const float u = float(std::int32_t(ds::readLe32(data + 16)) + imageOffsetU);
+        const float v = float(std::int32_t(ds::readLe32(data + 20)) + imageOffsetV);
         const float rw = float(std::int32_t(ds::readLe32(data + 24))), rh = float(std::int32_t(ds::readLe32(data + 28)));
         float uL = u / tw, vT = v / th, uR = (u + rw) / tw, vB = (v + rh) / th;
         const std::uint32_t flip = recordFlags & 3;

@@ -230,6 +230,9 @@ public:
     // does not tell apart yet.
     static constexpr std::uint32_t kDrawSecondSampling = 0x80;
     std::uint32_t drawFlags = 0;
+    // Texels added to the image record's region origin (a cell of a picture sheet).
+    std::int32_t imageOffsetU = 0;
+    std::int32_t imageOffsetV = 0;
 };
 class GuiPrimitive3D : public GuiPrimitive {};
 
