@@ -199,6 +199,9 @@ std::string checkMemberChangeParts(const std::uint8_t* data, std::size_t size) {
             if (!gui::GuiActionObject::findById(tree.get(), id))
                 return "the parts " + std::to_string(t.root) + " lack their part " + std::to_string(id);
     }
+    return "";
+}
+
 std::string checkStatusIconParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
