@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/component/GuiBattleFaceIcon.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/GuiFieldInterface.h>
@@ -417,6 +418,18 @@ TEST_F(FieldSmallMenusTest, TheNoticeTakesItsLayoutAndMemberFromTables) {
         EXPECT_EQ(labelText(notice, c.memberParts == 1177 ? 1190 : 1204), c.text);
         const std::string name = labelText(notice, c.memberParts == 1177 ? 1191 : 1203);
         EXPECT_EQ(name, c.name ? c.name : "<none>");
+        // A known member's face replaces the placeholder; an unknown one keeps it.
+        const std::int32_t placeholder = c.memberParts == 1177 ? 1188 : 1200;
+        if (c.name) {
+            ASSERT_NE(notice->faceIcon(), nullptr);
+            EXPECT_EQ(notice->faceIcon()->getFaceId(), c.member == 0 ? 4 : 37);
+            EXPECT_EQ(notice->faceIcon()->width, 64);
+            EXPECT_EQ(notice->faceIcon()->getParent(), GuiActionObject::findById(root, c.memberParts));
+            EXPECT_EQ(GuiActionObject::findById(root, placeholder), nullptr);
+        } else {
+            EXPECT_EQ(notice->faceIcon(), nullptr);
+            EXPECT_NE(GuiActionObject::findById(root, placeholder), nullptr);
+        }
         delete notice;
     }
     // A stored custom name is member 1's.

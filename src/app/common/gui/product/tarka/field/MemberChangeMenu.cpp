@@ -3,11 +3,11 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/GuiBattleFaceIcon.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
-#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 namespace vireo::gui::tarka::field {
@@ -101,9 +101,17 @@ void MemberChangeMenu::build() {
     if (member == nullptr) {
         reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, "定義されていないメンバーです！<%d>", int(member_));
     } else {
-        // The face stays the resource's placeholder until the battle face icon is in the GUI.
-        static Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) debugPrintf("[GUI] no battle face icon yet: the member-change notice keeps its placeholder face\n");
+        // The member's face takes the placeholder's place and size.
+        GuiActionObject* placeholder = memberPart_ ? GuiActionObject::findById(memberPart_, layout.faceParts) : nullptr;
+        if (placeholder && placeholder->getParent()) {
+            face_ = new GuiBattleFaceIcon(placeholder->getWidth(), placeholder->getHeight());
+            face_->position = placeholder->position;
+            face_->flags |= kObjectDirty;
+            face_->setFace(member->face, 0);
+            placeholder->insertAfter(face_);
+            placeholder->detach();
+            delete placeholder;
+        }
         if (member->name) {
             name_.set(member->name);
         } else {

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+namespace vireo::gui {
+class GuiBattleFaceIcon;
+}
+
 namespace vireo::gui::tarka::field {
 
 class MemberChangeMenu : public GuiProduct {
@@ -44,6 +48,8 @@ public:
     const char* shownName() const { return name_.text() ? name_.text() : ""; }
     const char* shownText() const { return text_.text() ? text_.text() : ""; }
     const Layout& layout() const { return layoutOf(kind_); }
+    // The member's face; null for a member without one (the resource's placeholder stays).
+    GuiBattleFaceIcon* faceIcon() const { return face_; }
 
 private:
     void build();
@@ -55,6 +61,7 @@ private:
     GuiActionObject* frame_ = nullptr;
     GuiActionObject* memberPart_ = nullptr;
     GuiActionObject* secondPart_ = nullptr;
+    GuiBattleFaceIcon* face_ = nullptr;
     GuiString caption_;
     GuiString name_;
     GuiString text_;
