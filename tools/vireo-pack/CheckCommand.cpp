@@ -597,6 +597,10 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 std::string parts = checkHudParts(entryName, block.data(), block.size());
                 // The help window builds its bar from these parts of "gr_btlparts01".
                 if (parts.empty() && entryName == "gr_btlparts01") parts = checkHelpBarParts(block.data(), block.size());
+                if (parts.empty() && entryName == "gr_btlparts01")
+                    parts = checkStatusFrameParts(entryName, block.data(), block.size());
+                if (parts.empty() && entryName == "gr_btlparts01")
+                    parts = checkStatusIconParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             if (entryName == "gr_brast_clock") {
@@ -610,6 +614,7 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
             if (entryName == "gr_mainmenu") {
                 std::string parts = checkMainMenuBars(block.data(), block.size());
                 if (parts.empty()) parts = checkItemScreenParts(block.data(), block.size());
+                if (parts.empty()) parts = checkStatusFrameParts(entryName, block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             return std::string();

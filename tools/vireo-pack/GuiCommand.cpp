@@ -6,11 +6,13 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -125,7 +127,8 @@ std::string checkHudParts(const std::string& entry, const std::uint8_t* data, st
         std::vector<std::int32_t> inside;
     };
     const bool banner = entry == "gr_btlparts01";
-    const std::vector<Need> needs = banner ? std::vector<Need>{{810, {850, 1024}}, {2117, {}}, {1500, {15003}}, {1365, {13652}}}
+    const std::vector<Need> needs = banner ? std::vector<Need>{{810, {850, 1024}}, {2117, {}}, {1500, {15003}}, {1365, {13652}},
+                                                            {2892, {2894}}, {2749, {2750, 2751, 2753}}}
                                            : std::vector<Need>{{193, {194, 195}}, {116, {}}, {117, {}}, {199, {}}, {201, {}}};
     for (const Need& need : needs) {
         std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
@@ -151,6 +154,23 @@ std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size) {
         if (!gui::GuiActionObject::findById(bar.get(), id)) return "the help bar lacks its part " + std::to_string(id);
     if (!gui::GuiActionObject::findById(gui::GuiActionObject::findById(bar.get(), 66), 795))
         return "the help bar's title holder 66 lacks its label 795";
+    return "";
+}
+
+std::string checkStatusIconParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> icon(quiet.provider->createParts(gui::GuiStatusIconQueue::kIconPart));
+    // Without the icon part the battle shows no status icons, as it does for an older block.
+    if (!icon) return "";
+    if (quiet.provider->stamp() <= gui::GuiStatusIconQueue::kOldestStamp)
+        return "the status icon part 988 is in a block stamped " + std::to_string(quiet.provider->stamp()) +
+               ", too old for it to be shown";
+    gui::GuiActionObject* holder = icon->getFirstChild();
+    gui::GuiActionObject* cell = holder ? holder->getFirstChild() : nullptr;
+    if (!cell || !cell->getNextSibling()) return "the status icon's holder lacks its frame and icon cells";
+    std::unique_ptr<gui::GuiActionObject> dispel(quiet.provider->createParts(gui::GuiStatusIconQueue::kDispelPart));
+    if (!dispel) return "no dispel parts 1004";
     return "";
 }
 
@@ -233,6 +253,28 @@ std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkStatusFrameParts(const std::string& entryName, const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    struct Need {
+        std::int32_t parts;
+        std::vector<std::int32_t> labels;
+    };
+    std::vector<Need> needs;
+    if (entryName == "gr_mainmenu")
+        needs = {{1918, {1919, 1920, 1921, 1922, 1923}}, {740, {}}, {755, {}}, {1930, {1939, 1942, 1945}}};
+    else
+        needs = {{1394, {}}, {1399, {}}, {2710, {}}, {2704, {}}};
+    for (const Need& need : needs) {
+        std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
+        if (!part) return "no status frame parts " + std::to_string(need.parts);
+        for (const std::int32_t id : need.labels)
+            if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(part.get(), id)))
+                return "status frame parts " + std::to_string(need.parts) + " have no label " + std::to_string(id);
+    }
+    return "";
+}
+
 int guiCommand(const char* textPath, const char* outPath) {
     std::vector<TextLine> lines;
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
@@ -244,10 +286,13 @@ int guiCommand(const char* textPath, const char* outPath) {
         std::uint32_t argb = 0;
         float x = 0, y = 0;
         if (w[0] == "resource") {
-            if (w.size() != 3 || !whole(w[1], 0, 0xFFFFFFFFll, &a) || !whole(w[2], 0, 1, &b))
-                return refuseText(textPath, &line, "resource takes a version and a text mode 0 or 1");
+            if ((w.size() != 3 && w.size() != 4) || !whole(w[1], 0, 0xFFFFFFFFll, &a) || !whole(w[2], 0, 1, &b) ||
+                (w.size() == 4 && !whole(w[3], 0, 0x7FFFFFFF, &c)))
+                return refuseText(textPath, &line,
+                                  "resource takes a version, a text mode 0 or 1 and optionally a date stamp");
             resource.version = std::uint32_t(a);
             resource.textMode = std::uint32_t(b);
+            if (w.size() == 4) resource.stamp = std::int32_t(c);
             haveResource = true;
             continue;
         }
@@ -316,19 +361,21 @@ int guiCommand(const char* textPath, const char* outPath) {
                 resource.parts.push_back({2, std::int32_t(d), gr::textStyle(style)});
         } else if (w[0] == "ninegrid" || w[0] == "scroll") {
             // A nine-grid (borders of 8) or scrolling image part of a texture and a size, and
-            // optionally the texture region's x, y, width and height (else the display size).
+            // optionally the nine-grid's texture region (x, y, width, height; else the display
+            // size) or the scroll's texel scales and drift speeds (u, v).
             if ((w.size() != 6 && w.size() != 10) || !whole(w[1], -1, 0x7FFFFFFF, &a) || w[2].size() > 16 ||
                 !whole(w[3], 0, 100000, &b) || !whole(w[4], 0, 100000, &c) || !colour(w[5], &argb))
                 return refuseText(textPath, &line,
                                   w[0] + " takes an id, a texture, a width, a height, an ARGB colour and optionally "
-                                         "the texture region's x, y, width and height");
+                                         "four more: a nine-grid's texture region x, y, width and height, a scroll's "
+                                         "texel scales and speeds");
             gr::Image image;
             image.texture = w[2];
             image.width = std::int32_t(b);
             image.height = std::int32_t(c);
             image.source[2] = image.width;
             image.source[3] = image.height;
-            for (std::size_t k = 0; w.size() == 10 && k < 4; ++k) {
+            for (std::size_t k = 0; w[0] == "ninegrid" && w.size() == 10 && k < 4; ++k) {
                 std::int64_t region = 0;
                 if (!whole(w[6 + k], 0, 100000, &region))
                     return refuseText(textPath, &line, w[0] + "'s texture region takes four whole numbers");
@@ -336,10 +383,18 @@ int guiCommand(const char* textPath, const char* outPath) {
             }
             for (std::uint32_t& corner : image.corners) corner = argb;
             const std::int32_t borders[4] = {8, 8, 8, 8};
-            if (w[0] == "ninegrid")
+            if (w[0] == "ninegrid") {
                 resource.parts.push_back({5, std::int32_t(a), gr::nineGridPart(image, borders)});
-            else
-                resource.parts.push_back({3, std::int32_t(a), gr::imagePart(image)});
+            } else {
+                // A scroll's four optional words are its texel scales and its drift speeds.
+                float words[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+                for (std::size_t k = 0; w.size() == 10 && k < 4; ++k)
+                    if (!parseFloatWord(w[6 + k], &words[k]) || !std::isfinite(words[k]))
+                        return refuseText(textPath, &line, "scroll's texel scales and speeds take four numbers");
+                resource.parts.push_back({3, std::int32_t(a),
+                                          gr::scrollPart(w[2], image.width, image.height, image.corners, words[0],
+                                                         words[1], words[2], words[3])});
+            }
         } else if (w[0] == "arc") {
             // An arc part: a texture, a size, the two ARGB colours and the sweep in turns.
             std::uint32_t outer = 0;

@@ -41,6 +41,10 @@ std::string checkChoiceMenuParts(const std::string& entry, const std::uint8_t* d
 std::string checkHudParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // "" when the block has the help window's bar (60, with 61, 66 holding 795, 67 and 71).
 std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size);
+// "" when the block has no status icon part 988 (no icons are shown), or is stamped later
+// than 2009041600 with the part's holder holding its frame and icon cells and the dispel
+// part 1004 beside it.
+std::string checkStatusIconParts(const std::uint8_t* data, std::size_t size);
 // "" when the block has the main menu's bar decorations 1429 and 1435.
 // "" when "gr_brast_clock" has the encounter dial's rim (1499, three arcs first), its needle
 // (1500 with a shaft and a tip) and its pieces 1501, 1507, 1511, 1514, 1596 and 1623.
@@ -52,5 +56,9 @@ std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
 // "" when the block has the item screens' rows: 948, 956, 1308 with its label 1324, 2403 and
 // the item cell 1188 with its labels 1843, 1204, 1844 and 2160.
 std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size);
+// The status frames' parts: in "gr_mainmenu" the row 1918 with its five labels, the titles 740
+// and 755 and the style parameters 1930 with their icon labels; in "gr_btlparts01" the change
+// arrows 1394 and 1399 and the style gauge 2710 with its frame 2704. "" when whole.
+std::string checkStatusFrameParts(const std::string& entryName, const std::uint8_t* data, std::size_t size);
 
 }  // namespace vireo::pack

@@ -115,6 +115,88 @@ bool partyField(const Line& line, Section* party, std::string* error) {
     return true;
 }
 
+// The menu record's fields the text may set (MenuSectionFormat.txt).
+constexpr std::size_t kMenuClipsAt = 8, kMenuMonstersAt = 272, kMenuMonsterBytes = 11, kMenuSeenAt = 5904,
+                      kMenuUnlockAt = 6108, kMenuArchiveAt = 6176, kMenuWordsAAt = 41019 - 48;
+
+void setBit(std::uint8_t* words, std::uint32_t bit) {
+    std::uint8_t* word = words + 4 * (bit >> 5);
+    const std::uint32_t v = (std::uint32_t(word[0]) << 24 | std::uint32_t(word[1]) << 16 |
+                             std::uint32_t(word[2]) << 8 | word[3]) |
+                            1u << (bit & 31);
+    put32(word, v);
+}
+
+bool menuField(const Line& line, Section* menu, std::string* error) {
+    const std::string& field = line.word(1);
+    if (menu->size < kMenuWordsAAt + 16) return line.fail(error, "the Menu section is too small");
+    std::uint8_t* at = menu->bytes.data();
+    std::uint64_t a = 0, b = 0;
+    if (field == "clip") {
+        if (line.columns() != 4 && line.columns() != 5) return line.fail(error, "\"menu clip\" takes 2 or 3 values");
+        if (!line.number(2, 15, &a, error) || !line.number(3, 63, &b, error)) return false;
+        if (line.columns() == 5 && line.word(4) != "read") return line.fail(error, "a clip is only marked \"read\"");
+        setBit(at + kMenuClipsAt + 16 * a, std::uint32_t(b));
+        if (line.columns() == 5) setBit(at + kMenuClipsAt + 16 * a + 8, std::uint32_t(b));
+    } else if (field == "monster") {
+        if (!line.count(4, error) || !line.number(2, 511, &a, error) || !line.number(3, ~0ull, &b, error)) return false;
+        put64(at + kMenuMonstersAt + kMenuMonsterBytes * a, b);
+    } else if (field == "viewed") {
+        if (!line.count(3, error) || !line.number(2, 511, &a, error)) return false;
+        setBit(at + kMenuSeenAt, std::uint32_t(a));
+    } else if (field == "unlocked") {
+        if (!line.count(3, error) || !line.number(2, 255, &a, error)) return false;
+        setBit(at + kMenuUnlockAt, std::uint32_t(a));
+    } else if (field == "archive") {
+        if (!line.count(4, error) || !line.number(2, 0xFFFFFFFFu, &a, error) ||
+            !line.number(3, 0xFFFFFFFFu, &b, error))
+            return false;
+        put32(at + kMenuArchiveAt, std::uint32_t(a));
+        put32(at + kMenuArchiveAt + 4, std::uint32_t(b));
+    } else if (field == "tutorials") {
+        if (!line.count(3, error) || !line.number(2, 0xFFFFFFFFu, &a, error)) return false;
+        put32(at + kMenuWordsAAt, std::uint32_t(a));
+    } else {
+        return line.fail(error, "unknown menu field \"" + field + "\"");
+    }
+    return true;
+}
+
+// One stored best score of "db_bt_result" (DatabaseBattleResult.cpp's saved form: 32 trophy
+// words, then per difficulty a count byte and 64 records of 14 bytes kept by ascending key).
+constexpr std::size_t kScoresAt = 128, kScoreBytes = 14, kScoresPerDifficulty = 64;
+
+bool battleScore(const Line& line, Section* results, std::string* error) {
+    std::uint64_t key = 0, difficulty = 0, points = 0, seconds = 0, rank = 0;
+    if (!line.count(6, error) || !line.number(1, 0x1FFFF, &key, error) || !line.number(2, 2, &difficulty, error) ||
+        !line.number(3, 0x7FFFFFFF, &points, error) || !line.number(4, 0x7FFFFFFF, &seconds, error) ||
+        !line.number(5, 127, &rank, error))
+        return false;
+    const std::size_t block = kScoresAt + difficulty * (1 + kScoresPerDifficulty * kScoreBytes);
+    if (results->size < kScoresAt + 3 * (1 + kScoresPerDifficulty * kScoreBytes))
+        return line.fail(error, "the db_bt_result section is too small");
+    std::uint8_t* at = results->bytes.data() + block;
+    const std::size_t count = at[0];
+    if (count >= kScoresPerDifficulty) return line.fail(error, "64 scores of that difficulty are given already");
+    std::uint8_t* records = at + 1;
+    auto keyAt = [&](std::size_t i) {
+        const std::uint8_t* r = records + kScoreBytes * i;
+        return std::uint32_t(r[0]) << 24 | std::uint32_t(r[1]) << 16 | std::uint32_t(r[2]) << 8 | r[3];
+    };
+    std::size_t place = 0;
+    while (place < count && keyAt(place) < key) ++place;
+    if (place < count && keyAt(place) == key) return line.fail(error, "that battle's score is given twice");
+    std::memmove(records + kScoreBytes * (place + 1), records + kScoreBytes * place, kScoreBytes * (count - place));
+    std::uint8_t* r = records + kScoreBytes * place;
+    put32(r, std::uint32_t(key));
+    r[4] = std::uint8_t(rank);
+    r[5] = std::uint8_t(difficulty);
+    put32(r + 6, std::uint32_t(points));
+    put32(r + 10, std::uint32_t(seconds));
+    at[0] = std::uint8_t(count + 1);
+    return true;
+}
+
 }  // namespace
 
 bool buildSaveSlot(const std::string& text, const std::vector<std::uint8_t>& residentFile,
@@ -177,6 +259,17 @@ bool buildSaveSlot(const std::string& text, const std::vector<std::uint8_t>& res
             if (!party) return line.fail(error, "the db_partyman section is not listed before its fields");
             if (party->size < kPositionAt + 16) return line.fail(error, "the db_partyman section is too small");
             if (!partyField(line, party, error)) return false;
+        } else if (item == "menu" || item == "battlescore") {
+            const char* wanted = item == "menu" ? "Menu" : "db_bt_result";
+            Section* target = nullptr;
+            for (Section& s : sections)
+                if (s.name == wanted) target = &s;
+            if (!target) return line.fail(error, std::string("the ") + wanted + " section is not listed before its fields");
+            if (item == "menu" && (line.columns() < 3 || !menuField(line, target, error))) {
+                if (line.columns() < 3) return line.fail(error, "\"menu\" takes a field and its values");
+                return false;
+            }
+            if (item == "battlescore" && !battleScore(line, target, error)) return false;
         } else {
             return line.fail(error, "unknown item \"" + item + "\"");
         }

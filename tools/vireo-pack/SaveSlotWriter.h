@@ -15,6 +15,14 @@
 //   partyman <field> <value...>        a field of the "db_partyman" section (listed before):
 //                                      zone <id>, money <n>, playtime <seconds>,
 //                                      worldtime <ticks>, position <x y z w>, direction <x y z w>
+//   menu <field> <values...>           a field of the "Menu" section (listed before):
+//                                      clip <category> <sort id> [read] (obtained, and read),
+//                                      monster <index> <64-bit record>, viewed <index>,
+//                                      unlocked <menu bit 0..255>,
+//                                      archive <shown word> <seen word>, tutorials <seen word>
+//   battlescore <situation> <difficulty> <points> <seconds> <rank>
+//                                      a stored best score of "db_bt_result" (listed before),
+//                                      kept in key order; a key given twice is refused
 // Names are at most 15 characters; numbers are decimal or 0x hex. Refused with the line in
 // the message: an unknown item, a missing or extra column, a value out of range, a name
 // given twice, a partyman field before its section.

@@ -179,18 +179,30 @@ std::vector<std::uint8_t> imagePart(const Image& image) {
 }
 
 std::vector<std::uint8_t> arcPart(const std::string& texture, std::int32_t width, std::int32_t height,
-                                  std::uint32_t inner, std::uint32_t outer, float turns) {
+                                  std::uint32_t begin, std::uint32_t end, float turns, float radius) {
     std::vector<std::uint8_t> out;
     putName(out, texture);
-    zeros(out, 16);
+    for (float f : {0.0f, 0.0f, 1.0f, 1.0f}) putF(out, f);
+    putF(out, float(width));
+    putF(out, float(height));
+    put32(out, begin);
+    put32(out, end);
+    putF(out, turns);
+    putF(out, radius);
+    zeros(out, 8);  // no drift
+    return out;
+}
+
+std::vector<std::uint8_t> scrollPart(const std::string& texture, std::int32_t width, std::int32_t height,
+                                     const std::uint32_t corners[4], float texelScaleX, float texelScaleY,
+                                     float speedU, float speedV) {
+    std::vector<std::uint8_t> out;
+    putName(out, texture);
+    for (float f : {texelScaleX, texelScaleY, speedU, speedV}) putF(out, f);
     put32(out, std::uint32_t(width));
     put32(out, std::uint32_t(height));
-    put32(out, inner);
-    put32(out, outer);
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &turns, sizeof bits);
-    put32(out, bits);
-    zeros(out, 12);
+    for (int i = 0; i < 4; ++i) put32(out, corners[i]);
+    zeros(out, 8);
     return out;
 }
 

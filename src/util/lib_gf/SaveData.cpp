@@ -83,6 +83,25 @@ std::uint32_t SaveDataSerializer::readU32() {
     return getU32(b);
 }
 
+void SaveDataSerializer::writeWord4(const Varn::Kiva::Engine::Math::Vector& v) {
+    std::uint8_t b[16];
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &(&v.x)[i], 4);
+        putU32(b + 4 * i, bits);
+    }
+    write(b, 16);
+}
+
+void SaveDataSerializer::readWord4(Varn::Kiva::Engine::Math::Vector& out) {
+    std::uint8_t b[16];
+    read(b, 16);
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t bits = getU32(b + 4 * i);
+        std::memcpy(&(&out.x)[i], &bits, 4);
+    }
+}
+
 // ---- SaveDataCreator: registration ----
 
 SaveDataCreator::~SaveDataCreator() {

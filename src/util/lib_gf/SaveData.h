@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include <Kiva/Engine/Common/FixedName.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
 
 namespace Gf {
 
@@ -39,6 +40,9 @@ public:
     // Big-endian helpers for the sections' numbers.
     void writeU32(std::uint32_t value);
     std::uint32_t readU32();
+    // A vector as four big-endian words (the IEEE-754 bits of x, y, z, w): 16 bytes.
+    void writeWord4(const Varn::Kiva::Engine::Math::Vector& v);
+    void readWord4(Varn::Kiva::Engine::Math::Vector& out);
 
     std::uint8_t* getData() const { return data; }
     std::int32_t getWritePos() const { return writePos; }

@@ -41,6 +41,9 @@ constexpr std::uint32_t kDebugMutekiMemberSwitch = 1u << 25;
 constexpr std::uint32_t kDebugMutekiEnemySwitch = 1u << 26;
 constexpr std::uint32_t kDebugAiStopSwitch = 1u << 27;
 constexpr std::uint32_t kDebugPcQvtInfinitySwitch = 1u << 31;
+// Word 0: the battle windows print each status icon's effect and time left.
+constexpr int kDebugStatusIconWord = 0;
+constexpr std::uint32_t kDebugStatusIconSwitch = 1u << 29;
 // One-hit kills: "bt_death_touch" (word 0) for player-side attackers, "bt_enemy_death_touch"
 // (word 1) for enemy attackers.
 constexpr std::uint32_t kDebugDeathTouchSwitch = 1u << 30;

@@ -282,6 +282,46 @@ TEST(MathMatrixOps, TransformSumsInItsDocumentedOrder) {
     }
 }
 
+TEST(MathMatrixOps, DirectionsIgnoreTheTranslationRowAndW) {
+    Matrix44 m = counting();
+    Matrix44 noTranslation = m;
+    noTranslation[3] = Vector(0, 0, 0, 1);
+    const Vector v(2, -1, 0.5f, 9);
+    Vector with, without, w0, vNoW;
+    m.transformDirection(with, v);
+    noTranslation.transformDirection(without, v);
+    m.transformDirection(vNoW, Vector(2, -1, 0.5f, 0));
+    m.transformDirectionW0(w0, v);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(bits(with[i]), bits(without[i])) << i;
+        EXPECT_EQ(bits(with[i]), bits(vNoW[i])) << i;
+    }
+    // 2 row0 - row1 + 0.5 row2 = (1.5, 3, 4.5, 6), w then cleared.
+    expectNear(with, Vector(1.5f, 3.0f, 4.5f, 6.0f), 0.0f);
+    expectNear(w0, Vector(1.5f, 3.0f, 4.5f, 0.0f), 0.0f);
+}
+
+TEST(MathVectorOps, SmallRoutinesTable) {
+    const Vector a(1, -2, 3, -4), b(5, 6, -7, 8);
+    Vector out;
+    expectNear(a.lerpTo(out, b, 0.0f), a, 0.0f);
+    expectNear(a.lerpTo(out, b, 1.0f), b, 0.0f);
+    expectNear(a.lerpTo(out, b, 0.25f), Vector(2, 0, 0.5f, -1), 0.0f);
+    expectNear(Math::lerp(out, a, b, 0.5f), Vector(3, 2, -2, 2), 0.0f);
+    Vector alias = a;
+    Math::lerp(alias, alias, b, 1.0f);
+    expectNear(alias, b, 0.0f);
+    expectNear(a.scaleByX(out, Vector(-0.5f, 100, 100, 100)), Vector(-0.5f, 1, -1.5f, 2), 0.0f);
+    EXPECT_TRUE(a.xGreaterThan(0.5f));
+    EXPECT_FALSE(a.xGreaterThan(1.0f));
+    EXPECT_TRUE(a.xAtLeast(1.0f));
+    EXPECT_FALSE(a.xAtLeast(1.5f));
+    // w plays no part in the distances.
+    const Vector p(1, 2, 3, 100), q(4, 6, 3, -100);
+    EXPECT_EQ(p.distanceSquared3(q), 25.0f);
+    EXPECT_EQ(p.distance3(q), 5.0f);
+}
+
 TEST(MathMatrixOps, CopiesReturnTheirTarget) {
     const Matrix44 src = counting();
     Matrix44 a, b, c;

@@ -136,11 +136,28 @@ HELP='\ncomponent 1 60 -1 0 0\ncomponent 1 61 60 0 0\ncomponent 1 66 60 0 0\ncom
 LINES='\ncomponent 1 2120 2117 0 0\ncomponent 1 2121 2117 0 0'
 # The received notices' item tree and announcement tree with their labels.
 NOTICES='\ncomponent 1 1500 -1 0 0\ncomponent 1 15003 1500 20 8\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 20 8'
-hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES" "gui/system.dat gui-package ok"
-hud_case gr_btlparts01 "$BANNER$COUNT$HELP$NOTICES" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
-hud_case gr_btlparts01 "$BANNER$COUNT$LINES$NOTICES" "resource gr_btlparts01: no help bar parts 60"
-hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP\ncomponent 1 1500 -1 0 0\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 0 0" \
+# The currency plate and the inn's hour frame; the status frames' arrows and style gauge.
+PLATE='\ncomponent 1 2892 -1 0 0\ncomponent 1 2894 2892 0 0\ncomponent 1 2749 -1 0 0\ncomponent 1 2750 2749 0 0\ncomponent 1 2751 2749 0 0\ncomponent 1 2753 2749 0 0'
+ARROWS='\ncomponent 1 1394 -1 0 0\ncomponent 1 1399 -1 0 0\ncomponent 1 2710 -1 0 0\ncomponent 1 2704 -1 0 0'
+# The battle's status icon 988 (a holder with two cells) and the dispel effect 1004, shown
+# only from a block stamped after 2009041600.
+ICON='\ncomponent 1 988 -1 0 0\ncomponent 1 989 988 0 0\ncomponent 1 9881 989 0 0\ncomponent 1 9882 989 0 0'
+DISPEL='\ncomponent 1 1004 -1 0 0'
+STAMPED="$(printf '%s' "$BANNER" | sed 's/^resource 1003 0/resource 1003 0 2009041601/')"
+hud_case gr_btlparts01 "$STAMPED$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$ICON$DISPEL" "gui/system.dat gui-package ok"
+hud_case gr_btlparts01 "$BANNER$COUNT$HELP$NOTICES$PLATE$ARROWS" "resource gr_btlparts01: the count notice 2117 has 2 lines of 4"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$NOTICES$PLATE$ARROWS" "resource gr_btlparts01: no help bar parts 60"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP\ncomponent 1 1500 -1 0 0\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 0 0$PLATE$ARROWS" \
   "resource gr_btlparts01: parts 1500 have no part 15003"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES\ncomponent 1 2892 -1 0 0\ncomponent 1 2749 -1 0 0$ARROWS" \
+  "resource gr_btlparts01: parts 2892 have no part 2894"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE\ncomponent 1 1394 -1 0 0\ncomponent 1 1399 -1 0 0\ncomponent 1 2710 -1 0 0" \
+  "resource gr_btlparts01: no status frame parts 2704"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$ICON$DISPEL" \
+  "resource gr_btlparts01: the status icon part 988 is in a block stamped 0, too old for it to be shown"
+hud_case gr_btlparts01 "$STAMPED$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$ICON" "resource gr_btlparts01: no dispel parts 1004"
+hud_case gr_btlparts01 "$STAMPED$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS\ncomponent 1 988 -1 0 0\ncomponent 1 989 988 0 0$DISPEL" \
+  "resource gr_btlparts01: the status icon's holder lacks its frame and icon cells"
 # The encounter dial: its rim holds three arcs first, its needle a shaft and a tip.
 RIM='resource 1003 0\ncomponent 1 1499 -1 0 0'
 for k in 1 2 3; do RIM="$RIM\ncomponent 0 149$k 1499 0 0\nprimitive 949$k\narc 949$k none 180 180 ffe04040 ffff8080 0.25"; done
@@ -173,11 +190,18 @@ ROWS='\ncomponent 1 948 -1 0 0\ncomponent 1 956 -1 0 0\ncomponent 1 2403 -1 0 0'
 FRAMED='\ncomponent 1 1308 -1 0 0\ncomponent 5 1324 1308 0 0\nlabel 198 18 0 ffffffff row'
 CELL='\ncomponent 1 1188 -1 0 0\ncomponent 5 1843 1188 0 0\nlabel 24 18 0 ffffffff i\ncomponent 5 1844 1188 0 0\nlabel 24 18 0 ffffffff n\ncomponent 5 2160 1188 0 0\nlabel 24 18 0 ffffffff c'
 NAME='\ncomponent 5 1204 1188 0 0\nlabel 264 18 0 ffffffff name'
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME" "gui/system.dat gui-package ok"
-hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME" "resource gr_mainmenu: no item screen parts 1308"
-hud_case gr_mainmenu "$BARS$ROWS\ncomponent 1 1308 -1 0 0\ncomponent 1 1324 1308 0 0$CELL$NAME" \
+# The status frames' row 1918 with its five labels, the title parts and the style values 1930.
+STATUS='\ncomponent 1 1918 -1 0 0'
+for id in 1919 1920 1921 1922 1923; do STATUS="$STATUS\ncomponent 5 $id 1918 0 0\nlabel 100 18 0 ffffffff s"; done
+STATUS="$STATUS\ncomponent 1 740 -1 0 0\ncomponent 1 755 -1 0 0\ncomponent 1 1930 -1 0 0"
+for id in 1939 1942 1945; do STATUS="$STATUS\ncomponent 5 $id 1930 0 0\nlabel 40 18 0 ffffffff v"; done
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS" "gui/system.dat gui-package ok"
+hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME$STATUS" "resource gr_mainmenu: no item screen parts 1308"
+hud_case gr_mainmenu "$BARS$ROWS\ncomponent 1 1308 -1 0 0\ncomponent 1 1324 1308 0 0$CELL$NAME$STATUS" \
   "resource gr_mainmenu: parts 1308 have no label 1324"
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL" "resource gr_mainmenu: parts 1188 have no label 1204"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$STATUS" "resource gr_mainmenu: parts 1188 have no label 1204"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME\ncomponent 1 1918 -1 0 0\ncomponent 1 740 -1 0 0" \
+  "resource gr_mainmenu: status frame parts 1918 have no label 1919"
 # The choice menu's rows: an old-format "gr_panel" gives them from root 1, which must hold the
 # label that shows an entry.
 hud_case gr_panel 'resource 1003 0\ncomponent 1 200 -1 0 0\ncomponent 2 210 -1 0 0\ncomponent 5 212 210 16 8\nlabel 208 24 16 ffffffff row' \

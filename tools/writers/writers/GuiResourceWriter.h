@@ -108,9 +108,16 @@ struct Image {
 };
 // 64 bytes: the data of image, scrolling-image (words from 0x20 as given) and arc parts.
 std::vector<std::uint8_t> imagePart(const Image& image);
-// 64 bytes: an arc part (type 7) of a size, its two ARGB colours and its sweep in turns.
+// 64 bytes: an arc part (type 7): the texture over its whole rectangle, a size, the ARGB
+// colours at the sector's start and end, its sweep in turns and the inner radius fraction.
 std::vector<std::uint8_t> arcPart(const std::string& texture, std::int32_t width, std::int32_t height,
-                                  std::uint32_t inner, std::uint32_t outer, float turns);
+                                  std::uint32_t begin, std::uint32_t end, float turns, float radius = 0.75f);
+// 64 bytes: a scroll part (type 3) in the resource's packed form (width, height and the four
+// ARGB corner colours from 0x20; the provider spreads them out when it maps the block): the
+// texture, its screen pixels per texel and its drift in pixels per 1/60 second.
+std::vector<std::uint8_t> scrollPart(const std::string& texture, std::int32_t width, std::int32_t height,
+                                     const std::uint32_t corners[4], float texelScaleX = 1.0f,
+                                     float texelScaleY = 1.0f, float speedU = 0.0f, float speedV = 0.0f);
 // 80 bytes: a nine-grid part (type 5), an image record followed by the four border widths
 // (left, top, right, bottom). A scrolling-image part (type 3) takes imagePart's 64 bytes.
 std::vector<std::uint8_t> nineGridPart(const Image& image, const std::int32_t borders[4]);

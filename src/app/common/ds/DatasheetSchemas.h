@@ -828,7 +828,7 @@ inline constexpr const char* kBtDailyAdjustFields[] = {
 // "r_atclip": archive clips by category and sort id.
 inline constexpr const char* kAtClipFields[] = {
     "sTitleStrId", "sHelpStrId", "sScheduleId", "sThumbnailId",
-    "u4Category",  "u8SortId",   "u1Notify",    "u8Reserve",
+    "u4Category",  "u8SortId",   "u4Chapter",   "u1Notify",    "u8Reserve",
 };
 
 // "r_loc_name": locations by name: two place texts, a position and the area kind.
@@ -949,8 +949,8 @@ inline constexpr const char* kMonsterBookFields[] = {
     "sHabitatStrId", "sModelId",    "sMotionId",    "sIconId",       "sCategoryId",
     "sDrop0",        "sDrop1",      "sDrop2",       "sSteal0",       "sSteal1",
     "u9SaveIndex",   "u16ExtinctCount", "u7NewRace", "u16FewThreshold", "u8Rank",
-    "u8Family",      "u16SortNo",   "u8Size",       "u8Location",    "u16Reserve0",
-    "u16Reserve1",
+    "u8Family",      "u16SortNo",   "u8Size",       "u8Location",    "u1IsBoss",
+    "u2MemorySize",  "u1CameraLimit", "u12Reserve0", "u16Reserve1",
 };
 
 // "r_map_layer": the world map's layers.

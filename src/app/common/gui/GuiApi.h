@@ -416,6 +416,16 @@ struct BattleValueSource {
     // The name shown for her when she has no name text id, into out (size bytes); false for
     // none (also for null).
     bool (*combatantFallbackName)(std::int32_t handle, char* out, std::size_t size) = nullptr;
+    // The party member index of the player's character; -1 without a battle (also for null).
+    std::int32_t (*playerMemberIndex)() = nullptr;
+    // The player's current battle character; -1 without one (also for null).
+    std::int32_t (*playerHandle)() = nullptr;
+    // Milliseconds left of instance index (0-7) of the named status effect on a combatant;
+    // false when she has no such instance (also for null).
+    bool (*statusRemainingTime)(std::int32_t handle, const FixedName& effect, std::int32_t instance,
+                                std::int32_t* ms) = nullptr;
+    // A combatant's status byte; 0 without one (also for null).
+    std::int32_t (*combatantStatusByte)(std::int32_t handle) = nullptr;
 };
 void setBattleValueSource(const BattleValueSource* source);
 // The source handed in, or null (said once).
@@ -503,6 +513,10 @@ void setHpQvtMemberSegmentWithEffect(std::int32_t id, std::int32_t member, std::
 // Every segment shows its value plus percent of its maximum, at most the maximum.
 void previewHpQvtMemberSegments(std::int32_t id, std::int32_t member, std::int32_t percent);
 void setHpQvtMemberStatusIcons(std::int32_t id, std::int32_t member, const void* list);
+// The battle's HP window (the manager's own): member's current status effects shown at once
+// in her row's icon queue, with her battle handle. Nothing without the window or the member.
+void setBattleHpQvtMemberStatusEffects(std::int32_t member, const FixedName* effects, const std::int32_t* positive,
+                                       std::int32_t count, std::int32_t handle);
 void setHpQvtMemberStatusIconList(std::int32_t id, std::int32_t member, std::int32_t count, const void* entries,
                                   std::int32_t value);
 std::int32_t createBattleChainInfo();

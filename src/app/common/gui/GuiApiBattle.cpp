@@ -12,6 +12,7 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -372,6 +373,25 @@ void setHpQvtMemberStatusIconList(std::int32_t id, std::int32_t member, std::int
     GuiManagerHold hold(manager);
     if (GuiBattleHpQvtWindowMember* row = hpMember(manager, id, member))
         row->statusIcons.setEntries(count, entries, value);
+}
+
+void setBattleHpQvtMemberStatusEffects(std::int32_t member, const FixedName* effects, const std::int32_t* positive,
+                                       std::int32_t count, std::int32_t handle) {
+    GuiManager* manager = getGuiManager();
+    if (guiDisabled(manager) || member < 0) return;
+    GuiManagerHold hold(manager);
+    GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
+    GuiBattleHpQvtWindowMember* row = window ? window->member(member) : nullptr;
+    if (!row) return;
+    constexpr std::int32_t kMost = 64;
+    GuiStatusEffectEntry entries[kMost];
+    count = std::clamp(count, 0, kMost);
+    for (std::int32_t i = 0; i < count; ++i) {
+        entries[i] = GuiStatusEffectEntry{};
+        entries[i].effect = effects[i];
+        entries[i].flags = positive && positive[i] ? 1u : 0u;
+    }
+    row->statusIcons.setEntries(count, entries, handle);
 }
 
 std::int32_t createBattleChainInfo() {

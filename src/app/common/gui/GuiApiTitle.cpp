@@ -6,6 +6,9 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
+#include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
+#include <app/common/gui/product/tarka/field/DovinPlate.h>
+#include <app/common/gui/product/tarka/field/InnMenu.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/db/resident/DatabaseAreaTable.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>

@@ -39,6 +39,45 @@ public:
         (void)next16;
         return false;
     }
+    // The name text id of a quest of the field's quest table (16 bytes out, zero padded);
+    // false when the table lacks the quest (and until the field answers).
+    virtual bool findQuestNameText(std::int32_t questId, char* textId16) {
+        (void)questId;
+        (void)textId16;
+        return false;
+    }
+    // A field global parameter as an integer (its value + 0.5, truncated); false until the
+    // field answers.
+    virtual bool readFieldGlobalInt(std::int32_t entry, std::int32_t* out) {
+        (void)entry;
+        (void)out;
+        return false;
+    }
+    // The world map's questions and news. Until the field answers: no party counter names the
+    // player's layer (-1), an icon stands on the layer shown (fallback), no shutter schedule
+    // is active, the world clock reads midnight, and the news of the world map (open, the
+    // layer shown, the map point at the view centre) is dropped.
+    virtual std::int32_t worldMapPlayerLayerCounter() { return -1; }
+    virtual std::int32_t worldMapIconLayer(std::int32_t icon, std::int32_t fallback) {
+        (void)icon;
+        return fallback;
+    }
+    virtual void setWorldMapOpen(bool open) { (void)open; }
+    virtual void setGlobalMapLayerIndex(std::int32_t layer) { (void)layer; }
+    virtual void setWorldMapCentre(float mapX, float mapY) {
+        (void)mapX;
+        (void)mapY;
+    }
+    // The slots of the shutter schedule of a 16-byte name (at most max, the count out); false
+    // when the schedule is not active or has no data.
+    virtual bool shutterSchedule(const char* name16, std::int32_t* slots5, std::int32_t max, std::int32_t* count) {
+        (void)name16;
+        (void)slots5;
+        (void)max;
+        (void)count;
+        return false;
+    }
+    virtual std::int32_t worldClockMinuteOfDay() { return 0; }
 };
 
 }  // namespace vireo::gui

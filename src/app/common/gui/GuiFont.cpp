@@ -431,6 +431,19 @@ std::uint8_t GuiFont::latinTrailToSingleByte(std::uint8_t trail) {
     return std::uint8_t(trail + 0x21);
 }
 
+std::uint8_t GuiFont::extendedToSingleByte(std::uint32_t code) {
+    return extendedToSingleByte(code, main::getLanguage());
+}
+
+std::uint8_t GuiFont::extendedToSingleByte(std::uint32_t code, std::int32_t language) {
+    const std::uint32_t lead = (code >> 8) & 0xFF;
+    const auto trail = std::uint8_t(code & 0xFF);
+    const std::uint32_t expected = language >= 8 && language <= 10 ? 0x80 : 0x85;
+    if (lead == 0) return trail;
+    if (lead != expected) return '?';
+    return latinTrailToSingleByte(trail);
+}
+
 std::int32_t GuiFont::glyphCode(std::uint8_t lead, std::uint8_t trail) {
     return glyphCode(main::getLanguageIndex(), lead, trail);
 }

@@ -131,6 +131,11 @@ public:
     static std::uint32_t latinRowCode(std::uint8_t trail);
     static std::uint32_t latinRowCode(std::int32_t language, std::uint8_t trail);
     static std::uint8_t latinTrailToSingleByte(std::uint8_t trail);
+    // A two-byte extended Latin code (lead << 8 | trail) as its single-byte code: a lead of 0
+    // is the byte itself, the language's Latin lead (0x80 in languages 8-10, else 0x85) maps
+    // its trail, any other lead is '?'.
+    static std::uint8_t extendedToSingleByte(std::uint32_t code);
+    static std::uint8_t extendedToSingleByte(std::uint32_t code, std::int32_t language);
 
     // True when the map lacks the two-byte code: outside the map, or entry 0 for any code but 256.
     static bool isMissingInMap(const GuiFont& font, std::int32_t code);

@@ -540,6 +540,7 @@ void GuiManager::clearTextTable() {
 GuiManager* getGuiManager() { return gManager ? gManager : absent(); }
 GuiManager* api::getGuiManager() { return gManager; }
 void setGuiManager(GuiManager* manager) { gManager = manager; }
+void playMenuSE(std::int32_t type) { getGuiManager()->playSE(type); }
 
 bool GuiManager::isLoadManagerBusy() {
     Hold hold(this);
@@ -578,6 +579,18 @@ GuiLoadRequest* GuiManager::requestScreenLoad(std::int32_t kind) {
 void GuiManager::releaseScreenLoad(GuiLoadRequest* request) {
     Hold hold(this);
     if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->releaseShop(request);
+}
+
+GuiLoadRequest* GuiManager::requestAutoClipPack(std::int32_t number, bool deferred) {
+    Hold hold(this);
+    GuiLoadManager* loads = GuiLoadManager::instance();
+    return loads ? loads->requestAutoClip(number, deferred) : nullptr;
+}
+
+GuiLoadRequest* GuiManager::requestTutorialPack(std::int32_t number, bool deferred) {
+    Hold hold(this);
+    GuiLoadManager* loads = GuiLoadManager::instance();
+    return loads ? loads->requestTutorial(number, deferred) : nullptr;
 }
 
 void GuiManager::releasePackOrIcon(GuiLoadRequest* request) {

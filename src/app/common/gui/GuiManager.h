@@ -43,6 +43,7 @@ struct GuiLoadRequest;
 class GuiAutoTalkLog;
 class GuiFingerCursor;
 class GuiNaviMap;
+class GuiActionObject;
 class GuiBattleHpQvtWindow;
 struct DamagePopInfo;
 class IGuiProductDeleteListener;
@@ -146,6 +147,10 @@ public:
     GuiLoadRequest* requestScreenLoad(std::int32_t kind);
     void releaseScreenLoad(GuiLoadRequest* request);
     void releasePackOrIcon(GuiLoadRequest* request);
+    // Picture packs of automatic clips and tutorials; null without a load manager. Handed
+    // back with releasePackOrIcon.
+    GuiLoadRequest* requestAutoClipPack(std::int32_t number, bool deferred);
+    GuiLoadRequest* requestTutorialPack(std::int32_t number, bool deferred);
 
     // The manager's lock, recursive for its holder.
     void lock() {
@@ -336,9 +341,9 @@ public:
     GuiNaviMap* getNaviMap();
     void createNaviMap();
     void destroyNaviMap();
-    // The context lent to the navigation map, and its return; without the map a report
-    // (role 10) says so.
-    void rentNaviMap(void* context);
+    // The navigation map lent to the world map of that screen id (its icons move into the
+    // icon panel), and its give-back; without the map a report (role 10) says so.
+    void rentNaviMap(std::int32_t worldMapId, GuiActionObject* iconPanel);
     // "#FldPChange" (under the lock) and "#FldRMsg" (no lock) destroyed when they exist.
     void destroyPartyChange();
     void destroyReceiveMessage();
@@ -1006,6 +1011,9 @@ public:
     }
     const float* getDistanceFade() const { return distanceFade_; }
     std::int32_t getShopKind() const { return shopKind_; }
+    // The point placing screens' shared delay (milliseconds): a new screen places its point
+    // only once it has run out; reset when one is destroyed.
+    float& destPointMoveDelay() { return destPointMoveDelayMs_; }
     // The current shop by its 16-byte name (in and out): its "r_shop" row and kind, the
     // tallies cleared. An unknown name is reported and replaced by the first shop in sorted
     // order; without any shop the current one stays. No lock.
@@ -1110,6 +1118,7 @@ private:
     std::int32_t saveStateWord_ = 0;
     std::int32_t captureHide_ = 0;
     GuiResourceProvider* providers_[kProviderCount] = {};
+    float destPointMoveDelayMs_ = 0.0f;
     Gf::GfList pending_;
     std::int32_t menuTestState_ = 0;
     std::int32_t menuTextureSet_ = 0;
@@ -1232,6 +1241,8 @@ private:
 GuiManager* getGuiManager();
 // manager null puts the "absent" manager back.
 void setGuiManager(GuiManager* manager);
+// A menu sound of a type (GuiManager::playSE) through the published manager.
+void playMenuSE(std::int32_t type);
 
 // Whether the name (16 bytes at most) longer than three characters ends with the button
 // word of index 0-3: "cir", "cro", "squ", "tri".

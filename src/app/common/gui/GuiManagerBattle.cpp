@@ -11,6 +11,10 @@
 #include <app/common/gui/product/GuiDownloadContentList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
+#include <app/common/gui/product/tarka/field/DovinPlate.h>
+#include <app/common/gui/product/tarka/field/InnMenu.h>
+#include <app/common/gui/product/tarka/field/QuestEmblem.h>
+#include <app/common/gui/product/tarka/field/QuestRewardInfo.h>
 
 #include <cstdio>
 #include <utility>
@@ -252,18 +256,39 @@ std::int32_t makeWorldMenu(GuiManager* manager, Args&&... args) {
     T* menu = makeScreen<T>(manager, std::forward<Args>(args)...);
     return menu ? menu->getId() : -1;
 }
+// The field screens that build themselves and queue themselves with the manager; one that
+// built nothing (registered false) is dropped.
+template <class T>
+bool builtRegistered(const T& screen) {
+    if constexpr (requires { screen.registered(); })
+        return screen.registered();
+    else
+        return true;
+}
+template <class T, class... Args>
+std::int32_t makeBuiltScreen(GuiManager* manager, Args&&... args) {
+    GuiManagerHold hold(manager);
+    auto* screen = new T(std::forward<Args>(args)...);
+    if (screen->getId() < 0 || !builtRegistered(*screen)) {
+        delete screen;
+        return -1;
+    }
+    return screen->getId();
+}
 }  // namespace
 
 std::int32_t GuiManager::createQuestRewardInfo(const char* quest, std::int32_t a, std::int32_t b) {
-    return makeWorldMenu<tarka::field::QuestRewardInfo>(this, quest, a, b);
+    return makeBuiltScreen<tarka::field::QuestRewardInfo>(this, nullptr, quest, a != 0, b != 0);
 }
 std::int32_t GuiManager::createQuestStatusEmblem(std::int32_t a, std::int32_t b) {
-    return makeWorldMenu<tarka::field::QuestStatusEmblem>(this, a, b);
+    return makeBuiltScreen<tarka::field::QuestStatusEmblem>(this, nullptr, a, b);
 }
 std::int32_t GuiManager::createQuestDiscoveredEmblem(std::int32_t a) {
-    return makeWorldMenu<tarka::field::QuestDiscoveredEmblem>(this, a);
+    return makeBuiltScreen<tarka::field::QuestDiscoveredEmblem>(this, nullptr, a);
 }
-std::int32_t GuiManager::createInnMenu(std::int32_t a) { return makeWorldMenu<tarka::field::InnMenu>(this, a); }
+std::int32_t GuiManager::createInnMenu(std::int32_t a) {
+    return makeBuiltScreen<tarka::field::InnMenu>(this, nullptr, a);
+}
 std::int32_t GuiManager::createDirectionBoard(const char* const texts[5]) {
     return makeWorldMenu<tarka::field::DirectionBoardMenu>(this, texts);
 }
@@ -271,7 +296,7 @@ std::int32_t GuiManager::createCodeInput(float x, float y, float z, const char* 
     return makeWorldMenu<tarka::field::CodeInputMenu>(this, x, y, z, text);
 }
 std::int32_t GuiManager::createDovinPlate(std::int32_t a, const char* text, std::int32_t b) {
-    return makeWorldMenu<tarka::field::DovinPlate>(this, a, text, b);
+    return makeBuiltScreen<tarka::field::DovinPlate>(this, nullptr, a, text, b);
 }
 std::int32_t GuiManager::createGalloonRename() {
     GuiManagerHold hold(this);

@@ -142,10 +142,10 @@ GuiNaviMap* GuiManager::getNaviMap() {
     return product ? static_cast<GuiNaviMap*>(product->getAccessor(kAccessNaviMap)) : nullptr;
 }
 
-void GuiManager::rentNaviMap(void* context) {
+void GuiManager::rentNaviMap(std::int32_t worldMapId, GuiActionObject* iconPanel) {
     GuiManagerHold hold(this);
     if (GuiNaviMap* map = getNaviMap()) {
-        map->rent(context);
+        map->rentToWholeMap(worldMapId, iconPanel);
         return;
     }
     reportDebugError(nullptr, __FILE__, __LINE__, 10, "rentNaviMap ナビマップが見つかりませんでした。バグ報告ください");
@@ -153,7 +153,7 @@ void GuiManager::rentNaviMap(void* context) {
 
 void GuiManager::releaseNaviMap() {
     GuiManagerHold hold(this);
-    if (GuiNaviMap* map = getNaviMap()) map->release();
+    if (GuiNaviMap* map = getNaviMap()) map->returnFromWholeMap();
 }
 
 void GuiManager::createNaviMap() {

@@ -521,8 +521,13 @@ std::int32_t GuiManager::createSubLocationTitle(const char* first, const char* s
 
 std::int32_t GuiManager::createTipsWindow(const char* name) {
     GuiManagerHold hold(this);
-    GuiTipsWindow* window = name && std::strcmp(name, "_sns_rule") == 0 ? new GuiSnsRuleWindow(1)
-                                                                         : new GuiTipsWindow(name);
+    GuiProduct* window = nullptr;
+    if (name && std::strcmp(name, "_sns_rule") == 0) {
+        window = new GuiSnsRuleWindow(1);
+        window->setName("#TipsWin");
+    } else {
+        window = new GuiTipsWindow(name);
+    }
     if (!keepIfIdentified(window)) return -1;
     addProduct(window);
     return window->getId();

@@ -394,6 +394,46 @@ void GuiRenderContext::setScissor(float x, float y, float width, float height) {
     if (plat::gpu::Device* d = device()) d->SetScissorRect({scissor_[0], scissor_[1], scissor_[2], scissor_[3]});
 }
 
+void GuiRenderContext::beginScissor(const Matrix44& world, float x, float y, float width, float height) {
+    const std::int32_t depth = scissorDepth_++;
+    if (depth >= kScissorDepth) return;
+    flush();
+    scissorStack_[depth] = {{scissor_[0], scissor_[1], scissor_[2], scissor_[3]}, scissorTest_};
+    using Vector = Varn::Kiva::Engine::Math::Vector;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    const float corners[4][2] = {{x, y}, {x + width, y}, {x, y + height}, {x + width, y + height}};
+    for (int i = 0; i < 4; ++i) {
+        Vector p;
+        world.transformPoint(p, Vector(corners[i][0], corners[i][1], 0.0f, 1.0f));
+        left = i == 0 ? p.x : std::min(left, p.x);
+        right = i == 0 ? p.x : std::max(right, p.x);
+        top = i == 0 ? p.y : std::min(top, p.y);
+        bottom = i == 0 ? p.y : std::max(bottom, p.y);
+    }
+    const std::int32_t* outer = scissorStack_[depth].rect;
+    const bool wasOn = scissorStack_[depth].test != 0;
+    setScissor(left, top, right - left, bottom - top);
+    if (wasOn) {
+        scissor_[0] = std::max(scissor_[0], outer[0]);
+        scissor_[1] = std::max(scissor_[1], outer[1]);
+        scissor_[2] = std::max(scissor_[0], std::min(scissor_[2], outer[2]));
+        scissor_[3] = std::max(scissor_[1], std::min(scissor_[3], outer[3]));
+        if (plat::gpu::Device* d = device()) d->SetScissorRect({scissor_[0], scissor_[1], scissor_[2], scissor_[3]});
+    }
+    setScissorTest(true);
+}
+
+void GuiRenderContext::endScissor() {
+    if (scissorDepth_ == 0) return;
+    const std::int32_t depth = --scissorDepth_;
+    if (depth >= kScissorDepth) return;
+    flush();
+    const SavedScissor& saved = scissorStack_[depth];
+    for (int i = 0; i < 4; ++i) scissor_[i] = saved.rect[i];
+    if (plat::gpu::Device* d = device()) d->SetScissorRect({scissor_[0], scissor_[1], scissor_[2], scissor_[3]});
+    setScissorTest(saved.test != 0);
+}
+
 void GuiRenderContext::setScissorTest(bool on) {
     if (scissorTest_ == std::uint8_t(on)) return;
     flush();

@@ -86,6 +86,12 @@ public:
     // Scissor testing on or off; a change flushes the batch first.
     void setScissorTest(bool on);
     bool getScissorTest() const { return scissorTest_ != 0; }
+    // Clips to the screen bounds of a rectangle in a matrix's space (inside the clip already
+    // on, if any) until endScissor puts back the scissor and test before it. Nested up to
+    // kScissorDepth; a deeper one clips nothing more but still pairs with its end.
+    static constexpr std::int32_t kScissorDepth = 8;
+    void beginScissor(const Matrix44& world, float x, float y, float width, float height);
+    void endScissor();
 
     void setTextureSizeRcp(float u, float v);
     void setHemColor(const float rgba[4]);
@@ -152,6 +158,12 @@ public:
     std::uint32_t getBatchStart() const { return batchStart_; }
     std::uint32_t getResetCount() const { return resetCount_; }
     const std::int32_t* getScissor() const { return scissor_; }  // left, top, right, bottom
+    const float* getGradientBeginColor() const { return gradientBegin_; }
+    const float* getGradientEndColor() const { return gradientEnd_; }
+    const float* getGradientTexRect() const { return gradientRect_; }
+    float getGradientAngle() const { return gradientAngle_; }
+    float getGradientRadius() const { return gradientRadius_; }
+    float getGradientTpd() const { return gradientTpd_; }
     const Matrix44& getViewProjection() const { return viewProjection_; }
     // The batch's vertices while there is no device (null with one).
     const GuiVertex* getHostVertices() const { return hostVertices_; }
@@ -197,6 +209,12 @@ private:
     bool renderTargetBound_ = false;
     std::int32_t scissor_[4] = {0, 0, 0, 0};
     std::uint8_t scissorTest_ = 0;
+    struct SavedScissor {
+        std::int32_t rect[4];
+        std::uint8_t test;
+    };
+    SavedScissor scissorStack_[kScissorDepth] = {};
+    std::int32_t scissorDepth_ = 0;  // may exceed kScissorDepth: those levels saved nothing
     std::int32_t backWidth_ = 1280, backHeight_ = 720, guiWidth_ = 1280, guiHeight_ = 720;
     Matrix44 viewProjection_;
     std::int32_t screenEnvDepth_ = 0;

@@ -440,8 +440,7 @@ GuiActionObject* GuiResourceProvider::createComponent(std::int32_t partId) {
     case kScroll: {
         auto* scroll = new GuiPrimitiveScroll();
         if (scroll == nullptr) return nullptr;
-        scroll->width = i32(data + 0x20);
-        scroll->height = i32(data + 0x24);
+        scroll->setImage(block_ + data);
         made = scroll;
         break;
     }
@@ -455,15 +454,7 @@ GuiActionObject* GuiResourceProvider::createComponent(std::int32_t partId) {
     case kArc: {
         auto* arc = new GuiPrimitiveArc();
         if (arc == nullptr) return nullptr;
-        arc->width = i32(data + 0x20);
-        arc->height = i32(data + 0x24);
-        for (int c = 0; c < 2; ++c) {
-            std::uint8_t rgba[4];
-            argbToRgba(u32(data + 0x28 + 4 * c), rgba);
-            for (int k = 0; k < 3; ++k) arc->colors[c][k] = float(rgba[k]) / 128.0f;
-            arc->colors[c][3] = float(rgba[3]) / 255.0f;
-        }
-        arc->angle = f32(data + 0x30) * 6.2831855f;
+        arc->setImage(block_ + data);
         made = arc;
         break;
     }

@@ -360,4 +360,65 @@ TEST(SaveDataDeathTest, WritingPastTheEstimateStops) {
     EXPECT_DEATH(run(&Gf::SaveDataCreator::updateSave, creator), "past its reserved size");
 }
 
+// A section of vectors: each is written as four big-endian words and read back.
+class VectorSection : public Gf::SaveDataSerializer {
+public:
+    std::vector<Varn::Kiva::Engine::Math::Vector> in, out;
+    std::vector<std::uint8_t> written;
+    void serialize() override {
+        const std::int32_t start = getWritePos();
+        for (const auto& v : in) writeWord4(v);
+        written.assign(getData() + start, getData() + getWritePos());
+    }
+    void deserialize() override {
+        out.assign(in.size(), {});
+        for (auto& v : out) readWord4(v);
+    }
+    std::uint32_t getVersion() override { return 1; }
+    std::uint32_t getRevision() override { return 0; }
+    std::int32_t getSizeEstimate() override { return std::int32_t(16 * in.size()); }
+    void getName(FixedName* n) override { *n = FixedName::fromText("Vectors"); }
+};
+
+std::uint32_t bitsOf(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+TEST(SaveData, VectorWordsAreBigEndianFloatBitsAndComeBackBitForBit) {
+    float nan;
+    const std::uint32_t nanBits = 0x7FC00000u;
+    std::memcpy(&nan, &nanBits, 4);
+    VectorSection v;
+    v.in = {{1.0f, 0.0f, 0.0f, 0.0f}, {-2.5f, 0.5f, 1e-38f, nan}};
+    MemoryCreator creator;
+    creator.registerSerializer(&v);
+    ASSERT_EQ(run(&Gf::SaveDataCreator::updateSave, creator), 1);
+    ASSERT_EQ(v.written.size(), 32u);
+    const std::uint8_t one[16] = {0x3F, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(v.written.data(), one, 16), 0);
+    EXPECT_EQ(be32(&v.written[16]), bitsOf(-2.5f));
+    EXPECT_EQ(be32(&v.written[28]), nanBits);
+    ASSERT_EQ(run(&Gf::SaveDataCreator::updateLoad, creator), 1);
+    ASSERT_EQ(v.out.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(bitsOf(v.out[i][c]), bitsOf(v.in[i][c])) << i << " " << c;
+}
+
+TEST(SaveDataDeathTest, ReadingAVectorPastTheSectionStops) {
+    struct Short : VectorSection {
+        void deserialize() override {
+            Varn::Kiva::Engine::Math::Vector extra;
+            for (std::size_t i = 0; i <= in.size(); ++i) readWord4(extra);
+        }
+    };
+    MemoryCreator creator;
+    Short s;
+    s.in = {{1.0f, 2.0f, 3.0f, 4.0f}};
+    creator.registerSerializer(&s);
+    ASSERT_EQ(run(&Gf::SaveDataCreator::updateSave, creator), 1);
+    EXPECT_DEATH(run(&Gf::SaveDataCreator::updateLoad, creator), "past its reserved size");
+}
+
 }  // namespace

@@ -5,13 +5,18 @@
 // the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
 // seconds, then the main menu's configuration page, then the Westgate shop (buy, sell and
 // leave, its wares with prices) until it is left, then a cutscene subtitle with its speaker, the
-// mission title and a sub-location caption. Later screens add their steps after these.
+// mission title and a sub-location caption, then a tip with its pictures, then the inn, then the
+// main menu's score page, then its world map page. Later screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
     private static int pages = -1;
     private static int mainMenu = -1;
     private static int shop = -1;
+    // The demo inn opens at 22:00: its hours run to 6:00 of the next morning.
+    static final int INN_HOUR = 22;
+    private static int inn = -1;
+    private static int tips = -1;
 
     public static void step() {
         ++frames;
@@ -146,6 +151,75 @@ public class GuiTour {
             if (frames < 240) return;
             Window.showSubLocationTitle("$tour_subloc", "$tour_subloc_b", 3000);
             step = 14;
+            frames = 0;
+            return;
+        }
+        if (step == 14) {
+            // The tip "tips_demo" once the caption has gone: its first page shows the two
+            // pictures of tutorial pack 1 (the window waits for the pack), the second none.
+            // Left and right turn the pages; Enter on the last page closes it. It is put away
+            // after ten seconds unless the player has closed it before.
+            if (frames < 240) return;
+            tips = Window.openTipsWindow("tips_demo");
+            step = 15;
+            frames = 0;
+            return;
+        }
+        if (step == 15) {
+            if (Window.getProductIdByName("#TipsWin") >= 0 && frames < 600) return;
+            if (Window.getProductIdByName("#TipsWin") >= 0) Window._hideProductWithHideDestroy(tips);
+            step = 16;
+            frames = 0;
+            return;
+        }
+        if (step == 16) {
+            // The inn five seconds after the tip: its price, the hour to rest until (up and
+            // down) with the money plate; decide or cancel ends it, and the tour shows what was
+            // chosen.
+            if (frames < 300) return;
+            inn = Window.showInnMenuWith(INN_HOUR);
+            step = 17;
+            frames = 0;
+            return;
+        }
+        if (step == 17) {
+            int hour = Window.getInnMenuResult(inn);
+            if (hour == -1) return;
+            Window._hideProductWithHideDestroy(inn);
+            Window.showNotice(hour == -2 ? "No rest tonight" : "Rested until morning");
+            step = 18;
+            frames = 0;
+            return;
+        }
+        if (step == 18) {
+            // The main menu's score page four seconds after the inn: the boss list of the
+            // stored results, put away after ten seconds unless the player has left it before.
+            if (frames < 240) return;
+            mainMenu = Window.openMainMenu(16);
+            step = 19;
+            frames = 0;
+            return;
+        }
+        if (step == 19) {
+            if (Window.getProductIdByName("#MainMenu") >= 0 && frames < 600) return;
+            if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
+            step = 20;
+            frames = 0;
+            return;
+        }
+        if (step == 20) {
+            // The main menu's world map page four seconds after the score page, put away after
+            // fifteen seconds unless the player has left it before.
+            if (frames < 240) return;
+            mainMenu = Window.openMainMenu(1);
+            step = 21;
+            frames = 0;
+            return;
+        }
+        if (step == 21) {
+            if (Window.getProductIdByName("#MainMenu") >= 0 && frames < 900) return;
+            if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
+            step = 22;
         }
     }
 }

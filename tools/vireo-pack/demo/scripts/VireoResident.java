@@ -192,6 +192,12 @@ public class VireoResident {
         return 0;
     }
 
+    // Script id "scm_inn_hp": the hit points resting until the hour restores, 250 for every hour
+    // from the demo inn's 22:00.
+    public static int innHitPoints(String caller, int hour) {
+        return ((hour + 24 - GuiTour.INN_HOUR) % 24) * 250;
+    }
+
     // Script id "_sys_cb_fld_st": the field start plays the tutorial sound and lets the zone
     // script's waiting child go on.
     public static int onFieldStart(String caller, int argument) {

@@ -288,6 +288,11 @@ void GameBattleServices::hudLeaderGauges(const std::int32_t (&values)[3], const 
     gui::api::setBattleHpQvtLeaderGauges(values, maxima);
 }
 
+void GameBattleServices::hudMemberStatusIcons(std::int32_t slot, const FixedName* effects, const std::int32_t* positive,
+                                              std::int32_t count, std::int32_t handle) {
+    gui::api::setBattleHpQvtMemberStatusEffects(slot, effects, positive, count, handle);
+}
+
 namespace {
 struct TargetInfoWindow {
     std::int32_t id = -1;

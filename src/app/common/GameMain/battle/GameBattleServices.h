@@ -90,6 +90,8 @@ public:
     void hudMessagePopup(std::int32_t chara, std::int32_t kind) override;
     void hudLeaderRow(std::int32_t kind, std::int32_t hp, std::int32_t maxHp) override;
     void hudLeaderGauges(const std::int32_t (&values)[3], const std::int32_t (&maxima)[3]) override;
+    void hudMemberStatusIcons(std::int32_t slot, const FixedName* effects, const std::int32_t* positive,
+                              std::int32_t count, std::int32_t handle) override;
     // The GUI's target information window "#TargetInfo": made and opened for the first target
     // (again once the GUI has let it go), hidden without one, placed at the target's screen
     // point, destroyed when the battle's UI goes.

@@ -1,6 +1,7 @@
 #include <app/common/GameMain/gui/GameBattleValueSource.h>
 
 #include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/scene/api/SceneApi.h>
@@ -150,11 +151,43 @@ gui::api::BattleValueSource withTargetQuestions(gui::api::BattleValueSource s) {
     return s;
 }
 
-const gui::api::BattleValueSource kSource = withTargetQuestions({&battleRunning,     &playerParameter1, &bestPartyBonus,
+// The status icon queue's questions: the player's row, and the time left of one instance of
+// a status effect (the n-th live record of that name on her).
+gui::api::BattleValueSource withStatusIconQuestions(gui::api::BattleValueSource s) {
+    s.playerHandle = [] {
+        battle::BattleMain* battle = battle::BattleMain::instance();
+        if (battle == nullptr) return -1;
+        ThreadUtil::MutexExLock guard(&battle->lock);
+        return battle->playerHandle;
+    };
+    s.playerMemberIndex = [] {
+        battle::BattleMain* battle = battle::BattleMain::instance();
+        if (battle == nullptr) return -1;
+        ThreadUtil::MutexExLock guard(&battle->lock);
+        const battle::BattleChara* chara = battle::BattleMain::getBattleChara(battle->playerHandle);
+        return chara != nullptr ? chara->getStandingPosition() : -1;
+    };
+    s.statusRemainingTime = [](std::int32_t h, const FixedName& effect, std::int32_t instance, std::int32_t* ms) {
+        return withChara(h, false, [&](const battle::BattleChara& c) {
+            std::int32_t seen = 0;
+            for (const battle::BattleCharaStatusEffect* r = c.param.statusList().head; r != nullptr; r = r->next) {
+                if ((r->flags & battle::BattleCharaStatusEffect::kEnded) != 0 || r->statusName != effect) continue;
+                if (seen++ != instance) continue;
+                *ms = r->remaining(battle::BattleChara::getBattleTime());
+                return true;
+            }
+            return false;
+        });
+    };
+    // The battle keeps no status byte for the GUI: combatantStatusByte stays absent (0).
+    return s;
+}
+
+const gui::api::BattleValueSource kSource = withStatusIconQuestions(withTargetQuestions({&battleRunning,     &playerParameter1, &bestPartyBonus,
                                              &battleStateWord,   &cinematicMode,    &battleSuspended,
                                              &currentStyleIndex, &gpAbilityAllowed, &hintedAbilityCost,
                                              &combatantNameId,   &combatantLetter,  &combatantWorldPoint,
-                                             nullptr,            nullptr,           &combatantIsEnemy});
+                                             nullptr,            nullptr,           &combatantIsEnemy}));
 
 }  // namespace
 

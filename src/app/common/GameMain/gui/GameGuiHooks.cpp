@@ -1,4 +1,5 @@
 #include <app/common/GameMain/gui/GameGuiHooks.h>
+#include <app/common/GameMain/gui/GameGuiFieldInterface.h>
 
 #include <app/common/GameMain/gui/GameGuiSoundPort.h>
 
@@ -62,6 +63,7 @@ void installGameGuiHooks() {
     installPostPositionServices();
     installQuestGuiServices();
     installConfigMenuServices();
+    installGuiScriptCalls();
 }
 
 }  // namespace vireo

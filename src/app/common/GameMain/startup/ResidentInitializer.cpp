@@ -2,6 +2,7 @@
 // folder, the loaders and the resident data, then the ready word and the application
 // environment. The services of subsystems that do not exist yet stay null; the frame tasks
 // check them. A stop writes its reason to standard error and ends the process.
+#include <app/common/GameMain/gui/GameGuiFieldInterface.h>
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/field/GameFieldStreamServices.h>
 #include <app/common/GameMain/startup/GameMemoryProbes.h>
@@ -39,6 +40,7 @@
 #include <app/common/io/DownloadContent.h>
 #include <app/common/io/FileController.h>
 #include <app/common/loader/AsyncLoader.h>
+#include <app/common/GameMain/gui/GameGuiLoadServices.h>
 #include <app/common/loader/LoaderBase.h>
 #include <Kiva/Engine/Dw/SceneGraph/ResourceAsyncManager.h>
 #include <app/common/loader/BattleDataLoader.h>
@@ -755,6 +757,8 @@ void AppGame::ResidentInitialize() {
         guiLoader_->onInitialize();
         gGuiPackLoader = guiLoader_;
         // The GUI's textures come with its packages, so their manager exists before the first.
+        // Its load manager asks the loaders for the picture packs.
+        installGameGuiLoadServices(asyncLoaders_);
         gui::api::createGuiServices();
         loader::GuiNotifier notifier;
         notifier.loaded = [](const loader::GuiLoadNotice& n) {
@@ -923,6 +927,7 @@ void AppGame::ResidentInitialize() {
         // Screens hang their draw nodes under the world's scene root from their first update.
         if (world_) guiInterface_->getManager()->setDrawRoot(world_->GetSceneRoot());
         guiInterface_->onInitialize();
+        installGuiFieldInterface(guiInterface_);
         services_.gui = guiInterface_;
         services_.guiSteps = guiInterface_;
     }

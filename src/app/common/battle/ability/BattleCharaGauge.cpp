@@ -256,8 +256,9 @@ std::int32_t BattleChara::sendStatusIcons(bool asTarget, bool force) {
         icon.maximum = r->duration;
         // Nothing marks a status as carried over yet.
         icon.carried = 0;
+        icon.positive = r->row.isBad() ? 0 : 1;
     }
-    if (!asTarget && isPlayerGroup()) ui->setMemberStatusIcons(getStandingPosition(), icons, count);
+    if (!asTarget && isPlayerGroup()) ui->setMemberStatusIcons(getStandingPosition(), icons, count, handle());
     if (testFlag(34) != 0 || force) ui->setTargetStatusIcons(icons, count);
     return 0;
 }

@@ -143,13 +143,16 @@ void statusSideEffect(BattleChara& c, const BattleCharaStatusEffect& status, std
 
 }  // namespace
 
+// The HUD shows the new set of effects at once, after each effect taken or lost.
 std::int32_t BattleChara::onStatusAdded(const BattleCharaStatusEffect& status, std::int32_t reason) {
     statusSideEffect(*this, status, reason, true);
+    sendStatusIcons(false, false);
     return 0;
 }
 
 std::int32_t BattleChara::onStatusRemoved(const BattleCharaStatusEffect& status, std::int32_t reason) {
     statusSideEffect(*this, status, reason, false);
+    sendStatusIcons(false, false);
     return 0;
 }
 

@@ -378,6 +378,11 @@ public:
     // Her three style gauges (values and maxima, hundredths of a shown unit), sent when they
     // change (absent until the GUI takes them).
     virtual void hudLeaderGauges(const std::int32_t (&/*values*/)[3], const std::int32_t (&/*maxima*/)[3]) {}
+    // A party member's current status effects by standing slot (names, whether each is an
+    // enhancement), shown at once in her HP window row; handle is her battle handle.
+    virtual void hudMemberStatusIcons(std::int32_t /*slot*/, const FixedName* /*effects*/,
+                                      const std::int32_t* /*positive*/, std::int32_t /*count*/,
+                                      std::int32_t /*handle*/) {}
     // The target information window: the target (-1 none) with her HP and maximum when they
     // change, her place every frame while there is one, and the battle's end (absent until the
     // GUI takes them).

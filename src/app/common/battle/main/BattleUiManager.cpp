@@ -161,8 +161,18 @@ void keepIcons(BattleUiManager::StatusIconList& list, const BattleUiManager::Sta
 }
 }  // namespace
 
-void BattleUiManager::setMemberStatusIcons(std::int32_t slot, const StatusIcon* icons, std::int32_t count) {
-    if (HudRow* row = hudRow(slot)) keepIcons(row->statusIcons, icons, count);
+void BattleUiManager::setMemberStatusIcons(std::int32_t slot, const StatusIcon* icons, std::int32_t count,
+                                           std::int32_t handle) {
+    HudRow* row = hudRow(slot);
+    if (row == nullptr) return;
+    keepIcons(row->statusIcons, icons, count);
+    FixedName names[kStatusIconMax];
+    std::int32_t positive[kStatusIconMax];
+    for (std::int32_t i = 0; i < row->statusIcons.count; ++i) {
+        names[i] = row->statusIcons.icons[i].name;
+        positive[i] = row->statusIcons.icons[i].positive;
+    }
+    battleServices().hudMemberStatusIcons(slot, names, positive, row->statusIcons.count, handle);
 }
 
 void BattleUiManager::addMemberStatusIcon(std::int32_t slot, const StatusIcon& icon) {

@@ -74,6 +74,7 @@ public:
         std::int32_t remaining = 0;
         std::int32_t maximum = 0;
         std::int32_t carried = 0;
+        std::int32_t positive = 0;  // 1: an enhancement
     };
     struct StatusIconList {
         StatusIcon icons[kStatusIconMax];
@@ -108,7 +109,9 @@ public:
     std::int32_t targetViewTime = -1;
     // The status icons of a row (a slot outside 0..7 is ignored) or of the target view; at
     // most kStatusIconMax are kept.
-    void setMemberStatusIcons(std::int32_t slot, const StatusIcon* icons, std::int32_t count);
+    // Kept in the row and handed to the HUD with the character's handle.
+    void setMemberStatusIcons(std::int32_t slot, const StatusIcon* icons, std::int32_t count,
+                              std::int32_t handle = -1);
     void setTargetStatusIcons(const StatusIcon* icons, std::int32_t count);
     // One more icon at the end of a row's list (a full list or a slot outside 0..7 ignores it).
     void addMemberStatusIcon(std::int32_t slot, const StatusIcon& icon);

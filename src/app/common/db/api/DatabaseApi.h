@@ -188,6 +188,9 @@ const char* getMemberTextByName(const FixedName* name);
 // unknown.
 bool getMemberExtraName(std::int32_t member, FixedName* out);
 std::int32_t getMemberParam(std::int32_t member, std::int32_t index);
+// The member's battle character spec as it stands (its costume's or its own); empty for an
+// unknown member.
+FixedName* getMemberCharaSpecName(std::int32_t member, FixedName* out);
 bool setMemberParam(std::int32_t member, std::int32_t index, std::int32_t value);
 // The sum saturates at the int range.
 bool addMemberParam(std::int32_t member, std::int32_t index, std::int32_t delta);

@@ -72,6 +72,13 @@ bool getMemberExtraName(std::int32_t id, FixedName* out) {
     return !name.isEmpty();
 }
 
+FixedName* getMemberCharaSpecName(std::int32_t id, FixedName* out) {
+    if (out == nullptr) return out;
+    const DatabasePartyMember* m = member(id);
+    *out = m != nullptr ? m->getEffectiveBattleCharaSpec() : FixedName{};
+    return out;
+}
+
 std::int32_t getMemberParam(std::int32_t id, std::int32_t index) {
     const DatabasePartyMember* m = member(id);
     return m != nullptr ? m->getParam(index) : 0;

@@ -254,6 +254,18 @@ bool isClipUnlockedByName(const FixedName* name) {
 
 const std::uint8_t* findTipsRecord(const FixedName* name) { return clipRow(name); }
 
+bool readTipsRow(const FixedName* name, TipsRow* out) {
+    const std::uint8_t* row = clipRow(name);
+    if (row == nullptr || out == nullptr) return false;
+    auto nonEmpty = [](const char* t) { return t != nullptr && t[0] != 0 ? t : nullptr; };
+    out->title = nonEmpty(Clip::text(row, fieldIndex(ds::schema::kAtClipFields, "sTitleStrId")));
+    out->body = nonEmpty(Clip::text(row, fieldIndex(ds::schema::kAtClipFields, "sHelpStrId")));
+    out->pack = nonEmpty(Clip::text(row, fieldIndex(ds::schema::kAtClipFields, "sThumbnailId")));
+    out->kind = std::int32_t(Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u4Category")));
+    out->flagIndex = std::int32_t(Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u8SortId")));
+    return true;
+}
+
 bool unlockClipByName(const FixedName* name) {
     MenuData* m = menu();
     const std::uint8_t* row = clipRow(name);
@@ -285,6 +297,37 @@ void unlockAllClips() {
     m->menuFlags |= 1u << 10;
     if (menuAreaCode() != std::int32_t(kAreaNoClipNews)) m->menuFlags |= 1u << 8;
     m->menuWords[1] |= 1u;
+}
+
+bool isClipAvailable(std::int32_t category, std::int32_t sortId) {
+    return clipExists(category, sortId) && isClipUnlocked(category, sortId);
+}
+
+std::uint32_t getArchiveShownWord() {
+    MenuData* m = menu();
+    return m != nullptr ? m->menuWords[1] : 0;
+}
+
+std::uint32_t getArchiveSeenWord() {
+    MenuData* m = menu();
+    return m != nullptr ? m->menuWords[2] : 0;
+}
+
+void setArchiveEntrySeen(std::int32_t entry) {
+    MenuData* m = menu();
+    if (m != nullptr && inRange(entry, 32, "archive entry")) m->menuWords[2] |= 1u << entry;
+}
+
+bool areSocialFeaturesOn() { return (menuApplicationFlags() & kAppFlagNoCategory14) == 0; }
+
+bool isTutorialCategorySeen(std::int32_t category) {
+    MenuData* m = menu();
+    return m != nullptr && inRange(category, kClipCategories, "clip category") && (m->wordsA[0] >> category & 1u) != 0;
+}
+
+void setTutorialCategorySeen(std::int32_t category) {
+    MenuData* m = menu();
+    if (m != nullptr && inRange(category, kClipCategories, "clip category")) m->wordsA[0] |= 1u << category;
 }
 
 // Monster book by index.
@@ -629,6 +672,11 @@ std::int32_t countQuestsWithBit6(std::int32_t category) {
     for (std::int32_t k = kFirst[category]; k < kFirst[category + 1]; ++k)
         if ((m->questFlags[k] & 0x40u) != 0) ++n;
     return n;
+}
+
+std::int32_t countClearedQuests(std::int32_t kind) {
+    static const std::int32_t kCategoryOfKind[3] = {2, 0, 1};
+    return kind >= 0 && kind < 3 ? countQuestsWithBit6(kCategoryOfKind[kind]) : 0;
 }
 
 namespace {

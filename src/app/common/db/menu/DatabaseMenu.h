@@ -162,7 +162,34 @@ bool isClipUnlockedByName(const FixedName* name);
 bool unlockClipByName(const FixedName* name);
 // The "r_atclip" row of that name (the tips the help screens show); null when absent.
 const std::uint8_t* findTipsRecord(const FixedName* name);
+// The fields of a tips row that the tips window reads: the title and body text ids, the
+// picture pack's name (texts of the sheet, null when empty), the kind (the clip category)
+// and the read flag's index (the sort id). false, and out untouched, for an unknown tip.
+struct TipsRow {
+    const char* title = nullptr;
+    const char* body = nullptr;
+    const char* pack = nullptr;
+    std::int32_t kind = 0;
+    std::int32_t flagIndex = 0;
+};
+bool readTipsRow(const FixedName* name, TipsRow* out);
 void unlockAllClips();
+// Registered and obtained; registered alone while the debug switch is on (it reads every
+// obtained bit set).
+bool isClipAvailable(std::int32_t category, std::int32_t sortId);
+
+// The archive's two words: shown (menuWords[1]; bit v lists entry v: 0 tutorials, 1 enemy
+// report, 2 score results) and seen (menuWords[2]; a clear bit shows the entry's new mark).
+// A clip unlock sets shown bit 0 and clears seen bit 0, the first met monster sets shown bit 1.
+std::uint32_t getArchiveShownWord();
+std::uint32_t getArchiveSeenWord();
+void setArchiveEntrySeen(std::int32_t entry);  // 0..31
+// A tutorial category's seen bit (wordsA[0] bit category; a clip unlock of the category
+// clears it).
+// The application's social-network features (environment flag bit 2 clear).
+bool areSocialFeaturesOn();
+bool isTutorialCategorySeen(std::int32_t category);  // 0..15
+void setTutorialCategorySeen(std::int32_t category);
 
 // Monster book by index 0..511.
 std::int32_t getMonsterLevelAt(std::int32_t index);
@@ -248,6 +275,8 @@ std::int32_t acquireQuestNumber(std::int32_t questId);
 std::int32_t getQuestNumber(std::int32_t questId);
 // Quests of category 0..2 whose flag bit 6 is set.
 std::int32_t countQuestsWithBit6(std::int32_t category);
+// Cleared quests by kind: 0 main (category 2), 1 ordinary (0), 2 bulletin board (1); 0 else.
+std::int32_t countClearedQuests(std::int32_t kind);
 // For each "r_quest_ctrl" row, flag bit j for each of its eight texts j that is set.
 void importQuestTexts();
 

@@ -239,6 +239,19 @@ std::int32_t getMonsterBookRowCount() {
     return countBookRows([](const std::uint8_t*) { return true; });
 }
 
+bool hasUnviewedMonsterOfType(std::int32_t type) {
+    if (DatabaseMenu::instance() == nullptr) return false;
+    MonsterBook book("r_monsbk");
+    for (std::int32_t i = 0; i < book.count(); ++i) {
+        const std::uint8_t* row = book.row(i);
+        if (row == nullptr || std::int32_t(MonsterBook::u(row, MB("u7NewRace"))) != type) continue;
+        const std::int32_t index = indexOf(row);
+        if (index < 0 || index >= kMonsterBookSize) continue;
+        if (getMonsterMaskAt(index) != 0 && !isMonsterSeenAt(index)) return true;
+    }
+    return false;
+}
+
 std::int32_t getRegisteredMonsterCount() {
     if (DatabaseMenu::instance() == nullptr) return 0;
     return countBookRows([](const std::uint8_t* row) {

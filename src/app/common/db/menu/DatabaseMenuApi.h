@@ -53,6 +53,8 @@ bool isMonsterExtinct(std::int32_t index);
 // Rows before the first prefixed name (retired race excluded); and those with a mask.
 std::int32_t getMonsterBookRowCount();
 std::int32_t getRegisteredMonsterCount();
+// A row of "r_monsbk" of that type ("u7NewRace") is met (non-zero record) and not viewed.
+bool hasUnviewedMonsterOfType(std::int32_t type);
 // Bit "u4Index" of the story monster's row: -1 without the row or outside 0..31.
 std::int32_t isStoryMonster(const FixedName* name);
 void setStoryMonster(const FixedName* name);

@@ -1,21 +1,13 @@
 #include <app/common/gui/component/GuiAction.h>
 
+#include <app/common/ds/DsBytes.h>
+
 #include <cmath>
 #include <cstring>
 #include <new>
 
 namespace vireo::gui {
 namespace {
-
-std::uint32_t readU32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-float readF32(const std::uint8_t* p) {
-    std::uint32_t bits = readU32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 constexpr double kDegreesToRadians = 0.017453292519943295;
 
@@ -56,20 +48,20 @@ float interpolate(const KeyAt& keyAt, std::uint32_t count, float ms, float defau
 
 }  // namespace
 
-std::uint32_t GuiKeyTrack::keyType() const { return readU32(block_ + offset_); }
-std::uint32_t GuiKeyTrack::flags() const { return readU32(block_ + offset_ + 4); }
-std::uint32_t GuiKeyTrack::keyCount() const { return readU32(block_ + offset_ + 8); }
+std::uint32_t GuiKeyTrack::keyType() const { return ds::readLe32(block_ + offset_); }
+std::uint32_t GuiKeyTrack::flags() const { return ds::readLe32(block_ + offset_ + 4); }
+std::uint32_t GuiKeyTrack::keyCount() const { return ds::readLe32(block_ + offset_ + 8); }
 
 GuiKey GuiKeyTrack::key(std::uint32_t index) const {
-    const std::uint8_t* k = block_ + readU32(block_ + offset_ + 16 + std::size_t(index) * 4);
+    const std::uint8_t* k = block_ + ds::readLe32(block_ + offset_ + 16 + std::size_t(index) * 4);
     GuiKey out;
-    out.frame = std::int32_t(readU32(k));
-    out.value = readF32(k + 4);
-    out.interpolation = readU32(k + 8);
-    out.inSlope = readF32(k + 16);
-    out.outSlope = readF32(k + 20);
-    out.inScale = readF32(k + 24);
-    out.outScale = readF32(k + 28);
+    out.frame = std::int32_t(ds::readLe32(k));
+    out.value = ds::readLeF32(k + 4);
+    out.interpolation = ds::readLe32(k + 8);
+    out.inSlope = ds::readLeF32(k + 16);
+    out.outSlope = ds::readLeF32(k + 20);
+    out.inScale = ds::readLeF32(k + 24);
+    out.outScale = ds::readLeF32(k + 28);
     return out;
 }
 

@@ -66,6 +66,8 @@ public:
     static GuiAction* createListClose(std::uint32_t id);
     static GuiAction* createQuickFadeIn(std::uint32_t id);
     static GuiAction* createQuickFadeOut(std::uint32_t id);
+    // Alpha 0 for 30 frames, then a fade in over 30 more.
+    static GuiAction* createDelayedFadeIn(std::uint32_t id);
     ~GuiAction();
     GuiAction(const GuiAction&) = delete;
     GuiAction& operator=(const GuiAction&) = delete;

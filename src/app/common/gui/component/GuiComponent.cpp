@@ -1,5 +1,6 @@
 #include <app/common/gui/component/GuiComponent.h>
 
+#include <app/common/ds/DsBytes.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiMemoryAllocator.h>
@@ -25,10 +26,6 @@ constexpr std::int32_t kMaskOnly = 9, kDrawAndMask = 10, kStencilWrite = 7, kSte
 // The render interface's address kinds, and the border kind the GUI's quads pass.
 constexpr std::uint32_t kAddressWrap = 0, kAddressMirror = 1, kAddressClamp = 2, kBorderKind = 4;
 
-std::uint32_t readU32(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
-}
-
 // Vertex colours are stored A, R, G, B (the programs rotate them into R, G, B, A): the
 // corner's R, G, B, A bytes times the draw colour.
 void storeColour(std::uint8_t out[4], const std::uint8_t rgba[4], const float scale[4]) {
@@ -46,16 +43,16 @@ std::atomic<bool> gMasksNoted{false};
 void GuiPrimitiveRectangle::setImage(const std::uint8_t* image) {
     data = image;
     if (!image) return;
-    width = std::int32_t(readU32(image + 0x20));
-    height = std::int32_t(readU32(image + 0x24));
-    for (int c = 0; c < 4; ++c) argbToRgba(readU32(image + 0x30 + 4 * c), corners[c]);
+    width = std::int32_t(ds::readLe32(image + 0x20));
+    height = std::int32_t(ds::readLe32(image + 0x24));
+    for (int c = 0; c < 4; ++c) argbToRgba(ds::readLe32(image + 0x30 + 4 * c), corners[c]);
     flags |= kObjectDirty;
 }
 
 void GuiPrimitiveRectangle::drawBeforeChildren(int) {
     // Without a source record a rectangle draws nothing.
     if (!tail || !data) return;
-    std::int32_t mode = std::int32_t(readU32(tail + 4));
+    std::int32_t mode = std::int32_t(ds::readLe32(tail + 4));
     if (mode == kMaskOnly || mode == kDrawAndMask || mode == kStencilWrite || mode == kStencilAlphaBlend) {
         if (!gMasksNoted.exchange(true))
             debugPrintf("[GUI] rectangle masks and stencils are not drawn yet: mode %d draws as a plain image\n", mode);
@@ -71,7 +68,7 @@ void GuiPrimitiveRectangle::drawBeforeChildren(int) {
 
     // Stage 0 addressing from the record: mirrored (bit 3), else wrapped (bit 4, or an offset
     // that scrolls the image), else clamped. The batch so far keeps the addressing it had.
-    const std::uint32_t recordFlags = readU32(data + 40);
+    const std::uint32_t recordFlags = ds::readLe32(data + 40);
     const std::uint32_t address = (recordFlags & 8)                                             ? kAddressMirror
                                   : (recordFlags & 16) || textureOffsetU != 0 || textureOffsetV != 0 ? kAddressWrap
                                                                                                   : kAddressClamp;
@@ -97,8 +94,9 @@ void GuiPrimitiveRectangle::drawBeforeChildren(int) {
     }
     if (texture && texture->width && texture->height) {
         const float tw = float(texture->width), th = float(texture->height);
-        const float u = float(std::int32_t(readU32(data + 16))), v = float(std::int32_t(readU32(data + 20)));
-        const float rw = float(std::int32_t(readU32(data + 24))), rh = float(std::int32_t(readU32(data + 28)));
+        const float u = float(std::int32_t(ds::readLe32(data + 16)) + imageOffsetU);
+        const float v = float(std::int32_t(ds::readLe32(data + 20)) + imageOffsetV);
+        const float rw = float(std::int32_t(ds::readLe32(data + 24))), rh = float(std::int32_t(ds::readLe32(data + 28)));
         float uL = u / tw, vT = v / th, uR = (u + rw) / tw, vB = (v + rh) / th;
         const std::uint32_t flip = recordFlags & 3;
         if (flip & 1) std::swap(vT, vB);

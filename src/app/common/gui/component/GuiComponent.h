@@ -230,26 +230,15 @@ public:
     // does not tell apart yet.
     static constexpr std::uint32_t kDrawSecondSampling = 0x80;
     std::uint32_t drawFlags = 0;
+    // Texels added to the image record's region origin (a cell of a picture sheet).
+    std::int32_t imageOffsetU = 0;
+    std::int32_t imageOffsetV = 0;
 };
 class GuiPrimitive3D : public GuiPrimitive {};
-class GuiPrimitiveScroll : public GuiPrimitive {
-public:
-    int getWidth() override { return width; }
-    int getHeight() override { return height; }
-    std::int32_t width = 0;  // stretched by the frames that hold it
-    std::int32_t height = 0;
-};
-class GuiPrimitiveArc : public GuiPrimitive {
-public:
-    int getWidth() override { return width; }
-    int getHeight() override { return height; }
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    float colors[2][4] = {};
-    float angle = 0.0f;  // radians
-};
 
 }  // namespace vireo::gui
 
-// The glyph-font label, a label of its own file.
+// The glyph-font label, the arc and the scroll, each of its own file.
 #include <app/common/gui/component/GuiFontLabel.h>
+#include <app/common/gui/component/GuiPrimitiveArc.h>
+#include <app/common/gui/component/GuiPrimitiveScroll.h>

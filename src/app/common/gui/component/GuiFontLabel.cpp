@@ -1,5 +1,6 @@
 #include <app/common/gui/component/GuiFontLabel.h>
 
+#include <app/common/ds/DsBytes.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiResourceProvider.h>
@@ -29,10 +30,7 @@ constexpr std::int32_t kFont16 = 2;
 constexpr std::size_t kU = 16, kV = 20, kRegionW = 24, kRegionH = 28, kShownW = 32, kShownH = 36, kFlags = 40,
                       kCorners = 48;
 
-std::uint32_t readU32(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
-}
-std::int32_t readS32(const std::uint8_t* at) { return std::int32_t(readU32(at)); }
+std::int32_t readS32(const std::uint8_t* at) { return std::int32_t(ds::readLe32(at)); }
 
 // The 51 characters of each glyph order; the last four are Windows-1252 bytes.
 const char kOrder1[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ%!?+-x/.':;\xC6\x8C\xA1\xBF";
@@ -230,7 +228,7 @@ GuiFontLabel* asFontLabel(GuiActionObject* object) { return dynamic_cast<GuiFont
 GuiFontLabel::GuiFontLabel(GuiResourceProvider* sheet, std::int32_t spacing, const std::uint8_t* scale)
     : spacing(spacing), sheet_(sheet) {
     if (scale != nullptr) {
-        std::uint32_t bits[2] = {readU32(scale), readU32(scale + 4)};
+        std::uint32_t bits[2] = {ds::readLe32(scale), ds::readLe32(scale + 4)};
         std::memcpy(&scaleX, &bits[0], sizeof scaleX);
         std::memcpy(&scaleY, &bits[1], sizeof scaleY);
     }
@@ -503,7 +501,7 @@ void GuiFontLabel::drawThroughGlyphs(GuiPrimitiveRectangle* child, int layer) {
     context.flush();
     Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, kAddressClamp, kAddressClamp, kAddressClamp,
                                                                 kBorderKind);
-    context.setBlendMode(child->tail ? std::int32_t(readU32(child->tail + 4)) : 1);
+    context.setBlendMode(child->tail ? std::int32_t(ds::readLe32(child->tail + 4)) : 1);
     context.setTexture(0, texture);
     context.setVertexShaderMode(kProgramPlain);
     context.setPixelShaderMode(kProgramPlain);
@@ -589,7 +587,7 @@ void GuiFontLabel::drawGlyphs(const Matrix44* matrix, const std::uint8_t* colour
             float uL = float(readS32(g.image + kU)) / tw, vT = float(readS32(g.image + kV)) / th;
             float uR = float(std::int64_t(readS32(g.image + kU)) + readS32(g.image + kRegionW)) / tw;
             float vB = float(std::int64_t(readS32(g.image + kV)) + readS32(g.image + kRegionH)) / th;
-            const std::uint32_t imageFlags = readU32(g.image + kFlags);
+            const std::uint32_t imageFlags = ds::readLe32(g.image + kFlags);
             if (imageFlags & 1) std::swap(vT, vB);
             if (imageFlags & 2) std::swap(uL, uR);
             const float us[4] = {uL, uL, uR, uR}, vs[4] = {vT, vB, vT, vB};
@@ -606,7 +604,7 @@ void GuiFontLabel::drawGlyphs(const Matrix44* matrix, const std::uint8_t* colour
             corner[0] = corner[2] = top;
             corner[1] = corner[3] = bottom;
         } else {
-            for (std::size_t c = 0; c < 4; ++c) corner[c] = readU32(g.image + kCorners + 4 * c);
+            for (std::size_t c = 0; c < 4; ++c) corner[c] = ds::readLe32(g.image + kCorners + 4 * c);
         }
         float sx[4], sy[4];
         for (int c = 0; c < 4; ++c) {

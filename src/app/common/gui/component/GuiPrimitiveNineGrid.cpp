@@ -1,5 +1,6 @@
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 
+#include <app/common/ds/DsBytes.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiRenderContext.h>
 
@@ -25,10 +26,7 @@ constexpr std::uint32_t kFlipV = 1, kFlipH = 2, kMirrored = 8;
 // A rectangle's image flags: drawn grey, and transparent outside its region when masked.
 constexpr std::uint32_t kRectGrey = 0x4, kRectBorder = 0x100;
 
-std::uint32_t readU32(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
-}
-std::int32_t readI32(const std::uint8_t* at) { return std::int32_t(readU32(at)); }
+std::int32_t readI32(const std::uint8_t* at) { return std::int32_t(ds::readLe32(at)); }
 
 GuiTextureManager::TextureInfo* textureOf(const std::uint8_t* record) {
     GuiTextureManager* textures = GuiTextureManager::getInstance();
@@ -72,8 +70,8 @@ void GuiPrimitiveNineGrid::setImage(const std::uint8_t* record) {
     textureInfo = nullptr;
     if (!record) return;
     textureInfo = textureOf(record);
-    width = std::int16_t(readU32(record + 32));
-    height = std::int16_t(readU32(record + 36));
+    width = std::int16_t(ds::readLe32(record + 32));
+    height = std::int16_t(ds::readLe32(record + 36));
     flags |= kObjectDirty;
 }
 
@@ -107,7 +105,7 @@ bool GuiPrimitiveNineGrid::gridPoints(GridPoint points[16]) const {
     const float w = float(width), h = float(height);
     const float xs[4] = {0.0f, lx, w - rx, w}, ys[4] = {0.0f, ty, h - by, h};
 
-    const std::uint32_t recordFlags = readU32(data + 40);
+    const std::uint32_t recordFlags = ds::readLe32(data + 40);
     const float u = float(readI32(data + 16)), v = float(readI32(data + 20));
     const float rw = float(readI32(data + 24)), rh = float(readI32(data + 28));
     const float columns[2][4] = {{u, u + bl, u + rw - br, u + rw}, {u + rw, u + rw - bl, u + br, u}};
@@ -155,11 +153,11 @@ void GuiPrimitiveNineGrid::drawBeforeChildren(int) {
             cellCorners[2 * (3 * j + i)] = points[4 * j + i].screen;
             cellCorners[2 * (3 * j + i) + 1] = points[4 * (j + 1) + i + 1].screen;
         }
-    const std::int32_t mode = std::int32_t(readU32(tail + 4));
+    const std::int32_t mode = std::int32_t(ds::readLe32(tail + 4));
     if (!invertible || mode == kStencilWrite || mode == kMaskOnly) return;
 
     GuiRenderContext& context = getGuiManager()->getRenderContext();
-    const std::uint32_t address = (readU32(data + 40) & kMirrored) ? kAddressMirror : kAddressClamp;
+    const std::uint32_t address = (ds::readLe32(data + 40) & kMirrored) ? kAddressMirror : kAddressClamp;
     context.flush();
     Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, address, address, kAddressWrap, kBorderKind);
     context.setBlendMode(mode == kStencilAlphaBlend || mode == kDrawAndMask ? 1 : mode);
@@ -178,7 +176,7 @@ void GuiPrimitiveNineGrid::drawBeforeChildren(int) {
     // a grid of no width or height takes the top-left colour everywhere.
     float corner[4][4];  // top-left, bottom-left, top-right, bottom-right
     for (int k = 0; k < 4; ++k) {
-        argbChannels(readU32(data + 48 + 4 * k), corner[k]);
+        argbChannels(ds::readLe32(data + 48 + 4 * k), corner[k]);
         for (int ch = 0; ch < 4; ++ch) corner[k][ch] *= float(computedColor[ch]) / 255.0f;
     }
     const float w = float(width), h = float(height);
@@ -207,22 +205,24 @@ void GuiPrimitiveNineGrid::drawBeforeChildren(int) {
 void GuiPrimitiveNineGrid::draw(int layer) {
     if (drawLayer != layer || (flags & kObjectHidden) || computedColor[3] == 0) return;
     drawBeforeChildren(0);
-    const std::int32_t mode = tail ? std::int32_t(readU32(tail + 4)) : 0;
+    const std::int32_t mode = tail ? std::int32_t(ds::readLe32(tail + 4)) : 0;
     if (data && tail && textureInfo && (mode == kMaskOnly || mode == kDrawAndMask)) {
         // Only the direct rectangle children show, through the grid; nothing while the
         // grid's texture is not created.
         GuiTextureManager::Texture* texture = textureInfo->drawTexture();
         if (!texture) return;
         GuiRenderContext& context = getGuiManager()->getRenderContext();
-        const std::uint32_t address = (readU32(data + 40) & kMirrored) ? kAddressMirror : kAddressClamp;
+        const std::uint32_t address = (ds::readLe32(data + 40) & kMirrored) ? kAddressMirror : kAddressClamp;
         context.flush();
         Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(1, address, address, kAddressWrap, kBorderKind);
         context.setTexture(1, texture);
         for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling()) {
             if (child->flags & kObjectHidden) continue;
             GuiPrimitive* primitive = child->asPrimitive();
-            if (auto* rectangle = dynamic_cast<GuiPrimitiveRectangle*>(primitive)) drawMaskedRectangle(rectangle);
-            // Scroll children are not drawn: the scrolling image does not draw yet.
+            if (auto* rectangle = dynamic_cast<GuiPrimitiveRectangle*>(primitive))
+                drawMaskedRectangle(rectangle);
+            else if (auto* scroll = dynamic_cast<GuiPrimitiveScroll*>(primitive))
+                drawMaskedScroll(scroll);
         }
         // Later batches sample no mask.
         context.setTexture(1, nullptr);
@@ -256,11 +256,11 @@ void GuiPrimitiveNineGrid::drawMaskedRectangle(GuiPrimitiveRectangle* child) {
     };
 
     GuiRenderContext& context = getGuiManager()->getRenderContext();
-    const std::uint32_t imageFlags = readU32(image + 40);
+    const std::uint32_t imageFlags = ds::readLe32(image + 40);
     const std::uint32_t address = (imageFlags & kRectBorder) ? kAddressBorder : kAddressClamp;
     context.flush();
     Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, address, address, kAddressWrap, kBorderKind);
-    context.setBlendMode(child->tail ? std::int32_t(readU32(child->tail + 4)) : 1);
+    context.setBlendMode(child->tail ? std::int32_t(ds::readLe32(child->tail + 4)) : 1);
     context.setTexture(0, texture);
     const bool grey = (imageFlags & kRectGrey) != 0;
     context.setVertexShaderMode(grey ? kProgramGrey : kProgramTextured);
@@ -277,6 +277,55 @@ void GuiPrimitiveNineGrid::drawMaskedRectangle(GuiPrimitiveRectangle* child) {
         const CellPoint& a = cellCorners[2 * cell];
         const CellPoint& d = cellCorners[2 * cell + 1];
         // A, C' (bottom-left), B (top-right), B, C', D; the grid's texture is the mask.
+        const CellPoint b{d.x, a.y, d.u, a.v}, c{a.x, d.y, a.u, d.v};
+        for (const CellPoint* p : {&a, &c, &b, &b, &c, &d}) {
+            float tu, tv;
+            project(p->x, p->y, &tu, &tv);
+            writeVertex(*out++, p->x, p->y, tu, tv, p->u, p->v, colour);
+        }
+    }
+    context.endVertices();
+}
+
+void GuiPrimitiveNineGrid::drawMaskedScroll(GuiPrimitiveScroll* child) {
+    if (!child->data || !child->lookUpTexture()) return;
+    GuiTextureManager::Texture* texture = child->textureInfo->drawTexture();
+    if (!texture || texture->width == 0 || texture->height == 0) return;
+    // Under a mask the drift restarts at 0, once.
+    child->resetOffsetsOnce();
+    const Matrix44& m = child->worldMatrix;
+    const float ox = m[3].x, oy = m[3].y;
+    const float w = float(child->width), h = float(child->height);
+    const float px = w * m[0].x, py = w * m[0].y;  // P - O
+    const float qx = h * m[1].x, qy = h * m[1].y;  // Q - O
+    const float pp = px * px + py * py, qq = qx * qx + qy * qy;
+    const float du = float(texture->width) * child->texelScaleX(), dv = float(texture->height) * child->texelScaleY();
+    // No projection for a scroll of no size, and no repeat for a texel scale of 0: not drawn.
+    if (pp == 0.0f || qq == 0.0f || !(du != 0.0f) || !(dv != 0.0f) || !std::isfinite(du) || !std::isfinite(dv)) return;
+    const float ex = std::fabs(px + qx), ey = std::fabs(py + qy);
+    const float uL = child->offsetU / du, uR = (child->offsetU + ex) / du;
+    const float vT = child->offsetV / dv, vB = (child->offsetV + ey) / dv;
+    auto project = [&](float x, float y, float* tu, float* tv) {
+        const float dx = x - ox, dy = y - oy;
+        *tu = uL + (uR - uL) * (dx * px + dy * py) / pp;
+        *tv = vT + (vB - vT) * (dx * qx + dy * qy) / qq;
+    };
+
+    GuiRenderContext& context = getGuiManager()->getRenderContext();
+    context.flush();
+    Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, kAddressWrap, kAddressWrap, kAddressWrap, kBorderKind);
+    context.setBlendMode(child->tail ? std::int32_t(ds::readLe32(child->tail + 4)) : 1);
+    context.setTexture(0, texture);
+    context.setVertexShaderMode(kProgramTextured);
+    context.setPixelShaderMode(kProgramTextured);
+    float colour[4];
+    argbChannels(child->cornerColour(0), colour);
+    for (int ch = 0; ch < 4; ++ch) colour[ch] = colour[ch] * float(child->computedColor[ch]) / 255.0f;
+    GuiVertex* out = context.beginVertices(kTriangles, kVertexCount);
+    if (!out) return;
+    for (int cell = 0; cell < 9; ++cell) {
+        const CellPoint& a = cellCorners[2 * cell];
+        const CellPoint& d = cellCorners[2 * cell + 1];
         const CellPoint b{d.x, a.y, d.u, a.v}, c{a.x, d.y, a.u, d.v};
         for (const CellPoint* p : {&a, &c, &b, &b, &c, &d}) {
             float tu, tv;

@@ -1,8 +1,8 @@
 // The nine-grid: a frame or panel of any size from one texture region cut by four border
 // widths into nine pieces; the corners keep their size on screen however the grid is scaled,
 // the edges and the centre stretch (nothing tiles). In draw modes 9 and 10 it also masks its
-// direct rectangle children: they are drawn through its nine pieces with its texture on stage
-// 1, continuing their own image mapping beyond their own rectangles.
+// direct rectangle and scroll children: they are drawn through its nine pieces with its
+// texture on stage 1, continuing their own image mapping beyond their own rectangles.
 #pragma once
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -51,6 +51,7 @@ private:
     bool gridPoints(GridPoint points[16]) const;
     bool resolveTexture();
     void drawMaskedRectangle(GuiPrimitiveRectangle* child);
+    void drawMaskedScroll(GuiPrimitiveScroll* child);
 };
 
 }  // namespace vireo::gui

@@ -3,6 +3,8 @@
 // first bytes choose the language, the line width, the letter spacing and the room of the
 // buffers; the rest is the text. Every line of the text is laid out, counted and built.
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/component/GuiMarquee.h>
+#include <app/common/main/RegionSettings.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 
@@ -85,5 +87,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sum += expanded[0];
     sum += GuiFont::textWidth(font, 0, text.c_str(), true, maxWidth, language);
     sum += GuiFont::textHeight(font, 0, text.c_str(), 1, language);
+
+    // The text in a marquee of the line width, scrolled through a few cycles; the marquee
+    // reads the current language, which is put back afterwards.
+    namespace region = vireo::main;
+    const bool wasReady = region::isRegionSettingsReady();
+    const std::int32_t oldLanguage = wasReady ? region::getLanguage() : 0, oldArea = region::peekArea();
+    region::testing::resetRegionSettings();
+    region::setLanguage(language);
+    region::markRegionSettingsReady();
+    {
+        vireo::gui::GuiMarquee marquee(&font, maxWidth, spacing);
+        marquee.setText(text.c_str());
+        marquee.startScroll(0.0f, float(data[3] % 2) * 50.0f);
+        for (int i = 0; i < 64; ++i) marquee.update(float(std::int32_t(data[1]) * 20 + 1));
+        sum += marquee.run(0).glyphCount + marquee.run(1).glyphCount + std::int64_t(marquee.offset);
+    }
+    region::testing::resetRegionSettings();
+    if (oldArea >= 0) region::setArea(oldArea);
+    if (wasReady) {
+        region::setLanguage(oldLanguage);
+        region::markRegionSettingsReady();
+    }
     return sum == 0x7fffffffffffffff;
 }

@@ -1,7 +1,9 @@
-// libFuzzer entry over the tips text walks: cutting a text into pages and the glossary's
-// two-column lay-out. The first bytes choose the language, the characters per line, the lines
-// per page and the letter spacing; the rest is the text. Every page must stand within its
-// text, and every page list and buffer is given back.
+// libFuzzer entry over the tips text walks: cutting a text into pages, the glossary's
+// two-column lay-out and its line reader, the labelled-list re-flow (both font sizes) and the
+// stand-alone copies of a piece. The first bytes choose the language, the characters per
+// line, the lines per page and the letter spacing (its high bit the large font); the rest is
+// the text. Every page and line must stand within its text, every buffer within its 1,024
+// bytes, and every page list and buffer is given back.
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiMemoryAllocator.h>
 #include <app/common/gui/product/GuiTipsText.h>
@@ -54,5 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char* laid = formatGlossaryText(font, text.c_str(), characters * 20, spacing, language);
     if (laid && std::strlen(laid) > 1022) __builtin_trap();
     GuiMemoryAllocator::free(laid);
+    char* flowed = reflowLabelledText(font, text.c_str(), (data[3] & 0x80) != 0, language);
+    if (flowed && std::strlen(flowed) > 1022) __builtin_trap();
+    GuiMemoryAllocator::free(flowed);
+
+    const char* begin = text.c_str();
+    const char* end = begin + std::strlen(begin);
+    for (GlossaryLineReader lines(begin, language); lines.next();) {
+        if (lines.term < begin || lines.term + lines.termLength > end) __builtin_trap();
+        if (lines.description < begin || lines.description + lines.descriptionLength > end) __builtin_trap();
+    }
+    GuiString piece;
+    const std::size_t half = std::size_t(end - begin) / 2;
+    makeStateWrappedText(piece, begin, begin + half, data[1] & 0x3F, data[2] & 1, data[1] >> 6, data[2] >> 7,
+                         language);
+    if (!piece.text() || std::strlen(piece.text()) > half + 6) __builtin_trap();
     return 0;
 }

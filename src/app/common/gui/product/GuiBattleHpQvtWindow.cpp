@@ -1,4 +1,6 @@
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+
+#include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/gui/product/tarka/battle/LifeDuration.h>
 
 #include <app/common/db/api/DatabaseApi.h>
@@ -30,6 +32,7 @@ namespace {
 constexpr std::int32_t kBattleBarSlot = 50;  // "gr_btl_bar01"
 constexpr std::int32_t kRunModeNoSceneDrive = 5;
 constexpr std::int32_t kGaugeEffectKind = 8;
+constexpr float kStatusRowX = 0.0f, kStatusRowY = -86.0f;  // the status icons above the Qvt bars
 constexpr std::int32_t kStyleEffectKind = 7;
 
 using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
@@ -108,6 +111,13 @@ GuiBattleHpQvtWindowMember::GuiBattleHpQvtWindowMember(GuiBattleHpQvtWindow* win
             hpLabel_ = labelOf(panel_, 1176);
             setLabel(panel_, 1175, hpCaption_.text());
             if (GuiActionObject* caption = GuiActionObject::findById(panel_, 1175)) caption->playAction(2);
+            // The member's status icons stand in a row above its HP bar.
+            if (auto* queue = new GuiStatusIconQueue(0, index_)) {
+                queue->position = GuiProduct::Vector{kStatusRowX, kStatusRowY, 0.0f, 1.0f};
+                queue->flags |= kObjectDirty;
+                panel_->appendChild(queue);
+                statusIcons.queue = queue;
+            }
             hpGauge_ = gaugeFrom(panel_, 1911);
             if (hpGauge_) {
                 hpGauge_->setMax(100);

@@ -97,6 +97,8 @@ public:
     bool isBuilt() const { return built_; }
     bool isResultValid() const { return valid_; }
     std::uint32_t resultFlags() const { return flags_; }
+    // The re-fight answer as the retry question would leave it (the score list reads it).
+    void setRetryChosen(bool on) { flags_ = on ? flags_ | kFlagRetry : flags_ & ~std::uint32_t(kFlagRetry); }
     std::int32_t tier() const { return tier_; }
     std::int32_t starCount() const { return stars_; }
     const Counter& counter(std::int32_t index) const { return counters_[index]; }

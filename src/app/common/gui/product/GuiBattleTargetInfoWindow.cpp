@@ -1,5 +1,7 @@
 #include <app/common/gui/product/GuiBattleTargetInfoWindow.h>
 
+#include <app/common/gui/component/GuiStatusIconQueue.h>
+
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
@@ -135,6 +137,12 @@ void GuiBattleTargetInfoWindow::build() {
             mark_->setHidden(true);
             root->appendChild(mark_);
         }
+    }
+    // Her status icons in a row under the HP bars (no party row: member index -1).
+    if (auto* queue = new GuiStatusIconQueue(0, -1)) {
+        queue->position = Vector{0.0f, 14.0f, 0.0f, 1.0f};
+        root->appendChild(queue);
+        status_.queue = queue;
     }
     util::addFadeActions(root);
     root->setOwnerProduct(this);

@@ -4,6 +4,7 @@
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -12,6 +13,14 @@
 #include <cstring>
 
 namespace vireo::gui {
+
+void GuiStatusIconRow::setEntries(std::int32_t n, const void* e, std::int32_t v) {
+    list = nullptr;
+    count = n;
+    entries = e;
+    value = v;
+    if (queue) queue->setStatusEffects(n, static_cast<const GuiStatusEffectEntry*>(e), v);
+}
 namespace {
 
 std::atomic<std::int32_t> gLiveEventChoice{-1};

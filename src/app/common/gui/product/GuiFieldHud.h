@@ -23,6 +23,8 @@ class LifeDuration;
 
 namespace vireo::gui {
 
+class GuiStatusIconQueue;
+
 // A HUD screen: an empty tree through which its states pass, never focused.
 class GuiHudScreen : public GuiProduct {
 public:
@@ -98,24 +100,22 @@ private:
     std::int32_t values_[5] = {};
 };
 
-// A status icon row as the battle hands it: a list, or an explicit count of entries with a value.
+// A status icon row as the battle hands it: a list, or an explicit count of entries
+// (GuiStatusEffectEntry records) with the character's battle handle. A row with a queue shows
+// the entries there at once.
 struct GuiStatusIconRow {
     const void* list = nullptr;
     std::int32_t count = 0;
     const void* entries = nullptr;
     std::int32_t value = 0;
+    GuiStatusIconQueue* queue = nullptr;  // not owned: a child of the window that holds the row
     void setList(const void* l) {
         list = l;
         count = 0;
         entries = nullptr;
         value = 0;
     }
-    void setEntries(std::int32_t n, const void* e, std::int32_t v) {
-        list = nullptr;
-        count = n;
-        entries = e;
-        value = v;
-    }
+    void setEntries(std::int32_t n, const void* e, std::int32_t v);
 };
 
 // The controller picture: the button it points out.

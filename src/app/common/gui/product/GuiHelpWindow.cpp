@@ -51,11 +51,9 @@ GuiHelpWindow::GuiHelpWindow(GuiResourceProvider* provider) : GuiResidentScreen(
         GuiActionObject* holder = GuiActionObject::findById(bar_, kTitleHolder);
         title_ = dynamic_cast<GuiLabel*>(holder ? GuiActionObject::findById(holder, kTitlePart) : nullptr);
     }
-    marquee_ = new GuiMarquee();
     const bool big = manager && manager->isLargeFont();
-    marquee_->boxWidth = big ? 729 : kWideWidth;
+    marquee_ = new GuiMarquee(manager ? &manager->getFont(1) : nullptr, big ? 729 : kWideWidth, 0);
     setMarqueeOption();
-    for (int c = 0; c < 4; ++c) marquee_->colors[0][c] = marquee_->colors[1][c] = 0xFF;
     marquee_->addAction(GuiAction::createQuickFadeIn(kActionIn));
     marquee_->addAction(GuiAction::createQuickFadeOut(kActionOut));
     root->appendChild(marquee_);
@@ -72,14 +70,15 @@ GuiHelpWindow::~GuiHelpWindow() = default;
 void GuiHelpWindow::setMarqueeOption() {
     // The GUI can start before the region settings are read; the option follows at the
     // first text then.
-    if (marquee_ && main::isRegionSettingsReady()) marquee_->option = main::getLanguage() != 0 ? 2 : 1;
+    if (marquee_ && main::isRegionSettingsReady()) marquee_->spacing = main::getLanguage() != 0 ? 2 : 1;
 }
 
 void GuiHelpWindow::setBigFont(bool big) {
     if (marquee_) {
         marquee_->bigFont = big;
         marquee_->scaleX = marquee_->scaleY = big ? kBigScale : 1.0f;
-        marquee_->setHome(GuiActionObject::Vector{188.0f, big ? 51.0f : 57.0f, 0.0f, 1.0f});
+        marquee_->position = GuiActionObject::Vector{188.0f, big ? 51.0f : 57.0f, 0.0f, 1.0f};
+        marquee_->flags |= kObjectDirty;
     }
     bigFont_ = big;
 }
@@ -137,7 +136,7 @@ void GuiHelpWindow::layoutWidth() {
         width = float(gRememberedWidth);
     }
     if (bigFont_) width = width * 18.0f / 24.0f;
-    if (marquee_) marquee_->boxWidth = std::int32_t(width);
+    if (marquee_) marquee_->width = std::int32_t(width);
 }
 
 void GuiHelpWindow::showText(const char* text) {
@@ -150,11 +149,11 @@ void GuiHelpWindow::showText(const char* text) {
     layoutWidth();
     setMarqueeOption();
     if (marquee_) {
-        const GuiActionObject::Vector home = marquee_->home();
+        const GuiActionObject::Vector home = marquee_->position;
         marquee_->setText(text);
-        if (marquee_->measureText() > marquee_->boxWidth && !marquee_->isScrolling())
-            marquee_->startScroll(kScrollWait, 0.0f);
-        marquee_->setHome(home);
+        marquee_->startScroll(kScrollWait, 0.0f);
+        marquee_->position = home;
+        marquee_->flags |= kObjectDirty;
     }
     if (shown_[0] != '\0') {
         hiding_ = false;

@@ -32,10 +32,6 @@ constexpr std::int32_t kLearnedMax = 192;
 constexpr std::int32_t kValidItemEnd = 488;
 constexpr std::int32_t kNoLevel = -3;
 
-void playSound(std::int32_t type) {
-    if (GuiManager* manager = getGuiManager()) manager->playSE(type);
-}
-
 // The ability item of an item key; null for a key that names none.
 db::AbilityItem* abilityItem(const FixedName& key, std::int32_t* slot = nullptr) {
     const db::AbilityId id = db::AbilityId::fromName(key);
@@ -390,7 +386,7 @@ template <std::int32_t N>
 bool GuiMainAbilityListDefault<N>::previousRow(bool repeat) {
     const bool moved = moveBy(-1, !repeat);
     previewCursorAbility();
-    if (moved) playSound(kSoundCursor);
+    if (moved) playMenuSE(kSoundCursor);
     return moved;
 }
 
@@ -398,7 +394,7 @@ template <std::int32_t N>
 bool GuiMainAbilityListDefault<N>::nextRow(bool repeat) {
     const bool moved = moveBy(1, !repeat);
     previewCursorAbility();
-    if (moved) playSound(kSoundCursor);
+    if (moved) playMenuSE(kSoundCursor);
     return moved;
 }
 
@@ -408,7 +404,7 @@ bool GuiMainAbilityListDefault<N>::pageUp() {
     setCursor(cursor_ - N < 0 ? 0 : cursor_ - N);
     previewCursorAbility();
     if (cursor_ == before) return false;
-    playSound(kSoundPage);
+    playMenuSE(kSoundPage);
     return true;
 }
 
@@ -418,7 +414,7 @@ bool GuiMainAbilityListDefault<N>::pageDown() {
     setCursor(cursor_ + N);
     previewCursorAbility();
     if (cursor_ == before) return false;
-    playSound(kSoundPage);
+    playMenuSE(kSoundPage);
     return true;
 }
 
@@ -437,7 +433,7 @@ template <std::int32_t N>
 void GuiMainAbilityListDefault<N>::confirmUse(IUseAbilityEvent* receiver) {
     const FixedName ability = Impl::getEntry(cursor_);
     if (ability.isEmpty()) {
-        playSound(kSoundBeep);
+        playMenuSE(kSoundBeep);
         return;
     }
     if (!api::canUseAbility(ability)) {
@@ -469,7 +465,7 @@ void GuiMainAbilityListDefault<N>::confirmUse(IUseAbilityEvent* receiver) {
     questionId_ = id;
     receiver_ = receiver;
     markerShown_ = true;
-    playSound(kSoundDecide);
+    playMenuSE(kSoundDecide);
 }
 
 template <std::int32_t N>

@@ -138,7 +138,7 @@ void GuiMainItemListCell::refreshIcon() {
     if (icon_ < 0)
         iconText_[0] = '\0';
     else
-        util::makeIconGlyph(iconText_, icon_);
+        util::makeAbilityIconText(iconText_, icon_, abilityMark_ == 1, enabled_ == 1);
     setText(iconLabel_, iconText_);
     util::setItemTextColour(iconLabel_, enabled_ == 1, abilityMark_ == 1);
 }

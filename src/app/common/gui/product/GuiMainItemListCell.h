@@ -70,7 +70,7 @@ private:
     GuiTextLabel* numberLabel_ = nullptr;
     GuiComponent* newMarkTag_ = nullptr;
     GuiTextLabel* equippedGlyph_ = nullptr;
-    char iconText_[8] = {};
+    char iconText_[16] = {};  // an ability icon text: up to 13 bytes
     char nameText_[64] = {};
     char countText_[16] = {};
     char numberText_[64] = {};

@@ -154,6 +154,7 @@ GuiMainItemMenu::GuiMainItemMenu(GuiProduct* parent, std::int32_t mode, std::int
     setLabelText(columnLabel_, columnString_, "$f_ite_mtxt_04");
     header->appendChild(columnLabel_);
     panel_->appendChild(header);
+    statusInfo_.setAnchor(425.0f, 171.0f);
     itemList_ = new GuiMainItemList<14>();
     itemList_->position = Vector{802.0f, 128.0f, 0.0f, 1.0f};
     panel_->appendChild(itemList_);
@@ -242,10 +243,15 @@ void GuiMainItemMenu::leaveList() {
 }
 
 void GuiMainItemMenu::updateStatus() {
-    // The status frames and the model preview belong to the status-frame and model-viewer
-    // screens, which the program does not have yet.
+    if (!inList_) {
+        statusInfo_.hide();
+        return;
+    }
+    statusInfo_.show(getRoot(), currentCategory(), itemList_->impl().getEntry(itemList_->cursor()));
+    // The model preview belongs to the main menu's model viewer, which the program does not
+    // have yet.
     static bool said = false;
-    if (!said) debugPrintf("[GUI] item status frames: absent\n");
+    if (!said) debugPrintf("[GUI] item model preview: absent\n");
     said = true;
 }
 

@@ -9,6 +9,7 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/product/GuiMainItemListCell.h>
+#include <app/common/gui/util/ItemStatusInfo.h>
 #include <app/common/gui/util/SortMenuInfo.h>
 
 #include <cstdint>
@@ -79,6 +80,7 @@ public:
     GuiComponent* backdrop() const { return backdrop_; }
     std::int32_t questionId() const { return questionId_; }
     std::int32_t noticeId() const { return noticeId_; }
+    const ItemStatusInfo& statusInfo() const { return statusInfo_; }
 
 private:
     void showCategory();
@@ -115,6 +117,7 @@ private:
     std::int32_t noticeId_ = -1;
     bool firstUpdateDone_ = false;
     std::uint8_t seenState_ = kConstructed;
+    ItemStatusInfo statusInfo_;  // its frames hang under the root: destroyed before it
 };
 
 }  // namespace vireo::gui

@@ -168,13 +168,13 @@ void GuiMainMenu::buildFrame() {
 void GuiMainMenu::createHelpMarquee() {
     GuiManager* manager = getGuiManager();
     const bool big = manager && manager->isLargeFont();
-    marquee_ = new GuiMarquee();
-    marquee_->boxWidth = big ? 715 : 954;
-    for (int c = 0; c < 4; ++c) marquee_->colors[0][c] = marquee_->colors[1][c] = 0xDC;
-    marquee_->colors[0][3] = marquee_->colors[1][3] = 0xFF;
+    marquee_ = new GuiMarquee(manager ? &manager->getFont(1) : nullptr, big ? 715 : 954, 0);
+    marquee_->setOutline(false);
+    for (int c = 0; c < 3; ++c) marquee_->colorTop[c] = marquee_->colorBottom[c] = 0xDC;
     marquee_->bigFont = big;
     marquee_->scaleX = marquee_->scaleY = big ? 4.0f / 3.0f : 1.0f;
-    marquee_->setHome(Vector{94.0f, big ? -8.0f : -2.0f, 0.0f, 1.0f});
+    marquee_->position = Vector{94.0f, big ? -8.0f : -2.0f, 0.0f, 1.0f};
+    marquee_->flags |= kObjectDirty;
     helpFrame_->position = Vector{128.0f, big ? 66.0f : 64.0f, 0.0f, 1.0f};
     helpFrame_->flags |= kObjectDirty;
     helpFrame_->appendChild(marquee_);
@@ -247,11 +247,8 @@ void GuiMainMenu::setHelpText(const char* text) {
     if (!marquee_) return;
     if (helpText_[0] == '\0') {
         marquee_->setText("");
-        marquee_->stopScroll();
         return;
     }
-    // The marquee's option follows the language (the help window's rule).
-    if (main::isRegionSettingsReady()) marquee_->option = main::getLanguage() != 0 ? 2 : 1;
     helpString_.set(helpText_);
     marquee_->setText(helpString_.text() ? helpString_.text() : "");
     marquee_->startScroll(2000.0f, 500.0f);

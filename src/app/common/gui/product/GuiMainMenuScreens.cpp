@@ -1,11 +1,14 @@
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiMainAutoClipMenu.h>
 #include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainQuestMenu.h>
+#include <app/common/gui/product/GuiMainScoreResultMenu.h>
 #include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
+#include <app/common/gui/product/GuiMainWholeMapMenu.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
@@ -37,7 +40,7 @@ void forgetAbsentMenuScreenReports() {
     for (const char*& said : gSaid) said = nullptr;
 }
 
-GuiProduct* createWholeMapMenu(GuiMainMenu*) { return absentMenuScreen("GuiMainWholeMapMenu"); }
+GuiProduct* createWholeMapMenu(GuiMainMenu* owner) { return createWholeMapMenuScreen(owner); }
 GuiProduct* createShopMenu(GuiMainMenu* menu, const char* name) {
     auto* shop = new GuiMainShopMenu(menu, name);
     if (shop->getId() < 0) {
@@ -46,7 +49,14 @@ GuiProduct* createShopMenu(GuiMainMenu* menu, const char* name) {
     }
     return shop;
 }
-GuiProduct* createScoreResultMenu(GuiMainMenu*, std::int32_t) { return absentMenuScreen("GuiMainScoreResultMenu"); }
+GuiProduct* createScoreResultMenu(GuiMainMenu* owner, std::int32_t kind) {
+    auto* menu = new GuiMainScoreResultMenu(owner, kind);
+    if (menu->getId() < 0) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
 GuiProduct* createItemMenu(GuiMainMenu* owner, std::int32_t mode, std::int32_t bag) {
     auto* menu = new GuiMainItemMenu(owner, mode, bag);
     if (menu->getId() < 0) {
@@ -56,7 +66,14 @@ GuiProduct* createItemMenu(GuiMainMenu* owner, std::int32_t mode, std::int32_t b
     return menu;
 }
 GuiProduct* createQuestMenu() { return new GuiMainQuestMenu(); }
-GuiProduct* createAutoClipMenu() { return absentMenuScreen("GuiMainAutoClipMenu"); }
+GuiProduct* createAutoClipMenu() {
+    auto* menu = new GuiMainAutoClipMenu();
+    if (menu->getId() < 0) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
 
 GuiProduct* createMainMenuSubScreen(GuiMainMenu* menu, std::int32_t mode, const char* name, std::int32_t arg1,
                                     std::int32_t arg2) {
@@ -91,6 +108,8 @@ GuiProduct* createMainMenuSubScreen(GuiMainMenu* menu, std::int32_t mode, const 
     case 14: return tf::createCustomShopMenu(menu, name);
     case 15: return tf::createBulletinBoardMenu(menu, arg1, arg2);
     case 16:
+        // The page answers no re-fight until one is chosen.
+        getGuiManager()->setMainMenuExit(-1, 0);
         return createScoreResultMenu(menu, 1);
     case 17: return tf::createColosseumMenu(menu, arg1, arg2);
     case 18: return tf::createInformationMenu(menu);

@@ -21,6 +21,7 @@
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -41,10 +42,6 @@ constexpr std::uint32_t kUp = 0x1, kDown = 0x2, kLeft = 0x4, kRight = 0x8, kSort
 GuiQuestServices gServices;
 bool gSaidNoSheet = false;
 bool gSaidFull = false;
-
-void playSound(std::int32_t type) {
-    if (GuiManager* manager = getGuiManager()) manager->playSE(type);
-}
 
 bool bigFont() {
     GuiManager* manager = getGuiManager();
@@ -284,6 +281,20 @@ void GuiMainQuestListImpl::refreshCell(GuiMainQuestListCell& cell, std::int32_t 
     cell.questName = e.name;
 }
 
+GuiComponent* GuiMainQuestListImpl::createCell(std::uint32_t) { return new GuiMainQuestListCell(); }
+
+void GuiMainQuestListImpl::refreshCell(GuiComponent* cell, std::uint32_t index) {
+    refreshCell(*static_cast<GuiMainQuestListCell*>(cell), index > 0x7FFFFFFFu ? -1 : std::int32_t(index));
+}
+
+void GuiMainQuestListImpl::setRowScale(GuiComponent* cell, float scale) {
+    static_cast<GuiMainQuestListCell*>(cell)->setRowScale(scale);
+}
+
+void GuiMainQuestListImpl::setScaleOrigin(GuiComponent* cell, std::int32_t kind) {
+    static_cast<GuiMainQuestListCell*>(cell)->setScaleOrigin(kind);
+}
+
 // ---- a row ----
 
 GuiMainQuestListCell::GuiMainQuestListCell() {
@@ -347,6 +358,17 @@ void GuiMainQuestListCell::setRowScale(float s) {
     for (GuiActionObject* o : {static_cast<GuiActionObject*>(background), static_cast<GuiActionObject*>(titleLabel),
                                static_cast<GuiActionObject*>(stateLabel), static_cast<GuiActionObject*>(markLabel)})
         o->flags |= kObjectDirty;
+}
+
+void GuiMainQuestListCell::setScaleOrigin(std::int32_t kind) {
+    const float y = kind < 0 ? 0.0f : kind > 0 ? float(GuiMainQuestListImpl::kRowHeight)
+                                                : float(GuiMainQuestListImpl::kRowHeight) / 2.0f;
+    for (GuiActionObject* o : {static_cast<GuiActionObject*>(background), static_cast<GuiActionObject*>(titleLabel),
+                               static_cast<GuiActionObject*>(stateLabel)}) {
+        o->scalePivotX = 0.0f;
+        o->scalePivotY = y;
+        o->flags |= kObjectDirty;
+    }
 }
 
 // ---- the region tabs ----
@@ -494,17 +516,13 @@ GuiMainQuestList::GuiMainQuestList(GuiComponent* statusContainer, std::int32_t c
         second->setText("$f_qmtxt_02");
         content_->appendChild(second);
     }
-    rowsPanel_ = new GuiPanel();
-    rowsPanel_->position = Vector(-1.0f, 231.0f, 0.0f, 1.0f);
-    content_->appendChild(rowsPanel_);
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        cells_[i] = new GuiMainQuestListCell();
-        cells_[i]->position = Vector(0.0f, float(kRowPitch * i), 0.0f, 1.0f);
-        rowsPanel_->appendChild(cells_[i]);
-    }
-    cursorMark_ = makeLabel(70.0f, 4.0f, bigFont());
-    cursorMark_->setLiteral(">");
-    rowsPanel_->appendChild(cursorMark_);
+    list_ = new ListBox();
+    list_->popupEnabled = bigFont();
+    list_->position = Vector(-1.0f, 231.0f, 0.0f, 1.0f);
+    content_->appendChild(list_);
+    scrollBar_ = new GuiMainScrollBar(388, 14);
+    scrollBar_->position = Vector(518.0f, 232.0f, 0.0f, 1.0f);
+    content_->appendChild(scrollBar_);
     rebuildList(4);
     image_ = new CategoryImage(tab_->selectedArea);
     root->appendChild(image_);
@@ -521,39 +539,33 @@ GuiMainQuestList::GuiMainQuestList(GuiComponent* statusContainer, std::int32_t c
 GuiMainQuestList::~GuiMainQuestList() = default;
 
 void GuiMainQuestList::rebuildList(std::int32_t kind) {
-    impl_.rebuild(category_, tab_->selectedArea, kind);
-    cursor_ = 0;
-    top_ = 0;
-    scrollCount_ = impl_.count > 1 ? std::int32_t(impl_.count) : 1;
-    scrollPosition_ = 0.0f;
-    refreshCells();
+    list_->impl.rebuild(category_, tab_->selectedArea, kind);
+    list_->setCursor(0, list_->scrolling ? list_->targetTop : list_->top);
+    list_->finishScroll();
+    list_->resetToTop();
+    scrollBar_->setItemCount(std::max<std::int32_t>(std::int32_t(list_->impl.count), 1));
+    scrollBar_->setPosition(0);
 }
 
-void GuiMainQuestList::refreshCells() {
-    for (std::int32_t i = 0; i < kCells; ++i) impl_.refreshCell(*cells_[i], top_ + i);
-    placeCursor();
-}
-
-void GuiMainQuestList::placeCursor() {
-    if (cursorMark_ == nullptr) return;
-    cursorMark_->position = Vector(70.0f, 4.0f + float(kRowPitch * (cursor_ - top_)), 0.0f, 1.0f);
-    cursorMark_->flags |= kObjectDirty;
+float GuiMainQuestList::shownRow() const {
+    return list_->scrolling ? list_->scrollPos / float(kRowPitch) : float(list_->top);
 }
 
 void GuiMainQuestList::update(float ms) {
-    const std::int32_t shown = top_;
+    const float shown = shownRow();
     const std::uint8_t previous = lastState_;
     GuiProduct::update(ms);
     lastState_ = stateByte();
-    if (shown != top_) {
-        scrollPosition_ = float(top_);
+    if (shownRow() != shown) {
+        scrollBar_->setPositionFloat(shownRow());
         if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
     }
     onStateChanged(&previous, &listener_);
 }
 
 void GuiMainQuestList::activate() {
-    refreshCells();
+    list_->highlight = true;
+    list_->refreshCells();
     GuiComponent* root = getRoot();
     if (detailOpen_) {
         if (statusContainer_) statusContainer_->setHidden(false);
@@ -580,6 +592,7 @@ void GuiMainQuestList::activate() {
 void GuiMainQuestList::deactivate() {
     if (GuiManager* manager = getGuiManager()) manager->setHelpText("", nullptr, false);
     if (GuiMainMenu* menu = mainMenu()) menu->setHeaderText("");
+    list_->highlight = false;
     GuiProduct::deactivate();
 }
 
@@ -595,43 +608,13 @@ void GuiMainQuestList::onRefreshKeyGuide() {
     if (GuiMainMenu* menu = mainMenu()) menu->setHeaderText(header.text());
 }
 
-void GuiMainQuestList::getCursorRect(Vector* out) {
-    // The finger cursor stands at the row's top left, as on the other menu pages.
-    const float y = 231.0f + float(kRowPitch * (cursor_ - top_));
-    *out = Vector(94.0f, y, 0.0f, 1.0f);
-}
+void GuiMainQuestList::getCursorRect(Vector* out) { list_->getCursorPosition(*out); }
 
 bool GuiMainQuestList::moveCursor(std::int32_t step, bool noWrap) {
-    const std::int32_t n = std::int32_t(impl_.count);
-    if (n <= 1) return false;
-    std::int32_t next = cursor_ + step;
-    if (next < 0 || next >= n) {
-        if (noWrap) return false;
-        next = next < 0 ? n - 1 : 0;
-    }
-    cursor_ = next;
-    if (cursor_ < top_) top_ = cursor_;
-    if (cursor_ >= top_ + kCells) top_ = cursor_ - kCells + 1;
-    refreshCells();
-    return true;
+    return step < 0 ? list_->moveCursorUp(noWrap) : list_->moveCursorDown(noWrap);
 }
 
-bool GuiMainQuestList::pageMove(std::int32_t direction) {
-    const std::int32_t n = std::int32_t(impl_.count);
-    if (n <= 1) return false;
-    const std::int32_t maxTop = n > kCells ? n - kCells : 0;
-    const std::int32_t oldCursor = cursor_, oldTop = top_;
-    if (direction < 0) {
-        top_ = top_ - kCells < 0 ? 0 : top_ - kCells;
-        cursor_ = cursor_ - kCells < 0 ? 0 : cursor_ - kCells;
-    } else {
-        top_ = top_ + kCells > maxTop ? maxTop : top_ + kCells;
-        cursor_ = cursor_ + kCells >= n ? n - 1 : cursor_ + kCells;
-    }
-    if (cursor_ == oldCursor && top_ == oldTop) return false;
-    refreshCells();
-    return true;
-}
+bool GuiMainQuestList::pageMove(std::int32_t direction) { return direction < 0 ? list_->pageUp() : list_->pageDown(); }
 
 void GuiMainQuestList::changeRegion(bool forward) {
     if (forward)
@@ -642,14 +625,14 @@ void GuiMainQuestList::changeRegion(bool forward) {
     rebuildList(4);
     onActivate();
     if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
-    playSound(kSoundPage);
+    playMenuSE(kSoundPage);
 }
 
 void GuiMainQuestList::openSortMenu() {
     auto* menu = new GuiMainQuestSortMenu(this);
     menu->setFlags(kFlagAutoDestroy, true);
     menu->open(false, true);
-    playSound(kSoundSort);
+    playMenuSE(kSoundSort);
     if (content_) {
         content_->stopAction(std::uint32_t(-2));
         content_->playAction(std::uint32_t(-1));
@@ -658,11 +641,12 @@ void GuiMainQuestList::openSortMenu() {
 }
 
 void GuiMainQuestList::decide() {
-    if (cursor_ >= std::int32_t(impl_.count)) {
-        playSound(kSoundBeep);
+    if (list_->cursor >= list_->impl.count) {
+        playMenuSE(kSoundBeep);
         return;
     }
-    GuiMainQuestListCell* c = cell(cursor_ - top_);
+    const std::int64_t row = std::int64_t(list_->cursor) - std::int64_t(list_->top);
+    GuiMainQuestListCell* c = row >= 0 && row < std::int64_t(ListBox::C) ? cell(std::int32_t(row)) : nullptr;
     if (c == nullptr) return;
     if (c->markType != 0) {
         db::setQuestSeen(c->questNumber, true);
@@ -695,7 +679,7 @@ void GuiMainQuestList::handleButtons(std::uint32_t pressed, std::uint32_t repeat
         if (!moved) return;
         onActivate();
         if (manager) manager->updateFingerCursor();
-        playSound(sound);
+        playMenuSE(sound);
     };
     if (pressed & io::confirmButtonMask) {
         decide();
@@ -703,7 +687,7 @@ void GuiMainQuestList::handleButtons(std::uint32_t pressed, std::uint32_t repeat
     }
     if (pressed & io::cancelButtonMask) {
         close(false);
-        playSound(kSoundCancel);
+        playMenuSE(kSoundCancel);
         return;
     }
     const auto run = [&](std::uint32_t bit, bool noWrap) {

@@ -1,13 +1,14 @@
 // The main menu's quest log for one category ("#QuestList"): per region the revealed quests of
 // that category (0 main, 1 ordinary, 2 bulletin board), one row each with a state glyph, a
 // notice mark and a bulletin icon; four region tabs, a sort menu over it and the quest window
-// on decide. Rows come from "r_quest_ctrl" and the database's quest bits. The rows are drawn
-// by 15 reused cells under the screen's own cursor; the list box, scroll bar and common
-// parts of the widget set are not in the program yet, so the cells are labels over a plain
-// component and the scroll bar is a position kept for its owner. GUI thread, under the lock.
+// on decide. Rows come from "r_quest_ctrl" and the database's quest bits; they are a popup
+// list box of 14 rows (15 cells) with the screen's own scroll bar beside it. The cells are
+// labels over a plain component where the common resource's row parts are missing. GUI
+// thread, under the lock.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiVirtualListBox.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -103,6 +104,9 @@ public:
     void setBulletinIcon(std::int32_t icon);
     // The row's height scale (1 unless the popup rows grow the cursor row).
     void setRowScale(float scale);
+    // Where the row grows from: -1 its top (the first row), +1 its bottom (the last rows), 0
+    // its middle.
+    void setScaleOrigin(std::int32_t kind);
 
     GuiComponent* background = nullptr;
     GuiQuestTextLabel* titleLabel = nullptr;
@@ -119,11 +123,14 @@ public:
 
 };
 
-// The list's rows: at most 512 quests, each its key name and row state.
+// The list's rows: at most 512 quests, each its key name and row state; the policy of the
+// screen's popup list box.
 class GuiMainQuestListImpl {
 public:
     static constexpr std::int32_t kMaxEntries = 512;
-    static constexpr std::int32_t kRows = 15;
+    static constexpr std::uint32_t kVisibleRows = 14;
+    static constexpr std::int32_t kRowHeight = 28;
+    static constexpr float kListWidth = 1280.0f;
     struct Entry {
         FixedName name{};
         std::int32_t rowState = 0;
@@ -133,6 +140,14 @@ public:
     // than 512 keep the first 512 (said once); without the sheet the list is empty (said once).
     void rebuild(std::int32_t category, std::int32_t area, std::int32_t kind);
     void refreshCell(GuiMainQuestListCell& cell, std::int32_t index) const;
+
+    GuiComponent* createCell(std::uint32_t slot);
+    std::uint32_t getCount() const { return count; }
+    void refreshCell(GuiComponent* cell, std::uint32_t index);
+    GuiActionObject::Vector getCursorOffset(std::uint32_t) const { return {94.0f, 14.0f, 0.0f, 0.0f}; }
+    static void setRowScale(GuiComponent* cell, float scale);
+    static void setScaleOrigin(GuiComponent* cell, std::int32_t kind);
+
     std::uint32_t count = 0;
     Entry entries[kMaxEntries];
 };
@@ -170,7 +185,8 @@ private:
 
 class GuiMainQuestList : public GuiProduct {
 public:
-    static constexpr std::int32_t kRowPitch = 28;
+    using ListBox = GuiVirtualPopupListBox<GuiMainQuestListImpl>;
+    static constexpr std::int32_t kRowPitch = GuiMainQuestListImpl::kRowHeight;
     GuiMainQuestList(GuiComponent* statusContainer, std::int32_t category);
     ~GuiMainQuestList() override;
 
@@ -191,41 +207,36 @@ public:
     void decide();
 
     std::int32_t category() const { return category_; }
-    std::int32_t cursor() const { return cursor_; }
-    std::int32_t top() const { return top_; }
-    const GuiMainQuestListImpl& rows() const { return impl_; }
-    GuiMainQuestListCell* cell(std::int32_t i) const { return i >= 0 && i < kCells ? cells_[i] : nullptr; }
+    std::int32_t cursor() const { return std::int32_t(list_->cursor); }
+    std::int32_t top() const { return std::int32_t(list_->top); }
+    const GuiMainQuestListImpl& rows() const { return list_->impl; }
+    ListBox* listBox() const { return list_; }
+    GuiMainQuestListCell* cell(std::int32_t i) const {
+        return i >= 0 ? static_cast<GuiMainQuestListCell*>(list_->cellAt(std::uint32_t(i))) : nullptr;
+    }
     CategoryTab* categoryTab() const { return tab_; }
     CategoryImage* categoryImage() const { return image_; }
     GuiComponent* content() const { return content_; }
-    std::int32_t scrollBarCount() const { return scrollCount_; }
-    float scrollBarPosition() const { return scrollPosition_; }
+    GuiMainScrollBar* scrollBar() const { return scrollBar_; }
+    std::int32_t scrollBarCount() const { return scrollBar_->total; }
     bool detailOpen() const { return detailOpen_; }
     bool sortDimmed() const { return sortDimmed_; }
 
 private:
-    static constexpr std::int32_t kCells = GuiMainQuestListImpl::kRows;
     class Listener : public HidListener {
     public:
         void onInput(std::uint32_t hidId, GuiProduct* product) override;
     };
-    void refreshCells();
-    void placeCursor();
+    float shownRow() const;
 
     Listener listener_;
-    GuiMainQuestListImpl impl_;
-    GuiMainQuestListCell* cells_[kCells] = {};
+    ListBox* list_ = nullptr;
+    GuiMainScrollBar* scrollBar_ = nullptr;
     GuiComponent* statusContainer_;
     GuiComponent* content_ = nullptr;
-    GuiComponent* rowsPanel_ = nullptr;
-    GuiQuestTextLabel* cursorMark_ = nullptr;
     CategoryTab* tab_ = nullptr;
     CategoryImage* image_ = nullptr;
     std::int32_t category_;
-    std::int32_t cursor_ = 0;
-    std::int32_t top_ = 0;
-    std::int32_t scrollCount_ = 1;
-    float scrollPosition_ = 0.0f;
     bool detailOpen_ = false;
     bool sortDimmed_ = false;
     std::uint8_t lastState_ = kConstructed;

@@ -2,7 +2,9 @@
 
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/component/QuestStatusFrame.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainQuestList.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
@@ -93,6 +95,16 @@ GuiMainQuestMenu::GuiMainQuestMenu() : GuiProduct("#QuestMenu") {
     }
     status_ = new GuiFrame();
     root->appendChild(status_);
+    if (db::getPartyLeader() != -1) {
+        questFrame_ = new QuestStatusFrame();
+        questFrame_->build();
+        questFrame_->position = Vector(786.0f, 88.0f, 0.0f, 1.0f);
+        status_->appendChild(questFrame_);
+        growUpFrame_ = new GrowUpStatusFrame();
+        growUpFrame_->build();
+        growUpFrame_->position = Vector(786.0f, 198.0f, 0.0f, 1.0f);
+        status_->appendChild(growUpFrame_);
+    }
     setRoot(root);
     adoptRootTree();
     setState(kCreatedClosed);
@@ -102,9 +114,14 @@ GuiMainQuestMenu::GuiMainQuestMenu() : GuiProduct("#QuestMenu") {
     if (GuiManager* manager = getGuiManager()) manager->addProduct(this);
 }
 
-bool GuiMainQuestMenu::childOpen() const {
+GuiMainQuestList* GuiMainQuestMenu::childList() const {
     GuiManager* manager = getGuiManager();
     GuiProduct* child = manager && childId_ >= 0 ? manager->findProduct(childId_, false) : nullptr;
+    return dynamic_cast<GuiMainQuestList*>(child);
+}
+
+bool GuiMainQuestMenu::childOpen() const {
+    GuiMainQuestList* child = childList();
     return child != nullptr && child->stateByte() != kClosed;
 }
 
@@ -130,7 +147,6 @@ void GuiMainQuestMenu::update(float ms) {
     // The list is the manager's to destroy once closed: it is looked up by its id.
     if (childId_ >= 0 && !childOpen()) {
         childId_ = -1;
-        child_ = nullptr;
         if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
     }
 }
@@ -217,9 +233,10 @@ void GuiMainQuestMenu::decide() {
         entries_[i].part->playAction(3);
     }
     startSlide(e.part->position.y, kFirstRowY, kSlideMs);
-    child_ = new GuiMainQuestList(status_, e.category);
-    childId_ = child_->getId();
-    child_->open(false, true);
+    // The list destroys itself once closed: only its id is kept, looked up when needed.
+    auto* list = new GuiMainQuestList(status_, e.category);
+    childId_ = list->getId();
+    list->open(false, true);
     GuiManager* manager = getGuiManager();
     if (manager) manager->playSE(kSoundDecide);
     if (GuiMainMenu* menu = mainMenu()) menu->playDecideEffectAtCursor();

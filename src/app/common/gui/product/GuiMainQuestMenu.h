@@ -1,8 +1,8 @@
 // The first level of the main menu's quest log ("#QuestMenu"): the quest categories the game
 // has made available (main, ordinary, bulletin-board quests), a news mark on a category not
-// yet acknowledged, and the quest list of the picked category. The status frames beside the
-// rows belong to the widget set, which is not in the program yet: their container stays
-// empty. The rows are labels under the menu's own cursor. GUI thread, under the lock.
+// yet acknowledged, and the quest list of the picked category; with a party leader, the quest
+// and growth status frames beside the rows. The rows are labels under the menu's own cursor.
+// GUI thread, under the lock.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -12,6 +12,8 @@
 namespace vireo::gui {
 
 class GuiMainQuestList;
+class QuestStatusFrame;
+class GrowUpStatusFrame;
 
 class GuiMainQuestMenu : public GuiProduct {
 public:
@@ -39,7 +41,10 @@ public:
     std::int32_t entryCount() const { return count_; }
     std::int32_t cursor() const { return cursor_; }
     const Entry& entry(std::int32_t i) const { return entries_[i >= 0 && i < kMaxRows ? i : 0]; }
-    GuiMainQuestList* childList() const { return child_; }
+    // The open quest list, found by its id (null once it has closed and gone).
+    GuiMainQuestList* childList() const;
+    QuestStatusFrame* questFrame() const { return questFrame_; }
+    GrowUpStatusFrame* growUpFrame() const { return growUpFrame_; }
     GuiComponent* statusContainer() const { return status_; }
 
 private:
@@ -54,7 +59,8 @@ private:
     Listener listener_;
     GuiComponent* list_ = nullptr;
     GuiComponent* status_ = nullptr;
-    GuiMainQuestList* child_ = nullptr;
+    QuestStatusFrame* questFrame_ = nullptr;
+    GrowUpStatusFrame* growUpFrame_ = nullptr;
     std::int32_t childId_ = -1;
     GuiTextLabel* cursorFrame_ = nullptr;
     Entry entries_[kMaxRows];

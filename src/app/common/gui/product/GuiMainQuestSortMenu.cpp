@@ -12,7 +12,7 @@ namespace vireo::gui {
 namespace {
 
 constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5;
-constexpr float kListY = 468.0f, kRowPitch = 28.0f;
+constexpr float kListY = 468.0f;
 
 GuiQuestTextLabel* makeLabel(float x, float y) {
     auto* label = new GuiQuestTextLabel();
@@ -30,6 +30,43 @@ GuiQuestTextLabel* makeLabel(float x, float y) {
 }
 
 }  // namespace
+
+GuiMainQuestSortMenuCell::GuiMainQuestSortMenuCell() {
+    background = new GuiFrame();
+    appendChild(background);
+    sortLabel = makeLabel(136.0f, 4.0f);
+    background->appendChild(sortLabel);
+    setScaleOrigin(0);
+}
+
+void GuiMainQuestSortMenuCell::setRowScale(float s) {
+    background->scaleY = s;
+    sortLabel->scaleX = s;
+    background->flags |= kObjectDirty;
+    sortLabel->flags |= kObjectDirty;
+}
+
+void GuiMainQuestSortMenuCell::setScaleOrigin(std::int32_t kind) {
+    const float y = kind < 0 ? 0.0f : kind > 0 ? 28.0f : 14.0f;
+    for (GuiActionObject* o : {static_cast<GuiActionObject*>(background), static_cast<GuiActionObject*>(sortLabel)}) {
+        o->scalePivotX = 0.0f;
+        o->scalePivotY = y;
+        o->flags |= kObjectDirty;
+    }
+}
+
+void GuiMainQuestSortMenuImpl::refreshCell(GuiComponent* cell, std::uint32_t index) {
+    static_cast<GuiMainQuestSortMenuCell*>(cell)->sortLabel->setText(
+        index < std::uint32_t(kCount) ? rowText(std::int32_t(index)) : "");
+}
+
+void GuiMainQuestSortMenuImpl::setRowScale(GuiComponent* cell, float scale) {
+    static_cast<GuiMainQuestSortMenuCell*>(cell)->setRowScale(scale);
+}
+
+void GuiMainQuestSortMenuImpl::setScaleOrigin(GuiComponent* cell, std::int32_t kind) {
+    static_cast<GuiMainQuestSortMenuCell*>(cell)->setScaleOrigin(kind);
+}
 
 const char* GuiMainQuestSortMenuImpl::rowText(std::int32_t row) const {
     static const char* const kTexts[2][2] = {{"$f_qsort_00", "$f_qsort_01"}, {"$f_qsort_02", "$f_qsort_03"}};
@@ -55,10 +92,9 @@ void GuiMainQuestSortMenu::Listener::onInput(std::uint32_t, GuiProduct* product)
     menu->handleButtons(manager->maskInput(pad->pressed), manager->maskInput(pad->repeated));
 }
 
-GuiMainQuestSortMenu::GuiMainQuestSortMenu(GuiMainQuestList* list) : GuiProduct("#QuestSortMenu"), list_(list) {
+GuiMainQuestSortMenu::GuiMainQuestSortMenu(GuiMainQuestList* list) : GuiProduct("#QuestSortMenu"), questList_(list) {
     setDrawLayer(6);
     setFlags(0x80, true);
-    impl_.mainCategory = list != nullptr && list->category() == 0;
     auto* root = new GuiFrame();
     auto* content = new GuiFrame();
     util::addQuestSortMenuActions(content);
@@ -69,11 +105,13 @@ GuiMainQuestSortMenu::GuiMainQuestSortMenu(GuiMainQuestList* list) : GuiProduct(
     auto* heading = makeLabel(114.0f, 454.0f);
     heading->setText("$f_ite_mtxt_06");
     content->appendChild(heading);
-    for (std::int32_t r = 0; r < 2; ++r) {
-        labels_[r] = makeLabel(136.0f, kListY + 4.0f + kRowPitch * float(r));
-        content->appendChild(labels_[r]);
-    }
-    refreshCells();
+    list_ = new ListBox();
+    GuiManager* manager = getGuiManager();
+    list_->popupEnabled = manager && manager->isLargeFont();
+    list_->impl.mainCategory = list != nullptr && list->category() == 0;
+    list_->refreshCells();
+    list_->position = Vector(-1.0f, kListY, 0.0f, 1.0f);
+    content->appendChild(list_);
     setRoot(root);
     adoptRootTree();
     setState(kCreatedClosed);
@@ -81,15 +119,6 @@ GuiMainQuestSortMenu::GuiMainQuestSortMenu(GuiMainQuestList* list) : GuiProduct(
     update(0.0f);
     root->setOwnerProduct(this);
     if (GuiManager* manager = getGuiManager()) manager->addProduct(this);
-}
-
-void GuiMainQuestSortMenu::refreshCells() {
-    for (std::int32_t r = 0; r < 2; ++r) {
-        labels_[r]->setText(impl_.rowText(r));
-        // The cursor row stands out while the menu has the focus.
-        argbToRgba(highlight_ && r == cursor_ ? 0xFFFFE080u : 0xFFFFFFFFu, labels_[r]->colors[0]);
-        labels_[r]->flags |= kObjectDirty;
-    }
 }
 
 void GuiMainQuestSortMenu::update(float ms) {
@@ -100,30 +129,27 @@ void GuiMainQuestSortMenu::update(float ms) {
 }
 
 void GuiMainQuestSortMenu::activate() {
-    highlight_ = true;
+    list_->highlight = true;
     onActivate();
     GuiProduct::activate();
-    refreshCells();
+    list_->refreshCells();
 }
 
 void GuiMainQuestSortMenu::deactivate() {
-    highlight_ = false;
-    refreshCells();
+    list_->highlight = false;
     GuiProduct::deactivate();
 }
 
 void GuiMainQuestSortMenu::onActivate() {
-    if (GuiManager* manager = getGuiManager()) manager->setHelpText(impl_.helpText(cursor_), nullptr, false);
+    if (GuiManager* manager = getGuiManager()) manager->setHelpText(list_->impl.helpText(cursor()), nullptr, false);
 }
 
-void GuiMainQuestSortMenu::getCursorRect(Vector* out) {
-    *out = Vector(106.0f, kListY + 12.0f + kRowPitch * float(cursor_), 0.0f, 1.0f);
-}
+void GuiMainQuestSortMenu::getCursorRect(Vector* out) { list_->getCursorPosition(*out); }
 
 void GuiMainQuestSortMenu::moveCursor(std::int32_t step) {
     // Two rows always wrap, also on a held key.
-    cursor_ = (cursor_ + step + GuiMainQuestSortMenuImpl::kCount) % GuiMainQuestSortMenuImpl::kCount;
-    refreshCells();
+    const bool moved = step < 0 ? list_->moveCursorUp(false) : list_->moveCursorDown(false);
+    if (!moved) return;
     onActivate();
     GuiManager* manager = getGuiManager();
     if (manager) {
@@ -136,7 +162,7 @@ void GuiMainQuestSortMenu::decide() {
     GuiManager* manager = getGuiManager();
     if (manager)
         if (auto* menu = dynamic_cast<GuiMainMenu*>(manager->getMainMenu())) menu->playDecideEffectAtCursor();
-    if (list_) list_->rebuildList(impl_.sortKind(cursor_));
+    if (questList_) questList_->rebuildList(list_->impl.sortKind(cursor()));
     if (manager) manager->playSE(kSoundDecide);
 }
 

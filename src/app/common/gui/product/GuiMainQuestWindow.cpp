@@ -185,7 +185,7 @@ GuiMainQuestWindow::GuiMainQuestWindow(const FixedName& questName, std::int32_t 
         if (pictureName != nullptr && pictureName[0] != 0) {
             picture_ = new GuiAutoClipPicture();
             picture_->setHidden(true);
-            picture_->showFrame(true);
+            picture_->setFrameVisible(true);
             picture_->position = Vector(96.0f, 120.0f, 0.0f, 1.0f);
             parts->appendChild(picture_);
         }
@@ -386,17 +386,19 @@ void GuiMainQuestWindow::updateOpening(float ms) {
         switch (openingState_) {
         case 0: {
             const char* name = record_ ? Quest::text(record_, kPicture) : nullptr;
-            const bool pending = name != nullptr && name[0] != 0 && pictureRequest_.request(name, 1);
-            openingState_ = pending ? 1 : 2;
+            pictureRequest_.request(name != nullptr && name[0] != 0 ? name : nullptr, true);
+            openingState_ = pictureRequest_.isLoading() ? 1 : 2;
             break;
         }
         case 1:
-            if (pictureRequest_.poll()) return;
+            pictureRequest_.releaseIfDropped();
+            if (pictureRequest_.isLoading()) return;
             openingState_ = 2;
             break;
         case 2:
             onRefreshKeyGuide();
-            if (picture_ != nullptr) {
+            // A pack that did not come (no pack, or dropped) shows no picture.
+            if (picture_ != nullptr && !pictureRequest_.isEmpty()) {
                 picture_->setPicture(1, 0, 512, 288);
                 picture_->update(0.0f);
             }

@@ -7,7 +7,7 @@
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/component/GuiComponent.h>
-#include <app/common/gui/product/GuiPictureRequest.h>
+#include <app/common/gui/product/ClipPictureRequest.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -134,7 +134,7 @@ private:
     GuiAutoClipPicture* picture_ = nullptr;
     const std::uint8_t* record_ = nullptr;
     FixedName questName_{};
-    GuiPictureRequest pictureRequest_;
+    ClipPictureRequest pictureRequest_;
     std::int32_t pageIndex_ = 0;
     std::int32_t stage_;
     std::int32_t stepPages_[8] = {};

@@ -74,10 +74,6 @@ GuiMainMenu* mainMenu() {
     return manager ? dynamic_cast<GuiMainMenu*>(manager->getMainMenu()) : nullptr;
 }
 
-void playSound(std::int32_t type) {
-    if (GuiManager* manager = getGuiManager()) manager->playSE(type);
-}
-
 }  // namespace
 
 namespace questlog {
@@ -290,7 +286,7 @@ void GuiMainQuestWindow::decidePage() {
         return;
     }
     close(false);
-    playSound(kSoundClose);
+    playMenuSE(kSoundClose);
 }
 
 void GuiMainQuestWindow::previousPage() {
@@ -301,7 +297,7 @@ void GuiMainQuestWindow::previousPage() {
         --pageIndex_;
         showPage();
         onRefreshKeyGuide();
-        playSound(kSoundPage);
+        playMenuSE(kSoundPage);
         return;
     }
     previousStep(false);
@@ -315,7 +311,7 @@ void GuiMainQuestWindow::nextPage() {
         ++pageIndex_;
         showPage();
         onRefreshKeyGuide();
-        playSound(kSoundPage);
+        playMenuSE(kSoundPage);
         return;
     }
     nextStep();
@@ -331,7 +327,7 @@ void GuiMainQuestWindow::previousStep(bool toFirstPage) {
         while (p->previous != nullptr && p->previous->stepOrdinal == p->stepOrdinal) p = p->previous, --index;
     current_ = p;
     pageIndex_ = index;
-    playSound(kSoundPage);
+    playMenuSE(kSoundPage);
     turning_ = true;
     if (caption_) caption_->playAction(std::uint32_t(-2));
     if (body_) body_->playAction(std::uint32_t(-2));
@@ -345,7 +341,7 @@ void GuiMainQuestWindow::nextStep() {
     if (p == nullptr) return;
     current_ = p;
     pageIndex_ = index;
-    playSound(kSoundPage);
+    playMenuSE(kSoundPage);
     turning_ = true;
     if (caption_) caption_->playAction(std::uint32_t(-2));
     if (body_) body_->playAction(std::uint32_t(-2));

@@ -3,12 +3,12 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiShopMessageListeners.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
@@ -98,8 +98,12 @@ BuyListListener gListener;
 
 }  // namespace
 
-GuiMainShopBuyList::GuiMainShopBuyList(GuiMainShopMenu* owner, const FixedName& shop, float* timer)
-    : GuiProduct("#ShopBuyList"), owner_(owner), shop_(shop), timer_(timer) {
+GuiMainShopBuyList::GuiMainShopBuyList(const ShopBuyListSetup& setup, const FixedName& shop, float* timer)
+    : GuiProduct("#ShopBuyList"),
+      itemTutorial_(setup.itemTutorial),
+      type3Tutorial_(setup.type3Tutorial),
+      shop_(shop),
+      timer_(timer) {
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
@@ -131,7 +135,7 @@ GuiMainShopBuyList::GuiMainShopBuyList(GuiMainShopMenu* owner, const FixedName& 
     } else if (isType3Tutorial()) {
         mode_ = 10;
     }
-    if (owner_ && owner_->isShopYs05()) ys05_ = impl_.ys05 = true;
+    if (setup.ys05) ys05_ = impl_.ys05 = true;
     setRoot(root);
     adoptRootTree();
     fillFromShop();
@@ -150,8 +154,8 @@ GuiMainShopBuyList::~GuiMainShopBuyList() {
     if (tutorialMessageId_ >= 0) manager->destroyProduct(tutorialMessageId_, true);
 }
 
-bool GuiMainShopBuyList::isItemTutorial() const { return owner_ && owner_->isItemTutorialPending(); }
-bool GuiMainShopBuyList::isType3Tutorial() const { return owner_ && owner_->isType3TutorialPending(); }
+bool GuiMainShopBuyList::isItemTutorial() const { return itemTutorial_; }
+bool GuiMainShopBuyList::isType3Tutorial() const { return type3Tutorial_; }
 
 void GuiMainShopBuyList::fillFromShop() {
     GuiManager* manager = getGuiManager();
@@ -652,7 +656,10 @@ void GuiMainShopBuyList::runTutorial() {
         tutorialMessageId_ = -1;
         dropFrame();
         guideRefresh();
-        if (mode_ == 11 && owner_) owner_->finishType3Tutorial();
+        if (mode_ == 11 && type3Tutorial_) {
+            db::setMenuTutorialFlag(1, true);
+            type3Tutorial_ = false;
+        }
         mode_ = 1;
         break;
     case 8:
@@ -662,7 +669,10 @@ void GuiMainShopBuyList::runTutorial() {
     case 9:
         if (!gone()) break;
         tutorialMessageId_ = -1;
-        if (owner_) owner_->finishItemTutorial();
+        if (itemTutorial_) {
+            db::setMenuTutorialFlag(0, true);
+            itemTutorial_ = false;
+        }
         mode_ = 1;
         guideRefresh();
         break;

@@ -15,11 +15,18 @@
 
 namespace vireo::gui {
 
-class GuiMainShopMenu;
 class GuiTextLabel;
 namespace tarka::common {
 class BattleItemList;
 }
+
+// What the shop menu tells the buy list it makes: the shop's kind and which first-visit
+// tutorial runs inside it. The list marks a tutorial done in the menu record itself.
+struct ShopBuyListSetup {
+    bool ys05 = false;
+    bool itemTutorial = false;
+    bool type3Tutorial = false;
+};
 
 class GuiMainShopBuyList : public GuiProduct {
 public:
@@ -29,7 +36,7 @@ public:
     static constexpr float kListX = 640.0f, kListY = 128.0f;
 
     // owner: the shop menu (tutorials, "ys05"), or null; timer: the owner's running clock.
-    GuiMainShopBuyList(GuiMainShopMenu* owner, const FixedName& shop, float* timer);
+    GuiMainShopBuyList(const ShopBuyListSetup& setup, const FixedName& shop, float* timer);
     ~GuiMainShopBuyList() override;
 
     void onDecide();
@@ -84,7 +91,8 @@ private:
     void showListTutorialFrame();
     bool refuse(const char* text);
 
-    GuiMainShopMenu* owner_;
+    bool itemTutorial_ = false;
+    bool type3Tutorial_ = false;
     FixedName shop_{};
     float* timer_;
     GuiMainBuyListImpl impl_;

@@ -208,6 +208,7 @@ GuiMainShopMenu::GuiMainShopMenu(GuiProduct* owner, const char* shop) : GuiProdu
     setRoot(root);
     adoptRootTree();
     const bool tutorial = isItemTutorialPending() || isType3TutorialPending();
+    tutorialLook_ = tutorial;
     if (tutorial) {
         if (isItemTutorialPending() && util::countFreeBagSlots(0) == 0)
             if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())
@@ -273,14 +274,14 @@ bool GuiMainShopMenu::isType3TutorialPending() const {
     return shopType() == 3 && !tutorialDone(1) && !area5();
 }
 
-void GuiMainShopMenu::finishItemTutorial() {
-    db::setMenuTutorialFlag(0, true);
+void GuiMainShopMenu::finishTutorial(std::int32_t bit) {
+    db::setMenuTutorialFlag(bit, true);
+    tutorialLook_ = false;
     paintEntries(false);
 }
 
-void GuiMainShopMenu::finishType3Tutorial() {
-    db::setMenuTutorialFlag(1, true);
-    paintEntries(false);
+ShopBuyListSetup GuiMainShopMenu::buyListSetup() const {
+    return ShopBuyListSetup{isShopYs05(), isItemTutorialPending(), isType3TutorialPending()};
 }
 
 void GuiMainShopMenu::updateHelpText() {
@@ -324,7 +325,7 @@ void GuiMainShopMenu::onDecide() {
     if (sequence_ != 0) return;
     GuiProduct* child = nullptr;
     if (id == 1 || id == 60) {
-        child = new GuiMainShopBuyList(this, shop_, &timer_);
+        child = new GuiMainShopBuyList(buyListSetup(), shop_, &timer_);
     } else if (id == 2) {
         child = new GuiMainShopSellList(this, shop_, &timer_);
     } else if (id == 3) {
@@ -463,10 +464,7 @@ void GuiMainShopMenu::runSequence() {
         if (answer < 0) break;
         messageId_ = -1;
         if (answer == 1) {
-            if (item)
-                finishItemTutorial();
-            else
-                finishType3Tutorial();
+            finishTutorial(item ? 0 : 1);
             sequence_ = 0;
         } else {
             sequence_ = 8;
@@ -506,6 +504,11 @@ void GuiMainShopMenu::update(float ms) {
     if (manager == nullptr) return;
     if (isActive()) runSequence();
     if (childId_ >= 0 && manager->findProduct(childId_, false) == nullptr) childId_ = -1;
+    // A tutorial the buy list ended gives the entries their plain look back.
+    if (tutorialLook_ && !isItemTutorialPending() && !isType3TutorialPending()) {
+        tutorialLook_ = false;
+        paintEntries(false);
+    }
     if (coinConfirmId_ >= 0) {
         GuiMessageWindow* window = findMessageWindow(coinConfirmId_);
         if (window == nullptr || window->isFinished(true)) coinConfirmId_ = -1;

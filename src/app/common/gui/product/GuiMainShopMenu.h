@@ -8,6 +8,7 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiMainShopBuyList.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -64,8 +65,8 @@ public:
     bool isShopYs05() const;
     bool isItemTutorialPending() const;
     bool isType3TutorialPending() const;
-    void finishItemTutorial();
-    void finishType3Tutorial();
+    // What the buy list it makes is told (the list marks its tutorial done itself).
+    ShopBuyListSetup buyListSetup() const;
 
     std::int32_t entryCount() const { return count_; }
     std::int32_t entryId(std::int32_t row) const { return row >= 0 && row < count_ ? ids_[row] : 0; }
@@ -98,6 +99,8 @@ private:
     // The entries collapse to the chosen one while a list is open, and come back after.
     void setDecided(bool on);
     void paintEntries(bool tutorialLook);
+    // Bit 0 the item shop's tutorial, 1 the type-3 shop's.
+    void finishTutorial(std::int32_t bit);
     void runSequence();
     std::int32_t selectedId() const { return count_ > 0 ? ids_[cursor_] : 0; }
 
@@ -117,6 +120,7 @@ private:
     std::int32_t count_ = 0;
     std::int32_t cursor_ = 0;
     bool decided_ = false;
+    bool tutorialLook_ = false;  // a first-visit tutorial greyed the entries
     CoinExchangeFrame* coin_ = nullptr;
     std::int32_t coinConfirmId_ = -1;
     char help_[32] = {};

@@ -337,8 +337,10 @@ void GuiMainTopMenu::endTutorial() {
 }
 
 void GuiMainTopMenu::getCursorRect(Vector* out) {
+    // The point the finger cursor stands left of: the row's text starts 64 in and is one line
+    // of the menu font high at the row's top.
     const float y = kListY + kRowHeight * float(cursor_);
-    *out = Vector{kListX, y, kRowWidth, kRowHeight};
+    *out = Vector{kListX + 60.0f, y + 10.0f, kRowWidth, kRowHeight};
     if (stateByte() == kClosed) {
         out->x -= 536.0f;
         out->w += 1.0f;

@@ -94,7 +94,8 @@ void GuiNaviMap::build(GuiResourceProvider* main, GuiResourceProvider* icons) {
     auto* root = new GuiFrame();
     root->position = Vector(kCentreX, kCentreY, 0.0f, 1.0f);
     setRoot(root);
-    if (GuiActionObject* disc = appendParts(main, root, 0)) {
+    disc_ = appendParts(main, root, 0);
+    if (GuiActionObject* disc = disc_) {
         disc->position = Vector(-130.0f, -128.0f, 0.0f, 1.0f);
         disc->flags |= kObjectDirty;
     }
@@ -262,9 +263,78 @@ void GuiNaviMap::update(float ms) {
         } else {
             viewCentre_ = cameraSeen_ ? cameraPosition_ : centre;
         }
-        placeTree();
+        if (isRented())
+            placeRented();
+        else
+            placeTree();
     }
     GuiProduct::update(ms);
+}
+
+void GuiNaviMap::rentToWholeMap(std::int32_t worldMapId, GuiActionObject* iconPanel) {
+    rentedTo_ = worldMapId;
+    if (!iconLayer_ || !iconPanel) return;
+    iconLayer_->detach();
+    iconPanel->appendChild(iconLayer_);
+    for (GuiActionObject* part : {disc_, compass_, needle_})
+        if (part) part->setHidden(true);
+    placeRented();
+}
+
+void GuiNaviMap::returnFromWholeMap() {
+    if (!isRented()) return;
+    rentedTo_ = -1;
+    rentedAnchor_ = 1.0f;
+    GuiActionObject* root = getRoot();
+    if (!iconLayer_ || !root) return;
+    // Back where build put it: after the disc, before the compass and the needle.
+    root->appendChild(iconLayer_);
+    root->appendChild(compass_);
+    root->appendChild(needle_);
+    iconLayer_->position = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    iconLayer_->flags |= kObjectDirty;
+    for (GuiActionObject* part : {disc_, compass_, needle_})
+        if (part) part->setHidden(false);
+    for (GuiActionObject* part : iconParts_)
+        if (part) {
+            part->scaleX = part->scaleY = 1.0f;
+            part->flags |= kObjectDirty;
+        }
+    placeTree();
+}
+
+GuiProduct::Vector GuiNaviMap::mapToLocal(const Vector& p) const {
+    const Vector player = getPlayerLocalPosition();
+    return Vector(p.x * kRentedScale - player.x, -p.y * kRentedScale - player.y, 0.0f, 1.0f);
+}
+
+GuiProduct::Vector GuiNaviMap::getPlayerLocalPosition() const {
+    const std::int32_t id = playerIcon_;
+    if (id < 0 || id >= kIconCount || !icons_[id].used) return Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    return Vector(icons_[id].position.x * kRentedScale, -icons_[id].position.y * kRentedScale, 0.0f, 1.0f);
+}
+
+bool GuiNaviMap::mapPictureCorners(Vector out[4]) const {
+    if (!(size > 0.0f)) return false;
+    const float corners[4][2] = {{0.0f, 0.0f}, {size, 0.0f}, {0.0f, size}, {size, size}};
+    for (int k = 0; k < 4; ++k) out[k] = mapToLocal(Vector(corners[k][0], corners[k][1], 0.0f, 1.0f));
+    return true;
+}
+
+void GuiNaviMap::setRentedIconAnchors(float scale) { rentedAnchor_ = scale; }
+
+void GuiNaviMap::placeRented() {
+    if (!iconLayer_) return;
+    for (std::int32_t id = 0; id < kIconCount; ++id) {
+        GuiActionObject* parts = iconParts_[id];
+        if (!parts) continue;
+        const Icon& i = icons_[id];
+        parts->position = mapToLocal(i.position);
+        parts->rotation = Vector(0.0f, 0.0f, i.type == 0 ? i.rotation : 0.0f, 1.0f);
+        parts->scaleX = parts->scaleY = rentedAnchor_;
+        parts->setHidden(i.hideMask != 0 || i.alpha <= 0.0f);
+        parts->flags |= kObjectDirty;
+    }
 }
 
 void GuiNaviMap::placeTree() {

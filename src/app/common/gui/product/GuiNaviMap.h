@@ -78,10 +78,23 @@ public:
     GuiActionObject* compass() const { return compass_; }
     GuiActionObject* iconLayer() const { return iconLayer_; }
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessNaviMap ? this : nullptr; }
-    // The context a caller lends the map (the field's map work) until it releases it.
-    void rent(void* context) { rented_ = context; }
-    void release() { rented_ = nullptr; }
-    void* rentedContext() const { return rented_; }
+    // Lent to the world map of that screen id: the icon layer moves into the world map's icon
+    // panel and is laid out in the world map's local map space (north up, kRentedScale pixels a
+    // map unit, the player at the origin); the disc and compass hide. The give-back puts the
+    // layer back into the map's own tree. Renting again while rented only changes the id.
+    static constexpr float kRentedScale = 4.0f;
+    void rentToWholeMap(std::int32_t worldMapId, GuiActionObject* iconPanel);
+    void returnFromWholeMap();
+    bool isRented() const { return rentedTo_ >= 0; }
+    std::int32_t rentedTo() const { return rentedTo_; }
+    // A map position in the world map's local space, and the player's (0 without a player).
+    Vector mapToLocal(const Vector& mapPosition) const;
+    Vector getPlayerLocalPosition() const;
+    // The map pictures' corners in local space (the map area's square while its size is set):
+    // false when none is shown.
+    bool mapPictureCorners(Vector out[4]) const;
+    // The icon parts' scale while rented (keeps their screen size under the world map's zoom).
+    void setRentedIconAnchors(float scale);
 
     // The first free slot's id; -1 with a report when all 160 are in use. Type 0 is the
     // player icon, which the map remembers.
@@ -134,6 +147,7 @@ private:
     GuiResourceProvider* iconProvider_ = nullptr;
     GuiActionObject* iconLayer_ = nullptr;
     GuiActionObject* compass_ = nullptr;
+    GuiActionObject* disc_ = nullptr;
     GuiActionObject* needle_ = nullptr;
     GuiActionObject* iconParts_[kIconCount] = {};
     float heading_ = 0.0f;
@@ -143,7 +157,9 @@ private:
     Vector viewCentre_{0.0f, 0.0f, 0.0f, 1.0f};
     Vector cameraPosition_{0.0f, 0.0f, 0.0f, 1.0f};
     bool cameraSeen_ = false;
-    void* rented_ = nullptr;
+    void placeRented();
+    std::int32_t rentedTo_ = -1;
+    float rentedAnchor_ = 1.0f;
     Icon icons_[kIconCount];
     std::int32_t count_ = 0;
     std::int32_t playerIcon_ = -1;

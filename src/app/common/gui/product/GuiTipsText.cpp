@@ -1,6 +1,7 @@
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/product/GuiTipsText.h>
 #include <app/common/gui/util/GuiTextCodes.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
 #include <cstring>
@@ -99,7 +100,7 @@ void paginateTipsText(TipsPageList& list, const GuiFont& font, std::int32_t pict
         const char* pageStart = position;
         Cut blank, brk, cut;
         const char* previousEnd = position;
-        bool ended = false;
+        bool ended = false, stalled = false;
         for (std::int32_t line = 0; line < linesPerPage; ++line) {
             if (!state.raw && isPageBreak(position)) {
                 position += 2;
@@ -109,6 +110,15 @@ void paginateTipsText(TipsPageList& list, const GuiFont& font, std::int32_t pict
             }
             const TextRunState before = state;
             const LineLayout laid = GuiFont::layoutText(font, false, position, lineWidth, spacing, state, language);
+            if (laid.width > lineWidth) {
+                // The layout kept a glyph no line can hold: every further line would too, so
+                // the text ends with the lines before it.
+                debugPrintf("[GUI] a tips text has a character wider than its %d-pixel line: the text ends there\n",
+                            lineWidth);
+                cut = {true, previousEnd, position, state};
+                stalled = ended = true;
+                break;
+            }
             if (laid.end == laid.start) blank = {true, previousEnd, laid.next, before};
             if (!laid.state.raw && (*laid.end == 0x0A || isLineBreak(laid.end) || isPageBreak(laid.end))) {
                 brk = {true, laid.end, laid.next, laid.state};
@@ -132,7 +142,11 @@ void paginateTipsText(TipsPageList& list, const GuiFont& font, std::int32_t pict
         makeStateWrappedText(page->text, pageStart, cut.end, startState.colourCode, startState.italic,
                              cut.state.colourCode, cut.state.italic, language);
         list.append(page);
-        if (cut.resume <= pageStart) break;  // cannot happen with a line a page; never loop
+        if (stalled) break;
+        if (cut.resume <= pageStart) {
+            debugPrintf("[GUI] a tips text stopped moving on at byte %td: the text ends there\n", pageStart - text);
+            break;
+        }
         position = cut.resume;
         state = cut.state;
     }
@@ -154,14 +168,42 @@ std::size_t separatorRun(const char* p, const char* end, const std::uint8_t spac
     return std::size_t(q - p);
 }
 
-// Writes into a bounded output; what does not fit (one byte kept for each terminator) is cut.
+// Bytes of the character or code at p: a two-byte character, colour or advance code (lead
+// 0x80 and above, as the font reads them) or an "@" pair keeps its two bytes together; a lone lead byte before the
+// terminator is one.
+std::size_t unitLength(const char* p) {
+    const std::uint8_t b = std::uint8_t(p[0]);
+    return (b >= 0x80 || b == '@') && p[1] ? 2 : 1;
+}
+
+// Whole characters of [bytes, bytes + count) that fit in room bytes.
+std::size_t wholeUnits(const char* bytes, std::size_t count, std::size_t room) {
+    std::size_t n = 0;
+    while (n < count) {
+        const std::size_t unit = n + 1 < count ? unitLength(bytes + n) : 1;
+        if (n + unit > room) break;
+        n += unit;
+    }
+    return n;
+}
+
+// Writes into a bounded output (one byte kept for each of the two terminators). What does
+// not fit is cut before the first character that would cross the end, never inside one, and
+// everything after it is dropped, so the text never resumes behind a gap; said once.
 struct Output {
     char* buffer;
     std::size_t size;
+    const char* what;
     std::size_t length = 0;
+    bool cut = false;
     void put(const char* bytes, std::size_t count) {
+        if (cut) return;
         const std::size_t room = size - 2 - length;
-        if (count > room) count = room;
+        if (count > room) {
+            count = wholeUnits(bytes, count, room);
+            cut = true;
+            debugPrintf("[GUI] %s is longer than its %zu-byte buffer: cut\n", what, size);
+        }
         std::memcpy(buffer + length, bytes, count);
         length += count;
     }
@@ -171,7 +213,19 @@ struct Output {
         // 32 pairs cover 1,984 pixels, wider than any screen.
         put(codes, appendPixelSpace(codes, pixels < 1984 ? pixels : 1984));
     }
+    bool endsWith(char c) const { return length > 0 && buffer[length - 1] == c; }
+    char* finish() {
+        buffer[length] = buffer[length + 1] = 0;
+        return buffer;
+    }
 };
+
+// A terminated copy of at most size - 1 bytes, cut at a character boundary.
+void copyWhole(char* out, std::size_t size, const char* bytes, std::size_t count) {
+    const std::size_t n = wholeUnits(bytes, count, size - 1);
+    std::memcpy(out, bytes, n);
+    out[n] = 0;
+}
 
 constexpr std::size_t kGlossarySize = 1024;
 constexpr std::size_t kWorkSize = 256;
@@ -211,18 +265,16 @@ char* formatGlossaryText(const GuiFont& font, const char* text, std::int32_t wid
     if (!buffer) return nullptr;
     char work[kWorkSize];
     auto measure = [&](const char* bytes, std::size_t count) {
-        const std::size_t n = count < kWorkSize - 1 ? count : kWorkSize - 1;
-        std::memcpy(work, bytes, n);
-        work[n] = 0;
+        copyWhole(work, kWorkSize, bytes, count);
         return GuiFont::measureText(font, false, work, kTermLimit, spacing, language).width;
     };
     std::int32_t column = 0;
     for (GlossaryLineReader lines(text, language); lines.next();)
         if (lines.isGlossaryLine) column = std::max(column, measure(lines.term, lines.termLength));
 
-    Output out{buffer, kGlossarySize};
+    Output out{buffer, kGlossarySize, "a glossary text"};
     bool first = true;
-    for (GlossaryLineReader lines(text, language); lines.next(); first = false) {
+    for (GlossaryLineReader lines(text, language); lines.next() && !out.cut; first = false) {
         if (!first) out.put("@r");
         if (!lines.isGlossaryLine) {
             out.put(lines.description, lines.descriptionLength);
@@ -233,9 +285,7 @@ char* formatGlossaryText(const GuiFont& font, const char* text, std::int32_t wid
         out.put(lines.term, lines.termLength);
         out.space(d - d / 2 + kColumnGap);
         // The description alone, so that its layout ends with the line.
-        const std::size_t n = lines.descriptionLength < kWorkSize - 1 ? lines.descriptionLength : kWorkSize - 1;
-        std::memcpy(work, lines.description, n);
-        work[n] = 0;
+        copyWhole(work, kWorkSize, lines.description, lines.descriptionLength);
         TextRunState state;
         for (const char* part = work; *part;) {
             if (part != work) {
@@ -249,8 +299,130 @@ char* formatGlossaryText(const GuiFont& font, const char* text, std::int32_t wid
             part = laid.next;
         }
     }
-    buffer[out.length] = buffer[out.length + 1] = 0;
-    return buffer;
+    return out.finish();
+}
+
+namespace {
+
+constexpr std::size_t kReflowSize = 1024;
+
+bool isLabelLetter(const char* p) { return p[0] >= 'A' && p[0] <= 'Z' && p[1] == ' '; }
+bool isFullWidthLabel(const char* p) {
+    return std::uint8_t(p[0]) == 0x82 && std::uint8_t(p[1]) >= 0x60 && std::uint8_t(p[1]) <= 0x7F;
+}
+bool isIdeographicSpace(const char* p) { return std::uint8_t(p[0]) == 0x81 && std::uint8_t(p[1]) == 0x40; }
+
+}  // namespace
+
+char* reflowLabelledText(const GuiFont& font, const char* text, bool largeFont, std::int32_t language) {
+    auto* buffer = static_cast<char*>(GuiMemoryAllocator::allocate(kReflowSize));
+    if (!buffer) return nullptr;
+    Output out{buffer, kReflowSize, "a labelled list"};
+    if (!text) return out.finish();
+    const std::int32_t spacing = language == 0 ? 1 : 2;
+    const std::int32_t width = !largeFont ? 540 : language == 0 ? 380 : 400;
+    // Japanese with the large font fills each line to its end and breaks items itself.
+    const bool fill = language == 0 && largeFont;
+    auto advance = [&](std::int32_t code) { return GuiFont::glyphMetrics(font, code, language).advance() + spacing; };
+    std::int32_t active = 0, pending = 0, available = width;
+    TextRunState state;
+    const char* p = text;
+    while (*p && !out.cut) {
+        const char* before = p;
+        bool itemLine = true;
+        if (isLabelLetter(p)) {
+            if (largeFont && out.endsWith(' ')) {
+                --out.length;
+                out.put("@r");
+            }
+            out.put(p, 2);
+            pending = advance(std::uint8_t(p[0])) + advance(' ');
+            available = width - pending;
+            active = 0;
+            p += 2;
+        } else if (fill && isFullWidthLabel(p) && (p == text || (p - text >= 2 && isLineBreak(p - 2)))) {
+            // A label that opens the text has nothing before it: no break, and nothing read.
+            if (active == 0 && p != text && (p - text < 4 || !isLineBreak(p - 4))) out.put("@r");
+            out.put(p, 2);
+            pending = advance(GuiFont::glyphCode(language, 0x81, 0x40));
+            available = width - pending;
+            active = 0;
+            p += 2;
+        } else if (active != 0) {
+            if (fill && isIdeographicSpace(p)) p += 2;
+            pending = active;
+            available = width;
+        } else {
+            itemLine = false;
+            while (*p && !isLineBreak(p)) {
+                const std::size_t unit = unitLength(p);
+                out.put(p, unit);
+                p += unit;
+            }
+            if (isLineBreak(p)) {
+                if (!largeFont) {
+                    out.put("@r");
+                    p += 2;
+                } else if (isLineBreak(p + 2)) {
+                    out.put("@r@r");
+                    p += 4;
+                } else {
+                    if (language == 8) out.put(" ");
+                    p += 2;
+                }
+            }
+        }
+        if (itemLine && *p) {
+            const LineLayout laid =
+                GuiFont::layoutText(font, false, p, available - active, spacing, state, language);
+            if (active != 0) out.space(active);
+            const char* until = fill ? laid.end : laid.next;
+            out.put(laid.start, std::size_t(until - laid.start));
+            // A line that stops at a break before anything fits moves past the break.
+            p = until > p ? until : laid.next;
+            if (laid.width == 0) pending = 0;
+            active = pending;
+            if (fill && pending != 0) {
+                std::int32_t remaining = available - laid.width - pending;
+                bool ended = false;
+                while (remaining >= 1 && pending != 0 && *p && !out.cut) {
+                    if (p[0] == '@' && std::uint8_t(p[1]) >= 0x72 && std::uint8_t(p[1]) <= 0x7F) {
+                        out.put("@r@r");
+                        if (p[1] == 'r') p += 2;
+                        active = 0;
+                        ended = true;
+                        break;
+                    }
+                    if (isFullWidthLabel(p)) {
+                        out.put("@r");
+                        ended = true;
+                        break;
+                    }
+                    if (isIdeographicSpace(p)) {
+                        p += 2;
+                        continue;
+                    }
+                    const LineLayout part = GuiFont::layoutText(font, false, p, remaining, spacing, state, language);
+                    if (part.end == part.start) {
+                        out.put("@r");
+                        ended = true;
+                        break;
+                    }
+                    out.put(part.start, std::size_t(part.end - part.start));
+                    if (part.width == 0) pending = 0;
+                    remaining -= part.width;
+                    p = part.end;
+                }
+                if (!ended) {
+                    out.put("@r");
+                    active = pending;
+                }
+            }
+        }
+        // Every round moves on by at least one character, whatever the text holds.
+        if (p == before) p += unitLength(p);
+    }
+    return out.finish();
 }
 
 std::int32_t countTextLines(const GuiFont& font, const char* text, std::int32_t width, std::int32_t language) {

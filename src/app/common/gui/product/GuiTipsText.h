@@ -75,6 +75,12 @@ private:
 char* formatGlossaryText(const GuiFont& font, const char* text, std::int32_t width, std::int32_t spacing,
                          std::int32_t language);
 
+// A new GUI text (GUI heap, the caller's; 1,024 bytes, longer texts cut at a character) with a
+// list whose items open with a label ("A " or, in Japanese, a full-width letter) re-flowed for
+// the double-byte languages: continuation lines indented under the item's text, within 540
+// pixels (large font: 400, Japanese 380, filling each line to its end).
+char* reflowLabelledText(const GuiFont& font, const char* text, bool largeFont, std::int32_t language);
+
 // Lines of text laid out at width as a label lays it out (letter spacing 0).
 std::int32_t countTextLines(const GuiFont& font, const char* text, std::int32_t width, std::int32_t language);
 

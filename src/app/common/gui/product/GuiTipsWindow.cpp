@@ -1,7 +1,10 @@
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <util/lib_gf/TextUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 
@@ -24,11 +27,20 @@ struct PageShape {
 };
 constexpr PageShape kShapes[3] = {{32, 15, 32, 11}, {27, 15, 20, 11}, {54, 5, 40, 4}};
 
-// Where the body text stands by picture count.
+// Where the body text and the pictures stand by picture count.
 struct Placement {
     float bodyX, largeBodyX, textTop;
+    std::int32_t pictureWidth, pictureHeight;
+    float pictureX[2], pictureY, largePictureY;
 };
-constexpr Placement kPlacements[3] = {{354, 235, 184}, {642, 642, 184}, {110, 110, 188}};
+constexpr Placement kPlacements[3] = {{354, 235, 184, 0, 0, {0, 0}, 0, 0},
+                                      {642, 642, 184, 512, 288, {111, 0}, 242, 242},
+                                      {110, 110, 188, 410, 230, {167, 703}, 324, 332}};
+constexpr std::int32_t kKindOnePicture = 6;
+// Body ids of the labelled lists that the double-byte languages re-flow.
+constexpr const char* kLabelledLists[] = {"$m_bttp_16_p1", "$m_bttp_18_p0", "$m_bttp_18_p1", "$m_bttp_18_p2",
+                                          "$m_bttp_19_p0"};
+constexpr std::int32_t kMaxPictureSets = 16;
 
 bool isDoubleByteLanguage(std::int32_t language) {
     return language == 0 || language == 8 || language == 9 || language == 10;
@@ -43,13 +55,26 @@ const PageShape& shapeFor(std::int32_t pictures) { return kShapes[pictures < 0 ?
 
 }  // namespace
 
-GuiTipsWindow::GuiTipsWindow(const char* tipsName, const char* texts, std::int32_t listFlag)
-    : GuiProduct("#TipsWin"), tipsName_(FixedName::fromText(tipsName ? tipsName : "")) {
+void makeTipsTextId(char* buffer, std::size_t size, const TipsRecord& record, std::int32_t pictureSet) {
+    if (!buffer || size == 0) return;
+    copyString(buffer, record.body ? record.body : "", std::int32_t(size));
+    const std::size_t length = std::strlen(buffer);
+    if (pictureSet > 1 && length > 0) buffer[length - 1] = char(buffer[length - 1] + (pictureSet - 1));
+}
+
+GuiTipsWindow::GuiTipsWindow(const char* tipsName, const char* texts, std::int32_t listFlag, GuiProduct* owner)
+    : GuiProduct("#TipsWin"), tipsName_(FixedName::fromText(tipsName ? tipsName : "")), owner_(owner) {
     if (tipsName && std::strcmp(tipsName, "_sns_rule") == 0) {
         tipsName_ = FixedName{};
         convert_ = false;
         texts = "$g_sns_rule_p1";
         listFlag = 0;
+    } else if (tipsName_.c_str()[0] != 0) {
+        db::TipsRow row;
+        if (db::readTipsRow(&tipsName_, &row)) {
+            record_ = TipsRecord{row.title, row.body, row.pack, row.kind & 15, row.flagIndex & 255};
+            hasRecord_ = true;
+        }
     }
     build(texts, listFlag);
 }
@@ -64,7 +89,12 @@ void GuiTipsWindow::build(const char* texts, std::int32_t listFlag) {
     } else if (texts) {
         texts_[textCount_++].set(texts, convert_);
     }
+    // The main menu's tips list marks what it opens as read.
+    if (owner_ && tipsName_.c_str()[0] != 0) db::setClipRead(record_.kind, record_.flagIndex);
     auto* root = new GuiFrame();
+    // Under a main menu the window sits below its header.
+    root->position = GuiActionObject::Vector{0.0f, owner_ ? 38.0f : 0.0f, 0.0f, 1.0f};
+    root->flags |= kObjectDirty;
     guide_ = new GuiTextLabel();
     guide_->position = GuiActionObject::Vector{500.0f, 642.0f, 0.0f, 1.0f};
     guide_->boxWidth = 684;
@@ -79,6 +109,11 @@ void GuiTipsWindow::build(const char* texts, std::int32_t listFlag) {
     if (largeFont()) body_->scaleX = body_->scaleY = kLargeBodyScale;
     body_->flags |= kObjectDirty;
     root->appendChild(body_);
+    for (GuiAutoClipPicture*& picture : picture_) {
+        picture = new GuiAutoClipPicture();
+        picture->setHidden(true);
+        root->appendChild(picture);
+    }
     setRoot(root);
 }
 
@@ -101,6 +136,7 @@ void GuiTipsWindow::open(bool immediate, bool withInput) {
 
 void GuiTipsWindow::activate() {
     GuiProduct::activate();
+    if (owner_) getGuiManager()->setHelpText("$m_atcl_dtl_h", nullptr, false);
     onRefreshKeyGuide();
 }
 
@@ -110,15 +146,49 @@ void GuiTipsWindow::deactivate() {
 }
 
 void GuiTipsWindow::updateOpening(float ms) {
-    // No tip brings a picture pack yet (the database holds no tips records), so the picture
-    // request stays empty and the pages are cut at once.
-    if (openingStep_ < 2) openingStep_ = 2;
+    if (openingStep_ == 0) {
+        // The pages wait for the picture pack: they count the pictures it holds.
+        pictures_.request(hasRecord_ ? record_.pack : nullptr, owner_ != nullptr);
+        openingStep_ = pictures_.isLoading() ? 1 : 2;
+        return;
+    }
+    if (openingStep_ == 1) {
+        pictures_.releaseIfDropped();
+        if (pictures_.isLoading()) return;
+        openingStep_ = 2;
+    }
     if (openingStep_ == 2) {
         pages_.clear();
-        for (std::int32_t i = 0; i < textCount_; ++i) buildPages(1, texts_[i].text());
+        if (textCount_ > 0) {
+            for (std::int32_t i = 0; i < textCount_; ++i) buildPages(1, texts_[i].text());
+        } else if (hasRecord_) {
+            const std::int32_t language = main::getLanguageIndex();
+            for (std::int32_t set = 1; set <= kMaxPictureSets; ++set) {
+                char id[17];
+                makeTipsTextId(id, sizeof id, record_, set);
+                GuiString body;
+                body.set(id);
+                if (!body.isResolved()) break;
+                char* flowed = nullptr;
+                if (isDoubleByteLanguage(language))
+                    for (const char* list : kLabelledLists)
+                        if (std::strcmp(id, list) == 0)
+                            flowed = reflowLabelledText(getGuiManager()->getFont(1), body.text(), largeFont(), language);
+                buildPages(set, flowed ? flowed : body.text());
+                GuiMemoryAllocator::free(flowed);
+            }
+        }
         if (pages_.count == 0) {
             if (auto* page = new TipsPage()) {
-                page->text.set("");
+                page->pictureSet = 1;
+                if (hasRecord_) {
+                    page->text.set(record_.body ? record_.body : "");
+                    page->pictureCount = pictures_.isEmpty()                ? 0
+                                         : record_.kind == kKindOnePicture ? 1
+                                                                           : countSnapTextures(1);
+                } else {
+                    page->text.set("");
+                }
                 pages_.append(page);
             }
         }
@@ -131,9 +201,16 @@ void GuiTipsWindow::updateOpening(float ms) {
     GuiProduct::updateOpening(ms);
 }
 
+void GuiTipsWindow::updateClosing(float ms) {
+    GuiProduct::updateClosing(ms);
+    if (stateByte() == kClosed) pictures_.release();
+}
+
 void GuiTipsWindow::buildPages(std::int32_t pictureSet, const char* text) {
     // Without a picture pack no page has pictures.
-    const std::int32_t pictures = 0;
+    const std::int32_t pictures = pictures_.isEmpty()                ? 0
+                                  : record_.kind == kKindOnePicture ? 1
+                                                                    : countSnapTextures(pictureSet);
     const PageShape& shape = shapeFor(pictures);
     const bool large = largeFont();
     const std::int32_t language = main::getLanguageIndex();
@@ -156,6 +233,8 @@ void GuiTipsWindow::refreshPage() {
     std::snprintf(counter_, sizeof counter_, count < 10 ? "%d/%d" : "%02d/%d", pageIndex_ + 1, count);
     if (!page_) {
         body_->textId = nullptr;
+        for (GuiAutoClipPicture* picture : picture_)
+            if (picture) picture->setHidden(true);
         return;
     }
     const std::int32_t pictures = page_->pictureCount < 0 ? 0 : page_->pictureCount > 2 ? 2 : page_->pictureCount;
@@ -177,6 +256,22 @@ void GuiTipsWindow::refreshPage() {
     }
     body_->position = GuiActionObject::Vector{large ? place.largeBodyX : place.bodyX, y, 0.0f, 1.0f};
     body_->flags |= kObjectDirty;
+    // Explicit texts and one-picture tips show set 1 on every page.
+    const std::int32_t set = record_.kind == kKindOnePicture || textCount_ > 0 ? 1 : page_->pictureSet;
+    const bool framed = std::strcmp(tipsName_.c_str(), "tips_014") != 0;
+    for (std::int32_t i = 0; i < 2; ++i) {
+        GuiAutoClipPicture* picture = picture_[i];
+        if (!picture) continue;
+        if (i >= pictures) {
+            picture->setHidden(true);
+            continue;
+        }
+        picture->setPicture(set, i, place.pictureWidth, place.pictureHeight);
+        picture->setFrameVisible(framed);
+        picture->position =
+            GuiActionObject::Vector{place.pictureX[i], large ? place.largePictureY : place.pictureY, 0.0f, 1.0f};
+        picture->flags |= kObjectDirty;
+    }
 }
 
 void GuiTipsWindow::turnTo(TipsPage* page, std::int32_t index) {
@@ -204,7 +299,7 @@ void GuiTipsWindow::onDecide() {
 
 void GuiTipsWindow::onCancel() {
     // Without an owning menu an earlier page keeps the window: the player reads on first.
-    if (pages_.count > 1 && !onLastPage()) return;
+    if (!owner_ && pages_.count > 1 && !onLastPage()) return;
     close(false);
     getGuiManager()->playSE(kSoundClose);
 }
@@ -219,6 +314,10 @@ void GuiTipsWindow::onRefreshKeyGuide() {
 }
 
 void GuiTipsWindow::setKeyGuideText(const char* text) {
+    if (auto* menu = dynamic_cast<GuiMainMenu*>(owner_)) {
+        menu->setHeaderText(text);
+        return;
+    }
     if (text != keyGuide_.text()) keyGuide_.clear();
     guide_->textId = keyGuide_.text();
     guide_->flags |= kObjectDirty;
@@ -238,20 +337,6 @@ void GuiTipsWindow::onInput(std::uint32_t hidId, GuiProduct*) {
     } else if (pressed & kRight) {
         nextPage();
     }
-}
-
-std::int32_t GuiSnsRuleWindow::ruleConfirmed = 0;
-
-GuiSnsRuleWindow::GuiSnsRuleWindow(std::int32_t value) : GuiTipsWindow("_sns_rule"), value_(value) {
-    ruleConfirmed = 0;
-}
-
-void GuiSnsRuleWindow::answer(bool confirmed) {
-    if (answered_) return;
-    answered_ = true;
-    confirmed_ = confirmed;
-    getGuiManager()->playSE(confirmed ? 4 : 3);
-    close(false);
 }
 
 }  // namespace vireo::gui

@@ -1,32 +1,51 @@
 // The tips window "#TipsWin": one tip shown as pages of text with a page counter ("%d/%d",
-// "%02d/%d" from ten pages) and a button guide. Left and right turn the pages (no wrapping,
-// sound 29); decide goes on to the next page and closes on the last (sound 83); cancel closes
-// only on the last page, or when there is a single page. The pages are cut when the window
-// opens: from the texts it was given (one text, or a list of up to 16), else one empty page
-// (the database keeps no tips records yet, so no tip brings a title, body or pictures).
-// The body and the guide are text labels of the main font: the body at the left margin of
-// its picture layout, the guide right-aligned at the bottom. Without "gr_mainmenu" parts the
-// window has no frame, title, caption or counter label; the counter text is still kept.
-// The social-network rule window is a tips window made with 1 over the rule text; the shared
-// rule flag is 0 from the moment one is built and 1 once one has closed confirmed.
+// "%02d/%d" from ten pages), up to two pictures a page and a button guide. Left and right
+// turn the pages (no wrapping, sound 29); decide goes on to the next page and closes on the
+// last (sound 83); cancel closes only on the last page, or when there is a single page, or
+// from any page when a main menu owns the window. The tip's row in the tips sheet gives its
+// kind, read flag, body text (one text a picture set: the id's last character advanced by
+// the set) and picture pack; texts given by the caller stand in for the body. The pages are
+// cut when the window opens, once the pack has loaded: a page counts the pictures of its set
+// the pack holds. The body and the guide are text labels of the main font: the body beside
+// its picture layout, the guide right-aligned at the bottom. The frame, title, caption and
+// counter labels of "gr_mainmenu" are not built (the counter text is still kept).
+// The rules window that "_sns_rule" makes instead is its own screen (GuiSnsRuleWindow.h).
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/product/ClipPictureRequest.h>
+#include <app/common/gui/product/GuiSnsRuleWindow.h>
 #include <app/common/gui/product/GuiTipsText.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo::gui {
 
 class GuiTextLabel;
 
+// The fields of a tip's row the window reads; texts of the sheet, null when empty.
+struct TipsRecord {
+    const char* title = nullptr;
+    const char* body = nullptr;
+    const char* pack = nullptr;
+    std::int32_t kind = 0;       // 6: one picture a page, always from set 1
+    std::int32_t flagIndex = 0;  // the read flag (kind, index)
+};
+
+// The record's body id for a picture set: copied within size, its last character advanced by
+// set - 1 from set 2 on; empty without a body.
+void makeTipsTextId(char* buffer, std::size_t size, const TipsRecord& record, std::int32_t pictureSet);
+
 class GuiTipsWindow : public GuiProduct, private GuiProduct::HidListener {
 public:
     static constexpr std::int32_t kMaxTexts = 16;
     // texts: null, one text, or with listFlag texts each ended by a zero byte (taken while
     // the next is at least two characters long).
-    explicit GuiTipsWindow(const char* tipsName, const char* texts = nullptr, std::int32_t listFlag = 0);
+    // owner: the main menu that opened it, or null.
+    explicit GuiTipsWindow(const char* tipsName, const char* texts = nullptr, std::int32_t listFlag = 0,
+                           GuiProduct* owner = nullptr);
     ~GuiTipsWindow() override;
 
     void update(float ms) override;
@@ -35,6 +54,7 @@ public:
     void deactivate() override;
     void onRefreshKeyGuide() override;
     void updateOpening(float ms) override;
+    void updateClosing(float ms) override;
 
     const FixedName& tipsName() const { return tipsName_; }
     std::int32_t textCount() const { return textCount_; }
@@ -47,6 +67,11 @@ public:
     const char* keyGuideText() const { return keyGuide_.text(); }
     GuiTextLabel* bodyLabel() const { return body_; }
     GuiTextLabel* guideLabel() const { return guide_; }
+    bool hasRecord() const { return hasRecord_; }
+    const TipsRecord& record() const { return record_; }
+    const ClipPictureRequest& pictureRequest() const { return pictures_; }
+    GuiAutoClipPicture* picture(std::int32_t index) const { return index == 0 || index == 1 ? picture_[index] : nullptr; }
+    std::uint8_t openingStep() const { return openingStep_; }
 
     void previousPage();
     void nextPage();
@@ -67,6 +92,11 @@ private:
     bool onLastPage() const { return page_ && page_->next == nullptr; }
 
     FixedName tipsName_;
+    GuiProduct* owner_ = nullptr;
+    TipsRecord record_;
+    bool hasRecord_ = false;
+    ClipPictureRequest pictures_;
+    GuiAutoClipPicture* picture_[2] = {};
     GuiString texts_[kMaxTexts];
     std::int32_t textCount_ = 0;
     bool convert_ = true;
@@ -79,26 +109,6 @@ private:
     GuiTextLabel* body_ = nullptr;
     GuiTextLabel* guide_ = nullptr;
     std::uint8_t seenState_ = kConstructed;
-};
-
-class GuiSnsRuleWindow : public GuiTipsWindow {
-public:
-    explicit GuiSnsRuleWindow(std::int32_t value);
-    std::int32_t value() const { return value_; }
-    static std::int32_t ruleConfirmed;
-    // Confirmed (true) or cancelled, as the pad does it; sounds 4 and 3.
-    void answer(bool confirmed);
-    bool isConfirmed() const { return confirmed_; }
-    void onDecide() override { answer(true); }
-    void onCancel() override { answer(false); }
-
-private:
-    void onClosed() override {
-        if (confirmed_) ruleConfirmed = 1;
-    }
-    std::int32_t value_;
-    bool confirmed_ = false;
-    bool answered_ = false;
 };
 
 }  // namespace vireo::gui

@@ -7,6 +7,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMarquee.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/InformationParser.h>
 #include <app/common/io/Hid.h>
@@ -204,7 +205,7 @@ void GuiTitleMenu::build() {
         place(notice, kNoticeX, kNoticeY);
         root->appendChild(notice);
     }
-    if (hasInformation()) buildMarquee();
+    if (hasInformation()) buildMarquee(root);
     root->setOwnerProduct(this);
 
     setState(kCreatedClosed);
@@ -214,7 +215,14 @@ void GuiTitleMenu::build() {
     getGuiManager()->addProduct(this);
 }
 
-void GuiTitleMenu::buildMarquee() {
+void GuiTitleMenu::buildMarquee(GuiActionObject* root) {
+    GuiManager* manager = getGuiManager();
+    auto* marquee = new GuiMarquee(manager ? &manager->getFont(1) : nullptr, kScreenWidth - kMarqueeX, 0);
+    if (!marquee) return;
+    marquee->setOutline(false);
+    marquee->position = Vector{float(kMarqueeX), kMarqueeY, 0.0f, 1.0f};
+    marquee->flags |= kObjectDirty;
+    root->appendChild(marquee);
     auto* parser = new tarka::field::InformationParser();
     if (!parser) return;
     if (parser->parse()) {
@@ -222,10 +230,8 @@ void GuiTitleMenu::buildMarquee() {
         parser->getHeadline(headline, sizeof headline);
         GuiString text;
         text.set(headline);
-        static Varn::Kiva::Engine::SaidOnce said;
-        if (said.First())
-            debugPrintf("[GUI] title menu: no marquee widget yet, the headline \"%s\" is not shown\n",
-                        text.text() ? text.text() : "");
+        marquee->setText(text.text());
+        marquee->startScroll(kMarqueeHoldMs, kMarqueeFadeMs);
     }
     delete parser;
 }

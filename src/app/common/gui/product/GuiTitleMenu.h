@@ -6,8 +6,8 @@
 // 1026) and decides the menu, as Continue does; Settings and Information open the main menu
 // on that page. The title script polls the decision and the result and closes the menu,
 // which destroys itself once closed. Without the title parts the menu has an empty root and
-// still answers. The marquee of the downloaded headline waits for the marquee widget: it is
-// left out, said once. Main thread, under the GUI manager's lock.
+// still answers. With downloaded information the root's last child is a marquee scrolling its
+// headline along the bottom. Main thread, under the GUI manager's lock.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 
@@ -47,6 +47,10 @@ public:
     static constexpr const char* kConfirmName = "#TitleConfirm";
     static constexpr std::size_t kConfirmTextSize = 512;
     static constexpr std::size_t kHeadlineSize = 4096;
+    // The headline's marquee: from x 576 to the screen's right edge at y 620; it holds a
+    // second, then fades its left edge in over half a second.
+    static constexpr std::int32_t kScreenWidth = 1280, kMarqueeX = 576;
+    static constexpr float kMarqueeY = 620.0f, kMarqueeHoldMs = 1000.0f, kMarqueeFadeMs = 500.0f;
 
     // The page parts of a language and the notice part of an area.
     static std::int32_t mainPagePart(std::int32_t language);
@@ -100,7 +104,7 @@ private:
     bool isItemShown(std::int32_t page, std::int32_t item) const;
     void askConfirmation();
     void pollConfirmation(bool createdNow);
-    void buildMarquee();
+    void buildMarquee(GuiActionObject* root);
 
     std::int32_t suspended_ = 0;
     std::int32_t decided_ = 0;

@@ -107,6 +107,7 @@ const BuiltinTable& table(int which) {
         {{kMoveX, {{0, 0.0f}, {10, -625.0f}}}},                  // quest list out
         {{kAlpha, {hermite(0, 1.0f), hermite(10, 0.5f)}}},       // quest list dim
         {{kAlpha, {hermite(0, 0.5f), hermite(10, 1.0f)}}},       // quest list undim
+        {{kAlpha, {{0, 0.0f}, {30, 0.0f}, {60, 1.0f}}}},         // delayed fade in
     };
     return tables[which];
 }
@@ -123,6 +124,7 @@ GuiAction* GuiAction::createListOpen(std::uint32_t id) { return table(6).make(id
 GuiAction* GuiAction::createListClose(std::uint32_t id) { return table(7).make(id); }
 GuiAction* GuiAction::createQuickFadeIn(std::uint32_t id) { return table(10).make(id); }
 GuiAction* GuiAction::createQuickFadeOut(std::uint32_t id) { return table(11).make(id); }
+GuiAction* GuiAction::createDelayedFadeIn(std::uint32_t id) { return table(20).make(id); }
 
 bool util::addSlideAction(GuiActionObject* object) {
     if (object == nullptr) return true;

@@ -11,6 +11,8 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/util/GuiTextConvert.h>
 
 #include <algorithm>
@@ -232,6 +234,20 @@ char* formatTextWithArg(char* out, std::size_t size, const char* textId, const c
     const GuiTextArgument a{shown.text() ? shown.text() : GuiString::emptyText(), 1};
     localizeTextCodes(out, size, resolved(pattern, textId), &a, 1);
     return out;
+}
+
+GuiActionObject* createChangeArrow(std::int32_t delta, float x, float y, float phase) {
+    constexpr std::int32_t kArrowResourceSlot = 19, kUpPart = 1394, kDownPart = 1399;
+    if (delta == 0) return nullptr;
+    GuiManager* manager = getGuiManager();
+    GuiResourceProvider* provider = manager ? manager->getProvider(kArrowResourceSlot) : nullptr;
+    GuiActionObject* arrow = provider ? provider->createParts(delta > 0 ? kUpPart : kDownPart) : nullptr;
+    if (arrow == nullptr) return nullptr;
+    arrow->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
+    arrow->flags |= kObjectDirty;
+    arrow->playAction(2);
+    arrow->setActionTime(2, phase);
+    return arrow;
 }
 
 }  // namespace vireo::gui::util

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 namespace vireo::gui {
+class GuiActionObject;
 class GuiFont;
 }
 
@@ -52,5 +53,10 @@ char* formatHangingLine(char* out, std::size_t size, const char* name, const cha
                         const char* separator);
 char* formatHangingLine(const GuiFont& font, char* out, std::size_t size, const char* name, const char* description,
                         const char* separator);
+
+// A change arrow of "gr_btlparts01" at (x, y): part 1394 (up) for a positive delta, 1399
+// (down) for a negative one, null for 0 or without the part. It plays its looping action 2
+// from phase milliseconds, so arrows made apart blink together. The caller owns it.
+GuiActionObject* createChangeArrow(std::int32_t delta, float x, float y, float phase);
 
 }  // namespace vireo::gui::util

@@ -131,6 +131,11 @@ void makeMarkedIcon(char* out, std::int32_t n, bool marked, bool highlighted) {
     makeMarkedIcon(out, n, marked, highlighted, main::getLanguageIndex());
 }
 
+char* makeAbilityIconText(char* out, std::int32_t n, bool framed, bool active) {
+    makeMarkedIcon(out, n, framed, active, main::getLanguageIndex());
+    return out;
+}
+
 void wrapRaw(char* out, std::size_t size, const char* text) {
     if (size == 0) return;
     out[0] = 0;

@@ -36,6 +36,10 @@ void makeColouredMark(char* out, bool highlighted);
 // Icon n; marked: colour 4 (highlighted) or 19, the icon, then the coloured mark. 13 bytes.
 void makeMarkedIcon(char* out, std::int32_t n, bool marked, bool highlighted, std::int32_t language);
 void makeMarkedIcon(char* out, std::int32_t n, bool marked, bool highlighted);
+// The ability icon text of the item cells and status frames: icon n, framed (the item carries
+// an automatic ability) in the bracket form of active, as makeMarkedIcon; out holds 16 bytes.
+// Answers out.
+char* makeAbilityIconText(char* out, std::int32_t n, bool framed, bool active);
 // The text between two raw toggles (0x05), cut to fit size bytes with the closing toggle
 // and the NUL, never through a two-byte code; nothing for a size below 3.
 void wrapRaw(char* out, std::size_t size, const char* text);

@@ -55,11 +55,12 @@ void stopActions(GuiActionObject* component, const std::uint32_t* ids, std::int3
     for (std::int32_t i = 0; i < count; ++i) component->stopAction(ids[i]);
 }
 
-void showComponent(GuiActionObject* component, bool show) {
-    if (component == nullptr) return;
+bool showComponent(GuiActionObject* component, bool show) {
+    if (component == nullptr) return false;
     component->stopAction(show ? 3 : 1);
     component->playAction(show ? 1 : 3);
     component->setHidden(false);
+    return true;
 }
 
 void fitLabelWidth(GuiLabel* label, std::int32_t width) {

@@ -28,8 +28,8 @@ void stretchFrame(GuiActionObject* object, std::int32_t added);
 // changed) when the part is absent or is its parent's first child.
 bool wrapPartInGauge(GuiGauge** out, GuiActionObject* component, std::int32_t partsId, std::int32_t kind);
 // Show plays action 1, hide action 3 (the other one stopped first); either way the component
-// is made visible, so that its out action can be seen. Null does nothing.
-void showComponent(GuiActionObject* component, bool show);
+// is made visible, so that its out action can be seen. Null does nothing and answers false.
+bool showComponent(GuiActionObject* component, bool show);
 // The label's horizontal scale: width over the text's width when the text is wider, else 1.
 // A label without a font of its own keeps scale 1.
 void fitLabelWidth(GuiLabel* label, std::int32_t width);

@@ -439,6 +439,18 @@ public:
     std::uint32_t collisionWord = 0;
     std::uint32_t stateWords[kStateWords] = {};
     std::uint32_t flagWords[kFlagWords] = {};
+    // The actor's scene-object handle, written to out; returns out.
+    std::int32_t& getHandle(std::int32_t& out) const {
+        out = handle();
+        return out;
+    }
+    // The actor's radius: its object size across.
+    float getRadius() const { return getPendingSizeX(); }
+    // Bit n mod 32 of state word n / 32; false for a bit past the words.
+    bool testStateBit(std::int32_t bit) const {
+        if (bit < 0 || bit >= kStateWords * 32) return false;
+        return (stateWords[bit / 32] >> (bit % 32) & 1u) != 0;
+    }
     // The motion component and the main part's state-machine entry list, borrowed from the
     // actor layer (null: none yet; the scene API then answers its defaults).
     ActorMotionComponent* motionComponent = nullptr;

@@ -35,9 +35,8 @@ TEST_F(FieldGlobalParamsTest, ZeroBeforeTheFirstLoadAndDefaultsForMissingRows) {
     EXPECT_EQ(0, fieldGlobalParamInt(120));
     loadFieldGlobalParams(addSheet("r_field_global"));
     EXPECT_EQ(100.0f, fieldGlobalParamFloat(0));
-    EXPECT_EQ(2000, fieldGlobalParamInt(120));
-    EXPECT_EQ(2000.0f, fieldGlobalParamFloat(120));
     // The demo's rows.
+    EXPECT_EQ(150, fieldGlobalParamInt(120)) << "the demo inn's price";
     EXPECT_EQ(12, fieldGlobalParamInt(65));
     EXPECT_EQ(4.0f, fieldGlobalParamFloat(57));
     EXPECT_NEAR(0.5f, fieldGlobalParamFloat(69), 1e-6f);

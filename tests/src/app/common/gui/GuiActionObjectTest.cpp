@@ -4,6 +4,7 @@
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
+#include <app/common/gui/util/GuiMemoryUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <writers/GuiResourceWriter.h>
 
@@ -34,6 +35,24 @@ TEST_F(GuiHeapTest, AllocationsAreCountedAndGoBackToTheirOwnSpace) {
     GuiMemoryAllocator::free(small);
     GuiMemoryAllocator::free(nullptr);
     EXPECT_EQ(GuiMemoryAllocator::bytesInUse(), before);
+}
+
+TEST_F(GuiHeapTest, ZeroedWordsAreZeroAndNullWhenNoSpaceCanGiveThem) {
+    std::uint32_t* words = allocZeroedWords(300);
+    ASSERT_NE(words, nullptr);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(words[i], 0u) << i;
+    GuiMemoryAllocator::free(words);
+    // Beyond the GUI space and a small application space: nothing, and nothing counted.
+    alignas(16) static std::uint8_t small[8192];
+    Mem::Space* space = Mem::CreateSpace(Mem::kComplexLink, sizeof small, small, "Test.Small");
+    ASSERT_NE(space, nullptr);
+    Mem::PushCurrentSpace(space);
+    const std::int32_t before = GuiMemoryAllocator::bytesInUse();
+    EXPECT_EQ(allocZeroedWords(std::size_t(kGuiHeapBytes)), nullptr);
+    EXPECT_EQ(allocZeroedWords(~std::size_t(0) / 2), nullptr);
+    EXPECT_EQ(GuiMemoryAllocator::bytesInUse(), before);
+    Mem::PopCurrentSpace();
+    Mem::DestroySpace(space);
 }
 
 // One object with actions made over a written block: each action has the tracks it is given.

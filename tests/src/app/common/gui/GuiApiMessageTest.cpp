@@ -292,7 +292,10 @@ TEST_F(GuiApiMessageTest, TipsWindowsAreMadeByNameOrWithTheirTextsAndNotOpened) 
         GuiProduct* p = manager->findProduct(id, true);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->getName(), name("#TipsWin"));
-        EXPECT_NE(dynamic_cast<GuiTipsWindow*>(p), nullptr);
+        // The rule window is a screen of its own under the same name.
+        EXPECT_NE(id == rule ? static_cast<void*>(dynamic_cast<GuiSnsRuleWindow*>(p))
+                             : static_cast<void*>(dynamic_cast<GuiTipsWindow*>(p)),
+                  nullptr);
         EXPECT_FALSE(api::isProductOpening(id) || api::isProductOpen(id));
     }
     EXPECT_EQ(dynamic_cast<GuiSnsRuleWindow*>(manager->findProduct(byName, true)), nullptr);

@@ -27,6 +27,9 @@
 #include <app/common/gui/product/GuiTitleDisplay.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
+#include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
+#include <app/common/gui/product/tarka/field/DovinPlate.h>
+#include <app/common/gui/product/tarka/field/InnMenu.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/core/SceneTaskIdServer.h>
 
@@ -791,8 +794,8 @@ TEST_F(GuiApiTitleTest, WorldMenusKeepTheirArgumentsAndAnswerTheirWords) {
     EXPECT_EQ(innMenu->stateByte(), GuiProduct::kOpening);
     EXPECT_TRUE(dialMenu->flags() & GuiProduct::kFlagKeepsRunning);
     EXPECT_EQ(api::getInnMenuResult(inn), -1) << "undecided";
-    innMenu->setResult(2);
-    EXPECT_EQ(api::getInnMenuResult(inn), 2);
+    innMenu->onButton5();
+    EXPECT_EQ(api::getInnMenuResult(inn), 4) << "decided on the start hour";
     EXPECT_EQ(api::getInnMenuResult(dial), -1);
     EXPECT_NE(reports().find("は宿屋メニューではない！！"), std::string::npos);
     const std::int32_t digits[4] = {1, 9, 8, 4};
@@ -802,14 +805,14 @@ TEST_F(GuiApiTitleTest, WorldMenusKeepTheirArgumentsAndAnswerTheirWords) {
     EXPECT_EQ(out[0] * 1000 + out[1] * 100 + out[2] * 10 + out[3], 1984);
     EXPECT_EQ(api::getCodeInputResult(dial), 7);
 
-    // The currency plate is one screen; a second show replaces its text and second value.
+    // The currency plate is one screen; a second show replaces its text and text flag.
     api::showDovinPlate(1, "first", 2);
     api::showDovinPlate(3, nullptr, 4);
     auto* plate = dynamic_cast<tarka::field::DovinPlate*>(manager->findProductByName("#DovinPlate", true));
     ASSERT_NE(plate, nullptr);
-    EXPECT_EQ(plate->getValue(), 1);
+    EXPECT_EQ(plate->style(), 0) << "the inn's plate, kept";
     EXPECT_EQ(plate->text(), "");
-    EXPECT_EQ(plate->getValue2(), 4);
+    EXPECT_EQ(plate->textFlag(), 4);
     api::closeDovinPlate();
     EXPECT_EQ(plate->stateByte(), GuiProduct::kClosing);
 
@@ -823,7 +826,8 @@ TEST_F(GuiApiTitleTest, WorldMenusKeepTheirArgumentsAndAnswerTheirWords) {
     const std::int32_t emblem = api::openQuestStatusEmblem(1, false, 2);
     EXPECT_GE(emblem, 0);
     EXPECT_EQ(manager->getFlags() & GuiManager::kFlagFakeIconShown, 0u) << "the status emblem hides the fake icon";
-    EXPECT_GE(api::showQuestRewardInfo("q_001", 1, false, 2), 0);
+    EXPECT_EQ(api::showQuestRewardInfo("q_001", 1, false, 2), -1) << "a quest without a reward record shows nothing";
+    EXPECT_NE(reports().find("quest報酬<q_001>は空っぽのようです！"), std::string::npos);
 
     // The bulletin board and the colosseum answer their words once they are there.
     auto* bulletin = new tarka::field::BulletinBoardMenu();

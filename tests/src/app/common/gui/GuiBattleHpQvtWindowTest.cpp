@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/component/GuiStatusIconQueue.h>
 
 #include <gtest/gtest.h>
 
@@ -460,6 +461,26 @@ TEST_F(GuiBattleHpQvtWindowTest, TheBattlesLeaderRowOpensTheBattleLayout) {
     EXPECT_STREQ(row->qvtText(0), "002/030") << "the current style's text";
     api::setBattleHpQvtLeader(0, 0, 0);
     EXPECT_TRUE(row->getRoot()->flags & kObjectHidden);
+}
+
+TEST_F(GuiBattleHpQvtWindowTest, TheBattlesStatusEffectsReachTheMembersIconQueue) {
+    api::createFieldMenu();
+    window = manager->getHpQvtWindow();
+    ASSERT_NE(window, nullptr);
+    row = window->member(0);
+    ASSERT_NE(row->statusIcons.queue, nullptr);
+    const FixedName effects[2] = {FixedName::fromText("sys25"), FixedName::fromText("en_guard")};
+    const std::int32_t positive[2] = {0, 1};
+    api::setBattleHpQvtMemberStatusEffects(0, effects, positive, 2, 41);
+    EXPECT_EQ(row->statusIcons.count, 2);
+    EXPECT_EQ(row->statusIcons.value, 41);
+    const auto* entries = static_cast<const GuiStatusEffectEntry*>(row->statusIcons.entries);
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(row->statusIcons.queue->charaHandle, 41);
+    // Without "gr_btlparts01" the queue shows no icons.
+    EXPECT_TRUE(row->statusIcons.queue->shown().empty());
+    api::setBattleHpQvtMemberStatusEffects(-1, effects, positive, 2, 7);
+    EXPECT_EQ(row->statusIcons.queue->charaHandle, 41);
 }
 
 }  // namespace

@@ -348,19 +348,22 @@ TEST_F(GuiFieldHudTest, FieldMissionIconsNeedTheMapAndFillASlotForEveryKind) {
     EXPECT_NE(reports().find("ナビマップを破棄した後でミッションアイコン破棄"), std::string::npos);
     api::destroyFieldMissionIcon(-1);
     EXPECT_EQ(reports().find("ナビマップを破棄した後で"), std::string::npos);
-    int context = 0;
-    manager->rentNaviMap(&context);  // no map yet
+    GuiFrame panel;
+    manager->rentNaviMap(7, &panel);  // no map yet
     EXPECT_NE(reports().find("rentNaviMap ナビマップが見つかりませんでした。バグ報告ください"), std::string::npos);
     manager->releaseNaviMap();  // nothing to release
 
     api::createNaviMap();
     GuiNaviMap* map = api::getNaviMap();
     ASSERT_NE(map, nullptr);
-    manager->rentNaviMap(&context);
+    manager->rentNaviMap(7, &panel);
     EXPECT_EQ(reports().find("rentNaviMap"), std::string::npos);
-    EXPECT_EQ(map->rentedContext(), &context);
+    EXPECT_EQ(map->rentedTo(), 7);
+    ASSERT_NE(map->iconLayer(), nullptr);
+    EXPECT_EQ(map->iconLayer()->getParent(), &panel);
     manager->releaseNaviMap();
-    EXPECT_EQ(map->rentedContext(), nullptr);
+    EXPECT_FALSE(map->isRented());
+    EXPECT_NE(map->iconLayer()->getParent(), &panel);
     map->originX = 10.0f;
     map->originZ = 20.0f;
     const std::int32_t types[4] = {16, 3, 16, 3};

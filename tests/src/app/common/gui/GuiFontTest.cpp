@@ -45,6 +45,23 @@ TEST(GuiFontCodes, TwoByteGlyphCodesPerLanguage) {
     EXPECT_EQ(GuiFont::glyphCode(kCh, 0xA1, 0xBC) - 256, 90);
 }
 
+TEST(GuiFontCodes, ExtendedLatinToSingleBytePerLanguage) {
+    struct Case {
+        std::int32_t language;
+        std::uint32_t code;
+        std::uint8_t single;
+    };
+    const Case cases[] = {
+        {kJp, 0x0041, 0x41}, {kJp, 0x8580, 0xBF}, {kJp, 0x859F, 0xC0}, {kJp, 0x8541, 0x81},
+        {kJp, 0x8041, 0x3F}, {kEn, 0x85FF, 0x20}, {kKr, 0x809F, 0xC0}, {kKr, 0x859F, 0x3F},
+        {kCk, 0x8080, 0xBF}, {kCh, 0x8041, 0x81}, {kCh, 0x0000, 0x00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.language << " " << std::hex << c.code);
+        EXPECT_EQ(GuiFont::extendedToSingleByte(c.code, c.language), c.single);
+    }
+}
+
 TEST(GuiFontCodes, LatinRowBothWays) {
     for (auto [trail, single] :
          {std::pair{0x80, 0xBF}, {0x9E, 0xDE}, {0x9F, 0xC0}, {0x60, 0xA0}, {0x57, 0x97}}) {

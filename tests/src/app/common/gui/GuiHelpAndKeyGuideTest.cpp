@@ -185,10 +185,10 @@ TEST_F(GuiHelpAndKeyGuideTest, TheHelpWindowClosesAHundredMillisecondsAfterItsTe
     // The same text again changes nothing: the marquee keeps its scroll time.
     manager->setHelpText("$help_long", nullptr, false);
     frame(0.5f);
-    const float time = help->marquee()->scrollTime();
+    const float time = help->marquee()->timer;
     EXPECT_GT(time, 0.0f);
     manager->setHelpText("$help_long", nullptr, false);
-    EXPECT_EQ(help->marquee()->scrollTime(), time);
+    EXPECT_EQ(help->marquee()->timer, time);
 
     manager->clearHelpText();
     EXPECT_TRUE(help->hideTimerRunning());
@@ -213,8 +213,8 @@ TEST_F(GuiHelpAndKeyGuideTest, TheHelpBarLaysOutItsTitleWidthAndMarquee) {
     ASSERT_NE(help->titleLabel(), nullptr);
     EXPECT_EQ(help->bar()->position.x, 96.0f);
     EXPECT_EQ(help->bar()->position.y, 60.0f);
-    EXPECT_EQ(help->marquee()->home().x, 188.0f);
-    EXPECT_EQ(help->marquee()->home().y, 57.0f);
+    EXPECT_EQ(help->marquee()->position.x, 188.0f);
+    EXPECT_EQ(help->marquee()->position.y, 57.0f);
     manager->setHelpText("$help_a", nullptr, false);
     EXPECT_STREQ(help->titleLabel()->textId, "Guidance");
     EXPECT_EQ(x(help->bar(), 61), -13.0f);
@@ -222,32 +222,37 @@ TEST_F(GuiHelpAndKeyGuideTest, TheHelpBarLaysOutItsTitleWidthAndMarquee) {
     EXPECT_EQ(x(help->bar(), 67), 113.0f);
     manager->setHelpText("$help_b", nullptr, false);
     EXPECT_EQ(x(help->bar(), 61), -13.0f);  // once
-    EXPECT_EQ(help->marquee()->boxWidth, 972);
-    EXPECT_FALSE(help->marquee()->isScrolling());  // 100 pixels stand still
+    EXPECT_EQ(help->marquee()->width, 972);
+    EXPECT_EQ(help->marquee()->state, GuiMarquee::kIdle);  // 100 pixels stand still
 
     manager->showHelpWindow(1);
     manager->setHelpText("$help_a", nullptr, false);
     EXPECT_FLOAT_EQ(GuiActionObject::findById(help->bar(), 67)->scaleX, 0.58f);
-    EXPECT_EQ(help->marquee()->boxWidth, 720);
+    EXPECT_EQ(help->marquee()->width, 720);
     help->onManagerNotify(0, 1, 0);  // the big font
     EXPECT_FLOAT_EQ(help->marquee()->scaleX, 4.0f / 3.0f);
-    EXPECT_EQ(help->marquee()->home().y, 51.0f);
+    EXPECT_EQ(help->marquee()->position.y, 51.0f);
     manager->setHelpText("$help_b", nullptr, false);
-    EXPECT_EQ(help->marquee()->boxWidth, 540);
+    EXPECT_EQ(help->marquee()->width, 540);
     help->onManagerNotify(0, 0, 0);
     manager->showHelpWindow(0);
 
     manager->setHelpText("$help_long", nullptr, false);  // 1,000 pixels
-    ASSERT_TRUE(help->marquee()->isScrolling());
-    EXPECT_EQ(help->marquee()->scrollWait(), 2000.0f);
+    ASSERT_EQ(help->marquee()->state, GuiMarquee::kWaiting);
+    EXPECT_EQ(help->marquee()->waitTime, 2000.0f);
+    EXPECT_EQ(help->marquee()->fadeTime, 0.0f);
     frame(1.9f);
-    EXPECT_EQ(help->marquee()->scrollOffset(), 0.0f);
-    EXPECT_EQ(help->marquee()->position.x, 188.0f);
+    EXPECT_EQ(help->marquee()->offset, 0.0f);
     frame(0.3f);
-    EXPECT_GT(help->marquee()->scrollOffset(), 0.0f);
-    EXPECT_LT(help->marquee()->position.x, 188.0f);
-    manager->setHelpText("$help_a", nullptr, false);  // a new text stands at home again
-    EXPECT_FALSE(help->marquee()->isScrolling());
+    // No fade time: straight from waiting to scrolling; the text moves, the marquee stays.
+    EXPECT_EQ(help->marquee()->state, GuiMarquee::kScrolling);
+    frame(0.1f);
+    EXPECT_GT(help->marquee()->offset, 0.0f);
+    EXPECT_LT(help->marquee()->runX[0], 0.0f);
+    EXPECT_EQ(help->marquee()->position.x, 188.0f);
+    manager->setHelpText("$help_a", nullptr, false);  // a new text stands still again
+    EXPECT_EQ(help->marquee()->state, GuiMarquee::kIdle);
+    EXPECT_EQ(help->marquee()->offset, 0.0f);
     EXPECT_EQ(help->marquee()->position.x, 188.0f);
 }
 

@@ -279,8 +279,8 @@ TEST_F(GuiResourceProviderTest, PartsSetsAndPrimitivesOfEveryType) {
     std::unique_ptr<GuiActionObject> made(provider.createComponent(4));
     auto* a = static_cast<GuiPrimitiveArc*>(made.get());
     EXPECT_NEAR(a->angle, 6.2831855f / 4, 1e-6);
-    EXPECT_NEAR(a->colors[0][0], 1.0f, 1e-6);
-    EXPECT_NEAR(a->colors[0][3], 1.0f, 1e-6);
+    EXPECT_NEAR(a->beginColor[0], 1.0f, 1e-6);
+    EXPECT_NEAR(a->beginColor[3], 1.0f, 1e-6);
     EXPECT_EQ(provider.createComponent(5), nullptr);
     EXPECT_EQ(guiFontLabelFontIndex(5), 22);
     EXPECT_EQ(guiFontLabelFontIndex(7), 8);

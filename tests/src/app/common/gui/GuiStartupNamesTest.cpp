@@ -18,6 +18,9 @@
 #include <app/common/gui/product/GuiTitleMenu.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
+#include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
+#include <app/common/gui/product/tarka/field/DovinPlate.h>
+#include <app/common/gui/product/tarka/field/QuestEmblem.h>
 
 #include <cstring>
 #include <functional>
@@ -173,18 +176,19 @@ TEST_F(GuiStartupNamesTest, WorldMenusBearTheirNamesExactly) {
     struct Row {
         const char* name;
         GuiProduct* screen;
+        bool queuesItself;  // the screen's build queues it with the manager
     };
     const Row rows[] = {
-        {"#TrainHalcyTalk", new tarka::common::TrainHalcyraTalkMenu(0)},
-        {"#BulletinMenu", new tarka::field::BulletinBoardMenu()},
-        {"#DovinPlate", new tarka::field::DovinPlate(0, "", 0)},
-        {"#MemberChange", new tarka::field::MemberChangeMenu(0, 0)},
-        {"#QuestDiscoverd", new tarka::field::QuestDiscoveredEmblem(0)},
+        {"#TrainHalcyTalk", new tarka::common::TrainHalcyraTalkMenu(0), false},
+        {"#BulletinMenu", new tarka::field::BulletinBoardMenu(), false},
+        {"#DovinPlate", new tarka::field::DovinPlate(nullptr, 0, "", 0), true},
+        {"#MemberChange", new tarka::field::MemberChangeMenu(0, 0), false},
+        {"#QuestDiscoverd", new tarka::field::QuestDiscoveredEmblem(nullptr, 0), true},
     };
     for (const Row& row : rows) {
         expectFilledName(row.name);
         EXPECT_EQ(row.screen->getName(), FixedName::fromText(row.name)) << row.name;
-        manager->addProduct(row.screen);
+        if (!row.queuesItself) manager->addProduct(row.screen);
     }
     EXPECT_EQ(std::strlen("#TrainHalcyTalk"), 15u);
     EXPECT_EQ(std::strlen("#QuestDiscoverd"), 15u);

@@ -220,10 +220,12 @@ TEST_F(GuiTalkAndTitleTest, TipsWindowsAndTheRuleFlag) {
     EXPECT_EQ(r->value(), 1);
     EXPECT_EQ(t->stateByte(), GuiProduct::kConstructed) << "not opened";
 
-    // A cancelled rule window leaves the flag; a confirmed one sets it once closed.
+    // A cancelled rule window leaves the flag; one whose text is read at once (a single line)
+    // sets it on decide.
     r->open(true, true);
     frame();
-    r->answer(false);
+    EXPECT_TRUE(r->endReached());
+    r->onCancel();
     runUntil(r, GuiProduct::kClosed);
     EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 0);
     const std::int32_t again = manager->createTipsWindow("_sns_rule");
@@ -232,14 +234,13 @@ TEST_F(GuiTalkAndTitleTest, TipsWindowsAndTheRuleFlag) {
     ASSERT_NE(r2, nullptr);
     r2->open(true, true);
     frame();
-    r2->answer(true);
-    EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 0) << "not before it has closed";
-    runUntil(r2, GuiProduct::kClosed);
+    r2->onDecide();
     EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 1);
-    // Each rule window opens with sound 82.
-    const std::string opened = GuiManager::soundName(82);
-    EXPECT_EQ(sounds.played,
-              (std::vector<std::string>{opened, GuiManager::soundName(3), opened, GuiManager::soundName(4)}));
+    EXPECT_EQ(isSnsRuleAccepted(), 1);
+    runUntil(r2, GuiProduct::kClosed);
+    // Each rule window opens with sound 82 and closes with 83.
+    const std::string opened = GuiManager::soundName(82), closed = GuiManager::soundName(83);
+    EXPECT_EQ(sounds.played, (std::vector<std::string>{opened, closed, opened, closed}));
 }
 
 TEST_F(GuiTalkAndTitleTest, ThePadConfirmsOrCancelsTheFocusTipsWindow) {

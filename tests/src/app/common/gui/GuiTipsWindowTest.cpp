@@ -15,15 +15,26 @@
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
+#include <unistd.h>
 #include <writers/GuiFontWriter.h>
 #include <writers/GuiResourceWriter.h>
+#include <writers/TextureDataWriter.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/product/ClipPictureRequest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "../db/DbSheetFixture.h"
 #include "GuiPackageFixture.h"
 #include "KvqWriter.h"
 #include "TextTableWriter.h"
@@ -62,6 +73,12 @@ std::vector<std::uint8_t> receiveTrees() {
         r.components.push_back(node(1, root + 3, root));
         if (root == 1500) r.components.push_back(node(1, root + 4, root));
     }
+    // The clip pictures' frame: parts 1376, a component whose first child is a rectangle.
+    r.components.push_back(node(1, 1376, -1));
+    r.components.push_back(node(1, 1377, 1376));
+    gr::Component edge = node(0, 1378, 1377);
+    edge.tail = gr::primitiveTail(7);
+    r.components.push_back(edge);
     gr::Image image;
     image.texture = "panel";
     image.width = 64;
@@ -136,7 +153,7 @@ protected:
         EXPECT_NE(window, nullptr);
         if (!window) return nullptr;
         window->open(false, true);
-        for (int i = 0; i < 10 && !window->isActive(); ++i) frame();
+        for (int i = 0; i < 90 && !window->isActive(); ++i) frame();  // the pictures fade in over a second
         frame();
         EXPECT_TRUE(window->isActive());
         EXPECT_EQ(manager->getFocusProduct(), window);
@@ -286,7 +303,7 @@ TEST_F(GuiTipsWindowTest, ThePadTurnsPagesAndClosesOnlyFromTheLastPage) {
     EXPECT_TRUE(sounds.played.empty());
     press(0x20);
     EXPECT_EQ(sounds.played, std::vector<std::string>{kClose});
-    for (int i = 0; i < 10 && window->stateByte() != GuiProduct::kClosed; ++i) frame();
+    for (int i = 0; i < 60 && window->stateByte() != GuiProduct::kClosed; ++i) frame();
     EXPECT_EQ(window->stateByte(), GuiProduct::kClosed);
     manager->destroyProduct(window->getId(), true);
 
@@ -399,9 +416,110 @@ TEST_F(GuiTipsWindowTest, GlossaryTermsStandCentredInAColumnBeforeTheirDescripti
     auto* glossary = dynamic_cast<GuiTipsWindow*>(manager->findProduct(id, true));
     ASSERT_NE(glossary, nullptr);
     glossary->open(false, true);
-    for (int i = 0; i < 10 && !glossary->isActive(); ++i) frame();
+    for (int i = 0; i < 90 && !glossary->isActive(); ++i) frame();
     ASSERT_NE(glossary->firstPage(), nullptr);
     EXPECT_EQ(std::string(glossary->firstPage()->text.text()), "\xFF\x4C" "ab" "\xFF\x58" "x" "@r" "abcd" "\xFF\x4C" "y");
+}
+
+// Whether a text is whole characters to its end: no lead byte or "@" stands alone before the
+// terminator.
+bool endsOnACharacter(const char* text) {
+    for (const char* p = text; *p;) {
+        const bool pair = std::uint8_t(*p) >= 0x80 || *p == '@';
+        if (pair && !p[1]) return false;
+        p += pair ? 2 : 1;
+    }
+    return true;
+}
+
+// Glossaries longer than the buffer are cut before the first character that would cross its
+// end, never inside a two-byte character or a code pair, whatever the alignment of the text.
+TEST_F(GuiTipsWindowTest, ALongGlossaryIsCutAtACharacterWithinItsBuffer) {
+    const GuiFont& font = manager->getFont(1);
+    for (const char* lead : {"", "x", "xy"}) {
+        SCOPED_TRACE(std::strlen(lead));
+        std::string huge = lead;
+        while (huge.size() < 3000) huge += "ab  \x82\xA0\x82\xA1@r";
+        char* laid = formatGlossaryText(font, huge.c_str(), 640, 2, 1);
+        ASSERT_NE(laid, nullptr);
+        EXPECT_LE(std::strlen(laid), 1022u);
+        EXPECT_GE(std::strlen(laid), 1018u) << "cut further back than one character";
+        EXPECT_TRUE(endsOnACharacter(laid));
+        GuiMemoryAllocator::free(laid);
+        char* flowed = reflowLabelledText(font, huge.c_str(), false, 1);
+        ASSERT_NE(flowed, nullptr);
+        EXPECT_LE(std::strlen(flowed), 1022u);
+        EXPECT_GE(std::strlen(flowed), 1019u);
+        EXPECT_TRUE(endsOnACharacter(flowed));
+        GuiMemoryAllocator::free(flowed);
+    }
+    // A term longer than the work buffer is measured on its whole characters.
+    std::string term(301, 'a');
+    for (int i = 0; i < 150; ++i) term += "\x82\xA0";
+    char* laid = formatGlossaryText(font, (term + "  d").c_str(), 640, 2, 1);
+    ASSERT_NE(laid, nullptr);
+    EXPECT_TRUE(endsOnACharacter(laid));
+    GuiMemoryAllocator::free(laid);
+}
+
+// Labelled lists: "X " labels indent their continuation lines by the letter and the space
+// (12 + 12 pixels: 0xFF 0x58) within 540 pixels; without the large font breaks stay, with it
+// a single break joins the lines and a double one stays a paragraph break.
+TEST_F(GuiTipsWindowTest, LabelledListsIndentTheirContinuationLines) {
+    const GuiFont& font = manager->getFont(1);
+    std::string item = "A ";
+    for (int i = 0; i < 12; ++i) item += i ? " word" : "word";
+    // 12 words of 4 letters are 59 characters: 45 of 12 pixels fit 540 less the label.
+    char* flowed = reflowLabelledText(font, (item + "@rB end").c_str(), false, 1);
+    ASSERT_NE(flowed, nullptr);
+    const std::string out(flowed);
+    GuiMemoryAllocator::free(flowed);
+    // The first line takes 8 words and their spaces (480 of 516 pixels); the label's own
+    // width wraps it where the layout did, and the rest stands behind the indent.
+    std::string first = "A ";
+    for (int i = 0; i < 8; ++i) first += "word ";
+    EXPECT_EQ(out, first + "\xFF\x58" "word word word word@rB end");
+
+    flowed = reflowLabelledText(font, "one@rtwo@r@rthree", true, 1);
+    ASSERT_NE(flowed, nullptr);
+    EXPECT_EQ(std::string(flowed), "onetwo@r@rthree");
+    GuiMemoryAllocator::free(flowed);
+    flowed = reflowLabelledText(font, "one@rtwo", false, 1);
+    ASSERT_NE(flowed, nullptr);
+    EXPECT_EQ(std::string(flowed), "one@rtwo");
+    GuiMemoryAllocator::free(flowed);
+}
+
+// Japanese with the large font: a full-width label opening the text writes no break before it
+// and reads nothing before the text (the text stands at the very start of its allocation, so
+// the address sanitizer sees any read before it); one after a single break gets its own.
+TEST_F(GuiTipsWindowTest, AFullWidthLabelAtTheStartOfTheTextWritesNoBreak) {
+    const GuiFont& font = manager->getFont(1);
+    const char body[] = "\x82\x60\x82\xA0\x82\xA1";
+    auto* exact = static_cast<char*>(std::malloc(sizeof body));
+    std::memcpy(exact, body, sizeof body);
+    char* flowed = reflowLabelledText(font, exact, true, 0);
+    std::free(exact);
+    ASSERT_NE(flowed, nullptr);
+    const std::string out(flowed);
+    GuiMemoryAllocator::free(flowed);
+    EXPECT_EQ(out.rfind("\x82\x60", 0), 0u) << out;
+    EXPECT_NE(out.find("\x82\xA0\x82\xA1"), std::string::npos) << out;
+
+    flowed = reflowLabelledText(font, "\x82\xA0@r\x82\x61\x82\xA2", true, 0);
+    ASSERT_NE(flowed, nullptr);
+    EXPECT_NE(std::string(flowed).find("@r\x82\x61"), std::string::npos) << flowed;
+    GuiMemoryAllocator::free(flowed);
+}
+
+// Pages of a font whose glyphs are wider than the line: the text ends with the lines before
+// the glyph, at once (a line of no characters holds nothing).
+TEST_F(GuiTipsWindowTest, AGlyphWiderThanTheLineEndsTheText) {
+    TipsPageList list;
+    paginateTipsText(list, manager->getFont(1), 1, 0, 0, 15, 2, "abc@rdef", 1);
+    EXPECT_EQ(list.count, 1);
+    ASSERT_NE(list.first, nullptr);
+    EXPECT_STREQ(list.first->text.text(), "");
 }
 
 // The fuzz entry over damaged texts: page codes and breaks at the ends, open colour and literal
@@ -415,6 +533,464 @@ TEST_F(GuiTipsWindowTest, FuzzEntryCutsDamagedTexts) {
     };
     for (const std::string& in : inputs)
         for (std::size_t n = 4; n <= in.size(); ++n) GuiTipsTextFuzzEntry(reinterpret_cast<const std::uint8_t*>(in.data()), n);
+}
+
+bool hidden(const GuiActionObject& object) { return (object.flags & kObjectHidden) != 0; }
+bool hidden(const GuiActionObject* object) { return object && hidden(*object); }
+
+// A loader that keeps its tasks running until told, and the texture packs it "loads".
+class PackLoader : public GuiLoadServices {
+public:
+    std::uint32_t menuCommand(const GuiLoadCommand& command) override {
+        commands.push_back(command);
+        return ++lastTask;
+    }
+    bool isTaskKnown(std::uint32_t task) override { return busy && task == lastTask; }
+    void log(const char*) override {}
+    std::vector<GuiLoadCommand> commands;
+    std::uint32_t lastTask = 0;
+    bool busy = true;
+};
+
+// A DDS file of ImageMagick as a "txbh" texture entry.
+std::vector<std::uint8_t> magickTexture(const char* colour) {
+    char folder[] = "/tmp/guitips_XXXXXX";
+    if (!mkdtemp(folder)) return {};
+    const std::string out = std::string(folder) + "/p.dds";
+    const int status = std::system(("convert -size 8x4 xc:" + std::string(colour) +
+                                    " -define dds:compression=none -define dds:mipmaps=0 DDS:" + out)
+                                       .c_str());
+    std::ifstream in(out, std::ios::binary);
+    fixtures::TextureData data;
+    data.payload.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::remove(out.c_str());
+    rmdir(folder);
+    if (status != 0 || data.payload.empty()) ADD_FAILURE() << "ImageMagick failed";
+    return fixtures::WriteTextureData(data);
+}
+
+// Tips from the tips sheet with their picture packs, over a load manager whose loader double
+// holds each pack until released, and a texture manager that gets the pack's textures.
+class GuiTipsPicturesTest : public GuiTipsWindowTest {
+protected:
+    void SetUp() override {
+        GuiTipsWindowTest::SetUp();
+        db::testing::resetResidentDatasheets();
+        ds::DatasheetManager::createInstance();
+        db::test::addSheet("r_atclip",
+                           {{"tips_pics", {{"sTitleStrId", "$tip_t"}, {"sHelpStrId", "$tip_p1"},
+                                           {"sThumbnailId", "tutorial007"}, {"u4Category", "3"}, {"u8SortId", "9"}}},
+                            {"tips_six", {{"sHelpStrId", "$tip_p1"}, {"sThumbnailId", "aclip0000012"},
+                                          {"u4Category", "6"}}},
+                            {"tips_014", {{"sHelpStrId", "$tip_p1"}, {"sThumbnailId", "tutorial007"}}},
+                            {"tips_short", {{"sHelpStrId", "$tip_p1"}, {"sThumbnailId", "abc"}}}});
+        texts_ = plainTable({{"$m_fltu_btn_00", "Next"}, {"$m_fltu_btn_01", "Close"}, {"$m_fltu_btn_02", "Turn"},
+                             {"$m_fltu_btn_03", "Keys"}, {"$tip_p1", "first set"}, {"$tip_p2", "second set"},
+                             {"$tip_p3", "third set"}});
+        api::resetTextTable();
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts_.data(), texts_.size()), 0);
+        GuiTextureManager::createInstance();
+        loads = GuiLoadManager::createInstance(&loader);
+    }
+    void TearDown() override {
+        GuiLoadManager::destroyInstance();
+        GuiTextureManager::destroyInstance();
+        ds::DatasheetManager::destroyInstance();
+        db::testing::resetResidentDatasheets();
+        GuiTipsWindowTest::TearDown();
+    }
+    // The pack's textures arrive: snap_p<set>_<index> for each pair.
+    void arrive(const std::vector<std::pair<int, int>>& pictures) {
+        std::vector<pack::XkqEntrySpec> specs;
+        for (auto [set, index] : pictures) {
+            char name[24];
+            formatSnapTextureName(name, sizeof name, set, index);
+            specs.push_back({name, "txbh", magickTexture("red"), ""});
+        }
+        std::string error;
+        ASSERT_TRUE(pack::buildTypedXkq(specs, &pack_, &error)) << error;
+        GuiTextureManager::getInstance()->createTextures("tutorial", pack_.data(), std::uint32_t(pack_.size()), &loader);
+        loader.busy = false;
+    }
+    GuiTipsWindow* open(const char* name) {
+        const std::int32_t id = manager->createTipsWindow(name);
+        frame();
+        auto* window = dynamic_cast<GuiTipsWindow*>(manager->findProduct(id, true));
+        if (window) window->open(false, true);
+        return window;
+    }
+    void settle(GuiTipsWindow* window) {
+        for (int i = 0; i < 90 && !window->isActive(); ++i) frame();
+    }
+    PackLoader loader;
+    GuiLoadManager* loads = nullptr;
+    std::vector<std::uint8_t> pack_;
+};
+
+TEST_F(GuiTipsPicturesTest, TextIdsOfPictureSetsAdvanceTheLastCharacter) {
+    struct Case {
+        const char* body;
+        std::int32_t set;
+        std::size_t size;
+        const char* id;
+    };
+    const Case cases[] = {{"$tip_p1", 1, 17, "$tip_p1"}, {"$tip_p1", 3, 17, "$tip_p3"},
+                          {"$tip_p1", 2, 5, "$tiq"}, {"", 4, 17, ""}, {nullptr, 2, 17, ""}};
+    for (const Case& c : cases) {
+        TipsRecord record;
+        record.body = c.body;
+        char id[17] = "junk";
+        makeTipsTextId(id, c.size, record, c.set);
+        EXPECT_STREQ(id, c.id) << (c.body ? c.body : "null") << " " << c.set;
+    }
+}
+
+TEST_F(GuiTipsPicturesTest, SnapTextureNamesAndCounts) {
+    struct Case {
+        int set, index;
+        const char* name;
+    };
+    for (const Case& c : {Case{3, 1, "snap_p03_1"}, Case{12, 0, "snap_p12_0"}, Case{1, 0, "snap_p01_0"}}) {
+        char name[24];
+        formatSnapTextureName(name, sizeof name, c.set, c.index);
+        EXPECT_STREQ(name, c.name);
+    }
+    arrive({{1, 0}, {1, 1}, {2, 0}, {3, 1}});
+    EXPECT_EQ(countSnapTextures(1), 2);
+    EXPECT_EQ(countSnapTextures(2), 1);
+    EXPECT_EQ(countSnapTextures(3), 0) << "the count stops at the first missing picture";
+    EXPECT_EQ(countSnapTextures(4), 0);
+}
+
+// Pack names: "a..." asks for an automatic-clip pack, anything else a tutorial pack, numbered
+// from the ninth character on; a name too short to carry the number asks for nothing.
+TEST_F(GuiTipsPicturesTest, PackRequestsByKindAndNumber) {
+    struct Case {
+        const char* name;
+        bool deferred;
+        std::int32_t type, number, list;
+    };
+    const Case cases[] = {{"aXXXXXXX012", false, kLoadAutoClip, 12, kListA},
+                          {"tXXXXXXX7", true, kLoadTutorial, 7, kListB},
+                          {"zzzzzzzz99x", false, kLoadTutorial, 99, kListA}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipPictureRequest holder;
+        holder.request(c.name, c.deferred);
+        ASSERT_FALSE(holder.isEmpty());
+        EXPECT_EQ(holder.held()->type, c.type);
+        EXPECT_EQ(holder.held()->argument, c.number);
+        EXPECT_EQ(loads->listFirst(c.list), holder.held());
+        EXPECT_TRUE(holder.isLoading());
+        holder.release();
+        EXPECT_TRUE(holder.isEmpty());
+        EXPECT_FALSE(holder.isLoading());
+        // Handed back: the manager drops it at its next turn.
+        loader.busy = false;
+        manager->update(0.0f);
+        manager->update(0.0f);
+        EXPECT_EQ(loads->listCount(c.list), 0);
+        loader.busy = true;
+    }
+    for (const char* empty : {static_cast<const char*>(nullptr), "abc", "aXXXXXXX"}) {
+        ClipPictureRequest holder;
+        holder.request(empty, false);
+        EXPECT_TRUE(holder.isEmpty()) << (empty ? empty : "null");
+        EXPECT_FALSE(holder.isLoading());
+        holder.release();  // nothing to hand back
+    }
+    EXPECT_EQ(loads->listCount(kListA) + loads->listCount(kListB), 0);
+    // Loaded once the loader is done; a request the loader drops is handed back.
+    ClipPictureRequest holder;
+    holder.request("tXXXXXXX3", false);
+    manager->update(0.0f);
+    EXPECT_TRUE(holder.isLoading());
+    loader.busy = false;
+    manager->update(0.0f);
+    EXPECT_FALSE(holder.isLoading());
+    holder.releaseIfDropped();
+    EXPECT_FALSE(holder.isEmpty()) << "a loaded pack is kept";
+    loads->listFirst(kListA)->state = kLoadHeld;
+    holder.releaseIfDropped();
+    EXPECT_TRUE(holder.isEmpty());
+}
+
+TEST_F(GuiTipsPicturesTest, PicturesAreFramedRectanglesOfTheirOwnRecord) {
+    GuiAutoClipPicture picture;
+    ASSERT_NE(picture.frame(), nullptr) << "gr_btlparts01 holds the frame parts";
+    picture.setHidden(true);
+    picture.setPicture(2, 1, 410, 230);
+    EXPECT_FALSE(hidden(picture));
+    EXPECT_EQ(picture.width, 410);
+    EXPECT_EQ(picture.height, 230);
+    ASSERT_NE(picture.data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(picture.data), 10), "snap_p02_1");
+    auto* frame = dynamic_cast<GuiPrimitiveRectangle*>(picture.frame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, 418);
+    EXPECT_EQ(frame->height, 238);
+    EXPECT_FLOAT_EQ(frame->position.x, -4.0f);
+    picture.setFrameVisible(false);
+    EXPECT_TRUE(hidden(frame));
+    picture.setFrameVisible(true);
+    EXPECT_FALSE(hidden(frame));
+    // A missing texture still shows the rectangle, untextured, and draws.
+    picture.update(0.0f);
+    picture.draw(0);
+
+    // Without the battle parts there is no frame, and the switch does nothing.
+    packages()["system"] = package({});
+    delete manager;
+    manager = new GuiManager();
+    setGuiManager(manager);
+    manager->initialize();
+    GuiAutoClipPicture bare;
+    EXPECT_EQ(bare.frame(), nullptr);
+    bare.setFrameVisible(true);
+    bare.setPicture(1, 0, 512, 288);
+    EXPECT_EQ(bare.getFirstChild(), nullptr);
+}
+
+// The window waits for its pack before it cuts the pages; each picture set's text becomes its
+// pages with the pictures of that set the pack holds, set after set until the text table has
+// no text for the next; the pictures stand by the two-picture layout.
+TEST_F(GuiTipsPicturesTest, TheWindowWaitsForItsPackAndShowsEachSetsPictures) {
+    GuiTipsWindow* window = open("tips_pics");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->hasRecord());
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(window->openingStep(), 1) << "still waiting for the pack";
+    EXPECT_EQ(window->pageCount(), 0);
+    ASSERT_FALSE(loader.commands.empty());
+    EXPECT_EQ(loader.commands.back().number, 51);
+    EXPECT_EQ(loader.commands.back().subKind, 3) << "a tutorial pack";
+    EXPECT_EQ(loader.commands.back().value, 7);
+    arrive({{1, 0}, {1, 1}, {2, 0}});
+    settle(window);
+    ASSERT_TRUE(window->isActive());
+    ASSERT_EQ(window->pageCount(), 3);
+    EXPECT_STREQ(window->firstPage()->text.text(), "first set");
+    EXPECT_EQ(window->firstPage()->pictureCount, 2);
+    EXPECT_EQ(window->firstPage()->next->pictureCount, 1);
+    EXPECT_EQ(window->firstPage()->next->pictureSet, 2);
+    EXPECT_EQ(window->firstPage()->next->next->pictureCount, 0) << "set 3's pictures are not in the pack";
+    GuiAutoClipPicture* left = window->picture(0);
+    GuiAutoClipPicture* right = window->picture(1);
+    ASSERT_TRUE(left && right);
+    EXPECT_FALSE(hidden(left));
+    EXPECT_FALSE(hidden(right));
+    EXPECT_FLOAT_EQ(left->position.x, 167.0f);
+    EXPECT_FLOAT_EQ(left->position.y, 324.0f);
+    EXPECT_FLOAT_EQ(right->position.x, 703.0f);
+    EXPECT_EQ(left->width, 410);
+    EXPECT_FALSE(hidden(left->frame()));
+    press(io::pad::kLeftButtonRight);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(left->data), 10), "snap_p02_0");
+    EXPECT_EQ(left->width, 512);
+    EXPECT_FLOAT_EQ(left->position.x, 111.0f);
+    EXPECT_TRUE(hidden(right));
+    press(io::pad::kLeftButtonRight);
+    EXPECT_TRUE(hidden(left));
+    // Closed, the pack is handed back.
+    press(0x20);
+    for (int i = 0; i < 60 && window->stateByte() != GuiProduct::kClosed; ++i) frame();
+    EXPECT_TRUE(window->pictureRequest().isEmpty());
+    manager->destroyProduct(window->getId(), true);
+}
+
+TEST_F(GuiTipsPicturesTest, KindSixUnframedAndPacklessTips) {
+    arrive({{1, 0}, {1, 1}});
+    // Kind 6: one picture a page, from set 1, whatever the page's set.
+    GuiTipsWindow* six = open("tips_six");
+    ASSERT_NE(six, nullptr);
+    settle(six);
+    ASSERT_EQ(six->pageCount(), 3);
+    EXPECT_EQ(loader.commands.back().subKind, 2) << "an automatic-clip pack";
+    EXPECT_EQ(loader.commands.back().value, 12);
+    press(io::pad::kLeftButtonRight);
+    EXPECT_EQ(six->currentPage()->pictureCount, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(six->picture(0)->data), 10), "snap_p01_0");
+    EXPECT_TRUE(hidden(six->picture(1)));
+    manager->destroyProduct(six->getId(), true);
+    // "tips_014" shows its pictures without frames.
+    GuiTipsWindow* plain = open("tips_014");
+    ASSERT_NE(plain, nullptr);
+    settle(plain);
+    ASSERT_FALSE(hidden(plain->picture(0)));
+    EXPECT_TRUE(hidden(plain->picture(0)->frame()));
+    manager->destroyProduct(plain->getId(), true);
+    // A pack name too short to carry a number: no request, no pictures on any page.
+    auto loadsAsked = [&] {
+        int n = 0;
+        for (const GuiLoadCommand& c : loader.commands) n += c.load == 1;
+        return n;
+    };
+    const int asked = loadsAsked();
+    GuiTipsWindow* bare = open("tips_short");
+    ASSERT_NE(bare, nullptr);
+    settle(bare);
+    EXPECT_EQ(loadsAsked(), asked);
+    EXPECT_TRUE(bare->pictureRequest().isEmpty());
+    ASSERT_EQ(bare->pageCount(), 3);
+    for (const TipsPage* p = bare->firstPage(); p; p = p->next) EXPECT_EQ(p->pictureCount, 0);
+    EXPECT_TRUE(hidden(bare->picture(0)));
+    manager->destroyProduct(bare->getId(), true);
+    // No row and no texts: one empty page.
+    GuiTipsWindow* none = open("tips_none");
+    ASSERT_NE(none, nullptr);
+    settle(none);
+    EXPECT_FALSE(none->hasRecord());
+    EXPECT_EQ(none->pageCount(), 1);
+    EXPECT_STREQ(none->pageCounterText(), "1/1");
+    manager->destroyProduct(none->getId(), true);
+}
+
+// Opened by a main menu's tips list, the tip is marked read, the window sits below the menu's
+// header and cancel leaves from any page.
+TEST_F(GuiTipsPicturesTest, AnOwnedWindowMarksItsTipReadAndCancelsFromAnyPage) {
+    db::DatabaseMenu::createInstance();
+    EXPECT_FALSE(db::isClipRead(3, 9));
+    GuiProduct owner("#owner");
+    auto* window = new GuiTipsWindow("tips_pics", nullptr, 0, &owner);
+    EXPECT_TRUE(db::isClipRead(3, 9));
+    EXPECT_FALSE(db::isClipRead(3, 8));
+    ASSERT_NE(window->getRoot(), nullptr);
+    EXPECT_FLOAT_EQ(window->getRoot()->position.y, 38.0f);
+    manager->addProduct(window);
+    EXPECT_TRUE(loader.commands.empty());
+    window->open(false, true);
+    frame();
+    EXPECT_EQ(loads->listCount(kListB), 1) << "a menu's tip asks on the deferred queue";
+    arrive({});
+    settle(window);
+    ASSERT_EQ(window->pageCount(), 3);
+    EXPECT_EQ(window->pageIndex(), 0);
+    press(0x80);
+    EXPECT_NE(window->stateByte(), GuiProduct::kActive);
+    EXPECT_EQ(sounds.played.back(), kClose);
+    manager->destroyProduct(window->getId(), true);
+    db::DatabaseMenu::destroyInstance();
+}
+
+// The rules window over a text of 40 lines (pages 1 and 2 of the rule text, 20 lines each;
+// page 3 is not in the table): decide does nothing until the view has come to line 24, the
+// next down then reaches the end (the guide gains "next"), decide accepts and closes; the top
+// never passes line 25 and the end is silent.
+class GuiSnsRuleWindowTest : public GuiTipsWindowTest {
+protected:
+    void SetUp() override {
+        GuiTipsWindowTest::SetUp();
+        texts_ = plainTable({{"$m_fltu_btn_00", "Next"}, {"$m_fltu_btn_01", "Close"}, {"$m_fltu_btn_02", "Turn"},
+                             {"$g_sns_rule_p1", lines(1, 20)}, {"$g_sns_rule_p2", lines(21, 40)},
+                             {"$g_oss_lic_p1", lines(1, 40, "c")}, {"$g_sns_n_ru_p1", lines(1, 16, "n")}});
+        api::resetTextTable();
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts_.data(), texts_.size()), 0);
+        GuiSnsRuleWindow::ruleConfirmed = 1;
+    }
+    GuiSnsRuleWindow* openRule(std::int32_t mode) {
+        auto* window = new GuiSnsRuleWindow(mode);
+        manager->addProduct(window);
+        window->open(false, true);
+        for (int i = 0; i < 90 && !window->isActive(); ++i) frame();
+        frame();
+        sounds.played.clear();
+        return window;
+    }
+    void repeat(std::uint32_t buttons) {
+        pad_.repeated = buttons;
+        manager->handleInput();
+        pad_.repeated = 0;
+        frame();
+    }
+};
+
+TEST_F(GuiSnsRuleWindowTest, RulesAreAcceptedOnlyOnceReadToTheEnd) {
+    GuiSnsRuleWindow* window = openRule(1);
+    EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 0) << "a rules window clears the flag";
+    ASSERT_TRUE(window->isActive());
+    ASSERT_EQ(window->lines().lineCount(), 40);
+    EXPECT_STREQ(window->lines().line(20), "l21");
+    EXPECT_EQ(window->cursorLine(), 14);
+    EXPECT_STREQ(window->cell(0)->textId, "l1");
+    EXPECT_STREQ(window->keyGuideText(), "Turn\x81\x40" "Close");
+    press(0x20);
+    EXPECT_TRUE(window->isActive()) << "decide waits for the end";
+    EXPECT_TRUE(sounds.played.empty());
+    for (int i = 0; i < 24; ++i) repeat(io::pad::kLeftButtonDown);
+    EXPECT_EQ(window->scrollPosition(), 24);
+    ASSERT_NE(window->scrollBar(), nullptr);
+    EXPECT_EQ(window->scrollBar()->total, 40);
+    EXPECT_EQ(window->scrollBar()->itemPosition, 24) << "the bar follows the list";
+    EXPECT_EQ(window->scrollBar()->height, 345);
+    EXPECT_FALSE(window->endReached());
+    EXPECT_EQ(sounds.played.size(), 24u);
+    repeat(io::pad::kLeftButtonDown);
+    EXPECT_TRUE(window->endReached());
+    EXPECT_STREQ(window->keyGuideText(), "Turn\x81\x40" "Close\x81\x40" "Next");
+    EXPECT_EQ(window->topLine(), 25);
+    EXPECT_STREQ(window->cell(14)->textId, "l40");
+    sounds.played.clear();
+    repeat(io::pad::kLeftButtonDown);
+    repeat(io::pad::kLeftButtonRight);
+    EXPECT_EQ(window->topLine(), 25) << "the top never passes 40 - 15";
+    EXPECT_TRUE(sounds.played.empty());
+    // Pages back: 25 -> 10 -> 0, then silent.
+    repeat(io::pad::kLeftButtonLeft);
+    EXPECT_EQ(window->topLine(), 10);
+    repeat(io::pad::kLeftButtonLeft);
+    EXPECT_EQ(window->topLine(), 0);
+    sounds.played.clear();
+    repeat(io::pad::kLeftButtonUp);
+    EXPECT_TRUE(sounds.played.empty());
+    press(0x20);
+    EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 1);
+    EXPECT_EQ(sounds.played, std::vector<std::string>{kClose});
+    manager->destroyProduct(window->getId(), true);
+}
+
+TEST_F(GuiSnsRuleWindowTest, PagesDownCancelAndLicence) {
+    // Right pages on by 15 until fewer than 30 lines remain, then to the last page.
+    GuiSnsRuleWindow* window = openRule(1);
+    repeat(io::pad::kLeftButtonRight);
+    EXPECT_EQ(window->topLine(), 15);
+    repeat(io::pad::kLeftButtonRight);
+    EXPECT_EQ(window->topLine(), 25);
+    EXPECT_FALSE(window->endReached()) << "the move read the position before it";
+    // With the end in view down does nothing; a line up and down again reach it.
+    repeat(io::pad::kLeftButtonDown);
+    EXPECT_FALSE(window->endReached());
+    repeat(io::pad::kLeftButtonUp);
+    repeat(io::pad::kLeftButtonDown);
+    EXPECT_TRUE(window->endReached());
+    // Cancel leaves the flag even at the end.
+    press(0x80);
+    EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 0);
+    EXPECT_EQ(sounds.played.back(), kClose);
+    manager->destroyProduct(window->getId(), true);
+    // Licence mode: never "next", decide closes at once, the flag untouched.
+    GuiSnsRuleWindow::ruleConfirmed = 1;
+    GuiSnsRuleWindow* licence = openRule(0);
+    EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 1);
+    EXPECT_STREQ(licence->titleText(), "$g_oss_lic_t");
+    EXPECT_STREQ(licence->lines().line(0), "c1");
+    repeat(io::pad::kLeftButtonRight);
+    EXPECT_STREQ(licence->keyGuideText(), "Turn\x81\x40" "Close");
+    press(0x20);
+    EXPECT_NE(licence->stateByte(), GuiProduct::kActive);
+    EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 1);
+    manager->destroyProduct(licence->getId(), true);
+    // Area 1 reads its own rules; 16 lines are read at once.
+    main::testing::resetRegionSettings();
+    main::setLanguage(1);
+    main::setArea(1);
+    main::markRegionSettingsReady();
+    GuiSnsRuleWindow* area = openRule(1);
+    EXPECT_STREQ(area->titleText(), "$g_sns_n_ru_t");
+    EXPECT_EQ(area->lines().lineCount(), 16);
+    EXPECT_TRUE(area->endReached());
+    press(0x20);
+    EXPECT_EQ(GuiSnsRuleWindow::ruleConfirmed, 1);
+    manager->destroyProduct(area->getId(), true);
 }
 
 // The message window's own drawing is in GuiMessageWindowTest.cpp.

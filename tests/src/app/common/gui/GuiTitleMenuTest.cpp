@@ -7,6 +7,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/online/DatabaseInformation.h>
+#include <app/common/gui/component/GuiMarquee.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
@@ -249,6 +250,16 @@ TEST_F(GuiTitleMenuTest, PageOneFollowsTheSaveFilesAndTheInformation) {
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(visible(m, 1), c.items);
         EXPECT_EQ(m->cursor(1), c.cursor);
+        // The headline's marquee, the root's last child, only with information.
+        auto* marquee = dynamic_cast<GuiMarquee*>(m->rootChild(4));
+        EXPECT_EQ(marquee != nullptr, c.information);
+        if (marquee) {
+            EXPECT_EQ(marquee->width, 704);
+            EXPECT_EQ(marquee->position.x, 576.0f);
+            EXPECT_EQ(marquee->position.y, 620.0f);
+            EXPECT_NE(std::string(marquee->getText()).find("Hi"), std::string::npos);
+            EXPECT_EQ(marquee->state, GuiMarquee::kIdle) << "a short headline stands still";
+        }
         delete manager;
         manager = nullptr;
         setGuiManager(nullptr);

@@ -54,11 +54,8 @@ inline grw::Part guiNineGridPart(std::int32_t id, std::int32_t width, std::int32
 }
 
 inline grw::Part guiScrollPart(std::int32_t id, std::int32_t width, std::int32_t height) {
-    grw::Image image;
-    image.texture = "none";
-    image.width = width;
-    image.height = height;
-    return {3, id, grw::imagePart(image)};
+    const std::uint32_t corners[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    return {3, id, grw::scrollPart("none", width, height, corners)};
 }
 
 // "gr103": body 65 at (inset, inset) with the given children (their parent id 65), border 63

@@ -9,6 +9,8 @@
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/product/tarka/FieldMenu.h>
 #include <app/common/gui/product/tarka/WorldMenus.h>
+#include <app/common/gui/product/tarka/field/DovinPlate.h>
+#include <app/common/gui/product/tarka/field/InnMenu.h>
 
 #include <app/common/gui/GuiResourceProvider.h>
 
@@ -885,9 +887,11 @@ TEST_F(WindowMessageNativesTest, AnOpenedTipAnswersItsIdAndTakesInput) {
     call("openTipsWindow");
     const std::int32_t id = popResult();
     EXPECT_EQ(depth(), 0);
-    ASSERT_NE(tipsWindow(manager), nullptr);
-    EXPECT_EQ(tipsWindow(manager)->getId(), id);
-    EXPECT_NE(dynamic_cast<gui::GuiSnsRuleWindow*>(tipsWindow(manager)), nullptr);
+    // "_sns_rule" makes the rules window, a screen of its own under the tips window's name.
+    gui::GuiProduct* rule = manager->findProductByName("#TipsWin", true);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->getId(), id);
+    EXPECT_NE(dynamic_cast<gui::GuiSnsRuleWindow*>(rule), nullptr);
     EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id));
     gui::setGuiManager(nullptr);
     pushText("tips_a");
@@ -1988,10 +1992,12 @@ TEST_F(TitleMenuScriptTest, TitleRowsReachTheirScreensAndThePadPictureRowAnswers
 TEST_F(TitleMenuScriptTest, WorldMenuRowsOpenTheirMenusWithTheScriptsArguments) {
     namespace field = gui::tarka::field;
     namespace common = gui::tarka::common;
+    // The inn's price message and the money plate are put together in the current language.
+    const RegionReady region;
     auto* inn = dynamic_cast<field::InnMenu*>(manager->findProduct(script("inn", {-1}), true));
     ASSERT_NE(inn, nullptr);
-    EXPECT_EQ(inn->getValue(), 0);
-    EXPECT_EQ(dynamic_cast<field::InnMenu*>(manager->findProduct(script("inn", {3}), true))->getValue(), 3);
+    EXPECT_EQ(inn->startHour(), 0);
+    EXPECT_EQ(dynamic_cast<field::InnMenu*>(manager->findProduct(script("inn", {3}), true))->startHour(), 3);
     auto* dial = dynamic_cast<field::CodeInputMenu*>(manager->findProduct(script("codeDial", {}), true));
     ASSERT_NE(dial, nullptr);
     EXPECT_FLOAT_EQ(dial->place()[0], 1.5f);
@@ -2006,9 +2012,9 @@ TEST_F(TitleMenuScriptTest, WorldMenuRowsOpenTheirMenusWithTheScriptsArguments) 
     script("plate", {2});
     auto* plate = dynamic_cast<field::DovinPlate*>(manager->findProductByName("#DovinPlate", true));
     ASSERT_NE(plate, nullptr);
-    EXPECT_EQ(plate->getValue(), 7);
+    EXPECT_EQ(plate->style(), 0) << "style 7 is no style: style 0";
     EXPECT_EQ(plate->text(), "coins");
-    EXPECT_EQ(plate->getValue2(), 1);
+    EXPECT_EQ(plate->textFlag(), 1);
     script("plate", {1});
     EXPECT_EQ(plate->text(), "") << "the plain row shows no text";
     script("plate", {0});
@@ -2040,6 +2046,7 @@ TEST_F(TitleMenuScriptTest, FieldMenuRowsShowItAndSetItsClock) {
 }
 
 TEST_F(TitleMenuScriptTest, WithoutTheGameTheBlockingMenuOnlyOpens) {
+    const RegionReady region;  // the pause menu's status frame reads the language as it is built
     EXPECT_EQ(script("runMenu", {6}), 0);
     gui::GuiProduct* menu = manager->getMainMenu();
     ASSERT_NE(menu, nullptr);

@@ -166,6 +166,11 @@ void Matrix44::transformDirection(Vector& out, const Vector& v) const {
     out = r;
 }
 
+void Matrix44::transformDirectionW0(Vector& out, const Vector& v) const {
+    transformDirection(out, v);
+    out.w = 0.0f;
+}
+
 Matrix44& Matrix44::multiply(Matrix44& out, const Matrix44& other) const {
     Matrix44 r;
     for (int i = 0; i < 4; ++i) {

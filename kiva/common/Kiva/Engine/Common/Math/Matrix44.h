@@ -62,6 +62,8 @@ struct alignas(16) Matrix44 {
     Vector& transformVectorAligned(Vector& out, const Vector& v) const;
     // out = v.x row0 + v.y row1 + v.z row2: no translation, w from the same sum.
     void transformDirection(Vector& out, const Vector& v) const;
+    // As transformDirection, then out.w = 0.
+    void transformDirectionW0(Vector& out, const Vector& v) const;
     // out = p.x row0 + p.y row1 + p.z row2 + row3 on all four lanes; p.w is not read.
     void transformPoint(Vector& out, const Vector& p) const;
     // out = other x this: each row of other transformed by this (other applies first).

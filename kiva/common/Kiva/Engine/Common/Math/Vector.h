@@ -65,6 +65,18 @@ struct alignas(16) Vector {
 
     // this = from + (to - from) t on all four lanes.
     void lerp(const Vector& from, const Vector& to, float t);
+    // out = this + (to - this) t on all four lanes; returns out.
+    Vector& lerpTo(Vector& out, const Vector& to, float t) const {
+        out.lerp(*this, to, t);
+        return out;
+    }
+    // out = this times s.x on all four lanes; returns out.
+    Vector& scaleByX(Vector& out, const Vector& s) const {
+        out = Vector(x * s.x, y * s.x, z * s.x, w * s.x);
+        return out;
+    }
+    bool xGreaterThan(float value) const { return x > value; }
+    bool xAtLeast(float value) const { return x >= value; }
 
     // out = this with x, y, z times a refined reciprocal square root of their squared
     // length; w kept. A zero (or NaN) squared length passes x, y, z through unchanged:
@@ -103,6 +115,12 @@ struct alignas(16) Vector {
     // The four bytes of a colour word, low byte first, each / 255 (the inverse of toColorBytes).
     static Vector fromColor32(std::uint32_t colour);
 };
+
+// out = a + (b - a) t on all four lanes; returns out (which may alias a or b).
+inline Vector& lerp(Vector& out, const Vector& a, const Vector& b, float t) {
+    out.lerp(a, b, t);
+    return out;
+}
 
 // Four floats each clamped to 0..1 (NaN gives 0) and times 255 (truncated), as the bytes red,
 // green, blue, alpha in memory order (red in the low byte of the little-endian word).

@@ -18,49 +18,6 @@ public:
     WorldMenu(const char* name, bool takesInput) : GuiHudScreen(name) { setFlags(kFlagFocusable, takesInput); }
 };
 
-class QuestRewardInfo : public WorldMenu {
-public:
-    QuestRewardInfo(const char* quest, std::int32_t a, std::int32_t b)
-        : WorldMenu("#QuestRwdInfo", false), quest_(quest ? quest : ""), values_{a, b} {}
-    const std::string& quest() const { return quest_; }
-    std::int32_t value(std::int32_t i) const { return i == 0 || i == 1 ? values_[i] : 0; }
-
-private:
-    std::string quest_;
-    std::int32_t values_[2];
-};
-
-class QuestDiscoveredEmblem : public WorldMenu {
-public:
-    explicit QuestDiscoveredEmblem(std::int32_t a) : WorldMenu("#QuestDiscoverd", false), value_(a) {}
-    std::int32_t getValue() const { return value_; }
-
-private:
-    std::int32_t value_;
-};
-
-class QuestStatusEmblem : public WorldMenu {
-public:
-    QuestStatusEmblem(std::int32_t a, std::int32_t b) : WorldMenu("#QuestEmblem", false), values_{a, b} {}
-    std::int32_t value(std::int32_t i) const { return i == 0 || i == 1 ? values_[i] : 0; }
-
-private:
-    std::int32_t values_[2];
-};
-
-// The inn: its result word stays -1 until the player has chosen.
-class InnMenu : public WorldMenu {
-public:
-    explicit InnMenu(std::int32_t a) : WorldMenu("#InnMenu", true), value_(a) {}
-    std::int32_t getValue() const { return value_; }
-    std::int32_t result() const { return result_; }
-    void setResult(std::int32_t result) { result_ = result; }
-
-private:
-    std::int32_t value_;
-    std::int32_t result_ = -1;
-};
-
 class DirectionBoardMenu : public WorldMenu {
 public:
     explicit DirectionBoardMenu(const char* const texts[5]);
@@ -87,26 +44,6 @@ private:
     std::int32_t digits_[4] = {};
 };
 
-// The currency plate: a value, a text (may be none) and a second value.
-class DovinPlate : public WorldMenu {
-public:
-    DovinPlate(std::int32_t a, const char* text, std::int32_t b) : WorldMenu("#DovinPlate", false), value_(a) {
-        setText(text, b);
-    }
-    void setText(const char* text, std::int32_t b) {
-        text_ = text ? text : "";
-        value2_ = b;
-    }
-    const std::string& text() const { return text_; }
-    std::int32_t getValue() const { return value_; }
-    std::int32_t getValue2() const { return value2_; }
-
-private:
-    std::int32_t value_;
-    std::string text_;
-    std::int32_t value2_ = 0;
-};
-
 class MemberChangeMenu : public WorldMenu {
 public:
     MemberChangeMenu(std::int32_t a, std::int32_t b) : WorldMenu("#MemberChange", true), values_{a, b} {}
@@ -114,18 +51,6 @@ public:
 
 private:
     std::int32_t values_[2];
-};
-
-// The bulletin board and the colosseum menu, which the main menu's pages make: the words the
-// facade reads.
-class BulletinBoardMenu : public WorldMenu {
-public:
-    BulletinBoardMenu() : WorldMenu("#BulletinMenu", true) {}
-    std::int32_t state() const { return state_; }
-    void setState(std::int32_t state) { state_ = state; }
-
-private:
-    std::int32_t state_ = 0;
 };
 
 class CityColosseumMenu : public WorldMenu {

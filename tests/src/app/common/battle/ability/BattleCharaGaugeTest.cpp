@@ -24,7 +24,16 @@ using db::test::addSheet;
 class SoundServices : public BattleServices {
 public:
     std::int32_t actorMotionSlot(std::int32_t, std::int32_t index) override { return index == 0 ? motionSlot0 : -1; }
+    void hudMemberStatusIcons(std::int32_t slot, const FixedName* effects, const std::int32_t*, std::int32_t count,
+                              std::int32_t handle) override {
+        iconSlot = slot;
+        iconHandle = handle;
+        iconNames.clear();
+        for (std::int32_t i = 0; i < count; ++i) iconNames.emplace_back(effects[i].c_str());
+    }
     std::int32_t motionSlot0 = 0;
+    std::int32_t iconSlot = -1, iconHandle = -1;
+    std::vector<std::string> iconNames;
 };
 
 // The 2-D sounds played since the last call, as set/key.
@@ -358,6 +367,15 @@ TEST_F(GaugeTest, StatusIconsReachTheRowAndTheTargetViewInOrderOfTimeLeft) {
     EXPECT_EQ(icons.icons[1].icon, 7);
     EXPECT_EQ(icons.icons[1].remaining, 4000);
     EXPECT_EQ(ui.targetStatusIcons().sends, 0) << "not the target";
+    // The row goes on to the HUD with the member's handle.
+    EXPECT_EQ(services_.iconSlot, 1);
+    EXPECT_EQ(services_.iconHandle, c->handle());
+    EXPECT_EQ(services_.iconNames, std::vector<std::string>({"s11", "s10"}));
+    // Each effect taken or lost sends the row again.
+    ASSERT_TRUE(c->param.removeStatusEffectByName(db::test::name("s11"), 0));
+    EXPECT_EQ(services_.iconNames, std::vector<std::string>({"s10"}));
+    apply(c, "s11", 1000);  // back, ending when it did
+    EXPECT_EQ(services_.iconNames.size(), 2u);
 
     struct Case {
         const char* what;

@@ -234,3 +234,55 @@ TEST(DoubleTerminated, SecondTerminatorWhenThereIsRoom) {
 
 }  // namespace
 }  // namespace vireo::db::test
+
+namespace vireo::db::test {
+namespace {
+
+class MonsterTypeTest : public DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        addSheet("r_monsbk", {{"m_a", {{"u9SaveIndex", "3"}, {"u7NewRace", "61"}, {"u1IsBoss", "1"},
+                                       {"u2MemorySize", "3"}, {"u1CameraLimit", "1"}, {"u16SortNo", "9"}}},
+                              {"m_b", {{"u9SaveIndex", "4"}, {"u7NewRace", "61"}}},
+                              {"m_c", {{"u9SaveIndex", "5"}, {"u7NewRace", "62"}}}});
+        DatabaseMenu::createInstance();
+    }
+    void TearDown() override {
+        DatabaseMenu::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+};
+
+TEST_F(MonsterTypeTest, ATypeHasUnviewedMonstersWhileAMetOneIsNotViewed) {
+    EXPECT_FALSE(hasUnviewedMonsterOfType(61));
+    setMonsterMaskAt(4, 1);
+    EXPECT_TRUE(hasUnviewedMonsterOfType(61));
+    EXPECT_FALSE(hasUnviewedMonsterOfType(62));
+    setMonsterSeenAt(4);
+    EXPECT_FALSE(hasUnviewedMonsterOfType(61));
+    // Viewed but not met counts for nothing.
+    setMonsterSeenAt(5);
+    EXPECT_FALSE(hasUnviewedMonsterOfType(62));
+    DatabaseMenu::destroyInstance();
+    EXPECT_FALSE(hasUnviewedMonsterOfType(61));
+    DatabaseMenu::createInstance();
+}
+
+TEST_F(MonsterTypeTest, BossMemoryAndCameraFieldsReadBesideTheSortNumber) {
+    using Book = SheetReader<ds::schema::kMonsterBookFields, 0>;
+    const FixedName a = name("m_a"), b = name("m_b");
+    const std::uint8_t* rowA = findMonsterBookRow(&a);
+    const std::uint8_t* rowB = findMonsterBookRow(&b);
+    ASSERT_NE(nullptr, rowA);
+    ASSERT_NE(nullptr, rowB);
+    EXPECT_EQ(1u, Book::u(rowA, fieldIndex(ds::schema::kMonsterBookFields, "u1IsBoss")));
+    EXPECT_EQ(3u, Book::u(rowA, fieldIndex(ds::schema::kMonsterBookFields, "u2MemorySize")));
+    EXPECT_EQ(1u, Book::u(rowA, fieldIndex(ds::schema::kMonsterBookFields, "u1CameraLimit")));
+    EXPECT_EQ(9u, Book::u(rowA, fieldIndex(ds::schema::kMonsterBookFields, "u16SortNo")));
+    EXPECT_EQ(61u, Book::u(rowA, fieldIndex(ds::schema::kMonsterBookFields, "u7NewRace")));
+    EXPECT_EQ(0u, Book::u(rowB, fieldIndex(ds::schema::kMonsterBookFields, "u1IsBoss")));
+}
+
+}  // namespace
+}  // namespace vireo::db::test

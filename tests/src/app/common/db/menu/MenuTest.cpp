@@ -33,7 +33,9 @@ protected:
             return true;
         };
         setMenuEnvironment(env);
-        addSheet("r_atclip", {{"atcw_fl148", {{"u4Category", "3"}, {"u8SortId", "5"}, {"u1Notify", "1"}}},
+        addSheet("r_atclip", {{"atcw_fl148", {{"u4Category", "3"}, {"u8SortId", "5"}, {"u1Notify", "1"},
+                                               {"sTitleStrId", "$tip_t"}, {"sHelpStrId", "$tip_p1"},
+                                               {"sThumbnailId", "tutorial003"}}},
                               {"clip_news", {{"u4Category", "2"}, {"u8SortId", "40"}, {"u1Notify", "1"}}},
                               {"clip_quiet", {{"u4Category", "2"}, {"u8SortId", "41"}}},
                               {"clip_six", {{"u4Category", "6"}, {"u8SortId", "0"}, {"u1Notify", "1"}}},
@@ -395,6 +397,58 @@ TEST_F(MenuTest, UnlockingAClipMarksItsNews) {
     }
 }
 
+TEST_F(MenuTest, ArchiveWordsAndTutorialSeenBitsLiveInTheMenuWords) {
+    EXPECT_EQ(0u, getArchiveShownWord());
+    EXPECT_TRUE(unlockClip(2, 1));
+    EXPECT_EQ(1u, getArchiveShownWord() & 1u);
+    setMonsterMaskAt(7, 1);
+    EXPECT_EQ(3u, getArchiveShownWord());
+    setArchiveEntrySeen(0);
+    setArchiveEntrySeen(2);
+    EXPECT_EQ(5u, getArchiveSeenWord());
+    EXPECT_EQ(5u, m().menuWords[2]);
+    setTutorialCategorySeen(2);
+    EXPECT_TRUE(isTutorialCategorySeen(2));
+    EXPECT_EQ(1u << 2, m().wordsA[0]);
+    // A new clip of the category brings both marks back.
+    EXPECT_TRUE(unlockClip(2, 2));
+    EXPECT_FALSE(isTutorialCategorySeen(2));
+    EXPECT_EQ(4u, getArchiveSeenWord());
+    EXPECT_FALSE(isTutorialCategorySeen(16));
+    setArchiveEntrySeen(32);
+    EXPECT_EQ(4u, getArchiveSeenWord());
+}
+
+TEST_F(MenuTest, ClipAvailabilityNeedsTheRegisteredAndTheObtainedBit) {
+    EXPECT_FALSE(isClipAvailable(2, 40));
+    EXPECT_TRUE(unlockClip(2, 40));
+    EXPECT_TRUE(isClipAvailable(2, 40));
+    EXPECT_TRUE(unlockClip(2, 7));  // obtained but not in the sheet
+    EXPECT_FALSE(isClipAvailable(2, 7));
+    setDatabaseDebugMode(true);
+    EXPECT_TRUE(isClipAvailable(2, 41));
+    EXPECT_FALSE(isClipAvailable(2, 42));
+    EXPECT_FALSE(isClipAvailable(16, 0));
+}
+
+TEST_F(MenuTest, ClipChapterSitsBeforeTheNotifyBit) {
+    addSheet("r_atclip", {{"ch3", {{"u4Category", "1"}, {"u8SortId", "9"}, {"u4Chapter", "3"}}},
+                          {"ch3n", {{"u4Category", "1"}, {"u8SortId", "10"}, {"u4Chapter", "15"}, {"u1Notify", "1"}}}});
+    recreate();
+    using Clip = SheetReader<ds::schema::kAtClipFields, 121>;
+    const FixedName quiet = name("ch3"), news = name("ch3n");
+    const std::uint8_t* row = findTipsRecord(&quiet);
+    ASSERT_NE(nullptr, row);
+    EXPECT_EQ(3u, Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u4Chapter")));
+    EXPECT_EQ(0u, Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u1Notify")));
+    EXPECT_EQ(9u, Clip::u(row, fieldIndex(ds::schema::kAtClipFields, "u8SortId")));
+    // The notify bit keeps its meaning next to a full chapter field.
+    EXPECT_TRUE(unlockClipByName(&quiet));
+    EXPECT_TRUE(isClipRead(1, 9));
+    EXPECT_TRUE(unlockClipByName(&news));
+    EXPECT_FALSE(isClipRead(1, 10));
+}
+
 TEST_F(MenuTest, QuietClipsUnlockWithoutNewsAndCountAsRead) {
     FixedName quiet = name("clip_quiet"), news = name("clip_news"), none = name("no_clip");
     EXPECT_TRUE(unlockClipByName(&quiet));
@@ -411,6 +465,25 @@ TEST_F(MenuTest, QuietClipsUnlockWithoutNewsAndCountAsRead) {
     EXPECT_EQ(nullptr, findTipsRecord(&none));
     unlockAllClips();
     EXPECT_EQ(0, std::memcmp(m().clipUnlocked, m().clipExists, sizeof m().clipExists));
+}
+
+// The tips window's fields of a row: its texts (an empty one reads as none), kind and flag.
+TEST_F(MenuTest, TipsRowsGiveTheirTextsKindAndFlag) {
+    TipsRow row;
+    const FixedName named = name("atcw_fl148"), bare = name("clip_six"), none = name("no_such");
+    ASSERT_TRUE(readTipsRow(&named, &row));
+    EXPECT_STREQ(row.title, "$tip_t");
+    EXPECT_STREQ(row.body, "$tip_p1");
+    EXPECT_STREQ(row.pack, "tutorial003");
+    EXPECT_EQ(row.kind, 3);
+    EXPECT_EQ(row.flagIndex, 5);
+    ASSERT_TRUE(readTipsRow(&bare, &row));
+    EXPECT_EQ(row.title, nullptr);
+    EXPECT_EQ(row.pack, nullptr);
+    EXPECT_EQ(row.kind, 6);
+    row.kind = 99;
+    EXPECT_FALSE(readTipsRow(&none, &row));
+    EXPECT_EQ(row.kind, 99);
 }
 
 TEST_F(MenuTest, SmallFamiliesKeepTheirRules) {

@@ -124,10 +124,18 @@ protected:
     PauseMenu* openMenu() {
         PauseMenu* menu = api::openBattlePauseMenu();
         EXPECT_NE(menu, nullptr);
-        for (int i = 0; i < 4; ++i) frame();
+        // The menu and its GP frame fade in over 10 frames of 1/60 s.
+        for (int i = 0; i < 30 && menu != nullptr && menu->stateByte() != GuiProduct::kActive; ++i) frame();
+        for (int i = 0; i < 3; ++i) frame();
         EXPECT_EQ(menu->stateByte(), GuiProduct::kActive);
         sounds.take();
         return menu;
+    }
+
+    // Closes the menu and lets it fade out and go (bounded).
+    void closeMenu() {
+        api::closeBattlePauseMenu();
+        for (int i = 0; i < 40 && manager->findProductByName("#BtlPauseMenu", false) != nullptr; ++i) frame();
     }
 
     PortDouble port;
@@ -337,8 +345,7 @@ TEST_F(BattlePauseMenuTest, CancelEndsThePauseUnlessTheBattleForcesItsMenu) {
         EXPECT_EQ(sounds.take(), forced ? std::vector<std::string>{} : std::vector<std::string>{"menu_b_p_out"});
         menu->onCancel();
         EXPECT_EQ(port.pauseEnds, forced ? 0 : 1) << "once";
-        api::closeBattlePauseMenu();
-        for (int i = 0; i < 4; ++i) frame();
+        closeMenu();
         EXPECT_FALSE(api::isBattlePauseMenuOpen());
     }
 }
@@ -362,8 +369,7 @@ TEST_F(BattlePauseMenuTest, UsingAnItemEndsThePause) {
         EXPECT_EQ(menu->state(), PauseMenu::kLeaving);
         const std::vector<std::string> said = sounds.take();
         EXPECT_EQ(said.back(), "menu_b_p_out");
-        api::closeBattlePauseMenu();
-        for (int i = 0; i < 4; ++i) frame();
+        closeMenu();
     }
 }
 
@@ -396,8 +402,7 @@ TEST_F(BattlePauseMenuTest, TheRestartQuestionOpensOnceAndItsAnswerIsActedOn) {
         EXPECT_EQ(menu->restartQuestionId(), -1);
         menu->onCancel();
         EXPECT_EQ(menu->state(), PauseMenu::kLeaving) << "buttons work again";
-        api::closeBattlePauseMenu();
-        for (int i = 0; i < 4; ++i) frame();
+        closeMenu();
     }
 }
 
@@ -409,8 +414,7 @@ TEST_F(BattlePauseMenuTest, TheControlActorStopsWhileTheMenuLivesAndGetsItsSpeed
         PauseMenu* menu = openMenu();
         EXPECT_EQ(scene::getControlActorSpeed(), 0.0f);
         menu->onSelect();  // a question open when the menu goes
-        api::closeBattlePauseMenu();
-        for (int i = 0; i < 6; ++i) frame();
+        closeMenu();
         EXPECT_FALSE(api::isBattlePauseMenuOpen());
         EXPECT_EQ(scene::getControlActorSpeed(), slow ? 0.25f : 1.0f);
         EXPECT_TRUE(windows().empty()) << "its question went with it";
@@ -485,6 +489,21 @@ TEST_F(BattlePauseMenuTest, TheSortMenuSortsTheBattleBagAndTheListStartsAgainAtT
     EXPECT_EQ(menu->list()->cursor(), 0);
     manager->destroyProduct(menu->getId(), true);
     for (int i = 0; i < 3; ++i) frame();
+}
+
+TEST_F(BattlePauseMenuTest, TheGpFrameComesAndGoesWithTheAbilityTab) {
+    db::setMenuUnlockBit(PauseMenu::kAbilityTabMenu, true);
+    PauseMenu* menu = openMenu();
+    GpStatusFrame* gp = menu->gpFrame();
+    ASSERT_NE(gp, nullptr);
+    EXPECT_EQ(gp->getParent(), menu->getRoot());
+    menu->onR1();
+    EXPECT_TRUE(gp->isActionPlaying(1));
+    EXPECT_FALSE(gp->flags & kObjectHidden);
+    menu->onL1();
+    EXPECT_TRUE(gp->isActionPlaying(3));
+    EXPECT_FALSE(gp->isActionPlaying(1));
+    closeMenu();
 }
 
 }  // namespace

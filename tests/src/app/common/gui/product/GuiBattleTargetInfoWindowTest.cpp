@@ -7,6 +7,7 @@
 
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/gui/product/GuiBattleTargetInfoWindow.h>
 #include <writers/GuiResourceWriter.h>
 
@@ -134,6 +135,15 @@ TEST_F(GuiTargetInfoWindowTest, ItIsBuiltFromTheBattlePartsClosedWithItsPiecesHi
     EXPECT_FALSE(hidden(window->targetMark()));
     api::showTargetInfoMark(id, false);
     EXPECT_TRUE(hidden(window->targetMark()));
+}
+
+TEST_F(GuiTargetInfoWindowTest, HerStatusEffectsReachTheWindowsIconQueue) {
+    ASSERT_NE(window->statusIcons().queue, nullptr);
+    GuiStatusEffectEntry entries[1];
+    entries[0].effect = FixedName::fromText("sys25");
+    api::setTargetInfoStatusIconList(id, 1, entries, 12);
+    EXPECT_EQ(window->statusIcons().count, 1);
+    EXPECT_EQ(window->statusIcons().queue->charaHandle, 12);
 }
 
 TEST_F(GuiTargetInfoWindowTest, TheNameCarriesTheLetterAndMinusOneHidesOnlyTheName) {

@@ -14,6 +14,7 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/component/EquipStatusFrame.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMainEquipList.h>
@@ -24,6 +25,7 @@
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 
@@ -52,12 +54,19 @@ public:
 };
 
 // "gr_mainmenu" with the item cell of style 1: root 1188 holding its icon, name, number and
-// count labels.
+// count labels; and the status frames' row 1918.
 std::vector<std::uint8_t> mainMenuBytes() {
     grw::Resource r;
     r.components.push_back(guiNode(1, 1188, -1));
     for (const std::int32_t id : {1843, 1204, 1844, 2160}) {
         grw::Component label = guiNode(5, id, 1188, id == 1204 ? 40.0f : 0.0f, 4.0f);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+    }
+    // The status frames' row with its five columns.
+    r.components.push_back(guiNode(1, 1918, -1));
+    for (const std::int32_t id : {1919, 1920, 1921, 1922, 1923}) {
+        grw::Component label = guiNode(5, id, 1918, float(id - 1919) * 60.0f, 0.0f);
         label.tail = grw::textStyle(grw::TextStyle{});
         r.components.push_back(label);
     }
@@ -307,6 +316,15 @@ TEST_F(GuiItemScreensTest, ItemCellSettersAndColours) {
     cell.iconLabel()->flags &= ~kObjectDirty;
     cell.setIcon(3);
     EXPECT_EQ(cell.iconLabel()->flags & kObjectDirty, 0u) << "the same icon leaves the label alone";
+    // An item carrying an ability shows its icon framed, in the form of its enabled state.
+    char expected[16];
+    cell.setEnabled(true);
+    cell.setAbilityMark(true);
+    EXPECT_STREQ(cell.iconLabel()->textId, util::makeAbilityIconText(expected, 3, true, true));
+    cell.setEnabled(false);
+    EXPECT_STREQ(cell.iconLabel()->textId, util::makeAbilityIconText(expected, 3, true, false));
+    cell.setAbilityMark(false);
+    EXPECT_STREQ(cell.iconLabel()->textId, util::makeAbilityIconText(expected, 3, false, false));
 
     struct Colour {
         bool enabled, mark;
@@ -373,6 +391,30 @@ TEST_F(GuiItemScreensTest, CategoryListAndMoves) {
     EXPECT_EQ(menu->itemList()->cursor(), 2);
     press(menu, io::pad::kLeftButtonDown);
     EXPECT_EQ(menu->itemList()->cursor(), 0);
+    delete menu;
+}
+
+TEST_F(GuiItemScreensTest, TheWeaponUnderTheCursorShowsItsStatusFrame) {
+    add({"wea_a", "wea_b"});
+    GuiMainItemMenu* menu = openMenu(nullptr, 0, -1);
+    toCategory(menu, 1);
+    EXPECT_EQ(menu->statusInfo().weaponFrame(), nullptr) << "none outside the list";
+    press(menu, io::confirmButtonMask);
+    ASSERT_TRUE(menu->inList());
+    WeaponStatusFrame* frame = menu->statusInfo().weaponFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getParent(), menu->getRoot());
+    EXPECT_FLOAT_EQ(frame->position.y, 171.0f);
+    ASSERT_NE(frame->row(0), nullptr);
+    auto value = [&] { return std::string(frame->row(0)->labels[2]->textId); };
+    const std::string first = value();
+    press(menu, io::pad::kLeftButtonDown);
+    EXPECT_EQ(menu->statusInfo().weaponFrame(), frame);
+    EXPECT_NE(value(), first) << "the frame follows the cursor";
+    EXPECT_TRUE(value() == "+30" || value() == "+50") << value();
+    press(menu, io::cancelButtonMask);
+    EXPECT_FALSE(menu->inList());
+    EXPECT_EQ(menu->statusInfo().weaponFrame(), nullptr);
     delete menu;
 }
 

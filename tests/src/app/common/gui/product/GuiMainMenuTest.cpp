@@ -15,8 +15,10 @@
 #include <app/common/gui/product/GuiMainConfigMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
+#include <app/common/gui/product/GuiMainScoreResultMenu.h>
 #include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
+#include <app/common/gui/product/GuiMainWholeMapMenu.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiWaitButton.h>
 #include <writers/GuiResourceWriter.h>
@@ -180,14 +182,14 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         bool shopMenu = false;
     } rows[] = {
         {0, true, false, false, true, "menu_menuopen", true, nullptr},
-        {1, false, false, false, false, "menu_menuopen", false, "GuiMainWholeMapMenu"},
+        {1, false, false, false, false, "menu_menuopen", false, nullptr},
         {2, true, false, false, true, "menu_menuopen", false, nullptr},
         {3, true, true, true, false, "menu_shop_open", false, nullptr, true},
         {4, true, false, false, true, "menu_menuopen", false, nullptr},
         {9, true, false, true, false, "menu_menuopen", false, "SnsNpcMenu"},
         {12, true, false, false, true, "menu_menuopen", false, nullptr},
         {14, true, true, true, false, "menu_shop_open", false, "CustomShopMenu"},
-        {16, false, false, false, false, "menu_menuopen", false, "GuiMainScoreResultMenu"},
+        {16, false, false, false, false, "menu_menuopen", false, nullptr},
         {21, true, false, false, true, "menu_menuopen", false, nullptr},
         {30, false, false, false, false, "menu_menuopen", false, nullptr},
     };
@@ -216,6 +218,13 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
             EXPECT_NE(dynamic_cast<GuiMainItemMenu*>(menu->subScreen()), nullptr) << "the item menu organises";
         } else if (r.mode == 2) {
             EXPECT_NE(dynamic_cast<GuiMainConfigMenu*>(menu->subScreen()), nullptr);
+        } else if (r.mode == 16) {
+            auto* scores = dynamic_cast<GuiMainScoreResultMenu*>(menu->subScreen());
+            ASSERT_NE(scores, nullptr) << "the score page";
+            EXPECT_EQ(scores->mode(), 1);
+            EXPECT_EQ(manager->getMainMenuExitCode(), -1);
+        } else if (r.mode == 1) {
+            EXPECT_NE(dynamic_cast<GuiMainWholeMapMenu*>(menu->subScreen()), nullptr) << "the world map page";
         } else if (!r.topMenu && !r.shopMenu) {
             EXPECT_EQ(menu->subScreen(), nullptr) << "absent screens leave the frame only";
         }
@@ -752,8 +761,8 @@ TEST_F(GuiMainTopMenuTest, CancelInTheZonesMenuStateAsksTheZoneToLeaveIt) {
     GuiManager::setMainMenuLeave(nullptr);
 }
 
-// A page the zone asked for whose screen is not there (the whole map) leaves through the zone
-// at once instead of standing empty; outside the zone's menu state the frame stays.
+// A page the zone asked for whose screen is not there (a mode without one) leaves through the
+// zone at once instead of standing empty; outside the zone's menu state the frame stays.
 TEST_F(GuiMainMenuTest, APageWithoutItsScreenLeavesThroughTheZone) {
     GuiManager::setMainMenuLeave([] {
         ++gLeaves;
@@ -764,7 +773,7 @@ TEST_F(GuiMainMenuTest, APageWithoutItsScreenLeavesThroughTheZone) {
         gLeaves = 0;
         gZone = zone;
         GuiManager::setZoneStateSource([] { return gZone; });
-        GuiMainMenu* menu = make(1);
+        GuiMainMenu* menu = make(30);
         menu->open(true, true);
         for (int i = 0; i < 10; ++i) frame();
         EXPECT_EQ(menu->subScreen(), nullptr);

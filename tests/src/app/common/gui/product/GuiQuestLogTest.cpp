@@ -6,6 +6,7 @@
 #include <app/common/gui/product/GuiMainQuestList.h>
 #include <app/common/gui/product/GuiMainQuestMenu.h>
 #include <app/common/gui/product/GuiMainQuestSortMenu.h>
+#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/product/GuiMainQuestWindow.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/Hid.h>
@@ -281,6 +282,38 @@ TEST_F(GuiQuestLogTest, RegionTabsWrapAndAnAreaPastTheRegionsOpensOnTheFirst) {
     list->close(true);
 }
 
+TEST_F(GuiQuestLogTest, ALongListScrollsItsCellsAndTheScrollBarFollows) {
+    std::vector<db::test::Row> rows;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 20; ++i) keys.push_back("qst_cvn_" + std::to_string(100 + i));
+    for (int i = 0; i < 20; ++i) rows.push_back(quest(keys[std::size_t(i)].c_str(), i + 1, i));
+    db::test::addSheet("r_quest_ctrl", rows);
+    for (int i = 1; i <= 20; ++i) db::setQuestFlag(i, 0, true);
+    auto* list = openList(1);
+    ASSERT_EQ(list->rows().count, 20u);
+    EXPECT_EQ(list->scrollBarCount(), 20);
+    GuiActionObject::Vector at;
+    list->getCursorRect(&at);
+    const float firstRowY = at.y;
+    for (int i = 0; i < 13; ++i) list->handleButtons(0x2, 0x2, 0x2);
+    list->getCursorRect(&at);
+    EXPECT_FLOAT_EQ(at.y, firstRowY + 13.0f * 28.0f);  // the last visible row, no scroll yet
+    EXPECT_EQ(list->top(), 0);
+    list->handleButtons(0x2, 0x2, 0x2);  // past it: the rows scroll by one
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(list->top(), 1);
+    EXPECT_EQ(list->cursor(), 14);
+    list->getCursorRect(&at);
+    EXPECT_FLOAT_EQ(at.y, firstRowY + 13.0f * 28.0f);
+    EXPECT_STREQ(list->cell(0)->questName.c_str(), list->rows().entries[1].name.c_str());
+    EXPECT_EQ(list->scrollBar()->itemPosition, 1);
+    // A region change rebuilds the list at the top.
+    list->handleButtons(0x800, 0x800, 0x800);
+    EXPECT_EQ(list->top(), 0);
+    EXPECT_EQ(list->cursor(), 0);
+    list->close(true);
+}
+
 TEST_F(GuiQuestLogTest, HeldDownRepeatsAloneWithoutWrapping) {
     db::test::addSheet("r_quest_ctrl", {quest("qst_cvn_a", 1, 1), quest("qst_cvn_b", 2, 2), quest("qst_cvn_c", 3, 3)});
     start({1, 2, 3});
@@ -328,6 +361,32 @@ TEST_F(GuiQuestLogTest, DecideOnAMarkedRowStoresItSeenAndOpensTheWindowOfItsKind
     EXPECT_FALSE(list->detailOpen());
     EXPECT_TRUE(list->canTakeInput());
     list->close(true);
+}
+
+// A quest with a picture asks the load manager for its pack when its window opens (on the
+// deferred queue), shows the picture once the pack is there, and hands the pack back closed.
+TEST_F(GuiQuestLogTest, AQuestsPictureWaitsForItsPackAndIsHandedBack) {
+    GuiLoadManager* loads = GuiLoadManager::createInstance();
+    ASSERT_NE(loads, nullptr);
+    db::test::Row pictured = quest("bbd_cv_p", 1002, 1);
+    pictured.values["sPictureId"] = "aclip0000005";
+    db::test::addSheet("r_quest_ctrl", {pictured});
+    start({1002});
+    auto* list = openList(2);
+    ASSERT_EQ(list->rows().count, 1u);
+    list->handleButtons(io::confirmButtonMask, 0, 0);
+    auto* window = dynamic_cast<GuiMainQuestWindow*>(manager->findProductByName("#QuestWindow", false));
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 3; ++i) frame();
+    const GuiLoadRequest* held = loads->listFirst(kListB);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->type, kLoadAutoClip);
+    EXPECT_EQ(held->argument, 5);
+    window->close(false);
+    for (int i = 0; i < 80; ++i) frame();
+    EXPECT_EQ(loads->listCount(kListB), 0) << "the pack is handed back once the window has closed";
+    list->close(true);
+    GuiLoadManager::destroyInstance();
 }
 
 TEST_F(GuiQuestLogTest, TheSortMenuOffersTheCategorysKindsAndRebuildsTheList) {

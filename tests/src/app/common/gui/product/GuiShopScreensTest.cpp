@@ -127,7 +127,7 @@ protected:
     }
     GuiMainShopBuyList* buyList(const char* name, GuiMainShopMenu* owner = nullptr) {
         makeCurrent(name);
-        auto* list = new GuiMainShopBuyList(owner, FixedName::fromText(name), &timer);
+        auto* list = new GuiMainShopBuyList(owner ? owner->buyListSetup() : ShopBuyListSetup{}, FixedName::fromText(name), &timer);
         list->open(true, true);
         frame();
         sounds.take();
@@ -501,7 +501,7 @@ TEST_F(GuiShopScreensTest, TheItemShopTutorialGivesTheFirstRowFreeAndEndsWithIts
     db::setDovin(0);
     auto* menu = new GuiMainShopMenu(nullptr, "s");
     ASSERT_TRUE(menu->isItemTutorialPending());
-    auto* list = new GuiMainShopBuyList(menu, FixedName::fromText("s"), &timer);
+    auto* list = new GuiMainShopBuyList(menu->buyListSetup(), FixedName::fromText("s"), &timer);
     EXPECT_EQ(list->mode(), 6);
     list->open(true, true);
     frame();
@@ -536,6 +536,8 @@ TEST_F(GuiShopScreensTest, TheItemShopTutorialGivesTheFirstRowFreeAndEndsWithIts
     EXPECT_EQ(list->mode(), 1);
     EXPECT_TRUE(db::isMenuTutorialFlagSet(0));
     EXPECT_FALSE(menu->isItemTutorialPending());
+    menu->update(0.0f);  // the menu under the list, at its next update
+    EXPECT_EQ(menu->entryColour(1), GuiMainShopMenu::kEnabledColour) << "the menu's entries look plain again";
 }
 
 TEST_F(GuiShopScreensTest, ACancelledTutorialQuestionFinishesTheItemShopTutorial) {

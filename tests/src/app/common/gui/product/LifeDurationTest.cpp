@@ -19,13 +19,7 @@ using tarka::battle::LifeDuration;
 
 grw::Action loopAction(const char* name) { return grw::straightAction(name, 12, 1.0f, 1.0f, 60, 1); }
 
-grw::Part arcPart(std::int32_t id) {
-    grw::Image image;
-    image.texture = "none";
-    image.width = 64;
-    image.height = 64;
-    return {7, id, grw::imagePart(image)};
-}
+grw::Part arcPart(std::int32_t id) { return {7, id, grw::arcPart("none", 64, 64, 0xFF808080u, 0xFF808080u, 0.5f)}; }
 
 std::vector<std::uint8_t> barBytes() {
     grw::Resource r;

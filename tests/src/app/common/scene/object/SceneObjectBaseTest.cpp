@@ -2,6 +2,7 @@
 // and the trigger operations, which only trigger sources take.
 #include <app/common/scene/object/SceneObjectForm.h>
 #include <app/common/scene/object/SceneObjectHandle.h>
+#include <app/common/scene/object/SceneObjects.h>
 
 #include "../SceneFixture.h"
 
@@ -200,6 +201,24 @@ TEST_F(SceneObjectBaseTest, FormQueriesUseThePendingFrameAndSizeOfTheObjectsForm
     Varn::Kiva::Engine::Math::Matrix44 frame;
     object()->getFormMatrix(frame);
     EXPECT_FLOAT_EQ(frame.row[3].y, 3.0f);
+}
+
+TEST_F(SceneObjectBaseTest, ActorAccessorsReadHandleRadiusAndStateBits) {
+    const std::int32_t handle = scene_->createObject(kSceneObjectActor);
+    auto* actor = static_cast<SceneActor*>(scene_->findObject(handle));
+    ASSERT_NE(actor, nullptr);
+    std::int32_t out = -7;
+    EXPECT_EQ(&actor->getHandle(out), &out);
+    EXPECT_EQ(out, handle);
+    actor->initSize({0.75f, 2, 0.75f, 1});
+    EXPECT_EQ(actor->getRadius(), 0.75f);
+    actor->stateWords[1] = 0x80000001u;
+    actor->stateWords[5] = 0x4u;
+    struct Case {
+        std::int32_t bit;
+        bool set;
+    } cases[] = {{32, true}, {63, true}, {33, false}, {31, false}, {162, true}, {2, false}, {-1, false}, {192, false}};
+    for (const Case& c : cases) EXPECT_EQ(actor->testStateBit(c.bit), c.set) << c.bit;
 }
 
 using SceneObjectBaseDeathTest = SceneObjectBaseTest;

@@ -33,12 +33,9 @@ constexpr float kTabX = 180.0f, kTabY = 160.0f;
 constexpr float kListX = 140.0f, kListY = 200.0f;
 constexpr float kKeyX = 700.0f, kKeyY = 560.0f;
 constexpr float kLockedShift = 28.0f;
+constexpr float kGpRowY = 500.0f;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
-
-void playSound(std::int32_t type) {
-    if (GuiManager* manager = getGuiManager()) manager->playSE(type);
-}
 
 GuiTextLabel* makeLabel(float x, float y) {
     auto* label = new GuiTextLabel();
@@ -175,6 +172,14 @@ void PauseMenu::build() {
     items_->position = Vector(kListX, kListY + shift, 0.0f, 1.0f);
     items_->flags |= kObjectDirty;
     root->appendChild(items_);
+    // The GP frame in the small layout, its row under the lists.
+    gpFrame_ = new GpStatusFrame();
+    gpFrame_->statusFlags &= ~BaseStatusFrame::kFlagLarge;
+    gpFrame_->build();
+    gpFrame_->position = Vector(425.0f + kListX - 97.0f, 311.0f + kGpRowY + shift - 338.0f, 0.0f, 1.0f);
+    gpFrame_->flags |= kObjectDirty;
+    gpFrame_->refresh();
+    root->appendChild(gpFrame_);
     keyLabel_ = makeLabel(kKeyX, kKeyY);
     keyText_.set("$btl_key_00", false);
     keyLabel_->textId = keyText_.text();
@@ -204,6 +209,8 @@ void PauseMenu::setTab(std::int32_t tab) {
     tab_ = tab == 1 ? 1 : 0;
     util::showComponent(items_, tab_ == 0);
     util::showComponent(abilities_, tab_ == 1);
+    util::showComponent(gpFrame_, tab_ == 1);
+    if (gpFrame_) gpFrame_->refresh();
     titleText_.set(tab_ == 1 ? "$f_equ_mtxt_27" : "$f_ite_mtxt_11", false);
     tabText_.set(tab_ == 1 ? "$f_abi_mtxt_00" : "$f_ite_mtxt_03", false);
     if (title_) title_->textId = titleText_.text();
@@ -217,6 +224,7 @@ void PauseMenu::open(bool immediate, bool withInput) {
     GuiProduct::open(immediate, withInput);
     util::showComponent(items_, tab_ == 0);
     util::showComponent(abilities_, tab_ == 1 && tutorials_ == 0);
+    util::showComponent(gpFrame_, tab_ == 1);
     setHpWindowMode(kHpWindowPauseMode);
     if (GuiManager* manager = getGuiManager()) {
         if (auto* menu = manager->findProductByName("#BattleMenu", false))
@@ -271,11 +279,11 @@ void PauseMenu::onRight(bool repeat) {
 void PauseMenu::onDecide() {
     if (state_ == kItems) {
         if (tutorials_ & kGpTutorial) {
-            playSound(kSoundBeep);
+            playMenuSE(kSoundBeep);
             return;
         }
         if ((tutorials_ & kItemsTutorial) && items_->data()->item(items_->cursor()) != common::BattleItemList::tutorialItem()) {
-            playSound(kSoundBeep);
+            playMenuSE(kSoundBeep);
             return;
         }
         items_->decide(this);
@@ -284,26 +292,26 @@ void PauseMenu::onDecide() {
     if (state_ == kAbilities) {
         const FixedName ability = abilities_->getEntry(abilities_->cursor());
         if ((tutorials_ & kItemsTutorial) || ((tutorials_ & kGpTutorial) && !api::isFirstUseClass2(ability))) {
-            playSound(kSoundBeep);
+            playMenuSE(kSoundBeep);
             return;
         }
         abilities_->confirmUse(this);
         return;
     }
-    playSound(kSoundBeep);
+    playMenuSE(kSoundBeep);
 }
 
 void PauseMenu::onCancel() {
     if (state_ >= kRestartQuestion) return;
     if (tutorials_ != 0) {
-        playSound(kSoundBeep);
+        playMenuSE(kSoundBeep);
         return;
     }
     GuiBattlePort& port = guiBattlePort();
     if (port.isMenuForced()) return;
     if (owner_ != nullptr && owner_->stateByte() != kActive) return;
     port.endPause();
-    playSound(kSoundOut);
+    playMenuSE(kSoundOut);
     state_ = kLeaving;
 }
 
@@ -328,17 +336,17 @@ void PauseMenu::onSelect() {
 void PauseMenu::onL1() {
     if (state_ != kAbilities) return;
     if (tutorials_ & kGpTutorial) {
-        playSound(kSoundBeep);
+        playMenuSE(kSoundBeep);
         return;
     }
     setTab(0);
-    playSound(kSoundPage);
+    playMenuSE(kSoundPage);
 }
 
 void PauseMenu::onR1() {
     if (state_ != kItems || (tutorials_ & kItemsTutorial) || !db::isMenuUnlocked(kAbilityTabMenu)) return;
     setTab(1);
-    playSound(kSoundPage);
+    playMenuSE(kSoundPage);
     if (tutorials_ & kGpTutorial) state_ = kGpTutorialTab;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/component/BaseStatusFrame.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMainAbilityList.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
@@ -71,6 +72,7 @@ public:
     std::int32_t tutorialMessageId() const { return tutorialId_; }
     common::BattleItemList* itemList() const { return items_; }
     GuiMainAbilityListDefault<10>* abilityList() const { return abilities_; }
+    GpStatusFrame* gpFrame() const { return gpFrame_; }
     // The restart question's answer as its listener saw it (-1 none yet).
     void onRestartAnswer(std::int32_t choice) { restartAnswer_ = choice; }
 
@@ -86,6 +88,7 @@ private:
     GuiProduct* owner_;
     common::BattleItemList* items_ = nullptr;  // the root's
     GuiMainAbilityListDefault<10>* abilities_ = nullptr;  // the root's
+    GpStatusFrame* gpFrame_ = nullptr;                    // the root's
     GuiTextLabel* title_ = nullptr;
     GuiTextLabel* tabLabel_ = nullptr;
     GuiTextLabel* keyLabel_ = nullptr;

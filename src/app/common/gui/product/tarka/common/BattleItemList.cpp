@@ -32,11 +32,7 @@ db::ItemBag* battleBag() {
     return party != nullptr ? party->itemBags().bag(NormalBattleItemListData::kBag) : nullptr;
 }
 
-void playSound(std::int32_t type) {
-    if (GuiManager* manager = getGuiManager()) manager->playSE(type);
-}
-
-GuiTextLabel* makeLabel(float x) {
+GuiTextLabel* makeCellLabel(float x) {
     auto* label = new GuiTextLabel();
     label->fontSlot = 1;
     label->position = GuiActionObject::Vector(x, 0.0f, 0.0f, 1.0f);
@@ -182,9 +178,9 @@ BattleItemList::BattleItemList(std::int32_t type, std::uint32_t options, IBattle
         row->position = Vector(column, float(i * kRowPitch), 0.0f, 1.0f);
         row->flags |= kObjectDirty;
         Cell& c = cells_[i];
-        c.number = makeLabel(kNumberX);
-        c.name = makeLabel(kNameX);
-        c.count = makeLabel(kCountX);
+        c.number = makeCellLabel(kNumberX);
+        c.name = makeCellLabel(kNameX);
+        c.count = makeCellLabel(kCountX);
         row->appendChild(c.number);
         row->appendChild(c.name);
         row->appendChild(c.count);
@@ -307,13 +303,13 @@ bool BattleItemList::moveBy(std::int32_t step, bool wrap) {
 
 bool BattleItemList::previousRow(bool repeat) {
     const bool moved = moveBy(-1, !repeat);
-    if (moved) playSound(kSoundCursor);
+    if (moved) playMenuSE(kSoundCursor);
     return moved;
 }
 
 bool BattleItemList::nextRow(bool repeat) {
     const bool moved = moveBy(1, !repeat);
-    if (moved) playSound(kSoundCursor);
+    if (moved) playMenuSE(kSoundCursor);
     return moved;
 }
 
@@ -322,7 +318,7 @@ bool BattleItemList::pageUp() {
     cursor_ = cursor_ - kVisibleRows < 0 ? 0 : cursor_ - kVisibleRows;
     if (cursor_ == before) return false;
     placeCursor();
-    playSound(kSoundPage);
+    playMenuSE(kSoundPage);
     return true;
 }
 
@@ -333,7 +329,7 @@ bool BattleItemList::pageDown() {
     cursor_ = cursor_ + kVisibleRows > last ? last : cursor_ + kVisibleRows;
     if (cursor_ == before) return false;
     placeCursor();
-    playSound(kSoundPage);
+    playMenuSE(kSoundPage);
     return true;
 }
 
@@ -378,7 +374,7 @@ void BattleItemList::decide(IUseItemEvent* receiver) {
     const FixedName name = data_->item(row);
     marked_ = -1;
     if (name.isEmpty()) {
-        playSound(kSoundBeep);
+        playMenuSE(kSoundBeep);
         refreshCells();
         return;
     }
@@ -397,7 +393,7 @@ void BattleItemList::decide(IUseItemEvent* receiver) {
     useReceiver_ = receiver;
     marked_ = row;
     refreshCells();
-    playSound(kSoundDecide);
+    playMenuSE(kSoundDecide);
 }
 
 void BattleItemList::onUseAnswer(std::int32_t choice) {
@@ -426,7 +422,7 @@ void BattleItemList::confirmRemove(IRemoveItemEvent* receiver) {
     if ((type_ != 0 && type_ != 3) || marked_ >= 0) return;
     const FixedName name = data_->item(cursor_);
     if (name.isEmpty()) {
-        playSound(kSoundBeep);
+        playMenuSE(kSoundBeep);
         return;
     }
     char display[kNameChars] = {};
@@ -440,7 +436,7 @@ void BattleItemList::confirmRemove(IRemoveItemEvent* receiver) {
     closeQuestion();
     questionId_ = openQuestion(text, true);
     if (questionId_ < 0) return;
-    playSound(kSoundDecide);
+    playMenuSE(kSoundDecide);
     marked_ = cursor_;
     refreshCells();
 }

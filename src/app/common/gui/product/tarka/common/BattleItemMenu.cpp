@@ -24,10 +24,6 @@ constexpr float kHolderX = 120.0f, kHolderY = 170.0f;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
 
-void playSound(std::int32_t type) {
-    if (GuiManager* manager = getGuiManager()) manager->playSE(type);
-}
-
 GuiTextLabel* makeLabel(float x, float y) {
     auto* label = new GuiTextLabel();
     label->fontSlot = 1;
@@ -167,7 +163,7 @@ void BattleItemMenu::onCancel() {
     }
     if (type_ == kCapacityType) {
         if (list_->data()->overCapacity()) {
-            playSound(kSoundBeep);
+            playMenuSE(kSoundBeep);
             return;
         }
         list_->data()->compact();
@@ -176,7 +172,7 @@ void BattleItemMenu::onCancel() {
     }
     leave();
     list_->refreshCursorInfo();
-    playSound(kSoundCancel);
+    playMenuSE(kSoundCancel);
 }
 
 void BattleItemMenu::leave() {

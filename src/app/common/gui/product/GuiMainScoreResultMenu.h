@@ -1,0 +1,142 @@
+// "#MainScoreResult": the boss battles with a stored best result, one difficulty at a time,
+// each row the boss's name and the rank as a coloured medal with a digit (grey rows have no
+// result at the shown difficulty). Confirm replays the stored result in the battle result
+// screen. Mode 0 comes from the archive (the difficulty can be stepped); mode 1 is the main
+// menu's score page: the difficulty is fixed and the result screen asks whether to fight the
+// boss again, which stores the GUI manager's main-menu exit (setMainMenuExit: situation,
+// difficulty) and closes the main menu. Holds "book" while open. The model preview waits for
+// the main menu's model viewer: without one it does nothing. GUI thread.
+#pragma once
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/GuiString.h>
+#include <app/common/gui/product/GuiMainArchiveRows.h>
+#include <app/common/gui/util/GuiButtonUtil.h>
+
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::gui {
+
+class GuiMainMenu;
+class GuiMainScrollBar;
+class GuiTextLabel;
+
+struct BossListEntry {
+    FixedName name{};
+    bool has[3] = {false, false, false};
+    db::BattleScore records[3] = {};
+    std::int32_t sortKey = -1;
+};
+
+// The rows of the boss list.
+struct BossListImpl {
+    static constexpr std::int32_t kCapacity = 128;
+    BossListEntry entries[kCapacity];
+    std::int32_t count = 0;
+    std::int32_t resultCount[3] = {0, 0, 0};
+    std::int32_t difficulty = 1;
+
+    // The "r_bt_score_rslt" rows with a stored result at some difficulty, by ascending sort
+    // id (equal ids in sheet order). Past 128 such rows the 128 smallest sort ids stay and the
+    // rest is reported once.
+    void build();
+    // The next (forward) or previous difficulty with results or equal to the game's own, among
+    // 0..1 (0..2 while "flg_sys_fined" is set); d itself when none.
+    std::int32_t stepDifficulty(std::int32_t d, bool forward) const;
+    // The entry at index; an empty one past the end or outside.
+    const BossListEntry& entry(std::int32_t index) const;
+    const db::BattleScore* record(std::int32_t index) const;
+};
+
+// What a row's medal shows for a record: hidden, the loop action (41 red, 35 green, 43
+// yellow) and the digit ("" without a record).
+struct BossRank {
+    bool medalShown = false;
+    std::uint32_t action = 0;
+    char digit[8] = {};
+};
+BossRank bossRankOf(const db::BattleScore* record);
+
+class GuiMainScoreResultMenu : public GuiProduct, public IButtonEvent {
+public:
+    static constexpr std::int32_t kScreenKind = 16;
+    static constexpr std::int32_t kCells = 16, kVisible = 15;
+    static constexpr float kRowPitch = 28.0f;
+    enum Flow : std::int32_t { kWaiting = 0, kList = 1, kResultShown = 2, kChosen = 3, kCancelled = 4 };
+
+    GuiMainScoreResultMenu(GuiMainMenu* mainMenu, std::int32_t mode);
+    ~GuiMainScoreResultMenu() override;
+
+    void update(float ms) override;
+    void activate() override;
+    void deactivate() override;
+    void getCursorRect(Vector* out) override;
+    void updateOpening(float ms) override;
+    void updateClosing(float ms) override;
+    void onRefreshKeyGuide() override;
+    void onActivate() override { updateHelp(); }
+    void updateHelp();
+
+    // Button handlers: up, down, left, right, confirm, cancel, 0x100 and 0x800.
+    void onButton1(bool repeated) override;
+    void onButton2(bool repeated) override;
+    void onButton3(bool repeated) override;
+    void onButton4(bool repeated) override;
+    void onButton5() override;
+    void onButton6() override;
+    void onButton9() override { changeDifficulty(false); }
+    void onButton12() override { changeDifficulty(true); }
+
+    void decide();
+    void cancel();
+    void changeDifficulty(bool forward);
+
+    std::int32_t mode() const { return mode_; }
+    std::int32_t flow() const { return state_; }
+    std::int32_t resultScreenId() const { return resultScreenId_; }
+    const BossListImpl& list() const { return impl_; }
+    const GuiRowCursor& rows() const { return rows_; }
+    const GuiBookRequest& book() const { return book_; }
+    GuiMainScrollBar* scrollBar() const { return scrollBar_; }
+    const char* headerHint() const { return headerHint_; }
+    const char* difficultyTitle() const { return difficultyTitle_.text() ? difficultyTitle_.text() : ""; }
+    // Cell i shows row top + i.
+    GuiTextLabel* cellLabel(std::int32_t i) const { return i >= 0 && i < kCells ? names_[i] : nullptr; }
+    GuiTextLabel* cellDigit(std::int32_t i) const { return i >= 0 && i < kCells ? digits_[i] : nullptr; }
+    const BossRank& cellRank(std::int32_t i) const { return ranks_[i >= 0 && i < kCells ? i : 0]; }
+    bool cellGrey(std::int32_t i) const { return i >= 0 && i < kCells && grey_[i]; }
+    // Records the stored result of the record into the current battle result slot.
+    static void recordResult(const FixedName& name, const db::BattleScore& record);
+    // The stored seconds as milliseconds, saturated at the int range.
+    static std::int32_t secondsToMs(std::int32_t seconds);
+
+private:
+    void refreshCells();
+    void showDifficultyTitle();
+    void setDpad(std::uint8_t on);
+
+    GuiMainMenu* mainMenu_;
+    std::int32_t mode_;
+    GuiBookRequest book_;
+    std::int32_t state_ = kWaiting;
+    std::int32_t resultScreenId_ = -1;
+    BossListImpl impl_;
+    GuiRowCursor rows_;
+    GuiComponent* listRoot_ = nullptr;
+    GuiMainScrollBar* scrollBar_ = nullptr;
+    GuiTextLabel* names_[kCells] = {};
+    // The rank: a medal coloured by its loop action and the digit on it.
+    GuiTitleLabel* digits_[kCells] = {};
+    GuiString nameTexts_[kCells];
+    BossRank ranks_[kCells];
+    bool grey_[kCells] = {};
+    GuiTitleLabel* difficultyLabel_ = nullptr;
+    GuiString difficultyTitle_;
+    const char* headerHint_ = "";
+    char help_[256] = {};
+    std::uint8_t seenState_ = kConstructed;
+};
+
+}  // namespace vireo::gui

@@ -1,0 +1,168 @@
+#include <app/common/gui/product/GuiMainUserDestPoint.h>
+
+#include <app/common/effect/EffectApi.h>
+#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiMainWholeMap.h>
+#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/io/Hid.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <Kiva/Engine/Common/Math/Matrix44.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace vireo::gui {
+namespace {
+
+namespace pad = io::pad;
+
+GuiDestPointManager::UserPoint* pointOf(std::int32_t index) {
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    return points ? points->userPoint(index / GuiDestPointManager::kUserSlots, index % GuiDestPointManager::kUserSlots)
+                  : nullptr;
+}
+
+class MoveListener : public GuiProduct::HidListener {
+public:
+    void onInput(std::uint32_t hidId, GuiProduct* product) override {
+        auto* move = dynamic_cast<GuiMainDestPointMove*>(product);
+        std::uint32_t pressed = 0, moves = 0;
+        if (!move || !readMenuPad(hidId, &pressed, &moves)) return;
+        if (pressed & io::confirmButtonMask)
+            move->onConfirm();
+        else if (pressed & io::cancelButtonMask)
+            move->onCancel();
+        else if (moves & (pad::kLeftButtonUp | pad::kLeftButtonDown | pad::kLeftButtonLeft | pad::kLeftButtonRight))
+            move->placeNow();
+    }
+};
+MoveListener gMoveListener;
+
+}  // namespace
+
+void GuiMainUserDestPointListImpl::append(const char* name, std::int32_t slot, std::int32_t point) {
+    if (count_ >= kMaxEntries) return;
+    std::snprintf(names_[count_], sizeof names_[count_], "%s", name ? name : "");
+    slots_[count_] = slot;
+    points_[count_] = point;
+    ++count_;
+}
+
+void GuiMainUserDestPointListImpl::displayName(const char* stored, std::int32_t type, const char* defaultText,
+                                               std::int32_t slot, char out[64]) {
+    if (type != -1 && stored && stored[0])
+        std::snprintf(out, 64, "%s", stored);
+    else
+        std::snprintf(out, 64, "%s %2d", defaultText ? defaultText : "", int(slot + 1));
+}
+
+GuiMainDestPointMove::GuiMainDestPointMove(std::int32_t point, std::int32_t worldMap)
+    : GuiProduct("#DestPtMove"), point_(point), worldMapId_(worldMap) {
+    debugPrintf("GuiMainDestPointMove() 0x%08x\n", unsigned(reinterpret_cast<std::uintptr_t>(this)));
+    setDrawLayer(2);
+    setFlags(kFlagKeepsRunning, true);
+    if (const GuiDestPointManager::UserPoint* p = pointOf(point)) {
+        startX_ = p->x;
+        startY_ = p->y;
+        startZ_ = p->z;
+    }
+    setRoot(new GuiFrame());
+    setState(kCreatedClosed);
+    close(true);
+    GuiProduct::update(0.0f);
+    if (GuiManager* manager = getGuiManager()) manager->addProduct(this);
+}
+
+GuiMainDestPointMove::~GuiMainDestPointMove() {
+    debugPrintf("~GuiMainDestPointMove() 0x%08x\n", unsigned(reinterpret_cast<std::uintptr_t>(this)));
+    if (GuiManager* manager = getGuiManager()) manager->destPointMoveDelay() = 0.0f;
+}
+
+GuiMainWholeMap* GuiMainDestPointMove::worldMap() const {
+    GuiManager* manager = getGuiManager();
+    return dynamic_cast<GuiMainWholeMap*>(manager ? manager->findProduct(worldMapId_, false) : nullptr);
+}
+
+void GuiMainDestPointMove::placeNow() {
+    GuiMainWholeMap* map = worldMap();
+    GuiDestPointManager::UserPoint* p = pointOf(point_);
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    if (!map || !p || !points) return;
+    const Vector at = map->getCentreWorldPosition();
+    p->x = at.x;
+    p->y = at.y;
+    p->z = at.z;
+    points->showUserPoint(point_ / GuiDestPointManager::kUserSlots, point_ % GuiDestPointManager::kUserSlots);
+    points->markChanged();
+    if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
+}
+
+void GuiMainDestPointMove::update(float ms) {
+    GuiManager* manager = getGuiManager();
+    if (isActive() && manager) {
+        float& delay = manager->destPointMoveDelay();
+        if (delay < kDelayMs)
+            delay += ms;
+        else
+            placeNow();
+        // The sticks move the map under the point.
+        if (GuiMainWholeMap* map = worldMap()) {
+            io::Hid* hid = io::getHid();
+            io::PadState* p = hid && getHidId() != kNoHidId ? hid->pads[getHidId() - kFirstPadHidId] : nullptr;
+            if (p) {
+                const float lx = p->leftStick.x, ly = p->leftStick.y;
+                if (lx != 0.0f || ly != 0.0f) map->scrollView(lx, ly);
+                map->zoomByStick(p->rightStick.x, p->rightStick.y);
+            }
+        }
+    }
+    GuiProduct::update(ms);
+    onStateChanged(&seenState_, &gMoveListener);
+    seenState_ = stateByte();
+}
+
+void GuiMainDestPointMove::activate() {
+    GuiProduct::activate();
+    if (GuiManager* manager = getGuiManager()) manager->setHelpText("$m_res_fl_wmh03", nullptr, false);
+}
+
+void GuiMainDestPointMove::getCursorRect(Vector* out) {
+    const GuiDestPointManager::UserPoint* p = pointOf(point_);
+    GuiManager* manager = getGuiManager();
+    GuiNaviMap* navi = manager ? manager->getNaviMap() : nullptr;
+    GuiActionObject* icon = navi && p ? navi->iconComponent(p->icon) : nullptr;
+    if (!icon) {
+        *out = Vector(0.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    const float x = icon->worldMatrix[3].x - 28.0f, y = icon->worldMatrix[3].y + 6.0f;
+    *out = Vector(x, y, x, y);
+}
+
+void GuiMainDestPointMove::onConfirm() {
+    if (!isActive()) return;
+    GuiManager* manager = getGuiManager();
+    if (manager) manager->playSE(4);
+    if (mode_ == 0)
+        if (const GuiDestPointManager::UserPoint* p = pointOf(point_)) {
+            Varn::Kiva::Engine::Math::Matrix44 m;
+            m.setIdentity();
+            m[3] = Vector(p->x, p->y, p->z, 1.0f);
+            effect::playEffectByName("m_reamap_mark", m, 7, nullptr, 0);
+        }
+    close(false);
+}
+
+void GuiMainDestPointMove::onCancel() {
+    if (!isActive()) return;
+    cancelled_ = true;
+    if (GuiManager* manager = getGuiManager()) manager->playSE(3);
+    close(false);
+}
+
+}  // namespace vireo::gui

@@ -1,0 +1,298 @@
+#include <app/common/gui/product/GuiMainWholeMap.h>
+
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/resident/DatabaseMapLayer.h>
+#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiString.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/GuiWorldMapParts.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vireo::gui {
+namespace {
+
+constexpr std::int32_t kMapResource = 19;
+constexpr std::int32_t kIconResource = 10;
+constexpr float kRowStep = 29.0f;
+constexpr float kBigScale = 4.0f / 3.0f;
+constexpr std::uint32_t kEnabled = 0xffffffffu, kGreyed = 0xff404040u;
+
+bool progressReached(std::int32_t flag) {
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    return party && party->getProgressValue() >= flag;
+}
+
+// The GUI manager keeps no row animation switch yet: rows stay at scale 1 until it does.
+bool rowAnimation() { return false; }
+
+bool fullOpen() {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->isMenuFullOpen();
+}
+
+GuiWorldMapLabel* rowLabel(GuiActionObject* parent, float x, float y, std::uint32_t argb) {
+    auto* label = new GuiWorldMapLabel();
+    label->fontSlot = 1;
+    label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
+    label->boxWidth = 380;
+    label->boxHeight = 28;
+    for (int i = 0; i < 2; ++i) argbToRgba(argb, label->colors[i]);
+    parent->appendChild(label);
+    return label;
+}
+
+// An icon of the navigation map's icon parts, a region icon of the map parts (1000 on), or an
+// empty component.
+GuiActionObject* rowIcon(std::int32_t parts) {
+    GuiManager* manager = getGuiManager();
+    GuiActionObject* icon = nullptr;
+    if (parts >= 1000) {
+        GuiResourceProvider* provider = manager ? manager->getProvider(kMapResource) : nullptr;
+        icon = provider ? provider->createParts(3135) : nullptr;
+        if (icon) {
+            std::int32_t n = 0;
+            for (GuiActionObject* child = icon->getFirstChild(); child; child = child->getNextSibling(), ++n)
+                child->setHidden(n != parts - 1000);
+        }
+    } else if (parts >= 0) {
+        GuiResourceProvider* provider = manager ? manager->getProvider(kIconResource) : nullptr;
+        icon = provider ? provider->createParts(parts) : nullptr;
+    }
+    return icon ? icon : new GuiFrame();
+}
+
+}  // namespace
+
+void GuiMainWholeMap::clearList() {
+    if (listPanel_)
+        while (GuiActionObject* child = listPanel_->getFirstChild()) {
+            child->detach();
+            delete child;
+        }
+    for (Row& r : rows_) r = Row{};
+    rowCount_ = 0;
+    legendCount_ = 0;
+}
+
+void GuiMainWholeMap::addListRow(std::int32_t key, std::int32_t parts, bool usable, const char* text, bool enabled,
+                                 std::int32_t layer) {
+    if (rowCount_ >= wholemap::kMaxRows || !listPanel_) return;
+    const std::int32_t i = rowCount_++;
+    Row& r = rows_[i];
+    r.key = key;
+    r.parts = parts;
+    r.usable = usable;
+    r.enabled = enabled;
+    r.text = text;
+    r.layer = layer;
+    r.icon = rowIcon(parts);
+    r.icon->position = Vector(0.0f, kRowStep * float(i), 0.0f, 1.0f);
+    listPanel_->appendChild(r.icon);
+    r.label = rowLabel(listPanel_, parts < 0 ? 0.0f : 16.0f, kRowStep * float(i) - 9.0f, enabled ? kEnabled : kGreyed);
+    r.label->setTextId(text);
+}
+
+void GuiMainWholeMap::layOutLegend(const std::int32_t* kinds, std::int32_t count) {
+    // Sorted by order; a later entry of equal order stays after the earlier one.
+    const wholemap::LegendRow* sorted[16] = {};
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < count && n < 16; ++i) {
+        const wholemap::LegendRow* row = wholemap::findLegendRow(kinds[i]);
+        if (!row) continue;
+        std::int32_t at = n;
+        while (at > 0 && sorted[at - 1]->order > row->order) {
+            sorted[at] = sorted[at - 1];
+            --at;
+        }
+        sorted[at] = row;
+        ++n;
+    }
+    legendCount_ = n;
+    GuiManager* manager = getGuiManager();
+    GuiResourceProvider* icons = manager ? manager->getProvider(kIconResource) : nullptr;
+    for (std::int32_t i = 0; i < n; ++i) {
+        legendOrders_[i] = sorted[i]->order;
+        if (!listPanel_) continue;
+        float x = 0.0f, y = 0.0f;
+        wholemap::legendPosition(i, &x, &y);
+        GuiActionObject* icon = icons ? icons->createParts(sorted[i]->parts) : nullptr;
+        if (!icon) icon = new GuiFrame();
+        icon->position = Vector(x, y, 0.0f, 1.0f);
+        listPanel_->appendChild(icon);
+        rowLabel(listPanel_, x + 14.0f, y - 9.0f, kEnabled)->setTextId(sorted[i]->text);
+    }
+}
+
+void GuiMainWholeMap::rebuildList(bool focusPlayerIcon) {
+    GuiNaviMap* map = naviMap();
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    removeRowMarker();
+    if (points) points->hideAllUserPoints();
+    clearList();
+    if (!map) {
+        // Without the navigation map the player's row still leads the list.
+        if (listMode_ == 0) addListRow(-1, 1, true, "$m_res_fl_wmi00", true, -1);
+        selectRow(std::min(selectedRow_, rowCount_ - 1));
+        return;
+    }
+    // 2. The legend scan and the player's row.
+    std::int32_t kinds[16];
+    std::int32_t kindCount = 0;
+    bool seen[64] = {};
+    bool player = false;
+    for (std::int32_t id = 0; id < GuiNaviMap::kIconCount; ++id) {
+        const GuiNaviMap::Icon* icon = map->icon(id);
+        if (!icon || icon->hideMask != 0 || icon->type < 0) continue;
+        if (icon->type == 0) {
+            if (player) continue;
+            player = true;
+            playerIcon_ = id;
+            if (listMode_ == 0 && (shownLayer_ == 0 || shownLayer_ == playerLayer_))
+                addListRow(id, 1, true, "$m_res_fl_wmi00", true, -1);
+            continue;
+        }
+        if (icon->type < 64 && !seen[icon->type] && wholemap::findLegendRow(icon->type) && kindCount < 16) {
+            seen[icon->type] = true;
+            kinds[kindCount++] = icon->type;
+        }
+    }
+    // 3. The legend, off the overview.
+    if (shownLayer_ != 0) layOutLegend(kinds, kindCount);
+    // 4a. The region links of a top layer.
+    if (listMode_ == 0 && getLayerDepth() == 0)
+        for (std::int32_t i = 0; i < wholemap::kLinkCount; ++i) {
+            const GuiNaviMap::Icon* icon = map->icon(linkIcons_[i]);
+            if (!icon || icon->type != 1 || icon->hideMask != 0) continue;
+            const db::MapLayerEntry* entry = db::findMapLayer(zoneId(), linkLayers_[i]);
+            if (!entry) continue;
+            std::snprintf(layerNames_[rowCount_ < wholemap::kMaxRows ? rowCount_ : 0], 17, "%s", entry->name.c_str());
+            const bool open = wholemap::isLayerUnlocked(entry->areaAttr, fullOpen(), progressReached);
+            addListRow(linkIcons_[i], entry->areaAttr + 999, true, layerNames_[rowCount_ < wholemap::kMaxRows ? rowCount_ : 0],
+                       open, linkLayers_[i]);
+        }
+    // 5. User point mode: the row for a new point, then the used points of the layer.
+    userList_.clear();
+    if (listMode_ == 1) {
+        addListRow(-1, -1, false, "$m_res_fl_wmw31", true, -1);
+        GuiString fallback;
+        fallback.set("$m_res_fl_wmw33");
+        for (std::int32_t slot = 0; points && slot < GuiDestPointManager::kUserSlots; ++slot) {
+            GuiDestPointManager::UserPoint* p = points->userPoint(shownLayer_, slot);
+            if (!p || !p->isUsed()) continue;
+            points->showUserPoint(shownLayer_, slot);
+            char name[64];
+            GuiMainUserDestPointListImpl::displayName(p->name, p->type, fallback.text(), slot, name);
+            userList_.append(name, slot, shownLayer_ * GuiDestPointManager::kUserSlots + slot);
+            const std::int32_t i = userList_.count() - 1;
+            addListRow(p->icon, wholemap::iconChoiceOfType(p->type) >= 0 ? wholemap::iconChoice(wholemap::iconChoiceOfType(p->type)).parts : -1,
+                       true, userList_.name(i), true, -1);
+            // The row shows the name itself, not a text id.
+            if (rows_[rowCount_ - 1].label) rows_[rowCount_ - 1].label->setLiteral(userList_.name(i));
+        }
+        GuiString title;
+        title.set("$m_res_fl_wmw29");
+        std::snprintf(userTitle_, sizeof userTitle_, "%s (%2d/%2d)", title.text() ? title.text() : "",
+                      int(points ? points->userPointsUsed(shownLayer_) : 0), int(GuiDestPointManager::kUserSlots));
+        if (userTitleLabel_) userTitleLabel_->setLiteral(userTitle_);
+    }
+    // 6. The shown layer's points on the map.
+    if (points) points->showUserPointsOfLayer(shownLayer_);
+    applyIconFilter();
+    if (focusPlayerIcon) focusIcon(playerIcon_, true);
+    selectRow(std::min(selectedRow_, rowCount_ - 1));
+}
+
+std::int32_t GuiMainWholeMap::findFreeUserSlot() const {
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    for (std::int32_t slot = 0; points && slot < GuiDestPointManager::kUserSlots; ++slot) {
+        const GuiDestPointManager::UserPoint* p = points->userPoint(shownLayer_, slot);
+        if (p && !p->isUsed()) return slot;
+    }
+    return -1;
+}
+
+std::int32_t GuiMainWholeMap::rowSlot(std::int32_t r) const {
+    return listMode_ == 1 && r >= 1 ? userList_.slot(r - 1) : -1;
+}
+
+void GuiMainWholeMap::removeUserPoint(std::int32_t slot) {
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    if (!points || !points->userPoint(shownLayer_, slot)) return;
+    points->resetUserPoint(shownLayer_, slot);
+    points->markChanged();
+    rebuildList(false);
+}
+
+void GuiMainWholeMap::setUserPointIcon(std::int32_t slot, std::int32_t choice) {
+    GuiDestPointManager* points = GuiDestPointManager::instance();
+    GuiDestPointManager::UserPoint* p = points ? points->userPoint(shownLayer_, slot) : nullptr;
+    if (!p) return;
+    p->type = wholemap::iconChoice(choice).type;
+    points->showUserPoint(shownLayer_, slot);
+    points->markChanged();
+    rebuildList(false);
+    rows_[0].scale = 1.0f;
+}
+
+void GuiMainWholeMap::selectRow(std::int32_t r) {
+    selectedRow_ = std::max<std::int32_t>(0, r);
+    if (shownLayer_ == 0 && regions_) regions_->highlight(selectedRow_);
+    if (rowAnimation())
+        for (std::int32_t i = 0; i < rowCount_; ++i) rows_[i].scale = i == selectedRow_ ? kBigScale : 1.0f;
+}
+
+void GuiMainWholeMap::updateRows(float ms) {
+    if (!rowAnimation()) return;
+    const float step = ms / 500.0f * kBigScale;
+    const std::int32_t last = listMode_ == 1 ? std::min<std::int32_t>(rowCount_, 1) : rowCount_;
+    for (std::int32_t i = 0; i < last; ++i) {
+        Row& r = rows_[i];
+        const float target = i == selectedRow_ && rowHighlight_ ? kBigScale : 1.0f;
+        if (r.scale == target) continue;
+        r.scale = r.scale < target ? std::min(target, r.scale + step) : std::max(target, r.scale - step);
+        if (r.icon) r.icon->scaleX = r.icon->scaleY = r.scale;
+        if (r.label) {
+            r.label->scaleX = r.label->scaleY = r.scale;
+            r.label->flags |= kObjectDirty;
+        }
+    }
+}
+
+bool GuiMainWholeMap::rowPosition(std::int32_t r, float* x, float* y) const {
+    if (r < 0 || r >= rowCount_ || !rows_[r].icon || !listPanel_) return false;
+    *x = rows_[r].icon->position.x + listPanel_->position.x;
+    *y = rows_[r].icon->position.y + listPanel_->position.y;
+    return true;
+}
+
+void GuiMainWholeMap::placeRowMarker() {
+    float x = 0.0f, y = 0.0f;
+    if (!rowPosition(selectedRow_, &x, &y) || !getRoot()) return;
+    if (!rowMarker_) {
+        GuiManager* manager = getGuiManager();
+        GuiResourceProvider* provider = manager ? manager->getProvider(kIconResource) : nullptr;
+        rowMarker_ = provider ? provider->createParts(165) : nullptr;
+        if (!rowMarker_) rowMarker_ = new GuiFrame();
+    }
+    rowMarker_->position = Vector(x - 28.0f, y + 5.0f, 0.0f, 1.0f);
+    rowMarker_->playAction(2);
+    getRoot()->appendChild(rowMarker_);
+    rowHighlight_ = false;
+}
+
+void GuiMainWholeMap::removeRowMarker() {
+    if (rowMarker_) {
+        rowMarker_->detach();
+        delete rowMarker_;
+        rowMarker_ = nullptr;
+    }
+    rowHighlight_ = true;
+}
+
+}  // namespace vireo::gui

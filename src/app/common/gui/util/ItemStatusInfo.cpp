@@ -1,0 +1,59 @@
+#include <app/common/gui/util/ItemStatusInfo.h>
+
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/component/EquipStatusFrame.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace vireo::gui {
+namespace {
+
+template <typename T>
+void destroyFrame(T*& frame) {
+    if (frame == nullptr) return;
+    frame->detach();
+    delete frame;
+    frame = nullptr;
+}
+
+}  // namespace
+
+ItemStatusInfo::~ItemStatusInfo() { hide(); }
+
+void ItemStatusInfo::hide() { destroyFrame(weapon_); }
+
+void ItemStatusInfo::show(GuiComponent* parent, std::int32_t kind, const FixedName& name) {
+    if (name.isEmpty() || parent == nullptr) {
+        hide();
+        return;
+    }
+    if (kind != 1 && kind != 9) {
+        destroyFrame(weapon_);
+        static bool said = false;
+        if (!said && kind != 6) debugPrintf("[GUI] item status frames of garments, accessories and abilities: absent\n");
+        said = true;
+        return;
+    }
+    if (weapon_ != nullptr && weapon_->kind() != kind) destroyFrame(weapon_);
+    if (weapon_ == nullptr) {
+        weapon_ = new WeaponStatusFrame(kind);
+        weapon_->statusFlags &= ~BaseStatusFrame::kFlagLarge;
+        weapon_->build();
+        weapon_->position = GuiActionObject::Vector(anchorX_, anchorY_, 0.0f, 1.0f);
+        parent->appendChild(weapon_);
+        weapon_->playAction(1);
+    }
+    weapon_->showItem(name);
+}
+
+void ItemStatusInfo::showBagEntry(GuiComponent* parent, std::int32_t kind, std::int32_t index) {
+    if (kind == -1) return;
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    if (party == nullptr || kind < 0 || kind > 9 || index < 0 || index >= party->itemBags().getSizeWithOver(kind)) {
+        hide();
+        return;
+    }
+    show(parent, kind, party->itemBags().getEntry(kind, index).name);
+}
+
+}  // namespace vireo::gui

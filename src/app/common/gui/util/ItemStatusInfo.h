@@ -1,0 +1,41 @@
+// The status panel beside an item list: the frame of the item under the list's cursor, made
+// on first use and kept. Weapons and shields have theirs; the garment, accessory and ability
+// frames and the model preview are not in the program yet (said once). GUI thread.
+#pragma once
+#include <Kiva/Engine/Common/FixedName.h>
+
+#include <cstdint>
+
+namespace vireo::gui {
+
+class GuiComponent;
+class WeaponStatusFrame;
+
+class ItemStatusInfo {
+public:
+    ItemStatusInfo() = default;
+    ItemStatusInfo(const ItemStatusInfo&) = delete;
+    ItemStatusInfo& operator=(const ItemStatusInfo&) = delete;
+    ~ItemStatusInfo();
+
+    // The frame for an item of kind under parent (its design position); an empty name hides
+    // the panel.
+    void show(GuiComponent* parent, std::int32_t kind, const FixedName& name);
+    // The bag entry of kind at index; kind -1 does nothing.
+    void showBagEntry(GuiComponent* parent, std::int32_t kind, std::int32_t index);
+    // Destroys every frame.
+    void hide();
+
+    WeaponStatusFrame* weaponFrame() const { return weapon_; }
+    // Where the frames stand (their origin anchor's place); (425, 311) unless set.
+    void setAnchor(float x, float y) {
+        anchorX_ = x;
+        anchorY_ = y;
+    }
+
+private:
+    float anchorX_ = 425.0f, anchorY_ = 311.0f;
+    WeaponStatusFrame* weapon_ = nullptr;  // weapons (kind 1) and shields (kind 9)
+};
+
+}  // namespace vireo::gui

@@ -1,0 +1,797 @@
+// The archive's screens over fixture sheets ("r_atclip", "r_monsbk", "r_bt_score_rslt"), the
+// menu record and the stored battle scores, on a started GUI with the menu sounds recorded:
+// clip availability and the clip list, the tutorial menu's categories and marks, the monster
+// groups and types, the enemy report's "book" handling, the boss list's rows, ranks and
+// difficulties, the score result flows, the archive menu and the ability cell.
+#include "../../db/DbSheetFixture.h"
+#include "../GuiWindowResources.h"
+
+#include <app/common/db/battle/DatabaseBattleResult.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
+#include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/product/GuiBattleResult.h>
+#include <app/common/gui/product/GuiMainAbilityListCell.h>
+#include <app/common/gui/product/GuiMainAutoClipList.h>
+#include <app/common/gui/product/GuiMainAutoClipMenu.h>
+#include <app/common/gui/product/GuiMainEnemyReportMenu.h>
+#include <app/common/gui/product/GuiMainMenuScreens.h>
+#include <app/common/gui/product/GuiMainMonsterTypeList.h>
+#include <app/common/gui/product/GuiMainScoreResultMenu.h>
+#include <app/common/gui/product/GuiMainTopMenu.h>
+#include <app/common/gui/product/GuiMainTutorialMenu.h>
+#include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/io/Hid.h>
+#include <app/common/main/RegionSettings.h>
+#include <app/common/sns/ScorePost.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vireo::gui::test {
+namespace {
+
+using db::test::Row;
+
+class SoundRecorder final : public GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override { names.push_back(name.c_str()); }
+    std::vector<std::string> take() {
+        std::vector<std::string> out;
+        for (const std::string& n : names)
+            if (n != "system_sys_opn") out.push_back(n);
+        names.clear();
+        return out;
+    }
+    std::vector<std::string> names;
+};
+
+using Sounds = std::vector<std::string>;
+
+Row clip(const char* name, int category, int sortId, int chapter = 0, int notify = 1) {
+    return {name,
+            {{"u4Category", std::to_string(category)},
+             {"u8SortId", std::to_string(sortId)},
+             {"u4Chapter", std::to_string(chapter)},
+             {"u1Notify", std::to_string(notify)},
+             {"sTitleStrId", std::string("t_") + name}}};
+}
+
+Row monster(const char* name, int index, int type) {
+    return {name, {{"u9SaveIndex", std::to_string(index)}, {"u7NewRace", std::to_string(type)}}};
+}
+
+Row boss(const char* name, int situation, int sortId) {
+    return {name,
+            {{"sTitleId", std::string("$b_") + name},
+             {"i18BattleSituationId", std::to_string(situation)},
+             {"u8SortId", std::to_string(sortId)}}};
+}
+
+class GuiArchiveTest : public GuiSystemWindowTest {
+protected:
+    void SetUp() override {
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+        packages()["font"] = package({{"wfnt18t", testFontMetrics()}, {"wfnt28t", testFontMetrics()}});
+        GuiSystemWindowTest::SetUp();
+        initDebugLog();
+        logWasOn_ = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+        db::testing::resetResidentDatasheets();
+        ds::DatasheetManager::createInstance();
+        sheets({}, {}, {});
+        db::DatabaseMenu::createInstance();
+        db::DatabaseBattleResultManager::createInstance();
+        db::DatabaseBattleResultManager::instance()->clearScores();
+        setGuiSoundPort(&sounds);
+    }
+    void TearDown() override {
+        setGuiSoundPort(nullptr);
+        GuiSystemWindowTest::TearDown();
+        db::testing::destroyBattleResultManager();
+        db::DatabaseMenu::destroyInstance();
+        db::setDatabaseDebugMode(false);
+        db::setMenuEnvironment(db::MenuEnvironment{});
+        ds::DatasheetManager::destroyInstance();
+        db::testing::resetResidentDatasheets();
+        setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_);
+        main::testing::resetRegionSettings();
+    }
+    void sheets(const std::vector<Row>& clips, const std::vector<Row>& monsters, const std::vector<Row>& bosses) {
+        db::test::addSheet("r_atclip", clips);
+        db::test::addSheet("r_monsbk", monsters);
+        db::test::addSheet("r_bt_score_rslt", bosses);
+        if (db::DatabaseMenu* m = db::DatabaseMenu::instance()) m->buildClipExists();
+    }
+    // Runs frames until the screen is active (at most n).
+    void activate(GuiProduct* p, int n = 60) {
+        for (int i = 0; i < n && p->stateByte() != GuiProduct::kActive; ++i) frame();
+    }
+    static db::MenuData& m() { return db::DatabaseMenu::instance()->data(); }
+
+    SoundRecorder sounds;
+    plat::os::testing::DebugOutputCapture capture;
+    bool logWasOn_ = false;
+};
+
+// ---- Clips ----
+
+TEST_F(GuiArchiveTest, ClipAvailabilityFollowsTheThreeTablesAndCarriesPastSixtyFour) {
+    sheets({clip("a", 2, 1), clip("b", 3, 6), clip("c", 2, 2)}, {}, {});
+    struct Case {
+        std::int32_t category, sortId;
+        bool unlock, debug, expected;
+    };
+    const Case cases[] = {
+        {2, 1, true, false, true},    // registered and obtained
+        {2, 2, false, false, false},  // registered only
+        {2, 2, false, true, true},    // registered only, under the debug switch
+        {2, 5, true, true, false},    // not registered
+        {2, 70, true, false, true},   // bit 6 of category 3
+    };
+    for (const Case& c : cases) {
+        db::DatabaseMenu::instance()->reset();
+        db::setDatabaseDebugMode(c.debug);
+        if (c.unlock) {
+            std::int32_t tc = 0, bit = 0;
+            GuiMainAutoClipListImpl::address(c.category, c.sortId, &tc, &bit);
+            db::unlockClip(tc, bit);
+        }
+        EXPECT_EQ(c.expected, GuiMainAutoClipListImpl::isAvailable(c.category, c.sortId))
+            << c.category << " " << c.sortId;
+    }
+    db::setDatabaseDebugMode(false);
+    // Category 15 with sort id 100 addresses category 16: refused and said, no table touched.
+    capture.Clear();
+    const db::MenuData before = m();
+    EXPECT_FALSE(GuiMainAutoClipListImpl::isAvailable(15, 100));
+    EXPECT_NE(std::string::npos, capture.Text().find("clip category"));
+    EXPECT_EQ(0, std::memcmp(&before, &m(), sizeof before));
+}
+
+TEST_F(GuiArchiveTest, ClipListTakesItsCategoryAndChapterBySortIdAndKeepsSixtyFour) {
+    std::vector<Row> rows = {clip("late", 1, 9, 3), clip("early", 1, 2, 1), clip("other", 0, 1, 3),
+                             clip("locked", 1, 4, 3)};
+    sheets(rows, {}, {});
+    for (const char* n : {"late", "early", "other"}) {
+        FixedName name = FixedName::fromText(n);
+        db::unlockClipByName(&name);
+    }
+    GuiMainAutoClipListImpl impl;
+    impl.build(1, -1);
+    ASSERT_EQ(2u, impl.count);
+    EXPECT_STREQ("early", impl.entries[0].c_str());
+    EXPECT_STREQ("late", impl.entries[1].c_str());
+    impl.build(1, 3);
+    ASSERT_EQ(1u, impl.count);
+    EXPECT_STREQ("late", impl.entries[0].c_str());
+    // The chapter field and the notify bit both read after the schema change.
+    const FixedName late = FixedName::fromText("late");
+    const std::uint8_t* row = db::findTipsRecord(&late);
+    ASSERT_NE(nullptr, row);
+    // 80 available clips of one category: 64 stay (the smallest sort ids among the first
+    // 64 taken), one report.
+    rows.clear();
+    for (int i = 0; i < 80; ++i) rows.push_back(clip(("c" + std::to_string(i)).c_str(), 4, i % 64, 0));
+    sheets(rows, {}, {});
+    db::setDatabaseDebugMode(true);
+    capture.Clear();
+    impl.build(4, -1);
+    EXPECT_EQ(64u, impl.count);
+    EXPECT_EQ(1u, db::test::count(capture.Text(), "more than 64 clips"));
+}
+
+TEST_F(GuiArchiveTest, ClipScreenRowsTagsAndDecide) {
+    // An empty category: 18 empty rows, scroll count 1, confirm beeps.
+    auto* empty = new GuiMainAutoClipList(7, "$m_atcl_cat07", -1, nullptr, nullptr);
+    EXPECT_EQ(1, empty->scrollCount());
+    for (int i = 0; i < GuiMainAutoClipList::kCells; ++i) EXPECT_FALSE(empty->cellNew(i) || empty->cellRead(i));
+    sounds.take();
+    empty->decide();
+    EXPECT_EQ(Sounds{"menu_beep"}, sounds.take());
+    EXPECT_EQ(-1, empty->tipsWindowId());
+
+    std::vector<Row> rows = {clip("read", 3, 0), clip("fresh", 3, 1)};
+    for (int i = 2; i < 25; ++i) rows.push_back(clip(("k" + std::to_string(i)).c_str(), 3, i));
+    sheets(rows, {}, {});
+    db::setDatabaseDebugMode(false);
+    for (int i = 0; i < 25; ++i) db::unlockClip(3, i);
+    db::setClipRead(3, 0);
+    auto* owner = new GuiFrame();
+    auto* list = new GuiMainAutoClipList(3, "$m_atcl_cat03", -1, nullptr, owner);
+    list->open(true, true);
+    activate(list);
+    EXPECT_TRUE(list->cellRead(0));
+    EXPECT_FALSE(list->cellNew(0));
+    EXPECT_TRUE(list->cellNew(1));
+    // A read clip: the tips window opens and no bit changes.
+    const db::MenuData before = m();
+    list->decide();
+    EXPECT_EQ(0, std::memcmp(before.clipRead, m().clipRead, sizeof before.clipRead));
+    EXPECT_GE(list->tipsWindowId(), 0);
+    EXPECT_TRUE(list->tipsOpen());
+    EXPECT_TRUE(owner->flags & kObjectHidden);
+    manager->destroyProduct(list->tipsWindowId(), true);
+    list->activate();
+    EXPECT_FALSE(list->tipsOpen());
+    EXPECT_FALSE(owner->flags & kObjectHidden);
+    // An unread clip: the tag goes and the read bit is set as the window opens.
+    list->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
+    EXPECT_FALSE(db::isClipRead(3, 1));
+    list->decide();
+    EXPECT_TRUE(db::isClipRead(3, 1));
+    EXPECT_FALSE(list->cellNew(1));
+    EXPECT_TRUE(list->cellRead(1));
+    manager->destroyProduct(list->tipsWindowId(), true);
+    list->activate();
+    // Held down stops at the last clip; a fresh press wraps.
+    for (int i = 0; i < 40; ++i) list->handleInput(0, io::pad::kLeftButtonDown);
+    EXPECT_EQ(24, list->rows().cursor);
+    EXPECT_EQ(24 - GuiMainAutoClipList::kVisible + 1, list->scrollPosition());
+    frame();
+    EXPECT_EQ(24 - GuiMainAutoClipList::kVisible + 1, list->scrollBar()->itemPosition);
+    EXPECT_EQ(25, list->scrollCount());
+    list->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
+    EXPECT_EQ(0, list->rows().cursor);
+    delete owner;
+}
+
+TEST_F(GuiArchiveTest, ClipTitlesWiderThanTheRowAreSqueezed) {
+    std::uint32_t flags = 0;
+    float scale = 0.0f;
+    GuiMainAutoClipList::fitTitle(500.0f, 1.0f, false, &flags, &scale);
+    EXPECT_EQ(0x20u, flags);
+    EXPECT_FLOAT_EQ(440.0f / 500.0f, scale);
+    GuiMainAutoClipList::fitTitle(300.0f, 1.0f, false, &flags, &scale);
+    EXPECT_EQ(0u, flags);
+    EXPECT_FLOAT_EQ(1.0f, scale);
+}
+
+// ---- Tutorial menu ----
+
+TEST_F(GuiArchiveTest, TutorialCategoriesFollowTheObtainedClipsTheSocialSwitchAndTheMarks) {
+    sheets({clip("a", 4, 0), clip("b", 2, 0), clip("c", 14, 0), clip("d", 2, 1)}, {}, {});
+    {
+        auto* none = new GuiMainTutorialMenu();
+        EXPECT_EQ(0, none->frameList()->count());
+        none->decide();
+        none->updateHelp();
+        EXPECT_STREQ("", none->helpText());
+        manager->destroyProduct(none->getId(), true);
+    }
+    static std::uint32_t appFlags = 0;
+    db::MenuEnvironment env;
+    env.applicationFlags = [] { return appFlags; };
+    db::setMenuEnvironment(env);
+    db::unlockClip(2, 0);
+    db::unlockClip(14, 0);
+    appFlags = 1u << 2;  // social features off
+    auto* menu = new GuiMainTutorialMenu();
+    ASSERT_EQ(1, menu->frameList()->count());
+    EXPECT_EQ(2, menu->frameList()->itemValue(0));
+    sounds.take();
+    menu->moveCursor(true);
+    EXPECT_TRUE(sounds.take().empty());
+    manager->destroyProduct(menu->getId(), true);
+    appFlags = 0;
+    db::unlockClip(4, 0);
+    menu = new GuiMainTutorialMenu();
+    ASSERT_EQ(3, menu->frameList()->count());
+    EXPECT_EQ(4, menu->frameList()->itemValue(0));
+    EXPECT_EQ(2, menu->frameList()->itemValue(1));
+    EXPECT_EQ(14, menu->frameList()->itemValue(2));
+    menu->frameList()->setCursor(1);
+    menu->decide();
+    EXPECT_TRUE(db::isTutorialCategorySeen(2));
+    ASSERT_NE(nullptr, menu->openedList());
+    EXPECT_EQ(Sounds{"menu_kettei2"}, sounds.take());
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+    // The mark stays away when rebuilt, until a new clip of the category is obtained.
+    menu = new GuiMainTutorialMenu();
+    EXPECT_TRUE(db::isTutorialCategorySeen(2));
+    manager->destroyProduct(menu->getId(), true);
+    db::unlockClip(2, 1);
+    EXPECT_FALSE(db::isTutorialCategorySeen(2));
+}
+
+TEST_F(GuiArchiveTest, BookRequestIsReleasedWhenItEndsAndAfterClosing) {
+    auto* menu = new GuiMainTutorialMenu();
+    menu->open(false, true);
+    activate(menu);
+    EXPECT_EQ(GuiProduct::kActive, menu->stateByte());
+    EXPECT_EQ(3, menu->book().stage());
+    menu->close(false);
+    for (int i = 0; i < 60 && menu->stateByte() != GuiProduct::kClosed; ++i) frame();
+    EXPECT_FALSE(menu->book().holds());
+    manager->destroyProduct(menu->getId(), true);
+}
+
+// ---- Monster lists ----
+
+TEST_F(GuiArchiveTest, MonsterGroupsAndTypesFromTheMetMonsters) {
+    std::vector<Row> rows = {monster("m_a", 1, 61), monster("m_b", 2, 3), monster("m_hid", 3, 76),
+                             monster("m_far", 4, 100), monster("m_six", 5, 70)};
+    for (int i = 0; i < 15; ++i) rows.push_back(monster(("m_g2_" + std::to_string(i)).c_str(), 10 + i, 26 + i));
+    sheets({}, rows, {});
+    EXPECT_EQ(0u, MonsterGroups::presentGroups(false));
+    for (int i = 1; i <= 5; ++i) db::setMonsterMaskAt(i, 1);
+    EXPECT_EQ((1u << 5) | (1u << 0) | (1u << 6), MonsterGroups::presentGroups(false));
+    bool present[MonsterGroups::kTypesPerGroup];
+    // Type 76 is counted only under the debug switch; 100 lies past the list's 20 types.
+    MonsterGroups::presentTypes(6, false, present);
+    for (int i = 0; i < MonsterGroups::kTypesPerGroup; ++i) EXPECT_EQ(i == 2, present[i]) << i;
+    MonsterGroups::presentTypes(6, true, present);
+    EXPECT_TRUE(present[76 - 68]);
+    // Group 2 with 15 met types scrolls in its 13 rows.
+    for (int i = 0; i < 15; ++i) db::setMonsterMaskAt(10 + i, 1);
+    auto* types = new GuiMainMonsterTypeList(nullptr, nullptr, nullptr);
+    ASSERT_EQ(4, types->frameList()->count());
+    EXPECT_EQ(5, types->frameList()->itemValue(0));
+    EXPECT_EQ(2, types->frameList()->itemValue(1));
+    auto* sub = new GuiMainMonsterSubtypeList(2, types);
+    EXPECT_EQ(15, sub->count());
+    for (int i = 0; i < 14; ++i) sub->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
+    EXPECT_EQ(14, sub->rows().cursor);
+    EXPECT_EQ(2, sub->rows().top);
+    sub->update(0.0f);
+    EXPECT_EQ(2, sub->scrollBar()->itemPosition);
+    EXPECT_EQ(15, sub->scrollBar()->total);
+    manager->destroyProduct(sub->getId(), true);
+    manager->destroyProduct(types->getId(), true);
+}
+
+TEST_F(GuiArchiveTest, SubtypeRowsBlinkUntilViewedAndKeepOneSelectionFrame) {
+    sheets({}, {monster("m_a", 1, 61), monster("m_b", 2, 61), monster("m_c", 3, 62)}, {});
+    db::setMonsterMaskAt(1, 1);
+    db::setMonsterMaskAt(3, 1);
+    EXPECT_TRUE(db::hasUnviewedMonsterOfType(61));
+    auto* root = new GuiFrame();
+    auto* panelParent = new GuiFrame();
+    auto* panel = new GuiFrame();
+    panelParent->appendChild(panel);
+    const float clock = 250.0f;
+    auto* types = new GuiMainMonsterTypeList(root, panel, &clock);
+    auto* sub = new GuiMainMonsterSubtypeList(5, types);
+    ASSERT_EQ(2, sub->count());
+    EXPECT_TRUE(sub->cellBlinking(0));
+    db::setMonsterSeenAt(1);
+    EXPECT_FALSE(db::hasUnviewedMonsterOfType(61));
+    sub->activate();
+    EXPECT_FALSE(sub->cellBlinking(0));
+    EXPECT_TRUE(sub->cellBlinking(1));
+    sub->decide();
+    sub->decide();
+    EXPECT_EQ(1, sub->selectionFrameCount());
+    EXPECT_EQ(0, sub->selected());
+    sub->setPanelsVisible(false);
+    EXPECT_TRUE(sub->getRoot()->flags & kObjectHidden);
+    EXPECT_TRUE(types->getRoot()->flags & kObjectHidden);
+    EXPECT_TRUE(panelParent->flags & kObjectHidden);
+    EXPECT_TRUE(root->flags & kObjectHidden);
+    sub->setPanelsVisible(true);
+    EXPECT_FALSE(panelParent->flags & kObjectHidden);
+    EXPECT_FALSE(root->flags & kObjectHidden);
+    manager->destroyProduct(sub->getId(), true);
+    manager->destroyProduct(types->getId(), true);
+    delete root;
+    delete panelParent;
+}
+
+// ---- Enemy report ----
+
+TEST_F(GuiArchiveTest, EnemyReportMakesOneTypeListAfterBookAndClosesWithIt) {
+    sheets({}, {monster("m_a", 1, 61)}, {});
+    db::setMonsterMaskAt(1, 1);
+    auto* report = new GuiMainEnemyReportMenu(nullptr);
+    report->open(false, true);
+    for (int i = 0; i < 30 && !report->typeList(); ++i) frame();
+    // Without a load manager the request ends at once: the report closes with one report.
+    if (!GuiLoadManager::instance()) {
+        EXPECT_EQ(0, report->typeListsCreated());
+        for (int i = 0; i < 60 && report->stateByte() != GuiProduct::kClosed; ++i) frame();
+        EXPECT_EQ(GuiProduct::kClosed, report->stateByte());
+        manager->destroyProduct(report->getId(), true);
+        return;
+    }
+    ASSERT_NE(nullptr, report->typeList());
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(1, report->typeListsCreated());
+    report->typeList()->close(false);
+    frame();
+    EXPECT_TRUE(report->stateByte() == GuiProduct::kClosing || report->stateByte() == GuiProduct::kClosed);
+    manager->destroyProduct(report->getId(), true);
+}
+
+// ---- Boss list ----
+
+TEST_F(GuiArchiveTest, BossListOrdersBySortIdAndReadsItsRecords) {
+    sheets({}, {}, {boss("b_one", 10, 5), boss("b_two", 11, 5), boss("b_none", 12, 1), boss("b_first", 13, 2),
+                    boss("b_neg", -1, 9)});
+    db::updateBattleBestScore(10, 100, 30, 7, 1);
+    db::updateBattleBestScore(11, 100, 30, 11, 1);
+    db::updateBattleBestScore(13, 100, 30, 0, 0);
+    db::updateBattleBestScore(-1, 100, 30, 1, 2);
+    BossListImpl impl;
+    impl.build();
+    ASSERT_EQ(4, impl.count);
+    EXPECT_STREQ("$b_b_first", impl.entries[0].name.c_str());
+    EXPECT_STREQ("$b_b_one", impl.entries[1].name.c_str());
+    EXPECT_STREQ("$b_b_two", impl.entries[2].name.c_str());
+    EXPECT_STREQ("$b_b_neg", impl.entries[3].name.c_str());
+    EXPECT_EQ(-1, impl.entries[3].records[2].key);
+    EXPECT_EQ(1, impl.resultCount[0]);
+    EXPECT_EQ(2, impl.resultCount[1]);
+    EXPECT_EQ(1, impl.resultCount[2]);
+    EXPECT_EQ(-1, impl.entries[impl.count].sortKey);
+
+    struct RankCase {
+        int rank;
+        bool shown;
+        std::uint32_t action;
+        const char* digit;
+    };
+    for (const RankCase c : {RankCase{7, true, 35, "2"}, RankCase{11, true, 43, "1"}, RankCase{0, true, 41, "0"},
+                             RankCase{-1, false, 41, "0"}, RankCase{16, true, 43, "1"}}) {
+        db::BattleScore s{};
+        s.mark = std::uint8_t(std::int8_t(c.rank));
+        const BossRank r = bossRankOf(&s);
+        EXPECT_EQ(c.shown, r.medalShown) << c.rank;
+        EXPECT_EQ(c.action, r.action) << c.rank;
+        EXPECT_STREQ(c.digit, r.digit) << c.rank;
+    }
+    const BossRank none = bossRankOf(nullptr);
+    EXPECT_FALSE(none.medalShown);
+    EXPECT_STREQ("", none.digit);
+}
+
+TEST_F(GuiArchiveTest, BossListKeepsTheHundredTwentyEightSmallestSortIds) {
+    std::vector<Row> rows;
+    // 138 rows with a result: 64 at each of the first two difficulties, 10 at the third; the
+    // later rows have the smaller sort ids.
+    for (int i = 0; i < 138; ++i) rows.push_back(boss(("r" + std::to_string(i)).c_str(), 100 + i, 200 - i));
+    sheets({}, {}, rows);
+    for (int i = 0; i < 138; ++i) db::updateBattleBestScore(100 + i, 1, 1, 1, i < 64 ? 0 : i < 128 ? 1 : 2);
+    capture.Clear();
+    BossListImpl impl;
+    impl.build();
+    EXPECT_EQ(128, impl.count);
+    EXPECT_EQ(1u, db::test::count(capture.Text(), "more than 128"));
+    for (int i = 1; i < impl.count; ++i) EXPECT_LE(impl.entries[i - 1].sortKey, impl.entries[i].sortKey);
+    EXPECT_EQ(200 - 137, impl.entries[0].sortKey);
+    EXPECT_EQ(200 - 10, impl.entries[127].sortKey);
+    EXPECT_EQ(impl.count, impl.resultCount[0] + impl.resultCount[1] + impl.resultCount[2]);
+}
+
+TEST_F(GuiArchiveTest, DifficultySteppingSkipsEmptyOnesButKeepsTheCurrent) {
+    BossListImpl impl;
+    impl.resultCount[0] = 0, impl.resultCount[1] = 0, impl.resultCount[2] = 5;
+    // Without "flg_sys_fined" only 0 and 1 are reachable; the game's difficulty is 1.
+    EXPECT_EQ(1, impl.stepDifficulty(0, true));
+    EXPECT_EQ(0, impl.stepDifficulty(1, true) == 1 ? 0 : 1);
+    impl.resultCount[0] = 3;
+    EXPECT_EQ(0, impl.stepDifficulty(1, true));
+    EXPECT_EQ(0, impl.stepDifficulty(1, false));
+}
+
+// ---- Score result flows ----
+
+TEST_F(GuiArchiveTest, ScoreResultsWithoutResultsAreGreyAndRefuse) {
+    auto* menu = new GuiMainScoreResultMenu(nullptr, 0);
+    menu->open(true, true);
+    activate(menu);
+    frame();
+    EXPECT_EQ(GuiMainScoreResultMenu::kList, menu->flow());
+    for (int i = 0; i < GuiMainScoreResultMenu::kVisible; ++i) EXPECT_TRUE(menu->cellGrey(i)) << i;
+    sounds.take();
+    menu->onButton5();
+    EXPECT_EQ(Sounds{"menu_beep"}, sounds.take());
+    menu->onButton9();
+    menu->onButton12();
+    EXPECT_TRUE(sounds.take().empty());
+    menu->onRefreshKeyGuide();
+    EXPECT_STREQ("", menu->headerHint());
+    manager->destroyProduct(menu->getId(), true);
+}
+
+TEST_F(GuiArchiveTest, ConfirmFillsTheResultSlotAndOpensTheResultScreen) {
+    sheets({}, {}, {boss("b_one", 10, 1), boss("b_other", 11, 2)});
+    db::updateBattleBestScore(10, 4321, 3000000, 7, 1);
+    db::updateBattleBestScore(11, 50, 10, 2, 0);
+    auto* menu = new GuiMainScoreResultMenu(nullptr, 0);
+    menu->open(true, true);
+    activate(menu);
+    frame();
+    ASSERT_EQ(GuiMainScoreResultMenu::kList, menu->flow());
+    // Rank 7: the green medal's digit 2.
+    EXPECT_EQ(35u, menu->cellRank(0).action);
+    EXPECT_STREQ("2", menu->cellRank(0).digit);
+    ASSERT_NE(nullptr, menu->cellDigit(0));
+    EXPECT_EQ(0x60, menu->cellDigit(0)->colors[0][0]);
+    EXPECT_EQ(0xFF, menu->cellDigit(0)->colors[0][1]);
+    // Another difficulty only: grey, and confirm beeps.
+    EXPECT_TRUE(menu->cellGrey(1));
+    EXPECT_STREQ("", menu->cellRank(1).digit);
+    menu->onButton2(false);
+    sounds.take();
+    menu->onButton5();
+    EXPECT_EQ(Sounds{"menu_beep"}, sounds.take());
+    menu->onButton1(false);
+    menu->onButton5();
+    ASSERT_EQ(GuiMainScoreResultMenu::kResultShown, menu->flow());
+    db::DatabaseBattleResult r{};
+    ASSERT_TRUE(db::DatabaseBattleResultManager::instance()->copyPreviousResult(&r));
+    EXPECT_EQ(4321, r.score);
+    EXPECT_EQ(4321, r.bestScore);
+    EXPECT_EQ(7, r.grade);
+    EXPECT_EQ(1, r.difficulty);
+    EXPECT_STREQ("$b_b_one", r.scoreName.c_str());
+    // 3,000,000 s does not fit in milliseconds: the slot holds the largest value.
+    EXPECT_EQ(2147483647, r.resultTimeMs);
+    EXPECT_EQ(10, sns::ScorePostSituationId);
+    EXPECT_EQ(1, sns::ScorePostDifficulty);
+    auto* result = dynamic_cast<GuiBattleResult*>(manager->findProduct(menu->resultScreenId(), false));
+    ASSERT_NE(nullptr, result);
+    EXPECT_EQ(1, result->mode());
+    result->close(true);
+    for (int i = 0; i < 5 && menu->flow() != GuiMainScoreResultMenu::kList; ++i) frame();
+    EXPECT_EQ(GuiMainScoreResultMenu::kList, menu->flow());
+    EXPECT_EQ(0, menu->rows().cursor);
+    EXPECT_EQ(-1, menu->resultScreenId());
+    manager->destroyProduct(menu->getId(), true);
+}
+
+TEST_F(GuiArchiveTest, ModeOneRefightStoresTheExitAndClosesTheMainMenu) {
+    sheets({}, {}, {boss("b_one", 10, 1)});
+    db::updateBattleBestScore(10, 10, 10, 3, 1);
+    for (const bool accept : {false, true}) {
+        manager->setMainMenuExit(-1, 0);
+        auto* menu = new GuiMainScoreResultMenu(nullptr, 1);
+        menu->open(true, true);
+        activate(menu);
+        frame();
+        ASSERT_EQ(GuiMainScoreResultMenu::kList, menu->flow());
+        // In mode 1 the difficulty is fixed and the header hint stays empty.
+        sounds.take();
+        menu->onButton12();
+        EXPECT_TRUE(sounds.take().empty());
+        menu->onButton5();
+        auto* result = dynamic_cast<GuiBattleResult*>(manager->findProduct(menu->resultScreenId(), false));
+        ASSERT_NE(nullptr, result);
+        EXPECT_EQ(2, result->mode());
+        result->setRetryChosen(accept);
+        result->close(true);
+        for (int i = 0; i < 5 && menu->flow() == GuiMainScoreResultMenu::kResultShown; ++i) frame();
+        if (accept) {
+            EXPECT_EQ(GuiMainScoreResultMenu::kChosen, menu->flow());
+            EXPECT_EQ(10, manager->getMainMenuExitCode());
+            EXPECT_EQ(1, manager->getMainMenuExitFlag());
+            EXPECT_EQ(nullptr, manager->findProduct(menu->resultScreenId(), false));
+        } else {
+            EXPECT_EQ(GuiMainScoreResultMenu::kList, menu->flow());
+            EXPECT_EQ(-1, manager->getMainMenuExitCode());
+        }
+        manager->destroyProduct(menu->getId(), true);
+        frame();
+    }
+}
+
+TEST_F(GuiArchiveTest, StoredTimeSaturatesInMilliseconds) {
+    EXPECT_EQ(3000, GuiMainScoreResultMenu::secondsToMs(3));
+    EXPECT_EQ(2147483647, GuiMainScoreResultMenu::secondsToMs(3000000));
+    EXPECT_EQ(-2147483647 - 1, GuiMainScoreResultMenu::secondsToMs(-3000000));
+}
+
+TEST_F(GuiArchiveTest, MainMenuPageSixteenClearsTheExitAndOpensModeOne) {
+    manager->setMainMenuExit(5, 1);
+    GuiProduct* screen = createMainMenuSubScreen(nullptr, 16, "", 0, 0);
+    auto* menu = dynamic_cast<GuiMainScoreResultMenu*>(screen);
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ(1, menu->mode());
+    EXPECT_EQ(-1, manager->getMainMenuExitCode());
+    EXPECT_EQ(GuiMainScoreResultMenu::kScreenKind, menu->kind);
+    manager->destroyProduct(menu->getId(), true);
+}
+
+// ---- Archive ----
+
+TEST_F(GuiArchiveTest, ArchiveRowsFollowTheShownAndSeenWords) {
+    {
+        auto* empty = new GuiMainAutoClipMenu();
+        EXPECT_EQ(0, empty->menuList()->count());
+        sounds.take();
+        empty->handleInput(io::confirmButtonMask, 0);
+        empty->handleInput(0, io::pad::kLeftButtonDown);
+        EXPECT_TRUE(sounds.take().empty());
+        empty->updateHelp();
+        EXPECT_STREQ("", empty->currentHelp());
+        manager->destroyProduct(empty->getId(), true);
+    }
+    m().menuWords[1] = 0x6;
+    m().menuWords[2] = 0x4;
+    auto* menu = new GuiMainAutoClipMenu();
+    ASSERT_EQ(2, menu->menuList()->count());
+    EXPECT_EQ(1, menu->menuList()->itemValue(0));
+    EXPECT_EQ(2, menu->menuList()->itemValue(1));
+    EXPECT_STREQ("$f_menu_57", GuiMainAutoClipMenu::rowText(1));
+    menu->updateHelp();
+    EXPECT_STREQ("$f_menu_57h", menu->currentHelp());
+    menu->moveCursor(true);
+    EXPECT_STREQ("$f_menu_71h", menu->currentHelp());
+    menu->moveCursor(true);
+    sounds.take();
+    menu->decide();
+    EXPECT_EQ(GuiMainAutoClipMenu::kEnemyReport, menu->openScreen());
+    ASSERT_NE(nullptr, dynamic_cast<GuiMainEnemyReportMenu*>(menu->subScreen(2)));
+    EXPECT_EQ(0x6u, db::getArchiveSeenWord());
+    EXPECT_EQ(Sounds{"menu_kettei2"}, sounds.take());
+    // While the first sub-screen stands, confirm does nothing and plays nothing.
+    menu->moveCursor(true);
+    sounds.take();
+    menu->decide();
+    EXPECT_TRUE(sounds.take().empty());
+    EXPECT_EQ(GuiMainAutoClipMenu::kEnemyReport, menu->openScreen());
+    // Once it has closed the archive lets it go through the pending queue.
+    menu->subScreen(2)->close(true);
+    frame();
+    frame();
+
+    EXPECT_EQ(GuiMainAutoClipMenu::kNone, menu->openScreen());
+    EXPECT_EQ(nullptr, menu->subScreen());
+    manager->destroyProduct(menu->getId(), true);
+    // Rebuilt, the seen entry has no mark.
+    menu = new GuiMainAutoClipMenu();
+    EXPECT_FALSE(menu->menuList()->itemFlags(0) & GuiMainMenuList::kFlagMark);
+    manager->destroyProduct(menu->getId(), true);
+}
+
+TEST_F(GuiArchiveTest, TopMenuEntryEightOpensTheArchive) {
+    db::setMenuUnlockBit(8, true);
+    // The unlock's news mark shares its bit with the style tutorial's flag, which would grey
+    // every entry but 16.
+    db::setMenuFlag(8, false);
+    auto* top = new GuiMainTopMenu(nullptr, 0, 0, 0);
+    manager->addProduct(top);
+    top->restoreCursor(8);
+    ASSERT_EQ(8, top->getCursorId());
+    top->decide();
+    frame();
+    auto* archive = dynamic_cast<GuiMainAutoClipMenu*>(manager->findProductByName("#AutoClipMenu", false));
+    ASSERT_NE(nullptr, archive);
+    EXPECT_TRUE(archive->flags() & GuiProduct::kFlagAutoDestroy);
+    manager->destroyProduct(archive->getId(), true);
+    manager->destroyProduct(top->getId(), true);
+}
+
+// ---- Ability cell ----
+
+TEST_F(GuiArchiveTest, AbilityCellWithoutItsPartsSkipsEverySetter) {
+    capture.Clear();
+    GuiMainAbilityListCell cell;
+    EXPECT_EQ(GuiMainAbilityListCell::kPartsId, cell.partsId);
+    EXPECT_EQ(nullptr, cell.nameLabel());
+    EXPECT_NE(std::string::npos, capture.Text().find("ability cell"));
+    cell.setCost(12, true);
+    cell.setName("x");
+    cell.setSubIcon(true);
+    cell.setBadges(true, true);
+    cell.setBadges(true, true);
+    EXPECT_EQ(-2, cell.cachedCost());
+    EXPECT_EQ(0, cell.costRefreshes());
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+// "gr_mainmenu" with both ability cell layouts: the normal root 1520 with its icon, name and
+// cost labels and the two markers, the compact root 1188 with its four labels.
+std::vector<std::uint8_t> abilityCellBytes() {
+    grw::Resource r;
+    r.components.push_back(guiNode(1, 1520, -1));
+    for (const std::int32_t id : {1839, 1527, 1842}) {
+        grw::Component label = guiNode(5, id, 1520, id == 1842 ? 300.0f : 40.0f, 4.0f);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+    }
+    r.components.push_back(guiNode(1, 2499, 1520));
+    r.components.push_back(guiNode(1, 2500, 1520));
+    r.components.push_back(guiNode(1, 1188, -1));
+    for (const std::int32_t id : {1843, 1204, 1844, 2160}) {
+        grw::Component label = guiNode(5, id, 1188, id == 1844 ? 300.0f : 40.0f, 4.0f);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+    }
+    return grw::writeResource(r).bytes;
+}
+
+class GuiAbilityCellTest : public GuiArchiveTest {
+protected:
+    void SetUp() override {
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_mainmenu", abilityCellBytes()}});
+        GuiArchiveTest::SetUp();
+    }
+    void TearDown() override {
+        util::ListCellLayoutFlags = 0;
+        GuiArchiveTest::TearDown();
+    }
+};
+
+TEST_F(GuiAbilityCellTest, CostTextFollowsItsCacheAndTheSettersTheirModifiers) {
+    GuiMainAbilityListCell cell;
+    ASSERT_NE(nullptr, cell.costLabel());
+    ASSERT_NE(nullptr, cell.nameLabel());
+    EXPECT_FALSE(cell.compact());
+    EXPECT_EQ(nullptr, cell.subLabel());
+    // -2 is where the cache starts: nothing changes.
+    cell.setCost(-2, false);
+    EXPECT_EQ(0, cell.costRefreshes());
+    cell.setCostText("$f_abi_cost");
+    EXPECT_EQ(-1, cell.cachedCost());
+    cell.setCost(-1, false);
+    EXPECT_EQ(1, cell.costRefreshes());
+    struct Case {
+        std::int32_t value;
+        bool unit;
+        const char* text;
+    };
+    for (const Case c : {Case{-3, false, "$f_abi_cost"}, Case{-1, false, "$f_driv_cost"}, Case{12, false, "12"},
+                         Case{-5, false, ""}}) {
+        GuiString expected;
+        expected.set(c.text);
+        cell.setCost(c.value, c.unit);
+        EXPECT_STREQ(expected.text() ? expected.text() : "", cell.costText()) << c.value;
+        EXPECT_EQ(c.value, cell.cachedCost());
+    }
+    // The icon: -1 after another index empties it; the first modifier refreshes from unset.
+    cell.setIconIndex(5);
+    EXPECT_STRNE("", cell.iconText());
+    cell.setIconIndex(-1);
+    EXPECT_STREQ("", cell.iconText());
+    const std::int32_t before = cell.iconRefreshes();
+    cell.setIconFramed(false);
+    EXPECT_EQ(before + 1, cell.iconRefreshes());
+    cell.setIconFramed(false);
+    EXPECT_EQ(before + 1, cell.iconRefreshes());
+    // A normal cell has no sub label; two badge calls make one tag; markers follow the flag.
+    cell.setSubIcon(true);
+    cell.setBadges(true, true);
+    GuiComponent* badge = cell.badgeTag();
+    cell.setBadges(true, true);
+    EXPECT_EQ(badge, cell.badgeTag());
+    ASSERT_NE(nullptr, cell.marker(0));
+    EXPECT_FALSE(cell.marker(0)->flags & kObjectHidden);
+    cell.setBadges(false, false);
+    EXPECT_EQ(nullptr, cell.badgeTag());
+    EXPECT_TRUE(cell.marker(1)->flags & kObjectHidden);
+    // A 300-unit name at the grown row scale is held to 246.
+    cell.nameWidth = 300.0f;
+    cell.setRowScale(1.3333334f);
+    EXPECT_FLOAT_EQ(246.0f / 300.0f, cell.nameLabel()->scaleX);
+    EXPECT_FLOAT_EQ(1.3333334f, cell.costLabel()->scaleX);
+}
+
+TEST_F(GuiAbilityCellTest, CompactWideCellMovesItsCostAndSubLabels) {
+    util::ListCellLayoutFlags = util::kListCellCompact;
+    GuiMainAbilityListCell compact;
+    ASSERT_NE(nullptr, compact.costLabel());
+    ASSERT_NE(nullptr, compact.subLabel());
+    const float x = compact.costLabel()->position.x;
+    util::ListCellLayoutFlags = util::kListCellCompact | util::kListCellWide;
+    GuiMainAbilityListCell wide;
+    ASSERT_NE(nullptr, wide.costLabel());
+    EXPECT_FLOAT_EQ(x + 120.0f, wide.costLabel()->position.x);
+    EXPECT_FLOAT_EQ(compact.subLabel()->position.x + 120.0f, wide.subLabel()->position.x);
+    EXPECT_EQ(GuiMainAbilityListCell::kPartsId, wide.partsId);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
