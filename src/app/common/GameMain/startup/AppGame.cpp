@@ -642,6 +642,7 @@ void AppGame::OnUpdateFramework(std::int32_t* step) {
     if (step) accumulatedTicks_ += std::uint64_t(std::uint32_t(*step));
     if (timerEvents_) timerEvents_->update();
     db::updateDlcScan();
+    if (db::FieldBattleApi* fieldBattle = db::FieldBattleApi::instance()) fieldBattle->updateFieldReload();
     if (saveDataCreator_) {
         saveDataCreator_->updateRequest();  // the slot check the scripts asked for
         saveDataCreator_->updateAutoSaveIcon();

@@ -996,7 +996,14 @@ void FieldBattleApi::refreshCapturedIds() {
 }
 
 void FieldBattleApi::updateFieldReload() {
-    if (!getFlag(6)) return;
+    if (!getFlag(6)) {
+        // Nothing is carried to reload: a request made meanwhile is done, or whoever waits on
+        // it (the main menu's closing, the zone's menu task) would wait for ever.
+        reloadStep_ = 0;
+        reloadArgument_ = 0;
+        forcedReload_ = false;
+        return;
+    }
     DatabaseCharaManager* charas = DatabaseCharaManager::instance();
     switch (reloadStep_) {
     case 1: {

@@ -298,7 +298,8 @@ public:
     const FieldTransfer& getFieldTransfer() const { return transfer_; }
     // The captured members' character ids looked up again by their names.
     void refreshCapturedIds();
-    // One step of the field's reload after a battle, once per frame while carrying is on.
+    // One step of the field's reload after a battle, once per frame; while carrying is off a
+    // request ends at once.
     void updateFieldReload();
     std::int32_t getReloadStep() const { return reloadStep_; }
     void setReloadReady() { reloadReady_ = true; }

@@ -177,6 +177,20 @@ TEST_F(FieldBattleTest, FieldBattleRequests) {
     api_ = FieldBattleApi::instance();
 }
 
+TEST_F(FieldBattleTest, ARequestWithNothingCarriedEndsAtTheNextReloadStep) {
+    ASSERT_EQ(requestFieldBattle(3), 1);
+    EXPECT_TRUE(isFieldBattleRequested());
+    api_->updateFieldReload();  // carrying is off: nothing to reload
+    EXPECT_FALSE(isFieldBattleRequested());
+    EXPECT_EQ(api_->getReloadArgument(), 0);
+    // With the members carried the request runs its steps instead.
+    api_->setCarryMembers(true);
+    ASSERT_EQ(requestFieldBattle(3), 1);
+    api_->updateFieldReload();
+    EXPECT_TRUE(isFieldBattleRequested());
+    api_->setCarryMembers(false);
+}
+
 TEST_F(FieldBattleTest, UndoingTemporaryReplacements) {
     api_->setReplacement(name("m1"), name("m1_t"), 1);
     api_->setReplacement(name("m2"), name("m2_t"), 1);
@@ -627,10 +641,12 @@ TEST_F(FieldBattleSetupTest, FieldReloadStepsAsATable) {
     ASSERT_TRUE(party->setLeader(hero_));
     manager->setMemberEquipment(hero_, 0, DatabaseEquipmentManager::instance()->addPiece(name("wea_a")));
 
-    // Without carrying nothing runs.
+    // Without carrying no step runs and the request ends (nothing is carried to reload).
+    gRequests.clear();
     api_->requestFieldBattle(0, false);
     api_->updateFieldReload();
-    EXPECT_EQ(api_->getReloadStep(), 1);
+    EXPECT_EQ(api_->getReloadStep(), 0);
+    EXPECT_TRUE(gRequests.empty());
     api_->setCarryMembers(true);
     api_->captureFieldMembers(false);
     EXPECT_EQ(api_->getFieldTransfer().leaderName, name("hero"));
@@ -655,6 +671,7 @@ TEST_F(FieldBattleSetupTest, FieldReloadStepsAsATable) {
     };
     // The player stands and nothing changed: done at once.
     gPlayerObject = 5;
+    api_->requestFieldBattle(0, false);
     run({{true, 0, ""}});
     // Another piece worn: the player is requested again and the members reload.
     manager->setMemberEquipment(ally_, 0, DatabaseEquipmentManager::instance()->addPiece(name("wea_b")));
