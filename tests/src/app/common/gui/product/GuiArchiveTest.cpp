@@ -232,14 +232,68 @@ TEST_F(GuiArchiveTest, ClipScreenRowsTagsAndDecide) {
     list->activate();
     // Held down stops at the last clip; a fresh press wraps.
     for (int i = 0; i < 40; ++i) list->handleInput(0, io::pad::kLeftButtonDown);
-    EXPECT_EQ(24, list->rows().cursor);
+    EXPECT_EQ(24, list->cursor());
+    // The list eases to its new top row.
+    for (int i = 0; i < 60 && list->listBox()->scrolling; ++i) frame();
+    EXPECT_FALSE(list->listBox()->scrolling);
     EXPECT_EQ(24 - GuiMainAutoClipList::kVisible + 1, list->scrollPosition());
-    frame();
     EXPECT_EQ(24 - GuiMainAutoClipList::kVisible + 1, list->scrollBar()->itemPosition);
     EXPECT_EQ(25, list->scrollCount());
     list->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
-    EXPECT_EQ(0, list->rows().cursor);
+    EXPECT_EQ(0, list->cursor());
     delete owner;
+}
+
+TEST_F(GuiArchiveTest, ClipListScrollsPastItsLastVisibleRow) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 20; ++i) rows.push_back(clip(("c" + std::to_string(i)).c_str(), 2, i));
+    sheets(rows, {}, {});
+    for (int i = 0; i < 20; ++i) db::unlockClip(2, i);
+    auto* list = new GuiMainAutoClipList(2, "$m_atcl_cat02", -1, nullptr, nullptr);
+    list->open(true, true);
+    activate(list);
+    for (int i = 0; i < 20; ++i) frame();
+    GuiProduct::Vector first{};
+    list->getCursorRect(&first);
+    const auto title = [&](int cell) { return std::string(list->cell(cell)->titleLabel->textId); };
+    EXPECT_EQ("t_c0", title(0));
+    EXPECT_EQ("t_c16", title(16));
+    EXPECT_EQ("t_c17", title(17));  // the spare row below the window
+    for (int i = 0; i < 16; ++i) list->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
+    EXPECT_FALSE(list->listBox()->scrolling);
+    // One more row: the window eases down by one row and the bar follows between rows.
+    sounds.take();
+    list->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
+    EXPECT_EQ(Sounds{"menu_cusor2"}, sounds.take());
+    EXPECT_EQ(17, list->cursor());
+    EXPECT_TRUE(list->listBox()->scrolling);
+    frame();
+    frame();
+    frame();
+    frame();
+    EXPECT_TRUE(list->listBox()->scrolling);
+    const float midway = list->listBox()->container->position.y;
+    EXPECT_LT(midway, 0.0f);
+    EXPECT_GT(midway, -28.0f);
+    for (int i = 0; i < 60 && list->listBox()->scrolling; ++i) frame();
+    EXPECT_EQ(1, list->scrollPosition());
+    EXPECT_EQ(1, list->scrollBar()->itemPosition);
+    EXPECT_EQ(20, list->scrollCount());
+    EXPECT_EQ("t_c1", title(0));
+    EXPECT_EQ("t_c17", title(16));
+    EXPECT_EQ("t_c18", title(17));
+    // The finger stays on the last visible row.
+    GuiProduct::Vector last{};
+    list->getCursorRect(&last);
+    EXPECT_FLOAT_EQ(first.x, last.x);
+    EXPECT_FLOAT_EQ(first.y + 16.0f * 28.0f, last.y);
+    // Confirm reads the clip under the cursor, not the one the cell held before the scroll.
+    list->decide();
+    EXPECT_TRUE(db::isClipRead(2, 17));
+    EXPECT_FALSE(db::isClipRead(2, 16));
+    EXPECT_FALSE(list->cellNew(16));
+    EXPECT_TRUE(list->cellNew(15));
+    manager->destroyProduct(list->tipsWindowId(), true);
 }
 
 TEST_F(GuiArchiveTest, ClipTitlesWiderThanTheRowAreSqueezed) {
