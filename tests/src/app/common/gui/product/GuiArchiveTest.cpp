@@ -596,8 +596,63 @@ TEST_F(GuiArchiveTest, ConfirmFillsTheResultSlotAndOpensTheResultScreen) {
     result->close(true);
     for (int i = 0; i < 5 && menu->flow() != GuiMainScoreResultMenu::kList; ++i) frame();
     EXPECT_EQ(GuiMainScoreResultMenu::kList, menu->flow());
-    EXPECT_EQ(0, menu->rows().cursor);
+    EXPECT_EQ(0, menu->cursor());
     EXPECT_EQ(-1, menu->resultScreenId());
+    manager->destroyProduct(menu->getId(), true);
+}
+
+TEST_F(GuiArchiveTest, BossListScrollsPastItsLastVisibleRow) {
+    // Twenty bosses at the shown difficulty, boss i of rank i % 15 + 1 (its digit and medal
+    // tell the rows apart).
+    std::vector<Row> rows;
+    for (int i = 0; i < 20; ++i) rows.push_back(boss(("r" + std::to_string(i)).c_str(), 100 + i, i));
+    sheets({}, {}, rows);
+    for (int i = 0; i < 20; ++i) db::updateBattleBestScore(100 + i, 10 + i, 30, i % 15 + 1, 1);
+    auto* menu = new GuiMainScoreResultMenu(nullptr, 0);
+    menu->open(true, true);
+    activate(menu);
+    frame();
+    ASSERT_EQ(GuiMainScoreResultMenu::kList, menu->flow());
+    BossList* list = menu->bossList();
+    ASSERT_NE(nullptr, menu->scrollBar());
+    EXPECT_FALSE(menu->scrollBar()->flags & kObjectHidden);
+    EXPECT_EQ(20, menu->scrollBar()->total);
+    const auto digit = [&](int cell) { return std::string(menu->cellRank(cell).digit); };
+    EXPECT_EQ("1", digit(0));
+    EXPECT_EQ("5", digit(14));   // rank 15: the yellow medal's 5
+    EXPECT_EQ(43u, menu->cellRank(14).action);
+    EXPECT_EQ("1", digit(15));   // the spare row, rank 1 again
+    GuiProduct::Vector first{};
+    menu->getCursorRect(&first);
+    for (int i = 0; i < 14; ++i) menu->onButton2(false);
+    EXPECT_FALSE(list->scrolling);
+    sounds.take();
+    menu->onButton2(false);
+    EXPECT_EQ(Sounds{"menu_cusor2"}, sounds.take());
+    EXPECT_EQ(15, menu->cursor());
+    EXPECT_TRUE(list->scrolling);
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_TRUE(list->scrolling);
+    EXPECT_LT(list->container->position.y, 0.0f);
+    EXPECT_GT(list->container->position.y, -28.0f);
+    for (int i = 0; i < 60 && list->scrolling; ++i) frame();
+    EXPECT_EQ(1u, list->top);
+    EXPECT_EQ(1, menu->scrollBar()->itemPosition);
+    EXPECT_EQ("2", digit(0));
+    EXPECT_EQ(41u, menu->cellRank(0).action);
+    EXPECT_EQ("1", digit(14));  // row 15, rank 1
+    EXPECT_EQ(41u, menu->cellRank(14).action);
+    GuiProduct::Vector last{};
+    menu->getCursorRect(&last);
+    EXPECT_FLOAT_EQ(first.x, last.x);
+    EXPECT_FLOAT_EQ(first.y + 14.0f * 28.0f, last.y);
+    // Confirm replays the row under the cursor.
+    menu->onButton5();
+    ASSERT_EQ(GuiMainScoreResultMenu::kResultShown, menu->flow());
+    db::DatabaseBattleResult r{};
+    ASSERT_TRUE(db::DatabaseBattleResultManager::instance()->copyPreviousResult(&r));
+    EXPECT_EQ(25, r.score);
+    EXPECT_EQ(115, sns::ScorePostSituationId);
     manager->destroyProduct(menu->getId(), true);
 }
 
