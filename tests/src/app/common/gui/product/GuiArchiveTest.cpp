@@ -392,11 +392,62 @@ TEST_F(GuiArchiveTest, MonsterGroupsAndTypesFromTheMetMonsters) {
     auto* sub = new GuiMainMonsterSubtypeList(2, types);
     EXPECT_EQ(15, sub->count());
     for (int i = 0; i < 14; ++i) sub->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
-    EXPECT_EQ(14, sub->rows().cursor);
-    EXPECT_EQ(2, sub->rows().top);
-    sub->update(0.0f);
+    EXPECT_EQ(14, sub->cursor());
+    for (int i = 0; i < 60 && sub->listBox()->scrolling; ++i) frame();
+    EXPECT_EQ(2, sub->top());
     EXPECT_EQ(2, sub->scrollBar()->itemPosition);
     EXPECT_EQ(15, sub->scrollBar()->total);
+    manager->destroyProduct(sub->getId(), true);
+    manager->destroyProduct(types->getId(), true);
+}
+
+TEST_F(GuiArchiveTest, SubtypeListScrollsPastItsLastVisibleRow) {
+    // Group 1 (types 10..25): every type met, sixteen rows in a window of thirteen; the even
+    // types are viewed, so only the odd rows blink.
+    std::vector<Row> book;
+    for (int i = 0; i < 16; ++i) book.push_back(monster(("m" + std::to_string(i)).c_str(), 20 + i, 10 + i));
+    sheets({}, book, {});
+    for (int i = 0; i < 16; ++i) {
+        db::setMonsterMaskAt(20 + i, 1);
+        if (i % 2 == 0) db::setMonsterSeenAt(20 + i);
+    }
+    auto* types = new GuiMainMonsterTypeList(nullptr, nullptr, nullptr);
+    auto* sub = new GuiMainMonsterSubtypeList(1, types);
+    ASSERT_EQ(16, sub->count());
+    sub->open(true, true);
+    activate(sub);
+    for (int i = 0; i < 20; ++i) frame();
+    const auto blinks = [&] {
+        std::string out;
+        for (int i = 0; i < GuiMainMonsterSubtypeList::kCells; ++i) out += sub->cellBlinking(i) ? 'b' : '-';
+        return out;
+    };
+    EXPECT_EQ("-b-b-b-b-b-b-b", blinks());  // rows 0..12 and the spare row 13
+    GuiProduct::Vector first{};
+    sub->getCursorRect(&first);
+    for (int i = 0; i < 12; ++i) sub->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
+    EXPECT_FALSE(sub->listBox()->scrolling);
+    sub->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
+    EXPECT_EQ(13, sub->cursor());
+    EXPECT_TRUE(sub->listBox()->scrolling);
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_TRUE(sub->listBox()->scrolling);
+    EXPECT_LT(sub->listBox()->container->position.y, 0.0f);
+    EXPECT_GT(sub->listBox()->container->position.y, -28.0f);
+    for (int i = 0; i < 60 && sub->listBox()->scrolling; ++i) frame();
+    EXPECT_EQ(1, sub->top());
+    EXPECT_EQ(1, sub->scrollBar()->itemPosition);
+    EXPECT_EQ("b-b-b-b-b-b-b-", blinks());
+    GuiProduct::Vector last{};
+    sub->getCursorRect(&last);
+    EXPECT_FLOAT_EQ(first.x, last.x);
+    EXPECT_FLOAT_EQ(first.y + 12.0f * 28.0f, last.y);
+    // The chosen row keeps its frame in the cell that shows it, and one frame only.
+    sub->decide();
+    EXPECT_EQ(13, sub->selected());
+    EXPECT_TRUE(sub->cellSelectionFrame(12));
+    EXPECT_EQ(1, sub->selectionFrameCount());
+    ASSERT_NE(nullptr, sub->monsterList());
     manager->destroyProduct(sub->getId(), true);
     manager->destroyProduct(types->getId(), true);
 }
