@@ -190,8 +190,12 @@ GuiComponent* GuiMainAutoClipListImpl::createCell(std::uint32_t) { return new Gu
 
 void GuiMainAutoClipListImpl::refreshCell(GuiComponent* component, std::uint32_t index) {
     auto* cell = static_cast<GuiMainAutoClipListCell*>(component);
+    // A reused cell stops the blink and drops the tags of the row it showed before.
     if (index >= count) {
         cell->setTitle("");
+        cell->showNewTag(false);
+        cell->showReadTag(false);
+        cell->stopAction(kActionLoop);
         return;
     }
     Clips sheet("r_atclip");
@@ -208,6 +212,8 @@ void GuiMainAutoClipListImpl::refreshCell(GuiComponent* component, std::uint32_t
     if (!read && clock) {
         cell->playAction(kActionLoop);
         cell->setActionTime(kActionLoop, *clock);
+    } else {
+        cell->stopAction(kActionLoop);
     }
 }
 

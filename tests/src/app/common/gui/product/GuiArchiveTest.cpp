@@ -10,6 +10,7 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/GuiBattleResult.h>
@@ -294,6 +295,30 @@ TEST_F(GuiArchiveTest, ClipListScrollsPastItsLastVisibleRow) {
     EXPECT_FALSE(list->cellNew(16));
     EXPECT_TRUE(list->cellNew(15));
     manager->destroyProduct(list->tipsWindowId(), true);
+}
+
+TEST_F(GuiArchiveTest, ClipCellReusedForAReadClipStopsBlinking) {
+    sheets({clip("a", 1, 0), clip("b", 1, 1)}, {}, {});
+    db::unlockClip(1, 0);
+    db::unlockClip(1, 1);
+    const float clock = 120.0f;
+    auto* list = new GuiMainAutoClipList(1, "$m_atcl_cat01", -1, &clock, nullptr);
+    GuiMainAutoClipListCell* cell = list->cell(0);
+    cell->addAction(GuiAction::createDefaultIn(2));  // the blink
+    GuiMainAutoClipListImpl& impl = list->listBox()->impl;
+    impl.refreshCell(cell, 0);
+    EXPECT_TRUE(cell->isActionPlaying(2));
+    db::setClipRead(1, 0);
+    impl.refreshCell(cell, 0);
+    EXPECT_FALSE(cell->isActionPlaying(2));
+    EXPECT_TRUE(list->cellRead(0));
+    impl.refreshCell(cell, 1);
+    EXPECT_TRUE(cell->isActionPlaying(2));
+    // Past the list: an empty row, without tags or blink.
+    impl.refreshCell(cell, 5);
+    EXPECT_FALSE(cell->isActionPlaying(2));
+    EXPECT_FALSE(list->cellNew(0) || list->cellRead(0));
+    manager->destroyProduct(list->getId(), true);
 }
 
 TEST_F(GuiArchiveTest, ClipTitlesWiderThanTheRowAreSqueezed) {
