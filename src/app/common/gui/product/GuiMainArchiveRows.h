@@ -1,6 +1,5 @@
 // What the archive's screens share: the "book" text request they hold while open, with its
-// opening steps, and the cursor of a scrolling row list (a window of visible rows over the
-// entries). GUI thread.
+// opening steps, and their title labels. GUI thread.
 #pragma once
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -38,25 +37,6 @@ public:
 private:
     GuiLoadRequest* request_ = nullptr;
     std::int32_t stage_ = 0;
-};
-
-// The cursor over count entries of which visible rows show from top.
-struct GuiRowCursor {
-    std::int32_t count = 0;
-    std::int32_t visible = 1;
-    std::int32_t cursor = 0;
-    std::int32_t top = 0;
-
-    // A step up or down: held (noWrap) stops at the ends, a press wraps. True when it moved.
-    bool up(bool noWrap);
-    bool down(bool noWrap);
-    bool pageUp();
-    bool pageDown();
-    void resetToTop() { cursor = top = 0; }
-    std::int32_t lastTop() const { return count > visible ? count - visible : 0; }
-
-private:
-    void follow();
 };
 
 }  // namespace vireo::gui

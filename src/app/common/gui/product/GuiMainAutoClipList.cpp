@@ -4,11 +4,14 @@
 #include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -25,6 +28,7 @@ using Clips = db::DatasheetRef<ds::schema::kAtClipFields>;
 constexpr std::uint32_t kActionIn = 1, kActionLoop = 2;
 constexpr std::int32_t kSoundCancel = 3, kSoundCursor = 5, kSoundPage = 29, kSoundBeep = 73;
 constexpr float kListX = 655.0f, kListY = 134.0f;
+constexpr std::int32_t kMainMenuResource = 26;
 
 GuiMainMenu* mainMenu() { return dynamic_cast<GuiMainMenu*>(getGuiManager()->getMainMenu()); }
 
@@ -96,6 +100,133 @@ void GuiMainAutoClipList::fitTitle(float width, float f, bool bigFont, std::uint
     *scaleX = width * f > kTitleWidth && width > 0.0f ? kTitleWidth / width : f;
 }
 
+// ---- a row ----
+
+GuiMainAutoClipListCell::GuiMainAutoClipListCell() {
+    GuiManager* manager = getGuiManager();
+    GuiResourceProvider* provider = manager ? manager->getProvider(kMainMenuResource) : nullptr;
+    root = provider ? provider->createParts(878) : nullptr;
+    if (!root) root = new GuiFrame();
+    appendChild(root);
+    GuiActionObject* model = GuiActionObject::findById(root, 898);
+    titleLabel = new GuiTextLabel();
+    titleLabel->textOptions &= ~0x10u;
+    titleLabel->position = Vector{32.0f, 3.0f, 0.0f, 1.0f};
+    titleLabel->boxWidth = 216;
+    titleLabel->boxHeight = 18;
+    titleLabel->alignmentKind = 1;
+    for (auto& c : titleLabel->colors) c[0] = c[1] = c[2] = c[3] = 255;
+    if (manager && manager->isLargeFont()) titleLabel->textOptions |= 0x20u;
+    root->appendChild(titleLabel);
+    // The part's own label only carries the title's actions.
+    if (model && model != root) {
+        GuiActionObject::copyActions(titleLabel, model);
+        model->detach();
+        delete model;
+    }
+}
+
+void GuiMainAutoClipListCell::showTag(GuiComponent** tag, bool show, bool read) {
+    if (show && !*tag) {
+        // The read tag stands as a plain marker until the icon tags of the common resource
+        // are in the program; the new tag is the common mark.
+        *tag = read ? new GuiFrame() : util::createNewMarkTag();
+        (*tag)->position = Vector{8.0f, 3.0f, 0.0f, 1.0f};
+        root->appendChild(*tag);
+        // The title stays the last child, drawn over the tag.
+        titleLabel->detach();
+        root->appendChild(titleLabel);
+    } else if (!show && *tag) {
+        (*tag)->detach();
+        delete *tag;
+        *tag = nullptr;
+    }
+}
+
+void GuiMainAutoClipListCell::setTitle(const char* text) {
+    title_.set(text ? text : "");
+    titleLabel->textId = title_.text();
+    titleLabel->flags |= kObjectDirty;
+    GuiManager* manager = getGuiManager();
+    const char* shown = title_.text() ? title_.text() : "";
+    titleWidth = manager && *shown ? float(manager->measureTextWidth(shown)) : 0.0f;
+    if (manager && !manager->isLargeFont()) {
+        float ignored = 1.0f;
+        GuiMainAutoClipList::fitTitle(titleWidth, 1.0f, false, &titleLabel->textOptions, &ignored);
+    }
+    setRowScale(rowScale);
+}
+
+void GuiMainAutoClipListCell::setRowScale(float f) {
+    root->scaleX = 1.0f;
+    root->scaleY = f;
+    float sx = f;
+    if (titleWidth > 0.0f && titleWidth * f > GuiMainAutoClipList::kTitleWidth)
+        sx = GuiMainAutoClipList::kTitleWidth / titleWidth;
+    titleLabel->scaleX = sx;
+    titleLabel->scaleY = 1.0f;
+    root->flags |= kObjectDirty;
+    titleLabel->flags |= kObjectDirty;
+    if (newTag) {
+        newTag->scaleX = f;
+        newTag->scaleY = 1.0f;
+        newTag->flags |= kObjectDirty;
+    }
+    rowScale = f;
+}
+
+void GuiMainAutoClipListCell::setScaleOrigin(std::int32_t kind) {
+    const float y = kind < 0 ? 0.0f : kind > 0 ? 28.0f : 14.0f;
+    for (GuiActionObject* o : {static_cast<GuiActionObject*>(root), static_cast<GuiActionObject*>(titleLabel),
+                               static_cast<GuiActionObject*>(newTag)}) {
+        if (!o) continue;
+        o->scalePivotX = 0.0f;
+        o->scalePivotY = y;
+        o->flags |= kObjectDirty;
+    }
+}
+
+GuiComponent* GuiMainAutoClipListImpl::createCell(std::uint32_t) { return new GuiMainAutoClipListCell(); }
+
+void GuiMainAutoClipListImpl::refreshCell(GuiComponent* component, std::uint32_t index) {
+    auto* cell = static_cast<GuiMainAutoClipListCell*>(component);
+    // A reused cell stops the blink and drops the tags of the row it showed before.
+    if (index >= count) {
+        cell->setTitle("");
+        cell->showNewTag(false);
+        cell->showReadTag(false);
+        cell->stopAction(kActionLoop);
+        return;
+    }
+    Clips sheet("r_atclip");
+    const std::uint8_t* row = sheet.find(entries[index]);
+    cell->setTitle(row ? sheet.text(row, CLIP("sTitleStrId")).chars : "");
+    cell->category = row ? std::int32_t(Clips::u(row, CLIP("u4Category"))) : 0;
+    cell->sortId = row ? std::int32_t(Clips::u(row, CLIP("u8SortId"))) : 0;
+    std::int32_t c = 0, b = 0;
+    address(cell->category, cell->sortId, &c, &b);
+    const bool read = db::isClipRead(c, b);
+    cell->showNewTag(!read);
+    cell->showReadTag(read);
+    if (cell->readTag) util::stopActions(cell->readTag, &kActionLoop, 1);
+    if (!read && clock) {
+        cell->playAction(kActionLoop);
+        cell->setActionTime(kActionLoop, *clock);
+    } else {
+        cell->stopAction(kActionLoop);
+    }
+}
+
+void GuiMainAutoClipListImpl::setRowScale(GuiComponent* cell, float scale) {
+    static_cast<GuiMainAutoClipListCell*>(cell)->setRowScale(scale);
+}
+
+void GuiMainAutoClipListImpl::setScaleOrigin(GuiComponent* cell, std::int32_t kind) {
+    static_cast<GuiMainAutoClipListCell*>(cell)->setScaleOrigin(kind);
+}
+
+// ---- the screen ----
+
 GuiMainAutoClipList::GuiMainAutoClipList(std::int32_t category, const char* title, std::int32_t chapter,
                                          const float* clock, GuiComponent* ownerPanel)
     : GuiProduct("#AutoClipList"), ownerPanel_(ownerPanel), category_(category) {
@@ -107,36 +238,20 @@ GuiMainAutoClipList::GuiMainAutoClipList(std::int32_t category, const char* titl
     root->addAction(GuiAction::createSlideOut(3));
     auto* titleLabel = makeTitleLabel(title, 654.0f, 94.0f);
     root->appendChild(titleLabel);
-    impl_.clock = clock;
-    impl_.build(category, chapter);
-    rows_.count = std::int32_t(impl_.count);
-    rows_.visible = kVisible;
-    rows_.resetToTop();
-    list_ = new GuiFrame();
+    list_ = new ListBox();
+    list_->popupEnabled = manager->isLargeFont();
+    list_->impl.clock = clock;
+    list_->impl.build(category, chapter);
+    list_->resetToTop();
     list_->position = Vector{kListX, kListY, 0.0f, 1.0f};
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        auto* cell = new GuiFrame();
-        cell->position = Vector{0.0f, kRowPitch * float(i), 0.0f, 1.0f};
-        auto* label = new GuiTextLabel();
-        label->position = Vector{32.0f, 3.0f, 0.0f, 1.0f};
-        label->boxWidth = 216;
-        label->boxHeight = 18;
-        label->alignmentKind = 1;
-        for (auto& c : label->colors) c[0] = c[1] = c[2] = c[3] = 255;
-        if (manager->isLargeFont()) label->textOptions |= 0x20u;
-        cell->appendChild(label);
-        list_->appendChild(cell);
-        cells_[i] = cell;
-        titles_[i] = label;
-    }
+    list_->flags |= kObjectDirty;
     root->appendChild(list_);
-    // The screen's own bar: the list's top row moves it.
+    // The screen's own bar, moved by the shown row; the list box's link stays empty.
     scrollBar_ = new GuiMainScrollBar(472, kVisible);
     scrollBar_->position = Vector{515.0f, 2.0f, 0.0f, 1.0f};
-    scrollBar_->setItemCount(std::max<std::int32_t>(std::int32_t(impl_.count), 1));
+    scrollBar_->setItemCount(std::max<std::int32_t>(std::int32_t(list_->impl.count), 1));
     scrollBar_->setPosition(0);
     list_->appendChild(scrollBar_);
-    refreshCells();
     setRoot(root);
     setState(kCreatedClosed);
     close(true);
@@ -150,66 +265,17 @@ GuiMainAutoClipList::~GuiMainAutoClipList() {
         if (GuiManager* manager = api::getGuiManager()) manager->destroyProduct(tipsId_, true);
 }
 
-void GuiMainAutoClipList::showTag(std::int32_t cell, GuiComponent** tag, bool show, bool read) {
-    if (show && !*tag) {
-        // The read tag stands as a plain marker until the icon tags of the common resource
-        // are in the program; the new tag is the common mark.
-        *tag = read ? new GuiFrame() : util::createNewMarkTag();
-        (*tag)->position = Vector{8.0f, 3.0f, 0.0f, 1.0f};
-        cells_[cell]->appendChild(*tag);
-        // The title stays the last child, drawn over the tag.
-        titles_[cell]->detach();
-        cells_[cell]->appendChild(titles_[cell]);
-    } else if (!show && *tag) {
-        (*tag)->detach();
-        delete *tag;
-        *tag = nullptr;
-    }
-}
-
-void GuiMainAutoClipList::refreshCells() {
-    Clips sheet("r_atclip");
-    GuiManager* manager = getGuiManager();
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        const std::int32_t index = rows_.top + i;
-        cells_[i]->position.y = kRowPitch * float(i);
-        if (index >= std::int32_t(impl_.count)) {
-            titleTexts_[i].set("");
-            titles_[i]->textId = titleTexts_[i].text();
-            titles_[i]->flags |= kObjectDirty;
-            showTag(i, &newTags_[i], false, false);
-            showTag(i, &readTags_[i], false, true);
-            cellCategory_[i] = cellSortId_[i] = 0;
-            continue;
-        }
-        const std::uint8_t* row = sheet.find(impl_.entries[index]);
-        titleTexts_[i].set(row ? sheet.text(row, CLIP("sTitleStrId")).chars : "");
-        titles_[i]->textId = titleTexts_[i].text();
-        titles_[i]->flags |= kObjectDirty;
-        cellCategory_[i] = row ? std::int32_t(Clips::u(row, CLIP("u4Category"))) : 0;
-        cellSortId_[i] = row ? std::int32_t(Clips::u(row, CLIP("u8SortId"))) : 0;
-        std::int32_t c = 0, b = 0;
-        GuiMainAutoClipListImpl::address(cellCategory_[i], cellSortId_[i], &c, &b);
-        const bool read = db::isClipRead(c, b);
-        showTag(i, &newTags_[i], !read, false);
-        showTag(i, &readTags_[i], read, true);
-        float scale = 1.0f;
-        fitTitle(float(std::strlen(titleTexts_[i].text() ? titleTexts_[i].text() : "")) * 12.0f, 1.0f,
-                 manager->isLargeFont(), &titleFlags_[i], &scale);
-        titles_[i]->scaleX = scale;
-        if (!read && impl_.clock) {
-            cells_[i]->playAction(kActionLoop);
-            cells_[i]->setActionTime(kActionLoop, *impl_.clock);
-        }
-    }
-}
-
 std::int32_t GuiMainAutoClipList::scrollCount() const { return scrollBar_->total; }
 
+float GuiMainAutoClipList::shownRow() const {
+    return list_->scrolling ? list_->scrollPos / kRowPitch : float(list_->top);
+}
+
 void GuiMainAutoClipList::update(float ms) {
+    const float shown = shownRow();
     GuiProduct::update(ms);
-    if (rows_.top != scrollBar_->itemPosition) {
-        scrollBar_->setPosition(rows_.top);
+    if (shownRow() != shown) {
+        scrollBar_->setPositionFloat(shownRow());
         getGuiManager()->updateFingerCursor();
     }
     const std::uint8_t previous = seenState_;
@@ -222,7 +288,8 @@ void GuiMainAutoClipList::update(float ms) {
 }
 
 void GuiMainAutoClipList::activate() {
-    refreshCells();
+    list_->highlight = true;
+    list_->refreshCells();
     if (tipsOpen_) {
         if (ownerPanel_) ownerPanel_->setHidden(false);
         tipsOpen_ = 0;
@@ -241,6 +308,7 @@ void GuiMainAutoClipList::deactivate() {
     GuiManager* manager = getGuiManager();
     manager->setHelpText("", nullptr, false);
     if (GuiMainMenu* menu = mainMenu()) menu->setHeaderText("");
+    list_->highlight = false;
     GuiProduct::deactivate();
 }
 
@@ -248,26 +316,28 @@ void GuiMainAutoClipList::updateHelp() { getGuiManager()->setHelpText("$m_atcl_s
 
 void GuiMainAutoClipList::getCursorRect(Vector* out) {
     if (stateByte() == kActive)
-        *out = Vector{kListX + 2.0f, kListY + 14.0f + kRowPitch * float(rows_.cursor - rows_.top), 0.0f, 1.0f};
+        list_->getCursorPosition(*out);
     else
         *out = Vector{657.0f, 148.0f, 0.0f, 1.0f};
 }
 
 void GuiMainAutoClipList::decide() {
     GuiManager* manager = getGuiManager();
-    const FixedName e = rows_.cursor < std::int32_t(impl_.count) ? impl_.entries[rows_.cursor] : FixedName{};
+    const GuiMainAutoClipListImpl& impl = list_->impl;
+    const FixedName e = list_->cursor < impl.count ? impl.entries[list_->cursor] : FixedName{};
     if (isEmpty(e)) {
         manager->playSE(kSoundBeep);
         return;
     }
-    const std::int32_t cell = rows_.cursor - rows_.top;
-    if (cell >= 0 && cell < kCells) {
-        if (newTags_[cell]) {
+    const std::int64_t row = std::int64_t(list_->cursor) - std::int64_t(list_->top);
+    if (row >= 0 && row < kCells) {
+        GuiMainAutoClipListCell* shown = cell(std::int32_t(row));
+        if (shown->newTag) {
             std::int32_t c = 0, b = 0;
-            GuiMainAutoClipListImpl::address(cellCategory_[cell], cellSortId_[cell], &c, &b);
+            GuiMainAutoClipListImpl::address(shown->category, shown->sortId, &c, &b);
             db::setClipRead(c, b);
-            showTag(cell, &newTags_[cell], false, false);
-            showTag(cell, &readTags_[cell], true, true);
+            shown->showNewTag(false);
+            shown->showReadTag(true);
         }
     } else {
         Clips sheet("r_atclip");
@@ -300,7 +370,6 @@ void GuiMainAutoClipList::handleInput(std::uint32_t pressed, std::uint32_t moves
     namespace pad = io::pad;
     auto moved = [&](bool ok, std::int32_t sound) {
         if (!ok) return;
-        refreshCells();
         updateHelp();
         manager->updateFingerCursor();
         manager->playSE(sound);
@@ -312,21 +381,21 @@ void GuiMainAutoClipList::handleInput(std::uint32_t pressed, std::uint32_t moves
         close(false);
         manager->playSE(kSoundCancel);
     } else if (pressed & pad::kLeftButtonUp) {
-        moved(rows_.up(false), kSoundCursor);
+        moved(list_->moveCursorUp(false), kSoundCursor);
     } else if (pressed & pad::kLeftButtonDown) {
-        moved(rows_.down(false), kSoundCursor);
+        moved(list_->moveCursorDown(false), kSoundCursor);
     } else if (pressed & pad::kLeftButtonLeft) {
-        moved(rows_.pageUp(), kSoundPage);
+        moved(list_->pageUp(), kSoundPage);
     } else if (pressed & pad::kLeftButtonRight) {
-        moved(rows_.pageDown(), kSoundPage);
+        moved(list_->pageDown(), kSoundPage);
     } else if (dirs == pad::kLeftButtonUp) {
-        moved(rows_.up(true), kSoundCursor);
+        moved(list_->moveCursorUp(true), kSoundCursor);
     } else if (dirs == pad::kLeftButtonDown) {
-        moved(rows_.down(true), kSoundCursor);
+        moved(list_->moveCursorDown(true), kSoundCursor);
     } else if (dirs == pad::kLeftButtonLeft) {
-        moved(rows_.pageUp(), kSoundPage);
+        moved(list_->pageUp(), kSoundPage);
     } else if (dirs == pad::kLeftButtonRight) {
-        moved(rows_.pageDown(), kSoundPage);
+        moved(list_->pageDown(), kSoundPage);
     }
 }
 

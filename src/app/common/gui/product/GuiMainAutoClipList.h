@@ -1,11 +1,13 @@
 // "#AutoClipList": the obtained clips of one archive category, sorted by their sort id, each
 // row marked new or read. Confirm marks the clip read and opens it in the tips window; the
 // list slides away while the window is up and back when the focus returns. Created closed by
-// the tutorial menu, which opens it with the auto-destroy flag. GUI thread.
+// the tutorial menu, which opens it with the auto-destroy flag. The rows are a popup list box
+// of 17 rows (18 cells); the screen moves a scroll bar of its own. GUI thread.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
-#include <app/common/gui/product/GuiMainArchiveRows.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiVirtualListBox.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -13,13 +15,41 @@
 
 namespace vireo::gui {
 
-class GuiComponent;
 class GuiMainScrollBar;
-class GuiTextLabel;
 
-// The clips one list shows.
+// One row: the row bar (main-menu part 878, a plain component without the resource), the
+// title and the new or read tag, with the clip it shows.
+class GuiMainAutoClipListCell : public GuiComponent {
+public:
+    GuiMainAutoClipListCell();
+    // A literal or a "$" id; without the big font a title wider than 440 gets flag 0x20.
+    void setTitle(const char* text);
+    void setRowScale(float f);
+    // -1 grows from the top, 0 the middle, +1 the bottom.
+    void setScaleOrigin(std::int32_t kind);
+    void showNewTag(bool show) { showTag(&newTag, show, false); }
+    void showReadTag(bool show) { showTag(&readTag, show, true); }
+
+    GuiActionObject* root = nullptr;
+    GuiTextLabel* titleLabel = nullptr;
+    GuiComponent* newTag = nullptr;
+    GuiComponent* readTag = nullptr;
+    std::int32_t category = 0;
+    std::int32_t sortId = 0;
+    float rowScale = 1.0f;
+    float titleWidth = 0.0f;
+
+private:
+    void showTag(GuiComponent** tag, bool show, bool read);
+    GuiString title_;
+};
+
+// The clips one list shows; the policy of the screen's list box.
 struct GuiMainAutoClipListImpl {
     static constexpr std::int32_t kCapacity = 64;
+    static constexpr std::uint32_t kVisibleRows = 17;
+    static constexpr std::int32_t kRowHeight = 28;
+    static constexpr float kListWidth = 1280.0f;
     FixedName entries[kCapacity] = {};
     std::uint32_t count = 0;
     const float* clock = nullptr;
@@ -34,12 +64,21 @@ struct GuiMainAutoClipListImpl {
     // The clip's bit in the tables: category + sortId / 64, bit sortId % 64.
     static void address(std::int32_t category, std::int32_t sortId, std::int32_t* tableCategory,
                         std::int32_t* bit);
+
+    GuiComponent* createCell(std::uint32_t slot);
+    std::uint32_t getCount() const { return count; }
+    // Past the count the row is empty; an unread clip blinks in step with the clock.
+    void refreshCell(GuiComponent* cell, std::uint32_t index);
+    GuiActionObject::Vector getCursorOffset(std::uint32_t) const { return {2.0f, 14.0f, 0.0f, 0.0f}; }
+    static void setRowScale(GuiComponent* cell, float scale);
+    static void setScaleOrigin(GuiComponent* cell, std::int32_t kind);
 };
 
 class GuiMainAutoClipList : public GuiProduct {
 public:
-    static constexpr std::int32_t kCells = 18, kVisible = 17;
-    static constexpr float kRowPitch = 28.0f;
+    using ListBox = GuiVirtualPopupListBox<GuiMainAutoClipListImpl>;
+    static constexpr std::int32_t kCells = std::int32_t(ListBox::C), kVisible = std::int32_t(ListBox::V);
+    static constexpr float kRowPitch = float(GuiMainAutoClipListImpl::kRowHeight);
     static constexpr float kTitleWidth = 440.0f;
     static constexpr std::uint32_t kFadeAction = std::uint32_t(-7);
 
@@ -56,45 +95,35 @@ public:
     void handleInput(std::uint32_t pressed, std::uint32_t moves);
     void decide();
 
-    const GuiMainAutoClipListImpl& impl() const { return impl_; }
+    const GuiMainAutoClipListImpl& impl() const { return list_->impl; }
     std::int32_t category() const { return category_; }
-    const GuiRowCursor& rows() const { return rows_; }
+    ListBox* listBox() const { return list_; }
+    std::int32_t cursor() const { return std::int32_t(list_->cursor); }
     bool tipsOpen() const { return tipsOpen_ != 0; }
     std::int32_t tipsWindowId() const { return tipsId_; }
     // The scroll bar's item count and position.
     GuiMainScrollBar* scrollBar() const { return scrollBar_; }
     std::int32_t scrollCount() const;
-    std::int32_t scrollPosition() const { return rows_.top; }
-    // Cell i (0..17) shows row top + i.
-    bool cellNew(std::int32_t i) const { return inCell(i) && newTags_[i] != nullptr; }
-    bool cellRead(std::int32_t i) const { return inCell(i) && readTags_[i] != nullptr; }
-    GuiTextLabel* cellLabel(std::int32_t i) const { return inCell(i) ? titles_[i] : nullptr; }
-    std::uint32_t cellTextFlags(std::int32_t i) const { return inCell(i) ? titleFlags_[i] : 0; }
+    // The first row shown (cell i shows row top + i once a scroll has ended).
+    std::int32_t scrollPosition() const { return std::int32_t(list_->top); }
+    GuiMainAutoClipListCell* cell(std::int32_t i) const {
+        return i >= 0 ? static_cast<GuiMainAutoClipListCell*>(list_->cellAt(std::uint32_t(i))) : nullptr;
+    }
+    bool cellNew(std::int32_t i) const { return cell(i) && cell(i)->newTag != nullptr; }
+    bool cellRead(std::int32_t i) const { return cell(i) && cell(i)->readTag != nullptr; }
 
     // The title flag 0x20 and horizontal factor a title of width gets at row scale f.
     static void fitTitle(float width, float f, bool bigFont, std::uint32_t* flags, float* scaleX);
 
 private:
-    static bool inCell(std::int32_t i) { return i >= 0 && i < kCells; }
-    void refreshCells();
-    void showTag(std::int32_t cell, GuiComponent** tag, bool show, bool read);
+    float shownRow() const;
 
-    GuiMainAutoClipListImpl impl_;
-    GuiRowCursor rows_;
     std::int32_t tipsOpen_ = 0;
     std::int32_t tipsId_ = -1;
     GuiComponent* ownerPanel_;
     GuiMainScrollBar* scrollBar_ = nullptr;
     std::int32_t category_;
-    GuiComponent* list_ = nullptr;
-    GuiComponent* cells_[kCells] = {};
-    GuiTextLabel* titles_[kCells] = {};
-    GuiString titleTexts_[kCells];
-    std::uint32_t titleFlags_[kCells] = {};
-    GuiComponent* newTags_[kCells] = {};
-    GuiComponent* readTags_[kCells] = {};
-    std::int32_t cellCategory_[kCells] = {};
-    std::int32_t cellSortId_[kCells] = {};
+    ListBox* list_ = nullptr;
     std::uint8_t seenState_ = kConstructed;
 };
 

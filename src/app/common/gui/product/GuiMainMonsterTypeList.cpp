@@ -15,6 +15,7 @@
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/io/Hid.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vireo::gui {
@@ -196,57 +197,149 @@ void GuiMainMonsterTypeList::setPanelsVisible(bool on) {
     if (ownerRoot_) ownerRoot_->setHidden(!on);
 }
 
+// ---- a type row ----
+
+GuiMainAutoClipSubtypeListCell::GuiMainAutoClipSubtypeListCell() {
+    GuiActionObject* made = util::createCommonParts(1308);
+    root = made && made->asComponent() ? made->asComponent() : nullptr;
+    if (made && !root) delete made;
+    const bool fromParts = root != nullptr;
+    if (!root) root = new GuiFrame();
+    appendChild(root);
+    titleLabel = new GuiTextLabel();
+    titleLabel->fontSlot = 1;
+    titleLabel->textOptions &= ~0x10u;
+    titleLabel->position = Vector{962.0f, 4.0f, 0.0f, 1.0f};
+    titleLabel->alignmentKind = 1;
+    titleLabel->boxWidth = 198;
+    titleLabel->boxHeight = 18;
+    for (auto& c : titleLabel->colors) c[0] = c[1] = c[2] = c[3] = 255;
+    GuiManager* manager = getGuiManager();
+    if (manager && manager->isLargeFont()) titleLabel->textOptions |= 0x20u;
+    // The part's own label gives its actions to the title and goes.
+    if (fromParts)
+        if (auto* old = dynamic_cast<GuiLabel*>(root->getLastChild())) {
+            GuiActionObject::copyActions(titleLabel, old);
+            old->detach();
+            delete old;
+        }
+    root->appendChild(titleLabel);
+}
+
+void GuiMainAutoClipSubtypeListCell::setText(const char* text) {
+    text_.set(text ? text : "");
+    titleLabel->textId = text_.text();
+    titleLabel->flags |= kObjectDirty;
+    GuiManager* manager = getGuiManager();
+    const char* shown = text_.text() ? text_.text() : "";
+    textWidth_ = manager && *shown ? float(manager->measureTextWidth(shown)) : 0.0f;
+}
+
+void GuiMainAutoClipSubtypeListCell::showSelectionFrame(bool on) {
+    if (on && !selectionFrame) {
+        selectionFrame = util::createCursorParts();
+        selectionFrame->position = Vector{kCellX, 14.0f, 0.0f, 1.0f};
+        selectionFrame->playAction(kActionLoop);
+        appendChild(selectionFrame);
+    } else if (!on && selectionFrame) {
+        selectionFrame->detach();
+        delete selectionFrame;
+        selectionFrame = nullptr;
+    }
+}
+
+void GuiMainAutoClipSubtypeListCell::setRowScale(float f) {
+    root->scaleY = f;
+    float sx = f;
+    if (textWidth_ > 0.0f && textWidth_ * f > 280.0f) sx = 280.0f / textWidth_;
+    titleLabel->scaleX = sx;
+    titleLabel->scaleY = 1.0f;
+    root->flags |= kObjectDirty;
+    titleLabel->flags |= kObjectDirty;
+}
+
+void GuiMainAutoClipSubtypeListCell::setScaleOrigin(std::int32_t kind) {
+    const float y = kind < 0 ? 0.0f : kind > 0 ? 28.0f : 14.0f;
+    for (GuiActionObject* o : {static_cast<GuiActionObject*>(root), static_cast<GuiActionObject*>(titleLabel)}) {
+        o->scalePivotX = 0.0f;
+        o->scalePivotY = y;
+        o->flags |= kObjectDirty;
+    }
+}
+
+void GuiMainAutoClipSubtypeListCell::setBlinking(bool on, const float* clock) {
+    blinking = on;
+    if (on && clock) {
+        playAction(kActionLoop);
+        setActionTime(kActionLoop, *clock);
+    } else {
+        stopAction(kActionLoop);
+    }
+}
+
+GuiComponent* GuiMainAutoClipSubtypeListImpl::createCell(std::uint32_t) { return new GuiMainAutoClipSubtypeListCell(); }
+
+void GuiMainAutoClipSubtypeListImpl::refreshCell(GuiComponent* component, std::uint32_t index) {
+    auto* cell = static_cast<GuiMainAutoClipSubtypeListCell*>(component);
+    cell->showSelectionFrame(selected >= 0 && index == std::uint32_t(selected));
+    if (index >= count) {
+        cell->setText("");
+        cell->setBlinking(false, nullptr);
+        return;
+    }
+    cell->setText(entries[index]);
+    cell->setBlinking(db::hasUnviewedMonsterOfType(types[index]), clock);
+}
+
+void GuiMainAutoClipSubtypeListImpl::setRowScale(GuiComponent* cell, float scale) {
+    static_cast<GuiMainAutoClipSubtypeListCell*>(cell)->setRowScale(scale);
+}
+
+void GuiMainAutoClipSubtypeListImpl::setScaleOrigin(GuiComponent* cell, std::int32_t kind) {
+    static_cast<GuiMainAutoClipSubtypeListCell*>(cell)->setScaleOrigin(kind);
+}
+
+// ---- the subtype list ----
+
 GuiMainMonsterSubtypeList::GuiMainMonsterSubtypeList(std::int32_t group, GuiMainMonsterTypeList* owner)
     : GuiProduct("#MonSubtypeList"), owner_(owner) {
+    GuiManager* manager = getGuiManager();
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
     auto* title = makeTitleLabel("$m_atcl_sub11", 420.0f, 238.0f);
     root->appendChild(title);
-    clock_ = owner ? owner->clock() : nullptr;
+    list_ = new ListBox();
+    list_->popupEnabled = manager->isLargeFont();
+    GuiMainAutoClipSubtypeListImpl& impl = list_->impl;
+    impl.clock = owner ? owner->clock() : nullptr;
     bool present[MonsterGroups::kTypesPerGroup];
     MonsterGroups::presentTypes(group, modelViewerDebugSwitch(), present);
     const std::int32_t first = group >= 0 && group < MonsterGroups::kCount ? MonsterGroups::kFirstType[group] : 0;
     for (std::int32_t i = 0; i < MonsterGroups::kTypesPerGroup; ++i) {
-        if (!present[i] || count_ >= MonsterGroups::kTypesPerGroup) continue;
-        std::snprintf(entries_[count_], sizeof entries_[count_], "$m_ene_t%02d", int(first + i));
-        types_[count_] = first + i;
-        ++count_;
+        if (!present[i] || impl.count >= std::uint32_t(MonsterGroups::kTypesPerGroup)) continue;
+        std::snprintf(impl.entries[impl.count], sizeof impl.entries[impl.count], "$m_ene_t%02d", int(first + i));
+        impl.types[impl.count] = first + i;
+        ++impl.count;
     }
-    rows_.count = count_;
-    rows_.visible = kVisible;
-    rows_.resetToTop();
-    auto* list = new GuiFrame();
-    list->position = Vector{kListX, kListY, 0.0f, 1.0f};
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        auto* cell = new GuiFrame();
-        cell->position = Vector{0.0f, kRowPitch * float(i), 0.0f, 1.0f};
-        auto* label = new GuiTextLabel();
-        label->fontSlot = 1;
-        label->position = Vector{962.0f, 4.0f, 0.0f, 1.0f};
-        label->boxWidth = 198;
-        label->boxHeight = 18;
-        label->alignmentKind = 1;
-        for (auto& c : label->colors) c[0] = c[1] = c[2] = c[3] = 255;
-        cell->appendChild(label);
-        list->appendChild(cell);
-        cells_[i] = cell;
-        titles_[i] = label;
-    }
+    list_->position = Vector{kListX, kListY, 0.0f, 1.0f};
+    list_->flags |= kObjectDirty;
+    list_->clipX = 842;
+    list_->clipWidth = 430;
+    list_->resetToTop();
+    root->appendChild(list_);
     scrollBar_ = new GuiMainScrollBar(362, kVisible);
     scrollBar_->position = Vector{1262.0f, 0.0f, 0.0f, 1.0f};
     scrollBar_->addAction(GuiAction::createQuickFadeIn(1));
     scrollBar_->addAction(GuiAction::createQuickFadeOut(3));
-    scrollBar_->setItemCount(count_ > 1 ? count_ : 1);
+    scrollBar_->setItemCount(std::max<std::int32_t>(count(), 1));
     scrollBar_->setPosition(0);
-    list->appendChild(scrollBar_);
-    root->appendChild(list);
-    refreshCells();
+    list_->appendChild(scrollBar_);
     setRoot(root);
     setState(kCreatedClosed);
     close(true);
     update(0.0f);
-    getGuiManager()->addProduct(this);
+    manager->addProduct(this);
 }
 
 GuiMainMonsterSubtypeList::~GuiMainMonsterSubtypeList() {
@@ -261,45 +354,24 @@ GuiProduct* GuiMainMonsterSubtypeList::monsterList() const {
 
 std::int32_t GuiMainMonsterSubtypeList::selectionFrameCount() const {
     std::int32_t n = 0;
-    for (GuiComponent* f : frames_) n += f != nullptr;
+    for (std::int32_t i = 0; i < kCells; ++i) n += cellSelectionFrame(i);
     return n;
 }
 
-void GuiMainMonsterSubtypeList::showSelectionFrame(std::int32_t cell, bool on) {
-    if (cell < 0 || cell >= kCells) return;
-    if (on && !frames_[cell]) {
-        frames_[cell] = util::createCursorParts();
-        frames_[cell]->position = Vector{kCellX, 14.0f, 0.0f, 1.0f};
-        frames_[cell]->playAction(kActionLoop);
-        cells_[cell]->appendChild(frames_[cell]);
-    } else if (!on && frames_[cell]) {
-        frames_[cell]->detach();
-        delete frames_[cell];
-        frames_[cell] = nullptr;
-    }
+void GuiMainMonsterSubtypeList::showSelectionFrame(std::int32_t index, bool on) {
+    const std::int64_t row = std::int64_t(index) - std::int64_t(list_->top);
+    if (index >= 0 && row >= 0 && row < kCells) cell(std::int32_t(row))->showSelectionFrame(on);
 }
 
-void GuiMainMonsterSubtypeList::refreshCells() {
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        const std::int32_t index = rows_.top + i;
-        showSelectionFrame(i, index == selected_);
-        titleTexts_[i].set(index < count_ ? entries_[index] : "");
-        titles_[i]->textId = titleTexts_[i].text();
-        titles_[i]->flags |= kObjectDirty;
-        blinking_[i] = index < count_ && db::hasUnviewedMonsterOfType(types_[index]);
-        if (blinking_[i] && clock_) {
-            cells_[i]->playAction(kActionLoop);
-            cells_[i]->setActionTime(kActionLoop, *clock_);
-        } else {
-            cells_[i]->stopAction(kActionLoop);
-        }
-    }
+float GuiMainMonsterSubtypeList::shownRow() const {
+    return list_->scrolling ? list_->scrollPos / kRowPitch : float(list_->top);
 }
 
 void GuiMainMonsterSubtypeList::update(float ms) {
+    const float shown = shownRow();
     GuiProduct::update(ms);
-    if (rows_.top != scrollBar_->itemPosition) {
-        scrollBar_->setPosition(rows_.top);
+    if (shownRow() != shown) {
+        scrollBar_->setPositionFloat(shownRow());
         getGuiManager()->updateFingerCursor();
     }
     const std::uint8_t previous = seenState_;
@@ -312,32 +384,38 @@ void GuiMainMonsterSubtypeList::update(float ms) {
 }
 
 void GuiMainMonsterSubtypeList::activate() {
+    list_->highlight = true;
     GuiProduct::activate();
-    selected_ = -1;
-    refreshCells();
+    GuiMainAutoClipSubtypeListImpl& impl = list_->impl;
+    if (impl.selected != -1) {
+        showSelectionFrame(impl.selected, false);
+        impl.selected = -1;
+    }
+    list_->refreshCells();
 }
 
 void GuiMainMonsterSubtypeList::deactivate() {
     if (GuiMainMenu* menu = mainMenu()) menu->setHeaderText("");
+    list_->highlight = false;
     GuiProduct::deactivate();
 }
 
-void GuiMainMonsterSubtypeList::getCursorRect(Vector* out) {
-    *out = Vector{kListX + kCellX, kListY + 12.0f + kRowPitch * float(rows_.cursor - rows_.top), 0.0f, 1.0f};
-}
+void GuiMainMonsterSubtypeList::getCursorRect(Vector* out) { list_->getCursorPosition(*out); }
 
 void GuiMainMonsterSubtypeList::decide() {
     GuiManager* manager = getGuiManager();
-    if (rows_.cursor >= count_) {
+    GuiMainAutoClipSubtypeListImpl& impl = list_->impl;
+    const std::uint32_t at = list_->cursor;
+    if (at >= impl.count) {
         manager->playSE(kSoundBeep);
         return;
     }
-    if (rows_.cursor != selected_) {
-        showSelectionFrame(selected_ - rows_.top, false);
-        showSelectionFrame(rows_.cursor - rows_.top, true);
-        selected_ = rows_.cursor;
+    if (std::int32_t(at) != impl.selected) {
+        showSelectionFrame(impl.selected, false);
+        showSelectionFrame(std::int32_t(at), true);
+        impl.selected = std::int32_t(at);
     }
-    auto* list = new GuiMainMonsterList(entries_[rows_.cursor], types_[rows_.cursor], this);
+    auto* list = new GuiMainMonsterList(impl.entries[at], impl.types[at], this);
     list->setFlags(kFlagAutoDestroy, true);
     list->open(false, true);
     monsterListId_ = list->getId();
@@ -349,7 +427,6 @@ void GuiMainMonsterSubtypeList::handleInput(std::uint32_t pressed, std::uint32_t
     GuiManager* manager = getGuiManager();
     auto moved = [&](bool ok, std::int32_t sound) {
         if (!ok) return;
-        refreshCells();
         setHelp();
         manager->updateFingerCursor();
         manager->playSE(sound);
@@ -362,21 +439,21 @@ void GuiMainMonsterSubtypeList::handleInput(std::uint32_t pressed, std::uint32_t
         close(false);
         manager->playSE(kSoundCancel);
     } else if (pressed & pad::kLeftButtonUp) {
-        moved(rows_.up(false), kSoundCursor);
+        moved(list_->moveCursorUp(false), kSoundCursor);
     } else if (pressed & pad::kLeftButtonDown) {
-        moved(rows_.down(false), kSoundCursor);
+        moved(list_->moveCursorDown(false), kSoundCursor);
     } else if (pressed & pad::kLeftButtonLeft) {
-        moved(rows_.pageUp(), kSoundPage);
+        moved(list_->pageUp(), kSoundPage);
     } else if (pressed & pad::kLeftButtonRight) {
-        moved(rows_.pageDown(), kSoundPage);
+        moved(list_->pageDown(), kSoundPage);
     } else if (dirs == pad::kLeftButtonUp) {
-        moved(rows_.up(true), kSoundCursor);
+        moved(list_->moveCursorUp(true), kSoundCursor);
     } else if (dirs == pad::kLeftButtonDown) {
-        moved(rows_.down(true), kSoundCursor);
+        moved(list_->moveCursorDown(true), kSoundCursor);
     } else if (dirs == pad::kLeftButtonLeft) {
-        moved(rows_.pageUp(), kSoundPage);
+        moved(list_->pageUp(), kSoundPage);
     } else if (dirs == pad::kLeftButtonRight) {
-        moved(rows_.pageDown(), kSoundPage);
+        moved(list_->pageDown(), kSoundPage);
     }
 }
 

@@ -1,21 +1,21 @@
 // The enemy report's two levels before the monster list: "#MonTypeList", the groups of
 // monster types the player has met, and "#MonSubtypeList", the met types of one group. A type
 // row blinks while a met monster of it is not viewed yet. Type 76 is left out unless the
-// model viewer's debug switch is on (the viewer is not in the program: it stays out).
-// GUI thread.
+// model viewer's debug switch is on (the viewer is not in the program: it stays out). The
+// types are a popup list box of 13 rows (14 cells) clipped to the right-hand window, with a
+// scroll bar of the screen's own. GUI thread.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
-#include <app/common/gui/product/GuiMainArchiveRows.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiVirtualListBox.h>
 
 #include <cstdint>
 
 namespace vireo::gui {
 
-class GuiComponent;
 class GuiMainMenuFrameList;
 class GuiMainScrollBar;
-class GuiTextLabel;
 
 // Monster groups by type number.
 struct MonsterGroups {
@@ -66,10 +66,55 @@ private:
     std::uint8_t seenState_ = kConstructed;
 };
 
+// One type row: the row bar (common part 1308, a plain component without it), the title and
+// the selection frame while the type's monster list is open.
+class GuiMainAutoClipSubtypeListCell : public GuiComponent {
+public:
+    GuiMainAutoClipSubtypeListCell();
+    void setText(const char* text);
+    void showSelectionFrame(bool on);
+    void setRowScale(float f);
+    // -1 grows from the top, 0 the middle, +1 the bottom.
+    void setScaleOrigin(std::int32_t kind);
+    // Plays the blink in step with the clock, or stops it.
+    void setBlinking(bool on, const float* clock);
+
+    GuiComponent* root = nullptr;
+    GuiTextLabel* titleLabel = nullptr;
+    GuiComponent* selectionFrame = nullptr;
+    bool blinking = false;
+
+private:
+    GuiString text_;
+    float textWidth_ = 0.0f;
+};
+
+// The met types of one group (at most 20); the policy of the subtype list's list box.
+struct GuiMainAutoClipSubtypeListImpl {
+    static constexpr std::uint32_t kVisibleRows = 13;
+    static constexpr std::int32_t kRowHeight = 28;
+    static constexpr float kListWidth = 1280.0f;
+
+    std::uint32_t count = 0;
+    char entries[MonsterGroups::kTypesPerGroup][16] = {};
+    std::int32_t types[MonsterGroups::kTypesPerGroup] = {};
+    std::int32_t selected = -1;
+    const float* clock = nullptr;
+
+    GuiComponent* createCell(std::uint32_t slot);
+    std::uint32_t getCount() const { return count; }
+    // The selection frame on the selected row; a type with a met monster not viewed yet blinks.
+    void refreshCell(GuiComponent* cell, std::uint32_t index);
+    GuiActionObject::Vector getCursorOffset(std::uint32_t) const { return {932.0f, 12.0f, 0.0f, 0.0f}; }
+    static void setRowScale(GuiComponent* cell, float scale);
+    static void setScaleOrigin(GuiComponent* cell, std::int32_t kind);
+};
+
 class GuiMainMonsterSubtypeList : public GuiProduct {
 public:
-    static constexpr std::int32_t kCells = 14, kVisible = 13;
-    static constexpr float kRowPitch = 28.0f;
+    using ListBox = GuiVirtualPopupListBox<GuiMainAutoClipSubtypeListImpl>;
+    static constexpr std::int32_t kCells = std::int32_t(ListBox::C), kVisible = std::int32_t(ListBox::V);
+    static constexpr float kRowPitch = float(GuiMainAutoClipSubtypeListImpl::kRowHeight);
 
     GuiMainMonsterSubtypeList(std::int32_t group, GuiMainMonsterTypeList* owner);
     ~GuiMainMonsterSubtypeList() override;
@@ -82,33 +127,30 @@ public:
     void decide();
     void setPanelsVisible(bool on);
 
-    std::int32_t count() const { return count_; }
-    std::int32_t type(std::int32_t i) const { return i >= 0 && i < count_ ? types_[i] : -1; }
-    std::int32_t selected() const { return selected_; }
-    const GuiRowCursor& rows() const { return rows_; }
-    // Cell i shows row top + i.
-    bool cellBlinking(std::int32_t i) const { return i >= 0 && i < kCells && blinking_[i]; }
-    bool cellSelectionFrame(std::int32_t i) const { return i >= 0 && i < kCells && frames_[i] != nullptr; }
+    const GuiMainAutoClipSubtypeListImpl& rows() const { return list_->impl; }
+    std::int32_t count() const { return std::int32_t(rows().count); }
+    std::int32_t type(std::int32_t i) const { return i >= 0 && i < count() ? rows().types[i] : -1; }
+    std::int32_t selected() const { return rows().selected; }
+    ListBox* listBox() const { return list_; }
+    std::int32_t cursor() const { return std::int32_t(list_->cursor); }
+    std::int32_t top() const { return std::int32_t(list_->top); }
+    // Cell i shows row top + i once a scroll has ended.
+    GuiMainAutoClipSubtypeListCell* cell(std::int32_t i) const {
+        return i >= 0 ? static_cast<GuiMainAutoClipSubtypeListCell*>(list_->cellAt(std::uint32_t(i))) : nullptr;
+    }
+    bool cellBlinking(std::int32_t i) const { return cell(i) && cell(i)->blinking; }
+    bool cellSelectionFrame(std::int32_t i) const { return cell(i) && cell(i)->selectionFrame != nullptr; }
     std::int32_t selectionFrameCount() const;
     GuiMainScrollBar* scrollBar() const { return scrollBar_; }
     GuiProduct* monsterList() const;
 
 private:
-    void refreshCells();
-    void showSelectionFrame(std::int32_t cell, bool on);
+    float shownRow() const;
+    // The selection frame of a row, when a cell shows it.
+    void showSelectionFrame(std::int32_t index, bool on);
 
     GuiMainMonsterTypeList* owner_;
-    std::int32_t count_ = 0;
-    char entries_[MonsterGroups::kTypesPerGroup][16] = {};
-    std::int32_t types_[MonsterGroups::kTypesPerGroup] = {};
-    std::int32_t selected_ = -1;
-    const float* clock_ = nullptr;
-    GuiRowCursor rows_;
-    GuiComponent* cells_[kCells] = {};
-    GuiTextLabel* titles_[kCells] = {};
-    GuiString titleTexts_[kCells];
-    GuiComponent* frames_[kCells] = {};
-    bool blinking_[kCells] = {};
+    ListBox* list_ = nullptr;
     std::int32_t monsterListId_ = -1;
     GuiMainScrollBar* scrollBar_ = nullptr;
     std::uint8_t seenState_ = kConstructed;

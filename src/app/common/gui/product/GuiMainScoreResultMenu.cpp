@@ -5,16 +5,20 @@
 #include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/GuiBattleResult.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/util/GuiTextCompose.h>
+#include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/sns/ScorePost.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +34,7 @@ constexpr std::uint32_t kLoopRed = 41, kLoopGreen = 35, kLoopYellow = 43;
 constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5, kSoundPage = 29, kSoundBeep = 73;
 constexpr float kListX = 2.0f, kListY = 203.0f;
 constexpr std::int32_t kBattleResultResource = 16;  // "gr_result"
+constexpr std::int32_t kMainMenuResource = 26;      // "gr_mainmenu"
 
 const BossListEntry kEmptyEntry{};
 
@@ -139,6 +144,121 @@ BossRank bossRankOf(const db::BattleScore* record) {
     return r;
 }
 
+// ---- a row ----
+
+BossListCell::BossListCell() {
+    GuiManager* manager = getGuiManager();
+    const bool big = manager && manager->isLargeFont();
+    GuiResourceProvider* provider = manager ? manager->getProvider(kMainMenuResource) : nullptr;
+    root = provider ? provider->createParts(1855) : nullptr;
+    if (root) {
+        appendChild(root);
+        nameLabel = dynamic_cast<GuiTextLabel*>(GuiActionObject::findById(root, 1862));
+        medal = GuiActionObject::findById(root, 1865);
+        digitFont = dynamic_cast<GuiFontLabel*>(GuiActionObject::findById(root, 2095));
+    }
+    // Without the row parts the row names the boss and shows the digit with labels of its own.
+    if (!nameLabel) {
+        nameLabel = new GuiTextLabel();
+        nameLabel->fontSlot = 1;
+        nameLabel->position = Vector{66.0f, 0.0f, 0.0f, 1.0f};
+        nameLabel->boxWidth = 360;
+        nameLabel->boxHeight = 28;
+        appendChild(nameLabel);
+    }
+    if (big)
+        nameLabel->textOptions |= 0x20u;
+    else
+        nameLabel->textOptions &= ~0x20u;
+    if (!digitFont) {
+        digitText = makeTitleLabel("", 380.0f, 0.0f);
+        appendChild(digitText);
+    }
+}
+
+void BossListCell::setName(const FixedName& name, bool noRecord) {
+    char text[FixedName::kSize + 1] = {};
+    std::memcpy(text, name.chars, FixedName::kSize - 1);
+    name_.set(text);
+    nameLabel->textId = name_.text();
+    const std::uint8_t c = noRecord ? 128 : 255;
+    for (auto& colour : nameLabel->colors) {
+        colour[0] = colour[1] = colour[2] = c;
+        colour[3] = 255;
+    }
+    nameLabel->flags |= kObjectDirty;
+    grey = noRecord;
+}
+
+void BossListCell::showRank(const db::BattleScore* record) {
+    rank = bossRankOf(record);
+    if (medal) {
+        static constexpr std::uint32_t kMedalActions[] = {1, 2, 32, kLoopRed, kLoopGreen, kLoopYellow};
+        util::stopActions(medal, kMedalActions, std::int32_t(sizeof kMedalActions / sizeof kMedalActions[0]));
+        if (rank.action) medal->playAction(rank.action);
+        medal->setHidden(!rank.medalShown);
+    }
+    if (digitFont) digitFont->setText(rank.digit);
+    if (digitText) {
+        // Without the medal part the digit carries the medal's colour.
+        digitText->setText(rank.digit);
+        const std::uint32_t rgb = rank.action == kLoopRed     ? 0xFF6060u
+                                  : rank.action == kLoopGreen ? 0x60FF60u
+                                                              : 0xFFE040u;
+        for (auto& colour : digitText->colors) {
+            colour[0] = std::uint8_t(rgb >> 16), colour[1] = std::uint8_t(rgb >> 8), colour[2] = std::uint8_t(rgb);
+            colour[3] = 255;
+        }
+    }
+}
+
+GuiComponent* BossListImpl::createCell(std::uint32_t) { return new BossListCell(); }
+
+void BossListImpl::refreshCell(GuiComponent* component, std::uint32_t index) {
+    auto* cell = static_cast<BossListCell*>(component);
+    const std::int32_t i = index < std::uint32_t(count) ? std::int32_t(index) : -1;
+    const db::BattleScore* rec = i >= 0 ? record(i) : nullptr;
+    cell->setName(entry(i).name, rec == nullptr);
+    cell->showRank(rec);
+}
+
+// ---- the list box ----
+
+bool BossList::moveCursorUp(bool noWrap) {
+    if (!GuiVirtualPopupListBox::moveCursorUp(noWrap)) return false;
+    getGuiManager()->playSE(kSoundCursor);
+    updateModel();
+    return true;
+}
+
+bool BossList::moveCursorDown(bool noWrap) {
+    if (!GuiVirtualPopupListBox::moveCursorDown(noWrap)) return false;
+    getGuiManager()->playSE(kSoundCursor);
+    updateModel();
+    return true;
+}
+
+bool BossList::pageUp() {
+    if (!GuiVirtualPopupListBox::pageUp()) return false;
+    getGuiManager()->playSE(kSoundPage);
+    updateModel();
+    return true;
+}
+
+bool BossList::pageDown() {
+    if (!GuiVirtualPopupListBox::pageDown()) return false;
+    getGuiManager()->playSE(kSoundPage);
+    updateModel();
+    return true;
+}
+
+// The main menu has no model viewer yet, so there is neither a boss to show nor a preload.
+void BossList::updateModel() {}
+
+const db::BattleScore* BossList::getCurrentRecord() const {
+    return cursor < std::uint32_t(BossListImpl::kCapacity) ? impl.record(std::int32_t(cursor)) : nullptr;
+}
+
 std::int32_t GuiMainScoreResultMenu::secondsToMs(std::int32_t seconds) {
     const std::int64_t ms = std::int64_t(seconds) * 1000;
     if (ms > INT_MAX) return INT_MAX;
@@ -167,31 +287,17 @@ GuiMainScoreResultMenu::GuiMainScoreResultMenu(GuiMainMenu* mainMenu, std::int32
     root->appendChild(title);
     difficultyLabel_ = makeTitleLabel(nullptr, 1030.0f, 82.0f);
     root->appendChild(difficultyLabel_);
-    impl_.build();
-    rows_.count = impl_.count;
-    rows_.visible = kVisible;
-    rows_.resetToTop();
-    listRoot_ = new GuiFrame();
-    listRoot_->position = Vector{kListX, kListY, 0.0f, 1.0f};
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        auto* label = new GuiTextLabel();
-        label->fontSlot = 1;
-        label->position = Vector{66.0f, kRowPitch * float(i), 0.0f, 1.0f};
-        label->boxWidth = 360;
-        label->boxHeight = 28;
-        if (getGuiManager()->isLargeFont()) label->textOptions |= 0x20u;
-        listRoot_->appendChild(label);
-        names_[i] = label;
-        digits_[i] = makeTitleLabel("", 380.0f, kRowPitch * float(i));
-        listRoot_->appendChild(digits_[i]);
-    }
-    scrollBar_ = new GuiMainScrollBar(420, kVisible);
-    scrollBar_->position = Vector{418.0f, 0.0f, 0.0f, 1.0f};
-    scrollBar_->setItemCount(impl_.count > 1 ? impl_.count : 1);
-    scrollBar_->setPosition(0);
-    listRoot_->appendChild(scrollBar_);
-    root->appendChild(listRoot_);
-    refreshCells();
+    bossList_ = new BossList(mode);
+    bossList_->impl.build();
+    bossList_->resetToTop();
+    bossList_->position = Vector{kListX, kListY, 0.0f, 1.0f};
+    bossList_->flags |= kObjectDirty;
+    bossList_->listWidth = 420 - std::int32_t(kListX) + 12;
+    bossList_->clipWidth = 516;
+    bossList_->attachScrollBar();
+    bossList_->refreshCells();
+    bossList_->updateModel();
+    root->appendChild(bossList_);
     setRoot(root);
     showDifficultyTitle();
     setState(kCreatedClosed);
@@ -207,38 +313,8 @@ GuiMainScoreResultMenu::~GuiMainScoreResultMenu() {
         if (GuiManager* manager = api::getGuiManager()) manager->destroyProduct(resultScreenId_, true);
 }
 
-void GuiMainScoreResultMenu::refreshCells() {
-    if (scrollBar_) scrollBar_->setPosition(rows_.top);
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        const std::int32_t index = rows_.top + i;
-        const BossListEntry& e = impl_.entry(index < impl_.count ? index : -1);
-        const db::BattleScore* rec = index < impl_.count ? impl_.record(index) : nullptr;
-        char text[FixedName::kSize + 1] = {};
-        std::memcpy(text, e.name.chars, FixedName::kSize);
-        nameTexts_[i].set(text);
-        names_[i]->textId = nameTexts_[i].text();
-        ranks_[i] = bossRankOf(rec);
-        // Until the medal parts are in the resource the digit carries the medal's colour.
-        digits_[i]->setText(ranks_[i].digit);
-        const std::uint32_t rgb = ranks_[i].action == kLoopRed     ? 0xFF6060u
-                                  : ranks_[i].action == kLoopGreen ? 0x60FF60u
-                                                                   : 0xFFE040u;
-        for (auto& colour : digits_[i]->colors) {
-            colour[0] = std::uint8_t(rgb >> 16), colour[1] = std::uint8_t(rgb >> 8), colour[2] = std::uint8_t(rgb);
-            colour[3] = 255;
-        }
-        grey_[i] = rec == nullptr;
-        const std::uint8_t c = rec ? 255 : 128;
-        for (auto& colour : names_[i]->colors) {
-            colour[0] = colour[1] = colour[2] = c;
-            colour[3] = 255;
-        }
-        names_[i]->flags |= kObjectDirty;
-    }
-}
-
 void GuiMainScoreResultMenu::showDifficultyTitle() {
-    const std::int32_t d = impl_.difficulty;
+    const std::int32_t d = bossList_->impl.difficulty;
     difficultyTitle_.set(d == 0 ? "$title_easy" : d == 1 ? "$title_normal" : "$title_hard");
     difficultyLabel_->setText(difficultyTitle_.text());
 }
@@ -277,7 +353,7 @@ void GuiMainScoreResultMenu::update(float ms) {
         getRoot()->setHidden(chosen);
         if (result->stateByte() != kClosed) return;
         if (chosen) {
-            if (const db::BattleScore* rec = impl_.record(rows_.cursor))
+            if (const db::BattleScore* rec = bossList_->getCurrentRecord())
                 manager->setMainMenuExit(rec->key, rec->difficulty);
             state_ = kChosen;
             closeOrLeaveMainMenu(mainMenu_, true);
@@ -312,7 +388,8 @@ void GuiMainScoreResultMenu::deactivate() {
 }
 
 void GuiMainScoreResultMenu::updateHelp() {
-    const BossListEntry& e = impl_.entry(rows_.cursor < impl_.count ? rows_.cursor : -1);
+    const BossListImpl& impl = bossList_->impl;
+    const BossListEntry& e = impl.entry(std::int32_t(std::min<std::uint32_t>(bossList_->cursor, BossListImpl::kCapacity)));
     help_[0] = 0;
     if (!isEmpty(e.name)) {
         char name[FixedName::kSize + 1] = {};
@@ -323,41 +400,34 @@ void GuiMainScoreResultMenu::updateHelp() {
 }
 
 void GuiMainScoreResultMenu::onRefreshKeyGuide() {
-    headerHint_ = state_ == kList && mode_ != 1 && impl_.stepDifficulty(impl_.difficulty, true) != impl_.difficulty
+    const BossListImpl& impl = bossList_->impl;
+    headerHint_ = state_ == kList && mode_ != 1 && impl.stepDifficulty(impl.difficulty, true) != impl.difficulty
                       ? "$result_but_04"
                       : "";
     if (mainMenu_) mainMenu_->setHeaderText(headerHint_);
 }
 
 void GuiMainScoreResultMenu::getCursorRect(Vector* out) {
-    if (state_ == kList)
-        *out = Vector{kListX + 66.0f, kListY + 14.0f + kRowPitch * float(rows_.cursor - rows_.top), 0.0f, 1.0f};
+    if (state_ == kList && bossList_)
+        bossList_->getCursorPosition(*out);
     else
         *out = Vector{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
 void GuiMainScoreResultMenu::onButton1(bool repeated) {
-    if (state_ != kList || !rows_.up(repeated)) return;
-    refreshCells();
-    getGuiManager()->playSE(kSoundCursor);
+    if (state_ == kList) bossList_->moveCursorUp(repeated);
 }
 
 void GuiMainScoreResultMenu::onButton2(bool repeated) {
-    if (state_ != kList || !rows_.down(repeated)) return;
-    refreshCells();
-    getGuiManager()->playSE(kSoundCursor);
+    if (state_ == kList) bossList_->moveCursorDown(repeated);
 }
 
 void GuiMainScoreResultMenu::onButton3(bool repeated) {
-    if (state_ != kList || repeated || !rows_.pageUp()) return;
-    refreshCells();
-    getGuiManager()->playSE(kSoundPage);
+    if (state_ == kList && !repeated) bossList_->pageUp();
 }
 
 void GuiMainScoreResultMenu::onButton4(bool repeated) {
-    if (state_ != kList || repeated || !rows_.pageDown()) return;
-    refreshCells();
-    getGuiManager()->playSE(kSoundPage);
+    if (state_ == kList && !repeated) bossList_->pageDown();
 }
 
 void GuiMainScoreResultMenu::onButton5() {
@@ -370,9 +440,9 @@ void GuiMainScoreResultMenu::onButton6() {
 
 void GuiMainScoreResultMenu::decide() {
     GuiManager* manager = getGuiManager();
-    const std::int32_t cursor = rows_.cursor < impl_.count ? rows_.cursor : -1;
-    const BossListEntry& e = impl_.entry(cursor);
-    const db::BattleScore* rec = cursor >= 0 ? impl_.record(cursor) : nullptr;
+    const BossListImpl& impl = bossList_->impl;
+    const BossListEntry& e = impl.entry(std::int32_t(std::min<std::uint32_t>(bossList_->cursor, BossListImpl::kCapacity)));
+    const db::BattleScore* rec = bossList_->getCurrentRecord();
     if (isEmpty(e.name) || !rec) {
         manager->playSE(kSoundBeep);
         return;
@@ -380,7 +450,7 @@ void GuiMainScoreResultMenu::decide() {
     setDpad(1);
     recordResult(e.name, *rec);
     sns::ScorePostSituationId = rec->key;
-    sns::ScorePostDifficulty = impl_.difficulty;
+    sns::ScorePostDifficulty = impl.difficulty;
     auto* result = new GuiBattleResult(mode_ != 0 ? 2 : 1);
     if (result->getId() < 0) {
         delete result;
@@ -406,11 +476,12 @@ void GuiMainScoreResultMenu::cancel() {
 }
 
 void GuiMainScoreResultMenu::changeDifficulty(bool forward) {
-    if (state_ != kList || mode_ == 1) return;
-    const std::int32_t d = impl_.stepDifficulty(impl_.difficulty, forward);
-    if (d == impl_.difficulty) return;
-    impl_.difficulty = d;
-    refreshCells();
+    if (!bossList_ || state_ != kList || mode_ == 1) return;
+    BossListImpl& impl = bossList_->impl;
+    const std::int32_t d = impl.stepDifficulty(impl.difficulty, forward);
+    if (d == impl.difficulty) return;
+    impl.difficulty = d;
+    bossList_->refreshCells();
     showDifficultyTitle();
     getGuiManager()->playSE(kSoundPage);
 }

@@ -4,12 +4,15 @@
 // screen. Mode 0 comes from the archive (the difficulty can be stepped); mode 1 is the main
 // menu's score page: the difficulty is fixed and the result screen asks whether to fight the
 // boss again, which stores the GUI manager's main-menu exit (setMainMenuExit: situation,
-// difficulty) and closes the main menu. Holds "book" while open. The model preview waits for
-// the main menu's model viewer: without one it does nothing. GUI thread.
+// difficulty) and closes the main menu. Holds "book" while open. The rows are a list box of 15
+// rows (16 cells) with its own scroll bar; no row ever grows. The model preview waits for the
+// main menu's model viewer: without one it does nothing. GUI thread.
 #pragma once
 #include <app/common/db/battle/DatabaseBattleResult.h>
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiVirtualListBox.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 
@@ -19,9 +22,9 @@
 
 namespace vireo::gui {
 
+class GuiFontLabel;
 class GuiMainMenu;
 class GuiMainScrollBar;
-class GuiTextLabel;
 
 struct BossListEntry {
     FixedName name{};
@@ -30,9 +33,12 @@ struct BossListEntry {
     std::int32_t sortKey = -1;
 };
 
-// The rows of the boss list.
+// The rows of the boss list; the policy of its list box.
 struct BossListImpl {
     static constexpr std::int32_t kCapacity = 128;
+    static constexpr std::uint32_t kVisibleRows = 15;
+    static constexpr std::int32_t kRowHeight = 28;
+    static constexpr float kListWidth = 436.0f;
     BossListEntry entries[kCapacity];
     std::int32_t count = 0;
     std::int32_t resultCount[3] = {0, 0, 0};
@@ -48,6 +54,16 @@ struct BossListImpl {
     // The entry at index; an empty one past the end or outside.
     const BossListEntry& entry(std::int32_t index) const;
     const db::BattleScore* record(std::int32_t index) const;
+
+    GuiComponent* createCell(std::uint32_t slot);
+    std::uint32_t getCount() const { return std::uint32_t(count); }
+    // The name (grey without a record at the shown difficulty) and the rank; past the count
+    // an empty row.
+    void refreshCell(GuiComponent* cell, std::uint32_t index);
+    GuiActionObject::Vector getCursorOffset(std::uint32_t) const { return {66.0f, 14.0f, 0.0f, 0.0f}; }
+    // The rows never grow.
+    static void setRowScale(GuiComponent*, float) {}
+    static void setScaleOrigin(GuiComponent*, std::int32_t) {}
 };
 
 // What a row's medal shows for a record: hidden, the loop action (41 red, 35 green, 43
@@ -59,11 +75,49 @@ struct BossRank {
 };
 BossRank bossRankOf(const db::BattleScore* record);
 
+// One row: the row parts (main-menu part 1855 with the name 1862, the medal 1865 and the digit
+// 2095) or, without them, a name label and a digit of its own that takes the medal's colour.
+class BossListCell : public GuiComponent {
+public:
+    BossListCell();
+    void setName(const FixedName& name, bool grey);
+    void showRank(const db::BattleScore* record);
+
+    GuiActionObject* root = nullptr;
+    GuiTextLabel* nameLabel = nullptr;
+    GuiActionObject* medal = nullptr;
+    GuiFontLabel* digitFont = nullptr;
+    GuiTitleLabel* digitText = nullptr;
+    BossRank rank;
+    bool grey = false;
+
+private:
+    GuiString name_;
+};
+
+// The list box of the boss rows: a move that succeeds plays its sound and shows the cursor
+// row's boss in the model preview.
+class BossList : public GuiVirtualPopupListBox<BossListImpl> {
+public:
+    explicit BossList(std::int32_t mode) : mode(mode) {}
+    bool moveCursorUp(bool noWrap) override;
+    bool moveCursorDown(bool noWrap) override;
+    bool pageUp() override;
+    bool pageDown() override;
+    // The model preview (and in mode 1 the battle preload) of the cursor row: nothing while
+    // the main menu has no model viewer.
+    void updateModel();
+    // The cursor entry's record at the shown difficulty, null when it has none.
+    const db::BattleScore* getCurrentRecord() const;
+
+    std::int32_t mode;
+};
+
 class GuiMainScoreResultMenu : public GuiProduct, public IButtonEvent {
 public:
     static constexpr std::int32_t kScreenKind = 16;
-    static constexpr std::int32_t kCells = 16, kVisible = 15;
-    static constexpr float kRowPitch = 28.0f;
+    static constexpr std::int32_t kCells = std::int32_t(BossList::C), kVisible = std::int32_t(BossList::V);
+    static constexpr float kRowPitch = float(BossListImpl::kRowHeight);
     enum Flow : std::int32_t { kWaiting = 0, kList = 1, kResultShown = 2, kChosen = 3, kCancelled = 4 };
 
     GuiMainScoreResultMenu(GuiMainMenu* mainMenu, std::int32_t mode);
@@ -96,24 +150,27 @@ public:
     std::int32_t mode() const { return mode_; }
     std::int32_t flow() const { return state_; }
     std::int32_t resultScreenId() const { return resultScreenId_; }
-    const BossListImpl& list() const { return impl_; }
-    const GuiRowCursor& rows() const { return rows_; }
+    const BossListImpl& list() const { return bossList_->impl; }
+    BossList* bossList() const { return bossList_; }
+    std::int32_t cursor() const { return std::int32_t(bossList_->cursor); }
     const GuiBookRequest& book() const { return book_; }
-    GuiMainScrollBar* scrollBar() const { return scrollBar_; }
+    GuiMainScrollBar* scrollBar() const { return bossList_->scrollBar; }
     const char* headerHint() const { return headerHint_; }
     const char* difficultyTitle() const { return difficultyTitle_.text() ? difficultyTitle_.text() : ""; }
-    // Cell i shows row top + i.
-    GuiTextLabel* cellLabel(std::int32_t i) const { return i >= 0 && i < kCells ? names_[i] : nullptr; }
-    GuiTextLabel* cellDigit(std::int32_t i) const { return i >= 0 && i < kCells ? digits_[i] : nullptr; }
-    const BossRank& cellRank(std::int32_t i) const { return ranks_[i >= 0 && i < kCells ? i : 0]; }
-    bool cellGrey(std::int32_t i) const { return i >= 0 && i < kCells && grey_[i]; }
+    // Cell i shows row top + i once a scroll has ended.
+    BossListCell* cell(std::int32_t i) const {
+        return i >= 0 ? static_cast<BossListCell*>(bossList_->cellAt(std::uint32_t(i))) : nullptr;
+    }
+    GuiTextLabel* cellLabel(std::int32_t i) const { return cell(i) ? cell(i)->nameLabel : nullptr; }
+    GuiTextLabel* cellDigit(std::int32_t i) const { return cell(i) ? cell(i)->digitText : nullptr; }
+    const BossRank& cellRank(std::int32_t i) const { return (cell(i) ? cell(i) : cell(0))->rank; }
+    bool cellGrey(std::int32_t i) const { return cell(i) && cell(i)->grey; }
     // Records the stored result of the record into the current battle result slot.
     static void recordResult(const FixedName& name, const db::BattleScore& record);
     // The stored seconds as milliseconds, saturated at the int range.
     static std::int32_t secondsToMs(std::int32_t seconds);
 
 private:
-    void refreshCells();
     void showDifficultyTitle();
     void setDpad(std::uint8_t on);
 
@@ -122,16 +179,7 @@ private:
     GuiBookRequest book_;
     std::int32_t state_ = kWaiting;
     std::int32_t resultScreenId_ = -1;
-    BossListImpl impl_;
-    GuiRowCursor rows_;
-    GuiComponent* listRoot_ = nullptr;
-    GuiMainScrollBar* scrollBar_ = nullptr;
-    GuiTextLabel* names_[kCells] = {};
-    // The rank: a medal coloured by its loop action and the digit on it.
-    GuiTitleLabel* digits_[kCells] = {};
-    GuiString nameTexts_[kCells];
-    BossRank ranks_[kCells];
-    bool grey_[kCells] = {};
+    BossList* bossList_ = nullptr;
     GuiTitleLabel* difficultyLabel_ = nullptr;
     GuiString difficultyTitle_;
     const char* headerHint_ = "";

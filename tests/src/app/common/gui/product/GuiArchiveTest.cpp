@@ -10,6 +10,7 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/GuiBattleResult.h>
@@ -232,14 +233,92 @@ TEST_F(GuiArchiveTest, ClipScreenRowsTagsAndDecide) {
     list->activate();
     // Held down stops at the last clip; a fresh press wraps.
     for (int i = 0; i < 40; ++i) list->handleInput(0, io::pad::kLeftButtonDown);
-    EXPECT_EQ(24, list->rows().cursor);
+    EXPECT_EQ(24, list->cursor());
+    // The list eases to its new top row.
+    for (int i = 0; i < 60 && list->listBox()->scrolling; ++i) frame();
+    EXPECT_FALSE(list->listBox()->scrolling);
     EXPECT_EQ(24 - GuiMainAutoClipList::kVisible + 1, list->scrollPosition());
-    frame();
     EXPECT_EQ(24 - GuiMainAutoClipList::kVisible + 1, list->scrollBar()->itemPosition);
     EXPECT_EQ(25, list->scrollCount());
     list->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
-    EXPECT_EQ(0, list->rows().cursor);
+    EXPECT_EQ(0, list->cursor());
     delete owner;
+}
+
+TEST_F(GuiArchiveTest, ClipListScrollsPastItsLastVisibleRow) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 20; ++i) rows.push_back(clip(("c" + std::to_string(i)).c_str(), 2, i));
+    sheets(rows, {}, {});
+    for (int i = 0; i < 20; ++i) db::unlockClip(2, i);
+    auto* list = new GuiMainAutoClipList(2, "$m_atcl_cat02", -1, nullptr, nullptr);
+    list->open(true, true);
+    activate(list);
+    for (int i = 0; i < 20; ++i) frame();
+    GuiProduct::Vector first{};
+    list->getCursorRect(&first);
+    const auto title = [&](int cell) { return std::string(list->cell(cell)->titleLabel->textId); };
+    EXPECT_EQ("t_c0", title(0));
+    EXPECT_EQ("t_c16", title(16));
+    EXPECT_EQ("t_c17", title(17));  // the spare row below the window
+    for (int i = 0; i < 16; ++i) list->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
+    EXPECT_FALSE(list->listBox()->scrolling);
+    // One more row: the window eases down by one row and the bar follows between rows.
+    sounds.take();
+    list->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
+    EXPECT_EQ(Sounds{"menu_cusor2"}, sounds.take());
+    EXPECT_EQ(17, list->cursor());
+    EXPECT_TRUE(list->listBox()->scrolling);
+    frame();
+    frame();
+    frame();
+    frame();
+    EXPECT_TRUE(list->listBox()->scrolling);
+    const float midway = list->listBox()->container->position.y;
+    EXPECT_LT(midway, 0.0f);
+    EXPECT_GT(midway, -28.0f);
+    for (int i = 0; i < 60 && list->listBox()->scrolling; ++i) frame();
+    EXPECT_EQ(1, list->scrollPosition());
+    EXPECT_EQ(1, list->scrollBar()->itemPosition);
+    EXPECT_EQ(20, list->scrollCount());
+    EXPECT_EQ("t_c1", title(0));
+    EXPECT_EQ("t_c17", title(16));
+    EXPECT_EQ("t_c18", title(17));
+    // The finger stays on the last visible row.
+    GuiProduct::Vector last{};
+    list->getCursorRect(&last);
+    EXPECT_FLOAT_EQ(first.x, last.x);
+    EXPECT_FLOAT_EQ(first.y + 16.0f * 28.0f, last.y);
+    // Confirm reads the clip under the cursor, not the one the cell held before the scroll.
+    list->decide();
+    EXPECT_TRUE(db::isClipRead(2, 17));
+    EXPECT_FALSE(db::isClipRead(2, 16));
+    EXPECT_FALSE(list->cellNew(16));
+    EXPECT_TRUE(list->cellNew(15));
+    manager->destroyProduct(list->tipsWindowId(), true);
+}
+
+TEST_F(GuiArchiveTest, ClipCellReusedForAReadClipStopsBlinking) {
+    sheets({clip("a", 1, 0), clip("b", 1, 1)}, {}, {});
+    db::unlockClip(1, 0);
+    db::unlockClip(1, 1);
+    const float clock = 120.0f;
+    auto* list = new GuiMainAutoClipList(1, "$m_atcl_cat01", -1, &clock, nullptr);
+    GuiMainAutoClipListCell* cell = list->cell(0);
+    cell->addAction(GuiAction::createDefaultIn(2));  // the blink
+    GuiMainAutoClipListImpl& impl = list->listBox()->impl;
+    impl.refreshCell(cell, 0);
+    EXPECT_TRUE(cell->isActionPlaying(2));
+    db::setClipRead(1, 0);
+    impl.refreshCell(cell, 0);
+    EXPECT_FALSE(cell->isActionPlaying(2));
+    EXPECT_TRUE(list->cellRead(0));
+    impl.refreshCell(cell, 1);
+    EXPECT_TRUE(cell->isActionPlaying(2));
+    // Past the list: an empty row, without tags or blink.
+    impl.refreshCell(cell, 5);
+    EXPECT_FALSE(cell->isActionPlaying(2));
+    EXPECT_FALSE(list->cellNew(0) || list->cellRead(0));
+    manager->destroyProduct(list->getId(), true);
 }
 
 TEST_F(GuiArchiveTest, ClipTitlesWiderThanTheRowAreSqueezed) {
@@ -338,11 +417,62 @@ TEST_F(GuiArchiveTest, MonsterGroupsAndTypesFromTheMetMonsters) {
     auto* sub = new GuiMainMonsterSubtypeList(2, types);
     EXPECT_EQ(15, sub->count());
     for (int i = 0; i < 14; ++i) sub->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
-    EXPECT_EQ(14, sub->rows().cursor);
-    EXPECT_EQ(2, sub->rows().top);
-    sub->update(0.0f);
+    EXPECT_EQ(14, sub->cursor());
+    for (int i = 0; i < 60 && sub->listBox()->scrolling; ++i) frame();
+    EXPECT_EQ(2, sub->top());
     EXPECT_EQ(2, sub->scrollBar()->itemPosition);
     EXPECT_EQ(15, sub->scrollBar()->total);
+    manager->destroyProduct(sub->getId(), true);
+    manager->destroyProduct(types->getId(), true);
+}
+
+TEST_F(GuiArchiveTest, SubtypeListScrollsPastItsLastVisibleRow) {
+    // Group 1 (types 10..25): every type met, sixteen rows in a window of thirteen; the even
+    // types are viewed, so only the odd rows blink.
+    std::vector<Row> book;
+    for (int i = 0; i < 16; ++i) book.push_back(monster(("m" + std::to_string(i)).c_str(), 20 + i, 10 + i));
+    sheets({}, book, {});
+    for (int i = 0; i < 16; ++i) {
+        db::setMonsterMaskAt(20 + i, 1);
+        if (i % 2 == 0) db::setMonsterSeenAt(20 + i);
+    }
+    auto* types = new GuiMainMonsterTypeList(nullptr, nullptr, nullptr);
+    auto* sub = new GuiMainMonsterSubtypeList(1, types);
+    ASSERT_EQ(16, sub->count());
+    sub->open(true, true);
+    activate(sub);
+    for (int i = 0; i < 20; ++i) frame();
+    const auto blinks = [&] {
+        std::string out;
+        for (int i = 0; i < GuiMainMonsterSubtypeList::kCells; ++i) out += sub->cellBlinking(i) ? 'b' : '-';
+        return out;
+    };
+    EXPECT_EQ("-b-b-b-b-b-b-b", blinks());  // rows 0..12 and the spare row 13
+    GuiProduct::Vector first{};
+    sub->getCursorRect(&first);
+    for (int i = 0; i < 12; ++i) sub->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
+    EXPECT_FALSE(sub->listBox()->scrolling);
+    sub->handleInput(io::pad::kLeftButtonDown, io::pad::kLeftButtonDown);
+    EXPECT_EQ(13, sub->cursor());
+    EXPECT_TRUE(sub->listBox()->scrolling);
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_TRUE(sub->listBox()->scrolling);
+    EXPECT_LT(sub->listBox()->container->position.y, 0.0f);
+    EXPECT_GT(sub->listBox()->container->position.y, -28.0f);
+    for (int i = 0; i < 60 && sub->listBox()->scrolling; ++i) frame();
+    EXPECT_EQ(1, sub->top());
+    EXPECT_EQ(1, sub->scrollBar()->itemPosition);
+    EXPECT_EQ("b-b-b-b-b-b-b-", blinks());
+    GuiProduct::Vector last{};
+    sub->getCursorRect(&last);
+    EXPECT_FLOAT_EQ(first.x, last.x);
+    EXPECT_FLOAT_EQ(first.y + 12.0f * 28.0f, last.y);
+    // The chosen row keeps its frame in the cell that shows it, and one frame only.
+    sub->decide();
+    EXPECT_EQ(13, sub->selected());
+    EXPECT_TRUE(sub->cellSelectionFrame(12));
+    EXPECT_EQ(1, sub->selectionFrameCount());
+    ASSERT_NE(nullptr, sub->monsterList());
     manager->destroyProduct(sub->getId(), true);
     manager->destroyProduct(types->getId(), true);
 }
@@ -542,8 +672,63 @@ TEST_F(GuiArchiveTest, ConfirmFillsTheResultSlotAndOpensTheResultScreen) {
     result->close(true);
     for (int i = 0; i < 5 && menu->flow() != GuiMainScoreResultMenu::kList; ++i) frame();
     EXPECT_EQ(GuiMainScoreResultMenu::kList, menu->flow());
-    EXPECT_EQ(0, menu->rows().cursor);
+    EXPECT_EQ(0, menu->cursor());
     EXPECT_EQ(-1, menu->resultScreenId());
+    manager->destroyProduct(menu->getId(), true);
+}
+
+TEST_F(GuiArchiveTest, BossListScrollsPastItsLastVisibleRow) {
+    // Twenty bosses at the shown difficulty, boss i of rank i % 15 + 1 (its digit and medal
+    // tell the rows apart).
+    std::vector<Row> rows;
+    for (int i = 0; i < 20; ++i) rows.push_back(boss(("r" + std::to_string(i)).c_str(), 100 + i, i));
+    sheets({}, {}, rows);
+    for (int i = 0; i < 20; ++i) db::updateBattleBestScore(100 + i, 10 + i, 30, i % 15 + 1, 1);
+    auto* menu = new GuiMainScoreResultMenu(nullptr, 0);
+    menu->open(true, true);
+    activate(menu);
+    frame();
+    ASSERT_EQ(GuiMainScoreResultMenu::kList, menu->flow());
+    BossList* list = menu->bossList();
+    ASSERT_NE(nullptr, menu->scrollBar());
+    EXPECT_FALSE(menu->scrollBar()->flags & kObjectHidden);
+    EXPECT_EQ(20, menu->scrollBar()->total);
+    const auto digit = [&](int cell) { return std::string(menu->cellRank(cell).digit); };
+    EXPECT_EQ("1", digit(0));
+    EXPECT_EQ("5", digit(14));   // rank 15: the yellow medal's 5
+    EXPECT_EQ(43u, menu->cellRank(14).action);
+    EXPECT_EQ("1", digit(15));   // the spare row, rank 1 again
+    GuiProduct::Vector first{};
+    menu->getCursorRect(&first);
+    for (int i = 0; i < 14; ++i) menu->onButton2(false);
+    EXPECT_FALSE(list->scrolling);
+    sounds.take();
+    menu->onButton2(false);
+    EXPECT_EQ(Sounds{"menu_cusor2"}, sounds.take());
+    EXPECT_EQ(15, menu->cursor());
+    EXPECT_TRUE(list->scrolling);
+    for (int i = 0; i < 4; ++i) frame();
+    ASSERT_TRUE(list->scrolling);
+    EXPECT_LT(list->container->position.y, 0.0f);
+    EXPECT_GT(list->container->position.y, -28.0f);
+    for (int i = 0; i < 60 && list->scrolling; ++i) frame();
+    EXPECT_EQ(1u, list->top);
+    EXPECT_EQ(1, menu->scrollBar()->itemPosition);
+    EXPECT_EQ("2", digit(0));
+    EXPECT_EQ(41u, menu->cellRank(0).action);
+    EXPECT_EQ("1", digit(14));  // row 15, rank 1
+    EXPECT_EQ(41u, menu->cellRank(14).action);
+    GuiProduct::Vector last{};
+    menu->getCursorRect(&last);
+    EXPECT_FLOAT_EQ(first.x, last.x);
+    EXPECT_FLOAT_EQ(first.y + 14.0f * 28.0f, last.y);
+    // Confirm replays the row under the cursor.
+    menu->onButton5();
+    ASSERT_EQ(GuiMainScoreResultMenu::kResultShown, menu->flow());
+    db::DatabaseBattleResult r{};
+    ASSERT_TRUE(db::DatabaseBattleResultManager::instance()->copyPreviousResult(&r));
+    EXPECT_EQ(25, r.score);
+    EXPECT_EQ(115, sns::ScorePostSituationId);
     manager->destroyProduct(menu->getId(), true);
 }
 
