@@ -235,6 +235,11 @@ function(vireo_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
+  # The bound is a hang guard. Under the thread sanitizer code that reads much memory runs 20
+  # to 50 times slower (a fuzz smoke test of 2 s took 108 s), so the guard grows with it.
+  if("thread" IN_LIST VIREO_SANITIZERS)
+    math(EXPR A_TIMEOUT "${A_TIMEOUT} * 3")
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VIREO_WARNINGS})
   vireo_test_compile(${name})

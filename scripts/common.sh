@@ -79,10 +79,11 @@ sanitizer_compiler_args() {
 configure_and_build() {
   local extra=("$@")
   if command -v ccache >/dev/null; then
-    export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
     # Paths relative to the checkout, so clones and work trees in other folders share hits.
+    # The cache's folder and size stay the user's own configuration: naming the folder made
+    # ccache read that folder's configuration instead, and setting a size wrote it there,
+    # shrinking a cache other builds share (ccache's own default is 5 GB).
     export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
-    ccache --max-size=5G >/dev/null 2>&1 || true
   fi
   local compiler
   read -r -a compiler <<< "$(sanitizer_compiler_args)"

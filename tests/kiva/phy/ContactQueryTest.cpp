@@ -4,6 +4,10 @@
 #include <Kiva/Engine/Kinet/RigidDynamics/NarrowPhase.h>
 #include <Kiva/Engine/Kinet/RigidDynamics/ShapePose.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace phytest {
 namespace {
 
@@ -150,6 +154,54 @@ TEST_F(ContactQueryTest, TheDefaultNarrowPhaseFindsBoxContacts) {
         EXPECT_NEAR(list.Entry(i).depth, 0.1f, 1e-5f);
     }
     list.Reset();
+}
+
+// A query's offset moves only the query: the world's pose of the querying shape stays where its
+// body is, so that another body's query (on another thread, or later) meets it there.
+TEST_F(ContactQueryTest, AnOffsetQueryLeavesTheWorldsPoseWhereTheBodyIs) {
+    RD::testing::SetNarrowPhase(nullptr);
+    RD::Shape* near = Other(Vector(1.5f, 0, 0, 1));
+    Rebuild();
+    const RD::ShapePose* poses = Core().WorkPool().Records();
+    const Vector before = poses[selfShape->GetRecordIndex()].matrix[3];
+    RD::ContactListRef moved;
+    self->QueryContacts(&moved, Vector(29, 0, 0, 0), ~0u, nullptr);
+    EXPECT_EQ(moved.Count(), 0);
+    const Vector after = poses[selfShape->GetRecordIndex()].matrix[3];
+    EXPECT_FLOAT_EQ(after.x, before.x);
+    EXPECT_FLOAT_EQ(after.y, before.y);
+    EXPECT_FLOAT_EQ(after.z, before.z);
+    RD::ContactListRef touching;
+    near->GetBody()->QueryContacts(&touching, Vector(0, 0, 0, 0), ~0u, nullptr);
+    ASSERT_GT(touching.Count(), 0);
+    EXPECT_EQ(touching.Entry(0).shape, selfShape);
+}
+
+// Two bodies query at once from two threads, each with offsets, as characters' moves do on the
+// task threads: each always finds the other where it stands. Bounded by rounds and by time.
+TEST_F(ContactQueryTest, QueriesOfTwoBodiesRunAtOnceFromTwoThreads) {
+    RD::testing::SetNarrowPhase(nullptr);
+    RD::Shape* near = Other(Vector(1.5f, 0, 0, 1));
+    Rebuild();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::atomic<int> misses{0};
+    std::atomic<int> ready{0};
+    auto run = [&](RD::RigidBody* body, RD::Shape* expected, float away) {
+        ++ready;
+        while (ready.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        for (int round = 0; round < 2000 && std::chrono::steady_clock::now() < until; ++round) {
+            RD::ContactListRef far;
+            body->QueryContacts(&far, Vector(away, 0, 0, 0), ~0u, nullptr);
+            RD::ContactListRef here;
+            body->QueryContacts(&here, Vector(0, 0, 0, 0), ~0u, nullptr);
+            if (far.Count() != 0 || here.Count() == 0 || here.Entry(0).shape != expected) ++misses;
+        }
+    };
+    std::thread other(run, near->GetBody(), selfShape, 40.0f);
+    run(self, near, -40.0f);
+    other.join();
+    EXPECT_EQ(misses.load(), 0);
+    EXPECT_EQ(Core().TakenScratchCount(), 0);
 }
 
 }  // namespace

@@ -10,7 +10,12 @@
 #include <app/common/gui/product/GuiBattleTargetInfoWindow.h>
 #include <app/common/gui/product/GuiDownloadContentList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
-#include <app/common/gui/product/tarka/WorldMenus.h>
+#include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
+#include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
+#include <app/common/gui/product/tarka/field/CodeInputMenu.h>
+#include <app/common/gui/product/tarka/field/DirectionBoardMenu.h>
+#include <app/common/gui/product/tarka/field/MemberChangeMenu.h>
+#include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
 #include <app/common/gui/product/tarka/field/DovinPlate.h>
 #include <app/common/gui/product/tarka/field/InnMenu.h>
 #include <app/common/gui/product/tarka/field/QuestEmblem.h>

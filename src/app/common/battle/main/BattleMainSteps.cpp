@@ -367,8 +367,12 @@ void BattleMain::sendOpeningSignal() {
 }
 
 void BattleMain::stepFight(std::int32_t frameMs) {
-    // A target that went away (released, or its slot reused) gives way to the nearest one.
-    if (!flag(26) && getBattleChara(targetHandle) == nullptr) selectNearestTarget(false);
+    // A target that went away (released, or its slot reused) gives way to the nearest one;
+    // under the lock, as a script thread's death chooses the next target too.
+    {
+        ThreadUtil::MutexExLock guard(&lock);
+        if (!flag(26) && getBattleChara(targetHandle) == nullptr) selectNearestTarget(false);
+    }
     if (attachedControl != nullptr) attachedControl->update(frameMs);
     updateLongVoices();
     if (flag(39)) return;
@@ -664,8 +668,10 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
         updateFight(scaled);
         if (currentStep() > 2) passTimeToGroundCharas(scaled);
     }
-    if (currentStep() < 16 && uiManager != nullptr) uiManager->update(scaled);
+    // The HUD reads the focus character and her HP, which script threads' deaths change
+    // under the lock.
     ThreadUtil::MutexExLock guard(&lock);
+    if (currentStep() < 16 && uiManager != nullptr) uiManager->update(scaled);
     runTimedCommands();
     // The normal speed comes back with whatever ends a hold, not every frame.
     updateTimeScale(false);

@@ -135,8 +135,10 @@ bool util::addSlideAction(GuiActionObject* object) {
 
 GuiAction* util::makeKeyAction(std::uint32_t id, std::uint32_t keyType, const GuiKey* keys, std::uint32_t count,
                                std::uint32_t playFlags) {
-    // Tables made by code live for the run, as the built-in ones do.
-    static std::vector<BuiltinTable*> kept;
+    // Tables made by code live for the run, as the built-in ones do: the list is never
+    // destroyed, so that actions still held at exit read their tracks and the tables stay
+    // reachable from it.
+    static std::vector<BuiltinTable*>& kept = *new std::vector<BuiltinTable*>();
     TrackSpec track{keyType, {}};
     for (std::uint32_t i = 0; i < count; ++i)
         track.keys.push_back(KeySpec{keys[i].frame, keys[i].value, keys[i].interpolation,

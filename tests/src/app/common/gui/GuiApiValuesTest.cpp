@@ -26,7 +26,12 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTitleDisplay.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
-#include <app/common/gui/product/tarka/WorldMenus.h>
+#include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
+#include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
+#include <app/common/gui/product/tarka/field/CodeInputMenu.h>
+#include <app/common/gui/product/tarka/field/DirectionBoardMenu.h>
+#include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
+#include <app/common/gui/product/tarka/field/MemberChangeMenu.h>
 #include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
 #include <app/common/gui/product/tarka/field/DovinPlate.h>
 #include <app/common/gui/product/tarka/field/InnMenu.h>

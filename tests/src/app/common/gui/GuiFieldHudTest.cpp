@@ -526,6 +526,14 @@ TEST_F(GuiFieldHudTest, ADecidedAnswerEndsThePromptAndItsPause) {
     io::Hid hub;
     hub.pads[0] = &pad;
     io::setHid(&hub);
+    // The hub deletes the pads it holds: the test's own goes back before the hub, on every way out.
+    struct HandBack {
+        io::Hid& hub;
+        ~HandBack() {
+            io::setHid(nullptr);
+            hub.pads[0] = nullptr;
+        }
+    } handBack{hub};
     const std::uint32_t confirm = io::confirmButtonMask;
     io::confirmButtonMask = 0x20;
     auto press = [&](std::uint32_t pressed, std::uint32_t moves) {
@@ -564,7 +572,6 @@ TEST_F(GuiFieldHudTest, ADecidedAnswerEndsThePromptAndItsPause) {
         EXPECT_EQ(pauses.size(), 1u) << "only the selector's pause is lifted";
     }
     io::confirmButtonMask = confirm;
-    io::setHid(nullptr);
 }
 
 TEST_F(GuiFieldHudTest, ResetsRemovalsAndTheAutoSaveIconGuard) {

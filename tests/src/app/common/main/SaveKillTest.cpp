@@ -1,13 +1,15 @@
 // A slot write killed at any moment leaves the previous save or the new one, whole: a child
 // process saves one slot in a loop and tells the test each save it finished; the test kills it
-// at a random moment, then reads the slot. Bounded by a kill count and by time.
+// at a random moment after it started, then reads the slot. Bounded by a kill count and by time.
 #include <app/common/main/SaveFiles.h>
 #include <plat/fs/Testing.h>
 #include <util/lib_gf/SaveCipher.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,15 +53,43 @@ std::int64_t savedNumber(const std::string& path) {
     return n;
 }
 
+// Enciphered images by save number, made in the test before each fork so that the child's
+// time goes to the writes (enciphering costs many writes' time under the sanitizers).
+std::map<std::uint32_t, std::vector<std::uint8_t>> images;
+
+const std::vector<std::uint8_t>& cachedImage(std::uint32_t n) {
+    auto found = images.find(n);
+    if (found == images.end()) found = images.emplace(n, imageOf(n)).first;
+    return found->second;
+}
+
+// The save number the slot file holds when it is byte for byte one of the cached images of
+// first or first + 1; otherwise as savedNumber reads it.
+std::int64_t savedNumberNear(const std::string& path, std::uint32_t first) {
+    std::vector<std::uint8_t> file = readAll(path);
+    for (std::uint32_t n : {first, first + 1}) {
+        const auto found = images.find(n);
+        if (found == images.end() || file.size() != std::size_t(kSaveHeaderSize) + found->second.size() ||
+            file[0] != kSaveHeaderFormat)
+            continue;
+        if (std::equal(found->second.begin(), found->second.end(), file.begin() + kSaveHeaderSize)) return n;
+    }
+    return savedNumber(path);
+}
+
 bool writeSave(std::uint32_t n) {
     std::uint8_t header[kSaveHeaderSize];
     buildSaveHeader(header, false);
-    const std::vector<std::uint8_t> image = imageOf(n);
+    const std::vector<std::uint8_t>& image = cachedImage(n);
     return writeSlotFile(kSlot, header, image.data(), std::int32_t(image.size()), nullptr);
 }
 
-// The child: saves first, first + 1, ... and tells each finished number on the pipe.
+constexpr std::uint32_t kStarted = 0xFFFFFFFFu;
+
+// The child: tells that it runs, then saves first, first + 1, ... and tells each finished
+// number on the pipe.
 [[noreturn]] void saveForever(std::uint32_t first, int out) {
+    if (write(out, &kStarted, sizeof kStarted) != sizeof kStarted) _exit(4);
     for (std::uint32_t n = first;; ++n) {
         if (!writeSave(n)) _exit(3);
         if (write(out, &n, sizeof n) != sizeof n) _exit(4);
@@ -79,13 +109,22 @@ TEST(SaveKillTest, AKilledSaveLeavesTheOldSlotOrTheNewOneWhole) {
     ASSERT_TRUE(writeSave(0));
     ASSERT_EQ(savedNumber(path), 0);
 
+    // Kills land within a few writes' time of the child's start, however fast this build
+    // writes (the sanitizers' builds write many times slower).
+    const auto before = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(writeSave(0));
+    const auto oneWrite = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - before).count() / 3;
+    constexpr std::uint32_t kAhead = 4;  // images made ahead of the child's saves
     std::mt19937 random(20261228u);
-    std::uniform_int_distribution<int> delay(0, 6000);  // microseconds after the child starts
+    std::uniform_int_distribution<int> delay(0, int(std::max<std::int64_t>(6000, 3 * oneWrite)));
     const auto start = std::chrono::steady_clock::now();
     const auto limit = std::chrono::seconds(60);
     int kills = 0, midWrite = 0, advanced = 0;
     std::int64_t held = 0;  // the save number the slot holds
     while (kills < 1000 && std::chrono::steady_clock::now() - start < limit) {
+        images.erase(images.begin(), images.lower_bound(std::uint32_t(held)));
+        for (std::uint32_t n = 1; n <= kAhead; ++n) cachedImage(std::uint32_t(held) + n);
         int pipeEnds[2];
         ASSERT_EQ(pipe(pipeEnds), 0);
         const pid_t child = fork();
@@ -95,6 +134,9 @@ TEST(SaveKillTest, AKilledSaveLeavesTheOldSlotOrTheNewOneWhole) {
             saveForever(std::uint32_t(held + 1), pipeEnds[1]);
         }
         close(pipeEnds[1]);
+        std::uint32_t started = 0;
+        ASSERT_EQ(read(pipeEnds[0], &started, sizeof started), ssize_t(sizeof started));
+        ASSERT_EQ(started, kStarted);
         usleep(useconds_t(delay(random)));
         ASSERT_EQ(kill(child, SIGKILL), 0);
         int status = 0;
@@ -108,7 +150,7 @@ TEST(SaveKillTest, AKilledSaveLeavesTheOldSlotOrTheNewOneWhole) {
         while (read(pipeEnds[0], &n, sizeof n) == sizeof n) told = n;
         close(pipeEnds[0]);
         if (access(tempPath.c_str(), F_OK) == 0) ++midWrite;
-        const std::int64_t now = savedNumber(path);
+        const std::int64_t now = savedNumberNear(path, std::uint32_t(told));
         ASSERT_TRUE(now == told || now == told + 1)
             << "kill " << kills << ": the slot holds " << now << ", the child had finished " << told;
         if (now != held) ++advanced;

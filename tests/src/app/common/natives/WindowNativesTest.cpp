@@ -8,7 +8,12 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/product/tarka/FieldMenu.h>
-#include <app/common/gui/product/tarka/WorldMenus.h>
+#include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
+#include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
+#include <app/common/gui/product/tarka/field/CodeInputMenu.h>
+#include <app/common/gui/product/tarka/field/DirectionBoardMenu.h>
+#include <app/common/gui/product/tarka/field/MemberChangeMenu.h>
+#include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
 #include <app/common/gui/product/tarka/field/DovinPlate.h>
 #include <app/common/gui/product/tarka/field/InnMenu.h>
 

@@ -74,7 +74,9 @@ void RigidBody::QueryContacts(ContactListRef* out, const Vector& offset, std::ui
     for (Shape* shape = firstShape_; shape; shape = shape->GetNext()) {
         const std::int32_t qi = shape->GetRecordIndex();
         const ShapeData& query = records[qi];
-        ShapePose& pose = poses[qi];
+        // The moved pose is the query's own: the world's pose stays where the body is, for
+        // the other bodies' queries, which may run at the same time on other threads.
+        ShapePose pose = poses[qi];
         bodyMatrix.multiply(pose.matrix, query.local);
         Detail::ComputeShapeBounds(query, pose.matrix, pose.boundsMin, pose.boundsMax);
 

@@ -317,10 +317,13 @@ protected:
         Mem::FinalizeSpaces();
     }
 
-    void Start(AppGame::ResidentInitializer initializer = nullptr) {
+    // machine: a main state machine the game holds from before its threads start, as the
+    // product's own is made before the frames read it.
+    void Start(AppGame::ResidentInitializer initializer = nullptr, vireo::main::MainStateMachine* machine = nullptr) {
         AppGame::SetResidentInitializer(initializer);
         game = new (Mem::MakeTag("Test.GameMain")) LanguageGame(startFolder.c_str());
         ASSERT_FALSE(game->StartupFailed());
+        if (machine) vireo::testing::setAppGameMainStateMachine(*game, machine);
         game->Initialize();
         initialized = true;
         game->GetGraphicsManager()->GetFramePacer().SetMeasuredFrameTime(5005);
@@ -586,9 +589,7 @@ TEST_F(AppGameTest, AWaitedMainThreadCallUnderTheApplicationLockStops) {
 std::atomic<bool> gEnvironmentDone{false};
 std::atomic<std::uint64_t> gEnvironmentFailed{0};
 std::atomic<bool> gTrophyReadyFirst{false};
-vireo::main::MainStateMachine* gEnvironmentMachine = nullptr;
 void environmentOnly(AppGame* game) {
-    if (gEnvironmentMachine) vireo::testing::setAppGameMainStateMachine(*game, gEnvironmentMachine);
     vireo::testing::setAppGameOptionFlags(*game, 0x100000);  // content in use
     if (gTrophyReadyFirst) game->MarkTrophyCoreReady();
     gEnvironmentFailed = game->InitializeApplicationEnvironment();
@@ -613,8 +614,7 @@ TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) 
         vireo::main::testing::setGameSystemsUp(false);
         vireo::main::MainStateMachine machine;
         machine.enterState(vireo::main::STATE_INIT);
-        gEnvironmentMachine = &machine;
-        Start(&environmentOnly);
+        Start(&environmentOnly, &machine);
         // With the trophy core up the clock stands still: the step must not wait on it.
         const std::uint32_t began = plat::os::milliseconds();
         ASSERT_TRUE(FramesUntil([&] {
@@ -632,7 +632,6 @@ TEST_F(AppGameTest, AMissingClassGroupEndsTheEnvironmentStepAfterTheTrophyWait) 
         FramesUntil([] { return false; }, 50);
         EXPECT_EQ(machine.getStateValue(), vireo::main::STATE_INIT);
         vireo::testing::setAppGameMainStateMachine(*game, nullptr);
-        gEnvironmentMachine = nullptr;
     }
 }
 

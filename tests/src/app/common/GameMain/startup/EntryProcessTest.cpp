@@ -405,8 +405,8 @@ TEST_F(EntryTeardownTest, EveryEarlyReturnEndsWithOneAfterTheTeardown) {
 }
 
 TEST_F(EntryTeardownTest, AFailedReservationEndsWithOneAfterTheTeardown) {
-#if defined(VIREO_SANITIZE_ADDRESS)
-    GTEST_SKIP() << "the address sanitizer's shadow memory alone needs more address space than the cap";
+#if defined(VIREO_SANITIZE_ADDRESS) || defined(VIREO_SANITIZE_THREAD)
+    GTEST_SKIP() << "the sanitizer's shadow memory alone needs more address space than the cap";
 #endif
     const pid_t pid = StartLimited(With({}), kTooLittleForTheRegions);
     EXPECT_EQ("exit 1", Ending(WaitStatus(pid))) << ReadFile(errors);
@@ -432,8 +432,8 @@ TEST_F(EntryTeardownTest, TheGameAsASecondInstanceEndsWithZeroAndNoCrash) {
 }
 
 TEST_F(EntryTeardownTest, TheGameWithoutRoomForItsRegionsEndsWithOneAndNoCrash) {
-#if defined(VIREO_SANITIZE_ADDRESS)
-    GTEST_SKIP() << "the address sanitizer's shadow memory alone needs more address space than the cap";
+#if defined(VIREO_SANITIZE_ADDRESS) || defined(VIREO_SANITIZE_THREAD)
+    GTEST_SKIP() << "the sanitizer's shadow memory alone needs more address space than the cap";
 #endif
     const pid_t game = StartLimited({"HOME=" + folder}, kTooLittleForTheRegions, HOLLINFALL_PATH);
     EXPECT_EQ("exit 1", Ending(WaitStatus(game))) << ReadFile(errors);

@@ -105,7 +105,7 @@ protected:
         db::DatabaseAbilityItemManager::instance()->resolveRecords();
         db::DatabaseMenu::createInstance();
         texts = plainTable({{"$f_ite_21", std::string("Throw away \xf4\x40?", 14)},
-                            {"$f_ite_mes_00", std::string("\xf4\x40 is worn.", 13)},
+                            {"$f_ite_mes_00", std::string("\xf4\x40 is worn.", 11)},
                             {"$sys_yes", "Yes"},
                             {"$sys_no", "No"}});
         ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);

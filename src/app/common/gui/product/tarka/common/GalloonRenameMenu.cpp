@@ -1,4 +1,4 @@
-#include <app/common/gui/product/tarka/WorldMenus.h>
+#include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
 
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiManager.h>
