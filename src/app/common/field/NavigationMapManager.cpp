@@ -49,4 +49,36 @@ NavigationMapManager::PlayerEntry NavigationMapManager::playerEntry() const {
     return entry;
 }
 
+void NavigationMapManager::setWorldMapOpen(bool open) {
+    lock();
+    worldMap_.open = open;
+    unlock();
+}
+
+void NavigationMapManager::setGlobalLayerIndex(std::int32_t layer) {
+    lock();
+    worldMap_.globalLayer = layer;
+    unlock();
+}
+
+void NavigationMapManager::setWorldMapCentre(float mapX, float mapY) {
+    lock();
+    worldMap_.centre[0] = mapX;
+    worldMap_.centre[1] = mapY;
+    unlock();
+}
+
+void NavigationMapManager::setPlayerLayerCounter(std::int32_t counter) {
+    lock();
+    worldMap_.playerLayerCounter = counter;
+    unlock();
+}
+
+NavigationMapManager::WorldMapEntry NavigationMapManager::worldMapEntry() const {
+    lock();
+    const WorldMapEntry entry = worldMap_;
+    unlock();
+    return entry;
+}
+
 }  // namespace vireo::field

@@ -44,12 +44,28 @@ public:
     void setPlayerPosition(const Varn::Kiva::Engine::Math::Vector& position);
     PlayerEntry playerEntry() const;  // a copy under the spin lock
 
+    // The world map's part of the record: whether it is open, the layer it shows and the map
+    // point at its view centre (written by the GUI's thread, read by the field's), and the
+    // party counter whose value names the player's layer (-1: none).
+    struct WorldMapEntry {
+        bool open = false;
+        std::int32_t globalLayer = -1;  // -1: none shown yet
+        float centre[2] = {0, 0};
+        std::int32_t playerLayerCounter = -1;
+    };
+    void setWorldMapOpen(bool open);
+    void setGlobalLayerIndex(std::int32_t layer);
+    void setWorldMapCentre(float mapX, float mapY);
+    void setPlayerLayerCounter(std::int32_t counter);
+    WorldMapEntry worldMapEntry() const;  // a copy under the spin lock
+
 private:
     void lock() const;
     void unlock() const { spin_.clear(std::memory_order_release); }
 
     mutable std::atomic_flag spin_ = ATOMIC_FLAG_INIT;
     PlayerEntry player_;
+    WorldMapEntry worldMap_;
     Target current_, backup_;
     std::int32_t context_ = 0;
     std::int32_t refreshes_ = 0;

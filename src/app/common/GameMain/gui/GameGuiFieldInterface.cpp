@@ -2,10 +2,13 @@
 
 #include <app/common/GameMain/AbsentOnce.h>
 #include <app/common/field/FieldGlobalParams.h>
+#include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldQuest.h>
 #include <app/common/field/FieldQuestManager.h>
 #include <app/common/field/FieldTypeBookshelf.h>
+#include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/field/NavigationMapManager.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiScriptCalls.h>
@@ -31,6 +34,12 @@ public:
     void beginMenuPause() override { g_absent.say("the field's menu pause"); }
     void endMenuPause() override { g_absent.say("the field's menu pause"); }
 
+    // Without the field no quest is taken, so none wants the item.
+    bool isItemWantedByQuest(const char* item16) override {
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        return item16 && objects && objects->quests().isItemWanted(nameOf16(item16));
+    }
+
     bool findQuestNameText(std::int32_t questId, char* textId16) override {
         field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
         field::FieldQuest* quest = objects ? objects->quests().findQuest(questId) : nullptr;
@@ -44,6 +53,26 @@ public:
         if (entry < 0 || entry >= field::kFieldGlobalParamCount) return false;
         *out = field::fieldGlobalParamInt(entry);
         return true;
+    }
+
+    // The world map's part of the field root's navigation record; without a root the news is
+    // dropped and no counter names the player's layer.
+    std::int32_t worldMapPlayerLayerCounter() override {
+        field::NavigationMapManager* record = navigation();
+        return record ? record->worldMapEntry().playerLayerCounter : -1;
+    }
+    void setWorldMapOpen(bool open) override {
+        if (field::NavigationMapManager* record = navigation()) record->setWorldMapOpen(open);
+    }
+    void setGlobalMapLayerIndex(std::int32_t layer) override {
+        if (field::NavigationMapManager* record = navigation()) record->setGlobalLayerIndex(layer);
+    }
+    void setWorldMapCentre(float mapX, float mapY) override {
+        if (field::NavigationMapManager* record = navigation()) record->setWorldMapCentre(mapX, mapY);
+    }
+    std::int32_t worldClockMinuteOfDay() override {
+        const Gf::WorldTime now = field::FieldWorldTimerManager::instance().currentTime();
+        return std::int32_t(Gf::WorldTime::getHour(now) * 60 + Gf::WorldTime::getMinute(now));
     }
 
     // The bookshelf of the field object manager; none while no manager exists.
@@ -88,6 +117,10 @@ public:
     }
 
 private:
+    static field::NavigationMapManager* navigation() {
+        field::FieldInterface* root = field::FieldInterface::getInstance();
+        return root ? &root->navigationMap() : nullptr;
+    }
     static field::FieldTypeBookshelf* shelf() {
         field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
         return objects ? &objects->bookshelf() : nullptr;
