@@ -178,8 +178,8 @@ std::int32_t LogPartyEquipment() {
 
 bool IsQuestItemWanted(const FixedName& item) {
     if (item.isEmpty()) return false;
-    sayAbsentOnce("the quest manager");
-    return false;
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    return objects != nullptr && objects->quests().isItemWanted(item);
 }
 
 void ResetMountActivator() {

@@ -1,6 +1,7 @@
 #include <app/common/GameMain/gui/GameGuiFieldInterface.h>
 
 #include <app/common/GameMain/AbsentOnce.h>
+#include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
@@ -36,8 +37,7 @@ public:
 
     // Without the field no quest is taken, so none wants the item.
     bool isItemWantedByQuest(const char* item16) override {
-        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
-        return item16 && objects && objects->quests().isItemWanted(nameOf16(item16));
+        return item16 && field::api::IsQuestItemWanted(nameOf16(item16));
     }
 
     bool findQuestNameText(std::int32_t questId, char* textId16) override {
