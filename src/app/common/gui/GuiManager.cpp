@@ -373,6 +373,11 @@ void GuiManager::closeProduct(std::int32_t id, bool immediate) {
 void GuiManager::closeAndDestroyProduct(std::int32_t id, bool immediate) {
     Hold hold(this);
     if (GuiProduct* product = findProduct(id, false)) {
+        // A screen already closed takes no close any more: it would stand for ever.
+        if (product->stateByte() == GuiProduct::kClosed) {
+            destroyProduct(id, immediate);
+            return;
+        }
         product->setFlags(GuiProduct::kFlagAutoDestroy, true);
         product->close(immediate);
     }

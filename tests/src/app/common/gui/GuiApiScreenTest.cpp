@@ -115,6 +115,36 @@ TEST_F(GuiApiScreenTest, OpenCloseAndDestroyWhenClosedWalkTheStates) {
     EXPECT_EQ(api::findProduct(id), nullptr);
 }
 
+// A screen whose close does nothing once it is closed, as the main menu's.
+class ClosedStaysClosed : public TestScreen {
+public:
+    ClosedStaysClosed() : TestScreen("gr103", 0, 0.0f, 0.0f) {}
+    void close(bool immediate) override {
+        if (stateByte() == kClosed) return;
+        TestScreen::close(immediate);
+    }
+};
+
+TEST_F(GuiApiScreenTest, AClosedScreenAskedToCloseAndGoGoesAtOnce) {
+    // A screen that closed by itself takes no close any more: asked to close and be destroyed
+    // it would otherwise stand for ever (the tour waited on such a main menu).
+    std::vector<std::int32_t> deleted;
+    auto* a = new ClosedStaysClosed();
+    manager->addProduct(a);
+    a->log = &deleted;
+    const std::int32_t id = a->getId();
+    settle();
+    api::openProduct(id, true, false);
+    settle();
+    api::closeProduct(id, false);
+    settle();
+    ASSERT_EQ(byId(id), (States{false, false, false, true}));
+    api::closeAndDestroyProduct(id, false);
+    settle();
+    EXPECT_EQ(deleted, std::vector<std::int32_t>{id});
+    EXPECT_EQ(api::findProduct(id), nullptr);
+}
+
 TEST_F(GuiApiScreenTest, CloseFormsMarkDestroyAsTheirTableSays) {
     struct Case {
         const char* what;
