@@ -167,4 +167,20 @@ private:
     float scales_[kSlots];
 };
 
+// What screens over one of these lists share: the cursor's point in the list's parent (w 1,
+// the finger cursor's), and one row up or down, wrapping; false with fewer than two rows.
+template <class List>
+GuiActionObject::Vector listCursorPoint(const List& list) {
+    const GuiActionObject::Vector p = list.getCursorPosition();
+    return GuiActionObject::Vector{list.position.x + p.x, list.position.y + p.y, list.position.z + p.z, 1.0f};
+}
+template <class List>
+bool stepListCursor(List& list, bool down) {
+    const std::int32_t count = list.count();
+    if (count < 2) return false;
+    const std::int32_t cursor = list.cursor();
+    list.setCursor(down ? (cursor + 1) % count : (cursor - 1 + count) % count);
+    return true;
+}
+
 }  // namespace vireo::gui

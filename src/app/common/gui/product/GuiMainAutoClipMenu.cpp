@@ -111,16 +111,10 @@ void GuiMainAutoClipMenu::updateHelp() {
     getGuiManager()->setHelpText(help_, nullptr, false);
 }
 
-void GuiMainAutoClipMenu::getCursorRect(Vector* out) {
-    const Vector p = menuList_->getCursorPosition();
-    *out = Vector{p.x + menuList_->position.x, p.y + menuList_->position.y, p.z + menuList_->position.z, 1.0f};
-}
+void GuiMainAutoClipMenu::getCursorRect(Vector* out) { *out = listCursorPoint(*menuList_); }
 
 void GuiMainAutoClipMenu::moveCursor(bool down) {
-    const std::int32_t count = menuList_->count();
-    if (count < 2) return;
-    const std::int32_t cursor = menuList_->cursor();
-    menuList_->setCursor(down ? (cursor + 1) % count : (cursor - 1 + count) % count);
+    if (!stepListCursor(*menuList_, down)) return;
     updateHelp();
     GuiManager* manager = getGuiManager();
     manager->updateFingerCursor();

@@ -146,16 +146,10 @@ void GuiMainMonsterTypeList::activate() {
     frameList_->hideCursorFrame();
 }
 
-void GuiMainMonsterTypeList::getCursorRect(Vector* out) {
-    const Vector p = frameList_->getCursorPosition();
-    *out = Vector{frameList_->position.x + p.x, frameList_->position.y + p.y, p.z, 1.0f};
-}
+void GuiMainMonsterTypeList::getCursorRect(Vector* out) { *out = listCursorPoint(*frameList_); }
 
 void GuiMainMonsterTypeList::moveCursor(bool down) {
-    const std::int32_t count = frameList_->count();
-    if (count < 2) return;
-    const std::int32_t cursor = frameList_->cursor();
-    frameList_->setCursor(down ? (cursor + 1) % count : (cursor - 1 + count) % count);
+    if (!stepListCursor(*frameList_, down)) return;
     setHelp();
     GuiManager* manager = getGuiManager();
     manager->updateFingerCursor();

@@ -118,16 +118,10 @@ void GuiMainTutorialMenu::updateHelp() {
     getGuiManager()->setHelpText(help_, nullptr, false);
 }
 
-void GuiMainTutorialMenu::getCursorRect(Vector* out) {
-    const Vector p = frameList_->getCursorPosition();
-    *out = Vector{frameList_->position.x + p.x, frameList_->position.y + p.y, p.z, 1.0f};
-}
+void GuiMainTutorialMenu::getCursorRect(Vector* out) { *out = listCursorPoint(*frameList_); }
 
 void GuiMainTutorialMenu::moveCursor(bool down) {
-    const std::int32_t count = frameList_->count();
-    if (count < 2) return;
-    const std::int32_t cursor = frameList_->cursor();
-    frameList_->setCursor(down ? (cursor + 1) % count : (cursor - 1 + count) % count);
+    if (!stepListCursor(*frameList_, down)) return;
     updateHelp();
     GuiManager* manager = getGuiManager();
     manager->updateFingerCursor();
