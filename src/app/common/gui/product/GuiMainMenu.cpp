@@ -553,7 +553,9 @@ void GuiMainMenu::close(bool immediate) {
         GuiProduct::close(immediate);
         return;
     }
-    if (state == kClosing && (menuFlags_ & kClosingMenu)) return;
+    // Asked again while closing (a script asks once a frame) it goes on closing: starting over
+    // would replay the closing action from its start at every ask, and it would never end.
+    if (state == kClosing && !immediate) return;
     menuFlags_ |= kClosingMenu;
     fade_ = 0.0f;
     setState(kClosing);

@@ -268,6 +268,25 @@ TEST_F(GuiMainMenuTest, PageTwoOpensTheConfigurationMenuAndItsCancelClosesBoth) 
     db::DatabaseConfig::destroyInstance();
 }
 
+TEST_F(GuiMainMenuTest, AMenuAskedToCloseAndGoAtEveryFrameGoes) {
+    // The tour asks once a frame until the menu is gone: each ask must not start the close over.
+    db::DatabaseConfig::createInstance();
+    GuiMainMenu* menu = make(2);
+    ASSERT_NE(menu, nullptr);
+    menu->open(false, true);
+    untilActive(menu);
+    auto* config = dynamic_cast<GuiMainConfigMenu*>(menu->subScreen());
+    ASSERT_NE(config, nullptr);
+    for (int i = 0; i < 60 && config->stateByte() != GuiProduct::kActive; ++i) frame();
+    const std::int32_t id = menu->getId();
+    for (int i = 0; i < 200 && manager->findProduct(id, false) != nullptr; ++i) {
+        api::closeAndDestroyProduct(id, false);
+        frame();
+    }
+    EXPECT_EQ(manager->findProduct(id, false), nullptr);
+    db::DatabaseConfig::destroyInstance();
+}
+
 TEST_F(GuiMainMenuTest, TheShopBackgroundFollowsTheShopType) {
     const std::int32_t wanted[] = {23, 26, 26, 29, 27, 0, 0};
     for (std::int32_t type = 0; type < 7; ++type) EXPECT_EQ(GuiMainMenu::shopBackgroundType(type), wanted[type]) << type;
