@@ -104,6 +104,15 @@ void GameMainStateServices::setCinemaDebug(bool on) {
 
 void GameMainStateServices::clearGuiFilters() { gui::api::clearAllFilters(false); }
 
+void GameMainStateServices::clearGuiState() {
+    // The service state only: the resident screens made at the GUI's start (the finger cursor,
+    // the key guide, the help window) keep their ids, which the full state reset forgets.
+    if (gui::GuiManager* manager = gui::api::getGuiManager()) {
+        gui::GuiManagerHold hold(manager);
+        manager->resetServiceState();
+    }
+}
+
 void GameMainStateServices::cancelDebugMenus() {
     // The product makes no prototype menu manager: nothing is open then.
     if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::cancelAllWindows();

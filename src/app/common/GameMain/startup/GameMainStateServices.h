@@ -39,6 +39,7 @@ public:
     void setCinemaDebug(bool on) override;
 
     void clearGuiFilters() override;
+    void clearGuiState() override;
     void cancelDebugMenus() override;
     void releaseGuiScreens() override;
     void setGuiMenuTestMode() override;

@@ -37,6 +37,10 @@
 #include <app/common/loader/ResourceManager.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/GameMain/startup/GameMainStateServices.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/GuiProductIds.h>
 #include <app/common/prototype/MenuCommand.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/prototype/Window.h>
@@ -924,6 +928,28 @@ TEST_F(AppGameTest, StartUpMakesTheThreadsQueuesHeapsAndFileController) {
     EXPECT_FALSE(flags & 0x200000u);
     EXPECT_TRUE(game->IsMainArchiveRequired());
     EXPECT_FALSE(game->IsArchiveOnly());
+}
+
+// The game-system start's GUI reset clears the service state and keeps the resident screens.
+TEST_F(AppGameTest, TheGameSystemsGuiResetKeepsTheResidentScreens) {
+    if (elsewhere) return;
+    Start();
+    ASSERT_EQ(vireo::gui::api::getGuiManager(), nullptr);  // this rig starts no GUI of its own
+    vireo::GameMainStateServices(game).clearGuiState();     // and without one nothing happens
+    ASSERT_NE(vireo::gui::GuiMemoryAllocator::createHeap(), nullptr);
+    ASSERT_TRUE(vireo::gui::createProductIds());
+    auto* gui = new vireo::gui::GuiManager();
+    vireo::gui::setGuiManager(gui);
+    gui->initialize();
+    gui->setMainMenuExit(5, 0);  // of the full state, which also forgets the resident screens
+    gui->setTimeScale(0.5f);     // of the service state
+    vireo::GameMainStateServices(game).clearGuiState();
+    EXPECT_EQ(gui->getTimeScale(), 1.0f);
+    EXPECT_EQ(gui->getMainMenuExitCode(), 5) << "only the service state is reset";
+    delete gui;
+    vireo::gui::setGuiManager(nullptr);
+    vireo::gui::destroyProductIds();
+    vireo::gui::GuiMemoryAllocator::destroyHeap();
 }
 
 // The social feed's wait notice and texts reach the GUI from start-up to the end.
