@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "GuiBenchRig.h"
 #include "KvqWriter.h"
 #include "RatioReporter.h"
 
@@ -84,35 +85,11 @@ std::vector<std::uint8_t> barBytes() {
     return grw::writeResource(r).bytes;
 }
 
-std::vector<std::uint8_t>& systemPackage() {
-    static std::vector<std::uint8_t> bytes;
-    return bytes;
-}
-
-std::uint8_t* findPackage(const FixedName& name, std::int32_t, std::uint32_t* size) {
-    if (std::string(name.c_str()) != "system") return nullptr;
-    *size = std::uint32_t(systemPackage().size());
-    return systemPackage().data();
-}
-
 // A started GUI over the two resources, the party's GP and the effects' stand-in handles.
 struct Gui {
     vireo::gui::GuiManager* manager = nullptr;
     Gui() {
-        vireo::main::setLanguage(1);
-        vireo::main::markRegionSettingsReady();
-        vireo::gui::GuiMemoryAllocator::createHeap();
-        vireo::gui::createProductIds();
-        std::string error;
-        vireo::pack::buildTypedXkq({{"gr_btlpanel01", "", panelBytes(), ""}, {"gr_btl_bar01", "", barBytes(), ""}},
-                                   &systemPackage(), &error);
-        vireo::gui::GuiPackageSource source;
-        source.find = &findPackage;
-        vireo::gui::setGuiPackageSource(source);
-        manager = new vireo::gui::GuiManager();
-        vireo::gui::setGuiManager(manager);
-        manager->initialize();
-        vireo::db::DatabasePartyManager::createInstance();
+        manager = vireo::gui::bench::startGui({{"gr_btlpanel01", "", panelBytes(), ""}, {"gr_btl_bar01", "", barBytes(), ""}});
         vireo::db::setMaxGp(900);
         vireo::db::setGp(420);
         vireo::effect::testing::setStandInHandles(true);

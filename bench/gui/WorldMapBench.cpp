@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "GuiBenchRig.h"
 #include "KvqWriter.h"
 #include "RatioReporter.h"
 
@@ -71,34 +72,8 @@ std::vector<std::uint8_t> iconBytes() {
     return grw::writeResource(r).bytes;
 }
 
-std::vector<std::uint8_t>& systemPackage() {
-    static std::vector<std::uint8_t> bytes;
-    return bytes;
-}
-
-std::uint8_t* findPackage(const FixedName& name, std::int32_t, std::uint32_t* size) {
-    if (std::string(name.c_str()) != "system") return nullptr;
-    *size = std::uint32_t(systemPackage().size());
-    return systemPackage().data();
-}
-
 struct Gui {
-    vireo::gui::GuiManager* manager = nullptr;
-    Gui() {
-        vireo::main::setLanguage(1);
-        vireo::main::markRegionSettingsReady();
-        vireo::gui::GuiMemoryAllocator::createHeap();
-        vireo::gui::createProductIds();
-        std::string error;
-        vireo::pack::buildTypedXkq({{"gr_naviicon", "", iconBytes(), ""}}, &systemPackage(), &error);
-        vireo::gui::GuiPackageSource source;
-        source.find = &findPackage;
-        vireo::gui::setGuiPackageSource(source);
-        manager = new vireo::gui::GuiManager();
-        vireo::gui::setGuiManager(manager);
-        manager->initialize();
-        vireo::db::DatabasePartyManager::createInstance();
-    }
+    vireo::gui::GuiManager* manager = vireo::gui::bench::startGui({{"gr_naviicon", "", iconBytes(), ""}});
 };
 
 void BM_WorldMapFrames(benchmark::State& state) {
