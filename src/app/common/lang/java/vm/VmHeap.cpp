@@ -276,10 +276,26 @@ const VmObjectEntry* findObjectEntry(const VmContext* context, VmAddr address) {
     return i < 0 ? nullptr : &context->objects[i];
 }
 
+namespace {
+bool inAreas(const VmContext* c, VmAddr address) {
+    for (const VmHeapArea* area : {&c->ownHeap, &c->borrowedHeap})
+        if (area->size && address >= area->buffer && address - area->buffer < area->size) return true;
+    return false;
+}
+}  // namespace
+
+// Rows of static tables and constant texts lie outside the context's heap: their look-ups
+// must not scan the context's whole object table first, on every element load.
 const VmObjectEntry* findObjectEntryAnyHeap(const VmContext* context, VmAddr address) {
-    if (const VmObjectEntry* e = findObjectEntry(context, address)) return e;
     const VmContext* statics = staticInitContext();
-    return statics && statics != context ? findObjectEntry(statics, address) : nullptr;
+    if (statics == context) statics = nullptr;
+    if (statics) {
+        if (const int hinted = hintedEntry(statics, address); hinted >= 0) return &statics->objects[hinted];
+    }
+    if (inAreas(context, address)) {
+        if (const VmObjectEntry* e = findObjectEntry(context, address)) return e;
+    }
+    return statics && inAreas(statics, address) ? findObjectEntry(statics, address) : nullptr;
 }
 
 }  // namespace vireo::lang::java
