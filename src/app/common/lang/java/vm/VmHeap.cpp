@@ -46,7 +46,8 @@ int entryIndex(const VmContext* c, VmAddr address) {
     if (!address) return -1;
     if (const int hinted = hintedEntry(c, address); hinted >= 0) return hinted;
     std::int16_t& hint = c->entryHint(address);
-    for (int i = 0; i < c->objectCount; ++i)
+    // Newest first: recently made objects are the ones most looked up.
+    for (int i = c->objectCount - 1; i >= 0; --i)
         if (address >= c->objects[i].start && address < c->objects[i].end) {
             hint = static_cast<std::int16_t>(i);
             return i;
@@ -220,6 +221,8 @@ void* allocateObject(VmContext* context, std::uint32_t bytes, std::int16_t slotT
     if (!block) plat::os::fatal("[JavaVm] script heap full: %u bytes wanted after collecting", bytes);
     std::memset(block, 0, bytes);
     const VmAddr start = vmOffset(block);
+    // A new object is looked up soon (a row stored in its table, then read): its hint at once.
+    context->entryHint(start) = static_cast<std::int16_t>(context->objectCount);
     context->objects[context->objectCount++] = VmObjectEntry{start, start + bytes, 0, slotType, aux};
     if (context->objectCount >= kObjectTableSize)
         plat::os::fatal("[JavaVm] script object table full (%d entries)", kObjectTableSize);
