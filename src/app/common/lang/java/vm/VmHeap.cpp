@@ -163,12 +163,15 @@ void copy(VmContext* c) {
     int kept = 0;
     for (int i = 0; i < c->objectCount; ++i) {
         VmObjectEntry e = c->objects[i];
-        freeObjectMemory(c, from, vmPtr(e.start));
         if (!isMarked(c, i)) continue;
         const std::uint32_t bytes = e.end - e.start;
         c->objects[kept++] = VmObjectEntry{e.forward, e.forward + bytes, 0, e.slotType, e.aux};
     }
     c->objectCount = kept;
+    // Every block of a from half is an object of the table, and all of them have moved or
+    // died: the halves are emptied whole rather than block by block.
+    for (VmHeapArea* area : {&c->ownHeap, &c->borrowedHeap})
+        if (area->halves[from]) area->halves[from]->freeAll();
     c->heapHalf = static_cast<std::int16_t>(to);
 }
 
