@@ -5,7 +5,9 @@
 // the window system going away, with one line saying so. Holding W in the field walks the
 // heroine up to the wall ahead of her, where she stays; the tour's question shows on its dark
 // blue body. Escape in the field saves into a new slot from the pause, and the next start's
-// Continue loads it.
+// Continue loads it: she stands where she was saved, and saving over that slot asks first; a
+// slot the pack tool made loads with its placement, money, clocks and items (the slots are
+// read back with the game's own save key).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -22,11 +24,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../../../../platform/window/Fixtures/Xvfb.h"
+#include "SlotReader.h"
 
 extern char** environ;
 
@@ -861,6 +865,28 @@ TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) 
 class ProgramSavingOnXvfb : public ProgramLoadingOnXvfb {
 protected:
     void prepareFolder() override {}  // no slot files: the game makes its own
+    static std::string fileBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A slot file's sections, read with this run's save digest (from its log).
+    std::map<std::string, std::vector<std::uint8_t>> sectionsOf(const std::string& bytes) const {
+        std::map<std::string, std::vector<std::uint8_t>> out;
+        std::string why;
+        EXPECT_TRUE(slotreader::readSlot(bytes, slotreader::digestSections(output()), fileBytes(DEMO_RESIDENT_FILE),
+                                         &out, &why))
+            << why;
+        return out;
+    }
+    // Where the field's player was made, from the output after from; false when not yet.
+    bool madeAt(std::size_t from, float at[3]) const {
+        const std::string said = output();
+        const std::size_t made = said.find("[Field] the player <", from);
+        if (made == std::string::npos) return false;
+        const std::size_t place = said.find("created at (", made);
+        return place != std::string::npos &&
+               std::sscanf(said.c_str() + place, "created at (%f, %f, %f)", &at[0], &at[1], &at[2]) == 3;
+    }
     std::string slotFile(int number) const {
         char name[32];
         std::snprintf(name, sizeof name, "/qorvex-%02d.dat", number);
@@ -938,7 +964,7 @@ protected:
     }
 };
 
-TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndContinueLoadsItAgain) {
+TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseContinueLoadsItAndSavingOverItAsksFirst) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
@@ -1026,8 +1052,13 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     // Quit and start again: the slot check finds both slots and Continue loads one of them.
     EXPECT_TRUE(xvfb::requestClose(server.display(), window));
     ASSERT_EQ(waitForExit(), 0) << output().substr(savedAt);
+    // The frames start over with the run: the first run's go, so that this run's are read.
+    std::filesystem::remove_all(folder + "/frames");
+    std::filesystem::create_directories(folder + "/frames");
+    looks.clear();
     start();
-    ASSERT_NE(continueFromTheTitle(), 0u);
+    const unsigned long again = continueFromTheTitle();
+    ASSERT_NE(again, 0u);
     EXPECT_NE(output().find("[SaveData] slot check: 2 slot files"), std::string::npos) << output();
     ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD] -> [STATE_LOAD_EMPTY]\n")) << output();
     ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
@@ -1046,6 +1077,53 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     EXPECT_LT(std::hypot(at[0] - saved[0], at[2] - saved[2]), 0.05f)
         << "at (" << at[0] << ", " << at[2] << "), saved at (" << saved[0] << ", " << saved[2] << ")";
     EXPECT_LT(std::fabs(at[1] - saved[1]), 0.05f);
+
+    // Saving again: the screen's focus is on the slot just loaded, and saving over it asks
+    // first, with the answer on no; yes writes the slot over with the game as loaded: the
+    // party's money, zone, clocks, placement and item bags of the slot's own bytes.
+    const auto continued = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the loaded field did not come to rest:\n" << seen << output();
+    press(again, "Escape");
+    ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
+    const std::size_t pausedAgain = output().size();
+    ASSERT_TRUE(moveCursorSettled(again, 0)) << "the pause choice's cursor did not reach save";
+    press(again, "Return");
+    ASSERT_TRUE(waitForOutput("destroyProduct: enumeration", pausedAgain)) << output().substr(pausedAgain);
+    EXPECT_EQ(output().find("AutoSaveData Not Exist!", pausedAgain), std::string::npos) << "the automatic slot is there";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    int overwriteAsked = -1;
+    for (int tries = 0; tries < 5 && overwriteAsked < 0; ++tries) {
+        press(again, "Return");
+        overwriteAsked = cursorLine(now(), std::chrono::seconds(6));
+    }
+    ASSERT_GE(overwriteAsked, 1) << "saving over the slot asked nothing:\n" << output().substr(pausedAgain);
+    EXPECT_EQ(settledCursorLine(), 2) << "the question over a slot does not stand on no";
+    ASSERT_TRUE(moveCursorSettled(again, 1)) << "the question's cursor did not reach yes";
+    press(again, "Return");
+    ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", pausedAgain)) << output().substr(pausedAgain);
+    const double playedSince = std::chrono::duration<double>(std::chrono::steady_clock::now() - continued).count();
+    EXPECT_FALSE(std::filesystem::exists(slotFile(1))) << "a new slot was written instead";
+    const std::string overBytes = fileBytes(slotFile(0));
+    EXPECT_NE(overBytes, savedBytes) << "slot 0 was not written again";
+    const auto first = sectionsOf(savedBytes), over = sectionsOf(overBytes);
+    slotreader::Party firstParty, after;
+    ASSERT_TRUE(slotreader::partyOf(first, &firstParty));
+    ASSERT_TRUE(slotreader::partyOf(over, &after));
+    EXPECT_EQ(after.money, firstParty.money);
+    EXPECT_EQ(after.zone, firstParty.zone);
+    // The play time goes on from the saved one: at least it, and no more than this run's play
+    // since the load beyond it (a new game's clock would start near zero).
+    EXPECT_GE(after.playTicks, firstParty.playTicks);
+    const double runSeconds = playedSince + 120;  // the load itself, before continued
+    EXPECT_LE(after.playTicks, firstParty.playTicks + std::uint64_t(runSeconds * 300000));
+    EXPECT_GE(after.worldTime, firstParty.worldTime);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(after.position[i], saved[i], 0.05f) << "axis " << i;
+    for (const auto& [name, bytes] : first) {
+        if (name.rfind("ItemBag", 0) == 0) {
+            EXPECT_EQ(over.at(name), bytes) << name;
+        }
+    }
 }
 
 // The field's pause forbids leaving: its quit line is disabled while the zone is in the field
@@ -1079,6 +1157,71 @@ TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGam
     ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", back)) << output().substr(back);
     EXPECT_EQ(output().find("SaveDataCreator:", back), std::string::npos) << "back to the game saved";
     EXPECT_EQ(output().find("fatal", paused), std::string::npos) << output().substr(paused);
+}
+
+// The demo's slot, made by the pack tool, in the user folder: Continue loads it and the heroine
+// stands where its party section says. The first save after the load (Save on the pause) makes
+// the automatic slot from the game as it stands, so that slot shows what the load restored:
+// the slot's money, zone and placement, its play time and world clock no earlier than saved,
+// its item bags as they were.
+class ProgramResumingOnXvfb : public ProgramSavingOnXvfb {
+protected:
+    void prepareFolder() override { ProgramLoadingOnXvfb::prepareFolder(); }
+};
+
+TEST_F(ProgramResumingOnXvfb, ContinueOnTheToolMadeSlotPutsHerWhereItSaysWithItsMoneyClockAndItems) {
+    const auto started = std::chrono::steady_clock::now();
+    const unsigned long window = continueFromTheTitle();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(waitForOutput("[Field] the player <")) << output();
+    ASSERT_TRUE(waitForOutput("created at (", output().find("[Field] the player <"))) << output();
+    const auto demo = sectionsOf(slot);
+    slotreader::Party expected;
+    ASSERT_TRUE(slotreader::partyOf(demo, &expected)) << "the demo slot has no party section";
+    // The slot's own: away from the start marker, with money and play time of its own.
+    ASSERT_GT(std::hypot(expected.position[0], expected.position[2]), 1.0f);
+    ASSERT_GT(expected.money, 0u);
+    ASSERT_GT(expected.playTicks, 0u);
+    float at[3] = {0, 0, 0};
+    ASSERT_TRUE(madeAt(0, at)) << output();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(at[i], expected.position[i], 0.05f) << "axis " << i;
+
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n" << seen << output();
+    press(window, "Escape");
+    ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
+    const std::size_t paused = output().size();
+    ASSERT_TRUE(moveCursorSettled(window, 0)) << "the pause choice's cursor did not reach save";
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("AutoSaveData Not Exist!\n", paused)) << output().substr(paused);
+    // Written once the slot list is made again after it.
+    const std::size_t noAutomatic = output().find("AutoSaveData Not Exist!\n", paused);
+    for (std::size_t from = noAutomatic, lists = 0; lists < 2; ++lists) {
+        ASSERT_TRUE(waitForOutput("destroyProduct: enumeration", from + 1)) << output().substr(paused);
+        from = output().find("destroyProduct: enumeration", from + 1);
+    }
+    const double playedAtMost = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto resumed = sectionsOf(fileBytes(slotFile(50)));
+    slotreader::Party party;
+    ASSERT_TRUE(slotreader::partyOf(resumed, &party)) << "the automatic slot has no party section";
+    EXPECT_EQ(party.money, expected.money);
+    EXPECT_EQ(party.zone, expected.zone);
+    EXPECT_GE(party.playTicks, expected.playTicks) << "the play time went back";
+    EXPECT_LE(party.playTicks, expected.playTicks + std::uint64_t((playedAtMost + 1) * 300000))
+        << "more play time than the run lasted: the clock did not come from the slot";
+    EXPECT_GE(party.worldTime, expected.worldTime) << "the world clock went back";
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(party.position[i], expected.position[i], 0.05f) << "axis " << i;
+    int bags = 0;
+    for (const auto& [name, bytes] : demo)
+        if (name.rfind("ItemBag", 0) == 0) {
+            ++bags;
+            EXPECT_EQ(resumed.at(name), bytes) << name;
+        }
+    EXPECT_EQ(bags, 10);
+    EXPECT_EQ(fileBytes(slotPath()), slot) << "the loaded slot itself is untouched";
 }
 
 }  // namespace
