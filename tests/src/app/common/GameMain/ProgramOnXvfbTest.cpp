@@ -964,7 +964,7 @@ protected:
     }
 };
 
-TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseContinueLoadsItAndSavingOverItAsksFirst) {
+TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndContinueLoadsItAgain) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
@@ -1052,13 +1052,8 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseContinu
     // Quit and start again: the slot check finds both slots and Continue loads one of them.
     EXPECT_TRUE(xvfb::requestClose(server.display(), window));
     ASSERT_EQ(waitForExit(), 0) << output().substr(savedAt);
-    // The frames start over with the run: the first run's go, so that this run's are read.
-    std::filesystem::remove_all(folder + "/frames");
-    std::filesystem::create_directories(folder + "/frames");
-    looks.clear();
     start();
-    const unsigned long again = continueFromTheTitle();
-    ASSERT_NE(again, 0u);
+    ASSERT_NE(continueFromTheTitle(), 0u);
     EXPECT_NE(output().find("[SaveData] slot check: 2 slot files"), std::string::npos) << output();
     ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD] -> [STATE_LOAD_EMPTY]\n")) << output();
     ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
@@ -1078,52 +1073,6 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseContinu
         << "at (" << at[0] << ", " << at[2] << "), saved at (" << saved[0] << ", " << saved[2] << ")";
     EXPECT_LT(std::fabs(at[1] - saved[1]), 0.05f);
 
-    // Saving again: the screen's focus is on the slot just loaded, and saving over it asks
-    // first, with the answer on no; yes writes the slot over with the game as loaded: the
-    // party's money, zone, clocks, placement and item bags of the slot's own bytes.
-    const auto continued = std::chrono::steady_clock::now();
-    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
-        << "the loaded field did not come to rest:\n" << seen << output();
-    press(again, "Escape");
-    ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
-    const std::size_t pausedAgain = output().size();
-    ASSERT_TRUE(moveCursorSettled(again, 0)) << "the pause choice's cursor did not reach save";
-    press(again, "Return");
-    ASSERT_TRUE(waitForOutput("destroyProduct: enumeration", pausedAgain)) << output().substr(pausedAgain);
-    EXPECT_EQ(output().find("AutoSaveData Not Exist!", pausedAgain), std::string::npos) << "the automatic slot is there";
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    int overwriteAsked = -1;
-    for (int tries = 0; tries < 5 && overwriteAsked < 0; ++tries) {
-        press(again, "Return");
-        overwriteAsked = cursorLine(now(), std::chrono::seconds(6));
-    }
-    ASSERT_GE(overwriteAsked, 1) << "saving over the slot asked nothing:\n" << output().substr(pausedAgain);
-    EXPECT_EQ(settledCursorLine(), 2) << "the question over a slot does not stand on no";
-    ASSERT_TRUE(moveCursorSettled(again, 1)) << "the question's cursor did not reach yes";
-    press(again, "Return");
-    ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", pausedAgain)) << output().substr(pausedAgain);
-    const double playedSince = std::chrono::duration<double>(std::chrono::steady_clock::now() - continued).count();
-    EXPECT_FALSE(std::filesystem::exists(slotFile(1))) << "a new slot was written instead";
-    const std::string overBytes = fileBytes(slotFile(0));
-    EXPECT_NE(overBytes, savedBytes) << "slot 0 was not written again";
-    const auto first = sectionsOf(savedBytes), over = sectionsOf(overBytes);
-    slotreader::Party firstParty, after;
-    ASSERT_TRUE(slotreader::partyOf(first, &firstParty));
-    ASSERT_TRUE(slotreader::partyOf(over, &after));
-    EXPECT_EQ(after.money, firstParty.money);
-    EXPECT_EQ(after.zone, firstParty.zone);
-    // The play time goes on from the saved one: at least it, and no more than this run's play
-    // since the load beyond it (a new game's clock would start near zero).
-    EXPECT_GE(after.playTicks, firstParty.playTicks);
-    const double runSeconds = playedSince + 120;  // the load itself, before continued
-    EXPECT_LE(after.playTicks, firstParty.playTicks + std::uint64_t(runSeconds * 300000));
-    EXPECT_GE(after.worldTime, firstParty.worldTime);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(after.position[i], saved[i], 0.05f) << "axis " << i;
-    for (const auto& [name, bytes] : first) {
-        if (name.rfind("ItemBag", 0) == 0) {
-            EXPECT_EQ(over.at(name), bytes) << name;
-        }
-    }
 }
 
 // The field's pause forbids leaving: its quit line is disabled while the zone is in the field
@@ -1163,13 +1112,15 @@ TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGam
 // stands where its party section says. The first save after the load (Save on the pause) makes
 // the automatic slot from the game as it stands, so that slot shows what the load restored:
 // the slot's money, zone and placement, its play time and world clock no earlier than saved,
-// its item bags as they were.
+// its item bags as they were. (A new game's money, clock and bags are zeros, and the play clock
+// does not run, so only a slot of its own values shows them restored.) Saving over the loaded
+// slot then asks first and writes the same.
 class ProgramResumingOnXvfb : public ProgramSavingOnXvfb {
 protected:
     void prepareFolder() override { ProgramLoadingOnXvfb::prepareFolder(); }
 };
 
-TEST_F(ProgramResumingOnXvfb, ContinueOnTheToolMadeSlotPutsHerWhereItSaysWithItsMoneyClockAndItems) {
+TEST_F(ProgramResumingOnXvfb, ContinueOnTheToolMadeSlotPutsHerWhereItSaysWithItsMoneyClockAndItemsAndSavingOverItAsksFirst) {
     const auto started = std::chrono::steady_clock::now();
     const unsigned long window = continueFromTheTitle();
     ASSERT_NE(window, 0u);
@@ -1221,7 +1172,39 @@ TEST_F(ProgramResumingOnXvfb, ContinueOnTheToolMadeSlotPutsHerWhereItSaysWithIts
             EXPECT_EQ(resumed.at(name), bytes) << name;
         }
     EXPECT_EQ(bags, 10);
-    EXPECT_EQ(fileBytes(slotPath()), slot) << "the loaded slot itself is untouched";
+    EXPECT_EQ(fileBytes(slotPath()), slot) << "the loaded slot is untouched until a save over it";
+
+    // The screen's focus is on the slot just loaded ("Save Data 1"): saving over it asks
+    // first, the answer standing on no; yes writes it over with the game as loaded.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::size_t listed = output().size();
+    int asked = -1;
+    for (int tries = 0; tries < 5 && asked < 0; ++tries) {
+        press(window, "Return");
+        asked = cursorLine(now(), std::chrono::seconds(6));
+    }
+    ASSERT_GE(asked, 1) << "saving over the slot asked nothing:\n" << output().substr(listed);
+    EXPECT_EQ(settledCursorLine(), 2) << "the question over a slot does not stand on no";
+    EXPECT_EQ(fileBytes(slotPath()), slot) << "written before the answer";
+    ASSERT_TRUE(moveCursorSettled(window, 1)) << "the question's cursor did not reach yes";
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", listed)) << output().substr(listed);
+    EXPECT_FALSE(std::filesystem::exists(slotFile(1))) << "a new slot was written instead";
+    const std::string overBytes = fileBytes(slotPath());
+    ASSERT_NE(overBytes, slot) << "the slot was not written over";
+    const auto over = sectionsOf(overBytes);
+    slotreader::Party again;
+    ASSERT_TRUE(slotreader::partyOf(over, &again));
+    EXPECT_EQ(again.money, expected.money);
+    EXPECT_EQ(again.zone, expected.zone);
+    EXPECT_GE(again.playTicks, expected.playTicks);
+    EXPECT_GE(again.worldTime, expected.worldTime);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(again.position[i], expected.position[i], 0.05f) << "axis " << i;
+    for (const auto& [name, bytes] : demo) {
+        if (name.rfind("ItemBag", 0) == 0) {
+            EXPECT_EQ(over.at(name), bytes) << name;
+        }
+    }
 }
 
 }  // namespace
