@@ -110,7 +110,8 @@ void GuiManager::updateRenderTargets() {
     blurRenderer_.updateLease(textureFactory_);
     // The pause may stand in for the scene only once its background can be drawn.
     if (blurRenderer_.readyToDraw()) pauseFilter_.setProgramsReady(true);
-    // Capture streams and the shine filter come later.
+    shineFilter_.makePrograms();
+    shineFilter_.updateLease(textureFactory_);
 }
 
 void GuiManager::drawMenuTextures() {

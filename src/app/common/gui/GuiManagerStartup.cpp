@@ -161,7 +161,6 @@ void GuiManager::initialize() {
     db::setTextLookup(&lookUpGuiText);
     db::setGlyphBuilder(static_cast<void (*)(char*, std::int32_t)>(&util::makeIconGlyph));
     textureFactory_ = registerGuiTextureFactory();
-    debugPrintf("[GUI] no shine filter yet\n");
     // The first pad's input lock (its wait-for-release byte), kept for the message services.
     io::Hid* hid = io::getHid();
     const io::PadState* pad = hid ? hid->pads[0] : nullptr;
@@ -330,6 +329,7 @@ void GuiManager::terminate() {
     unregisterGuiTextureFactory();
     textureFactory_ = false;
     blurRenderer_.release();
+    shineFilter_.release();
     db::setTextLookup(nullptr);
     db::setGlyphBuilder(nullptr);
     // Screens waiting for their add hold ids too: they go before the pool does.
