@@ -532,7 +532,9 @@ std::int32_t setShineEnabled(bool on) {
     shine.setEnabled(on);
     if (!on) return -1;
     Locked locked;
-    if (!shine.screen()) {
+    // Before start-up (or after shutdown) there are no screen ids to hand out: the start-up
+    // makes the screen then.
+    if (!shine.screen() && manager->isInitialized()) {
         auto* screen = new filter::GuiShineProduct(&shine);
         screen->setFlags(GuiProduct::kFlagPersistent, true);
         manager->addProduct(screen);

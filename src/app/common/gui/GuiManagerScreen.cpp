@@ -189,9 +189,9 @@ void GuiManager::createFilterScreens() {
         return manager ? manager->getMenuBackgroundLayer() : 0;
     };
     // The shine screen may exist already: the effect system's switch-on makes it when missing.
-    GuiProduct* shine = shineFilter_.screen() ? nullptr : new filter::GuiShineProduct(&shineFilter_);
+    // (Made in this order: ids go by construction.)
     GuiProduct* screens[] = {new filter::GuiEncountProduct(&encountFilter_),
-                             shine,
+                             shineFilter_.screen() ? nullptr : new filter::GuiShineProduct(&shineFilter_),
                              new filter::GuiCrossFadeProduct(&crossFadeFilter_),
                              new filter::GuiResultProduct(&resultFilter_, &blurRenderer_),
                              new filter::GuiNowLoadingProduct(&nowLoadingFilter_),

@@ -132,8 +132,9 @@ TEST_F(GuiStartupTest, TheResidentScreensGoLiveAtTheFirstUpdateAndTheCursorFalls
     EXPECT_EQ(manager->getFocusProduct(), nullptr);  // they take no focus
     // Persistent: they stay, with the filter screens, which live until shutdown.
     manager->destroyAllScreens();
-    EXPECT_EQ(manager->productCount(), 11u);  // the pause background has two screens
-    for (const char* name : {"#GuiCrossFade", "#GuiEncount", "#GuiResult", "#GuiNowLoading", "#GuiPause", "#GuiFade"})
+    EXPECT_EQ(manager->productCount(), 12u);  // the pause background has two screens
+    for (const char* name :
+         {"#GuiCrossFade", "#GuiEncount", "#GuiShine", "#GuiResult", "#GuiNowLoading", "#GuiPause", "#GuiFade"})
         EXPECT_NE(manager->findProductByName(name, true), nullptr) << name;
     manager->terminate();
 
@@ -278,6 +279,7 @@ TEST_F(GuiStartupTest, TheFilterScreensAreMadeWithTheResidentOnes) {
         std::uint32_t flag;
     };
     const Row rows[] = {{"#GuiEncount", 7, GuiProduct::kFlagKeepsRunning},
+                        {"#GuiShine", 7, GuiProduct::kFlagKeepsRunning | GuiProduct::kFlagPersistent},
                         {"#GuiCrossFade", 9, 0},
                         {"#GuiNowLoading", 4, 0},
                         {"#GuiFade", 9, GuiProduct::kFlagPersistent}};
@@ -295,6 +297,40 @@ TEST_F(GuiStartupTest, TheFilterScreensAreMadeWithTheResidentOnes) {
     manager->update(0.05f);
     EXPECT_NEAR(manager->getNowLoadingFilter().alpha(), 0.5f, 1e-5f);
     manager->terminate();
+}
+
+// The effect system's switch and parameters reach the manager's shine filter; switching on
+// makes "#GuiShine" again where a start-up made none (no package "system").
+TEST_F(GuiStartupTest, TheShineSwitchReachesTheFilterAndMakesItsScreenWhenMissing) {
+    // Before start-up the switch is kept but no screen can be made yet.
+    EXPECT_EQ(api::setShineEnabled(true), -1);
+    EXPECT_TRUE(manager->getShineFilter().enabled());
+    api::setShineEnabled(false);
+    packages().erase("system");
+    manager->initialize();
+    manager->update(0.016f);
+    EXPECT_EQ(manager->findProductByName("#GuiShine", true), nullptr);
+    const std::int32_t id = api::setShineEnabled(true);
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(manager->getShineFilter().enabled());
+    manager->update(0.016f);
+    GuiProduct* screen = manager->findProductByName("#GuiShine", true);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->getId(), id);
+    EXPECT_EQ(api::setShineEnabled(true), id) << "one screen";
+    filter::GuiShineParameters p;
+    p.lightX = 0.25f;
+    p.radialIterations = 3;
+    api::setShineParameters(p);
+    EXPECT_FLOAT_EQ(manager->getShineFilter().parameters().lightX, 0.25f);
+    EXPECT_EQ(manager->getShineFilter().parameters().radialIterations, 3u);
+    EXPECT_EQ(api::setShineEnabled(false), -1);
+    EXPECT_FALSE(manager->getShineFilter().enabled());
+    // Without a device the programs are never made and no lease is taken.
+    manager->updateRenderTargets();
+    EXPECT_FALSE(manager->getShineFilter().holdsLease());
+    manager->terminate();
+    EXPECT_EQ(manager->findProductByName("#GuiShine", true), nullptr);
 }
 
 TEST_F(GuiStartupTest, FontsBindTheirItemsAndWorkWithoutExtensions) {
