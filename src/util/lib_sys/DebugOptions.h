@@ -41,6 +41,9 @@ constexpr std::uint32_t kDebugMutekiMemberSwitch = 1u << 25;
 constexpr std::uint32_t kDebugMutekiEnemySwitch = 1u << 26;
 constexpr std::uint32_t kDebugAiStopSwitch = 1u << 27;
 constexpr std::uint32_t kDebugPcQvtInfinitySwitch = 1u << 31;
+// Word 0: the GUI's snapshot screen leaves the stencil states of the GUI layers alone.
+constexpr int kDebugGuiKeepStencilWord = 0;
+constexpr std::uint32_t kDebugGuiKeepStencilSwitch = 1u << 23;
 // Word 0: the battle windows print each status icon's effect and time left.
 constexpr int kDebugStatusIconWord = 0;
 constexpr std::uint32_t kDebugStatusIconSwitch = 1u << 29;

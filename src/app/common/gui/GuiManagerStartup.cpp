@@ -169,6 +169,9 @@ void GuiManager::initialize() {
     if (GuiDestPointManager::instance()) plat::os::fatal("[GUI] a second destination-point manager");
     GuiDestPointManager::createInstance();
     filter::GuiSnapManager::createInstance();
+    // With the filter screens: a start-up without the package "system" (tools) has neither.
+    if (system)
+        if (filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance()) snaps->createProduct();
     saveScreenBridge_.attach();
 }
 

@@ -132,9 +132,9 @@ TEST_F(GuiStartupTest, TheResidentScreensGoLiveAtTheFirstUpdateAndTheCursorFalls
     EXPECT_EQ(manager->getFocusProduct(), nullptr);  // they take no focus
     // Persistent: they stay, with the filter screens, which live until shutdown.
     manager->destroyAllScreens();
-    EXPECT_EQ(manager->productCount(), 12u);  // the pause background has two screens
-    for (const char* name :
-         {"#GuiCrossFade", "#GuiEncount", "#GuiShine", "#GuiResult", "#GuiNowLoading", "#GuiPause", "#GuiFade"})
+    EXPECT_EQ(manager->productCount(), 13u);  // the pause background has two screens
+    for (const char* name : {"#GuiCrossFade", "#GuiEncount", "#GuiShine", "#GuiResult", "#GuiNowLoading", "#GuiPause",
+                             "#GuiFade", "#GuiSnapManager"})
         EXPECT_NE(manager->findProductByName(name, true), nullptr) << name;
     manager->terminate();
 
