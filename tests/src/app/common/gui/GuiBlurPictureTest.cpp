@@ -1,10 +1,13 @@
 // The pause background drawn on the Vulkan device (lavapipe) and read back: a frame with one
 // lit column, put through the blurred-snapshot renderer's horizontal pass and composite with a
 // pause's block at full strength, comes out as the column spread into the blur's profile
-// (five taps per side, blur step texels apart), desaturated and scaled as the block says.
+// (five taps per side, blur step texels apart), desaturated and scaled as the block says. And
+// the shine filter's whole chain over a frame: its defaults leave the frame as it was; with
+// back alpha 1 only the shafts (here the bright pass's luminance) remain.
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/filter/GuiBlurFilters.h>
 #include <app/common/gui/filter/GuiBlurRenderer.h>
+#include <app/common/gui/filter/GuiShineFilter.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <plat/gpu/Gpu.h>
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -174,6 +178,95 @@ TEST_F(GuiBlurPicture, AtHalfStrengthTheFrameShowsThroughBothLayers) {
     EXPECT_NEAR(float(out[y * kWidth + kColumn] >> 8 & 0xFF), centre, 2.0f);
     EXPECT_NEAR(float(out[y * kWidth + kColumn + 1] >> 8 & 0xFF), next, 2.0f);
     EXPECT_NEAR(float(out[y * kWidth + 5] >> 8 & 0xFF), 0.0f, 1.0f);
+}
+
+RI::Texture* gSceneCopy = nullptr;
+RI::Texture* sceneCopy() { return gSceneCopy; }
+
+class GuiShinePicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gpu::vulkan::context().ready()) << gpu::vulkan::context().error;
+        gpu::testing::reset();
+        gpu::setBackend(gpu::Backend::Vulkan);
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        ASSERT_EQ(gpu::deviceBackend(), gpu::Backend::Vulkan);
+        for (int kind = 1; kind <= 4; ++kind) {
+            gTargets[kind] = RI::CreateTexture2D(kWidth, kHeight, 1, RI::kUsageRenderTarget, 4);
+            ASSERT_NE(gTargets[kind], nullptr);
+        }
+        gSceneCopy = RI::CreateTexture2D(kWidth, kHeight, 1, RI::kUsageRenderTarget, 4);
+        screen = RI::CreateTexture2D(kWidth, kHeight, 1, RI::kUsageRenderTarget, 4);
+        ASSERT_NE(gSceneCopy, nullptr);
+        ASSERT_NE(screen, nullptr);
+        filter::GuiShineFilter::setTargetLookup(&lookup, &sceneCopy);
+        ASSERT_TRUE(shine.makePrograms());
+        shine.setEnabled(true);
+        shine.updateLease(true);
+        ASSERT_TRUE(shine.holdsLease());
+        // The frame: a colour ramp across, a bright red patch in the middle.
+        for (std::uint32_t y = 0; y < kHeight; ++y)
+            for (std::uint32_t x = 0; x < kWidth; ++x)
+                frame[y * kWidth + x] = 0xFF000000u | (x * 4) << 8 | (y * 8);
+        for (std::uint32_t y = 12; y < 20; ++y)
+            for (std::uint32_t x = 28; x < 36; ++x) frame[y * kWidth + x] = 0xFFFF2010u;
+        ASSERT_TRUE(load(screen, frame, kWidth, kHeight));
+    }
+    void TearDown() override {
+        shine.release();
+        filter::GuiShineFilter::setTargetLookup(nullptr, nullptr);
+        for (RI::Texture*& t : gTargets) {
+            if (t) RI::DestroyTexture(t);
+            t = nullptr;
+        }
+        if (gSceneCopy) RI::DestroyTexture(gSceneCopy);
+        gSceneCopy = nullptr;
+        if (screen) RI::DestroyTexture(screen);
+        RI::Finalize();
+        gpu::setBackend(gpu::Backend::Automatic);
+        gpu::testing::reset();
+    }
+    std::vector<std::uint32_t> drawShine() {
+        RI::SetColorTarget(0, screen->levelSurface);
+        RI::SetDepthTarget(nullptr);
+        RI::BeginScene();
+        shine.draw();
+        RI::EndScene();
+        return pixels(screen);
+    }
+    static int channel(std::uint32_t p, int shift) { return int(p >> shift & 0xFF); }
+
+    RI::Texture* screen = nullptr;
+    filter::GuiShineFilter shine;
+    std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(kWidth * kHeight);
+};
+
+TEST_F(GuiShinePicture, TheDefaultsLeaveTheFrameAsItWas) {
+    const std::vector<std::uint32_t> out = drawShine();
+    EXPECT_EQ(shine.drawCount(), 1u);
+    int worst = 0;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(channel(out[i], shift) - channel(frame[i], shift)));
+    EXPECT_LE(worst, 1);
+}
+
+TEST_F(GuiShinePicture, WithBackAlphaOneOnlyTheShaftsRemain) {
+    // The bright pass passes the luminance through; no gaussian, no radial pass: the shafts are
+    // the bright image, and back alpha 1 takes the frame away under them.
+    filter::GuiShineParameters p;
+    p.addBrightness = 0.0f;
+    p.gaussianStep = 0.0f;
+    p.radialIterations = 0;
+    p.backAlpha = 1.0f;
+    shine.setParameters(p);
+    const std::vector<std::uint32_t> out = drawShine();
+    for (std::uint32_t i : {0u, 5u * kWidth + 40u, 16u * kWidth + 30u, kWidth * kHeight - 1u}) {
+        SCOPED_TRACE(i);
+        const float l = 0.299f * float(channel(frame[i], 16)) + 0.587f * float(channel(frame[i], 8)) +
+                        0.114f * float(channel(frame[i], 0));
+        for (int shift : {0, 8, 16}) EXPECT_NEAR(float(channel(out[i], shift)), l, 2.0f) << shift;
+    }
 }
 
 }  // namespace
