@@ -75,6 +75,10 @@ constexpr std::uint32_t kDebugVoiceInfoSwitch = 1u << 10;
 // Word 4: "bt_no_ability_role_limit" (a party member's maximum Qvt is 6000) while set.
 constexpr std::uint32_t kDebugNoAbilityRoleLimitSwitch = 1u << 11;
 
+// Word 2: the menus' model-camera debug switch (the model viewer's camera dump, debug zoom and
+// target move, and its overlay line) while set; off by default.
+constexpr int kDebugModelCameraWord = 2;
+constexpr std::uint32_t kDebugModelCameraSwitch = 1u << 12;
 // Word 2: the battle day is the debug battle day value while this is set.
 constexpr int kDebugBattleDayWord = 2;
 constexpr std::uint32_t kDebugBattleDaySwitch = 1u << 1;
