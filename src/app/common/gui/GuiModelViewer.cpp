@@ -1,16 +1,22 @@
 #include <app/common/gui/GuiModelViewer.h>
 
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/GuiComponent.h>
 #include <app/common/io/Hid.h>
 #include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <plat/fs/File.h>
 #include <plat/fs/Folder.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -235,6 +241,43 @@ std::string guiCameraOverlayLine() {
     std::snprintf(line, sizeof line, "GUICAM:%2.2f %4.2f %4.2f %4.2f %4.2f\n", gCamera.zoom, degrees(gCamera.yaw),
                   degrees(gCamera.pitch), gCamera.targetX, gCamera.targetY);
     return line;
+}
+
+GuiModelLoadingMsg::GuiModelLoadingMsg(std::int32_t drawLayer) : GuiProduct("#ModelLoadingMsg") {
+    Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
+        3, "GuiModelLoadingMsg() 0x%08llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+    setDrawLayer(std::uint32_t(drawLayer));
+    setFlags(kFlagKeepsRunning, true);
+    GuiManager* manager = getGuiManager();
+    auto* root = new GuiFrame();
+    root->position = GuiActionObject::Vector{640.0f, 360.0f, 0.0f, 1.0f};
+    root->flags |= kObjectDirty;
+    GuiResourceProvider* provider = manager ? manager->getProvider(kProviderSlot) : nullptr;
+    if (GuiActionObject* part = provider ? provider->createParts(kPart) : nullptr) {
+        root->appendChild(part);
+        if (auto* label = dynamic_cast<GuiLabel*>(GuiActionObject::findById(part, kLabel))) label->textId = "$nowloading";
+    } else {
+        debugPrintf("[GUI] no loading part %d in provider %d: the model's loading screen is empty\n", kPart,
+                    kProviderSlot);
+    }
+    setRoot(root);
+    adoptRootTree();
+    setState(kCreatedClosed);
+    close(true);
+    if (manager) manager->addProduct(this);
+}
+
+GuiModelLoadingMsg::~GuiModelLoadingMsg() {
+    Varn::Kiva::Engine::Vfx::Common::Io::Printer::GetInstance()->Print(
+        3, "~GuiModelLoadingMsg() 0x%08llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
+}
+
+void GuiModelLoadingMsg::update(float ms) {
+    GuiProduct::update(ms);
+    const std::uint8_t state = stateByte();
+    if (state == kActive && lastState_ != kActive)
+        if (GuiComponent* root = getRoot()) root->playAction(2);
+    lastState_ = state;
 }
 
 }  // namespace vireo::gui

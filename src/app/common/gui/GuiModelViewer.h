@@ -7,6 +7,7 @@
 // at a time; they live on the GUI update's thread. The model-camera debug switch is a debug
 // option bit (off by default), set by the debug tools.
 #pragma once
+#include <app/common/gui/GuiProduct.h>
 #include <app/common/scene/core/SceneObjectControl.h>
 #include <app/common/scene/object/SceneObjects.h>
 
@@ -96,5 +97,21 @@ std::string formatGuiCameraLine();
 bool dumpGuiCamera();
 // The debug overlay's "GUICAM:..." line; "" unless the switch is on and a name is set.
 std::string guiCameraOverlayLine();
+
+// The viewer's loading screen "#ModelLoadingMsg": the "$nowloading" part of the resident
+// resource of provider slot 19 at the screen's centre, made closed and registered with the
+// manager; it plays its root's looping action once it is active. Keeps running in pauses.
+class GuiModelLoadingMsg : public GuiProduct {
+public:
+    static constexpr std::int32_t kProviderSlot = 19;
+    static constexpr std::int32_t kPart = 2610;
+    static constexpr std::int32_t kLabel = 2611;
+    explicit GuiModelLoadingMsg(std::int32_t drawLayer);
+    ~GuiModelLoadingMsg() override;
+    void update(float ms) override;
+
+private:
+    std::uint8_t lastState_ = kConstructed;
+};
 
 }  // namespace vireo::gui
