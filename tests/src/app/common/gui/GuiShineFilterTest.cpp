@@ -1,7 +1,9 @@
 // The shine filter on the stand-in device, over framework targets the test hands it: the lease
 // and the preconditions, the passes each parameter set runs, the radial passes' constants, the
 // weight rules, the targets put back, and parameters written from another thread while it draws.
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
+#include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/filter/GuiShineFilter.h>
 #include <app/common/gui/filter/GuiShineProduct.h>
 
@@ -356,6 +358,33 @@ TEST_F(GuiShineFilterTest, TheScreenDrawsWithStencilOffInLayerSeven) {
     EXPECT_TRUE(stencilOff);
     EXPECT_TRUE(twoSidedOff);
     EXPECT_EQ(count(journal, probe::Op::DrawUser), 13u);
+}
+
+// After the passes the GUI's render context is in step with the device again: its blend mode
+// forgotten and the textures it remembers for stages 0 to 2 bound once more.
+TEST_F(GuiShineFilterTest, TheGuiContextIsBroughtBackInStep) {
+    GuiManager manager;
+    setGuiManager(&manager);
+    struct Undo {
+        ~Undo() { setGuiManager(nullptr); }
+    } undo;
+    makeReady();
+    GuiRenderContext& context = manager.getRenderContext();
+    RI::SetColorTarget(0, screen->levelSurface);
+    RI::BeginScene();
+    context.setBlendMode(1);
+    context.setTexture(0, gTargets[1]);
+    context.setTexture(1, gTargets[1]);
+    context.setTexture(2, gTargets[1]);
+    probe::clearJournal();
+    filter.draw();
+    const std::vector<probe::Entry> journal = probe::journal();
+    RI::EndScene();
+    EXPECT_EQ(context.getBlendMode(), -1);
+    const void* last[3] = {};
+    for (const auto& e : journal)
+        if (e.op == probe::Op::SetTexture && e.index < 3) last[e.index] = e.object;
+    for (int stage = 0; stage < 3; ++stage) EXPECT_EQ(last[stage], gTargets[1]->texture) << stage;
 }
 
 // The effect system writes while the GUI draws: every draw sees whole values (one of the two
