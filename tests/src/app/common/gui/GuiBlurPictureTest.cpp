@@ -40,8 +40,12 @@ std::vector<std::uint32_t> pixels(RI::Texture* texture) {
 }
 
 bool load(RI::Texture* texture, const std::vector<std::uint32_t>& argb, std::uint32_t width, std::uint32_t height) {
-    return gpu::loadSurfaceFromMemory(texture->texture->GetSurfaceLevel(0), argb.data(), gpu::Format::A8R8G8B8,
-                                      width * 4, width, height) == gpu::Result::Ok;
+    gpu::Surface* level = texture->texture->GetSurfaceLevel(0);  // one more reference
+    if (!level) return false;
+    const bool loaded =
+        gpu::loadSurfaceFromMemory(level, argb.data(), gpu::Format::A8R8G8B8, width * 4, width, height) == gpu::Result::Ok;
+    level->Release();
+    return loaded;
 }
 
 class GuiBlurPicture : public ::testing::Test {

@@ -230,9 +230,12 @@ TEST_F(GuiCaptureStreamTest, ATextureStreamDrawsItsTextureOnceAndPutsTheDeviceBa
     ASSERT_NE(picture, nullptr);
     textures.push_back(picture);
     const std::vector<std::uint8_t> bytes = pattern(kWidth, kHeight);
-    ASSERT_EQ(plat::gpu::loadSurfaceFromMemory(picture->texture->GetSurfaceLevel(0), bytes.data(),
-                                               plat::gpu::Format::A8R8G8B8, kWidth * 4, kWidth, kHeight),
-              plat::gpu::Result::Ok);
+    plat::gpu::Surface* level = picture->texture->GetSurfaceLevel(0);  // one more reference
+    ASSERT_NE(level, nullptr);
+    const plat::gpu::Result loaded =
+        plat::gpu::loadSurfaceFromMemory(level, bytes.data(), plat::gpu::Format::A8R8G8B8, kWidth * 4, kWidth, kHeight);
+    level->Release();
+    ASSERT_EQ(loaded, plat::gpu::Result::Ok);
     RI::Texture* screen = RI::CreateTexture2D(64, 32, 1, RI::kUsageRenderTarget, 4);
     RI::Texture* stage0 = RI::CreateTexture2D(4, 4, 1, 0, 4);
     ASSERT_NE(screen, nullptr);
