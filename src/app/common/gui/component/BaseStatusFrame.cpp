@@ -387,7 +387,7 @@ void StyleStatusFrame::refresh(const std::int32_t* values, const std::int32_t* c
             current = std::int32_t(double(current) * values[3] * 0.01 + 0.5);
             shown = std::int32_t(double(shown) * next[3] * 0.01 + 0.5);
             if (gauge_ != nullptr) {
-                gauge_->setMax(next[3] * 100);
+                gauge_->setMaximum(next[3] * 100);
                 gauge_->setValue(shown * 100, true);
             }
         }

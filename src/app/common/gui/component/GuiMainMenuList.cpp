@@ -325,7 +325,7 @@ void GuiMainMenuList::showCursorFrame() {
     if (cursorFrame_)
         cursorFrame_->detach();
     else
-        cursorFrame_ = util::createCursorParts();
+        cursorFrame_ = util::createCursorPartsOrMarker();
     setPosition(cursorFrame_, 112.0f, 20.0f);
     cursorFrame_->playAction(kActionLoop);
     frames_[cursor_]->appendChild(cursorFrame_);
@@ -516,7 +516,7 @@ void GuiMainMenuFrameList::showCursorFrame() {
     if (cursorFrame_)
         cursorFrame_->detach();
     else
-        cursorFrame_ = util::createCursorParts();
+        cursorFrame_ = util::createCursorPartsOrMarker();
     setPosition(cursorFrame_, cursorX(), 17.0f);
     cursorFrame_->playAction(kActionLoop);
     frames_[cursor_]->appendChild(cursorFrame_);

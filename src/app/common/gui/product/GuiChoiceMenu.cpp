@@ -140,12 +140,20 @@ void GuiChoiceMenu::build(std::int32_t x, std::int32_t y, const char* title, con
         GuiButton* button = nullptr;
         if (tree && tree->asComponent()) button = dynamic_cast<GuiButton*>(tree->asComponent());
         if (!button) {
-            // A tree that is no button becomes the child of a plain one.
-            button = new GuiButton(0);
-            if (tree) button->appendChild(tree);
+            // A tree that is no button becomes the art of one.
+            button = new GuiButton(tree);
+            if (!button) {
+                delete tree;
+                continue;
+            }
         }
+        button->buttonFlags |= GuiButton::kPressEnabled;  // the rows' push plays
         rows_[j] = button;
-        rowLabels_[j] = firstLabelInTree(button);
+        // The row's text is the art's label; the empty one a bare button makes is the last resort.
+        rowLabels_[j] = nullptr;
+        for (GuiActionObject* c = button->getFirstChild(); c && !rowLabels_[j]; c = c->getNextSibling())
+            if (c != button->label) rowLabels_[j] = firstLabelInTree(c);
+        if (!rowLabels_[j]) rowLabels_[j] = button->label;
         useSystemFont(rowLabels_[j]);
         int tallest = 0;
         button->getMaxHeight(&tallest);
