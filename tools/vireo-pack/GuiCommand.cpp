@@ -298,6 +298,40 @@ std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkWidgetParts(const std::string& entryName, const std::uint8_t* data, std::size_t size) {
+    if (entryName != "gr_mainmenu" && entryName != "gr_btl_bar01" && entryName != "gr_cursor001") return "";
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    if (entryName == "gr_cursor001") {
+        std::unique_ptr<gui::GuiActionObject> cursor(quiet.provider->createPartsFrom(0, -1));
+        return cursor ? "" : "no cursor parts in the first root";
+    }
+    if (entryName == "gr_btl_bar01") {
+        std::unique_ptr<gui::GuiActionObject> tick(quiet.provider->createParts(gui::GuiGauge::kTickPart));
+        return tick ? "" : "no tick mark 2147";
+    }
+    for (const std::int32_t id : {740, 755}) {
+        std::unique_ptr<gui::GuiActionObject> bar(quiet.provider->createParts(id));
+        gui::GuiActionObject* last = bar ? bar->getLastChild() : nullptr;
+        if (!last || !last->asComponent() || !dynamic_cast<gui::GuiLabel*>(last->asComponent()))
+            return "parts " + std::to_string(id) + " do not end in their text label";
+    }
+    std::unique_ptr<gui::GuiActionObject> frame(quiet.provider->createParts(907));
+    if (!frame) return "no common frame 907";
+    std::unique_ptr<gui::GuiActionObject> window(quiet.provider->createParts(1057));
+    if (!window) return "no common window 1057";
+    for (const std::int32_t id : {1058, 1828})
+        if (!gui::util::asFontLabel(gui::GuiActionObject::findById(window.get(), id)))
+            return "the common window has no title " + std::to_string(id);
+    std::unique_ptr<gui::GuiActionObject> button(quiet.provider->createParts(2050));
+    if (!button || !dynamic_cast<gui::GuiButton*>(button.get())) return "no button 2050";
+    button->update(0.0f);  // the art comes first once its own label is put last
+    gui::GuiActionObject* art = button->getFirstChild();
+    if (!art || !gui::GuiActionObject::findById(art, 2058) || gui::GuiActionObject::findById(art, 2058)->getParent() != art)
+        return "the button's art holds no highlight 2058";
+    return "";
+}
+
 std::string checkStatusFrameParts(const std::string& entryName, const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";

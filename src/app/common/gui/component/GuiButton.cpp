@@ -6,6 +6,12 @@ namespace vireo::gui {
 
 namespace {
 bool isPressAction(std::uint32_t id) { return id >= 5 && id <= 7; }
+// Whole pixels of a span that resource data made (NaN and negatives give 0).
+std::int32_t roundedSpan(float v) {
+    const float r = v + 0.5f;
+    if (!(r > 0.0f)) return 0;
+    return r >= 2147483520.0f ? 2147483520 : std::int32_t(r);
+}
 }  // namespace
 
 GuiButton::GuiButton() {
@@ -68,8 +74,8 @@ void GuiButton::alignLabel(std::uint32_t type) {
     Vector lo, hi;
     getBounds(&lo, &hi);
     label->alignmentKind = type;
-    label->boxWidth = std::int32_t(hi.x - lo.x + 0.5f);
-    label->boxHeight = std::int32_t(hi.y - lo.y + 0.5f);
+    label->boxWidth = roundedSpan(hi.x - lo.x);
+    label->boxHeight = roundedSpan(hi.y - lo.y);
     label->flags |= kObjectDirty;
 }
 

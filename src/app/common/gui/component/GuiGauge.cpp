@@ -14,6 +14,14 @@ namespace {
 // The single-precision hundredth, multiplied in double precision where the gauge counts units.
 constexpr double kHundredth = double(0.01f);
 
+// Truncation toward zero held inside lo..hi (NaN gives lo): bars come from resource data.
+std::int32_t truncateWithin(float v, std::int32_t lo, std::int32_t hi) {
+    if (!(v > float(lo))) return lo;
+    if (v >= float(hi)) return hi;
+    return std::int32_t(v);
+}
+constexpr std::int32_t kLongestBar = 1 << 24;
+
 bool battleHeld() {
     if (effect::getEffectManagerMode() == 0) return false;
     const api::BattleValueSource* source = api::getBattleValueSource();
@@ -29,7 +37,7 @@ GuiGauge::GuiGauge(std::int32_t mode, GuiActionObject* bar, std::int32_t edgeMar
     if (primitive == nullptr) return;
     // A primitive of width 0 (a rectangle without image) counts as 1 pixel, as none does:
     // the fill divides by the length.
-    barLength = std::max(1, std::int32_t(float(primitive->getWidth()) * primitive->scaleX));
+    barLength = truncateWithin(float(primitive->getWidth()) * primitive->scaleX, 1, kLongestBar);
     if (dynamic_cast<GuiPrimitiveRectangle*>(primitive) != nullptr ||
         dynamic_cast<GuiPrimitiveScroll*>(primitive) != nullptr) {
         barView = primitive;
@@ -79,7 +87,7 @@ void GuiGauge::applyValue(float dt) {
         return;
     }
     const std::int32_t margins = 2 * edgeMargin;
-    std::int32_t fill = std::int32_t(shown / float(maximum) * float(barLength + margins));
+    std::int32_t fill = truncateWithin(shown / float(maximum) * float(barLength + margins), 0, barLength + margins);
     fill = fill < margins ? 0 : std::min(fill - margins, barLength);
     if (barObject != nullptr) {
         barObject->scaleX = float(fill) / float(barLength);
