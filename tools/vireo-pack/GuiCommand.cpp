@@ -94,11 +94,14 @@ std::string checkChoiceMenuParts(const std::string& entry, const std::uint8_t* d
     std::unique_ptr<gui::GuiActionObject> tree(
         std::uint32_t(row) < quiet.provider->rootCount() ? quiet.provider->createPartsFrom(row, -1) : nullptr);
     if (!tree) return "no choice menu row (root " + std::to_string(row) + ")";
+    // A bare button's own label shows no entry: the menu takes the art's.
+    auto* button = dynamic_cast<gui::GuiButton*>(tree.get());
+    const gui::GuiLabel* own = button && (button->buttonFlags & gui::GuiButton::kOwnLabel) ? button->label : nullptr;
     std::vector<gui::GuiActionObject*> open{tree.get()};
     while (!open.empty()) {
         gui::GuiActionObject* at = open.back();
         open.pop_back();
-        if (at->asComponent() && dynamic_cast<gui::GuiLabel*>(at->asComponent())) return "";
+        if (at != own && at->asComponent() && dynamic_cast<gui::GuiLabel*>(at->asComponent())) return "";
         for (gui::GuiActionObject* c = at->getFirstChild(); c != nullptr; c = c->getNextSibling()) open.push_back(c);
     }
     return "the choice menu row (root " + std::to_string(row) + ") has no label for its entry";
@@ -359,6 +362,9 @@ int guiCommand(const char* textPath, const char* outPath) {
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     gr::Resource resource;
     bool haveResource = false;
+    // The pieces of the parts set last begun (a component of type 4).
+    std::uint32_t setBlend = 0;
+    std::vector<gr::PartsSetEntry> setPieces;
     for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
         std::int64_t a = 0, b = 0, c = 0, d = 0;
@@ -386,7 +392,27 @@ int guiCommand(const char* textPath, const char* outPath) {
             comp.parentId = std::int32_t(c);
             comp.position[0] = x;
             comp.position[1] = y;
+            if (comp.type == 4) comp.tail = gr::partsSetTail(0, {});  // no pieces until told
+            setBlend = 0;
+            setPieces.clear();
             resource.components.push_back(comp);
+        } else if (w[0] == "pieces" || w[0] == "piece") {
+            // "pieces BLEND" gives the parts set its blend mode; each "piece IMAGE FLAGS X Y"
+            // adds a piece: its image part, flags (1 upward, 2 leftward) and anchor.
+            if (resource.components.empty() || resource.components.back().type != 4)
+                return refuseText(textPath, &line, "pieces belong to a component of type 4");
+            if (w[0] == "pieces") {
+                if (w.size() != 2 || !whole(w[1], 0, 0xFFFF, &a))
+                    return refuseText(textPath, &line, "pieces takes a blend mode 0-65535");
+                setBlend = std::uint32_t(a);
+            } else {
+                if (w.size() != 5 || !whole(w[1], -1, 0x7FFFFFFF, &a) || !whole(w[2], 0, 3, &b) ||
+                    !parseFloatWord(w[3], &x) || !parseFloatWord(w[4], &y))
+                    return refuseText(textPath, &line, "piece takes an image part id, flags 0-3 and x y");
+                if (setPieces.size() >= 0xFFFF) return refuseText(textPath, &line, "a parts set holds 65535 pieces");
+                setPieces.push_back({std::int32_t(a), std::uint32_t(b), x, y});
+            }
+            resource.components.back().tail = gr::partsSetTail(setBlend, setPieces);
         } else if (w[0] == "action") {
             if (resource.components.empty()) return refuseText(textPath, &line, "an action needs a component");
             if (w.size() != 4 || w[1].size() > 16 || !whole(w[2], 0, 7, &a) || !whole(w[3], 0, 1000000, &b))

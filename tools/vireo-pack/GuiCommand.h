@@ -7,6 +7,8 @@
 //   primitive <part id> [<draw mode>]         the tail of the last component (type 0); the
 //                                             draw mode (default 0, opaque; 1 alpha blend)
 //   label <box w> <box h> <font> <ARGB hex> <text>  the text style tail (types 5, 6)
+//   pieces <blend mode>                       the blend mode of the last component (type 4)
+//   piece <image part id> <flags> <x> <y>     a piece of it (flags 1 upward, 2 leftward)
 //   image <id> <texture> <width> <height> <ARGB hex> [<u> <v> <region w> <region h>]
 //                                             an image part; the region defaults to its size
 //   text <id> <box w> <box h> <font> <ARGB hex> <text>  a text part

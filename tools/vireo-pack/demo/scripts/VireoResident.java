@@ -20,7 +20,7 @@
 // made again and opened in any frame that finds none; its title label (parts id 101) shows
 // the "system" text pack's "$demo_title" in the game's language, its glyph-font label (103)
 // the number "12,345"; beside it the main menu's framed window titled "OK 100" and a button
-// ("gr_mainmenu" parts 907, 1057 and 2050). The road shows none: an open
+// "Ready" ("gr_mainmenu" parts 907, 1057 and 2050). The road shows none: an open
 // screen takes the pad, which the title menu and the GUI tour need.
 //
 // The entry registers the signal "demo_field_start" in its first frame. The zone's main script
@@ -189,6 +189,7 @@ public class VireoResident {
         Window.addProductParts(id, 26, 1057);
         Window.setGeneralProductTexts(id, 1058, "OK 100");
         Window.addProductParts(id, 26, 2050);
+        Window.setGeneralProductTexts(id, 2051, "Ready");
         Window.openProduct(id);
     }
 
