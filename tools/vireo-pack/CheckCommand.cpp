@@ -585,6 +585,11 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
             if (!why.empty()) return "resource " + entryName + ": " + why;
             // The system message window stretches these parts of "gr103".
             if (entryName == "gr103") return checkSystemWindowParts(block.data(), block.size());
+            // The shared widgets build from these.
+            if (entryName == "gr_mainmenu" || entryName == "gr_btl_bar01" || entryName == "gr_cursor001") {
+                const std::string parts = checkWidgetParts(entryName, block.data(), block.size());
+                if (!parts.empty()) return "resource " + entryName + ": " + parts;
+            }
             if (entryName == "gr_panel" || entryName == "gr_btlpanel01") {
                 const std::string rows = checkChoiceMenuParts(entryName, block.data(), block.size());
                 if (!rows.empty()) return "resource " + entryName + ": " + rows;

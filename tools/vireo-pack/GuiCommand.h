@@ -7,6 +7,8 @@
 //   primitive <part id> [<draw mode>]         the tail of the last component (type 0); the
 //                                             draw mode (default 0, opaque; 1 alpha blend)
 //   label <box w> <box h> <font> <ARGB hex> <text>  the text style tail (types 5, 6)
+//   pieces <blend mode>                       the blend mode of the last component (type 4)
+//   piece <image part id> <flags> <x> <y>     a piece of it (flags 1 upward, 2 leftward)
 //   image <id> <texture> <width> <height> <ARGB hex> [<u> <v> <region w> <region h>]
 //                                             an image part; the region defaults to its size
 //   text <id> <box w> <box h> <font> <ARGB hex> <text>  a text part
@@ -61,6 +63,11 @@ std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
 // "" when the block has the item screens' rows: 948, 956, 1308 with its label 1324, 2403 and
 // the item cell 1188 with its labels 1843, 1204, 1844 and 2160.
 std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size);
+// The shared widget parts: of "gr_mainmenu" the header and caption bars 740 and 755 (a label
+// last), the frame 907, the window 1057 with its titles 1058 and 1828 and the button 2050 with
+// its highlight 2058; the tick mark 2147 of "gr_btl_bar01"; a first root of "gr_cursor001".
+// Empty when they are there (other resources need none).
+std::string checkWidgetParts(const std::string& entryName, const std::uint8_t* data, std::size_t size);
 // The status frames' parts: in "gr_mainmenu" the row 1918 with its five labels, the titles 740
 // and 755 and the style parameters 1930 with their icon labels; in "gr_btlparts01" the change
 // arrows 1394 and 1399 and the style gauge 2710 with its frame 2704. "" when whole.

@@ -335,7 +335,7 @@ void GuiMainMenuList::showCursorFrame() {
     if (cursorFrame_)
         cursorFrame_->detach();
     else
-        cursorFrame_ = util::createCursorParts();
+        cursorFrame_ = util::createCursorPartsOrMarker();
     setPosition(cursorFrame_, 112.0f, 20.0f);
     cursorFrame_->playAction(kActionLoop);
     frames_[cursor_]->appendChild(cursorFrame_);
@@ -526,7 +526,7 @@ void GuiMainMenuFrameList::showCursorFrame() {
     if (cursorFrame_)
         cursorFrame_->detach();
     else
-        cursorFrame_ = util::createCursorParts();
+        cursorFrame_ = util::createCursorPartsOrMarker();
     setPosition(cursorFrame_, cursorX(), 17.0f);
     cursorFrame_->playAction(kActionLoop);
     frames_[cursor_]->appendChild(cursorFrame_);

@@ -231,7 +231,7 @@ void GuiMainAutoClipSubtypeListCell::setText(const char* text) {
 
 void GuiMainAutoClipSubtypeListCell::showSelectionFrame(bool on) {
     if (on && !selectionFrame) {
-        selectionFrame = util::createCursorParts();
+        selectionFrame = util::createCursorPartsOrMarker();
         selectionFrame->position = Vector{kCellX, 14.0f, 0.0f, 1.0f};
         selectionFrame->playAction(kActionLoop);
         appendChild(selectionFrame);

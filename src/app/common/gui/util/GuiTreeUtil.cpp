@@ -96,7 +96,10 @@ void stretchFrame(GuiActionObject* object, std::int32_t added) {
     bool oneX = true;
     for (GuiActionObject* c = object->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
         if (GuiComponent* component = c->asComponent()) {
-            if (dynamic_cast<GuiFrame*>(component)) {
+            if (auto* set = dynamic_cast<GuiPartsSet*>(component)) {
+                set->growWidth(added);
+                stretchFrame(set, added);
+            } else if (dynamic_cast<GuiFrame*>(component)) {
                 stretchFrame(component, added);
             } else if (auto* label = dynamic_cast<GuiLabel*>(component)) {
                 label->boxWidth += added;

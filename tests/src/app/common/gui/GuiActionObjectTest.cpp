@@ -615,8 +615,8 @@ TEST_F(GuiActionTest, APartIsWrappedInAGaugeInItsPlaceUnlessItIsAFirstChild) {
     add(*part, 2, {ramp(12, 0.0f, 1.0f)}, 0, 100.0f);
     ASSERT_TRUE(util::wrapPartInGauge(&gauge, &row, 554, 1));
     ASSERT_NE(gauge, nullptr);
-    EXPECT_EQ(gauge->kind, 1);
-    EXPECT_EQ(gauge->part, part);
+    EXPECT_EQ(gauge->mode, 1);
+    EXPECT_EQ(gauge->barObject, part);
     EXPECT_EQ(gauge->getParent(), &row);
     EXPECT_EQ(first->getNextSibling(), gauge);
     EXPECT_EQ(gauge->getNextSibling(), last);

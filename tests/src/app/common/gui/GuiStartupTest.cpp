@@ -595,10 +595,10 @@ TEST_F(GuiStartupTest, TheTimeGaugeRowWrapsItsGaugePartAndSetsItsCaption) {
     EXPECT_EQ(row->position.x, 179.0f);
     EXPECT_EQ(row->position.y, 548.0f);
     EXPECT_NE(row->flags & kObjectDirty, 0u);
-    EXPECT_EQ(gauge->kind, 1);
+    EXPECT_EQ(gauge->mode, 1);
     EXPECT_EQ(gauge->getParent(), row);
-    ASSERT_NE(gauge->part, nullptr);
-    EXPECT_EQ(gauge->part->partsId, 554);
+    ASSERT_NE(gauge->barObject, nullptr);
+    EXPECT_EQ(gauge->barObject->partsId, 554);
     EXPECT_EQ(gauge->getPrevSibling()->partsId, 553);
     auto* caption = dynamic_cast<GuiFontLabel*>(GuiActionObject::findById(row, 2104));
     ASSERT_NE(caption, nullptr);
