@@ -24,6 +24,7 @@
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiMainTutorialMenu.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/sns/ScorePost.h>
@@ -864,7 +865,9 @@ TEST_F(GuiArchiveTest, AbilityCellWithoutItsPartsSkipsEverySetter) {
     EXPECT_NE(std::string::npos, capture.Text().find("ability cell"));
     cell.setCost(12, true);
     cell.setName("x");
-    cell.setSubIcon(true);
+    cell.setMark(1);
+    cell.setIconFlag(0);
+    cell.setIconIndex(4);
     cell.setBadges(true, true);
     cell.setBadges(true, true);
     EXPECT_EQ(-2, cell.cachedCost());
@@ -942,12 +945,13 @@ TEST_F(GuiAbilityCellTest, CostTextFollowsItsCacheAndTheSettersTheirModifiers) {
     cell.setIconIndex(-1);
     EXPECT_STREQ("", cell.iconText());
     const std::int32_t before = cell.iconRefreshes();
-    cell.setIconFramed(false);
+    cell.setIconFlag(0);
     EXPECT_EQ(before + 1, cell.iconRefreshes());
-    cell.setIconFramed(false);
+    cell.setIconFlag(0);
     EXPECT_EQ(before + 1, cell.iconRefreshes());
-    // A normal cell has no sub label; two badge calls make one tag; markers follow the flag.
-    cell.setSubIcon(true);
+    // A normal cell has no mark label; two badge calls make one tag; markers follow the flag.
+    cell.setMark(1);
+    EXPECT_STREQ("", cell.markText());
     cell.setBadges(true, true);
     GuiComponent* badge = cell.badgeTag();
     cell.setBadges(true, true);
@@ -962,6 +966,85 @@ TEST_F(GuiAbilityCellTest, CostTextFollowsItsCacheAndTheSettersTheirModifiers) {
     cell.setRowScale(1.3333334f);
     EXPECT_FLOAT_EQ(246.0f / 300.0f, cell.nameLabel()->scaleX);
     EXPECT_FLOAT_EQ(1.3333334f, cell.costLabel()->scaleX);
+}
+
+TEST_F(GuiAbilityCellTest, SettersRebuildOnlyWhatChanged) {
+    // Only the cost is compared: the flag of the second call is not.
+    {
+        GuiMainAbilityListCell cell;
+        cell.setCost(5, false);
+        const std::string first = cell.costText();
+        cell.setCost(5, true);
+        EXPECT_EQ(first, cell.costText());
+        EXPECT_EQ(1, cell.costRefreshes());
+    }
+    // A new cell ignores -2 and takes -1, remembering it.
+    {
+        GuiMainAbilityListCell cell;
+        cell.setCost(-2, false);
+        EXPECT_EQ(0, cell.costRefreshes());
+        cell.setCost(-1, false);
+        EXPECT_EQ(1, cell.costRefreshes());
+        EXPECT_EQ(-1, cell.cachedCost());
+    }
+    // The icon flags, one table of calls on one cell: (first or second flag, value, rebuilt,
+    // stored afterwards).
+    struct Step {
+        bool second;
+        std::int32_t value;
+        bool rebuilt;
+        std::int32_t stored;
+    };
+    GuiMainAbilityListCell cell;
+    EXPECT_EQ(-1, cell.iconFlag());
+    EXPECT_EQ(-1, cell.iconSecondFlag());
+    for (const Step step : {Step{false, 0, true, 0}, Step{false, 0, false, 0}, Step{false, 1, true, 1},
+                            Step{false, 2, true, 1}, Step{false, 1, false, 1}, Step{true, 1, true, 1},
+                            Step{true, 1, false, 1}, Step{true, 0, true, 0}, Step{true, -5, true, 1}}) {
+        const std::int32_t before = cell.iconRefreshes();
+        if (step.second)
+            cell.setIconSecondFlag(step.value);
+        else
+            cell.setIconFlag(step.value);
+        EXPECT_EQ(before + (step.rebuilt ? 1 : 0), cell.iconRefreshes()) << step.second << " " << step.value;
+        EXPECT_EQ(step.stored, step.second ? cell.iconSecondFlag() : cell.iconFlag());
+    }
+}
+
+TEST_F(GuiAbilityCellTest, TheIconTextTakesUnsetFlagsAsSet) {
+    // No index: the empty text; an index with both flags never set: the marked icon in the
+    // enabled colours, as the icon text builder makes it.
+    GuiMainAbilityListCell cell;
+    cell.refreshIcon();
+    EXPECT_STREQ("", cell.iconText());
+    cell.setIconIndex(7);
+    char expected[16] = {};
+    util::makeAbilityIconText(expected, 7, true, true);
+    EXPECT_STREQ(expected, cell.iconText());
+    cell.setIconFlag(0);
+    util::makeAbilityIconText(expected, 7, false, true);
+    EXPECT_STREQ(expected, cell.iconText());
+    cell.setIconSecondFlag(0);
+    cell.setIconFlag(1);
+    util::makeAbilityIconText(expected, 7, true, false);
+    EXPECT_STREQ(expected, cell.iconText());
+    cell.setIconIndex(-1);
+    EXPECT_STREQ("", cell.iconText());
+}
+
+TEST_F(GuiAbilityCellTest, TheCompactCellsMarkShowsIconThirtySix) {
+    util::ListCellLayoutFlags = util::kListCellCompact;
+    GuiMainAbilityListCell cell;
+    ASSERT_NE(nullptr, cell.subLabel());
+    char glyph[3] = {};
+    util::makeIconGlyph(glyph, 36);
+    cell.setMark(1);
+    EXPECT_STREQ(glyph, cell.markText());
+    cell.setMark(0x100);  // only the low byte counts
+    EXPECT_STREQ("", cell.markText());
+    cell.setMark(1);
+    cell.setMark(0);
+    EXPECT_STREQ("", cell.markText());
 }
 
 TEST_F(GuiAbilityCellTest, CompactWideCellMovesItsCostAndSubLabels) {
