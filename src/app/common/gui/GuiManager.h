@@ -828,9 +828,10 @@ public:
     bool isSaveLoadIdle();
     void setSaveLoadSlot(std::int32_t, std::int32_t slot, std::int32_t);
     void setSaveLoadSelection(std::int32_t, std::int32_t value);
-    // The persistent auto-save icon: made when there is none, given the mode and opened (its
-    // id); hidden means closed for destruction and the id forgotten.
-    std::int32_t showAutoSaveIcon(std::int32_t mode);
+    // The persistent auto-save icon: made when there is none, placed in the corner (nonzero)
+    // or the centre and opened (its id); hidden means closed for destruction and the id
+    // forgotten.
+    std::int32_t showAutoSaveIcon(std::int32_t corner);
     void hideAutoSaveIcon();
     std::int32_t getAutoSaveIconId() const { return autoSaveIconId_; }
     // The save worker's services on this GUI (set as the save control while initialised).
