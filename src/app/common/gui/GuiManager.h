@@ -1001,6 +1001,10 @@ public:
     void setNaviToggleDeny(std::int32_t count) { naviToggleDeny_ = count; }
     void setRestartState(std::int32_t state) { restartState_ = state; }
     std::int32_t getControllerPictureId() const { return controllerPictureId_; }
+    // The live pause frames ("#GuiPauseMenu" screens), counted by their own lives.
+    void addPauseMenu() { ++pauseMenuCount_; }
+    void removePauseMenu() { --pauseMenuCount_; }
+    std::int32_t getPauseMenuCount() const { return pauseMenuCount_; }
     void setControllerPictureId(std::int32_t id) { controllerPictureId_ = id; }
     std::int32_t getFieldActionSignId() const { return fieldActionSignId_; }
     void setFieldActionSignId(std::int32_t id) { fieldActionSignId_ = id; }
@@ -1128,6 +1132,7 @@ private:
     std::int32_t pauseMode_ = -1;
     std::int32_t pauseArg_ = 0;
     std::int32_t controllerPictureId_ = -1;
+    std::int32_t pauseMenuCount_ = 0;
     std::int32_t fieldActionSignId_ = -1;
     std::int32_t fieldTargetCursorId_ = -1;
     std::int32_t fingerCursorId_ = -1;
