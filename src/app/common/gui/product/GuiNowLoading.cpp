@@ -18,7 +18,8 @@ constexpr std::uint32_t kActionLoop = 2;
 constexpr float kDefaultX = 796.0f, kDefaultY = 640.0f;
 
 GuiProduct::Vector indicatorPosition() {
-    switch (main::getLanguage()) {
+    // Shown before the run's language is stored (a load at start-up), it stands at the default.
+    switch (main::isRegionSettingsReady() ? main::getLanguage() : -1) {
         case 4: return {976.0f, kDefaultY, 0.0f, 1.0f};
         case 5: return {826.0f, kDefaultY, 0.0f, 1.0f};
         case 6: return {886.0f, kDefaultY, 0.0f, 1.0f};
