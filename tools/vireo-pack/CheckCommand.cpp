@@ -606,6 +606,10 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                     parts = checkFieldBoardParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
+            if (entryName == "gr_controller") {
+                const std::string parts = checkPadPictureParts(block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
             if (entryName == "gr_now_loading" || entryName == "gr_pause") {
                 const std::string parts = entryName == "gr_pause" ? checkPauseBannerParts(block.data(), block.size())
                                                                   : checkNowLoadingParts(block.data(), block.size());

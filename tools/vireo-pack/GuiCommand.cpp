@@ -226,6 +226,14 @@ std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkPadPictureParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    if (quiet.provider->rootCount() < 10)
+        return std::to_string(quiet.provider->rootCount()) + " trees of the 10 the controller picture shows";
+    return "";
+}
+
 std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";

@@ -54,6 +54,8 @@ std::string checkMemberChangeParts(const std::uint8_t* data, std::size_t size);
 // sway part 226. "gr_pause": a first tree whose last part is a glyph label.
 std::string checkNowLoadingParts(const std::uint8_t* data, std::size_t size);
 std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size);
+// "gr_controller": ten trees, the pad and its nine highlights.
+std::string checkPadPictureParts(const std::uint8_t* data, std::size_t size);
 // "gr_mainmenu"'s monster list parts: the row 878 with its label 898 and the plate 927.
 std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size);
 // "" when the block has the main menu's bar decorations 1429 and 1435.

@@ -236,6 +236,10 @@ hud_case gr_now_loading "$LOADING\ncomponent 1 231 155 0 0\ncomponent 1 226 155 
 hud_case gr_now_loading "$LOADING\ncomponent 5 231 155 0 0\nlabel 100 18 0 ffffffff l" \
   "resource gr_now_loading: the parts 155 lack their part 226"
 hud_case gr_now_loading "resource 1003 0\ncomponent 1 154 -1 0 0" "resource gr_now_loading: no parts 155"
+PAD='resource 1003 0'
+for id in 0 1 2 3 4 5 6 7 8; do PAD="$PAD\ncomponent 1 $id -1 0 0"; done
+hud_case gr_controller "$PAD\ncomponent 1 9 -1 0 0" "gui/system.dat gui-package ok"
+hud_case gr_controller "$PAD" "resource gr_controller: 9 trees of the 10 the controller picture shows"
 hud_case gr_pause "resource 1003 0\ncomponent 1 1 -1 0 0\ncomponent 6 11 1 0 0\nfontlabel 380 -2 1 5" \
   "gui/system.dat gui-package ok"
 hud_case gr_pause "resource 1003 0\ncomponent 1 1 -1 0 0\ncomponent 5 11 1 0 0\nlabel 100 18 0 ffffffff p" \
