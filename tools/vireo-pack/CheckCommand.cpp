@@ -611,6 +611,15 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                     parts = checkFieldBoardParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
+            if (entryName == "gr_controller") {
+                const std::string parts = checkPadPictureParts(block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
+            if (entryName == "gr_now_loading" || entryName == "gr_pause") {
+                const std::string parts = entryName == "gr_pause" ? checkPauseBannerParts(block.data(), block.size())
+                                                                  : checkNowLoadingParts(block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
             if (entryName == "gr_memchg") {
                 const std::string parts = checkMemberChangeParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
@@ -627,6 +636,7 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 std::string parts = checkMainMenuBars(block.data(), block.size());
                 if (parts.empty()) parts = checkItemScreenParts(block.data(), block.size());
                 if (parts.empty()) parts = checkStatusFrameParts(entryName, block.data(), block.size());
+                if (parts.empty()) parts = checkMonsterListParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             return std::string();

@@ -5,6 +5,7 @@
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/gui/product/GuiNaviMap.h>
@@ -202,6 +203,48 @@ std::string checkMemberChangeParts(const std::uint8_t* data, std::size_t size) {
             if (!gui::GuiActionObject::findById(tree.get(), id))
                 return "the parts " + std::to_string(t.root) + " lack their part " + std::to_string(id);
     }
+    return "";
+}
+
+std::string checkNowLoadingParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> tree(quiet.provider->createParts(155));
+    if (!tree) return "no parts 155";
+    std::vector<std::int32_t> labels = {230, 231};
+    for (std::int32_t i = 0; i < 11; ++i) labels.insert(labels.end(), {156 + i, 201 + i});
+    for (const std::int32_t id : labels)
+        if (!dynamic_cast<gui::GuiLabel*>(gui::GuiActionObject::findById(tree.get(), id)))
+            return "the parts 155 have no label " + std::to_string(id);
+    if (!gui::GuiActionObject::findById(tree.get(), 226)) return "the parts 155 lack their part 226";
+    return "";
+}
+
+std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> tree(quiet.provider->createPartsFrom(0, -1));
+    if (!tree) return "no first tree";
+    if (!dynamic_cast<gui::GuiFontLabel*>(tree->getLastChild())) return "the first tree's last part is no glyph label";
+    return "";
+}
+
+std::string checkPadPictureParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    if (quiet.provider->rootCount() < 10)
+        return std::to_string(quiet.provider->rootCount()) + " trees of the 10 the controller picture shows";
+    return "";
+}
+
+std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> row(quiet.provider->createParts(878));
+    if (!row) return "no parts 878";
+    if (!gui::GuiActionObject::findById(row.get(), 898)) return "the parts 878 lack their label 898";
+    std::unique_ptr<gui::GuiActionObject> plate(quiet.provider->createParts(927));
+    if (!plate) return "no parts 927";
     return "";
 }
 

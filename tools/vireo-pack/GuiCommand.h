@@ -52,6 +52,14 @@ std::string checkStatusIconParts(const std::uint8_t* data, std::size_t size);
 std::string checkFieldBoardParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_memchg" has the member-change frame 1215 and both change kinds' parts.
 std::string checkMemberChangeParts(const std::uint8_t* data, std::size_t size);
+// "gr_now_loading": the picture 155 with its line labels 156-166, 201-211, 230, 231 and the
+// sway part 226. "gr_pause": a first tree whose last part is a glyph label.
+std::string checkNowLoadingParts(const std::uint8_t* data, std::size_t size);
+std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size);
+// "gr_controller": ten trees, the pad and its nine highlights.
+std::string checkPadPictureParts(const std::uint8_t* data, std::size_t size);
+// "gr_mainmenu"'s monster list parts: the row 878 with its label 898 and the plate 927.
+std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size);
 // "" when the block has the main menu's bar decorations 1429 and 1435.
 // "" when "gr_brast_clock" has the encounter dial's rim (1499, three arcs first), its needle
 // (1500 with a shaft and a tip) and its pieces 1501, 1507, 1511, 1514, 1596 and 1623.

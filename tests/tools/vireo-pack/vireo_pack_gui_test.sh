@@ -224,12 +224,39 @@ BUTTON2050='\ncomponent 2 2050 -1 0 0\ncomponent 1 20500 2050 0 0\ncomponent 1 2
 WIDGETS="$BAR740$BAR755$FRAME907$WINDOW1057$BUTTON2050"
 STATUS="$STATUS\ncomponent 1 1930 -1 0 0"
 for id in 1939 1942 1945; do STATUS="$STATUS\ncomponent 5 $id 1930 0 0\nlabel 40 18 0 ffffffff v"; done
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS" "gui/system.dat gui-package ok"
-hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME$STATUS$WIDGETS" "resource gr_mainmenu: no item screen parts 1308"
-hud_case gr_mainmenu "$BARS$ROWS\ncomponent 1 1308 -1 0 0\ncomponent 1 1324 1308 0 0$CELL$NAME$STATUS$WIDGETS" \
+# The monster list's row 878 with its label 898 and the caption plate 927.
+MONSTERS='\ncomponent 1 878 -1 0 0\ncomponent 5 898 878 0 0\nlabel 216 18 0 ffffffff row\ncomponent 1 927 -1 0 0'
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS" "gui/system.dat gui-package ok"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS" "resource gr_mainmenu: no parts 878"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS\ncomponent 1 878 -1 0 0\ncomponent 1 927 -1 0 0" \
+  "resource gr_mainmenu: the parts 878 lack their label 898"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS\ncomponent 1 878 -1 0 0\ncomponent 5 898 878 0 0\nlabel 216 18 0 ffffffff row" \
+  "resource gr_mainmenu: no parts 927"
+# The now-loading picture 155 with its label pairs and sway part; the pause banner's first
+# tree ending in a glyph label.
+LOADING='resource 1003 0\ncomponent 1 155 -1 0 0'
+for id in 156 157 158 159 160 161 162 163 164 165 166 201 202 203 204 205 206 207 208 209 210 211 230; do
+  LOADING="$LOADING\ncomponent 5 $id 155 0 0\nlabel 100 18 0 ffffffff l"; done
+hud_case gr_now_loading "$LOADING\ncomponent 5 231 155 0 0\nlabel 100 18 0 ffffffff l\ncomponent 1 226 155 0 0" \
+  "gui/system.dat gui-package ok"
+hud_case gr_now_loading "$LOADING\ncomponent 1 231 155 0 0\ncomponent 1 226 155 0 0" \
+  "resource gr_now_loading: the parts 155 have no label 231"
+hud_case gr_now_loading "$LOADING\ncomponent 5 231 155 0 0\nlabel 100 18 0 ffffffff l" \
+  "resource gr_now_loading: the parts 155 lack their part 226"
+hud_case gr_now_loading "resource 1003 0\ncomponent 1 154 -1 0 0" "resource gr_now_loading: no parts 155"
+PAD='resource 1003 0'
+for id in 0 1 2 3 4 5 6 7 8; do PAD="$PAD\ncomponent 1 $id -1 0 0"; done
+hud_case gr_controller "$PAD\ncomponent 1 9 -1 0 0" "gui/system.dat gui-package ok"
+hud_case gr_controller "$PAD" "resource gr_controller: 9 trees of the 10 the controller picture shows"
+hud_case gr_pause "resource 1003 0\ncomponent 1 1 -1 0 0\ncomponent 6 11 1 0 0\nfontlabel 380 -2 1 5" \
+  "gui/system.dat gui-package ok"
+hud_case gr_pause "resource 1003 0\ncomponent 1 1 -1 0 0\ncomponent 5 11 1 0 0\nlabel 100 18 0 ffffffff p" \
+  "resource gr_pause: the first tree's last part is no glyph label"
+hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME$STATUS$WIDGETS$MONSTERS" "resource gr_mainmenu: no item screen parts 1308"
+hud_case gr_mainmenu "$BARS$ROWS\ncomponent 1 1308 -1 0 0\ncomponent 1 1324 1308 0 0$CELL$NAME$STATUS$WIDGETS$MONSTERS" \
   "resource gr_mainmenu: parts 1308 have no label 1324"
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$STATUS$WIDGETS" "resource gr_mainmenu: parts 1188 have no label 1204"
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME\ncomponent 1 1918 -1 0 0$WIDGETS" \
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$STATUS$WIDGETS$MONSTERS" "resource gr_mainmenu: parts 1188 have no label 1204"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME\ncomponent 1 1918 -1 0 0$WIDGETS$MONSTERS" \
   "resource gr_mainmenu: status frame parts 1918 have no label 1919"
 hud_case gr_mainmenu "$BARS\ncomponent 1 740 -1 0 0$BAR755$FRAME907$WINDOW1057$BUTTON2050" \
   "resource gr_mainmenu: parts 740 do not end in their text label"

@@ -831,9 +831,10 @@ public:
     bool isSaveLoadIdle();
     void setSaveLoadSlot(std::int32_t, std::int32_t slot, std::int32_t);
     void setSaveLoadSelection(std::int32_t, std::int32_t value);
-    // The persistent auto-save icon: made when there is none, given the mode and opened (its
-    // id); hidden means closed for destruction and the id forgotten.
-    std::int32_t showAutoSaveIcon(std::int32_t mode);
+    // The persistent auto-save icon: made when there is none, placed in the corner (nonzero)
+    // or the centre and opened (its id); hidden means closed for destruction and the id
+    // forgotten.
+    std::int32_t showAutoSaveIcon(std::int32_t corner);
     void hideAutoSaveIcon();
     std::int32_t getAutoSaveIconId() const { return autoSaveIconId_; }
     // The save worker's services on this GUI (set as the save control while initialised).
@@ -1003,6 +1004,10 @@ public:
     void setNaviToggleDeny(std::int32_t count) { naviToggleDeny_ = count; }
     void setRestartState(std::int32_t state) { restartState_ = state; }
     std::int32_t getControllerPictureId() const { return controllerPictureId_; }
+    // The live pause frames ("#GuiPauseMenu" screens), counted by their own lives.
+    void addPauseMenu() { ++pauseMenuCount_; }
+    void removePauseMenu() { --pauseMenuCount_; }
+    std::int32_t getPauseMenuCount() const { return pauseMenuCount_; }
     void setControllerPictureId(std::int32_t id) { controllerPictureId_ = id; }
     std::int32_t getFieldActionSignId() const { return fieldActionSignId_; }
     void setFieldActionSignId(std::int32_t id) { fieldActionSignId_ = id; }
@@ -1131,6 +1136,7 @@ private:
     std::int32_t pauseMode_ = -1;
     std::int32_t pauseArg_ = 0;
     std::int32_t controllerPictureId_ = -1;
+    std::int32_t pauseMenuCount_ = 0;
     std::int32_t fieldActionSignId_ = -1;
     std::int32_t fieldTargetCursorId_ = -1;
     std::int32_t fingerCursorId_ = -1;

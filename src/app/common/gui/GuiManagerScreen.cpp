@@ -34,12 +34,16 @@ constexpr std::uint32_t kNoticeLevel = 3;
 
 // A tracked now-loading screen of the type, or -1 when it gets no id.
 std::int32_t makeNowLoading(GuiManager* manager, std::int32_t type, bool highLayer) {
-    auto* screen = makeScreen<GuiNowLoading>(manager, type);
-    if (!screen) return -1;
+    auto* screen = new GuiNowLoading(type);
+    if (screen->getId() < 0) {
+        delete screen;
+        return -1;
+    }
     screen->setProvider(manager->getProvider(kNowLoadingResource));
+    screen->build();
     screen->setFlags(GuiProduct::kFlagPersistent, true);
     if (highLayer) screen->setDrawLayer(kNowLoadingHighLayer);
-    screen->open(false, true);
+    screen->open(true, true);
     return screen->getId();
 }
 

@@ -451,6 +451,11 @@ void GuiMainMonsterSubtypeList::handleInput(std::uint32_t pressed, std::uint32_t
     }
 }
 
+void GuiMainMonsterSubtypeList::setListVisible(bool on) {
+    getRoot()->setHidden(!on);
+    list_->setHidden(!on);
+}
+
 void GuiMainMonsterSubtypeList::setPanelsVisible(bool on) {
     getRoot()->setHidden(!on);
     if (owner_) owner_->setPanelsVisible(on);
