@@ -7,6 +7,8 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectServices.h>
@@ -22,6 +24,7 @@
 #include <app/common/effect/KaxControl/Controls/Wind/Wind.h>
 #include <app/common/effect/object/EffectSceneCallBackObject.h>
 #include <app/common/field/FieldApiClock.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
@@ -180,6 +183,17 @@ public:
         *leaf = static_cast<std::int32_t>(ds::readRecordWord(row, 1));
         *second = FixedName::fromText(sheet->text(ds::readRecordWord(row, 2)));
         return true;
+    }
+    // The battle character the handle names; no battle lock: the effects call this under
+    // their own manager's lock, which the battle takes after its own.
+    std::int32_t getBattleCharaType(std::int32_t handle) override {
+        const battle::BattleChara* chara = handle == -1 ? nullptr : battle::BattleMain::getBattleChara(handle);
+        return chara ? chara->getCharaType() : -1;
+    }
+    // The GUI manager's head-up display: its field-menu bit of the HUD flag word.
+    bool isHudShown() override {
+        const gui::GuiManager* manager = gui::api::getGuiManager();
+        return manager && (manager->getHudFlags() & gui::GuiManager::kHudFieldMenuShown) != 0;
     }
     std::atomic<const ds::Datasheet*> actionEffectSheet{nullptr};
 };

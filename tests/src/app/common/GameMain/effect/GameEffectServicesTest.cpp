@@ -4,6 +4,8 @@
 #include "../../scene/SceneFixture.h"
 
 #include <app/common/GameMain/effect/GameEffectServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/scene/datasheet/WindCoordinator.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/scene/core/SceneCallback.h>
@@ -53,6 +55,27 @@ protected:
         SceneTest::TearDown();
     }
 };
+
+// The effect scene callback acts on played characters only: the type byte of the battle
+// character a handle names, -1 for a handle nobody answers and without a battle.
+TEST(GameEffectBattleCharaType, TheTypeByteOfTheBattleCharacterAHandleNames) {
+    vireo::installGameEffectServices(true);
+    fx::IEffectServices& services = fx::effectServices();
+    EXPECT_EQ(-1, services.getBattleCharaType(0)) << "no battle";
+    vireo::battle::BattleMain* battle = vireo::battle::createBattleMain();
+    ASSERT_NE(nullptr, battle);
+    const std::int32_t played = battle->createBattleChara();
+    const std::int32_t other = battle->createBattleChara();
+    vireo::battle::BattleMain::getBattleChara(played)->charaType = 10;
+    vireo::battle::BattleMain::getBattleChara(other)->charaType = 0xFE;
+    EXPECT_EQ(10, services.getBattleCharaType(played));
+    EXPECT_EQ(-2, services.getBattleCharaType(other)) << "the byte is signed";
+    EXPECT_EQ(-1, services.getBattleCharaType(-1));
+    EXPECT_EQ(-1, services.getBattleCharaType(other + 1)) << "a slot nobody holds";
+    vireo::battle::destroyBattleMain();
+    EXPECT_EQ(-1, services.getBattleCharaType(played)) << "the battle went";
+    vireo::installGameEffectServices(false);
+}
 
 TEST_F(GameEffectServicesTest, ObjectFlagsOfTheSceneReachTheEffects) {
     const std::int32_t object = api::CreateObject(vireo::scene::kSceneObjectNull);
