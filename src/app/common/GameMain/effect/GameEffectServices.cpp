@@ -27,6 +27,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
 #include <app/common/scene/actor/SceneActorKivaInterface.h>
 #include <app/common/scene/api/SceneApi.h>
@@ -189,6 +190,10 @@ public:
     std::int32_t getBattleCharaType(std::int32_t handle) override {
         const battle::BattleChara* chara = handle == -1 ? nullptr : battle::BattleMain::getBattleChara(handle);
         return chara ? chara->getCharaType() : -1;
+    }
+    // The scene pack's placed-effect rows of the map blocks.
+    const char* getEffectBlockColumn(std::int32_t location, std::int32_t block, std::int32_t column) override {
+        return scene::SceneDataSheet::getBlockEffectName(location, block, column);
     }
     // The GUI manager's head-up display: its field-menu bit of the HUD flag word.
     bool isHudShown() override {
