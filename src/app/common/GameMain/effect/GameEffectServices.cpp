@@ -7,6 +7,8 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/effect/EffectServices.h>
@@ -24,8 +26,10 @@
 #include <app/common/field/FieldApiClock.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/filter/GuiShineFilter.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/core/Scene.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
 #include <app/common/scene/actor/SceneActorKivaInterface.h>
 #include <app/common/scene/api/SceneApi.h>
@@ -209,6 +213,21 @@ public:
         p.compositeBlurScale = v[16];
         p.blurAlpha = v[17];
         gui::api::setShineParameters(p);
+    }
+    // The battle character the handle names; no battle lock: the effects call this under
+    // their own manager's lock, which the battle takes after its own.
+    std::int32_t getBattleCharaType(std::int32_t handle) override {
+        const battle::BattleChara* chara = handle == -1 ? nullptr : battle::BattleMain::getBattleChara(handle);
+        return chara ? chara->getCharaType() : -1;
+    }
+    // The scene pack's placed-effect rows of the map blocks.
+    const char* getEffectBlockColumn(std::int32_t location, std::int32_t block, std::int32_t column) override {
+        return scene::SceneDataSheet::getBlockEffectName(location, block, column);
+    }
+    // The GUI manager's head-up display: its field-menu bit of the HUD flag word.
+    bool isHudShown() override {
+        const gui::GuiManager* manager = gui::api::getGuiManager();
+        return manager && (manager->getHudFlags() & gui::GuiManager::kHudFieldMenuShown) != 0;
     }
     std::atomic<const ds::Datasheet*> actionEffectSheet{nullptr};
 };

@@ -5,6 +5,7 @@
 // zone's creation spreads the map load over frames; the weather's per-frame steps; and the
 // zone script's context, in which the zone's main script may pause from frame to frame.
 #include <app/common/GameMain/zone/GameZoneServices.h>
+#include <app/common/sound/layout/LayoutController.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 
@@ -102,6 +103,10 @@ void GameZoneServices::sceneSheetUpdateZone() {
         sheet->stepWeather();
         sheet->stepWeatherExit();
     }
+}
+
+void GameZoneServices::updateSoundLayout() {
+    if (sound::layout::LayoutController* sounds = sound::layout::getLayoutController()) sounds->update();
 }
 
 bool GameZoneServices::sceneSheetReleaseZoneData() {
@@ -430,12 +435,19 @@ void GameZoneServices::fieldSetNaviNorth(const char* name16) {
         root->navigationMap().setNorthName(fieldName16(name16));
 }
 
+namespace {
+constexpr char kPlacedSoundGroup[] = "general";
+}  // namespace
+
 // The zone entering its field asks for its map set (its description's second resource-set
 // name) through the zone interface, so the blocks around the player's start are resident
 // before the field runs; the component is ready once that load is over.
 void GameZoneServices::fieldStartZoneComponent() {
     field::FieldInterface* root = field::FieldInterface::getInstance();
     if (!root) return;
+    // The field's placed sounds load into the group the map's own sound banks live in.
+    if (sound::layout::LayoutController* sounds = sound::layout::getLayoutController())
+        sounds->start(FixedName::fromText(kPlacedSoundGroup));
     zone::ZoneInterface* zones = gamePlayerFieldZones();
     const zone::ZoneDescription* slot = zones ? zones->findSlotById(root->zoneComponentZone()) : nullptr;
     std::uint32_t task = 0;

@@ -148,6 +148,7 @@ public:
     void postSceneCommand(std::int32_t command, std::int32_t value) override;
     // The zone's per-frame update: the weather's step, then its exit step.
     void sceneSheetUpdateZone() override;
+    void updateSoundLayout() override;
     // The zone's teardown: the staged map deletion, one step a call, then the wait for the
     // weather's exit (which the per-frame update runs); true once both are over.
     bool sceneSheetReleaseZoneData() override;

@@ -270,6 +270,7 @@ protected:
     // world drawn yet).
     struct Look {
         long number = -1;
+        std::string path;
         std::filesystem::file_time_type written;
         double sky = 0, ground = 0, standing = 0, black = 0;
         // The mean colour of a small box right of the first choice of a question centred on
@@ -342,6 +343,7 @@ protected:
             Look look;
             if (std::sscanf(picture.filename().c_str(), "frame-%ld.png", &look.number) != 1) continue;
             if (!looks.empty() && look.number <= looks.back().number) continue;
+            look.path = picture.string();
             look.written = std::filesystem::last_write_time(picture, error);
             if (error || !lookAt(picture.string(), &look)) continue;
             looks.push_back(look);
@@ -429,6 +431,109 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
     EXPECT_GT(last.standing, 3 * before.standing) << seen;
 }
 
+// The same program started by the hub straight into the field (VIREO_HUB=zone).
+class ProgramPosesOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
+
+    // How unlike her two legs are in a picture: in the middle tenth of the picture's width,
+    // between two fifths and two thirds of its height (below the HUD's texts, above its plate
+    // at her feet), her reddish-brown pixels (with the camera behind her); the share of her
+    // lowest quarter there left of her middle minus the share right of it. Standing, her legs
+    // mirror each other (0); in a stride one is bent. NaN when the picture cannot be read or
+    // shows nothing of her.
+    static double legAsymmetry(const std::string& path) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nan("");
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+            png_image_free(&image);
+            return std::nan("");
+        }
+        const unsigned w = image.width, h = image.height;
+        std::vector<std::pair<unsigned, unsigned>> hers;
+        for (unsigned y = h * 2 / 5; y < h * 2 / 3; ++y)
+            for (unsigned x = w * 9 / 20; x < w * 11 / 20; ++x) {
+                const int r = pixels[3 * (y * w + x)], g = pixels[3 * (y * w + x) + 1], b = pixels[3 * (y * w + x) + 2];
+                if (r - g >= 6 && r >= b && r + g + b >= 150 && r + g + b <= 330) hers.emplace_back(x, y);
+            }
+        if (hers.empty()) return std::nan("");
+        unsigned top = h, bottom = 0;
+        double middle = 0;
+        for (const auto& [x, y] : hers) top = std::min(top, y), bottom = std::max(bottom, y), middle += x;
+        middle /= double(hers.size());
+        const double low = bottom - (bottom - top) * 0.25;
+        double left = 0, right = 0;
+        for (const auto& [x, y] : hers)
+            if (y >= low) (x < middle ? left : right) += 1;
+        return left + right > 0 ? (left - right) / (left + right) : std::nan("");
+    }
+    // The asymmetry of each look from index from on, read once (NaN for those without her).
+    double asymmetryOf(std::size_t index) {
+        while (asymmetries.size() < looks.size()) asymmetries.push_back(legAsymmetry(looks[asymmetries.size()].path));
+        return asymmetries[index];
+    }
+    // Whether her legs mirror each other in the last three looks, which are still.
+    bool standsMirrored(long after) {
+        if (!endsStill(after, std::chrono::seconds(1)) || looks.size() < 3) return false;
+        for (std::size_t i = looks.size() - 3; i < looks.size(); ++i) {
+            const double a = asymmetryOf(i);
+            if (std::isnan(a) || std::fabs(a) > 0.01) return false;
+        }
+        return true;
+    }
+    // Whether the looks from index from on, while she is still in the open (little stands
+    // on the ground), show a stride: one clearly bent leg, and legs unlike between looks.
+    bool strides(std::size_t from) {
+        double high = -1, low = 1;
+        for (std::size_t i = from; i < looks.size() && looks[i].standing < 0.15; ++i) {
+            const double a = asymmetryOf(i);
+            if (std::isnan(a)) continue;
+            high = std::max(high, a), low = std::min(low, a);
+        }
+        stride = {low, high};
+        return std::max(std::fabs(high), std::fabs(low)) >= 0.03 && high - low >= 0.02;
+    }
+    std::string said() {
+        std::string text = seen;
+        for (std::size_t i = 0; i < looks.size(); ++i) text += std::to_string(looks[i].number) + ": " +
+                                                            std::to_string(asymmetryOf(i)) + "\n";
+        return text + "stride " + std::to_string(stride.first) + ".." + std::to_string(stride.second) + "\n";
+    }
+    std::vector<double> asymmetries;
+    std::pair<double, double> stride{0, 0};
+};
+
+// Standing at her start she idles, her legs side by side. Holding W she walks in the open
+// towards the wall: from look to look one leg, then the other, swings and bends, so her legs
+// stop mirroring each other and differ between looks. Let go, she stands in her idle again.
+// Each step waits for what the pictures show, within a bound only a hang reaches, so a slow
+// machine (fewer looks a second, a late first stride) passes as a fast one does.
+TEST_F(ProgramPosesOnXvfb, HerWalksPosesChangeWhileWIsHeldAndHerIdleReturnsWhenItIsLetGo) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return standsMirrored(-1); }))
+        << "she did not come to rest in her idle:\n"
+        << said() << output();
+
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+    const std::size_t walkFrom = looks.size();
+    const bool walked = pollFrames(std::chrono::seconds(90), [&] { return strides(walkFrom); });
+    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
+    ASSERT_TRUE(walked) << "no stride while W was held:\n" << said() << output();
+
+    const long released = looks.back().number;
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(90), [&] { return standsMirrored(released); }))
+        << "her idle did not come back once W was let go:\n"
+        << said() << output();
+}
 
 // A saved game among the user's slot files: the demo's slot, as the pack tool writes it, changed
 // by a case's damage. At the title the menu's cursor rests on Continue (the slot check found

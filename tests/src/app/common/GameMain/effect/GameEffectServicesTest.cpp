@@ -4,6 +4,8 @@
 #include "../../scene/SceneFixture.h"
 
 #include <app/common/GameMain/effect/GameEffectServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/scene/datasheet/WindCoordinator.h>
 #include <app/common/effect/EffectServices.h>
 #include <app/common/effect/ShineControl.h>
@@ -14,6 +16,7 @@
 #include <app/common/scene/object/SceneObjects.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/effect/ActionEffectData.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
@@ -56,6 +59,79 @@ protected:
         SceneTest::TearDown();
     }
 };
+
+// A map block's placed effects are the names of its row "eblk_<location>_<block>" in the scene
+// pack's placed-effect sheet, column by column, "" past the list's end; no sheet, no row or a
+// column outside the row answer null. The sheet is written by vireo-pack's sheet writer.
+TEST(GameEffectBlockRows, TheBlocksPlacedEffectsAreTheNamesOfItsRow) {
+    vireo::installGameEffectServices(true);
+    fx::IEffectServices& services = fx::effectServices();
+    EXPECT_EQ(nullptr, services.getEffectBlockColumn(1, 0, 0)) << "no sheets";
+    vireo::ds::DatasheetManager::createInstance();
+    EXPECT_EQ(nullptr, services.getEffectBlockColumn(1, 0, 0)) << "no placed-effect sheet";
+    std::string text = "sheet sc_vfxobjlist\nversion 0xaff25db0\n";
+    for (int i = 0; i < vireo::ds::schema::kVfxObjListColumns; ++i) {
+        char field[32];
+        std::snprintf(field, sizeof field, "field s10VfxName%03d\n", i);
+        text += field;
+    }
+    text += "keyed eblk_001_000 s10VfxName000=fx_torch s10VfxName001=fx_smoke_long\n";
+    text += "keyed eblk_001_460 s10VfxName159=fx_last\n";
+    vireo::pack::KvqSheet rows;
+    std::string error;
+    ASSERT_TRUE(vireo::pack::parseKvqText(text, &rows, &error)) << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(vireo::pack::buildKvq(rows, false, &bytes, &error)) << error;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    const vireo::ds::DatasheetSchema schema{vireo::ds::schema::kVfxObjListSchemaId,
+                                            vireo::ds::schema::kVfxObjListRecordSize,
+                                            vireo::ds::schema::kVfxObjListFields, nullptr,
+                                            std::uint32_t(std::size(vireo::ds::schema::kVfxObjListFields))};
+    ASSERT_EQ(0, vireo::ds::DatasheetManager::instance()->addSheet(FixedName::fromText("sc_vfxobjlist"), FixedName{},
+                                                                   package, std::uint32_t(bytes.size()), schema, false));
+    struct Case {
+        std::int32_t location, block, column;
+        const char* name;  // null: no answer
+    };
+    const Case cases[] = {
+        {1, 0, 0, "fx_torch"}, {1, 0, 1, "fx_smoke_long"}, {1, 0, 2, ""},  {1, 460, 0, ""},
+        {1, 460, 159, "fx_last"}, {1, 460, 160, nullptr}, {1, 0, -1, nullptr}, {2, 0, 0, nullptr},
+        {1, 1, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* got = services.getEffectBlockColumn(c.location, c.block, c.column);
+        if (!c.name) {
+            EXPECT_EQ(nullptr, got) << c.location << "/" << c.block << "/" << c.column;
+        } else {
+            ASSERT_NE(nullptr, got) << c.location << "/" << c.block << "/" << c.column;
+            EXPECT_STREQ(c.name, got) << c.location << "/" << c.block << "/" << c.column;
+        }
+    }
+    vireo::ds::DatasheetManager::destroyInstance();
+    vireo::installGameEffectServices(false);
+}
+
+// The effect scene callback acts on played characters only: the type byte of the battle
+// character a handle names, -1 for a handle nobody answers and without a battle.
+TEST(GameEffectBattleCharaType, TheTypeByteOfTheBattleCharacterAHandleNames) {
+    vireo::installGameEffectServices(true);
+    fx::IEffectServices& services = fx::effectServices();
+    EXPECT_EQ(-1, services.getBattleCharaType(0)) << "no battle";
+    vireo::battle::BattleMain* battle = vireo::battle::createBattleMain();
+    ASSERT_NE(nullptr, battle);
+    const std::int32_t played = battle->createBattleChara();
+    const std::int32_t other = battle->createBattleChara();
+    vireo::battle::BattleMain::getBattleChara(played)->charaType = 10;
+    vireo::battle::BattleMain::getBattleChara(other)->charaType = 0xFE;
+    EXPECT_EQ(10, services.getBattleCharaType(played));
+    EXPECT_EQ(-2, services.getBattleCharaType(other)) << "the byte is signed";
+    EXPECT_EQ(-1, services.getBattleCharaType(-1));
+    EXPECT_EQ(-1, services.getBattleCharaType(other + 1)) << "a slot nobody holds";
+    vireo::battle::destroyBattleMain();
+    EXPECT_EQ(-1, services.getBattleCharaType(played)) << "the battle went";
+    vireo::installGameEffectServices(false);
+}
 
 TEST_F(GameEffectServicesTest, ObjectFlagsOfTheSceneReachTheEffects) {
     const std::int32_t object = api::CreateObject(vireo::scene::kSceneObjectNull);

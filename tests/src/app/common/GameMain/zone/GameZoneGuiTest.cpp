@@ -6,6 +6,8 @@
 
 #include <app/common/GameMain/battle/GameBattleServices.h>
 #include <app/common/GameMain/cinema/GameCinemaServices.h>
+#include <app/common/GameMain/effect/GameEffectServices.h>
+#include <app/common/effect/EffectServices.h>
 #include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
@@ -34,6 +36,26 @@ namespace vireo {
 namespace {
 
 class GameZoneGuiTest : public gui::test::GuiSystemWindowTest {};
+
+// Effects bound with text show while the GUI manager's head-up display does: the field-menu
+// bit of its HUD flag word, none of the others; no GUI manager, no HUD.
+TEST_F(GameZoneGuiTest, TheEffectsSeeTheHudShownWhileTheFieldMenuBitIsSet) {
+    installGameEffectServices(true);
+    effect::IEffectServices& services = effect::effectServices();
+    const std::uint32_t kept = manager->getHudFlags();
+    manager->setHudFlags(0);
+    EXPECT_FALSE(services.isHudShown());
+    manager->setHudFlags(gui::GuiManager::kHudFieldMenuShown);
+    EXPECT_TRUE(services.isHudShown());
+    manager->setHudFlags(~gui::GuiManager::kHudFieldMenuShown);
+    EXPECT_FALSE(services.isHudShown()) << "the warning, mute and menu-visible bits are not the HUD";
+    manager->setHudFlags(gui::GuiManager::kHudFieldMenuShown);
+    gui::setGuiManager(nullptr);
+    EXPECT_FALSE(services.isHudShown());
+    gui::setGuiManager(manager);
+    manager->setHudFlags(kept);
+    installGameEffectServices(false);
+}
 
 TEST_F(GameZoneGuiTest, NowLoadingRequestsFromTheZoneAreAReferenceSetOfBits) {
     GameZoneStateServices state(nullptr);
