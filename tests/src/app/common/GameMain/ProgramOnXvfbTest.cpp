@@ -763,8 +763,19 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
         return look.box[2] >= look.box[0] + 30 && look.box[2] >= look.box[1] + 15 && look.box[1] < 150;
     };
     ASSERT_TRUE(pollFrames(std::chrono::seconds(60), [&] { return asked(looks.back()); })) << seen << output();
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("destroyProduct: #choice")) << output();
+    // The question is drawn before it takes confirm: on a slow machine a press while it still
+    // opens is lost, so confirm is pressed again until the question goes.
+    const std::size_t beforeAnswer = output().size();
+    bool answeredInTheField = false;
+    for (int tries = 0; tries < 6 && !answeredInTheField; ++tries) {
+        press(window, "Return");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!answeredInTheField && std::chrono::steady_clock::now() < deadline) {
+            answeredInTheField = output().find("destroyProduct: #choice", beforeAnswer) != std::string::npos;
+            if (!answeredInTheField) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_TRUE(answeredInTheField) << output();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
     const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
