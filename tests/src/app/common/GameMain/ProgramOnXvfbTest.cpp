@@ -1171,8 +1171,9 @@ TEST_F(ProgramResumingOnXvfb, ContinueOnTheToolMadeSlotPutsHerWhereItSaysWithIts
 
     ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
         << "the field did not come to rest:\n" << seen << output();
-    press(window, "Escape");
-    ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
+    ASSERT_TRUE(pressUntil(window, "Escape", "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n",
+                           output().size()))
+        << output();
     const std::size_t paused = output().size();
     ASSERT_TRUE(moveCursorSettled(window, 0)) << "the pause choice's cursor did not reach save";
     press(window, "Return");
