@@ -107,7 +107,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return listeners_;
     }
-    Matrix44 GetMatrix() {
+    Matrix44 GetMatrix() const override {
         std::lock_guard<std::mutex> lock(mutex_);
         return matrix_;
     }
@@ -125,7 +125,7 @@ private:
 
     int id_;
     Ledger* ledger_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<IEffectListener*> listeners_;
     Matrix44 matrix_{};
     int matrixCalls_ = 0;

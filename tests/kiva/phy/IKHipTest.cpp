@@ -48,10 +48,12 @@ protected:
         r.name = "right", r.hip = "rhip", r.ankle = "rankle";
         return {l, r};
     }
-    IKD::IKObjectSetup Setup(std::size_t record) { return {image.Bytes().data() + record, 1.0f, &hips, &ground}; }
+    IKD::IKObjectSetup ObjectSetup(std::size_t record) {
+        return {image.Bytes().data() + record, 1.0f, &hips, &ground};
+    }
     template <class T>
     void Start(T& o, std::size_t record, float instanceWeight = 1.0f) {
-        ASSERT_TRUE(o.Initialize(Setup(record)));
+        ASSERT_TRUE(o.Initialize(ObjectSetup(record)));
         o.SetJoints(&hips);
         o.SetRaycastWork(&work);
         o.SetInstanceWeight(instanceWeight);
@@ -287,7 +289,7 @@ TEST_F(HipTest, ALegThatCannotBeAllocatedFailsTheSetUp) {
     const std::size_t o = Adjustment({});
     HipAdjustmentIKObject hip;
     allocator.failAt = allocator.taken + 2;  // the second leg
-    EXPECT_FALSE(hip.Initialize(Setup(o)));
+    EXPECT_FALSE(hip.Initialize(ObjectSetup(o)));
     allocator.failAt = 0;
     EXPECT_EQ(0u, hip.GetLegs().Size());
 }

@@ -282,13 +282,21 @@ TEST_F(XvfbDisplayTest, AMessageBoxShowsOnTheDesktopAndItsKeysAnswerIt) {
         rig::reset();
         const std::string caption = title + "-box";
         // The person at the desktop: finds the box, gives it the focus and presses the key.
+        // A box that never shows, or a key that never reaches it, would hold the modal loop
+        // below for ever: the person then dismisses the box through the rig, after a bound
+        // only a hang reaches, and the case fails saying which.
         xvfb::Watcher watcher(xvfb::testDisplay());
         std::thread person([&] {
-            const unsigned long box = watcher.findWindow(caption);
+            const unsigned long box = watcher.findWindow(caption, 60000);
             EXPECT_NE(box, 0u) << "the box did not show";
-            if (!box) return;
-            xvfb::run(xvfb::testDisplay(), {"xdotool", "windowfocus", "--sync", std::to_string(box)});
-            xvfb::run(xvfb::testDisplay(), {"xdotool", "key", c.key});
+            if (box) {
+                xvfb::run(xvfb::testDisplay(), {"xdotool", "windowfocus", "--sync", std::to_string(box)});
+                xvfb::run(xvfb::testDisplay(), {"xdotool", "key", c.key});
+                if (rig::waitForMessageBoxes(1, 0, 60000)) return;
+                ADD_FAILURE() << "the box took no " << c.key;
+            }
+            ASSERT_TRUE(rig::waitForMessageBoxes(1, 1, 5000)) << "no box open to dismiss";
+            rig::dismissMessageBox(1);
         });
         const int answer = pw::messageBox(0, "Go on?", caption.c_str(), c.style);
         person.join();

@@ -169,6 +169,12 @@ void GuiSaveScreenBridge::call(Call& c) {
 }
 
 void GuiSaveScreenBridge::serve() {
+    {
+        // The GUI starts on the initializer thread, whose save jobs call in later: from the
+        // first serve on, only the thread that updates the GUI runs calls at once.
+        std::lock_guard<std::mutex> guard(mutex_);
+        mainThread_ = std::this_thread::get_id();
+    }
     if (restartPending_) {
         restartPending_ = false;
         manager_->resetSaveLoadResult();

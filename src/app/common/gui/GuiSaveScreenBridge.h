@@ -23,11 +23,13 @@ public:
     explicit GuiSaveScreenBridge(GuiManager* manager) : manager_(manager) {}
     ~GuiSaveScreenBridge() override { detach(); }
 
-    // Main thread: this thread serves the calls, and the bridge becomes the save control.
+    // The bridge becomes the save control; until the first serve, calls made on this thread
+    // run at once.
     void attach();
     // Main thread: waiting calls are answered absent and the absent control is put back.
     void detach();
-    // Main thread, from the GUI update: runs every queued call.
+    // Main thread, from the GUI update: runs every queued call. From then on calls run at once
+    // only on this thread; any other thread's wait for it.
     void serve();
 
     bool openSaveScreen(bool saveMode, std::int32_t count, bool flag,

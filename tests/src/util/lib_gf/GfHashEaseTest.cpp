@@ -36,7 +36,7 @@ TEST(GfNameHash, HashStringKnownValues) {
     for (const Case& c : cases) EXPECT_EQ(Gf::hashString(c.text.c_str()), c.hash) << c.text.substr(0, 20);
     EXPECT_EQ(Gf::hashString(nullptr), Gf::HashTable[0]);
     const std::uint32_t* t = Gf::HashTable;
-    EXPECT_EQ(Gf::hashString("ab"), t[0] ^ t['a'] ^ t['b' ^ 1]);
+    EXPECT_EQ(Gf::hashString("ab"), t[0] ^ t[unsigned('a')] ^ t[unsigned('b' ^ 1)]);
 }
 
 TEST(GfNameHash, HashWordIgnoresByteOrder) {

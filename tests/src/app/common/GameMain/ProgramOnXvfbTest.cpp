@@ -36,6 +36,15 @@ extern char** environ;
 
 namespace {
 
+// The waits' bounds are hang guards. Under the thread sanitizer the program runs several
+// times slower, more so on a loaded machine: there each bound is three times as long, as the
+// entries' own time limits are.
+#if defined(VIREO_SANITIZE_THREAD)
+constexpr int kSlowdown = 3;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 class ProgramOnXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,14 +133,14 @@ protected:
     // than that one. 0 when it did not show or did not settle within a bound only a hang
     // reaches.
     unsigned long settledWindow(Geometry* out, const Geometry* unlike = nullptr) {
-        unsigned long shown = xvfb::findWindow(server.display(), "Hollinfall", 60000);
+        unsigned long shown = xvfb::findWindow(server.display(), "Hollinfall", 60000 * kSlowdown);
         if (!shown) return 0;
         Geometry last;
         bool haveLast = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60 * kSlowdown);
         while (std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const unsigned long again = xvfb::findWindow(server.display(), "Hollinfall", 5000);
+            const unsigned long again = xvfb::findWindow(server.display(), "Hollinfall", 5000 * kSlowdown);
             const xvfb::RunResult geometry = xvfb::run(
                 server.display(), {"xdotool", "getwindowgeometry", "--shell", std::to_string(again)});
             Geometry now;
@@ -153,7 +162,7 @@ protected:
     // The exit code, or -1 when it did not end by itself within a bound only a hang reaches
     // (it is killed then).
     int waitForExit() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60 * kSlowdown);
         int status = 0;
         while (std::chrono::steady_clock::now() < deadline) {
             if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -250,7 +259,7 @@ protected:
 
     // Whether the output holds text (after from) within a bound only a hang reaches.
     bool waitForOutput(const std::string& text, std::size_t from = 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90 * kSlowdown);
         while (std::chrono::steady_clock::now() < deadline) {
             if (output().find(text, from) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -263,6 +272,20 @@ protected:
         xvfb::run(server.display(), {"xdotool", "keydown", key});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         xvfb::run(server.display(), {"xdotool", "keyup", key});
+    }
+    // Presses key until the output holds text after from, at most six times, each given 15 s
+    // (longer under the thread sanitizer): on a slow machine a press that comes while the
+    // screen taking it still opens is lost. False when the text never came.
+    bool pressUntil(unsigned long window, const char* key, const std::string& text, std::size_t from) {
+        for (int tries = 0; tries < 6; ++tries) {
+            press(window, key);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15 * kSlowdown);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (output().find(text, from) != std::string::npos) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        return false;
     }
 
     // What a frame shows, as shares of its pixels: the sky (bluish), the ground (green), what
@@ -354,7 +377,7 @@ protected:
     // Polls the frames until done() holds (true) or the bound passes (false).
     template <typename Done>
     bool pollFrames(std::chrono::seconds bound, Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
+        const auto deadline = std::chrono::steady_clock::now() + bound * kSlowdown;
         while (std::chrono::steady_clock::now() < deadline) {
             readNewFrames();
             if (done()) return true;
@@ -576,7 +599,7 @@ protected:
     bool confirmContinue(unsigned long window) {
         if (!waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) return false;
         if (!waitForOutput("[SaveData] slot check:")) return false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90 * kSlowdown);
         while (std::chrono::steady_clock::now() < deadline) {
             press(window, "Return");
             const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -598,7 +621,7 @@ protected:
         EXPECT_NE(window, 0u) << "the program's window did not show: " << output();
         if (!window) return 0;
         EXPECT_TRUE(confirmContinue(window)) << output();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60 * kSlowdown);
         while (std::chrono::steady_clock::now() < deadline) {
             const std::string said = output();
             if (said.find("is refused") != std::string::npos ||
@@ -872,8 +895,8 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
         return look.box[2] >= look.box[0] + 30 && look.box[2] >= look.box[1] + 15 && look.box[1] < 150;
     };
     ASSERT_TRUE(pollFrames(std::chrono::seconds(60), [&] { return asked(looks.back()); })) << seen << output();
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("destroyProduct: #choice")) << output();
+    // The question is drawn before it takes confirm: confirm is pressed until it goes.
+    ASSERT_TRUE(pressUntil(window, "Return", "destroyProduct: #choice", output().size())) << output();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
     const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
@@ -1027,7 +1050,7 @@ protected:
     // The line (0 first) the cursor points at, from a picture written after since; -1 when no
     // cursor shows within the bound.
     int cursorLine(std::filesystem::file_time_type since, std::chrono::seconds bound) const {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
+        const auto deadline = std::chrono::steady_clock::now() + bound * kSlowdown;
         while (std::chrono::steady_clock::now() < deadline) {
             const double y = cursorHeight(since);
             // The cursor's mark is centred on the point of its line: line 0's at y 420.
@@ -1091,8 +1114,11 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     });
     xvfb::run(server.display(), {"xdotool", "keyup", "w"});
     ASSERT_TRUE(atTheWall) << "she did not walk up to the wall:\n" << seen << output();
-    press(window, "Escape");
-    ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
+    // The field may not take the pause yet (the tour's question opening over it): Escape is
+    // pressed until it pauses.
+    ASSERT_TRUE(pressUntil(window, "Escape", "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n",
+                           output().size()))
+        << output();
     const std::size_t paused = output().size();
     // The choice opens on its last line, back to the game.
     EXPECT_EQ(settledCursorLine(), 2) << output().substr(paused);
@@ -1192,8 +1218,11 @@ TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGam
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
         << output();
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    press(window, "Escape");
-    ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
+    // The field may not take the pause yet (the tour's question opening over it): Escape is
+    // pressed until it pauses.
+    ASSERT_TRUE(pressUntil(window, "Escape", "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n",
+                           output().size()))
+        << output();
     const std::size_t paused = output().size();
     ASSERT_TRUE(moveCursorSettled(window, 1)) << "the pause choice's cursor did not reach quit";
     press(window, "Return");
@@ -1247,8 +1276,9 @@ TEST_F(ProgramResumingOnXvfb, ContinueOnTheToolMadeSlotPutsHerWhereItSaysWithIts
 
     ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
         << "the field did not come to rest:\n" << seen << output();
-    press(window, "Escape");
-    ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
+    ASSERT_TRUE(pressUntil(window, "Escape", "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n",
+                           output().size()))
+        << output();
     const std::size_t paused = output().size();
     ASSERT_TRUE(moveCursorSettled(window, 0)) << "the pause choice's cursor did not reach save";
     press(window, "Return");

@@ -302,7 +302,7 @@ TEST_F(GuiRenderContextTest, TheScissorScalesToTheBackBufferAndClampsEveryCorner
 }
 
 TEST_F(GuiRenderContextTest, ScissorTestingIsSentOnlyWhenItChangesAndTheRectSwitchesItOn) {
-    auto scissorStates = [this] {
+    auto scissorStates = [] {
         std::vector<std::uint32_t> values;
         for (const probe::Entry& e : entries(probe::Op::SetRenderState))
             if (e.index == plat::gpu::kRenderStateScissorTestEnable) values.push_back(e.value);

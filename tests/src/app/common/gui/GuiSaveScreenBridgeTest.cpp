@@ -250,6 +250,35 @@ TEST_F(GuiSaveScreenBridgeTest, ScreensAreMadeOnTheMainThread) {
     EXPECT_EQ(TestSaveScreen::last->madeOn, std::this_thread::get_id());
 }
 
+// The game starts the GUI on its initializer thread, which later runs the save jobs: once the
+// main thread updates the GUI, that thread's calls wait for the update like any worker's
+// instead of touching the screens beside it.
+TEST_F(GuiSaveScreenBridgeTest, TheThreadTheGuiStartedOnWaitsForTheUpdateOnceTheMainThreadServes) {
+    std::atomic<bool> attached{false}, served{false}, done{false};
+    bool opened = false;
+    std::thread initializer([&] {
+        manager->getSaveScreenBridge().attach();  // as the GUI's start does there
+        attached.store(true);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!served.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        opened = getSaveScreenControl()->openSaveScreen(true, 1, true, 0);
+        done.store(true);
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!attached.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    frame();
+    served.store(true);
+    const bool ended = pumpUntil(done, [] {});
+    if (!ended) manager->getSaveScreenBridge().detach();
+    initializer.join();
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(opened);
+    ASSERT_NE(TestSaveScreen::last, nullptr);
+    EXPECT_EQ(TestSaveScreen::last->madeOn, std::this_thread::get_id()) << "made on the initializer thread";
+}
+
 TEST_F(GuiSaveScreenBridgeTest, AShutDownGuiReleasesTheWorkerWithAbsentAnswers) {
     std::atomic<int> answers{-1};
     std::thread worker([&] {
