@@ -736,7 +736,8 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
 // The losing setting (a data folder of its own): her battle with the wisp is the demo's, but
 // the scene's script takes her down to one hit point and has the wisp bite her. The bite
 // plays through (the wisp's strike waits for its action), she falls, the battle is lost, and
-// the way back from it runs into the game-over title and its notice.
+// the way back from it runs into the game-over title and its notice, and the game starts over
+// from the title into the field.
 class ProgramLosingOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1"}; }
@@ -817,8 +818,28 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     }
     ASSERT_TRUE(answered) << output();
     EXPECT_TRUE(waitForOutput("destroyProduct: #GameOver", over)) << output();
-    EXPECT_TRUE(waitForOutput("[Zone] the main state machine keeps no game-over flag yet", over)) << output();
-    EXPECT_TRUE(waitForOutput("main state change [STATE_ZONE] -> [STATE_SYSTEM_END]\n", over)) << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_ZONE] -> [STATE_SYSTEM_END]\n", over)) << output();
+    // The game over marked the main state machine: the game is disposed of and the hub starts
+    // the road again, through the logo to the title, where confirm starts a new game and the
+    // field is drawn again.
+    const std::size_t ended = output().find("main state change [STATE_ZONE] -> [STATE_SYSTEM_END]", over);
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SYSTEM_END] -> [STATE_DISPOSE_RESOURCE]\n", ended))
+        << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_DISPOSE_RESOURCE] -> [STATE_DEBUG_MENU]\n", ended))
+        << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_DEBUG_MENU] -> [STATE_SHOW_LOGO]\n", ended)) << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n", ended)) << output();
+    EXPECT_EQ(output().find("[Zone] no main state machine to mark the game over on"), std::string::npos);
+    const std::size_t titled = output().find("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]", ended);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n", titled))
+        << output();
+    const long again = looks.back().number;
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(again, std::chrono::seconds(1)); }))
+        << "the field did not come to rest again:\n"
+        << seen << output();
+    EXPECT_TRUE(looks.back().world()) << seen;
 }
 
 // A second into the field the demo's tour asks "Which way?" in a system window centred on the
