@@ -280,6 +280,7 @@ public:
     void setBackgroundBattleFlag(bool on) override;
     void setBattleBlockSet(bool on) override;
     void fieldReturnFromBattle() override;
+    void placePartyAfterBattle() override;
     void setResultBusy(bool on) override;
     bool resultBusy() override;
     // The encounter camera: the zone's controller as a control of the camera (its slot, -1

@@ -729,8 +729,28 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
         press(window, "Return");
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
     }
-    EXPECT_TRUE(backInField()) << output();
+    ASSERT_TRUE(backInField()) << output();
     EXPECT_EQ(output().find("btl/sys/ApiExpression is not loaded"), std::string::npos) << output();
+
+    // The way back placed her where the encounter's record in the database says the touched
+    // wisp stood, and the field's camera came back behind her: once at rest, the frame shows
+    // the field as the one before the battle did, in the same shares of sky, ground and what
+    // stands on it (the wisp is gone and she stands a little further on: small differences).
+    const std::string back = output();
+    EXPECT_NE(back.find("[Zone] the party is placed at the enemy's place <bt_demo> (2.50, 0.00, 6.00)\n", fightStart),
+              std::string::npos)
+        << back;
+    const long returned = looks.empty() ? -1 : looks.back().number;
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(60), [&] { return endsStill(returned, std::chrono::seconds(1)); }))
+        << "the field did not come to rest after the battle:\n"
+        << seen << output();
+    const Look after = looks.back();
+    EXPECT_TRUE(after.world()) << after.said();
+    EXPECT_NEAR(after.sky, field.sky, 0.05) << field.said() << after.said();
+    EXPECT_NEAR(after.ground, field.ground, 0.05) << field.said() << after.said();
+    EXPECT_NEAR(after.standing, field.standing, 0.04) << field.said() << after.said();
+    // Not the battle's view, whose sky differs from the field's.
+    EXPECT_GT(std::abs(after.sky - rested.sky), 0.05) << rested.said() << after.said();
 }
 
 // The losing setting (a data folder of its own): her battle with the wisp is the demo's, but
