@@ -678,6 +678,10 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     const char* const kEmptyPlace = "は、パーティのバトルメンバーにキャラ登録されていないため無視します";
     EXPECT_NE(text.find(std::string("バトルシーンのエントリーメンバーNo(1)") + kEmptyPlace), std::string::npos) << text;
     EXPECT_NE(text.find(std::string("バトルシーンのエントリーメンバーNo(2)") + kEmptyPlace), std::string::npos) << text;
+    // The battle made her battle object and the wisp's: they take their places on the battle's
+    // stage (three metres behind its centre for her), not the scene's origin all together.
+    EXPECT_NE(text.find(")]_init, 0.000 0.000 -3.000\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<bte001>(oh:8)]_init, 0.000 0.000 0.000\n"), std::string::npos) << text;
 
     // The battle's camera at rest: the world drawn, another view than the field's (the battle
     // looks along the stage from behind the party's side, over more sky).
