@@ -802,8 +802,9 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     const std::size_t fight = output().find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
     // The script bites once the battle's clock has run. The tour's question may have opened
     // just as the battle began and hold the battle's menu: one confirm answers it (when none
-    // is open the confirm is one strike of hers, which the wisp outlives).
-    const char* const kBite = "<ab_bite>";
+    // is open the confirm is one strike of hers, which the wisp outlives). The bite lands: its
+    // damage number shows over her and goes.
+    const char* const kBite = "destroyProduct: #DamagePop";
     const auto biteDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (output().find(kBite, fight) == std::string::npos && std::chrono::steady_clock::now() < biteDeadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
