@@ -237,6 +237,16 @@ void GuiMainMenuList::setCursor(std::int32_t row) {
     cursor_ = row;
 }
 
+std::int32_t GuiMainMenuList::getCursorId() const { return inRange(cursor_) ? values_[cursor_] : 0; }
+
+void GuiMainMenuList::cursorUpWrap() {
+    if (count_ > 0) setCursor((cursor_ + count_ - 1) % count_);
+}
+
+void GuiMainMenuList::cursorDownWrap() {
+    if (count_ > 0) setCursor((cursor_ + 1) % count_);
+}
+
 GuiMainMenuList::Vector GuiMainMenuList::getCursorPosition() const {
     if (cursor_ == -1) return Vector{0.0f, 0.0f, 0.0f, 0.0f};
     const float y = mode_ == 2 ? 18.0f : 18.0f + kRowPitch * float(cursor_);

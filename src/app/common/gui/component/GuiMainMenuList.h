@@ -54,6 +54,11 @@ public:
     void setItemMark(std::int32_t row, bool on);
     void setItemMarkTime(std::int32_t row, float time);
     void setCursor(std::int32_t row);
+    // The cursor row's value; 0 without a cursor row.
+    std::int32_t getCursorId() const;
+    // One row up or down through setCursor, wrapping; nothing on an empty list.
+    void cursorUpWrap();
+    void cursorDownWrap();
     Vector getCursorPosition() const;
     // {x, y, width, height} in the parent's space; row -1 the whole list.
     Vector getItemRect(std::int32_t row) const;

@@ -189,6 +189,28 @@ TEST_F(GuiMainMenuListTest, RectanglesAndCursorPositions) {
     delete list;
 }
 
+TEST_F(GuiMainMenuListTest, WrappingCursorMovesAndTheCursorRowsValue) {
+    struct Case {
+        std::int32_t rows, cursor;
+        bool down;
+        std::int32_t after, id;
+    };
+    const Case cases[] = {
+        {3, 0, false, 2, 20}, {3, 2, true, 0, 0}, {3, 1, true, 2, 20},
+        {3, -1, true, 0, 0},  {1, 0, true, 0, 0}, {0, -1, true, -1, 0},
+    };
+    for (const Case& c : cases) {
+        GuiMainMenuList* list = listWith(c.rows, 0, c.cursor);
+        if (c.down)
+            list->cursorDownWrap();
+        else
+            list->cursorUpWrap();
+        EXPECT_EQ(list->cursor(), c.after) << c.rows << " rows from " << c.cursor;
+        EXPECT_EQ(list->getCursorId(), c.id) << c.rows << " rows from " << c.cursor;
+        delete list;
+    }
+}
+
 TEST_F(GuiMainMenuListTest, ASeventeenthRowIsRefused) {
     GuiMainMenuList* list = listWith(16, 1, 0);
     EXPECT_EQ(list->count(), 16);
