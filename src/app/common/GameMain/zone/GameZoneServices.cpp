@@ -41,6 +41,7 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
 #include <app/common/main/MainStateMachine.h>
+#include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
@@ -326,9 +327,35 @@ std::int32_t noSaveManager(Varn::Kiva::Engine::SaidOnce& said, const char* which
 Varn::Kiva::Engine::SaidOnce gNoApplicationSave, gNoSaveManagerLoad, gNoManualLoad;
 }  // namespace
 
-std::int32_t GameZoneServices::loadApplicationSave() { return noSaveManager(gNoApplicationSave, "the application save's load"); }
-std::int32_t GameZoneServices::saveManagerLoad() { return noSaveManager(gNoSaveManagerLoad, "the save manager's load"); }
-std::int32_t GameZoneServices::saveManagerManualLoad() { return noSaveManager(gNoManualLoad, "the save manager's manual load"); }
+// The zone's save manager is the application's automatic creator, over the automatic save of
+// the database's current slot: loaded whole (the application save), loaded for its world
+// state only once the load flag is set, or read without a section (the manual load, whose
+// image the creator holds for the saves that keep the world state).
+main::AutoSaveDataCreator* GameZoneServices::saveManager() const { return game_ ? game_->GetAutoSaveDataCreator() : nullptr; }
+
+std::int32_t GameZoneServices::loadApplicationSave() {
+    main::AutoSaveDataCreator* creator = saveManager();
+    return creator ? creator->updateLoad() : noSaveManager(gNoApplicationSave, "the application save's load");
+}
+
+std::int32_t GameZoneServices::saveManagerLoad() {
+    main::AutoSaveDataCreator* creator = saveManager();
+    return creator ? creator->updateLoad() : noSaveManager(gNoSaveManagerLoad, "the save manager's load");
+}
+
+std::int32_t GameZoneServices::saveManagerManualLoad() {
+    main::AutoSaveDataCreator* creator = saveManager();
+    return creator ? creator->updateReadOnly() : noSaveManager(gNoManualLoad, "the save manager's manual load");
+}
+
+void GameZoneServices::setSaveManagerLoadFlag() {
+    if (main::AutoSaveDataCreator* creator = saveManager()) creator->worldStateOnly = 1;
+}
+
+// A zone torn down before its load ran leaves no world-state-only flag for the next load.
+void GameZoneServices::resetSaveManager() {
+    if (main::AutoSaveDataCreator* creator = saveManager()) creator->worldStateOnly = 0;
+}
 
 bool GameZoneServices::fieldReleased() {
     const field::PlayerController* player = field::PlayerController::getInstance();

@@ -5,7 +5,9 @@
 // the window system going away, with one line saying so. Holding W in the field walks the
 // heroine up to the wall ahead of her, where she stays; the tour's question shows on its dark
 // blue body. Escape in the field saves into a new slot from the pause, and the next start's
-// Continue loads it.
+// Continue loads it: she stands where she was saved, and saving over that slot asks first; a
+// slot the pack tool made loads with its placement, money, clocks and items (the slots are
+// read back with the game's own save key).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -22,11 +24,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../../../../platform/window/Fixtures/Xvfb.h"
+#include "SlotReader.h"
 
 extern char** environ;
 
@@ -907,6 +911,28 @@ TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) 
 class ProgramSavingOnXvfb : public ProgramLoadingOnXvfb {
 protected:
     void prepareFolder() override {}  // no slot files: the game makes its own
+    static std::string fileBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A slot file's sections, read with this run's save digest (from its log).
+    std::map<std::string, std::vector<std::uint8_t>> sectionsOf(const std::string& bytes) const {
+        std::map<std::string, std::vector<std::uint8_t>> out;
+        std::string why;
+        EXPECT_TRUE(slotreader::readSlot(bytes, slotreader::digestSections(output()), fileBytes(DEMO_RESIDENT_FILE),
+                                         &out, &why))
+            << why;
+        return out;
+    }
+    // Where the field's player was made, from the output after from; false when not yet.
+    bool madeAt(std::size_t from, float at[3]) const {
+        const std::string said = output();
+        const std::size_t made = said.find("[Field] the player <", from);
+        if (made == std::string::npos) return false;
+        const std::size_t place = said.find("created at (", made);
+        return place != std::string::npos &&
+               std::sscanf(said.c_str() + place, "created at (%f, %f, %f)", &at[0], &at[1], &at[2]) == 3;
+    }
     std::string slotFile(int number) const {
         char name[32];
         std::snprintf(name, sizeof name, "/qorvex-%02d.dat", number);
@@ -1092,6 +1118,7 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     EXPECT_LT(std::hypot(at[0] - saved[0], at[2] - saved[2]), 0.05f)
         << "at (" << at[0] << ", " << at[2] << "), saved at (" << saved[0] << ", " << saved[2] << ")";
     EXPECT_LT(std::fabs(at[1] - saved[1]), 0.05f);
+
 }
 
 // The field's pause forbids leaving: its quit line is disabled while the zone is in the field
@@ -1125,6 +1152,105 @@ TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGam
     ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", back)) << output().substr(back);
     EXPECT_EQ(output().find("SaveDataCreator:", back), std::string::npos) << "back to the game saved";
     EXPECT_EQ(output().find("fatal", paused), std::string::npos) << output().substr(paused);
+}
+
+// The demo's slot, made by the pack tool, in the user folder: Continue loads it and the heroine
+// stands where its party section says. The first save after the load (Save on the pause) makes
+// the automatic slot from the game as it stands, so that slot shows what the load restored:
+// the slot's money, zone and placement, its play time and world clock no earlier than saved,
+// its item bags as they were. (A new game's money, clock and bags are zeros, and the play clock
+// does not run, so only a slot of its own values shows them restored.) Saving over the loaded
+// slot then asks first and writes the same.
+class ProgramResumingOnXvfb : public ProgramSavingOnXvfb {
+protected:
+    void prepareFolder() override { ProgramLoadingOnXvfb::prepareFolder(); }
+};
+
+TEST_F(ProgramResumingOnXvfb, ContinueOnTheToolMadeSlotPutsHerWhereItSaysWithItsMoneyClockAndItemsAndSavingOverItAsksFirst) {
+    const auto started = std::chrono::steady_clock::now();
+    const unsigned long window = continueFromTheTitle();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(waitForOutput("[Field] the player <")) << output();
+    ASSERT_TRUE(waitForOutput("created at (", output().find("[Field] the player <"))) << output();
+    const auto demo = sectionsOf(slot);
+    slotreader::Party expected;
+    ASSERT_TRUE(slotreader::partyOf(demo, &expected)) << "the demo slot has no party section";
+    // The slot's own: away from the start marker, with money and play time of its own.
+    ASSERT_GT(std::hypot(expected.position[0], expected.position[2]), 1.0f);
+    ASSERT_GT(expected.money, 0u);
+    ASSERT_GT(expected.playTicks, 0u);
+    float at[3] = {0, 0, 0};
+    ASSERT_TRUE(madeAt(0, at)) << output();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(at[i], expected.position[i], 0.05f) << "axis " << i;
+
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n" << seen << output();
+    press(window, "Escape");
+    ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
+    const std::size_t paused = output().size();
+    ASSERT_TRUE(moveCursorSettled(window, 0)) << "the pause choice's cursor did not reach save";
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("AutoSaveData Not Exist!\n", paused)) << output().substr(paused);
+    // Written once the slot list is made again after it.
+    const std::size_t noAutomatic = output().find("AutoSaveData Not Exist!\n", paused);
+    for (std::size_t from = noAutomatic, lists = 0; lists < 2; ++lists) {
+        ASSERT_TRUE(waitForOutput("destroyProduct: enumeration", from + 1)) << output().substr(paused);
+        from = output().find("destroyProduct: enumeration", from + 1);
+    }
+    const double playedAtMost = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto resumed = sectionsOf(fileBytes(slotFile(50)));
+    slotreader::Party party;
+    ASSERT_TRUE(slotreader::partyOf(resumed, &party)) << "the automatic slot has no party section";
+    EXPECT_EQ(party.money, expected.money);
+    EXPECT_EQ(party.zone, expected.zone);
+    EXPECT_GE(party.playTicks, expected.playTicks) << "the play time went back";
+    EXPECT_LE(party.playTicks, expected.playTicks + std::uint64_t((playedAtMost + 1) * 300000))
+        << "more play time than the run lasted: the clock did not come from the slot";
+    EXPECT_GE(party.worldTime, expected.worldTime) << "the world clock went back";
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(party.position[i], expected.position[i], 0.05f) << "axis " << i;
+    int bags = 0;
+    for (const auto& [name, bytes] : demo)
+        if (name.rfind("ItemBag", 0) == 0) {
+            ++bags;
+            EXPECT_EQ(resumed.at(name), bytes) << name;
+        }
+    EXPECT_EQ(bags, 10);
+    EXPECT_EQ(fileBytes(slotPath()), slot) << "the loaded slot is untouched until a save over it";
+
+    // The screen's focus is on the slot just loaded ("Save Data 1"): saving over it asks
+    // first, the answer standing on no; yes writes it over with the game as loaded.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::size_t listed = output().size();
+    int asked = -1;
+    for (int tries = 0; tries < 5 && asked < 0; ++tries) {
+        press(window, "Return");
+        asked = cursorLine(now(), std::chrono::seconds(6));
+    }
+    ASSERT_GE(asked, 1) << "saving over the slot asked nothing:\n" << output().substr(listed);
+    EXPECT_EQ(settledCursorLine(), 2) << "the question over a slot does not stand on no";
+    EXPECT_EQ(fileBytes(slotPath()), slot) << "written before the answer";
+    ASSERT_TRUE(moveCursorSettled(window, 1)) << "the question's cursor did not reach yes";
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", listed)) << output().substr(listed);
+    EXPECT_FALSE(std::filesystem::exists(slotFile(1))) << "a new slot was written instead";
+    const std::string overBytes = fileBytes(slotPath());
+    ASSERT_NE(overBytes, slot) << "the slot was not written over";
+    const auto over = sectionsOf(overBytes);
+    slotreader::Party again;
+    ASSERT_TRUE(slotreader::partyOf(over, &again));
+    EXPECT_EQ(again.money, expected.money);
+    EXPECT_EQ(again.zone, expected.zone);
+    EXPECT_GE(again.playTicks, expected.playTicks);
+    EXPECT_GE(again.worldTime, expected.worldTime);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(again.position[i], expected.position[i], 0.05f) << "axis " << i;
+    for (const auto& [name, bytes] : demo) {
+        if (name.rfind("ItemBag", 0) == 0) {
+            EXPECT_EQ(over.at(name), bytes) << name;
+        }
+    }
 }
 
 }  // namespace

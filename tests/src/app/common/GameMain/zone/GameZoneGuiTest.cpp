@@ -602,5 +602,27 @@ TEST_F(GameZoneResultTest, TheGameOverStateShowsTheTitleAndTakesTheRestartAnswer
     EXPECT_EQ(manager->getGameOverId(), -1);
 }
 
+// The save from the pause takes the resident key guide away while the save's screens stand and
+// brings it back at the end only while the GUI is still paused.
+TEST_F(GameZoneGuiTest, TheSaveFromThePauseClosesTheKeyGuideAndOpensItAgainWhilePaused) {
+    frame();
+    ASSERT_EQ(manager->getKeyGuideState(), gui::GuiProduct::kClosed) << "no resident key guide";
+    GameZoneStateServices state(nullptr);
+    manager->openKeyGuide();
+    ASSERT_EQ(manager->getKeyGuideState(), gui::GuiProduct::kOpening);
+    state.startSaveNotice();
+    EXPECT_EQ(manager->getKeyGuideState(), gui::GuiProduct::kClosing);
+    for (int i = 0; i < 60; ++i) frame();
+    ASSERT_EQ(manager->getKeyGuideState(), gui::GuiProduct::kClosed);
+    state.closeSaveConfirmation();
+    EXPECT_EQ(manager->getKeyGuideState(), gui::GuiProduct::kOpening);
+    // The sequence asks for the guide again only while the GUI is paused.
+    EXPECT_FALSE(state.saveConfirmationUp());
+    manager->setPauseMode(true, 0);
+    EXPECT_TRUE(state.saveConfirmationUp());
+    manager->setPauseMode(false, 0);
+    EXPECT_FALSE(state.saveConfirmationUp());
+}
+
 }  // namespace
 }  // namespace vireo
