@@ -195,8 +195,9 @@ void MainStateMachine::onEnter(MainState next, MainState previous) {
         denyCounter_.store(0);
         s.resetFileControllerMode();
         initializeGameSystems();
-        if (resetFlag_) {
+        if (resetFlag_ || gameOverFlag_) {
             resetFlag_ = false;
+            gameOverFlag_ = false;
             post(kPostStartRoad);
         }
         break;

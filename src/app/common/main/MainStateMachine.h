@@ -129,6 +129,10 @@ public:
     // leaves it clear, so the hub stays where the shutdown waits for it.
     void setResetFlag(bool on) { resetFlag_ = on; }
     bool getResetFlag() const { return resetFlag_; }
+    // Set by the zone's actions when a lost battle ends the game: like the reset flag, the hub
+    // that the disposal leads back to starts the road again (to the title) and clears it.
+    void setGameOverFlag(bool on) { gameOverFlag_ = on; }
+    bool getGameOverFlag() const { return gameOverFlag_; }
 
     // kind 0: the field's first setting (and the field-play flag 1 while a zone exists);
     // kind 1: max(value - 1, 0) as the second setting.
@@ -172,6 +176,7 @@ private:
     bool pauseFlag_ = true;
     bool zonePauseMark_ = false;
     bool resetFlag_ = false;
+    bool gameOverFlag_ = false;
     std::int32_t disposeStep_ = 0;
     std::int32_t loadStep_ = -1;  // -1: no load flow runs
     std::int32_t loadResult_ = 0;

@@ -149,6 +149,7 @@ private:
         bool busFade = false;
         std::uint32_t restartTask = 0;
         std::int32_t cinema = -1;
+        bool effectStarted = false;  // the main zone's "f796" started on the way back
     } back_;
     struct GameOverWork {
         std::int32_t step = 0;

@@ -674,7 +674,10 @@ std::int32_t ZoneStateAction::runEncountBack(ZoneActionRecord& r) {
         r.step = 2;
         return 0;
     case 2:
-        if (services_->currentZone() != kZoneMain || services_->namedEffectPlaying("f796")) r.step = 3;
+        // Only an effect that was started is waited for: the action would otherwise hold the
+        // runner's queue for ever, and the zone's release waits for an empty queue.
+        if (services_->currentZone() != kZoneMain || !back_.effectStarted || services_->namedEffectPlaying("f796"))
+            r.step = 3;
         return 0;
     default:
         return kDone;
@@ -841,6 +844,7 @@ std::int32_t ZoneStateAction::encountBackStep() {
             services_->setOperationBlock(2, false);
             if (bit(battle_.flags, 9)) services_->clearFieldBattleRecord();
             services_->reloadResidentSounds();
+            if (services_->currentZone() == kZoneMain) w.effectStarted = services_->startNamedEffect("f796");
             if (services_->fieldBattleFlag(5) && w.result == 1) services_->fadeCrossFadeFilter(750.0f);
             if (w.result == 1) callback("_sys_cb_enc_out", w.scene);
             w.step = 15;

@@ -307,6 +307,9 @@ public:
     virtual void setBackgroundBattleFlag(bool /*on*/) {}
     virtual bool backgroundBusy() { return false; }
     virtual bool namedEffectPlaying(const char* /*name*/) { return false; }
+    // Starts the field object manager's named effect; answers whether it started (false
+    // without named effects, so nothing waits for it to play).
+    virtual bool startNamedEffect(const char* /*name*/) { return false; }
     virtual void fieldReturnFromBattle() {}
 
     // Encounter back.

@@ -276,8 +276,9 @@ void showDamagePop(std::int32_t object, std::int32_t value, std::int32_t value2,
 
 }  // namespace
 
+// The pop is sized by its first value and counts up to its second: both are the amount shown.
 void GameBattleServices::hudDamagePopup(const battle::BattleDamagePopup& popup) {
-    showDamagePop(popup.sceneObject, popup.value, popup.secondValue, popup.thirdValue, popup.kind, popup.flags);
+    showDamagePop(popup.sceneObject, popup.value, popup.value, popup.thirdValue, popup.kind, popup.flags);
 }
 
 void GameBattleServices::hudLeaderRow(std::int32_t kind, std::int32_t hp, std::int32_t maxHp) {

@@ -280,6 +280,7 @@ public:
     void setBackgroundBattleFlag(bool on) override;
     void setBattleBlockSet(bool on) override;
     void fieldReturnFromBattle() override;
+    void placePartyAfterBattle() override;
     void setResultBusy(bool on) override;
     bool resultBusy() override;
     // The encounter camera: the zone's controller as a control of the camera (its slot, -1
@@ -301,13 +302,15 @@ public:
     void setScreenEnvSwitch(std::int32_t a, std::int32_t b, std::int32_t c) override;
     // The defeat's owners that keep nothing for it yet, each said once: the party holder's
     // restart placement (0: the party stays where the battle left it), the scene data sheet's
-    // restart points (-1; none to place at, false), the main state machine's game-over flag
-    // and the field's game-over notice.
+    // restart points (-1; none to place at, false) and the field's game-over notice. The
+    // game-over flag marks the main state machine.
     std::int32_t restartPlacements() override;
     std::int32_t findRestartPoint(const char* name, bool* hasScript) override;
     bool placeAtRestartPoint(std::int32_t index) override;
     void setMainGameOverFlag() override;
     void notifyFieldGameOver() override;
+    // The field object manager keeps no named effects yet: none starts (said once).
+    bool startNamedEffect(const char* name) override;
 
     // The save before a jump over the application's creators (GameZoneStateServicesSave.cpp):
     // the automatic and the slot creator's save steps (-1 with a report without the creator),

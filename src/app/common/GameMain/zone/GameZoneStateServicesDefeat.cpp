@@ -1,10 +1,12 @@
 // The zone state machine's neighbours on the way back from a battle and into a defeat: the
 // sound buses the game over and the restart mute and fade, the screen fade and the screen
 // capture the defeat waits on, and the screen environment's switches of the skip end.
+#include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
+#include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/sound/BusManager.h>
 #include <util/lib_sys/DebugLog.h>
@@ -107,9 +109,22 @@ bool GameZoneStateServices::placeAtRestartPoint(std::int32_t) {
     return false;
 }
 
+// The defeat's end of the game: the hub that the disposal leads back to starts the road again.
 void GameZoneStateServices::setMainGameOverFlag() {
+    main::MainStateMachine* machine = game_ != nullptr ? game_->GetMainStateMachine() : nullptr;
+    if (!machine) {
+        debugPrintf("[Zone] no main state machine to mark the game over on\n");
+        return;
+    }
+    machine->setGameOverFlag(true);
+}
+
+bool GameZoneStateServices::startNamedEffect(const char* name) {
     static std::atomic<bool> said{false};
-    sayAbsentOnce(said, "[Zone] the main state machine keeps no game-over flag yet\n");
+    if (!said.exchange(true))
+        debugPrintf("[Zone] the field object manager keeps no named effects yet: <%s> is not started\n",
+                    name != nullptr ? name : "");
+    return false;
 }
 
 void GameZoneStateServices::notifyFieldGameOver() {

@@ -163,6 +163,21 @@ void GameZoneStateServices::setBattleBlockSet(bool on) {
     bg->setBattleBlockSet(name);
 }
 
+// The party holder keeps no placement after a battle, so the party stands where the touched
+// enemy stood when the encounter was recorded.
+void GameZoneStateServices::placePartyAfterBattle() {
+    const db::FieldBattleApi* api = db::FieldBattleApi::instance();
+    if (api == nullptr || !api->isEncounterValid()) {
+        debugPrintf("[Zone] no encounter record: the party stays where the battle left it\n");
+        return;
+    }
+    const db::FieldEncounterInfo& record = api->getEncounter();
+    field::api::PlacePartyAt(0, &record.objectMatrix, 1);
+    const auto& at = record.objectMatrix.row[3];
+    debugPrintf("[Zone] the party is placed at the enemy's place <%s> (%.2f, %.2f, %.2f)\n", record.objectName.c_str(),
+                double(at.x), double(at.y), double(at.z));
+}
+
 void GameZoneStateServices::fieldReturnFromBattle() {
     if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance()) objects->returnFromBattle();
 }

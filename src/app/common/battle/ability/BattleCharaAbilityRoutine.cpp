@@ -269,9 +269,10 @@ std::int32_t BattleChara::getDamageSourceBonus(const BattleDamageSource& source,
     db::BattleDamageSourceInfo row;
     source.getInfoForHit(row, source.hitIndex);
     std::int64_t result = getAutoAbilityBonus(row, style);
-    // The single-target test reads the ability's own damage source when the ability exists.
+    // The single-target test reads the damage source the ability names when the ability exists.
     const db::BattleAbilityInfo ability(source.abilityLabel);
-    const db::BattleDamageSourceInfo named = ability.isBound() ? db::BattleDamageSourceInfo(source.abilityLabel) : row;
+    const db::BattleDamageSourceInfo named =
+        ability.isBound() ? db::BattleDamageSourceInfo(FixedName::fromText(ability.getRtDamageSource())) : row;
     const bool exists = named.isBound();
     if (hasAutoAbility(108, style)) {
         if (exists && !named.isHitNonTarget()) result += getAutoAbilityValue(108, style);

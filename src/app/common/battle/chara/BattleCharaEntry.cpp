@@ -25,6 +25,8 @@ constexpr std::int32_t kFullStartAbility = 96;
 using Vector = Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 constexpr std::int32_t kFieldEntryBattleFlag = 23;
+// Character flag: the battle made the scene object (the field had none for the character).
+constexpr std::int32_t kMadeByBattleFlag = 126;
 constexpr std::uint32_t kPopInEffectKinds[2] = {2097205u, 2097168u};
 constexpr std::uint32_t kPopInRequestFlags = 1026u;
 constexpr const char* kCaller = "BattleChara::resetForBattle";
@@ -134,7 +136,10 @@ void BattleChara::initForSceneObject(std::int32_t object, const void* reset, con
         m = *given;
     } else if (reset != nullptr) {
         m = placement;
-    } else if (BattleMain::testFlag(kFieldEntryBattleFlag) && testFlag(71) != 0 && testFlag(76) == 0) {
+    } else if (BattleMain::testFlag(kFieldEntryBattleFlag) && testFlag(71) != 0 && testFlag(76) == 0 &&
+               testFlag(kMadeByBattleFlag) == 0) {
+        // A field character fights where it stands; one the battle has just made stands at the
+        // scene's origin and takes its database character's place like any other.
         scene::api::GetObjectGlobalMatrix(object, &m);
     } else if (!databaseChara.isEmpty()) {
         databaseChara.getTransform(&m);

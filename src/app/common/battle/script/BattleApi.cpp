@@ -299,11 +299,11 @@ void setAggressiveActionValue(std::int32_t index, std::int32_t value) {
     });
 }
 
+// The battle's mode is the one its camera-mode switch sets: -1 none, 0 main, 1 arts, 3 the
+// cinematic battle mode, 4 a skill cinema. Read without the lock, as effects ask it mid-draw.
 std::int32_t getBattleMode() {
-    if (BattleMain::instance() == nullptr) return -1;
-    static ::Varn::Kiva::Engine::SaidOnce said;
-    absent(said, "the battle's mode switch");
-    return -1;
+    const BattleMain* battle = BattleMain::instance();
+    return battle != nullptr ? battle->cameraMode : -1;
 }
 
 void dispatchActionProp(std::int32_t, std::int32_t, std::int32_t, const void*) {

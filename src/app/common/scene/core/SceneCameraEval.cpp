@@ -234,6 +234,12 @@ void makeRendererView(Matrix44& out, const Vector& eye, const Vector& target, co
     out[3] = Vector(-dot(r, eye), -dot(u, eye), dot(f, eye), 1.0f);
 }
 
+// Whether the engine camera's projection is built from these values (a field of view in
+// radians, a positive aspect and ordered clip planes).
+bool engineProjectionMade(const CameraParams& c, float fov) {
+    return fov > 0.0f && fov < 3.14159f && c.aspect > 0.0f && c.farClip > c.nearClip && c.nearClip > 0.0f;
+}
+
 }  // namespace
 
 void Scene::updateCamera() {
@@ -261,11 +267,22 @@ void Scene::updateCamera() {
     makeRendererView(view, pose[3],
                      Vector(pose[3].x + pose[2].x, pose[3].y + pose[2].y, pose[3].z + pose[2].z, 1.0f), pose[1],
                      pose);
-    Matrix44 viewProjection;
-    projectionA_.multiply(viewProjection, view);
     updateOccluderFade(*camera,
                        Vector(pose[3].x + pose[2].x, pose[3].y + pose[2].y, pose[3].z + pose[2].z, 1.0f));
     feedCameraServices(*camera, pose, fov);
+    // Points project as the renderer draws them: through the engine camera's projection, whose
+    // field of view is in radians. The pixel frustum reads it as degrees, which put every point
+    // off the centre lines far outside the screen; it stays only for a field of view the
+    // engine's projection refuses.
+    Matrix44 viewProjection;
+    if (engineProjectionMade(c, fov)) {
+        lock(kCameraLock);
+        const Matrix44 projection = cameraParameter_.projection;
+        unlock(kCameraLock);
+        projection.multiply(viewProjection, view);
+    } else {
+        projectionA_.multiply(viewProjection, view);
+    }
     setCameraMatrices(pose, viewProjection, fov);
     updateProjection();
 }
@@ -299,7 +316,7 @@ void Scene::feedCameraServices(SceneCamera& camera, const Matrix44& pose, float 
     block.nearPlane = c.nearClip;
     block.farPlane = c.farClip;
     makeRendererView(block.view, position, target, up, pose);
-    if (fov > 0.0f && fov < 3.14159f && c.aspect > 0.0f && c.farClip > c.nearClip && c.nearClip > 0.0f)
+    if (engineProjectionMade(c, fov))
         Varn::Kiva::Engine::Math::makePerspectiveDepth01(block.projection, fov, c.aspect, c.nearClip,
                                                          c.farClip);
     lock(kCameraLock);

@@ -810,6 +810,10 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     const char* const kEmptyPlace = "は、パーティのバトルメンバーにキャラ登録されていないため無視します";
     EXPECT_NE(text.find(std::string("バトルシーンのエントリーメンバーNo(1)") + kEmptyPlace), std::string::npos) << text;
     EXPECT_NE(text.find(std::string("バトルシーンのエントリーメンバーNo(2)") + kEmptyPlace), std::string::npos) << text;
+    // The battle made her battle object and the wisp's: they take their places on the battle's
+    // stage (three metres behind its centre for her), not the scene's origin all together.
+    EXPECT_NE(text.find(")]_init, 0.000 0.000 -3.000\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<bte001>(oh:8)]_init, 0.000 0.000 0.000\n"), std::string::npos) << text;
 
     // The battle's camera at rest: the world drawn, another view than the field's (the battle
     // looks along the stage from behind the party's side, over more sky).
@@ -861,14 +865,35 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
         press(window, "Return");
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
     }
-    EXPECT_TRUE(backInField()) << output();
+    ASSERT_TRUE(backInField()) << output();
     EXPECT_EQ(output().find("btl/sys/ApiExpression is not loaded"), std::string::npos) << output();
+
+    // The way back placed her where the encounter's record in the database says the touched
+    // wisp stood, and the field's camera came back behind her: once at rest, the frame shows
+    // the field as the one before the battle did, in the same shares of sky, ground and what
+    // stands on it (the wisp is gone and she stands a little further on: small differences).
+    const std::string back = output();
+    EXPECT_NE(back.find("[Zone] the party is placed at the enemy's place <bt_demo> (2.50, 0.00, 6.00)\n", fightStart),
+              std::string::npos)
+        << back;
+    const long returned = looks.empty() ? -1 : looks.back().number;
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(60), [&] { return endsStill(returned, std::chrono::seconds(1)); }))
+        << "the field did not come to rest after the battle:\n"
+        << seen << output();
+    const Look after = looks.back();
+    EXPECT_TRUE(after.world()) << after.said();
+    EXPECT_NEAR(after.sky, field.sky, 0.05) << field.said() << after.said();
+    EXPECT_NEAR(after.ground, field.ground, 0.05) << field.said() << after.said();
+    EXPECT_NEAR(after.standing, field.standing, 0.04) << field.said() << after.said();
+    // Not the battle's view, whose sky differs from the field's.
+    EXPECT_GT(std::abs(after.sky - rested.sky), 0.05) << rested.said() << after.said();
 }
 
 // The losing setting (a data folder of its own): her battle with the wisp is the demo's, but
 // the scene's script takes her down to one hit point and has the wisp bite her. The bite
 // plays through (the wisp's strike waits for its action), she falls, the battle is lost, and
-// the way back from it runs into the game-over title and its notice.
+// the way back from it runs into the game-over title and its notice, and the game starts over
+// from the title into the field.
 class ProgramLosingOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1"}; }
@@ -909,8 +934,9 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     const std::size_t fight = output().find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
     // The script bites once the battle's clock has run. The tour's question may have opened
     // just as the battle began and hold the battle's menu: one confirm answers it (when none
-    // is open the confirm is one strike of hers, which the wisp outlives).
-    const char* const kBite = "<ab_bite>";
+    // is open the confirm is one strike of hers, which the wisp outlives). The bite lands: its
+    // damage number shows over her and goes.
+    const char* const kBite = "destroyProduct: #DamagePop";
     const auto biteDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (output().find(kBite, fight) == std::string::npos && std::chrono::steady_clock::now() < biteDeadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -949,8 +975,28 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     }
     ASSERT_TRUE(answered) << output();
     EXPECT_TRUE(waitForOutput("destroyProduct: #GameOver", over)) << output();
-    EXPECT_TRUE(waitForOutput("[Zone] the main state machine keeps no game-over flag yet", over)) << output();
-    EXPECT_TRUE(waitForOutput("main state change [STATE_ZONE] -> [STATE_SYSTEM_END]\n", over)) << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_ZONE] -> [STATE_SYSTEM_END]\n", over)) << output();
+    // The game over marked the main state machine: the game is disposed of and the hub starts
+    // the road again, through the logo to the title, where confirm starts a new game and the
+    // field is drawn again.
+    const std::size_t ended = output().find("main state change [STATE_ZONE] -> [STATE_SYSTEM_END]", over);
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SYSTEM_END] -> [STATE_DISPOSE_RESOURCE]\n", ended))
+        << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_DISPOSE_RESOURCE] -> [STATE_DEBUG_MENU]\n", ended))
+        << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_DEBUG_MENU] -> [STATE_SHOW_LOGO]\n", ended)) << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n", ended)) << output();
+    EXPECT_EQ(output().find("[Zone] no main state machine to mark the game over on"), std::string::npos);
+    const std::size_t titled = output().find("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]", ended);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n", titled))
+        << output();
+    const long again = looks.back().number;
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(again, std::chrono::seconds(1)); }))
+        << "the field did not come to rest again:\n"
+        << seen << output();
+    EXPECT_TRUE(looks.back().world()) << seen;
 }
 
 // A second into the field the demo's tour asks "Which way?" in a system window centred on the

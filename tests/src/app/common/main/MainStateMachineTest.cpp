@@ -593,27 +593,36 @@ TEST_F(MainStateMachineTest, SystemEndDisposesAndComesBackToTheHub) {
     EXPECT_NE(all.find("gameBegins", ended), std::string::npos) << all;
 }
 
-// A game quit to the title: the zone's reset flag makes the hub that the disposal leads to
-// start the road again once (TRIGGER_START, in the next frame); a system exit, without the
-// flag, stays at the hub, where the application's shutdown waits for it.
-TEST_F(MainStateMachineTest, AfterTheDisposalTheResetFlagStartsTheRoadAgainAndASystemExitStaysAtTheHub) {
-    for (const bool reset : {true, false}) {
-        SCOPED_TRACE(reset ? "quit to the title" : "system exit");
+// A game quit to the title or lost: the zone's reset flag or its game-over flag makes the hub
+// that the disposal leads to start the road again once (TRIGGER_START, in the next frame); a
+// system exit, without either, stays at the hub, where the application's shutdown waits for it.
+TEST_F(MainStateMachineTest, AfterTheDisposalTheResetOrGameOverFlagStartsTheRoadAgainAndASystemExitStaysAtTheHub) {
+    struct Case {
+        const char* name;
+        bool reset;
+        bool gameOver;
+    };
+    for (const Case& c : {Case{"quit to the title", true, false}, Case{"game over", false, true},
+                          Case{"both", true, true}, Case{"system exit", false, false}}) {
+        SCOPED_TRACE(c.name);
+        const bool road = c.reset || c.gameOver;
         Rig rig;
         m::MainStateMachine machine;
         machine.setServices(&rig);
         Place(machine, m::STATE_ZONE);
         m::testing::setGameSystemsUp(true);  // a game in play
-        machine.setResetFlag(reset);
+        machine.setResetFlag(c.reset);
+        machine.setGameOverFlag(c.gameOver);
         ASSERT_TRUE(machine.fireTrigger(m::TRIGGER_SYSTEM_END));
         ASSERT_TRUE(machine.fireTrigger(m::TRIGGER_DISPOSE));
         for (int i = 0; i < 8 && machine.getStateValue() != m::STATE_DEBUG_MENU; ++i) machine.update();
         ASSERT_EQ(machine.getStateValue(), m::STATE_DEBUG_MENU);
         EXPECT_FALSE(machine.getResetFlag());
+        EXPECT_FALSE(machine.getGameOverFlag());
         machine.update();
-        EXPECT_EQ(machine.getStateValue(), reset ? m::STATE_SHOW_LOGO : m::STATE_DEBUG_MENU);
+        EXPECT_EQ(machine.getStateValue(), road ? m::STATE_SHOW_LOGO : m::STATE_DEBUG_MENU);
         for (int i = 0; i < 3; ++i) machine.update();
-        EXPECT_EQ(machine.getStateValue(), reset ? m::STATE_SHOW_LOGO : m::STATE_DEBUG_MENU) << "once";
+        EXPECT_EQ(machine.getStateValue(), road ? m::STATE_SHOW_LOGO : m::STATE_DEBUG_MENU) << "once";
     }
 }
 

@@ -147,6 +147,21 @@ public:
     void releaseNpcSet() override { ++npcSetReleases; }
     std::int32_t npcSetReleases = 0;
 
+    // The main zone's named effect of the way back: started when the rig has named effects,
+    // playing a number of asks after its start (-1 never).
+    bool startNamedEffect(const char* name) override {
+        startedEffects.push_back(name);
+        return effectStarts;
+    }
+    bool namedEffectPlaying(const char* name) override {
+        if (startedEffects.empty() || std::string(name) != startedEffects.back()) return false;
+        return effectPlaysAfter >= 0 && ++effectAsks > effectPlaysAfter;
+    }
+    bool effectStarts = false;
+    std::int32_t effectPlaysAfter = -1;
+    std::int32_t effectAsks = 0;
+    std::vector<std::string> startedEffects;
+
     // The GUI's screens.
     std::uint32_t applicationFlags() override { return appFlags; }
     std::int32_t callScriptWithText(const char* name, const char* text) override {
@@ -520,6 +535,48 @@ TEST_F(ZoneActionTest, EncounterBackOverTheResult) {
             c.result == 2 ? std::vector<std::int32_t>{0, 750} : std::vector<std::int32_t>{0};
         if (!c.toTitle) {
             EXPECT_EQ(services.returnFades, fades);
+        }
+    }
+}
+
+// The way back in the main zone starts its named effect "f796" and waits for it to play
+// before the action ends; where no effect started (no named effects), or outside the main
+// zone, nothing is waited for: the action that never ended held the runner's queue, and the
+// zone's release after a game over waited on an empty queue for ever.
+TEST_F(ZoneActionTest, TheWayBackWaitsOnlyForANamedEffectThatStarted) {
+    struct Case {
+        const char* name;
+        std::int32_t zone;
+        bool starts;
+        std::int32_t playsAfter;
+        bool ends;
+        std::size_t startsAsked;
+    };
+    const Case cases[] = {
+        {"main zone without named effects", 100, false, -1, true, 1},
+        {"main zone, the effect plays", 100, true, 5, true, 1},
+        {"main zone, the effect never plays", 100, true, -1, false, 1},
+        {"another zone", 120, true, -1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services = Services{};
+        prepareRecord();
+        services.zone = c.zone;
+        services.effectStarts = c.starts;
+        services.effectPlaysAfter = c.playsAfter;
+        z::ZoneStateMachine machine(&services);
+        encounterToBattle(machine);
+        machine.sendTrigger(z::TRG_BATTLE_UNINIT_REQ);
+        ASSERT_TRUE(runUntil(machine, [&] { return machine.getStateValue() == z::STATE_FIELD_IDLE; }));
+        const bool ended = runUntil(machine, [&] { return machine.runner().count() == 0; });
+        EXPECT_EQ(ended, c.ends);
+        EXPECT_EQ(services.startedEffects.size(), c.startsAsked);
+        if (!services.startedEffects.empty()) {
+            EXPECT_EQ(services.startedEffects[0], "f796");
+        }
+        if (c.playsAfter >= 0) {
+            EXPECT_GT(services.effectAsks, c.playsAfter);
         }
     }
 }

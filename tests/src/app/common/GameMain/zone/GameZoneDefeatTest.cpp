@@ -1,8 +1,10 @@
 // The zone's operations on the way back from a battle and into a defeat as the game answers
 // them: the system buses muted and given back, the sound-bus fade down and up, a sound layer
 // faded in, and the screen capture the defeat waits on requested from the GUI's snapshots.
+#include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
+#include <app/common/main/MainStateMachine.h>
 #include <app/common/sound/BusManager.h>
 #include <app/common/sound/driver/BusProxy.h>
 #include <gtest/gtest.h>
@@ -85,6 +87,24 @@ TEST_F(GameZoneDefeatTest, TheSnapshotIsRequestedFromTheGuisSnapshots) {
     // The screen fades without a GUI manager start nothing.
     zone.beginScreenFade();
     zone.endScreenFade();
+}
+
+// A lost game's end marks the game's own main state machine, whose hub then starts the road
+// to the title again; without a game, or a game without its machine, nothing is marked.
+TEST_F(GameZoneDefeatTest, TheGameOverMarksTheGamesMainStateMachine) {
+    GameZoneStateServices none(nullptr);
+    none.setMainGameOverFlag();
+    AppGame game;
+    GameZoneStateServices bare(&game);
+    bare.setMainGameOverFlag();
+    main::MainStateMachine machine;
+    testing::setAppGameMainStateMachine(game, &machine);
+    GameZoneStateServices zone(&game);
+    EXPECT_FALSE(machine.getGameOverFlag());
+    zone.setMainGameOverFlag();
+    EXPECT_TRUE(machine.getGameOverFlag());
+    EXPECT_FALSE(machine.getResetFlag()) << "a game over is no quit";
+    testing::setAppGameMainStateMachine(game, nullptr);
 }
 
 }  // namespace

@@ -98,8 +98,10 @@ TEST_F(GameZoneGuiTest, TheBattlesPopupsBecomeDamageNumbers) {
         if (auto* pop = static_cast<gui::GuiDamagePop*>(p->getAccessor(gui::kAccessDamagePop))) pops.push_back(&pop->info());
     ASSERT_EQ(pops.size(), 1u);
     EXPECT_EQ(pops[0]->object, 77);
+    // The number is sized by the amount and counts up to it: the battle's computed damage
+    // (its second value, 0 on many landed strikes) is not what the pop shows.
     EXPECT_EQ(pops[0]->value, 300);
-    EXPECT_EQ(pops[0]->value2, 320);
+    EXPECT_EQ(pops[0]->value2, 300);
     EXPECT_EQ(pops[0]->reserved, 10000);
     EXPECT_EQ(pops[0]->styleWord, 2u);
     EXPECT_EQ(pops[0]->flagWord, 0x1001u);

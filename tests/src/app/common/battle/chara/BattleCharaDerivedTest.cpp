@@ -35,8 +35,12 @@ protected:
                                  {"single", {{"u4Type", "4"}, {"u1HitNonTarget", "0"}}},
                                  {"wide", {{"u4Type", "4"}, {"u1HitNonTarget", "1"}}},
                                  {"sweep", {{"u4Type", "4"}, {"u1HitNonTarget", "1"}}}});
-        addSheet("r_bt_ability", {{"sweep", {{"u8AbilityKind", "2"}, {"u10TechBonusRate", "7"}}},
-                                  {"nosource", {{"u8AbilityKind", "2"}, {"u10TechBonusRate", "9"}}}});
+        // "sweep" names the wide damage source, "aimed" the single one; the damage source
+        // that shares the name "sweep" is not the ability's.
+        addSheet("r_bt_ability",
+                 {{"sweep", {{"u8AbilityKind", "2"}, {"u10TechBonusRate", "7"}, {"sRtDamSrc", "wide"}}},
+                  {"aimed", {{"u8AbilityKind", "2"}, {"sRtDamSrc", "single"}}},
+                  {"nosource", {{"u8AbilityKind", "2"}, {"u10TechBonusRate", "9"}}}});
         setBattleServices(&services_);
         battle_ = createBattleMain();
         battle_->currentStyle = 0;
@@ -230,9 +234,10 @@ TEST_F(DerivedTest, ANewDamageSourcesBonusBySingleAndAllTargetEffects) {
         {"single", "", false, 10 - 6},
         {"wide", "", false, -4 + 20},
         {"gone", "", false, -4 - 6},           // no row: neither test holds
-        {"single", "sweep", false, -4 + 20},   // the ability's own source decides
+        {"single", "sweep", false, -4 + 20},   // the ability's damage source decides
         {"single", "sweep", true, -4 + 20 + 7},
-        {"single", "nosource", true, -4 - 6 + 9},  // an ability without a source of its name
+        {"wide", "aimed", false, 10 - 6},      // by the ability's label, not by its own name
+        {"single", "nosource", true, -4 - 6 + 9},  // an ability that names no damage source
     };
     BattleChara* c = leader();
     addAuto(c, 108, 10, 4);

@@ -581,6 +581,40 @@ TEST_F(BattleCharaLifecycleTest, BindingWithItsSceneObjectPlacesTheCharacterWher
     db::testing::destroyCharaManager();
 }
 
+// In a battle entered from the field a field character fights where its object stands; one
+// whose object the battle has just made (it stood at the scene's origin, every combatant on
+// one spot) takes its database character's place like any other.
+TEST_F(BattleCharaLifecycleTest, InAFieldEntryBattleOnlyAnObjectTheBattleDidNotMakeKeepsItsPlace) {
+    db::DatabaseCharaManager::createInstance();
+    const db::DatabaseCharaHandle hero =
+        db::createChara(nullptr, FixedName::fromText("hero"), FixedName::fromText("c000"));
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    m.setIdentity();
+    m.row[3] = {2.0f, 0.0f, -3.0f, 1.0f};
+    ASSERT_TRUE(db::setCharaTransform(hero, m));
+    BattleChara* c = make(0);
+    c->attachDatabaseChara(hero, false);
+    battle_->setFlag(23, true);
+    c->setFlag(71);
+    struct Case {
+        const char* name;
+        bool made;
+        float x, z;  // the object stands at the origin: no scene holds it here
+    };
+    for (const Case& k : {Case{"made by the battle", true, 2.0f, -3.0f}, Case{"the field's own", false, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(k.name);
+        k.made ? c->setFlag(126) : c->clearFlag(126);
+        c->initForSceneObject(77, nullptr, nullptr);
+        EXPECT_EQ(c->placement.row[3].x, k.x);
+        EXPECT_EQ(c->placement.row[3].z, k.z);
+    }
+    battle_->setFlag(23, false);
+    c->clearFlag(126);
+    c->sceneObjectHandle = -1;
+    battle_->releaseBattleChara(c->getHandle());
+    db::testing::destroyCharaManager();
+}
+
 }  // namespace
 }  // namespace vireo::battle::test
 

@@ -167,7 +167,11 @@ TEST_F(ApiTest, CinemaEntriesAndRefusedClipValues) {
     std::memcpy(request.name.chars, "?_01", 4);
     EXPECT_EQ(BattleApi::startRuntimeDamageSources(c, request), 0);
     EXPECT_EQ(BattleApi::startRuntimeDamageSources(0x7fff0001, request), 0);
-    EXPECT_EQ(BattleApi::getBattleMode(), -1);
+    // The battle's mode follows its camera-mode switch, whichever camera it made active.
+    for (const std::int32_t mode : {0, 1, 3, 4, -1}) {
+        battle_->cameraMode = mode;
+        EXPECT_EQ(BattleApi::getBattleMode(), mode);
+    }
 }
 
 TEST_F(ApiTest, CinematicModeClipsReachTheControlUntilTheBattleIsDecided) {

@@ -143,6 +143,42 @@ TEST_F(SceneCameraTest, PointsProjectToPixelsAndNotFromThePlaneOfTheCamera) {
     EXPECT_EQ(out[1], -7.0f);
 }
 
+// A camera's field of view is in radians, as the renderer's projection takes it: a point off
+// the centre lines lands on the pixel that projection gives it, on the screen (the pixel
+// frustum read the radians as degrees and put such a point some ten screens away).
+TEST_F(SceneCameraTest, PointsOffTheCentreLinesLandWhereTheRenderersProjectionDrawsThem) {
+    SceneCamera* c = camera(scene_->defaultCameraHandle());
+    c->currentParams.fov[0] = 3.14159265f / 3.0f;  // 60 degrees of vertical view
+    c->currentParams.aspect = 1920.0f / 1080.0f;
+    c->currentParams.nearClip = 0.1f;
+    c->currentParams.farClip = 1000.0f;
+    scene_->updateCamera();
+    const float t = 1.0f / std::tan(3.14159265f / 6.0f);
+    struct Case {
+        Vector point;
+        float x, y;
+    };
+    const Case cases[] = {
+        {Vector(0.0f, 0.0f, 10.0f, 1.0f), 960.0f, 540.0f},
+        {Vector(0.0f, 1.0f, 10.0f, 1.0f), 960.0f, (1.0f - t * 0.1f) * 540.0f},
+        {Vector(0.0f, -2.0f, 10.0f, 1.0f), 960.0f, (1.0f + t * 0.2f) * 540.0f},
+        {Vector(0.0f, 1.0f, 20.0f, 1.0f), 960.0f, (1.0f - t * 0.05f) * 540.0f},
+    };
+    for (const Case& k : cases) {
+        float out[2] = {-7.0f, -7.0f};
+        ASSERT_EQ(scene_->projectToScreen(out, k.point, 0.0f, 0.0f), 1) << k.point.y;
+        EXPECT_NEAR(out[0], k.x, 0.05f) << k.point.y;
+        EXPECT_NEAR(out[1], k.y, 0.05f) << k.point.y;
+    }
+    // Sideways by the aspect: as far right of the centre for x as up for y over the aspect.
+    float right[2] = {}, left[2] = {};
+    ASSERT_EQ(scene_->projectToScreen(right, Vector(1.0f, 0.0f, 10.0f, 1.0f), 0.0f, 0.0f), 1);
+    ASSERT_EQ(scene_->projectToScreen(left, Vector(-1.0f, 0.0f, 10.0f, 1.0f), 0.0f, 0.0f), 1);
+    EXPECT_NEAR(std::fabs(right[0] - 960.0f), t * 0.1f / (1920.0f / 1080.0f) * 960.0f, 0.05f);
+    EXPECT_NEAR(right[0] - 960.0f, 960.0f - left[0], 0.05f);
+    EXPECT_NEAR(right[1], 540.0f, 0.05f);
+}
+
 TEST_F(SceneCameraTest, CameraRelativeMoveIsHorizontalAndZeroForAZeroStick) {
     const float s = std::sqrt(0.5f);
     SceneCamera* c = camera(scene_->defaultCameraHandle());
