@@ -300,6 +300,9 @@ public:
     void setReturnFade(std::int32_t delayMs) override;
     void takeSnapshot() override;
     void setScreenEnvSwitch(std::int32_t a, std::int32_t b, std::int32_t c) override;
+    // The hub's raise of the ambient buses the zone's creation lowered: the zone interface's,
+    // nothing without one.
+    void setBgmVolumesUp() override;
     // The defeat's owners that keep nothing for it yet, each said once: the party holder's
     // restart placement (0: the party stays where the battle left it), the scene data sheet's
     // restart points (-1; none to place at, false) and the field's game-over notice. The

@@ -9,6 +9,7 @@
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/sound/BusManager.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <atomic>
@@ -67,6 +68,10 @@ void GameZoneStateServices::endBusFade() {
 
 void GameZoneStateServices::fadeSoundLayerIn(std::int32_t layer, float milliseconds) {
     sound::setBusVolume(layer, 0, 1.0f, milliseconds / 1000.0f);
+}
+
+void GameZoneStateServices::setBgmVolumesUp() {
+    if (zone::ZoneInterface* zone = game_ ? game_->GetZoneInterface() : nullptr) zone->setBgmVolumesUp();
 }
 
 void GameZoneStateServices::beginScreenFade() { gui::api::startScreenFade(false, 0, 0, 0, kScreenFadeMs); }

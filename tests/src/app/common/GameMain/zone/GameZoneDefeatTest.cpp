@@ -2,11 +2,13 @@
 // them: the system buses muted and given back, the sound-bus fade down and up, a sound layer
 // faded in, and the screen capture the defeat waits on requested from the GUI's snapshots.
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/sound/BusManager.h>
 #include <app/common/sound/driver/BusProxy.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -105,6 +107,24 @@ TEST_F(GameZoneDefeatTest, TheGameOverMarksTheGamesMainStateMachine) {
     EXPECT_TRUE(machine.getGameOverFlag());
     EXPECT_FALSE(machine.getResetFlag()) << "a game over is no quit";
     testing::setAppGameMainStateMachine(game, nullptr);
+}
+
+// The zone's creation lowers the ambient buses (3, 5 and 6 of layer 3); the hub's raise reaches
+// them through the game's zone interface. Left down, every placed sound on them is silent.
+TEST_F(GameZoneDefeatTest, TheHubRaisesTheAmbientBusesTheZoneLowered) {
+    const std::vector<Bus> ambient = {{3, 3}, {3, 5}, {3, 6}};
+    GameZoneStateServices none(nullptr);
+    none.setBgmVolumesUp();  // no game: nothing
+    AppGame game;
+    GameZoneServices services(&game);
+    zone::ZoneInterface zones(nullptr, nullptr, &services);
+    testing::setAppGameZoneInterface(game, &zones);
+    services.setBgmVolumes(false);
+    for (const Bus& b : ambient) EXPECT_EQ(0.0f, volume(b)) << b.second;
+    GameZoneStateServices zone(&game);
+    zone.setBgmVolumesUp();
+    for (const Bus& b : ambient) EXPECT_EQ(1.0f, volume(b)) << b.second;
+    testing::setAppGameZoneInterface(game, nullptr);
 }
 
 }  // namespace
