@@ -231,6 +231,26 @@ void GuiActionObject::onButtonTextureChanged(int kind) {
         child->onButtonTextureChanged(kind);
 }
 
+void GuiActionObject::refreshFont() {
+    for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling()) child->refreshFont();
+}
+
+std::uint32_t GuiActionObject::setColor(const float rgba[4]) {
+    std::uint32_t packed = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float v = rgba[k] > 0.0f ? std::min(rgba[k], 1.0f) : 0.0f;  // NaN fails the test: 0
+        baseColor[k] = std::uint8_t(v * 255.0f);
+        packed |= std::uint32_t(baseColor[k]) << (8 * k);
+    }
+    flags |= kObjectDirty;
+    return packed;
+}
+
+void GuiActionObject::setPosition(const Vector& at) {
+    position = at;
+    flags |= kObjectDirty;
+}
+
 void GuiActionObject::setPaused(bool on) { flags = on ? (flags | kObjectPaused) : (flags & ~kObjectPaused); }
 void GuiActionObject::setHidden(bool on) { flags = on ? (flags | kObjectHidden) : (flags & ~kObjectHidden); }
 

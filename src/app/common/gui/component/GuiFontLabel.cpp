@@ -221,7 +221,10 @@ void setFontLabelText(GuiFontLabel* label, const char* text) {
     label->setText(text);
 }
 
-GuiFontLabel* asFontLabel(GuiActionObject* object) { return dynamic_cast<GuiFontLabel*>(object); }
+GuiFontLabel* asFontLabel(GuiActionObject* object) {
+    GuiComponent* component = object ? object->asComponent() : nullptr;
+    return component ? component->asFontLabel() : nullptr;
+}
 
 }  // namespace util
 

@@ -117,7 +117,7 @@ GuiMainMenuList::GuiMainMenuList(std::int32_t mode) : mode_(mode) {
         bar->setHidden(true);
         appendChild(bar);
     }
-    setPosition(bars_[1], 0.0f, 3.0f);
+    ::vireo::gui::setPosition(bars_[1], 0.0f, 3.0f);
     setBarWidth(400);
 }
 
@@ -149,7 +149,7 @@ std::int32_t GuiMainMenuList::addItem(const char* text, std::int32_t value) {
     if (GuiActionObject* first = frame->getFirstChild())
         if (auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(first)) rect->width = barWidth_;
     const float y = kRowPitch * float(row) + kTopRowY;
-    setPosition(frame, mode_ == 0 ? kParkedX : 0.0f, y);
+    ::vireo::gui::setPosition(frame, mode_ == 0 ? kParkedX : 0.0f, y);
     appendChild(frame);
 
     auto* label = new GuiTextLabel();
@@ -162,14 +162,14 @@ std::int32_t GuiMainMenuList::addItem(const char* text, std::int32_t value) {
     } else {
         label->fontSlot = kFontSlotNormal;
     }
-    setPosition(label, 136.0f, 7.0f);
+    ::vireo::gui::setPosition(label, 136.0f, 7.0f);
     util::setLabelColours(label, 0xFFFFFFFFu, 0xC0C0C0FFu);
     strings_[row].set(text ? text : "");
     label->textId = strings_[row].text();
     frame->appendChild(label);
 
     if (bars_[1]) {
-        setPosition(bars_[1], 0.0f, y + kRowPitch);
+        ::vireo::gui::setPosition(bars_[1], 0.0f, y + kRowPitch);
         appendChild(bars_[1]);
     }
     frames_[row] = frame;
@@ -336,7 +336,7 @@ void GuiMainMenuList::showCursorFrame() {
         cursorFrame_->detach();
     else
         cursorFrame_ = util::createCursorParts();
-    setPosition(cursorFrame_, 112.0f, 20.0f);
+    ::vireo::gui::setPosition(cursorFrame_, 112.0f, 20.0f);
     cursorFrame_->playAction(kActionLoop);
     frames_[cursor_]->appendChild(cursorFrame_);
 }
@@ -408,7 +408,7 @@ std::int32_t GuiMainMenuFrameList::addItem(const char* text, std::int32_t value)
     }
     strings_[row].set(text ? text : "");
     label->textId = strings_[row].text();
-    setPosition(frame, mode_ == 0 ? kParkedX : 0.0f, kRowPitch * float(row));
+    ::vireo::gui::setPosition(frame, mode_ == 0 ? kParkedX : 0.0f, kRowPitch * float(row));
     appendChild(frame);
     frames_[row] = frame;
     labels_[row] = label;
@@ -527,7 +527,7 @@ void GuiMainMenuFrameList::showCursorFrame() {
         cursorFrame_->detach();
     else
         cursorFrame_ = util::createCursorParts();
-    setPosition(cursorFrame_, cursorX(), 17.0f);
+    ::vireo::gui::setPosition(cursorFrame_, cursorX(), 17.0f);
     cursorFrame_->playAction(kActionLoop);
     frames_[cursor_]->appendChild(cursorFrame_);
 }
