@@ -195,6 +195,9 @@ public:
     const float* getGradientEndColor() const { return gradientEnd_; }
     const float* getGradientTexRect() const { return gradientRect_; }
     float getGradientAngle() const { return gradientAngle_; }
+    float getSaturation() const { return saturation_; }
+    float getBrightness() const { return brightness_; }
+    float getNaviCircleClip2() const { return naviClip2_; }
     float getGradientRadius() const { return gradientRadius_; }
     float getGradientTpd() const { return gradientTpd_; }
     const Matrix44& getViewProjection() const { return viewProjection_; }

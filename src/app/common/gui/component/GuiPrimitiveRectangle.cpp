@@ -22,7 +22,8 @@ namespace Ri = Varn::Kiva::Engine::Dw::RenderInterface;
 constexpr std::int32_t kTriangles = 4;
 constexpr std::int32_t kProgramTextured = 1, kProgramGreyed = 2, kProgramNaviCircle = 7;
 constexpr std::int32_t kStencilOnly = 7, kStencilBlend = 8, kMaskOnly = 9, kDrawAndMask = 10;
-constexpr std::int32_t kStencilOff = 1, kStencilMark = 2, kStencilTest = 3;
+// The render context's stencil modes (not the draw flags of the same names).
+constexpr std::int32_t kStencilModeOff = 1, kStencilModeWrite = 2, kStencilModeTest = 3;
 constexpr float kMaskScissorLimit = 2048.0f;
 
 float readF32(const std::uint8_t* at) {
@@ -195,11 +196,11 @@ void GuiPrimitiveRectangle::drawImage(const GuiDrawOverride* override) {
     const bool stencil = context.isStencilCapable();
     if (stencil) {
         if (mode == kStencilOnly || mode == kStencilBlend)
-            context.setStencilMode(kStencilMark);
+            context.setStencilMode(kStencilModeWrite);
         else if (drawFlags & kStencilTest)
-            context.setStencilMode(kStencilTest);
+            context.setStencilMode(kStencilModeTest);
         else if (drawFlags & kStencilWrite)
-            context.setStencilMode(kStencilMark);
+            context.setStencilMode(kStencilModeWrite);
     }
     context.setTexture(0, texture);
     std::int32_t program = kProgramTextured;
@@ -220,9 +221,9 @@ void GuiPrimitiveRectangle::drawImage(const GuiDrawOverride* override) {
     }
     if (stencil) {
         if (mode == kStencilOnly || mode == kStencilBlend)
-            context.setStencilMode(kStencilTest);  // the children are clipped by what was written
+            context.setStencilMode(kStencilModeTest);  // the children are clipped by what was written
         else if (drawFlags & (kStencilWrite | kStencilTest))
-            context.setStencilMode(kStencilOff);
+            context.setStencilMode(kStencilModeOff);
     }
     if (mode == kDrawAndMask) {
         if (!keepScissor) context.setScissorTest(true);
@@ -236,7 +237,7 @@ void GuiPrimitiveRectangle::drawAfterChildren(int) {
     if (!tail || !data) return;
     GuiRenderContext& context = getGuiManager()->getRenderContext();
     const std::int32_t mode = drawMode();
-    if ((mode == kStencilOnly || mode == kStencilBlend) && context.isStencilCapable()) context.setStencilMode(kStencilOff);
+    if ((mode == kStencilOnly || mode == kStencilBlend) && context.isStencilCapable()) context.setStencilMode(kStencilModeOff);
     if (mode == kMaskOnly || mode == kDrawAndMask) {
         if (!(drawFlags & kKeepScissor) && context.getScissorTest()) {
             context.flush();
