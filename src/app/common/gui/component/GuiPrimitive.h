@@ -16,6 +16,13 @@ class GuiPrimitiveScroll;
 class GuiPrimitiveNineGrid;
 class GuiPrimitiveArc;
 
+// What a parent hands a primitive to draw with instead of its own world matrix and result
+// colour: a matrix and R, G, B, A in 0..1.
+struct GuiDrawOverride {
+    Varn::Kiva::Engine::Math::Matrix44 matrix;
+    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+};
+
 class GuiPrimitive : public GuiActionObject {
 public:
     GuiPrimitive* asPrimitive() override { return this; }

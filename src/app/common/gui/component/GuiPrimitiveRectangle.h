@@ -16,13 +16,6 @@ class Texture;
 
 namespace vireo::gui {
 
-// What a parent hands a primitive to draw with instead of its own world matrix and result
-// colour: a matrix and R, G, B, A in 0..1.
-struct GuiDrawOverride {
-    Varn::Kiva::Engine::Math::Matrix44 matrix;
-    float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-};
-
 class GuiPrimitiveRectangle : public GuiPrimitiveResizable {
 public:
     // Draw flags, set by the owning code.

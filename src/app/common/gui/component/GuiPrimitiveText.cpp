@@ -1,6 +1,9 @@
 #include <app/common/gui/component/GuiPrimitiveText.h>
 
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiMemoryAllocator.h>
+#include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@ std::uint32_t GuiPrimitiveText::setText(const char* text, const GuiFont& font, s
                                         std::uint32_t maxLines) {
     clearText();
     text_ = text;
+    font_ = &font;
     lineAdvance_ = float(GuiFont::lineHeight(font));
     // First pass: the lines and what they hold, to size the buffers once.
     struct Line {
@@ -48,6 +52,10 @@ std::uint32_t GuiPrimitiveText::setText(const char* text, const GuiFont& font, s
         if (line.next <= at) break;
         at = line.next;
     }
+    // The lines hold their rules even when no glyph is drawn.
+    for (std::uint32_t i = 0; i < lineCount; ++i)
+        lines_[i] = {0, 0, float(lines[i].width), lines[i].count > 0 && lines[i].start[0] == 0x03};
+    lineCount_ = lineCount;
     if (glyphs + buttons + ruby == 0 || glyphs > 0xFFFF || buttons > 0xFFFF || ruby > 0xFFFF) return 0;
     const std::uint32_t bitWords = (glyphs + 31) / 32;
     const std::size_t vertexBytes = sizeof(GuiGlyphVertex) * 4 * (std::size_t(glyphs) + buttons + ruby);
@@ -68,9 +76,9 @@ std::uint32_t GuiPrimitiveText::setText(const char* text, const GuiFont& font, s
     for (std::uint32_t i = 0; i < lineCount; ++i) {
         const std::uint16_t first = state_.glyphCount;
         state_.buildLine(lines[i].start, lines[i].count, 0, lineAdvance_ * float(i));
-        lines_[i] = {first, std::uint16_t(state_.glyphCount - first), float(lines[i].width)};
+        lines_[i].firstGlyph = first;
+        lines_[i].glyphCount = std::uint16_t(state_.glyphCount - first);
     }
-    lineCount_ = lineCount;
     // A reveal or fade under way carries on over the new glyphs.
     if (textFlags & (kRevealing | kHiding)) {
         allocateCharacterColours();
@@ -182,7 +190,8 @@ void GuiPrimitiveText::applyWipe(const std::uint8_t top[4], const std::uint8_t b
     const float alpha = float(computedColor[3]) / 255.0f;
     for (std::uint32_t i = 0; i < lineCount_; ++i) {
         const Line& line = lines_[i];
-        if (line.glyphCount == 0 || line.width <= 0.0f) continue;
+        // A line of no width is ramped too (as one point), or its glyphs would keep no colour.
+        if (line.glyphCount == 0) continue;
         state_.setFadeRamp(line.firstGlyph, line.firstGlyph + line.glyphCount, top, bottom, left, right, alpha);
     }
 }
@@ -242,7 +251,7 @@ void GuiPrimitiveText::centerLines(std::int32_t wrapWidth) {
 
 void GuiPrimitiveText::drawText(const GuiTextDrawParams& params, const std::uint8_t fill[4],
                                 const std::uint8_t edge[4]) {
-    if (state_.glyphCount + state_.buttonCount + state_.rubyCount == 0) return;
+    if (lineCount_ == 0) return;
     // A label draws with its own colours: the wipe's ramp is taken over them.
     if (wipe_ && colourMemory_) applyWipe(fill, edge);
     if ((textFlags & (kRevealing | kHiding)) && colourMemory_ && !wipe_) {
@@ -256,7 +265,91 @@ void GuiPrimitiveText::drawText(const GuiTextDrawParams& params, const std::uint
             state_.edgeColours[g] = colour(edge, weight);
         }
     }
-    state_.draw(params);
+    if (state_.glyphCount + state_.buttonCount + state_.rubyCount > 0) state_.draw(params);
+    drawSeparators(params);
+}
+
+// A rule of 2 pixels for each line of control code 3, across the separator width or the
+// widest line, half the font size down its line.
+void GuiPrimitiveText::drawSeparators(const GuiTextDrawParams& params) {
+    if (!params.context || !font_) return;
+    float widest = 0.0f;
+    for (std::uint32_t i = 0; i < lineCount_; ++i) widest = std::max(widest, lines_[i].width);
+    const float length = separatorWidth != 0.0f ? separatorWidth : widest;
+    const float* c = params.colourScale;
+    const float colour[4] = {180.0f * c[0], 240.0f * c[1], 240.0f * c[2], 255.0f * c[3]};
+    std::uint8_t packed[4];
+    util::packVertexColorBytes(packed, colour);
+    const Matrix44& m = params.world;
+    GuiRenderContext& context = *params.context;
+    bool first = true;
+    for (std::uint32_t i = 0; i < lineCount_; ++i) {
+        if (!lines_[i].separator) continue;
+        if (first) {
+            context.setTexture(0, nullptr);
+            context.setVertexShaderMode(9);
+            context.setPixelShaderMode(9);
+            first = false;
+        }
+        GuiVertex* out = context.beginVertices(4, 6);
+        if (!out) return;
+        const float top = float(i) * lineAdvance_ + float((std::int32_t(font_->cell) - 2) / 2);
+        const float xs[4] = {0.0f, 0.0f, length, length}, ys[4] = {top, top + 2.0f, top, top + 2.0f};
+        static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
+        for (int k : kOrder) {
+            GuiVertex& v = *out++;
+            v.x = m[3].x + xs[k] * m[0].x + ys[k] * m[1].x;
+            v.y = m[3].y + xs[k] * m[0].y + ys[k] * m[1].y;
+            v.u = v.v = v.u2 = v.v2 = 0.0f;
+            std::memcpy(v.color, packed, 4);
+            std::memset(v.unused, 0, sizeof v.unused);
+        }
+        context.endVertices();
+    }
+}
+
+std::uint32_t GuiPrimitiveText::setText(const char* text, bool fromTextTable) {
+    textFlags = std::uint16_t(fromTextTable ? textFlags | 0x2 : textFlags & ~0x2);
+    if (!boundFont_ || !text) {
+        clearText();
+        text_ = text;
+        return 0;
+    }
+    const std::int32_t wrap = getWrapWidth();
+    return setText(text, *boundFont_, wrap != 0 ? wrap : 1280, kMaxLines);
+}
+
+std::int32_t GuiPrimitiveText::getWrapWidth() const {
+    if (wrapWidth != 0) return wrapWidth;
+    const GuiFont* font = boundFont_ ? boundFont_ : font_;
+    return columns * ((font ? std::int32_t(font->cell) : 0) + outlineExtra());
+}
+
+void GuiPrimitiveText::drawBeforeChildren(int) { drawWith(nullptr); }
+
+void GuiPrimitiveText::drawWith(const GuiDrawOverride* override) {
+    if (lineCount_ == 0) return;
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    GuiTextDrawParams params;
+    params.context = &manager->getRenderContext();
+    params.world = override ? override->matrix : worldMatrix;
+    // The result colour is the multiplier and, without an override, the colour as well.
+    for (int k = 0; k < 4; ++k) {
+        const float own = float(computedColor[k]) / 255.0f;
+        params.colourScale[k] = (override ? override->color[k] : own) * own;
+    }
+    auto packed = [&params](const std::uint8_t rgba[4]) {
+        const float scaled[4] = {rgba[0] * params.colourScale[0], rgba[1] * params.colourScale[1],
+                                 rgba[2] * params.colourScale[2], rgba[3] * params.colourScale[3]};
+        std::uint8_t b[4];  // A, R, G, B
+        util::packVertexColorBytes(b, scaled);
+        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+    };
+    params.fill = packed(colorTop_);
+    const std::uint8_t outline[4] = {0, 0, 0, 255};
+    params.edge = packed(outline);
+    drawText(params, colorTop_, outline);
 }
 
 }  // namespace vireo::gui

@@ -65,11 +65,30 @@ public:
     struct Line {
         std::uint16_t firstGlyph = 0, glyphCount = 0;
         float width = 0.0f;
+        bool separator = false;  // the line is control code 3: a rule across the text
     };
     std::uint32_t lineCount() const { return lineCount_; }
     const Line& line(std::uint32_t index) const { return lines_[index < kMaxLines ? index : 0]; }
     static constexpr std::uint32_t kMaxLines = 20;  // the rest of a longer text is not shown
 
+    // The text laid out with the font bound by setFont in lines of getWrapWidth (1280 when
+    // that is 0); switch is option 0x2 (a text of the text tables). Null clears. The glyph
+    // count; 0 without a font.
+    std::uint32_t setText(const char* text, bool fromTextTable);
+    void setFont(const GuiFont* font) { boundFont_ = font; }
+    const GuiFont* font() const { return boundFont_; }
+    // Characters per line for the wrap width; mode 1 (parts of the resources) stores 0.
+    void setColumns(std::int32_t count, std::int32_t mode) { columns = mode == 1 ? 0 : std::int16_t(count); }
+    // wrapWidth when set, else columns x (the font's size + the outline extra); 0 for neither.
+    std::int32_t getWrapWidth() const;
+    std::int16_t columns = 0;
+    std::int16_t wrapWidth = 0;
+    float separatorWidth = 0.0f;  // 0: the widest line
+
+    // Its own draw: the world matrix and C = the result colour / 255 taken twice (once for the
+    // colour, once as the multiplier), or the override's colour times the result colour.
+    void drawBeforeChildren(int layer) override;
+    void drawWith(const GuiDrawOverride* override);
     void update(float ms) override;
     GuiPrimitiveText* asText() override { return this; }
     // The font's texture sizes are read again.
@@ -88,11 +107,14 @@ private:
     void startWipe(bool in, float delay, float duration);
     void applyWipe(const std::uint8_t top[4], const std::uint8_t bottom[4]);
     void endFade();
+    void drawSeparators(const GuiTextDrawParams& params);
 
     GuiFontState state_;
     void* glyphMemory_ = nullptr;
     std::uint32_t* colourMemory_ = nullptr;  // fill, then edge colours, one word a glyph
     const char* text_ = nullptr;
+    const GuiFont* font_ = nullptr;      // the font the text was laid out with
+    const GuiFont* boundFont_ = nullptr;  // the font setFont bound
     float lineAdvance_ = 0.0f;
     float revealTime_ = 0.0f;
     float revealDuration_ = 0.0f;
