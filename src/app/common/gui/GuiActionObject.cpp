@@ -1,6 +1,7 @@
 #include <app/common/gui/GuiActionObject.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -29,9 +30,19 @@ Matrix44 then(const Matrix44& a, const Matrix44& b) {
 
 }  // namespace
 
-GuiActionObject::GuiActionObject() { worldMatrix.setIdentity(); }
+namespace {
+std::atomic<std::int32_t> gLiveObjects{0};
+}  // namespace
+
+GuiActionObject::GuiActionObject() {
+    worldMatrix.setIdentity();
+    gLiveObjects.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::int32_t GuiActionObject::liveCount() { return gLiveObjects.load(std::memory_order_relaxed); }
 
 GuiActionObject::~GuiActionObject() {
+    gLiveObjects.fetch_sub(1, std::memory_order_relaxed);
     while (actions.head != nullptr) {
         Gf::GfListNode* node = actions.head;
         actions.remove(node);

@@ -56,6 +56,8 @@ public:
     GuiActionObject();
     // Frees the owned actions and the slots, then every child, first child first.
     virtual ~GuiActionObject();
+    // Objects constructed and not yet destroyed, over every thread.
+    static std::int32_t liveCount();
     GuiActionObject(const GuiActionObject&) = delete;
     GuiActionObject& operator=(const GuiActionObject&) = delete;
 
