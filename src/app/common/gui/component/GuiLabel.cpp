@@ -33,6 +33,9 @@ void GuiLabel::layOut(const GuiFont& font) {
     laidOutHash_ = hash;
     textX_ = textY_ = 0;
     place();
+    laidOutBox_[0] = boxWidth;
+    laidOutBox_[1] = boxHeight;
+    laidOutKind_ = alignmentKind;
 }
 
 // Without a box the text stays at the origin.
@@ -62,7 +65,18 @@ void GuiLabel::alignText(std::int32_t type, std::int32_t width, std::int32_t hei
 void GuiLabel::setTextData(const char* text, bool fromTextTable) {
     textId = text;
     text_.textFlags = std::uint16_t(fromTextTable ? text_.textFlags | 0x2 : text_.textFlags & ~0x2);
-    if (const GuiFont* font = labelFont()) layOut(*font);
+}
+
+bool GuiLabel::ensureLayout() {
+    const GuiFont* font = labelFont();
+    if (!font) return false;
+    // A screen may write a new text into the same buffer: the bytes are compared by hash.
+    std::uint32_t hash = 0x811C9DC5u;
+    for (const char* p = textId; p && *p; ++p) hash = (hash * 16777619u) ^ std::uint8_t(*p);
+    if (textId != laidOut_ || font != laidOutFont_ || hash != laidOutHash_ || boxWidth != laidOutBox_[0] ||
+        boxHeight != laidOutBox_[1] || alignmentKind != laidOutKind_)
+        layOut(*font);
+    return true;
 }
 
 void GuiLabel::setTextFromString(const GuiString& string) { setTextData(string.text(), string.isResolved()); }
@@ -85,11 +99,8 @@ void GuiLabel::draw(int layer) {
     drawBeforeChildren(0);
     for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling())
         child->draw(layer);
+    ensureLayout();
     if (!textId || !*textId) return;
-    // A screen may write a new text into the same buffer: the bytes are compared by hash.
-    std::uint32_t hash = 0x811C9DC5u;
-    for (const char* p = textId; *p; ++p) hash = (hash * 16777619u) ^ std::uint8_t(*p);
-    if (textId != laidOut_ || font != laidOutFont_ || hash != laidOutHash_) layOut(*font);
     const GuiFontState& state = text_.fontState();
     if (state.glyphCount + state.buttonCount + state.rubyCount == 0) return;
     GuiTextDrawParams params;

@@ -37,9 +37,12 @@ public:
     // The font the text is laid out with; null for a label that shows no text of its own.
     const GuiFont* font() const { return labelFont(); }
     void refreshFont() override;
-    // Shows the text now (the caller keeps it alive while shown) and realigns it in the box;
-    // null or empty shows nothing and keeps the alignment.
+    // Shows the text (the caller keeps it alive while shown), laid out and realigned in the
+    // box at the next draw; null or empty shows nothing and keeps the alignment.
     void setTextData(const char* text, bool fromTextTable);
+    // Lays the text out now when its pointer, bytes, font, box or alignment changed since the
+    // last layout (the draw does the same); false without a font.
+    bool ensureLayout();
     // The string's shown text.
     void setTextFromString(const GuiString& string);
     // Places the text in a box of width x height by type: 1 left and vertically centred, 2
@@ -63,6 +66,9 @@ private:
     const char* laidOut_ = nullptr;
     const GuiFont* laidOutFont_ = nullptr;
     std::uint32_t laidOutHash_ = 0;
+    // The box and kind of the last layout: set after the text, they lay it out again.
+    std::int32_t laidOutBox_[2] = {0, 0};
+    std::uint32_t laidOutKind_ = 0;
     float textX_ = 0, textY_ = 0;
     std::uint32_t layoutCount_ = 0;
 };

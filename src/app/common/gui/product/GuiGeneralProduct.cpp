@@ -39,7 +39,7 @@ void GuiGeneralProduct::setText(std::int32_t partsId, const char* text, std::int
     GuiString* string = textFor(partsId);
     if (!string) return;
     string->set(text ? text : "", option != 0);
-    label->textId = string->text();
+    label->setTextFromString(*string);
 }
 
 }  // namespace vireo::gui

@@ -81,7 +81,7 @@ void GuiSubLocationTitle::setNameA(const char* text, bool convert) {
         if (db::getCurrentZoneId() == kLockedMapZone) text = util::resolveLockedMapText(text);
     }
     nameA_.set(text, convert);
-    if (labelA_) labelA_->textId = nameA();
+    if (labelA_) labelA_->setTextData(nameA(), false);
 }
 
 void GuiSubLocationTitle::setNameB(const char* text, bool convert) {
@@ -91,7 +91,7 @@ void GuiSubLocationTitle::setNameB(const char* text, bool convert) {
         convert = false;
     }
     nameB_.set(text, convert);
-    if (labelB_) labelB_->textId = nameB();
+    if (labelB_) labelB_->setTextData(nameB(), false);
 }
 
 void GuiSubLocationTitle::open(bool immediate, bool) {

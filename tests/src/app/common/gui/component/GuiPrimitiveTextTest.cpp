@@ -282,6 +282,7 @@ TEST_F(GuiLabelTest, AlignmentPlacesTheTextInTheBoxByType) {
         SCOPED_TRACE(c.type);
         TestLabel label(&font_.font);
         label.setTextData("abcd", false);
+        label.ensureLayout();
         ASSERT_FLOAT_EQ(label.textState().widest, 40.0f);
         label.alignText(c.type, 200, 40);
         EXPECT_FLOAT_EQ(label.textX(), c.x);
@@ -291,6 +292,7 @@ TEST_F(GuiLabelTest, AlignmentPlacesTheTextInTheBoxByType) {
         EXPECT_EQ(label.boxHeight, 40);
         // A later text keeps the stored type and box.
         label.setTextData("ab", false);
+        label.ensureLayout();
         if (c.type == 7) {
             EXPECT_FLOAT_EQ(label.textX(), 0.0f);
         } else if (c.type != 1) {
@@ -307,6 +309,7 @@ TEST_F(GuiLabelTest, AlignmentPlacesTheTextInTheBoxByType) {
     TestLabel scaled(&font_.font);
     scaled.scaleX = 0.5f;
     scaled.setTextData("abcd", false);
+    scaled.ensureLayout();
     scaled.alignText(4, 200, 40);
     EXPECT_FLOAT_EQ(scaled.textX(), 180.0f);
 }
@@ -314,14 +317,18 @@ TEST_F(GuiLabelTest, AlignmentPlacesTheTextInTheBoxByType) {
 TEST_F(GuiLabelTest, TheSameTextIsLaidOutOnceAndNullIsTheEmptyText) {
     TestLabel label(&font_.font);
     label.setText("hello");
+    label.ensureLayout();
     EXPECT_EQ(label.layoutCount(), 1u);
     EXPECT_GT(label.textState().glyphCount, 0);
     label.setText("hello");
+    label.ensureLayout();
     EXPECT_EQ(label.layoutCount(), 1u);
     label.setText("world!");
+    label.ensureLayout();
     EXPECT_EQ(label.layoutCount(), 2u);
     EXPECT_STREQ(label.value().text(), "world!");
     label.setText(nullptr);
+    label.ensureLayout();
     EXPECT_EQ(label.layoutCount(), 3u);
     EXPECT_EQ(label.textState().glyphCount, 0);
     EXPECT_STREQ(label.value().text(), "");
@@ -329,10 +336,12 @@ TEST_F(GuiLabelTest, TheSameTextIsLaidOutOnceAndNullIsTheEmptyText) {
     const std::vector<std::uint8_t> table = plainTable({{"$fixed_one", "one from the table"}});
     ASSERT_EQ(manager->addTextData(FixedName::fromText("fixedtab"), table.data(), table.size()), 0);
     label.setText("$fixed_one");
+    label.ensureLayout();
     EXPECT_EQ(label.layoutCount(), 4u);
     EXPECT_EQ(label.value().flags(), GuiString::kResolved);
     EXPECT_STREQ(label.value().text(), "one from the table");
     label.setText("$fixed_one");
+    label.ensureLayout();
     EXPECT_EQ(label.layoutCount(), 4u);
     manager->clearTextTable();
     // The option 0x20 reaches the text.
