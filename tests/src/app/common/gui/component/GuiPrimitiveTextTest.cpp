@@ -11,12 +11,15 @@
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiFontWriter.h>
+#include <writers/GuiResourceWriter.h>
 
 #include "../TextTableWriter.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+extern "C" int GuiResourceFuzzEntry(const std::uint8_t* data, std::size_t size);
 
 namespace vireo::gui::test {
 namespace {
@@ -349,6 +352,54 @@ TEST_F(GuiLabelTest, TheSameTextIsLaidOutOnceAndNullIsTheEmptyText) {
     EXPECT_EQ(label.textPrimitive().textFlags & 0x20, 0x20);
     label.setTextOption20(false);
     EXPECT_EQ(label.textPrimitive().textFlags & 0x20, 0);
+}
+
+// The resource fuzz entry over a frame holding a label, a text part, a stencil rectangle and a
+// mask rectangle with a picture under it: whole, cut short at every word, and with every word
+// damaged.
+TEST_F(GuiLabelTest, TheResourceFuzzEntryDrawsMasksStencilsTextsAndLabels) {
+    namespace gr = guiresource;
+    gr::Resource r;
+    gr::Component frame;
+    frame.type = 1;
+    frame.id = 1;
+    frame.actions.push_back(gr::straightAction("in", 12, 0.0f, 1.0f, 6));
+    gr::Component label;
+    label.type = 5;
+    label.id = 2;
+    label.parentId = 1;
+    gr::TextStyle style;
+    style.boxWidth = 200;
+    style.boxHeight = 40;
+    style.alignment = 5;
+    style.text = "title";
+    label.tail = gr::textStyle(style);
+    auto primitive = [](std::int32_t id, std::int32_t parent, std::int32_t part, std::int32_t mode) {
+        gr::Component c;
+        c.type = 0;
+        c.id = id;
+        c.parentId = parent;
+        c.tail = gr::primitiveTail(part, mode);
+        return c;
+    };
+    r.components = {frame, label, primitive(3, 1, 20, 0), primitive(4, 1, 10, 7), primitive(5, 1, 10, 9),
+                    primitive(6, 5, 11, 1), primitive(7, 1, 10, 10)};
+    gr::Image mask;
+    mask.texture = "no_such_tex";
+    mask.width = 0;  // a gauge at 0
+    mask.height = 32;
+    gr::Image picture = mask;
+    picture.width = 64;
+    r.parts = {{0, 10, gr::imagePart(mask)}, {0, 11, gr::imagePart(picture)}, {2, 20, gr::textStyle(style)}};
+    const std::vector<std::uint8_t> bytes = gr::writeResource(r).bytes;
+    GuiResourceFuzzEntry(bytes.data(), bytes.size());
+    EXPECT_FALSE(manager->getRenderContext().isMaskActive());
+    for (std::size_t n = 0; n < bytes.size(); n += 4) GuiResourceFuzzEntry(bytes.data(), n);
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        std::vector<std::uint8_t> damaged = bytes;
+        for (std::size_t k = 0; k < 4; ++k) damaged[at + k] = k == 0 ? 0xF0 : 0xFF;
+        GuiResourceFuzzEntry(damaged.data(), damaged.size());
+    }
 }
 
 }  // namespace
