@@ -539,9 +539,7 @@ GuiActionObject* GuiResourceProvider::buildRecord(std::uint32_t record, std::uin
         if (label == nullptr) return nullptr;
         setTransform(label, rec, true);
         label->fontSlot = guiTextFontSlot(std::int32_t(u32(tail + 0x18)));
-        label->alignmentKind = u32(tail + 0x1C);
-        label->boxWidth = std::int32_t(u32(tail + 0x10));
-        label->boxHeight = std::int32_t(u32(tail + 0x14));
+        label->alignText(std::int32_t(u32(tail + 0x1C)), std::int32_t(u32(tail + 0x10)), std::int32_t(u32(tail + 0x14)));
         std::uint32_t flags = u32(tail + 0x2C);
         label->textOptions = (flags & 1) ? 0x18 : 0;
         if (flags & 2) label->labelOptions |= 0x20;
