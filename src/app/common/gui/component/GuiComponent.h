@@ -145,6 +145,18 @@ private:
     std::int32_t tickCount_ = 0;
 };
 
+namespace util {
+// The component downcasts of any object; null for null, a primitive or another class.
+inline GuiFrame* asFrame(GuiActionObject* object) {
+    GuiComponent* component = object ? object->asComponent() : nullptr;
+    return component ? component->asFrame() : nullptr;
+}
+inline GuiButton* asButton(GuiActionObject* object) {
+    GuiComponent* component = object ? object->asComponent() : nullptr;
+    return component ? component->asButton() : nullptr;
+}
+}  // namespace util
+
 }  // namespace vireo::gui
 
 // The primitives and labels, each of its own file.

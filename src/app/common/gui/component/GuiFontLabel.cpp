@@ -468,7 +468,7 @@ void GuiFontLabel::draw(int layer) {
                                                                 kBorderKind);
     context.setTexture(1, glyphTexture);
     for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-        if (auto* rectangle = dynamic_cast<GuiPrimitiveRectangle*>(child->asPrimitive()))
+        if (auto* rectangle = util::asRectangle(child->asPrimitive()))
             drawThroughGlyphs(rectangle, layer);
         else
             child->draw(layer);

@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/Ease.h>
 #include <util/lib_sys/DebugLog.h>
@@ -63,7 +64,7 @@ GuiComponent* attachMark(GuiComponent* frame, GuiActionObject* text) {
 void setMarkTime(GuiComponent* mark, float time) {
     if (!mark) return;
     GuiActionObject* first = mark->getFirstChild();
-    if (first && dynamic_cast<GuiLabel*>(first)) first->setActionTime(kActionLoop, time);
+    if (first && util::asLabel(first)) first->setActionTime(kActionLoop, time);
 }
 
 }  // namespace
@@ -128,7 +129,7 @@ void GuiMainMenuList::setBarWidth(std::int32_t width) {
     for (GuiComponent* bar : bars_) {
         GuiActionObject* first = bar ? bar->getFirstChild() : nullptr;
         GuiPrimitive* primitive = first ? first->asPrimitive() : nullptr;
-        if (auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(primitive)) {
+        if (auto* rect = util::asRectangle(primitive)) {
             rect->width = width;
             rect->flags |= kObjectDirty;
         }
@@ -147,7 +148,7 @@ std::int32_t GuiMainMenuList::addItem(const char* text, std::int32_t value) {
     const std::int32_t row = count_;
     GuiComponent* frame = commonComponent(kRowPart);
     if (GuiActionObject* first = frame->getFirstChild())
-        if (auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(first)) rect->width = barWidth_;
+        if (auto* rect = util::asRectangle(first)) rect->width = barWidth_;
     const float y = kRowPitch * float(row) + kTopRowY;
     ::vireo::gui::setPosition(frame, mode_ == 0 ? kParkedX : 0.0f, y);
     appendChild(frame);
@@ -386,7 +387,7 @@ std::int32_t GuiMainMenuFrameList::addItem(const char* text, std::int32_t value)
     const std::int32_t row = count();
     GuiComponent* frame = commonComponent(kRowPart);
     if (GuiActionObject* first = frame->getFirstChild())
-        if (auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(first)) rect->width = std::int32_t(width_) + 41;
+        if (auto* rect = util::asRectangle(first)) rect->width = std::int32_t(width_) + 41;
     frame->scalePivotY = 28.0f;
     auto* label = dynamic_cast<GuiTextLabel*>(GuiActionObject::findById(frame, kLabelPart));
     if (!label) {

@@ -64,3 +64,29 @@ public:
 };
 
 }  // namespace vireo::gui
+
+namespace vireo::gui::util {
+
+// The primitive downcasts of any object; null for null, a component or another class.
+inline GuiPrimitiveRectangle* asRectangle(GuiActionObject* object) {
+    GuiPrimitive* primitive = object ? object->asPrimitive() : nullptr;
+    return primitive ? primitive->asRectangle() : nullptr;
+}
+inline GuiPrimitiveText* asText(GuiActionObject* object) {
+    GuiPrimitive* primitive = object ? object->asPrimitive() : nullptr;
+    return primitive ? primitive->asText() : nullptr;
+}
+inline GuiPrimitiveScroll* asScroll(GuiActionObject* object) {
+    GuiPrimitive* primitive = object ? object->asPrimitive() : nullptr;
+    return primitive ? primitive->asScroll() : nullptr;
+}
+inline GuiPrimitiveNineGrid* asNineGrid(GuiActionObject* object) {
+    GuiPrimitive* primitive = object ? object->asPrimitive() : nullptr;
+    return primitive ? primitive->asNineGrid() : nullptr;
+}
+inline GuiPrimitiveArc* asArc(GuiActionObject* object) {
+    GuiPrimitive* primitive = object ? object->asPrimitive() : nullptr;
+    return primitive ? primitive->asArc() : nullptr;
+}
+
+}  // namespace vireo::gui::util

@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/io/Hid.h>
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void putWord(std::uint8_t* at, std::uint32_t value) {
 GuiLabel* firstLabelInTree(GuiActionObject* object) {
     if (!object) return nullptr;
     if (GuiComponent* component = object->asComponent())
-        if (auto* label = dynamic_cast<GuiLabel*>(component)) return label;
+        if (auto* label = util::asLabel(component)) return label;
     for (GuiActionObject* child = object->getFirstChild(); child; child = child->getNextSibling())
         if (GuiLabel* found = firstLabelInTree(child)) return found;
     return nullptr;
@@ -138,7 +139,7 @@ void GuiChoiceMenu::build(std::int32_t x, std::int32_t y, const char* title, con
     for (std::int32_t j = 0; j < rows; ++j) {
         GuiActionObject* tree = provider->createPartsFrom(oldFormat ? 1 : buttonPart, -1);
         GuiButton* button = nullptr;
-        if (tree && tree->asComponent()) button = dynamic_cast<GuiButton*>(tree->asComponent());
+        if (tree && tree->asComponent()) button = util::asButton(tree->asComponent());
         if (!button) {
             // A tree that is no button becomes the child of a plain one.
             button = new GuiButton(0);

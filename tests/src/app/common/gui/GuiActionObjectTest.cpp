@@ -522,7 +522,7 @@ struct StretchedFrame {
         }
     }
     static std::int32_t width(GuiPrimitive* p) {
-        if (auto* r = dynamic_cast<GuiPrimitiveRectangle*>(p)) return r->width;
+        if (auto* r = p->asRectangle()) return r->width;
         return static_cast<GuiPrimitiveScroll*>(p)->width;
     }
 };
