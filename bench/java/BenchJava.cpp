@@ -2,8 +2,9 @@
 // context on the main thread), then on the JVM interpreters, and prints each kernel's
 // script machine time as a ratio to theirs (below 1: the script machine is faster), with
 // the geometric mean of the ratios over all kernels. A second table does the same for the
-// programs of Workloads.java, which the machine is not tuned on, and a third for a later
-// table of programs of the same kinds (Sieve, Tables, Rows, Checks, Trees), also untuned.
+// programs of Workloads.java, which the machine is not tuned on, a third for a later table
+// of programs of the same kinds (Sieve, Tables, Rows, Checks, Trees), also untuned, and a
+// fourth for programs of other kinds (Floats, Minors, Bits, Digits, Texts, Packs).
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 #include <app/common/lang/java/vm/JavaVm.h>
@@ -25,8 +26,9 @@ namespace {
 using namespace vireo::lang::java;
 
 // Superclasses before their subclasses: static initialisation runs after each load.
-const char* const kClasses[] = {"Actor", "Brute",  "Archer", "Item",   "Kernels", "Workloads",
-                                "Sieve", "Tables", "Rows",   "Checks", "Trees"};
+const char* const kClasses[] = {"Actor",  "Brute",  "Archer", "Item",   "Kernels", "Workloads", "Sieve",
+                                "Tables", "Rows",   "Checks", "Trees",  "Floats",  "Minors",    "Bits",
+                                "Digits", "Texts",  "Packs"};
 const char* const kKernels[] = {"calls",        "arrayLoop",   "allocation",  "fieldAccess",
                                 "stateMachine", "tableLookup", "objectGraph", "textWork",
                                 "sorting",      "matrix",      "series",      "colour"};
@@ -36,6 +38,13 @@ const char* const kWorkloads[] = {"Workloads.sieve",       "Workloads.bitSet",  
 const char* const kPrograms[] = {"Sieve.flags",   "Sieve.words",  "Tables.lcs",
                                  "Tables.paths",  "Rows.invert",  "Checks.sums",
                                  "Checks.digits", "Trees.search", "Trees.expressions"};
+// A third untuned table, of the kinds the second did not cover: float loops with division and
+// roots, recursive float matrices, bit-by-bit checksums, digit tables, char-array string
+// algorithms and bit-packing codecs.
+const char* const kKinds[] = {"Floats.series",  "Floats.newton", "Floats.escape",  "Minors.determinants",
+                              "Minors.adjugates", "Bits.crcs",   "Bits.parity",    "Digits.checks",
+                              "Digits.mod97",   "Texts.borders", "Texts.centres",  "Packs.fields",
+                              "Packs.codecs"};
 
 template <std::size_t N>
 std::map<std::string, double> timeOnJvm(const char* option, const char* const (&names)[N]) {
@@ -113,6 +122,7 @@ int main() {
     for (const char* kernel : kKernels) vm[kernel] = timeOnMachine(context, kernel);
     for (const char* program : kWorkloads) vm[program] = timeOnMachine(context, program);
     for (const char* program : kPrograms) vm[program] = timeOnMachine(context, program);
+    for (const char* program : kKinds) vm[program] = timeOnMachine(context, program);
     JavaVm::releaseContext(context);
 
     printTable("kernel", kKernels, vm);
@@ -120,6 +130,8 @@ int main() {
     printTable("program (untuned)", kWorkloads, vm);
     std::printf("\n");
     printTable("program (second table)", kPrograms, vm);
+    std::printf("\n");
+    printTable("program (third table)", kKinds, vm);
     std::printf("(ratios below 1: vireo-java is faster; -1: that VM is not installed)\n");
     return 0;
 }

@@ -94,6 +94,8 @@ struct DisplayState {
     std::map<Window, Shown> windows;
     bool cursorShown = true;  // as SDL has it
     bool mouseCaptured = false;
+    PointerShape shapeShown = PointerShape::Arrow;
+    SDL_Cursor* shapes[5] = {};  // made at first use; null where the driver has none
     bool ioHooked = false;  // our handlers of a broken X connection are in place
     bool vulkan = false;    // SDL has the Vulkan loader: windows are made for Vulkan surfaces
     // Where the input method shows its composition, as last given to SDL.
@@ -471,6 +473,11 @@ void closeDisplay() {
     for (auto& [id, shown] : d.windows) destroyShown(shown);
     d.windows.clear();
     plat::input::sdl::closeControllers();
+    for (SDL_Cursor*& cursor : d.shapes) {
+        if (cursor) SDL_FreeCursor(cursor);
+        cursor = nullptr;
+    }
+    d.shapeShown = PointerShape::Arrow;
     if (d.vulkan) SDL_Vulkan_UnloadLibrary();
     d.vulkan = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -697,9 +704,11 @@ void detail::displayCursor() {
     DisplayState& d = display();
     bool shown = true, captured = false, warped = false;
     Point at{};
+    PointerShape shape = PointerShape::Arrow;
     {
         std::lock_guard<std::mutex> g(state().lock);
         State& s = state();
+        shape = s.pointerShape;
         shown = s.cursorCount >= 0;
         captured = s.capture != 0 && d.windows.count(s.capture) != 0;
         warped = s.cursorWarped;
@@ -716,6 +725,22 @@ void detail::displayCursor() {
         d.mouseCaptured = captured;
     }
     if (warped) SDL_WarpMouseGlobal(at.x, at.y);
+    if (shape != d.shapeShown) {
+        static constexpr SDL_SystemCursor kSystem[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_SIZENWSE,
+                                                       SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,
+                                                       SDL_SYSTEM_CURSOR_SIZEWE};
+        const auto index = static_cast<std::size_t>(shape);
+        SDL_Cursor* cursor = nullptr;
+        if (shape == PointerShape::Arrow) {
+            cursor = SDL_GetDefaultCursor();
+        } else {
+            if (!d.shapes[index]) d.shapes[index] = SDL_CreateSystemCursor(kSystem[index]);
+            cursor = d.shapes[index];
+        }
+        // A driver without system cursors keeps its arrow; the record keeps the shape.
+        if (cursor) SDL_SetCursor(cursor);
+        d.shapeShown = shape;
+    }
 }
 
 // The focused window's composition window goes to SDL's input-method rectangle (in the

@@ -688,6 +688,21 @@ void setCursorPosition(std::int32_t x, std::int32_t y) {
     displayCursor();
 }
 
+void setPointerShape(PointerShape shape) {
+    const auto value = static_cast<std::int32_t>(shape);
+    if (value < 0 || value > static_cast<std::int32_t>(PointerShape::SizeWe)) shape = PointerShape::Arrow;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        state().pointerShape = shape;
+    }
+    displayCursor();
+}
+
+PointerShape pointerShape() {
+    std::lock_guard<std::mutex> g(state().lock);
+    return state().pointerShape;
+}
+
 Window setCapture(Window window) {
     Window previous = 0;
     {

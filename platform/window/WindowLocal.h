@@ -96,6 +96,7 @@ struct State {
     std::int32_t desktopWidth = 0, desktopHeight = 0;  // 0: no limit
     bool monitorQueryFails = false;
     int cursorCount = 0;
+    PointerShape pointerShape = PointerShape::Arrow;
     bool cursorWarped = false;  // setCursorPosition moved it; the display moves the pointer
     bool buttonHeld[2] = {false, false};
     bool buttonsSwapped = false;

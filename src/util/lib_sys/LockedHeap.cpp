@@ -196,6 +196,13 @@ void LockedHeap::free(void* data) {
     freeNoLock(data);
 }
 
+void LockedHeap::freeAll() {
+    HeapGuard guard(lockEnabled_ != 0);
+    *headerAt(firstBlock_) = Header{0, 0, usable_, 0};
+    firstFree_ = lastFree_ = firstBlock_;
+    freeCount_ = 1;
+}
+
 void LockedHeap::freeNoLock(void* data) {
     auto address = reinterpret_cast<std::uintptr_t>(data);
     auto base = reinterpret_cast<std::uintptr_t>(this);

@@ -27,6 +27,8 @@ public:
     void* allocate(std::int32_t size, bool fromEnd = false, std::uint32_t alignment = kGranule);
     // Null does nothing. A pointer that is not a block of this heap stops the program.
     void free(void* data);
+    // Frees every block at once: the heap is as it was made (the same as freeing each).
+    void freeAll();
     // The data bytes of a block (at least what was asked); 0 for null.
     std::uint32_t blockSize(const void* data);
     // Sum of the free blocks' data bytes. Takes no lock.

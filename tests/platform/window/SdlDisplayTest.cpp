@@ -392,6 +392,34 @@ TEST_F(SdlDisplayTest, TheCursorCounterShowsAndHidesTheRealCursor) {
     pw::showCursor(true);
 }
 
+TEST_F(SdlDisplayTest, ThePointerShapeIsKeptAndShownWhereTheDriverHasIt) {
+    SDL_Cursor* arrow = SDL_GetDefaultCursor();
+    for (pw::PointerShape shape : {pw::PointerShape::SizeNwSe, pw::PointerShape::SizeNeSw, pw::PointerShape::SizeNs,
+                                  pw::PointerShape::SizeWe}) {
+        pw::setPointerShape(shape);
+        EXPECT_EQ(pw::pointerShape(), shape);
+        // The offscreen driver makes no system cursors: then the arrow stays.
+        SDL_Cursor* made = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENS);
+        if (made) {
+            SDL_FreeCursor(made);
+            EXPECT_NE(SDL_GetCursor(), arrow);
+        } else {
+            EXPECT_EQ(SDL_GetCursor(), arrow);
+        }
+    }
+    // Outside the shapes is the arrow.
+    pw::setPointerShape(static_cast<pw::PointerShape>(9));
+    EXPECT_EQ(pw::pointerShape(), pw::PointerShape::Arrow);
+    EXPECT_EQ(SDL_GetCursor(), arrow);
+
+    // From another thread the display thread's next pump applies it.
+    std::thread([] { pw::setPointerShape(pw::PointerShape::SizeWe); }).join();
+    EXPECT_EQ(pw::pointerShape(), pw::PointerShape::SizeWe);
+    drain();
+    pw::setPointerShape(pw::PointerShape::Arrow);
+    EXPECT_EQ(SDL_GetCursor(), arrow);
+}
+
 // The window surface's colour at a point, as 0xRRGGBB (the software renderer draws there).
 std::uint32_t shownColour(SDL_Window* sdl, int x, int y) {
     SDL_Surface* surface = SDL_GetWindowSurface(sdl);

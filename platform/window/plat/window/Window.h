@@ -227,6 +227,11 @@ Point cursorPosition();
 // Returns the new counter (starts at 0).
 int showCursor(bool show);
 void setCursorPosition(std::int32_t x, std::int32_t y);
+// The pointer's look: the arrow, or a two-headed arrow of a resize (corner to corner, up and
+// down, left and right). The display shows it where the window system has the shape.
+enum class PointerShape : std::int32_t { Arrow = 0, SizeNwSe = 1, SizeNeSw = 2, SizeNs = 3, SizeWe = 4 };
+void setPointerShape(PointerShape shape);
+PointerShape pointerShape();
 // Returns the previous capture window; releasing sends WM_CAPTURECHANGED to the old one.
 Window setCapture(Window window);
 bool releaseCapture();

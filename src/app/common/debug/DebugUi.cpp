@@ -7,6 +7,7 @@
 #include <kiva/util/chervil/Desktop.h>
 #include <kiva/util/chervil/Draw.h>
 #include <kiva/util/inputdevice/Mouse.h>
+#include <plat/window/Window.h>
 
 namespace vireo {
 
@@ -31,6 +32,7 @@ void DebugMenuHidInterface::onUpdate() { debug::feedDebugUiInput(); }
 namespace debug {
 namespace {
 bool gDebugUiReady = false;
+std::int32_t gShapeShown = 0;  // the toolkit's cursor shape the pointer was last given
 
 // The toolkit's button numbering: the d-pad on bits 12-15 (up, right, down, left), confirm on
 // bit 5, cancel on bit 6.
@@ -65,6 +67,11 @@ void updateDebugUi(std::uint32_t ticks) {
     if (!gDebugUiReady) return;
     Chervil::Update(std::int32_t(std::uint64_t(ticks) * 60 / io::kTicksPerSecond));
     ::Varn::Kiva::Util::InputDevice::Mouse::updateMouse();
+    // The windows ask for a resize shape over their edges; the pointer shows it.
+    if (Chervil::cursorShape != gShapeShown) {
+        gShapeShown = Chervil::cursorShape;
+        plat::window::setPointerShape(static_cast<plat::window::PointerShape>(gShapeShown));
+    }
 }
 
 void drawDebugUi() {
@@ -99,9 +106,19 @@ void feedDebugUiInput() {
     table.anyInput = any ? 1 : 0;
 }
 
+void shutdownDebugUi() {
+    if (!gDebugUiReady) return;
+    gDebugUiReady = false;
+    Chervil::Shutdown();
+    ::Varn::Kiva::Util::InputDevice::Mouse::Finalize();
+    if (gShapeShown != 0) plat::window::setPointerShape(plat::window::PointerShape::Arrow);
+    gShapeShown = 0;
+}
+
 namespace testing {
 void resetDebugUi() {
-    gDebugUiReady = false;
+    shutdownDebugUi();
+    // A test may have started the toolkit or the mouse without initDebugUi.
     Chervil::Shutdown();
     ::Varn::Kiva::Util::InputDevice::Mouse::testing::reset();
 }

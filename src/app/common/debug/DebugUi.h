@@ -21,9 +21,12 @@ void updateDebugUi(std::uint32_t ticks);
 void drawDebugUi();
 // What the debug input client hands the toolkit: pads 0-1 of the input hub and the keyboard.
 void feedDebugUiInput();
+// At exit: deletes the toolkit's windows, closes the mouse and gives the pointer its arrow
+// back; initDebugUi may run again. Nothing when it did not run.
+void shutdownDebugUi();
 
 namespace testing {
-void resetDebugUi();  // forgets that initDebugUi ran, deletes the toolkit's windows
+void resetDebugUi();  // shutdownDebugUi, for tests
 }
 
 }  // namespace vireo::debug

@@ -29,21 +29,6 @@ std::atomic<MenuTextLookup> gLookup{nullptr};
 using Description = MenuDescription;
 using namespace describe;
 
-// The text to show: converted texts go as they are (the debug font takes the game's two-byte
-// text unchanged); a "$" id becomes its text, or stays as given when nothing knows it.
-std::string resolveText(const char* text, std::int32_t convert) {
-    if (text == nullptr) return {};
-    if (convert != 0 || text[0] != '$') return text;
-    char buffer[1024];
-    const MenuTextLookup lookup = gLookup.load();
-    if (lookup != nullptr && lookup(text + 1, buffer, std::int32_t(sizeof buffer)) > 0) {
-        buffer[sizeof buffer - 1] = '\0';
-        return buffer;
-    }
-    debugPrintf("[PrototypeMenu] dialog text %s names no text: shown as given\n", text);
-    return text;
-}
-
 bool usable() {
     PrototypeMenuManager* m = getPrototypeMenuManager();
     return m != nullptr && !m->menusClosed;
@@ -100,6 +85,20 @@ std::int32_t runModalDialog(Build build, bool hideFirst) {
 }
 
 }  // namespace
+
+// Converted texts go as they are (the debug font takes the game's two-byte text unchanged).
+std::string resolveMenuText(const char* text, std::int32_t convert) {
+    if (text == nullptr) return {};
+    if (convert != 0 || text[0] != '$') return text;
+    char buffer[1024];
+    const MenuTextLookup lookup = gLookup.load();
+    if (lookup != nullptr && lookup(text + 1, buffer, std::int32_t(sizeof buffer)) > 0) {
+        buffer[sizeof buffer - 1] = '\0';
+        return buffer;
+    }
+    debugPrintf("[PrototypeMenu] dialog text %s names no text: shown as given\n", text);
+    return text;
+}
 
 void setMenuTextLookup(MenuTextLookup lookup) { gLookup.store(lookup); }
 
@@ -158,8 +157,8 @@ void AskNumberCallback::onChange() {
 std::int32_t buildSelectionDialog(const char* name, const char* titleText, const char* choiceText,
                                   std::int32_t defaultIndex, std::int32_t pad, std::int32_t convert) {
     if (!usable()) return -1;
-    const std::string title = resolveText(titleText, convert);
-    const std::vector<std::string> choices = splitChoices(resolveText(choiceText, convert));
+    const std::string title = resolveMenuText(titleText, convert);
+    const std::vector<std::string> choices = splitChoices(resolveMenuText(choiceText, convert));
     const std::int32_t rows = std::int32_t(choices.size());
     std::size_t longest = title.size();
     for (std::size_t i = 0; i < choices.size(); ++i) longest = std::max(longest, choices[i].size() + (i > 0 ? 1 : 0));
@@ -208,7 +207,7 @@ std::int32_t buildSelectionDialog(const char* name, const char* titleText, const
 std::int32_t buildNumberDialog(const char* name, const char* titleText, std::int32_t maximum, std::int32_t initial,
                                std::int32_t pad, std::int32_t convert) {
     if (!usable()) return -1;
-    const std::string title = resolveText(titleText, convert);
+    const std::string title = resolveMenuText(titleText, convert);
     std::int32_t digits = 1;
     for (std::int64_t v = maximum; v >= 10; v /= 10) ++digits;
     const std::int32_t w = std::max<std::int32_t>(128, 6 * std::max<std::int32_t>(std::int32_t(title.size()), digits) + 6);
@@ -270,7 +269,7 @@ void addMessageWindow(Description& d, const char* name, std::int32_t w, std::int
 
 std::int32_t buildMessageDialog(const char* name, const char* messageText, std::int32_t pad, std::int32_t convert) {
     if (!usable()) return -1;
-    const std::string message = resolveText(messageText, convert);
+    const std::string message = resolveMenuText(messageText, convert);
     const std::int32_t w = widthOf(message.size());
     Description d;
     addMessageWindow(d, name, w, 42, message);
@@ -286,7 +285,7 @@ std::int32_t buildMessageDialog(const char* name, const char* messageText, std::
 
 std::int32_t buildConfirmDialog(const char* name, const char* messageText, std::int32_t pad, std::int32_t convert) {
     if (!usable()) return -1;
-    const std::string message = resolveText(messageText, convert);
+    const std::string message = resolveMenuText(messageText, convert);
     const std::int32_t w = widthOf(message.size());
     Description d;
     addMessageWindow(d, name, w, 44, message);

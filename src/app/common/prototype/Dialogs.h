@@ -11,6 +11,7 @@
 #include <app/common/prototype/MenuValue.h>
 
 #include <cstdint>
+#include <string>
 
 namespace vireo::PrototypeMenu {
 
@@ -36,6 +37,9 @@ std::int32_t getAskNumberResult(const CallBack* callback);
 // A text id into out (at most size - 1 bytes and the terminator); the bytes copied, 0 when absent.
 using MenuTextLookup = std::int32_t (*)(const char* id, char* out, std::int32_t size);
 void setMenuTextLookup(MenuTextLookup lookup);
+// The text a dialog shows: a "$" id's text (as given, with one log line, when nothing knows
+// it); with convert the text as given. Empty for null.
+std::string resolveMenuText(const char* text, std::int32_t convert);
 
 // 0, or -1 without a manager or once menusClosed is set. A window of that name already there
 // is not built again but is still placed, focused and opened.

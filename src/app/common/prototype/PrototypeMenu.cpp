@@ -3,20 +3,9 @@
 #include <app/common/prototype/Dialogs.h>
 #include <app/common/prototype/PrototypeMenuApi.h>
 
-#include <util/lib_sys/DebugLog.h>
-
-#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <app/common/prototype/Popups.h>
 
 namespace vireo::PrototypeMenu {
-namespace {
-
-std::int32_t absent() {
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[prototype menu] the kit has no pop-ups yet: absent\n");
-    return kAbsent;
-}
-
-}  // namespace
 
 // The debug-menu pages it would open belong to the debug viewer framework.
 std::int32_t runPage(const char* page, std::int32_t) {
@@ -60,6 +49,10 @@ std::int32_t askNumberBlocking(const char* text, std::int32_t digits, std::int32
                                std::int32_t convert) {
     return askNumber(text, digits, initial, 0, convert);
 }
-std::int32_t showPopup(std::int32_t, std::int32_t, const char*, std::uint32_t, std::int32_t) { return absent(); }
+// The reference word is the message's lifetime in milliseconds.
+std::int32_t showPopup(std::int32_t x, std::int32_t y, const char* text, std::uint32_t reference,
+                       std::int32_t convert) {
+    return showPopupMessage(x, y, text, static_cast<std::int32_t>(reference), convert);
+}
 
 }  // namespace vireo::PrototypeMenu

@@ -1,6 +1,6 @@
 // The prototype debug-menu kit as the script natives see it: forwards to the flat menu
-// functions and the dialogs, which answer -1 while no manager exists (the product makes none).
-// The pop-up builder is not in the kit yet: showPopup answers -1 and says so once.
+// functions, the dialogs and the pop-ups, which answer -1 while no manager exists (the product
+// makes none).
 #pragma once
 #include <app/common/prototype/CallBack.h>
 

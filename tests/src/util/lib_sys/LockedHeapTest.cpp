@@ -200,6 +200,37 @@ TEST(LockedHeap, FreeingThreeNeighboursInAnyOrderLeavesOneBlock) {
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// Emptying a heap at once must leave it as freeing every block does: the same free bytes, one
+// block, and the same addresses handed out afterwards (the script heap's collections rely on it).
+TEST(LockedHeap, FreeAllLeavesTheHeapAsFreeingEachBlock) {
+    for (bool locked : {false, true}) {
+        Buffer one, two;
+        LockedHeap* each = one.make(0, 4096, locked);
+        LockedHeap* all = two.make(0, 4096, locked);
+        std::vector<void*> blocks;
+        for (LockedHeap* heap : {each, all}) {
+            blocks.clear();
+            for (std::int32_t size : {48, 16, 200, 32, 1000}) blocks.push_back(heap->allocate(size));
+            heap->free(blocks[1]);  // a hole in the middle as well
+            if (heap == each) {
+                for (std::size_t i = 0; i < blocks.size(); ++i)
+                    if (i != 1) heap->free(blocks[i]);
+            } else {
+                heap->freeAll();
+            }
+        }
+        EXPECT_EQ(each->freeBlockCount(), all->freeBlockCount());
+        EXPECT_EQ(1u, all->freeBlockCount());
+        EXPECT_EQ(each->freeBytes(), all->freeBytes());
+        EXPECT_EQ(all->usableBytes(), all->freeBytes());
+        for (std::int32_t size : {64, 500, 16}) {
+            auto* a = static_cast<unsigned char*>(each->allocate(size));
+            auto* b = static_cast<unsigned char*>(all->allocate(size));
+            EXPECT_EQ(a - reinterpret_cast<unsigned char*>(each), b - reinterpret_cast<unsigned char*>(all));
+        }
+    }
+}
+
 TEST(LockedHeap, FreeOfNullDoesNothing) {
     for (bool locked : {false, true}) {
         Buffer b;

@@ -106,11 +106,13 @@ bool isMouseButtonDown(std::int32_t index) {
     return index >= 0 && index < 3 && gState.buttonDown[index];
 }
 
-namespace testing {
-void reset() {
+void Finalize() {
     if (gState.device) plat::input::releaseDevice(gState.device);
     gState = State();
 }
+
+namespace testing {
+void reset() { Finalize(); }
 }  // namespace testing
 
 }  // namespace Varn::Kiva::Util::InputDevice::Mouse

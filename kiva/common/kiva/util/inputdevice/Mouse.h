@@ -13,6 +13,8 @@ bool Initialize(std::int64_t window);
 // until all three buttons are up. While the window does not own the mouse, buttons and wheel
 // read as 0.
 void updateMouse();
+// Closes the device and forgets the state (at exit); Initialize may run again.
+void Finalize();
 // Whether the last read succeeded (a failed read is no error: everything reads 0).
 bool isMouseValid();
 void getMousePosition(std::int32_t* x, std::int32_t* y);
@@ -21,7 +23,7 @@ void getMouseMovement(std::int32_t* dx, std::int32_t* dy, std::int32_t* wheel);
 bool isMouseButtonDown(std::int32_t index);
 
 namespace testing {
-// Forgets the state and closes the device, so that Initialize may run again.
+// Finalize, for tests.
 void reset();
 }  // namespace testing
 

@@ -429,6 +429,7 @@ void AppGame::stopThreads() {
 void AppGame::OnFinalize() {
     // Its text printer and batch hold device objects.
     debug::LoadViewer::destroyViewerManager();
+    debug::shutdownDebugUi();
     finishSettingFiles();
     stopInput();
     stopThreads();

@@ -101,20 +101,47 @@ void countFree(std::uint32_t size, const char* label) {
     if (label && std::string(label) == "Kiva.Util.Chervil") gChervilBytes -= size, --gChervilBlocks;
 }
 
-TEST_F(DebugUiTest, TheResetGivesBackEveryBlockOfTheToolkit) {
+// The program's exit (shutdownDebugUi) and the tests' reset alike; after the exit's shutdown
+// the toolkit starts again.
+TEST_F(DebugUiTest, TheShutdownGivesBackEveryBlockOfTheToolkit) {
     fw::SetInitialConfiguration(&configuration_);
     mem::Space* space = mem::CreateSpace(mem::kSystemHeap, 0, nullptr, "Test.DebugUi");
     ASSERT_NE(nullptr, space);
     space->SetHooks(&countAllocate, &countFree, nullptr);
     mem::PushCurrentSpace(space);
-    ASSERT_TRUE(vireo::debug::initDebugUi());
-    vireo::debug::updateDebugUi(5000);
-    EXPECT_GT(gChervilBlocks, 0);
-    vireo::debug::testing::resetDebugUi();
+    for (bool atExit : {true, false}) {
+        ASSERT_TRUE(vireo::debug::initDebugUi());
+        vireo::debug::updateDebugUi(5000);
+        EXPECT_GT(gChervilBlocks, 0);
+        if (atExit) {
+            vireo::debug::shutdownDebugUi();
+            EXPECT_FALSE(vireo::debug::isDebugUiReady());
+            vireo::debug::shutdownDebugUi();  // a second one does nothing
+        } else {
+            vireo::debug::testing::resetDebugUi();
+        }
+        EXPECT_EQ(nullptr, chervil::desktop);
+        EXPECT_EQ(0, gChervilBlocks) << atExit;
+        EXPECT_EQ(0, gChervilBytes) << atExit;
+    }
     mem::PopCurrentSpace();
-    EXPECT_EQ(0, gChervilBlocks);
-    EXPECT_EQ(0, gChervilBytes);
     mem::DestroySpace(space);
+}
+
+// The shape a window asks for over its edge is the pointer's; the shutdown gives the arrow back.
+TEST_F(DebugUiTest, ThePointerTakesTheShapeTheWindowsAskFor) {
+    fw::SetInitialConfiguration(&configuration_);
+    ASSERT_TRUE(vireo::debug::initDebugUi());
+    plat::window::setCursorPosition(300, 300);
+    vireo::debug::updateDebugUi(5000);
+    vireo::debug::updateDebugUi(5000);  // the pointer at rest from here on
+    for (std::int32_t shape : {1, 2, 3, 4, 0, 3}) {
+        chervil::cursorShape = shape;
+        vireo::debug::updateDebugUi(5000);
+        EXPECT_EQ(static_cast<plat::window::PointerShape>(shape), plat::window::pointerShape()) << shape;
+    }
+    vireo::debug::shutdownDebugUi();
+    EXPECT_EQ(plat::window::PointerShape::Arrow, plat::window::pointerShape());
 }
 
 // The debug input client writes the hub's pads (toolkit numbering) and the keyboard into the

@@ -1355,6 +1355,8 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     } while (0)
 
     std::uint8_t* const region = vmBase();  // fixed once the machine runs
+    // Made once, at the first class load; null here only sends look-ups the long way.
+    const VmContext* const statics = staticInitContext();
     auto arrayAt = [&](std::uint32_t width, std::int32_t index, VmSlot array) -> std::uint8_t* {
         if (!array.value) stop(ctx, "null array");
         if (array.type < kSlotRefArray || array.type > kSlotLongArray) stop(ctx, "not an array");
@@ -1365,9 +1367,15 @@ void runPreparedFrame(VmContext* ctx, ClassRecord* c, const PreparedCode* code, 
     // The slot aaload pushes for an element: its own kind and length from its object entry.
     auto elementSlot = [&](VmAddr element) -> VmSlot {
         if (!element) return makeSlot(kSlotObject, 0, 0);
-        const int hinted = hintedEntry(ctx, element);
+        // Rows of the running context's tables, then of static tables, by their hints.
+        int hinted = hintedEntry(ctx, element);
+        const VmContext* owner = ctx;
+        if (hinted < 0 && statics) {
+            hinted = hintedEntry(statics, element);
+            owner = statics;
+        }
         if (const VmObjectEntry* e =
-                hinted >= 0 ? &ctx->objects[hinted] : findObjectEntryAnyHeap(ctx, element)) {
+                hinted >= 0 ? &owner->objects[hinted] : findObjectEntryAnyHeap(ctx, element)) {
             const std::int16_t type = e->slotType == kSlotEmpty ? std::int16_t{kSlotObject} : e->slotType;
             return makeSlot(type, e->aux, element);
         }

@@ -46,7 +46,8 @@ int entryIndex(const VmContext* c, VmAddr address) {
     if (!address) return -1;
     if (const int hinted = hintedEntry(c, address); hinted >= 0) return hinted;
     std::int16_t& hint = c->entryHint(address);
-    for (int i = 0; i < c->objectCount; ++i)
+    // Newest first: recently made objects are the ones most looked up.
+    for (int i = c->objectCount - 1; i >= 0; --i)
         if (address >= c->objects[i].start && address < c->objects[i].end) {
             hint = static_cast<std::int16_t>(i);
             return i;
@@ -162,12 +163,15 @@ void copy(VmContext* c) {
     int kept = 0;
     for (int i = 0; i < c->objectCount; ++i) {
         VmObjectEntry e = c->objects[i];
-        freeObjectMemory(c, from, vmPtr(e.start));
         if (!isMarked(c, i)) continue;
         const std::uint32_t bytes = e.end - e.start;
         c->objects[kept++] = VmObjectEntry{e.forward, e.forward + bytes, 0, e.slotType, e.aux};
     }
     c->objectCount = kept;
+    // Every block of a from half is an object of the table, and all of them have moved or
+    // died: the halves are emptied whole rather than block by block.
+    for (VmHeapArea* area : {&c->ownHeap, &c->borrowedHeap})
+        if (area->halves[from]) area->halves[from]->freeAll();
     c->heapHalf = static_cast<std::int16_t>(to);
 }
 
@@ -220,6 +224,8 @@ void* allocateObject(VmContext* context, std::uint32_t bytes, std::int16_t slotT
     if (!block) plat::os::fatal("[JavaVm] script heap full: %u bytes wanted after collecting", bytes);
     std::memset(block, 0, bytes);
     const VmAddr start = vmOffset(block);
+    // A new object is looked up soon (a row stored in its table, then read): its hint at once.
+    context->entryHint(start) = static_cast<std::int16_t>(context->objectCount);
     context->objects[context->objectCount++] = VmObjectEntry{start, start + bytes, 0, slotType, aux};
     if (context->objectCount >= kObjectTableSize)
         plat::os::fatal("[JavaVm] script object table full (%d entries)", kObjectTableSize);
@@ -276,10 +282,26 @@ const VmObjectEntry* findObjectEntry(const VmContext* context, VmAddr address) {
     return i < 0 ? nullptr : &context->objects[i];
 }
 
+namespace {
+bool inAreas(const VmContext* c, VmAddr address) {
+    for (const VmHeapArea* area : {&c->ownHeap, &c->borrowedHeap})
+        if (area->size && address >= area->buffer && address - area->buffer < area->size) return true;
+    return false;
+}
+}  // namespace
+
+// Rows of static tables and constant texts lie outside the context's heap: their look-ups
+// must not scan the context's whole object table first, on every element load.
 const VmObjectEntry* findObjectEntryAnyHeap(const VmContext* context, VmAddr address) {
-    if (const VmObjectEntry* e = findObjectEntry(context, address)) return e;
     const VmContext* statics = staticInitContext();
-    return statics && statics != context ? findObjectEntry(statics, address) : nullptr;
+    if (statics == context) statics = nullptr;
+    if (statics) {
+        if (const int hinted = hintedEntry(statics, address); hinted >= 0) return &statics->objects[hinted];
+    }
+    if (inAreas(context, address)) {
+        if (const VmObjectEntry* e = findObjectEntry(context, address)) return e;
+    }
+    return statics && inAreas(statics, address) ? findObjectEntry(statics, address) : nullptr;
 }
 
 }  // namespace vireo::lang::java
