@@ -40,6 +40,8 @@ std::uint32_t GuiPrimitiveText::setText(const char* text, const GuiFont& font, s
     std::uint32_t lineCount = 0, glyphs = 0, buttons = 0, ruby = 0;
     TextRunState run;
     for (const char* at = text; at && *at && lineCount < maxLines;) {
+        // Option 0x100: every line starts with control codes shown as they stand.
+        if (textFlags & kLiteralLines) run.raw = 1;
         const LineLayout line = GuiFont::layoutText(font, stopAtBar, at, maxWidth, 0, run);
         run = line.state;
         const std::uint32_t count = std::uint32_t(line.end - line.start);

@@ -15,6 +15,7 @@ public:
     static constexpr std::uint16_t kDrawSwitch = 0x20;
     static constexpr std::uint16_t kRevealing = 0x40;
     static constexpr std::uint16_t kHiding = 0x80;
+    static constexpr std::uint16_t kLiteralLines = 0x100;
 
     GuiPrimitiveText() = default;
     ~GuiPrimitiveText() override;

@@ -108,6 +108,15 @@ TEST_F(GuiPrimitiveTextTest, LinesWrapWidthsAndAdvances) {
     text.setText(nullptr, false);
     EXPECT_EQ(text.lineCount(), 0u);
     EXPECT_EQ(text.textFlags & 0x2, 0);
+    // With option 0x100 every line starts literal: "@r" breaks no line, "|" ends none.
+    text.stopAtBar = true;
+    text.setText("ab@rcd|ef", false);
+    EXPECT_EQ(text.lineCount(), 3u);
+    EXPECT_FLOAT_EQ(text.line(1).width, 20.0f);
+    text.textFlags |= GuiPrimitiveText::kLiteralLines;
+    text.setText("ab@rcd|ef", false);
+    EXPECT_EQ(text.lineCount(), 1u);
+    EXPECT_FLOAT_EQ(text.line(0).width, 90.0f);
 }
 
 TEST_F(GuiPrimitiveTextTest, ALineOfCodeThreeDrawsOneRuleAcrossTheWidestLine) {
