@@ -418,7 +418,9 @@ void GuiRenderContext::beginScissor(const Matrix44& world, float x, float y, flo
     }
     // Whole units, the near edge kept inside 0..4,095 at the cost of the size.
     auto clip = [](float from, float to, std::int32_t* start, std::int32_t* size) {
-        std::int32_t s = std::int32_t(from), n = std::int32_t(to - from);
+        // Whole units of coordinates held far inside the integers (not a number: 0).
+        auto whole = [](float v) { return v > -1.0e9f ? std::int32_t(std::min(v, 1.0e9f)) : 0; };
+        std::int32_t s = whole(from), n = whole(to - from);
         if (s < 0) {
             n += s;
             s = 0;

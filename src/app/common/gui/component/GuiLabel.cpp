@@ -47,13 +47,20 @@ void GuiLabel::place() {
 
 void GuiLabel::alignText(std::int32_t type, std::int32_t width, std::int32_t height) {
     if (width == 0 && height == 0) return;
-    const std::int32_t w = width, h = height, lineH = std::int32_t(text_.lineAdvance());
-    const std::int32_t textW = std::int32_t(text_.fontState().widest);
+    // Wide enough for any box a resource gives (its words are read as they stand).
+    const std::int64_t w = width, h = height, lineH = std::int64_t(text_.lineAdvance());
+    const std::int64_t textW = std::int64_t(text_.fontState().widest);
     switch (type) {
     case 1: textX_ = 0.0f, textY_ = float((h - lineH) / 2); break;
     case 2: textX_ = float((w - textW) / 2), textY_ = float((h - lineH) / 2 + lineH); break;
     case 3: textX_ = float((w - textW) / 2), textY_ = 0.0f; break;
-    case 4: textX_ = float(std::int32_t(float(w) - float(textW) * scaleX)), textY_ = float((h - lineH) / 2); break;
+    case 4: {
+        // Truncated toward zero as a whole number; a scale that is not a number leaves 0.
+        const float right = float(w) - float(textW) * scaleX;
+        textX_ = right > -1.0e9f ? float(std::int32_t(std::min(right, 1.0e9f))) : 0.0f;
+        textY_ = float((h - lineH) / 2);
+        break;
+    }
     case 5: textX_ = float((w - textW) / 2), textY_ = float((h - lineH) / 2); break;
     default: break;
     }

@@ -160,7 +160,8 @@ void GuiPrimitiveRectangle::buildQuad(GuiVertex* out, const GuiDrawOverride* ove
         context.setMaskMapping(a, b);
         // A mirrored or turned parent puts the bottom-right corner left of or above the
         // top-left one: the box is taken per axis.
-        auto bound = [](float v) { return std::clamp(v, 0.0f, kMaskScissorLimit); };
+        // A corner that is not a number (a damaged transform) counts as 0.
+        auto bound = [](float v) { return v > 0.0f ? std::min(v, kMaskScissorLimit) : 0.0f; };
         const float left = bound(std::min(c[0].x, c[3].x)), right = bound(std::max(c[0].x, c[3].x));
         const float top = bound(std::min(c[0].y, c[3].y)), bottom = bound(std::max(c[0].y, c[3].y));
         const std::int32_t x = std::int32_t(left), y = std::int32_t(top);

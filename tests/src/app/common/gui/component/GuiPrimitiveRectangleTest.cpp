@@ -385,6 +385,29 @@ TEST_F(GuiPrimitiveRectangleTest, AMaskUnderATurnedMirroredOrEmptyParentClipsWit
     }
 }
 
+// A damaged transform puts the mask's corners at no number: its box is empty at the origin
+// (UndefinedBehaviorSanitizer watches the conversions), as is a scissor box of such a matrix.
+TEST_F(GuiPrimitiveRectangleTest, AMaskOfCornersThatAreNotNumbersClipsToNothing) {
+    Records own("rect_tex", 64, 32, 9);
+    GuiFrame parent;
+    parent.setPosition(Vector(std::nanf(""), 100.0f, 0.0f, 1.0f));
+    parent.scaleY = std::nanf("");
+    parent.appendChild(rectangle(own, 0.0f, 0.0f));
+    context().setScreenSizes(1280, 720, 1280, 720);
+    drawn(parent);
+    const std::int32_t* box = context().getScissor();
+    EXPECT_EQ(box[0], 0);
+    EXPECT_EQ(box[2], 0);
+    EXPECT_EQ(box[3], 0);
+    GuiActionObject::Matrix44 broken;
+    broken.setIdentity();
+    broken[3].x = std::nanf("");
+    context().beginScissor(broken, 0.0f, 0.0f, 100.0f, 100.0f);
+    EXPECT_EQ(context().getScissorRequest()[0], 0);
+    EXPECT_EQ(context().getScissorRequest()[2], 0);
+    context().endScissor();
+}
+
 TEST_F(GuiPrimitiveRectangleTest, MaskMappingOfAZeroExtentIsItsCorner) {
     const float a[4] = {10.0f, 20.0f, 0.25f, 0.5f}, b[4] = {10.0f, 60.0f, 0.75f, 1.0f};
     context().setMaskMapping(a, b);
