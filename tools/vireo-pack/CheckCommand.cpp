@@ -366,6 +366,40 @@ std::string checkPlacedSoundRows(Bytes sheet) {
     return std::string();
 }
 
+// A scene's placed-effect rows as the effects read them: mapped with the scene loader's field
+// table, every row named "eblk_%03d_%03d", and each listed instance name (up to the first empty
+// one) at most 15 characters, the longest instance name a layout holds.
+std::string checkPlacedEffectRows(Bytes sheet) {
+    const ds::DatasheetSchema schema{ds::schema::kVfxObjListSchemaId, ds::schema::kVfxObjListRecordSize,
+                                     ds::schema::kVfxObjListFields, nullptr,
+                                     std::uint32_t(std::size(ds::schema::kVfxObjListFields))};
+    ds::DatasheetBody body;
+    const std::int32_t code = body.map("sc_vfxobjlist", sheet.data(), std::uint32_t(sheet.size()), true, schema);
+    if (code < 0) return sheetResult(code);
+    ds::FieldLayout columns[ds::schema::kVfxObjListColumns];
+    if (ds::parseFieldLayouts(ds::schema::kVfxObjListFields, std::uint32_t(std::size(columns)), columns) != 54)
+        return "the field table does not lay out as 54 words";
+    for (std::int32_t row = 0; row < body.getRowCount(); ++row) {
+        FixedName name;
+        std::uint32_t size = 0;
+        body.getRowName(&name, row);
+        const std::uint8_t* record = body.getRowData(row, &size);
+        int location = -1, block = -1, used = 0;
+        if (std::sscanf(name.c_str(), "eblk_%3d_%3d%n", &location, &block, &used) != 2 || used != 12 ||
+            name.c_str()[12] != 0)
+            return std::string("row ") + name.c_str() + ": not named eblk_<location>_<block>";
+        if (!record || size < ds::schema::kVfxObjListRecordSize)
+            return std::string("row ") + name.c_str() + ": its record is shorter than 216 bytes";
+        for (const ds::FieldLayout& column : columns) {
+            const char* text = body.getArrayString(column.column, std::int32_t(ds::readFieldRaw(record, column)));
+            if (*text == 0) break;
+            if (std::strlen(text) > 15)
+                return std::string("row ") + name.c_str() + ": the instance name \"" + text + "\" is longer than 15";
+        }
+    }
+    return std::string();
+}
+
 // A battle scene's placement sheet ("btsc" and five digits) as the battle data load registers
 // it (at the battle data package's version, which it cannot convert from) and the battle
 // places from it: whole 36-byte records, at least one enemy (a non-zero kind byte) and one
@@ -412,13 +446,15 @@ std::string checkBattlePlacements(const std::string& name, Bytes sheet) {
 
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
-    Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, scripts, cameras, placedSounds;
+    Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, scripts, cameras, placedSounds, placedEffects;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
         const std::string why = mapSheet(name.c_str(), bytes.data() + offset, length);
         if (name == FixedName::fromText("sc_soundobjlist"))
             placedSounds.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("sc_vfxobjlist"))
+            placedEffects.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_charaset"))
             charaSets.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_charaspec"))
@@ -456,6 +492,9 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
     if (r.error.empty() && !placedSounds.empty())
         checker.inner.emplace_back(path + ":sc_soundobjlist",
                                    Result{"placed-sounds", checkPlacedSoundRows(std::move(placedSounds))});
+    if (r.error.empty() && !placedEffects.empty())
+        checker.inner.emplace_back(path + ":sc_vfxobjlist",
+                                   Result{"placed-effects", checkPlacedEffectRows(std::move(placedEffects))});
     return r;
 }
 
@@ -585,6 +624,11 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
             if (!why.empty()) return "resource " + entryName + ": " + why;
             // The system message window stretches these parts of "gr103".
             if (entryName == "gr103") return checkSystemWindowParts(block.data(), block.size());
+            // The shared widgets build from these.
+            if (entryName == "gr_mainmenu" || entryName == "gr_btl_bar01" || entryName == "gr_cursor001") {
+                const std::string parts = checkWidgetParts(entryName, block.data(), block.size());
+                if (!parts.empty()) return "resource " + entryName + ": " + parts;
+            }
             if (entryName == "gr_panel" || entryName == "gr_btlpanel01") {
                 const std::string rows = checkChoiceMenuParts(entryName, block.data(), block.size());
                 if (!rows.empty()) return "resource " + entryName + ": " + rows;
@@ -606,6 +650,15 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                     parts = checkFieldBoardParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
+            if (entryName == "gr_controller") {
+                const std::string parts = checkPadPictureParts(block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
+            if (entryName == "gr_now_loading" || entryName == "gr_pause") {
+                const std::string parts = entryName == "gr_pause" ? checkPauseBannerParts(block.data(), block.size())
+                                                                  : checkNowLoadingParts(block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
             if (entryName == "gr_memchg") {
                 const std::string parts = checkMemberChangeParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
@@ -622,6 +675,7 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 std::string parts = checkMainMenuBars(block.data(), block.size());
                 if (parts.empty()) parts = checkItemScreenParts(block.data(), block.size());
                 if (parts.empty()) parts = checkStatusFrameParts(entryName, block.data(), block.size());
+                if (parts.empty()) parts = checkMonsterListParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             return std::string();

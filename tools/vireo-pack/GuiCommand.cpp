@@ -5,6 +5,7 @@
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/gui/product/GuiNaviMap.h>
@@ -94,11 +95,14 @@ std::string checkChoiceMenuParts(const std::string& entry, const std::uint8_t* d
     std::unique_ptr<gui::GuiActionObject> tree(
         std::uint32_t(row) < quiet.provider->rootCount() ? quiet.provider->createPartsFrom(row, -1) : nullptr);
     if (!tree) return "no choice menu row (root " + std::to_string(row) + ")";
+    // A bare button's own label shows no entry: the menu takes the art's.
+    auto* button = dynamic_cast<gui::GuiButton*>(tree.get());
+    const gui::GuiLabel* own = button && (button->buttonFlags & gui::GuiButton::kOwnLabel) ? button->label : nullptr;
     std::vector<gui::GuiActionObject*> open{tree.get()};
     while (!open.empty()) {
         gui::GuiActionObject* at = open.back();
         open.pop_back();
-        if (at->asComponent() && dynamic_cast<gui::GuiLabel*>(at->asComponent())) return "";
+        if (at != own && at->asComponent() && dynamic_cast<gui::GuiLabel*>(at->asComponent())) return "";
         for (gui::GuiActionObject* c = at->getFirstChild(); c != nullptr; c = c->getNextSibling()) open.push_back(c);
     }
     return "the choice menu row (root " + std::to_string(row) + ") has no label for its entry";
@@ -202,6 +206,48 @@ std::string checkMemberChangeParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkNowLoadingParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> tree(quiet.provider->createParts(155));
+    if (!tree) return "no parts 155";
+    std::vector<std::int32_t> labels = {230, 231};
+    for (std::int32_t i = 0; i < 11; ++i) labels.insert(labels.end(), {156 + i, 201 + i});
+    for (const std::int32_t id : labels)
+        if (!dynamic_cast<gui::GuiLabel*>(gui::GuiActionObject::findById(tree.get(), id)))
+            return "the parts 155 have no label " + std::to_string(id);
+    if (!gui::GuiActionObject::findById(tree.get(), 226)) return "the parts 155 lack their part 226";
+    return "";
+}
+
+std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> tree(quiet.provider->createPartsFrom(0, -1));
+    if (!tree) return "no first tree";
+    if (!dynamic_cast<gui::GuiFontLabel*>(tree->getLastChild())) return "the first tree's last part is no glyph label";
+    return "";
+}
+
+std::string checkPadPictureParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    if (quiet.provider->rootCount() < 10)
+        return std::to_string(quiet.provider->rootCount()) + " trees of the 10 the controller picture shows";
+    return "";
+}
+
+std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> row(quiet.provider->createParts(878));
+    if (!row) return "no parts 878";
+    if (!gui::GuiActionObject::findById(row.get(), 898)) return "the parts 878 lack their label 898";
+    std::unique_ptr<gui::GuiActionObject> plate(quiet.provider->createParts(927));
+    if (!plate) return "no parts 927";
+    return "";
+}
+
 std::string checkStatusIconParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
@@ -298,6 +344,40 @@ std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkWidgetParts(const std::string& entryName, const std::uint8_t* data, std::size_t size) {
+    if (entryName != "gr_mainmenu" && entryName != "gr_btl_bar01" && entryName != "gr_cursor001") return "";
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    if (entryName == "gr_cursor001") {
+        std::unique_ptr<gui::GuiActionObject> cursor(quiet.provider->createPartsFrom(0, -1));
+        return cursor ? "" : "no cursor parts in the first root";
+    }
+    if (entryName == "gr_btl_bar01") {
+        std::unique_ptr<gui::GuiActionObject> tick(quiet.provider->createParts(gui::GuiGauge::kTickPart));
+        return tick ? "" : "no tick mark 2147";
+    }
+    for (const std::int32_t id : {740, 755}) {
+        std::unique_ptr<gui::GuiActionObject> bar(quiet.provider->createParts(id));
+        gui::GuiActionObject* last = bar ? bar->getLastChild() : nullptr;
+        if (!last || !last->asComponent() || !dynamic_cast<gui::GuiLabel*>(last->asComponent()))
+            return "parts " + std::to_string(id) + " do not end in their text label";
+    }
+    std::unique_ptr<gui::GuiActionObject> frame(quiet.provider->createParts(907));
+    if (!frame) return "no common frame 907";
+    std::unique_ptr<gui::GuiActionObject> window(quiet.provider->createParts(1057));
+    if (!window) return "no common window 1057";
+    for (const std::int32_t id : {1058, 1828})
+        if (!gui::util::asFontLabel(gui::GuiActionObject::findById(window.get(), id)))
+            return "the common window has no title " + std::to_string(id);
+    std::unique_ptr<gui::GuiActionObject> button(quiet.provider->createParts(2050));
+    if (!button || !dynamic_cast<gui::GuiButton*>(button.get())) return "no button 2050";
+    button->update(0.0f);  // the art comes first once its own label is put last
+    gui::GuiActionObject* art = button->getFirstChild();
+    if (!art || !gui::GuiActionObject::findById(art, 2058) || gui::GuiActionObject::findById(art, 2058)->getParent() != art)
+        return "the button's art holds no highlight 2058";
+    return "";
+}
+
 std::string checkStatusFrameParts(const std::string& entryName, const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
@@ -325,6 +405,9 @@ int guiCommand(const char* textPath, const char* outPath) {
     if (!readTextLines(textPath, &lines)) return std::fprintf(stderr, "vireo-pack: cannot read %s\n", textPath), 1;
     gr::Resource resource;
     bool haveResource = false;
+    // The pieces of the parts set last begun (a component of type 4).
+    std::uint32_t setBlend = 0;
+    std::vector<gr::PartsSetEntry> setPieces;
     for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
         std::int64_t a = 0, b = 0, c = 0, d = 0;
@@ -352,7 +435,27 @@ int guiCommand(const char* textPath, const char* outPath) {
             comp.parentId = std::int32_t(c);
             comp.position[0] = x;
             comp.position[1] = y;
+            if (comp.type == 4) comp.tail = gr::partsSetTail(0, {});  // no pieces until told
+            setBlend = 0;
+            setPieces.clear();
             resource.components.push_back(comp);
+        } else if (w[0] == "pieces" || w[0] == "piece") {
+            // "pieces BLEND" gives the parts set its blend mode; each "piece IMAGE FLAGS X Y"
+            // adds a piece: its image part, flags (1 upward, 2 leftward) and anchor.
+            if (resource.components.empty() || resource.components.back().type != 4)
+                return refuseText(textPath, &line, "pieces belong to a component of type 4");
+            if (w[0] == "pieces") {
+                if (w.size() != 2 || !whole(w[1], 0, 0xFFFF, &a))
+                    return refuseText(textPath, &line, "pieces takes a blend mode 0-65535");
+                setBlend = std::uint32_t(a);
+            } else {
+                if (w.size() != 5 || !whole(w[1], -1, 0x7FFFFFFF, &a) || !whole(w[2], 0, 3, &b) ||
+                    !parseFloatWord(w[3], &x) || !parseFloatWord(w[4], &y))
+                    return refuseText(textPath, &line, "piece takes an image part id, flags 0-3 and x y");
+                if (setPieces.size() >= 0xFFFF) return refuseText(textPath, &line, "a parts set holds 65535 pieces");
+                setPieces.push_back({std::int32_t(a), std::uint32_t(b), x, y});
+            }
+            resource.components.back().tail = gr::partsSetTail(setBlend, setPieces);
         } else if (w[0] == "action") {
             if (resource.components.empty()) return refuseText(textPath, &line, "an action needs a component");
             if (w.size() != 4 || w[1].size() > 16 || !whole(w[2], 0, 7, &a) || !whole(w[3], 0, 1000000, &b))

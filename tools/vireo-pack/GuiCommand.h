@@ -7,6 +7,8 @@
 //   primitive <part id> [<draw mode>]         the tail of the last component (type 0); the
 //                                             draw mode (default 0, opaque; 1 alpha blend)
 //   label <box w> <box h> <font> <ARGB hex> <text>  the text style tail (types 5, 6)
+//   pieces <blend mode>                       the blend mode of the last component (type 4)
+//   piece <image part id> <flags> <x> <y>     a piece of it (flags 1 upward, 2 leftward)
 //   image <id> <texture> <width> <height> <ARGB hex> [<u> <v> <region w> <region h>]
 //                                             an image part; the region defaults to its size
 //   text <id> <box w> <box h> <font> <ARGB hex> <text>  a text part
@@ -50,6 +52,14 @@ std::string checkStatusIconParts(const std::uint8_t* data, std::size_t size);
 std::string checkFieldBoardParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_memchg" has the member-change frame 1215 and both change kinds' parts.
 std::string checkMemberChangeParts(const std::uint8_t* data, std::size_t size);
+// "gr_now_loading": the picture 155 with its line labels 156-166, 201-211, 230, 231 and the
+// sway part 226. "gr_pause": a first tree whose last part is a glyph label.
+std::string checkNowLoadingParts(const std::uint8_t* data, std::size_t size);
+std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size);
+// "gr_controller": ten trees, the pad and its nine highlights.
+std::string checkPadPictureParts(const std::uint8_t* data, std::size_t size);
+// "gr_mainmenu"'s monster list parts: the row 878 with its label 898 and the plate 927.
+std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size);
 // "" when the block has the main menu's bar decorations 1429 and 1435.
 // "" when "gr_brast_clock" has the encounter dial's rim (1499, three arcs first), its needle
 // (1500 with a shaft and a tip) and its pieces 1501, 1507, 1511, 1514, 1596 and 1623.
@@ -61,6 +71,11 @@ std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
 // "" when the block has the item screens' rows: 948, 956, 1308 with its label 1324, 2403 and
 // the item cell 1188 with its labels 1843, 1204, 1844 and 2160.
 std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size);
+// The shared widget parts: of "gr_mainmenu" the header and caption bars 740 and 755 (a label
+// last), the frame 907, the window 1057 with its titles 1058 and 1828 and the button 2050 with
+// its highlight 2058; the tick mark 2147 of "gr_btl_bar01"; a first root of "gr_cursor001".
+// Empty when they are there (other resources need none).
+std::string checkWidgetParts(const std::string& entryName, const std::uint8_t* data, std::size_t size);
 // The status frames' parts: in "gr_mainmenu" the row 1918 with its five labels, the titles 740
 // and 755 and the style parameters 1930 with their icon labels; in "gr_btlparts01" the change
 // arrows 1394 and 1399 and the style gauge 2710 with its frame 2704. "" when whole.

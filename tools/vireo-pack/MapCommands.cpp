@@ -44,6 +44,8 @@ constexpr float kDegree = 3.14159265358979f / 180.0f;
 constexpr std::uint32_t kPhbVersion = 288;
 constexpr std::size_t kPhbNameMax = 255;
 constexpr std::size_t kLayoutIdMax = 63;
+constexpr std::uint32_t kDivideMapFolderSize = 60;
+constexpr std::uint32_t kSettingsRecordSize = 136;
 constexpr std::uint32_t kBgChipRecordSize = 60;
 constexpr std::uint8_t kScreenEnvVersion = 17;  // the record version with every block kind
 constexpr std::size_t kMeshVerticesMax = 65536;   // u16 indices
@@ -404,6 +406,10 @@ int layoutCommand(const char* textPath, const char* outPath) {
         std::vector<std::uint32_t> values;
     };
     std::map<std::string, std::vector<AttributeColumnText>> attributeColumns;
+    std::map<std::string, std::uint32_t> instanceRecords;  // by instance id
+    std::set<std::string> inBlock;
+    std::set<std::pair<long long, long long>> blocks;
+    long long gridCells[2] = {0, 0};  // x and z; none until the grid line
     std::size_t placed = 0;
     for (const TextLine& line : lines) {
         const std::vector<std::string>& w = line.words;
@@ -464,7 +470,7 @@ int layoutCommand(const char* textPath, const char* outPath) {
             laytest::LybWriter::Placement placement;
             for (int k = 0; k < 3; ++k) placement.position[k] = v[k];
             // Shown, made with the layout, and set up once its collision model is bound: its body.
-            writer.Instance(w[1].c_str(), record, placement, 0x7);
+            instanceRecords[w[1]] = writer.Instance(w[1].c_str(), record, placement, 0x7);
             attributeColumns.erase(found);
             ++placed;
             continue;
@@ -497,7 +503,7 @@ int layoutCommand(const char* textPath, const char* outPath) {
             for (int k = 0; k < 3; ++k) placement.position[k] = v[k];
             placement.rotation[1] = v[3] * kDegree;
             // Shown and made with the layout; its drawable is made when its block registers.
-            writer.Instance(w[1].c_str(), record, placement, 0x3, gameData);
+            instanceRecords[w[1]] = writer.Instance(w[1].c_str(), record, placement, 0x3, gameData);
             ++placed;
             continue;
         }
@@ -581,6 +587,60 @@ int layoutCommand(const char* textPath, const char* outPath) {
             writer.Pointer(record, 48, 36, point);
             writer.U8(record + 40, 3);  // the sound kind: a point sound
             writer.U8(record + 41, 1);  // played once bound and shown
+            continue;
+        }
+        if (w[0] == "grid") {
+            // grid <origin x y z> <block size x y z> <block count x y z>: the layout's block
+            // grid (its settings record), before any block.
+            if (w.size() != 10) return refuseText(textPath, &line, "a grid takes an origin, a block size and a block count");
+            if (gridCells[0] != 0) return refuseText(textPath, &line, "a second grid");
+            float v[6];
+            std::string error;
+            if (!parseFloats(line, 1, v, 6, &error)) return refuseText(textPath, &line, error);
+            long long counts[3] = {0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                if (!(v[3 + k] > 0)) return refuseText(textPath, &line, "a block's size must be above 0");
+                if (!parseWholeWord(w[7 + k], 1, 0xFFFF, &counts[k], 0))
+                    return refuseText(textPath, &line, "\"" + w[7 + k] + "\" is no block count 1..65535");
+            }
+            const std::uint32_t settings =
+                writer.Record({"MiscObjects/LaySettings/LaySettingsObject"}, "LaySettings", kSettingsRecordSize);
+            for (std::uint32_t k = 0; k < 3; ++k) {
+                writer.F32(settings + 80 + 4 * k, v[k]);
+                writer.F32(settings + 96 + 4 * k, v[3 + k]);
+                writer.U32(settings + 112 + 4 * k, std::uint32_t(counts[k]));
+            }
+            gridCells[0] = counts[0];
+            gridCells[1] = counts[2];
+            continue;
+        }
+        if (w[0] == "block") {
+            // block <x> <z> <instance id> [<instance id> ...]: the layout block at grid cell
+            // (x, z) and the instances placed before it that belong to it. A block is what the
+            // game builds and hands to its subsystems (a placed sound opens its block's page).
+            if (w.size() < 4) return refuseText(textPath, &line, "a block takes x, z and at least one instance id");
+            long long x = 0, z = 0;
+            if (!parseWholeWord(w[1], -32768, 32767, &x, 0) || !parseWholeWord(w[2], -32768, 32767, &z, 0))
+                return refuseText(textPath, &line, "\"" + w[1] + " " + w[2] + "\" is no block cell (16-bit x and z)");
+            if (gridCells[0] == 0) return refuseText(textPath, &line, "a block before the grid");
+            if (x < 0 || z < 0 || x >= gridCells[0] || z >= gridCells[1])
+                return refuseText(textPath, &line, "the block " + w[1] + " " + w[2] + " lies outside the grid");
+            if (!blocks.insert({x, z}).second) return refuseText(textPath, &line, "the block " + w[1] + " " + w[2] + " is given twice");
+            std::vector<std::uint32_t> children;
+            for (std::size_t k = 3; k < w.size(); ++k) {
+                const auto found = instanceRecords.find(w[k]);
+                if (found == instanceRecords.end()) return refuseText(textPath, &line, "no instance " + w[k] + " before its block");
+                if (!inBlock.insert(w[k]).second) return refuseText(textPath, &line, "the instance " + w[k] + " is in a block already");
+                children.push_back(found->second);
+            }
+            // The divide-map folder: the cell's x at 48, y (0) at 52, z at 56, its children.
+            const std::string name = "block_" + w[1] + "_" + w[2];
+            const std::uint32_t folder = writer.Record({"RefObjects/SharedFolder/DivideMap/DivideMapFolderObject",
+                                                        "RefObjects/SharedFolder/SharedFolderObject"},
+                                                       name.c_str(), kDivideMapFolderSize);
+            writer.U32(folder + 48, std::uint32_t(std::uint16_t(x)));
+            writer.U32(folder + 56, std::uint32_t(std::uint16_t(z)));
+            writer.Children(folder, kDivideMapFolderSize, children);
             continue;
         }
         if (w[0] == "screenenvcs") {
@@ -735,7 +795,8 @@ int layoutCommand(const char* textPath, const char* outPath) {
             if (area != areaInfos.end()) areaInfos.erase(area);
         }
         // Shown and made with the layout; a collision box is also set up with it: its body.
-        writer.Instance(w[1].c_str(), record, placement, w[0] == "collisionbox" ? 0x7 : 0x3, gameData);
+        instanceRecords[w[1]] =
+            writer.Instance(w[1].c_str(), record, placement, w[0] == "collisionbox" ? 0x7 : 0x3, gameData);
         ++placed;
     }
     if (placed == 0) return refuseText(textPath, nullptr, "no instance");

@@ -140,14 +140,16 @@ std::vector<std::uint8_t> primitiveTail(std::int32_t partId, std::int32_t drawMo
     return out;
 }
 
-std::vector<std::uint8_t> partsSetTail(std::uint32_t second, const std::vector<PartsSetEntry>& entries) {
+std::vector<std::uint8_t> partsSetTail(std::uint32_t blend, const std::vector<PartsSetEntry>& entries) {
     std::vector<std::uint8_t> out;
     put32(out, std::uint32_t(entries.size()));
-    put32(out, second);
+    put32(out, blend);
     zeros(out, 8);
     for (const PartsSetEntry& e : entries) {
         put32(out, std::uint32_t(e.partId));
-        for (std::int32_t v : e.values) put32(out, std::uint32_t(v));
+        put32(out, e.flags);
+        putF(out, e.x);
+        putF(out, e.y);
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Sd/Driver/Sound/RootSound.h>
 #include <Kiva/Engine/Sd/Driver/Track.h>
 #include <Kiva/Engine/Sd/Driver/XA2/AudioXA2.h>
+#include <Kiva/Engine/Sd/Driver/XA2/SpeakerFold.h>
 #include <Kiva/Engine/Sd/SoundSystem.h>
 #include <gtest/gtest.h>
 #include <plat/audio/Audio.h>
@@ -341,6 +342,30 @@ TEST_F(GameOutputTest, FrontAndBackSpeakersReachTheirSideAtTheDownmixLevels) {
     for (const auto& t : cases) {
         EXPECT_NEAR(a * t.left, Amplitude(quanta, 0, t.hz, rate_), a * 0.02) << t.hz;
         EXPECT_NEAR(a * t.right, Amplitude(quanta, 1, t.hz, rate_), a * 0.02) << t.hz;
+    }
+}
+
+// A channel's gains given for one output count, put on another's speakers: unchanged when the
+// counts agree, each gain on its speaker otherwise (front pair into the front pair, a centre
+// missing from the stereo output into its front pair at -3 dB, a back centre into the back pair).
+TEST(RefoldOutputs, GainsForOneOutputCountReachTheSameSpeakersOfAnother) {
+    namespace X = Varn::Kiva::Engine::Sd::Driver::XA2;
+    const float r = X::kMinus3dB;
+    struct Case {
+        const char* name;
+        std::uint32_t from, to;
+        std::vector<float> gains, expected;
+    } cases[] = {
+        {"same count", 2, 2, {0.25f, 0.75f}, {0.25f, 0.75f}},
+        {"stereo into six", 2, 6, {1.0f, 0.5f}, {1.0f, 0.5f, 0, 0, 0, 0}},
+        {"six centre into stereo", 6, 2, {0, 0, 1.0f, 0, 0, 0}, {r, r}},
+        {"six backs into quad", 6, 4, {0, 0, 0, 0, 0.5f, 1.0f}, {0, 0, 0.5f, 1.0f}},
+        {"seven back centre into six", 7, 6, {0, 0, 0, 0, 1.0f, 0, 0}, {0, 0, 0, 0, r, r}},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> out(c.to, -1.0f);
+        X::RefoldOutputs(c.gains.data(), c.from, c.to, false, out.data());
+        for (std::uint32_t o = 0; o < c.to; ++o) EXPECT_NEAR(c.expected[o], out[o], 1e-6f) << c.name << " output " << o;
     }
 }
 

@@ -554,6 +554,51 @@ TEST_F(SurroundVoiceTest, AMonoVoiceIsPannedOntoTheSpeakersOfLayoutTwo) {
     }
 }
 
+// A stereo device under a 6-channel configuration: voices send to the downmix voice of six
+// channels, while their output matrices are given for the device's two. A level given for the
+// device's left or right output lands on that front speaker of the downmix voice, which the
+// stereo downmix (bypassed) passes on unchanged.
+class SixChannelMixVoiceTest : public VoiceTest {
+protected:
+    void SetUp() override {
+        rig::reset();
+        plat::audio::setOutput(plat::audio::Output::Null);
+        rig::setGate(true);
+        SoundSystem::Initialize(0, "MAX_SOUND 3\nOUTPUT_CHANNELS 6\nBUS A 4 2D\nEND\n");
+        ASSERT_FALSE(SoundSystem::IsSilentMode());
+        ASSERT_EQ(2, SoundSystem::GetDeviceChannelCount());
+        ASSERT_NE(nullptr, Driver::SoundEnvironment::GetStereoDownmixer());
+        Driver::SoundEnvironment::GetStereoDownmixer()->SetBypass(true);
+    }
+};
+
+TEST_F(SixChannelMixVoiceTest, AMatrixForTheDevicesOutputsReachesTheSameSpeakersOfTheMix) {
+    AudioSpec a = qzbtest::PcmAudio(Tone(48000, 440), 1, 48000);
+    a.loopStart = 0, a.loopEnd = 47999;
+    Entries e({a});
+    struct Case {
+        const char* name;
+        float matrix[2];
+        float left, right;
+    } cases[] = {{"left", {1.0f, 0.0f}, 0.5f, 0.0f}, {"right", {0.0f, 1.0f}, 0.0f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoiceXA2* v = Take();
+        ASSERT_TRUE(v->SetAudioData(e.Entry(0), e.End(), false, false));
+        v->SetVolume(0.5f);
+        v->SetOutputMatrix(1, c.matrix);
+        v->Play();
+        Run(3);
+        rig::clearCapture();
+        Run(3);
+        EXPECT_NEAR(c.left, Peak(0), 2e-2f);
+        EXPECT_NEAR(c.right, Peak(1), 2e-2f);
+        v->Stop();
+        VoicePool::Release(v);
+        Run(2);
+    }
+}
+
 struct FilteredOwner : Owner {
     std::int32_t GetFilterType() const override { return 1; }  // a low-pass near 23 Hz
     void GetFilterParameters(float out[3]) const override { out[0] = 0.0f, out[1] = 1.4144272f, out[2] = 1.0f; }

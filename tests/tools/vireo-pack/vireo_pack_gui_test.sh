@@ -214,15 +214,73 @@ NAME='\ncomponent 5 1204 1188 0 0\nlabel 264 18 0 ffffffff name'
 # The status frames' row 1918 with its five labels, the title parts and the style values 1930.
 STATUS='\ncomponent 1 1918 -1 0 0'
 for id in 1919 1920 1921 1922 1923; do STATUS="$STATUS\ncomponent 5 $id 1918 0 0\nlabel 100 18 0 ffffffff s"; done
-STATUS="$STATUS\ncomponent 1 740 -1 0 0\ncomponent 1 755 -1 0 0\ncomponent 1 1930 -1 0 0"
+# The shared widgets: the header and caption bars ending in their labels, the frame 907, the
+# window 1057 with both titles and the button 2050 whose art holds the highlight 2058.
+BAR740='\ncomponent 1 740 -1 0 0\ncomponent 5 7401 740 0 0\nlabel 100 18 0 ffffffff h'
+BAR755='\ncomponent 1 755 -1 0 0\ncomponent 5 7551 755 0 0\nlabel 100 18 0 ffffffff c'
+FRAME907='\ncomponent 1 907 -1 0 0'
+WINDOW1057='\ncomponent 1 1057 -1 0 0\ncomponent 6 1058 1057 0 0\nfontlabel 100 0 1 0\ncomponent 6 1828 1057 0 0\nfontlabel 100 0 1 0'
+BUTTON2050='\ncomponent 2 2050 -1 0 0\ncomponent 1 20500 2050 0 0\ncomponent 1 2058 20500 0 0'
+WIDGETS="$BAR740$BAR755$FRAME907$WINDOW1057$BUTTON2050"
+STATUS="$STATUS\ncomponent 1 1930 -1 0 0"
 for id in 1939 1942 1945; do STATUS="$STATUS\ncomponent 5 $id 1930 0 0\nlabel 40 18 0 ffffffff v"; done
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS" "gui/system.dat gui-package ok"
-hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME$STATUS" "resource gr_mainmenu: no item screen parts 1308"
-hud_case gr_mainmenu "$BARS$ROWS\ncomponent 1 1308 -1 0 0\ncomponent 1 1324 1308 0 0$CELL$NAME$STATUS" \
+# The monster list's row 878 with its label 898 and the caption plate 927.
+MONSTERS='\ncomponent 1 878 -1 0 0\ncomponent 5 898 878 0 0\nlabel 216 18 0 ffffffff row\ncomponent 1 927 -1 0 0'
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS" "gui/system.dat gui-package ok"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS" "resource gr_mainmenu: no parts 878"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS\ncomponent 1 878 -1 0 0\ncomponent 1 927 -1 0 0" \
+  "resource gr_mainmenu: the parts 878 lack their label 898"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS\ncomponent 1 878 -1 0 0\ncomponent 5 898 878 0 0\nlabel 216 18 0 ffffffff row" \
+  "resource gr_mainmenu: no parts 927"
+# The now-loading picture 155 with its label pairs and sway part; the pause banner's first
+# tree ending in a glyph label.
+LOADING='resource 1003 0\ncomponent 1 155 -1 0 0'
+for id in 156 157 158 159 160 161 162 163 164 165 166 201 202 203 204 205 206 207 208 209 210 211 230; do
+  LOADING="$LOADING\ncomponent 5 $id 155 0 0\nlabel 100 18 0 ffffffff l"; done
+hud_case gr_now_loading "$LOADING\ncomponent 5 231 155 0 0\nlabel 100 18 0 ffffffff l\ncomponent 1 226 155 0 0" \
+  "gui/system.dat gui-package ok"
+hud_case gr_now_loading "$LOADING\ncomponent 1 231 155 0 0\ncomponent 1 226 155 0 0" \
+  "resource gr_now_loading: the parts 155 have no label 231"
+hud_case gr_now_loading "$LOADING\ncomponent 5 231 155 0 0\nlabel 100 18 0 ffffffff l" \
+  "resource gr_now_loading: the parts 155 lack their part 226"
+hud_case gr_now_loading "resource 1003 0\ncomponent 1 154 -1 0 0" "resource gr_now_loading: no parts 155"
+PAD='resource 1003 0'
+for id in 0 1 2 3 4 5 6 7 8; do PAD="$PAD\ncomponent 1 $id -1 0 0"; done
+hud_case gr_controller "$PAD\ncomponent 1 9 -1 0 0" "gui/system.dat gui-package ok"
+hud_case gr_controller "$PAD" "resource gr_controller: 9 trees of the 10 the controller picture shows"
+hud_case gr_pause "resource 1003 0\ncomponent 1 1 -1 0 0\ncomponent 6 11 1 0 0\nfontlabel 380 -2 1 5" \
+  "gui/system.dat gui-package ok"
+hud_case gr_pause "resource 1003 0\ncomponent 1 1 -1 0 0\ncomponent 5 11 1 0 0\nlabel 100 18 0 ffffffff p" \
+  "resource gr_pause: the first tree's last part is no glyph label"
+hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME$STATUS$WIDGETS$MONSTERS" "resource gr_mainmenu: no item screen parts 1308"
+hud_case gr_mainmenu "$BARS$ROWS\ncomponent 1 1308 -1 0 0\ncomponent 1 1324 1308 0 0$CELL$NAME$STATUS$WIDGETS$MONSTERS" \
   "resource gr_mainmenu: parts 1308 have no label 1324"
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$STATUS" "resource gr_mainmenu: parts 1188 have no label 1204"
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME\ncomponent 1 1918 -1 0 0\ncomponent 1 740 -1 0 0" \
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$STATUS$WIDGETS$MONSTERS" "resource gr_mainmenu: parts 1188 have no label 1204"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME\ncomponent 1 1918 -1 0 0$WIDGETS$MONSTERS" \
   "resource gr_mainmenu: status frame parts 1918 have no label 1919"
+hud_case gr_mainmenu "$BARS\ncomponent 1 740 -1 0 0$BAR755$FRAME907$WINDOW1057$BUTTON2050" \
+  "resource gr_mainmenu: parts 740 do not end in their text label"
+hud_case gr_mainmenu "$BARS$BAR740$BAR755$FRAME907\ncomponent 1 1057 -1 0 0\ncomponent 6 1058 1057 0 0\nfontlabel 100 0 1 0$BUTTON2050" \
+  "resource gr_mainmenu: the common window has no title 1828"
+hud_case gr_mainmenu "$BARS$BAR740$BAR755$FRAME907$WINDOW1057\ncomponent 2 2050 -1 0 0\ncomponent 1 2058 2050 0 0" \
+  "resource gr_mainmenu: the button's art holds no highlight 2058"
+hud_case gr_mainmenu "$BARS$BAR740$BAR755$WINDOW1057$BUTTON2050" "resource gr_mainmenu: no common frame 907"
+# The battle bars' tick mark and the cursor's first root.
+hud_case gr_cursor001 'resource 1003 0\ncomponent 1 400 -1 0 0' "gui/system.dat gui-package ok"
+hud_case gr_cursor001 'resource 1003 0' "resource gr_cursor001: no cursor parts in the first root"
+# A parts set's pieces: count 2 and blend 1 head its tail (after the 112-byte head of its
+# record), then each piece's image id, flags and anchor; pieces need a parts set.
+printf 'resource 1003 0\ncomponent 4 1 -1 0 0\npieces 1\npiece 7 0 0 0\npiece 7 2 40.5 0\nimage 7 none 8 4 ffffffff\n' > "$WORK/p.txt"
+"$PACK" gui "$WORK/p.txt" "$WORK/p.gui" 2> /dev/null || fail "gui with a parts set"
+set_words() { # file -> the tail's first words of the first component (1003 header: offset at 144)
+  local at; at=$(od -An -tu4 -j144 -N4 "$1" | tr -d ' ')
+  od -An -tu4 -j$((at + 112)) -N40 "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'
+}
+[ "$(set_words "$WORK/p.gui")" = "2 1 0 0 7 0 0 0 7 2" ] || fail "parts set tail: $(set_words "$WORK/p.gui")"
+printf 'resource 1003 0\ncomponent 1 1 -1 0 0\npiece 7 0 0 0\n' > "$WORK/bad.txt"
+if "$PACK" gui "$WORK/bad.txt" "$WORK/bad.gui" 2> "$WORK/err.txt"; then fail "a piece of a frame was taken"; fi
+grep -q "pieces belong to a component of type 4" "$WORK/err.txt" || fail "piece refusal: $(cat "$WORK/err.txt")"
+[ ! -e "$WORK/bad.gui" ] || fail "a refused text left a file"
 # The choice menu's rows: an old-format "gr_panel" gives them from root 1, which must hold the
 # label that shows an entry.
 hud_case gr_panel 'resource 1003 0\ncomponent 1 200 -1 0 0\ncomponent 2 210 -1 0 0\ncomponent 5 212 210 16 8\nlabel 208 24 16 ffffffff row' \

@@ -38,6 +38,9 @@ screenenvcs bscr_env_0000 7 0x07 1 2.5 3
 bgchip rock 3 rock_model 1 0 1 45
 collisionbox floor 0 -1 0 20 1 20 1
 param floor 3
+grid -32 -16 -32 32 64 32 2 1 2
+block 0 0 door birds rock
+block 1 1 floor
 TEXT
 "$PACK" phb "$WORK/collision.txt" "$WORK/t.phb" || fail "phb"
 "$PACK" layout "$WORK/layout.txt" "$WORK/t.lyb" || fail "layout"
@@ -136,6 +139,17 @@ cases=(
   "layout|an attribute column given twice|attrcolumn a MainArea 8 1\nattrcolumn a MainArea 8 2\nattribute a 0 0 0 b_x|line 2"
   "layout|attribute columns after the attribute|attrcolumn a MainArea 8 1\nattribute a 0 0 0 b_x\nattrcolumn a MobNpc 8 1|line 3"
   "layout|attribute columns without their attribute|attrcolumn a MainArea 8 1\nsound s 0 0 0|no attribute a for its columns"
+  "layout|a block before the grid|sound s 0 0 0\nblock 0 0 s|line 2: a block before the grid"
+  "layout|a second grid|grid 0 0 0 1 1 1 1 1 1\ngrid 0 0 0 1 1 1 1 1 1|line 2: a second grid"
+  "layout|a grid block size of 0|grid 0 0 0 1 0 1 1 1 1|line 1"
+  "layout|a grid block count of 0|grid 0 0 0 1 1 1 0 1 1|line 1"
+  "layout|a grid missing its counts|grid 0 0 0 1 1 1|line 1"
+  "layout|a block outside the grid|grid 0 0 0 1 1 1 2 1 2\nsound s 0 0 0\nblock 2 0 s|line 3: the block 2 0 lies outside the grid"
+  "layout|a block at a negative cell|grid 0 0 0 1 1 1 2 1 2\nsound s 0 0 0\nblock 0 -1 s|line 3: the block 0 -1 lies outside"
+  "layout|a block given twice|grid 0 0 0 1 1 1 2 1 2\nsound s 0 0 0\nsound t 0 0 0\nblock 0 0 s\nblock 0 0 t|line 5: the block 0 0 is given twice"
+  "layout|a block without instances|grid 0 0 0 1 1 1 2 1 2\nsound s 0 0 0\nblock 0 0|line 3"
+  "layout|a block before its instance|grid 0 0 0 1 1 1 2 1 2\nblock 0 0 s\nsound s 0 0 0|line 2: no instance s before its block"
+  "layout|an instance in two blocks|grid 0 0 0 1 1 1 2 1 2\nsound s 0 0 0\nblock 0 0 s\nblock 1 0 s|line 4: the instance s is in a block already"
   "layout|a collision model name too long|attrcolumn a MainArea 8 1\nattribute a 0 0 0 b_area_ground_xyz|line 2"
 )
 for entry in "${cases[@]}"; do

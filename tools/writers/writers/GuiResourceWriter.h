@@ -86,11 +86,14 @@ Written writeResource(const Resource& resource);
 // Tails and part data.
 // The draw mode is the blend the primitive draws with (0 opaque, 1 alpha blend, 3 additive ...).
 std::vector<std::uint8_t> primitiveTail(std::int32_t partId, std::int32_t drawMode = 0);
+// A parts set's piece: its image part, piece flags (bit 0 upward, bit 1 leftward) and anchor.
 struct PartsSetEntry {
     std::int32_t partId = -1;
-    std::int32_t values[3] = {0, 0, 0};
+    std::uint32_t flags = 0;
+    float x = 0.0f, y = 0.0f;
 };
-std::vector<std::uint8_t> partsSetTail(std::uint32_t second, const std::vector<PartsSetEntry>& entries);
+// The 16-byte head (piece count, blend mode in the low 16 bits of blend) and the pieces.
+std::vector<std::uint8_t> partsSetTail(std::uint32_t blend, const std::vector<PartsSetEntry>& entries);
 struct TextStyle {
     std::string text;
     std::int32_t boxWidth = 0, boxHeight = 0, fontSelector = 0;

@@ -6,6 +6,7 @@
 #include <app/common/accclip/AccClipVireoEffect.h>
 #include <app/common/accclip/AccClipVireoShake.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
+#include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/CutClipVireoGeneral.h>
 #include <app/common/cinema/cutclip/CutClipVireoResource.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
@@ -75,6 +76,8 @@ static_assert(std::size(kClasses) == 40);
 std::span<const ActionClipClass> actionClipClasses() { return kClasses; }
 
 std::int32_t registerActionClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
+    // The cutscenes' property clip is this one over its own record copy.
+    cinema::cutclip::setActionPropClipCreate(make<VireoCinemaActionPropClip>);
     std::int32_t inserted = 0;
     for (const ActionClipClass& row : kClasses) {
         if (!row.create) continue;
@@ -85,6 +88,7 @@ std::int32_t registerActionClips(Sched::RegistClassFactory<Sched::IClip>& clips)
 }
 
 void unregisterActionClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
+    cinema::cutclip::setActionPropClipCreate(nullptr);
     for (const ActionClipClass& row : kClasses)
         if (row.create && !row.staysAtShutdown && clips.Find(row.name) == row.create) clips.Remove(row.name);
 }

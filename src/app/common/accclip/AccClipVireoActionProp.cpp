@@ -1,6 +1,8 @@
 #include <app/common/accclip/AccClipVireoActionProp.h>
 
 #include <app/common/battle/chara/BattleCharaProperty.h>
+#include <app/common/cinema/CinemaContext.h>
+#include <app/common/cinema/CinemaListeners.h>
 #include <app/common/cinema/cutclip/CutClipCommon.h>
 #include <app/common/effect/KaxControl/Controls/CameraShake/CameraShake.h>
 #include <app/common/scene/api/SceneApi.h>
@@ -99,6 +101,22 @@ void VireoActionPropClip::OnEnter(Sched::ClipParameter& parameter) {
     }
     reportDebugError(nullptr, kSource, __LINE__, kRoleBattle, "<%s>内のVireoActionPropClipのユーザデータが不正値なので無視します",
                      scheduleName(parameter).c_str());
+}
+
+VireoCinemaActionPropClip::VireoCinemaActionPropClip(const std::uint8_t* record, const Sched::TypeEntry& type)
+    : VireoActionPropClip(record, type) {
+    std::memcpy(copy_, record, sizeof copy_);
+}
+
+void VireoCinemaActionPropClip::OnEnter(Sched::ClipParameter& parameter) {
+    const cinema::CinemaContext* context = cinema::cinemaContextOfClip(this);
+    if (context && context->listener && context->listener->wantsPartyNames()) {
+        FixedName name;
+        std::memcpy(name.chars, copy_ + Record::kName, FixedName::kSize);
+        const FixedName mapped = context->mapPartyName(name);
+        std::memcpy(copy_ + Record::kName, mapped.chars, FixedName::kSize);
+    }
+    VireoActionPropClip::OnEnter(parameter);
 }
 
 std::int32_t VireoActionPropSpanClip::category() const { return Sched::ReadS32(GetClipData() + Record::kCategory); }

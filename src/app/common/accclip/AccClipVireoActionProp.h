@@ -54,6 +54,20 @@ public:
     const std::uint8_t* nameBytes() const { return GetClipData() + Record::kName; }
 };
 
+// The cutscene's property clip: the same clip over a private copy of its record, whose name
+// (at 36) becomes the party member's on enter when the cutscene's listener wants party names.
+class VireoCinemaActionPropClip : public VireoActionPropClip {
+public:
+    VireoCinemaActionPropClip(const std::uint8_t* record, const Sched::TypeEntry& type);
+    ~VireoCinemaActionPropClip() override = default;
+
+    void OnEnter(Sched::ClipParameter& parameter) override;
+    const std::uint8_t* GetClipData() const override { return copy_; }
+
+private:
+    std::uint8_t copy_[Record::kRecordLength];
+};
+
 class VireoActionPropSpanClip : public Sched::BaseClipImpl<VireoActionPropSpanClipData> {
 public:
     using BaseClipImpl::BaseClipImpl;

@@ -1213,6 +1213,42 @@ inline constexpr const char* kSoundObjListFields[] = {
     "s10SeName174", "s10SeName175",
 };
 
+// "sc_vfxobjlist", a scene pack's placed-effect rows "eblk_%03d_%03d" (location, block): the
+// instance names of the block's placed effects, 160 string-list columns of 10 bits, three to
+// a word (54 words, 216 bytes); the first empty name ends a row's list.
+inline constexpr std::int32_t kVfxObjListColumns = 160;
+inline constexpr std::uint32_t kVfxObjListSchemaId = 0xaff25db0u;
+inline constexpr std::uint32_t kVfxObjListRecordSize = 216;
+inline constexpr const char* kVfxObjListFields[] = {
+    "s10VfxName000", "s10VfxName001", "s10VfxName002", "s10VfxName003", "s10VfxName004", "s10VfxName005",
+    "s10VfxName006", "s10VfxName007", "s10VfxName008", "s10VfxName009", "s10VfxName010", "s10VfxName011",
+    "s10VfxName012", "s10VfxName013", "s10VfxName014", "s10VfxName015", "s10VfxName016", "s10VfxName017",
+    "s10VfxName018", "s10VfxName019", "s10VfxName020", "s10VfxName021", "s10VfxName022", "s10VfxName023",
+    "s10VfxName024", "s10VfxName025", "s10VfxName026", "s10VfxName027", "s10VfxName028", "s10VfxName029",
+    "s10VfxName030", "s10VfxName031", "s10VfxName032", "s10VfxName033", "s10VfxName034", "s10VfxName035",
+    "s10VfxName036", "s10VfxName037", "s10VfxName038", "s10VfxName039", "s10VfxName040", "s10VfxName041",
+    "s10VfxName042", "s10VfxName043", "s10VfxName044", "s10VfxName045", "s10VfxName046", "s10VfxName047",
+    "s10VfxName048", "s10VfxName049", "s10VfxName050", "s10VfxName051", "s10VfxName052", "s10VfxName053",
+    "s10VfxName054", "s10VfxName055", "s10VfxName056", "s10VfxName057", "s10VfxName058", "s10VfxName059",
+    "s10VfxName060", "s10VfxName061", "s10VfxName062", "s10VfxName063", "s10VfxName064", "s10VfxName065",
+    "s10VfxName066", "s10VfxName067", "s10VfxName068", "s10VfxName069", "s10VfxName070", "s10VfxName071",
+    "s10VfxName072", "s10VfxName073", "s10VfxName074", "s10VfxName075", "s10VfxName076", "s10VfxName077",
+    "s10VfxName078", "s10VfxName079", "s10VfxName080", "s10VfxName081", "s10VfxName082", "s10VfxName083",
+    "s10VfxName084", "s10VfxName085", "s10VfxName086", "s10VfxName087", "s10VfxName088", "s10VfxName089",
+    "s10VfxName090", "s10VfxName091", "s10VfxName092", "s10VfxName093", "s10VfxName094", "s10VfxName095",
+    "s10VfxName096", "s10VfxName097", "s10VfxName098", "s10VfxName099", "s10VfxName100", "s10VfxName101",
+    "s10VfxName102", "s10VfxName103", "s10VfxName104", "s10VfxName105", "s10VfxName106", "s10VfxName107",
+    "s10VfxName108", "s10VfxName109", "s10VfxName110", "s10VfxName111", "s10VfxName112", "s10VfxName113",
+    "s10VfxName114", "s10VfxName115", "s10VfxName116", "s10VfxName117", "s10VfxName118", "s10VfxName119",
+    "s10VfxName120", "s10VfxName121", "s10VfxName122", "s10VfxName123", "s10VfxName124", "s10VfxName125",
+    "s10VfxName126", "s10VfxName127", "s10VfxName128", "s10VfxName129", "s10VfxName130", "s10VfxName131",
+    "s10VfxName132", "s10VfxName133", "s10VfxName134", "s10VfxName135", "s10VfxName136", "s10VfxName137",
+    "s10VfxName138", "s10VfxName139", "s10VfxName140", "s10VfxName141", "s10VfxName142", "s10VfxName143",
+    "s10VfxName144", "s10VfxName145", "s10VfxName146", "s10VfxName147", "s10VfxName148", "s10VfxName149",
+    "s10VfxName150", "s10VfxName151", "s10VfxName152", "s10VfxName153", "s10VfxName154", "s10VfxName155",
+    "s10VfxName156", "s10VfxName157", "s10VfxName158", "s10VfxName159",
+};
+
 // "r_mapset" and its "MapSet%03d" sheets, read by the background loader.
 inline constexpr const char* kMapSetFields[] = {
     "iMemorySizeLimit",

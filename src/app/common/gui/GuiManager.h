@@ -27,6 +27,7 @@
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiEncountProduct.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <app/common/gui/filter/GuiShineFilter.h>
 #include <util/lib_gf/GfList.h>
 
 namespace Varn::Kiva::Engine::Dw::SceneGraph {
@@ -695,6 +696,8 @@ public:
     filter::GuiPauseFilter& getPauseFilter() { return pauseFilter_; }
     filter::GuiResultFilter& getResultFilter() { return resultFilter_; }
     filter::GuiBlurRenderer& getBlurRenderer() { return blurRenderer_; }
+    // Written by the effect system without the lock (its words are atomic).
+    filter::GuiShineFilter& getShineFilter() { return shineFilter_; }
     // The cross-fade's run switch and the pause and result backgrounds' fade-out switches.
     void setFilterRunSwitch(bool on) {
         crossFadeFilter_.setRunSwitch(on);
@@ -828,9 +831,10 @@ public:
     bool isSaveLoadIdle();
     void setSaveLoadSlot(std::int32_t, std::int32_t slot, std::int32_t);
     void setSaveLoadSelection(std::int32_t, std::int32_t value);
-    // The persistent auto-save icon: made when there is none, given the mode and opened (its
-    // id); hidden means closed for destruction and the id forgotten.
-    std::int32_t showAutoSaveIcon(std::int32_t mode);
+    // The persistent auto-save icon: made when there is none, placed in the corner (nonzero)
+    // or the centre and opened (its id); hidden means closed for destruction and the id
+    // forgotten.
+    std::int32_t showAutoSaveIcon(std::int32_t corner);
     void hideAutoSaveIcon();
     std::int32_t getAutoSaveIconId() const { return autoSaveIconId_; }
     // The save worker's services on this GUI (set as the save control while initialised).
@@ -1004,6 +1008,10 @@ public:
     void setNaviToggleDeny(std::int32_t count) { naviToggleDeny_ = count; }
     void setRestartState(std::int32_t state) { restartState_ = state; }
     std::int32_t getControllerPictureId() const { return controllerPictureId_; }
+    // The live pause frames ("#GuiPauseMenu" screens), counted by their own lives.
+    void addPauseMenu() { ++pauseMenuCount_; }
+    void removePauseMenu() { --pauseMenuCount_; }
+    std::int32_t getPauseMenuCount() const { return pauseMenuCount_; }
     void setControllerPictureId(std::int32_t id) { controllerPictureId_ = id; }
     std::int32_t getFieldActionSignId() const { return fieldActionSignId_; }
     void setFieldActionSignId(std::int32_t id) { fieldActionSignId_ = id; }
@@ -1112,6 +1120,7 @@ private:
     filter::GuiPauseFilter pauseFilter_{this};
     filter::GuiResultFilter resultFilter_;
     filter::GuiBlurRenderer blurRenderer_;
+    filter::GuiShineFilter shineFilter_;
     bool textureFactory_ = false;  // the GUI's texture factory is registered
     filter::GuiNowLoadingFilter nowLoadingFilter_;
     std::uint32_t hidden_ = 0;
@@ -1131,6 +1140,7 @@ private:
     std::int32_t pauseMode_ = -1;
     std::int32_t pauseArg_ = 0;
     std::int32_t controllerPictureId_ = -1;
+    std::int32_t pauseMenuCount_ = 0;
     std::int32_t fieldActionSignId_ = -1;
     std::int32_t fieldTargetCursorId_ = -1;
     std::int32_t fingerCursorId_ = -1;

@@ -933,9 +933,13 @@ void GuiManager::forEachDamagePop(const Varn::Kiva::Engine::Math::Matrix44& cont
 std::int32_t GuiManager::showPadPicture() {
     if (controllerPictureId_ >= 0 && findProduct(controllerPictureId_, true)) return controllerPictureId_;
     GuiManagerHold hold(this);
-    auto* picture = makeScreen<GuiPadPicture>(this);
-    if (!picture) return controllerPictureId_ = -1;
+    auto* picture = new GuiPadPicture();
     picture->setProvider(getProvider(kPadPictureResource));
+    // Without its resource (or an id) it is never registered.
+    if (picture->getId() < 0 || !picture->build()) {
+        delete picture;
+        return controllerPictureId_ = -1;
+    }
     return controllerPictureId_ = picture->getId();
 }
 
@@ -943,7 +947,8 @@ std::int32_t GuiManager::setPadPictureButton(std::int32_t button) {
     GuiManagerHold hold(this);
     GuiProduct* product = controllerPictureId_ >= 0 ? findProduct(controllerPictureId_, false) : nullptr;
     auto* picture = accessed<GuiPadPicture>(product, kAccessPadPicture);
-    return picture ? picture->setButton(button) : 0;
+    if (picture) picture->setMode(button);
+    return 0;  // what the picture answered is the script's to drop
 }
 
 std::int32_t GuiManager::closePadPicture() {

@@ -98,30 +98,36 @@ void GuiManager::setSaveLoadSelection(std::int32_t, std::int32_t value) {
 
 // ---- auto-save icon ----
 
-std::int32_t GuiManager::showAutoSaveIcon(std::int32_t mode) {
+std::int32_t GuiManager::showAutoSaveIcon(std::int32_t corner) {
     GuiManagerHold hold(this);
-    auto* icon = dynamic_cast<GuiAutoSaveIcon*>(findProduct(autoSaveIconId_, false));
-    if (!icon) {
-        icon = new GuiAutoSaveIcon(mode);
+    if (autoSaveIconId_ < 0) {
+        auto* icon = new GuiAutoSaveIcon();
         if (icon->getId() < 0) {
             delete icon;
-            autoSaveIconId_ = -1;
-            return -1;
+        } else {
+            icon->build();
+            // It outlives the destruction of all screens.
+            icon->setFlags(GuiProduct::kFlagPersistent, true);
+            autoSaveIconId_ = icon->getId();
         }
-        addProduct(icon);
-        autoSaveIconId_ = icon->getId();
     }
     debugPrintf("[GUI] showAutoSaveIcon()=%d\n", autoSaveIconId_);
-    icon->setMode(mode);
-    icon->open(false, false);
+    GuiProduct* product = autoSaveIconId_ >= 0 ? findProduct(autoSaveIconId_, true) : nullptr;
+    auto* icon = product ? static_cast<GuiAutoSaveIcon*>(product->getAccessor(kAccessAutoSaveIcon)) : nullptr;
+    if (icon) {
+        icon->setPosition(corner);
+        icon->open(false, true);
+    }
     return autoSaveIconId_;
 }
 
 void GuiManager::hideAutoSaveIcon() {
     GuiManagerHold hold(this);
     debugPrintf("[GUI] hideAutoSaveIcon(%d)\n", autoSaveIconId_);
-    if (autoSaveIconId_ < 0) return;
-    closeAndDestroyProduct(autoSaveIconId_, false);
+    GuiProduct* product = autoSaveIconId_ >= 0 ? findProduct(autoSaveIconId_, true) : nullptr;
+    if (!product || !product->getAccessor(kAccessAutoSaveIcon)) return;
+    product->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    product->close(false);
     autoSaveIconId_ = -1;
 }
 
@@ -224,7 +230,7 @@ void GuiSaveScreenBridge::run(Call& c) {
             if (std::int32_t id = m->findWindow(c.name); id >= 0) m->closeWindow(id);
             break;
         case kShowIcon:
-            m->showAutoSaveIcon(0);
+            m->showAutoSaveIcon(1);  // the save's icon stands in the corner
             break;
         case kHideIcon:
             m->hideAutoSaveIcon();

@@ -14,6 +14,7 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/filter/GuiBlurProducts.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>
+#include <app/common/gui/filter/GuiShineProduct.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/api/SceneApi.h>
 
@@ -33,12 +34,16 @@ constexpr std::uint32_t kNoticeLevel = 3;
 
 // A tracked now-loading screen of the type, or -1 when it gets no id.
 std::int32_t makeNowLoading(GuiManager* manager, std::int32_t type, bool highLayer) {
-    auto* screen = makeScreen<GuiNowLoading>(manager, type);
-    if (!screen) return -1;
+    auto* screen = new GuiNowLoading(type);
+    if (screen->getId() < 0) {
+        delete screen;
+        return -1;
+    }
     screen->setProvider(manager->getProvider(kNowLoadingResource));
+    screen->build();
     screen->setFlags(GuiProduct::kFlagPersistent, true);
     if (highLayer) screen->setDrawLayer(kNowLoadingHighLayer);
-    screen->open(false, true);
+    screen->open(true, true);
     return screen->getId();
 }
 
@@ -179,8 +184,7 @@ bool nameEndsWithButton(const char* name, std::int32_t index) {
     return length > 3 && std::memcmp(name + length - 3, kButtons[index], 3) == 0;
 }
 
-// In the start-up's order (encounter, shine, cross-fade, result, now-loading, pause, fade);
-// the shine screen comes with its filter.
+// In the start-up's order (encounter, shine, cross-fade, result, now-loading, pause, fade).
 // They live until shutdown: a zone change's reset, which takes every screen that is not
 // persistent, leaves them.
 void GuiManager::createFilterScreens() {
@@ -188,7 +192,10 @@ void GuiManager::createFilterScreens() {
         GuiManager* manager = getGuiManager();
         return manager ? manager->getMenuBackgroundLayer() : 0;
     };
+    // The shine screen may exist already: the effect system's switch-on makes it when missing.
+    // (Made in this order: ids go by construction.)
     GuiProduct* screens[] = {new filter::GuiEncountProduct(&encountFilter_),
+                             shineFilter_.screen() ? nullptr : new filter::GuiShineProduct(&shineFilter_),
                              new filter::GuiCrossFadeProduct(&crossFadeFilter_),
                              new filter::GuiResultProduct(&resultFilter_, &blurRenderer_),
                              new filter::GuiNowLoadingProduct(&nowLoadingFilter_),
@@ -196,6 +203,7 @@ void GuiManager::createFilterScreens() {
                              new filter::GuiPauseProduct(&pauseFilter_, &blurRenderer_, menuLayer, true),
                              new filter::GuiFadeProduct(&GuiFadeFilter::instance())};
     for (GuiProduct* screen : screens) {
+        if (!screen) continue;
         screen->setFlags(GuiProduct::kFlagPersistent, true);
         addProduct(screen);
     }

@@ -313,8 +313,14 @@ void GuiManager::closePauseChoice() {
 }
 
 GuiProduct* GuiManager::createPauseMenu() {
-    auto* menu = makeScreen<GuiPauseMenu>(this);
-    if (menu) menu->setProvider(getProvider(kPauseMenuResource));
+    auto* menu = new GuiPauseMenu();
+    if (menu->getId() < 0) {
+        delete menu;
+        return nullptr;
+    }
+    menu->setProvider(getProvider(kPauseMenuResource));
+    menu->setName("#PAUSEMENU");
+    menu->buildPauseBanner();
     return menu;
 }
 

@@ -514,7 +514,7 @@ GuiActionObject* GuiResourceProvider::buildRecord(std::uint32_t record, std::uin
         if (made != nullptr) setTransform(made, rec, true);
         break;
     case kButton:
-        made = new GuiButton(0);
+        made = new GuiButton();
         break;
     case kCursor:
         made = new GuiCursor();
@@ -523,13 +523,19 @@ GuiActionObject* GuiResourceProvider::buildRecord(std::uint32_t record, std::uin
         auto* set = new GuiPartsSet();
         if (set == nullptr) return nullptr;
         setTransform(set, rec, true);
-        std::uint32_t count = u32(tail) & 0xFFFF;
-        set->setEntryCount(count, u32(tail + 4));
-        for (std::uint32_t e = 0; e < count; ++e) {
-            std::size_t entry = tail + 16 + 16 * std::size_t(e);
-            std::int32_t values[3] = {std::int32_t(u32(entry + 4)), std::int32_t(u32(entry + 8)),
-                                      std::int32_t(u32(entry + 12))};
-            set->setEntry(e, findImagePart(std::int32_t(u32(entry))), values);
+        PartsSetHeader header;
+        header.pieceCount = std::uint16_t(u32(tail));
+        header.blendMode = std::int16_t(u32(tail + 4));
+        set->allocatePieces(header);
+        // The walk checked that the count's records lie in the block.
+        for (std::uint32_t e = 0; e < header.pieceCount; ++e) {
+            const std::size_t entry = tail + 16 + 16 * std::size_t(e);
+            PartsSetPiece piece;
+            piece.image = findImagePart(std::int32_t(u32(entry)));
+            piece.pieceFlags = u32(entry + 4);
+            piece.x = f32(entry + 8);
+            piece.y = f32(entry + 12);
+            set->setEntry(e, piece);
         }
         made = set;
         break;

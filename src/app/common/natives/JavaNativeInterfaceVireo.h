@@ -52,6 +52,9 @@ struct GameApplication {
     // One step of the main save creator's save machine: 0 while it saves, 1 once saved, a
     // negative error once failed; false without a creator.
     bool (*saveStep)(std::int32_t* answer);
+    // The main save creator's last slot check: the slot files it counted; false without a
+    // creator.
+    bool (*slotCheckResult)(std::int32_t* count);
 };
 void setGameApplication(const GameApplication* application);
 // The cinema, battle, field, timer and loader rows of Game.

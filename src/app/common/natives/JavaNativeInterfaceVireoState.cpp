@@ -80,6 +80,19 @@ void getSaveDataCreatorValue(VmContext* c) {
     pushInt(c, 0);
 }
 
+// The result of the slot check the two rows before it start and poll.
+void getSaveDataCreatorResult(VmContext* c) {
+    std::int32_t count = 0;
+    if (bool (*read)(std::int32_t*) = application().slotCheckResult) {
+        if (read(&count)) {
+            pushInt(c, count);
+            return;
+        }
+    }
+    logAbsent("getSaveDataCreatorResult");
+    pushInt(c, -1);
+}
+
 void runSaveDataCreator(VmContext* c) {
     std::int32_t answer = 0;
     if (bool (*step)(std::int32_t*) = application().saveStep) {
@@ -440,7 +453,6 @@ VIREO_ABSENT_NAME(snapshotMenuProgress);
 VIREO_ABSENT_NAME(resetMenuForNewCycle);
 VIREO_ABSENT_NAME(resetPartyForNewCycle);
 VIREO_ABSENT_NAME(getCappedPartyCounter);
-VIREO_ABSENT_NAME(getSaveDataCreatorResult);
 VIREO_ABSENT_NAME(countVisitedMenuRecords);
 VIREO_ABSENT_NAME(countMenuRecords);
 VIREO_ABSENT_NAME(isListedId);
@@ -499,7 +511,7 @@ const NativeRow kRows[] = {
     {"Game", "getCappedPartyCounter", &absentAnswering<k_getCappedPartyCounter, 0, 0>},
     {"Game", "startSaveDataCreator", &startSaveDataCreator},
     {"Game", "isSaveDataCreatorIdle", &isSaveDataCreatorIdle},
-    {"Game", "getSaveDataCreatorResult", &absentAnswering<k_getSaveDataCreatorResult, 0, -1>},
+    {"Game", "getSaveDataCreatorResult", &getSaveDataCreatorResult},
     {"Game", "zoneNoOp2", &dropArguments<2>},
     {"Game", "zoneNoOp2b", &dropArguments<2>},
     {"Game", "zoneQueryZero", &dropArgumentsAnswering<1, 0>},

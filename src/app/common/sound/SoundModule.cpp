@@ -330,6 +330,8 @@ void SoundModule::reset_(bool keepGeneral) {
         else
             sound->stopAll(kResetFade);
     }
+    // Again: what the stopped sounds told the music manager while they went goes too.
+    bgm->clear();
     root->resourceStorage_->releaseAllExceptResident();
     if (!keepGeneral) root->resourceStorage_->releaseGroup(kGeneralGroup);
 }

@@ -251,6 +251,7 @@ void ZoneInterface::onUpdate(std::int32_t* ticks) {
         runRelease();
     }
     if (services_->sceneSheetExists()) services_->sceneSheetUpdateZone();
+    services_->updateSoundLayout();
     // Bus 6 of sound layer 6 follows the field's value, only when it changes.
     float volume = 1.0f - services_->fieldSoundValue();
     volume = volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume);

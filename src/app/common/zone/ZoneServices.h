@@ -252,6 +252,9 @@ public:
     virtual void updateZoneEffect() {}
     // The scene data sheet's two per-frame zone updates.
     virtual void sceneSheetUpdateZone() {}
+    // The sound layout's frame: the placed sounds near the listener load and start, those
+    // gone out of range stop and go.
+    virtual void updateSoundLayout() {}
     // The data sheets were reloaded: the database (two tables), the field, the scene, the GUI
     // and the battle read their sheet pointers again.
     virtual void rereadDatasheets() {}

@@ -7,8 +7,8 @@
 // leave, its wares with prices) until it is left, then a cutscene subtitle with its speaker, the
 // mission title and a sub-location caption, then a tip with its pictures, then the inn, then the
 // main menu's score page, then its world map page, then a crossroads sign (the direction board),
-// a gate's code dial, a member joining the party and the bookshelf page. Later screens add their
-// steps after these.
+// a gate's code dial, a member joining the party and the bookshelf page, then the now-loading
+// indicator and the auto-save icon. Later screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -287,6 +287,30 @@ public class GuiTour {
             if (Window.getProductIdByName("#BookMenu") >= 0 && frames < 1800) return;
             if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
             step = 29;
+            frames = 0;
+        }
+        if (step == 29) {
+            // A second after the bookshelf page has gone, the zone's now-loading indicator for
+            // three seconds, then the auto-save icon in the corner for three more.
+            if (Window.getProductIdByName("#MainMenu") >= 0) frames = 0;
+            if (frames < 60) return;
+            Window.showZoneNowLoading();
+            step = 30;
+            frames = 0;
+            return;
+        }
+        if (step == 30) {
+            if (frames < 180) return;
+            Window.hideZoneNowLoading();
+            Window.showAutoSaveIcon(true);
+            step = 31;
+            frames = 0;
+            return;
+        }
+        if (step == 31) {
+            if (frames < 180) return;
+            Window.hideAutoSaveIcon();
+            step = 32;
         }
     }
 }

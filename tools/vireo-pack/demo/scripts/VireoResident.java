@@ -19,7 +19,8 @@
 // "#demo_screen" made of the frame (parts id 100) of the resident GUI resource 0, "gr103",
 // made again and opened in any frame that finds none; its title label (parts id 101) shows
 // the "system" text pack's "$demo_title" in the game's language, its glyph-font label (103)
-// the number "12,345". The road shows none: an open
+// the number "12,345"; beside it the main menu's framed window titled "OK 100" and a button
+// "Ready" ("gr_mainmenu" parts 907, 1057 and 2050). The road shows none: an open
 // screen takes the pad, which the title menu and the GUI tour need.
 //
 // The entry registers the signal "demo_field_start" in its first frame. The zone's main script
@@ -183,6 +184,12 @@ public class VireoResident {
         Window.addProductParts(id, 0, 100);
         Window.setGeneralProductTexts(id, 101, "$demo_title");
         Window.setGeneralProductTexts(id, 103, "12,345");
+        // The main menu's shared window over its frame, and a button below it.
+        Window.addProductParts(id, 26, 907);
+        Window.addProductParts(id, 26, 1057);
+        Window.setGeneralProductTexts(id, 1058, "OK 100");
+        Window.addProductParts(id, 26, 2050);
+        Window.setGeneralProductTexts(id, 2051, "Ready");
         Window.openProduct(id);
     }
 

@@ -8,6 +8,7 @@
 #include <app/common/effect/EffectManager.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/sound/layout/LayoutController.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -159,6 +160,9 @@ void rebuildBgBlocksFromLayout() {
         const std::int32_t location = pairs[i][0], block = pairs[i][1] < 0 ? -pairs[i][1] : pairs[i][1];
         // Releasing the records told the effects their blocks went: they are made again.
         effect::onCreateBgBlock(location, block, "");
+        // The block's placed sounds wait for the sound layout to start them.
+        if (sound::layout::LayoutController* sounds = sound::layout::getLayoutController())
+            sounds->onBlockLoaded(location, block);
         debugPrintf("[Bg] loc%03d map%03d: %d scene instances made, %d drawn\n", location, block,
                     manager->createdInstanceCount(location, block), drawnBlockModels(block));
     }

@@ -153,6 +153,12 @@ void installNativeTable() {
             if (creator) *answer = creator->updateSave();
             return creator != nullptr;
         },
+        [](std::int32_t* count) {
+            AppGame* game = getAppGame();
+            main::SaveDataCreator* creator = game ? game->GetSaveDataCreator() : nullptr;
+            if (creator) *count = creator->getCheckResult();
+            return creator != nullptr;
+        },
     };
     lang::java::natives::setGameApplication(&kGameApplication);
     natives::ZoneNativeSources sources;

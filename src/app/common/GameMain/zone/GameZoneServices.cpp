@@ -5,6 +5,7 @@
 // zone's creation spreads the map load over frames; the weather's per-frame steps; and the
 // zone script's context, in which the zone's main script may pause from frame to frame.
 #include <app/common/GameMain/zone/GameZoneServices.h>
+#include <app/common/sound/layout/LayoutController.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 
@@ -41,6 +42,7 @@
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/loader/LoaderResourceNameListSaveManager.h>
 #include <app/common/main/MainStateMachine.h>
+#include <app/common/main/SaveDataCreators.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
@@ -101,6 +103,10 @@ void GameZoneServices::sceneSheetUpdateZone() {
         sheet->stepWeather();
         sheet->stepWeatherExit();
     }
+}
+
+void GameZoneServices::updateSoundLayout() {
+    if (sound::layout::LayoutController* sounds = sound::layout::getLayoutController()) sounds->update();
 }
 
 bool GameZoneServices::sceneSheetReleaseZoneData() {
@@ -326,9 +332,35 @@ std::int32_t noSaveManager(Varn::Kiva::Engine::SaidOnce& said, const char* which
 Varn::Kiva::Engine::SaidOnce gNoApplicationSave, gNoSaveManagerLoad, gNoManualLoad;
 }  // namespace
 
-std::int32_t GameZoneServices::loadApplicationSave() { return noSaveManager(gNoApplicationSave, "the application save's load"); }
-std::int32_t GameZoneServices::saveManagerLoad() { return noSaveManager(gNoSaveManagerLoad, "the save manager's load"); }
-std::int32_t GameZoneServices::saveManagerManualLoad() { return noSaveManager(gNoManualLoad, "the save manager's manual load"); }
+// The zone's save manager is the application's automatic creator, over the automatic save of
+// the database's current slot: loaded whole (the application save), loaded for its world
+// state only once the load flag is set, or read without a section (the manual load, whose
+// image the creator holds for the saves that keep the world state).
+main::AutoSaveDataCreator* GameZoneServices::saveManager() const { return game_ ? game_->GetAutoSaveDataCreator() : nullptr; }
+
+std::int32_t GameZoneServices::loadApplicationSave() {
+    main::AutoSaveDataCreator* creator = saveManager();
+    return creator ? creator->updateLoad() : noSaveManager(gNoApplicationSave, "the application save's load");
+}
+
+std::int32_t GameZoneServices::saveManagerLoad() {
+    main::AutoSaveDataCreator* creator = saveManager();
+    return creator ? creator->updateLoad() : noSaveManager(gNoSaveManagerLoad, "the save manager's load");
+}
+
+std::int32_t GameZoneServices::saveManagerManualLoad() {
+    main::AutoSaveDataCreator* creator = saveManager();
+    return creator ? creator->updateReadOnly() : noSaveManager(gNoManualLoad, "the save manager's manual load");
+}
+
+void GameZoneServices::setSaveManagerLoadFlag() {
+    if (main::AutoSaveDataCreator* creator = saveManager()) creator->worldStateOnly = 1;
+}
+
+// A zone torn down before its load ran leaves no world-state-only flag for the next load.
+void GameZoneServices::resetSaveManager() {
+    if (main::AutoSaveDataCreator* creator = saveManager()) creator->worldStateOnly = 0;
+}
 
 bool GameZoneServices::fieldReleased() {
     const field::PlayerController* player = field::PlayerController::getInstance();
@@ -403,12 +435,19 @@ void GameZoneServices::fieldSetNaviNorth(const char* name16) {
         root->navigationMap().setNorthName(fieldName16(name16));
 }
 
+namespace {
+constexpr char kPlacedSoundGroup[] = "general";
+}  // namespace
+
 // The zone entering its field asks for its map set (its description's second resource-set
 // name) through the zone interface, so the blocks around the player's start are resident
 // before the field runs; the component is ready once that load is over.
 void GameZoneServices::fieldStartZoneComponent() {
     field::FieldInterface* root = field::FieldInterface::getInstance();
     if (!root) return;
+    // The field's placed sounds load into the group the map's own sound banks live in.
+    if (sound::layout::LayoutController* sounds = sound::layout::getLayoutController())
+        sounds->start(FixedName::fromText(kPlacedSoundGroup));
     zone::ZoneInterface* zones = gamePlayerFieldZones();
     const zone::ZoneDescription* slot = zones ? zones->findSlotById(root->zoneComponentZone()) : nullptr;
     std::uint32_t task = 0;

@@ -8,6 +8,10 @@ namespace vireo::lang::java {
 struct VmContext;
 }
 
+namespace vireo::main {
+class AutoSaveDataCreator;
+}
+
 namespace vireo {
 
 class AppGame;
@@ -76,11 +80,13 @@ public:
     // The field: whether its root exists, and the navigation target the zone's teardown puts
     // back (nothing without a root).
     bool fieldHasField() override;
-    // The zone's save manager (the quick-save image a zone is made from) is not built: each
-    // load answers a failure, said once, and the zone is made without it.
+    // The zone's save manager: the automatic creator's load, world-state-only load and
+    // read-only load, one step a call; without the creator each answers a failure, said once.
     std::int32_t loadApplicationSave() override;
     std::int32_t saveManagerLoad() override;
     std::int32_t saveManagerManualLoad() override;
+    void setSaveManagerLoadFlag() override;
+    void resetSaveManager() override;
     // The zone's teardown releases the heroine and her party from the field (their scene
     // objects hold the party's character models, which the teardown unloads after); released
     // once the player controller holds no object.
@@ -142,6 +148,7 @@ public:
     void postSceneCommand(std::int32_t command, std::int32_t value) override;
     // The zone's per-frame update: the weather's step, then its exit step.
     void sceneSheetUpdateZone() override;
+    void updateSoundLayout() override;
     // The zone's teardown: the staged map deletion, one step a call, then the wait for the
     // weather's exit (which the per-frame update runs); true once both are over.
     bool sceneSheetReleaseZoneData() override;
@@ -160,6 +167,8 @@ public:
     bool holdsZoneScriptContext() const { return zoneScript_ != nullptr; }
 
 private:
+    main::AutoSaveDataCreator* saveManager() const;
+
     AppGame* game_;
     std::int32_t sceneSheetNumber_ = -1;
     std::int32_t mapDeleteStep_ = 0;

@@ -324,6 +324,11 @@ public:
     bool historySavable(const char* name) override;
     bool destinationZone(const char* name, std::int32_t* zone) override;
     bool zoneSlotExists(std::int32_t zone) override;
+    // The save from the pause: the GUI's key guide closed for it, and opened again after it
+    // while the GUI is paused.
+    void startSaveNotice() override;
+    bool saveConfirmationUp() override;
+    void closeSaveConfirmation() override;
 
 private:
     AppGame* game_;

@@ -8,6 +8,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldApiPlayer.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <util/lib_sys/DebugLog.h>
@@ -98,6 +99,14 @@ bool GameZoneStateServices::destinationZone(const char* name, std::int32_t* zone
     *zone = std::int32_t(ds::readRecordWord(row, kHistoryZoneWord) & kHistoryZoneMask);
     return true;
 }
+
+// A save from the pause: the key guide goes while the slot creator's screens stand, and comes
+// back at the end while the GUI is still paused (the pause choice follows).
+void GameZoneStateServices::startSaveNotice() { gui::api::closeKeyGuide(); }
+
+bool GameZoneStateServices::saveConfirmationUp() { return gui::api::isPaused(); }
+
+void GameZoneStateServices::closeSaveConfirmation() { gui::api::openKeyGuide(); }
 
 bool GameZoneStateServices::zoneSlotExists(std::int32_t zone) {
     const zone::ZoneInterface* zones = game_ ? game_->GetZoneInterface() : nullptr;

@@ -26,6 +26,7 @@
 #include <app/common/cinema/CutCameraListener.h>
 #include <app/common/scene/core/SceneCommandHandlers.h>
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -35,6 +36,15 @@ namespace {
 
 template <class T>
 constexpr Cut::ClipCreate make = &Sched::CreateClip<T>;
+
+std::atomic<Cut::ClipCreate> gActionPropCreate{nullptr};
+Sched::ClipBase* createActionProp(const std::uint8_t* record, const Sched::TypeEntry& type,
+                                  Sched::ScheduleArena* arena, std::uint32_t* size) {
+    const Cut::ClipCreate create = gActionPropCreate.load();
+    if (create) return create(record, type, arena, size);
+    if (size) *size = Cut::kRecordMisfit;
+    return nullptr;
+}
 
 // Registration order: the first 40 game names, the engine names in the order they are put
 // back (motion and action, the nine erased first, the physics reset), then the rest.
@@ -53,7 +63,7 @@ const GameClipClass kClasses[] = {
     {"VireoActionStateClip", make<::vireo::clip::VireoActionStateClip>, false},
     {"VireoFacialParamClip", make<::vireo::clip::VireoFacialParamClip>, false},
     {"VireoFacialEmoteClip", make<::vireo::clip::VireoFacialEmoteClipCinema>, false},
-    {"VireoActionPropClip", nullptr, false},
+    {"VireoActionPropClip", createActionProp, false},
     {"VireoOpenMovieClip", make<clip::VireoOpenMovieClip>, false},
     {"VireoWeaponOperationClip", make<clip::VireoWeaponOperationClip>, false},
     {"VireoMoveToPosClip", make<clip::VireoMoveToPosClip>, false},
@@ -138,6 +148,8 @@ void applyCameraClip(void* owner, Sched::ClipParameter& parameter, void* data) {
 }  // namespace
 
 std::span<const GameClipClass> gameClipClasses() { return kClasses; }
+
+void setActionPropClipCreate(Cut::ClipCreate create) { gActionPropCreate.store(create); }
 
 std::int32_t registerGameClips(Sched::RegistClassFactory<Sched::IClip>& clips) {
     // Erasing every replaced name before the first insert keeps the order of the table

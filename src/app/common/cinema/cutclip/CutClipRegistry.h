@@ -31,6 +31,11 @@ std::span<const GameClipClass> gameClipClasses();
 // listener's allocator). Answers how many game classes were inserted.
 std::int32_t registerGameClips(Sched::RegistClassFactory<Sched::IClip>& clips);
 
+// The cinema's property clip ("VireoActionPropClip") derives from the action clips' class,
+// which lives above the cinema: its creation comes from there. Until one is given (or after
+// null) a schedule's property clip is left out as a class that does not fit.
+void setActionPropClipCreate(Cut::ClipCreate create);
+
 // Replaces the engine's "ProxyActor" by the game's proxy actor; true when it is registered.
 bool registerProxyActor(Sched::ActorFactory& actors);
 

@@ -1,5 +1,7 @@
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/items/DatabaseItemBag.h>
+
+#include <app/common/db/api/DatabaseSort.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/ds/DsBytes.h>
 #include <util/lib_sys/DebugLog.h>
@@ -158,24 +160,9 @@ std::int32_t ItemBag::compact() {
 void ItemBag::sort(std::int32_t (*compare)(const ItemBagEntry& a, const ItemBagEntry& b)) {
     const std::int32_t n = compact();
     if (compare == nullptr || n < 2) return;
-    // Quicksort with the middle entry as pivot; the right part by the loop.
-    struct Range {
-        std::int32_t lo, hi;
-    };
-    std::vector<Range> pending{{0, n - 1}};
-    while (!pending.empty()) {
-        Range r = pending.back();
-        pending.pop_back();
-        while (r.lo < r.hi) {
-            std::swap(entries_[r.lo], entries_[(r.lo + r.hi) / 2]);
-            std::int32_t last = r.lo;
-            for (std::int32_t i = r.lo + 1; i <= r.hi; ++i)
-                if (compare(entries_[i], entries_[r.lo]) < 0) std::swap(entries_[++last], entries_[i]);
-            std::swap(entries_[r.lo], entries_[last]);
-            pending.push_back({r.lo, last - 1});
-            r.lo = last + 1;
-        }
-    }
+    quickSort(
+        n, [&](std::int32_t a, std::int32_t b) { return compare(entries_[a], entries_[b]) < 0; },
+        [&](std::int32_t a, std::int32_t b) { std::swap(entries_[a], entries_[b]); });
 }
 
 bool ItemBag::hasOverflow() const {

@@ -7,6 +7,7 @@
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
@@ -184,18 +185,10 @@ void BaseStatusFrame::build() {
     const std::int32_t n = getRowCount();
     rowHeight_ = std::int32_t(getSecondRowAnchor().y - getFirstRowAnchor().y);
     if ((statusFlags & kFlagTitle) && title_ == nullptr) {
-        title_ = takeComponent(util::createCommonParts((statusFlags & kFlagLarge) ? 755 : 740));
-        if (title_ != nullptr) {
-            if (GuiLabel* label = util::findLabel(title_)) {
-                const char* text = getTitleText();
-                GuiString resolved;
-                if (text != nullptr && text[0] == '$') resolved.set(text);
-                titleText_ = resolved.text() != nullptr ? resolved.text() : (text != nullptr ? text : "");
-                label->textId = titleText_.c_str();
-                label->flags |= kObjectDirty;
-            }
-            appendChild(title_);
-        }
+        title_ = takeComponent(util::createCommonTextPart((statusFlags & kFlagLarge) ? util::kCommonCaptionPart
+                                                                                      : util::kCommonHeaderPart,
+                                                          getTitleText()));
+        if (title_ != nullptr) appendChild(title_);
     }
     const Vector first = getFirstRowAnchor(), origin = getOriginAnchor();
     Vector offset(first.x - origin.x, first.y - origin.y, first.z - origin.z, 1.0f);
@@ -305,15 +298,8 @@ Vector positionIn(GuiActionObject* object, GuiActionObject* ancestor) {
 
 void StyleStatusFrame::build() {
     if (title_ == nullptr) {
-        title_ = takeComponent(util::createCommonParts(755));
+        title_ = takeComponent(util::createCommonTextPart755("$f_menu_01"));
         if (title_ != nullptr) {
-            GuiString resolved;
-            resolved.set("$f_menu_01");
-            titleText_ = resolved.text() != nullptr ? resolved.text() : "";
-            if (GuiLabel* label = util::findLabel(title_)) {
-                label->textId = titleText_.c_str();
-                label->flags |= kObjectDirty;
-            }
             title_->position = Vector(786.0f, 88.0f, 0.0f, 1.0f);
             appendChild(title_);
         }
@@ -388,7 +374,7 @@ void StyleStatusFrame::refresh(const std::int32_t* values, const std::int32_t* c
             current = std::int32_t(double(current) * values[3] * 0.01 + 0.5);
             shown = std::int32_t(double(shown) * next[3] * 0.01 + 0.5);
             if (gauge_ != nullptr) {
-                gauge_->setMax(next[3] * 100);
+                gauge_->setMaximum(next[3] * 100);
                 gauge_->setValue(shown * 100, true);
             }
         }

@@ -145,7 +145,6 @@ private:
     Vector arrowAnchors_[kValues];
     GuiGauge* gauge_ = nullptr;
     float blinkTime_ = 0.0f;
-    std::string titleText_;
     std::string texts_[kValues];
     GuiString captions_[4];  // the three captions, then the extended-limit note
     char glyphs_[3][8] = {};

@@ -56,93 +56,12 @@ public:
     void* attachment = nullptr;
 };
 
-class GuiButton : public GuiComponent {
-public:
-    explicit GuiButton(int kind) : kind(kind) {}
-    bool isButton() override { return true; }
-    GuiButton* asButton() override { return this; }
-    int kind;
-    bool selected = false;  // the current row of a list; its look is the button's actions
-};
-
 // A container that screens make themselves (a list's rows, windows).
 class GuiPanel : public GuiComponent {
 public:
     GuiPanel* asPanel() override { return this; }
     virtual bool hasAttachment() { return attachment != nullptr; }
     void* attachment = nullptr;
-};
-
-class GuiCursor : public GuiComponent {
-public:
-    GuiCursor* asCursor() override { return this; }
-};
-
-class GuiPartsSet : public GuiComponent {
-public:
-    struct Entry {
-        const std::uint8_t* image = nullptr;  // image part data, or null
-        std::int32_t values[3] = {0, 0, 0};
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        std::uint32_t flags = 0;
-    };
-    ~GuiPartsSet() override;
-    GuiPartsSet* asPartsSet() override { return this; }
-    // Keeps the low 16 bits of both; false when the entries cannot be allocated.
-    bool setEntryCount(std::uint32_t count, std::uint32_t second);
-    // Width and height come from the image when the values are 0; image flag bits 2 and 3
-    // become the entry's flags 1 and 2.
-    void setEntry(std::uint32_t index, const std::uint8_t* image, const std::int32_t values[3]);
-
-    std::uint16_t entryCount = 0;
-    std::uint16_t secondValue = 0;
-    Entry* entries = nullptr;
-};
-
-// A value gauge built around a part (the part becomes its last child): the part is drawn
-// stretched across by value / maximum. A value not set at once eases half the rest per
-// update; in lag mode a falling value first waits (update milliseconds, not while the battle
-// is held), then falls by max(1, maximum x speed) per update, and a rising one jumps. Values
-// are whole hundredths. Its marks stand along the bar under a parent the owner gives.
-class GuiGauge : public GuiComponent {
-public:
-    // The part starts empty.
-    GuiGauge(std::int32_t kind, GuiActionObject* part) : kind(kind), part(part) { applyFill(); }
-    GuiGauge* asGauge() override { return this; }
-    void update(float ms) override;
-    void setValue(std::int32_t value, bool atOnce);
-    // A maximum of 0 or less draws the part empty.
-    void setMax(std::int32_t maximum);
-    void setLagMode(float waitMs, float speed);
-    bool isLagMode() const { return lag_; }
-    std::int32_t getValue() const { return value_; }
-    std::int32_t getTarget() const { return target_; }
-    std::int32_t getMax() const { return maximum_; }
-    // A mark every 5 shown units (hundred hundredths each) along the part's width, every fifth
-    // a taller one, under parent; the old ones go first. The marks are the parent's children
-    // and go with it; the parent must live while the gauge is told of marks. Nothing without a
-    // parent, a part width or a maximum.
-    static constexpr std::int32_t kTickPartsId = -2;
-    void buildTicks(GuiActionObject* parent);
-    void clearTicks();
-    std::int32_t tickCount() const { return tickCount_; }
-
-    std::int32_t kind;
-    GuiActionObject* part;  // a child of the gauge
-
-private:
-    void applyFill();
-    std::int32_t value_ = 0;
-    std::int32_t target_ = 0;
-    std::int32_t maximum_ = 100;
-    bool lag_ = false;
-    float lagWait_ = 0.0f;
-    float lagSpeed_ = 0.01f;
-    float waited_ = 0.0f;
-    static constexpr std::int32_t kMaxTicks = 64;
-    GuiActionObject* tickParent_ = nullptr;
-    std::int32_t tickCount_ = 0;
 };
 
 namespace util {
@@ -155,6 +74,10 @@ inline GuiButton* asButton(GuiActionObject* object) {
     GuiComponent* component = object ? object->asComponent() : nullptr;
     return component ? component->asButton() : nullptr;
 }
+inline GuiPartsSet* asPartsSet(GuiActionObject* object) {
+    GuiComponent* component = object ? object->asComponent() : nullptr;
+    return component ? component->asPartsSet() : nullptr;
+}
 }  // namespace util
 
 }  // namespace vireo::gui
@@ -165,3 +88,7 @@ inline GuiButton* asButton(GuiActionObject* object) {
 #include <app/common/gui/component/GuiPrimitiveRectangle.h>
 #include <app/common/gui/component/GuiPrimitiveScroll.h>
 #include <app/common/gui/component/GuiPrimitiveText.h>
+// The button and cursor, the parts set and the gauge, each of its own file.
+#include <app/common/gui/component/GuiButton.h>
+#include <app/common/gui/component/GuiGauge.h>
+#include <app/common/gui/component/GuiPartsSet.h>

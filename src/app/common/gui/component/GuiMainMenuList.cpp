@@ -336,7 +336,7 @@ void GuiMainMenuList::showCursorFrame() {
     if (cursorFrame_)
         cursorFrame_->detach();
     else
-        cursorFrame_ = util::createCursorParts();
+        cursorFrame_ = util::createCursorPartsOrMarker();
     ::vireo::gui::setPosition(cursorFrame_, 112.0f, 20.0f);
     cursorFrame_->playAction(kActionLoop);
     frames_[cursor_]->appendChild(cursorFrame_);
@@ -527,7 +527,7 @@ void GuiMainMenuFrameList::showCursorFrame() {
     if (cursorFrame_)
         cursorFrame_->detach();
     else
-        cursorFrame_ = util::createCursorParts();
+        cursorFrame_ = util::createCursorPartsOrMarker();
     ::vireo::gui::setPosition(cursorFrame_, cursorX(), 17.0f);
     cursorFrame_->playAction(kActionLoop);
     frames_[cursor_]->appendChild(cursorFrame_);

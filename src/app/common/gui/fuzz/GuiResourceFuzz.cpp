@@ -13,6 +13,7 @@
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiPrimitiveText.h>
@@ -20,6 +21,37 @@
 #include <app/common/main/RegionSettings.h>
 
 namespace {
+
+// Buttons press with their highlights, parts sets grow, lose a middle image and draw, and a
+// gauge fills over every component with a primitive below it.
+void exerciseWidgets(vireo::gui::GuiActionObject* object) {
+    using namespace vireo::gui;
+    for (; object != nullptr; object = object->getNextSibling()) {
+        GuiComponent* component = object->asComponent();
+        if (auto* button = component ? vireo::gui::util::asButton(component) : nullptr) {
+            button->buttonFlags |= GuiButton::kPressEnabled;
+            button->playAction(6);
+            button->alignLabel(1);
+            button->stopButtonAction(6);
+        }
+        if (auto* set = component ? vireo::gui::util::asPartsSet(component) : nullptr) {
+            set->growWidth(7);
+            set->growHeight(-3);
+            set->draw(0);
+            if (set->pieceCount > 2) set->setPieceImage(1, nullptr);
+            set->draw(0);
+        }
+        if (component != nullptr && object->getFirstChild() != nullptr) {
+            GuiGauge gauge(1, object->getFirstChild(), 2);
+            gauge.gaugeFlags |= GuiGauge::kStepped;
+            gauge.setMaximum(1000);
+            gauge.setValue(600.0f, false);
+            gauge.update(16.0f);
+            gauge.setMaximum(0);
+        }
+        exerciseWidgets(object->getFirstChild());
+    }
+}
 
 void layOutFontLabels(vireo::gui::GuiActionObject* object, vireo::gui::GuiResourceProvider* sheet) {
     for (; object != nullptr; object = object->getNextSibling()) {
@@ -78,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (tree == nullptr) continue;
         layOutFontLabels(tree, &provider);
         fadeTexts(tree);
+        exerciseWidgets(tree);
         tree->playAction(1);
         tree->playAction(2);
         tree->update(16.0f);

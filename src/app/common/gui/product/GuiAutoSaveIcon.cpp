@@ -1,14 +1,84 @@
-#include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiAutoSaveIcon.h>
 
-namespace vireo::gui {
+#include <app/common/effect/EffectPlay.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiEffectUtil.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
+#include <util/lib_sys/DebugLog.h>
 
-GuiAutoSaveIcon::GuiAutoSaveIcon(std::int32_t mode) : GuiProduct("#AutoSaveIcon"), mode_(mode) {
-    // It survives the destruction of all screens and is never focused.
-    setFlags(kFlagPersistent, true);
+namespace vireo::gui {
+namespace {
+constexpr std::uint32_t kActionIn = 1, kActionLoop = 2;
+}  // namespace
+
+GuiAutoSaveIcon::GuiAutoSaveIcon() : GuiProduct("#AutoSaveIcon") {
     setFlags(kFlagFocusable, false);
-    // An empty tree: the screen's states pass through its root.
-    setRoot(new GuiFrame());
+    setDrawLayer(2);
+    setFlags(kFlagKeepsRunning, true);
+    debugPrintf("[GUI] GuiAutoSaveIcon() id: %d 0x%p\n", getId(), static_cast<void*>(this));
 }
+
+GuiAutoSaveIcon::~GuiAutoSaveIcon() {
+    debugPrintf("[GUI] ~GuiAutoSaveIcon() id:%d 0x%p\n", getId(), static_cast<void*>(this));
+    util::removeEffect(handle_);
+}
+
+void GuiAutoSaveIcon::build() {
+    GuiManager* manager = getGuiManager();
+    setProvider(manager->getProvider(kResource));
+    setRoot(new GuiFrame());
+    setState(kCreatedClosed);
+    GuiProduct::close(true);
+    update(0.0f);
+    manager->addProduct(this);
+}
+
+void GuiAutoSaveIcon::setPosition(std::int32_t corner) {
+    GuiComponent* root = getRoot();
+    Vector at{kCornerX, kCornerY, 0.0f, 1.0f};
+    centred_ = corner != 0 ? 0 : 1;
+    if (centred_) {
+        at.x = float((util::getScreenWidth() >> 1) - 18);
+        at.y = float((util::getScreenHeight() >> 1) - 18 + 54);
+    }
+    if (!root) return;
+    root->position = at;
+    root->flags |= kObjectDirty;
+}
+
+void GuiAutoSaveIcon::open(bool immediate, bool withInput) {
+    if (handle_.load() < 0) {
+        // The whole resource at the identity matrix. A refused effect (-1) leaves an icon
+        // that shows nothing; the next open tries again.
+        effect::EffectCreateInfo info;
+        info.reset();
+        info.resourceName = FixedName::fromText("m_reautosave");
+        info.category = kEffectKind;
+        info.listener = this;
+        handle_.store(effect::playEffect(info));
+    }
+    GuiProduct::open(immediate, withInput);
+}
+
+void GuiAutoSaveIcon::close(bool immediate) {
+    if (stateByte() != kConstructed) {
+        util::finishEffect(handle_);
+        if (GuiComponent* root = getRoot()) root->stopAction(kActionLoop);
+    }
+    GuiProduct::close(centred_ ? true : immediate);
+}
+
+void GuiAutoSaveIcon::updateOpening(float) {
+    GuiComponent* root = getRoot();
+    if (root && root->isAnyActionPlaying(0)) return;
+    if (root) {
+        root->stopAction(kActionIn);
+        root->playAction(kActionLoop);
+    }
+    setState(kActive);
+}
+
+void GuiAutoSaveIcon::onEffectEnded(IEffect*, std::int32_t) { util::forgetEffect(handle_); }
 
 }  // namespace vireo::gui

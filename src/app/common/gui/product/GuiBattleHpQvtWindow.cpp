@@ -121,7 +121,7 @@ GuiBattleHpQvtWindowMember::GuiBattleHpQvtWindowMember(GuiBattleHpQvtWindow* win
             }
             hpGauge_ = gaugeFrom(panel_, 1911);
             if (hpGauge_) {
-                hpGauge_->setMax(100);
+                hpGauge_->setMaximum(100);
                 hpGauge_->setValue(100, false);
             } else {
                 Printer::GetInstance()->Print(0, "GuiBattleHpQvtWindowMember: hp gauge create error!");
@@ -220,12 +220,12 @@ void GuiBattleHpQvtWindowMember::setHp(std::int32_t value) {
 void GuiBattleHpQvtWindowMember::setMaxHp(std::int32_t maximum) {
     flags_ |= kMaxJustSet;
     displayedMax_ = ratioMax_ = maximum;
-    if (hpGauge_) hpGauge_->setMax(maximum);
+    if (hpGauge_) hpGauge_->setMaximum(maximum);
     if (hpDamageGauge_) {
         hpDamageGauge_->setValue(hp_, true);
-        hpDamageGauge_->setMax(maximum);
+        hpDamageGauge_->setMaximum(maximum);
     }
-    if (hpPreviewGauge_) hpPreviewGauge_->setMax(maximum);
+    if (hpPreviewGauge_) hpPreviewGauge_->setMaximum(maximum);
 }
 
 void GuiBattleHpQvtWindowMember::setHpPreview(std::int32_t amount) {
@@ -293,17 +293,17 @@ void GuiBattleHpQvtWindowMember::setQvtMax(std::int32_t maximum, std::int32_t st
     Bar& b = bars_[s];
     if (!b.gauge) return;
     const bool changed = maximum != b.gauge->getMax();
-    b.gauge->setMax(maximum);
+    b.gauge->setMaximum(maximum);
     if (changed) {
         if (!inBattle())
             refreshQvtTicks(2);
         else if (isCurrentStyle(s))
             refreshQvtTicks(s);
         else
-            b.gauge->clearTicks();
+            b.gauge->removeTicks();
     }
-    if (b.spend) b.spend->setMax(maximum);
-    if (b.preview) b.preview->setMax(maximum);
+    if (b.spend) b.spend->setMaximum(maximum);
+    if (b.preview) b.preview->setMaximum(maximum);
     if (isCurrentStyle(s) && changed) refreshQvtText(s);
 }
 
@@ -318,6 +318,8 @@ void GuiBattleHpQvtWindowMember::refreshQvtText(std::int32_t style) {
 
 void GuiBattleHpQvtWindowMember::refreshQvtTicks(std::int32_t style) {
     if (!styleOk(style) || !bars_[style].gauge) return;
+    // The marks follow the maximum: a maximum without marks leaves none of the old ones.
+    bars_[style].gauge->removeTicks();
     bars_[style].gauge->buildTicks(GuiActionObject::findById(bars_[style].bar, 571));
 }
 
@@ -393,7 +395,7 @@ void GuiBattleHpQvtWindowMember::setWindowMode(std::int32_t layout) {
             if (s == c)
                 refreshQvtTicks(s);
             else
-                b.gauge->clearTicks();
+                b.gauge->removeTicks();
         }
     }
 }
@@ -415,7 +417,7 @@ void GuiBattleHpQvtWindowMember::onStyleChanged() {
     }
     if (hpDamageGauge_) {
         hpDamageGauge_->setValue(hp_, true);
-        hpDamageGauge_->setMax(ratioMax_);
+        hpDamageGauge_->setMaximum(ratioMax_);
     }
     if (!inBattle()) return;
     for (std::int32_t s = 0; s < kStyles; ++s) {
@@ -428,7 +430,7 @@ void GuiBattleHpQvtWindowMember::onStyleChanged() {
             }
             refreshQvtTicks(s);
         } else if (b.gauge) {
-            b.gauge->clearTicks();
+            b.gauge->removeTicks();
         }
         setHiddenPart(GuiActionObject::findById(b.bar, 2103), s != c);
     }
@@ -579,7 +581,7 @@ void GuiBattleHpQvtWindow::beginDurask() {
         durask_ = buildPart(2152);
         duraskGauge_ = durask_ ? gaugeFrom(durask_, 2155) : nullptr;
         if (duraskGauge_) {
-            duraskGauge_->setMax(100);
+            duraskGauge_->setMaximum(100);
             duraskGauge_->setValue(100, false);
             durask_->position = Vector{198.0f, 582.0f, 0.0f, 1.0f};
             durask_->flags |= kObjectDirty;
@@ -612,7 +614,7 @@ void GuiBattleHpQvtWindow::setDuraskTime(std::int32_t value) {
 }
 
 void GuiBattleHpQvtWindow::setDuraskTimeMax(std::int32_t maximum) {
-    if (duraskGauge_) duraskGauge_->setMax(maximum);
+    if (duraskGauge_) duraskGauge_->setMaximum(maximum);
 }
 
 void GuiBattleHpQvtWindow::suppressRoleChangeText() {

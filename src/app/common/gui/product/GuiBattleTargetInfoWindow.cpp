@@ -186,10 +186,10 @@ void GuiBattleTargetInfoWindow::setHp(std::int32_t value, bool immediate) {
 }
 
 void GuiBattleTargetInfoWindow::setHpMax(std::int32_t maximum) {
-    if (front_) front_->setMax(maximum);
+    if (front_) front_->setMaximum(maximum);
     if (trailing_) {
         trailing_->setValue(storedHp_, true);
-        trailing_->setMax(maximum);
+        trailing_->setMaximum(maximum);
     }
 }
 

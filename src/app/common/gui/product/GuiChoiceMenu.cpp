@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiColorUtil.h>
+#include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/io/Hid.h>
 
 #include <algorithm>
@@ -30,16 +31,6 @@ public:
 
 void putWord(std::uint8_t* at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(value >> (8 * i));
-}
-
-// The first label of a tree, the tree's root first.
-GuiLabel* firstLabelInTree(GuiActionObject* object) {
-    if (!object) return nullptr;
-    if (GuiComponent* component = object->asComponent())
-        if (auto* label = util::asLabel(component)) return label;
-    for (GuiActionObject* child = object->getFirstChild(); child; child = child->getNextSibling())
-        if (GuiLabel* found = firstLabelInTree(child)) return found;
-    return nullptr;
 }
 
 void useSystemFont(GuiLabel* label) {
@@ -141,12 +132,20 @@ void GuiChoiceMenu::build(std::int32_t x, std::int32_t y, const char* title, con
         GuiButton* button = nullptr;
         if (tree && tree->asComponent()) button = util::asButton(tree->asComponent());
         if (!button) {
-            // A tree that is no button becomes the child of a plain one.
-            button = new GuiButton(0);
-            if (tree) button->appendChild(tree);
+            // A tree that is no button becomes the art of one.
+            button = new GuiButton(tree);
+            if (!button) {
+                delete tree;
+                continue;
+            }
         }
+        button->buttonFlags |= GuiButton::kPressEnabled;  // the rows' push plays
         rows_[j] = button;
-        rowLabels_[j] = firstLabelInTree(button);
+        // The row's text is the art's label; the empty one a bare button makes is the last resort.
+        rowLabels_[j] = nullptr;
+        for (GuiActionObject* c = button->getFirstChild(); c && !rowLabels_[j]; c = c->getNextSibling())
+            if (c != button->label) rowLabels_[j] = util::findLabel(c);
+        if (!rowLabels_[j]) rowLabels_[j] = button->label;
         useSystemFont(rowLabels_[j]);
         int tallest = 0;
         button->getMaxHeight(&tallest);

@@ -9,6 +9,8 @@
 #include <app/common/gui/product/GuiFieldActionTargetCursor.h>
 #include <app/common/gui/product/GuiFieldNotices.h>
 #include <app/common/gui/product/GuiLiveEventSign.h>
+#include <app/common/gui/product/GuiNowLoading.h>
+#include <app/common/gui/product/GuiPadPicture.h>
 #include <app/common/gui/product/GuiBattleStartMessage.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiWaitButton.h>
@@ -116,33 +118,6 @@ struct GuiStatusIconRow {
         value = 0;
     }
     void setEntries(std::int32_t n, const void* e, std::int32_t v);
-};
-
-// The controller picture: the button it points out.
-class GuiPadPicture : public GuiHudScreen {
-public:
-    GuiPadPicture() = default;
-    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessPadPicture ? this : nullptr; }
-    // The button's answer; 0.
-    std::int32_t setButton(std::int32_t button) {
-        button_ = button;
-        return 0;
-    }
-    std::int32_t getButton() const { return button_; }
-
-private:
-    std::int32_t button_ = -1;
-};
-
-// The now-loading screen: its type.
-class GuiNowLoading : public GuiHudScreen {
-public:
-    explicit GuiNowLoading(std::int32_t type) : type_(type) {}
-    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessNowLoading ? this : nullptr; }
-    std::int32_t getType() const { return type_; }
-
-private:
-    std::int32_t type_;
 };
 
 // The low-HP screen "#BattleHpDanger": no tree of its own, it owns the full-screen effect

@@ -2,6 +2,7 @@
 
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/gui/util/GuiColorUtil.h>
@@ -31,9 +32,6 @@ void setText(GuiLabel* label, GuiString& text, const char* value) {
     label->textId = text.text();
     label->flags |= kObjectDirty;
 }
-
-// The plain glyph a badge or icon shows until the icon tags are in the program.
-void iconGlyph(char* out, std::size_t size, std::int32_t glyph) { std::snprintf(out, size, "[%d]", int(glyph)); }
 
 }  // namespace
 
@@ -90,17 +88,18 @@ void GuiMainAbilityListCell::setCostText(const char* text) {
     ++costRefreshes_;
 }
 
-void GuiMainAbilityListCell::setSubIcon(bool on) {
+void GuiMainAbilityListCell::setMark(std::int32_t flag) {
     if (!sub_) return;
-    char glyph[16] = {};
-    if (on) iconGlyph(glyph, sizeof glyph, kBadgeGlyph);
+    char glyph[3] = {};
+    if (flag & 0xFF) util::makeIconGlyph(glyph, kBadgeGlyph);
     setText(sub_, subText_, glyph);
 }
 
 void GuiMainAbilityListCell::refreshIcon() {
     char text[16] = {};
-    if (iconIndex_ >= 0) iconGlyph(text, sizeof text, iconIndex_);
-    if (icon_) setText(icon_, iconText_, text);
+    // A flag never set (-1) counts as set.
+    if (iconIndex_ >= 0) util::makeAbilityIconText(text, iconIndex_, iconFramed_ != 0, iconActive_ != 0);
+    setIconText(text);
     ++iconRefreshes_;
 }
 
@@ -110,15 +109,15 @@ void GuiMainAbilityListCell::setIconIndex(std::int32_t index) {
     refreshIcon();
 }
 
-void GuiMainAbilityListCell::setIconFramed(bool on) {
-    if (iconFramed_ == (on ? 1 : 0)) return;
-    iconFramed_ = on ? 1 : 0;
+void GuiMainAbilityListCell::setIconFlag(std::int32_t value) {
+    if (value == std::int32_t(iconFramed_)) return;
+    iconFramed_ = value != 0 ? 1 : 0;
     refreshIcon();
 }
 
-void GuiMainAbilityListCell::setIconActive(bool on) {
-    if (iconActive_ == (on ? 1 : 0)) return;
-    iconActive_ = on ? 1 : 0;
+void GuiMainAbilityListCell::setIconSecondFlag(std::int32_t value) {
+    if (value == std::int32_t(iconActive_)) return;
+    iconActive_ = value != 0 ? 1 : 0;
     refreshIcon();
 }
 

@@ -1,9 +1,10 @@
 // One row of the ability lists: the ability's icon, its name and a cost or value column, with
 // a badge, two markers and a new mark on demand. Built from the common resource's cell parts
 // in the normal or (bit 0 of the list-cell layout flags) compact layout; the list box owns it
-// and refreshes it. The icon shows a plain icon glyph until the status screens' ability icon
-// text is in the program. A resource lacking the root or a label leaves that label null (said
-// once a cell) and every setter passes over it. GUI thread.
+// and refreshes it. The cost and the two icon flags are compared with what is shown so that
+// refilling a scrolled list rebuilds no unchanged text. A resource lacking the root or a
+// label leaves that label null (said once a cell) and every setter passes over it. The mark
+// label exists only in the compact layout. GUI thread.
 #pragma once
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -21,13 +22,20 @@ public:
     ~GuiMainAbilityListCell() override;
 
     void setName(const char* text);
+    // Only the cost is remembered (-2 when built; -2 gives the empty text), not the flag.
     void setCost(std::int32_t value, bool unit);
+    // The remembered cost becomes -1.
     void setCostText(const char* text);
-    void setSubIcon(bool on);
+    // Icon glyph 36 or the empty text, set on every call.
+    void setMark(std::int32_t flag);
     void setIconIndex(std::int32_t index);
-    void setIconFramed(bool on);
-    void setIconActive(bool on);
+    // Each flag starts at -1 (never set, which the icon text takes as set); a value unlike
+    // the stored one stores 1 or 0 and rebuilds the icon text.
+    void setIconFlag(std::int32_t value);
+    void setIconSecondFlag(std::int32_t value);
     void setIconText(const char* text);
+    // The ability icon text of the index (empty for a negative one) with the two flags.
+    void refreshIcon();
     void setBadges(bool badge, bool markers);
     void setNewMark(bool on);
     void setRowScale(float f);
@@ -44,6 +52,9 @@ public:
     GuiComponent* newTag() const { return newTag_; }
     GuiActionObject* marker(std::int32_t i) const { return i == 0 || i == 1 ? markers_[i] : nullptr; }
     std::int32_t cachedCost() const { return cachedCost_; }
+    std::int32_t iconFlag() const { return iconFramed_; }
+    std::int32_t iconSecondFlag() const { return iconActive_; }
+    const char* markText() const { return subText_.text() ? subText_.text() : ""; }
     // How many times each label's text was set (a refresh that changes nothing does not count).
     std::int32_t iconRefreshes() const { return iconRefreshes_; }
     std::int32_t costRefreshes() const { return costRefreshes_; }
@@ -53,8 +64,6 @@ public:
     float nameWidth = 0.0f;
 
 private:
-    void refreshIcon();
-
     GuiComponent* root_ = nullptr;
     GuiLabel* icon_ = nullptr;
     GuiLabel* name_ = nullptr;

@@ -232,11 +232,10 @@ GuiMainConfigTrackBar::GuiMainConfigTrackBar(std::uint32_t stepCount)
                     delete child;
                 }
             if (GuiActionObject* fill = GuiActionObject::findById(part, 2182)) {
-                gauge_ = new GuiGauge(1, nullptr);
-                gauge_->setMax(unit * std::int32_t(stepCount_));
-                gauge_->setValue(unit * value_, false);
+                gauge_ = new GuiGauge(1, fill);
+                gauge_->setMaximum(unit * std::int32_t(stepCount_));
+                gauge_->setValue(float(unit * value_), false);
                 appendChild(gauge_);
-                gauge_->part = fill;
             }
         } else {
             delete part;

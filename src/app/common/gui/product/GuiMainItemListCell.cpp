@@ -330,7 +330,7 @@ GuiMainItemList<V>::GuiMainItemList() {
         cells_[i]->position = Vector{0.0f, kRowPitch * float(i), 0.0f, 1.0f};
         container_->appendChild(cells_[i]);
     }
-    moveMarker_ = util::createCursorParts();
+    moveMarker_ = util::createCursorPartsOrMarker();
     moveMarker_->setHidden(true);
     appendChild(moveMarker_);
 }

@@ -211,7 +211,10 @@ void GuiMainMenu::createLabels() {
 }
 
 GuiMainMenu::~GuiMainMenu() {
-    if (menuFlags_ & kEnvironmentEntered) leaveMenu();
+    if (menuFlags_ & kEnvironmentEntered) {
+        leaveMenu();
+        setNaviMapVisible(true);
+    }
     GuiManager* manager = getGuiManager();
     // By id: they may be gone already; a manager that is emptying itself (no longer
     // initialised) deletes them with every other screen.
@@ -392,6 +395,7 @@ void GuiMainMenu::update(float ms) {
     if (before != stateByte() && stateByte() == kActive) {
         // No listener of its own, but active: its update builds the sub-screen from now on.
         activate();
+        setNaviMapVisible(false);
         enterMenu();
     }
     if (sub_ && sub_->stateByte() == kClosed) {
@@ -575,6 +579,7 @@ void GuiMainMenu::updateClosing(float ms) {
         if (!stepHandOver()) return;
         menuFlags_ &= ~kClosingMenu;
         leaveMenu();
+        setNaviMapVisible(true);
         fade_ = 0.0f;
         if (sub_) sub_->close(false);
         getRoot()->stopAction(kActionIn);

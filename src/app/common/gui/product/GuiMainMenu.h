@@ -177,6 +177,8 @@ private:
     void applyModeDecorations();
     void switchMode();
     void enterMenu();
+    // Hidden while the menu is open, shown again when it leaves; nothing without the map.
+    static void setNaviMapVisible(bool on);
     void leaveMenu();
     bool stepHandOver();
     void updateLabels();

@@ -8,6 +8,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
@@ -159,6 +160,11 @@ void GuiMainMenu::applyStyleEquipment() {
 void GuiMainMenu::applyFieldEquipmentAgain() {
     static SaidOnce said;
     if (said.First()) debugPrintf("[GUI] main menu: the field's applyFieldEquipment: absent\n");
+}
+
+void GuiMainMenu::setNaviMapVisible(bool on) {
+    GuiManager* manager = getGuiManager();
+    if (GuiNaviMap* map = manager ? manager->getNaviMap() : nullptr) map->setVisible(on);
 }
 
 void GuiMainMenu::enterMenu() {

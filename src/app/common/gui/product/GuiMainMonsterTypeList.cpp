@@ -232,7 +232,7 @@ void GuiMainAutoClipSubtypeListCell::setText(const char* text) {
 
 void GuiMainAutoClipSubtypeListCell::showSelectionFrame(bool on) {
     if (on && !selectionFrame) {
-        selectionFrame = util::createCursorParts();
+        selectionFrame = util::createCursorPartsOrMarker();
         selectionFrame->position = Vector{kCellX, 14.0f, 0.0f, 1.0f};
         selectionFrame->playAction(kActionLoop);
         appendChild(selectionFrame);
@@ -450,6 +450,11 @@ void GuiMainMonsterSubtypeList::handleInput(std::uint32_t pressed, std::uint32_t
     } else if (dirs == pad::kLeftButtonRight) {
         moved(list_->pageDown(), kSoundPage);
     }
+}
+
+void GuiMainMonsterSubtypeList::setListVisible(bool on) {
+    getRoot()->setHidden(!on);
+    list_->setHidden(!on);
 }
 
 void GuiMainMonsterSubtypeList::setPanelsVisible(bool on) {

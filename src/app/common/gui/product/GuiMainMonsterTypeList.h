@@ -126,6 +126,9 @@ public:
     void handleInput(std::uint32_t pressed, std::uint32_t moves);
     void decide();
     void setPanelsVisible(bool on);
+    // Its own root and list box only (the monster list hides them while the enemy
+    // information shows).
+    void setListVisible(bool on);
 
     const GuiMainAutoClipSubtypeListImpl& rows() const { return list_->impl; }
     std::int32_t count() const { return std::int32_t(rows().count); }

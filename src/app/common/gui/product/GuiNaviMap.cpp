@@ -281,6 +281,13 @@ void GuiNaviMap::rentToWholeMap(std::int32_t worldMapId, GuiActionObject* iconPa
     placeRented();
 }
 
+void GuiNaviMap::setVisible(bool on) {
+    GuiActionObject* root = getRoot();
+    if (!root) return;
+    root->setHidden(!on);
+    root->setPaused(!on);
+}
+
 void GuiNaviMap::returnFromWholeMap() {
     if (!isRented()) return;
     rentedTo_ = -1;

@@ -84,6 +84,9 @@ public:
     // layer back into the map's own tree. Renting again while rented only changes the id.
     static constexpr float kRentedScale = 4.0f;
     void rentToWholeMap(std::int32_t worldMapId, GuiActionObject* iconPanel);
+    // The main menu hides the map while it is open: the tree hides and its actions pause;
+    // shown again, both come back.
+    void setVisible(bool on);
     void returnFromWholeMap();
     bool isRented() const { return rentedTo_ >= 0; }
     std::int32_t rentedTo() const { return rentedTo_; }

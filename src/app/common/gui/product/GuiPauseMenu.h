@@ -1,22 +1,18 @@
-// The pause menu "#PAUSEMENU" that the pause choice stands over: until its own screen logic
-// comes it is an empty tree the pause shows, hides and closes. It runs while the game is
-// paused (the pause is its reason to exist) and takes no focus from the choice window.
+// The pause screen's frame "#GuiPauseMenu" (the manager renames it "#PAUSEMENU" and builds
+// its banner from "gr_pause"): drawn in front on layer 2, running while the game is paused
+// and gone once closed. It counts itself in the GUI manager while it exists. GUI lock.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
-#include <app/common/gui/component/GuiComponent.h>
 
 namespace vireo::gui {
 
 class GuiPauseMenu : public GuiProduct {
 public:
-    GuiPauseMenu() : GuiProduct("#PAUSEMENU") {
-        setRoot(new GuiFrame());
-        setFlags(kFlagKeepsRunning, true);
-        setFlags(kFlagFocusable, false);
-    }
-    ~GuiPauseMenu() override = default;
+    GuiPauseMenu();
+    ~GuiPauseMenu() override;
 
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessPauseMenu ? this : nullptr; }
+    void updateOpening(float ms) override;
 };
 
 }  // namespace vireo::gui

@@ -3,14 +3,14 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/gui/GuiString.h>
+#include <util/lib_gf/ProgramRandom.h>
+
+#include <Kiva/Engine/Vfx/Common/EffectRandom.h>
+#include <Kiva/Engine/Vfx/Kax/Context.h>
 
 #include <cstring>
 
 namespace vireo::gui::util {
-
-namespace {
-std::uint32_t gRandomState = 1;
-}  // namespace
 
 void getBattleStyleReadiness(bool out[3], bool complete) {
     for (std::int32_t style = 0; style < 3; ++style) {
@@ -20,25 +20,16 @@ void getBattleStyleReadiness(bool out[3], bool complete) {
     }
 }
 
-std::int32_t previousAvailableStyle(const bool ready[3], std::int32_t style, std::int32_t direction) {
-    if (style < 0 || style > 2) return -1;
-    const std::int32_t step = direction < 0 ? 2 : 1;
-    for (std::int32_t k = 1; k < 3; ++k) {
-        const std::int32_t candidate = (style + k * step) % 3;
-        if (ready[candidate]) return candidate;
-    }
-    return -1;
+float signedFloatFromWord(std::uint32_t word) {
+    const std::int32_t n = std::int32_t(word);
+    return float(double(n) * 4.656612873077393e-10);
 }
 
-float randomUnit() {
-    // The C library's classic generator, kept to 31 bits.
-    gRandomState = gRandomState * 1103515245u + 12345u;
-    // The largest values would round up to 1 in single precision.
-    const float unit = float(double(gRandomState & 0x7FFFFFFFu) / 2147483648.0);
-    return unit < 1.0f ? unit : 0.99999994f;
+float randomSignedFloat() {
+    // One generator for every effect draw: the engine's, once it exists.
+    Varn::Kiva::Engine::Vfx::Common::EffectRandom* random = Varn::Kiva::Engine::Vfx::Kax::GetEffectRandom();
+    return signedFloatFromWord(random ? random->Next() : Gf::randomUint());
 }
-
-void seedRandomUnit(std::uint32_t seed) { gRandomState = seed; }
 
 void setAbilityNameText(GuiString& out, const FixedName& ability) {
     if (ability.isEmpty()) {

@@ -13,14 +13,13 @@ namespace vireo::gui::util {
 
 // For styles 0-2: the style has a garb, or, with complete, a garb, a weapon and a shield.
 void getBattleStyleReadiness(bool out[3], bool complete);
-// The nearest other ready style before (direction < 0) or after a style, wrapping among
-// 0..2; -1 when no other is ready.
-std::int32_t previousAvailableStyle(const bool ready[3], std::int32_t style, std::int32_t direction);
-// A 31-bit random integer over 2^31: [0, 1).
-float randomUnit();
-// The generator starts again from the seed (tests); unseeded it starts from 1, as the C
-// library's generator does.
-void seedRandomUnit(std::uint32_t seed);
+// The next word of the effects engine's shared generator read as a signed 32-bit n, times
+// 2^-31 in double (exact), rounded to float: -1 exactly for n = -2^31, and 1 for the 64
+// largest n, which single precision carries up. Before the effects engine starts the draw
+// comes from the program's own generator.
+float randomSignedFloat();
+// The same conversion of one word (tests feed it their own words).
+float signedFloatFromWord(std::uint32_t word);
 // The ability's display name: the text of its "sStringResId" in the ability sheet, the name
 // itself for an ability the sheet lacks or without a text id, empty for an empty name.
 void setAbilityNameText(GuiString& out, const FixedName& ability);

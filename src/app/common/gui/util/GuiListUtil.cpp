@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiBuiltinActions.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +12,10 @@
 namespace vireo::gui::util {
 
 std::uint32_t ListCellLayoutFlags = 0;
+
+namespace {
+constexpr std::uint32_t kAlphaTrack = 12;
+}  // namespace
 
 GuiActionObject* createCommonParts(std::int32_t partsId) {
     GuiManager* manager = getGuiManager();
@@ -30,7 +35,29 @@ GuiComponent* asComponentOrPlain(GuiActionObject* made) {
 
 GuiComponent* createNewMarkTag() { return asComponentOrPlain(createCommonParts(kNewMarkPart)); }
 
-GuiComponent* createCursorParts() { return new GuiCursor(); }
+GuiActionObject* createCursorParts() {
+    GuiManager* manager = getGuiManager();
+    GuiResourceProvider* provider = manager ? manager->getProvider(kCursorResourceSlot) : nullptr;
+    GuiActionObject* root = provider ? provider->createPartsFrom(0, -1) : nullptr;
+    if (root == nullptr) return nullptr;
+    // The resource's loops go; the root's own keeps the whole cursor at half alpha.
+    GuiActionObject::removeActions(root, 2);
+    static constexpr GuiKey kLoopKeys[2] = {{0, 0.5f, 1}, {1, 0.5f, 1}};
+    root->addAction(makeKeyAction(2, kAlphaTrack, kLoopKeys, 2, 0));
+    return root;
+}
+
+GuiComponent* createCursorPartsOrMarker() {
+    GuiActionObject* parts = createCursorParts();
+    if (parts != nullptr && parts->asComponent() != nullptr) return parts->asComponent();
+    auto* marker = new GuiCursor();
+    if (marker == nullptr) {
+        delete parts;
+        return nullptr;
+    }
+    marker->appendChild(parts);  // null appends nothing
+    return marker;
+}
 
 void itemTextColours(bool enabled, bool abilityMark, std::uint32_t* colour, std::uint32_t* second) {
     if (!enabled) {

@@ -25,8 +25,14 @@ GuiActionObject* createCommonParts(std::int32_t partsId);
 // The new-item mark: common part 2403 showing mark glyph 2; a plain component without it.
 constexpr std::int32_t kNewMarkPart = 2403;
 GuiComponent* createNewMarkTag();
-// The row cursor frame (a plain cursor component: its picture is the cursor resource's).
-GuiComponent* createCursorParts();
+// The cursor resource "gr_cursor001" (provider slot 24).
+constexpr std::int32_t kCursorResourceSlot = 24;
+// The cursor art: the cursor resource's first root with its loops replaced by one of the
+// root's own (alpha held at 0.5); null without the resource.
+GuiActionObject* createCursorParts();
+// The cursor art, or without it a bare cursor component, so that a list keeps its cursor
+// state either way (the art, when it is no component, hangs under the cursor component).
+GuiComponent* createCursorPartsOrMarker();
 
 // Both colours of an item text (RGBA words): disabled 404040FF / 404040FF, enabled with the
 // ability mark FFFFDCFF / DCDC60FF, enabled without FFFFFFFF / FFFFFFFF.

@@ -99,7 +99,10 @@ void stretchFrame(GuiActionObject* object, std::int32_t added) {
     bool oneX = true;
     for (GuiActionObject* c = object->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
         if (GuiComponent* component = c->asComponent()) {
-            if (GuiFrame* frame = component->asFrame()) {
+            if (GuiPartsSet* set = component->asPartsSet()) {
+                set->growWidth(added);
+                stretchFrame(set, added);
+            } else if (GuiFrame* frame = component->asFrame()) {
                 frame->growWidth(added);
             } else if (GuiLabel* label = component->asLabel()) {
                 label->boxWidth += added;

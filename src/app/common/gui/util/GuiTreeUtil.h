@@ -19,9 +19,9 @@ GuiActionObject* findFirstPrimitive(GuiActionObject* object);
 std::int32_t countChildren(GuiActionObject* object);
 // Stops each of the action ids over the component's subtree; null does nothing.
 void stopActions(GuiActionObject* component, const std::uint32_t* ids, std::int32_t count);
-// Widens a framed part by added pixels: frame children stretch in turn, label boxes widen and
-// move by half, and the primitive pieces widen or move by how many there are (pieces sharing
-// one x all widen). A hidden or null object is left as it is.
+// Widens a framed part by added pixels: frame children stretch in turn (a parts set grows its
+// pieces first), label boxes widen and move by half, and the primitive pieces widen or move by
+// how many there are (pieces sharing one x all widen). A hidden or null object is left as it is.
 void stretchFrame(GuiActionObject* object, std::int32_t added);
 // Replaces the part with the parts id under the component by a new gauge of the kind built
 // around it, in the part's place, and starts the gauge's action 2. False (out null, nothing

@@ -338,6 +338,11 @@ public:
     // count, or -1 when the sheet or the row is missing. Any thread that may read the sheets.
     static std::int32_t getBlockSoundNames(std::int32_t map, std::int32_t block, FixedName* out,
                                            std::int32_t capacity);
+    // Column column (0..159) of a map block's placed-effect row: the scene pack's
+    // "sc_vfxobjlist" row "eblk_%03d_%03d" (location, block), the name of the block's
+    // column-th placed effect instance ("" past the list's end). Null when the sheet or the
+    // row is missing or the column is outside the row. The text lives as long as the sheet.
+    static const char* getBlockEffectName(std::int32_t location, std::int32_t block, std::int32_t column);
     // Category 3, subtypes 1, 3, 2 in this order.
     Layout::VireoLayoutInstanceObject* findPositionMarker(const char* name) const;
     // Category 5's subtype-0 cell (sorted by kind): the first and last index holding kind.

@@ -1,4 +1,5 @@
-// The placed-sound rows of the scene pack: which placed sound instances a map block lists.
+// The placed-sound and placed-effect rows of the scene pack: which placed sound and effect
+// instances a map block lists.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
@@ -12,6 +13,7 @@ namespace vireo::scene {
 namespace {
 
 constexpr const char kSoundObjList[] = "sc_soundobjlist";
+constexpr const char kVfxObjList[] = "sc_vfxobjlist";
 
 // The columns' places in a record, laid out once from the field table the loader maps with.
 const ds::FieldLayout* soundColumns() {
@@ -22,7 +24,32 @@ const ds::FieldLayout* soundColumns() {
     return ready ? layouts : nullptr;
 }
 
+const ds::FieldLayout* effectColumns() {
+    static ds::FieldLayout layouts[ds::schema::kVfxObjListColumns];
+    static const bool ready = ds::parseFieldLayouts(ds::schema::kVfxObjListFields,
+                                                    std::uint32_t(std::size(ds::schema::kVfxObjListFields)),
+                                                    layouts) > 0;
+    return ready ? layouts : nullptr;
+}
+
 }  // namespace
+
+const char* SceneDataSheet::getBlockEffectName(std::int32_t location, std::int32_t block, std::int32_t column) {
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    const ds::FieldLayout* columns = effectColumns();
+    if (manager == nullptr || columns == nullptr || column < 0 || column >= ds::schema::kVfxObjListColumns)
+        return nullptr;
+    const ds::Datasheet* sheet = manager->find(FixedName::fromText(kVfxObjList));
+    if (sheet == nullptr || !sheet->hasBody()) return nullptr;
+    char row[32];
+    const int n = std::snprintf(row, sizeof row, "eblk_%03d_%03d", int(location), int(block));
+    const std::uint8_t* record = sheet->findRecord(FixedName::fromText(row, std::size_t(n > 15 ? 15 : n)), false);
+    if (record == nullptr) return nullptr;
+    const ds::FieldLayout& field = columns[column];
+    if ((field.word + 1u) * 4u > sheet->schema().recordSize) return nullptr;
+    const char* text = sheet->getArrayString(field.column, std::int32_t(ds::readFieldRaw(record, field)));
+    return text != nullptr ? text : "";
+}
 
 std::int32_t SceneDataSheet::getBlockSoundNames(std::int32_t map, std::int32_t block, FixedName* out,
                                                 std::int32_t capacity) {

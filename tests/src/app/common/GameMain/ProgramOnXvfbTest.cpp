@@ -5,7 +5,9 @@
 // the window system going away, with one line saying so. Holding W in the field walks the
 // heroine up to the wall ahead of her, where she stays; the tour's question shows on its dark
 // blue body. Escape in the field saves into a new slot from the pause, and the next start's
-// Continue loads it.
+// Continue loads it: she stands where she was saved, and saving over that slot asks first; a
+// slot the pack tool made loads with its placement, money, clocks and items (the slots are
+// read back with the game's own save key).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -22,11 +24,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../../../../platform/window/Fixtures/Xvfb.h"
+#include "SlotReader.h"
 
 extern char** environ;
 
@@ -266,6 +270,7 @@ protected:
     // world drawn yet).
     struct Look {
         long number = -1;
+        std::string path;
         std::filesystem::file_time_type written;
         double sky = 0, ground = 0, standing = 0, black = 0;
         // The mean colour of a small box right of the first choice of a question centred on
@@ -338,6 +343,7 @@ protected:
             Look look;
             if (std::sscanf(picture.filename().c_str(), "frame-%ld.png", &look.number) != 1) continue;
             if (!looks.empty() && look.number <= looks.back().number) continue;
+            look.path = picture.string();
             look.written = std::filesystem::last_write_time(picture, error);
             if (error || !lookAt(picture.string(), &look)) continue;
             looks.push_back(look);
@@ -425,6 +431,109 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
     EXPECT_GT(last.standing, 3 * before.standing) << seen;
 }
 
+// The same program started by the hub straight into the field (VIREO_HUB=zone).
+class ProgramPosesOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
+
+    // How unlike her two legs are in a picture: in the middle tenth of the picture's width,
+    // between two fifths and two thirds of its height (below the HUD's texts, above its plate
+    // at her feet), her reddish-brown pixels (with the camera behind her); the share of her
+    // lowest quarter there left of her middle minus the share right of it. Standing, her legs
+    // mirror each other (0); in a stride one is bent. NaN when the picture cannot be read or
+    // shows nothing of her.
+    static double legAsymmetry(const std::string& path) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nan("");
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+            png_image_free(&image);
+            return std::nan("");
+        }
+        const unsigned w = image.width, h = image.height;
+        std::vector<std::pair<unsigned, unsigned>> hers;
+        for (unsigned y = h * 2 / 5; y < h * 2 / 3; ++y)
+            for (unsigned x = w * 9 / 20; x < w * 11 / 20; ++x) {
+                const int r = pixels[3 * (y * w + x)], g = pixels[3 * (y * w + x) + 1], b = pixels[3 * (y * w + x) + 2];
+                if (r - g >= 6 && r >= b && r + g + b >= 150 && r + g + b <= 330) hers.emplace_back(x, y);
+            }
+        if (hers.empty()) return std::nan("");
+        unsigned top = h, bottom = 0;
+        double middle = 0;
+        for (const auto& [x, y] : hers) top = std::min(top, y), bottom = std::max(bottom, y), middle += x;
+        middle /= double(hers.size());
+        const double low = bottom - (bottom - top) * 0.25;
+        double left = 0, right = 0;
+        for (const auto& [x, y] : hers)
+            if (y >= low) (x < middle ? left : right) += 1;
+        return left + right > 0 ? (left - right) / (left + right) : std::nan("");
+    }
+    // The asymmetry of each look from index from on, read once (NaN for those without her).
+    double asymmetryOf(std::size_t index) {
+        while (asymmetries.size() < looks.size()) asymmetries.push_back(legAsymmetry(looks[asymmetries.size()].path));
+        return asymmetries[index];
+    }
+    // Whether her legs mirror each other in the last three looks, which are still.
+    bool standsMirrored(long after) {
+        if (!endsStill(after, std::chrono::seconds(1)) || looks.size() < 3) return false;
+        for (std::size_t i = looks.size() - 3; i < looks.size(); ++i) {
+            const double a = asymmetryOf(i);
+            if (std::isnan(a) || std::fabs(a) > 0.01) return false;
+        }
+        return true;
+    }
+    // Whether the looks from index from on, while she is still in the open (little stands
+    // on the ground), show a stride: one clearly bent leg, and legs unlike between looks.
+    bool strides(std::size_t from) {
+        double high = -1, low = 1;
+        for (std::size_t i = from; i < looks.size() && looks[i].standing < 0.15; ++i) {
+            const double a = asymmetryOf(i);
+            if (std::isnan(a)) continue;
+            high = std::max(high, a), low = std::min(low, a);
+        }
+        stride = {low, high};
+        return std::max(std::fabs(high), std::fabs(low)) >= 0.03 && high - low >= 0.02;
+    }
+    std::string said() {
+        std::string text = seen;
+        for (std::size_t i = 0; i < looks.size(); ++i) text += std::to_string(looks[i].number) + ": " +
+                                                            std::to_string(asymmetryOf(i)) + "\n";
+        return text + "stride " + std::to_string(stride.first) + ".." + std::to_string(stride.second) + "\n";
+    }
+    std::vector<double> asymmetries;
+    std::pair<double, double> stride{0, 0};
+};
+
+// Standing at her start she idles, her legs side by side. Holding W she walks in the open
+// towards the wall: from look to look one leg, then the other, swings and bends, so her legs
+// stop mirroring each other and differ between looks. Let go, she stands in her idle again.
+// Each step waits for what the pictures show, within a bound only a hang reaches, so a slow
+// machine (fewer looks a second, a late first stride) passes as a fast one does.
+TEST_F(ProgramPosesOnXvfb, HerWalksPosesChangeWhileWIsHeldAndHerIdleReturnsWhenItIsLetGo) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return standsMirrored(-1); }))
+        << "she did not come to rest in her idle:\n"
+        << said() << output();
+
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+    const std::size_t walkFrom = looks.size();
+    const bool walked = pollFrames(std::chrono::seconds(90), [&] { return strides(walkFrom); });
+    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
+    ASSERT_TRUE(walked) << "no stride while W was held:\n" << said() << output();
+
+    const long released = looks.back().number;
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(90), [&] { return standsMirrored(released); }))
+        << "her idle did not come back once W was let go:\n"
+        << said() << output();
+}
 
 // A saved game among the user's slot files: the demo's slot, as the pack tool writes it, changed
 // by a case's damage. At the title the menu's cursor rests on Continue (the slot check found
@@ -861,6 +970,28 @@ TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) 
 class ProgramSavingOnXvfb : public ProgramLoadingOnXvfb {
 protected:
     void prepareFolder() override {}  // no slot files: the game makes its own
+    static std::string fileBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A slot file's sections, read with this run's save digest (from its log).
+    std::map<std::string, std::vector<std::uint8_t>> sectionsOf(const std::string& bytes) const {
+        std::map<std::string, std::vector<std::uint8_t>> out;
+        std::string why;
+        EXPECT_TRUE(slotreader::readSlot(bytes, slotreader::digestSections(output()), fileBytes(DEMO_RESIDENT_FILE),
+                                         &out, &why))
+            << why;
+        return out;
+    }
+    // Where the field's player was made, from the output after from; false when not yet.
+    bool madeAt(std::size_t from, float at[3]) const {
+        const std::string said = output();
+        const std::size_t made = said.find("[Field] the player <", from);
+        if (made == std::string::npos) return false;
+        const std::size_t place = said.find("created at (", made);
+        return place != std::string::npos &&
+               std::sscanf(said.c_str() + place, "created at (%f, %f, %f)", &at[0], &at[1], &at[2]) == 3;
+    }
     std::string slotFile(int number) const {
         char name[32];
         std::snprintf(name, sizeof name, "/qorvex-%02d.dat", number);
@@ -1046,6 +1177,7 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
     EXPECT_LT(std::hypot(at[0] - saved[0], at[2] - saved[2]), 0.05f)
         << "at (" << at[0] << ", " << at[2] << "), saved at (" << saved[0] << ", " << saved[2] << ")";
     EXPECT_LT(std::fabs(at[1] - saved[1]), 0.05f);
+
 }
 
 // The field's pause forbids leaving: its quit line is disabled while the zone is in the field
@@ -1079,6 +1211,105 @@ TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGam
     ASSERT_TRUE(waitForOutput("-> [STATE_FIELD_IDLE]\n", back)) << output().substr(back);
     EXPECT_EQ(output().find("SaveDataCreator:", back), std::string::npos) << "back to the game saved";
     EXPECT_EQ(output().find("fatal", paused), std::string::npos) << output().substr(paused);
+}
+
+// The demo's slot, made by the pack tool, in the user folder: Continue loads it and the heroine
+// stands where its party section says. The first save after the load (Save on the pause) makes
+// the automatic slot from the game as it stands, so that slot shows what the load restored:
+// the slot's money, zone and placement, its play time and world clock no earlier than saved,
+// its item bags as they were. (A new game's money, clock and bags are zeros, and the play clock
+// does not run, so only a slot of its own values shows them restored.) Saving over the loaded
+// slot then asks first and writes the same.
+class ProgramResumingOnXvfb : public ProgramSavingOnXvfb {
+protected:
+    void prepareFolder() override { ProgramLoadingOnXvfb::prepareFolder(); }
+};
+
+TEST_F(ProgramResumingOnXvfb, ContinueOnTheToolMadeSlotPutsHerWhereItSaysWithItsMoneyClockAndItemsAndSavingOverItAsksFirst) {
+    const auto started = std::chrono::steady_clock::now();
+    const unsigned long window = continueFromTheTitle();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(waitForOutput("[Field] the player <")) << output();
+    ASSERT_TRUE(waitForOutput("created at (", output().find("[Field] the player <"))) << output();
+    const auto demo = sectionsOf(slot);
+    slotreader::Party expected;
+    ASSERT_TRUE(slotreader::partyOf(demo, &expected)) << "the demo slot has no party section";
+    // The slot's own: away from the start marker, with money and play time of its own.
+    ASSERT_GT(std::hypot(expected.position[0], expected.position[2]), 1.0f);
+    ASSERT_GT(expected.money, 0u);
+    ASSERT_GT(expected.playTicks, 0u);
+    float at[3] = {0, 0, 0};
+    ASSERT_TRUE(madeAt(0, at)) << output();
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(at[i], expected.position[i], 0.05f) << "axis " << i;
+
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n" << seen << output();
+    press(window, "Escape");
+    ASSERT_TRUE(waitForOutput("zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n")) << output();
+    const std::size_t paused = output().size();
+    ASSERT_TRUE(moveCursorSettled(window, 0)) << "the pause choice's cursor did not reach save";
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("AutoSaveData Not Exist!\n", paused)) << output().substr(paused);
+    // Written once the slot list is made again after it.
+    const std::size_t noAutomatic = output().find("AutoSaveData Not Exist!\n", paused);
+    for (std::size_t from = noAutomatic, lists = 0; lists < 2; ++lists) {
+        ASSERT_TRUE(waitForOutput("destroyProduct: enumeration", from + 1)) << output().substr(paused);
+        from = output().find("destroyProduct: enumeration", from + 1);
+    }
+    const double playedAtMost = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto resumed = sectionsOf(fileBytes(slotFile(50)));
+    slotreader::Party party;
+    ASSERT_TRUE(slotreader::partyOf(resumed, &party)) << "the automatic slot has no party section";
+    EXPECT_EQ(party.money, expected.money);
+    EXPECT_EQ(party.zone, expected.zone);
+    EXPECT_GE(party.playTicks, expected.playTicks) << "the play time went back";
+    EXPECT_LE(party.playTicks, expected.playTicks + std::uint64_t((playedAtMost + 1) * 300000))
+        << "more play time than the run lasted: the clock did not come from the slot";
+    EXPECT_GE(party.worldTime, expected.worldTime) << "the world clock went back";
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(party.position[i], expected.position[i], 0.05f) << "axis " << i;
+    int bags = 0;
+    for (const auto& [name, bytes] : demo)
+        if (name.rfind("ItemBag", 0) == 0) {
+            ++bags;
+            EXPECT_EQ(resumed.at(name), bytes) << name;
+        }
+    EXPECT_EQ(bags, 10);
+    EXPECT_EQ(fileBytes(slotPath()), slot) << "the loaded slot is untouched until a save over it";
+
+    // The screen's focus is on the slot just loaded ("Save Data 1"): saving over it asks
+    // first, the answer standing on no; yes writes it over with the game as loaded.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::size_t listed = output().size();
+    int asked = -1;
+    for (int tries = 0; tries < 5 && asked < 0; ++tries) {
+        press(window, "Return");
+        asked = cursorLine(now(), std::chrono::seconds(6));
+    }
+    ASSERT_GE(asked, 1) << "saving over the slot asked nothing:\n" << output().substr(listed);
+    EXPECT_EQ(settledCursorLine(), 2) << "the question over a slot does not stand on no";
+    EXPECT_EQ(fileBytes(slotPath()), slot) << "written before the answer";
+    ASSERT_TRUE(moveCursorSettled(window, 1)) << "the question's cursor did not reach yes";
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[GUI] m_AutoSaveIconId=", listed)) << output().substr(listed);
+    EXPECT_FALSE(std::filesystem::exists(slotFile(1))) << "a new slot was written instead";
+    const std::string overBytes = fileBytes(slotPath());
+    ASSERT_NE(overBytes, slot) << "the slot was not written over";
+    const auto over = sectionsOf(overBytes);
+    slotreader::Party again;
+    ASSERT_TRUE(slotreader::partyOf(over, &again));
+    EXPECT_EQ(again.money, expected.money);
+    EXPECT_EQ(again.zone, expected.zone);
+    EXPECT_GE(again.playTicks, expected.playTicks);
+    EXPECT_GE(again.worldTime, expected.worldTime);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(again.position[i], expected.position[i], 0.05f) << "axis " << i;
+    for (const auto& [name, bytes] : demo) {
+        if (name.rfind("ItemBag", 0) == 0) {
+            EXPECT_EQ(over.at(name), bytes) << name;
+        }
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <app/common/scene/object/CameraVibrationManager.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/cinema/cutclip/CutClipFieldAction.h>
+#include <app/common/cinema/cutclip/CutClipRegistry.h>
 #include <app/common/cinema/cutclip/CutClipVireoEffectTurnOff.h>
 #include <app/common/cinema/cutclip/CutClipVireoResource.h>
 #include <app/common/cinema/cutclip/CutClipVireoShowHide.h>
@@ -174,6 +175,40 @@ TEST(ActionPropClip, FilterBitZeroHoldsBackFourProperties) {
         EXPECT_EQ(clip.AcceptsFilter(c.filter), c.runs) << c.category << "/" << c.property << " filter " << c.filter;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(clip.nameBytes())), "prop_name");
     }
+}
+
+// The cutscenes' property clip: the cinema's registry row creates it once the action clips
+// have registered (a schedule's record that does not fit is left out before, and after their
+// shutdown), over a private copy of its record.
+TEST(ActionPropClip, TheCutscenesPropClipIsThisClipOverItsOwnRecordCopy) {
+    Eng::Cut::ClipCreate row = nullptr;
+    for (const vireo::cinema::cutclip::GameClipClass& c : vireo::cinema::cutclip::gameClipClasses())
+        if (std::string(c.name) == "VireoActionPropClip") row = c.create;
+    ASSERT_NE(nullptr, row);
+    Bytes record = cuttest::GameClipRecord(0, 0, 0, 0, PropFields(0, 7));
+    std::uint32_t size = 0;
+    vireo::cinema::cutclip::setActionPropClipCreate(nullptr);
+    EXPECT_EQ(nullptr, row(record.data(), S::TypeEntry{}, nullptr, &size));
+    EXPECT_EQ(Eng::Cut::kRecordMisfit, size) << "no action clips: left out";
+
+    S::RegistClassFactory<S::IClip> clips;
+    ac::registerActionClips(clips);
+    size = 0;
+    row(record.data(), S::TypeEntry{}, nullptr, &size);
+    std::uint32_t own = 0;
+    S::CreateClip<ac::VireoCinemaActionPropClip>(record.data(), S::TypeEntry{}, nullptr, &own);
+    EXPECT_EQ(own, size) << "the row sizes the cinema's class";
+    ac::unregisterActionClips(clips);
+    size = 0;
+    row(record.data(), S::TypeEntry{}, nullptr, &size);
+    EXPECT_EQ(Eng::Cut::kRecordMisfit, size) << "the action clips went";
+
+    ac::VireoCinemaActionPropClip clip(record.data(), S::TypeEntry{});
+    EXPECT_NE(record.data(), clip.GetClipData());
+    EXPECT_EQ(7, clip.property());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(clip.nameBytes())), "prop_name");
+    record[ac::VireoActionPropClipData::kName] = 'X';
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(clip.nameBytes())), "prop_name") << "its own copy";
 }
 
 // An engine actor linked to a scene object.

@@ -320,7 +320,7 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
     Pl::RegistMotionClips(clips);
     Pl::RegistSoundClips(clips);
     const std::size_t engineCount = clips.Count();
-    EXPECT_EQ(cc::registerGameClips(clips), 58);
+    EXPECT_EQ(cc::registerGameClips(clips), 59);
     struct Case {
         const char* name;
         Eng::Cut::ClipCreate expected;
@@ -367,7 +367,8 @@ TEST(GameClipRegistry, EngineNamesWithAGameClassCreateItAndOthersKeepTheEngineCl
         {"VireoScreenEnvBlendClip", nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(clips.Find(c.name), c.expected) << c.name;
-    EXPECT_EQ(clips.Count(), engineCount + 49);  // forty-nine names are new here, nine replace
+    EXPECT_NE(clips.Find("VireoActionPropClip"), nullptr) << "created once the action clips give its class";
+    EXPECT_EQ(clips.Count(), engineCount + 50);  // fifty names are new here, nine replace
 }
 
 TEST(GameClipRegistry, ControllerInitialiseRegistersInThePlayerOnce) {

@@ -617,8 +617,8 @@ TEST_F(GuiActionTest, APartIsWrappedInAGaugeInItsPlaceUnlessItIsAFirstChild) {
     add(*part, 2, {ramp(12, 0.0f, 1.0f)}, 0, 100.0f);
     ASSERT_TRUE(util::wrapPartInGauge(&gauge, &row, 554, 1));
     ASSERT_NE(gauge, nullptr);
-    EXPECT_EQ(gauge->kind, 1);
-    EXPECT_EQ(gauge->part, part);
+    EXPECT_EQ(gauge->mode, 1);
+    EXPECT_EQ(gauge->barObject, part);
     EXPECT_EQ(gauge->getParent(), &row);
     EXPECT_EQ(first->getNextSibling(), gauge);
     EXPECT_EQ(gauge->getNextSibling(), last);
@@ -826,7 +826,7 @@ TEST_F(GuiActionTest, DowncastsAnswerTheirOwnClassAndNullOtherwise) {
     GuiFrame frame;
     GuiPanel panel;
     GuiTextLabel label;
-    GuiButton button(0);
+    GuiButton button;
     GuiCursor cursor;
     GuiGauge gauge(0, nullptr);
     GuiPartsSet parts;
@@ -858,7 +858,8 @@ TEST_F(GuiActionTest, DowncastsAnswerTheirOwnClassAndNullOtherwise) {
         EXPECT_EQ(c->asFontLabel(), nullptr);
         EXPECT_EQ(c->asStatusIconQueue(), nullptr);
         EXPECT_EQ(c->asReservedA(), nullptr);
-        EXPECT_EQ(c->asFrame() != nullptr, c == &frame);
+        // The parts set is a frame too.
+        EXPECT_EQ(c->asFrame() != nullptr, c == &frame || c == &parts);
         EXPECT_EQ(c->asLabel() != nullptr, c == &label);
         EXPECT_EQ(c->isButton(), c == &button);
     }

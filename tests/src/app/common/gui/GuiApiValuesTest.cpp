@@ -569,25 +569,14 @@ TEST_F(GuiApiTitleTest, TheTitleMenuAnswersItsStateAndItsDecision) {
     EXPECT_EQ(api::getChoiceResult(other->getId()), -1);
 }
 
-TEST_F(GuiApiTitleTest, TheControllerPictureIsMadeOnceAndForgottenWhenClosed) {
-    EXPECT_EQ(api::setPadPictureButton(3), 0);  // no picture: nothing to tell
-    const std::int32_t id = api::openPadPicture();
-    ASSERT_GE(id, 0);
-    EXPECT_EQ(api::openPadPicture(), id);
-    std::int32_t pictures = 0;
+TEST_F(GuiApiTitleTest, NoControllerPictureWithoutItsResource) {
+    // This GUI has no "gr_controller": nothing is made or told (the picture's own tests have it).
+    EXPECT_EQ(api::setPadPictureButton(3), 0);
+    EXPECT_EQ(api::openPadPicture(), -1);
     frame();
-    for (GuiProduct* p : live()) pictures += p->getAccessor(kAccessPadPicture) != nullptr;
-    EXPECT_EQ(pictures, 1);
-    auto* picture = static_cast<GuiPadPicture*>(manager->findProduct(id, true)->getAccessor(kAccessPadPicture));
-    EXPECT_EQ(picture->stateByte(), GuiProduct::kActive);  // opened; without parts it opens at once
-    EXPECT_EQ(api::setPadPictureButton(6), 0);
-    EXPECT_EQ(picture->getButton(), 6);
-    EXPECT_EQ(api::closePadPicture(), 0);
-    EXPECT_EQ(picture->stateByte(), GuiProduct::kClosing);
+    for (GuiProduct* p : live()) EXPECT_EQ(p->getAccessor(kAccessPadPicture), nullptr);
     EXPECT_EQ(manager->getControllerPictureId(), -1);
-    api::setPadPictureButton(9);
-    EXPECT_EQ(picture->getButton(), 6) << "a closed picture is no longer told";
-    EXPECT_NE(api::openPadPicture(), id) << "a new one after closing";
+    EXPECT_EQ(api::closePadPicture(), 0);
 }
 
 TEST_F(GuiApiTitleTest, TitleScreensOpenCloseAndGoWithTheirResources) {

@@ -81,6 +81,8 @@ std::vector<std::uint8_t> battleBarBytes() {
     r.components.push_back(guiNode(1, 2189, -1));
     plate(21890, 2189, 9011);
     for (std::int32_t id : {2191, 2194, 2195, 2196}) r.components.push_back(textLabel(id, 2189));
+    r.components.push_back(guiNode(1, 2147, -1));  // a tick mark
+    plate(21470, 2147, 9012);
     return grw::writeResource(r).bytes;
 }
 
@@ -214,18 +216,20 @@ TEST_F(GuiBattleHpQvtWindowTest, InBattleTheDamageGaugeWaitsThenFallsByItsSpeed)
     damage->update(1500.0f);
     EXPECT_EQ(damage->getValue(), 1000);  // 3000 ms waited
     damage->update(16.0f);
-    EXPECT_EQ(damage->getValue(), 995);  // max(1, 1000 x 0.005)
+    // 1000 x 0.005f in double precision truncates to 4 (as 1000 x 0.01f gives 9).
+    EXPECT_EQ(damage->getValue(), 996);
     damage->update(16.0f);
-    EXPECT_EQ(damage->getValue(), 990);
+    EXPECT_EQ(damage->getValue(), 992);
     window->setHp(0, 1000);
-    EXPECT_EQ(damage->getValue(), 1000) << "a rise jumps";
+    damage->update(16.0f);
+    EXPECT_EQ(damage->getValue(), 1000) << "a rise jumps at the next update";
 }
 
 TEST_F(GuiBattleHpQvtWindowTest, OutsideBattleTheHpGaugeEasesAndTheDamageGaugeJumps) {
     window->setMaxHp(0, 1000);
     window->setHp(0, 1000);
     GuiGauge* hp = row->getHpGauge();
-    for (int i = 0; i < 20; ++i) hp->update(16.0f);
+    for (int i = 0; i < 30; ++i) hp->update(16.0f);  // halving the rest arrives in single precision
     ASSERT_EQ(hp->getValue(), 1000);
     window->setHp(0, 200);
     EXPECT_EQ(row->getHpDamageGauge()->getValue(), 200);
@@ -235,7 +239,7 @@ TEST_F(GuiBattleHpQvtWindowTest, OutsideBattleTheHpGaugeEasesAndTheDamageGaugeJu
     for (int i = 0; i < 20; ++i) hp->update(16.0f);
     EXPECT_EQ(hp->getValue(), 200);
     // The bar is drawn stretched by the share of the maximum.
-    EXPECT_FLOAT_EQ(hp->part->scaleX, 0.2f);
+    EXPECT_FLOAT_EQ(hp->barObject->scaleX, 0.2f);
 }
 
 TEST_F(GuiBattleHpQvtWindowTest, QvtTextPreviewAndTheFieldBar) {
@@ -302,27 +306,32 @@ TEST_F(GuiBattleHpQvtWindowTest, AFullGaugeAndAStyleChangePlayTheirScreenEffects
     EXPECT_EQ(parent->getLastChild(), row->getBar(2));
 }
 
-TEST_F(GuiBattleHpQvtWindowTest, TheQvtBarsMarkEveryFiveUnits) {
+TEST_F(GuiBattleHpQvtWindowTest, TheQvtBarsMarkAboutEveryFiveHundred) {
     auto marks = [this](std::int32_t style) {
-        std::vector<GuiPrimitiveRectangle*> out;
+        std::vector<GuiActionObject*> out;
         GuiActionObject* holder = GuiActionObject::findById(row->getBar(style), 571);
-        for (GuiActionObject* c = holder ? holder->getFirstChild() : nullptr; c; c = c->getNextSibling())
-            if (c->partsId == GuiGauge::kTickPartsId) out.push_back(dynamic_cast<GuiPrimitiveRectangle*>(c));
+        GuiActionObject* container = holder ? holder->getFirstChild() : nullptr;
+        for (GuiActionObject* c = container ? container->getFirstChild() : nullptr; c; c = c->getNextSibling())
+            if (c->partsId == GuiGauge::kTickPart) out.push_back(c);
+        EXPECT_TRUE(!holder || !container || !container->getNextSibling()) << "one container";
         return out;
     };
-    window->setQvtMax(0, 3000, 0);  // the field's bar: 30 units, a mark at 5, 10 ... 25
-    std::vector<GuiPrimitiveRectangle*> field = marks(2);
+    window->setQvtMax(0, 3000, 0);  // the field's bar: 29 units, ticks at 1/5 ... 4/5
+    std::vector<GuiActionObject*> field = marks(2);
+    ASSERT_EQ(field.size(), 4u);
+    EXPECT_FLOAT_EQ(field[0]->position.x, 20.0f);
+    EXPECT_FLOAT_EQ(field[3]->position.x, 80.0f);
+    window->setQvtMax(0, 3001, 0);  // 30 units: 1/6 ... 5/6
+    field = marks(2);
     ASSERT_EQ(field.size(), 5u);
     EXPECT_FLOAT_EQ(field[0]->position.x, 100.0f / 6.0f);
-    EXPECT_EQ(field[4]->height, 10) << "every fifth mark stands taller";
-    EXPECT_EQ(field[0]->height, 6);
     window->setQvtMax(0, 1000, 0);
-    EXPECT_EQ(marks(2).size(), 1u) << "the old marks go";
+    EXPECT_EQ(marks(2).size(), 0u) << "the old marks go; 9 units make none";
     battle(true);
     gBattle.style = 1;
     window->setQvtMax(0, 2000, 1);
     window->setQvtMax(0, 2000, 0);
-    EXPECT_EQ(marks(1).size(), 3u);
+    EXPECT_EQ(marks(1).size(), 2u);
     EXPECT_EQ(marks(0).size(), 0u) << "only the current style's bar is marked";
 }
 

@@ -209,7 +209,7 @@ TEST_F(GuiResourceProviderTest, DamagedBlocksAreRefusedWhole) {
     // A parts set whose entry count runs past the end of the block.
     gr::Resource r;
     gr::Component set = component(4, 1, -1);
-    set.tail = gr::partsSetTail(0, {{7, {1, 2, 3}}});
+    set.tail = gr::partsSetTail(0, {{7, 1, 2.0f, 3.0f}});
     r.components = {set};
     gr::Written w = gr::writeResource(r);
     put32(w.bytes, w.components[0] + 0x70, 0xFFFF);
@@ -249,7 +249,7 @@ TEST_F(GuiResourceProviderTest, NamesAreReadWithinTheirSixteenBytes) {
 TEST_F(GuiResourceProviderTest, PartsSetsAndPrimitivesOfEveryType) {
     gr::Resource r;
     gr::Component set = component(4, 1, -1);
-    set.tail = gr::partsSetTail(0x10005, {{7, {1, 2, 3}}, {99, {4, 5, 6}}});
+    set.tail = gr::partsSetTail(0x10005, {{7, 1, 2.0f, 3.0f}, {99, 2, 5.0f, 6.5f}});
     r.components = {set};
     gr::Image image;
     image.width = 16;
@@ -266,12 +266,17 @@ TEST_F(GuiResourceProviderTest, PartsSetsAndPrimitivesOfEveryType) {
     std::unique_ptr<GuiActionObject> root(provider.createParts(1));
     ASSERT_NE(root, nullptr);
     auto* parts = static_cast<GuiPartsSet*>(root.get());
-    ASSERT_EQ(parts->entryCount, 2);
-    EXPECT_EQ(parts->secondValue, 5);
-    EXPECT_EQ(parts->entries[0].width, 16);
-    EXPECT_EQ(parts->entries[0].flags, 3u);
-    EXPECT_EQ(parts->entries[1].image, nullptr);
-    EXPECT_EQ(parts->entries[1].values[2], 6);
+    ASSERT_EQ(parts->pieceCount, 2);
+    EXPECT_EQ(parts->blendMode, 5) << "the low 16 bits";
+    EXPECT_EQ(parts->pieces[0].width, 16.0f);
+    EXPECT_EQ(parts->pieces[0].height, 8.0f);
+    EXPECT_EQ(parts->pieces[0].pieceFlags, 1u);
+    EXPECT_EQ(parts->pieces[0].x, 2.0f);
+    EXPECT_EQ(parts->setFlags, 3u) << "the image's bits 2 and 3";
+    EXPECT_EQ(parts->pieces[1].image, nullptr) << "an image past the table";
+    EXPECT_EQ(parts->pieces[1].width, 0.0f);
+    EXPECT_EQ(parts->pieces[1].pieceFlags, 2u);
+    EXPECT_EQ(parts->pieces[1].y, 6.5f);
     for (std::int32_t id : {7, 2, 3, 4}) {
         std::unique_ptr<GuiActionObject> made(provider.createComponent(id));
         EXPECT_NE(made, nullptr) << id;

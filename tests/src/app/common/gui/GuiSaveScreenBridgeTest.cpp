@@ -4,6 +4,12 @@
 #include <app/common/gui/GuiSaveScreenBridge.h>
 #include <app/common/gui/product/GuiAutoSaveIcon.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/effect/EffectPlay.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/gui/component/GuiAction.h>
+#include <plat/os/Process.h>
+
+#include <string>
 
 #include <atomic>
 #include <chrono>
@@ -267,7 +273,7 @@ TEST_F(GuiSaveScreenBridgeTest, TheAutoSaveIconIsOneKeptScreen) {
     frame();
     auto* icon = dynamic_cast<GuiAutoSaveIcon*>(manager->findProduct(id, true));
     ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(icon->getMode(), 2);
+    EXPECT_FALSE(icon->centred());
     EXPECT_NE(icon->flags() & GuiProduct::kFlagPersistent, 0u);
     std::int32_t icons = 0;
     for (GuiProduct* p : live()) icons += p->getAccessor(kAccessAutoSaveIcon) != nullptr;
@@ -279,6 +285,141 @@ TEST_F(GuiSaveScreenBridgeTest, TheAutoSaveIconIsOneKeptScreen) {
     for (int i = 0; i < 30 && manager->findProduct(id, true); ++i) frame();
     EXPECT_EQ(manager->findProduct(id, true), nullptr);
     manager->hideAutoSaveIcon();  // none: only printed
+}
+
+// The icon over the effect system's stand-in handles.
+class GuiAutoSaveIconTest : public GuiSaveScreenBridgeTest {
+protected:
+    void SetUp() override {
+        GuiSaveScreenBridgeTest::SetUp();
+        effect::testing::setStandInHandles(true);
+        effect::testing::takePlayedEffects();
+        effect::testing::takeStandInCalls();
+    }
+    void TearDown() override {
+        GuiSaveScreenBridgeTest::TearDown();
+        effect::testing::takeStandInCalls();
+        effect::testing::setStandInHandles(false);
+        effect::testing::takePlayedEffects();
+        util::setScreenSize(util::kGuiScreenWidth, util::kGuiScreenHeight);
+    }
+    GuiAutoSaveIcon* icon() {
+        GuiProduct* p = manager->findProduct(manager->getAutoSaveIconId(), true);
+        return p ? static_cast<GuiAutoSaveIcon*>(p->getAccessor(kAccessAutoSaveIcon)) : nullptr;
+    }
+    std::vector<std::string> calls() {
+        std::vector<std::string> out;
+        for (const auto& c : effect::testing::takeStandInCalls()) out.push_back(c.call);
+        return out;
+    }
+    plat::os::testing::DebugOutputCapture capture;
+};
+
+TEST_F(GuiAutoSaveIconTest, HidingWithoutAnIconOnlySaysSo) {
+    capture.Clear();
+    manager->hideAutoSaveIcon();
+    EXPECT_NE(capture.Text().find("[GUI] hideAutoSaveIcon(-1)"), std::string::npos);
+    EXPECT_EQ(manager->getAutoSaveIconId(), -1);
+    EXPECT_TRUE(live().empty());
+}
+
+TEST_F(GuiAutoSaveIconTest, ASecondShowMovesTheOneIconAndItsEffectStartsOnce) {
+    struct Case {
+        std::int32_t corner;
+        float x, y;
+    };
+    // The centre of a 1280 x 720 screen less 18, lowered by 54.
+    const Case cases[] = {{1, 116.0f, 72.0f}, {0, 622.0f, 396.0f}, {5, 116.0f, 72.0f}};
+    const std::int32_t id = manager->showAutoSaveIcon(1);
+    ASSERT_GE(id, 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(manager->showAutoSaveIcon(c.corner), id);
+        frame();
+        ASSERT_NE(icon(), nullptr);
+        EXPECT_FLOAT_EQ(icon()->getRoot()->position.x, c.x) << c.corner;
+        EXPECT_FLOAT_EQ(icon()->getRoot()->position.y, c.y) << c.corner;
+        EXPECT_EQ(icon()->centred(), c.corner == 0);
+    }
+    std::int32_t icons = 0;
+    for (GuiProduct* p : live()) icons += p->getAccessor(kAccessAutoSaveIcon) != nullptr;
+    EXPECT_EQ(icons, 1);
+    const auto played = effect::testing::takePlayedEffects();
+    ASSERT_EQ(played.size(), 1u) << "one effect while it runs";
+    EXPECT_STREQ(played[0].resourceName.c_str(), "m_reautosave");
+    EXPECT_EQ(played[0].category, 8);
+    EXPECT_EQ(played[0].listener, static_cast<effect::ISimpleEffectListener*>(icon()));
+    EXPECT_EQ(icon()->getDrawLayer(), 2u);
+    EXPECT_EQ(icon()->flags() & (GuiProduct::kFlagPersistent | GuiProduct::kFlagKeepsRunning | GuiProduct::kFlagFocusable),
+              GuiProduct::kFlagPersistent | GuiProduct::kFlagKeepsRunning);
+    // A screen of another size moves the centre with it.
+    util::setScreenSize(1920, 1080);
+    manager->showAutoSaveIcon(0);
+    EXPECT_FLOAT_EQ(icon()->getRoot()->position.x, 942.0f);
+    EXPECT_FLOAT_EQ(icon()->getRoot()->position.y, 576.0f);
+}
+
+TEST_F(GuiAutoSaveIconTest, ACentredIconGoesAtOnceACornerIconClosesFirst) {
+    for (const std::int32_t corner : {0, 1}) {
+        const std::int32_t id = manager->showAutoSaveIcon(corner);
+        frame();
+        frame();
+        ASSERT_NE(icon(), nullptr);
+        EXPECT_TRUE(icon()->isActive());
+        const std::int32_t handle = icon()->effectHandle();
+        ASSERT_GE(handle, 0);
+        // A closing action of 15 frames on the root, which only the corner icon plays.
+        icon()->getRoot()->addAction(GuiAction::createDefaultOut(3));
+        calls();
+        manager->hideAutoSaveIcon();
+        EXPECT_EQ(manager->getAutoSaveIconId(), -1);
+        EXPECT_EQ(calls(), (std::vector<std::string>{"clearEffectListener", "finishEffect"}));
+        frame();
+        frame();
+        EXPECT_EQ(manager->findProduct(id, true) != nullptr, corner != 0) << corner;
+        for (int i = 0; i < 60; ++i) frame();
+        EXPECT_EQ(manager->findProduct(id, true), nullptr) << "destroyed once closed";
+    }
+}
+
+TEST_F(GuiAutoSaveIconTest, AnEffectThatEndedStartsAgainOnTheNextOpen) {
+    manager->showAutoSaveIcon(1);
+    frame();
+    ASSERT_NE(icon(), nullptr);
+    auto played = effect::testing::takePlayedEffects();
+    ASSERT_EQ(played.size(), 1u);
+    calls();
+    played[0].listener->onEffectEnded(nullptr, icon()->effectHandle());
+    EXPECT_EQ(icon()->effectHandle(), -1);
+    EXPECT_EQ(calls(), std::vector<std::string>{"clearEffectListener"});
+    EXPECT_TRUE(icon()->isActive()) << "it stays open without its effect";
+    manager->showAutoSaveIcon(1);
+    EXPECT_EQ(effect::testing::takePlayedEffects().size(), 1u);
+    EXPECT_GE(icon()->effectHandle(), 0);
+}
+
+TEST_F(GuiAutoSaveIconTest, ItOutlivesDestroyAllAndRunsWhileScreensAreHeld) {
+    const std::int32_t id = manager->showAutoSaveIcon(1);
+    frame();
+    manager->destroyAllScreens();
+    frame();
+    ASSERT_NE(manager->findProduct(id, true), nullptr);
+    // Held still: the icon alone opens on.
+    manager->hideAutoSaveIcon();
+    for (int i = 0; i < 5; ++i) frame();
+    const std::int32_t again = manager->showAutoSaveIcon(1);
+    manager->setPauseMode(true, 0x40u /* the pause without its screens */);
+    frame();
+    frame();
+    ASSERT_NE(icon(), nullptr);
+    EXPECT_EQ(icon()->getId(), again);
+    EXPECT_TRUE(icon()->isActive());
+    manager->setPauseMode(false, 0x40u /* the pause without its screens */);
+    // Destroying the icon removes its running effect.
+    const std::int32_t handle = icon()->effectHandle();
+    ASSERT_GE(handle, 0);
+    calls();
+    manager->destroyEveryScreen();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"clearEffectListener", "destroyEffect"}));
 }
 
 }  // namespace

@@ -595,6 +595,10 @@ const GameApplication kRecordingApplication{
         *answer = 1;  // saved
         return true;
     },
+    [](std::int32_t* count) {
+        *count = gApp.checks + 2;  // the slot files the check counted
+        return true;
+    },
 };
 
 TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
@@ -625,6 +629,8 @@ TEST_F(GameNativesTest, ApplicationRowsGoThroughTheApplicationOrAnswerAbsent) {
         call("startSaveDataCreator");
         call("isSaveDataCreatorIdle");
         EXPECT_EQ(popResult(), app ? 0 : 1);
+        call("getSaveDataCreatorResult");
+        EXPECT_EQ(popResult(), app ? 3 : -1) << "the check's count";
         EXPECT_EQ(depth(), 0);
     }
     EXPECT_EQ(gApp.checks, 1);

@@ -1986,7 +1986,7 @@ TEST_F(TitleMenuScriptTest, TitleRowsReachTheirScreensAndThePadPictureRowAnswers
     ASSERT_GE(id, 0);
     EXPECT_EQ(answer, id * 10) << "the button row pushes 0";
     auto* picture = static_cast<gui::GuiPadPicture*>(manager->findProduct(id, true)->getAccessor(gui::kAccessPadPicture));
-    EXPECT_EQ(picture->getButton(), 4);
+    EXPECT_EQ(picture->getMode(), 4);
     script("closePad", {});
     EXPECT_EQ(manager->getControllerPictureId(), -1);
     EXPECT_EQ(script("creditRoll", {}), 1);

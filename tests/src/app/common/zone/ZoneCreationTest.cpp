@@ -236,6 +236,11 @@ public:
     void updateZoneEffect() override { say("zone effect"); }
     bool sceneSheetExists() override { return sceneExists; }
     void sceneSheetUpdateZone() override { say("scene zone update"); }
+    // Every frame calls it: listed only where a test asks, so frame lists stay short.
+    void updateSoundLayout() override {
+        if (recordSoundLayout) say("sound layout");
+    }
+    bool recordSoundLayout = false;
     void rereadDatasheets() override { say("reread"); }
     bool retryFlag() override { return recordRetry; }
     void clearRetryCount() override { say("clear retry count"); }
@@ -711,17 +716,21 @@ namespace {
 
 TEST_F(ZoneCreation, FrameUpdateRunsTheZoneEffectAndTheSceneSheetOnlyWhenThere) {
     Neighbours n;
+    n.recordSoundLayout = true;
     z::ZoneInterface zones(nullptr, &state_, &n);
     std::int32_t ticks = 10;
     zones.onUpdate(&ticks);
     EXPECT_FALSE(n.called("zone effect"));
     EXPECT_FALSE(n.called("scene zone update"));
+    EXPECT_TRUE(n.called("sound layout")) << "the sound layout runs every frame";
     n.effectActive = n.sceneExists = true;
     n.calls.clear();
     zones.onUpdate(&ticks);
     ASSERT_NE(std::string::npos, n.indexOf("zone effect"));
     ASSERT_NE(std::string::npos, n.indexOf("scene zone update"));
     EXPECT_LT(n.indexOf("zone effect"), n.indexOf("scene zone update"));
+    ASSERT_NE(std::string::npos, n.indexOf("sound layout"));
+    EXPECT_LT(n.indexOf("scene zone update"), n.indexOf("sound layout"));
 }
 
 TEST_F(ZoneCreation, InitialisePublishesTheMachinesScreensAndDebugDrawShowsTheState) {

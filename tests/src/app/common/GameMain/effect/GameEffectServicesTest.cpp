@@ -4,13 +4,19 @@
 #include "../../scene/SceneFixture.h"
 
 #include <app/common/GameMain/effect/GameEffectServices.h>
+#include <app/common/battle/chara/BattleChara.h>
+#include <app/common/battle/main/BattleMain.h>
 #include <app/common/scene/datasheet/WindCoordinator.h>
 #include <app/common/effect/EffectServices.h>
+#include <app/common/effect/ShineControl.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/filter/GuiShineFilter.h>
 #include <app/common/scene/core/SceneCallback.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
 #include <app/common/scene/object/SceneObjects.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
+#include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/effect/ActionEffectData.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
@@ -53,6 +59,79 @@ protected:
         SceneTest::TearDown();
     }
 };
+
+// A map block's placed effects are the names of its row "eblk_<location>_<block>" in the scene
+// pack's placed-effect sheet, column by column, "" past the list's end; no sheet, no row or a
+// column outside the row answer null. The sheet is written by vireo-pack's sheet writer.
+TEST(GameEffectBlockRows, TheBlocksPlacedEffectsAreTheNamesOfItsRow) {
+    vireo::installGameEffectServices(true);
+    fx::IEffectServices& services = fx::effectServices();
+    EXPECT_EQ(nullptr, services.getEffectBlockColumn(1, 0, 0)) << "no sheets";
+    vireo::ds::DatasheetManager::createInstance();
+    EXPECT_EQ(nullptr, services.getEffectBlockColumn(1, 0, 0)) << "no placed-effect sheet";
+    std::string text = "sheet sc_vfxobjlist\nversion 0xaff25db0\n";
+    for (int i = 0; i < vireo::ds::schema::kVfxObjListColumns; ++i) {
+        char field[32];
+        std::snprintf(field, sizeof field, "field s10VfxName%03d\n", i);
+        text += field;
+    }
+    text += "keyed eblk_001_000 s10VfxName000=fx_torch s10VfxName001=fx_smoke_long\n";
+    text += "keyed eblk_001_460 s10VfxName159=fx_last\n";
+    vireo::pack::KvqSheet rows;
+    std::string error;
+    ASSERT_TRUE(vireo::pack::parseKvqText(text, &rows, &error)) << error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(vireo::pack::buildKvq(rows, false, &bytes, &error)) << error;
+    auto* package = new std::uint8_t[bytes.size()];
+    std::memcpy(package, bytes.data(), bytes.size());
+    const vireo::ds::DatasheetSchema schema{vireo::ds::schema::kVfxObjListSchemaId,
+                                            vireo::ds::schema::kVfxObjListRecordSize,
+                                            vireo::ds::schema::kVfxObjListFields, nullptr,
+                                            std::uint32_t(std::size(vireo::ds::schema::kVfxObjListFields))};
+    ASSERT_EQ(0, vireo::ds::DatasheetManager::instance()->addSheet(FixedName::fromText("sc_vfxobjlist"), FixedName{},
+                                                                   package, std::uint32_t(bytes.size()), schema, false));
+    struct Case {
+        std::int32_t location, block, column;
+        const char* name;  // null: no answer
+    };
+    const Case cases[] = {
+        {1, 0, 0, "fx_torch"}, {1, 0, 1, "fx_smoke_long"}, {1, 0, 2, ""},  {1, 460, 0, ""},
+        {1, 460, 159, "fx_last"}, {1, 460, 160, nullptr}, {1, 0, -1, nullptr}, {2, 0, 0, nullptr},
+        {1, 1, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* got = services.getEffectBlockColumn(c.location, c.block, c.column);
+        if (!c.name) {
+            EXPECT_EQ(nullptr, got) << c.location << "/" << c.block << "/" << c.column;
+        } else {
+            ASSERT_NE(nullptr, got) << c.location << "/" << c.block << "/" << c.column;
+            EXPECT_STREQ(c.name, got) << c.location << "/" << c.block << "/" << c.column;
+        }
+    }
+    vireo::ds::DatasheetManager::destroyInstance();
+    vireo::installGameEffectServices(false);
+}
+
+// The effect scene callback acts on played characters only: the type byte of the battle
+// character a handle names, -1 for a handle nobody answers and without a battle.
+TEST(GameEffectBattleCharaType, TheTypeByteOfTheBattleCharacterAHandleNames) {
+    vireo::installGameEffectServices(true);
+    fx::IEffectServices& services = fx::effectServices();
+    EXPECT_EQ(-1, services.getBattleCharaType(0)) << "no battle";
+    vireo::battle::BattleMain* battle = vireo::battle::createBattleMain();
+    ASSERT_NE(nullptr, battle);
+    const std::int32_t played = battle->createBattleChara();
+    const std::int32_t other = battle->createBattleChara();
+    vireo::battle::BattleMain::getBattleChara(played)->charaType = 10;
+    vireo::battle::BattleMain::getBattleChara(other)->charaType = 0xFE;
+    EXPECT_EQ(10, services.getBattleCharaType(played));
+    EXPECT_EQ(-2, services.getBattleCharaType(other)) << "the byte is signed";
+    EXPECT_EQ(-1, services.getBattleCharaType(-1));
+    EXPECT_EQ(-1, services.getBattleCharaType(other + 1)) << "a slot nobody holds";
+    vireo::battle::destroyBattleMain();
+    EXPECT_EQ(-1, services.getBattleCharaType(played)) << "the battle went";
+    vireo::installGameEffectServices(false);
+}
 
 TEST_F(GameEffectServicesTest, ObjectFlagsOfTheSceneReachTheEffects) {
     const std::int32_t object = api::CreateObject(vireo::scene::kSceneObjectNull);
@@ -346,6 +425,44 @@ TEST_F(GameEffectServicesTest, CameraSwitchesOfTheZoneJumpColourAreTheConfigurat
     EXPECT_FALSE(controls::ColorRGBAZoneJump::configFlag(0));
     EXPECT_FALSE(controls::ColorRGBAZoneJump::configFlag(1));
     vireo::db::DatabaseConfig::destroyInstance();
+}
+
+// A shine control reaches the GUI's shine filter: on with the control's values in their
+// order, off when the control is; without a GUI nothing happens.
+TEST_F(GameEffectServicesTest, AShineControlSwitchesAndFeedsTheGuisShineFilter) {
+    fx::ShineControlValues control;
+    for (int i = 0; i < fx::kShineControlValueCount; ++i) control.values[i] = 0.01f * float(i + 1);
+    control.values[12] = 3.0f;  // radial iterations
+    fx::applyShineControl(true, &control);  // no GUI: nothing to reach, nothing breaks
+
+    vireo::gui::GuiManager manager;
+    vireo::gui::setGuiManager(&manager);
+    struct Undo {
+        ~Undo() { vireo::gui::setGuiManager(nullptr); }
+    } undo;
+    fx::applyShineControl(true, &control);
+    vireo::gui::filter::GuiShineFilter& shine = manager.getShineFilter();
+    EXPECT_TRUE(shine.enabled());
+    const vireo::gui::filter::GuiShineParameters p = shine.parameters();
+    const float got[] = {p.lightX,        p.lightY,       p.brightR,        p.brightG,
+                         p.brightB,       p.intensity,    p.addBrightness,  p.baseline,
+                         p.coefficient,   p.radialMaxScale, p.gaussianStep, p.shineAlpha,
+                         p.backAlpha,     p.compositeDecay, p.compositeBlurScale, p.blurAlpha};
+    const int from[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17};  // 5 is the unread fourth colour
+    for (std::size_t i = 0; i < std::size(from); ++i) EXPECT_FLOAT_EQ(got[i], control.values[from[i]]) << from[i];
+    EXPECT_EQ(p.radialIterations, 3u);
+    // A count beyond reason from the data is bounded; a negative one is none.
+    control.values[12] = 1e9f;
+    fx::applyShineControl(true, &control);
+    EXPECT_EQ(shine.parameters().radialIterations, 64u);
+    control.values[12] = -2.0f;
+    fx::applyShineControl(true, &control);
+    EXPECT_EQ(shine.parameters().radialIterations, 0u);
+
+    fx::applyShineControl(false, &control);
+    EXPECT_FALSE(shine.enabled());
+    fx::applyShineControl(true, nullptr);
+    EXPECT_FALSE(shine.enabled());
 }
 
 // The trigger sound's name is the current scene sheet's "gse_eff_" row of its number, and the

@@ -9,6 +9,9 @@
 #include <app/common/battle/main/BattleServices.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/effect/EffectApi.h>
+#include <app/common/gui/GuiApi.h>
+#include <app/common/gui/component/GuiGauge.h>
 #include <gtest/gtest.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -43,6 +46,30 @@ TEST_F(GameGuiPortsTest, WithoutABattleNothingIsHeldOrRunning) {
     EXPECT_EQ(values.combatantLetter(0), -1);
     EXPECT_FALSE(values.combatantWorldPoint(0, 0, &at));
     EXPECT_FALSE(values.combatantIsEnemy(0));
+}
+
+// A gauge's delayed drop waits while the battle is suspended and the effect manager runs a
+// battle, as the game's battle values tell it.
+TEST_F(GameGuiPortsTest, AGaugesDelayHoldsWhileTheRealBattleIsSuspended) {
+    battle::BattleMain* battle = battle::createBattleMain();
+    ASSERT_NE(battle, nullptr);
+    gui::api::setBattleValueSource(&gameBattleValueSource());
+    effect::setEffectManagerMode(1, 0);
+    gui::GuiGauge gauge(0, nullptr);
+    gauge.gaugeFlags |= gui::GuiGauge::kStepped;
+    gauge.delayTime = 300;
+    gauge.setMaximum(1000);
+    gauge.setValue(800.0f, true);
+    gauge.setValue(500.0f, false);
+    battle->setFlag(35, true);
+    for (int i = 0; i < 4; ++i) gauge.update(1000.0f);
+    EXPECT_EQ(gauge.delayCounter, 300) << "held";
+    EXPECT_EQ(gauge.shown, 800.0f);
+    battle->setFlag(35, false);
+    gauge.update(301.0f);
+    EXPECT_EQ(gauge.shown, 791.0f) << "1000 x 0.01f steps by 9";
+    effect::setEffectManagerMode(0, 0);
+    gui::api::setBattleValueSource(nullptr);
 }
 
 TEST_F(GameGuiPortsTest, TheBattlesSuspendBitsHoldTheGuiAndItsStepAndModeReachIt) {

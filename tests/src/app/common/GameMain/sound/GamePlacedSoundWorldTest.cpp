@@ -75,7 +75,8 @@ protected:
 
 TEST_F(PlacedSoundRows, TheWorldListsABlocksPlacedSoundsUpToTheFirstEmptyName) {
     std::int32_t count = 0;
-    EXPECT_EQ(std::vector<std::string>{"crates_hum"}, names(0, 0, 176, &count));  // the demo block
+    // The demo block: block 0 of location 1, as the block loads hand it to the sound layout.
+    EXPECT_EQ(std::vector<std::string>{"crates_hum"}, names(1, 0, 176, &count));
     EXPECT_EQ(1, count);
 
     const std::vector<std::string> full = names(3, 17, 176, &count);
@@ -93,7 +94,7 @@ TEST_F(PlacedSoundRows, TheWorldListsABlocksPlacedSoundsUpToTheFirstEmptyName) {
 TEST_F(PlacedSoundRows, WithoutTheSheetABlockHasNoRow) {
     ds::DatasheetManager::instance()->removeSheet(kSheet);
     std::int32_t count = 0;
-    names(0, 0, 176, &count);
+    names(1, 0, 176, &count);
     EXPECT_EQ(-1, count);
 }
 
@@ -102,7 +103,7 @@ TEST_F(PlacedSoundRows, WithoutTheSheetABlockHasNoRow) {
 TEST_F(PlacedSoundRows, WithoutAMapTheProxyKeepsNoWaitingSoundAndTheWorldAnswersAbsent) {
     GamePlacedSoundWorld* world = gamePlacedSoundWorld();
     sound::layout::LayoutProxy proxy(world);
-    proxy.onBlockLoaded(0, 0);
+    proxy.onBlockLoaded(1, 0);
     EXPECT_EQ(0, proxy.pendingCount());
     EXPECT_EQ(nullptr, world->findInstance(FixedName::fromText("crates_hum")));
     EXPECT_FALSE(world->hasLayoutManager());

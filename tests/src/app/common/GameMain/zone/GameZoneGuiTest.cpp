@@ -6,6 +6,8 @@
 
 #include <app/common/GameMain/battle/GameBattleServices.h>
 #include <app/common/GameMain/cinema/GameCinemaServices.h>
+#include <app/common/GameMain/effect/GameEffectServices.h>
+#include <app/common/effect/EffectServices.h>
 #include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
@@ -34,6 +36,26 @@ namespace vireo {
 namespace {
 
 class GameZoneGuiTest : public gui::test::GuiSystemWindowTest {};
+
+// Effects bound with text show while the GUI manager's head-up display does: the field-menu
+// bit of its HUD flag word, none of the others; no GUI manager, no HUD.
+TEST_F(GameZoneGuiTest, TheEffectsSeeTheHudShownWhileTheFieldMenuBitIsSet) {
+    installGameEffectServices(true);
+    effect::IEffectServices& services = effect::effectServices();
+    const std::uint32_t kept = manager->getHudFlags();
+    manager->setHudFlags(0);
+    EXPECT_FALSE(services.isHudShown());
+    manager->setHudFlags(gui::GuiManager::kHudFieldMenuShown);
+    EXPECT_TRUE(services.isHudShown());
+    manager->setHudFlags(~gui::GuiManager::kHudFieldMenuShown);
+    EXPECT_FALSE(services.isHudShown()) << "the warning, mute and menu-visible bits are not the HUD";
+    manager->setHudFlags(gui::GuiManager::kHudFieldMenuShown);
+    gui::setGuiManager(nullptr);
+    EXPECT_FALSE(services.isHudShown());
+    gui::setGuiManager(manager);
+    manager->setHudFlags(kept);
+    installGameEffectServices(false);
+}
 
 TEST_F(GameZoneGuiTest, NowLoadingRequestsFromTheZoneAreAReferenceSetOfBits) {
     GameZoneStateServices state(nullptr);
@@ -598,6 +620,28 @@ TEST_F(GameZoneResultTest, TheGameOverStateShowsTheTitleAndTakesTheRestartAnswer
     }
     EXPECT_EQ(choice, 0);
     EXPECT_EQ(manager->getGameOverId(), -1);
+}
+
+// The save from the pause takes the resident key guide away while the save's screens stand and
+// brings it back at the end only while the GUI is still paused.
+TEST_F(GameZoneGuiTest, TheSaveFromThePauseClosesTheKeyGuideAndOpensItAgainWhilePaused) {
+    frame();
+    ASSERT_EQ(manager->getKeyGuideState(), gui::GuiProduct::kClosed) << "no resident key guide";
+    GameZoneStateServices state(nullptr);
+    manager->openKeyGuide();
+    ASSERT_EQ(manager->getKeyGuideState(), gui::GuiProduct::kOpening);
+    state.startSaveNotice();
+    EXPECT_EQ(manager->getKeyGuideState(), gui::GuiProduct::kClosing);
+    for (int i = 0; i < 60; ++i) frame();
+    ASSERT_EQ(manager->getKeyGuideState(), gui::GuiProduct::kClosed);
+    state.closeSaveConfirmation();
+    EXPECT_EQ(manager->getKeyGuideState(), gui::GuiProduct::kOpening);
+    // The sequence asks for the guide again only while the GUI is paused.
+    EXPECT_FALSE(state.saveConfirmationUp());
+    manager->setPauseMode(true, 0);
+    EXPECT_TRUE(state.saveConfirmationUp());
+    manager->setPauseMode(false, 0);
+    EXPECT_FALSE(state.saveConfirmationUp());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // not know, and writes that fail (the device, a full or read-only folder, no screen). A failure
 // is reported by the sequence and the slot on disk is the old one, whole.
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/db/party/DatabasePartyManager.h>
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -258,6 +260,92 @@ TEST_F(GameZoneSaveTest, WithoutCreatorsTheStepsFailAndTheOwnersAnswerAbsent) {
     EXPECT_STREQ(services.partyRecordName(), "h_xx_NA0002_b");
     db::setPartyRecordName(FixedName{});
     EXPECT_STREQ(services.partyRecordName(), "");
+}
+
+// A section of the world state, which the world-state-only load reads.
+class WorldSection : public Section {
+public:
+    explicit WorldSection(std::uint8_t fill) : Section(fill) {}
+    std::int32_t isWorldState() override { return 1; }
+    void getName(FixedName* out) override { *out = FixedName::fromText("rigworld"); }
+};
+
+// The zone's save manager over the automatic creator and the automatic slot of the current
+// slot: the application save loads every section back, the manual load reads the slot and
+// holds its image without touching a section, the load flag makes the next load keep to the
+// world state (and the load clears it), and a slot gone fails the load.
+TEST_F(GameZoneSaveTest, TheZonesSaveManagerLoadsTheAutomaticSlotWholeReadOnlyOrItsWorldStateOnly) {
+    WorldSection world(0x10);
+    struct Joined {
+        main::SaveDataCreator& slots;
+        main::AutoSaveDataCreator& automatic;
+        WorldSection& world;
+        Joined(main::SaveDataCreator& s, main::AutoSaveDataCreator& a, WorldSection& w) : slots(s), automatic(a), world(w) {
+            slots.registerSerializer(&world);
+            automatic.registerSerializer(&world);
+            slots.buildDigest(0);
+            main::setSaveImageSize(automatic.getTotalSize());
+        }
+        ~Joined() {
+            slots.unregisterSerializer(&world);
+            automatic.unregisterSerializer(&world);
+            slots.buildDigest(0);
+            main::setSaveImageSize(automatic.getTotalSize());
+        }
+    } joined(slots_, auto_, world);
+
+    section_.value.assign(section_.value.size(), 0x2C);
+    world.value.assign(world.value.size(), 0x3D);
+    {
+        GameZoneStateServices services(&game_);
+        zone::ZoneStateMachine machine(&services);
+        ASSERT_TRUE(runSequence(machine, "status", 0));
+        ASSERT_EQ(machine.lastSaveFailure(), 0);
+    }
+    ASSERT_EQ(db::getCurrentSaveSlot(), main::kAutoSaveSlot);
+    GameZoneServices zones(&game_);
+    auto run = [](const std::function<std::int32_t()>& step) {
+        for (int i = 0; i < 2000; ++i)
+            if (const std::int32_t answer = step()) return answer;
+        return 0;
+    };
+    const std::vector<std::uint8_t> saved(24, 0x2C), savedWorld(24, 0x3D), changed(24, 0x61);
+    auto change = [&] { section_.value = world.value = changed; };
+
+    change();
+    EXPECT_EQ(run([&] { return zones.loadApplicationSave(); }), 1);
+    EXPECT_EQ(section_.value, saved) << "the application save's load reads every section back";
+    EXPECT_EQ(world.value, savedWorld);
+
+    change();
+    EXPECT_GT(run([&] { return zones.saveManagerManualLoad(); }), 0);
+    EXPECT_EQ(section_.value, changed) << "the manual load reads no section";
+    EXPECT_EQ(world.value, changed);
+    EXPECT_NE(auto_.getHeldImage(), nullptr) << "its image is held for the saves that keep the world state";
+
+    zones.setSaveManagerLoadFlag();
+    EXPECT_EQ(auto_.worldStateOnly, 1);
+    EXPECT_EQ(run([&] { return zones.saveManagerLoad(); }), 1);
+    EXPECT_EQ(world.value, savedWorld) << "the world-state-only load reads the world state";
+    EXPECT_EQ(section_.value, changed) << "and nothing else";
+    EXPECT_EQ(auto_.worldStateOnly, 0) << "the load clears the flag";
+    zones.setSaveManagerLoadFlag();
+    zones.resetSaveManager();
+    EXPECT_EQ(auto_.worldStateOnly, 0);
+    change();
+    EXPECT_EQ(run([&] { return zones.saveManagerLoad(); }), 1);
+    EXPECT_EQ(section_.value, saved) << "without the flag the load is whole";
+
+    ASSERT_TRUE(std::filesystem::remove(slotPath(main::kAutoSaveSlot)));
+    change();
+    EXPECT_LT(run([&] { return zones.loadApplicationSave(); }), 0);
+    EXPECT_EQ(section_.value, changed) << "nothing is read from a slot that is gone";
+
+    // Without the application the zone is made without a quick save: each load fails.
+    GameZoneServices none(nullptr);
+    EXPECT_EQ(none.loadApplicationSave(), -1);
+    EXPECT_EQ(none.saveManagerLoad(), -1);
+    EXPECT_EQ(none.saveManagerManualLoad(), -1);
 }
 
 // The pause that leads to the save: the first pad's Start reaches the zone's input step.

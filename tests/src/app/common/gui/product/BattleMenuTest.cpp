@@ -82,7 +82,6 @@ protected:
         effect::testing::setStandInHandles(true);
         effect::testing::takePlayedEffects();
         effect::testing::takeStandInCalls();
-        util::seedRandomUnit(7);
     }
     void TearDown() override {
         effect::testing::takeStandInCalls();
@@ -141,7 +140,7 @@ TEST_F(BattleMenuTest, ThePanelIsBuiltFromBothResourcesAndPlaced) {
     EXPECT_FLOAT_EQ(panel->styleBox()->position.y, 530.0f);
     EXPECT_NE(panel->holdFlash(), nullptr);
     for (int i = 0; i < 4; ++i) {
-        const BattleAbilityPanel::Slot* s = panel->slot(i);
+        const BattleAbilityPanel::ButtonSlot* s = panel->slot(i);
         ASSERT_NE(s->icon, nullptr) << i;
         EXPECT_FLOAT_EQ(s->base.x, 100.0f * float(i)) << "the anchor's place is the base";
         ASSERT_NE(s->nameLabel, nullptr) << i;
@@ -290,11 +289,9 @@ TEST_F(BattleMenuTest, ASlotSetByTheBattleNeverSlidesAndAStyleSlidesIn) {
     // slide starts from setSlot with the switch on.
     panel->setStyle(0);
     panel->setSlot(2, fire, 1, true);
-    const BattleAbilityPanel::Slot* s = panel->slot(2);
+    const BattleAbilityPanel::ButtonSlot* s = panel->slot(2);
     const float dx = s->start.x - s->base.x, dy = s->start.y - s->base.y;
     EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 60.0f, 1e-3f);
-    EXPECT_GE(dx, 0.0f);
-    EXPECT_GE(dy, 0.0f);
     EXPECT_FLOAT_EQ(s->icon->position.x, s->start.x);
     for (int frames = 1; frames <= 5; ++frames) {
         panel->update(50.0f);
@@ -315,7 +312,7 @@ TEST_F(BattleMenuTest, AHoldPulsesItsEffectAndEndsAfterItsRelease) {
     effect::testing::takeStandInCalls();
     panel->startHold(2);
     EXPECT_EQ(playedNames(), (std::vector<std::string>{"m_recmd_con2", "m_recmd_flash"}));
-    const BattleAbilityPanel::Slot* s = panel->slot(2);
+    const BattleAbilityPanel::ButtonSlot* s = panel->slot(2);
     EXPECT_GE(s->effectA, 0);
     EXPECT_GE(s->effectB, 0);
     EXPECT_TRUE(s->icon->isActionPlaying(83));
@@ -395,20 +392,62 @@ TEST_F(BattleMenuTest, TheFacadeDrivesTheLiveMenu) {
     api::setBattleMenuStyle(1);  // no menu: nothing
 }
 
-TEST(BattleStyleUtil, TheNearestReadyStyleWrapsAround) {
-    const bool all[3] = {true, true, true}, two[3] = {true, false, true}, none[3] = {false, false, false};
-    EXPECT_EQ(util::previousAvailableStyle(all, 0, -1), 2);
-    EXPECT_EQ(util::previousAvailableStyle(all, 0, 1), 1);
-    EXPECT_EQ(util::previousAvailableStyle(two, 2, 1), 0);
-    EXPECT_EQ(util::previousAvailableStyle(two, 0, -1), 2);
-    EXPECT_EQ(util::previousAvailableStyle(none, 1, 1), -1);
-    EXPECT_EQ(util::previousAvailableStyle(all, -1, 1), -1);
-    util::seedRandomUnit(0x7FFFFFFF);
+TEST(BattleStyleUtil, TheNearestOtherAvailableStyleWrapsAround) {
+    struct Case {
+        std::uint8_t availability[3];
+        std::int32_t current;
+        bool forward;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {{1, 0, 1}, 0, true, 2},  {{1, 0, 1}, 0, false, 2}, {{1, 0, 1}, 1, true, 2},  {{1, 0, 1}, 1, false, 0},
+        {{1, 0, 1}, 2, true, 0},  {{0, 1, 0}, 1, true, -1}, {{0, 1, 0}, 1, false, -1}, {{1, 1, 1}, 3, true, -1},
+        {{1, 1, 1}, -1, false, -1}, {{1, 1, 1}, 0, false, 2}, {{1, 1, 1}, 0, true, 1},  {{0, 0, 0}, 1, true, -1},
+        {{1, 1, 0}, 0, true, 1},  {{0, 0, 1}, 2, false, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BattleAbilityPanel::findNextAvailableStyle(c.availability, c.current, c.forward), c.expected)
+            << int(c.availability[0]) << int(c.availability[1]) << int(c.availability[2]) << " from " << c.current
+            << (c.forward ? " forward" : " backward");
+}
+
+TEST(BattleStyleUtil, ASignedRandomWordCoversMinusOneToOne) {
+    struct Case {
+        std::uint32_t word;
+        float expected;
+    };
+    const Case cases[] = {
+        {0x80000000u, -1.0f},     {0x7FFFFFC0u, 1.0f},  {0x7FFFFFFFu, 1.0f}, {0x7FFFFFE0u, 1.0f}, {0u, 0.0f},
+        {0x40000000u, 0.5f},      {0xC0000000u, -0.5f}, {1u, 4.656612873077393e-10f},
+    };
+    for (const Case& c : cases) EXPECT_EQ(util::signedFloatFromWord(c.word), c.expected) << std::hex << c.word;
+    // Below the 64 words that round up, the value stays under 1.
+    EXPECT_LT(util::signedFloatFromWord(0x7FFFFFBFu), 1.0f);
+    // Without the effects engine the program's generator is drawn, never leaving the range.
+    bool negative = false, positive = false;
     for (int i = 0; i < 10000; ++i) {
-        const float u = util::randomUnit();
-        ASSERT_GE(u, 0.0f);
-        ASSERT_LT(u, 1.0f);
+        const float f = util::randomSignedFloat();
+        ASSERT_GE(f, -1.0f);
+        ASSERT_LE(f, 1.0f);
+        negative |= f < 0.0f;
+        positive |= f > 0.0f;
     }
+    EXPECT_TRUE(negative && positive);
+}
+
+TEST(BattleStyleUtil, ANewButtonSlotStartsAtRest) {
+    const BattleAbilityPanel::ButtonSlot slot;
+    EXPECT_EQ(slot.effectA, -1);
+    EXPECT_EQ(slot.effectB, -1);
+    EXPECT_FLOAT_EQ(slot.slideTimer, -1.0f);
+    EXPECT_EQ(slot.holdMode, 0);
+    EXPECT_EQ(slot.lastState, 1);
+    EXPECT_FLOAT_EQ(slot.holdTimer, 0.0f);
+    EXPECT_FLOAT_EQ(slot.pulseTime, 0.0f);
+    EXPECT_STREQ(slot.nameText.text() ? slot.nameText.text() : "", "");
+    EXPECT_EQ(slot.icon, nullptr);
+    EXPECT_EQ(slot.glyphLabel, nullptr);
+    EXPECT_EQ(slot.nameLabel, nullptr);
 }
 
 }  // namespace

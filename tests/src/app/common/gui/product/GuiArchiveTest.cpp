@@ -19,11 +19,17 @@
 #include <app/common/gui/product/GuiMainAutoClipMenu.h>
 #include <app/common/gui/product/GuiMainEnemyReportMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
+#include <app/common/gui/product/GuiMainMonsterList.h>
 #include <app/common/gui/product/GuiMainMonsterTypeList.h>
+#include <app/common/db/api/DatabaseSort.h>
+#include <util/lib_gf/Ease.h>
+
+#include <cstdio>
 #include <app/common/gui/product/GuiMainScoreResultMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiMainTutorialMenu.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/sns/ScorePost.h>
@@ -854,6 +860,302 @@ TEST_F(GuiArchiveTest, TopMenuEntryEightOpensTheArchive) {
     manager->destroyProduct(top->getId(), true);
 }
 
+// ---- Monster list ----
+
+Row bookRow(const std::string& name, int index, int type, int bookNumber, const char* second = "") {
+    return {name,
+            {{"u9SaveIndex", std::to_string(index)},
+             {"u7NewRace", std::to_string(type)},
+             {"u16SortNo", std::to_string(bookNumber)},
+             {"sAliasSpec", second}}};
+}
+
+std::vector<std::string> listKeys(const GuiMainMonsterListImpl& impl) {
+    std::vector<std::string> out;
+    char key[17];
+    for (int i = 0; i < impl.count; ++i) out.push_back(impl.key(i, key));
+    return out;
+}
+
+TEST_F(GuiArchiveTest, TheMonsterListTakesKnownMonstersOfItsSubtypeByBookNumber) {
+    // b and d of subtype 3, a of 4; c is unknown; e is hidden by its known second record a;
+    // f names an unknown second record and stays.
+    sheets({},
+           {bookRow("m_a", 1, 4, 30), bookRow("m_b", 2, 3, 20), bookRow("m_c", 3, 3, 5), bookRow("m_d", 4, 3, 10),
+            bookRow("m_e", 5, 3, 1, "m_a"), bookRow("m_f", 6, 4, 2, "m_c")},
+           {});
+    for (const int known : {1, 2, 4, 5, 6}) db::setMonsterMaskAt(known, 1);
+    struct Case {
+        std::int32_t filter;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {{-1, {"m_f", "m_d", "m_b", "m_a"}}, {3, {"m_d", "m_b"}}, {4, {"m_f", "m_a"}}, {9, {}}};
+    for (const Case& c : cases) {
+        GuiMainMonsterListImpl impl;
+        impl.buildEntries(c.filter);
+        EXPECT_EQ(c.expected, listKeys(impl)) << c.filter;
+    }
+    // Once its second record is unknown, e is listed again.
+    db::setMonsterMaskAt(1, 0);
+    GuiMainMonsterListImpl impl;
+    impl.buildEntries(3);
+    EXPECT_EQ((std::vector<std::string>{"m_e", "m_d", "m_b"}), listKeys(impl));
+}
+
+TEST_F(GuiArchiveTest, TheMonsterListKeepsFiveHundredTwelveInTheQuicksortsOrder) {
+    // 600 known monsters in 20 book numbers: ties keep the order the database's sort gives
+    // the same records.
+    std::vector<Row> book;
+    struct Record {
+        std::string key;
+        std::uint32_t bookNumber;
+    };
+    std::vector<Record> expected;
+    for (int i = 0; i < 600; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "m%03d", i);
+        const int number = (i * 7) % 20;
+        book.push_back(bookRow(name, i % 500, 0, number));
+        if (int(expected.size()) < 512) expected.push_back({name, std::uint32_t(number)});
+    }
+    sheets({}, book, {});
+    for (int i = 0; i < 500; ++i) db::setMonsterMaskAt(i, 1);
+    db::quickSort(
+        std::int32_t(expected.size()),
+        [&](std::int32_t a, std::int32_t b) { return expected[std::size_t(a)].bookNumber < expected[std::size_t(b)].bookNumber; },
+        [&](std::int32_t a, std::int32_t b) { std::swap(expected[std::size_t(a)], expected[std::size_t(b)]); });
+    GuiMainMonsterListImpl impl;
+    impl.buildEntries(-1);
+    ASSERT_EQ(512, impl.count);
+    std::vector<std::string> keys;
+    for (const Record& r : expected) keys.push_back(r.key);
+    EXPECT_EQ(keys, listKeys(impl));
+}
+
+class GuiMonsterListTest : public GuiArchiveTest {
+protected:
+    void SetUp() override {
+        GuiArchiveTest::SetUp();
+        db::test::addSheet("r_bt_chprp", {{"ft_df000", {}}});
+        db::test::addSheet("r_bt_chspec", {{"m_named", {{"sNameStrResID", "$m_named_name"}, {"u24MaxHp", "10"}}}});
+    }
+    // n monsters m00.. of subtype 3 with book numbers in order, all known.
+    void book(int n) {
+        std::vector<Row> rows;
+        for (int i = 0; i < n; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "m%02d", i);
+            rows.push_back(bookRow(name, i, 3, i));
+        }
+        sheets({}, rows, {});
+        for (int i = 0; i < n; ++i) {
+            db::setMonsterMaskAt(i, ~0ull);
+            db::setMonsterSeenAt(i);
+        }
+    }
+    GuiMainMonsterList* open(bool bigFont = false) {
+        manager->setLargeFont(bigFont);
+        auto* list = new GuiMainMonsterList("$m_ene_t03", 3, nullptr);
+        list->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        list->open(false, true);
+        activate(list);
+        sounds.take();
+        return list;
+    }
+    void press(GuiMainMonsterList* list, std::uint32_t pressed, std::uint32_t moves = 0) {
+        list->handleInput(pressed, moves | pressed);
+    }
+    void settle(GuiMainMonsterList* list) {
+        for (int i = 0; i < 60 && list->listBox()->scrolling; ++i) frame();
+    }
+    float clock = 0.0f;
+};
+
+TEST_F(GuiMonsterListTest, RowsShowNamesMarksAndBlinkWithTheirParentsClock) {
+    // m_named has a spec: its name text; m_plain has none: its key. m_named is known but not
+    // identified (bit 1 of the exchanged mask clear): "$augur_20", no complete mark.
+    sheets({}, {bookRow("m_named", 1, 3, 1), bookRow("m_plain", 2, 3, 2), bookRow("m_whole", 3, 3, 3)}, {});
+    db::test::addSheet("r_bt_chspec", {{"m_named", {{"sNameStrResID", "$m_named_name"}, {"u24MaxHp", "10"}}},
+                                       {"m_whole", {{"sNameStrResID", "$m_whole_name"}, {"u24MaxHp", "10"}}}});
+    db::setMonsterMaskAt(1, 1);         // item 32 only
+    db::setMonsterMaskAt(2, 1);
+    db::setMonsterMaskAt(3, ~0ull);     // everything known
+    db::setMonsterSeenAt(2);
+    db::setMonsterSeenAt(3);
+    auto* types = new GuiMainMonsterTypeList(nullptr, nullptr, nullptr);
+    auto* sub = new GuiMainMonsterSubtypeList(0, types);
+    const_cast<GuiMainAutoClipSubtypeListImpl&>(sub->rows()).clock = &clock;
+    clock = 300.0f;
+    auto* list = new GuiMainMonsterList("$m_ene_t03", 3, sub);
+    ASSERT_EQ(3, list->count());
+    GuiMainMonsterListCell* named = list->cell(0);
+    GuiMainMonsterListCell* plain = list->cell(1);
+    GuiMainMonsterListCell* whole = list->cell(2);
+    GuiString augur;
+    augur.set("$augur_20");
+    EXPECT_EQ(std::string(augur.text() ? augur.text() : ""), named->nameLabel->textId);
+    EXPECT_FALSE(named->complete);
+    EXPECT_EQ(1, named->bookNumber);
+    EXPECT_EQ(std::string("m_plain"), plain->nameLabel->textId);
+    EXPECT_FALSE(plain->complete) << "its items are unknown";
+    GuiString wholeName;
+    wholeName.set("$m_whole_name");
+    EXPECT_EQ(std::string(wholeName.text() ? wholeName.text() : ""), whole->nameLabel->textId);
+    EXPECT_TRUE(whole->complete);
+    char glyph[3] = {};
+    util::makeIconGlyph(glyph, 36);
+    EXPECT_STREQ(glyph, whole->completeLabel->textId);
+    // Only the unseen one blinks, at the parent's time.
+    EXPECT_TRUE(named->blinking);
+    EXPECT_FALSE(plain->blinking);
+    EXPECT_FALSE(whole->blinking);
+    // Empty rows beyond the list.
+    EXPECT_STREQ("", list->cell(3)->nameLabel->textId);
+    EXPECT_EQ(0, list->cell(3)->bookNumber);
+    manager->destroyProduct(list->getId(), true);
+    manager->destroyProduct(sub->getId(), true);
+    manager->destroyProduct(types->getId(), true);
+}
+
+TEST_F(GuiMonsterListTest, AnEmptyListIgnoresEveryMoveAndBeepsOnDecide) {
+    book(0);
+    GuiMainMonsterList* list = open();
+    EXPECT_EQ(0, list->count());
+    for (int i = 0; i < 18; ++i) EXPECT_STREQ("", list->cell(i)->nameLabel->textId) << i;
+    EXPECT_TRUE(list->scrollBar()->flags & kObjectHidden);
+    EXPECT_EQ(1, list->scrollBar()->total);
+    for (const std::uint32_t button : {io::pad::kLeftButtonDown, io::pad::kLeftButtonUp, io::pad::kLeftButtonLeft,
+                                       io::pad::kLeftButtonRight}) {
+        press(list, button);
+        press(list, 0, button);  // held
+        EXPECT_EQ(0, list->cursor());
+        EXPECT_EQ(0, list->top());
+        EXPECT_FALSE(list->listBox()->scrolling);
+    }
+    EXPECT_TRUE(sounds.take().empty());
+    press(list, io::confirmButtonMask);
+    EXPECT_EQ(Sounds{"menu_beep"}, sounds.take());
+    // One entry: nothing moves either.
+    list->close(true);
+    manager->destroyProduct(list->getId(), true);
+    book(1);
+    list = open();
+    press(list, io::pad::kLeftButtonDown);
+    press(list, io::pad::kLeftButtonRight);
+    EXPECT_EQ(0, list->cursor());
+    EXPECT_TRUE(sounds.take().empty());
+    manager->destroyProduct(list->getId(), true);
+}
+
+TEST_F(GuiMonsterListTest, SeventeenRowsFitAndEighteenShowTheScrollBar) {
+    for (const int n : {17, 18}) {
+        book(n);
+        GuiMainMonsterList* list = open();
+        EXPECT_EQ(n == 18, !(list->scrollBar()->flags & kObjectHidden)) << n;
+        EXPECT_EQ(n, list->scrollBar()->total);
+        manager->destroyProduct(list->getId(), true);
+    }
+}
+
+TEST_F(GuiMonsterListTest, CursorWrapsOnPressesOnlyAndPagesBySeventeen) {
+    book(40);
+    GuiMainMonsterList* list = open();
+    // Up on the first wraps to the last and scrolls there.
+    press(list, io::pad::kLeftButtonUp);
+    EXPECT_EQ(39, list->cursor());
+    EXPECT_EQ(Sounds{"menu_cusor2"}, sounds.take());
+    EXPECT_TRUE(list->listBox()->scrolling);
+    press(list, io::pad::kLeftButtonUp);
+    EXPECT_EQ(39, list->cursor()) << "no move while the wrap scrolls";
+    settle(list);
+    EXPECT_EQ(23, list->top());
+    // Held down on the last stays; pressed, it returns to the first.
+    press(list, 0, io::pad::kLeftButtonDown);
+    EXPECT_EQ(39, list->cursor());
+    press(list, io::pad::kLeftButtonDown);
+    EXPECT_EQ(0, list->cursor());
+    settle(list);
+    EXPECT_EQ(0, list->top());
+    press(list, 0, io::pad::kLeftButtonUp);
+    EXPECT_EQ(0, list->cursor()) << "a held up never wraps";
+    sounds.take();
+    // Paging: 0 -> 17 -> 34 (the last page starts at 23) -> 39 -> 39 (no move).
+    struct Step {
+        std::uint32_t button;
+        std::int32_t cursor, top;
+        bool moved;
+    };
+    const Step steps[] = {{io::pad::kLeftButtonRight, 17, 17, true}, {io::pad::kLeftButtonRight, 34, 23, true},
+                          {io::pad::kLeftButtonRight, 39, 23, true}, {io::pad::kLeftButtonRight, 39, 23, false},
+                          {io::pad::kLeftButtonLeft, 22, 6, true},   {io::pad::kLeftButtonLeft, 5, 0, true},
+                          {io::pad::kLeftButtonLeft, 0, 0, true},    {io::pad::kLeftButtonLeft, 0, 0, false}};
+    for (const Step& s : steps) {
+        press(list, s.button);
+        settle(list);
+        EXPECT_EQ(s.cursor, list->cursor()) << s.button << " to " << s.cursor;
+        EXPECT_EQ(s.top, list->top()) << s.button << " to " << s.cursor;
+        EXPECT_GE(list->cursor(), list->top());
+        EXPECT_LT(list->cursor(), list->top() + 17);
+        EXPECT_EQ(s.moved ? Sounds{"menu_page"} : Sounds{}, sounds.take());
+    }
+    manager->destroyProduct(list->getId(), true);
+}
+
+TEST_F(GuiMonsterListTest, AScrollEasesInOverAQuarterSecond) {
+    book(40);
+    GuiMainMonsterList* list = open();
+    press(list, io::pad::kLeftButtonRight);
+    ASSERT_TRUE(list->listBox()->scrolling);
+    const float target = 17.0f * 28.0f;
+    float elapsed = 0.0f;
+    while (list->listBox()->scrolling && elapsed < 400.0f) {
+        frame(0.05f);
+        elapsed += 50.0f;
+        if (elapsed < 250.0f) {
+            const float e = Gf::easeSineIn(elapsed / 250.0f);
+            EXPECT_NEAR(e * target, list->listBox()->scrollPos, 0.01f) << elapsed;
+        }
+    }
+    EXPECT_FLOAT_EQ(250.0f, elapsed);
+    EXPECT_FLOAT_EQ(target, list->listBox()->scrollPos);
+    EXPECT_EQ(17, list->scrollBar()->itemPosition);
+    manager->destroyProduct(list->getId(), true);
+}
+
+TEST_F(GuiMonsterListTest, WithTheBigFontTheCursorRowGrowsInAnEighthOfASecond) {
+    for (const bool big : {false, true}) {
+        book(5);
+        GuiMainMonsterList* list = open(big);
+        for (int i = 0; i < 10; ++i) frame(0.0125f);  // 125 ms
+        const float grown = big ? 1.3333334f : 1.0f;
+        EXPECT_NEAR(grown, list->listBox()->rowScale[0], 1e-4f) << big;
+        EXPECT_NEAR(grown, list->cell(0)->rowPart->scaleY, 1e-4f) << big;
+        EXPECT_FLOAT_EQ(1.0f, list->listBox()->rowScale[1]);
+        press(list, io::pad::kLeftButtonDown);
+        for (int i = 0; i < 10; ++i) frame(0.0125f);
+        EXPECT_NEAR(1.0f, list->listBox()->rowScale[0], 1e-4f) << "it shrinks when the cursor leaves";
+        EXPECT_NEAR(grown, list->listBox()->rowScale[1], 1e-4f);
+        if (big) {
+            EXPECT_FLOAT_EQ(14.0f, list->cell(1)->rowPart->scalePivotY) << "a middle row grows from its middle";
+        }
+        manager->destroyProduct(list->getId(), true);
+    }
+}
+
+TEST_F(GuiMonsterListTest, CancelClosesTheListAndDecideOnAMonsterKeepsIt) {
+    book(3);
+    GuiMainMonsterList* list = open();
+    capture.Clear();
+    press(list, io::confirmButtonMask);
+    EXPECT_TRUE(list->isActive()) << "the enemy information is not in the program";
+    EXPECT_NE(std::string::npos, capture.Text().find("enemy information"));
+    const std::int32_t id = list->getId();
+    press(list, io::cancelButtonMask);
+    EXPECT_EQ(Sounds{"menu_cancel2"}, sounds.take());
+    for (int i = 0; i < 60 && manager->findProduct(id, true); ++i) frame();
+    EXPECT_EQ(nullptr, manager->findProduct(id, true));
+}
+
 // ---- Ability cell ----
 
 TEST_F(GuiArchiveTest, AbilityCellWithoutItsPartsSkipsEverySetter) {
@@ -864,7 +1166,9 @@ TEST_F(GuiArchiveTest, AbilityCellWithoutItsPartsSkipsEverySetter) {
     EXPECT_NE(std::string::npos, capture.Text().find("ability cell"));
     cell.setCost(12, true);
     cell.setName("x");
-    cell.setSubIcon(true);
+    cell.setMark(1);
+    cell.setIconFlag(0);
+    cell.setIconIndex(4);
     cell.setBadges(true, true);
     cell.setBadges(true, true);
     EXPECT_EQ(-2, cell.cachedCost());
@@ -942,12 +1246,13 @@ TEST_F(GuiAbilityCellTest, CostTextFollowsItsCacheAndTheSettersTheirModifiers) {
     cell.setIconIndex(-1);
     EXPECT_STREQ("", cell.iconText());
     const std::int32_t before = cell.iconRefreshes();
-    cell.setIconFramed(false);
+    cell.setIconFlag(0);
     EXPECT_EQ(before + 1, cell.iconRefreshes());
-    cell.setIconFramed(false);
+    cell.setIconFlag(0);
     EXPECT_EQ(before + 1, cell.iconRefreshes());
-    // A normal cell has no sub label; two badge calls make one tag; markers follow the flag.
-    cell.setSubIcon(true);
+    // A normal cell has no mark label; two badge calls make one tag; markers follow the flag.
+    cell.setMark(1);
+    EXPECT_STREQ("", cell.markText());
     cell.setBadges(true, true);
     GuiComponent* badge = cell.badgeTag();
     cell.setBadges(true, true);
@@ -962,6 +1267,85 @@ TEST_F(GuiAbilityCellTest, CostTextFollowsItsCacheAndTheSettersTheirModifiers) {
     cell.setRowScale(1.3333334f);
     EXPECT_FLOAT_EQ(246.0f / 300.0f, cell.nameLabel()->scaleX);
     EXPECT_FLOAT_EQ(1.3333334f, cell.costLabel()->scaleX);
+}
+
+TEST_F(GuiAbilityCellTest, SettersRebuildOnlyWhatChanged) {
+    // Only the cost is compared: the flag of the second call is not.
+    {
+        GuiMainAbilityListCell cell;
+        cell.setCost(5, false);
+        const std::string first = cell.costText();
+        cell.setCost(5, true);
+        EXPECT_EQ(first, cell.costText());
+        EXPECT_EQ(1, cell.costRefreshes());
+    }
+    // A new cell ignores -2 and takes -1, remembering it.
+    {
+        GuiMainAbilityListCell cell;
+        cell.setCost(-2, false);
+        EXPECT_EQ(0, cell.costRefreshes());
+        cell.setCost(-1, false);
+        EXPECT_EQ(1, cell.costRefreshes());
+        EXPECT_EQ(-1, cell.cachedCost());
+    }
+    // The icon flags, one table of calls on one cell: (first or second flag, value, rebuilt,
+    // stored afterwards).
+    struct Step {
+        bool second;
+        std::int32_t value;
+        bool rebuilt;
+        std::int32_t stored;
+    };
+    GuiMainAbilityListCell cell;
+    EXPECT_EQ(-1, cell.iconFlag());
+    EXPECT_EQ(-1, cell.iconSecondFlag());
+    for (const Step step : {Step{false, 0, true, 0}, Step{false, 0, false, 0}, Step{false, 1, true, 1},
+                            Step{false, 2, true, 1}, Step{false, 1, false, 1}, Step{true, 1, true, 1},
+                            Step{true, 1, false, 1}, Step{true, 0, true, 0}, Step{true, -5, true, 1}}) {
+        const std::int32_t before = cell.iconRefreshes();
+        if (step.second)
+            cell.setIconSecondFlag(step.value);
+        else
+            cell.setIconFlag(step.value);
+        EXPECT_EQ(before + (step.rebuilt ? 1 : 0), cell.iconRefreshes()) << step.second << " " << step.value;
+        EXPECT_EQ(step.stored, step.second ? cell.iconSecondFlag() : cell.iconFlag());
+    }
+}
+
+TEST_F(GuiAbilityCellTest, TheIconTextTakesUnsetFlagsAsSet) {
+    // No index: the empty text; an index with both flags never set: the marked icon in the
+    // enabled colours, as the icon text builder makes it.
+    GuiMainAbilityListCell cell;
+    cell.refreshIcon();
+    EXPECT_STREQ("", cell.iconText());
+    cell.setIconIndex(7);
+    char expected[16] = {};
+    util::makeAbilityIconText(expected, 7, true, true);
+    EXPECT_STREQ(expected, cell.iconText());
+    cell.setIconFlag(0);
+    util::makeAbilityIconText(expected, 7, false, true);
+    EXPECT_STREQ(expected, cell.iconText());
+    cell.setIconSecondFlag(0);
+    cell.setIconFlag(1);
+    util::makeAbilityIconText(expected, 7, true, false);
+    EXPECT_STREQ(expected, cell.iconText());
+    cell.setIconIndex(-1);
+    EXPECT_STREQ("", cell.iconText());
+}
+
+TEST_F(GuiAbilityCellTest, TheCompactCellsMarkShowsIconThirtySix) {
+    util::ListCellLayoutFlags = util::kListCellCompact;
+    GuiMainAbilityListCell cell;
+    ASSERT_NE(nullptr, cell.subLabel());
+    char glyph[3] = {};
+    util::makeIconGlyph(glyph, 36);
+    cell.setMark(1);
+    EXPECT_STREQ(glyph, cell.markText());
+    cell.setMark(0x100);  // only the low byte counts
+    EXPECT_STREQ("", cell.markText());
+    cell.setMark(1);
+    cell.setMark(0);
+    EXPECT_STREQ("", cell.markText());
 }
 
 TEST_F(GuiAbilityCellTest, CompactWideCellMovesItsCostAndSubLabels) {

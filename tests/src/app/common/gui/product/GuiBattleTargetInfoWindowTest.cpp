@@ -110,8 +110,8 @@ TEST_F(GuiTargetInfoWindowTest, ItIsBuiltFromTheBattlePartsClosedWithItsPiecesHi
     ASSERT_NE(window->nameLabel(), nullptr);
     ASSERT_NE(window->targetLabel(), nullptr);
     ASSERT_NE(window->targetMark(), nullptr);
-    EXPECT_EQ(window->frontGauge()->part->partsId, 892) << "the frame's third child";
-    EXPECT_EQ(window->trailingGauge()->part->partsId, 891);
+    EXPECT_EQ(window->frontGauge()->barObject->partsId, 892) << "the frame's third child";
+    EXPECT_EQ(window->trailingGauge()->barObject->partsId, 891);
     EXPECT_TRUE(window->trailingGauge()->isLagMode());
     EXPECT_FALSE(window->frontGauge()->isLagMode());
     EXPECT_FLOAT_EQ(window->frontGauge()->position.x, 8.0f);

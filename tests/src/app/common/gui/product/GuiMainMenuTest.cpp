@@ -14,6 +14,7 @@
 #include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainConfigMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMainScoreResultMenu.h>
 #include <app/common/gui/product/GuiMainShopMenu.h>
@@ -325,6 +326,35 @@ TEST_F(GuiMainMenuTest, AnAnimatedOpenRisesOverAQuarterSecondThenEntersTheMenuIn
     const std::vector<std::string> left = {"menu open 0", "env 1 3 193", "layout 1", "pause 3839 1", "resume 1",
                                            "groups 1",    "unmask",      "field closed", "battle 0",  "pop env"};
     EXPECT_EQ(gCalls, left);
+}
+
+// The field's navigation map would draw over the menu's pages: it hides while the menu is open
+// and comes back when the menu leaves, by a close or by its destruction.
+TEST_F(GuiMainMenuTest, TheNavigationMapHidesWhileTheMenuIsOpen) {
+    manager->createNaviMap();
+    frame();
+    GuiNaviMap* map = manager->getNaviMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->getRoot(), nullptr);
+    for (bool byClose : {true, false}) {
+        SCOPED_TRACE(byClose ? "closed" : "destroyed");
+        GuiMainMenu* menu = make(2);
+        menu->open(true, true);
+        EXPECT_FALSE(map->getRoot()->flags & kObjectHidden) << "not before the menu is active";
+        untilActive(menu);
+        EXPECT_TRUE(map->getRoot()->flags & kObjectHidden);
+        EXPECT_TRUE(map->getRoot()->flags & kObjectPaused);
+        if (byClose) {
+            menu->close(false);
+            for (int i = 0; i < 60 && manager->getMainMenu(); ++i) frame();
+        } else {
+            manager->destroyProduct(menu->getId(), true);
+            frame();
+        }
+        EXPECT_EQ(manager->getMainMenu(), nullptr);
+        EXPECT_FALSE(map->getRoot()->flags & kObjectHidden);
+        EXPECT_FALSE(map->getRoot()->flags & kObjectPaused);
+    }
 }
 
 TEST_F(GuiMainMenuTest, OpeningAtOnceSkipsTheRiseAndTheSocialModeKeepsTheMenuFlag) {

@@ -189,6 +189,41 @@ TEST_F(SceneDemoLayoutTest, ThePlacedSoundNamesItsBankAndPlaysAsAPointSoundOnceB
     EXPECT_EQ(1, sound->GetRecordByte(41) & 1) << "played at binding";
 }
 
+// The demo layout is one block of its grid holding every instance; built, the block passes
+// itself to them, and the crates' point sound takes the block's id as its sound page (the
+// block keeps it under key 0) before its bank is bound.
+TEST_F(SceneDemoLayoutTest, TheLayoutsOneBlockHoldsEveryInstanceAndOpensItsSoundPageWhenBuilt) {
+    ASSERT_EQ(1, sheet_->runMapLoad(100));
+    Lay::Layout::ILayoutManager* layout = sheet_->layoutManager;
+    ASSERT_NE(nullptr, layout);
+    ::Varn::Kiva::Engine::Lay::Calyra::Common::TDynamicArray<Lay::Layout::LayoutBlockCoordinate> cells;
+    layout->GetBlockCoordinates(&cells);
+    ASSERT_EQ(1u, cells.GetCount());
+    EXPECT_EQ(0, cells[0].x);
+    EXPECT_EQ(0, cells[0].z);
+    EXPECT_EQ(1, layout->GetBlockCount(0));
+    EXPECT_EQ(1, layout->GetBlockCount(2));
+    Layout::VireoLayoutInstanceObject* hum = sheet_->findInstanceInCell(7, 0, "crates_hum");
+    ASSERT_NE(nullptr, hum);
+    auto* property =
+        dynamic_cast<Lay::Layout::ISEInstanceObjectProperty*>(hum->getLayoutInstance()->GetProperty());
+    ASSERT_NE(nullptr, property);
+    if (layout->FindBlock(cells[0]) == nullptr) {
+        EXPECT_EQ(-1, property->GetSoundPageId()) << "no block built yet: no page";
+        ASSERT_TRUE(layout->RebuildBlock(cells[0]));
+    }
+    Lay::Layout::ILayoutBlock* block = layout->FindBlock(cells[0]);
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(17u, block->GetInstanceObjectCount());
+    EXPECT_NE(nullptr, block->FindInstanceObjectById("crates_hum"));
+    EXPECT_NE(nullptr, block->FindInstanceObjectById("area_ground"));
+    EXPECT_EQ(std::int32_t(block->GetId()), property->GetSoundPageId());
+    const std::uint32_t key = 0;
+    ASSERT_NE(nullptr, block->FindPropertyValue(key));
+    EXPECT_EQ(block->GetId(), *block->FindPropertyValue(key));
+    cells.Reset();
+}
+
 TEST_F(SceneDemoLayoutTest, WithTheGameFactoryInstalledPlacedInstancesGetTheClassOfTheirKind) {
     MapLoadHooks hooks = mapLoadHooks();
     hooks.makeLayoutInstance = [](Lay::Layout::ILayoutInstanceObject* instance) {

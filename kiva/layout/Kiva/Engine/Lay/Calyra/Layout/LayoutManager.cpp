@@ -738,6 +738,9 @@ bool LayoutManager::StepBlockBuild(bool sliced, std::uint64_t start, bool* faile
         }
     }
     buildingBlock_->SetLayoutManager(this);
+    // The block passes itself to its instances before their resources are bound: a placed
+    // sound opens the block's sound page here, and plays into it once its bank is bound.
+    buildingBlock_->PropagateContext(0);
     LayoutBaseObjectList all;
     GetAllBaseObjects(&all);
     for (ILayoutBaseObject* object : all) object->OnBlockBuilt(buildingBlock_, this);

@@ -53,4 +53,18 @@ void FoldSpeakers(const float gains[8], std::uint32_t outputs, bool mixLowFreque
     for (std::uint32_t o = 0; o < outputs; ++o) out[o] = g[layout[o]];
 }
 
+void RefoldOutputs(const float* gains, std::uint32_t from, std::uint32_t to, bool mixLowFrequency, float* out) {
+    from = std::clamp<std::uint32_t>(from, 1, 8);
+    to = std::clamp<std::uint32_t>(to, 1, 8);
+    if (from == to) {
+        std::copy(gains, gains + from, out);
+        return;
+    }
+    float speakers[kSpeakers] = {};
+    for (std::uint32_t o = 0; o < from; ++o) speakers[kLayouts[from - 1][o]] += gains[o];
+    speakers[kBL] += kMinus3dB * speakers[kBC];
+    speakers[kBR] += kMinus3dB * speakers[kBC];
+    FoldSpeakers(speakers, to, mixLowFrequency, out);
+}
+
 }  // namespace Varn::Kiva::Engine::Sd::Driver::XA2

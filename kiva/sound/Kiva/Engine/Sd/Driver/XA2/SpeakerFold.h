@@ -19,4 +19,10 @@ constexpr float kMinus3dB = 0.70710678f;
 // centre and the front pair at -3 dB.
 void FoldSpeakers(const float gains[8], std::uint32_t outputs, bool mixLowFrequency, float* out);
 
+// One source channel's gains laid out for an output of from channels (by the layouts above),
+// put on the speakers of an output of to channels (both clamped to 1..8): the same gains when
+// the counts agree, else each gain on its speaker and the speakers folded as FoldSpeakers
+// does (a back centre goes into the back pair at -3 dB).
+void RefoldOutputs(const float* gains, std::uint32_t from, std::uint32_t to, bool mixLowFrequency, float* out);
+
 }  // namespace Varn::Kiva::Engine::Sd::Driver::XA2

@@ -764,13 +764,22 @@ void VoiceXA2::SetDryWet(float dry, float wet) {
 
 void VoiceXA2::SetOutputMatrix(std::int32_t sourceChannels, const float* levels) {
     if (!levels) return;
-    const std::uint32_t outputs = std::uint32_t(std::clamp(AudioXA2::GetDeviceChannels(), 1, 8));
+    // levels hold device outputs x source channels, destination-major; the voice sends to
+    // its main output (the downmix voice of the configured count), whose channels may differ.
+    const std::uint32_t device = std::uint32_t(std::clamp(AudioXA2::GetDeviceChannels(), 1, 8));
+    const std::uint32_t channels = std::uint32_t(std::clamp(sourceChannels, 0, 8));
+    float given[8 * 8];
+    for (std::uint32_t i = 0; i < channels * device; ++i) given[i] = Sanitised(levels[i], Label());
+    if (!source_ || !mainOutput_ || channels != head_.channels || state_.load() == VoiceState::Stopped) return;
+    const std::uint32_t outputs = std::clamp<std::uint32_t>(mainOutput_->getDetails().inputChannels, 1, 8);
     float m[8 * 8];
-    const std::uint32_t n = std::uint32_t(std::clamp(sourceChannels, 0, 8)) * outputs;
-    for (std::uint32_t i = 0; i < n; ++i) m[i] = Sanitised(levels[i], Label());
-    if (!source_ || std::uint32_t(sourceChannels) != head_.channels || state_.load() == VoiceState::Stopped) return;
-    // levels hold outputs x source channels, destination-major.
-    source_->setOutputMatrix(mainOutput_, std::uint32_t(sourceChannels), outputs, m);
+    for (std::uint32_t c = 0; c < channels; ++c) {
+        float column[8], placed[8];
+        for (std::uint32_t o = 0; o < device; ++o) column[o] = given[o * channels + c];
+        RefoldOutputs(column, device, outputs, IsLowFrequencyMixEnabled(), placed);
+        for (std::uint32_t o = 0; o < outputs; ++o) m[o * channels + c] = placed[o];
+    }
+    source_->setOutputMatrix(mainOutput_, channels, outputs, m);
 }
 
 void VoiceXA2::SetSurroundVolume(const float* levels) {

@@ -83,7 +83,7 @@ void BattleAbilityPanel::build(GuiResourceProvider* bodyProvider, GuiResourcePro
     if (bodyProvider != nullptr) body_ = bodyProvider->createParts(kBodyParts);
     if (body_ != nullptr) {
         for (std::int32_t i = 0; i < kSlots; ++i) {
-            Slot& s = slots_[i];
+            ButtonSlot& s = slots_[i];
             s.icon = GuiActionObject::findById(body_, kSlotParts[i].anchor);
             s.base = s.icon != nullptr ? s.icon->position : Vector(0.0f, 0.0f, 0.0f, 1.0f);
             s.start = s.base;
@@ -134,8 +134,9 @@ void BattleAbilityPanel::applyStyle(std::int32_t style) {
     playAction(action);
     if (styleBox_ == nullptr) return;
     util::getBattleStyleReadiness(ready_, false);
-    const std::int32_t previous = util::previousAvailableStyle(ready_, style, -1);
-    const std::int32_t next = util::previousAvailableStyle(ready_, style, 1);
+    const std::uint8_t availability[kStyles] = {ready_[0], ready_[1], ready_[2]};
+    const std::int32_t previous = findNextAvailableStyle(availability, style, false);
+    const std::int32_t next = findNextAvailableStyle(availability, style, true);
     char name[64] = {};
     db::getStyleText(style, name, sizeof name);
     styleName_.copyFrom(name);
@@ -157,7 +158,22 @@ void BattleAbilityPanel::applyStyle(std::int32_t style) {
     }
 }
 
-BattleAbilityPanel::Slot* BattleAbilityPanel::checkedSlot(std::int32_t slot, const char* what) {
+std::int32_t BattleAbilityPanel::findNextAvailableStyle(const std::uint8_t availability[kStyles],
+                                                       std::int32_t current, bool forward) {
+    if (current < 0 || current >= kStyles) return -1;
+    const std::int32_t step = forward ? 1 : -1;
+    std::int32_t candidate = current + step;
+    for (std::int32_t i = 0; i < kStyles; ++i) {
+        if (candidate < 0) candidate = kStyles - 1;
+        if (candidate >= kStyles) candidate = 0;
+        if (candidate == current) return -1;
+        if (availability[candidate]) return candidate;
+        candidate += step;
+    }
+    return -1;
+}
+
+BattleAbilityPanel::ButtonSlot* BattleAbilityPanel::checkedSlot(std::int32_t slot, const char* what) {
     if (slot >= 0 && slot < kSlots) return &slots_[slot];
     // The battle's button numbers are not checked where they start: a bad one is said once.
     if (!badSlotSaid_) {
@@ -182,7 +198,7 @@ std::int32_t BattleAbilityPanel::playEffectAt(const char* name, GuiActionObject*
 
 void BattleAbilityPanel::setSlot(std::int32_t index, const FixedName& name, std::int32_t state,
                                  bool fullEffectAllowed) {
-    Slot* s = checkedSlot(index, "setSlot");
+    ButtonSlot* s = checkedSlot(index, "setSlot");
     if (s == nullptr || s->nameLabel == nullptr) return;
     util::setAbilityNameText(s->nameText, name);
     s->nameLabel->textId = s->nameText.text();
@@ -191,7 +207,7 @@ void BattleAbilityPanel::setSlot(std::int32_t index, const FixedName& name, std:
     const bool wasVisible = (s->icon->flags & kObjectHidden) == 0;
     s->icon->setHidden(name.isEmpty());
     if (!name.isEmpty() && slideIn_) {
-        Vector d(util::randomUnit(), util::randomUnit(), 0.0f, 0.0f);
+        Vector d(util::randomSignedFloat(), util::randomSignedFloat(), 0.0f, 0.0f);
         const float length = std::sqrt(d.x * d.x + d.y * d.y);
         if (length > 0.0f) d = Vector(d.x / length * kSlideDistance, d.y / length * kSlideDistance, 0.0f, 0.0f);
         s->start = Vector(s->base.x + d.x, s->base.y + d.y, s->base.z, s->base.w);
@@ -221,7 +237,7 @@ void BattleAbilityPanel::updateSlotFromBattle(std::int32_t slot, const FixedName
     slideIn_ = true;
 }
 
-void BattleAbilityPanel::releaseEffects(Slot& s) {
+void BattleAbilityPanel::releaseEffects(ButtonSlot& s) {
     for (std::int32_t* handle : {&s.effectA, &s.effectB}) {
         if (*handle < 0) continue;
         effect::clearEffectListener(*handle);
@@ -231,7 +247,7 @@ void BattleAbilityPanel::releaseEffects(Slot& s) {
 }
 
 void BattleAbilityPanel::startHold(std::int32_t index) {
-    Slot* s = checkedSlot(index, "startHold");
+    ButtonSlot* s = checkedSlot(index, "startHold");
     if (s == nullptr) return;
     s->holdTimer = kHoldMs;
     s->holdMode = 2;
@@ -248,7 +264,7 @@ void BattleAbilityPanel::startHold(std::int32_t index) {
 }
 
 void BattleAbilityPanel::endHold(std::int32_t index) {
-    Slot* s = checkedSlot(index, "endHold");
+    ButtonSlot* s = checkedSlot(index, "endHold");
     if (s == nullptr) return;
     if (s->holdTimer == kHoldMs) {
         s->holdTimer = kHoldMs - 1.0f;
@@ -260,7 +276,7 @@ void BattleAbilityPanel::endHold(std::int32_t index) {
 }
 
 void BattleAbilityPanel::updateSlotMotion(std::int32_t index, float ms) {
-    Slot* s = checkedSlot(index, "updateSlotMotion");
+    ButtonSlot* s = checkedSlot(index, "updateSlotMotion");
     if (s == nullptr) return;
     if (s->slideTimer > -1.0f && s->icon != nullptr) {
         s->slideTimer += ms;
@@ -296,12 +312,12 @@ void BattleAbilityPanel::updateSlotMotion(std::int32_t index, float ms) {
 }
 
 void BattleAbilityPanel::stopSlotEffects() {
-    for (Slot& s : slots_) releaseEffects(s);
+    for (ButtonSlot& s : slots_) releaseEffects(s);
 }
 
 void BattleAbilityPanel::forgetEffect(std::int32_t handle) {
     if (handle < 0) return;
-    for (Slot& s : slots_) {
+    for (ButtonSlot& s : slots_) {
         if (s.effectA == handle) s.effectA = -1;
         if (s.effectB == handle) s.effectB = -1;
     }

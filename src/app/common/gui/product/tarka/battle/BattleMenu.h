@@ -32,9 +32,12 @@ public:
     // Effects are created on this layer.
     static constexpr std::int32_t kEffectLayer = 7;
 
-    struct Slot {
-        Vector base{0.0f, 0.0f, 0.0f, 1.0f};
-        Vector start{0.0f, 0.0f, 0.0f, 1.0f};
+    // One face button's slot: its part, labels, effects and motion. The two effects are the
+    // panel's to finish and the parts its tree's; a slot owns only its name's text.
+    struct ButtonSlot {
+        ButtonSlot() { nameText.set("", true); }
+        Vector base{0.0f, 0.0f, 0.0f, 0.0f};
+        Vector start{0.0f, 0.0f, 0.0f, 1.0f};  // written before it is read
         std::int32_t effectA = -1;  // the hold effect, on the icon
         std::int32_t effectB = -1;  // its flash, on the glyph label
         GuiActionObject* icon = nullptr;  // the body's
@@ -42,11 +45,11 @@ public:
         GuiLabel* nameLabel = nullptr;
         GuiString nameText;
         GuiString glyphText;
-        std::int32_t lastState = 0;
+        std::int32_t lastState = 1;
         float holdTimer = 0.0f;
         float slideTimer = -1.0f;  // -1 idle
-        std::int32_t holdMode = 0;  // 0 none, 1 ending, 2 held
         float pulseTime = 0.0f;
+        std::int32_t holdMode = 0;  // 0 none, 1 ending, 2 held
     };
     struct StyleRow {
         GuiLabel* nameLabel = nullptr;
@@ -79,22 +82,26 @@ public:
     GuiActionObject* body() const { return body_; }
     GuiActionObject* styleBox() const { return styleBox_; }
     GuiActionObject* holdFlash() const { return holdFlash_; }
-    const Slot* slot(std::int32_t i) const { return i >= 0 && i < kSlots ? &slots_[i] : nullptr; }
+    const ButtonSlot* slot(std::int32_t i) const { return i >= 0 && i < kSlots ? &slots_[i] : nullptr; }
     const StyleRow* styleRow(std::int32_t i) const { return i >= 0 && i < kStyles ? &styles_[i] : nullptr; }
     std::int32_t style() const { return style_; }
     float clock() const { return clock_; }
     bool styleReady(std::int32_t i) const { return i >= 0 && i < kStyles && ready_[i]; }
     // The colour action of a style (48 for none).
     static std::uint32_t styleAction(std::int32_t style);
+    // The nearest other style after (forward) or before the current one whose availability
+    // byte is set, cyclically over the three; -1 when none is or current is outside 0..2.
+    static std::int32_t findNextAvailableStyle(const std::uint8_t availability[kStyles], std::int32_t current,
+                                               bool forward);
 
 private:
     // Null (reported once) outside 0..3.
-    Slot* checkedSlot(std::int32_t slot, const char* what);
-    void releaseEffects(Slot& s);
+    ButtonSlot* checkedSlot(std::int32_t slot, const char* what);
+    void releaseEffects(ButtonSlot& s);
     std::int32_t playEffectAt(const char* name, GuiActionObject* at);
 
     effect::ISimpleEffectListener* listener_;
-    Slot slots_[kSlots];
+    ButtonSlot slots_[kSlots];
     StyleRow styles_[kStyles];
     GuiLabel* styleGlyphLabels_[2] = {};
     GuiString styleGlyphTexts_[2];

@@ -1,0 +1,25 @@
+#include <app/common/gui/product/GuiPauseMenu.h>
+
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiComponent.h>
+
+namespace vireo::gui {
+
+GuiPauseMenu::GuiPauseMenu() : GuiProduct("#GuiPauseMenu") {
+    setFlags(kFlagFront | kFlagKeepsRunning | kFlagAutoDestroy, true);
+    setDrawLayer(2);
+    getGuiManager()->addPauseMenu();
+}
+
+GuiPauseMenu::~GuiPauseMenu() {
+    getGuiManager()->removePauseMenu();
+}
+
+void GuiPauseMenu::updateOpening(float) {
+    GuiComponent* root = getRoot();
+    if (root && root->isAnyActionPlaying(0)) return;
+    if (root) root->playAction(2);
+    setState(kActive);
+}
+
+}  // namespace vireo::gui
