@@ -58,9 +58,11 @@ public:
             parent_->lastChild_ = last;
         nextSibling_ = node;
     }
-    // Unlinks this node (with its subtree) from its parent; nothing when it has none.
-    void detach() {
-        if (parent_ == nullptr) return;
+    // Unlinks this node (with its subtree) from its parent; nothing when it has none. The
+    // former parent, or null.
+    T* detach() {
+        if (parent_ == nullptr) return nullptr;
+        T* former = parent_;
         if (prevSibling_ != nullptr)
             prevSibling_->nextSibling_ = nextSibling_;
         else
@@ -70,6 +72,7 @@ public:
         else
             parent_->lastChild_ = prevSibling_;
         parent_ = prevSibling_ = nextSibling_ = nullptr;
+        return former;
     }
 
 private:

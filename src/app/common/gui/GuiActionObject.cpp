@@ -1,6 +1,7 @@
 #include <app/common/gui/GuiActionObject.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -29,9 +30,19 @@ Matrix44 then(const Matrix44& a, const Matrix44& b) {
 
 }  // namespace
 
-GuiActionObject::GuiActionObject() { worldMatrix.setIdentity(); }
+namespace {
+std::atomic<std::int32_t> gLiveObjects{0};
+}  // namespace
+
+GuiActionObject::GuiActionObject() {
+    worldMatrix.setIdentity();
+    gLiveObjects.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::int32_t GuiActionObject::liveCount() { return gLiveObjects.load(std::memory_order_relaxed); }
 
 GuiActionObject::~GuiActionObject() {
+    gLiveObjects.fetch_sub(1, std::memory_order_relaxed);
     while (actions.head != nullptr) {
         Gf::GfListNode* node = actions.head;
         actions.remove(node);
@@ -229,6 +240,26 @@ void GuiActionObject::draw(int layer) {
 void GuiActionObject::onButtonTextureChanged(int kind) {
     for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling())
         child->onButtonTextureChanged(kind);
+}
+
+void GuiActionObject::refreshFont() {
+    for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling()) child->refreshFont();
+}
+
+std::uint32_t GuiActionObject::setColor(const float rgba[4]) {
+    std::uint32_t packed = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float v = rgba[k] > 0.0f ? std::min(rgba[k], 1.0f) : 0.0f;  // NaN fails the test: 0
+        baseColor[k] = std::uint8_t(v * 255.0f);
+        packed |= std::uint32_t(baseColor[k]) << (8 * k);
+    }
+    flags |= kObjectDirty;
+    return packed;
+}
+
+void GuiActionObject::setPosition(const Vector& at) {
+    position = at;
+    flags |= kObjectDirty;
 }
 
 void GuiActionObject::setPaused(bool on) { flags = on ? (flags | kObjectPaused) : (flags & ~kObjectPaused); }

@@ -56,6 +56,8 @@ public:
     GuiActionObject();
     // Frees the owned actions and the slots, then every child, first child first.
     virtual ~GuiActionObject();
+    // Objects constructed and not yet destroyed, over every thread.
+    static std::int32_t liveCount();
     GuiActionObject(const GuiActionObject&) = delete;
     GuiActionObject& operator=(const GuiActionObject&) = delete;
 
@@ -64,6 +66,8 @@ public:
     virtual GuiPrimitive* asPrimitive() { return nullptr; }
     virtual GuiComponent* asComponent() { return nullptr; }
     virtual void onButtonTextureChanged(int kind);
+    // After the GUI fonts changed: every child in turn.
+    virtual void refreshFont();
     virtual void setPaused(bool on);
     virtual void setHidden(bool on);
     virtual void setHiddenAll(bool on);
@@ -112,6 +116,10 @@ public:
 
     // The base colour, R, G, B, A bytes; marks the object dirty.
     void setColor(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a);
+    // R, G, B, A in 0..1 (clamped; NaN gives 0) as the base colour; marks the object dirty and
+    // answers the bytes packed R lowest, A highest.
+    std::uint32_t setColor(const float rgba[4]);
+    void setPosition(const Vector& at);
 
     Matrix44 worldMatrix;
     Vector position{0.0f, 0.0f, 0.0f, 1.0f};

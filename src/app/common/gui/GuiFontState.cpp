@@ -199,6 +199,24 @@ void GuiFontState::applyAlphaGradient(std::uint32_t first, std::uint32_t end, co
     }
 }
 
+void GuiFontState::setFadeRamp(std::uint32_t first, std::uint32_t end, const std::uint8_t top[4],
+                               const std::uint8_t bottom[4], float left, float right, float alphaScale) {
+    end = std::min<std::uint32_t>(end, glyphCount);
+    if (!glyphs || first >= end) return;
+    const float x0 = glyphs[4 * first].x, x1 = glyphs[4 * (end - 1) + 3].x;
+    auto colour = [&](const std::uint8_t c[4], float weight) {
+        const float a = std::clamp(weight * float(c[3]) * alphaScale, 0.0f, 255.0f);
+        return std::uint32_t(a) << 24 | std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+    };
+    for (std::uint32_t g = first; g < end; ++g) {
+        // A line of one zero-width glyph or of spaces has no extent to divide by.
+        const float p = x1 == x0 ? 1.0f : glyphs[4 * g + 3].x / (x1 - x0);
+        const float weight = std::clamp((1.0f - p) * left + p * right, 0.0f, 1.0f);
+        if (fillColours) fillColours[g] = colour(top, weight);
+        if (edgeColours) edgeColours[g] = colour(bottom, weight);
+    }
+}
+
 std::uint32_t GuiFontState::countExtensionGlyphs() const {
     std::uint32_t n = 0;
     for (std::uint32_t w = 0; extensionBits && w < (extensionBitCount + 31) / 32; ++w) n += std::popcount(extensionBits[w]);

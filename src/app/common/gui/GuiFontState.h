@@ -75,6 +75,12 @@ public:
     // Fades glyphs [first, end) from start to end factor along the run; colours R, G, B, A.
     void applyAlphaGradient(std::uint32_t first, std::uint32_t end, const std::uint8_t fill[4],
                             const std::uint8_t edge[4], float startFactor, float endFactor, float alphaScale);
+    // The wipe of glyphs [first, end) of one line: each glyph's weight is (1 - p) x left +
+    // p x right clamped to 0..1, p its right edge measured from the line's origin over the
+    // line's extent (1 for every glyph of a line of no extent); its alphas become weight x
+    // the colours' alpha x alphaScale. Colours R, G, B, A.
+    void setFadeRamp(std::uint32_t first, std::uint32_t end, const std::uint8_t top[4], const std::uint8_t bottom[4],
+                     float left, float right, float alphaScale);
     std::uint32_t countExtensionGlyphs() const;
     bool isExtensionGlyph(std::uint32_t glyph) const;
 

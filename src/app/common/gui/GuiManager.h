@@ -946,6 +946,10 @@ public:
         largeFont_ = on;
     }
     bool isLargeFont() const { return largeFont_ != 0; }
+    // The navigation-circle clip of rectangles drawn with that program: +1 on, -1 off. The
+    // map screens switch it; off otherwise.
+    void setNaviCircleSwitch(bool on) { naviCircleSwitch_ = on; }
+    bool getNaviCircleSwitch() const { return naviCircleSwitch_; }
     void startMenuTest() { menuTestState_ = 1; }
     std::int32_t getMenuTestState() const { return menuTestState_; }
     // The input wait of the wait-for-button prompt: armed waits take only the confirm button.
@@ -1174,6 +1178,7 @@ private:
     GuiProduct* debugOverlay_ = nullptr;
     float timeScale_ = 1.0f;
     std::int32_t largeFont_ = 0;
+    bool naviCircleSwitch_ = false;
     std::int32_t largeFontChanged_ = 0;
     std::int32_t restartRequested_ = 0;
     std::atomic<std::int32_t> resultState_{0};

@@ -5,6 +5,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/scene/object/SceneObjects.h>
 #include <util/lib_sys/DebugLog.h>
@@ -255,7 +256,7 @@ GuiModelLoadingMsg::GuiModelLoadingMsg(std::int32_t drawLayer) : GuiProduct("#Mo
     GuiResourceProvider* provider = manager ? manager->getProvider(kProviderSlot) : nullptr;
     if (GuiActionObject* part = provider ? provider->createParts(kPart) : nullptr) {
         root->appendChild(part);
-        if (auto* label = dynamic_cast<GuiLabel*>(GuiActionObject::findById(part, kLabel))) label->textId = "$nowloading";
+        if (auto* label = util::asLabel(GuiActionObject::findById(part, kLabel))) label->textId = "$nowloading";
     } else {
         debugPrintf("[GUI] no loading part %d in provider %d: the model's loading screen is empty\n", kPart,
                     kProviderSlot);

@@ -6,6 +6,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <plat/os/Process.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -317,7 +318,7 @@ void GuiProduct::buildPauseBanner() {
                          name_.c_str());
     if (tree && root_) {
         GuiActionObject* last = tree->getLastChild();
-        if (auto* label = last && last->asComponent() ? dynamic_cast<GuiFontLabel*>(last) : nullptr)
+        if (GuiFontLabel* label = util::asFontLabel(last))
             label->setText("$pause_00");
         tree->position = Vector(644.0f, 306.0f, 0.0f, 1.0f);
         tree->flags |= kObjectDirty;

@@ -261,6 +261,12 @@ bool GuiRenderContext::resetState() {
     }
     constantValid_ = 0;
     renderTargetBound_ = d && d->GetRenderTarget(0) != nullptr;
+    stencilCapable_ = d && d->GetDepthStencilSurface() != nullptr;
+    maskActive_ = false;
+    for (std::uint32_t stage = 0; stage < 4; ++stage) {
+        addressMode_[stage] = -1;
+        borderColor_[stage] = Ri::SamplerCache()[stage].borderColor;
+    }
     if (d) {
         const plat::gpu::PresentParameters& p = d->GetPresentParameters();
         backWidth_ = std::int32_t(std::max<std::uint32_t>(p.backBufferWidth, 1));
@@ -410,9 +416,26 @@ void GuiRenderContext::beginScissor(const Matrix44& world, float x, float y, flo
         top = i == 0 ? p.y : std::min(top, p.y);
         bottom = i == 0 ? p.y : std::max(bottom, p.y);
     }
+    // Whole units, the near edge kept inside 0..4,095 at the cost of the size.
+    auto clip = [](float from, float to, std::int32_t* start, std::int32_t* size) {
+        // Whole units of coordinates held far inside the integers (not a number: 0).
+        auto whole = [](float v) { return v > -1.0e9f ? std::int32_t(std::min(v, 1.0e9f)) : 0; };
+        std::int32_t s = whole(from), n = whole(to - from);
+        if (s < 0) {
+            n += s;
+            s = 0;
+        } else if (s >= 4096) {
+            n -= s - 4095;
+            s = 4095;
+        }
+        *start = s;
+        *size = std::clamp(n, 0, 4096);
+    };
+    clip(left, right, &scissorRequest_[0], &scissorRequest_[2]);
+    clip(top, bottom, &scissorRequest_[1], &scissorRequest_[3]);
     const std::int32_t* outer = scissorStack_[depth].rect;
     const bool wasOn = scissorStack_[depth].test != 0;
-    setScissor(left, top, right - left, bottom - top);
+    setScissor(float(scissorRequest_[0]), float(scissorRequest_[1]), float(scissorRequest_[2]), float(scissorRequest_[3]));
     if (wasOn) {
         scissor_[0] = std::max(scissor_[0], outer[0]);
         scissor_[1] = std::max(scissor_[1], outer[1]);
@@ -432,6 +455,51 @@ void GuiRenderContext::endScissor() {
     for (int i = 0; i < 4; ++i) scissor_[i] = saved.rect[i];
     if (plat::gpu::Device* d = device()) d->SetScissorRect({scissor_[0], scissor_[1], scissor_[2], scissor_[3]});
     setScissorTest(saved.test != 0);
+    flush();
+}
+
+void GuiRenderContext::setFilter(std::uint32_t stage, bool on) {
+    if (stage >= 4) return;
+    flush();
+    constexpr std::uint32_t kLinear = 2;
+    Ri::setSamplerFilterCached(stage, kLinear, kLinear, kLinear, 0);
+    filterSwitch_[stage] = on ? 1 : 0;
+}
+
+void GuiRenderContext::setAddressMode(std::uint32_t stage, std::int32_t mode) {
+    if (stage >= 4) return;
+    flush();
+    if (mode >= kAddressWrap && mode <= kAddressBorder) {
+        const std::uint32_t m = std::uint32_t(mode);
+        Ri::setSamplerAddress(stage, m, m, Ri::SamplerCache()[stage].addressW, Ri::SamplerCache()[stage].extra);
+    }
+    addressMode_[stage] = mode;
+}
+
+void GuiRenderContext::setBorderColor(std::uint32_t stage, std::uint32_t rgba) {
+    if (stage >= 4) return;
+    flush();
+    // The sampler cache keeps red lowest as well; the render interface reorders for the device.
+    if (Ri::SamplerCache()[stage].borderColor != rgba) Ri::SetSamplerBorderColor(stage, rgba);
+    borderColor_[stage] = rgba;
+}
+
+void GuiRenderContext::setMaskMapping(const float a[4], const float b[4]) {
+    maskMapping_[0] = a[0];
+    maskMapping_[1] = a[1];
+    maskMapping_[2] = a[2];
+    maskMapping_[3] = a[3];
+    // A mask of no width or height (a gauge at 0) maps to its corner rather than to infinity;
+    // its scissor of size 0 hides the subtree anyway.
+    const float dx = b[0] - a[0], dy = b[1] - a[1];
+    maskMapping_[4] = dx != 0.0f && std::isfinite(1.0f / dx) ? (b[2] - a[2]) / dx : 0.0f;
+    maskMapping_[5] = dy != 0.0f && std::isfinite(1.0f / dy) ? (b[3] - a[3]) / dy : 0.0f;
+}
+
+void GuiRenderContext::mapToMask(float out[2], const float in[2]) const {
+    const float x = in[0], y = in[1];
+    out[0] = maskMapping_[2] + maskMapping_[4] * (x - maskMapping_[0]);
+    out[1] = maskMapping_[3] + maskMapping_[5] * (y - maskMapping_[1]);
 }
 
 void GuiRenderContext::setScissorTest(bool on) {

@@ -90,8 +90,41 @@ public:
     // on, if any) until endScissor puts back the scissor and test before it. Nested up to
     // kScissorDepth; a deeper one clips nothing more but still pairs with its end.
     static constexpr std::int32_t kScissorDepth = 8;
+    // The clip box is the two transformed corners (x, y) and (x + width, y + height), taken
+    // per axis as minimum and maximum, left and top kept in 0..4,095 (the width shrinking by
+    // what is cut off) and the size clamped to 0..4,096, in GUI screen units.
     void beginScissor(const Matrix44& world, float x, float y, float width, float height);
     void endScissor();
+    // The last box beginScissor asked for (left, top, width, height), before scaling.
+    const std::int32_t* getScissorRequest() const { return scissorRequest_; }
+
+    // Sampling of a stage (0-3): the filters go back to linear whatever the switch, which is
+    // recorded for the drawing code to compare with. Flushes first.
+    void setFilter(std::uint32_t stage, bool on);
+    bool getFilter(std::uint32_t stage) const { return stage < 4 && filterSwitch_[stage] != 0; }
+    // Addressing of a stage: 0 wrap, 1 mirror, 2 clamp, 3 border; -1 records without sending.
+    // Flushes first.
+    enum AddressMode : std::int32_t { kAddressWrap = 0, kAddressMirror = 1, kAddressClamp = 2, kAddressBorder = 3 };
+    void setAddressMode(std::uint32_t stage, std::int32_t mode);
+    std::int32_t getAddressMode(std::uint32_t stage) const { return stage < 4 ? addressMode_[stage] : -1; }
+    // The border colour of a stage (R, G, B, A bytes, red lowest); sent when it differs from
+    // the device's, recorded always. Flushes first.
+    void setBorderColor(std::uint32_t stage, std::uint32_t rgba);
+    std::uint32_t getBorderColor(std::uint32_t stage) const { return stage < 4 ? borderColor_[stage] : 0; }
+
+    // The mask mapping of an axis-aligned mask quad: screen (x, y) to mask (u, v) from its
+    // top-left corner a and bottom-right corner b, each {x, y, u, v}. A zero extent on an axis
+    // maps that axis to the corner's coordinate (scale 0).
+    void setMaskMapping(const float a[4], const float b[4]);
+    void mapToMask(float out[2], const float in[2]) const;
+    const float* getMaskMapping() const { return maskMapping_; }  // xa, ya, ua, va, su, sv
+    // Set while a mask rectangle's subtree draws (modes 9 and 10).
+    void setMaskActive(bool on) { maskActive_ = on; }
+    bool isMaskActive() const { return maskActive_; }
+    // A stencil target is bound: the stencil modes of the rectangles apply only then. The
+    // reset takes it from the device's depth-stencil surface.
+    void setStencilCapable(bool on) { stencilCapable_ = on; }
+    bool isStencilCapable() const { return stencilCapable_; }
 
     void setTextureSizeRcp(float u, float v);
     void setHemColor(const float rgba[4]);
@@ -167,6 +200,9 @@ public:
     const float* getGradientEndColor() const { return gradientEnd_; }
     const float* getGradientTexRect() const { return gradientRect_; }
     float getGradientAngle() const { return gradientAngle_; }
+    float getSaturation() const { return saturation_; }
+    float getBrightness() const { return brightness_; }
+    float getNaviCircleClip2() const { return naviClip2_; }
     float getGradientRadius() const { return gradientRadius_; }
     float getGradientTpd() const { return gradientTpd_; }
     const Matrix44& getViewProjection() const { return viewProjection_; }
@@ -221,6 +257,13 @@ private:
     };
     SavedScissor scissorStack_[kScissorDepth] = {};
     std::int32_t scissorDepth_ = 0;  // may exceed kScissorDepth: those levels saved nothing
+    std::int32_t scissorRequest_[4] = {0, 0, 0, 0};
+    std::uint8_t filterSwitch_[4] = {};
+    std::int32_t addressMode_[4] = {-1, -1, -1, -1};
+    std::uint32_t borderColor_[4] = {};
+    float maskMapping_[6] = {};
+    bool maskActive_ = false;
+    bool stencilCapable_ = false;
     std::int32_t backWidth_ = 1280, backHeight_ = 720, guiWidth_ = 1280, guiHeight_ = 720;
     Matrix44 viewProjection_;
     std::int32_t screenEnvDepth_ = 0;

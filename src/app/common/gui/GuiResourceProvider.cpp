@@ -418,9 +418,7 @@ GuiActionObject* GuiResourceProvider::createComponent(std::int32_t partId) {
     case kImage: {
         auto* rect = new GuiPrimitiveRectangle();
         if (rect == nullptr) return nullptr;
-        rect->width = i32(data + 0x20);
-        rect->height = i32(data + 0x24);
-        for (int c = 0; c < 4; ++c) argbToRgba(u32(data + 0x30 + 4 * c), rect->corners[c]);
+        rect->setImage(block_ + data);
         made = rect;
         break;
     }
@@ -506,10 +504,9 @@ GuiActionObject* GuiResourceProvider::buildRecord(std::uint32_t record, std::uin
     case kPrimitive: {
         made = createComponent(std::int32_t(u32(tail)));
         if (made == nullptr) return nullptr;
-        auto* primitive = static_cast<GuiPrimitive*>(made);
-        primitive->record = rec;
-        primitive->tail = block_ + tail;
-        setTransform(made, rec, true);
+        auto* primitive = made->asPrimitive();
+        primitive->applyPartsTransform(rec);
+        primitive->setSource(block_ + tail);
         break;
     }
     case kFrame:
@@ -548,9 +545,7 @@ GuiActionObject* GuiResourceProvider::buildRecord(std::uint32_t record, std::uin
         if (label == nullptr) return nullptr;
         setTransform(label, rec, true);
         label->fontSlot = guiTextFontSlot(std::int32_t(u32(tail + 0x18)));
-        label->alignmentKind = u32(tail + 0x1C);
-        label->boxWidth = std::int32_t(u32(tail + 0x10));
-        label->boxHeight = std::int32_t(u32(tail + 0x14));
+        label->alignText(std::int32_t(u32(tail + 0x1C)), std::int32_t(u32(tail + 0x10)), std::int32_t(u32(tail + 0x14)));
         std::uint32_t flags = u32(tail + 0x2C);
         label->textOptions = (flags & 1) ? 0x18 : 0;
         if (flags & 2) label->labelOptions |= 0x20;

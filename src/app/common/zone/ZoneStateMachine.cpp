@@ -559,8 +559,6 @@ void ZoneStateMachine::enterPauseWait(ZoneState state) {
     services_->setFieldObjectsPaused(true);
     requireMainThread(state);
     services_->pauseApplication(true, pauseFlagsForState(state) | 3);
-    // The blurred background of the frame behind the pause; the pause's end fades it out.
-    services_->startPauseFilter(250.0f, 0);
     runner_->pushAction(kActionPause);
 }
 

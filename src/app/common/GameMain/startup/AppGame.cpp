@@ -640,6 +640,11 @@ void AppGame::OnUpdateFramework(std::int32_t* step) {
     }
     if (!IsReady()) return;
     if (step) accumulatedTicks_ += std::uint64_t(std::uint32_t(*step));
+    // The play time runs while a game is on and not paused (the field, battles, their menus);
+    // the title, loads and the hub leave it. Nothing else advances it, and a save reads it
+    // while the game is paused.
+    if (step && !IsPaused() && mainStateMachine_ && mainStateMachine_->getStateValue() == main::STATE_ZONE)
+        db::addPlayTimeTicks(std::uint32_t(*step));
     if (timerEvents_) timerEvents_->update();
     db::updateDlcScan();
     if (db::FieldBattleApi* fieldBattle = db::FieldBattleApi::instance()) fieldBattle->updateFieldReload();

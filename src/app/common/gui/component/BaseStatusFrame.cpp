@@ -12,6 +12,7 @@
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
@@ -142,7 +143,7 @@ bool BaseStatusFrame::addRow() {
     }
     row.container->appendChild(part);
     for (std::int32_t c = 0; c < 5; ++c)
-        row.labels[c] = dynamic_cast<GuiLabel*>(GuiActionObject::findById(part, kColumnParts[c]));
+        row.labels[c] = util::asLabel(GuiActionObject::findById(part, kColumnParts[c]));
     appendChild(row.container);
     ++rowCount_;
     if (row.labels[4] != nullptr) {
@@ -312,7 +313,7 @@ void StyleStatusFrame::build() {
             const char* text;
         } captions[3] = {{1932, "$f_abi_mtxt_02"}, {1931, "$f_abi_mtxt_04"}, {1948, "/"}};
         for (int i = 0; i < 3; ++i) {
-            auto* label = dynamic_cast<GuiFontLabel*>(GuiActionObject::findById(stats_, captions[i].id));
+            auto* label = util::asFontLabel(GuiActionObject::findById(stats_, captions[i].id));
             if (label == nullptr) continue;
             captions_[i].set(captions[i].text);
             label->setText(captions_[i].text() != nullptr ? captions_[i].text() : captions[i].text);
@@ -322,20 +323,20 @@ void StyleStatusFrame::build() {
         util::makeIconGlyph(glyphs_[1], 3 + 24);
         util::makeMarkGlyph(glyphs_[2], 29);
         for (int i = 0; i < 3; ++i) {
-            if (auto* label = dynamic_cast<GuiLabel*>(GuiActionObject::findById(stats_, glyphIds[i]))) {
+            if (auto* label = util::asLabel(GuiActionObject::findById(stats_, glyphIds[i]))) {
                 label->textId = glyphs_[i];
                 label->flags |= kObjectDirty;
             }
         }
         if (api::isExtendedLimitOn()) {
-            if (auto* label = dynamic_cast<GuiLabel*>(GuiActionObject::findById(stats_, 2085))) {
+            if (auto* label = util::asLabel(GuiActionObject::findById(stats_, 2085))) {
                 captions_[3].set("$f_sta_44");
                 label->textId = captions_[3].text();
                 label->flags |= kObjectDirty;
             }
         }
         for (std::int32_t i = 0; i < kValues; ++i) {
-            valueLabels_[i] = dynamic_cast<GuiFontLabel*>(GuiActionObject::findById(stats_, kStyleValues[i].label));
+            valueLabels_[i] = util::asFontLabel(GuiActionObject::findById(stats_, kStyleValues[i].label));
             if (valueLabels_[i] != nullptr) valueLabels_[i]->fixedAdvance = 26;
             // The placeholder marks the arrow's place and stands as the first arrow.
             if (GuiActionObject* anchor = GuiActionObject::findById(stats_, kStyleValues[i].anchor)) {

@@ -11,6 +11,8 @@ namespace vireo::gui {
 
 class GuiButton : public GuiComponent {
 public:
+    bool isButton() override { return true; }
+    GuiButton* asButton() override { return this; }
     static constexpr std::uint32_t kPressEnabled = 0x1;
     static constexpr std::uint32_t kOwnLabel = 0x4;
     // The highlight candidates, tried in this order among the children of the first child.
@@ -50,6 +52,9 @@ private:
     GuiActionObject* findHighlight();
 };
 
-class GuiCursor : public GuiComponent {};
+class GuiCursor : public GuiComponent {
+public:
+    GuiCursor* asCursor() override { return this; }
+};
 
 }  // namespace vireo::gui

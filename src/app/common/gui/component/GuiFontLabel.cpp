@@ -221,7 +221,10 @@ void setFontLabelText(GuiFontLabel* label, const char* text) {
     label->setText(text);
 }
 
-GuiFontLabel* asFontLabel(GuiActionObject* object) { return dynamic_cast<GuiFontLabel*>(object); }
+GuiFontLabel* asFontLabel(GuiActionObject* object) {
+    GuiComponent* component = object ? object->asComponent() : nullptr;
+    return component ? component->asFontLabel() : nullptr;
+}
 
 }  // namespace util
 
@@ -465,7 +468,7 @@ void GuiFontLabel::draw(int layer) {
                                                                 kBorderKind);
     context.setTexture(1, glyphTexture);
     for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-        if (auto* rectangle = dynamic_cast<GuiPrimitiveRectangle*>(child->asPrimitive()))
+        if (auto* rectangle = util::asRectangle(child->asPrimitive()))
             drawThroughGlyphs(rectangle, layer);
         else
             child->draw(layer);

@@ -10,7 +10,7 @@
 #pragma once
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/GuiTextureManager.h>
-#include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiLabel.h>
 
 #include <cstdint>
 
@@ -43,6 +43,7 @@ public:
     // scale: two floats (little-endian), or null for 1, 1.
     GuiFontLabel(GuiResourceProvider* sheet, std::int32_t spacing, const std::uint8_t* scale);
     ~GuiFontLabel() override;
+    GuiFontLabel* asFontLabel() override { return this; }
 
     void setText(const char* text);
     // Packed half colours (alpha, red, green, blue from the top; 0x80 full).

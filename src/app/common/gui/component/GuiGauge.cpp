@@ -38,10 +38,10 @@ GuiGauge::GuiGauge(std::int32_t mode, GuiActionObject* bar, std::int32_t edgeMar
     // A primitive of width 0 (a rectangle without image) counts as 1 pixel, as none does:
     // the fill divides by the length.
     barLength = truncateWithin(float(primitive->getWidth()) * primitive->scaleX, 1, kLongestBar);
-    if (dynamic_cast<GuiPrimitiveRectangle*>(primitive) != nullptr ||
-        dynamic_cast<GuiPrimitiveScroll*>(primitive) != nullptr) {
+    if (util::asRectangle(primitive) != nullptr ||
+        util::asScroll(primitive) != nullptr) {
         barView = primitive;
-    } else if (dynamic_cast<GuiPrimitiveNineGrid*>(primitive) != nullptr) {
+    } else if (util::asNineGrid(primitive) != nullptr) {
         scaleRange = primitive->scaleX - 1.0f;
         barView = primitive;
         barIsNineGrid = true;

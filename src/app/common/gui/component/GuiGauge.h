@@ -14,6 +14,7 @@ namespace vireo::gui {
 
 class GuiGauge : public GuiComponent {
 public:
+    GuiGauge* asGauge() override { return this; }
     static constexpr std::uint32_t kStepped = 0x1;
     static constexpr std::int32_t kTickPart = 2147;  // of "gr_btl_bar01"
     static constexpr std::int32_t kBattleBarSlot = 50;

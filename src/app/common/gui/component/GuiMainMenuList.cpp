@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/Ease.h>
 #include <util/lib_sys/DebugLog.h>
@@ -63,7 +64,7 @@ GuiComponent* attachMark(GuiComponent* frame, GuiActionObject* text) {
 void setMarkTime(GuiComponent* mark, float time) {
     if (!mark) return;
     GuiActionObject* first = mark->getFirstChild();
-    if (first && dynamic_cast<GuiLabel*>(first)) first->setActionTime(kActionLoop, time);
+    if (first && util::asLabel(first)) first->setActionTime(kActionLoop, time);
 }
 
 }  // namespace
@@ -117,7 +118,7 @@ GuiMainMenuList::GuiMainMenuList(std::int32_t mode) : mode_(mode) {
         bar->setHidden(true);
         appendChild(bar);
     }
-    setPosition(bars_[1], 0.0f, 3.0f);
+    ::vireo::gui::setPosition(bars_[1], 0.0f, 3.0f);
     setBarWidth(400);
 }
 
@@ -128,7 +129,7 @@ void GuiMainMenuList::setBarWidth(std::int32_t width) {
     for (GuiComponent* bar : bars_) {
         GuiActionObject* first = bar ? bar->getFirstChild() : nullptr;
         GuiPrimitive* primitive = first ? first->asPrimitive() : nullptr;
-        if (auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(primitive)) {
+        if (auto* rect = util::asRectangle(primitive)) {
             rect->width = width;
             rect->flags |= kObjectDirty;
         }
@@ -147,9 +148,9 @@ std::int32_t GuiMainMenuList::addItem(const char* text, std::int32_t value) {
     const std::int32_t row = count_;
     GuiComponent* frame = commonComponent(kRowPart);
     if (GuiActionObject* first = frame->getFirstChild())
-        if (auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(first)) rect->width = barWidth_;
+        if (auto* rect = util::asRectangle(first)) rect->width = barWidth_;
     const float y = kRowPitch * float(row) + kTopRowY;
-    setPosition(frame, mode_ == 0 ? kParkedX : 0.0f, y);
+    ::vireo::gui::setPosition(frame, mode_ == 0 ? kParkedX : 0.0f, y);
     appendChild(frame);
 
     auto* label = new GuiTextLabel();
@@ -162,14 +163,14 @@ std::int32_t GuiMainMenuList::addItem(const char* text, std::int32_t value) {
     } else {
         label->fontSlot = kFontSlotNormal;
     }
-    setPosition(label, 136.0f, 7.0f);
+    ::vireo::gui::setPosition(label, 136.0f, 7.0f);
     util::setLabelColours(label, 0xFFFFFFFFu, 0xC0C0C0FFu);
     strings_[row].set(text ? text : "");
     label->textId = strings_[row].text();
     frame->appendChild(label);
 
     if (bars_[1]) {
-        setPosition(bars_[1], 0.0f, y + kRowPitch);
+        ::vireo::gui::setPosition(bars_[1], 0.0f, y + kRowPitch);
         appendChild(bars_[1]);
     }
     frames_[row] = frame;
@@ -336,7 +337,7 @@ void GuiMainMenuList::showCursorFrame() {
         cursorFrame_->detach();
     else
         cursorFrame_ = util::createCursorPartsOrMarker();
-    setPosition(cursorFrame_, 112.0f, 20.0f);
+    ::vireo::gui::setPosition(cursorFrame_, 112.0f, 20.0f);
     cursorFrame_->playAction(kActionLoop);
     frames_[cursor_]->appendChild(cursorFrame_);
 }
@@ -386,7 +387,7 @@ std::int32_t GuiMainMenuFrameList::addItem(const char* text, std::int32_t value)
     const std::int32_t row = count();
     GuiComponent* frame = commonComponent(kRowPart);
     if (GuiActionObject* first = frame->getFirstChild())
-        if (auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(first)) rect->width = std::int32_t(width_) + 41;
+        if (auto* rect = util::asRectangle(first)) rect->width = std::int32_t(width_) + 41;
     frame->scalePivotY = 28.0f;
     auto* label = dynamic_cast<GuiTextLabel*>(GuiActionObject::findById(frame, kLabelPart));
     if (!label) {
@@ -408,7 +409,7 @@ std::int32_t GuiMainMenuFrameList::addItem(const char* text, std::int32_t value)
     }
     strings_[row].set(text ? text : "");
     label->textId = strings_[row].text();
-    setPosition(frame, mode_ == 0 ? kParkedX : 0.0f, kRowPitch * float(row));
+    ::vireo::gui::setPosition(frame, mode_ == 0 ? kParkedX : 0.0f, kRowPitch * float(row));
     appendChild(frame);
     frames_[row] = frame;
     labels_[row] = label;
@@ -527,7 +528,7 @@ void GuiMainMenuFrameList::showCursorFrame() {
         cursorFrame_->detach();
     else
         cursorFrame_ = util::createCursorPartsOrMarker();
-    setPosition(cursorFrame_, cursorX(), 17.0f);
+    ::vireo::gui::setPosition(cursorFrame_, cursorX(), 17.0f);
     cursorFrame_->playAction(kActionLoop);
     frames_[cursor_]->appendChild(cursorFrame_);
 }

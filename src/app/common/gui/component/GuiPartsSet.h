@@ -33,6 +33,7 @@ public:
 
     GuiPartsSet() = default;
     ~GuiPartsSet() override;
+    GuiPartsSet* asPartsSet() override { return this; }
 
     // Replaces the pieces by the header's count of zeroed ones; without memory the set has
     // none. The texture found so far is kept.
@@ -46,8 +47,8 @@ public:
 
     // Whole pixels along the pieces' axis by how many pieces there are (1, 2, 3, 4 or 6; any
     // other count keeps its size); a hidden set ignores the call.
-    void growWidth(std::int32_t dx);
-    void growHeight(std::int32_t dy);
+    void growWidth(std::int32_t dx) override;
+    void growHeight(std::int32_t dy) override;
     void drawBeforeChildren(int layer) override;
 
     std::uint16_t pieceCount = 0;

@@ -12,6 +12,7 @@ namespace vireo::gui {
 
 class GuiPrimitiveArc : public GuiPrimitive {
 public:
+    GuiPrimitiveArc* asArc() override { return this; }
     static constexpr std::uint32_t kRecordBytes = 64;
     static constexpr std::uint8_t kNoBlendOverride = 0xFF;
 

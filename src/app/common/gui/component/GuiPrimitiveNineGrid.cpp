@@ -219,9 +219,9 @@ void GuiPrimitiveNineGrid::draw(int layer) {
         for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling()) {
             if (child->flags & kObjectHidden) continue;
             GuiPrimitive* primitive = child->asPrimitive();
-            if (auto* rectangle = dynamic_cast<GuiPrimitiveRectangle*>(primitive))
+            if (auto* rectangle = util::asRectangle(primitive))
                 drawMaskedRectangle(rectangle);
-            else if (auto* scroll = dynamic_cast<GuiPrimitiveScroll*>(primitive))
+            else if (auto* scroll = util::asScroll(primitive))
                 drawMaskedScroll(scroll);
         }
         // Later batches sample no mask.

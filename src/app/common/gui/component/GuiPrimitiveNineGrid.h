@@ -11,8 +11,9 @@
 
 namespace vireo::gui {
 
-class GuiPrimitiveNineGrid : public GuiPrimitive {
+class GuiPrimitiveNineGrid : public GuiPrimitiveResizable {
 public:
+    GuiPrimitiveNineGrid* asNineGrid() override { return this; }
     static constexpr std::uint32_t kRecordBytes = 80;
     static constexpr std::int32_t kVertexCount = 54;
     // A point of a cell: screen x, y and the grid's texture coordinate.
@@ -35,8 +36,6 @@ public:
     // (corners at the origin) when the matrix cannot be inverted.
     bool computeCellCorners(CellPoint* points) const;
 
-    std::int32_t width = 0;  // stored as 16 bits
-    std::int32_t height = 0;
     bool greyed = false;  // drawn with the desaturating program
     const GuiTextureManager::TextureInfo* textureInfo = nullptr;  // of the last draw (or setImage)
     // Top-left then bottom-right of each cell, row by row; every draw refreshes them.

@@ -9,8 +9,9 @@
 
 namespace vireo::gui {
 
-class GuiPrimitiveScroll : public GuiPrimitive {
+class GuiPrimitiveScroll : public GuiPrimitiveResizable {
 public:
+    GuiPrimitiveScroll* asScroll() override { return this; }
     static constexpr std::uint32_t kRecordBytes = 64;
 
     int getWidth() override { return width; }
@@ -36,8 +37,6 @@ public:
     void resetOffsetsOnce();
     const GuiTextureManager::TextureInfo* lookUpTexture();
 
-    std::int32_t width = 0;  // stretched by the frames that hold it
-    std::int32_t height = 0;
     const GuiTextureManager::TextureInfo* textureInfo = nullptr;
     float offsetU = 0.0f;  // screen pixels
     float offsetV = 0.0f;

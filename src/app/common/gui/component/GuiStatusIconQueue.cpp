@@ -48,11 +48,6 @@ GuiActionObject* lastChild(GuiActionObject* o) {
     return last;
 }
 
-GuiPrimitiveRectangle* asRectangle(GuiActionObject* o) {
-    GuiPrimitive* p = o ? o->asPrimitive() : nullptr;
-    return p ? dynamic_cast<GuiPrimitiveRectangle*>(p) : nullptr;
-}
-
 bool playing(GuiActionObject* o) {
     return o && o->isAnyActionPlaying(0);
 }
@@ -84,13 +79,13 @@ bool util::setStatusIconPicture(GuiActionObject* part, const FixedName& effectId
     GuiActionObject* holder = firstChild(part);
     if (!holder) return true;
     // The data's frame numbers start at 3: the cell keeps C's remainder and division.
-    if (GuiPrimitiveRectangle* frameRect = asRectangle(holder->getFirstChild())) {
+    if (GuiPrimitiveRectangle* frameRect = util::asRectangle(holder->getFirstChild())) {
         const std::int32_t f = frame + (positive ? 0 : 2) - 3;
         frameRect->imageOffsetU = (f % 8) * 30;
         frameRect->imageOffsetV = (f / 8) * 30;
         frameRect->flags |= kObjectDirty;
     }
-    if (GuiPrimitiveRectangle* iconRect = asRectangle(lastChild(holder))) {
+    if (GuiPrimitiveRectangle* iconRect = util::asRectangle(lastChild(holder))) {
         iconRect->imageOffsetU = ((icon - 1) % 6) * 20;
         iconRect->imageOffsetV = ((icon - 1) / 6) * 20;
         iconRect->flags |= kObjectDirty;

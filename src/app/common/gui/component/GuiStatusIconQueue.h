@@ -89,6 +89,7 @@ bool setStatusIconPicture(GuiActionObject* part, const FixedName& effectId, bool
 
 class GuiStatusIconQueue : public GuiComponent {
 public:
+    GuiStatusIconQueue* asStatusIconQueue() override { return this; }
     static constexpr std::int32_t kIconPart = 988, kDispelPart = 1004, kResourceSlot = 19;
     static constexpr std::int32_t kOldestStamp = 2009041600;
     static constexpr float kSlotWidth = 30.0f, kGlideSpeed = 0.24f;

@@ -4,6 +4,7 @@
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 
 namespace vireo::gui {
 
@@ -48,7 +49,7 @@ TabPage::TabPage(std::int32_t pageType) : type(pageType) {
     for (std::int32_t k = 0; k < 2; ++k) {
         GuiActionObject* object = GuiActionObject::findById(strip, layout.buttonLabels[k]);
         GuiComponent* component = object ? object->asComponent() : nullptr;
-        auto* label = component ? dynamic_cast<GuiLabel*>(component) : nullptr;
+        auto* label = component ? util::asLabel(component) : nullptr;
         if (label == nullptr) continue;
         util::makeButtonGlyph(glyphs[k], 6 + k);
         if (auto* fontLabel = util::asFontLabel(label))

@@ -108,7 +108,7 @@ void GuiAutoClipPicture::setPicture(std::int32_t pictureSet, std::int32_t pictur
     setImage(image_);
     setHidden(false);
     if (frame_) {
-        if (auto* rectangle = dynamic_cast<GuiPrimitiveRectangle*>(frame_)) {
+        if (auto* rectangle = util::asRectangle(frame_)) {
             rectangle->width = width + 8;
             rectangle->height = height + 8;
         }

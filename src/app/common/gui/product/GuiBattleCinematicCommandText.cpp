@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 
 namespace vireo::gui {
 namespace {
@@ -14,7 +15,7 @@ constexpr float kEnlargedScale = 1.125f;
 
 GuiLabel* asLabel(GuiActionObject* object) {
     GuiComponent* c = object ? object->asComponent() : nullptr;
-    return c ? dynamic_cast<GuiLabel*>(c) : nullptr;
+    return c ? util::asLabel(c) : nullptr;
 }
 
 void setLabel(GuiLabel* label, const char* text, bool enlarged) {

@@ -15,6 +15,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -65,7 +66,7 @@ GuiGauge* gaugeFrom(GuiActionObject* component, std::int32_t partsId) {
 }
 
 GuiLabel* labelOf(GuiActionObject* root, std::int32_t partsId) {
-    return dynamic_cast<GuiLabel*>(GuiActionObject::findById(root, partsId));
+    return util::asLabel(GuiActionObject::findById(root, partsId));
 }
 
 void setLabel(GuiActionObject* root, std::int32_t partsId, const char* text) {

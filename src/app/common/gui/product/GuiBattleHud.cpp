@@ -9,6 +9,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTextUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/scene/core/Scene.h>
 
 #include <cstdio>
@@ -201,7 +202,7 @@ void GuiBattleVantorEffect::build() {
         text_.set("$role_change");
         for (const std::int32_t id : {1519, 1520, 1521})
             if (GuiActionObject* found = GuiActionObject::findById(banner_, id))
-                if (auto* label = found->asComponent() ? dynamic_cast<GuiLabel*>(found->asComponent()) : nullptr)
+                if (auto* label = found->asComponent() ? util::asLabel(found->asComponent()) : nullptr)
                     label->textId = text_.text();
         if (GuiActionObject* hidden = GuiActionObject::findById(banner_, 1518)) hidden->setHidden(true);
         root->appendChild(banner_);

@@ -13,6 +13,7 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_sys/DebugLog.h>
@@ -56,7 +57,7 @@ constexpr std::int32_t kLanguageSpanish = 6;
 GuiBattleResult::HidListener gListener;
 GuiBattleResult::BossBattleCommandListener gBossListener;
 
-GuiLabel* labelOf(GuiActionObject* object) { return dynamic_cast<GuiLabel*>(object); }
+GuiLabel* labelOf(GuiActionObject* object) { return util::asLabel(object); }
 
 std::int32_t language() { return main::isRegionSettingsReady() ? main::getLanguage() : 0; }
 

@@ -7,6 +7,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiTextFormat.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -32,7 +33,7 @@ void copyBounded(char* out, std::size_t size, const char* text) {
 GuiLabel* labelIn(GuiActionObject* object) {
     if (!object) return nullptr;
     if (GuiComponent* c = object->asComponent())
-        if (auto* label = dynamic_cast<GuiLabel*>(c)) return label;
+        if (auto* label = util::asLabel(c)) return label;
     for (GuiActionObject* child = object->getFirstChild(); child != nullptr; child = child->getNextSibling())
         if (GuiLabel* label = labelIn(child)) return label;
     return nullptr;
@@ -194,7 +195,7 @@ void GuiBattleStartMessage::placeTexts() {
         for (int i = 0; i < children.count; ++i) setLabelText(children.get(i), title_.text());
         for (int i = 0; i < children.count; ++i)
             if (GuiComponent* c = children.get(i)->asComponent())
-                if (auto* label = dynamic_cast<GuiLabel*>(c)) label->textId = message_.text();
+                if (auto* label = util::asLabel(c)) label->textId = message_.text();
         return;
     }
     if (type_ == 3) {

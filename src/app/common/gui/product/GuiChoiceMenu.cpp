@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/io/Hid.h>
 
@@ -129,7 +130,7 @@ void GuiChoiceMenu::build(std::int32_t x, std::int32_t y, const char* title, con
     for (std::int32_t j = 0; j < rows; ++j) {
         GuiActionObject* tree = provider->createPartsFrom(oldFormat ? 1 : buttonPart, -1);
         GuiButton* button = nullptr;
-        if (tree && tree->asComponent()) button = dynamic_cast<GuiButton*>(tree->asComponent());
+        if (tree && tree->asComponent()) button = util::asButton(tree->asComponent());
         if (!button) {
             // A tree that is no button becomes the art of one.
             button = new GuiButton(tree);

@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/object/SceneObject.h>
@@ -47,7 +48,7 @@ std::int32_t readI32(const std::uint8_t* at) {
 
 GuiActionObject* firstRectangle(GuiActionObject* object) {
     for (GuiActionObject* o = object; o; o = o->getNextSibling()) {
-        if (dynamic_cast<GuiPrimitiveRectangle*>(o)) return o;
+        if (util::asRectangle(o)) return o;
         if (GuiActionObject* inner = firstRectangle(o->getFirstChild())) return inner;
     }
     return nullptr;
@@ -60,7 +61,7 @@ bool buildDigitTable(GuiResourceProvider* provider) {
     std::unique_ptr<GuiActionObject> tree(provider->createPartsFrom(0, 0));
     GuiActionObject* at = tree ? firstRectangle(tree.get()) : nullptr;
     for (std::int32_t d = 0; d < 10; ++d, at = at->getNextSibling()) {
-        auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(at);
+        auto* rect = util::asRectangle(at);
         if (rect == nullptr || rect->data == nullptr || rect->tail == nullptr) return false;
         std::memcpy(gDigits.images[d], rect->data, kImageSize);
         std::memcpy(gDigits.tails[d], rect->tail, kTailSize);
@@ -172,7 +173,7 @@ void GuiDamagePop::buildWord(std::int32_t partsId, const char* text) {
     resolved.set(text);
     const char* shown = resolved.isResolved() ? resolved.text() : text;
     for (GuiActionObject* o = part; o;) {
-        if (auto* label = dynamic_cast<GuiLabel*>(o)) label->textId = shown;
+        if (auto* label = util::asLabel(o)) label->textId = shown;
         if (o->getFirstChild()) {
             o = o->getFirstChild();
             continue;

@@ -232,7 +232,7 @@ void GuiDramaticText::update(float ms) {
         auto* newest = static_cast<GuiActionObject*>(list_->getLastChild());
         bool take = !newest;
         if (newest) {
-            auto* text = dynamic_cast<GuiPrimitiveText*>(newest);
+            auto* text = util::asText(newest);
             const bool revealing = text && text->isRevealRunning();
             take = !revealing && newest->position.y + float(list_->lineCount(newest)) * kLinePitch < kBottomY;
         }

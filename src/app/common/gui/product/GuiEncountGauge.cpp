@@ -60,7 +60,7 @@ void GuiEncountGauge::build(const std::int32_t setUp[7]) {
         append(root, provider->createParts(1596));
         needle_ = provider->createParts(1500);
         append(root, needle_);
-        for (std::int32_t k = 0; k < 3; ++k) arcs_[k] = dynamic_cast<GuiPrimitiveArc*>(childAt(arcs, k));
+        for (std::int32_t k = 0; k < 3; ++k) arcs_[k] = util::asArc(childAt(arcs, k));
         shaft_ = childAt(needle_, 0);
         tip_ = childAt(needle_, 1);
     }

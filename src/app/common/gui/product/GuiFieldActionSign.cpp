@@ -7,6 +7,7 @@
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/io/Hid.h>
 
 #include <cmath>
@@ -43,7 +44,7 @@ std::uint32_t buttonRow(std::uint32_t mask) {
 
 GuiPrimitiveRectangle* firstRectangle(GuiActionObject* object) {
     if (!object) return nullptr;
-    if (auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(object)) return rect;
+    if (auto* rect = util::asRectangle(object)) return rect;
     for (GuiActionObject* c = object->getFirstChild(); c; c = c->getNextSibling())
         if (GuiPrimitiveRectangle* rect = firstRectangle(c)) return rect;
     return nullptr;
@@ -60,11 +61,11 @@ void setHidden(GuiActionObject* object, bool hidden) {
 // The laid-out width of a plate's label: its glyphs, or its text through its font (a glyph
 // label draws a "$" text with the 16-pixel font).
 std::int32_t labelWidth(GuiActionObject* middle) {
-    auto* label = dynamic_cast<GuiLabel*>(childAt(middle, 0));
+    auto* label = util::asLabel(childAt(middle, 0));
     GuiManager* manager = getGuiManager();
     if (!label || !manager || !label->textId) return 0;
     std::int32_t font = 2;
-    if (auto* glyphs = dynamic_cast<GuiFontLabel*>(label)) {
+    if (auto* glyphs = util::asFontLabel(label)) {
         if (glyphs->glyphCount() > 0) return glyphs->textWidth();
     } else if (auto* text = dynamic_cast<GuiTextLabel*>(label)) {
         font = text->fontSlot + 1;
@@ -74,9 +75,9 @@ std::int32_t labelWidth(GuiActionObject* middle) {
 
 void setLabelText(GuiActionObject* middle, const char* text) {
     GuiActionObject* child = childAt(middle, 0);
-    if (auto* glyphs = dynamic_cast<GuiFontLabel*>(child)) {
+    if (auto* glyphs = util::asFontLabel(child)) {
         glyphs->setText(text);
-    } else if (auto* label = dynamic_cast<GuiLabel*>(child)) {
+    } else if (auto* label = util::asLabel(child)) {
         label->textId = text;
         label->flags |= kObjectDirty;
     }

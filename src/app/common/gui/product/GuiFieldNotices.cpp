@@ -8,6 +8,7 @@
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <cstdio>
@@ -191,7 +192,7 @@ void GuiFieldItemMenu::setItemName(const FixedName& textId) {
     char id[17] = {};
     for (std::size_t i = 0; i < 16; ++i) id[i] = textId.chars[i];
     text_.set(id);
-    if (auto* label = dynamic_cast<GuiLabel*>(lastChild(root))) {
+    if (auto* label = util::asLabel(lastChild(root))) {
         label->textId = text_.text();
         label->flags |= kObjectDirty;
     }
@@ -204,7 +205,7 @@ void GuiFieldItemMenu::setItemCount(std::int32_t count) {
     GuiActionObject* c = root ? root->getFirstChild() : nullptr;
     GuiActionObject* beforeLast = nullptr;
     for (; c && c->getNextSibling(); c = c->getNextSibling()) beforeLast = c;
-    if (auto* label = dynamic_cast<GuiFontLabel*>(beforeLast)) label->setText(count_);
+    if (auto* label = util::asFontLabel(beforeLast)) label->setText(count_);
 }
 
 }  // namespace vireo::gui

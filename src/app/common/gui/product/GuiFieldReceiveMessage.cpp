@@ -5,6 +5,7 @@
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/product/GuiFieldReceiveMessage.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 
 #include <cstring>
 
@@ -78,20 +79,18 @@ void GuiFieldReceiveMessage::setUp(std::int32_t type, std::int32_t value, const 
     }
     setRoot(root);
     GuiActionObject* labelNode = childFromEnd(root, item ? 3 : 2);
-    label_ = dynamic_cast<GuiLabel*>(labelNode);
+    label_ = util::asLabel(labelNode);
     if (label_) {
         label_->labelOptions |= 0x20;
         label_->textId = text_.text();
         label_->flags |= kObjectDirty;
         std::int32_t textWidth = 0;
-        if (auto* textLabel = dynamic_cast<GuiTextLabel*>(label_)) {
-            GuiManager* manager = getGuiManager();
-            if (manager)
-                textWidth = GuiFont::textWidth(manager->getFont(textLabel->fontSlot + 1), 0, label_->textId, false,
-                                               label_->boxWidth);
-        }
+        if (const GuiFont* font = label_->asFontLabel() ? nullptr : label_->font())
+            textWidth = GuiFont::textWidth(*font, 0, label_->textId, false, label_->boxWidth);
         const std::int32_t w = textWidth - 16 + 2 * std::int32_t(label_->position.x);
-        if (auto* grid = dynamic_cast<GuiPrimitiveNineGrid*>(root->getFirstChild())) grid->width = w - 8;
+        GuiActionObject* first = root->getFirstChild();
+        GuiPrimitive* primitive = first ? first->asPrimitive() : nullptr;
+        if (GuiPrimitiveNineGrid* grid = primitive ? primitive->asNineGrid() : nullptr) grid->width = w - 8;
         const float x = item ? float((util::getScreenWidth() - w) >> 1) : kAnnouncementX;
         root->position = GuiActionObject::Vector{x, kNoticeY, 0.0f, 1.0f};
         root->flags |= kObjectDirty;
@@ -130,9 +129,13 @@ void GuiFieldReceiveMessage::onManagerNotify(std::int32_t a, std::int32_t largeF
     // The two item icons (the last two children) sample differently while enlarged.
     for (std::int32_t n = 1; n <= 2; ++n) {
         GuiActionObject* icon = childFromEnd(root, n);
-        auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(icon);
+        auto rectangleOf = [](GuiActionObject* o) {
+            GuiPrimitive* p = o ? o->asPrimitive() : nullptr;
+            return p ? p->asRectangle() : nullptr;
+        };
+        GuiPrimitiveRectangle* rect = rectangleOf(icon);
         for (GuiActionObject* c = icon && !rect ? icon->getFirstChild() : nullptr; c && !rect; c = c->getNextSibling())
-            rect = dynamic_cast<GuiPrimitiveRectangle*>(c);
+            rect = rectangleOf(c);
         if (!rect) continue;
         if (largeFont)
             rect->drawFlags |= GuiPrimitiveRectangle::kDrawSecondSampling;

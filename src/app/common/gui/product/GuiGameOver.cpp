@@ -2,6 +2,7 @@
 
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 
@@ -14,7 +15,7 @@ constexpr float kRootX = 634.0f, kRootY = 329.0f;
 
 GuiGameOver::HidListener gListener;
 
-GuiLabel* labelOf(GuiActionObject* object) { return dynamic_cast<GuiLabel*>(object); }
+GuiLabel* labelOf(GuiActionObject* object) { return util::asLabel(object); }
 
 GuiActionObject* lastChild(GuiActionObject* object) {
     GuiActionObject* last = nullptr;

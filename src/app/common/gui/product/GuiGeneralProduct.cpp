@@ -1,6 +1,7 @@
 #include <app/common/gui/product/GuiGeneralProduct.h>
 
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::gui {
@@ -20,7 +21,7 @@ GuiString* GuiGeneralProduct::textFor(std::int32_t partsId) {
 
 void GuiGeneralProduct::setText(std::int32_t partsId, const char* text, std::int32_t option) {
     GuiActionObject* part = GuiActionObject::findById(getRoot(), partsId);
-    if (auto* font = dynamic_cast<GuiFontLabel*>(part)) {
+    if (GuiFontLabel* font = util::asFontLabel(part)) {
         // Its own string, resolved first; font labels do not count against the sixteen.
         GuiString* string = nullptr;
         for (const std::unique_ptr<Text>& t : fontTexts_)
@@ -33,12 +34,12 @@ void GuiGeneralProduct::setText(std::int32_t partsId, const char* text, std::int
         font->textId = string->text();
         return;
     }
-    auto* label = dynamic_cast<GuiLabel*>(part);
+    GuiLabel* label = util::asLabel(part);
     if (!label) return;
     GuiString* string = textFor(partsId);
     if (!string) return;
     string->set(text ? text : "", option != 0);
-    label->textId = string->text();
+    label->setTextFromString(*string);
 }
 
 }  // namespace vireo::gui

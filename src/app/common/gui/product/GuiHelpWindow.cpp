@@ -7,6 +7,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMarquee.h>
 #include <app/common/gui/util/GuiTextFormat.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/main/RegionSettings.h>
 
 #include <cstdio>
@@ -49,7 +50,7 @@ GuiHelpWindow::GuiHelpWindow(GuiResourceProvider* provider) : GuiResidentScreen(
         bar_->flags |= kObjectDirty;
         root->appendChild(bar_);
         GuiActionObject* holder = GuiActionObject::findById(bar_, kTitleHolder);
-        title_ = dynamic_cast<GuiLabel*>(holder ? GuiActionObject::findById(holder, kTitlePart) : nullptr);
+        title_ = util::asLabel(holder ? GuiActionObject::findById(holder, kTitlePart) : nullptr);
     }
     const bool big = manager && manager->isLargeFont();
     marquee_ = new GuiMarquee(manager ? &manager->getFont(1) : nullptr, big ? 729 : kWideWidth, 0);

@@ -25,7 +25,7 @@ const char* typeText(std::int32_t type) {
 
 void setFontLabelsText(GuiActionObject* parent, const char* text) {
     for (GuiActionObject* c = parent->getFirstChild(); c; c = c->getNextSibling())
-        if (auto* label = dynamic_cast<GuiFontLabel*>(c)) label->setText(text);
+        if (auto* label = util::asFontLabel(c)) label->setText(text);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ GuiLiveEventSign::GuiLiveEventSign(std::int32_t type) : GuiProduct("#LiveEventSi
             if (type == 1) {
                 for (GuiActionObject* c = badge->getFirstChild(); c; c = c->getNextSibling())
                     setFontLabelsText(c, typeText(type));
-            } else if (auto* label = dynamic_cast<GuiFontLabel*>(badge->getFirstChild())) {
+            } else if (auto* label = util::asFontLabel(badge->getFirstChild())) {
                 label->setText(typeText(type));
             }
             root->appendChild(badge);

@@ -5,6 +5,7 @@
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
@@ -23,7 +24,7 @@ constexpr std::int32_t kBadgeGlyph = 36;
 
 GuiLabel* labelIn(GuiComponent* root, std::int32_t id) {
     GuiActionObject* found = root ? GuiActionObject::findById(root, id) : nullptr;
-    return found ? dynamic_cast<GuiLabel*>(found) : nullptr;
+    return found ? util::asLabel(found) : nullptr;
 }
 
 void setText(GuiLabel* label, GuiString& text, const char* value) {

@@ -89,7 +89,7 @@ GuiComponent* buildOptionFrame(std::int32_t rowCount, std::uint8_t image[64], st
     GuiActionObject* second = root->getFirstChild() ? root->getFirstChild()->getNextSibling() : nullptr;
     GuiActionObject* third = second ? second->getNextSibling() : nullptr;
     GuiPrimitive* body = third ? third->asPrimitive() : nullptr;
-    auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(body);
+    auto* rect = util::asRectangle(body);
     if (rect && rect->data) {
         second->setPosition2D(0.0f, h + 2.0f);
         std::memcpy(image, rect->data, 64);
@@ -225,7 +225,7 @@ GuiMainConfigTrackBar::GuiMainConfigTrackBar(std::uint32_t stepCount)
         GuiActionObject* part = provider->createParts(2179);
         if (part && part->asComponent()) {
             appendChild(part);
-            frame_ = dynamic_cast<GuiFrame*>(part);
+            frame_ = util::asFrame(part);
             for (std::int32_t id : {566, 2187, 711})
                 if (GuiActionObject* child = GuiActionObject::findById(part, id); child && child != part) {
                     child->detach();

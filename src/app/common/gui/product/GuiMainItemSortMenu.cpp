@@ -13,6 +13,7 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 
 #include <cstdio>
 #include <cstring>
@@ -228,7 +229,7 @@ GuiMainItemSortMenuCell::GuiMainItemSortMenuCell() {
     if (manager && manager->isLargeFont()) label->textOptions |= GuiPrimitiveText::kDrawSwitch;
     // The part's own label gives its actions to the new one and goes.
     GuiActionObject* last = root->getLastChild();
-    if (auto* old = dynamic_cast<GuiLabel*>(last)) {
+    if (auto* old = util::asLabel(last)) {
         GuiActionObject::copyActions(label, old);
         old->detach();
         delete old;

@@ -13,6 +13,7 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMonsterList.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/io/Hid.h>
 
 #include <algorithm>
@@ -212,7 +213,7 @@ GuiMainAutoClipSubtypeListCell::GuiMainAutoClipSubtypeListCell() {
     if (manager && manager->isLargeFont()) titleLabel->textOptions |= 0x20u;
     // The part's own label gives its actions to the title and goes.
     if (fromParts)
-        if (auto* old = dynamic_cast<GuiLabel*>(root->getLastChild())) {
+        if (auto* old = util::asLabel(root->getLastChild())) {
             GuiActionObject::copyActions(titleLabel, old);
             old->detach();
             delete old;

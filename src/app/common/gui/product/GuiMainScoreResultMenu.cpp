@@ -155,7 +155,7 @@ BossListCell::BossListCell() {
         appendChild(root);
         nameLabel = dynamic_cast<GuiTextLabel*>(GuiActionObject::findById(root, 1862));
         medal = GuiActionObject::findById(root, 1865);
-        digitFont = dynamic_cast<GuiFontLabel*>(GuiActionObject::findById(root, 2095));
+        digitFont = util::asFontLabel(GuiActionObject::findById(root, 2095));
     }
     // Without the row parts the row names the boss and shows the digit with labels of its own.
     if (!nameLabel) {

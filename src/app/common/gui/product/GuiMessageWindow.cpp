@@ -330,7 +330,7 @@ bool GuiMessageWindow::build(std::int32_t x, std::int32_t y, std::int32_t reserv
     } else {
         setLabelColours(messageLabel_, 0);
     }
-    messageLabel_->textId = message();
+    messageLabel_->setTextData(message(), false);
     messageLabel_->boxWidth = width - 2 * kMarginX;
     messageLabel_->position = Vector(float((centred ? (width - messageWidth) >> 1 : kMarginX) - insetX_),
                                      float(kMarginY - insetY_), 0.0f, 1.0f);
@@ -349,7 +349,7 @@ bool GuiMessageWindow::build(std::int32_t x, std::int32_t y, std::int32_t reserv
             label->textPrimitive().textFlags &= std::uint16_t(~(kTextFlag08 | kTextFlag10));
             setLabelColours(label, 0);
             const bool exists = first + i < choiceCount_;
-            label->textId = exists ? choice(first + i) : "";
+            label->setTextData(exists ? choice(first + i) : "", false);
             label->position = Vector(labelX, float(labelY - insetY_), 0.0f, 1.0f);
             label->flags |= kObjectDirty;
             if (body) body->appendChild(label);
@@ -391,7 +391,7 @@ void GuiMessageWindow::setLabelColours(GuiTextLabel* label, std::int32_t kind) c
 
 void GuiMessageWindow::setText(const char* text, std::int32_t plainText) {
     messageText_.set(text ? text : "", plainText != 0);
-    if (messageLabel_) messageLabel_->textId = message();
+    if (messageLabel_) messageLabel_->setTextData(message(), false);
 }
 
 void GuiMessageWindow::setHelpText(const char* textId) {
@@ -477,7 +477,7 @@ bool GuiMessageWindow::changePage(std::int32_t direction) {
     cursor_ = next;
     const std::int32_t page = pageStart(next);
     for (std::int32_t i = 0; i < n; ++i)
-        if (GuiTextLabel* label = choiceLabel(i)) label->textId = page + i < c ? choice(page + i) : "";
+        if (GuiTextLabel* label = choiceLabel(i)) label->setTextData(page + i < c ? choice(page + i) : "", false);
     refreshChoiceColours();
     if (stateByte() == kActive && (old % n) != (next % n)) getGuiManager()->updateFingerCursor();
     return true;

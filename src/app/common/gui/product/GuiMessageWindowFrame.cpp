@@ -7,6 +7,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -141,7 +142,7 @@ void GuiMessageWindow::stretchBody(GuiFrame* root) {
     while (child) {
         GuiActionObject* next = child->getNextSibling();
         GuiComponent* component = child->asComponent();
-        if (component && dynamic_cast<GuiLabel*>(component)) {
+        if (component && util::asLabel(component)) {
             // the message and choice labels stay where the build put them
         } else if (auto* scroll = primitiveAs<GuiPrimitiveScroll>(child)) {
             scroll->height += std::int32_t(growY);

@@ -6,6 +6,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/util/GuiEffectUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 
@@ -31,9 +32,9 @@ GuiProduct::Vector indicatorPosition() {
 void setLineText(GuiActionObject* root, std::int32_t id, const GuiString& text) {
     GuiActionObject* part = root ? GuiActionObject::findById(root, id) : nullptr;
     if (!part) return;
-    if (auto* font = dynamic_cast<GuiFontLabel*>(part)) {
+    if (auto* font = util::asFontLabel(part)) {
         font->setText(text.source() ? text.source() : "");
-    } else if (auto* label = dynamic_cast<GuiLabel*>(part)) {
+    } else if (auto* label = util::asLabel(part)) {
         label->textId = text.text();
         label->flags |= kObjectDirty;
     }

@@ -6,6 +6,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 
 #include <cstring>
 
@@ -21,7 +22,7 @@ GuiLabel* plateLabel(GuiComponent* root, std::int32_t n) {
     GuiActionObject* child = root ? root->getFirstChild() : nullptr;
     for (std::int32_t i = 1; child && i < n; ++i) child = child->getNextSibling();
     GuiActionObject* first = child ? child->getFirstChild() : nullptr;
-    return first && first->asComponent() ? dynamic_cast<GuiLabel*>(first) : nullptr;
+    return util::asLabel(first);
 }
 
 // The database keeps 16-byte names that need not end in a terminator.
@@ -80,7 +81,7 @@ void GuiSubLocationTitle::setNameA(const char* text, bool convert) {
         if (db::getCurrentZoneId() == kLockedMapZone) text = util::resolveLockedMapText(text);
     }
     nameA_.set(text, convert);
-    if (labelA_) labelA_->textId = nameA();
+    if (labelA_) labelA_->setTextData(nameA(), false);
 }
 
 void GuiSubLocationTitle::setNameB(const char* text, bool convert) {
@@ -90,7 +91,7 @@ void GuiSubLocationTitle::setNameB(const char* text, bool convert) {
         convert = false;
     }
     nameB_.set(text, convert);
-    if (labelB_) labelB_->textId = nameB();
+    if (labelB_) labelB_->setTextData(nameB(), false);
 }
 
 void GuiSubLocationTitle::open(bool immediate, bool) {

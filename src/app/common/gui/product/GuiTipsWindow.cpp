@@ -232,7 +232,7 @@ void GuiTipsWindow::refreshPage() {
     const std::int32_t count = pages_.count;
     std::snprintf(counter_, sizeof counter_, count < 10 ? "%d/%d" : "%02d/%d", pageIndex_ + 1, count);
     if (!page_) {
-        body_->textId = nullptr;
+        body_->setTextData(nullptr, false);
         for (GuiAutoClipPicture* picture : picture_)
             if (picture) picture->setHidden(true);
         return;
@@ -245,7 +245,7 @@ void GuiTipsWindow::refreshPage() {
     const std::int32_t characters = large ? shape.largeCharacters : shape.characters;
     const std::int32_t lines = large ? shape.largeLines : shape.lines;
     body_->boxWidth = characters * (language == 0 ? 19 : 20);
-    body_->textId = page_->text.text();
+    body_->setTextData(page_->text.text(), false);
     const std::int32_t textLines =
         countTextLines(getGuiManager()->getFont(1), body_->textId, body_->boxWidth, language);
     float y;
@@ -319,7 +319,7 @@ void GuiTipsWindow::setKeyGuideText(const char* text) {
         return;
     }
     if (text != keyGuide_.text()) keyGuide_.clear();
-    guide_->textId = keyGuide_.text();
+    guide_->setTextData(keyGuide_.text(), false);
     guide_->flags |= kObjectDirty;
 }
 

@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/FormatString.h>
 
@@ -19,7 +20,7 @@ unsigned long long addressOf(const void* p) {
 }
 
 GuiLabel* asLabel(GuiActionObject* object) {
-    return object && object->asComponent() ? dynamic_cast<GuiLabel*>(object) : nullptr;
+    return object && object->asComponent() ? util::asLabel(object) : nullptr;
 }
 
 void setLabelText(GuiActionObject* object, const char* text) {

@@ -14,13 +14,13 @@ constexpr std::uint32_t kDrawLayer = 8;
 // The part's primitive takes the size (the stretchable kinds; others keep theirs).
 void sizePrimitive(GuiActionObject* part, std::int32_t width, std::int32_t height) {
     GuiActionObject* primitive = !part ? nullptr : part->asPrimitive() ? part : util::findFirstPrimitive(part->getFirstChild());
-    if (auto* r = dynamic_cast<GuiPrimitiveRectangle*>(primitive)) {
+    if (auto* r = util::asRectangle(primitive)) {
         r->width = width;
         r->height = height;
-    } else if (auto* n = dynamic_cast<GuiPrimitiveNineGrid*>(primitive)) {
+    } else if (auto* n = util::asNineGrid(primitive)) {
         n->width = width;
         n->height = height;
-    } else if (auto* s = dynamic_cast<GuiPrimitiveScroll*>(primitive)) {
+    } else if (auto* s = util::asScroll(primitive)) {
         s->width = width;
         s->height = height;
     } else {

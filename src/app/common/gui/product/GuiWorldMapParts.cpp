@@ -119,7 +119,7 @@ void GuiWorldMapIconLayer::highlight(std::int32_t row) {
         const bool on = i + 1 == row;
         icon->stopAction(on ? 2 : 6);
         icon->playAction(on ? 6 : 2);
-        if (auto* box = dynamic_cast<GuiPrimitiveRectangle*>(icon)) box->setImage(on ? boxes().selected : boxes().plain);
+        if (auto* box = util::asRectangle(icon)) box->setImage(on ? boxes().selected : boxes().plain);
     }
 }
 
@@ -154,7 +154,7 @@ void GuiLayerSelectTab::clear() {
 void GuiLayerSelectTab::setCurrent(std::int32_t index) {
     current_ = index;
     for (std::int32_t i = 0; i < count_; ++i)
-        if (auto* box = dynamic_cast<GuiPrimitiveRectangle*>(tabs_[i])) box->setImage(i == index ? boxes().selected : boxes().plain);
+        if (auto* box = util::asRectangle(tabs_[i])) box->setImage(i == index ? boxes().selected : boxes().plain);
 }
 
 void GuiLayerSelectTab::layOut() {

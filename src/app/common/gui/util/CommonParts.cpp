@@ -9,6 +9,7 @@
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 
 #include <string>
 #include <unordered_set>
@@ -32,11 +33,6 @@ const char* keptText(const char* text) {
     return kept.insert(resolved.text()).first->c_str();
 }
 
-GuiLabel* asLabel(GuiActionObject* object) {
-    GuiComponent* component = object ? object->asComponent() : nullptr;
-    return component ? dynamic_cast<GuiLabel*>(component) : nullptr;
-}
-
 void place(GuiActionObject* object, const Vector& at) {
     object->position = at;
     object->flags |= kObjectDirty;
@@ -55,8 +51,8 @@ GuiComponent* slideComponent(const GuiKey* in, std::uint32_t inCount, const GuiK
     return component;
 }
 
-GuiPrimitiveNineGrid* nineGrid(GuiActionObject* object) { return dynamic_cast<GuiPrimitiveNineGrid*>(object); }
-GuiPrimitiveRectangle* rectangle(GuiActionObject* object) { return dynamic_cast<GuiPrimitiveRectangle*>(object); }
+GuiPrimitiveNineGrid* nineGrid(GuiActionObject* object) { return util::asNineGrid(object); }
+GuiPrimitiveRectangle* rectangle(GuiActionObject* object) { return util::asRectangle(object); }
 
 GuiPrimitiveRectangle* entryRectangle(GuiActionObject* entry) {
     if (entry == nullptr) return nullptr;
@@ -179,7 +175,7 @@ void setCommonPanelWidth(GuiActionObject* root, std::int32_t width) {
 
 void setSplitBarWidth(GuiActionObject* root, std::int32_t width) {
     GuiActionObject* first = root ? root->getFirstChild() : nullptr;
-    auto* set = first ? dynamic_cast<GuiPartsSet*>(first) : nullptr;
+    auto* set = first ? util::asPartsSet(first) : nullptr;
     const PartsSetPiece* piece = set ? set->piece(0) : nullptr;
     GuiActionObject* second = first ? first->getNextSibling() : nullptr;
     GuiPrimitiveRectangle* bar = second ? rectangle(second->getFirstChild()) : nullptr;

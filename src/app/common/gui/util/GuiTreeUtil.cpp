@@ -1,4 +1,5 @@
 #include <app/common/gui/util/GuiTreeUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/GuiManager.h>
@@ -14,10 +15,11 @@ namespace {
 
 // Only image rectangles and scrolls have a width to widen; a rectangle's own pieces follow.
 void widen(GuiActionObject* piece, std::int32_t added) {
-    if (auto* rect = dynamic_cast<GuiPrimitiveRectangle*>(piece)) {
+    GuiPrimitive* primitive = piece->asPrimitive();
+    if (auto* rect = primitive ? primitive->asRectangle() : nullptr) {
         rect->width += added;
         stretchFrame(rect, added);
-    } else if (auto* scroll = dynamic_cast<GuiPrimitiveScroll*>(piece)) {
+    } else if (auto* scroll = primitive ? primitive->asScroll() : nullptr) {
         scroll->width += added;
     }
 }
@@ -67,9 +69,10 @@ void fitLabelWidth(GuiLabel* label, std::int32_t width) {
     if (label == nullptr) return;
     float scale = 1.0f;
     GuiManager* manager = getGuiManager();
-    if (auto* text = dynamic_cast<GuiTextLabel*>(label); text != nullptr && manager != nullptr && label->textId) {
-        const std::int32_t textWidth =
-            GuiFont::textWidth(manager->getFont(text->fontSlot + 1), 0, label->textId, false, 0);
+    // A glyph-font label draws its glyph sheet: only the text labels measure with a font.
+    const GuiFont* font = label->asFontLabel() ? nullptr : label->font();
+    if (font != nullptr && manager != nullptr && label->textId) {
+        const std::int32_t textWidth = GuiFont::textWidth(*font, 0, label->textId, false, 0);
         if (textWidth > width && textWidth > 0) scale = float(width) / float(textWidth);
     }
     label->scaleX = scale;
@@ -78,7 +81,7 @@ void fitLabelWidth(GuiLabel* label, std::int32_t width) {
 
 GuiLabel* findLabel(GuiActionObject* object) {
     if (object == nullptr) return nullptr;
-    if (auto* label = dynamic_cast<GuiLabel*>(object)) return label;
+    if (GuiLabel* label = util::asLabel(object)) return label;
     for (GuiActionObject* c = object->getFirstChild(); c != nullptr; c = c->getNextSibling())
         if (GuiLabel* found = findLabel(c)) return found;
     return nullptr;
@@ -96,12 +99,12 @@ void stretchFrame(GuiActionObject* object, std::int32_t added) {
     bool oneX = true;
     for (GuiActionObject* c = object->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
         if (GuiComponent* component = c->asComponent()) {
-            if (auto* set = dynamic_cast<GuiPartsSet*>(component)) {
+            if (GuiPartsSet* set = component->asPartsSet()) {
                 set->growWidth(added);
                 stretchFrame(set, added);
-            } else if (dynamic_cast<GuiFrame*>(component)) {
-                stretchFrame(component, added);
-            } else if (auto* label = dynamic_cast<GuiLabel*>(component)) {
+            } else if (GuiFrame* frame = component->asFrame()) {
+                frame->growWidth(added);
+            } else if (GuiLabel* label = component->asLabel()) {
                 label->boxWidth += added;
                 move(label, added >> 1);
             }
@@ -195,7 +198,7 @@ bool createQvtBar(GuiComponent** row, GuiGauge** gauge) {
         delete bar;
         return false;
     }
-    if (auto* caption = dynamic_cast<GuiFontLabel*>(GuiActionObject::findById(bar, 2104))) {
+    if (GuiFontLabel* caption = util::asFontLabel(GuiActionObject::findById(bar, 2104))) {
         util::setFontLabelText(caption, "$f_abi_mtxt_02");
     }
     *row = bar;

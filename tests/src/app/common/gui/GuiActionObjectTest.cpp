@@ -3,8 +3,10 @@
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
 #include <app/common/gui/util/GuiMemoryUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <writers/GuiResourceWriter.h>
 
@@ -520,7 +522,7 @@ struct StretchedFrame {
         }
     }
     static std::int32_t width(GuiPrimitive* p) {
-        if (auto* r = dynamic_cast<GuiPrimitiveRectangle*>(p)) return r->width;
+        if (auto* r = p->asRectangle()) return r->width;
         return static_cast<GuiPrimitiveScroll*>(p)->width;
     }
 };
@@ -626,6 +628,269 @@ TEST_F(GuiActionTest, APartIsWrappedInAGaugeInItsPlaceUnlessItIsAFirstChild) {
     EXPECT_EQ(part->getParent(), gauge);
     EXPECT_TRUE(part->isActionPlaying(2)) << "action 2 starts on the gauge and its children";
     EXPECT_EQ(GuiActionObject::findById(&row, 554), part);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace {
+
+// Key runs written into a block and read back as a track, as the provider hands them over.
+class GuiKeyTrackTest : public GuiActionTest {
+protected:
+    float evaluate(std::uint32_t type, std::uint32_t flags, std::vector<guiresource::Key> keys, float ms) {
+        guiresource::Track track;
+        track.keyType = type;
+        track.flags = flags;
+        track.keys = std::move(keys);
+        GuiActionObject object;
+        GuiAction* action = add(object, 1, {track});
+        return evaluateKeyTrack(&action->tracks[0], ms);
+    }
+};
+
+TEST_F(GuiKeyTrackTest, EvaluationOfKeyRuns) {
+    using K = guiresource::Key;
+    const float f = kGuiFrameMs;
+    // The reference curve of a segment whose tangents are flat: 3u^2 - 2u^3 of the way.
+    auto hermite = [](float from, float to, float u) { return from + (to - from) * (3 * u * u - 2 * u * u * u); };
+    struct Case {
+        const char* name;
+        std::uint32_t type, flags;
+        std::vector<K> keys;
+        float ms, expected;
+    };
+    const Case cases[] = {
+        {"one key: the scale default", 3, 0, {K{0, 7.0f}}, 100.0f, 1.0f},
+        {"one key: the alpha default", 12, 0, {K{0, 7.0f}}, 100.0f, 0.0f},
+        {"one key: the texture v default", 14, 0, {K{0, 7.0f}}, 100.0f, 1.0f},
+        {"linear halfway", 0, 0, {K{0, 0.0f}, K{30, 1.0f}}, 250.0f, 0.5f},
+        {"at a key the segment starting there", 0, 0, {K{0, 0.0f}, K{30, 1.0f, 1}, K{60, 3.0f}}, 30 * f + 0.5f * f, 1.0f},
+        {"at a key exactly", 0, 0, {K{0, 0.0f}, K{30, 1.0f}, K{60, 3.0f}}, 30 * f, 1.0f},
+        {"before the first key", 0, 0, {K{10, 4.0f}, K{30, 1.0f}}, 0.0f, 4.0f},
+        {"past the last key", 0, 0, {K{0, 0.0f}, K{30, 1.0f}}, 5000.0f, 1.0f},
+        {"looping at 0 is 500 ms", 0, 1, {K{10, 0.0f}, K{40, 3.0f}}, 0.0f, 2.0f},
+        {"looping repeats every 500 ms", 0, 1, {K{10, 0.0f}, K{40, 3.0f}}, 25 * f + 1000.0f, 1.5f},
+        {"accelerated", 0, 0, {K{0, 5.0f, 3, 2.0f, 0.5f}, K{20, 0.0f}}, 10 * f, 5.0f + 10.0f * (2.0f + 2.5f)},
+        {"curve start", 0, 0, {K{0, 2.0f, 2}, K{20, 6.0f}}, 0.0f, 2.0f},
+        {"curve quarter", 0, 0, {K{0, 2.0f, 2}, K{20, 6.0f}}, 5 * f, hermite(2.0f, 6.0f, 0.25f)},
+        {"curve half", 0, 0, {K{0, 2.0f, 2}, K{20, 6.0f}}, 10 * f, hermite(2.0f, 6.0f, 0.5f)},
+        {"curve three quarters", 0, 0, {K{0, 2.0f, 2}, K{20, 6.0f}}, 15 * f, hermite(2.0f, 6.0f, 0.75f)},
+        {"step kind 7 holds", 0, 0, {K{0, 2.0f, 7}, K{20, 6.0f}}, 19 * f, 2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(evaluate(c.type, c.flags, c.keys, c.ms), c.expected, 1e-4);
+    }
+    // Flat at both ends of a curve: the slope there goes to 0.
+    const float near0 = evaluate(0, 0, {K{0, 2.0f, 2}, K{20, 6.0f}}, 0.01f * f);
+    const float near1 = evaluate(0, 0, {K{0, 2.0f, 2}, K{20, 6.0f}}, 19.99f * f);
+    EXPECT_LT((near0 - 2.0f) / 0.01f, 0.01f);
+    EXPECT_LT((6.0f - near1) / 0.01f, 0.01f);
+}
+
+TEST_F(GuiKeyTrackTest, EndTimesAndKindsOfDefinitions) {
+    using K = guiresource::Key;
+    GuiActionObject object;
+    guiresource::Track ten;
+    ten.keyType = 0;
+    ten.keys = {K{0, 0.0f}, K{10, 1.0f}};
+    guiresource::Track empty;
+    empty.keyType = 9;
+    guiresource::Track foreign;
+    foreign.keyType = 15;
+    foreign.keys = {K{0, 50.0f}, K{10, 60.0f}};
+    GuiAction* a = add(object, 1, {ten, ten});
+    EXPECT_NEAR(a->endTime, 166.66666f, 1e-3);
+    EXPECT_EQ(a->trackKinds, 1u);
+    // Tracks without keys do not count; a definition of none ends at frame -600.
+    GuiAction* b = add(object, 2, {empty});
+    EXPECT_NEAR(b->endTime, -600.0f * kGuiFrameMs, 1e-2);
+    EXPECT_EQ(b->trackKinds, 8u);
+    GuiAction* none = GuiAction::create(3, nullptr, 0, 0);
+    EXPECT_NEAR(none->endTime, -10000.0f, 1e-2);
+    delete none;
+    // A channel above 14 gives no kind and moves nothing.
+    GuiAction* c = add(object, 4, {foreign});
+    EXPECT_EQ(c->trackKinds, 0u);
+    object.playAction(4);
+    object.update(100.0f);
+    EXPECT_FLOAT_EQ(object.worldMatrix[3].x, 0.0f);
+    EXPECT_EQ(object.computedColor[3], 255);
+}
+
+TEST_F(GuiActionTest, ACodeActionOfAResourceIdDoesNotPlay) {
+    GuiActionObject object;
+    add(object, 1, {ramp(0, 0, 10)});  // as read from the resource
+    add(object, 1, {ramp(0, 0, 99)});  // appended by code
+    object.playAction(1);
+    object.update(6 * kGuiFrameMs);
+    EXPECT_NEAR(object.worldMatrix[3].x, 10.0f, 1e-3);
+}
+
+// Counts its destruction in order.
+struct Counted : GuiComponent {
+    Counted(std::vector<int>* log, int id) : log(log), id(id) {}
+    ~Counted() override { log->push_back(id); }
+    std::vector<int>* log;
+    int id;
+};
+
+TEST_F(GuiActionTest, TreeLinksAndDestructionOrder) {
+    const std::int32_t before = GuiActionObject::liveCount();
+    std::vector<int> log;
+    auto* parent = new Counted(&log, 0);
+    auto* only = new Counted(&log, 1);
+    parent->appendChild(only);
+    EXPECT_EQ(only->detach(), parent);
+    EXPECT_EQ(parent->getFirstChild(), nullptr);
+    EXPECT_EQ(parent->getLastChild(), nullptr);
+    EXPECT_EQ(only->getParent(), nullptr);
+    EXPECT_EQ(only->detach(), nullptr);
+    parent->appendChild(only);
+    parent->appendChild(new Counted(&log, 2));
+    parent->appendChild(new Counted(&log, 3));
+    only->appendChild(new Counted(&log, 4));
+    EXPECT_EQ(GuiActionObject::liveCount(), before + 5);
+    delete parent;
+    // Each object's own part goes first, then its children from first to last.
+    EXPECT_EQ(log, (std::vector<int>{0, 1, 4, 2, 3}));
+    EXPECT_EQ(GuiActionObject::liveCount(), before);
+}
+
+TEST_F(GuiActionTest, UpdateAndDrawRulesOfTheTree) {
+    struct Drawn : GuiComponent {
+        void drawBeforeChildren(int) override { ++draws; }
+        int draws = 0;
+    };
+    Drawn parent;
+    auto* child = new Drawn();
+    auto* other = new Drawn();
+    parent.appendChild(child);
+    parent.appendChild(other);
+    other->drawLayer = 1;
+    add(parent, 1, {ramp(0, 0, 60)});
+    parent.playAction(1);
+    parent.update(3 * kGuiFrameMs);
+    // The child sees its parent's matrix of the same frame.
+    EXPECT_NEAR(parent.worldMatrix[3].x, 30.0f, 1e-3);
+    EXPECT_NEAR(child->worldMatrix[3].x, 30.0f, 1e-3);
+    parent.draw(0);
+    parent.draw(1);
+    EXPECT_EQ(parent.draws, 1);
+    EXPECT_EQ(child->draws, 1);
+    EXPECT_EQ(other->draws, 0);  // its layer is not its parent's
+    // Alpha 0 hides the subtree.
+    parent.baseColor[3] = 0;
+    parent.flags |= kObjectDirty;
+    parent.update(0.0f);
+    parent.draw(0);
+    EXPECT_EQ(child->draws, 1);
+    const float opaque[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    parent.setColor(opaque);
+    // Paused, the parent keeps its place while its children go on.
+    add(*child, 1, {ramp(1, 0, 60)});
+    child->playAction(1);
+    parent.setPaused(true);
+    parent.update(3 * kGuiFrameMs);
+    EXPECT_NEAR(parent.worldMatrix[3].x, 30.0f, 1e-3);
+    EXPECT_GT(child->getActionTime(1), 0.0f);
+    parent.setPaused(false);
+    // Hidden alone or with the subtree.
+    parent.setHidden(true);
+    EXPECT_FALSE(child->flags & kObjectHidden);
+    parent.setHiddenAll(true);
+    EXPECT_TRUE(child->flags & kObjectHidden);
+    EXPECT_TRUE(other->flags & kObjectHidden);
+    parent.setHiddenAll(false);
+    EXPECT_FALSE(other->flags & kObjectHidden);
+}
+
+TEST_F(GuiActionTest, ColourAndPositionSetters) {
+    GuiActionObject object;
+    const float colour[4] = {1.5f, 0.5f, -1.0f, std::nanf("")};
+    EXPECT_EQ(object.setColor(colour), 0x00007FFFu);
+    EXPECT_EQ(object.baseColor[0], 255);
+    EXPECT_EQ(object.baseColor[1], 127);
+    EXPECT_EQ(object.baseColor[2], 0);
+    EXPECT_EQ(object.baseColor[3], 0);
+    EXPECT_TRUE(object.flags & kObjectDirty);
+    object.flags = 0;
+    object.setPosition(Vector(1.0f, 2.0f, 3.0f, 1.0f));
+    EXPECT_EQ(object.position.y, 2.0f);
+    EXPECT_TRUE(object.flags & kObjectDirty);
+}
+
+TEST_F(GuiActionTest, DowncastsAnswerTheirOwnClassAndNullOtherwise) {
+    GuiFrame frame;
+    GuiPanel panel;
+    GuiTextLabel label;
+    GuiButton button;
+    GuiCursor cursor;
+    GuiGauge gauge(0, nullptr);
+    GuiPartsSet parts;
+    GuiPrimitiveRectangle rect;
+    GuiPrimitiveText text;
+    GuiPrimitiveScroll scroll;
+    GuiPrimitiveNineGrid grid;
+    GuiPrimitiveArc arc;
+    GuiPrimitive3D effect;
+    GuiActionObject plain;
+    EXPECT_EQ(frame.asFrame(), &frame);
+    EXPECT_EQ(panel.asPanel(), &panel);
+    EXPECT_EQ(label.asLabel(), &label);
+    EXPECT_TRUE(button.isButton());
+    EXPECT_EQ(button.asButton(), &button);
+    EXPECT_EQ(cursor.asCursor(), &cursor);
+    EXPECT_EQ(gauge.asGauge(), &gauge);
+    EXPECT_EQ(parts.asPartsSet(), &parts);
+    EXPECT_EQ(rect.asRectangle(), &rect);
+    EXPECT_EQ(text.asText(), &text);
+    EXPECT_EQ(scroll.asScroll(), &scroll);
+    EXPECT_EQ(grid.asNineGrid(), &grid);
+    EXPECT_EQ(arc.asArc(), &arc);
+    EXPECT_EQ(effect.asPrimitive3D(), &effect);
+    GuiComponent* components[] = {&frame, &panel, &label, &button, &cursor, &gauge, &parts};
+    for (GuiComponent* c : components) {
+        EXPECT_EQ(c->asPrimitive(), nullptr);
+        EXPECT_EQ(c->asNaviMapIcon(), nullptr);
+        EXPECT_EQ(c->asFontLabel(), nullptr);
+        EXPECT_EQ(c->asStatusIconQueue(), nullptr);
+        EXPECT_EQ(c->asReservedA(), nullptr);
+        // The parts set is a frame too.
+        EXPECT_EQ(c->asFrame() != nullptr, c == &frame || c == &parts);
+        EXPECT_EQ(c->asLabel() != nullptr, c == &label);
+        EXPECT_EQ(c->isButton(), c == &button);
+    }
+    GuiPrimitive* primitives[] = {&rect, &text, &scroll, &grid, &arc, &effect};
+    for (GuiPrimitive* p : primitives) {
+        EXPECT_EQ(p->asComponent(), nullptr);
+        EXPECT_EQ(p->asRectangle() != nullptr, p == &rect);
+        EXPECT_EQ(p->asText() != nullptr, p == &text);
+    }
+    EXPECT_EQ(util::asLabel(nullptr), nullptr);
+    EXPECT_EQ(util::asLabel(&plain), nullptr);
+    EXPECT_EQ(util::asLabel(&rect), nullptr);
+    EXPECT_EQ(util::asLabel(&frame), nullptr);
+    EXPECT_EQ(util::asLabel(&label), &label);
+    EXPECT_EQ(util::asFontLabel(&label), nullptr);
+    EXPECT_EQ(plain.asPrimitive(), nullptr);
+    EXPECT_EQ(plain.asComponent(), nullptr);
+    EXPECT_EQ(GuiActionObject::findById(nullptr, 3), nullptr);
+    EXPECT_FALSE(frame.hasAttachment());
+    EXPECT_FALSE(panel.hasAttachment());
+}
+
+TEST_F(GuiActionTest, AFrameGrowsItsPiecesEitherWay) {
+    GuiFrame frame;
+    auto* piece = new GuiPrimitiveRectangle();
+    piece->setWidthValue(10);
+    frame.appendChild(piece);
+    frame.growWidth(6);
+    EXPECT_EQ(piece->getWidthValue(), 16);
+    frame.growHeight(4);
+    EXPECT_EQ(piece->getWidthValue(), 20);
 }
 
 }  // namespace

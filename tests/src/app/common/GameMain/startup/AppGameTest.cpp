@@ -1718,6 +1718,35 @@ TEST_F(AppGameTest, TheElapsedTimeCountsOnlyReadyFrames) {
     EXPECT_EQ(game->GetElapsedMilliseconds(), 60u * 5005u * 1000u / 300000u);
 }
 
+// The save slots show the play time: it runs while a game is on and not paused, and stands
+// still at the hub, the title and in a pause.
+TEST_F(AppGameTest, ThePlayTimeRunsWhileAGameIsOnAndNotPaused) {
+    if (elsewhere) return;
+    namespace main = vireo::main;
+    Start();
+    game->MarkReady();
+    vireo::db::DatabasePartyManager::createInstance();
+    vireo::db::DatabasePartyManager::instance()->setPlayTimeTicks(0);
+    main::MainStateMachine machine;
+    vireo::testing::setAppGameMainStateMachine(*game, &machine);
+    for (main::MainState state : {main::STATE_DEBUG_MENU, main::STATE_TITLE, main::STATE_ZONE_PAUSE}) {
+        machine.enterState(state);
+        Frames(5);
+    }
+    EXPECT_EQ(vireo::db::DatabasePartyManager::instance()->getPlayTimeTicks(), 0) << "not outside a game";
+    machine.enterState(main::STATE_ZONE);
+    Frames(60);
+    EXPECT_EQ(vireo::db::DatabasePartyManager::instance()->getPlayTimeTicks(), 60 * 5005);
+    game->SetPause(true, AppGame::kPauseGui);
+    Frames(10);
+    EXPECT_EQ(vireo::db::DatabasePartyManager::instance()->getPlayTimeTicks(), 60 * 5005) << "paused";
+    game->SetPause(false, AppGame::kPauseGui);
+    Frames(1);
+    EXPECT_EQ(vireo::db::DatabasePartyManager::instance()->getPlayTimeTicks(), 61 * 5005);
+    vireo::testing::setAppGameMainStateMachine(*game, nullptr);
+    vireo::db::DatabasePartyManager::destroyInstance();
+}
+
 TEST_F(AppGameTest, TheMenuFollowsTheLanguageSettingOnlyWhenItChanges) {
     if (elsewhere) return;
     Start();

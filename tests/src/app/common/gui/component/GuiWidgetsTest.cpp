@@ -29,9 +29,20 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#include <writers/GuiResourceWriter.h>
 
 namespace vireo::gui::test {
 namespace {
+
+// An image record of a display size (a rectangle without image has no width).
+std::vector<std::uint8_t> sizedImage(std::int32_t width, std::int32_t height) {
+    guiresource::Image image;
+    image.texture = "none";
+    image.width = width;
+    image.height = height;
+    return guiresource::imagePart(image);
+}
+
 
 namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
 
@@ -261,8 +272,8 @@ TEST_F(GuiWidgetsTest, ButtonOverArtWithoutLabelOrNullArtMakesItsOwn) {
 TEST_F(GuiWidgetsTest, AlignLabelRoundsTheSubtreeBounds) {
     GuiButton button;
     auto* box = new GuiPrimitiveRectangle();
-    box->width = 100;
-    box->height = 20;
+    const std::vector<std::uint8_t> image = sizedImage(100, 20);
+    box->setImage(image.data());
     box->scaleX = 0.996f;
     box->scaleY = 1.02f;
     button.appendChild(box);
@@ -552,11 +563,13 @@ TEST_F(GuiPartsSetDrawTest, ASetWithAPieceWithoutImageDrawsNothing) {
 // A gauge over a rectangle bar of the width, a margin and a maximum.
 struct RectangleGauge {
     explicit RectangleGauge(std::int32_t width, std::int32_t margin = 0) {
+        image = sizedImage(width, 8);
         bar = new GuiPrimitiveRectangle();
-        bar->width = width;
+        bar->setImage(image.data());
         holder.appendChild(bar);
         gauge = std::make_unique<GuiGauge>(0, bar, margin);
     }
+    std::vector<std::uint8_t> image;
     GuiComponent holder;
     GuiPrimitiveRectangle* bar = nullptr;
     std::unique_ptr<GuiGauge> gauge;

@@ -30,7 +30,7 @@ std::atomic<LifetimeClockPort*> gClock{&gAbsentClock};
 // The arc of a part: the part itself or the first arc inside it.
 GuiPrimitiveArc* arcOf(GuiActionObject* part) {
     if (part == nullptr) return nullptr;
-    if (auto* arc = dynamic_cast<GuiPrimitiveArc*>(part)) return arc;
+    if (auto* arc = util::asArc(part)) return arc;
     for (GuiActionObject* c = part->getFirstChild(); c != nullptr; c = c->getNextSibling())
         if (GuiPrimitiveArc* arc = arcOf(c)) return arc;
     return nullptr;

@@ -8,6 +8,7 @@
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/io/Hid.h>
 
@@ -33,11 +34,11 @@ void hide(GuiActionObject* object) {
 
 // The size a primitive is stretched to; false for objects that are not sized primitives.
 bool setPrimitiveSize(GuiActionObject* object, std::int32_t w, std::int32_t h) {
-    if (auto* r = dynamic_cast<GuiPrimitiveRectangle*>(object)) {
+    if (auto* r = util::asRectangle(object)) {
         r->width = w, r->height = h;
-    } else if (auto* g = dynamic_cast<GuiPrimitiveNineGrid*>(object)) {
+    } else if (auto* g = util::asNineGrid(object)) {
         g->width = w, g->height = h;
-    } else if (auto* s = dynamic_cast<GuiPrimitiveScroll*>(object)) {
+    } else if (auto* s = util::asScroll(object)) {
         s->width = w, s->height = h;
     } else {
         return false;
@@ -177,7 +178,7 @@ void DirectionBoardMenu::build() {
         if (inner) {
             setPivot(inner, layout_.width >> 1, layout_.height >> 1);
             for (GuiActionObject* c = inner->getFirstChild(); c; c = c->getNextSibling()) {
-                if (dynamic_cast<GuiLabel*>(c)) continue;
+                if (util::asLabel(c)) continue;
                 if (c == picture) {
                     c->setPosition2D(float(layout_.pictureX), float(layout_.pictureY));
                 } else if (c->asPrimitive()) {
