@@ -205,27 +205,12 @@ std::int32_t FieldObjectManager::getAppearanceObject() { return gAppearanceObjec
 
 void FieldObjectManager::suspendObjects(std::int32_t) {
     stateWord |= kStateSuspended;
-    for (std::int32_t id = 0; id < kFieldObjectCount; ++id) {
-        FieldObject& record = records_[id];
-        if (!inUse(id) || record.sceneHandle == -1 || (record.suspendMarks & 1u)) continue;
-        const bool active = scene::api::IsObjectActive(record.sceneHandle) != 0;
-        scene::api::SetActorDrawMaskBit(record.sceneHandle, kSuspendDrawBit, 1);
-        if (active) scene::api::SetObjectActive(record.sceneHandle, false);
-        record.suspendMarks = std::uint8_t(1u | (active ? 2u : 0u));
-    }
+    api::sayAbsentOnce("the population's object suspension");
 }
 
 void FieldObjectManager::resumeObjects(std::int32_t) {
     stateWord &= ~kStateSuspended;
-    for (std::int32_t id = 0; id < kFieldObjectCount; ++id) {
-        FieldObject& record = records_[id];
-        if (!inUse(id) || !(record.suspendMarks & 1u)) continue;
-        if (record.sceneHandle != -1) {
-            scene::api::SetActorDrawMaskBit(record.sceneHandle, kSuspendDrawBit, 0);
-            if (record.suspendMarks & 2u) scene::api::SetObjectActive(record.sceneHandle, true);
-        }
-        record.suspendMarks = 0;
-    }
+    api::sayAbsentOnce("the population's object suspension");
 }
 
 void FieldObjectManager::loadGlobalParams() {

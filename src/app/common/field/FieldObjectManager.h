@@ -55,9 +55,6 @@ struct FieldObject {
     bool visible = false;
     std::int32_t mapIcon = -1;             // the navigation-map icon, -1 none
     bool missionRequestPending = false;   // a mission request waits (entries of the first extra table)
-    // What the manager's suspension changed on the scene object, so that resuming undoes only
-    // that: bit 0 its draw was turned off, bit 1 it was active and was made inactive.
-    std::uint8_t suspendMarks = 0;
 
     static constexpr std::uint32_t kKindShift = 12, kKindMask = 0xFu << kKindShift;
     static constexpr std::uint32_t kTalkMask = 0xFu;
@@ -124,12 +121,8 @@ public:
     std::uint8_t readyState = 0;
     std::int32_t lastTouched = -1;
     std::int32_t pendingCinemaRequests = 0;
-    // Suspends (or restores) the in-use objects that have a scene object and writes bit 0: a
-    // suspended object is not drawn (its own draw-off reason, kSuspendDrawBit, so a cinema's or
-    // a script's draw bits are left alone) and stands inactive (no collision, no moves), so the
-    // field's characters leave the stage to a battle. Resuming undoes only what suspending did;
-    // a second suspend changes nothing more. Objects made while suspended are left as made.
-    static constexpr std::int32_t kSuspendDrawBit = 24;
+    // Suspends (or restores) the in-use objects that have a scene object and writes bit 0. The
+    // objects' own suspension belongs to the population, which is not built yet (said once).
     void suspendObjects(std::int32_t argument);
     // A cutscene ended (argument 1): the population that would hear it is not built yet
     // (said once).

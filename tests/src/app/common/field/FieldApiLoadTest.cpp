@@ -416,52 +416,6 @@ TEST_F(FieldApiLoadTest, APlacementOfNoMembersPlacesNothing) {
     EXPECT_EQ(1u, scene::test::countOf(printed(), "places nothing"));
 }
 
-// The battle's stage is left to the battle: suspending hides each field object's scene object
-// by the manager's own draw-off reason and makes an active one inactive; resuming undoes just
-// that, once, however often either is asked.
-TEST_F(FieldApiLoadTest, SuspendHidesAndStillsTheFieldObjectsAndResumeUndoesOnlyThat) {
-    struct Case {
-        const char* name;
-        bool hasScene, active;
-    } const cases[] = {{"heroine", true, true}, {"resting", true, false}, {"noscene", false, false}};
-    std::vector<std::int32_t> handles;
-    for (const Case& c : cases) {
-        const std::int32_t handle = c.hasScene ? scene_->createObject(scene::kSceneObjectNull) : -1;
-        if (handle != -1) scene::api::SetObjectActive(handle, c.active);
-        make(c.name, handle);
-        handles.push_back(handle);
-    }
-    const std::int32_t drawBit = FieldObjectManager::kSuspendDrawBit | (1 << 28);
-    // The draw posts (object, flag) seen on list 2 since the last look.
-    std::size_t seen = 0;
-    auto drawPosts = [&] {
-        std::vector<std::pair<std::int32_t, std::int32_t>> out;
-        const std::vector<scene::SceneCommand> listed = scene_->listedCommands(2);
-        for (; seen < listed.size(); ++seen)
-            if (listed[seen].id == 192 && listed[seen].arg(1) == drawBit)
-                out.emplace_back(listed[seen].arg(0), listed[seen].arg(2));
-        return out;
-    };
-    using Posts = std::vector<std::pair<std::int32_t, std::int32_t>>;
-
-    for (int round = 0; round < 2; ++round) {
-        api::SuspendFieldObjects(0);
-        EXPECT_EQ(drawPosts(), (Posts{{handles[0], 1}, {handles[1], 1}})) << round;
-        EXPECT_EQ(0, scene::api::IsObjectActive(handles[0])) << round;
-        EXPECT_EQ(0, scene::api::IsObjectActive(handles[1])) << round;
-        api::SuspendFieldObjects(0);
-        EXPECT_TRUE(drawPosts().empty()) << round;
-
-        api::ResumeFieldObjects(0);
-        EXPECT_EQ(drawPosts(), (Posts{{handles[0], 0}, {handles[1], 0}})) << round;
-        EXPECT_EQ(1, scene::api::IsObjectActive(handles[0])) << round;
-        EXPECT_EQ(0, scene::api::IsObjectActive(handles[1])) << round;
-        api::ResumeFieldObjects(0);
-        EXPECT_TRUE(drawPosts().empty()) << round;
-    }
-    scene_->runCommandList(2);
-}
-
 TEST_F(FieldApiLoadTest, SuspendAndResumeWriteTheRootObjectsAndCameraBits) {
     root_->setObjectsShown(true);
     camera_->setSuspended(true);
