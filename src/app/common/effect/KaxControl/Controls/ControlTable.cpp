@@ -1,7 +1,6 @@
 #include "ControlTable.h"
 
 #include "CameraShake/CameraShake.h"
-#include "DwFilter/DwFilter.h"
 #include "ClearDepth/ClearDepth.h"
 #include "ColorRGBABlink/ColorRGBABlink.h"
 #include "ColorRGBACameraSpeed/ColorRGBACameraSpeed.h"
@@ -254,7 +253,6 @@ const Describe kDescribed[] = {
     {7, LeafMatrix::describe},
     {8, LeafMatrix::describeRand},
     {9, LeafMatrix::describeMatrixLeafRand},
-    {31, DwFilter::describe},
 };
 
 bool isAbstractOrTest(const char* shortName) {
