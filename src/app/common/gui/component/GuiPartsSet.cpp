@@ -173,8 +173,8 @@ void GuiPartsSet::drawBeforeChildren(int) {
     context.setTexture(0, texture);
     std::int32_t program = kProgramTextured;
     if (setFlags & kNaviCircleClip) {
-        // The manager keeps no navigation-circle switch yet: drawn as with the switch off.
-        context.setNaviCircleClip(-1.0f);
+        GuiManager* manager = getGuiManager();
+        context.setNaviCircleClip2(manager && manager->getNaviCircleSwitch() ? 1.0f : -1.0f);
         program = kProgramNaviCircle;
     }
     context.setVertexShaderMode(program);

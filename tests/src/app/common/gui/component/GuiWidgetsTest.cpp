@@ -512,6 +512,23 @@ TEST_F(GuiPartsSetDrawTest, PiecesGoOutAsOneBatchMirroredWhenTheyExtendBackward)
     EXPECT_EQ(v[0].u2, 16777215.0f);
 }
 
+// A parts set marked for the navigation circle's clip draws with program 7, whose parameter
+// follows the GUI manager's switch.
+TEST_F(GuiPartsSetDrawTest, TheNavigationCircleClipFollowsTheManagersSwitch) {
+    const std::vector<std::uint8_t> a = imageRecord(20, 10, 0, "bar_a");
+    for (bool on : {true, false}) {
+        GuiPartsSet set;
+        set.allocatePieces({1, 0});
+        set.setEntry(0, {a.data(), 0, 0.0f, 0.0f, 0.0f, 0.0f});
+        set.setFlags |= GuiPartsSet::kNaviCircleClip;
+        set.update(0.0f);
+        manager->setNaviCircleSwitch(on);
+        ASSERT_EQ(drawn(set).size(), 6u);
+        EXPECT_FLOAT_EQ(manager->getRenderContext().getNaviCircleClip2(), on ? 1.0f : -1.0f) << on;
+    }
+    manager->setNaviCircleSwitch(false);
+}
+
 TEST_F(GuiPartsSetDrawTest, TheFirstTextureFoundStaysAndAMissingOneIsAskedAgain) {
     const std::vector<std::uint8_t> a = imageRecord(20, 10, 0, "bar_a");
     const std::vector<std::uint8_t> b = imageRecord(20, 10, 0, "bar_b");
