@@ -4,6 +4,7 @@
 #include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -367,35 +368,20 @@ void GuiMainAutoClipList::decide() {
 
 void GuiMainAutoClipList::handleInput(std::uint32_t pressed, std::uint32_t moves) {
     GuiManager* manager = getGuiManager();
-    namespace pad = io::pad;
     auto moved = [&](bool ok, std::int32_t sound) {
         if (!ok) return;
         updateHelp();
         manager->updateFingerCursor();
         manager->playSE(sound);
     };
-    const std::uint32_t dirs = moves & 0xFu;
     if (pressed & io::confirmButtonMask) {
         decide();
     } else if (pressed & io::cancelButtonMask) {
         close(false);
         manager->playSE(kSoundCancel);
-    } else if (pressed & pad::kLeftButtonUp) {
-        moved(list_->moveCursorUp(false), kSoundCursor);
-    } else if (pressed & pad::kLeftButtonDown) {
-        moved(list_->moveCursorDown(false), kSoundCursor);
-    } else if (pressed & pad::kLeftButtonLeft) {
-        moved(list_->pageUp(), kSoundPage);
-    } else if (pressed & pad::kLeftButtonRight) {
-        moved(list_->pageDown(), kSoundPage);
-    } else if (dirs == pad::kLeftButtonUp) {
-        moved(list_->moveCursorUp(true), kSoundCursor);
-    } else if (dirs == pad::kLeftButtonDown) {
-        moved(list_->moveCursorDown(true), kSoundCursor);
-    } else if (dirs == pad::kLeftButtonLeft) {
-        moved(list_->pageUp(), kSoundPage);
-    } else if (dirs == pad::kLeftButtonRight) {
-        moved(list_->pageDown(), kSoundPage);
+    } else {
+        std::int32_t sound = 0;
+        if (moveListByPad(*list_, pressed, moves, kSoundCursor, kSoundPage, &sound)) moved(true, sound);
     }
 }
 

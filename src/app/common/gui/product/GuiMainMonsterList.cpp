@@ -8,6 +8,7 @@
 #include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
@@ -357,29 +358,14 @@ void GuiMainMonsterList::handleInput(std::uint32_t pressed, std::uint32_t moves)
         manager->updateFingerCursor();
         manager->playSE(sound);
     };
-    namespace pad = io::pad;
-    const std::uint32_t dirs = moves & 0xFu;
     if (pressed & io::confirmButtonMask) {
         openAugur();
     } else if (pressed & io::cancelButtonMask) {
         close(false);
         manager->playSE(kSoundCancel);
-    } else if (pressed & pad::kLeftButtonUp) {
-        moved(list_->moveCursorUp(false), kSoundCursor);
-    } else if (pressed & pad::kLeftButtonDown) {
-        moved(list_->moveCursorDown(false), kSoundCursor);
-    } else if (pressed & pad::kLeftButtonLeft) {
-        moved(list_->pageUp(), kSoundPage);
-    } else if (pressed & pad::kLeftButtonRight) {
-        moved(list_->pageDown(), kSoundPage);
-    } else if (dirs == pad::kLeftButtonUp) {
-        moved(list_->moveCursorUp(true), kSoundCursor);
-    } else if (dirs == pad::kLeftButtonDown) {
-        moved(list_->moveCursorDown(true), kSoundCursor);
-    } else if (dirs == pad::kLeftButtonLeft) {
-        moved(list_->pageUp(), kSoundPage);
-    } else if (dirs == pad::kLeftButtonRight) {
-        moved(list_->pageDown(), kSoundPage);
+    } else {
+        std::int32_t sound = 0;
+        if (moveListByPad(*list_, pressed, moves, kSoundCursor, kSoundPage, &sound)) moved(true, sound);
     }
 }
 

@@ -16,6 +16,29 @@ bool readMenuPad(std::uint32_t hidId, std::uint32_t* pressed, std::uint32_t* mov
 // direction of `mask` held down; 0 otherwise.
 std::uint32_t loneRepeatedMove(std::uint32_t moves, std::uint32_t held, std::uint32_t mask);
 
+// A list box's moves from the pad, as the archive's lists take them: a press of up or down
+// moves a row with the wrap, left or right a page; a lone repeating direction does the same
+// without the wrap. Whether the list moved; *sound the row's or the page's sound.
+template <class ListBox>
+bool moveListByPad(ListBox& list, std::uint32_t pressed, std::uint32_t moves, std::int32_t rowSound,
+                   std::int32_t pageSound, std::int32_t* sound) {
+    auto step = [&](std::uint32_t direction, bool repeat) {
+        *sound = direction <= 2 ? rowSound : pageSound;
+        switch (direction) {
+        case 1: return list.moveCursorUp(repeat);
+        case 2: return list.moveCursorDown(repeat);
+        case 4: return list.pageUp();
+        default: return list.pageDown();
+        }
+    };
+    for (std::uint32_t direction : {1u, 2u, 4u, 8u})
+        if (pressed & direction) return step(direction, false);
+    const std::uint32_t dirs = moves & 0xFu;
+    for (std::uint32_t direction : {1u, 2u, 4u, 8u})
+        if (dirs == direction) return step(direction, true);
+    return false;
+}
+
 // A message window of the manager by id; null when it is gone or is no message window.
 GuiMessageWindow* findMessageWindow(std::int32_t id);
 // The first of a screen's question and notice windows still opening or open; -1 for none.
