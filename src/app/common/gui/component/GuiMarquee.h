@@ -37,7 +37,7 @@ public:
     // Bit 0x1 of both runs' state flags.
     void setDrawSwitch(bool on);
     void releaseGlyphColors();
-    void refreshFont();
+    void refreshFont() override;
 
     void update(float ms) override;
     void drawBeforeChildren(int layer) override;
