@@ -223,6 +223,25 @@ TEST_F(GuiBlurRendererTest, TheCompositeDrawsTwoFansOnTheBlocksQuadWithItsConsta
     EXPECT_TRUE(sawDesaturation);
 }
 
+// The weights are an array: found by its first element, the five go up in one upload, before
+// the horizontal draw and before the effect draw.
+TEST_F(GuiBlurRendererTest, BothBlurPassesHandTheirProgramsTheFiveWeights) {
+    makeReady();
+    const std::vector<probe::Entry> journal = drawBoth();
+    const float expected[5] = {0.3125f, 0.1875f, 0.09375f, 0.0625f, 0.0f};
+    std::vector<std::size_t> drawsBefore;
+    std::size_t draws = 0;
+    for (const auto& e : journal) {
+        if (e.op == probe::Op::DrawUser) ++draws;
+        if (e.op != probe::Op::SetPixelShaderConstant || e.floats.size() != 20) continue;
+        bool same = true;
+        for (int i = 0; i < 5; ++i) same = same && e.floats[std::size_t(i) * 4] == expected[i];
+        if (same) drawsBefore.push_back(draws);
+    }
+    // Horizontal pass (draw 0), then the effect pass (draw 2, after the background's draw 1).
+    EXPECT_EQ(drawsBefore, (std::vector<std::size_t>{0, 2}));
+}
+
 TEST_F(GuiBlurRendererTest, ThePauseScreensSplitByTheMenuLayerAndTheResultDrawsOnItsItem) {
     makeReady();
     ASSERT_TRUE(createProductIds());

@@ -45,6 +45,8 @@ public:
     }
     void changeOperationCounter(std::int32_t delta) override { operation += delta; }
     std::int32_t operationCounter() override { return operation; }
+    void startPauseFilter(float ms, std::int32_t kind) override { pauseFilterStarts.push_back({ms, kind}); }
+    std::vector<std::pair<float, std::int32_t>> pauseFilterStarts;
     void changeGuiMaskCounter(std::int32_t delta) override { guiMask += delta; }
     void changeCinemaCounter(std::int32_t delta) override { cinema += delta; }
     void clearPendingCinemas() override { ++cinemaListsCleared; }
