@@ -96,6 +96,9 @@ public:
     static constexpr std::int32_t kMissionIconCount = 96;
     static constexpr std::int32_t kPauseMenu = 0;
     static constexpr std::int32_t kSystemPause = 1;
+    // The draw layer of the screens shown with the pause (its menu, choice, restart windows and
+    // the save flow's screens): above the pause's blurred background on layer 3.
+    static constexpr std::uint32_t kPauseScreensLayer = 2;
 
     GuiManager();
     // Stops the program while its lock is held; deletes every screen still live or queued.
