@@ -2,6 +2,7 @@
 // installed an item the sheet holds is found and added, a party member is found; without
 // them the same commands find nothing.
 #include <app/common/GameMain/debug/GameDebugCommandServices.h>
+#include <app/common/GameMain/startup/GameMainStateServices.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/api/DebugDatabase.h>
 #include <app/common/db/items/DatabaseEquipment.h>
@@ -84,6 +85,19 @@ TEST_F(GameDebugCommandServicesTest, TheDebugStartUpEquipsTheHeroineInTheDatabas
     EXPECT_EQ(::vireo::debug::debugEquipHeroine(), member);
     EXPECT_EQ(findEquipmentIdByName(&weapon), piece);
     EXPECT_EQ(*getMemberSlotEquipmentName(member, 0, &held), weapon);
+}
+
+// The main state machine's developers' start runs the whole debug set-up over the database:
+// money at its cap, the heroine with her weapon, the flag set.
+TEST_F(GameDebugCommandServicesTest, TheDevelopersStartRunsTheDebugSetUpOverTheDatabase) {
+    installGameDebugCommandServices(true);
+    const std::int32_t heroine = DatabasePartyManager::instance()->addMember(name("halcyra"), 0);
+    ASSERT_EQ(1, joinParty(heroine, -1, -1));
+    ::vireo::GameMainStateServices(nullptr).runYarisugiSetUp();
+    EXPECT_EQ(getDovin(), 999999999);
+    const FixedName weapon = name("wea_hal_001");
+    FixedName held{};
+    EXPECT_EQ(*getMemberSlotEquipmentName(::vireo::debug::debugEquipHeroine(), 0, &held), weapon);
 }
 
 }  // namespace
