@@ -23,6 +23,7 @@
 #include <Kiva/Engine/Cut/Scheduler/SchedulerFactory.h>
 
 #include "ClipScheduleFixture.h"
+#include "CutsceneEditorFixture.h"
 #include "JavaTestSupport.h"
 #include <writers/GameClipWriter.h>
 #include <writers/ScheduleWriter.h>
@@ -33,14 +34,7 @@ namespace {
 namespace S = ::Varn::Kiva::Engine::Cut::Scheduler;
 namespace P = ::Varn::Kiva::Engine::Cut::CutScenePlayer;
 
-// The class file of the fixture under the name the game calls (see GameCinemaScriptTest).
-lang::java::LoadedClass* loadCutsceneEditor() {
-    std::vector<std::uint8_t> bytes = lang::java::test::classBytes("cutscene", "cutscene_editor");
-    const std::string from = "cutscene_editor", to = cinema::kCutsceneEditorClass;
-    for (std::size_t at = 0; at + from.size() <= bytes.size(); ++at)
-        if (std::memcmp(bytes.data() + at, from.data(), from.size()) == 0) std::memcpy(bytes.data() + at, to.data(), to.size());
-    return lang::java::loadClassFileLocked(bytes.data(), bytes.size());
-}
+using test::loadCutsceneEditor;
 
 class NamedContext final : public cinema::CinemaContext {
 public:
