@@ -13,6 +13,8 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiAbilityComposition.h>
+#include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -227,7 +229,19 @@ void GuiMainAbilityListImpl<N>::fillCell(GuiAbilityListCell& c, std::int32_t row
         if (valueMode != 0) {
             c.levelValue = GuiAbilityListCell::kLevelHidden;
             c.equippedMark = equipped;
-            // The price column belongs to the shops; without their price check the value stays empty.
+            // The shops' price column: the composition's price, greyed when the check fails.
+            if (item != nullptr && (valueMode == kLevelUpValueMode || valueMode == kSynthesisValueMode)) {
+                UpgradeRequirement cost;
+                const std::int32_t check =
+                    util::checkAbilityComposition(item, valueMode == kLevelUpValueMode, &cost);
+                if (!(options & kNoValueText)) {
+                    char price[64] = {};
+                    util::formatMoneyLine(price, sizeof price, std::uint32_t(cost.price < 0 ? 0 : cost.price), true,
+                                          false);
+                    c.valueText.copyFrom(price);
+                }
+                if (check != util::kCompositionOk) c.textColour = c.outlineColour = kUnusableColour;
+            }
         } else if (item != nullptr) {
             c.levelValue = item->getLevel();
         } else {
@@ -250,7 +264,7 @@ void GuiMainAbilityListImpl<N>::fillCell(GuiAbilityListCell& c, std::int32_t row
         c.name->flags |= kObjectDirty;
     }
     if (c.level != nullptr) {
-        c.level->textId = c.levelText.text();
+        c.level->textId = c.levelValue > 0 ? c.levelText.text() : c.valueText.text();
         c.level->flags |= kObjectDirty;
     }
 }
