@@ -254,6 +254,21 @@ TEST_F(AbilityShopMenuTest, TabsFilterByCategoryAndActOnlyInTheFirstList) {
     EXPECT_EQ(shop->firstList()->count(), 1);
 }
 
+TEST_F(AbilityShopMenuTest, TriangleSortsTheAbilitiesOnlyInTheFirstList) {
+    give("i_fire", 1);
+    AbilityShopMenu* shop = openShop();
+    shop->onButton8();
+    EXPECT_EQ(shop->sortInfo().menu(), nullptr);
+    toFirstList(shop, 0);
+    shop->onButton8();
+    ASSERT_NE(shop->sortInfo().menu(), nullptr);
+    EXPECT_EQ(shop->sortInfo().category(), 5);
+    manager->destroyProduct(shop->getId(), true);
+    frame();
+    GuiProduct* sort = manager->findProductByName("#ItemSortMenu", false);
+    EXPECT_TRUE(sort == nullptr || sort->stateByte() != GuiProduct::kActive) << "the shop takes its sort menu along";
+}
+
 TEST_F(AbilityShopMenuTest, PagesAreBuiltWhenShownAndDroppedOnceHiddenAndStill) {
     AbilityShopMenu* shop = openShop();
     EXPECT_NE(shop->page(0), nullptr);

@@ -134,6 +134,7 @@ AbilityShopMenu::~AbilityShopMenu() {
     Printer::GetInstance()->Print(3, "~AbilityShopMenu() 0x%08llx", addressOf(this));
     // The question windows point at listeners inside this object.
     closeQuestion();
+    sortInfo_.close();
     GuiManager* manager = getGuiManager();
     if (manager != nullptr && sellListId_ >= 0 && manager->findProduct(sellListId_, false) != nullptr)
         manager->destroyProduct(sellListId_, true);
@@ -473,6 +474,17 @@ void AbilityShopMenu::onLeft() {
 void AbilityShopMenu::onRight() {
     if (state_ == kFirstList && firstList_) firstList_->pageDown();
     else if (state_ == kSecondList && secondList_) secondList_->pageDown();
+}
+
+void AbilityShopMenu::onTriangle() {
+    if (state_ != kFirstList) return;
+    sortInfo_.open(5, tabFilter(), nullptr);
+}
+
+void AbilityShopMenu::onSortExecuted() {
+    if (firstList_ == nullptr) return;
+    rebuildFirstList();
+    refreshHelpText();
 }
 
 void AbilityShopMenu::placeGhostAndDecide() { play(kSoundDecide); }

@@ -14,6 +14,7 @@
 #include <app/common/gui/product/GuiMainAbilityList.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
+#include <app/common/gui/util/SortMenuInfo.h>
 
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -29,7 +30,7 @@ class TabPage;
 
 namespace vireo::gui::tarka::field {
 
-class AbilityShopMenu : public GuiProduct, public IButtonEvent {
+class AbilityShopMenu : public GuiProduct, public IButtonEvent, public SortMenuInfo::IExecSortEvent {
 public:
     static constexpr std::int32_t kScreenKind = 11;
     static constexpr std::int32_t kShopKind = 6;
@@ -123,6 +124,7 @@ public:
     void onButton4(bool) override { onRight(); }
     void onButton5() override { onDecide(); }
     void onButton6() override { onCancel(); }
+    void onButton8() override { onTriangle(); }
     void onButton11() override { switchTab(false); }
     void onButton14() override { switchTab(true); }
 
@@ -132,6 +134,10 @@ public:
     void onRight();
     void onDecide();
     void onCancel();
+    // The sort menu over the abilities of the current tab, in state 3 only.
+    void onTriangle();
+    void onSortExecuted() override;
+    SortMenuInfo& sortInfo() { return sortInfo_; }
     // One tab forward or back in state 3 (wrapping), the list rebuilt, sound 29.
     void switchTab(bool forward);
 
@@ -233,6 +239,7 @@ private:
     AskCompositCommandListener askComposit_{this};
     AskOtherStyleCommandListener askOtherStyle_{this};
     CompositDoItCommandListener doIt_{this};
+    SortMenuInfo sortInfo_{this};
     FieldButtonListener<AbilityShopMenu, kScreenKind> listener_;
 };
 
