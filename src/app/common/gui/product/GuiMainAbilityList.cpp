@@ -202,6 +202,7 @@ void GuiMainAbilityListImpl<N>::fillCell(GuiAbilityListCell& c, std::int32_t row
         bool usable = true;
         if (options & kGreyUnusable) usable = canUseRow(row);
         const std::uint32_t valueMode = (options & kValueModeBits) >> kValueModeShift;
+        bool priceRefused = false;
         if (options & kSpecialTest) {
             if (options & kCharacterSet)
                 usable = hasRecord && info.getUseClass() == 2;
@@ -240,7 +241,7 @@ void GuiMainAbilityListImpl<N>::fillCell(GuiAbilityListCell& c, std::int32_t row
                                           false);
                     c.valueText.copyFrom(price);
                 }
-                if (check != util::kCompositionOk) c.textColour = c.outlineColour = kUnusableColour;
+                priceRefused = check != util::kCompositionOk;
             }
         } else if (item != nullptr) {
             c.levelValue = item->getLevel();
@@ -252,6 +253,7 @@ void GuiMainAbilityListImpl<N>::fillCell(GuiAbilityListCell& c, std::int32_t row
             c.textColour = kExtraTextColour;
             c.outlineColour = kExtraOutlineColour;
         }
+        if (priceRefused) c.textColour = c.outlineColour = kUnusableColour;
     }
     if (c.levelValue > 0) {
         char level[16];

@@ -101,6 +101,7 @@ std::int32_t showCompositionError(std::int32_t code) {
     GuiMessageWindow* window = findMessageWindow(id);
     if (window == nullptr) return -1;
     window->setFlags(GuiProduct::kFlagAutoDestroy | GuiProduct::kFlagKeepsRunning, true);
+    window->setPlacement(1, 1);
     window->open(false, true);
     return id;
 }

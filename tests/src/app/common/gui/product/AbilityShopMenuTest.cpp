@@ -332,6 +332,40 @@ TEST_F(AbilityShopMenuTest, TheCheckGivesEachCodeAndItsMessage) {
     EXPECT_EQ(util::checkAbilityComposition(nullptr, false, nullptr), -1);
 }
 
+TEST_F(AbilityShopMenuTest, ThePriceColumnShowsTheCompositionsPriceAndGreysARefusal) {
+    using List = AbilityShopMenu::FirstList;
+    give("i_fire", 2);
+    owned(0)->setMaxPower();  // ready: the level-up's check reaches its price
+    struct Case {
+        const char* what;
+        std::uint32_t mode;
+        std::int32_t money;
+        bool refused;
+        const char* price;
+    };
+    const Case cases[] = {
+        {"fusion affordable", 5, 40, false, "   40 "},
+        {"fusion short of money", 5, 39, true, "   40 "},
+        {"level-up without ores", 4, 1000, true, "   100 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::setDovin(c.money);
+        List list(0, 31, 0, -1);
+        list.options = (list.options & ~List::Impl::kValueModeBits) | (c.mode << List::Impl::kValueModeShift);
+        list.rebuild(-1);
+        ASSERT_EQ(list.count(), 2);
+        GuiAbilityListCell cell;
+        list.fillCell(cell, 0);
+        EXPECT_EQ(cell.textColour == List::Impl::kUnusableColour, c.refused);
+        EXPECT_EQ(std::string(cell.valueText.text() ? cell.valueText.text() : "").rfind(c.price, 0), 0u)
+            << cell.valueText.text();
+        list.options |= List::Impl::kNoValueText;
+        list.fillCell(cell, 0);
+        EXPECT_STREQ(cell.valueText.text() ? cell.valueText.text() : "", "");
+    }
+}
+
 TEST_F(AbilityShopMenuTest, AFirstAbilityThatFailsTheCheckOpensItsMessageAndStays) {
     give("i_fire", 1);
     AbilityShopMenu* shop = openShop();

@@ -108,6 +108,7 @@ void AbilityShopMenu::openQuestion(const char* text, CommandListener* listener) 
     window->setUserData(this);
     window->setDrawLayer(6);
     window->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
+    window->setPlacement(1, 1);
     window->open(false, true);
     questionId_ = id;
 }
@@ -348,7 +349,10 @@ void AbilityShopMenu::runTutorial() {
         tutorialWindowId_ = manager != nullptr
                                 ? manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0)
                                 : -1;
-        if (GuiMessageWindow* window = findMessageWindow(tutorialWindowId_)) window->open(false, true);
+        if (GuiMessageWindow* window = findMessageWindow(tutorialWindowId_)) {
+            window->setPlacement(1, 1);
+            window->open(false, true);
+        }
         state_ = kTutorialAnswer;
         break;
     }

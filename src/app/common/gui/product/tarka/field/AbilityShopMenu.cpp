@@ -282,13 +282,15 @@ void AbilityShopMenu::createPage(std::int32_t page) {
         commandList_->setCursor(0);
         break;
     case 1:
-        makeLabel(root, 445.0f, 155.0f, "$f_sho_mtxt_26");
+        captions_[1].set("$f_sho_mtxt_26");
+        makeLabel(root, 445.0f, 155.0f, captions_[1].text());
         sourceList_ = makeMenuList(root, kSourceY);
         for (const CommandRow& row : kSourceRows) sourceList_->addItem(row.label, row.id);
         sourceList_->setCursor(0);
         break;
     case 2: {
-        makeLabel(root, 445.0f, 155.0f, "$f_sho_mtxt_29");
+        captions_[2].set("$f_sho_mtxt_29");
+        makeLabel(root, 445.0f, 155.0f, captions_[2].text());
         styleList_ = makeMenuList(root, kSourceY);
         const std::int32_t styles = db::isMenuUnlocked(23) ? 9 : 3;
         for (std::int32_t s = 0; s < styles; ++s) {
@@ -301,7 +303,8 @@ void AbilityShopMenu::createPage(std::int32_t page) {
         break;
     }
     case 3: {
-        makeLabel(root, 508.0f, 88.0f, "$f_equ_mtxt_27");
+        captions_[3].set("$f_equ_mtxt_27");
+        makeLabel(root, 508.0f, 88.0f, captions_[3].text());
         tabs_ = new TabPage(2);
         tabs_->position = Vector(510.0f, 115.0f, 0.0f, 1.0f);
         root->appendChild(tabs_);
@@ -313,7 +316,8 @@ void AbilityShopMenu::createPage(std::int32_t page) {
         break;
     }
     case 4: {
-        makeLabel(root, 508.0f, 171.0f, "$f_sho_mtxt_28");
+        captions_[4].set("$f_sho_mtxt_28");
+        makeLabel(root, 508.0f, 171.0f, captions_[4].text());
         const std::int32_t compare = firstList_ != nullptr ? db::AbilityId(firstId()).slot() : -1;
         secondList_ = new SecondList(0, 31, 0, compare);
         secondList_->options |= SecondList::Impl::kWide | SecondList::Impl::kNoValueText | SecondList::Impl::kOnlyCopies;

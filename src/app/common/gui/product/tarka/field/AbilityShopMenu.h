@@ -222,6 +222,7 @@ private:
     std::uint32_t pageMask_ = 0;
     GuiTextLabel* shopTitle_ = nullptr;
     GuiString titleText_;
+    GuiString captions_[kPages];  // the pages' captions, resolved
     GuiMainMenuList* commandList_ = nullptr;
     GuiMainMenuList* sourceList_ = nullptr;
     GuiMainMenuList* styleList_ = nullptr;
