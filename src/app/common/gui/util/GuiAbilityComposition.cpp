@@ -15,18 +15,6 @@
 namespace vireo::gui {
 namespace {
 
-db::AbilityItem* abilityOf(std::int32_t id) {
-    db::DatabaseAbilityItemManager* abilities = db::DatabaseAbilityItemManager::instance();
-    if (abilities == nullptr || id == db::AbilityId::kNone) return nullptr;
-    const std::int32_t slot = db::AbilityId(id).slot();
-    if (slot < 0 || slot >= db::kAbilitySlotCount) return nullptr;
-    db::AbilityItem* item = abilities->getItem(db::AbilityId(id));
-    return item != nullptr && !item->isEmpty() ? item : nullptr;
-}
-
-// The ready test: points at or above the threshold of the level.
-bool isReady(const db::AbilityItem& item) { return !item.isPlaceholder() && item.getPower() >= item.getMaxPower(); }
-
 std::int32_t partyMoney() {
     const db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
     return party != nullptr ? party->getMoney() : 0;
@@ -36,11 +24,20 @@ std::int32_t partyMoney() {
 
 namespace util {
 
+db::AbilityItem* findAbilityItem(std::int32_t id) {
+    db::DatabaseAbilityItemManager* abilities = db::DatabaseAbilityItemManager::instance();
+    if (abilities == nullptr || id == db::AbilityId::kNone) return nullptr;
+    const std::int32_t slot = db::AbilityId(id).slot();
+    if (slot < 0 || slot >= db::kAbilitySlotCount) return nullptr;
+    db::AbilityItem* item = abilities->getItem(db::AbilityId(id));
+    return item != nullptr && !item->isEmpty() ? item : nullptr;
+}
+
 std::int32_t checkAbilityComposition(const db::AbilityItem* item, bool levelUp, UpgradeRequirement* cost) {
     if (item == nullptr || item->isEmpty() || item->getName().isEmpty()) return kCompositionNoRecord;
     if (levelUp) {
         if (!item->isPlaceholder() && item->getLevel() >= kLevelUpLimit) return kCompositionMaxLevel;
-        if (!isReady(*item)) return kCompositionNotReady;
+        if (!item->isReadyToLevelUp()) return kCompositionNotReady;
     }
     UpgradeRequirement local;
     UpgradeRequirement& c = cost != nullptr ? *cost : local;
@@ -58,7 +55,7 @@ std::int32_t checkAbilityComposition(const db::AbilityItem* item, bool levelUp, 
 
 bool composeAbility(const FixedName&, std::int32_t firstId, bool levelUp, std::int32_t secondId, bool* traitRaised) {
     if (traitRaised != nullptr) *traitRaised = false;
-    db::AbilityItem* first = abilityOf(firstId);
+    db::AbilityItem* first = findAbilityItem(firstId);
     UpgradeRequirement cost;
     if (checkAbilityComposition(first, levelUp, &cost) != kCompositionOk) return false;
     bool raised = false;
@@ -68,7 +65,7 @@ bool composeAbility(const FixedName&, std::int32_t firstId, bool levelUp, std::i
             if (!cost.names[i].isEmpty() && cost.counts[i] > 0)
                 db::removeItems(&cost.names[i], cost.counts[i]);
     } else {
-        db::AbilityItem* second = abilityOf(secondId);
+        db::AbilityItem* second = findAbilityItem(secondId);
         if (second == nullptr || second == first || second->getGrade() != first->getGrade() ||
             FixedName::compare(second->getName(), first->getName()) != 0)
             return false;

@@ -32,6 +32,8 @@ constexpr std::int32_t kLevelUpLimit = 5;
 inline constexpr FixedName kTutorialAbility{"at010_00"};
 inline constexpr FixedName kTutorialAbilityItem{"at010_00_00"};
 
+// The ability item of an id, null for none, an id outside the slots or an empty slot.
+db::AbilityItem* findAbilityItem(std::int32_t id);
 // The composition's check; cost (may be null) is filled (its fill) once the level tests pass.
 std::int32_t checkAbilityComposition(const db::AbilityItem* item, bool levelUp, UpgradeRequirement* cost);
 // Runs the check again and, only when it passes, composes: the price is paid, a level-up takes

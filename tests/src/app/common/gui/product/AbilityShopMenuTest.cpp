@@ -232,6 +232,26 @@ TEST_F(AbilityShopMenuTest, DecideAndCancelPlayTheirSoundsByState) {
     EXPECT_TRUE(sounds.take().empty()) << "a closing shop takes no cancel";
 }
 
+TEST_F(AbilityShopMenuTest, TheSellListComesBackToTheCommandsAndClosesWithTheShop) {
+    AbilityShopMenu* shop = openShop();
+    shop->commandList()->setCursor(1);  // the sell row while level-up is locked
+    shop->onDecide();
+    EXPECT_EQ(shop->state(), AbilityShopMenu::kSelling);
+    GuiProduct* sell = manager->findProduct(shop->sellListId(), false);
+    ASSERT_NE(sell, nullptr);
+    manager->destroyProduct(shop->sellListId(), true);
+    for (int i = 0; i < 5; ++i) frame(20.0f);
+    EXPECT_EQ(shop->state(), AbilityShopMenu::kCommands);
+    EXPECT_EQ(shop->sellListId(), -1);
+    shop->onDecide();
+    for (int i = 0; i < 30; ++i) frame(20.0f);
+    sell = manager->findProduct(shop->sellListId(), false);
+    ASSERT_NE(sell, nullptr);
+    ASSERT_EQ(sell->stateByte(), GuiProduct::kActive);
+    shop->close(false);
+    EXPECT_NE(sell->stateByte(), GuiProduct::kActive) << "the shop's close takes the sell list along";
+}
+
 TEST_F(AbilityShopMenuTest, TabsFilterByCategoryAndActOnlyInTheFirstList) {
     give("i_fire", 1);
     AbilityShopMenu* shop = openShop();

@@ -34,14 +34,6 @@ void play(std::int32_t sound) {
     if (GuiManager* manager = getGuiManager()) manager->playSE(sound);
 }
 
-db::AbilityItem* abilityOf(std::int32_t id) {
-    db::DatabaseAbilityItemManager* abilities = db::DatabaseAbilityItemManager::instance();
-    if (abilities == nullptr || id == db::AbilityId::kNone) return nullptr;
-    const std::int32_t slot = db::AbilityId(id).slot();
-    if (slot < 0 || slot >= db::kAbilitySlotCount) return nullptr;
-    db::AbilityItem* item = abilities->getItem(db::AbilityId(id));
-    return item != nullptr && !item->isEmpty() ? item : nullptr;
-}
 
 AbilityShopMenu* shopOf(GuiProduct* window, AbilityShopMenu* fallback) {
     auto* w = dynamic_cast<GuiMessageWindow*>(window);
@@ -128,7 +120,7 @@ void AbilityShopMenu::closeQuestion() {
 
 void AbilityShopMenu::decideFirstAbility() {
     const std::int32_t id = firstId();
-    db::AbilityItem* item = abilityOf(id);
+    db::AbilityItem* item = util::findAbilityItem(id);
     if (item == nullptr || item->getName().isEmpty() || (hasTutorial() && !util::isTutorialAbility(item))) {
         play(kSoundBeep);
         return;
@@ -140,7 +132,7 @@ void AbilityShopMenu::decideFirstAbility() {
         util::showCompositionError(result);
         return;
     }
-    if (!levelUp && !item->isPlaceholder() && item->getPower() >= item->getMaxPower()) {
+    if (!levelUp && item->isReadyToLevelUp()) {
         char text[512] = {};
         yesNoText(text, sizeof text, "$shop_mes_53");
         openQuestion(text, &askComposit_);
@@ -166,7 +158,7 @@ void AbilityShopMenu::beginSecondChoice() {
 
 void AbilityShopMenu::decideSecondAbility() {
     const std::int32_t id = secondId();
-    if (id == db::AbilityId::kNone || abilityOf(id) == nullptr) {
+    if (id == db::AbilityId::kNone || util::findAbilityItem(id) == nullptr) {
         play(kSoundBeep);
         return;
     }
@@ -195,7 +187,7 @@ void AbilityShopMenu::askComposition() {
 
 void AbilityShopMenu::compose() {
     const std::int32_t first = firstId();
-    db::AbilityItem* item = abilityOf(first);
+    db::AbilityItem* item = util::findAbilityItem(first);
     if (item == nullptr) return;
     // The values before, copied through the record's own form.
     before_ = item->stored();
@@ -223,7 +215,7 @@ void AbilityShopMenu::showResultNotice() {
     resultText_[0] = 0;
     if (levelUp) {
         char now[128] = {};
-        if (const db::AbilityItem* item = abilityOf(firstId())) item->getDisplayName(now, sizeof now, 1);
+        if (const db::AbilityItem* item = util::findAbilityItem(firstId())) item->getDisplayName(now, sizeof now, 1);
         util::expandText2(resultText_, sizeof resultText_, "$shop_75", beforeName_, now);
     } else {
         GuiString text;
@@ -381,7 +373,7 @@ void AbilityShopMenu::runTutorial() {
     case kTutorialGift: {
         if (!tutorialMessageDone()) break;
         const FixedName key = util::grantTutorialAbility();
-        db::AbilityItem* item = abilityOf(db::AbilityId::fromName(key).value());
+        db::AbilityItem* item = util::findAbilityItem(db::AbilityId::fromName(key).value());
         endHighlight();
         if (item == nullptr) {
             state_ = kCommands;

@@ -13,6 +13,7 @@
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/util/GuiAbilityComposition.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/db/menu/DatabaseMenu.h>
@@ -77,13 +78,6 @@ GuiMainMenuList* makeMenuList(GuiComponent* parent, float y) {
     return list;
 }
 
-db::AbilityItem* abilityOf(std::int32_t id) {
-    db::DatabaseAbilityItemManager* abilities = db::DatabaseAbilityItemManager::instance();
-    if (abilities == nullptr || id == db::AbilityId::kNone) return nullptr;
-    const std::int32_t slot = db::AbilityId(id).slot();
-    if (slot < 0 || slot >= db::kAbilitySlotCount) return nullptr;
-    return abilities->getItem(db::AbilityId(id));
-}
 
 const char* rowHelp(const CommandRow* rows, std::int32_t n, std::int32_t id) {
     for (std::int32_t i = 0; i < n; ++i)
@@ -215,7 +209,7 @@ void AbilityShopMenu::refreshHelpText() {
     case kFirstList:
     case kSecondList: {
         const std::int32_t id = state_ == kFirstList ? firstId() : secondId();
-        if (const db::AbilityItem* item = abilityOf(id)) item->getInfoText(help_, sizeof help_);
+        if (const db::AbilityItem* item = util::findAbilityItem(id)) item->getInfoText(help_, sizeof help_);
         break;
     }
     default: break;
