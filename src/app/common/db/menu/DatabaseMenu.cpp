@@ -482,6 +482,16 @@ void setMenuTutorialFlag(std::int32_t bit, bool on) {
     if (m != nullptr && inRange(bit, 32, "menu tutorial flag")) putBit(&m->flagWords[1], bit, on);
 }
 
+bool getMenuStateBit(std::int32_t bit) {
+    MenuData* m = menu();
+    return m != nullptr && inRange(bit, 32, "menu state bit") && testBit(&m->menuWords[0], bit);
+}
+
+void setMenuStateBit(std::int32_t bit, bool on) {
+    MenuData* m = menu();
+    if (m != nullptr && inRange(bit, 32, "menu state bit")) putBit(&m->menuWords[0], bit, on);
+}
+
 bool isArea5Mode() {
     const std::uint32_t options = gEnvironment.optionFlags != nullptr ? gEnvironment.optionFlags() : 0;
     return (options & kOptionFlagAreaMark) != 0 && menuAreaCode() == 5;

@@ -224,6 +224,10 @@ void setShopUnlockedAt(std::int32_t saveIndex, bool on);
 // shop's, 1 shop type 3's); cleared with the progress tables.
 bool isMenuTutorialFlagSet(std::int32_t bit);
 void setMenuTutorialFlag(std::int32_t bit, bool on);
+// The menus' state bits (menuWords[0], bits 0..31: 7 and 8 the ability shop's synthesis
+// and level-up tutorials seen); saved with the record.
+bool getMenuStateBit(std::int32_t bit);
+void setMenuStateBit(std::int32_t bit, bool on);
 // Option flag 8 of the environment while the area code is 5.
 bool isArea5Mode();
 

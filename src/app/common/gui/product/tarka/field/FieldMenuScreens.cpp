@@ -3,6 +3,7 @@
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/InformationMenu.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
@@ -24,7 +25,15 @@ GuiProduct* queued(T* page) {
 
 GuiProduct* createBookMenu(GuiMainMenu* owner) { return queued(new BookMenu(owner)); }
 GuiProduct* createTimeTableMenu(GuiMainMenu* owner, std::int32_t table) { return queued(new TimeTableMenu(owner, table)); }
-GuiProduct* createAbilityShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("AbilityShopMenu"); }
+GuiProduct* createAbilityShopMenu(GuiMainMenu* owner, const char* name) {
+    // The shop queues itself with the manager as it is built.
+    auto* shop = new AbilityShopMenu(owner, name);
+    if (shop->getId() < 0) {
+        delete shop;
+        return nullptr;
+    }
+    return shop;
+}
 GuiProduct* createCustomShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("CustomShopMenu"); }
 GuiProduct* createBulletinBoardMenu(GuiMainMenu*, std::int32_t, std::int32_t) {
     return absentMenuScreen("BulletinBoardMenu");
