@@ -309,6 +309,23 @@ TEST_F(GuiHelpAndKeyGuideTest, TheKeyGuideShowsTheTextsAndLayersOfItsMode) {
     }
 }
 
+// Without a notice query of its own the guide reads the database: the current post, unread.
+TEST_F(GuiHelpAndKeyGuideTest, TheFieldGuideReadsThePendingNoticeFromTheDatabase) {
+    GuiKeyGuide::SnsQueries queries;
+    queries.postingAvailable = &posting;
+    GuiKeyGuide::setSnsQueries(queries);
+    gPosting = true;
+    db::MenuData& data = db::DatabaseMenu::instance()->data();
+    data.slotBytes[7] = 3;
+    manager->setKeyGuideMode(4);
+    frame();
+    EXPECT_STREQ(guide->firstId(), "$pause_07");
+    db::setPostRead(3);
+    frame();
+    EXPECT_STREQ(guide->firstId(), "$pause_08") << "a read post is no pending notice";
+    data.slotBytes[7] = 0;
+}
+
 TEST_F(GuiHelpAndKeyGuideTest, TheKeyGuideFollowsTheSocialNetworkLiftsItsPuzzleLineAndHidesWhileLoading) {
     GuiKeyGuide::setSnsQueries({&posting, &notice});
     // Two lines right-aligned at the bottom right, both at the same place.
