@@ -74,6 +74,9 @@ public:
         const Gf::WorldTime now = field::FieldWorldTimerManager::instance().currentTime();
         return std::int32_t(Gf::WorldTime::getHour(now) * 60 + Gf::WorldTime::getMinute(now));
     }
+    std::int32_t worldDayNumber() override {
+        return std::int32_t(Gf::WorldTime::getDay(field::FieldWorldTimerManager::instance().currentTime()));
+    }
 
     // The bookshelf of the field object manager; none while no manager exists.
     bool hasBookshelf() override { return shelf() != nullptr; }

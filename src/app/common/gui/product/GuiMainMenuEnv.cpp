@@ -7,6 +7,8 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/main/ScriptTaskIdServer.h>
@@ -138,6 +140,15 @@ void GuiMainMenu::bagUse(std::int32_t* size, std::int32_t* empty) {
         static const FixedName kNone{};
         if (std::memcmp(entry.name.chars, kNone.chars, FixedName::kSize) == 0) ++*empty;
     }
+}
+
+std::int32_t GuiMainMenu::worldDayNumber() {
+    GuiInterface* frame = getGuiInterface();
+    const std::int32_t day = frame && frame->fieldInterfaceB ? frame->fieldInterfaceB->worldDayNumber() : -1;
+    if (day >= 0) return day;
+    static SaidOnce said;
+    sayAbsent(said, "the field's world clock day");
+    return 0;
 }
 
 bool GuiMainMenu::leaderIsHeroine() {

@@ -329,6 +329,7 @@ void GuiMainTopMenu::decide() {
     if (!screen) return;
     if (!keepsTopMenu(e.id))
         if (GuiBattleHpQvtWindow* hp = manager->getHpQvtWindow()) hp->close(false);
+    if (owner_ && manager->getMainMenu() == owner_) owner_->showInfoLabel(false);
     screen->setFlags(kFlagAutoDestroy, true);
     screen->open(false, true);
     manager->playSE(kSoundDecide);
@@ -344,6 +345,7 @@ void GuiMainTopMenu::activate() {
     if (decidedLook_) {
         decidedLook_ = false;
         refreshHeader();
+        if (owner_) owner_->applyModeDecorations();
     }
     GuiProduct::activate();
     onRefreshKeyGuide();

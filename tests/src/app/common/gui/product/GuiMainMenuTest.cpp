@@ -28,6 +28,7 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiWaitButton.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <cstring>
@@ -68,6 +69,19 @@ std::vector<std::uint8_t> tutorialFrame() {
     r.components.push_back(guiPrimitive(30, 11, 9030));
     r.parts.push_back(guiNineGridPart(9020, 32, 32));
     r.parts.push_back(guiImagePart(9030, 16, 16));
+    return gr::writeResource(r).bytes;
+}
+
+// "gr_btlparts01": the top page's information part 3144 with its label 3151.
+std::vector<std::uint8_t> infoParts() {
+    gr::Resource r;
+    r.components.push_back(guiNode(1, GuiMainMenu::kInfoPart, -1));
+    gr::Component text = guiNode(5, GuiMainMenu::kInfoTextPart, GuiMainMenu::kInfoPart);
+    gr::TextStyle style;
+    style.boxWidth = 224;
+    style.boxHeight = 24;
+    text.tail = gr::textStyle(style);
+    r.components.push_back(text);
     return gr::writeResource(r).bytes;
 }
 
@@ -131,13 +145,22 @@ protected:
         GuiPackageTest::SetUp();
         packages()["font"] = package({{"wfnt18t", testFontMetrics()}});
         packages()["system"] =
-            package({{"gr_mainmenu", menuBars()}, {"gr103", systemWindowBytes()}, {"gr_tutorial", tutorialFrame()}});
+            package({{"gr_mainmenu", menuBars()},
+                     {"gr103", systemWindowBytes()},
+                     {"gr_tutorial", tutorialFrame()},
+                     {"gr_btlparts01", infoParts()}});
         ASSERT_TRUE(createProductIds());
         manager = new GuiManager();
         setGuiManager(manager);
         manager->initialize();
         texts_ = plainTable({{"$f_mtxt_05", "D"}, {"$f_mtxt_00", "Menu"}, {"$f_menu_65", "Items"},
-                             {"$m_sty_wbt00_10", "Styles?|Show me|Equip for me"}});
+                             {"$m_sty_wbt00_10", "Styles?|Show me|Equip for me"},
+                             {"$f_menu_74", "Day \xF7\x40"},
+                             {"$f_menu_68", "Time"},
+                             {"$f_mtxt_10", "d"},
+                             {"$f_mtxt_11", "h"},
+                             {"$f_mtxt_12", "m"},
+                             {"$f_mtxt_13", "s"}});
         ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts_.data(), texts_.size()), 0);
         db::DatabaseMenu::createInstance();
         db::DatabasePartyManager::createInstance();
@@ -655,6 +678,63 @@ TEST_F(GuiMainTopMenuTest, TheOptionTutorialEndsWhenItsMessageIsPutAwayAndModeTh
     top->cancel();
     EXPECT_EQ(menu->stateByte(), GuiProduct::kClosing) << "mode 3 is left by cancel";
     db::setMenuFlag(7, false);
+    closeAll();
+}
+
+TEST_F(GuiMainMenuTest, TheClockTextGivesDaysHoursMinutesAndSecondsWithTheirUnits) {
+    char glyph[4] = {};
+    util::makeIconGlyph(glyph, 23);
+    char text[64];
+    EXPECT_EQ(std::string(GuiMainMenu::formatClockText(text, sizeof text, 3, 4, 5, 6)),
+              std::string(glyph) + " Time 03d04h05m06s");
+    EXPECT_EQ(std::string(GuiMainMenu::formatClockText(text, sizeof text, 12, 23, 59, 0)),
+              std::string(glyph) + " Time 12d23h59m00s");
+    char small[8];
+    GuiMainMenu::formatClockText(small, sizeof small, 3, 4, 5, 6);
+    EXPECT_LT(std::strlen(small), sizeof small) << "cut to its buffer";
+}
+
+// ---- the information label ----
+
+class GuiMainMenuInfoTest : public GuiMainTopMenuTest {};
+
+TEST_F(GuiMainMenuInfoTest, TheTopPageShowsTheDayWhenMenuEighteenIsOpenAndHidesItUnderAPage) {
+    struct Case {
+        std::int32_t mode;
+        bool unlocked;
+        bool built;
+    } cases[] = {{0, false, false}, {0, true, true}, {3, true, false}, {7, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " unlocked " << c.unlocked);
+        db::DatabaseMenu::instance()->reset();
+        if (c.unlocked) db::setUnlockBitA(18, true);
+        GuiMainMenu* m = make(c.mode, false);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->infoLabel() != nullptr, c.built);
+        if (GuiActionObject* info = m->infoLabel()) {
+            EXPECT_EQ(info->position.x, 960.0f);
+            EXPECT_EQ(info->position.y, 102.0f);
+            // No field tells the world clock's day here: day 0.
+            EXPECT_STREQ(m->infoText(), "Day 0");
+            auto* label = dynamic_cast<GuiLabel*>(GuiActionObject::findById(info, GuiMainMenu::kInfoTextPart));
+            ASSERT_NE(label, nullptr);
+            EXPECT_STREQ(label->textId, "Day 0");
+        }
+        closeAll();
+    }
+    // A page opened from the top page covers the label; the top page shows it again.
+    db::DatabaseMenu::instance()->reset();
+    db::setUnlockBitA(18, true);
+    db::setUnlockBitA(9, true);
+    GuiMainTopMenu* top = openTop();
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(menu->infoLabel(), nullptr);
+    EXPECT_FALSE(menu->infoLabel()->flags & kObjectHidden);
+    top->setListCursor(top->rowOf(9));
+    top->decide();
+    EXPECT_TRUE(menu->infoLabel()->flags & kObjectHidden);
+    menu->applyModeDecorations();
+    EXPECT_FALSE(menu->infoLabel()->flags & kObjectHidden);
     closeAll();
 }
 
