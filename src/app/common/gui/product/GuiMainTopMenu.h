@@ -1,8 +1,10 @@
 // The main menu's first page "#MainTopMenu": a list of up to ten entries, each opening one menu
 // screen. Which entries are listed follows the database's menu unlock bits (all of them with
 // "menu_full_open"), which are grey follows the party leader, the zone and the menu tutorial
-// the menu flags ask for; entries 8, 15 and 21 carry a new mark until first chosen. Created
-// closed by its main menu, which opens it and destroys it.
+// the menu flags ask for; entries 8, 15 and 21 carry a new mark until first chosen. The style
+// tutorial shows its picture and asks whether to be shown the style menu (the style entry is
+// framed) or to have style 2 equipped for the player. Created closed by its main menu, which
+// opens it and destroys it.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
