@@ -10,6 +10,7 @@
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/api/SceneApi.h>
@@ -63,7 +64,12 @@ void clearHeldInput() {
     sayAbsent(said, "clearHeldInput of the GUI's input client");
 }
 void setMenuOpen(bool open) {
-    if (GuiManager* manager = getGuiManager()) manager->setMenuOpen(open);
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    manager->setMenuOpen(open);
+    // The riding-bird and puzzle guide hides under the menu.
+    if (GuiProduct* guide = manager->findProductByName("#mkeyguide", false))
+        if (GuiComponent* root = guide->getRoot()) root->setHidden(open);
 }
 void pushEnvMode(std::int32_t mode) {
     if (GuiManager* manager = getGuiManager()) manager->getRenderContext().pushScreenEnvMode(mode);

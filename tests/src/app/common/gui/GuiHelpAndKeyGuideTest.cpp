@@ -309,6 +309,33 @@ TEST_F(GuiHelpAndKeyGuideTest, TheKeyGuideShowsTheTextsAndLayersOfItsMode) {
     }
 }
 
+// The riding-bird and puzzle guide: a fresh "#mkeyguide" per request, hidden under the menu.
+TEST_F(GuiHelpAndKeyGuideTest, TheExtraKeyGuideIsMadeAgainPerTypeAndHidesWhileTheMenuIsOpen) {
+    struct Case {
+        std::int32_t type, mode;
+    } cases[] = {{1, 11}, {2, 12}, {3, 13}, {4, 14}, {0, 10}, {9, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        manager->createKeyGuide(c.type);
+        frame();  // the earlier guide goes with the frame's destructions
+        auto* extra = dynamic_cast<GuiKeyGuide*>(manager->findProductByName("#mkeyguide", true));
+        ASSERT_NE(extra, nullptr);
+        EXPECT_NE(extra, guide);
+        EXPECT_EQ(extra->getMode(), c.mode);
+        EXPECT_EQ(extra->getDrawLayer(), 12u);
+    }
+    // The main menu's own switch, as it enters and leaves its environment.
+    GuiProduct* extra = manager->findProductByName("#mkeyguide", true);
+    GuiMainMenu::defaultSwitches().setMenuOpen(true);
+    EXPECT_TRUE(manager->isMenuOpen());
+    EXPECT_TRUE(extra->getRoot()->flags & kObjectHidden);
+    EXPECT_FALSE(guide->getRoot()->flags & kObjectHidden) << "the resident guide is not the menu's to hide";
+    GuiMainMenu::defaultSwitches().setMenuOpen(false);
+    EXPECT_FALSE(manager->isMenuOpen());
+    EXPECT_FALSE(extra->getRoot()->flags & kObjectHidden);
+    manager->closeMenuKeyGuide();
+}
+
 // Without a notice query of its own the guide reads the database: the current post, unread.
 TEST_F(GuiHelpAndKeyGuideTest, TheFieldGuideReadsThePendingNoticeFromTheDatabase) {
     GuiKeyGuide::SnsQueries queries;
