@@ -441,6 +441,8 @@ std::int32_t getCurrentPost() {
     return testBit(m->postRead, row) ? -1 : row;
 }
 
+bool hasPendingNotice() { return getCurrentPost() != -1; }
+
 std::int32_t getPostSlot(std::int32_t position) {
     MenuData* m = menu();
     if (m == nullptr) return -1;

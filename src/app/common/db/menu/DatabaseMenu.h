@@ -212,6 +212,8 @@ bool isPostRead(std::int32_t row);
 void setPostRead(std::int32_t row);
 // -1 when none or already read.
 std::int32_t getCurrentPost();
+// A notice waits to be posted: the current post is set and not read yet.
+bool hasPendingNotice();
 // Position 0..7, -1 meaning 6; a stored 0 reads -1 (-1 outside, reported).
 std::int32_t getPostSlot(std::int32_t position);
 void selectPostSlot(std::int32_t slot);  // 0..4
