@@ -61,8 +61,8 @@ protected:
         db::testing::resetResidentDatasheets();
         ds::DatasheetManager::createInstance();
         std::vector<Row> items, weapons;
-        for (const char* g : {"cos_a", "cos_b", "cos_c", "cos_d", "cos_e"}) {
-            items.push_back({g, {{"u8ItemCategory", "2"}}});
+        for (const char* g : {"cos_a", "cos_b", "cos_c", "cos_d", "cos_e", "cos_f", "cos_g", "cos_h", "cos_i", "cos_j", "cos_k"}) {
+            items.push_back({g, {{"u8ItemCategory", "2"}, {"sItemNameStringId", std::string("Garb_") + g}}});
             weapons.push_back({g, {{"u4WeaponKind", "2"}}});
         }
         for (const char* w : {"wea_a", "wea_b", "wea_c"}) {
@@ -112,11 +112,14 @@ protected:
     static std::int32_t piece(const char* name, std::int32_t bag) {
         FixedName n = FixedName::fromText(name);
         EXPECT_TRUE(db::addItem(&n, 1, 0)) << name;
+        // The new piece is one of that name that nothing wears yet.
         for (std::int32_t i = bags().getSizeWithOver(bag) - 1; i >= 0; --i) {
             const FixedName entry = bags().getEntry(bag, i).name;
-            if (!entry.isEmpty() && db::ItemRef(bag, entry).getResolvedName() == n) return db::EquipmentId::fromName(entry);
+            if (entry.isEmpty()) continue;
+            const db::ItemRef ref(bag, entry);
+            if (ref.getResolvedName() == n && !ref.isInStyle() && !ref.isEquipped()) return db::EquipmentId::fromName(entry);
         }
-        ADD_FAILURE() << name << " is in no entry of bag " << bag;
+        ADD_FAILURE() << name << " is in no free entry of bag " << bag;
         return -1;
     }
     // Style s wears the garb and, when given, a weapon and a shield.
@@ -290,17 +293,16 @@ TEST_F(StyleMenuTest, ExchangeSwapsTwoStylesAndRefusesTheSameOne) {
 }
 
 TEST_F(StyleMenuTest, LeavingNeedsThreeCompleteBattleStyles) {
+    dressAllBattleStyles();
+    const std::int32_t shield1 = db::getStyleEquipmentId(1, 2), garb2 = db::getStyleEquipmentId(2, 0);
     struct Case {
-        const char* shield1;
-        const char* garb2;
+        std::int32_t style, slot;
         const char* notice;
     };
-    const Case cases[] = {{nullptr, "cos_c", "A shield is missing."}, {"shi_b", nullptr, "A garb is missing."}};
+    const Case cases[] = {{1, 2, "A shield is missing."}, {2, 0, "A garb is missing."}};
     for (const Case& c : cases) {
-        db::resetAllStyles();
-        dress(0, "cos_a", "wea_a", "shi_a");
-        dress(1, "cos_b", "wea_b", c.shield1);
-        if (c.garb2) dress(2, c.garb2, "wea_c", "shi_c");
+        db::setStyleEquipment(1, 2, c.style == 1 ? -1 : shield1);
+        db::setStyleEquipment(2, 0, c.style == 2 ? -1 : garb2);
         StyleMenu* menu = openMenu();
         menu->onCancel();
         ASSERT_GE(menu->noticeId(), 0) << c.notice;
@@ -309,8 +311,8 @@ TEST_F(StyleMenuTest, LeavingNeedsThreeCompleteBattleStyles) {
         menu->close(true);
         frame();
     }
-    db::resetAllStyles();
-    dressAllBattleStyles();
+    db::setStyleEquipment(1, 2, shield1);
+    dress(2, "cos_d", "wea_c", "shi_c");  // a style without its garb lost its other pieces too
     StyleMenu* menu = openMenu();
     menu->onCancel();
     EXPECT_EQ(menu->mode(), StyleMenu::kModeClosing);
@@ -338,36 +340,174 @@ TEST_F(StyleMenuTest, DeleteAsksAndClearsTheStyle) {
     EXPECT_EQ(sounds.take(), (std::vector<std::string>{"system_me_beep"})) << "an empty style is not asked about";
 }
 
-TEST_F(StyleMenuTest, ANewStyleIsBuiltInTheScratchStyleAndRegisteredIntoATarget) {
+// Chooses the piece of id in the open item list (the id's row must be there).
+void choose(StyleMenu* menu, std::int32_t id) {
+    GuiMainEquipList* list = menu->equipList();
+    ASSERT_NE(list, nullptr);
+    std::int32_t row = -1;
+    for (std::int32_t r = 0; r < list->impl().getCount(); ++r)
+        if (list->impl().id(r) == id) row = r;
+    ASSERT_GE(row, 0) << "id " << id << " is not listed";
+    while (list->cursor() != row) ASSERT_TRUE(list->moveCursor(1, true));
+    list->onDecide();
+}
+
+TEST_F(StyleMenuTest, ANewStyleChainsItsListsAndRegistersIntoTheFirstEmptyBattleStyle) {
     dress(0, "cos_a", "wea_a", "shi_a");
     dress(1, "cos_b", "wea_b", "shi_b");
-    piece("cos_e", 8);
-    db::setMenuUnlockBit(StyleMenu::kStockBit, true);
-    dress(5, "cos_d", "wea_c", "shi_c");
+    const std::int32_t garb = piece("cos_e", 8), weapon = piece("wea_c", 1), shield = piece("shi_c", 9);
     StyleMenu* menu = openMenu();
     menu->onUp(false);
     ASSERT_EQ(menu->mode(), StyleMenu::kModeCommand);
     menu->onDecide();
     EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame) << "decide on the command row opens the frame on style 9";
     EXPECT_EQ(menu->styleIndex(), StyleMenu::kScratchStyle);
-    EXPECT_TRUE(menu->styleFlags() & StyleMenu::kNewStyleFrame);
-    ASSERT_NE(menu->page(2), nullptr);
-    // The new style's pieces, as the frame's lists would choose them.
-    const std::int32_t garb = piece("cos_e", 8);
-    db::resetStyle(StyleMenu::kScratchStyle);
-    db::setStyleEquipment(9, 0, garb);
-    db::setStyleEquipment(9, 1, piece("wea_a", 1));
-    db::setStyleEquipment(9, 2, piece("shi_a", 9));
+    ASSERT_NE(menu->equipList(), nullptr) << "the garb list opens at once";
+    EXPECT_EQ(menu->equipList()->kind(), 0);
+    frame();
+    choose(menu, garb);
+    frame();
+    ASSERT_NE(menu->equipList(), nullptr);
+    EXPECT_EQ(menu->equipList()->kind(), 1) << "the weapon list follows without input";
+    EXPECT_EQ(db::getStyleEquipmentId(9, 0), garb);
+    menu->equipList()->onCancel();
+    frame();
+    ASSERT_NE(menu->equipList(), nullptr);
+    EXPECT_EQ(menu->equipList()->kind(), 0) << "cancelling the weapon list reopens the garb list";
+    choose(menu, garb);
+    frame();
+    choose(menu, weapon);
+    frame();
+    ASSERT_NE(menu->equipList(), nullptr);
+    EXPECT_EQ(menu->equipList()->kind(), 2);
+    choose(menu, shield);
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeRegisterRow) << "the chain ends on the register row";
+    EXPECT_FALSE(menu->styleFlags() & StyleMenu::kNewStyleChain);
+    EXPECT_EQ(menu->equipList(), nullptr) << "the closed list is destroyed";
 
-    // The quit question while the chain runs has two choices on "go on".
+    // After the chain the quit question offers register, discard and go on, on "go on".
     menu->onCancel();
     ASSERT_GE(menu->questionId(), 0);
+    EXPECT_EQ(asked(menu->questionId()), "Quit?|Register|Discard|Go on");
+    EXPECT_EQ(window(menu->questionId())->cursorIndex(), 2);
+    answer(menu, 2);
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeRegisterRow);
+
+    gTrophies.clear();
+    menu->onDecide();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeRegisterTarget);
+    EXPECT_EQ(menu->styleIndex(), 2) << "the first empty style is the target";
+    menu->onDecide();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+    EXPECT_EQ(db::getStyleEquipmentId(2, 0), garb);
+    EXPECT_EQ(db::getStyleEquipmentId(2, 1), weapon);
+    EXPECT_EQ(db::getStyleEquipmentId(2, 2), shield);
+    EXPECT_TRUE(StyleMenu::isStyleEmpty(9)) << "the scratch style is cleared";
+    EXPECT_EQ(db::getCurrentStyleIndex(), 2) << "a battle target is worn";
+    EXPECT_EQ(gTrophies, (std::vector<std::int32_t>{StyleMenu::kRegisterTrophy}));
+}
+
+TEST_F(StyleMenuTest, RegisteringIntoAFilledStockStyleAsksAndDropsItsOldContent) {
+    dressAllBattleStyles();
+    db::setMenuUnlockBit(StyleMenu::kStockBit, true);
+    const std::int32_t old = piece("cos_d", 8);
+    const char* const stock[] = {"cos_f", "cos_g", "", "cos_h", "cos_i", "cos_j"};
+    for (std::int32_t s = 3; s < 9; ++s) db::setStyleEquipment(s, 0, s == 5 ? old : piece(stock[s - 3], 8));
+    const std::int32_t garb = piece("cos_e", 8), weapon = piece("wea_a", 1), shield = piece("shi_a", 9);
+    StyleMenu* menu = openMenu();
+    ASSERT_TRUE(menu->styleFlags() & StyleMenu::kFreeGarbExists) << bags().getSizeWithOver(8);
+    menu->onUp(false);
+    menu->onDecide();
+    frame();
+    choose(menu, garb);
+    frame();
+    choose(menu, weapon);
+    frame();
+    choose(menu, shield);
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeRegisterRow);
+    menu->onDecide();
+    EXPECT_EQ(menu->styleIndex(), 0) << "no empty style: the target starts at 0";
+    ASSERT_GE(menu->noticeId(), 0);
+    while (menu->styleIndex() != 5) menu->onDown(false);
+    gTrophies.clear();
+    menu->onDecide();
+    ASSERT_GE(menu->questionId(), 0);
+    EXPECT_EQ(asked(menu->questionId()), "Overwrite?|Yes|No");
+    EXPECT_EQ(window(menu->questionId())->cursorIndex(), 1);
+    answer(menu, 0);
+    EXPECT_EQ(db::getStyleEquipmentId(5, 0), garb);
+    EXPECT_TRUE(StyleMenu::isStyleEmpty(9)) << "the old content of style 5 is dropped";
+    EXPECT_EQ(gTrophies, (std::vector<std::int32_t>{StyleMenu::kRegisterTrophy}));
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+}
+
+TEST_F(StyleMenuTest, DiscardingANewStyleClearsTheScratchAndReturnsToTheStyleInUse) {
+    dressAllBattleStyles();
+    db::setCurrentStyle(1);
+    piece("cos_e", 8);
+    StyleMenu* menu = openMenu();
+    menu->onUp(false);
+    menu->onUp(false);
+    menu->onUp(false);
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeList);
+    while (menu->mode() != StyleMenu::kModeCommand) menu->onUp(false);
+    menu->onDecide();
+    frame();
+    choose(menu, db::EquipmentId::fromName(bags().getEntry(8, 3).name));
+    frame();
+    ASSERT_FALSE(StyleMenu::isStyleEmpty(9));
+    // While the chain runs the question has two choices, on "go on".
+    menu->onCancel();
     EXPECT_EQ(asked(menu->questionId()), "Quit?|Discard|Go on");
     EXPECT_EQ(window(menu->questionId())->cursorIndex(), 1);
-    answer(menu, 1);
-    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame) << "go on stays in the frame";
-    EXPECT_FALSE(StyleMenu::isStyleEmpty(9));
+    answer(menu, 0);
+    EXPECT_TRUE(StyleMenu::isStyleEmpty(9));
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+    EXPECT_EQ(menu->styleIndex(), 1) << "the highlight returns to the style in use";
+}
 
+TEST_F(StyleMenuTest, WithEveryGarbWornTheCommandRowRefusesAndAnEmptyRowGetsItsCursorBack) {
+    dress(0, "cos_a", "wea_a", "shi_a");
+    dress(2, "cos_c", "wea_c", "shi_c");
+    StyleMenu* menu = openMenu();
+    while (menu->styleIndex() != 1) menu->onDown(false);
+    menu->onDecide();
+    ASSERT_GE(menu->noticeId(), 0);
+    EXPECT_STREQ(window(menu->noticeId())->message(), "No free garb.");
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+    EXPECT_EQ(menu->styleIndex(), 1) << "started from the empty row, the cursor is back on it";
+    EXPECT_FALSE(menu->styleFlags() & StyleMenu::kFromEmptyRow);
+}
+
+TEST_F(StyleMenuTest, AGarbChangeKeepsAnOwnNameAndLetsAGarbNameFollow) {
+    dressAllBattleStyles();
+    const std::int32_t spare = piece("cos_e", 8);
+    db::setStyleName(2, "Mine");
+    StyleMenu* menu = openMenu();
+    for (const std::int32_t style : {1, 2}) {
+        while (menu->styleIndex() != style) menu->onDown(false);
+        char before[64] = {};
+        db::getStyleText(style, before, sizeof before);
+        menu->onDecide();
+        ASSERT_EQ(menu->mode(), StyleMenu::kModeFrame);
+        menu->onDecide();
+        frame();
+        choose(menu, spare);
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_EQ(db::getStyleEquipmentId(style, 0), spare);
+        char after[64] = {};
+        db::getStyleText(style, after, sizeof after);
+        if (style == 2)
+            EXPECT_STREQ(after, "Mine") << "an own name stays";
+        else
+            EXPECT_STRNE(after, before) << "a garb's name follows the garb";
+        menu->onCancel();
+        EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+        // The spare is free again for the next round.
+        db::setStyleEquipment(style, 0, piece(style == 1 ? "cos_b" : "cos_c", 8));
+    }
 }
 
 TEST_F(StyleMenuTest, AScreenDestroyedUnderItsQuestionLeavesTheWindowWithoutItsListener) {

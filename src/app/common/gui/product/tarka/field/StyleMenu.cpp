@@ -175,6 +175,8 @@ StyleMenu::~StyleMenu() {
     Printer::GetInstance()->Print(3, "~StyleMenu() 0x%016llx", addressOf(this));
     // A question still open would call listeners that die with the screen.
     closeMenuWindows(&questionId_, &noticeId_);
+    if (equipList())
+        if (GuiManager* manager = getGuiManager()) manager->destroyProduct(equipListId_, true);
 }
 
 std::int32_t StyleMenu::styleCount() const {
@@ -249,6 +251,14 @@ void StyleMenu::update(float ms) {
     GuiProduct::update(ms);
     seenState_ = stateByte();
     onStateChanged(&previous, &hidListener_);
+    if (GuiMainEquipList* list = equipList()) {
+        if (list->stateByte() == kClosed) {
+            if (GuiManager* manager = getGuiManager()) manager->destroyProduct(equipListId_, true);
+            equipListId_ = -1;
+        }
+    } else {
+        equipListId_ = -1;
+    }
     if (mode_ != kModeView) {
         for (std::int32_t p = 0; p < kPageCount; ++p)
             if (pages_[p] && !(pageMask_ & (1u << p)) && !pages_[p]->isAnyActionPlaying(0)) destroyPage(p);
@@ -582,6 +592,10 @@ void StyleMenu::openFrame() {
 }
 
 void StyleMenu::leaveFrame() {
+    if (equipList())
+        if (GuiManager* manager = getGuiManager()) manager->destroyProduct(equipListId_, false);
+    equipListId_ = -1;
+    listRow_ = -1;
     showPage(2, false);
     showPage(0, true);
     showPage(1, true);
@@ -690,13 +704,8 @@ void StyleMenu::onUp(bool repeated) {
         afterStyleMove();
         playSE(kSoundCursor);
         break;
-    case kModeFrame:
-        if (frameList_) {
-            frameRow_ = (frameRow_ + kFrameRows - 1) % kFrameRows;
-            frameList_->setCursor(frameRow_);
-            playSE(kSoundCursor);
-        }
-        break;
+    case kModeFrame: frameMove(-1); break;
+    case kModeRegisterRow: registerRowMove(false); break;
     default: break;
     }
     refreshDecorations();
@@ -728,13 +737,8 @@ void StyleMenu::onDown(bool repeated) {
         afterStyleMove();
         playSE(kSoundCursor);
         break;
-    case kModeFrame:
-        if (frameList_) {
-            frameRow_ = (frameRow_ + 1) % kFrameRows;
-            frameList_->setCursor(frameRow_);
-            playSE(kSoundCursor);
-        }
-        break;
+    case kModeFrame: frameMove(1); break;
+    case kModeRegisterRow: registerRowMove(true); break;
     default: break;
     }
     refreshDecorations();
@@ -762,7 +766,15 @@ void StyleMenu::onDecide() {
             flags_ = empty ? flags_ | bits : flags_ & ~bits;
             if (!empty || styleIndex_ == kScratchStyle) {
                 openFrame();
-                playSE(kSoundDecide);
+                moveSource_ = -1;
+                setHighlight(false);
+                if (flags_ & kNewStyleChain) {
+                    // The garb list opens at once.
+                    chainTo(0);
+                } else {
+                    playSE(kSoundDecide);
+                }
+                break;
             }
         } else {
             mode_ = kModeList;
@@ -802,6 +814,7 @@ void StyleMenu::onDecide() {
         mode_ = kModeChosen;
         onDecide();
         return;
+    case kModeFrame: frameDecide(); break;
     case kModeRegisterRow: registerNewStyle(); break;
     case kModeRegisterTarget:
         if ((flags_ & kTutorial) && styleIndex_ != 2) {
@@ -845,7 +858,7 @@ void StyleMenu::onCancel() {
     case kModeFrame:
         if (flags_ & kNewStyleFrame) {
             askQuitNewStyle();
-        } else {
+        } else if (!equipList()) {
             leaveFrame();
             playSE(kSoundCancel);
         }

@@ -7,6 +7,7 @@
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/product/GuiMainEquipList.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 
 #include <cstdint>
@@ -87,6 +88,19 @@ public:
         std::int32_t onThirdButton(GuiProduct*) override { return 0; }
     };
 
+    // The item lists of the frame report to the screen through it.
+    class EquipSelectionListener : public GuiMainEquipList::SelectionListener {
+    public:
+        explicit EquipSelectionListener(StyleMenu* owner) : owner_(owner) {}
+        void onCursorMoved(GuiMainEquipList* list, std::int32_t id) override;
+        void onDecided(GuiMainEquipList* list, std::int32_t id) override;
+        void onCancelled(GuiMainEquipList* list) override;
+        std::int32_t onOtherInput(GuiMainEquipList* list, std::uint32_t pad) override;
+
+    private:
+        StyleMenu* owner_;
+    };
+
     explicit StyleMenu(bool tutorial);
     ~StyleMenu() override;
 
@@ -150,6 +164,9 @@ public:
     const char* helpText() const { return help_; }
     const char* buttonGuide() const { return guide_; }
     std::int32_t frameRow() const { return frameRow_; }
+    // The open item list of the frame (null when none stands).
+    GuiMainEquipList* equipList() const;
+    GuiMainMenuFrameList* registerList() const { return registerList_; }
 
 private:
     void showPage(std::int32_t p, bool show);
@@ -180,6 +197,15 @@ private:
     void onQuitAnswer(GuiMessageWindow* window);
     void onDeleteAnswer(GuiMessageWindow* window);
     void refreshDecorations();
+    // The equipment frame (StyleMenuEquip.cpp).
+    void frameDecide();
+    void frameMove(std::int32_t step);
+    void registerRowMove(bool down);
+    void openItemList();
+    void closeListView();
+    void onItemDecided(GuiMainEquipList* list, std::int32_t id);
+    void onItemCancelled();
+    void chainTo(std::int32_t row);
     void playSE(std::int32_t type) const;
 
     std::int32_t mode_;
@@ -199,6 +225,8 @@ private:
     GuiMainMenuFrameList* frameList_ = nullptr;
     GuiMainMenuFrameList* registerList_ = nullptr;
     std::int32_t frameRow_ = 0;
+    std::int32_t equipListId_ = -1;
+    std::int32_t listRow_ = -1;  // the frame row whose item list stands
     char garbAtOpen_[16] = {};
     char rowTexts_[kAllStyles][96] = {};
     char frameTexts_[kFrameRows][96] = {};
@@ -215,6 +243,7 @@ private:
     QuitNewStyleCommandListener quitListener_;
     OverrideSlotCommandListener overrideListener_;
     DeleteSlotCommandListener deleteListener_;
+    EquipSelectionListener equipListener_{this};
 };
 
 }  // namespace vireo::gui::tarka::field

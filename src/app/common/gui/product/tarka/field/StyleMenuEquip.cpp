@@ -1,0 +1,181 @@
+// The style screen's equipment frame: its cursor, the register row below it, and the item
+// lists that choose a slot's piece (chained garb, weapon, shield while a new style is built).
+#include <app/common/gui/product/tarka/field/StyleMenu.h>
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/party/DatabasePartyStyle.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/product/GuiMainMenu.h>
+
+#include <cstring>
+
+namespace vireo::gui::tarka::field {
+
+namespace {
+
+constexpr std::int32_t kItemRows = 6;  // rows 0-5 choose from an item list
+constexpr std::int32_t kListFilter = 1, kListValue = 100;
+constexpr std::int32_t kDecorationRow = 5;
+constexpr std::uint32_t kR2 = 0x1000;
+
+GuiMainMenu* mainMenu() {
+    GuiManager* manager = getGuiManager();
+    return manager ? dynamic_cast<GuiMainMenu*>(manager->getMainMenu()) : nullptr;
+}
+
+}  // namespace
+
+void StyleMenu::EquipSelectionListener::onCursorMoved(GuiMainEquipList*, std::int32_t) {
+    // The preview is the model viewer's and the status frames' (neither stands on this page).
+}
+
+void StyleMenu::EquipSelectionListener::onDecided(GuiMainEquipList* list, std::int32_t id) {
+    owner_->onItemDecided(list, id);
+}
+
+void StyleMenu::EquipSelectionListener::onCancelled(GuiMainEquipList*) { owner_->onItemCancelled(); }
+
+std::int32_t StyleMenu::EquipSelectionListener::onOtherInput(GuiMainEquipList*, std::uint32_t pad) {
+    // R2 stays the list's own.
+    return (pad & kR2) ? 1 : 0;
+}
+
+GuiMainEquipList* StyleMenu::equipList() const {
+    GuiManager* manager = getGuiManager();
+    GuiProduct* product = manager && equipListId_ >= 0 ? manager->findProduct(equipListId_, false) : nullptr;
+    return dynamic_cast<GuiMainEquipList*>(product);
+}
+
+void StyleMenu::frameDecide() {
+    GuiMainEquipList* open = equipList();
+    if (open && open->stateByte() != kClosed && open->stateByte() != kClosing && !(flags_ & kNewStyleChain)) return;
+    if (frameRow_ < kItemRows) {
+        openItemList();
+        return;
+    }
+    // The ability rows choose from the ability list, which this page does not hold yet.
+    playSE(kSoundBeep);
+}
+
+void StyleMenu::openItemList() {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    // A list still standing (the one that just chose) goes at the next update.
+    if (equipListId_ >= 0 && equipList()) manager->destroyProduct(equipListId_, false);
+    equipListId_ = -1;
+    const std::int32_t slot = frameRow_ == kDecorationRow ? 0 : frameRow_;
+    const std::int32_t current = frameRow_ == kDecorationRow ? -1 : db::getStyleEquipmentId(styleIndex_, slot);
+    auto* list = new GuiMainEquipList(&equipListener_, current, kListFilter, frameRow_, kListValue, styleIndex_);
+    if (list->getId() < 0) {
+        delete list;
+        return;
+    }
+    equipListId_ = list->getId();
+    listRow_ = frameRow_;
+    if (frameList_) frameList_->setItemMark(frameRow_, true);
+    list->open(true, true);
+    refreshDecorations();
+}
+
+void StyleMenu::closeListView() {
+    if (frameList_ && listRow_ >= 0) frameList_->setItemMark(listRow_, false);
+    listRow_ = -1;
+    refreshFrameRows();
+    refreshRows();
+    refreshDecorations();
+}
+
+void StyleMenu::chainTo(std::int32_t row) {
+    frameRow_ = row;
+    if (frameList_) frameList_->setCursor(row);
+    flags_ &= ~kDecideSound;
+    frameDecide();
+    flags_ |= kDecideSound;
+}
+
+void StyleMenu::onItemDecided(GuiMainEquipList* list, std::int32_t id) {
+    const std::int32_t row = listRow_ >= 0 ? listRow_ : frameRow_;
+    const std::int32_t style = styleIndex_;
+    if (row == kDecorationRow) {
+        const FixedName decoration = list ? list->getSelectedName() : FixedName{};
+        db::setStyleId(style, &decoration);
+    } else if (row >= 0 && row < kDecorationRow) {
+        bool nameWasGarbs = false;
+        if (row == 0) {
+            char name[db::kStyleDisplayTextSize] = {}, garb[db::kStyleDisplayTextSize] = {};
+            db::getStyleText(style, name, sizeof name);
+            const FixedName old = db::EquipmentId::getName(db::getStyleEquipmentId(style, 0));
+            if (!old.isEmpty()) db::ItemRef(8, old).getDisplayName(garb, sizeof garb);
+            nameWasGarbs = garb[0] != '\0' && std::strcmp(name, garb) == 0;
+        }
+        db::setStyleEquipment(style, row, id);
+        if (GuiMainMenu* menu = mainMenu()) menu->setMenuFlags(GuiMainMenu::kEquipmentChanged, true);
+        if (nameWasGarbs) db::setStyleName(style, "");
+    }
+    flags_ |= kViewerDirty;
+    closeListView();
+    if (flags_ & kNewStyleChain) {
+        if (row == 0) {
+            db::setStyleName(style, "");
+            chainTo(1);
+        } else if (row == 1) {
+            chainTo(2);
+        } else if (row == 2) {
+            flags_ &= ~kNewStyleChain;
+            mode_ = kModeRegisterRow;
+            if (registerList_) registerList_->showCursorFrame();
+        }
+    }
+    refreshFrameRows();
+    refreshRows();
+    refreshDecorations();
+}
+
+void StyleMenu::onItemCancelled() {
+    const std::int32_t row = listRow_ >= 0 ? listRow_ : frameRow_;
+    flags_ |= kViewerDirty;
+    closeListView();
+    if (flags_ & kNewStyleChain) {
+        if (row == 0)
+            askQuitNewStyle();
+        else
+            chainTo(row - 1);
+    }
+    refreshFrameRows();
+}
+
+void StyleMenu::frameMove(std::int32_t step) {
+    if (!frameList_ || (flags_ & kNewStyleChain) || (pages_[2] && pages_[2]->isAnyActionPlaying(0))) return;
+    std::int32_t next = frameRow_ + step;
+    if (next < 0 || next >= kFrameRows) {
+        if (registerList_) {
+            // The register row lies past either edge of the frame.
+            mode_ = kModeRegisterRow;
+            frameList_->hideCursorFrame();
+            registerList_->showCursorFrame();
+            playSE(kSoundCursor);
+            return;
+        }
+        next = next < 0 ? kFrameRows - 1 : 0;
+    }
+    frameRow_ = next;
+    frameList_->setCursor(frameRow_);
+    frameList_->showCursorFrame();
+    playSE(kSoundCursor);
+}
+
+void StyleMenu::registerRowMove(bool down) {
+    frameRow_ = down ? 0 : kFrameRows - 1;
+    mode_ = kModeFrame;
+    if (registerList_) registerList_->hideCursorFrame();
+    if (frameList_) {
+        frameList_->setCursor(frameRow_);
+        frameList_->showCursorFrame();
+    }
+    playSE(kSoundCursor);
+}
+
+}  // namespace vireo::gui::tarka::field
