@@ -191,6 +191,18 @@ TEST_F(StyleMenuTest, TheListWrapsThroughTheCommandRowOverTheStylesItLists) {
     menu->onDown(false);
     EXPECT_EQ(menu->styleIndex(), 0) << "down from the command row lands on style 0";
     EXPECT_EQ(menu->battleList()->cursor(), 0);
+    // The finger cursor stands at the row shown, on the command row while it has the cursor.
+    menu->onDown(false);
+    GuiProduct::Vector at{};
+    menu->getCursorRect(&at);
+    menu->onUp(false);
+    menu->onUp(false);
+    GuiProduct::Vector command{};
+    menu->getCursorRect(&command);
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeCommand);
+    EXPECT_FLOAT_EQ(at.y - command.y, 188.0f - 120.0f + GuiMainMenuFrameList::kRowPitch);
+    EXPECT_GT(at.x, 0.0f) << "on the screen, left of the row";
+    EXPECT_LT(at.x, 640.0f);
     menu->close(true);
     frame();
 

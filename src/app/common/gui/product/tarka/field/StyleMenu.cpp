@@ -67,10 +67,13 @@ GuiTextLabel* makeLabel(float x, float y, const char* text) {
     return label;
 }
 
+// The common row part stands at the right of the screen; the style lists stand at the left.
+constexpr float kRowPartX = 1040.0f;
+
 GuiMainMenuFrameList* makeList(float x, float y, float width) {
     auto* list = new GuiMainMenuFrameList(1);
     list->setWidth(width);
-    list->position = Vector{x, y, 0.0f, 1.0f};
+    list->position = Vector{x - kRowPartX, y, 0.0f, 1.0f};
     return list;
 }
 
@@ -1017,7 +1020,14 @@ void StyleMenu::getCursorRect(Vector* out) {
     case kModeRegisterRow: list = registerList_; break;
     default: break;
     }
-    *out = list ? listCursorPoint(*list) : Vector{0.0f, 0.0f, 0.0f, 0.0f};
+    if (!list || list->cursor() < 0) {
+        *out = Vector{0.0f, 0.0f, 0.0f, 0.0f};
+        return;
+    }
+    // The point the finger cursor stands left of: the row's text, one row pitch a row.
+    const float left = list->position.x + kRowPartX;
+    *out = Vector{left + 28.0f, list->position.y + GuiMainMenuFrameList::kRowPitch * float(list->cursor()) + 10.0f,
+                  list->width(), GuiMainMenuFrameList::kRowPitch};
 }
 
 }  // namespace vireo::gui::tarka::field
