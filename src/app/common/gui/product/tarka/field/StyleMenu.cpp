@@ -416,8 +416,19 @@ void StyleMenu::refreshFrameRows() {
             db::getStyleAbilityName(style, kRowButton[r], &piece);
         GuiString title;
         title.set(kRowTitle[r]);
-        std::snprintf(frameTexts_[r], sizeof frameTexts_[r], "%s %s", title.text() ? title.text() : "",
-                      piece.isEmpty() ? "-" : piece.c_str());
+        // A piece by its item's display name, an ability by its text.
+        char shown[64] = "-";
+        if (!piece.isEmpty() && kRowSlot[r] >= 0) {
+            if (db::ItemRef(piece).getDisplayName(shown, sizeof shown) <= 0)
+                std::snprintf(shown, sizeof shown, "%s", piece.c_str());
+        } else if (!piece.isEmpty()) {
+            char id[24] = {};
+            std::snprintf(id, sizeof id, "$%s", piece.c_str());
+            GuiString text;
+            text.set(id);
+            std::snprintf(shown, sizeof shown, "%s", text.text() && *text.text() ? text.text() : piece.c_str());
+        }
+        std::snprintf(frameTexts_[r], sizeof frameTexts_[r], "%s %s", title.text() ? title.text() : "", shown);
         if (GuiTextLabel* label = frameList_->itemLabel(r)) {
             label->setText(frameTexts_[r]);
             label->textId = label->value().text();
