@@ -73,11 +73,18 @@ protected:
             items.push_back({s, {{"u8ItemCategory", "2"}}});
             weapons.push_back({s, {{"u4WeaponKind", "3"}}});
         }
+        items.push_back({"i_abi", {{"u8ItemCategory", "5"}}});
+        items.push_back({"i_abi2", {{"u8ItemCategory", "5"}}});
         db::test::addSheet("r_item", items);
+        db::test::addSheet("r_bt_abi_grow", {{"fire", {}}});
+        db::test::addSheet("r_item_abi", {{"i_abi", {{"sAbilityId", "fire"}, {"u4Lv", "3"}}},
+                                          {"i_abi2", {{"sAbilityId", "fire"}, {"u4Lv", "1"}}}});
+        db::test::addSheet("r_bt_ability", {{"fire", {{"u8AbilityKind", "3"}}}});
         db::test::addSheet("r_itemwp", weapons);
         db::DatabasePartyManager::createInstance();
         db::DatabaseEquipmentManager::createInstance();
         db::DatabaseAbilityItemManager::createInstance();
+        db::DatabaseAbilityItemManager::instance()->resolveRecords();
         db::DatabaseMenu::createInstance();
         texts = plainTable({{"$f_sty_05", "(empty)"},
                             {"$f_sty_mes_13", "A shield is missing."},
@@ -520,6 +527,46 @@ TEST_F(StyleMenuTest, AGarbChangeKeepsAnOwnNameAndLetsAGarbNameFollow) {
         // The spare is free again for the next round.
         db::setStyleEquipment(style, 0, piece(style == 1 ? "cos_b" : "cos_c", 8));
     }
+}
+
+TEST_F(StyleMenuTest, AbilityExchangeStaysOnTheAbilityRowsAndSwapsTwoButtons) {
+    dressAllBattleStyles();
+    const db::AbilityId a = db::DatabasePartyManager::instance()->addAbilityItemToBag(FixedName::fromText("i_abi"), false);
+    const db::AbilityId b = db::DatabasePartyManager::instance()->addAbilityItemToBag(FixedName::fromText("i_abi2"), false);
+    db::setStyleAbility(0, 2, a.value());  // triangle: row 6
+    db::setStyleAbility(0, 1, b.value());  // cross: row 9
+    StyleMenu* menu = openMenu();
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeFrame);
+    for (int i = 0; i < 30; ++i) frame();  // the page's fade ends: the frame cursor moves
+    sounds.take();
+    menu->onTriangle();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame) << "triangle on a piece row only sounds";
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_kettei2"}));
+    for (int i = 0; i < 6; ++i) menu->onDown(false);
+    ASSERT_EQ(menu->frameRow(), 6);
+    menu->onTriangle();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeAbilityExchange);
+    EXPECT_EQ(menu->abilityMoveSource(), 6);
+    sounds.take();
+    menu->onDecide();
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_beep"})) << "a row with itself is refused";
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeAbilityExchange);
+    // Rows 0-5 are never rested on: up from 6 lands on 9, down from 9 on 6.
+    menu->onUp(false);
+    EXPECT_EQ(menu->frameRow(), 9);
+    menu->onDown(false);
+    EXPECT_EQ(menu->frameRow(), 6);
+    menu->onUp(false);
+    ASSERT_EQ(menu->frameRow(), 9);
+    menu->onDecide();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame);
+    EXPECT_EQ(db::getStyleAbilityId(0, 2), b.value());
+    EXPECT_EQ(db::getStyleAbilityId(0, 1), a.value());
+    EXPECT_EQ(menu->abilityMoveSource(), -1);
+    menu->onTriangle();
+    menu->onCancel();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame) << "cancel ends the exchange only";
 }
 
 TEST_F(StyleMenuTest, AScreenDestroyedUnderItsQuestionLeavesTheWindowWithoutItsListener) {

@@ -718,7 +718,8 @@ void StyleMenu::onUp(bool repeated) {
         afterStyleMove();
         playSE(kSoundCursor);
         break;
-    case kModeFrame: frameMove(-1); break;
+    case kModeFrame:
+    case kModeAbilityExchange: frameMove(-1); break;
     case kModeRegisterRow: registerRowMove(false); break;
     default: break;
     }
@@ -751,7 +752,8 @@ void StyleMenu::onDown(bool repeated) {
         afterStyleMove();
         playSE(kSoundCursor);
         break;
-    case kModeFrame: frameMove(1); break;
+    case kModeFrame:
+    case kModeAbilityExchange: frameMove(1); break;
     case kModeRegisterRow: registerRowMove(true); break;
     default: break;
     }
@@ -829,6 +831,7 @@ void StyleMenu::onDecide() {
         onDecide();
         return;
     case kModeFrame: frameDecide(); break;
+    case kModeAbilityExchange: abilityExchangeDecide(); break;
     case kModeRegisterRow: registerNewStyle(); break;
     case kModeRegisterTarget:
         if ((flags_ & kTutorial) && styleIndex_ != 2) {
@@ -878,6 +881,7 @@ void StyleMenu::onCancel() {
         }
         break;
     case kModeRegisterRow: askQuitNewStyle(); break;
+    case kModeAbilityExchange: abilityExchangeCancel(); break;
     case kModeRegisterTarget:
         if (flags_ & kTutorial) {
             playSE(kSoundRefused);
@@ -912,7 +916,10 @@ void StyleMenu::onTriangle() {
         onDecide();
         return;
     }
-    if (mode_ == kModeExchangeTarget) onDecide();
+    if (mode_ == kModeExchangeTarget || mode_ == kModeAbilityExchange)
+        onDecide();
+    else if (mode_ == kModeFrame)
+        frameTriangle();
 }
 
 void StyleMenu::onSelect() {
@@ -926,7 +933,7 @@ void StyleMenu::onSelect() {
     if (flags_ & kTutorial) return;
     switch (mode_) {
     case kModeExchangePicked:
-    case 4:
+    case kModeAbilityExchange:
     case 6:
     case kModeRegisterTarget:
     case 16: return;

@@ -36,6 +36,7 @@ public:
         kModeChosen = 1,
         kModeExchangePicked = 2,
         kModeExchangeTarget = 3,
+        kModeAbilityExchange = 4,
         kModeFrame = 7,
         kModeView = 12,
         kModeCommand = 13,
@@ -164,6 +165,7 @@ public:
     const char* helpText() const { return help_; }
     const char* buttonGuide() const { return guide_; }
     std::int32_t frameRow() const { return frameRow_; }
+    std::int32_t abilityMoveSource() const { return abilityMoveSource_; }
     // The open item list of the frame (null when none stands).
     GuiMainEquipList* equipList() const;
     GuiMainMenuFrameList* registerList() const { return registerList_; }
@@ -206,6 +208,9 @@ private:
     void onItemDecided(GuiMainEquipList* list, std::int32_t id);
     void onItemCancelled();
     void chainTo(std::int32_t row);
+    void frameTriangle();
+    void abilityExchangeDecide();
+    void abilityExchangeCancel();
     void playSE(std::int32_t type) const;
 
     std::int32_t mode_;
@@ -227,6 +232,7 @@ private:
     std::int32_t frameRow_ = 0;
     std::int32_t equipListId_ = -1;
     std::int32_t listRow_ = -1;  // the frame row whose item list stands
+    std::int32_t abilityMoveSource_ = -1;
     char garbAtOpen_[16] = {};
     char rowTexts_[kAllStyles][96] = {};
     char frameTexts_[kFrameRows][96] = {};

@@ -5,6 +5,8 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/party/DatabaseParty.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/party/DatabasePartyStyle.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
@@ -20,6 +22,17 @@ constexpr std::int32_t kItemRows = 6;  // rows 0-5 choose from an item list
 constexpr std::int32_t kListFilter = 1, kListValue = 100;
 constexpr std::int32_t kDecorationRow = 5;
 constexpr std::uint32_t kR2 = 0x1000;
+constexpr std::int32_t kFirstAbilityRow = 6;
+
+// The ability button of a frame row 6-9 (triangle, square, circle, cross).
+std::int32_t buttonOfRow(std::int32_t row) {
+    switch (row) {
+    case 7: return 3;
+    case 8: return 0;
+    case 9: return 1;
+    default: return 2;
+    }
+}
 
 GuiMainMenu* mainMenu() {
     GuiManager* manager = getGuiManager();
@@ -150,7 +163,12 @@ void StyleMenu::onItemCancelled() {
 void StyleMenu::frameMove(std::int32_t step) {
     if (!frameList_ || (flags_ & kNewStyleChain) || (pages_[2] && pages_[2]->isAnyActionPlaying(0))) return;
     std::int32_t next = frameRow_ + step;
-    if (next < 0 || next >= kFrameRows) {
+    if (mode_ == kModeAbilityExchange) {
+        // An exchange stays on the ability rows.
+        next = (next + kFrameRows) % kFrameRows;
+        if (next == 0) next = kFirstAbilityRow;
+        if (next == kDecorationRow) next = kFrameRows - 1;
+    } else if (next < 0 || next >= kFrameRows) {
         if (registerList_) {
             // The register row lies past either edge of the frame.
             mode_ = kModeRegisterRow;
@@ -165,6 +183,35 @@ void StyleMenu::frameMove(std::int32_t step) {
     frameList_->setCursor(frameRow_);
     frameList_->showCursorFrame();
     playSE(kSoundCursor);
+}
+
+void StyleMenu::frameTriangle() {
+    if ((flags_ & kTutorial) || equipList()) return;
+    if (frameRow_ >= kFirstAbilityRow) {
+        abilityMoveSource_ = frameRow_;
+        if (frameList_) frameList_->setItemMark(frameRow_, true);
+        mode_ = kModeAbilityExchange;
+    }
+    playSE(kSoundDecide);
+}
+
+void StyleMenu::abilityExchangeDecide() {
+    if (frameRow_ == abilityMoveSource_) {
+        playSE(kSoundBeep);
+        return;
+    }
+    db::DatabasePartyManager* manager = db::DatabasePartyManager::instance();
+    if (db::DatabaseParty* party = manager ? manager->currentParty() : nullptr)
+        party->swapStyleAbilities(styleIndex_, buttonOfRow(abilityMoveSource_), buttonOfRow(frameRow_));
+    abilityExchangeCancel();
+    refreshFrameRows();
+    playSE(kSoundEquip);
+}
+
+void StyleMenu::abilityExchangeCancel() {
+    if (frameList_ && abilityMoveSource_ >= 0) frameList_->setItemMark(abilityMoveSource_, false);
+    abilityMoveSource_ = -1;
+    mode_ = kModeFrame;
 }
 
 void StyleMenu::registerRowMove(bool down) {
