@@ -569,6 +569,20 @@ TEST_F(StyleMenuTest, AbilityExchangeStaysOnTheAbilityRowsAndSwapsTwoButtons) {
     EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame) << "cancel ends the exchange only";
 }
 
+TEST(StyleMenuDecorationCamera, EachTypeReadsItsSevenBitsAndTypesPastTheTableReadNone) {
+    // Each word holds distinct seven-bit values so that a wrong word or shift shows.
+    auto pack = [](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::int32_t first) {
+        return a << first | b << (first + 7) | c << (first + 14) | d << (first + 21);
+    };
+    const std::uint32_t words[3] = {pack(0, 11, 22, 33, 1) | 0x55u, pack(44, 55, 66, 77, 0), pack(88, 99, 111, 0, 0)};
+    struct Case {
+        std::int32_t type, field;
+    };
+    const Case cases[] = {{0, 11 >> 0}, {1, 22}, {2, 33}, {3, 44}, {4, 55}, {5, 66}, {6, 77}, {7, 88}, {8, 99}, {9, 111},
+                          {10, -1},     {12, -1}, {15, -1}, {-1, -1}};
+    for (const Case& c : cases) EXPECT_EQ(StyleMenu::decorationCameraField(c.type, words), c.field) << c.type;
+}
+
 TEST_F(StyleMenuTest, AScreenDestroyedUnderItsQuestionLeavesTheWindowWithoutItsListener) {
     dressAllBattleStyles();
     StyleMenu* menu = openMenu();

@@ -143,6 +143,9 @@ public:
     static bool isBattleStyleComplete(std::int32_t style);
     // Some garb of bag 8 is worn by no style and no character.
     static bool freeGarbExists();
+    // The 7-bit field of a colour-custom record's three words that a decoration type 0-9
+    // selects (the camera point of the decoration); -1 for other types, reported once.
+    static std::int32_t decorationCameraField(std::int32_t type, const std::uint32_t words[3]);
     // A style's row text as the lists show it (mark glyph of a battle style, then its name).
     static void makeRowText(std::int32_t style, char* out, std::size_t size);
 

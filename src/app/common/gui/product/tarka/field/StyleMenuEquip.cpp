@@ -12,11 +12,16 @@
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
 #include <cstring>
 
 namespace vireo::gui::tarka::field {
 
 namespace {
+
+using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 
 constexpr std::int32_t kItemRows = 6;  // rows 0-5 choose from an item list
 constexpr std::int32_t kListFilter = 1, kListValue = 100;
@@ -39,7 +44,25 @@ GuiMainMenu* mainMenu() {
     return manager ? dynamic_cast<GuiMainMenu*>(manager->getMainMenu()) : nullptr;
 }
 
+// Where each decoration type's camera field lies in the colour-custom record: word, first bit.
+struct CameraField {
+    std::uint8_t word, shift;
+};
+constexpr CameraField kCameraFields[10] = {{0, 8},  {0, 15}, {0, 22}, {1, 0}, {1, 7},
+                                           {1, 14}, {1, 21}, {2, 0},  {2, 7}, {2, 14}};
+
 }  // namespace
+
+std::int32_t StyleMenu::decorationCameraField(std::int32_t type, const std::uint32_t words[3]) {
+    if (type < 0 || type >= std::int32_t(sizeof kCameraFields / sizeof kCameraFields[0]) || !words) {
+        // The type is four bits but the table has rows for ten: the viewer keeps its camera.
+        static Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) Printer::GetInstance()->Print(3, "[GUI] StyleMenu: decoration type %d has no camera", type);
+        return -1;
+    }
+    const CameraField f = kCameraFields[type];
+    return std::int32_t((words[f.word] >> f.shift) & 0x7Fu);
+}
 
 void StyleMenu::EquipSelectionListener::onCursorMoved(GuiMainEquipList*, std::int32_t) {
     // The preview is the model viewer's and the status frames' (neither stands on this page).
