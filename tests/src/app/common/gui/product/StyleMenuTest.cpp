@@ -96,7 +96,10 @@ protected:
                             {"$f_sty_sel_01", "Register"},
                             {"$f_sty_sel_02", "Discard"},
                             {"$f_sty_sel_03", "Go on"},
-                            {"$restart_04", "Yes|No"}});
+                            {"$restart_04", "Yes|No"},
+                            {"$wmtut_sty_01", "T1"}, {"$wmtut_sty_02", "T2"}, {"$wmtut_sty_03", "T3"},
+                            {"$wmtut_sty_04", "T4"}, {"$wmtut_sty_05", "T5"}, {"$wmtut_sty_06", "T6"},
+                            {"$wmtut_sty_07", "T7"}, {"$wmtut_sty_08", "T8"}, {"$wmtut_sty_09", "T9"}});
         ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
         setGuiSoundPort(&sounds);
         gTrophies.clear();
@@ -567,6 +570,58 @@ TEST_F(StyleMenuTest, AbilityExchangeStaysOnTheAbilityRowsAndSwapsTwoButtons) {
     menu->onTriangle();
     menu->onCancel();
     EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame) << "cancel ends the exchange only";
+}
+
+TEST_F(StyleMenuTest, TheTutorialWalksItsNineMessagesThroughANewStyleAndEndsTheMenusTutorial) {
+    dress(0, "cos_a", "wea_a", "shi_a");
+    dress(1, "cos_b", "wea_b", "shi_b");
+    const std::int32_t garb = piece("cos_e", 8), weapon = piece("wea_c", 1), shield = piece("shi_c", 9);
+    db::setMenuFlag(8, true);
+    StyleMenu* menu = openMenu(true);
+    std::vector<std::string> said;
+    // Reads the standing tutorial message and puts it away.
+    auto readMessage = [&]() {
+        for (int i = 0; i < 3; ++i) frame();
+        const std::int32_t id = menu->tutorialMessage();
+        ASSERT_GE(id, 0) << "mode " << menu->mode();
+        said.push_back(window(id)->message());
+        manager->destroyProduct(id, true);
+        for (int i = 0; i < 30; ++i) frame();
+    };
+    EXPECT_EQ(menu->styleCount(), 3);
+    readMessage();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeCommand);
+    menu->onCancel();
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive) << "the tutorial cannot be left";
+    menu->onDecide();
+    readMessage();
+    ASSERT_NE(menu->equipList(), nullptr);
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame);
+    choose(menu, garb);
+    readMessage();
+    choose(menu, weapon);
+    readMessage();
+    choose(menu, shield);
+    readMessage();
+    EXPECT_EQ(menu->frameRow(), 6) << "the shield leads to the ability rows";
+    menu->onDecide();
+    readMessage();
+    readMessage();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeRegisterRow) << "from row 0 one move up reaches the register row";
+    menu->onDecide();
+    readMessage();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeRegisterTarget);
+    EXPECT_EQ(menu->styleIndex(), 2);
+    EXPECT_TRUE(menu->styleFlags() & StyleMenu::kTutorialDimAllButSlot2);
+    menu->onDecide();
+    readMessage();
+    EXPECT_EQ(said, (std::vector<std::string>{"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9"}));
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+    EXPECT_FALSE(menu->styleFlags() & StyleMenu::kTutorial);
+    EXPECT_EQ(db::getStyleEquipmentId(2, 0), garb) << "the tutorial's style is registered into style 2";
+    EXPECT_FALSE(db::isMenuFlagSet(8)) << "the menus' style tutorial is over";
+    EXPECT_TRUE(db::testMenuFlagTable2(4));
+    EXPECT_EQ(menu->styleCount(), 3) << "menu bit 23 is still clear";
 }
 
 TEST(StyleMenuDecorationCamera, EachTypeReadsItsSevenBitsAndTypesPastTheTableReadNone) {

@@ -17,7 +17,9 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/FieldButtonInput.h>
 #include <app/common/gui/util/GuiBattleUtil.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiMessageUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 
@@ -254,6 +256,7 @@ void StyleMenu::update(float ms) {
     GuiProduct::update(ms);
     seenState_ = stateByte();
     onStateChanged(&previous, &hidListener_);
+    runTutorial();
     if (GuiMainEquipList* list = equipList()) {
         if (list->stateByte() == kClosed) {
             if (GuiManager* manager = getGuiManager()) manager->destroyProduct(equipListId_, true);
@@ -642,7 +645,7 @@ void StyleMenu::registerNewStyle() {
             styleIndex_ = s;
             break;
         }
-    mode_ = kModeRegisterTarget;
+    mode_ = (flags_ & kTutorial) ? 36 : kModeRegisterTarget;
     afterStyleMove();
     if (!(flags_ & kTutorial)) showNotice("$f_sty_04h");
 }
@@ -660,6 +663,7 @@ void StyleMenu::registerInto() {
     showPage(1, true);
     mode_ = kModeList;
     if (target < kBattleStyles) setCurrent(target);
+    if (flags_ & kTutorial) mode_ = 38;
     afterStyleMove();
     db::tellTrophyProgress(kRegisterTrophy);
     refreshDecorations();
@@ -787,6 +791,7 @@ void StyleMenu::onDecide() {
                 if (flags_ & kNewStyleChain) {
                     // The garb list opens at once.
                     chainTo(0);
+                    if (flags_ & kTutorial) mode_ = 24;
                 } else {
                     playSE(kSoundDecide);
                 }
@@ -975,6 +980,110 @@ void StyleMenu::onR2() {
     char text[256] = {};
     makeYesNoText(text, sizeof text, "$f_sty_mes_10");
     askQuestion(text, &deleteListener_, 1);
+}
+
+// ---- tutorial ----------------------------------------------------------------------------
+
+namespace {
+
+struct TutorialStep {
+    const char* text;
+    std::int32_t placementX, placementY;
+};
+// Steps 22, 24, ..., 38; each waits in the mode after it.
+constexpr TutorialStep kTutorialSteps[9] = {
+    {"$wmtut_sty_01", 1, 1}, {"$wmtut_sty_02", 3, 3}, {"$wmtut_sty_03", 3, 1}, {"$wmtut_sty_04", 3, 1},
+    {"$wmtut_sty_05", 1, 1}, {"$wmtut_sty_06", 3, 3}, {"$wmtut_sty_07", 1, 1}, {"$wmtut_sty_08", 1, 3},
+    {"$wmtut_sty_09", 1, 1}};
+
+}  // namespace
+
+void StyleMenu::runTutorial() {
+    if (mode_ < kModeTutorialFirst || mode_ > kModeTutorialLast || !(flags_ & kTutorial)) return;
+    const std::int32_t step = (mode_ - kModeTutorialFirst) / 2;
+    if ((mode_ - kModeTutorialFirst) % 2 == 0) {
+        if (mode_ == kModeTutorialFirst && !isActive()) return;
+        const TutorialStep& t = kTutorialSteps[step];
+        tutorialMessage_ = util::openTutorialMessage(t.text, t.placementX, t.placementY);
+        // The widget the step speaks of stands out.
+        GuiMainMenuFrameList* focus = nullptr;
+        if (mode_ == 22) focus = commandList_;
+        if (mode_ == 30) focus = frameList_;
+        if (mode_ == 34) focus = registerList_;
+        if (mode_ == 36) focus = battleList_;
+        if (focus) {
+            const float left = focus->position.x + kRowPartX;
+            const std::int32_t rows = mode_ == 36 ? 1 : focus->count();
+            const float top = focus->position.y + (mode_ == 36 ? GuiMainMenuFrameList::kRowPitch * 2.0f : 0.0f);
+            api::showTutorialFrameAt(left, top, focus->width() + 41.0f, GuiMainMenuFrameList::kRowPitch * float(rows), 0, 3);
+        }
+        if (mode_ == 32) flags_ |= kProgressAbilityList;
+        if (mode_ == 34) {
+            flags_ |= kProgressRegister;
+            if (registerList_) setLabelColour(registerList_->itemLabel(0), kNormalColour);
+        }
+        if (mode_ == 36) {
+            flags_ |= kTutorialDimAllButSlot2;
+            refreshRowColours();
+        }
+        ++mode_;
+        return;
+    }
+    if (!util::isMessageGone(tutorialMessage_)) return;
+    GuiMainEquipList* list = equipList();
+    switch (mode_) {
+    case 23:
+        mode_ = kModeCommand;
+        styleIndex_ = -1;
+        placeListCursor();
+        break;
+    case 25:
+        if (!list) return;  // the garb list is still to come
+        flags_ &= ~kTutorialDim;
+        refreshRowColours();
+        list->setFocusable(true);
+        mode_ = kModeFrame;
+        break;
+    case 27:
+    case 29:
+        if (list) list->setFocusable(true);
+        mode_ = kModeFrame;
+        break;
+    case 31: mode_ = kModeFrame; break;
+    case 33: {
+        // The ability list of the frame is not on the page yet: its step is passed.
+        static Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) Printer::GetInstance()->Print(3, "[GUI] StyleMenu: the frame's ability list: absent");
+        flags_ |= kProgressAbility;
+        mode_ = 34;
+        return;
+    }
+    case 35:
+        mode_ = kModeFrame;
+        frameRow_ = 0;
+        if (frameList_) frameList_->setCursor(0);
+        frameMove(-1);
+        break;
+    case 37:
+        styleIndex_ = 2;
+        mode_ = kModeRegisterTarget;
+        afterStyleMove();
+        break;
+    case 39: endTutorial(); break;
+    default: break;
+    }
+    api::closeTutorialFrame();
+    refreshDecorations();
+}
+
+void StyleMenu::endTutorial() {
+    mode_ = kModeList;
+    flags_ &= ~(kTutorial | kTutorialDim | kTutorialDimAllButSlot2);
+    db::setMenuFlagTable2(4);
+    db::setMenuFlag(8, false);
+    refreshRows();
+    refreshFrameRows();
+    refreshInUseMarker();
 }
 
 // ---- help, guide and cursor ------------------------------------------------------------

@@ -44,6 +44,7 @@ public:
         kModeRegisterTarget = 15,
         kModeClosing = 21,
         kModeTutorialFirst = 22,
+        kModeTutorialLast = 39,
     };
     enum Flag : std::uint32_t {
         kChosenEmpty = 0x1,
@@ -54,6 +55,8 @@ public:
         kTutorialDim = 0x40,
         kTutorial = 0x100,
         kProgressAbility = 0x200,
+        kProgressAbilityList = 0x400,
+        kProgressRegister = 0x800,
         kFromEmptyRow = 0x4000,
         kTutorialDimAllButSlot2 = 0x8000,
         kDecideSound = 0x10000,
@@ -164,6 +167,7 @@ public:
     // The row label of a listed style (null when its list is not built).
     GuiTextLabel* rowLabel(std::int32_t style) const;
     std::int32_t questionId() const { return questionId_; }
+    std::int32_t tutorialMessage() const { return tutorialMessage_; }
     std::int32_t noticeId() const { return noticeId_; }
     const char* helpText() const { return help_; }
     const char* buttonGuide() const { return guide_; }
@@ -202,6 +206,8 @@ private:
     void onQuitAnswer(GuiMessageWindow* window);
     void onDeleteAnswer(GuiMessageWindow* window);
     void refreshDecorations();
+    void runTutorial();
+    void endTutorial();
     // The equipment frame (StyleMenuEquip.cpp).
     void frameDecide();
     void frameMove(std::int32_t step);
@@ -245,6 +251,7 @@ private:
     bool quitHasThreeChoices_ = false;
     std::uint8_t seenState_ = kConstructed;
     std::int32_t questionId_ = -1;
+    std::int32_t tutorialMessage_ = -1;
     std::int32_t noticeId_ = -1;
     char help_[64] = {};
     char guide_[256] = {};

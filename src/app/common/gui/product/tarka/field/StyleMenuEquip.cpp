@@ -92,7 +92,12 @@ void StyleMenu::frameDecide() {
         openItemList();
         return;
     }
-    // The ability rows choose from the ability list, which this page does not hold yet.
+    // The ability rows choose from the ability list, which this page does not hold yet; the
+    // tutorial tells of it all the same.
+    if ((flags_ & kTutorial) && !(flags_ & kProgressAbilityList)) {
+        mode_ = 32;
+        return;
+    }
     playSE(kSoundBeep);
 }
 
@@ -111,6 +116,8 @@ void StyleMenu::openItemList() {
     }
     equipListId_ = list->getId();
     listRow_ = frameRow_;
+    // The tutorial hands the list the pad once its message is read.
+    if ((flags_ & kTutorial) && (flags_ & kNewStyleChain)) list->setFocusable(false);
     if (frameList_) frameList_->setItemMark(frameRow_, true);
     list->open(true, true);
     refreshDecorations();
@@ -154,15 +161,24 @@ void StyleMenu::onItemDecided(GuiMainEquipList* list, std::int32_t id) {
     flags_ |= kViewerDirty;
     closeListView();
     if (flags_ & kNewStyleChain) {
+        const bool tutorial = (flags_ & kTutorial) != 0;
         if (row == 0) {
             db::setStyleName(style, "");
             chainTo(1);
+            if (tutorial) mode_ = 26;
         } else if (row == 1) {
             chainTo(2);
+            if (tutorial) mode_ = 28;
         } else if (row == 2) {
             flags_ &= ~kNewStyleChain;
-            mode_ = kModeRegisterRow;
-            if (registerList_) registerList_->showCursorFrame();
+            if (tutorial) {
+                frameRow_ = 6;
+                if (frameList_) frameList_->setCursor(frameRow_);
+                mode_ = 30;
+            } else {
+                mode_ = kModeRegisterRow;
+                if (registerList_) registerList_->showCursorFrame();
+            }
         }
     }
     refreshFrameRows();
