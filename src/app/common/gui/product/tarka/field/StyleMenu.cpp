@@ -8,6 +8,8 @@
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/db/party/StyleParamCalc.h>
+#include <app/common/gui/component/BaseStatusFrame.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiLabel.h>
@@ -302,6 +304,7 @@ void StyleMenu::destroyPage(std::int32_t p) {
     GuiComponent* page = pages_[p];
     pages_[p] = nullptr;
     if (p == 0) commandList_ = battleList_ = stockList_ = nullptr, inUseMarker_ = nullptr;
+    if (p == 1) styleFrame_ = nullptr;
     if (p == 2) nameList_ = frameList_ = registerList_ = nullptr;
     page->detach();
     delete page;
@@ -341,8 +344,26 @@ void StyleMenu::buildListPage() {
 }
 
 void StyleMenu::buildStatusPage() {
-    // The style's parameter frames stand here once their frames are in the program.
-    pages_[1]->appendChild(makeLabel(820.0f, 96.0f, "$f_equ_mtxt_42"));
+    styleFrame_ = new StyleStatusFrame();
+    styleFrame_->build();
+    pages_[1]->appendChild(styleFrame_);
+    refreshStatusFrames();
+}
+
+void StyleMenu::refreshStatusFrames() {
+    if (!styleFrame_) return;
+    // The leader's parameters as the highlighted style would make them.
+    std::int32_t base[db::kStatusKindCount] = {};
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    if (db::DatabasePartyMember* leader = party ? party->getMember(db::getPartyLeader()) : nullptr)
+        for (std::int32_t i = 0; i < db::kStatusKindCount; ++i) base[i] = leader->getParam(i);
+    std::int32_t values[db::kStatusKindCount] = {};
+    {
+        db::StyleParamCalc work(base);
+        if (styleIndex_ >= 0) work.loadStyle(styleIndex_);
+        work.copyValues(values);
+    }
+    styleFrame_->refresh(values, nullptr);
 }
 
 void StyleMenu::buildFramePage() {
@@ -490,6 +511,7 @@ void StyleMenu::afterStyleMove() {
     placeListCursor();
     refreshRows();
     refreshFrameRows();
+    refreshStatusFrames();
     flags_ |= kViewerDirty;
 }
 

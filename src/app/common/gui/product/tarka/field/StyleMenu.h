@@ -15,6 +15,7 @@
 namespace vireo::gui {
 class GuiComponent;
 class GuiMainMenuFrameList;
+class StyleStatusFrame;
 class GuiMessageWindow;
 class GuiTextLabel;
 }  // namespace vireo::gui
@@ -164,6 +165,7 @@ public:
     GuiMainMenuFrameList* stockList() const { return stockList_; }
     GuiMainMenuFrameList* frameList() const { return frameList_; }
     GuiComponent* inUseMarker() const { return inUseMarker_; }
+    StyleStatusFrame* styleFrame() const { return styleFrame_; }
     // The row label of a listed style (null when its list is not built).
     GuiTextLabel* rowLabel(std::int32_t style) const;
     std::int32_t questionId() const { return questionId_; }
@@ -188,6 +190,7 @@ private:
     void refreshRowColours();
     void refreshInUseMarker();
     void refreshFrameRows();
+    void refreshStatusFrames();
     void placeListCursor();
     bool stepStyle(std::int32_t direction, bool skipEmpty);
     void afterStyleMove();
@@ -235,6 +238,7 @@ private:
     GuiMainMenuFrameList* battleList_ = nullptr;
     GuiMainMenuFrameList* stockList_ = nullptr;
     GuiComponent* inUseMarker_ = nullptr;
+    StyleStatusFrame* styleFrame_ = nullptr;
     GuiMainMenuFrameList* nameList_ = nullptr;
     GuiMainMenuFrameList* frameList_ = nullptr;
     GuiMainMenuFrameList* registerList_ = nullptr;
