@@ -606,6 +606,11 @@ TEST_F(StyleMenuTest, TheTutorialWalksItsNineMessagesThroughANewStyleAndEndsTheM
     EXPECT_EQ(menu->frameRow(), 6) << "the shield leads to the ability rows";
     menu->onDecide();
     readMessage();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeAbilityList) << "the ability list opens after its message";
+    ASSERT_NE(menu->abilityList(), nullptr);
+    menu->onCancel();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeAbilityList) << "the tutorial's list is not left by cancel";
+    menu->onDecide();  // row 0: no ability on the button
     readMessage();
     EXPECT_EQ(menu->mode(), StyleMenu::kModeRegisterRow) << "from row 0 one move up reaches the register row";
     menu->onDecide();
@@ -636,6 +641,45 @@ TEST(StyleMenuDecorationCamera, EachTypeReadsItsSevenBitsAndTypesPastTheTableRea
     const Case cases[] = {{0, 11 >> 0}, {1, 22}, {2, 33}, {3, 44}, {4, 55}, {5, 66}, {6, 77}, {7, 88}, {8, 99}, {9, 111},
                           {10, -1},     {12, -1}, {15, -1}, {-1, -1}};
     for (const Case& c : cases) EXPECT_EQ(StyleMenu::decorationCameraField(c.type, words), c.field) << c.type;
+}
+
+TEST_F(StyleMenuTest, TheAbilityListBindsAButtonAndTakesAnAbilityFromAnotherStyleOnlyWhenAsked) {
+    dressAllBattleStyles();
+    const db::AbilityId a = db::DatabasePartyManager::instance()->addAbilityItemToBag(FixedName::fromText("i_abi"), false);
+    db::setStyleAbility(1, 0, a.value());  // style 1's circle holds it
+    StyleMenu* menu = openMenu();
+    menu->onDecide();  // style 0's frame
+    for (int i = 0; i < 30; ++i) frame();
+    for (int i = 0; i < 6; ++i) menu->onDown(false);
+    ASSERT_EQ(menu->frameRow(), 6);
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeAbilityList);
+    GuiMainAbilityListDefault<11>* list = menu->abilityList();
+    ASSERT_NE(list, nullptr);
+    std::int32_t row = -1;
+    for (std::int32_t r = 0; r < list->count(); ++r)
+        if (db::AbilityId::fromName(list->entryKey(r)).value() == a.value()) row = r;
+    ASSERT_GT(row, 0) << "row 0 is the empty row";
+    list->setCursor(row);
+    menu->onDecide();
+    ASSERT_GE(menu->questionId(), 0) << "another style holds it: asked";
+    answer(menu, 1);
+    EXPECT_EQ(db::getStyleAbilityId(1, 0), a.value()) << "no leaves it where it was";
+    EXPECT_EQ(db::getStyleAbilityId(0, 2), -1);
+    menu->onDecide();
+    answer(menu, 0);
+    EXPECT_EQ(db::getStyleAbilityId(1, 0), -1) << "yes empties the other style's button";
+    EXPECT_EQ(db::getStyleAbilityId(0, 2), a.value()) << "row 6 is the triangle button";
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame);
+    EXPECT_EQ(menu->abilityList(), nullptr);
+    // Row 0 of the list takes it off again.
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeAbilityList);
+    menu->abilityList()->setCursor(0);
+    sounds.take();
+    menu->onDecide();
+    EXPECT_EQ(db::getStyleAbilityId(0, 2), -1);
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_equip_off"}));
 }
 
 TEST_F(StyleMenuTest, AScreenDestroyedUnderItsQuestionLeavesTheWindowWithoutItsListener) {

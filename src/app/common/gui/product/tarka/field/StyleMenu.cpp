@@ -305,7 +305,7 @@ void StyleMenu::destroyPage(std::int32_t p) {
     pages_[p] = nullptr;
     if (p == 0) commandList_ = battleList_ = stockList_ = nullptr, inUseMarker_ = nullptr;
     if (p == 1) styleFrame_ = nullptr;
-    if (p == 2) nameList_ = frameList_ = registerList_ = nullptr;
+    if (p == 2) nameList_ = frameList_ = registerList_ = nullptr, abilityList_ = nullptr;
     page->detach();
     delete page;
 }
@@ -746,6 +746,9 @@ void StyleMenu::onUp(bool repeated) {
         break;
     case kModeFrame:
     case kModeAbilityExchange: frameMove(-1); break;
+    case kModeAbilityList:
+        if (abilityList_) abilityList_->previousRow(repeated);
+        break;
     case kModeRegisterRow: registerRowMove(false); break;
     default: break;
     }
@@ -780,6 +783,9 @@ void StyleMenu::onDown(bool repeated) {
         break;
     case kModeFrame:
     case kModeAbilityExchange: frameMove(1); break;
+    case kModeAbilityList:
+        if (abilityList_) abilityList_->nextRow(repeated);
+        break;
     case kModeRegisterRow: registerRowMove(true); break;
     default: break;
     }
@@ -859,6 +865,7 @@ void StyleMenu::onDecide() {
         return;
     case kModeFrame: frameDecide(); break;
     case kModeAbilityExchange: abilityExchangeDecide(); break;
+    case kModeAbilityList: abilityListDecide(); break;
     case kModeRegisterRow: registerNewStyle(); break;
     case kModeRegisterTarget:
         if ((flags_ & kTutorial) && styleIndex_ != 2) {
@@ -909,6 +916,15 @@ void StyleMenu::onCancel() {
         break;
     case kModeRegisterRow: askQuitNewStyle(); break;
     case kModeAbilityExchange: abilityExchangeCancel(); break;
+    case kModeAbilityList:
+        if (flags_ & kTutorial) {
+            playSE(kSoundRefused);
+            break;
+        }
+        closeAbilityList();
+        mode_ = kModeFrame;
+        playSE(kSoundCancel);
+        break;
     case kModeRegisterTarget:
         if (flags_ & kTutorial) {
             playSE(kSoundRefused);
@@ -923,6 +939,14 @@ void StyleMenu::onCancel() {
     default: break;
     }
     refreshDecorations();
+}
+
+void StyleMenu::onLeft(bool repeated) {
+    if (mode_ == kModeAbilityList && abilityList_ && !repeated) abilityList_->pageUp();
+}
+
+void StyleMenu::onRight(bool repeated) {
+    if (mode_ == kModeAbilityList && abilityList_ && !repeated) abilityList_->pageDown();
 }
 
 void StyleMenu::onSquare() {
@@ -1072,14 +1096,7 @@ void StyleMenu::runTutorial() {
         mode_ = kModeFrame;
         break;
     case 31: mode_ = kModeFrame; break;
-    case 33: {
-        // The ability list of the frame is not on the page yet: its step is passed.
-        static Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) Printer::GetInstance()->Print(3, "[GUI] StyleMenu: the frame's ability list: absent");
-        flags_ |= kProgressAbility;
-        mode_ = 34;
-        return;
-    }
+    case 33: openAbilityList(); break;
     case 35:
         mode_ = kModeFrame;
         frameRow_ = 0;
@@ -1164,7 +1181,16 @@ void StyleMenu::getCursorRect(Vector* out) {
     case kModeExchangePicked:
     case kModeExchangeTarget:
     case kModeRegisterTarget: list = styleIndex_ >= kBattleStyles ? stockList_ : battleList_; break;
-    case kModeFrame: list = frameList_; break;
+    case kModeFrame:
+    case kModeAbilityExchange: list = frameList_; break;
+    case kModeAbilityList:
+        if (abilityList_) {
+            abilityList_->getCursorPoint(out);
+            out->x += abilityList_->position.x;
+            out->y += abilityList_->position.y;
+            return;
+        }
+        break;
     case kModeCommand: list = commandList_; break;
     case kModeRegisterRow: list = registerList_; break;
     default: break;

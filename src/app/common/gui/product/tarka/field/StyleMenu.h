@@ -7,6 +7,7 @@
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
+#include <app/common/gui/product/GuiMainAbilityList.h>
 #include <app/common/gui/product/GuiMainEquipList.h>
 #include <app/common/gui/util/GuiButtonUtil.h>
 
@@ -38,6 +39,7 @@ public:
         kModeExchangePicked = 2,
         kModeExchangeTarget = 3,
         kModeAbilityExchange = 4,
+        kModeAbilityList = 6,
         kModeFrame = 7,
         kModeView = 12,
         kModeCommand = 13,
@@ -85,6 +87,13 @@ public:
         std::int32_t onCancel(GuiProduct* window) override;
         std::int32_t onThirdButton(GuiProduct*) override { return 0; }
     };
+    // Taking an ability from another style.
+    class AskOtherStyleCommandListener : public CommandListener {
+    public:
+        std::int32_t onDecide(GuiProduct* window) override;
+        std::int32_t onCancel(GuiProduct* window) override;
+        std::int32_t onThirdButton(GuiProduct*) override { return 0; }
+    };
     class DeleteSlotCommandListener : public CommandListener {
     public:
         std::int32_t onDecide(GuiProduct* window) override;
@@ -121,6 +130,8 @@ public:
     bool onEvent(const ButtonEvent& event) override;
     void onButton1(bool repeated) override { onUp(repeated); }
     void onButton2(bool repeated) override { onDown(repeated); }
+    void onButton3(bool repeated) override { onLeft(repeated); }
+    void onButton4(bool repeated) override { onRight(repeated); }
     void onButton5() override { onDecide(); }
     void onButton6() override { onCancel(); }
     void onButton7() override { onSquare(); }
@@ -132,6 +143,8 @@ public:
 
     void onUp(bool repeated);
     void onDown(bool repeated);
+    void onLeft(bool repeated);
+    void onRight(bool repeated);
     void onDecide();
     void onCancel();
     void onSquare();
@@ -175,6 +188,7 @@ public:
     const char* buttonGuide() const { return guide_; }
     std::int32_t frameRow() const { return frameRow_; }
     std::int32_t abilityMoveSource() const { return abilityMoveSource_; }
+    GuiMainAbilityListDefault<11>* abilityList() const { return abilityList_; }
     // The open item list of the frame (null when none stands).
     GuiMainEquipList* equipList() const;
     GuiMainMenuFrameList* registerList() const { return registerList_; }
@@ -221,6 +235,11 @@ private:
     void onItemCancelled();
     void chainTo(std::int32_t row);
     void frameTriangle();
+    void openAbilityList();
+    void abilityListDecide();
+    void applyAbility(std::int32_t id);
+    void closeAbilityList();
+    void onAskOtherStyleAnswer(GuiMessageWindow* window);
     void abilityExchangeDecide();
     void abilityExchangeCancel();
     void playSE(std::int32_t type) const;
@@ -246,6 +265,7 @@ private:
     std::int32_t equipListId_ = -1;
     std::int32_t listRow_ = -1;  // the frame row whose item list stands
     std::int32_t abilityMoveSource_ = -1;
+    GuiMainAbilityListDefault<11>* abilityList_ = nullptr;  // page 2's while it stands
     char garbAtOpen_[16] = {};
     char rowTexts_[kAllStyles][96] = {};
     char frameTexts_[kFrameRows][96] = {};
@@ -263,6 +283,7 @@ private:
     QuitNewStyleCommandListener quitListener_;
     OverrideSlotCommandListener overrideListener_;
     DeleteSlotCommandListener deleteListener_;
+    AskOtherStyleCommandListener askOtherListener_;
     EquipSelectionListener equipListener_{this};
 };
 

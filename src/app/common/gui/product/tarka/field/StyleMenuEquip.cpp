@@ -10,7 +10,12 @@
 #include <app/common/db/party/DatabasePartyStyle.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiTextCompose.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -92,13 +97,12 @@ void StyleMenu::frameDecide() {
         openItemList();
         return;
     }
-    // The ability rows choose from the ability list, which this page does not hold yet; the
-    // tutorial tells of it all the same.
+    // The tutorial tells of the ability list before it opens.
     if ((flags_ & kTutorial) && !(flags_ & kProgressAbilityList)) {
         mode_ = 32;
         return;
     }
-    playSE(kSoundBeep);
+    openAbilityList();
 }
 
 void StyleMenu::openItemList() {
@@ -251,6 +255,92 @@ void StyleMenu::abilityExchangeCancel() {
     if (frameList_ && abilityMoveSource_ >= 0) frameList_->setItemMark(abilityMoveSource_, false);
     abilityMoveSource_ = -1;
     mode_ = kModeFrame;
+}
+
+void StyleMenu::openAbilityList() {
+    closeAbilityList();
+    if (!pages_[2]) return;
+    const std::int32_t button = buttonOfRow(frameRow_);
+    const std::int32_t bound = db::getStyleAbilityId(styleIndex_, button);
+    auto* list = new GuiMainAbilityListDefault<11>(0, styleIndex_, button, bound);
+    // Row 0 takes the ability off the button.
+    list->options |= GuiMainAbilityListImpl<11>::kEmptyFirstRow;
+    list->rebuild(-1);
+    std::int32_t start = 0;
+    for (std::int32_t r = 0; r < list->count(); ++r)
+        if (bound != -1 && db::AbilityId::fromName(list->entryKey(r)).value() == bound) start = r;
+    list->setCursor(start);
+    list->position = Vector{440.0f, 140.0f, 0.0f, 1.0f};
+    pages_[2]->appendChild(list);
+    list->setOwnerProduct(this);
+    abilityList_ = list;
+    if (frameList_) frameList_->setItemMark(frameRow_, true);
+    mode_ = kModeAbilityList;
+    refreshDecorations();
+}
+
+void StyleMenu::closeAbilityList() {
+    if (frameList_ && frameRow_ >= 0) frameList_->setItemMark(frameRow_, false);
+    if (!abilityList_) return;
+    abilityList_->detach();
+    delete abilityList_;
+    abilityList_ = nullptr;
+}
+
+void StyleMenu::abilityListDecide() {
+    if (!abilityList_) return;
+    const FixedName key = abilityList_->entryKey(abilityList_->cursor());
+    const std::int32_t id = key.isEmpty() ? -1 : db::AbilityId::fromName(key).value();
+    const std::int32_t holder = id != -1 ? db::findStyleWithAbility(id) : -1;
+    if (holder == -1 || holder == styleIndex_) {
+        applyAbility(id);
+        return;
+    }
+    char quoted[66] = {}, text[256] = {};
+    db::getStyleTextQuoted(holder, quoted, sizeof quoted);
+    util::expandText1(text, sizeof text, "$f_sty_mes_12", quoted);
+    util::appendYesNoChoices(text, sizeof text);
+    askQuestion(text, &askOtherListener_, 1);
+}
+
+std::int32_t StyleMenu::AskOtherStyleCommandListener::onDecide(GuiProduct* window) {
+    auto* w = dynamic_cast<GuiMessageWindow*>(window);
+    if (auto* menu = w ? static_cast<StyleMenu*>(w->userData()) : nullptr) menu->onAskOtherStyleAnswer(w);
+    return 0;
+}
+
+std::int32_t StyleMenu::AskOtherStyleCommandListener::onCancel(GuiProduct* window) {
+    auto* w = dynamic_cast<GuiMessageWindow*>(window);
+    if (auto* menu = w ? static_cast<StyleMenu*>(w->userData()) : nullptr) menu->onAskOtherStyleAnswer(nullptr);
+    return 0;
+}
+
+void StyleMenu::onAskOtherStyleAnswer(GuiMessageWindow* window) {
+    questionId_ = -1;
+    if (window && window->cursorIndex() == 0 && abilityList_) {
+        const FixedName key = abilityList_->entryKey(abilityList_->cursor());
+        const std::int32_t id = db::AbilityId::fromName(key).value();
+        const std::int32_t holder = db::findStyleWithAbility(id);
+        // The other style's button that holds it is left empty.
+        for (std::int32_t button = 0; holder != -1 && button < 4; ++button)
+            if (db::getStyleAbilityId(holder, button) == id) db::setStyleAbility(holder, button, -1);
+        applyAbility(id);
+    }
+    if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
+}
+
+void StyleMenu::applyAbility(std::int32_t id) {
+    db::setStyleAbility(styleIndex_, buttonOfRow(frameRow_), id);
+    if (GuiMainMenu* menu = mainMenu()) menu->setMenuFlags(GuiMainMenu::kEquipmentChanged, true);
+    playSE(id != -1 ? kSoundEquip : 84);
+    if (flags_ & kTutorial) flags_ |= kProgressAbility;
+    closeAbilityList();
+    mode_ = kModeFrame;
+    if ((flags_ & kTutorial) && !(flags_ & kProgressRegister)) mode_ = 34;
+    refreshFrameRows();
+    refreshRows();
+    refreshStatusFrames();
+    refreshDecorations();
 }
 
 void StyleMenu::registerRowMove(bool down) {
