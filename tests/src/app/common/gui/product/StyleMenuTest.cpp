@@ -682,6 +682,31 @@ TEST_F(StyleMenuTest, TheAbilityListBindsAButtonAndTakesAnAbilityFromAnotherStyl
     EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_equip_off"}));
 }
 
+TEST_F(StyleMenuTest, SelectHidesThePagesAndSelectAgainBringsThemBack) {
+    dressAllBattleStyles();
+    StyleMenu* menu = openMenu();
+    ASSERT_EQ(menu->pageMask(), 0x3u);
+    menu->onSelect();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeView);
+    EXPECT_EQ(menu->pageMask(), 0u);
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_NE(menu->page(0), nullptr) << "no page is destroyed while viewing";
+    menu->onDecide();
+    menu->onCancel();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeView) << "only select acts while viewing";
+    menu->onSelect();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+    EXPECT_EQ(menu->pageMask(), 0x3u);
+    // Not while the ability list is open.
+    menu->onDecide();
+    for (int i = 0; i < 30; ++i) frame();
+    for (int i = 0; i < 6; ++i) menu->onDown(false);
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeAbilityList);
+    menu->onSelect();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeAbilityList);
+}
+
 TEST_F(StyleMenuTest, AScreenDestroyedUnderItsQuestionLeavesTheWindowWithoutItsListener) {
     dressAllBattleStyles();
     StyleMenu* menu = openMenu();

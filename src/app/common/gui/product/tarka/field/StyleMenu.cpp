@@ -9,6 +9,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/db/party/StyleParamCalc.h>
+#include <app/common/effect/EffectApi.h>
 #include <app/common/gui/component/BaseStatusFrame.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -233,6 +234,9 @@ void StyleMenu::open(bool immediate, bool withInput) {
     refreshFreeGarb();
     showPage(0, true);
     showPage(1, true);
+    Varn::Kiva::Engine::Math::Matrix44 identity;
+    identity.setIdentity();
+    if (openEffect_ < 0) openEffect_ = effect::playEffectByName("m_rerose_circle", identity, 8, nullptr, 0);
     refreshDecorations();
 }
 
@@ -240,6 +244,8 @@ void StyleMenu::close(bool immediate) {
     GuiProduct::close(immediate);
     if (!opened_) return;
     opened_ = false;
+    if (openEffect_ >= 0) effect::destroyEffect(openEffect_);
+    openEffect_ = -1;
     // The field character wears the style in use again.
     if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())
         if (db::DatabaseParty* current = party->currentParty()) current->applyLeaderStyle();

@@ -183,6 +183,7 @@ public:
     GuiTextLabel* rowLabel(std::int32_t style) const;
     std::int32_t questionId() const { return questionId_; }
     std::int32_t tutorialMessage() const { return tutorialMessage_; }
+    std::int32_t openEffect() const { return openEffect_; }
     std::int32_t noticeId() const { return noticeId_; }
     const char* helpText() const { return help_; }
     const char* buttonGuide() const { return guide_; }
@@ -276,6 +277,7 @@ private:
     std::uint8_t seenState_ = kConstructed;
     std::int32_t questionId_ = -1;
     std::int32_t tutorialMessage_ = -1;
+    std::int32_t openEffect_ = -1;
     std::int32_t noticeId_ = -1;
     char help_[64] = {};
     char guide_[256] = {};
