@@ -341,6 +341,20 @@ TEST_F(StyleMenuTest, LeavingNeedsThreeCompleteBattleStyles) {
     EXPECT_EQ(menu->stateByte(), GuiProduct::kClosing);
 }
 
+// A party without any garment in its battle styles, and none free, is let go; with a free
+// garment it is held to make them.
+TEST_F(StyleMenuTest, APartyWithNoGarmentAtAllMayLeave) {
+    StyleMenu* bare = openMenu();
+    bare->onCancel();
+    EXPECT_EQ(bare->mode(), StyleMenu::kModeClosing) << "nothing could be completed";
+    for (int i = 0; i < 30; ++i) frame();
+    piece("cos_e", 8);
+    StyleMenu* held = openMenu();
+    held->onCancel();
+    EXPECT_NE(held->mode(), StyleMenu::kModeClosing);
+    EXPECT_STREQ(window(held->noticeId())->message(), "A garb is missing.");
+}
+
 TEST_F(StyleMenuTest, DeleteAsksAndClearsTheStyle) {
     dressAllBattleStyles();
     db::setStyleName(1, "Scout");

@@ -708,7 +708,10 @@ void StyleMenu::leaveScreen() {
     bool garb[3] = {}, complete[3] = {};
     util::getBattleStyleReadiness(garb, false);
     util::getBattleStyleReadiness(complete, true);
-    if (complete[0] && complete[1] && complete[2]) {
+    // A party none of whose battle styles has a garment, and with no garment to make one
+    // from, could never leave: the page lets it go.
+    const bool nothingToComplete = !garb[0] && !garb[1] && !garb[2] && !(flags_ & kFreeGarbExists);
+    if ((complete[0] && complete[1] && complete[2]) || nothingToComplete) {
         close(false);
         mode_ = kModeClosing;
         playSE(kSoundCancel);
