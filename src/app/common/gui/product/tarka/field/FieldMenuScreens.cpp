@@ -6,6 +6,7 @@
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/InformationMenu.h>
+#include <app/common/gui/product/tarka/field/StyleMenu.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
 #include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
 
@@ -45,7 +46,14 @@ GuiProduct* createInformationMenu(GuiMainMenu* owner) { return queued(new Inform
 GuiProduct* createTelepoMenu(GuiMainMenu*) { return absentMenuScreen("TelepoMenu"); }
 GuiProduct* createInstallMenu(GuiMainMenu*) { return absentMenuScreen("InstallMenu"); }
 GuiProduct* createAbilityMenu(GuiProduct*, std::int32_t) { return absentMenuScreen("AbilityMenu"); }
-GuiProduct* createStyleMenu(bool) { return absentMenuScreen("StyleMenu"); }
+GuiProduct* createStyleMenu(bool tutorial) {
+    auto* menu = new StyleMenu(tutorial);
+    if (menu->getId() < 0) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
 GuiProduct* createRewardShopMenu(std::int32_t) { return absentMenuScreen("RewardShopMenu"); }
 
 }  // namespace vireo::gui::tarka::field
