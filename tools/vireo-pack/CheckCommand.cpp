@@ -642,6 +642,8 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 // The help window builds its bar from these parts of "gr_btlparts01".
                 if (parts.empty() && entryName == "gr_btlparts01") parts = checkHelpBarParts(block.data(), block.size());
                 if (parts.empty() && entryName == "gr_btlparts01")
+                    parts = checkMainMenuInfoParts(block.data(), block.size());
+                if (parts.empty() && entryName == "gr_btlparts01")
                     parts = checkStatusFrameParts(entryName, block.data(), block.size());
                 if (parts.empty() && entryName == "gr_btlparts01")
                     parts = checkStatusIconParts(block.data(), block.size());

@@ -162,6 +162,17 @@ std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkMainMenuInfoParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // The main menu's top page writes the world clock's day into the label of this part.
+    std::unique_ptr<gui::GuiActionObject> info(quiet.provider->createParts(3144));
+    if (!info) return "no main menu information parts 3144";
+    if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(info.get(), 3151)))
+        return "the main menu information parts 3144 have no label 3151";
+    return "";
+}
+
 std::string checkFieldBoardParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";

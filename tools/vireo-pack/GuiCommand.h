@@ -43,6 +43,8 @@ std::string checkChoiceMenuParts(const std::string& entry, const std::uint8_t* d
 std::string checkHudParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // "" when the block has the help window's bar (60, with 61, 66 holding 795, 67 and 71).
 std::string checkHelpBarParts(const std::uint8_t* data, std::size_t size);
+// "" when the block has the main menu's information part 3144 with its label 3151.
+std::string checkMainMenuInfoParts(const std::uint8_t* data, std::size_t size);
 // "" when the block has no status icon part 988 (no icons are shown), or is stamped later
 // than 2009041600 with the part's holder holding its frame and icon cells and the dispel
 // part 1004 beside it.

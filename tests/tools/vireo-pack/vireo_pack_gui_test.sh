@@ -132,7 +132,10 @@ hud_case gr_cinematic "resource 1003 0\ncomponent 1 193 -1 0 0\ncomponent 1 195 
 BANNER='resource 1003 0\ncomponent 1 810 -1 0 0\ncomponent 1 850 810 0 0\ncomponent 1 1024 810 0 0'
 COUNT='\ncomponent 1 2117 -1 0 0\ncomponent 1 2118 2117 0 0\ncomponent 1 2119 2117 0 0'
 # The same resource also holds the help window's bar.
-HELP='\ncomponent 1 60 -1 0 0\ncomponent 1 61 60 0 0\ncomponent 1 66 60 0 0\ncomponent 1 795 66 0 0\ncomponent 1 67 60 0 0\ncomponent 1 71 60 0 0'
+HELP_BAR='\ncomponent 1 60 -1 0 0\ncomponent 1 61 60 0 0\ncomponent 1 66 60 0 0\ncomponent 1 795 66 0 0\ncomponent 1 67 60 0 0\ncomponent 1 71 60 0 0'
+# The main menu's information label beside it.
+INFO='\ncomponent 5 3151 3144 0 0\nlabel 224 24 16 ffffffff day'
+HELP="$HELP_BAR\ncomponent 1 3144 -1 0 0$INFO"
 LINES='\ncomponent 1 2120 2117 0 0\ncomponent 1 2121 2117 0 0'
 # The received notices' item tree and announcement tree with their labels.
 NOTICES='\ncomponent 1 1500 -1 0 0\ncomponent 1 15003 1500 20 8\ncomponent 1 1365 -1 0 0\ncomponent 1 13652 1365 20 8'
@@ -162,6 +165,10 @@ hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES\ncomponent 1 2892 -1 0 
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE\ncomponent 1 1394 -1 0 0\ncomponent 1 1399 -1 0 0\ncomponent 1 2710 -1 0 0" \
   "resource gr_btlparts01: no status frame parts 2704"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD" "gui/system.dat gui-package ok"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP_BAR$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD" \
+  "resource gr_btlparts01: no main menu information parts 3144"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP_BAR\ncomponent 1 3144 -1 0 0$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD" \
+  "resource gr_btlparts01: the main menu information parts 3144 have no label 3151"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL$BOARD" \
   "resource gr_btlparts01: the parts 2770 lack their part 2861"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0" \

@@ -688,6 +688,10 @@ bool isSnsPostAvailable();
 // "$m_res_fl_iget" (a count of at most 1) or "$m_res_fl_iget2", with the item's icon and name
 // and the count filled in; bounded by size and terminated.
 char* formatItemGetText(char* out, std::size_t size, const char* item16, std::int32_t count);
+// The first entry of the kind's bag (0..9) that is no download-content item and is neither
+// worn nor held by a style: its 16-byte name into out (when given); false when there is none.
+bool findFreeEquipment(std::int32_t kind, FixedName* out);
+bool hasFreeEquipment(std::int32_t kind);
 bool isResultSequenceIdle();
 // Closes the kept main menu at once.
 void closeMainMenu();

@@ -1,5 +1,9 @@
 #include <app/common/gui/GuiApi.h>
 
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+
 #include <algorithm>
 
 namespace vireo::gui::api {
@@ -45,5 +49,22 @@ Vector rgbToHsl(const Vector& rgb) {
     const float s = l < 0.5f ? d / (most + least) : d / (2.0f - most - least);
     return Vector(h, s, l, 1.0f);
 }
+
+bool findFreeEquipment(std::int32_t kind, FixedName* out) {
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    if (!party || kind < 0 || kind >= db::kItemKindCount) return false;
+    const db::ItemBag* bag = party->itemBags().bag(kind);
+    for (std::int32_t i = 0; bag && i < bag->getSizeWithOver(); ++i) {
+        const db::ItemBagEntry entry = bag->getEntry(i);
+        if (entry.name.chars[0] == '\0') continue;
+        const db::ItemRef item(kind, entry.name);
+        if (item.isDownloadable() || item.isEquipped() || item.isInStyle()) continue;
+        if (out) *out = entry.name;
+        return true;
+    }
+    return false;
+}
+
+bool hasFreeEquipment(std::int32_t kind) { return findFreeEquipment(kind, nullptr); }
 
 }  // namespace vireo::gui::api

@@ -78,6 +78,8 @@ public:
         return false;
     }
     virtual std::int32_t worldClockMinuteOfDay() { return 0; }
+    // The world clock's day number; -1 until the field answers.
+    virtual std::int32_t worldDayNumber() { return -1; }
     // The field's bookshelf of 32 places (16-byte book names, empty for an empty place).
     // Until the field answers there is no shelf: no books, no capacity, every change refused.
     virtual bool hasBookshelf() { return false; }

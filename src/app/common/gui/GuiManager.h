@@ -1033,6 +1033,8 @@ public:
     // tallies cleared. An unknown name is reported and replaced by the first shop in sorted
     // order; without any shop the current one stays. No lock.
     void setCurrentShop(char name[16]);
+    // The shop screens' own kinds (6 ability, 5 customisation, 9 reward; 10 after them).
+    void setShopKind(std::int32_t kind) { shopKind_ = kind; }
     const void* getCurrentShop() const { return currentShop_; }
     // Purchases, money spent, sales, money received.
     std::uint16_t* getShopTally() { return shopTally_; }

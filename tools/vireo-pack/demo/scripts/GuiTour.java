@@ -8,13 +8,15 @@
 // mission title and a sub-location caption, then a tip with its pictures, then the inn, then the
 // main menu's score page, then its world map page, then a crossroads sign (the direction board),
 // a gate's code dial, a member joining the party and the bookshelf page, then the now-loading
-// indicator and the auto-save icon. Later screens add their steps after these.
+// indicator and the auto-save icon, then the ability shop until it is left. Later screens add
+// their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
     private static int pages = -1;
     private static int mainMenu = -1;
     private static int shop = -1;
+    private static int abilityShop = -1;
     // The demo inn opens at 22:00: its hours run to 6:00 of the next morning.
     static final int INN_HOUR = 22;
     private static int inn = -1;
@@ -311,6 +313,20 @@ public class GuiTour {
             if (frames < 180) return;
             Window.hideAutoSaveIcon();
             step = 32;
+            frames = 0;
+        }
+        if (step == 32) {
+            // The ability shop, a second after the icon, as its keeper's talk opens it: on the
+            // first visit its tutorial gives two copies of one ability to fuse.
+            if (frames < 60) return;
+            abilityShop = Window.openMainMenuWith(13, "shop_abi", 0, 0);
+            step = 33;
+            frames = 0;
+            return;
+        }
+        if (step == 33) {
+            if (Window.getProductIdByName("#MainMenu") >= 0) return;
+            step = 34;
         }
     }
 }

@@ -21,6 +21,7 @@ namespace vireo {
 namespace {
 
 constexpr std::int32_t kQuestTitleWord = 7;
+constexpr std::int32_t kDayStartHourParam = 75;
 
 AbsentOnce g_absent("[GameGuiFieldInterface]");
 
@@ -73,6 +74,14 @@ public:
     std::int32_t worldClockMinuteOfDay() override {
         const Gf::WorldTime now = field::FieldWorldTimerManager::instance().currentTime();
         return std::int32_t(Gf::WorldTime::getHour(now) * 60 + Gf::WorldTime::getMinute(now));
+    }
+    // A day starts at the hour of field parameter 75, not at midnight: from day 2 on, the
+    // hours before it still count to the day before.
+    std::int32_t worldDayNumber() override {
+        const Gf::WorldTime now = field::FieldWorldTimerManager::instance().currentTime();
+        const std::int32_t day = std::int32_t(Gf::WorldTime::getDay(now));
+        const std::int32_t dayStartHour = field::fieldGlobalParamInt(kDayStartHourParam);
+        return day >= 2 && std::int32_t(Gf::WorldTime::getHour(now)) < dayStartHour ? day - 1 : day;
     }
 
     // The bookshelf of the field object manager; none while no manager exists.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <Kiva/Engine/Common/Thread.h>
@@ -23,6 +24,8 @@
 #include <plat/window/Window.h>
 
 #include <app/common/GameMain/startup/GameInitialConfiguration.h>
+#include <app/common/io/ExeConfig.h>
+#include <util/lib_gf/Config.h>
 
 namespace vireo {
 
@@ -165,7 +168,7 @@ bool StartHeartBeat() {
 namespace {
 
 // The program's own options that take a value, as "--name value" or "--name=value".
-constexpr const char* kValuedOptions[] = {"--gpu", "--frames", "--every", "--sound"};
+constexpr const char* kValuedOptions[] = {"--gpu", "--frames", "--every", "--sound", "--setting"};
 
 // The valued option at arguments[*i], or null; *i moves past a separate value, and *value is
 // null when that value is missing.
@@ -237,6 +240,31 @@ bool ApplySoundOptions(int argumentCount, char** arguments, std::string* error) 
     return true;
 }
 
+bool ApplySettingOptions(int argumentCount, char** arguments, std::string* error) {
+    // The tree outlives every reader: the settings are read until the program ends.
+    static std::unique_ptr<Gf::ConfigRoot> tree;
+    auto section = std::make_unique<Gf::ConfigElement>("tarka.exe");
+    bool any = false;
+    for (int i = 1; i < argumentCount; ++i) {
+        const char* value = nullptr;
+        const char* name = MatchValuedOption(argumentCount, arguments, &i, &value);
+        if (!name || std::strcmp(name, "--setting") != 0) continue;
+        const char* equals = value ? std::strchr(value, '=') : nullptr;
+        if (!equals) return *error = std::string("--setting takes NAME=VALUE, not ") + (value ? value : ""), false;
+        const std::string key(value, std::size_t(equals - value));
+        if (key.empty() || key.size() > Gf::ConfigDetail::kMaxName)
+            return *error = "--setting needs a name of 1 to 63 characters: " + key, false;
+        section->addDetail(new Gf::ConfigDetail(key.c_str(), equals + 1));
+        any = true;
+    }
+    if (!any) return true;
+    auto root = std::make_unique<Gf::ConfigRoot>();
+    root->addElement(section.release());
+    io::getExeConfig().attach(root.get());
+    tree = std::move(root);
+    return true;
+}
+
 int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplication) {
     // Before any thread or library starts: the window system's and sound server's libraries
     // find the private runtime folder the guards use (without it they complain on their own).
@@ -262,7 +290,8 @@ int WinMain(int argumentCount, char** arguments, ApplicationFactory createApplic
 
     std::string optionError;
     if (!ApplyGraphicsOptions(argumentCount, arguments, std::getenv("VIREO_GPU"), &optionError) ||
-        !ApplySoundOptions(argumentCount, arguments, &optionError)) {
+        !ApplySoundOptions(argumentCount, arguments, &optionError) ||
+        !ApplySettingOptions(argumentCount, arguments, &optionError)) {
         Report(optionError.c_str());
         return 1;
     }

@@ -86,6 +86,12 @@ bool ApplyGraphicsOptions(int argumentCount, char** arguments, const char* setti
 // for a missing value or a file that cannot be written.
 bool ApplySoundOptions(int argumentCount, char** arguments, std::string* error);
 
+// Each "--setting NAME=VALUE" becomes a value of the executable settings (the "tarka.exe"
+// section io::getExeConfig reads, e.g. "menu_full_open=yes"); the settings given replace any
+// given before. False with the reason in *error for a value without "=", an empty name or a
+// name longer than 63 characters.
+bool ApplySettingOptions(int argumentCount, char** arguments, std::string* error);
+
 // Makes the application object; on null it may put the reason in *failure, which program
 // entry reports in place of its own words.
 using ApplicationFactory = Varn::Kiva::Engine::Fw::Framework::Framework* (*)(std::string* failure);

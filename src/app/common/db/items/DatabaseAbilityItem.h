@@ -89,6 +89,8 @@ public:
 
     std::int32_t getMaxPower() const;
     bool isMaxPower() const;
+    // Its points have reached its level's threshold (the level-up's condition).
+    bool isReadyToLevelUp() const { return isMaxPower(); }
     void setMaxPower();
     std::int32_t getPower() const;       // a placeholder answers the manager's value
     std::int32_t getCostAdjust() const;  // a placeholder answers the manager's

@@ -441,6 +441,8 @@ std::int32_t getCurrentPost() {
     return testBit(m->postRead, row) ? -1 : row;
 }
 
+bool hasPendingNotice() { return getCurrentPost() != -1; }
+
 std::int32_t getPostSlot(std::int32_t position) {
     MenuData* m = menu();
     if (m == nullptr) return -1;
@@ -480,6 +482,16 @@ bool isMenuTutorialFlagSet(std::int32_t bit) {
 void setMenuTutorialFlag(std::int32_t bit, bool on) {
     MenuData* m = menu();
     if (m != nullptr && inRange(bit, 32, "menu tutorial flag")) putBit(&m->flagWords[1], bit, on);
+}
+
+bool getMenuStateBit(std::int32_t bit) {
+    MenuData* m = menu();
+    return m != nullptr && inRange(bit, 32, "menu state bit") && testBit(&m->menuWords[0], bit);
+}
+
+void setMenuStateBit(std::int32_t bit, bool on) {
+    MenuData* m = menu();
+    if (m != nullptr && inRange(bit, 32, "menu state bit")) putBit(&m->menuWords[0], bit, on);
 }
 
 bool isArea5Mode() {

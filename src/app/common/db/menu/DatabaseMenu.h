@@ -212,6 +212,8 @@ bool isPostRead(std::int32_t row);
 void setPostRead(std::int32_t row);
 // -1 when none or already read.
 std::int32_t getCurrentPost();
+// A notice waits to be posted: the current post is set and not read yet.
+bool hasPendingNotice();
 // Position 0..7, -1 meaning 6; a stored 0 reads -1 (-1 outside, reported).
 std::int32_t getPostSlot(std::int32_t position);
 void selectPostSlot(std::int32_t slot);  // 0..4
@@ -224,6 +226,10 @@ void setShopUnlockedAt(std::int32_t saveIndex, bool on);
 // shop's, 1 shop type 3's); cleared with the progress tables.
 bool isMenuTutorialFlagSet(std::int32_t bit);
 void setMenuTutorialFlag(std::int32_t bit, bool on);
+// The menus' state bits (menuWords[0], bits 0..31: 7 and 8 the ability shop's synthesis
+// and level-up tutorials seen); saved with the record.
+bool getMenuStateBit(std::int32_t bit);
+void setMenuStateBit(std::int32_t bit, bool on);
 // Option flag 8 of the environment while the area code is 5.
 bool isArea5Mode();
 

@@ -26,7 +26,7 @@ bool postingAvailable() {
     return false;
 }
 
-bool pendingNotice() { return gQueries.pendingNotice && gQueries.pendingNotice(); }
+bool pendingNotice() { return gQueries.pendingNotice ? gQueries.pendingNotice() : db::hasPendingNotice(); }
 
 struct ModeTexts {
     const char* first;

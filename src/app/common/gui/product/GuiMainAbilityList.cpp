@@ -13,6 +13,8 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiAbilityComposition.h>
+#include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -200,6 +202,7 @@ void GuiMainAbilityListImpl<N>::fillCell(GuiAbilityListCell& c, std::int32_t row
         bool usable = true;
         if (options & kGreyUnusable) usable = canUseRow(row);
         const std::uint32_t valueMode = (options & kValueModeBits) >> kValueModeShift;
+        bool priceRefused = false;
         if (options & kSpecialTest) {
             if (options & kCharacterSet)
                 usable = hasRecord && info.getUseClass() == 2;
@@ -227,7 +230,19 @@ void GuiMainAbilityListImpl<N>::fillCell(GuiAbilityListCell& c, std::int32_t row
         if (valueMode != 0) {
             c.levelValue = GuiAbilityListCell::kLevelHidden;
             c.equippedMark = equipped;
-            // The price column belongs to the shops; without their price check the value stays empty.
+            // The shops' price column: the composition's price, greyed when the check fails.
+            if (item != nullptr && (valueMode == kLevelUpValueMode || valueMode == kSynthesisValueMode)) {
+                UpgradeRequirement cost;
+                const std::int32_t check =
+                    util::checkAbilityComposition(item, valueMode == kLevelUpValueMode, &cost);
+                if (!(options & kNoValueText)) {
+                    char price[64] = {};
+                    util::formatMoneyLine(price, sizeof price, std::uint32_t(cost.price < 0 ? 0 : cost.price), true,
+                                          false);
+                    c.valueText.copyFrom(price);
+                }
+                priceRefused = check != util::kCompositionOk;
+            }
         } else if (item != nullptr) {
             c.levelValue = item->getLevel();
         } else {
@@ -238,6 +253,7 @@ void GuiMainAbilityListImpl<N>::fillCell(GuiAbilityListCell& c, std::int32_t row
             c.textColour = kExtraTextColour;
             c.outlineColour = kExtraOutlineColour;
         }
+        if (priceRefused) c.textColour = c.outlineColour = kUnusableColour;
     }
     if (c.levelValue > 0) {
         char level[16];
@@ -250,7 +266,7 @@ void GuiMainAbilityListImpl<N>::fillCell(GuiAbilityListCell& c, std::int32_t row
         c.name->flags |= kObjectDirty;
     }
     if (c.level != nullptr) {
-        c.level->textId = c.levelText.text();
+        c.level->textId = c.levelValue > 0 ? c.levelText.text() : c.valueText.text();
         c.level->flags |= kObjectDirty;
     }
 }

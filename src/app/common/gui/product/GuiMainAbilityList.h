@@ -68,6 +68,8 @@ public:
     static constexpr std::uint32_t kOnlyBoundHere = 0x200000;
     static constexpr std::uint32_t kOnlyCopies = 0x400000;
     static constexpr std::uint32_t kNoValueText = 0x800000;
+    // Value modes of the shops: the level-up and the synthesis price.
+    static constexpr std::uint32_t kLevelUpValueMode = 4, kSynthesisValueMode = 5;
     // Colours (0xAARRGGBB).
     static constexpr std::uint32_t kUnusableColour = 0xff404040u;
     static constexpr std::uint32_t kExtraTextColour = 0xffdcffffu;

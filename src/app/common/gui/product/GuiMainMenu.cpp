@@ -14,7 +14,10 @@
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
+#include <app/common/gui/util/GuiColorUtil.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextCompose.h>
+#include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -29,6 +32,7 @@ constexpr std::uint32_t kLabelColour = 0xFFDCDCDC;
 constexpr float kLabelStartX = 108.0f, kLabelGap = 18.0f;
 constexpr std::int32_t kHpMenuLayout = 4;
 constexpr std::int32_t kDrawLayer = 6;
+constexpr std::int32_t kBattlePartsResource = 19;
 
 std::int32_t gLiveMenus = 0;
 
@@ -163,6 +167,47 @@ void GuiMainMenu::buildFrame() {
     if ((bottomDecoration_ = provider ? provider->createParts(kBottomBarDecoration) : nullptr))
         bottomBar_->appendChild(bottomDecoration_);
     createLabels();
+    createInfoLabel();
+}
+
+void GuiMainMenu::createInfoLabel() {
+    GuiManager* manager = getGuiManager();
+    if (mode_ != 0 || !manager || !(manager->isMenuFullOpen() || db::isMenuUnlocked(18))) return;
+    GuiResourceProvider* parts = manager->getProvider(kBattlePartsResource);
+    if (!(info_ = parts ? parts->createParts(kInfoPart) : nullptr)) return;
+    info_->position = Vector{960.0f, 102.0f, 0.0f, 1.0f};
+    info_->flags |= kObjectDirty;
+    container_->appendChild(info_);
+    GuiString format;
+    format.set("$f_menu_74");
+    const GuiTextArgument day{nullptr, worldDayNumber()};
+    util::localizeTextCodes(infoText_, sizeof infoText_, format.text() ? format.text() : "", &day, 1);
+    if (GuiLabel* text = util::asLabel(GuiActionObject::findById(info_, kInfoTextPart))) {
+        text->textId = infoText_;
+        text->flags |= kObjectDirty;
+    }
+}
+
+void GuiMainMenu::showInfoLabel(bool shown) { hide(info_, !shown); }
+
+char* GuiMainMenu::formatClockText(char* out, std::size_t size, std::int32_t days, std::int32_t hours,
+                                   std::int32_t minutes, std::int32_t seconds) {
+    if (!out || size == 0) return out;
+    char glyph[4] = {};
+    util::makeIconGlyph(glyph, 23);
+    GuiString day, h, m, sec, end;
+    day.set("$f_menu_68");
+    h.set("$f_mtxt_10");
+    m.set("$f_mtxt_11");
+    sec.set("$f_mtxt_12");
+    end.set("$f_mtxt_13");
+    auto text = [](const GuiString& s) { return s.text() ? s.text() : ""; };
+    const std::size_t n = std::strlen(glyph) < size ? std::strlen(glyph) : size - 1;
+    std::memcpy(out, glyph, n);
+    out[n] = '\0';
+    std::snprintf(out + n, size - n, " %s %02d%s%02d%s%02d%s%02d%s", text(day), int(days), text(h), int(hours),
+                  text(m), int(minutes), text(sec), int(seconds), text(end));
+    return out;
 }
 
 void GuiMainMenu::createHelpMarquee() {
@@ -304,6 +349,12 @@ void GuiMainMenu::updateLabels() {
     // The texts carry glyphs of the language: they wait for the region settings.
     if (!main::isRegionSettingsReady()) return;
     char text[64];
+    std::int32_t days = 0, hours = 0, minutes = 0, seconds = 0, total = 0;
+    api::getLifeDuration(&days, &hours, &minutes, &seconds, &total);
+    if (total != shownClock_) {
+        shownClock_ = total;
+        if (labels_[kClockLabel]) setLabelText(kClockLabel, formatClockText(text, 63, days, hours, minutes, seconds));
+    }
     if (labels_[kMoneyLabel]) {
         const std::int32_t money = db::getDovin();
         if (money != shownMoney_) {
@@ -366,6 +417,7 @@ void GuiMainMenu::createSubScreen() {
 }
 
 void GuiMainMenu::applyModeDecorations() {
+    if (mode_ == 0) showInfoLabel(true);
     if (mode_ != 0 && mode_ != 7) return;
     GuiManager* manager = getGuiManager();
     if (GuiBattleHpQvtWindow* hp = manager ? manager->getHpQvtWindow() : nullptr) {

@@ -26,6 +26,8 @@ public:
     static constexpr std::int32_t kModeCount = 22;
     static constexpr float kFadeMs = 250.0f;
     static constexpr std::int32_t kTopBarDecoration = 1429, kBottomBarDecoration = 1435;
+    // The top page's information label: part 3144 of "gr_btlparts01" with its text in 3151.
+    static constexpr std::int32_t kInfoPart = 3144, kInfoTextPart = 3151;
 
     // The menu's own flags word.
     enum MenuFlag : std::uint32_t {
@@ -119,6 +121,18 @@ public:
     void showExtraLabel(bool shown);
     void hideHiddenLabel();
     void showContainer(bool shown);
+    // The top page's information label (the world clock's day), null when it was not built:
+    // mode 0 with menu 18 open only.
+    GuiActionObject* infoLabel() const { return info_; }
+    const char* infoText() const { return infoText_; }
+    void showInfoLabel(bool shown);
+    // What the mode shows beside its page (the information label, the HP window's menu look).
+    void applyModeDecorations();
+    // The clock label's text (at most size - 1 bytes): icon glyph 23, then " %s %02d%s%02d%s%02d%s%02d%s"
+    // of "$f_menu_68", the days, "$f_mtxt_10", the hours, "$f_mtxt_11", the minutes,
+    // "$f_mtxt_12", the seconds and "$f_mtxt_13".
+    static char* formatClockText(char* out, std::size_t size, std::int32_t days, std::int32_t hours,
+                                 std::int32_t minutes, std::int32_t seconds);
 
     void update(float ms) override;
     void draw(std::int32_t pass) override;
@@ -172,9 +186,11 @@ private:
     void createCompanions();
     void createHelpMarquee();
     void createLabels();
+    void createInfoLabel();
+    // The world clock's day as the field tells it; 0 (said once) until it does.
+    static std::int32_t worldDayNumber();
     GuiTextLabel* makeLabel(std::int32_t slot, std::int32_t lineSize, bool hidden);
     void createSubScreen();
-    void applyModeDecorations();
     void switchMode();
     void enterMenu();
     // Hidden while the menu is open, shown again when it leaves; nothing without the map.
@@ -239,6 +255,9 @@ private:
     GuiString helpString_;
     GuiString headerString_;
     std::int32_t labelWrites_ = 0;
+    std::int32_t shownClock_ = 0;
+    GuiActionObject* info_ = nullptr;
+    char infoText_[64] = {};
 };
 
 }  // namespace vireo::gui

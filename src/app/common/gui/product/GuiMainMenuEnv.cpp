@@ -7,7 +7,10 @@
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/api/SceneApi.h>
@@ -61,7 +64,12 @@ void clearHeldInput() {
     sayAbsent(said, "clearHeldInput of the GUI's input client");
 }
 void setMenuOpen(bool open) {
-    if (GuiManager* manager = getGuiManager()) manager->setMenuOpen(open);
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    manager->setMenuOpen(open);
+    // The riding-bird and puzzle guide hides under the menu.
+    if (GuiProduct* guide = manager->findProductByName("#mkeyguide", false))
+        if (GuiComponent* root = guide->getRoot()) root->setHidden(open);
 }
 void pushEnvMode(std::int32_t mode) {
     if (GuiManager* manager = getGuiManager()) manager->getRenderContext().pushScreenEnvMode(mode);
@@ -138,6 +146,15 @@ void GuiMainMenu::bagUse(std::int32_t* size, std::int32_t* empty) {
         static const FixedName kNone{};
         if (std::memcmp(entry.name.chars, kNone.chars, FixedName::kSize) == 0) ++*empty;
     }
+}
+
+std::int32_t GuiMainMenu::worldDayNumber() {
+    GuiInterface* frame = getGuiInterface();
+    const std::int32_t day = frame && frame->fieldInterfaceB ? frame->fieldInterfaceB->worldDayNumber() : -1;
+    if (day >= 0) return day;
+    static SaidOnce said;
+    sayAbsent(said, "the field's world clock day");
+    return 0;
 }
 
 bool GuiMainMenu::leaderIsHeroine() {

@@ -13,6 +13,8 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
+#include <app/common/gui/util/GuiMessageUtil.h>
+#include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/io/Hid.h>
 
 #include <util/lib_sys/DebugLog.h>
@@ -28,6 +30,16 @@ constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5, kSo
 constexpr std::int32_t kDrawLayer = 6;
 constexpr float kListX = 0.0f, kListY = 117.0f, kRowWidth = 224.0f;
 constexpr std::int32_t kZoneField = 100;
+constexpr std::int32_t kStyleEntry = 16;
+constexpr std::int32_t kTutorialPicture = 17, kTutorialPictureStyle = 1, kTutorialPictureMs = 1000;
+constexpr std::int32_t kTutorialStyle = 2;
+constexpr std::int32_t kDebugRoleStart = 19, kDebugRoleEquip = 18;
+
+// The style tutorial's automatic equipping: (item kind, slot of style 2) in this order.
+struct TutorialPiece {
+    std::int32_t kind, slot;
+};
+constexpr TutorialPiece kTutorialPieces[3] = {{8, 0}, {1, 1}, {9, 2}};
 
 constexpr std::int32_t kOrder[GuiMainTopMenu::kMaxEntries] = {20, 17, 16, 21, 6, 7, 8, 19, 15, 9};
 
@@ -72,7 +84,7 @@ public:
         auto* menu = dynamic_cast<GuiMainTopMenu*>(product);
         io::Hid* hid = io::getHid();
         const io::PadState* pad = hid ? hid->pads[0] : nullptr;
-        if (!menu || !pad) return;
+        if (!menu || !pad || menu->tutorialStep() != 0) return;
         GuiManager* manager = getGuiManager();
         const std::uint32_t pressed = manager->maskInput(pad->pressed);
         const std::uint32_t moves = manager->maskInput(pad->repeated);
@@ -92,16 +104,20 @@ public:
 TopMenuListener gListener;
 
 // A system message centred over the menu (draw layer 4, in front of the menu's 6), running
-// and drawn while the game is paused for the menu as the menu itself is.
-std::int32_t openOverMenu(const char* text) {
+// and drawn while the game is paused for the menu as the menu itself is. Mode 4 asks for a
+// decided choice of the text's "|" choices.
+std::int32_t openOverMenu(const char* text, std::int32_t mode = 0, std::int32_t layer = 4) {
     GuiManager* manager = getGuiManager();
-    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
+    GuiString resolved;
+    resolved.set(text);
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, resolved.text() ? resolved.text() : text, true,
+                                                         0.0f, 0, 0, mode, 0, false, 0);
     auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false));
     if (!window) return -1;
     window->setFlags(GuiProduct::kFlagKeepsRunning, true);
     window->setPlacement(1, 1);
     window->open(false, true);
-    window->setDrawLayer(4);
+    window->setDrawLayer(layer);
     return id;
 }
 
@@ -136,8 +152,11 @@ GuiMainTopMenu::GuiMainTopMenu(GuiMainMenu* owner, std::int32_t mode, std::int32
 }
 
 GuiMainTopMenu::~GuiMainTopMenu() {
-    if (messageId_ >= 0)
-        if (GuiManager* manager = getGuiManager()) manager->destroyProduct(messageId_, true);
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    if (messageId_ >= 0) manager->destroyProduct(messageId_, true);
+    if (waitId_ >= 0) manager->destroyProduct(waitId_, true);
+    if (step_ == 6) manager->closeBattleFrame();
 }
 
 GuiProduct* GuiMainTopMenu::getAccessor(std::int32_t) { return nullptr; }
@@ -248,7 +267,7 @@ void GuiMainTopMenu::onRefreshKeyGuide() {
 }
 
 void GuiMainTopMenu::moveCursor(bool down) {
-    if (count_ <= 0 || !isActive()) return;
+    if (count_ <= 0 || !isActive() || (tutorial_ != 0 && step_ != 0)) return;
     cursor_ = down ? (cursor_ + 1) % count_ : (cursor_ + count_ - 1) % count_;
     showRows();
     updateHelpText();
@@ -310,6 +329,7 @@ void GuiMainTopMenu::decide() {
     if (!screen) return;
     if (!keepsTopMenu(e.id))
         if (GuiBattleHpQvtWindow* hp = manager->getHpQvtWindow()) hp->close(false);
+    if (owner_ && manager->getMainMenu() == owner_) owner_->showInfoLabel(false);
     screen->setFlags(kFlagAutoDestroy, true);
     screen->open(false, true);
     manager->playSE(kSoundDecide);
@@ -325,6 +345,7 @@ void GuiMainTopMenu::activate() {
     if (decidedLook_) {
         decidedLook_ = false;
         refreshHeader();
+        if (owner_) owner_->applyModeDecorations();
     }
     GuiProduct::activate();
     onRefreshKeyGuide();
@@ -377,9 +398,11 @@ void GuiMainTopMenu::update(float ms) {
     }
     // A message it keeps takes the pad while it is up: it lets the focus go while it opens, and
     // the manager would hand it back to this menu, the older candidate, for good.
-    if (GuiProduct* message = messageId_ >= 0 ? manager->findProduct(messageId_, false) : nullptr)
-        if ((message->stateByte() == kOpening || message->stateByte() == kActive) && manager->getFocusProduct() != message)
-            manager->setFocusProduct(message, false);
+    for (const std::int32_t id : {messageId_, waitId_})
+        if (GuiProduct* message = id >= 0 ? manager->findProduct(id, false) : nullptr)
+            if ((message->stateByte() == kOpening || message->stateByte() == kActive) &&
+                manager->getFocusProduct() != message)
+                manager->setFocusProduct(message, false);
     GuiProduct::update(ms);
     const std::uint8_t before = seenState_;
     onStateChanged(&seenState_, &gListener);
@@ -392,6 +415,96 @@ void GuiMainTopMenu::update(float ms) {
             messageKind_ = messageId_ >= 0 ? 2 : 0;
             manager->playSE(kSoundFrame);
         }
+        // Once per page: a page that comes back to the front after the guide does not start
+        // the picture and the question over.
+        if (tutorial_ == 4 && !tutorialStarted_) {
+            tutorialStarted_ = true;
+            if (!api::hasFreeEquipment(8))
+                reportDebugError(nullptr, "GuiMainTopMenu", 904, kDebugRoleStart,
+                                 "空いている装備品が無いのにチュートリアルが始まりました。");
+            step_ = 1;
+        }
+    }
+    runTutorialStep();
+}
+
+void GuiMainTopMenu::runTutorialStep() {
+    GuiManager* manager = getGuiManager();
+    switch (step_) {
+    case 1:
+        if (GuiProduct* picture = manager->findProduct(
+                manager->showTutorialTitleDisplay(kTutorialPicture, kTutorialPictureStyle, kTutorialPictureMs), false)) {
+            picture->setDrawLayer(4);
+            picture->setFlags(kFlagKeepsRunning, true);
+        }
+        step_ = 2;
+        break;
+    case 2:
+        if (manager->isTitleDisplayShown()) break;
+        manager->closeTitleDisplay();
+        step_ = 3;
+        break;
+    case 3:
+        waitId_ = openOverMenu("$m_sty_wbt00_10", GuiMessageWindow::kModeDecideOrCancel);
+        step_ = 4;
+        break;
+    case 4: {
+        // A cancelled question, or one closed or destroyed from outside, counts as the second
+        // choice, as a cancelled quit question does: waiting on it would hold the player here.
+        std::int32_t answer = 1;
+        if (!util::isMessageGone(waitId_)) {
+            GuiProduct* window = manager->findProduct(waitId_, true);
+            answer = util::takeMessageChoice(waitId_);
+            if (answer == -1) {
+                if (window->stateByte() != kClosing && window->stateByte() != kClosed) break;
+                manager->destroyProduct(waitId_, true);
+                waitId_ = -1;
+            }
+            if (answer != 0) answer = 1;
+        }
+        if (answer == 0) {
+            step_ = 5;
+            break;
+        }
+        endTutorial();
+        db::setMenuTutorialFlag(4, true);
+        db::setMenuFlag(8, false);
+        equipStyleTutorial();
+        step_ = 0;
+        break;
+    }
+    case 5: {
+        if (manager->isTitleDisplayShown()) break;
+        const std::int32_t row = rowOf(kStyleEntry) >= 0 ? rowOf(kStyleEntry) : 0;
+        api::showTutorialFrame(std::int32_t(kListX + 60.0f), std::int32_t(kListY + kRowHeight * float(row)),
+                               std::int32_t(kRowWidth), std::int32_t(kRowHeight), 0, 6);
+        waitId_ = openOverMenu("$wmtut_sty_00", 0, 3);
+        if (GuiProduct* guide = waitId_ >= 0 ? manager->findProduct(waitId_, false) : nullptr)
+            guide->setFlags(kFlagAutoDestroy, true);
+        step_ = 6;
+        break;
+    }
+    case 6:
+        if (!util::isMessageGone(waitId_)) break;
+        api::closeTutorialFrame();
+        step_ = 0;
+        break;
+    default: break;
+    }
+}
+
+void GuiMainTopMenu::equipStyleTutorial() {
+    for (std::int32_t row = 0; row < 3; ++row) {
+        const TutorialPiece& piece = kTutorialPieces[row];
+        if (db::getStyleEquipmentId(kTutorialStyle, piece.slot) != -1) continue;
+        FixedName name{};
+        if (!api::findFreeEquipment(piece.kind, &name)) {
+            reportDebugError(nullptr, "GuiMainTopMenu", 1000, kDebugRoleEquip,
+                             "空いている装備品が無いので装備させられません style:%d category:%d", int(kTutorialStyle),
+                             int(row));
+            continue;
+        }
+        db::setStyleEquipment(kTutorialStyle, piece.slot, db::EquipmentId::fromName(name));
     }
 }
 

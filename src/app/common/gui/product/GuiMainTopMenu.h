@@ -1,8 +1,10 @@
 // The main menu's first page "#MainTopMenu": a list of up to ten entries, each opening one menu
 // screen. Which entries are listed follows the database's menu unlock bits (all of them with
 // "menu_full_open"), which are grey follows the party leader, the zone and the menu tutorial
-// the menu flags ask for; entries 8, 15 and 21 carry a new mark until first chosen. Created
-// closed by its main menu, which opens it and destroys it.
+// the menu flags ask for; entries 8, 15 and 21 carry a new mark until first chosen. The style
+// tutorial shows its picture and asks whether to be shown the style menu (the style entry is
+// framed) or to have style 2 equipped for the player. Created closed by its main menu, which
+// opens it and destroys it.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
@@ -46,6 +48,12 @@ public:
     // Menu tutorial: 0 none, 2 option tutorial, 3, 4 style tutorial.
     std::int32_t tutorialMode() const { return tutorial_; }
     void endTutorial();
+    // The style tutorial's step: 0 none; 1 the picture asked for, 2 it shows, 3 the question
+    // asked for, 4 it waits for its answer, 5 the guide asked for, 6 the guide shows. Input is
+    // ignored while a step runs.
+    std::int32_t tutorialStep() const { return step_; }
+    // The tutorial's question or guide message, -1 none.
+    std::int32_t tutorialWaitId() const { return waitId_; }
 
     // The refusal or tutorial message the menu keeps, -1 none.
     std::int32_t keptMessageId() const { return messageId_; }
@@ -75,6 +83,10 @@ private:
     void showRows();
     bool mapBlocked() const;
     void openRefusal();
+    void runTutorialStep();
+    // The style tutorial's second answer: style 2's empty garb, weapon and shield slots take
+    // the first free pieces of kinds 8, 1 and 9.
+    void equipStyleTutorial();
 
     GuiMainMenu* owner_;
     std::int32_t mode_;
@@ -93,6 +105,9 @@ private:
     std::int32_t messageId_ = -1;
     std::int32_t messageKind_ = 0;  // 1 a refusal, 2 the option tutorial
     std::uint8_t seenState_ = kConstructed;
+    std::int32_t step_ = 0;
+    std::int32_t waitId_ = -1;
+    bool tutorialStarted_ = false;
 };
 
 }  // namespace vireo::gui

@@ -16,6 +16,19 @@ GuiMessageWindow* messageWindow(std::int32_t id) {
 
 }  // namespace
 
+std::int32_t openTutorialMessage(const char* textId, std::int32_t placementX, std::int32_t placementY) {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return -1;
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, textId, true, 0.0f, 0, 0, 0, 0, false, 0);
+    GuiMessageWindow* window = messageWindow(id);
+    if (window == nullptr) return -1;
+    window->setFlags(GuiProduct::kFlagAutoDestroy | GuiProduct::kFlagKeepsRunning, true);
+    window->setPlacement(placementX, placementY);
+    window->setDrawLayer(3);
+    window->open(true, true);
+    return id;
+}
+
 bool isMessageGone(std::int32_t& id) {
     if (id >= 0 && getGuiManager()->findProduct(id, true) != nullptr) return false;
     id = -1;

@@ -309,6 +309,50 @@ TEST_F(GuiHelpAndKeyGuideTest, TheKeyGuideShowsTheTextsAndLayersOfItsMode) {
     }
 }
 
+// The riding-bird and puzzle guide: a fresh "#mkeyguide" per request, hidden under the menu.
+TEST_F(GuiHelpAndKeyGuideTest, TheExtraKeyGuideIsMadeAgainPerTypeAndHidesWhileTheMenuIsOpen) {
+    struct Case {
+        std::int32_t type, mode;
+    } cases[] = {{1, 11}, {2, 12}, {3, 13}, {4, 14}, {0, 10}, {9, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        manager->createKeyGuide(c.type);
+        frame();  // the earlier guide goes with the frame's destructions
+        auto* extra = dynamic_cast<GuiKeyGuide*>(manager->findProductByName("#mkeyguide", true));
+        ASSERT_NE(extra, nullptr);
+        EXPECT_NE(extra, guide);
+        EXPECT_EQ(extra->getMode(), c.mode);
+        EXPECT_EQ(extra->getDrawLayer(), 12u);
+    }
+    // The main menu's own switch, as it enters and leaves its environment.
+    GuiProduct* extra = manager->findProductByName("#mkeyguide", true);
+    GuiMainMenu::defaultSwitches().setMenuOpen(true);
+    EXPECT_TRUE(manager->isMenuOpen());
+    EXPECT_TRUE(extra->getRoot()->flags & kObjectHidden);
+    EXPECT_FALSE(guide->getRoot()->flags & kObjectHidden) << "the resident guide is not the menu's to hide";
+    GuiMainMenu::defaultSwitches().setMenuOpen(false);
+    EXPECT_FALSE(manager->isMenuOpen());
+    EXPECT_FALSE(extra->getRoot()->flags & kObjectHidden);
+    manager->closeMenuKeyGuide();
+}
+
+// Without a notice query of its own the guide reads the database: the current post, unread.
+TEST_F(GuiHelpAndKeyGuideTest, TheFieldGuideReadsThePendingNoticeFromTheDatabase) {
+    GuiKeyGuide::SnsQueries queries;
+    queries.postingAvailable = &posting;
+    GuiKeyGuide::setSnsQueries(queries);
+    gPosting = true;
+    db::MenuData& data = db::DatabaseMenu::instance()->data();
+    data.slotBytes[7] = 3;
+    manager->setKeyGuideMode(4);
+    frame();
+    EXPECT_STREQ(guide->firstId(), "$pause_07");
+    db::setPostRead(3);
+    frame();
+    EXPECT_STREQ(guide->firstId(), "$pause_08") << "a read post is no pending notice";
+    data.slotBytes[7] = 0;
+}
+
 TEST_F(GuiHelpAndKeyGuideTest, TheKeyGuideFollowsTheSocialNetworkLiftsItsPuzzleLineAndHidesWhileLoading) {
     GuiKeyGuide::setSnsQueries({&posting, &notice});
     // Two lines right-aligned at the bottom right, both at the same place.

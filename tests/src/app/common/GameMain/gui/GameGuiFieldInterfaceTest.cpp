@@ -171,6 +171,27 @@ TEST_F(GameGuiFieldInterfaceTest, TheWorldClockGivesTheMinuteOfTheDay) {
     clock.reset();
 }
 
+// The day turns at the hour of field parameter 75, from day 2 on.
+TEST_F(GameGuiFieldInterfaceTest, TheWorldDayTurnsAtTheDayStartHour) {
+    struct Case {
+        std::uint32_t day, hour;
+        std::int32_t expected;
+    };
+    const Case cases[] = {{0, 3, 0}, {1, 3, 1}, {2, 5, 1}, {2, 6, 2}, {5, 0, 4}, {5, 23, 5}};
+    std::string text = std::string("sheet r_field_global\nversion ") +
+                       std::to_string(ds::findResidentSchema("r_field_global")->version) +
+                       "\nfield fValue\nfield iKind\nrow JumpPortalHour 6 0\n";
+    db::test::addSheetText(text, "r_field_global", "r_field_global");
+    field::loadFieldGlobalParams(ds::DatasheetManager::instance()->find(FixedName::fromText("r_field_global")));
+    ASSERT_EQ(field::fieldGlobalParamInt(75), 6);
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    for (const Case& c : cases) {
+        clock.setTime(Gf::WorldTime::fromDayHourMinuteSecond(c.day, c.hour, 30, 0));
+        EXPECT_EQ(frame->fieldInterfaceB->worldDayNumber(), c.expected) << "day " << c.day << " " << c.hour << ":30";
+    }
+    clock.reset();
+}
+
 TEST_F(GameGuiFieldInterfaceTest, TheWorldMapsNewsGoesIntoTheNavigationRecord) {
     gui::IGuiFieldInterface* gui = frame->fieldInterfaceB;
     ASSERT_EQ(field::FieldInterface::getInstance(), nullptr);

@@ -15,6 +15,7 @@
 
 #include "app/common/GameMain/startup/GameInitialConfiguration.h"
 #include "app/common/GameMain/startup/WinMain.h"
+#include "app/common/io/ExeConfig.h"
 
 namespace {
 
@@ -177,6 +178,41 @@ TEST(SoundOptions, TheSoundFileTakesTheMixedOutput) {
     }
     plat::audio::setOutput(plat::audio::Output::Device);
     std::filesystem::remove_all(folder);
+}
+
+TEST(SettingOptions, SettingsGoIntoTheExecutableSectionAndBadOnesAreRefused) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool ok;
+        std::int32_t fullOpen;  // getBool of "menu_full_open" afterwards, -1 unset
+        std::int32_t keyRepeat;  // how many values "keyrepeat" has
+    };
+    const Case cases[] = {
+        {{}, true, -1, 0},
+        {{"--setting", "menu_full_open=yes"}, true, 1, 0},
+        {{"--setting=menu_full_open=no", "--frames", "/tmp/x", "--setting", "keyrepeat=inputchar"}, true, 0, 1},
+        {{"--setting", "keyrepeat=a,b"}, true, -1, 2},
+        {{"--setting", "menu_full_open"}, false, -1, 0},
+        {{"--setting", "=yes"}, false, -1, 0},
+        {{"--setting", std::string(64, 'k') + "=1"}, false, -1, 0},
+        {{"--setting"}, false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> all = {"hollinfall"};
+        all.insert(all.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        SCOPED_TRACE(all.size() > 1 ? all.back() : std::string("none"));
+        vireo::io::getExeConfig().attach(nullptr);
+        std::string error;
+        const bool ok = vireo::ApplySettingOptions(int(argv.size()), argv.data(), &error);
+        EXPECT_EQ(ok, c.ok) << error;
+        EXPECT_EQ(error.empty(), c.ok) << error;
+        EXPECT_EQ(vireo::io::getExeConfig().getBool("menu_full_open", -1), c.fullOpen);
+        std::uintptr_t values[4] = {};
+        EXPECT_EQ(vireo::io::getExeConfig().getIntList("keyrepeat", values, 4), c.keyRepeat);
+    }
+    vireo::io::getExeConfig().attach(nullptr);
 }
 
 TEST(GraphicsOptions, BackendAndFramesComeFromTheSettingAndTheArguments) {

@@ -540,13 +540,16 @@ TEST_F(MenuTest, SmallFamiliesKeepTheirRules) {
 
 TEST_F(MenuTest, PostsFillTheirSlotsAndTheCurrentPost) {
     EXPECT_EQ(-1, getCurrentPost());
+    EXPECT_FALSE(hasPendingNotice());
     setPostReceived(1);  // "post_b": slot 3
     EXPECT_TRUE(isPostReceived(1));
     EXPECT_EQ(1, getPostSlot(3));
     EXPECT_EQ(1, getPostSlot(-1));
     EXPECT_EQ(1, getCurrentPost());
+    EXPECT_TRUE(hasPendingNotice());
     setPostRead(1);
     EXPECT_EQ(-1, getCurrentPost());
+    EXPECT_FALSE(hasPendingNotice()) << "a read post waits no more";
     EXPECT_EQ(-1, getPostSlot(0));
     selectPostSlot(3);
     EXPECT_EQ(1, getPostSlot(5));

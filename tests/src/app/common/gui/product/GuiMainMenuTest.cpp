@@ -5,7 +5,12 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
@@ -20,8 +25,10 @@
 #include <app/common/gui/product/GuiMainShopMenu.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiMainWholeMapMenu.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiWaitButton.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <cstring>
@@ -62,6 +69,19 @@ std::vector<std::uint8_t> tutorialFrame() {
     r.components.push_back(guiPrimitive(30, 11, 9030));
     r.parts.push_back(guiNineGridPart(9020, 32, 32));
     r.parts.push_back(guiImagePart(9030, 16, 16));
+    return gr::writeResource(r).bytes;
+}
+
+// "gr_btlparts01": the top page's information part 3144 with its label 3151.
+std::vector<std::uint8_t> infoParts() {
+    gr::Resource r;
+    r.components.push_back(guiNode(1, GuiMainMenu::kInfoPart, -1));
+    gr::Component text = guiNode(5, GuiMainMenu::kInfoTextPart, GuiMainMenu::kInfoPart);
+    gr::TextStyle style;
+    style.boxWidth = 224;
+    style.boxHeight = 24;
+    text.tail = gr::textStyle(style);
+    r.components.push_back(text);
     return gr::writeResource(r).bytes;
 }
 
@@ -125,12 +145,22 @@ protected:
         GuiPackageTest::SetUp();
         packages()["font"] = package({{"wfnt18t", testFontMetrics()}});
         packages()["system"] =
-            package({{"gr_mainmenu", menuBars()}, {"gr103", systemWindowBytes()}, {"gr_tutorial", tutorialFrame()}});
+            package({{"gr_mainmenu", menuBars()},
+                     {"gr103", systemWindowBytes()},
+                     {"gr_tutorial", tutorialFrame()},
+                     {"gr_btlparts01", infoParts()}});
         ASSERT_TRUE(createProductIds());
         manager = new GuiManager();
         setGuiManager(manager);
         manager->initialize();
-        texts_ = plainTable({{"$f_mtxt_05", "D"}, {"$f_mtxt_00", "Menu"}, {"$f_menu_65", "Items"}});
+        texts_ = plainTable({{"$f_mtxt_05", "D"}, {"$f_mtxt_00", "Menu"}, {"$f_menu_65", "Items"},
+                             {"$m_sty_wbt00_10", "Styles?|Show me|Equip for me"},
+                             {"$f_menu_74", "Day \xF7\x40"},
+                             {"$f_menu_68", "Time"},
+                             {"$f_mtxt_10", "d"},
+                             {"$f_mtxt_11", "h"},
+                             {"$f_mtxt_12", "m"},
+                             {"$f_mtxt_13", "s"}});
         ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts_.data(), texts_.size()), 0);
         db::DatabaseMenu::createInstance();
         db::DatabasePartyManager::createInstance();
@@ -648,6 +678,224 @@ TEST_F(GuiMainTopMenuTest, TheOptionTutorialEndsWhenItsMessageIsPutAwayAndModeTh
     top->cancel();
     EXPECT_EQ(menu->stateByte(), GuiProduct::kClosing) << "mode 3 is left by cancel";
     db::setMenuFlag(7, false);
+    closeAll();
+}
+
+TEST_F(GuiMainMenuTest, TheClockTextGivesDaysHoursMinutesAndSecondsWithTheirUnits) {
+    char glyph[4] = {};
+    util::makeIconGlyph(glyph, 23);
+    char text[64];
+    EXPECT_EQ(std::string(GuiMainMenu::formatClockText(text, sizeof text, 3, 4, 5, 6)),
+              std::string(glyph) + " Time 03d04h05m06s");
+    EXPECT_EQ(std::string(GuiMainMenu::formatClockText(text, sizeof text, 12, 23, 59, 0)),
+              std::string(glyph) + " Time 12d23h59m00s");
+    char small[8];
+    GuiMainMenu::formatClockText(small, sizeof small, 3, 4, 5, 6);
+    EXPECT_LT(std::strlen(small), sizeof small) << "cut to its buffer";
+}
+
+// ---- the information label ----
+
+class GuiMainMenuInfoTest : public GuiMainTopMenuTest {};
+
+TEST_F(GuiMainMenuInfoTest, TheTopPageShowsTheDayWhenMenuEighteenIsOpenAndHidesItUnderAPage) {
+    struct Case {
+        std::int32_t mode;
+        bool unlocked;
+        bool built;
+    } cases[] = {{0, false, false}, {0, true, true}, {3, true, false}, {7, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " unlocked " << c.unlocked);
+        db::DatabaseMenu::instance()->reset();
+        if (c.unlocked) db::setUnlockBitA(18, true);
+        GuiMainMenu* m = make(c.mode, false);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->infoLabel() != nullptr, c.built);
+        if (GuiActionObject* info = m->infoLabel()) {
+            EXPECT_EQ(info->position.x, 960.0f);
+            EXPECT_EQ(info->position.y, 102.0f);
+            // No field tells the world clock's day here: day 0.
+            EXPECT_STREQ(m->infoText(), "Day 0");
+            auto* label = dynamic_cast<GuiLabel*>(GuiActionObject::findById(info, GuiMainMenu::kInfoTextPart));
+            ASSERT_NE(label, nullptr);
+            EXPECT_STREQ(label->textId, "Day 0");
+        }
+        closeAll();
+    }
+    // A page opened from the top page covers the label; the top page shows it again.
+    db::DatabaseMenu::instance()->reset();
+    db::setUnlockBitA(18, true);
+    db::setUnlockBitA(9, true);
+    GuiMainTopMenu* top = openTop();
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(menu->infoLabel(), nullptr);
+    EXPECT_FALSE(menu->infoLabel()->flags & kObjectHidden);
+    top->setListCursor(top->rowOf(9));
+    top->decide();
+    EXPECT_TRUE(menu->infoLabel()->flags & kObjectHidden);
+    menu->applyModeDecorations();
+    EXPECT_FALSE(menu->infoLabel()->flags & kObjectHidden);
+    closeAll();
+}
+
+// ---- the style tutorial ----
+
+// Over the top menu: the "r_vireo" row of the tutorial picture, pieces in the garb, weapon and
+// shield bags, and the question answered on its window as the player would.
+class GuiStyleTutorialTest : public GuiMainTopMenuTest {
+protected:
+    void SetUp() override {
+        GuiMainTopMenuTest::SetUp();
+        ds::DatasheetManager::createInstance();
+        std::string text = "sheet r_vireo\nfield fVal\nfield iVal1\nfield sResourceName\nfield fPosX\nfield fPosY\n"
+                           "field fPosZ\nrow tut_msg_017 0 0 \"Styles\" 0 0 0\n";
+        pack::KvqSheet sheet;
+        std::string error;
+        ASSERT_TRUE(pack::parseKvqText(text, &sheet, &error)) << error;
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(pack::buildKvq(sheet, false, &bytes, &error)) << error;
+        auto* sheetPackage = new std::uint8_t[bytes.size()];
+        std::memcpy(sheetPackage, bytes.data(), bytes.size());
+        const ds::ResidentSchema* resident = ds::findResidentSchema("r_vireo");
+        ASSERT_NE(nullptr, resident);
+        const ds::DatasheetSchema schema{resident->version, 24, nullptr, nullptr, 0};
+        ASSERT_EQ(0, ds::DatasheetManager::instance()->addSheet(FixedName::fromText("r_vireo"), FixedName{},
+                                                                sheetPackage, std::uint32_t(bytes.size()), schema, false));
+        db::lookUpResidentDatasheets();
+        if (!db::DatabaseEquipmentManager::instance()) db::DatabaseEquipmentManager::createInstance();
+        db::DatabaseEquipmentManager::instance()->resetForNewGame();
+        ASSERT_NE(db::DatabasePartyManager::instance()->currentParty(), nullptr);
+        db::resetAllStyles();
+        for (const std::int32_t kind : {1, 8, 9}) db::DatabasePartyManager::instance()->itemBags().bag(kind)->reset();
+        manager->setMenuFullOpenForTest(true);
+        db::setMenuFlag(8, true);
+    }
+    void TearDown() override {
+        db::setMenuFlag(8, false);
+        db::resetAllStyles();
+        for (const std::int32_t kind : {1, 8, 9}) db::DatabasePartyManager::instance()->itemBags().bag(kind)->reset();
+        db::testing::resetResidentDatasheets();
+        ds::DatasheetManager::destroyInstance();
+        GuiMainTopMenuTest::TearDown();
+    }
+    // A piece put into the kind's bag at the index: its equipment id.
+    static std::int32_t piece(std::int32_t kind, std::int32_t index, const char* name) {
+        const std::int32_t id = db::DatabaseEquipmentManager::instance()->addPiece(FixedName::fromText(name));
+        EXPECT_GE(id, 0) << name;
+        db::DatabasePartyManager::instance()->itemBags().bag(kind)->setEntry(index, db::EquipmentId::getName(id), 1);
+        return id;
+    }
+    // Frames until the tutorial reaches the step (at most four seconds).
+    void untilStep(GuiMainTopMenu* top, std::int32_t step) {
+        for (int i = 0; i < 250 && top->tutorialStep() != step; ++i) frame();
+        ASSERT_EQ(top->tutorialStep(), step);
+    }
+    GuiMessageWindow* question(GuiMainTopMenu* top) {
+        return dynamic_cast<GuiMessageWindow*>(manager->findProduct(top->tutorialWaitId(), true));
+    }
+};
+
+TEST_F(GuiStyleTutorialTest, FreeEquipmentSkipsWornAndStyledPiecesAndEmptyBags) {
+    EXPECT_FALSE(api::hasFreeEquipment(8));
+    const std::int32_t worn = piece(8, 0, "cos_worn");
+    db::DatabaseEquipmentManager::instance()->getEntry(worn)->flags |= db::EquipmentEntry::kWorn;
+    const std::int32_t styled = piece(8, 1, "cos_styled");
+    db::DatabaseEquipmentManager::instance()->getEntry(styled)->flags |= db::EquipmentEntry::kInStyle;
+    EXPECT_FALSE(api::hasFreeEquipment(8)) << "a worn piece and a styled one are in use";
+    const std::int32_t free = piece(8, 3, "cos_free");
+    FixedName found{};
+    ASSERT_TRUE(api::findFreeEquipment(8, &found));
+    EXPECT_EQ(db::EquipmentId::fromName(found), free);
+    EXPECT_FALSE(api::findFreeEquipment(10, &found)) << "no such bag";
+    EXPECT_FALSE(api::findFreeEquipment(-1, nullptr));
+}
+
+TEST_F(GuiStyleTutorialTest, TheSecondAnswerEquipsEmptySlotsAndACancelledOrVanishedQuestionCountsAsIt) {
+    // How the question ends: 1 decided on the second choice, 2 closed and 3 destroyed from
+    // outside, undecided.
+    for (const int ending : {1, 2, 3}) {
+        SCOPED_TRACE(ending);
+        db::setMenuFlag(8, true);
+        db::setMenuTutorialFlag(4, false);
+        db::resetAllStyles();
+        for (const std::int32_t kind : {1, 8, 9}) db::DatabasePartyManager::instance()->itemBags().bag(kind)->reset();
+        db::DatabaseEquipmentManager::instance()->resetForNewGame();
+        const std::int32_t worn = piece(8, 0, "cos_worn");
+        db::DatabaseEquipmentManager::instance()->getEntry(worn)->flags |= db::EquipmentEntry::kWorn;
+        const std::int32_t garb = piece(8, 1, "cos_free");
+        const std::int32_t shield = piece(9, 0, "shi_free");
+        const std::int32_t held = piece(9, 1, "shi_held");
+        db::setStyleEquipment(2, 2, held);
+        // No weapon at all: slot 1 is reported and stays empty.
+
+        GuiMainTopMenu* top = openTop();
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->tutorialMode(), 4);
+        for (std::int32_t i = 0; i < top->entryCount(); ++i)
+            EXPECT_EQ(top->entry(i).enabled, top->entry(i).id == 16) << top->entry(i).id;
+        EXPECT_NE(top->tutorialStep(), 0);
+        EXPECT_TRUE(manager->isTitleDisplayShown()) << "the picture comes first";
+        untilStep(top, 4);
+        EXPECT_FALSE(manager->isTitleDisplayShown());
+        GuiMessageWindow* window = question(top);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->mode(), GuiMessageWindow::kModeDecideOrCancel);
+        EXPECT_EQ(window->choiceCount(), 2);
+        // Input to the top menu is ignored while the tutorial runs.
+        const std::int32_t row = top->cursorRow();
+        top->moveCursor(true);
+        EXPECT_EQ(top->cursorRow(), row);
+        for (int i = 0; i < 60 && !window->isActive(); ++i) frame();
+        if (ending == 1) {
+            window->setCursorIndex(1);
+            window->decide();
+        } else if (ending == 2) {
+            window->close(false);
+        } else {
+            manager->destroyProduct(window->getId(), true);
+        }
+        untilStep(top, 0);
+        EXPECT_EQ(top->tutorialMode(), 0);
+        EXPECT_TRUE(db::isMenuTutorialFlagSet(4));
+        EXPECT_FALSE(db::isMenuFlagSet(8));
+        EXPECT_EQ(db::getStyleEquipmentId(2, 0), garb) << "the first free garb, not the worn one";
+        EXPECT_EQ(db::getStyleEquipmentId(2, 1), -1) << "no weapon to take";
+        EXPECT_EQ(db::getStyleEquipmentId(2, 2), held) << "a filled slot is left alone";
+        EXPECT_NE(db::getStyleEquipmentId(2, 2), shield);
+        for (std::int32_t i = 0; i < top->entryCount(); ++i)
+            EXPECT_EQ(top->entry(i).enabled, top->entry(i).id != 7) << top->entry(i).id << " (the map needs the field)";
+        closeAll();
+    }
+}
+
+TEST_F(GuiStyleTutorialTest, TheFirstAnswerFramesTheStyleEntryAndShowsTheGuide) {
+    piece(8, 0, "cos_free");
+    GuiMainTopMenu* top = openTop();
+    ASSERT_NE(top, nullptr);
+    untilStep(top, 4);
+    GuiMessageWindow* window = question(top);
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 60 && !window->isActive(); ++i) frame();
+    window->setCursorIndex(0);
+    window->decide();
+    untilStep(top, 6);
+    GuiProduct* frameScreen = manager->findProductByName("#BtlTFrame", false);
+    ASSERT_NE(frameScreen, nullptr) << "the style entry is framed";
+    const std::int32_t row = top->rowOf(16);
+    GuiProduct::Vector rect{};
+    ASSERT_NE(frameScreen->getRoot(), nullptr);
+    rect = frameScreen->getRoot()->position;
+    EXPECT_FLOAT_EQ(rect.y, 117.0f + 44.0f * float(row) - 20.0f) << "the frame stands 20 above the row";
+    GuiMessageWindow* guide = question(top);
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->getDrawLayer(), 3u);
+    EXPECT_EQ(top->tutorialMode(), 4) << "only the style entry stays open";
+    EXPECT_EQ(db::getStyleEquipmentId(2, 0), -1) << "nothing is equipped on the first answer";
+    guide->close(true);
+    untilStep(top, 0);
+    for (int i = 0; i < 60 && manager->findProductByName("#BtlTFrame", false); ++i) frame();
+    EXPECT_EQ(manager->findProductByName("#BtlTFrame", false), nullptr) << "the frame goes with the guide";
+    EXPECT_TRUE(db::isMenuFlagSet(8)) << "the style menu ends the tutorial";
     closeAll();
 }
 

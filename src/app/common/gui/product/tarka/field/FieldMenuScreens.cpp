@@ -3,8 +3,10 @@
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/InformationMenu.h>
+#include <app/common/gui/product/tarka/field/StyleMenu.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
 #include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
 
@@ -24,7 +26,15 @@ GuiProduct* queued(T* page) {
 
 GuiProduct* createBookMenu(GuiMainMenu* owner) { return queued(new BookMenu(owner)); }
 GuiProduct* createTimeTableMenu(GuiMainMenu* owner, std::int32_t table) { return queued(new TimeTableMenu(owner, table)); }
-GuiProduct* createAbilityShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("AbilityShopMenu"); }
+GuiProduct* createAbilityShopMenu(GuiMainMenu* owner, const char* name) {
+    // The shop queues itself with the manager as it is built.
+    auto* shop = new AbilityShopMenu(owner, name);
+    if (shop->getId() < 0) {
+        delete shop;
+        return nullptr;
+    }
+    return shop;
+}
 GuiProduct* createCustomShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("CustomShopMenu"); }
 GuiProduct* createBulletinBoardMenu(GuiMainMenu*, std::int32_t, std::int32_t) {
     return absentMenuScreen("BulletinBoardMenu");
@@ -36,7 +46,14 @@ GuiProduct* createInformationMenu(GuiMainMenu* owner) { return queued(new Inform
 GuiProduct* createTelepoMenu(GuiMainMenu*) { return absentMenuScreen("TelepoMenu"); }
 GuiProduct* createInstallMenu(GuiMainMenu*) { return absentMenuScreen("InstallMenu"); }
 GuiProduct* createAbilityMenu(GuiProduct*, std::int32_t) { return absentMenuScreen("AbilityMenu"); }
-GuiProduct* createStyleMenu(bool) { return absentMenuScreen("StyleMenu"); }
+GuiProduct* createStyleMenu(bool tutorial) {
+    auto* menu = new StyleMenu(tutorial);
+    if (menu->getId() < 0) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
 GuiProduct* createRewardShopMenu(std::int32_t) { return absentMenuScreen("RewardShopMenu"); }
 
 }  // namespace vireo::gui::tarka::field

@@ -1,0 +1,292 @@
+// The style screen "#StyleMenu" of the main menu: the party leader's styles (three battle styles,
+// six stock styles behind menu bit 23, and style 9 as the scratch of a new style). The player
+// picks the style in use, exchanges and deletes styles, builds a new style from a free garb and
+// registers it into a row, and opens a style's equipment frame. Pages are root frames built on
+// demand and destroyed once hidden and still. The confirmation listeners live in the screen;
+// its destructor takes them back from any question still open. GUI thread, under the lock.
+#pragma once
+#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/GuiString.h>
+#include <app/common/gui/product/GuiMainAbilityList.h>
+#include <app/common/gui/product/GuiMainEquipList.h>
+#include <app/common/gui/util/GuiButtonUtil.h>
+
+#include <cstdint>
+
+namespace vireo::gui {
+class GuiComponent;
+class GuiMainMenuFrameList;
+class StyleStatusFrame;
+class GuiMessageWindow;
+class GuiTextLabel;
+}  // namespace vireo::gui
+
+namespace vireo::gui::tarka::field {
+
+class StyleMenu;
+
+// Hands pad 0 to the style screen's button side.
+class StyleMenuHidListener : public GuiProduct::HidListener {
+public:
+    void onInput(std::uint32_t hidId, GuiProduct* product) override;
+};
+
+class StyleMenu : public GuiProduct, public IButtonEvent {
+public:
+    enum Mode : std::int32_t {
+        kModeList = 0,
+        kModeChosen = 1,
+        kModeExchangePicked = 2,
+        kModeExchangeTarget = 3,
+        kModeAbilityExchange = 4,
+        kModeAbilityList = 6,
+        kModeFrame = 7,
+        kModeView = 12,
+        kModeCommand = 13,
+        kModeRegisterRow = 14,
+        kModeRegisterTarget = 15,
+        kModeClosing = 21,
+        kModeTutorialFirst = 22,
+        kModeTutorialLast = 39,
+    };
+    enum Flag : std::uint32_t {
+        kChosenEmpty = 0x1,
+        kNewStyleFrame = 0x2,
+        kNewStyleChain = 0x4,
+        kViewerDirty = 0x8,
+        kWeaponsShown = 0x20,
+        kTutorialDim = 0x40,
+        kTutorial = 0x100,
+        kProgressAbility = 0x200,
+        kProgressAbilityList = 0x400,
+        kProgressRegister = 0x800,
+        kFromEmptyRow = 0x4000,
+        kTutorialDimAllButSlot2 = 0x8000,
+        kDecideSound = 0x10000,
+        kFreeGarbExists = 0x20000,
+    };
+    static constexpr std::uint32_t kStartFlags = 0x10020;
+    static constexpr std::int32_t kBattleStyles = 3, kAllStyles = 9, kScratchStyle = 9, kPageCount = 6;
+    static constexpr std::int32_t kStockBit = 23, kRegisterTrophy = 23;
+    static constexpr std::uint32_t kNormalColour = 0xffffffffu, kDimColour = 0xff404040u;
+    static constexpr std::int32_t kRowTextWidth = 270;
+    static constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5, kSoundSort = 8,
+                                  kSoundEquip = 9, kSoundRefused = 54, kSoundBeep = 73;
+    // The equipment frame's rows: garb, weapon, shield, two accessories, decoration, abilities.
+    static constexpr std::int32_t kFrameRows = 10;
+
+    class QuitNewStyleCommandListener : public CommandListener {
+    public:
+        std::int32_t onDecide(GuiProduct* window) override;
+        std::int32_t onCancel(GuiProduct* window) override;
+        std::int32_t onThirdButton(GuiProduct*) override { return 0; }
+    };
+    class OverrideSlotCommandListener : public CommandListener {
+    public:
+        std::int32_t onDecide(GuiProduct* window) override;
+        std::int32_t onCancel(GuiProduct* window) override;
+        std::int32_t onThirdButton(GuiProduct*) override { return 0; }
+    };
+    // Taking an ability from another style.
+    class AskOtherStyleCommandListener : public CommandListener {
+    public:
+        std::int32_t onDecide(GuiProduct* window) override;
+        std::int32_t onCancel(GuiProduct* window) override;
+        std::int32_t onThirdButton(GuiProduct*) override { return 0; }
+    };
+    class DeleteSlotCommandListener : public CommandListener {
+    public:
+        std::int32_t onDecide(GuiProduct* window) override;
+        // Cancel acts on the window's current choice, as decide does.
+        std::int32_t onCancel(GuiProduct* window) override { return onDecide(window); }
+        std::int32_t onThirdButton(GuiProduct*) override { return 0; }
+    };
+
+    // The item lists of the frame report to the screen through it.
+    class EquipSelectionListener : public GuiMainEquipList::SelectionListener {
+    public:
+        explicit EquipSelectionListener(StyleMenu* owner) : owner_(owner) {}
+        void onCursorMoved(GuiMainEquipList* list, std::int32_t id) override;
+        void onDecided(GuiMainEquipList* list, std::int32_t id) override;
+        void onCancelled(GuiMainEquipList* list) override;
+        std::int32_t onOtherInput(GuiMainEquipList* list, std::uint32_t pad) override;
+
+    private:
+        StyleMenu* owner_;
+    };
+
+    explicit StyleMenu(bool tutorial);
+    ~StyleMenu() override;
+
+    void update(float ms) override;
+    void open(bool immediate, bool withInput) override;
+    void close(bool immediate) override;
+    void getCursorRect(Vector* out) override;
+    void onActivate() override;         // help text
+    void onRefreshKeyGuide() override;  // button guide
+    void updateOpening(float ms) override;
+
+    // Drops every event while input is blocked (flag 0x400).
+    bool onEvent(const ButtonEvent& event) override;
+    void onButton1(bool repeated) override { onUp(repeated); }
+    void onButton2(bool repeated) override { onDown(repeated); }
+    void onButton3(bool repeated) override { onLeft(repeated); }
+    void onButton4(bool repeated) override { onRight(repeated); }
+    void onButton5() override { onDecide(); }
+    void onButton6() override { onCancel(); }
+    void onButton7() override { onSquare(); }
+    void onButton8() override { onTriangle(); }
+    void onButton9() override { onSelect(); }
+    void onButton11() override { onL1(); }
+    void onButton14() override { onR1(); }
+    void onButton15() override { onR2(); }
+
+    void onUp(bool repeated);
+    void onDown(bool repeated);
+    void onLeft(bool repeated);
+    void onRight(bool repeated);
+    void onDecide();
+    void onCancel();
+    void onSquare();
+    void onTriangle();
+    void onSelect();
+    void onL1();
+    void onR1();
+    void onR2();
+
+    // Styles listed: 9 with menu bit 23 outside the tutorial, else 3.
+    std::int32_t styleCount() const;
+    static bool isStyleEmpty(std::int32_t style);
+    static bool isBattleStyleComplete(std::int32_t style);
+    // Some garb of bag 8 is worn by no style and no character.
+    static bool freeGarbExists();
+    // The 7-bit field of a colour-custom record's three words that a decoration type 0-9
+    // selects (the camera point of the decoration); -1 for other types, reported once.
+    static std::int32_t decorationCameraField(std::int32_t type, const std::uint32_t words[3]);
+    // A style's row text as the lists show it (mark glyph of a battle style, then its name).
+    static void makeRowText(std::int32_t style, char* out, std::size_t size);
+
+    std::int32_t mode() const { return mode_; }
+    std::int32_t styleIndex() const { return styleIndex_; }
+    std::int32_t moveSource() const { return moveSource_; }
+    std::int32_t returnStyle() const { return returnStyle_; }
+    std::uint32_t styleFlags() const { return flags_; }
+    std::uint32_t pageMask() const { return pageMask_; }
+    GuiComponent* page(std::int32_t p) const { return p >= 0 && p < kPageCount ? pages_[p] : nullptr; }
+    GuiMainMenuFrameList* commandList() const { return commandList_; }
+    GuiMainMenuFrameList* battleList() const { return battleList_; }
+    GuiMainMenuFrameList* stockList() const { return stockList_; }
+    GuiMainMenuFrameList* frameList() const { return frameList_; }
+    GuiComponent* inUseMarker() const { return inUseMarker_; }
+    StyleStatusFrame* styleFrame() const { return styleFrame_; }
+    // The row label of a listed style (null when its list is not built).
+    GuiTextLabel* rowLabel(std::int32_t style) const;
+    std::int32_t questionId() const { return questionId_; }
+    std::int32_t tutorialMessage() const { return tutorialMessage_; }
+    std::int32_t openEffect() const { return openEffect_; }
+    std::int32_t noticeId() const { return noticeId_; }
+    const char* helpText() const { return help_; }
+    const char* buttonGuide() const { return guide_; }
+    std::int32_t frameRow() const { return frameRow_; }
+    std::int32_t abilityMoveSource() const { return abilityMoveSource_; }
+    GuiMainAbilityListDefault<11>* abilityList() const { return abilityList_; }
+    // The open item list of the frame (null when none stands).
+    GuiMainEquipList* equipList() const;
+    GuiMainMenuFrameList* registerList() const { return registerList_; }
+
+private:
+    void showPage(std::int32_t p, bool show);
+    void buildPage(std::int32_t p);
+    void destroyPage(std::int32_t p);
+    void buildListPage();
+    void buildStatusPage();
+    void buildFramePage();
+    void refreshRows();
+    void refreshRowColours();
+    void refreshInUseMarker();
+    void refreshFrameRows();
+    void refreshStatusFrames();
+    void placeListCursor();
+    bool stepStyle(std::int32_t direction, bool skipEmpty);
+    void afterStyleMove();
+    void setHighlight(bool on);
+    void leaveScreen();
+    void openFrame();
+    void leaveFrame();
+    void registerNewStyle();
+    void registerInto();
+    void clearStyle(std::int32_t style);
+    void refreshFreeGarb();
+    void setCurrent(std::int32_t style);
+    void askQuestion(const char* text, CommandListener* listener, std::int32_t cursor);
+    void showNotice(const char* textId);
+    void askQuitNewStyle();
+    void onQuitAnswer(GuiMessageWindow* window);
+    void onDeleteAnswer(GuiMessageWindow* window);
+    void refreshDecorations();
+    void runTutorial();
+    void endTutorial();
+    // The equipment frame (StyleMenuEquip.cpp).
+    void frameDecide();
+    void frameMove(std::int32_t step);
+    void registerRowMove(bool down);
+    void openItemList();
+    void closeListView();
+    void onItemDecided(GuiMainEquipList* list, std::int32_t id);
+    void onItemCancelled();
+    void chainTo(std::int32_t row);
+    void frameTriangle();
+    void openAbilityList();
+    void abilityListDecide();
+    void applyAbility(std::int32_t id);
+    void closeAbilityList();
+    void onAskOtherStyleAnswer(GuiMessageWindow* window);
+    void abilityExchangeDecide();
+    void abilityExchangeCancel();
+    void playSE(std::int32_t type) const;
+
+    std::int32_t mode_;
+    std::int32_t savedMode_ = 0;
+    std::uint32_t savedPageMask_ = 0;
+    std::int32_t loadState_ = 4;
+    std::int32_t styleIndex_;
+    std::int32_t moveSource_ = -1;
+    std::int32_t returnStyle_ = -1;
+    GuiComponent* pages_[kPageCount] = {};
+    std::uint32_t pageMask_ = 0;
+    GuiMainMenuFrameList* commandList_ = nullptr;
+    GuiMainMenuFrameList* battleList_ = nullptr;
+    GuiMainMenuFrameList* stockList_ = nullptr;
+    GuiComponent* inUseMarker_ = nullptr;
+    StyleStatusFrame* styleFrame_ = nullptr;
+    GuiMainMenuFrameList* nameList_ = nullptr;
+    GuiMainMenuFrameList* frameList_ = nullptr;
+    GuiMainMenuFrameList* registerList_ = nullptr;
+    std::int32_t frameRow_ = 0;
+    std::int32_t equipListId_ = -1;
+    std::int32_t listRow_ = -1;  // the frame row whose item list stands
+    std::int32_t abilityMoveSource_ = -1;
+    GuiMainAbilityListDefault<11>* abilityList_ = nullptr;  // page 2's while it stands
+    char garbAtOpen_[16] = {};
+    char rowTexts_[kAllStyles][96] = {};
+    char frameTexts_[kFrameRows][96] = {};
+    char nameText_[96] = {};
+    std::uint32_t flags_;
+    bool opened_ = false;
+    bool quitHasThreeChoices_ = false;
+    std::uint8_t seenState_ = kConstructed;
+    std::int32_t questionId_ = -1;
+    std::int32_t tutorialMessage_ = -1;
+    std::int32_t openEffect_ = -1;
+    std::int32_t noticeId_ = -1;
+    char help_[64] = {};
+    char guide_[256] = {};
+    StyleMenuHidListener hidListener_;
+    QuitNewStyleCommandListener quitListener_;
+    OverrideSlotCommandListener overrideListener_;
+    DeleteSlotCommandListener deleteListener_;
+    AskOtherStyleCommandListener askOtherListener_;
+    EquipSelectionListener equipListener_{this};
+};
+
+}  // namespace vireo::gui::tarka::field

@@ -1,0 +1,357 @@
+// The style screen's equipment frame: its cursor, the register row below it, and the item
+// lists that choose a slot's piece (chained garb, weapon, shield while a new style is built).
+#include <app/common/gui/product/tarka/field/StyleMenu.h>
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/party/DatabaseParty.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyStyle.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiTextCompose.h>
+
+#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+
+#include <cstring>
+
+namespace vireo::gui::tarka::field {
+
+namespace {
+
+using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
+
+constexpr std::int32_t kItemRows = 6;  // rows 0-5 choose from an item list
+constexpr std::int32_t kListFilter = 1, kListValue = 100;
+constexpr std::int32_t kDecorationRow = 5;
+constexpr std::uint32_t kR2 = 0x1000;
+constexpr std::int32_t kFirstAbilityRow = 6;
+
+// The ability button of a frame row 6-9 (triangle, square, circle, cross).
+std::int32_t buttonOfRow(std::int32_t row) {
+    switch (row) {
+    case 7: return 3;
+    case 8: return 0;
+    case 9: return 1;
+    default: return 2;
+    }
+}
+
+GuiMainMenu* mainMenu() {
+    GuiManager* manager = getGuiManager();
+    return manager ? dynamic_cast<GuiMainMenu*>(manager->getMainMenu()) : nullptr;
+}
+
+// Where each decoration type's camera field lies in the colour-custom record: word, first bit.
+struct CameraField {
+    std::uint8_t word, shift;
+};
+constexpr CameraField kCameraFields[10] = {{0, 8},  {0, 15}, {0, 22}, {1, 0}, {1, 7},
+                                           {1, 14}, {1, 21}, {2, 0},  {2, 7}, {2, 14}};
+
+}  // namespace
+
+std::int32_t StyleMenu::decorationCameraField(std::int32_t type, const std::uint32_t words[3]) {
+    if (type < 0 || type >= std::int32_t(sizeof kCameraFields / sizeof kCameraFields[0]) || !words) {
+        // The type is four bits but the table has rows for ten: the viewer keeps its camera.
+        static Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) Printer::GetInstance()->Print(3, "[GUI] StyleMenu: decoration type %d has no camera", type);
+        return -1;
+    }
+    const CameraField f = kCameraFields[type];
+    return std::int32_t((words[f.word] >> f.shift) & 0x7Fu);
+}
+
+void StyleMenu::EquipSelectionListener::onCursorMoved(GuiMainEquipList*, std::int32_t) {
+    // The preview is the model viewer's and the status frames' (neither stands on this page).
+}
+
+void StyleMenu::EquipSelectionListener::onDecided(GuiMainEquipList* list, std::int32_t id) {
+    owner_->onItemDecided(list, id);
+}
+
+void StyleMenu::EquipSelectionListener::onCancelled(GuiMainEquipList*) { owner_->onItemCancelled(); }
+
+std::int32_t StyleMenu::EquipSelectionListener::onOtherInput(GuiMainEquipList*, std::uint32_t pad) {
+    // R2 stays the list's own.
+    return (pad & kR2) ? 1 : 0;
+}
+
+GuiMainEquipList* StyleMenu::equipList() const {
+    GuiManager* manager = getGuiManager();
+    GuiProduct* product = manager && equipListId_ >= 0 ? manager->findProduct(equipListId_, false) : nullptr;
+    return dynamic_cast<GuiMainEquipList*>(product);
+}
+
+void StyleMenu::frameDecide() {
+    GuiMainEquipList* open = equipList();
+    if (open && open->stateByte() != kClosed && open->stateByte() != kClosing && !(flags_ & kNewStyleChain)) return;
+    if (frameRow_ < kItemRows) {
+        openItemList();
+        return;
+    }
+    // The tutorial tells of the ability list before it opens.
+    if ((flags_ & kTutorial) && !(flags_ & kProgressAbilityList)) {
+        mode_ = 32;
+        return;
+    }
+    openAbilityList();
+}
+
+void StyleMenu::openItemList() {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    // A list still standing (the one that just chose) goes at the next update.
+    if (equipListId_ >= 0 && equipList()) manager->destroyProduct(equipListId_, false);
+    equipListId_ = -1;
+    const std::int32_t slot = frameRow_ == kDecorationRow ? 0 : frameRow_;
+    const std::int32_t current = frameRow_ == kDecorationRow ? -1 : db::getStyleEquipmentId(styleIndex_, slot);
+    auto* list = new GuiMainEquipList(&equipListener_, current, kListFilter, frameRow_, kListValue, styleIndex_);
+    if (list->getId() < 0) {
+        delete list;
+        return;
+    }
+    equipListId_ = list->getId();
+    listRow_ = frameRow_;
+    // The tutorial hands the list the pad once its message is read.
+    if ((flags_ & kTutorial) && (flags_ & kNewStyleChain)) list->setFocusable(false);
+    if (frameList_) frameList_->setItemMark(frameRow_, true);
+    list->open(true, true);
+    refreshDecorations();
+}
+
+void StyleMenu::closeListView() {
+    if (frameList_ && listRow_ >= 0) frameList_->setItemMark(listRow_, false);
+    listRow_ = -1;
+    refreshFrameRows();
+    refreshRows();
+    refreshDecorations();
+}
+
+void StyleMenu::chainTo(std::int32_t row) {
+    frameRow_ = row;
+    if (frameList_) frameList_->setCursor(row);
+    flags_ &= ~kDecideSound;
+    frameDecide();
+    flags_ |= kDecideSound;
+}
+
+void StyleMenu::onItemDecided(GuiMainEquipList* list, std::int32_t id) {
+    const std::int32_t row = listRow_ >= 0 ? listRow_ : frameRow_;
+    const std::int32_t style = styleIndex_;
+    if (row == kDecorationRow) {
+        const FixedName decoration = list ? list->getSelectedName() : FixedName{};
+        db::setStyleId(style, &decoration);
+    } else if (row >= 0 && row < kDecorationRow) {
+        bool nameWasGarbs = false;
+        if (row == 0) {
+            char name[db::kStyleDisplayTextSize] = {}, garb[db::kStyleDisplayTextSize] = {};
+            db::getStyleText(style, name, sizeof name);
+            const FixedName old = db::EquipmentId::getName(db::getStyleEquipmentId(style, 0));
+            if (!old.isEmpty()) db::ItemRef(8, old).getDisplayName(garb, sizeof garb);
+            nameWasGarbs = garb[0] != '\0' && std::strcmp(name, garb) == 0;
+        }
+        db::setStyleEquipment(style, row, id);
+        if (GuiMainMenu* menu = mainMenu()) menu->setMenuFlags(GuiMainMenu::kEquipmentChanged, true);
+        if (nameWasGarbs) db::setStyleName(style, "");
+    }
+    flags_ |= kViewerDirty;
+    closeListView();
+    if (flags_ & kNewStyleChain) {
+        const bool tutorial = (flags_ & kTutorial) != 0;
+        if (row == 0) {
+            db::setStyleName(style, "");
+            chainTo(1);
+            if (tutorial) mode_ = 26;
+        } else if (row == 1) {
+            chainTo(2);
+            if (tutorial) mode_ = 28;
+        } else if (row == 2) {
+            flags_ &= ~kNewStyleChain;
+            if (tutorial) {
+                frameRow_ = 6;
+                if (frameList_) frameList_->setCursor(frameRow_);
+                mode_ = 30;
+            } else {
+                mode_ = kModeRegisterRow;
+                if (registerList_) registerList_->showCursorFrame();
+            }
+        }
+    }
+    refreshFrameRows();
+    refreshRows();
+    refreshDecorations();
+}
+
+void StyleMenu::onItemCancelled() {
+    const std::int32_t row = listRow_ >= 0 ? listRow_ : frameRow_;
+    flags_ |= kViewerDirty;
+    closeListView();
+    if (flags_ & kNewStyleChain) {
+        if (row == 0)
+            askQuitNewStyle();
+        else
+            chainTo(row - 1);
+    }
+    refreshFrameRows();
+}
+
+void StyleMenu::frameMove(std::int32_t step) {
+    if (!frameList_ || (flags_ & kNewStyleChain) || (pages_[2] && pages_[2]->isAnyActionPlaying(0))) return;
+    std::int32_t next = frameRow_ + step;
+    if (mode_ == kModeAbilityExchange) {
+        // An exchange stays on the ability rows.
+        next = (next + kFrameRows) % kFrameRows;
+        if (next == 0) next = kFirstAbilityRow;
+        if (next == kDecorationRow) next = kFrameRows - 1;
+    } else if (next < 0 || next >= kFrameRows) {
+        if (registerList_) {
+            // The register row lies past either edge of the frame.
+            mode_ = kModeRegisterRow;
+            frameList_->hideCursorFrame();
+            registerList_->showCursorFrame();
+            playSE(kSoundCursor);
+            return;
+        }
+        next = next < 0 ? kFrameRows - 1 : 0;
+    }
+    frameRow_ = next;
+    frameList_->setCursor(frameRow_);
+    frameList_->showCursorFrame();
+    playSE(kSoundCursor);
+}
+
+void StyleMenu::frameTriangle() {
+    if ((flags_ & kTutorial) || equipList()) return;
+    if (frameRow_ >= kFirstAbilityRow) {
+        abilityMoveSource_ = frameRow_;
+        if (frameList_) frameList_->setItemMark(frameRow_, true);
+        mode_ = kModeAbilityExchange;
+    }
+    playSE(kSoundDecide);
+}
+
+void StyleMenu::abilityExchangeDecide() {
+    if (frameRow_ == abilityMoveSource_) {
+        playSE(kSoundBeep);
+        return;
+    }
+    db::DatabasePartyManager* manager = db::DatabasePartyManager::instance();
+    if (db::DatabaseParty* party = manager ? manager->currentParty() : nullptr)
+        party->swapStyleAbilities(styleIndex_, buttonOfRow(abilityMoveSource_), buttonOfRow(frameRow_));
+    abilityExchangeCancel();
+    refreshFrameRows();
+    playSE(kSoundEquip);
+}
+
+void StyleMenu::abilityExchangeCancel() {
+    if (frameList_ && abilityMoveSource_ >= 0) frameList_->setItemMark(abilityMoveSource_, false);
+    abilityMoveSource_ = -1;
+    mode_ = kModeFrame;
+}
+
+void StyleMenu::openAbilityList() {
+    closeAbilityList();
+    if (!pages_[2]) return;
+    const std::int32_t button = buttonOfRow(frameRow_);
+    const std::int32_t bound = db::getStyleAbilityId(styleIndex_, button);
+    auto* list = new GuiMainAbilityListDefault<11>(0, styleIndex_, button, bound);
+    // Row 0 takes the ability off the button.
+    list->options |= GuiMainAbilityListImpl<11>::kEmptyFirstRow;
+    list->rebuild(-1);
+    std::int32_t start = 0;
+    for (std::int32_t r = 0; r < list->count(); ++r)
+        if (bound != -1 && db::AbilityId::fromName(list->entryKey(r)).value() == bound) start = r;
+    list->setCursor(start);
+    list->position = Vector{440.0f, 140.0f, 0.0f, 1.0f};
+    pages_[2]->appendChild(list);
+    list->setOwnerProduct(this);
+    abilityList_ = list;
+    if (frameList_) frameList_->setItemMark(frameRow_, true);
+    mode_ = kModeAbilityList;
+    refreshDecorations();
+}
+
+void StyleMenu::closeAbilityList() {
+    if (frameList_ && frameRow_ >= 0) frameList_->setItemMark(frameRow_, false);
+    if (!abilityList_) return;
+    abilityList_->detach();
+    delete abilityList_;
+    abilityList_ = nullptr;
+}
+
+void StyleMenu::abilityListDecide() {
+    if (!abilityList_) return;
+    const FixedName key = abilityList_->entryKey(abilityList_->cursor());
+    const std::int32_t id = key.isEmpty() ? -1 : db::AbilityId::fromName(key).value();
+    const std::int32_t holder = id != -1 ? db::findStyleWithAbility(id) : -1;
+    if (holder == -1 || holder == styleIndex_) {
+        applyAbility(id);
+        return;
+    }
+    char quoted[66] = {}, text[256] = {};
+    db::getStyleTextQuoted(holder, quoted, sizeof quoted);
+    util::expandText1(text, sizeof text, "$f_sty_mes_12", quoted);
+    util::appendYesNoChoices(text, sizeof text);
+    askQuestion(text, &askOtherListener_, 1);
+}
+
+std::int32_t StyleMenu::AskOtherStyleCommandListener::onDecide(GuiProduct* window) {
+    auto* w = dynamic_cast<GuiMessageWindow*>(window);
+    if (auto* menu = w ? static_cast<StyleMenu*>(w->userData()) : nullptr) menu->onAskOtherStyleAnswer(w);
+    return 0;
+}
+
+std::int32_t StyleMenu::AskOtherStyleCommandListener::onCancel(GuiProduct* window) {
+    auto* w = dynamic_cast<GuiMessageWindow*>(window);
+    if (auto* menu = w ? static_cast<StyleMenu*>(w->userData()) : nullptr) menu->onAskOtherStyleAnswer(nullptr);
+    return 0;
+}
+
+void StyleMenu::onAskOtherStyleAnswer(GuiMessageWindow* window) {
+    questionId_ = -1;
+    if (window && window->cursorIndex() == 0 && abilityList_) {
+        const FixedName key = abilityList_->entryKey(abilityList_->cursor());
+        const std::int32_t id = db::AbilityId::fromName(key).value();
+        const std::int32_t holder = db::findStyleWithAbility(id);
+        // The other style's button that holds it is left empty.
+        for (std::int32_t button = 0; holder != -1 && button < 4; ++button)
+            if (db::getStyleAbilityId(holder, button) == id) db::setStyleAbility(holder, button, -1);
+        applyAbility(id);
+    }
+    if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
+}
+
+void StyleMenu::applyAbility(std::int32_t id) {
+    db::setStyleAbility(styleIndex_, buttonOfRow(frameRow_), id);
+    if (GuiMainMenu* menu = mainMenu()) menu->setMenuFlags(GuiMainMenu::kEquipmentChanged, true);
+    playSE(id != -1 ? kSoundEquip : 84);
+    if (flags_ & kTutorial) flags_ |= kProgressAbility;
+    closeAbilityList();
+    mode_ = kModeFrame;
+    if ((flags_ & kTutorial) && !(flags_ & kProgressRegister)) mode_ = 34;
+    refreshFrameRows();
+    refreshRows();
+    refreshStatusFrames();
+    refreshDecorations();
+}
+
+void StyleMenu::registerRowMove(bool down) {
+    frameRow_ = down ? 0 : kFrameRows - 1;
+    mode_ = kModeFrame;
+    if (registerList_) registerList_->hideCursorFrame();
+    if (frameList_) {
+        frameList_->setCursor(frameRow_);
+        frameList_->showCursorFrame();
+    }
+    playSE(kSoundCursor);
+}
+
+}  // namespace vireo::gui::tarka::field

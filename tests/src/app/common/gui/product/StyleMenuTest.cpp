@@ -1,0 +1,761 @@
+// The style screen over the party's real styles and bags, writer-made resources and texts,
+// with a sound recorder: listing and wrapping, row texts and colours, the style in use,
+// exchanging, deleting, leaving with incomplete battle styles, building and registering a new
+// style, the quit question's choices, and a screen destroyed under its open question.
+#include "../../db/DbSheetFixture.h"
+#include "../GuiWindowResources.h"
+#include "../TextTableWriter.h"
+
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/items/DatabaseAbilityItem.h>
+#include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/menu/DatabaseRewards.h>
+#include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
+#include <app/common/gui/product/tarka/field/StyleMenu.h>
+#include <app/common/gui/util/GuiTextCodes.h>
+#include <app/common/main/RegionSettings.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vireo::gui::test {
+namespace {
+
+using db::test::Row;
+using tarka::field::StyleMenu;
+
+class SoundRecorder final : public GuiSoundPort {
+public:
+    void play(bool, const FixedName& name) override { names.push_back(name.c_str()); }
+    std::vector<std::string> take() {
+        std::vector<std::string> out;
+        for (const std::string& n : names)
+            if (n != "system_sys_opn") out.push_back(n);
+        names.clear();
+        return out;
+    }
+    std::vector<std::string> names;
+};
+
+std::vector<std::int32_t> gTrophies;
+void recordTrophy(std::int32_t index) { gTrophies.push_back(index); }
+
+class StyleMenuTest : public GuiSystemWindowTest {
+protected:
+    void SetUp() override {
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+        packages()["font"] = package({{"wfnt18t", testFontMetrics()}, {"wfnt28t", testFontMetrics()}});
+        GuiSystemWindowTest::SetUp();
+        db::testing::resetResidentDatasheets();
+        ds::DatasheetManager::createInstance();
+        std::vector<Row> items, weapons;
+        for (const char* g : {"cos_a", "cos_b", "cos_c", "cos_d", "cos_e", "cos_f", "cos_g", "cos_h", "cos_i", "cos_j", "cos_k"}) {
+            items.push_back({g, {{"u8ItemCategory", "2"}, {"sItemNameStringId", std::string("Garb_") + g}}});
+            weapons.push_back({g, {{"u4WeaponKind", "2"}}});
+        }
+        for (const char* w : {"wea_a", "wea_b", "wea_c"}) {
+            items.push_back({w, {{"u8ItemCategory", "1"}}});
+            weapons.push_back({w, {{"u4WeaponKind", "1"}}});
+        }
+        for (const char* s : {"shi_a", "shi_b", "shi_c"}) {
+            items.push_back({s, {{"u8ItemCategory", "2"}}});
+            weapons.push_back({s, {{"u4WeaponKind", "3"}}});
+        }
+        items.push_back({"i_abi", {{"u8ItemCategory", "5"}}});
+        items.push_back({"i_abi2", {{"u8ItemCategory", "5"}}});
+        db::test::addSheet("r_item", items);
+        db::test::addSheet("r_bt_abi_grow", {{"fire", {}}});
+        db::test::addSheet("r_item_abi", {{"i_abi", {{"sAbilityId", "fire"}, {"u4Lv", "3"}}},
+                                          {"i_abi2", {{"sAbilityId", "fire"}, {"u4Lv", "1"}}}});
+        db::test::addSheet("r_bt_ability", {{"fire", {{"u8AbilityKind", "3"}}}});
+        db::test::addSheet("r_itemwp", weapons);
+        db::DatabasePartyManager::createInstance();
+        db::DatabaseEquipmentManager::createInstance();
+        db::DatabaseAbilityItemManager::createInstance();
+        db::DatabaseAbilityItemManager::instance()->resolveRecords();
+        db::DatabaseMenu::createInstance();
+        texts = plainTable({{"$f_sty_05", "(empty)"},
+                            {"$f_sty_mes_13", "A shield is missing."},
+                            {"$f_sty_mes_09", "A garb is missing."},
+                            {"$f_sty_mes_10", "Delete?"},
+                            {"$f_sty_mes_02", "Overwrite?"},
+                            {"$f_sty_mes_03", "No free garb."},
+                            {"$f_sty_mes_01", "Quit?"},
+                            {"$f_sty_sel_01", "Register"},
+                            {"$f_sty_sel_02", "Discard"},
+                            {"$f_sty_sel_03", "Go on"},
+                            {"$restart_04", "Yes|No"},
+                            {"$wmtut_sty_01", "T1"}, {"$wmtut_sty_02", "T2"}, {"$wmtut_sty_03", "T3"},
+                            {"$wmtut_sty_04", "T4"}, {"$wmtut_sty_05", "T5"}, {"$wmtut_sty_06", "T6"},
+                            {"$wmtut_sty_07", "T7"}, {"$wmtut_sty_08", "T8"}, {"$wmtut_sty_09", "T9"}});
+        ASSERT_EQ(manager->addTextData(FixedName::fromText("msg"), texts.data(), texts.size()), 0);
+        setGuiSoundPort(&sounds);
+        gTrophies.clear();
+        db::setTrophyProgressSink(recordTrophy);
+    }
+    void TearDown() override {
+        db::setTrophyProgressSink(nullptr);
+        setGuiSoundPort(nullptr);
+        GuiSystemWindowTest::TearDown();
+        db::DatabaseMenu::destroyInstance();
+        db::DatabaseAbilityItemManager::destroyInstance();
+        db::DatabaseEquipmentManager::destroyInstance();
+        db::DatabasePartyManager::destroyInstance();
+        ds::DatasheetManager::destroyInstance();
+        db::testing::resetResidentDatasheets();
+        main::testing::resetRegionSettings();
+    }
+    static db::ItemBagSet& bags() { return db::DatabasePartyManager::instance()->itemBags(); }
+    // Adds one piece and answers its equipment id.
+    static std::int32_t piece(const char* name, std::int32_t bag) {
+        FixedName n = FixedName::fromText(name);
+        EXPECT_TRUE(db::addItem(&n, 1, 0)) << name;
+        // The new piece is one of that name that nothing wears yet.
+        for (std::int32_t i = bags().getSizeWithOver(bag) - 1; i >= 0; --i) {
+            const FixedName entry = bags().getEntry(bag, i).name;
+            if (entry.isEmpty()) continue;
+            const db::ItemRef ref(bag, entry);
+            if (ref.getResolvedName() == n && !ref.isInStyle() && !ref.isEquipped()) return db::EquipmentId::fromName(entry);
+        }
+        ADD_FAILURE() << name << " is in no free entry of bag " << bag;
+        return -1;
+    }
+    // Style s wears the garb and, when given, a weapon and a shield.
+    static void dress(std::int32_t style, const char* garb, const char* weapon, const char* shield) {
+        db::setStyleEquipment(style, 0, piece(garb, 8));
+        if (weapon) db::setStyleEquipment(style, 1, piece(weapon, 1));
+        if (shield) db::setStyleEquipment(style, 2, piece(shield, 9));
+    }
+    static void dressAllBattleStyles() {
+        dress(0, "cos_a", "wea_a", "shi_a");
+        dress(1, "cos_b", "wea_b", "shi_b");
+        dress(2, "cos_c", "wea_c", "shi_c");
+    }
+    StyleMenu* openMenu(bool tutorial = false) {
+        auto* menu = static_cast<StyleMenu*>(tarka::field::createStyleMenu(tutorial));
+        EXPECT_NE(menu, nullptr);
+        menu->open(false, true);
+        for (int i = 0; i < 30; ++i) frame();
+        sounds.take();
+        return menu;
+    }
+    GuiMessageWindow* window(std::int32_t id) { return dynamic_cast<GuiMessageWindow*>(manager->findProduct(id, false)); }
+    // The question as "message|choice|choice".
+    std::string asked(std::int32_t id) {
+        GuiMessageWindow* w = window(id);
+        if (!w) return "<none>";
+        std::string out = w->message();
+        for (std::int32_t i = 0; i < w->choiceCount(); ++i) out += std::string("|") + w->choice(i);
+        return out;
+    }
+    std::string rowText(StyleMenu* menu, std::int32_t style) {
+        GuiTextLabel* label = menu->rowLabel(style);
+        return label && label->value().text() ? label->value().text() : "<none>";
+    }
+    static std::uint32_t colour(GuiLabel* label) {
+        const std::uint8_t* c = label->colors[0];
+        return std::uint32_t(c[3]) << 24 | std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+    }
+    // Answers the open question with a choice.
+    void answer(StyleMenu* menu, std::int32_t choice) {
+        GuiMessageWindow* question = window(menu->questionId());
+        ASSERT_NE(question, nullptr);
+        for (int i = 0; i < 3; ++i) frame();
+        question->setCursorIndex(choice);
+        question->decide();
+        frame();
+    }
+
+    SoundRecorder sounds;
+    std::vector<std::uint8_t> texts;
+};
+
+TEST_F(StyleMenuTest, TheListWrapsThroughTheCommandRowOverTheStylesItLists) {
+    dressAllBattleStyles();
+    dress(4, "cos_d", nullptr, nullptr);
+    db::setCurrentStyle(0);
+    StyleMenu* menu = openMenu();
+    EXPECT_EQ(menu->styleCount(), 3) << "menu bit 23 clear: the battle styles only";
+    EXPECT_EQ(menu->stockList(), nullptr);
+    ASSERT_EQ(menu->styleIndex(), 0);
+    menu->onUp(false);
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeCommand) << "up from style 0 lands on the command row";
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_cusor2"}));
+    menu->onUp(false);
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+    EXPECT_EQ(menu->styleIndex(), 2) << "up from the command row lands on the last style";
+    menu->onDown(false);
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeCommand) << "down from the last style wraps to the command row too";
+    menu->onDown(false);
+    EXPECT_EQ(menu->styleIndex(), 0) << "down from the command row lands on style 0";
+    EXPECT_EQ(menu->battleList()->cursor(), 0);
+    // The finger cursor stands at the row shown, on the command row while it has the cursor.
+    menu->onDown(false);
+    GuiProduct::Vector at{};
+    menu->getCursorRect(&at);
+    menu->onUp(false);
+    menu->onUp(false);
+    GuiProduct::Vector command{};
+    menu->getCursorRect(&command);
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeCommand);
+    EXPECT_FLOAT_EQ(at.y - command.y, 188.0f - 120.0f + GuiMainMenuFrameList::kRowPitch);
+    EXPECT_GT(at.x, 0.0f) << "on the screen, left of the row";
+    EXPECT_LT(at.x, 640.0f);
+    menu->close(true);
+    frame();
+
+    db::setMenuUnlockBit(StyleMenu::kStockBit, true);
+    StyleMenu* all = openMenu();
+    EXPECT_EQ(all->styleCount(), 9);
+    ASSERT_NE(all->stockList(), nullptr);
+    EXPECT_EQ(all->stockList()->count(), 6);
+    for (int i = 0; i < 4; ++i) all->onDown(false);
+    EXPECT_EQ(all->styleIndex(), 4);
+    EXPECT_EQ(all->stockList()->cursor(), 1) << "stock rows stand at index - 3";
+    all->onR1();
+    EXPECT_EQ(all->styleIndex(), 0) << "R1 skips the empty stock styles and wraps";
+}
+
+TEST_F(StyleMenuTest, RowsShowTheMarkAndNameOrTheEmptyTextFittedAndDimmed) {
+    dress(1, "cos_b", "wea_b", nullptr);
+    db::setStyleName(1, "Scout");
+    StyleMenu* menu = openMenu();
+    char mark[8] = {};
+    util::makeMarkGlyph(mark, 12);
+    EXPECT_EQ(rowText(menu, 1), std::string(mark) + "Scout") << "battle style 1 carries mark 12";
+    EXPECT_EQ(rowText(menu, 0), "(empty)");
+    // A free garb exists (cos_b is worn, but no other garb is held): add one for the dimming.
+    EXPECT_FALSE(menu->styleFlags() & StyleMenu::kFreeGarbExists);
+    EXPECT_EQ(colour(menu->rowLabel(0)), StyleMenu::kDimColour) << "an empty row is dim without a free garb";
+    EXPECT_EQ(colour(menu->rowLabel(1)), StyleMenu::kNormalColour);
+    EXPECT_EQ(colour(menu->commandList()->itemLabel(0)), StyleMenu::kDimColour);
+    menu->close(true);
+    frame();
+
+    piece("cos_e", 8);
+    const std::string longName(60, 'W');
+    db::setStyleName(1, longName.c_str());
+    StyleMenu* again = openMenu();
+    EXPECT_TRUE(again->styleFlags() & StyleMenu::kFreeGarbExists);
+    EXPECT_EQ(colour(again->rowLabel(0)), StyleMenu::kNormalColour) << "with a free garb an empty row is lit";
+    EXPECT_EQ(colour(again->commandList()->itemLabel(0)), StyleMenu::kNormalColour);
+    GuiTextLabel* label = again->rowLabel(1);
+    ASSERT_NE(label->font(), nullptr);
+    const std::int32_t width = GuiFont::textWidth(*label->font(), 0, label->value().text(), false, 0);
+    ASSERT_GT(width, StyleMenu::kRowTextWidth);
+    EXPECT_NEAR(label->scaleX * float(width), float(StyleMenu::kRowTextWidth), 0.01f) << "a wide name is fitted";
+}
+
+TEST_F(StyleMenuTest, SquareWearsOnlyAFilledBattleStyle) {
+    dress(1, "cos_b", "wea_b", "shi_b");
+    dress(4, "cos_d", nullptr, nullptr);
+    db::setMenuUnlockBit(StyleMenu::kStockBit, true);
+    db::setCurrentStyle(1);
+    StyleMenu* menu = openMenu();
+    struct Case {
+        std::int32_t style;
+        std::int32_t inUse;
+        std::vector<std::string> sounds;
+    };
+    // From style 1: stock style 4 (nothing), empty battle style 0 (refused), style 1 (worn).
+    const Case cases[] = {{4, 1, {}}, {0, 1, {"system_me_beep"}}, {1, 1, {"menu_equip"}}};
+    for (const Case& c : cases) {
+        while (menu->styleIndex() != c.style) menu->onDown(false), menu->mode() == 13 ? menu->onDown(false) : void();
+        sounds.take();
+        menu->onSquare();
+        EXPECT_EQ(db::getCurrentStyleIndex(), c.inUse) << c.style;
+        EXPECT_EQ(sounds.take(), c.sounds) << c.style;
+    }
+    db::setCurrentStyle(0);
+    dress(0, "cos_a", nullptr, nullptr);
+    while (menu->styleIndex() != 1) menu->onDown(false);
+    menu->onSquare();
+    EXPECT_EQ(db::getCurrentStyleIndex(), 1);
+    EXPECT_FLOAT_EQ(menu->inUseMarker()->position.y - 188.0f, GuiMainMenuFrameList::kRowPitch) << "the marker follows";
+}
+
+TEST_F(StyleMenuTest, ExchangeSwapsTwoStylesAndRefusesTheSameOne) {
+    dressAllBattleStyles();
+    const std::int32_t garb0 = db::getStyleEquipmentId(0, 0), garb2 = db::getStyleEquipmentId(2, 0);
+    StyleMenu* menu = openMenu();
+    while (menu->styleIndex() != 0) menu->onDown(false);
+    menu->onTriangle();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeExchangeTarget);
+    EXPECT_EQ(menu->moveSource(), 0);
+    sounds.take();
+    menu->onDecide();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeExchangeTarget) << "the same style stays picked";
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_beep"}));
+    menu->onDown(false);
+    menu->onDown(false);
+    ASSERT_EQ(menu->styleIndex(), 2);
+    sounds.take();
+    menu->onDecide();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+    EXPECT_EQ(db::getStyleEquipmentId(0, 0), garb2);
+    EXPECT_EQ(db::getStyleEquipmentId(2, 0), garb0);
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_sort"}));
+
+    menu->onTriangle();
+    menu->onCancel();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList) << "cancel on the target goes back through the pick";
+    EXPECT_EQ(menu->moveSource(), -1);
+}
+
+TEST_F(StyleMenuTest, LeavingNeedsThreeCompleteBattleStyles) {
+    dressAllBattleStyles();
+    const std::int32_t shield1 = db::getStyleEquipmentId(1, 2), garb2 = db::getStyleEquipmentId(2, 0);
+    struct Case {
+        std::int32_t style, slot;
+        const char* notice;
+    };
+    const Case cases[] = {{1, 2, "A shield is missing."}, {2, 0, "A garb is missing."}};
+    for (const Case& c : cases) {
+        db::setStyleEquipment(1, 2, c.style == 1 ? -1 : shield1);
+        db::setStyleEquipment(2, 0, c.style == 2 ? -1 : garb2);
+        StyleMenu* menu = openMenu();
+        menu->onCancel();
+        ASSERT_GE(menu->noticeId(), 0) << c.notice;
+        EXPECT_STREQ(window(menu->noticeId())->message(), c.notice);
+        EXPECT_EQ(menu->stateByte(), GuiProduct::kActive) << "the screen stays";
+        menu->close(true);
+        frame();
+    }
+    db::setStyleEquipment(1, 2, shield1);
+    dress(2, "cos_d", "wea_c", "shi_c");  // a style without its garb lost its other pieces too
+    StyleMenu* menu = openMenu();
+    menu->onCancel();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeClosing);
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kClosing);
+}
+
+// A party without any garment in its battle styles, and none free, is let go; with a free
+// garment it is held to make them.
+TEST_F(StyleMenuTest, APartyWithNoGarmentAtAllMayLeave) {
+    StyleMenu* bare = openMenu();
+    bare->onCancel();
+    EXPECT_EQ(bare->mode(), StyleMenu::kModeClosing) << "nothing could be completed";
+    for (int i = 0; i < 30; ++i) frame();
+    piece("cos_e", 8);
+    StyleMenu* held = openMenu();
+    held->onCancel();
+    EXPECT_NE(held->mode(), StyleMenu::kModeClosing);
+    EXPECT_STREQ(window(held->noticeId())->message(), "A garb is missing.");
+}
+
+TEST_F(StyleMenuTest, DeleteAsksAndClearsTheStyle) {
+    dressAllBattleStyles();
+    db::setStyleName(1, "Scout");
+    StyleMenu* menu = openMenu();
+    while (menu->styleIndex() != 1) menu->onDown(false);
+    menu->onR2();
+    ASSERT_GE(menu->questionId(), 0);
+    EXPECT_EQ(asked(menu->questionId()), "Delete?|Yes|No");
+    answer(menu, 1);
+    EXPECT_FALSE(StyleMenu::isStyleEmpty(1)) << "no keeps the style";
+    menu->onR2();
+    answer(menu, 0);
+    EXPECT_TRUE(StyleMenu::isStyleEmpty(1));
+    for (std::int32_t slot = 0; slot < 8; ++slot) EXPECT_EQ(db::getStyleEquipmentId(1, slot), -1) << slot;
+    EXPECT_EQ(rowText(menu, 1), "(empty)");
+    EXPECT_TRUE(menu->styleFlags() & StyleMenu::kFreeGarbExists) << "the freed garb is free again";
+    sounds.take();
+    menu->onR2();
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"system_me_beep"})) << "an empty style is not asked about";
+}
+
+// Chooses the piece of id in the open item list (the id's row must be there).
+void choose(StyleMenu* menu, std::int32_t id) {
+    GuiMainEquipList* list = menu->equipList();
+    ASSERT_NE(list, nullptr);
+    std::int32_t row = -1;
+    for (std::int32_t r = 0; r < list->impl().getCount(); ++r)
+        if (list->impl().id(r) == id) row = r;
+    ASSERT_GE(row, 0) << "id " << id << " is not listed";
+    while (list->cursor() != row) ASSERT_TRUE(list->moveCursor(1, true));
+    list->onDecide();
+}
+
+TEST_F(StyleMenuTest, ANewStyleChainsItsListsAndRegistersIntoTheFirstEmptyBattleStyle) {
+    dress(0, "cos_a", "wea_a", "shi_a");
+    dress(1, "cos_b", "wea_b", "shi_b");
+    const std::int32_t garb = piece("cos_e", 8), weapon = piece("wea_c", 1), shield = piece("shi_c", 9);
+    StyleMenu* menu = openMenu();
+    menu->onUp(false);
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeCommand);
+    menu->onDecide();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame) << "decide on the command row opens the frame on style 9";
+    EXPECT_EQ(menu->styleIndex(), StyleMenu::kScratchStyle);
+    ASSERT_NE(menu->equipList(), nullptr) << "the garb list opens at once";
+    EXPECT_EQ(menu->equipList()->kind(), 0);
+    frame();
+    choose(menu, garb);
+    frame();
+    ASSERT_NE(menu->equipList(), nullptr);
+    EXPECT_EQ(menu->equipList()->kind(), 1) << "the weapon list follows without input";
+    EXPECT_EQ(db::getStyleEquipmentId(9, 0), garb);
+    menu->equipList()->onCancel();
+    frame();
+    ASSERT_NE(menu->equipList(), nullptr);
+    EXPECT_EQ(menu->equipList()->kind(), 0) << "cancelling the weapon list reopens the garb list";
+    choose(menu, garb);
+    frame();
+    choose(menu, weapon);
+    frame();
+    ASSERT_NE(menu->equipList(), nullptr);
+    EXPECT_EQ(menu->equipList()->kind(), 2);
+    choose(menu, shield);
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeRegisterRow) << "the chain ends on the register row";
+    EXPECT_FALSE(menu->styleFlags() & StyleMenu::kNewStyleChain);
+    EXPECT_EQ(menu->equipList(), nullptr) << "the closed list is destroyed";
+
+    // After the chain the quit question offers register, discard and go on, on "go on".
+    menu->onCancel();
+    ASSERT_GE(menu->questionId(), 0);
+    EXPECT_EQ(asked(menu->questionId()), "Quit?|Register|Discard|Go on");
+    EXPECT_EQ(window(menu->questionId())->cursorIndex(), 2);
+    answer(menu, 2);
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeRegisterRow);
+
+    gTrophies.clear();
+    menu->onDecide();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeRegisterTarget);
+    EXPECT_EQ(menu->styleIndex(), 2) << "the first empty style is the target";
+    menu->onDecide();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+    EXPECT_EQ(db::getStyleEquipmentId(2, 0), garb);
+    EXPECT_EQ(db::getStyleEquipmentId(2, 1), weapon);
+    EXPECT_EQ(db::getStyleEquipmentId(2, 2), shield);
+    EXPECT_TRUE(StyleMenu::isStyleEmpty(9)) << "the scratch style is cleared";
+    EXPECT_EQ(db::getCurrentStyleIndex(), 2) << "a battle target is worn";
+    EXPECT_EQ(gTrophies, (std::vector<std::int32_t>{StyleMenu::kRegisterTrophy}));
+}
+
+TEST_F(StyleMenuTest, RegisteringIntoAFilledStockStyleAsksAndDropsItsOldContent) {
+    dressAllBattleStyles();
+    db::setMenuUnlockBit(StyleMenu::kStockBit, true);
+    const std::int32_t old = piece("cos_d", 8);
+    const char* const stock[] = {"cos_f", "cos_g", "", "cos_h", "cos_i", "cos_j"};
+    for (std::int32_t s = 3; s < 9; ++s) db::setStyleEquipment(s, 0, s == 5 ? old : piece(stock[s - 3], 8));
+    const std::int32_t garb = piece("cos_e", 8), weapon = piece("wea_a", 1), shield = piece("shi_a", 9);
+    StyleMenu* menu = openMenu();
+    ASSERT_TRUE(menu->styleFlags() & StyleMenu::kFreeGarbExists) << bags().getSizeWithOver(8);
+    menu->onUp(false);
+    menu->onDecide();
+    frame();
+    choose(menu, garb);
+    frame();
+    choose(menu, weapon);
+    frame();
+    choose(menu, shield);
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeRegisterRow);
+    menu->onDecide();
+    EXPECT_EQ(menu->styleIndex(), 0) << "no empty style: the target starts at 0";
+    ASSERT_GE(menu->noticeId(), 0);
+    while (menu->styleIndex() != 5) menu->onDown(false);
+    gTrophies.clear();
+    menu->onDecide();
+    ASSERT_GE(menu->questionId(), 0);
+    EXPECT_EQ(asked(menu->questionId()), "Overwrite?|Yes|No");
+    EXPECT_EQ(window(menu->questionId())->cursorIndex(), 1);
+    answer(menu, 0);
+    EXPECT_EQ(db::getStyleEquipmentId(5, 0), garb);
+    EXPECT_TRUE(StyleMenu::isStyleEmpty(9)) << "the old content of style 5 is dropped";
+    EXPECT_EQ(gTrophies, (std::vector<std::int32_t>{StyleMenu::kRegisterTrophy}));
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+}
+
+TEST_F(StyleMenuTest, DiscardingANewStyleClearsTheScratchAndReturnsToTheStyleInUse) {
+    dressAllBattleStyles();
+    db::setCurrentStyle(1);
+    piece("cos_e", 8);
+    StyleMenu* menu = openMenu();
+    menu->onUp(false);
+    menu->onUp(false);
+    menu->onUp(false);
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeList);
+    while (menu->mode() != StyleMenu::kModeCommand) menu->onUp(false);
+    menu->onDecide();
+    frame();
+    choose(menu, db::EquipmentId::fromName(bags().getEntry(8, 3).name));
+    frame();
+    ASSERT_FALSE(StyleMenu::isStyleEmpty(9));
+    // While the chain runs the question has two choices, on "go on".
+    menu->onCancel();
+    EXPECT_EQ(asked(menu->questionId()), "Quit?|Discard|Go on");
+    EXPECT_EQ(window(menu->questionId())->cursorIndex(), 1);
+    answer(menu, 0);
+    EXPECT_TRUE(StyleMenu::isStyleEmpty(9));
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+    EXPECT_EQ(menu->styleIndex(), 1) << "the highlight returns to the style in use";
+}
+
+TEST_F(StyleMenuTest, WithEveryGarbWornTheCommandRowRefusesAndAnEmptyRowGetsItsCursorBack) {
+    dress(0, "cos_a", "wea_a", "shi_a");
+    dress(2, "cos_c", "wea_c", "shi_c");
+    StyleMenu* menu = openMenu();
+    while (menu->styleIndex() != 1) menu->onDown(false);
+    menu->onDecide();
+    ASSERT_GE(menu->noticeId(), 0);
+    EXPECT_STREQ(window(menu->noticeId())->message(), "No free garb.");
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+    EXPECT_EQ(menu->styleIndex(), 1) << "started from the empty row, the cursor is back on it";
+    EXPECT_FALSE(menu->styleFlags() & StyleMenu::kFromEmptyRow);
+}
+
+TEST_F(StyleMenuTest, AGarbChangeKeepsAnOwnNameAndLetsAGarbNameFollow) {
+    dressAllBattleStyles();
+    const std::int32_t spare = piece("cos_e", 8);
+    db::setStyleName(2, "Mine");
+    StyleMenu* menu = openMenu();
+    for (const std::int32_t style : {1, 2}) {
+        while (menu->styleIndex() != style) menu->onDown(false);
+        char before[64] = {};
+        db::getStyleText(style, before, sizeof before);
+        menu->onDecide();
+        ASSERT_EQ(menu->mode(), StyleMenu::kModeFrame);
+        menu->onDecide();
+        frame();
+        choose(menu, spare);
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_EQ(db::getStyleEquipmentId(style, 0), spare);
+        char after[64] = {};
+        db::getStyleText(style, after, sizeof after);
+        if (style == 2)
+            EXPECT_STREQ(after, "Mine") << "an own name stays";
+        else
+            EXPECT_STRNE(after, before) << "a garb's name follows the garb";
+        menu->onCancel();
+        EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+        // The spare is free again for the next round.
+        db::setStyleEquipment(style, 0, piece(style == 1 ? "cos_b" : "cos_c", 8));
+    }
+}
+
+TEST_F(StyleMenuTest, AbilityExchangeStaysOnTheAbilityRowsAndSwapsTwoButtons) {
+    dressAllBattleStyles();
+    const db::AbilityId a = db::DatabasePartyManager::instance()->addAbilityItemToBag(FixedName::fromText("i_abi"), false);
+    const db::AbilityId b = db::DatabasePartyManager::instance()->addAbilityItemToBag(FixedName::fromText("i_abi2"), false);
+    db::setStyleAbility(0, 2, a.value());  // triangle: row 6
+    db::setStyleAbility(0, 1, b.value());  // cross: row 9
+    StyleMenu* menu = openMenu();
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeFrame);
+    for (int i = 0; i < 30; ++i) frame();  // the page's fade ends: the frame cursor moves
+    sounds.take();
+    menu->onTriangle();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame) << "triangle on a piece row only sounds";
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_kettei2"}));
+    for (int i = 0; i < 6; ++i) menu->onDown(false);
+    ASSERT_EQ(menu->frameRow(), 6);
+    menu->onTriangle();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeAbilityExchange);
+    EXPECT_EQ(menu->abilityMoveSource(), 6);
+    sounds.take();
+    menu->onDecide();
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_beep"})) << "a row with itself is refused";
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeAbilityExchange);
+    // Rows 0-5 are never rested on: up from 6 lands on 9, down from 9 on 6.
+    menu->onUp(false);
+    EXPECT_EQ(menu->frameRow(), 9);
+    menu->onDown(false);
+    EXPECT_EQ(menu->frameRow(), 6);
+    menu->onUp(false);
+    ASSERT_EQ(menu->frameRow(), 9);
+    menu->onDecide();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame);
+    EXPECT_EQ(db::getStyleAbilityId(0, 2), b.value());
+    EXPECT_EQ(db::getStyleAbilityId(0, 1), a.value());
+    EXPECT_EQ(menu->abilityMoveSource(), -1);
+    menu->onTriangle();
+    menu->onCancel();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame) << "cancel ends the exchange only";
+}
+
+TEST_F(StyleMenuTest, TheTutorialWalksItsNineMessagesThroughANewStyleAndEndsTheMenusTutorial) {
+    dress(0, "cos_a", "wea_a", "shi_a");
+    dress(1, "cos_b", "wea_b", "shi_b");
+    const std::int32_t garb = piece("cos_e", 8), weapon = piece("wea_c", 1), shield = piece("shi_c", 9);
+    db::setMenuFlag(8, true);
+    StyleMenu* menu = openMenu(true);
+    std::vector<std::string> said;
+    // Reads the standing tutorial message and puts it away.
+    auto readMessage = [&]() {
+        for (int i = 0; i < 3; ++i) frame();
+        const std::int32_t id = menu->tutorialMessage();
+        ASSERT_GE(id, 0) << "mode " << menu->mode();
+        said.push_back(window(id)->message());
+        manager->destroyProduct(id, true);
+        for (int i = 0; i < 30; ++i) frame();
+    };
+    EXPECT_EQ(menu->styleCount(), 3);
+    readMessage();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeCommand);
+    menu->onCancel();
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive) << "the tutorial cannot be left";
+    menu->onDecide();
+    readMessage();
+    ASSERT_NE(menu->equipList(), nullptr);
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame);
+    choose(menu, garb);
+    readMessage();
+    choose(menu, weapon);
+    readMessage();
+    choose(menu, shield);
+    readMessage();
+    EXPECT_EQ(menu->frameRow(), 6) << "the shield leads to the ability rows";
+    menu->onDecide();
+    readMessage();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeAbilityList) << "the ability list opens after its message";
+    ASSERT_NE(menu->abilityList(), nullptr);
+    menu->onCancel();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeAbilityList) << "the tutorial's list is not left by cancel";
+    menu->onDecide();  // row 0: no ability on the button
+    readMessage();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeRegisterRow) << "from row 0 one move up reaches the register row";
+    menu->onDecide();
+    readMessage();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeRegisterTarget);
+    EXPECT_EQ(menu->styleIndex(), 2);
+    EXPECT_TRUE(menu->styleFlags() & StyleMenu::kTutorialDimAllButSlot2);
+    menu->onDecide();
+    readMessage();
+    EXPECT_EQ(said, (std::vector<std::string>{"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9"}));
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+    EXPECT_FALSE(menu->styleFlags() & StyleMenu::kTutorial);
+    EXPECT_EQ(db::getStyleEquipmentId(2, 0), garb) << "the tutorial's style is registered into style 2";
+    EXPECT_FALSE(db::isMenuFlagSet(8)) << "the menus' style tutorial is over";
+    EXPECT_TRUE(db::testMenuFlagTable2(4));
+    EXPECT_EQ(menu->styleCount(), 3) << "menu bit 23 is still clear";
+}
+
+TEST(StyleMenuDecorationCamera, EachTypeReadsItsSevenBitsAndTypesPastTheTableReadNone) {
+    // Each word holds distinct seven-bit values so that a wrong word or shift shows.
+    auto pack = [](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::int32_t first) {
+        return a << first | b << (first + 7) | c << (first + 14) | d << (first + 21);
+    };
+    const std::uint32_t words[3] = {pack(0, 11, 22, 33, 1) | 0x55u, pack(44, 55, 66, 77, 0), pack(88, 99, 111, 0, 0)};
+    struct Case {
+        std::int32_t type, field;
+    };
+    const Case cases[] = {{0, 11 >> 0}, {1, 22}, {2, 33}, {3, 44}, {4, 55}, {5, 66}, {6, 77}, {7, 88}, {8, 99}, {9, 111},
+                          {10, -1},     {12, -1}, {15, -1}, {-1, -1}};
+    for (const Case& c : cases) EXPECT_EQ(StyleMenu::decorationCameraField(c.type, words), c.field) << c.type;
+}
+
+TEST_F(StyleMenuTest, TheAbilityListBindsAButtonAndTakesAnAbilityFromAnotherStyleOnlyWhenAsked) {
+    dressAllBattleStyles();
+    const db::AbilityId a = db::DatabasePartyManager::instance()->addAbilityItemToBag(FixedName::fromText("i_abi"), false);
+    db::setStyleAbility(1, 0, a.value());  // style 1's circle holds it
+    StyleMenu* menu = openMenu();
+    menu->onDecide();  // style 0's frame
+    for (int i = 0; i < 30; ++i) frame();
+    for (int i = 0; i < 6; ++i) menu->onDown(false);
+    ASSERT_EQ(menu->frameRow(), 6);
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeAbilityList);
+    GuiMainAbilityListDefault<11>* list = menu->abilityList();
+    ASSERT_NE(list, nullptr);
+    std::int32_t row = -1;
+    for (std::int32_t r = 0; r < list->count(); ++r)
+        if (db::AbilityId::fromName(list->entryKey(r)).value() == a.value()) row = r;
+    ASSERT_GT(row, 0) << "row 0 is the empty row";
+    list->setCursor(row);
+    menu->onDecide();
+    ASSERT_GE(menu->questionId(), 0) << "another style holds it: asked";
+    answer(menu, 1);
+    EXPECT_EQ(db::getStyleAbilityId(1, 0), a.value()) << "no leaves it where it was";
+    EXPECT_EQ(db::getStyleAbilityId(0, 2), -1);
+    menu->onDecide();
+    answer(menu, 0);
+    EXPECT_EQ(db::getStyleAbilityId(1, 0), -1) << "yes empties the other style's button";
+    EXPECT_EQ(db::getStyleAbilityId(0, 2), a.value()) << "row 6 is the triangle button";
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame);
+    EXPECT_EQ(menu->abilityList(), nullptr);
+    // Row 0 of the list takes it off again.
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeAbilityList);
+    menu->abilityList()->setCursor(0);
+    sounds.take();
+    menu->onDecide();
+    EXPECT_EQ(db::getStyleAbilityId(0, 2), -1);
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_equip_off"}));
+}
+
+TEST_F(StyleMenuTest, SelectHidesThePagesAndSelectAgainBringsThemBack) {
+    dressAllBattleStyles();
+    StyleMenu* menu = openMenu();
+    ASSERT_EQ(menu->pageMask(), 0x3u);
+    menu->onSelect();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeView);
+    EXPECT_EQ(menu->pageMask(), 0u);
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_NE(menu->page(0), nullptr) << "no page is destroyed while viewing";
+    menu->onDecide();
+    menu->onCancel();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeView) << "only select acts while viewing";
+    menu->onSelect();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeList);
+    EXPECT_EQ(menu->pageMask(), 0x3u);
+    // Not while the ability list is open.
+    menu->onDecide();
+    for (int i = 0; i < 30; ++i) frame();
+    for (int i = 0; i < 6; ++i) menu->onDown(false);
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeAbilityList);
+    menu->onSelect();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeAbilityList);
+}
+
+TEST_F(StyleMenuTest, AScreenDestroyedUnderItsQuestionLeavesTheWindowWithoutItsListener) {
+    dressAllBattleStyles();
+    StyleMenu* menu = openMenu();
+    menu->onR2();
+    const std::int32_t id = menu->questionId();
+    ASSERT_GE(id, 0);
+    for (int i = 0; i < 3; ++i) frame();
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+    if (GuiMessageWindow* question = window(id)) {
+        question->setCursorIndex(0);
+        question->decide();  // would call the freed screen's listener
+    }
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_FALSE(StyleMenu::isStyleEmpty(0)) << "no answer reached a style";
+}
+
+TEST_F(StyleMenuTest, PadButtonsReachTheirHandlers) {
+    dressAllBattleStyles();
+    db::setCurrentStyle(0);
+    StyleMenu* menu = openMenu();
+    menu->onDown(false);
+    ASSERT_EQ(menu->styleIndex(), 1);
+    // Table index 7 is the square button.
+    ButtonRecord table[kMenuButtonCount] = {};
+    table[7] = {1, 1, 0};
+    util::dispatchButtons(table, menu);
+    EXPECT_EQ(db::getCurrentStyleIndex(), 1);
+    // Blocked input drops every event.
+    menu->setFlags(0x400, true);
+    ButtonRecord up[kMenuButtonCount] = {};
+    up[0] = {1, 1, 0};
+    util::dispatchButtons(up, menu);
+    EXPECT_EQ(menu->styleIndex(), 1);
+}
+
+}  // namespace
+}  // namespace vireo::gui::test
