@@ -41,6 +41,9 @@ constexpr std::uint32_t kDebugMutekiMemberSwitch = 1u << 25;
 constexpr std::uint32_t kDebugMutekiEnemySwitch = 1u << 26;
 constexpr std::uint32_t kDebugAiStopSwitch = 1u << 27;
 constexpr std::uint32_t kDebugPcQvtInfinitySwitch = 1u << 31;
+// Word 0: the GUI's snapshot screen leaves the stencil states of the GUI layers alone.
+constexpr int kDebugGuiKeepStencilWord = 0;
+constexpr std::uint32_t kDebugGuiKeepStencilSwitch = 1u << 23;
 // Word 0: the battle windows print each status icon's effect and time left.
 constexpr int kDebugStatusIconWord = 0;
 constexpr std::uint32_t kDebugStatusIconSwitch = 1u << 29;
@@ -72,6 +75,10 @@ constexpr std::uint32_t kDebugVoiceInfoSwitch = 1u << 10;
 // Word 4: "bt_no_ability_role_limit" (a party member's maximum Qvt is 6000) while set.
 constexpr std::uint32_t kDebugNoAbilityRoleLimitSwitch = 1u << 11;
 
+// Word 2: the menus' model-camera debug switch (the model viewer's camera dump, debug zoom and
+// target move, and its overlay line) while set; off by default.
+constexpr int kDebugModelCameraWord = 2;
+constexpr std::uint32_t kDebugModelCameraSwitch = 1u << 12;
 // Word 2: the battle day is the debug battle day value while this is set.
 constexpr int kDebugBattleDayWord = 2;
 constexpr std::uint32_t kDebugBattleDaySwitch = 1u << 1;

@@ -47,7 +47,7 @@ grep -q '^effect/cmn_resident.eff effect-pack ok$' "$WORK/out.txt" || fail "no l
 grep -q '^effect/demo.vins effect-leaf-instance ok$' "$WORK/out.txt" || fail "no line for the demo leaf instances"
 grep -q '^sys/debug/veffbin/demo.pkl effect-package-list ok$' "$WORK/out.txt" || fail "no line for the demo package list"
 grep -q '^sys/gmaster/MotionTestList.txt motion-test-list ok$' "$WORK/out.txt" || fail "no line for the motion test list"
-for file in fx_spark.ps3.veff:effect fx_chime.ps3.veff:effect fx_quake.ps3.veff:effect tx_spark.ps3.vtex:effect-texture \
+for file in fx_spark.ps3.veff:effect fx_chime.ps3.veff:effect fx_quake.ps3.veff:effect fx_shine.ps3.veff:effect tx_spark.ps3.vtex:effect-texture \
     md_spark.ps3.vmdl:effect-model-resource; do
   grep -q "^sys/debug/veffbin/${file%%:*} ${file#*:} ok\$" "$WORK/out.txt" || fail "no line for the demo package's $file"
 done

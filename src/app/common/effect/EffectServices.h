@@ -182,6 +182,11 @@ public:
     // The GUI screen's size in pixels.
     virtual std::int32_t getScreenWidth() { return 1280; }
     virtual std::int32_t getScreenHeight() { return 720; }
+    // The GUI's shine filter (light shafts), switched and fed by the shine control: on or off,
+    // and the control's kShineControlValueCount values in its order (ShineControl.h). Nothing
+    // without the GUI.
+    virtual void setShineEnabled(bool) {}
+    virtual void setShineParameters(const float* /*values*/) {}
 };
 
 // The installed services, or the absent base (one log line on its first use). Borrowed:

@@ -17,6 +17,10 @@ namespace Varn::Kiva::Engine::Dw::RenderInterface {
 class Texture;
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface
 
+namespace vireo::gui::filter {
+struct GuiShineParameters;
+}
+
 namespace vireo::gui::tarka::battle {
 class BattleMenu;
 }  // namespace vireo::gui::tarka::battle
@@ -988,5 +992,11 @@ Varn::Kiva::Engine::Math::Vector rgbToHsl(const Varn::Kiva::Engine::Math::Vector
 bool isArea5Mode();
 // The GUI's displays of the party's values read them again.
 void refreshPartyValues();
+
+// The shine filter, from the effect system's shine control (any thread). Switching on clears
+// the filter's draw count and makes "#GuiShine" when there is none (under the lock); answers
+// the screen's id, -1 when switched off or without a manager. The parameters take no lock.
+std::int32_t setShineEnabled(bool on);
+void setShineParameters(const filter::GuiShineParameters& parameters);
 
 }  // namespace vireo::gui::api

@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/filter/GuiShineProduct.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/product/GuiGeneralProduct.h>
 #include <app/common/io/Hid.h>
@@ -522,6 +523,27 @@ void startResultFilter(float time, std::int32_t item) {
 void endResultFilter(float time) {
     Locked locked;
     if (locked.manager()) locked.manager()->getResultFilter().end(time);
+}
+
+std::int32_t setShineEnabled(bool on) {
+    GuiManager* manager = getGuiManager();
+    if (!manager) return -1;
+    filter::GuiShineFilter& shine = manager->getShineFilter();
+    shine.setEnabled(on);
+    if (!on) return -1;
+    Locked locked;
+    // Before start-up (or after shutdown) there are no screen ids to hand out: the start-up
+    // makes the screen then.
+    if (!shine.screen() && manager->isInitialized()) {
+        auto* screen = new filter::GuiShineProduct(&shine);
+        screen->setFlags(GuiProduct::kFlagPersistent, true);
+        manager->addProduct(screen);
+    }
+    return shine.screen() ? shine.screen()->getId() : -1;
+}
+
+void setShineParameters(const filter::GuiShineParameters& parameters) {
+    if (GuiManager* manager = getGuiManager()) manager->getShineFilter().setParameters(parameters);
 }
 
 void clearAllFilters(bool withFades) {

@@ -27,6 +27,7 @@
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiEncountProduct.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
+#include <app/common/gui/filter/GuiShineFilter.h>
 #include <util/lib_gf/GfList.h>
 
 namespace Varn::Kiva::Engine::Dw::SceneGraph {
@@ -95,6 +96,9 @@ public:
     static constexpr std::int32_t kMissionIconCount = 96;
     static constexpr std::int32_t kPauseMenu = 0;
     static constexpr std::int32_t kSystemPause = 1;
+    // The draw layer of the screens shown with the pause (its menu, choice, restart windows and
+    // the save flow's screens): above the pause's blurred background on layer 3.
+    static constexpr std::uint32_t kPauseScreensLayer = 2;
 
     GuiManager();
     // Stops the program while its lock is held; deletes every screen still live or queued.
@@ -695,6 +699,8 @@ public:
     filter::GuiPauseFilter& getPauseFilter() { return pauseFilter_; }
     filter::GuiResultFilter& getResultFilter() { return resultFilter_; }
     filter::GuiBlurRenderer& getBlurRenderer() { return blurRenderer_; }
+    // Written by the effect system without the lock (its words are atomic).
+    filter::GuiShineFilter& getShineFilter() { return shineFilter_; }
     // The cross-fade's run switch and the pause and result backgrounds' fade-out switches.
     void setFilterRunSwitch(bool on) {
         crossFadeFilter_.setRunSwitch(on);
@@ -1119,6 +1125,7 @@ private:
     filter::GuiPauseFilter pauseFilter_{this};
     filter::GuiResultFilter resultFilter_;
     filter::GuiBlurRenderer blurRenderer_;
+    filter::GuiShineFilter shineFilter_;
     bool textureFactory_ = false;  // the GUI's texture factory is registered
     filter::GuiNowLoadingFilter nowLoadingFilter_;
     std::uint32_t hidden_ = 0;

@@ -3,6 +3,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/GuiZoneInterfaces.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/api/SceneApi.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_sys/DebugLog.h>
@@ -128,6 +130,9 @@ void GuiManager::drawDebugOverlay() {
                       int(kGuiVertexLimit));
         debug::DebugDraw::printLine(line, kOverlayColour);
     }
+    // The model viewer camera's line, while its debug switch is on and a model was made.
+    const std::string camera = guiCameraOverlayLine();
+    if (!camera.empty()) debug::DebugDraw::printLine(camera.substr(0, camera.size() - 1).c_str(), kOverlayColour);
     drawDebugText();
 }
 

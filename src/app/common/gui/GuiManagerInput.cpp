@@ -1,7 +1,9 @@
 // The manager's frame-task services: pause, input to the focus screen, the navigation-map
 // toggle, render targets, menu textures and the GUI statistics.
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/filter/GuiCaptureStream.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
+#include <app/common/main/MainStateMachine.h>
 
 #include <app/common/gui/GuiInterface.h>
 
@@ -106,11 +108,13 @@ void GuiManager::changeNaviMapShowHide() {
 void GuiManager::updateRenderTargets() {
     Hold hold(this);
     if (filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance()) snaps->update();
+    filter::GuiCaptureStream::publishAll(main::readOptionFlags());
     blurRenderer_.makePrograms();
     blurRenderer_.updateLease(textureFactory_);
     // The pause may stand in for the scene only once its background can be drawn.
     if (blurRenderer_.readyToDraw()) pauseFilter_.setProgramsReady(true);
-    // Capture streams and the shine filter come later.
+    shineFilter_.makePrograms();
+    shineFilter_.updateLease(textureFactory_);
 }
 
 void GuiManager::drawMenuTextures() {

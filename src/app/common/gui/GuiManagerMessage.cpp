@@ -341,8 +341,10 @@ std::int32_t GuiManager::openMessage(const char* windowName, const char* text, b
     if (!window) return -1;
     window->setPlacement(1, 0);
     // The save flows' windows: they run while the game is paused, as the save screen does,
-    // and a question takes the pad from the screen that asked it until it is answered.
+    // over the pause's background; a question takes the pad from the screen that asked it
+    // until it is answered (made later, it draws over the screen on their shared layer).
     window->setFlags(GuiProduct::kFlagKeepsRunning, true);
+    window->setDrawLayer(kPauseScreensLayer);
     window->open(false, choices);
     if (choices) setFocusProduct(window, true);
     return id;

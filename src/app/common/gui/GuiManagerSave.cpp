@@ -47,8 +47,9 @@ void GuiManager::createSaveLoadScreen(bool saveMode, std::int32_t count, bool ga
         return;
     }
     screen->setName(kSaveLoadScreenName);
-    // It runs while the game is paused.
+    // It runs while the game is paused, over the pause's background.
     screen->setFlags(GuiProduct::kFlagKeepsRunning, true);
+    screen->setDrawLayer(kPauseScreensLayer);
     addProduct(screen);
     screen->open(false, true);
 }

@@ -14,6 +14,7 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/filter/GuiBlurProducts.h>
 #include <app/common/gui/filter/GuiFadeProduct.h>
+#include <app/common/gui/filter/GuiShineProduct.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/api/SceneApi.h>
 
@@ -183,8 +184,7 @@ bool nameEndsWithButton(const char* name, std::int32_t index) {
     return length > 3 && std::memcmp(name + length - 3, kButtons[index], 3) == 0;
 }
 
-// In the start-up's order (encounter, shine, cross-fade, result, now-loading, pause, fade);
-// the shine screen comes with its filter.
+// In the start-up's order (encounter, shine, cross-fade, result, now-loading, pause, fade).
 // They live until shutdown: a zone change's reset, which takes every screen that is not
 // persistent, leaves them.
 void GuiManager::createFilterScreens() {
@@ -192,7 +192,10 @@ void GuiManager::createFilterScreens() {
         GuiManager* manager = getGuiManager();
         return manager ? manager->getMenuBackgroundLayer() : 0;
     };
+    // The shine screen may exist already: the effect system's switch-on makes it when missing.
+    // (Made in this order: ids go by construction.)
     GuiProduct* screens[] = {new filter::GuiEncountProduct(&encountFilter_),
+                             shineFilter_.screen() ? nullptr : new filter::GuiShineProduct(&shineFilter_),
                              new filter::GuiCrossFadeProduct(&crossFadeFilter_),
                              new filter::GuiResultProduct(&resultFilter_, &blurRenderer_),
                              new filter::GuiNowLoadingProduct(&nowLoadingFilter_),
@@ -200,6 +203,7 @@ void GuiManager::createFilterScreens() {
                              new filter::GuiPauseProduct(&pauseFilter_, &blurRenderer_, menuLayer, true),
                              new filter::GuiFadeProduct(&GuiFadeFilter::instance())};
     for (GuiProduct* screen : screens) {
+        if (!screen) continue;
         screen->setFlags(GuiProduct::kFlagPersistent, true);
         addProduct(screen);
     }

@@ -125,7 +125,7 @@ void GuiManager::updatePauseChoice() {
         if (!window) return;  // tried again next update
         window->setPlacement(1, 0);
         updateRestartChoices(window);
-        window->setDrawLayer(2);
+        window->setDrawLayer(kPauseScreensLayer);
         window->setFlags(GuiProduct::kFlagKeepsRunning, true);
         window->open(false, true);
         pauseChoiceState_ = 3;
@@ -237,7 +237,7 @@ GuiMessageWindow* GuiManager::openRestartDialog(const char* name) {
     auto* window = dynamic_cast<GuiMessageWindow*>(findProduct(id, true));
     if (!window) return nullptr;
     window->setPlacement(1, 1);
-    window->setDrawLayer(2);
+    window->setDrawLayer(kPauseScreensLayer);
     window->setFlags(GuiProduct::kFlagKeepsRunning, true);
     return window;
 }

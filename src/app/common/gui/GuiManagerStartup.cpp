@@ -161,7 +161,6 @@ void GuiManager::initialize() {
     db::setTextLookup(&lookUpGuiText);
     db::setGlyphBuilder(static_cast<void (*)(char*, std::int32_t)>(&util::makeIconGlyph));
     textureFactory_ = registerGuiTextureFactory();
-    debugPrintf("[GUI] no shine filter yet\n");
     // The first pad's input lock (its wait-for-release byte), kept for the message services.
     io::Hid* hid = io::getHid();
     const io::PadState* pad = hid ? hid->pads[0] : nullptr;
@@ -170,6 +169,9 @@ void GuiManager::initialize() {
     if (GuiDestPointManager::instance()) plat::os::fatal("[GUI] a second destination-point manager");
     GuiDestPointManager::createInstance();
     filter::GuiSnapManager::createInstance();
+    // With the filter screens: a start-up without the package "system" (tools) has neither.
+    if (system)
+        if (filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance()) snaps->createProduct();
     saveScreenBridge_.attach();
 }
 
@@ -330,6 +332,7 @@ void GuiManager::terminate() {
     unregisterGuiTextureFactory();
     textureFactory_ = false;
     blurRenderer_.release();
+    shineFilter_.release();
     db::setTextLookup(nullptr);
     db::setGlyphBuilder(nullptr);
     // Screens waiting for their add hold ids too: they go before the pool does.

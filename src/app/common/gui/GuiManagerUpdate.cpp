@@ -144,6 +144,7 @@ void GuiManager::update(float seconds) {
     crossFadeFilter_.update(seconds);
     pauseFilter_.update(seconds);
     resultFilter_.update(seconds);
+    shineFilter_.update(seconds);
     encountFilter_.update(pause_ ? 0.0f : seconds);
     updateNowLoadingMinimum(seconds);
     nowLoadingFilter_.update(seconds);

@@ -185,6 +185,11 @@ public:
     // Readers for the tools and tests.
     std::int32_t getBlendMode() const { return blendMode_; }
     std::int32_t getStencilMode() const { return stencilMode_; }
+    // The second stencil-mode word: the snapshot screen clears it on each GUI layer while the
+    // last reset found a render target bound.
+    std::int32_t getSecondStencilMode() const { return secondStencilMode_; }
+    void setSecondStencilMode(std::int32_t mode) { secondStencilMode_ = mode; }
+    bool foundRenderTargetAtReset() const { return renderTargetBound_; }
     std::int32_t getVertexShaderMode() const { return vertexShaderMode_; }
     std::int32_t getPixelShaderMode() const { return pixelShaderMode_; }
     std::uint32_t getWritePosition() const { return writePosition_; }
@@ -226,6 +231,7 @@ private:
     std::int32_t colorWrites_ = -1;
     std::int32_t alphaTest_ = -1;
     std::int32_t stencilMode_ = 0;
+    std::int32_t secondStencilMode_ = 0;
     std::int32_t vertexShaderMode_ = 0;
     std::int32_t pixelShaderMode_ = 0;
 

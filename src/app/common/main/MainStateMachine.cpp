@@ -96,6 +96,7 @@ void applyDefaultHistoryName() {
 }
 
 void setOptionFlagsReader(std::uint32_t (*reader)()) { gOptionFlags.store(reader); }
+std::uint32_t readOptionFlags() { return optionFlags(); }
 
 void setFieldPlayFlag(std::int32_t value) {
     if (value == 1 && db::getCurrentZoneId() <= 0) return;

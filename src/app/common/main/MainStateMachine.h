@@ -80,6 +80,8 @@ void makeDefaultHistoryName(FixedName* out);
 void applyDefaultHistoryName();
 // Where the option flags are read (null: none set). The game installs its own at start-up.
 void setOptionFlagsReader(std::uint32_t (*reader)());
+// The option flags through the installed reader (0 without one).
+std::uint32_t readOptionFlags();
 // The field-play flag: the value is stored, except that 1 is stored only while a zone
 // exists (the database's current zone > 0).
 void setFieldPlayFlag(std::int32_t value);

@@ -559,6 +559,8 @@ void ZoneStateMachine::enterPauseWait(ZoneState state) {
     services_->setFieldObjectsPaused(true);
     requireMainThread(state);
     services_->pauseApplication(true, pauseFlagsForState(state) | 3);
+    // The blurred still of the frame behind the pause; the pause's end fades it out.
+    services_->startPauseFilter(250.0f, 0);
     runner_->pushAction(kActionPause);
 }
 

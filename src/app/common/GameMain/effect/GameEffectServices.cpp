@@ -25,6 +25,7 @@
 #include <app/common/effect/object/EffectSceneCallBackObject.h>
 #include <app/common/field/FieldApiClock.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/filter/GuiShineFilter.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/core/Scene.h>
@@ -35,6 +36,7 @@
 #include <app/common/scene/core/SceneCallback.h>
 #include <app/common/scene/object/SceneObjects.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace vireo {
@@ -185,6 +187,32 @@ public:
         *leaf = static_cast<std::int32_t>(ds::readRecordWord(row, 1));
         *second = FixedName::fromText(sheet->text(ds::readRecordWord(row, 2)));
         return true;
+    }
+    // The shine control's values, in their order, to the GUI's shine filter (no GUI lock: the
+    // filter's words are atomic).
+    void setShineEnabled(bool on) override { gui::api::setShineEnabled(on); }
+    void setShineParameters(const float* v) override {
+        if (!v) return;
+        gui::filter::GuiShineParameters p;
+        p.lightX = v[0];
+        p.lightY = v[1];
+        p.brightR = v[2];
+        p.brightG = v[3];
+        p.brightB = v[4];  // v[5], the colour's fourth value, is not read
+        p.intensity = v[6];
+        p.addBrightness = v[7];
+        p.baseline = v[8];
+        p.coefficient = v[9];
+        p.radialMaxScale = v[10];
+        p.gaussianStep = v[11];
+        // A count from effect data is bounded: a bad record cannot stall the frame with passes.
+        p.radialIterations = v[12] > 0.0f ? std::uint32_t(std::min(v[12], 64.0f)) : 0u;
+        p.shineAlpha = v[13];
+        p.backAlpha = v[14];
+        p.compositeDecay = v[15];
+        p.compositeBlurScale = v[16];
+        p.blurAlpha = v[17];
+        gui::api::setShineParameters(p);
     }
     // The battle character the handle names; no battle lock: the effects call this under
     // their own manager's lock, which the battle takes after its own.

@@ -160,7 +160,8 @@ void GuiBlurRenderer::setBlur(float incrementU, float incrementV, bool effect) {
     const std::int32_t step = RI::ConstantRegister(blurVertex_.get(), "texelIncrement");
     const float increment[4] = {incrementU, incrementV, 0.0f, 0.0f};
     if (step >= 0) device->SetVertexShaderConstantF(std::uint32_t(step), increment, 1);
-    const std::int32_t weights = RI::ConstantRegister(pixel, "blendFactor");
+    // The array is named by its elements; they take consecutive registers from the first.
+    const std::int32_t weights = RI::ConstantRegister(pixel, "blendFactor[0]");
     float w[5][4] = {};
     for (int i = 0; i < 5; ++i) w[i][0] = kWeights[i];
     if (weights >= 0) device->SetPixelShaderConstantF(std::uint32_t(weights), &w[0][0], 5);

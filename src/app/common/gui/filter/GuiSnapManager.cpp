@@ -2,6 +2,8 @@
 
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/filter/GuiCaptureStream.h>
+#include <app/common/gui/filter/GuiSnapManagerProduct.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/Drawing.h>
@@ -42,7 +44,7 @@ std::uint32_t intensityFactor(float intensity) {
 // The renderer's screen pair (vertex colour times stage 0 times "s_color"), with "s_color"
 // set to white; false without it, said once: the built-in default programs draw the vertex
 // colour only, which over the screen would be a flat veil instead of the picture.
-bool screenPrograms(RI::VertexShader** vertex, RI::PixelShader** pixel) {
+bool screenProgramsWithWhite(RI::VertexShader** vertex, RI::PixelShader** pixel) {
     const ::Varn::Kiva::Engine::Dw::Renderer::RendererResources* resources =
         ::Varn::Kiva::Engine::Dw::Renderer::GetRendererResources();
     ::plat::gpu::Device* device = RI::GetDevice();
@@ -63,7 +65,7 @@ bool screenPrograms(RI::VertexShader** vertex, RI::PixelShader** pixel) {
 bool drawFullScreenTriangle() {
     RI::VertexShader* vertexShader = nullptr;
     RI::PixelShader* pixelShader = nullptr;
-    if (!screenPrograms(&vertexShader, &pixelShader)) return false;
+    if (!screenProgramsWithWhite(&vertexShader, &pixelShader)) return false;
     std::uint32_t width = 1, height = 1;
     if (RI::Surface* target = RI::GetColorTarget(0)) {
         width = target->desc.width;
@@ -92,6 +94,10 @@ bool drawFullScreenTriangle() {
 }
 }  // namespace
 
+bool GuiSnapManager::screenPrograms(RI::VertexShader** vertex, RI::PixelShader** pixel) {
+    return screenProgramsWithWhite(vertex, pixel);
+}
+
 void GuiSnapManager::createInstance() {
     if (gInstance) return;
     gInstance = new (std::nothrow) GuiSnapManager();
@@ -107,8 +113,22 @@ void GuiSnapManager::destroyInstance() {
 
 GuiSnapManager* GuiSnapManager::getInstance() { return gInstance; }
 
+void GuiSnapManager::createProduct() {
+    if (product_) return;
+    GuiManager* manager = getGuiManager();
+    if (!manager) return;
+    product_ = new GuiSnapManagerProduct();
+    if (!product_) return;
+    product_->setFlags(GuiProduct::kFlagPersistent, true);
+    manager->addProduct(product_);
+}
+
 void GuiSnapManager::shutdown() {
     if (GuiFilterSnapshot::installed() == this) GuiFilterSnapshot::install(nullptr);
+    if (product_) {
+        if (GuiManager* manager = getGuiManager()) manager->destroyProduct(product_->getId(), true);
+        product_ = nullptr;
+    }
     enabled_ = false;
     targetHeld_ = false;
     texture_ = nullptr;
@@ -205,6 +225,7 @@ void GuiSnapManager::drawSnap(float intensity) {
 void GuiSnapManager::requestBackupRestore() { gRestoreRequested = true; }
 
 void GuiSnapManager::drawTask() {
+    GuiCaptureStream::produceAll();
     const bool restore = gRestoreRequested;
     gRestoreRequested = false;
     Texture* texture = heldTexture();
@@ -216,7 +237,7 @@ void GuiSnapManager::drawTask() {
         return;
     }
     util::ScreenQuad quad;
-    if (!screenPrograms(&quad.vertexShader, &quad.pixelShader)) return;
+    if (!screenProgramsWithWhite(&quad.vertexShader, &quad.pixelShader)) return;
     GuiRenderContext* context = renderContext();
     if (context) context->flush();
     quad.texture = backup->textureB || backup->state == GuiTextureManager::kStateEmbedded ? backup->textureB

@@ -11,9 +11,13 @@
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
 class Texture;
 class Surface;
+class VertexShader;
+class PixelShader;
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface
 
 namespace vireo::gui::filter {
+
+class GuiSnapManagerProduct;
 
 class GuiSnapManager : public GuiFilterSnapshot {
 public:
@@ -25,6 +29,9 @@ public:
     static void destroyInstance();
     static GuiSnapManager* getInstance();
 
+    // Its screen, made once (the GUI's start-up); null until then.
+    void createProduct();
+    GuiSnapManagerProduct* getProduct() const { return product_; }
     void shutdown();
     void requestSnap(std::int32_t sortId, std::int32_t lock, std::int32_t loop, std::int32_t wait);
     void requestEndSnapLoop();
@@ -39,6 +46,11 @@ public:
     Texture* getSnapTexture() const;  // null unless ready
     Surface* getSnapSurface() const;
     bool isReadyIdle() const { return ready_ && !requested_; }
+
+    // The renderer's screen programs (vertex colour times stage 0), their colour set to white;
+    // false without them, said once.
+    static bool screenPrograms(::Varn::Kiva::Engine::Dw::RenderInterface::VertexShader** vertex,
+                               ::Varn::Kiva::Engine::Dw::RenderInterface::PixelShader** pixel);
 
     bool isEnabled() const { return enabled_; }
     bool isRequested() const { return requested_; }
@@ -68,6 +80,7 @@ private:
     std::int32_t wait_ = 0;
     bool ready_ = false;
     Texture* texture_ = nullptr;
+    GuiSnapManagerProduct* product_ = nullptr;
 };
 
 }  // namespace vireo::gui::filter

@@ -7,7 +7,7 @@ namespace vireo::gui {
 
 GuiPauseMenu::GuiPauseMenu() : GuiProduct("#GuiPauseMenu") {
     setFlags(kFlagFront | kFlagKeepsRunning | kFlagAutoDestroy, true);
-    setDrawLayer(2);
+    setDrawLayer(GuiManager::kPauseScreensLayer);
     getGuiManager()->addPauseMenu();
 }
 

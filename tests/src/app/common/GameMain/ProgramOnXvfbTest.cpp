@@ -953,8 +953,12 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     // into the game-over title, whose jingle is asked for.
     EXPECT_TRUE(waitForOutput("[Zone] the party holder keeps no restart placement yet", fight)) << output();
     EXPECT_TRUE(waitForOutput("[system_g_over]", fight)) << output();
-    // The game-over title stands on the black of the faded screen: the battle is gone.
-    auto title = [](const Look& look) { return look.black > 0.6 && look.sky < 0.05 && look.ground < 0.05; };
+    // The game-over title stands on the result background: the battle's last frame, still,
+    // blurred, greyed and scan-lined (its sky and grass lose their colours), not the live
+    // battle and not black.
+    auto title = [](const Look& look) {
+        return look.black < 0.05 && look.sky < 0.1 && look.ground < 0.05 && look.standing > 0.1;
+    };
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return title(looks.back()); })) << seen << output();
     // Once the title has opened, the restart notice opens over it and takes decide: the notice
     // and the title go, and the zone ends the game over by handing the main state machine its
@@ -974,6 +978,8 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
         }
     }
     ASSERT_TRUE(answered) << output();
+    // The answered notice fades the screen to black before the game over ends.
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return looks.back().black > 0.95; })) << seen << output();
     EXPECT_TRUE(waitForOutput("destroyProduct: #GameOver", over)) << output();
     ASSERT_TRUE(waitForOutput("main state change [STATE_ZONE] -> [STATE_SYSTEM_END]\n", over)) << output();
     // The game over marked the main state machine: the game is disposed of and the hub starts
@@ -989,7 +995,9 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     EXPECT_EQ(output().find("[Zone] no main state machine to mark the game over on"), std::string::npos);
     const std::size_t titled = output().find("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]", ended);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    press(window, "Return");
+    // A confirm that comes before the title menu takes the pad is lost: pressed until taken.
+    ASSERT_TRUE(pressUntil(window, "Return", "main state change [STATE_TITLE] -> [STATE_ZONE]\n", titled))
+        << output().substr(titled);
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n", titled))
         << output();
     const long again = looks.back().number;

@@ -9,6 +9,7 @@
 #include <app/common/gui/filter/GuiBlurProducts.h>
 #include <app/common/gui/filter/GuiBlurRenderer.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
+#include <app/common/gui/filter/GuiSnapManagerProduct.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Fw/Draw/FrameworkDrawManager.h>
@@ -223,6 +224,25 @@ TEST_F(GuiBlurRendererTest, TheCompositeDrawsTwoFansOnTheBlocksQuadWithItsConsta
     EXPECT_TRUE(sawDesaturation);
 }
 
+// The weights are an array: found by its first element, the five go up in one upload, before
+// the horizontal draw and before the effect draw.
+TEST_F(GuiBlurRendererTest, BothBlurPassesHandTheirProgramsTheFiveWeights) {
+    makeReady();
+    const std::vector<probe::Entry> journal = drawBoth();
+    const float expected[5] = {0.3125f, 0.1875f, 0.09375f, 0.0625f, 0.0f};
+    std::vector<std::size_t> drawsBefore;
+    std::size_t draws = 0;
+    for (const auto& e : journal) {
+        if (e.op == probe::Op::DrawUser) ++draws;
+        if (e.op != probe::Op::SetPixelShaderConstant || e.floats.size() != 20) continue;
+        bool same = true;
+        for (int i = 0; i < 5; ++i) same = same && e.floats[std::size_t(i) * 4] == expected[i];
+        if (same) drawsBefore.push_back(draws);
+    }
+    // Horizontal pass (draw 0), then the effect pass (draw 2, after the background's draw 1).
+    EXPECT_EQ(drawsBefore, (std::vector<std::size_t>{0, 2}));
+}
+
 TEST_F(GuiBlurRendererTest, ThePauseScreensSplitByTheMenuLayerAndTheResultDrawsOnItsItem) {
     makeReady();
     ASSERT_TRUE(createProductIds());
@@ -274,6 +294,80 @@ TEST_F(GuiBlurRendererTest, ThePauseScreensSplitByTheMenuLayerAndTheResultDrawsO
     ASSERT_NE(snapshots->getSnapTexture(), nullptr);
     EXPECT_EQ(drawScreen(resultScreen, 0), 0u);
     EXPECT_EQ(drawScreen(resultScreen, 1), 3u);
+}
+
+// A capture stays ready after its users are done with it: only a filter that is showing draws
+// it. Ended and faded out, or cleared, the pause and result screens draw nothing over a ready
+// capture, and the snapshot manager's own screen never draws it on any of its layers.
+TEST_F(GuiBlurRendererTest, AReadyCaptureWithNoFilterShowingItDrawsNothing) {
+    makeReady();
+    ASSERT_TRUE(createProductIds());
+    struct Ids {
+        ~Ids() { destroyProductIds(); }
+    } ids;
+    RI::SetSpecialTexture(1, gTargets[4]);
+    filter::GuiSnapManager::createInstance();
+    struct Snaps {
+        ~Snaps() {
+            filter::GuiSnapManager::destroyInstance();
+            RI::SetSpecialTexture(1, nullptr);
+        }
+    } snaps;
+    filter::GuiSnapManager* snapshots = filter::GuiSnapManager::getInstance();
+    ASSERT_NE(snapshots, nullptr);
+    gMenuLayer = 12;
+    filter::GuiPauseFilter pause;
+    filter::GuiPauseProduct first(&pause, &renderer, &menuLayer, false);
+    filter::GuiPauseProduct second(&pause, &renderer, &menuLayer, true);
+    filter::GuiResultFilter result;
+    filter::GuiResultProduct resultScreen(&result, &renderer);
+    auto drawn = [&] {
+        std::size_t n = 0;
+        for (std::int32_t layer : {12, 3}) {
+            gMenuLayer = layer;
+            n += drawScreen(first, 0) + drawScreen(second, 0);
+        }
+        gMenuLayer = 12;
+        return n + drawScreen(resultScreen, 0) + drawScreen(resultScreen, 1);
+    };
+
+    snapshots->update();  // takes the snapshot texture: the filters' capture service
+    // Shown: the pause, then the result, each over its capture.
+    pause.start(0, 100.0f);
+    result.start(100.0f, 1);
+    for (int i = 0; i < 3; ++i) snapshots->update();
+    ASSERT_NE(snapshots->getSnapTexture(), nullptr);
+    pause.update(0.2f);
+    result.update(0.2f);
+    ASSERT_GT(drawn(), 0u);
+
+    // Ended and faded out: the capture is still ready, nothing draws it.
+    pause.end(100.0f);
+    result.end(100.0f);
+    pause.update(0.05f);
+    result.update(0.05f);
+    EXPECT_GT(drawn(), 0u) << "still fading out";
+    pause.update(0.1f);
+    result.update(0.1f);
+    EXPECT_FALSE(pause.isActive());
+    EXPECT_FALSE(result.isActive());
+    ASSERT_NE(snapshots->getSnapTexture(), nullptr);
+    EXPECT_EQ(drawn(), 0u);
+
+    // Cleared at full strength: at once.
+    pause.start(0, 0.0f);
+    result.start(0.0f, 0);
+    for (int i = 0; i < 3; ++i) snapshots->update();
+    pause.update(0.016f);
+    result.update(0.016f);
+    ASSERT_GT(drawn(), 0u);
+    pause.clear();
+    result.clear();
+    EXPECT_EQ(drawn(), 0u);
+
+    // The manager's screen sets stencil state only, on every one of its items.
+    filter::GuiSnapManagerProduct own;
+    for (std::int32_t item = 0; item <= 12; ++item) EXPECT_EQ(drawScreen(own, item), 0u) << item;
 }
 
 // With no lookup of its own the renderer works in the framework draw manager's targets, made

@@ -9,6 +9,7 @@
 #include <app/common/gui/component/GuiAction.h>
 #include <plat/os/Process.h>
 
+#include <algorithm>
 #include <string>
 
 #include <atomic>
@@ -145,6 +146,44 @@ TEST_F(GuiSaveScreenBridgeTest, NoFactoryMakesNoScreen) {
     manager->createSaveLoadScreen(false, 3, false, -1);
     EXPECT_FALSE(manager->isSaveLoadScreenPresent());
     EXPECT_FALSE(getSaveScreenControl()->openSaveScreen(false, 3, false, -1));
+}
+
+// The GUI's layers draw from the highest down, so a screen on a lower layer draws over one on a
+// higher. While the field pause shows its blurred background (the pause screen that draws at
+// the menu background layer the game starts with), the screens the pause opens draw over it:
+// its menu, the save screen and the save flow's questions and notices.
+TEST_F(GuiSaveScreenBridgeTest, TheScreensThePauseOpensDrawOverItsBackground) {
+    frame();
+    ASSERT_EQ(manager->getMenuBackgroundLayer(), 12);
+    std::uint32_t background = ~0u;
+    for (GuiProduct* p = manager->firstProduct(); p; p = p->newer())
+        if (std::string(p->getName().c_str()) == "#GuiPause") background = std::min(background, p->getDrawLayer());
+    ASSERT_EQ(background, 3u) << "no pause background screen";
+
+    manager->createSaveLoadScreen(true, 2, false, -1);
+    const std::int32_t question = manager->openMessage("#question", "Overwrite?|Yes|No", true);
+    const std::int32_t notice = manager->openMessage("#progress", "Saving...", false);
+    GuiProduct* menu = manager->createPauseMenu();
+    ASSERT_NE(menu, nullptr);
+    frame();
+    struct Row {
+        const char* what;
+        GuiProduct* screen;
+    } rows[] = {{"the save screen", TestSaveScreen::last},
+                {"its question", manager->findProduct(question, true)},
+                {"its notice", manager->findProduct(notice, true)},
+                {"the pause menu", menu}};
+    for (const Row& row : rows) {
+        ASSERT_NE(row.screen, nullptr) << row.what;
+        EXPECT_LT(row.screen->getDrawLayer(), background) << row.what;
+    }
+    // Not under the screen that asked it.
+    EXPECT_LE(rows[1].screen->getDrawLayer(), rows[0].screen->getDrawLayer());
+    manager->closeSaveLoadScreen();
+    manager->closeWindow(question);
+    manager->closeWindow(notice);
+    menu->close(true);
+    for (int i = 0; i < 60 && manager->isSaveLoadScreenPresent(); ++i) frame();
 }
 
 TEST_F(GuiSaveScreenBridgeTest, TheWorkersCallsRunOnTheMainThread) {

@@ -11,9 +11,13 @@
 #include <Kiva/Engine/Dw/Renderer/RendererResources.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceFactory.h>
 #include <plat/gpu/Testing.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vireo::gui::test {
@@ -64,7 +68,7 @@ TEST_F(GuiSnapManagerTest, EachCapturePointIsHandedTheSurfaceAndReadyOnTime) {
         {12, 1, true, 1, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "sort id " << c.sortId << " wait " << c.wait);
+        SCOPED_TRACE(::testing::Message() << "sort id " << c.sortId << " wait " << c.wait);
         fade->SetSnap1Target(nullptr);
         fade->SetSnap2Target(nullptr);
         snaps.requestSnap(c.sortId, 0, 0, c.wait);
@@ -118,7 +122,16 @@ TEST_F(GuiSnapManagerTest, LoopKeepsTheCaptureReadyUntilEnded) {
     snaps.requestSnap(12, 0, 1, -1);
     snaps.update();
     ASSERT_TRUE(snaps.isReadyIdle());
-    snaps.requestEndSnapLoop();
+    {
+        // The debug print reaches its sinks only while the log switch is set.
+        vireo::initDebugLog();
+        const bool logging = (vireo::debugOptionWord(vireo::kDebugLogWord) & vireo::kDebugLogSwitch) != 0;
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+        plat::os::testing::DebugOutputCapture capture;
+        snaps.requestEndSnapLoop();
+        vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, logging);
+        EXPECT_NE(capture.Text().find("[guifilter]RequestEndSnapLoop\n"), std::string::npos) << capture.Text();
+    }
     snaps.update();
     EXPECT_TRUE(snaps.isReadyIdle());
     snaps.shutdown();

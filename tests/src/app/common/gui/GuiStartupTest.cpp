@@ -6,6 +6,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
@@ -18,10 +19,14 @@
 #include <app/common/io/ExeConfig.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_gf/Config.h>
+#include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <plat/os/Process.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <writers/GuiResourceWriter.h>
 #include <writers/GuiFontWriter.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -132,8 +137,9 @@ TEST_F(GuiStartupTest, TheResidentScreensGoLiveAtTheFirstUpdateAndTheCursorFalls
     EXPECT_EQ(manager->getFocusProduct(), nullptr);  // they take no focus
     // Persistent: they stay, with the filter screens, which live until shutdown.
     manager->destroyAllScreens();
-    EXPECT_EQ(manager->productCount(), 11u);  // the pause background has two screens
-    for (const char* name : {"#GuiCrossFade", "#GuiEncount", "#GuiResult", "#GuiNowLoading", "#GuiPause", "#GuiFade"})
+    EXPECT_EQ(manager->productCount(), 13u);  // the pause background has two screens
+    for (const char* name : {"#GuiCrossFade", "#GuiEncount", "#GuiShine", "#GuiResult", "#GuiNowLoading", "#GuiPause",
+                             "#GuiFade", "#GuiSnapManager"})
         EXPECT_NE(manager->findProductByName(name, true), nullptr) << name;
     manager->terminate();
 
@@ -278,6 +284,7 @@ TEST_F(GuiStartupTest, TheFilterScreensAreMadeWithTheResidentOnes) {
         std::uint32_t flag;
     };
     const Row rows[] = {{"#GuiEncount", 7, GuiProduct::kFlagKeepsRunning},
+                        {"#GuiShine", 7, GuiProduct::kFlagKeepsRunning | GuiProduct::kFlagPersistent},
                         {"#GuiCrossFade", 9, 0},
                         {"#GuiNowLoading", 4, 0},
                         {"#GuiFade", 9, GuiProduct::kFlagPersistent}};
@@ -295,6 +302,83 @@ TEST_F(GuiStartupTest, TheFilterScreensAreMadeWithTheResidentOnes) {
     manager->update(0.05f);
     EXPECT_NEAR(manager->getNowLoadingFilter().alpha(), 0.5f, 1e-5f);
     manager->terminate();
+}
+
+// The effect system's switch and parameters reach the manager's shine filter; switching on
+// makes "#GuiShine" again where a start-up made none (no package "system").
+TEST_F(GuiStartupTest, TheShineSwitchReachesTheFilterAndMakesItsScreenWhenMissing) {
+    // Before start-up the switch is kept but no screen can be made yet.
+    EXPECT_EQ(api::setShineEnabled(true), -1);
+    EXPECT_TRUE(manager->getShineFilter().enabled());
+    api::setShineEnabled(false);
+    packages().erase("system");
+    manager->initialize();
+    manager->update(0.016f);
+    EXPECT_EQ(manager->findProductByName("#GuiShine", true), nullptr);
+    const std::int32_t id = api::setShineEnabled(true);
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(manager->getShineFilter().enabled());
+    manager->update(0.016f);
+    GuiProduct* screen = manager->findProductByName("#GuiShine", true);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->getId(), id);
+    EXPECT_EQ(api::setShineEnabled(true), id) << "one screen";
+    filter::GuiShineParameters p;
+    p.lightX = 0.25f;
+    p.radialIterations = 3;
+    api::setShineParameters(p);
+    EXPECT_FLOAT_EQ(manager->getShineFilter().parameters().lightX, 0.25f);
+    EXPECT_EQ(manager->getShineFilter().parameters().radialIterations, 3u);
+    EXPECT_EQ(api::setShineEnabled(false), -1);
+    EXPECT_FALSE(manager->getShineFilter().enabled());
+    // Without a device the programs are never made and no lease is taken.
+    manager->updateRenderTargets();
+    EXPECT_FALSE(manager->getShineFilter().holdsLease());
+    manager->terminate();
+    EXPECT_EQ(manager->findProductByName("#GuiShine", true), nullptr);
+}
+
+// The model viewer's loading screen: made closed and registered, named, on its layer, running
+// through pauses, its making and its end said with the whole address.
+TEST_F(GuiStartupTest, TheModelLoadingScreenIsMadeClosedAndRegistered) {
+    namespace Io = Varn::Kiva::Engine::Vfx::Common::Io;
+    Io::Printer* printer = Io::Printer::GetInstance();
+    const std::uint32_t limit = printer->GetLevelLimit();
+    printer->SetLevelLimit(100);
+    manager->initialize();
+    manager->update(0.016f);
+    std::string said;
+    const std::size_t pending = manager->pendingCount();
+    GuiModelLoadingMsg* loading = nullptr;
+    {
+        plat::os::testing::DebugOutputCapture capture;
+        loading = new GuiModelLoadingMsg(5);
+        said = capture.Text();
+    }
+    char address[64];
+    std::snprintf(address, sizeof address, "GuiModelLoadingMsg() 0x%08llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(loading)));
+    EXPECT_NE(said.find(address), std::string::npos) << said;
+    EXPECT_EQ(loading->getName(), FixedName::fromText("#ModelLoadingMsg"));
+    EXPECT_EQ(loading->getDrawLayer(), 5u);
+    EXPECT_TRUE(loading->flags() & GuiProduct::kFlagKeepsRunning);
+    const std::int32_t id = loading->getId();
+    EXPECT_GT(manager->pendingCount(), pending) << "an add request until the update";
+    manager->update(0.016f);
+    ASSERT_EQ(manager->findProduct(id, false), loading);
+    EXPECT_EQ(loading->stateByte(), GuiProduct::kClosed);
+    loading->open(false, true);
+    for (int i = 0; i < 60 && loading->stateByte() != GuiProduct::kActive; ++i) manager->update(0.016f);
+    EXPECT_EQ(loading->stateByte(), GuiProduct::kActive);
+    {
+        plat::os::testing::DebugOutputCapture capture;
+        manager->destroyProduct(id, true);
+        manager->update(0.016f);
+        said = capture.Text();
+    }
+    EXPECT_NE(said.find(std::string("~") + address), std::string::npos) << said;
+    manager->terminate();
+    printer->SetLevelLimit(limit);
 }
 
 TEST_F(GuiStartupTest, FontsBindTheirItemsAndWorkWithoutExtensions) {

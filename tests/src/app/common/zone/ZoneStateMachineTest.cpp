@@ -45,6 +45,8 @@ public:
     }
     void changeOperationCounter(std::int32_t delta) override { operation += delta; }
     std::int32_t operationCounter() override { return operation; }
+    void startPauseFilter(float ms, std::int32_t kind) override { pauseFilterStarts.push_back({ms, kind}); }
+    std::vector<std::pair<float, std::int32_t>> pauseFilterStarts;
     void changeGuiMaskCounter(std::int32_t delta) override { guiMask += delta; }
     void changeCinemaCounter(std::int32_t delta) override { cinema += delta; }
     void clearPendingCinemas() override { ++cinemaListsCleared; }
@@ -275,6 +277,8 @@ TEST_F(ZoneStateTest, PauseRoadRestoresTheCounters) {
     EXPECT_EQ(machine.getStateValue(), z::STATE_FIELD_PAUSE_WAIT);
     EXPECT_TRUE(services.paused);
     EXPECT_EQ(services.lastPauseFlags, 3u);
+    // The pause's blurred background fades in over 250 ms, type 0.
+    EXPECT_EQ(services.pauseFilterStarts, (std::vector<std::pair<float, std::int32_t>>{{250.0f, 0}}));
     ASSERT_EQ(machine.runner().count(), 1);
     EXPECT_EQ(machine.runner().waiting(0).kind, 0);
     machine.update(0);

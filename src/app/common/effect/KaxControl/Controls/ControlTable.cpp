@@ -1,6 +1,7 @@
 #include "ControlTable.h"
 
 #include "CameraShake/CameraShake.h"
+#include "DwFilter/DwFilter.h"
 #include "ClearDepth/ClearDepth.h"
 #include "ColorRGBABlink/ColorRGBABlink.h"
 #include "ColorRGBACameraSpeed/ColorRGBACameraSpeed.h"
@@ -253,6 +254,7 @@ const Describe kDescribed[] = {
     {7, LeafMatrix::describe},
     {8, LeafMatrix::describeRand},
     {9, LeafMatrix::describeMatrixLeafRand},
+    {31, DwFilter::describe},
 };
 
 bool isAbstractOrTest(const char* shortName) {

@@ -8,6 +8,9 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/scene/datasheet/WindCoordinator.h>
 #include <app/common/effect/EffectServices.h>
+#include <app/common/effect/ShineControl.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/filter/GuiShineFilter.h>
 #include <app/common/scene/core/SceneCallback.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
 #include <app/common/scene/object/SceneObjects.h>
@@ -422,6 +425,44 @@ TEST_F(GameEffectServicesTest, CameraSwitchesOfTheZoneJumpColourAreTheConfigurat
     EXPECT_FALSE(controls::ColorRGBAZoneJump::configFlag(0));
     EXPECT_FALSE(controls::ColorRGBAZoneJump::configFlag(1));
     vireo::db::DatabaseConfig::destroyInstance();
+}
+
+// A shine control reaches the GUI's shine filter: on with the control's values in their
+// order, off when the control is; without a GUI nothing happens.
+TEST_F(GameEffectServicesTest, AShineControlSwitchesAndFeedsTheGuisShineFilter) {
+    fx::ShineControlValues control;
+    for (int i = 0; i < fx::kShineControlValueCount; ++i) control.values[i] = 0.01f * float(i + 1);
+    control.values[12] = 3.0f;  // radial iterations
+    fx::applyShineControl(true, &control);  // no GUI: nothing to reach, nothing breaks
+
+    vireo::gui::GuiManager manager;
+    vireo::gui::setGuiManager(&manager);
+    struct Undo {
+        ~Undo() { vireo::gui::setGuiManager(nullptr); }
+    } undo;
+    fx::applyShineControl(true, &control);
+    vireo::gui::filter::GuiShineFilter& shine = manager.getShineFilter();
+    EXPECT_TRUE(shine.enabled());
+    const vireo::gui::filter::GuiShineParameters p = shine.parameters();
+    const float got[] = {p.lightX,        p.lightY,       p.brightR,        p.brightG,
+                         p.brightB,       p.intensity,    p.addBrightness,  p.baseline,
+                         p.coefficient,   p.radialMaxScale, p.gaussianStep, p.shineAlpha,
+                         p.backAlpha,     p.compositeDecay, p.compositeBlurScale, p.blurAlpha};
+    const int from[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17};  // 5 is the unread fourth colour
+    for (std::size_t i = 0; i < std::size(from); ++i) EXPECT_FLOAT_EQ(got[i], control.values[from[i]]) << from[i];
+    EXPECT_EQ(p.radialIterations, 3u);
+    // A count beyond reason from the data is bounded; a negative one is none.
+    control.values[12] = 1e9f;
+    fx::applyShineControl(true, &control);
+    EXPECT_EQ(shine.parameters().radialIterations, 64u);
+    control.values[12] = -2.0f;
+    fx::applyShineControl(true, &control);
+    EXPECT_EQ(shine.parameters().radialIterations, 0u);
+
+    fx::applyShineControl(false, &control);
+    EXPECT_FALSE(shine.enabled());
+    fx::applyShineControl(true, nullptr);
+    EXPECT_FALSE(shine.enabled());
 }
 
 // The trigger sound's name is the current scene sheet's "gse_eff_" row of its number, and the

@@ -1,6 +1,8 @@
 // A writer-built effect whose root unit runs a game control inside the effects engine: the
 // installed table's row is found by name, and its slots construct and step it frame by frame.
 #include <app/common/effect/EffectApi.h>
+#include <app/common/effect/EffectServices.h>
+#include <app/common/effect/ShineControl.h>
 #include <app/common/effect/KaxControl/Controls/CameraShake/CameraShake.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBACameraSpeed/ColorRGBACameraSpeed.h>
 #include <app/common/effect/KaxControl/Controls/ColorRGBATimeScale/ColorRGBATimeScale.h>
@@ -1414,6 +1416,42 @@ TEST_F(DemoQuake, TheDemoEffectShakesByItsValueReferences) {
     EXPECT_FLOAT_EQ(entry->offset.y, 0.02f);
     EXPECT_FLOAT_EQ(entry->offset.w, 0.5f);
     EXPECT_FLOAT_EQ(entry->roll, 0.01f);
+}
+
+// The demo effect fx_shine as vireo-pack wrote it: while its child lives the screen filter
+// control switches the shine on and hands over its twenty values, read through value
+// references into the child's graphs; the end of the effect switches the shine off.
+class ShineServices : public vireo::effect::IEffectServices {
+public:
+    void setShineEnabled(bool on) override {
+        enabled = on;
+        ++switches;
+    }
+    void setShineParameters(const float* v) override {
+        values.assign(v, v + vireo::effect::kShineControlValueCount);
+        ++writes;
+    }
+    bool enabled = false;
+    int switches = 0, writes = 0;
+    std::vector<float> values;
+};
+
+TEST_F(DemoQuake, TheDemoShineFeedsTheShineFilterWhileItLivesAndEndsIt) {
+    ShineServices services;
+    vireo::effect::setEffectServices(&services);
+    struct Undo {
+        ~Undo() { vireo::effect::setEffectServices(nullptr); }
+    } undo;
+    Kax::Effect* effect = RunFile(VIREO_DEMO_VEFFBIN "/fx_shine.ps3.veff", 3);
+    ASSERT_NE(effect, nullptr) << "the demo effect " VIREO_DEMO_VEFFBIN "/fx_shine.ps3.veff";
+    EXPECT_TRUE(services.enabled);
+    EXPECT_GE(services.writes, 2) << "every step";
+    const std::vector<float> expected = {0.5f, 0.3f, 1.0f, 0.9f, 0.7f, 1.0f, 1.5f, -0.45f, 0.5f, 0.0f,
+                                         0.65f, 0.2f, 7.0f, 1.0f, 0.0f, 0.9f, 0.25f, 0.0f, 0.0f, 0.0f};
+    ASSERT_EQ(services.values.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(services.values[i], expected[i]) << i;
+    context->DestroyAllEffects();
+    EXPECT_FALSE(services.enabled) << "the unit's end switches the shine off";
 }
 
 // The weapon trail in a child unit on the stand-in device: its block and material decide
