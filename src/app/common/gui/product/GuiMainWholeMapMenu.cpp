@@ -471,8 +471,9 @@ void GuiMainWholeMapMenu::onConfirm() {
 void GuiMainWholeMapMenu::onCancel(bool withSound) {
     GuiMainWholeMap* wm = map();
     GuiManager* manager = getGuiManager();
-    if (wm && wm->getLayerDepth() == 0 && wm->shownLayer() == 0) {
-        if (returnLayer_ < 0) return;
+    // An overview the map opened on has no layer to go back to: cancel leaves the map, as on
+    // any layer (doing nothing there kept the player in the menu for good).
+    if (wm && wm->getLayerDepth() == 0 && wm->shownLayer() == 0 && returnLayer_ >= 0) {
         wm->setGlobalMapLayerIndex(returnLayer_);
         wm->focusPlayer();
         buildTabList(returnLayer_);

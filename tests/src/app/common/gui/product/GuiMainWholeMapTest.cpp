@@ -436,6 +436,17 @@ protected:
     }
 };
 
+// Opened on the overview there is no layer to go back to: cancel closes the map, and after
+// the overview is shown from a layer it goes back to that layer instead.
+TEST_F(WholeMapMenuTest, CancelOnTheOverviewItOpenedOnClosesTheMap) {
+    GuiMainWholeMapMenu* m = menu();
+    ASSERT_NE(m->map(), nullptr);
+    ASSERT_EQ(m->map()->shownLayer(), 0);
+    m->onCancel(true);
+    EXPECT_TRUE(m->stateByte() == GuiProduct::kClosing || m->stateByte() == GuiProduct::kClosed)
+        << int(m->stateByte());
+}
+
 TEST_F(WholeMapMenuTest, RowsWrapAndTheOverviewHasNoTabsToStep) {
     GuiMainWholeMapMenu* m = menu();
     ASSERT_NE(m->map(), nullptr);
@@ -452,10 +463,6 @@ TEST_F(WholeMapMenuTest, RowsWrapAndTheOverviewHasNoTabsToStep) {
     m->onPreviousTab();
     EXPECT_EQ(m->currentTab(), -1);
     EXPECT_EQ(m->map()->shownLayer(), 0);
-    // Cancel on the overview without a return layer does nothing.
-    m->onCancel(true);
-    EXPECT_EQ(m->map()->shownLayer(), 0);
-    EXPECT_NE(m->stateByte(), GuiProduct::kClosing);
     // Confirm on the west region enters it; its tabs are its two floors, which open only with
     // an explored block (none kept) or the full-open switch, and wrap.
     m->onNextRow();
