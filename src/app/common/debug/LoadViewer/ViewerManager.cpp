@@ -3,6 +3,7 @@
 #include <app/common/debug/DebugMenuHidInterface.h>
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
+#include <app/common/debug/LoadViewer/MusicViewers.h>
 #include <app/common/debug/terminal/Terminal.h>
 #include <util/lib_sys/DebugLog.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
@@ -63,10 +64,10 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"CharaPopInfo", nullptr},
     {"CharaPopResource", nullptr},
     {"CharaSimpleResource", nullptr},
-    {"BGMLayer", nullptr},
+    {"BGMLayer", &make<BGMLayer>},
     {"Shutter", nullptr},
     {"DeathZone", nullptr},
-    {"BGM", nullptr},
+    {"BGM", &make<BGM>},
     {"FieldEffect", nullptr},
     {"SE", nullptr},
     {"ScriptTimer", nullptr},
