@@ -1,6 +1,7 @@
 #include <app/common/debug/LoadViewer/ViewerManager.h>
 
 #include <app/common/debug/DebugMenuHidInterface.h>
+#include <app/common/debug/LoadViewer/CameraViewers.h>
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
 #include <app/common/debug/LoadViewer/MusicViewers.h>
@@ -50,13 +51,13 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"ActorSize", nullptr},
     {"CutScheduleList", nullptr},
     {"CutBoardList", nullptr},
-    {"CameraList", nullptr},
+    {"CameraList", &make<CameraList>},
     {"DrawLayerList", nullptr},
     {"MotionList", nullptr},
     {"CharFsmList", nullptr},
     {"VireoActorDbgInfo", nullptr},
     {"PhysicsList", nullptr},
-    {"CinemaContextList", nullptr},
+    {"CinemaContextList", &make<CinemaContextList>},
     {"ScreenEnvHolderList", nullptr},
     {"IntermediateResolveList", nullptr},
     {"field::DebugAutoTalk", nullptr},

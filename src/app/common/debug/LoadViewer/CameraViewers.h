@@ -1,0 +1,65 @@
+// The camera and cinema pages: the world's current camera with its matrix (CameraList) and
+// the cinema controller's contexts with their control classes (CinemaContextList). Rows are
+// made again only when their number changes. Main thread, in the viewer pass.
+#pragma once
+#include <cstdint>
+
+#include <app/common/debug/LoadViewer/Component.h>
+
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IWorld;
+}
+
+namespace vireo::debug::LoadViewer {
+
+class CameraList : public Pane {
+public:
+    static constexpr std::int32_t kMaxRows = 54;
+    struct Row : ::Varn::Kiva::Engine::Memory::Object {
+        char text[256] = {};
+        std::uint32_t color = 0;
+        std::int32_t x = 0, y = 0;
+    };
+    CameraList();
+    ~CameraList() override;
+    void update() override;
+    void drawFrame() override;
+    void draw() override;
+    std::int32_t rowCount() const { return rowCount_; }
+    const Row* row(std::int32_t i) const { return i >= 0 && i < rowCount_ ? rows_[i] : nullptr; }
+
+private:
+    void clearRows();
+    Row* rows_[kMaxRows] = {};
+    std::int32_t rowCount_ = 0;
+    Row* header_ = nullptr;
+    std::int32_t cameraCount_ = 0;
+};
+
+class CinemaContextList : public Pane {
+public:
+    static constexpr std::int32_t kMaxRows = 20;
+    static constexpr std::int32_t kColumnWidth = 204;
+    struct Row : ::Varn::Kiva::Engine::Memory::Object {
+        std::int32_t x = 0, y = 0;
+        char text[64] = {};
+    };
+    CinemaContextList();
+    ~CinemaContextList() override;
+    void update() override;
+    void draw() override;
+    std::int32_t rowCount() const { return rowCount_; }
+
+private:
+    void clearRows();
+    Row* rows_[kMaxRows] = {};
+    std::int32_t rowCount_ = 0;
+    Row* header_ = nullptr;
+};
+
+namespace testing {
+// The world the pages read instead of the application's (null: the application's again).
+void setWorld(::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world);
+}  // namespace testing
+
+}  // namespace vireo::debug::LoadViewer
