@@ -1,11 +1,96 @@
-// What the row-list pages share: the row colour a name gives, and the row with its swatch.
+// The actor pages: the world's engine actors one row each with model, motion, visibility,
+// position and memory (ActorList), their memory summed by actor kind (ActorSize) and the
+// character state machines with their latest states (CharFsmList); and what the row-list pages
+// share, the row colour of a name. Rows are remade only when their number changes. Main
+// thread, in the viewer pass.
 #pragma once
 #include <cstdint>
+
+#include <app/common/debug/LoadViewer/Component.h>
+
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IWorld;
+}
 
 namespace vireo::debug::LoadViewer {
 
 // The colour of a name's rows: the debug hash's bits from 20 up pick the hue, its two low bits
 // the value (saturation one half), opaque; 0 (transparent black) for null.
 std::uint32_t rowColor(const char* name);
+// A character state's name padded to 14 columns (some names are longer); 14 blanks for a
+// code without a name.
+const char* stateName(std::int32_t code);
+
+// The world the actor and camera pages read: the application's unless a test set one.
+::Varn::Kiva::Engine::Common::ISceneObject::IWorld* viewerWorld();
+
+// A list row: its text, colour and where it was last drawn.
+template <std::uint32_t Size>
+struct ListRow : ::Varn::Kiva::Engine::Memory::Object {
+    char text[Size] = {};
+    std::uint32_t color = 0;
+    std::int32_t x = 0, y = 0;
+};
+
+class ActorList : public Pane {
+public:
+    static constexpr std::int32_t kRowsPerPage = 40;
+    static constexpr std::uint32_t kHighlight = 0xFF6464E0u;  // (224, 100, 100)
+    using Row = ListRow<256>;
+    ActorList();
+    ~ActorList() override;
+    void update() override;
+    void drawFrame() override;
+    void draw() override;
+    std::int32_t rowCount() const { return rowCount_; }
+    const Row* row(std::int32_t i) const { return i >= 0 && i < rowCount_ ? rows_[i] : nullptr; }
+    std::int32_t highlighted = 0;
+    std::int32_t page = 0;
+
+private:
+    void clearRows();
+    Row* rows_[kRowsPerPage] = {};
+    std::int32_t rowCount_ = 0;
+    Row* header_ = nullptr;
+    std::int32_t visible_ = 0;
+};
+
+class ActorSize : public Pane {
+public:
+    static constexpr std::int32_t kKinds = 10;
+    ActorSize();
+    ~ActorSize() override;
+    void update() override;
+    void draw() override;
+};
+
+class CharFsmList : public Pane {
+public:
+    static constexpr std::int32_t kMaxRows = 54;
+    static constexpr std::int32_t kStates = 9;  // the current state and eight before it
+    using Row = ListRow<512>;
+    CharFsmList();
+    ~CharFsmList() override;
+    void update() override;
+    void drawFrame() override;
+    void draw() override;
+    std::int32_t rowCount() const { return rowCount_; }
+    const Row* row(std::int32_t i) const { return i >= 0 && i < rowCount_ ? rows_[i] : nullptr; }
+    // Whether an actor of that name with that many schedulers has a row.
+    static bool listed(const char* name, std::int32_t schedulers);
+
+private:
+    void clearRows();
+    Row* rows_[kMaxRows] = {};
+    std::int32_t rowCount_ = 0;
+    Row* header_ = nullptr;
+    std::int32_t counted_ = 0;
+};
+
+namespace testing {
+// The world the actor and camera pages read instead of the application's (null: the
+// application's again).
+void setWorld(::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world);
+}  // namespace testing
 
 }  // namespace vireo::debug::LoadViewer

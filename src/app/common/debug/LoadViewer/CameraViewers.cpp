@@ -5,7 +5,6 @@
 #include <app/common/debug/LoadViewer/DrawManager.h>
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
-#include <Kiva/Engine/Fw/Framework.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,13 +18,6 @@ namespace {
 
 void* gCameraList = nullptr;
 void* gCinemaContextList = nullptr;
-SO::IWorld* gWorldOverride = nullptr;
-
-SO::IWorld* world() {
-    if (gWorldOverride != nullptr) return gWorldOverride;
-    auto* application = ::Varn::Kiva::Engine::Fw::Framework::GetApplication();
-    return application != nullptr ? application->GetWorld() : nullptr;
-}
 
 template <class Row>
 Row* newRow() {
@@ -63,7 +55,7 @@ void CameraList::update() {
     }
     if (rowCount_ > 0) {
         Row& row = *rows_[0];
-        SO::IWorld* w = world();
+        SO::IWorld* w = viewerWorld();
         SO::ICameraContainer* cameras = w != nullptr ? w->GetCameraContainer() : nullptr;
         SO::ICamera* camera = cameras != nullptr && cameras->GetActiveCameraCount() > 0 ? cameras->GetActiveCamera(0)
                                                                                          : nullptr;
@@ -158,9 +150,5 @@ void CinemaContextList::draw() {
         printText(rows_[i]->text, rows_[i]->x, rows_[i]->y, colors::kLightGrey);
     }
 }
-
-namespace testing {
-void setWorld(SO::IWorld* w) { gWorldOverride = w; }
-}  // namespace testing
 
 }  // namespace vireo::debug::LoadViewer

@@ -4,11 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include <app/common/debug/LoadViewer/ActorViewers.h>
 #include <app/common/debug/LoadViewer/Component.h>
-
-namespace Varn::Kiva::Engine::Common::ISceneObject {
-class IWorld;
-}
 
 namespace vireo::debug::LoadViewer {
 
@@ -56,10 +53,5 @@ private:
     std::int32_t rowCount_ = 0;
     Row* header_ = nullptr;
 };
-
-namespace testing {
-// The world the pages read instead of the application's (null: the application's again).
-void setWorld(::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world);
-}  // namespace testing
 
 }  // namespace vireo::debug::LoadViewer

@@ -1,6 +1,7 @@
 #include <app/common/debug/LoadViewer/ViewerManager.h>
 
 #include <app/common/debug/DebugMenuHidInterface.h>
+#include <app/common/debug/LoadViewer/ActorViewers.h>
 #include <app/common/debug/LoadViewer/CameraViewers.h>
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
@@ -46,15 +47,15 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"MemoryBlockAlternative", &make<MemoryBlockAlternative>},
     {"MemoryLeak", &make<MemoryLeak>},
     {"MemoryWatchman", &make<MemoryWatchman>},
-    {"ActorList", nullptr},
+    {"ActorList", &make<ActorList>},
     {"DwResourceInfo", nullptr},
-    {"ActorSize", nullptr},
+    {"ActorSize", &make<ActorSize>},
     {"CutScheduleList", nullptr},
     {"CutBoardList", nullptr},
     {"CameraList", &make<CameraList>},
     {"DrawLayerList", nullptr},
     {"MotionList", nullptr},
-    {"CharFsmList", nullptr},
+    {"CharFsmList", &make<CharFsmList>},
     {"VireoActorDbgInfo", nullptr},
     {"PhysicsList", nullptr},
     {"CinemaContextList", &make<CinemaContextList>},
