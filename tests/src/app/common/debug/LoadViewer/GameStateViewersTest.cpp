@@ -368,3 +368,38 @@ TEST_F(GameStateViewerTest, LightProbeCostSplitsTheProbeIdAndColoursItsBlocks) {
 
 }  // namespace
 }  // namespace viewer_test
+
+namespace viewer_test {
+namespace {
+
+// Every page this build has opens by its name from the shell, and all of them together
+// refresh, tile and draw with none of their sources present.
+TEST_F(GameStateViewerTest, EveryBuiltPageOpensFromTheShellAndDrawsWithoutItsSources) {
+    namespace term = ::vireo::debug::terminal;
+    struct Out : term::IOutputStream {
+        void write(const term::ShellString& text) override { lines.emplace_back(text.c_str()); }
+        std::vector<std::string> lines;
+    } out;
+    const char* pages[] = {"Bookshelf",  "CurrentIo", "LightList",    "FieldEffectList", "ItemDrop",
+                           "LightProbeCost", "MainQuest", "QuestList", "QuestControl",  "BGM",
+                           "BGMLayer",   "CameraList", "CinemaContextList", "ActorList", "ActorSize",
+                           "CharFsmList"};
+    for (const char* name : pages) lv::viewerCommand().execute("viewer", {name, "on"}, out);
+    EXPECT_TRUE(out.lines.empty()) << out.lines.front();
+    for (const char* name : pages)
+        EXPECT_TRUE(manager_->isViewerOpen(ViewerKind(lv::findViewerKind(name)))) << name;
+    Redraw();
+    Redraw();
+    EXPECT_FALSE(lines_.empty());
+    for (const char* name : pages) {
+        const lv::Component* page = manager_->getViewer(ViewerKind(lv::findViewerKind(name)));
+        ASSERT_NE(page, nullptr) << name;
+        EXPECT_EQ(page->isPending(), 0u) << name;
+        EXPECT_GT(page->getWidth(), 0u) << name;
+    }
+    for (const char* name : pages) lv::viewerCommand().execute("viewer", {name, "off"}, out);
+    EXPECT_FALSE(manager_->isAnyViewerOpen());
+}
+
+}  // namespace
+}  // namespace viewer_test
