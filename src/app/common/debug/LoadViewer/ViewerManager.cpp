@@ -6,6 +6,7 @@
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
 #include <app/common/debug/LoadViewer/MusicViewers.h>
+#include <app/common/debug/LoadViewer/VireoActorDbgInfo.h>
 #include <app/common/debug/terminal/Terminal.h>
 #include <util/lib_sys/DebugLog.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
@@ -56,7 +57,7 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"DrawLayerList", nullptr},
     {"MotionList", nullptr},
     {"CharFsmList", &make<CharFsmList>},
-    {"VireoActorDbgInfo", nullptr},
+    {"VireoActorDbgInfo", &make<VireoActorDbgInfo>},
     {"PhysicsList", nullptr},
     {"CinemaContextList", &make<CinemaContextList>},
     {"ScreenEnvHolderList", nullptr},
@@ -254,6 +255,7 @@ public:
             }
             return;
         }
+        if (arguments.size() == 2 && arguments[0] == "actor" && stepActorInfo(arguments[1], output)) return;
         if (arguments.size() == 2 && (arguments[1] == "on" || arguments[1] == "off")) {
             const std::int32_t kind = findViewerKind(arguments[0].c_str());
             if (kind < 0) {
@@ -266,7 +268,7 @@ public:
                 output.write(terminal::ShellString("viewer: ") + arguments[0] + " could not be opened");
             return;
         }
-        output.write("usage: viewer <name> on|off, viewer list");
+        output.write("usage: viewer <name> on|off, viewer list, viewer actor next|prev");
     }
 };
 
