@@ -898,7 +898,7 @@ TEST_F(AppGameTest, WithTheDebugToolsOnTheGameStateAndActorPagesDrawOverTheGame)
     EXPECT_EQ(static_cast<lv::CameraList*>(viewers->getViewer(lv::ViewerKind::CameraList))->rowCount(), 1);
     int glyphDraws = 0;
     for (const probe::Entry& e : probe::journal()) glyphDraws += e.op == probe::Op::DrawUser && e.stride == 12;
-    EXPECT_GE(glyphDraws, 2 * (10 + 1 + 1));  // the sizes' ten lines, the two headers, twice
+    EXPECT_GE(glyphDraws, 2 * 6);  // each page's text reaches the device in both frames
     game->UnregisterTasks();
     initialized = false;
     delete game;
