@@ -203,34 +203,6 @@ ISO::IActorContainer* actors() {
 
 const char* mark(bool yes) { return yes ? kMarkYes : kMarkNo; }
 
-template <class Row>
-Row* newRow() {
-    return new (viewerSpace(), Mem::MakeTag("Vireo.Debug.LoadViewer")) Row();
-}
-
-// Rows remade only when their number changes; a row the memory cannot hold ends the list.
-template <class Row, std::size_t N>
-void resizeRows(Row* (&rows)[N], std::int32_t& count, std::int32_t wanted) {
-    if (count == wanted) return;
-    for (std::int32_t i = 0; i < count; ++i) {
-        delete rows[i];
-        rows[i] = nullptr;
-    }
-    count = 0;
-    while (count < wanted && (rows[count] = newRow<Row>()) != nullptr) ++count;
-}
-
-template <class Row, std::size_t N>
-void drawSwatches(Row* const (&rows)[N], std::int32_t count, std::int32_t x, std::int32_t y) {
-    DrawManager* batch = DrawManager::get();
-    if (batch == nullptr) return;
-    for (std::int32_t i = 0; i < count; ++i) {
-        rows[i]->x = x + 2;
-        rows[i]->y = y + 14 + 12 * i;
-        batch->fillRect(rows[i]->x, rows[i]->y, 5, 11, rows[i]->color);
-    }
-}
-
 // The name the actor's rows show: the bound scene object's, else the actor's own.
 struct ActorName {
     char text[FixedName::kSize + 1] = {};
@@ -251,16 +223,7 @@ void formatActor(char* out, std::size_t size, SO::Actor& actor) {
     SO::Controllers::ScheduleController* schedules = actor.GetScheduleController();
     ISO::IMotionController* motion = actor.GetMotionController();
     SO::MotionController* modelMotion = model != nullptr ? model->GetMotionController() : nullptr;
-    ::Varn::Kiva::Engine::Math::Vector at{0, 0, 0, 1}, trans{0, 0, 0, 1};
-    actor.GetPosition(at);
-    const std::int32_t transJoint = actor.FindJointExact("trans");
-    if (transJoint >= 0) {
-        ::Varn::Kiva::Engine::Math::Matrix44 m;
-        actor.GetJointMatrix(m, transJoint);
-        trans = m[3];
-    }
-    const float rotY = model != nullptr ? model->GetRotation().y * 180.0f / kPi : 0.0f;
-    const float boundRotY = name.owner != nullptr ? name.owner->eulerY() * 180.0f / kPi : 0.0f;
+    const ActorPlacement place(actor, name.owner);
     const std::uint32_t flags = drawable != nullptr ? drawable->flags : 0;
     // The scene binding keeps no mode of its own in this build: every row reads "None".
     std::snprintf(out, size,
@@ -269,13 +232,27 @@ void formatActor(char* out, std::size_t size, SO::Actor& actor) {
                   name.text, mark(drawable != nullptr), mark(motion != nullptr && schedules != nullptr),
                   schedules != nullptr ? schedules->GetScheduleCount() : 0, motion != nullptr ? motion->GetPlayingCount() : 0,
                   mark(actor.IsVisible()), mark(modelMotion != nullptr && modelMotion->GetRootOrder(0) == nullptr),
-                  mark((flags & 0x10u) != 0), mark((flags & 0x20u) != 0), double(at.x), double(at.y), double(at.z),
-                  double(trans.x), double(trans.y), double(trans.z), double(rotY), double(boundRotY), "None  ",
+                  mark((flags & 0x10u) != 0), mark((flags & 0x20u) != 0), double(place.at.x), double(place.at.y),
+                  double(place.at.z), double(place.trans.x), double(place.trans.y), double(place.trans.z),
+                  double(place.rotY), double(place.boundRotY), "None  ",
                   unsigned(drawable != nullptr ? std::uint32_t(drawable->drawValue) : 0u),
                   int((actor.GetMemorySize() + 1023) / 1024), int(model != nullptr ? model->GetFixedBlockUse() : 0));
 }
 
 }  // namespace
+
+ActorPlacement::ActorPlacement(SO::Actor& actor, const scene::SceneActor* owner) {
+    actor.GetPosition(at);
+    const std::int32_t joint = actor.FindJointExact("trans");
+    if (joint >= 0) {
+        ::Varn::Kiva::Engine::Math::Matrix44 m;
+        actor.GetJointMatrix(m, joint);
+        trans = m[3];
+    }
+    const SO::ModelObject* model = actor.GetModelObject();
+    rotY = model != nullptr ? model->GetRotation().y * 180.0f / kPi : 0.0f;
+    boundRotY = owner != nullptr ? owner->eulerY() * 180.0f / kPi : 0.0f;
+}
 
 std::uint32_t rowColor(const char* name) {
     if (name == nullptr) return 0;

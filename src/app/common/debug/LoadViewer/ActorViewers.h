@@ -7,9 +7,18 @@
 #include <cstdint>
 
 #include <app/common/debug/LoadViewer/Component.h>
+#include <app/common/debug/LoadViewer/DrawManager.h>
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
 class IWorld;
+}
+namespace Varn::Kiva::Engine::Fw::SceneObject {
+class Actor;
+}
+namespace vireo::scene {
+class SceneActor;
 }
 
 namespace vireo::debug::LoadViewer {
@@ -30,6 +39,44 @@ struct ListRow : ::Varn::Kiva::Engine::Memory::Object {
     char text[Size] = {};
     std::uint32_t color = 0;
     std::int32_t x = 0, y = 0;
+};
+
+// A row from the debug space (null when it cannot be had).
+template <class Row>
+Row* newRow() {
+    return new (viewerSpace(), ::Varn::Kiva::Engine::Memory::MakeTag("Vireo.Debug.LoadViewer")) Row();
+}
+
+// Rows remade only when their number changes; a row the memory cannot hold ends the list.
+template <class Row, std::size_t N>
+void resizeRows(Row* (&rows)[N], std::int32_t& count, std::int32_t wanted) {
+    if (count == wanted) return;
+    for (std::int32_t i = 0; i < count; ++i) {
+        delete rows[i];
+        rows[i] = nullptr;
+    }
+    count = 0;
+    while (count < wanted && (rows[count] = newRow<Row>()) != nullptr) ++count;
+}
+
+// Each row's 5 x 11 swatch in its colour where the row stands (x + 2, y + 14 + 12i).
+template <class Row, std::size_t N>
+void drawSwatches(Row* const (&rows)[N], std::int32_t count, std::int32_t x, std::int32_t y) {
+    DrawManager* batch = DrawManager::get();
+    if (batch == nullptr) return;
+    for (std::int32_t i = 0; i < count; ++i) {
+        rows[i]->x = x + 2;
+        rows[i]->y = y + 14 + 12 * i;
+        batch->fillRect(rows[i]->x, rows[i]->y, 5, 11, rows[i]->color);
+    }
+}
+
+// Where an actor stands: its position, its "trans" node's translation (0 without one), and
+// its model's and its bound scene object's rotation about Y in degrees (0 without them).
+struct ActorPlacement {
+    ::Varn::Kiva::Engine::Math::Vector at{0, 0, 0, 1}, trans{0, 0, 0, 1};
+    float rotY = 0, boundRotY = 0;
+    ActorPlacement(::Varn::Kiva::Engine::Fw::SceneObject::Actor& actor, const scene::SceneActor* owner);
 };
 
 class ActorList : public Pane {

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace Mem = ::Varn::Kiva::Engine::Memory;
 namespace SO = ::Varn::Kiva::Engine::Common::ISceneObject;
 
 namespace vireo::debug::LoadViewer {
@@ -18,11 +17,6 @@ namespace {
 
 void* gCameraList = nullptr;
 void* gCinemaContextList = nullptr;
-
-template <class Row>
-Row* newRow() {
-    return new (viewerSpace(), Mem::MakeTag("Vireo.Debug.LoadViewer")) Row();
-}
 
 }  // namespace
 
@@ -36,23 +30,13 @@ CameraList::~CameraList() {
     releaseInstance(gCameraList, this, "CameraList");
 }
 
-void CameraList::clearRows() {
-    for (std::int32_t i = 0; i < rowCount_; ++i) {
-        delete rows_[i];
-        rows_[i] = nullptr;
-    }
-    rowCount_ = 0;
-}
+void CameraList::clearRows() { resizeRows(rows_, rowCount_, 0); }
 
 void CameraList::update() {
     Component::update();
     cameraCount_ = 1;
     const std::int32_t wanted = std::min(cameraCount_, kMaxRows);
-    if (rowCount_ != wanted) {
-        clearRows();
-        // A row the memory cannot hold ends the list there.
-        while (rowCount_ < wanted && (rows_[rowCount_] = newRow<Row>()) != nullptr) ++rowCount_;
-    }
+    resizeRows(rows_, rowCount_, wanted);
     if (rowCount_ > 0) {
         Row& row = *rows_[0];
         SO::IWorld* w = viewerWorld();
@@ -84,14 +68,7 @@ void CameraList::update() {
 
 void CameraList::drawFrame() {
     Pane::drawFrame();
-    DrawManager* batch = DrawManager::get();
-    if (batch == nullptr) return;
-    const auto x = std::int32_t(getX()), y = std::int32_t(getY());
-    for (std::int32_t i = 0; i < rowCount_; ++i) {
-        rows_[i]->x = x + 2;
-        rows_[i]->y = y + 14 + 12 * i;
-        batch->fillRect(rows_[i]->x, rows_[i]->y, 5, 11, rows_[i]->color);
-    }
+    drawSwatches(rows_, rowCount_, std::int32_t(getX()), std::int32_t(getY()));
 }
 
 void CameraList::draw() {
@@ -110,13 +87,7 @@ CinemaContextList::~CinemaContextList() {
     releaseInstance(gCinemaContextList, this, "CinemaContextList");
 }
 
-void CinemaContextList::clearRows() {
-    for (std::int32_t i = 0; i < rowCount_; ++i) {
-        delete rows_[i];
-        rows_[i] = nullptr;
-    }
-    rowCount_ = 0;
-}
+void CinemaContextList::clearRows() { resizeRows(rows_, rowCount_, 0); }
 
 void CinemaContextList::update() {
     Component::update();
@@ -125,10 +96,7 @@ void CinemaContextList::update() {
     const std::int32_t count = controller != nullptr ? controller->listContexts(contexts) : 0;
     // Compared with what the page can show, so more than twenty do not remake the rows each frame.
     const std::int32_t wanted = std::min(count, kMaxRows);
-    if (rowCount_ != wanted) {
-        clearRows();
-        while (rowCount_ < wanted && (rows_[rowCount_] = newRow<Row>()) != nullptr) ++rowCount_;
-    }
+    resizeRows(rows_, rowCount_, wanted);
     for (std::int32_t k = 0; k < rowCount_; ++k) {
         char name[FixedName::kSize] = {}, proxy[FixedName::kSize] = {};
         std::memcpy(name, contexts[k].name.chars, FixedName::kMaxLength);

@@ -12,11 +12,7 @@ namespace vireo::debug::LoadViewer {
 class CameraList : public Pane {
 public:
     static constexpr std::int32_t kMaxRows = 54;
-    struct Row : ::Varn::Kiva::Engine::Memory::Object {
-        char text[256] = {};
-        std::uint32_t color = 0;
-        std::int32_t x = 0, y = 0;
-    };
+    using Row = ListRow<256>;  // the actor list's row
     CameraList();
     ~CameraList() override;
     void update() override;
@@ -37,10 +33,7 @@ class CinemaContextList : public Pane {
 public:
     static constexpr std::int32_t kMaxRows = 20;
     static constexpr std::int32_t kColumnWidth = 204;
-    struct Row : ::Varn::Kiva::Engine::Memory::Object {
-        std::int32_t x = 0, y = 0;
-        char text[64] = {};
-    };
+    using Row = ListRow<64>;
     CinemaContextList();
     ~CinemaContextList() override;
     void update() override;

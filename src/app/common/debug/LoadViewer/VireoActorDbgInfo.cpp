@@ -27,7 +27,6 @@ namespace {
 VireoActorDbgInfo* gPage = nullptr;
 bool (*gCandidateRule)(SO::Actor&) = nullptr;
 
-constexpr float kPi = 3.1415927f;
 constexpr std::int32_t kMaxCandidates = 1024;
 
 struct LinePlace {
@@ -263,22 +262,13 @@ void VireoActorDbgInfo::fill(SO::Actor& actor, std::int32_t handle) {
                   "--", -1.0, -1.0);
 
     // Line 7: position, rotation, wind and ranges.
-    ::Varn::Kiva::Engine::Math::Vector at{0, 0, 0, 1}, trans{0, 0, 0, 1};
-    actor.GetPosition(at);
-    const std::int32_t transJoint = actor.FindJointExact("trans");
-    if (transJoint >= 0) {
-        ::Varn::Kiva::Engine::Math::Matrix44 m;
-        actor.GetJointMatrix(m, transJoint);
-        trans = m[3];
-    }
-    const float rotY = model != nullptr ? model->GetRotation().y * 180.0f / kPi : 0.0f;
-    const float boundRotY = owner != nullptr ? owner->eulerY() * 180.0f / kPi : 0.0f;
+    const ActorPlacement place(actor, owner);
     auto range = [&](std::int32_t bit) { return mark(owner != nullptr && (owner->distanceFlags >> bit & 1u) == 0); };
     std::snprintf(lines_[7], kLineSize,
                   "%8.3f  %8.3f  %8.3f  %8.3f  %8.3f  %8.3f  %8.2f/%8.2f %s  %.2f   %.2f    %s %s  %s  %s  %s  %s  %s  "
                   "%s   %3s  %s",
-                  double(at.x), double(at.y), double(at.z), double(trans.x), double(trans.y), double(trans.z),
-                  double(rotY), double(boundRotY), owner != nullptr ? "NA" : "None", 0.0, 0.0, range(0), range(1),
+                  double(place.at.x), double(place.at.y), double(place.at.z), double(place.trans.x),
+                  double(place.trans.y), double(place.trans.z), double(place.rotY), double(place.boundRotY), owner != nullptr ? "NA" : "None", 0.0, 0.0, range(0), range(1),
                   range(2), range(3), range(4), range(5), range(6), kMarkNo, "---", "--");
 
     // Line 9: no AI record is reachable from the page.
