@@ -2,12 +2,22 @@
 
 #include <app/common/debug/LoadViewer/DrawManager.h>
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
+#include <app/common/debug/menu/DebugMenuPageLevel.h>
 #include <app/common/debug/terminal/Shell.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/field/ai/MissionNpcManager.h>
+#include <app/common/field/ai/SchDebugString.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/actor/SceneActorKivaInterface.h>
 #include <app/common/scene/object/SceneObjects.h>
 #include <Kiva/Engine/Common/ISceneObject/IMotionController.h>
 #include <Kiva/Engine/Common/ISceneObject/IScheduleController.h>
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
+#include <Kiva/Engine/Common/TaskScheduler.h>
+#include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableObject.h>
 #include <Kiva/Engine/Fw/Framework.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
@@ -29,6 +39,7 @@ namespace {
 void* gActorList = nullptr;
 void* gActorSize = nullptr;
 void* gCharFsmList = nullptr;
+void* gMissionLoadViewer = nullptr;
 ISO::IWorld* gWorldOverride = nullptr;
 
 struct StateName {
@@ -452,6 +463,169 @@ void CharFsmList::draw() {
     const auto x = std::int32_t(getX()), y = std::int32_t(getY());
     if (header_ != nullptr) printText(header_->text, x + 2, y + 2, colors::kLightCyan);
     for (std::int32_t i = 0; i < rowCount_; ++i) printText(rows_[i]->text, x + 2, y + 14 + 12 * i, colors::kLightCyan);
+}
+
+// ---- MissionLoadViewer ----
+
+namespace {
+
+::Varn::Kiva::Engine::Common::TaskTable* taskTable() {
+    auto* scheduler = ::Varn::Kiva::Engine::Common::GetTaskScheduler();
+    return scheduler != nullptr ? scheduler->GetTable() : nullptr;
+}
+
+// A 16-byte name as text.
+struct Name16 {
+    char text[FixedName::kSize] = {};
+    Name16() = default;
+    explicit Name16(const FixedName& name) { std::memcpy(text, name.chars, FixedName::kMaxLength); }
+};
+
+constexpr const char* kEntryMarks[4] = {"\x81\x9b", "\x81\x7e", "\x81\xa2", "\x81\xa0"};  // ○ × △ □
+
+}  // namespace
+
+MissionLoadViewer::MissionLoadViewer() {
+    claimInstance(gMissionLoadViewer, this, "MissionLoadViewer");
+    task_.Set<&MissionLoadViewer::drawMarker>(this, kTaskRow, ::Varn::Kiva::Engine::Common::kMainThreadSlot,
+                                              "DRAW_DEBUG_LOADVIEWER_VIREO");
+    if (auto* table = taskTable()) table->AddTask(&task_);
+}
+
+MissionLoadViewer::~MissionLoadViewer() {
+    // The drawer may be running in its row: unlink under the table's lock.
+    if (auto* table = taskTable()) {
+        table->Lock();
+        task_.Unlink();
+        table->Unlock();
+    } else {
+        task_.Unlink();
+    }
+    releaseInstance(gMissionLoadViewer, this, "MissionLoadViewer");
+}
+
+void MissionLoadViewer::update() {
+    Component::update();
+    setSize(704, 184);
+}
+
+void MissionLoadViewer::drawSchedule(const field::ai::SchDebugString& schedule, std::int32_t x, std::int32_t y,
+                                     std::int32_t hour, std::int32_t minute) {
+    printText("  Ai              Arg            Suspend", x, y, kOrangeRed);
+    const std::int32_t legend = std::clamp(schedule.count, 0, field::ai::SchDebugString::kLines - 1);
+    for (std::int32_t i = 0; i <= legend; ++i) printText(schedule.lines[i], x, y + 12 * (i + 1), colors::kLightGrey);
+    const std::int32_t sets = schedule.mode == 2 ? 2 : 1;
+    for (std::int32_t set = 0; set < sets; ++set) {
+        const std::int32_t rulerY = y + 12 * (schedule.count + 2) + 24 * set;
+        printText("  0   1   2   3   4   5   6   7   8   9   10  11  12  13  14  15  16  17  18  19  20  21  22  23", x,
+                  rulerY, kOrangeRed);
+        char grey[2 + 48 * 2 + 1], now[2 + 48 * 2 + 1];
+        std::memset(grey, ' ', sizeof grey - 1);
+        std::memset(now, ' ', sizeof now - 1);
+        grey[sizeof grey - 1] = now[sizeof now - 1] = '\0';
+        bool current = false;
+        for (std::int32_t u = 0; u < 48; ++u) {
+            const std::int32_t h = u / 2, m = u % 2 != 0 ? 30 : 0;
+            const char* mark = nullptr;
+            if (schedule.mode == 1) {
+                std::int32_t last = -1;
+                for (std::int32_t e = 0; e < field::ai::SchDebugString::kEntries; ++e) {
+                    const auto& p = schedule.sets[set][e];
+                    if (field::ai::isTimeInRange(h, m, p.startHour, p.startMinute, p.endHour, p.endMinute)) last = e;
+                }
+                const bool off = last >= 0 ? schedule.entryAvailable[last] != 0 : schedule.available != 0;
+                mark = off ? kMarkNo : kMarkYes;
+            } else {
+                mark = kMarkEnabled;
+                for (std::int32_t e = 0; e < field::ai::SchDebugString::kEntries; ++e) {
+                    const auto& p = schedule.sets[set][e];
+                    if (field::ai::isTimeInRange(h, m, p.startHour, p.startMinute, p.endHour, p.endMinute)) {
+                        mark = kEntryMarks[e];
+                        break;
+                    }
+                }
+            }
+            // The span from this half hour's start to the next one's, both ends included.
+            const std::int32_t nextU = (u + 1) % 48;
+            const bool isNow = field::ai::isTimeInRange(hour, minute, h, m, nextU / 2, nextU % 2 != 0 ? 30 : 0);
+            std::memcpy((isNow ? now : grey) + 2 + 2 * u, mark, 2);
+            current = current || isNow;
+        }
+        printText(grey, x, rulerY + 12, colors::kLightGrey);
+        if (current) printText(now, x, rulerY + 12, kOrangeRed);
+    }
+}
+
+void MissionLoadViewer::draw() {
+    // Past the table nothing is drawn and no marker is asked for.
+    if (npcIndex < 0 || npcIndex >= kNpcCount) return;
+    const auto x = std::int32_t(getX()), y = std::int32_t(getY());
+    const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    const scene::DatasheetElementNpcDef* record = sheet != nullptr ? &sheet->npcs().npcs[npcIndex] : nullptr;
+    field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+    const field::ai::MissionNpc* mission = nullptr;
+    if (objects != nullptr)
+        for (const field::ai::MissionNpc* n = objects->missionNpcs().activeNpcs().head; n != nullptr; n = n->next)
+            if (n->entry != nullptr && std::int32_t(n->entry->index & 0xFFF) == npcIndex) {
+                mission = n;
+                break;
+            }
+
+    char name[24];
+    std::snprintf(name, sizeof name, "en_npc_%04d", int(npcIndex + 1001));
+    Name16 schedule, ai, spec;
+    if (record != nullptr) {
+        FixedName scheduleName{};
+        if (record->scheduleSheet != nullptr && record->scheduleRow != nullptr &&
+            record->scheduleSheet->body().findRowNameByData(&scheduleName, record->scheduleRow) == 0)
+            schedule = Name16(scheduleName);
+        ai = Name16(record->aiName);
+    }
+    if (mission != nullptr) spec = Name16(mission->specName);
+    // The in-game name, the schedule object, the AI object and the mission's argument,
+    // interest, script and cinema have no owner in this build: their columns stay empty.
+    char values[3][160];
+    std::snprintf(values[0], sizeof values[0], "  %-15s %-15s %-15s %-15d", name, "", spec.text, int(npcIndex));
+    std::snprintf(values[1], sizeof values[1], "  %-15s %-15s %-15s %-15s", schedule.text, "", "",
+                  record != nullptr && (record->state & 0x40000u) != 0 ? kMarkNo : kMarkYes);
+    std::snprintf(values[2], sizeof values[2], "  %-15s %-15d %-15s %-15s %-15s", ai.text, 0, "", "", "");
+    static constexpr const char* kHeaders[3] = {
+        "  Name            InGame          Spec            Index",
+        "  Sch             Check           Arg             Suspend",
+        "  Ai              AiType   Interest       Script          Cinema",
+    };
+    for (std::int32_t k = 0; k < 3; ++k) {
+        printText(kHeaders[k], x + 2, y + 2 + 24 * k, colors::kGreenYellow);
+        printText(values[k], x + 2, y + 14 + 24 * k, colors::kLightGrey);
+    }
+
+    field::ai::SchDebugString grid;
+    field::ai::fillScheduleDebugString(grid, nullptr);  // no NPC schedule objects in this build
+    const Gf::WorldTime now = field::FieldWorldTimerManager::instance().currentTime();
+    drawSchedule(grid, x + 2, y + 86, std::int32_t(Gf::WorldTime::getHour(now)),
+                 std::int32_t(Gf::WorldTime::getMinute(now)));
+
+    // The drawer may run on another thread: the position is written only once the drawer has
+    // let go of the last request (its release clear), and before the flag (release set).
+    if (record != nullptr && requested_.load(std::memory_order_acquire) == 0) {
+        marker_ = {record->position[0], record->position[1], record->position[2], 1.0f};
+        requested_.store(1, std::memory_order_release);
+    }
+    DebugMenu::DebugMenuPageLevel::getInstance()->drawMissionStatus(x + 352, y + 74);
+}
+
+void MissionLoadViewer::drawMarker() {
+    if (requested_.load(std::memory_order_acquire) == 0) return;
+    const ::Varn::Kiva::Engine::Math::Vector at = marker_;
+    namespace Util = ::Varn::Kiva::Engine::Dw::RenderInterface::Util;
+    if (Util::Utility* utility = Util::Utility::Get()) {
+        Util::Utility::SetDepthTestLessEqual();
+        const float red[4] = {1.0f, 0.0f, 0.0f, 0.5f};
+        utility->DrawMarker(at, red);
+    }
+    lastMarker = at;
+    markersDrawn.fetch_add(1, std::memory_order_relaxed);
+    requested_.store(0, std::memory_order_release);
 }
 
 namespace testing {

@@ -4,11 +4,13 @@
 // share, the row colour of a name. Rows are remade only when their number changes. Main
 // thread, in the viewer pass.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include <app/common/debug/LoadViewer/Component.h>
 #include <app/common/debug/LoadViewer/DrawManager.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Common/TaskNode.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 
 namespace Varn::Kiva::Engine::Common::ISceneObject {
@@ -19,6 +21,9 @@ class Actor;
 }
 namespace vireo::scene {
 class SceneActor;
+}
+namespace vireo::field::ai {
+struct SchDebugString;
 }
 
 namespace vireo::debug::LoadViewer {
@@ -132,6 +137,38 @@ private:
     std::int32_t rowCount_ = 0;
     Row* header_ = nullptr;
     std::int32_t counted_ = 0;
+};
+
+// One field NPC by index: its names, schedule, AI and mission data, the day grid of its
+// schedule, and a marker at its place in the 3-D view. The marker is drawn by a node of the
+// frame task table (row 77, the main thread's slot) from the position the page's draw leaves.
+class MissionLoadViewer : public Pane {
+public:
+    static constexpr std::int32_t kNpcCount = 1350;
+    static constexpr std::int32_t kTaskRow = 77;
+    static constexpr std::uint32_t kOrangeRed = 0xFF0045FFu;  // (255, 69, 0)
+    MissionLoadViewer();
+    ~MissionLoadViewer() override;
+    void update() override;
+    void draw() override;
+    // The marker drawer of the task node: draws the requested marker once and clears the
+    // request. Any thread.
+    void drawMarker();
+    bool markerRequested() const { return requested_.load(std::memory_order_acquire) != 0; }
+    const ::Varn::Kiva::Engine::Common::TaskNode& taskNode() const { return task_; }
+    // The schedule block at (x, y): title, legend, hour ruler and the 48 half-hour marks with
+    // the current time's marks drawn over in orange-red.
+    static void drawSchedule(const field::ai::SchDebugString& schedule, std::int32_t x, std::int32_t y,
+                             std::int32_t hour, std::int32_t minute);
+    std::int32_t npcIndex = 0;
+    // The position the last marker was drawn at (for tests) and how many were drawn.
+    ::Varn::Kiva::Engine::Math::Vector lastMarker{0, 0, 0, 1};
+    std::atomic<std::int32_t> markersDrawn{0};
+
+private:
+    ::Varn::Kiva::Engine::Common::TaskNode task_;
+    ::Varn::Kiva::Engine::Math::Vector marker_{0, 0, 0, 1};
+    std::atomic<std::uint32_t> requested_{0};
 };
 
 namespace testing {

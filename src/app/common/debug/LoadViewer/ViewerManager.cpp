@@ -74,7 +74,7 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"FieldEffect", nullptr},
     {"SE", nullptr},
     {"ScriptTimer", nullptr},
-    {"MissionLoadViewer", nullptr},
+    {"MissionLoadViewer", &make<MissionLoadViewer>},
     {"LightProbeCost", &make<LightProbeCost>},
     {"Bookshelf", &make<Bookshelf>},
     {"MonsterExtinct", nullptr},

@@ -383,7 +383,7 @@ TEST_F(GameStateViewerTest, EveryBuiltPageOpensFromTheShellAndDrawsWithoutItsSou
     const char* pages[] = {"Bookshelf",  "CurrentIo", "LightList",    "FieldEffectList", "ItemDrop",
                            "LightProbeCost", "MainQuest", "QuestList", "QuestControl",  "BGM",
                            "BGMLayer",   "CameraList", "CinemaContextList", "ActorList", "ActorSize",
-                           "CharFsmList", "VireoActorDbgInfo"};
+                           "CharFsmList", "VireoActorDbgInfo", "MissionLoadViewer"};
     for (const char* name : pages) lv::viewerCommand().execute("viewer", {name, "on"}, out);
     EXPECT_TRUE(out.lines.empty()) << out.lines.front();
     for (const char* name : pages)
