@@ -3,6 +3,7 @@
 #include <app/common/debug/DebugMenuHidInterface.h>
 #include <app/common/debug/LoadViewer/ActorViewers.h>
 #include <app/common/debug/LoadViewer/CameraViewers.h>
+#include <app/common/debug/LoadViewer/CharaPopViewers.h>
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
 #include <app/common/debug/LoadViewer/MusicViewers.h>
@@ -64,9 +65,9 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"IntermediateResolveList", nullptr},
     {"field::DebugAutoTalk", nullptr},
     {"battle::DebugAutoTalk", nullptr},
-    {"CharaPopInfo", nullptr},
-    {"CharaPopResource", nullptr},
-    {"CharaSimpleResource", nullptr},
+    {"CharaPopInfo", &make<CharaPopInfo>},
+    {"CharaPopResource", &make<CharaPopResource>},
+    {"CharaSimpleResource", &make<CharaSimpleResource>},
     {"BGMLayer", &make<BGMLayer>},
     {"Shutter", nullptr},
     {"DeathZone", nullptr},

@@ -383,7 +383,8 @@ TEST_F(GameStateViewerTest, EveryBuiltPageOpensFromTheShellAndDrawsWithoutItsSou
     const char* pages[] = {"Bookshelf",  "CurrentIo", "LightList",    "FieldEffectList", "ItemDrop",
                            "LightProbeCost", "MainQuest", "QuestList", "QuestControl",  "BGM",
                            "BGMLayer",   "CameraList", "CinemaContextList", "ActorList", "ActorSize",
-                           "CharFsmList", "VireoActorDbgInfo", "MissionLoadViewer"};
+                           "CharFsmList", "VireoActorDbgInfo", "MissionLoadViewer", "CharaPopInfo",
+                           "CharaPopResource", "CharaSimpleResource"};
     for (const char* name : pages) lv::viewerCommand().execute("viewer", {name, "on"}, out);
     EXPECT_TRUE(out.lines.empty()) << out.lines.front();
     for (const char* name : pages)
