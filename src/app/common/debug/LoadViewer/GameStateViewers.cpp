@@ -1,5 +1,7 @@
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
 
+#include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/debug/LoadViewer/DrawManager.h>
 #include <app/common/debug/LoadViewerItemDrop.h>
 #include <app/common/debug/menu/DebugMenuPageLevel.h>
@@ -9,6 +11,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldQuestManager.h>
 #include <app/common/field/FieldTypeBookshelf.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <Kiva/Engine/Dw/Renderer/DrawManager.h>
 #include <Kiva/Engine/Dw/Renderer/DrawableNode.h>
 #include <Kiva/Engine/Dw/Renderer/LightManager.h>
@@ -33,6 +36,7 @@ LightProbeCost* gLightProbeCost = nullptr;
 void* gMainQuest = nullptr;
 void* gQuestList = nullptr;
 void* gQuestControl = nullptr;
+void* gMonsterExtinct = nullptr;
 
 Renderer::LightManager* gLightOverride = nullptr;
 Renderer::SHManager* gShOverride = nullptr;
@@ -340,6 +344,75 @@ void QuestList::update() {
 void QuestList::draw() {
     DebugMenu::DebugMenuPageLevel::getInstance()->drawQuestControlStatus(std::int32_t(getClientX()),
                                                                          std::int32_t(getClientY()));
+}
+
+// ---- MonsterExtinct ----
+
+MonsterExtinct::MonsterExtinct() { claimInstance(gMonsterExtinct, this, "MonsterExtinct"); }
+MonsterExtinct::~MonsterExtinct() { releaseInstance(gMonsterExtinct, this, "MonsterExtinct"); }
+
+const char* MonsterExtinct::extinctMark(std::int32_t d, std::int32_t t, bool lastOne, std::int32_t d2,
+                                        std::int32_t t2) {
+    if (lastOne) return d < t ? kMarkYes : (d2 < t2 || t2 == 0) ? "LA" : kMarkNo;
+    if (t == 0) return kMarkEnabled;
+    return d < t ? kMarkYes : kMarkNo;
+}
+
+void MonsterExtinct::rebuild(const FixedName& key, const std::int32_t (&ids)[kScenes]) {
+    if (key == key_) return;
+    key_ = key;
+    count_ = 0;
+    for (std::int32_t s = 0; s < kScenes && count_ < kSpecs; ++s) {
+        if (ids[s] == 0) continue;
+        // A local record: it leaves the battle-scene registry when it goes out of scope.
+        db::BattleSceneInfo info;
+        if (info.load(ids[s], 0) < 0) continue;
+        for (std::int32_t m = 0; m < info.getEnemyCount() && count_ < kSpecs; ++m) {
+            const FixedName spec = info.getEnemySpec(m);
+            if (spec.isEmpty() || std::find(specs_, specs_ + count_, spec) != specs_ + count_) continue;
+            specs_[count_++] = spec;
+        }
+    }
+    if (count_ == 0) {
+        highlighted = 0;
+        std::fill(std::begin(specs_), std::end(specs_), FixedName{});
+        std::fill(std::begin(second_), std::end(second_), FixedName{});
+    }
+}
+
+void MonsterExtinct::update() {
+    Component::update();
+    // The size follows the table as it stood before this update's rebuild.
+    setSize(704, std::uint32_t(12 * count_ + 28));
+    const scene::SceneDataSheet* sheet = scene::getCurrentDataSheet();
+    const FixedName key = sheet != nullptr ? sheet->findEncounterTable() : FixedName{};
+    if (key.isEmpty()) return;
+    std::int32_t ids[kScenes] = {};
+    sheet->getBattleSceneIds(key, ids);
+    rebuild(key, ids);
+}
+
+void MonsterExtinct::draw() {
+    const auto x = std::int32_t(getX()), y = std::int32_t(getY());
+    printText("SpecId                Defeat       Extinct  Story    LastOneId             LastOneDefeat", x + 4, y + 2,
+              colors::kGreenYellow);
+    char row[160];
+    for (std::int32_t k = 0; k < count_; ++k) {
+        const FixedName& spec = specs_[k];
+        const std::int32_t d = db::getKillCount(&spec);
+        const std::int32_t t = db::getExtinctThreshold(&spec);
+        const FixedName last = db::getLastOneSpec(&spec);
+        const char* story = mark(db::isStoryMonster(&spec) == 1);
+        if (!last.isEmpty()) {
+            const std::int32_t d2 = db::getKillCount(&last), t2 = db::getExtinctThreshold(&last);
+            std::snprintf(row, sizeof row, "%-16s %8d/%-8d %-8s %-8s %-16s %8d/%-8d", Name(spec).text, d, t,
+                          extinctMark(d, t, true, d2, t2), story, Name(last).text, d2, t2);
+        } else {
+            std::snprintf(row, sizeof row, "%-16s %8d/%-8d %-8s %-8s", Name(spec).text, d, t,
+                          extinctMark(d, t, false, 0, 0), story);
+        }
+        printText(row, x + 4, rowY(y, k), k + 1 == highlighted ? colors::kYellow : colors::kSkyBlue);
+    }
 }
 
 // ---- QuestControl ----

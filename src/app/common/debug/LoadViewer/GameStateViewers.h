@@ -152,6 +152,32 @@ private:
     [[maybe_unused]] std::int32_t page_ = 0, rows_ = 10;
 };
 
+class MonsterExtinct : public Pane {
+public:
+    static constexpr std::int32_t kSpecs = 128;
+    static constexpr std::int32_t kScenes = 12;
+    MonsterExtinct();
+    ~MonsterExtinct() override;
+    void update() override;
+    void draw() override;
+    std::int32_t count() const { return count_; }
+    const FixedName& spec(std::int32_t i) const { return specs_[i]; }
+    const FixedName& key() const { return key_; }
+    // Rebuilds the table from the encounter table's battle scenes when key differs from the
+    // one held (ids: the table's twelve scene ids, 0 for none).
+    void rebuild(const FixedName& key, const std::int32_t (&ids)[kScenes]);
+    // The Extinct column: with a last one, "○" while d < t, else "LA" while d2 < t2 or t2 = 0,
+    // else "×"; without, "◎" for t = 0, "○" while d < t, else "×".
+    static const char* extinctMark(std::int32_t d, std::int32_t t, bool lastOne, std::int32_t d2, std::int32_t t2);
+    std::int32_t highlighted = 0;  // 1-based row, 0 none
+
+private:
+    FixedName key_{};
+    FixedName specs_[kSpecs] = {};
+    [[maybe_unused]] FixedName second_[32] = {};
+    std::int32_t count_ = 0;
+};
+
 class QuestControl : public Pane {
 public:
     static constexpr std::int32_t kSlotsPerPage = 10;

@@ -78,7 +78,7 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"MissionLoadViewer", &make<MissionLoadViewer>},
     {"LightProbeCost", &make<LightProbeCost>},
     {"Bookshelf", &make<Bookshelf>},
-    {"MonsterExtinct", nullptr},
+    {"MonsterExtinct", &make<MonsterExtinct>},
     {"QuestControl", &make<QuestControl>},
     {"QuestList", &make<QuestList>},
     {"ItemDrop", &make<ItemDropView>},  // the page makes the field's drop log and takes it away

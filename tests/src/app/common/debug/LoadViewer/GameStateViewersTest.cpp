@@ -384,7 +384,7 @@ TEST_F(GameStateViewerTest, EveryBuiltPageOpensFromTheShellAndDrawsWithoutItsSou
                            "LightProbeCost", "MainQuest", "QuestList", "QuestControl",  "BGM",
                            "BGMLayer",   "CameraList", "CinemaContextList", "ActorList", "ActorSize",
                            "CharFsmList", "VireoActorDbgInfo", "MissionLoadViewer", "CharaPopInfo",
-                           "CharaPopResource", "CharaSimpleResource"};
+                           "CharaPopResource", "CharaSimpleResource", "MonsterExtinct"};
     for (const char* name : pages) lv::viewerCommand().execute("viewer", {name, "on"}, out);
     EXPECT_TRUE(out.lines.empty()) << out.lines.front();
     for (const char* name : pages)
