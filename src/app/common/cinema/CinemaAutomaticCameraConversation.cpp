@@ -12,21 +12,11 @@ using namespace autocam;
 
 namespace {
 
-// Every conversation key sees through a 30 mm lens.
-const float kConversationAngle = fieldOfViewOfFocalLength(0.03f);
-#define KEY2(fov, px, py, pz, tx, ty, tz) \
-    {fov, {px, py, pz}, {tx, ty, tz}, {0, 1, 0}}, {fov, {px, py, pz}, {tx, ty, tz}, {0, 1, 0}}
-const CameraPresetKey kNearEye[2] = {KEY2(kConversationAngle, -0.313f, 1.5f, 1.531f, -0.256f, 1.48f, 1.237f)};
-const CameraPresetKey kNearLow[2] = {KEY2(kConversationAngle, -0.313f, 1.25f, 1.531f, -0.256f, 1.3f, 1.237f)};
-const CameraPresetKey kNearHigh[2] = {KEY2(kConversationAngle, -0.313f, 1.62f, 1.531f, -0.256f, 1.55f, 1.237f)};
-const CameraPresetKey kFarEye[2] = {KEY2(kConversationAngle, -0.626f, 1.5f, 3.062f, -0.512f, 1.49f, 2.473f)};
-const CameraPresetKey kFarLow[2] = {KEY2(kConversationAngle, -0.626f, 1.3f, 3.062f, -0.512f, 1.47f, 2.473f)};
-const CameraPresetKey kFarHigh[2] = {KEY2(kConversationAngle, -0.626f, 2.2f, 3.062f, -0.512f, 2.07f, 2.473f)};
-#undef KEY2
-
+// Near eye, low and high, then far eye, low and high: one pair of keys each.
 const CameraPreset kPresets[6] = {
-    {kNearEye, 2, 48000, -40.0f, 0}, {kNearLow, 2, 48000, -40.0f, 0}, {kNearHigh, 2, 48000, -40.0f, 0},
-    {kFarEye, 2, 48000, -40.0f, 0},  {kFarLow, 2, 48000, -40.0f, 0},  {kFarHigh, 2, 48000, -40.0f, 0},
+    {&autoCameraKeys[0], 2, 48000, -40.0f, 0}, {&autoCameraKeys[2], 2, 48000, -40.0f, 0},
+    {&autoCameraKeys[4], 2, 48000, -40.0f, 0}, {&autoCameraKeys[6], 2, 48000, -40.0f, 0},
+    {&autoCameraKeys[8], 2, 48000, -40.0f, 0}, {&autoCameraKeys[10], 2, 48000, -40.0f, 0},
 };
 
 const CameraPreset& choosePreset(std::int32_t kind, bool tall) {

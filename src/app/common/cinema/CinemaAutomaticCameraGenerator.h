@@ -93,6 +93,12 @@ struct CameraPresetKey {
     float up[3];
 };
 
+// The keys of the conversation shots (0-11, pairs by height and distance, through a 30 mm
+// lens), the dolly (12-13) and the orbit (14-15, through 50 mm; key 15 is key 13). Their
+// angles are computed while the program starts; read them only once it runs.
+inline constexpr std::int32_t kAutoCameraKeyCount = 16;
+extern const CameraPresetKey autoCameraKeys[kAutoCameraKeyCount];
+
 struct CameraPreset {
     const CameraPresetKey* keys;
     std::int32_t keyCount;

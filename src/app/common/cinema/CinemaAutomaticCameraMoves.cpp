@@ -20,21 +20,11 @@ const CameraPresetKey kHighSweepKeys[2] = {
     {59.44f, {-0.268f, 2.49f, 1.932f}, {-0.133f, 2.493f, 1.04f}, {-0.001f, 3.49f, -0.047f}},
     {59.44f, {0.156f, 2.49f, -0.04f}, {0.02f, 2.547f, -1.029f}, {0.164f, 3.489f, 0.016f}},
 };
-// The dolly and orbit keys see through a 50 mm lens.
-const float kCloseUpAngle = fieldOfViewOfFocalLength(0.05f);
-const CameraPresetKey kDollyKeys[2] = {
-    {kCloseUpAngle, {-1.0375f, 1.477f, 1.6775f}, {0.092f, 1.468f, -0.19f}, {-0.411f, 2.477f, 0.664f}},
-    {kCloseUpAngle, {-0.23f, 1.477f, 2.1525f}, {-0.009f, 1.468f, -0.135f}, {-0.091f, 2.477f, 0.853f}},
-};
-const CameraPresetKey kOrbitKeys[2] = {
-    {kCloseUpAngle, {-1.349f, 1.477f, 2.181f}, {0.12f, 1.468f, -0.247f}, {-0.411f, 2.477f, 0.664f}},
-    kDollyKeys[1],
-};
 const CameraPreset kFallback = {kFallbackKeys, 2, 10000, 10.0f, 0};
 const CameraPreset kHighSweepDolly = {kHighSweepKeys, 2, 10000, 10.0f, 0};
 const CameraPreset kHighSweepOrbit = {kHighSweepKeys, 2, 88000, -80.0f, 0};
-const CameraPreset kDolly = {kDollyKeys, 2, 22000, -40.0f, 0};
-const CameraPreset kOrbit = {kOrbitKeys, 2, 88000, -80.0f, 0};
+const CameraPreset kDolly = {&autoCameraKeys[12], 2, 22000, -40.0f, 0};
+const CameraPreset kOrbit = {&autoCameraKeys[14], 2, 88000, -80.0f, 0};
 
 constexpr float kEyeHeight = 1.42f;
 constexpr float kTallEyeHeight = 2.49f;

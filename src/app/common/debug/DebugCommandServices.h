@@ -33,6 +33,9 @@ public:
     virtual std::int32_t findPartyMember(const char* name) = 0;
     virtual bool teachAbility(std::int32_t member, const char* ability) = 0;
     virtual bool forgetAbility(std::int32_t member, const char* ability) = 0;
+    // Equips the member's slot with the named equipment as a script would (a piece is added
+    // when none is held); false when the slot does not hold it afterwards.
+    virtual bool equipFromScript(std::int32_t member, std::int32_t slot, const char* name) = 0;
     virtual void setPartyMoney(std::int64_t money) = 0;
     virtual void addPartyPoints(std::int64_t points) = 0;
     virtual bool setEventFlag(const char* name, std::int32_t value) = 0;

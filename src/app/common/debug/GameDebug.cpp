@@ -34,6 +34,7 @@ public:
     std::int32_t findPartyMember(const char*) override { return said() - 1; }
     bool teachAbility(std::int32_t, const char*) override { return said(); }
     bool forgetAbility(std::int32_t, const char*) override { return said(); }
+    bool equipFromScript(std::int32_t, std::int32_t, const char*) override { return said(); }
     void setPartyMoney(std::int64_t) override { said(); }
     void addPartyPoints(std::int64_t) override { said(); }
     bool setEventFlag(const char*, std::int32_t) override { return said(); }
@@ -185,7 +186,8 @@ std::int32_t debugEquipHeroine() {
         debugPrintf("[Debug] \"%s\" is not in the party: the heroine is not equipped\n", debugHeroineCharaName);
         return -1;
     }
-    // Which weapon she is given is not settled; she keeps what she holds until it is.
+    if (!game().equipFromScript(member, 0, debugHeroineWeapon))
+        debugPrintf("[Debug] \"%s\" could not be equipped with \"%s\"\n", debugHeroineCharaName, debugHeroineWeapon);
     return member;
 }
 

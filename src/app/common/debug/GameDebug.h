@@ -31,8 +31,10 @@ void stepPartyLevel(std::int32_t delta);
 void giveDebugItems();
 // The party member the debug start-up equips.
 inline constexpr const char debugHeroineCharaName[] = "halcyra";
-// Finds the heroine among the party members; -1 (reported) when she is not in the party.
-// No fixed weapon is defined yet, so her equipment is left as it is.
+// Her weapon, equipped in slot 0.
+inline constexpr const char debugHeroineWeapon[] = "wea_hal_001";
+// Finds the heroine among the party members and equips her weapon (a refusal is reported);
+// her member index, or -1 (reported) when she is not in the party.
 std::int32_t debugEquipHeroine();
 void runDebugSetup();
 

@@ -41,6 +41,7 @@
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneStateMachine.h>
 #include <plat/os/Clock.h>
+#include <util/lib_sys/DebugLog.h>
 
 #include <cstring>
 
@@ -122,6 +123,31 @@ bool GameCinemaServices::callScriptMethod(const FixedName& method, std::int32_t*
                                             lang::java::kHostInt) != lang::java::kCallDone)
         return false;
     if (answer) *answer = static_cast<std::int32_t>(result.value);
+    return true;
+}
+
+bool GameCinemaServices::callScriptNamePair(const FixedName& method, FixedName* character, FixedName* spec) {
+    if (method.isEmpty() || !lang::java::JavaVm::classExists(cinema::kCutsceneEditorClass)) return false;
+    const lang::java::VmHostArg args[2] = {
+        {lang::java::kHostString, 0, character->c_str()},
+        {lang::java::kHostString, 0, spec->c_str()},
+    };
+    char answer[64];
+    if (!lang::java::JavaVm::callClassMethodForText(cinema::kCutsceneEditorClass, method.c_str(), args, 2, answer,
+                                                    sizeof answer) ||
+        answer[0] == 0)
+        return false;
+    const char* comma = std::strchr(answer, ',');
+    const std::size_t length = comma ? static_cast<std::size_t>(comma - answer) : std::strlen(answer);
+    if (length == 0 || length >= FixedName::kSize || (comma && std::strlen(comma + 1) >= FixedName::kSize)) {
+        // The answer comes from a script: a name the clip cannot hold binds nothing.
+        debugPrintf("[Cinema] %s.%s answered <%s>, not a name pair\n", cinema::kCutsceneEditorClass, method.c_str(),
+                    answer);
+        return false;
+    }
+    *character = FixedName{};
+    std::memcpy(character->chars, answer, length);
+    if (comma) *spec = FixedName::fromText(comma + 1);
     return true;
 }
 

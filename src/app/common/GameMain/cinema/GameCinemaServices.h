@@ -31,6 +31,9 @@ public:
     // The method of the cutscene editor's class without arguments and its int answer; no
     // answer when the class or the method is not loaded.
     bool callScriptMethod(const FixedName& method, std::int32_t* answer) override;
+    // The method takes the character and spec names as two Strings and answers the pair to
+    // bind as "character,spec" (a name alone keeps the spec); null or "" is no answer.
+    bool callScriptNamePair(const FixedName& method, FixedName* character, FixedName* spec) override;
     // The fifth word of the movie's row of "r_ch_cinema" (resident sheet 35).
     bool movieRecordWord(const FixedName& movie, std::uint32_t* word) override;
     // Scene objects made and named through the scene's API (-1 without a scene or budget).

@@ -1,5 +1,6 @@
 #include <app/common/GameMain/debug/GameDebugCommandServices.h>
 
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/api/DebugDatabase.h>
 #include <app/common/debug/DebugCommandServices.h>
 #include <app/common/lang/java/JavaInterface.h>
@@ -34,6 +35,12 @@ public:
     bool teachAbility(std::int32_t member, const char* ability) override { return db::teachAbility(member, ability); }
     bool forgetAbility(std::int32_t member, const char* ability) override {
         return db::forgetAbility(member, ability);
+    }
+    bool equipFromScript(std::int32_t member, std::int32_t slot, const char* name) override {
+        const FixedName wanted = FixedName::fromText(name);
+        db::equipFromScript(member, slot, &wanted);
+        FixedName held{};
+        return *db::getMemberSlotEquipmentName(member, slot, &held) == wanted;
     }
     void setPartyMoney(std::int64_t money) override { db::setPartyMoney(money); }
     void addPartyPoints(std::int64_t points) override { db::addPartyPoints(points); }

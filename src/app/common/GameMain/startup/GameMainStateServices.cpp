@@ -2,6 +2,7 @@
 
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/cinema/CinemaController.h>
+#include <app/common/debug/GameDebug.h>
 #include <app/common/debug/MemoryLeakChecker.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/gui/GuiApi.h>
@@ -93,6 +94,8 @@ bool GameMainStateServices::zoneDisposalPending() {
 void GameMainStateServices::resetShutters() {
     if (field::FieldObjectManager* objects = field::FieldObjectManager::getInstance()) objects->shutters().clear();
 }
+
+void GameMainStateServices::runYarisugiSetUp() { debug::runDebugSetup(); }
 
 void GameMainStateServices::setCinemaEnabled(bool on) {
     if (cinema::CinemaController* cinema = game_->GetCinemaController()) cinema->setPlayEnabled(on ? 1 : 0);

@@ -34,6 +34,7 @@ public:
     bool zoneDisposalPending() override;
 
     void resetShutters() override;
+    void runYarisugiSetUp() override;
 
     void setCinemaEnabled(bool on) override;
     void setCinemaDebug(bool on) override;

@@ -283,6 +283,20 @@ int JavaVm::callClassMethod(const char* className, const char* methodName, const
     return r;
 }
 
+bool JavaVm::callClassMethodForText(const char* className, const char* methodName, const VmHostArg* args,
+                                   int count, char* out, std::size_t size) {
+    if (out == nullptr || size == 0) return false;
+    out[0] = 0;
+    VmContext* c = acquireContext(kPoolAny);
+    VmSlot result{};
+    const int r = callByName(c, className, methodName, args, count, &result, kHostString);
+    // The text lives in the context's heap: copy it before the context is reused.
+    const bool answered = r == kCallDone && result.value != 0;
+    if (answered) std::snprintf(out, size, "%s", vmText(static_cast<VmAddr>(result.value)));
+    releaseContext(c);
+    return answered;
+}
+
 void JavaVm::setClassDigestFlag(const LoadedClass* handle, std::int32_t value) {
     lockClassTable();
     // The class index is signed: a negative one must not reach the table.

@@ -6,6 +6,7 @@
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vm/VmContext.h"
@@ -83,6 +84,11 @@ std::int32_t callDefaultWithValue(const FixedName* scriptId, std::int32_t value)
 // acquireContext(kPoolAny), callByName, releaseContext; returns what callByName returned.
 int callClassMethod(const char* className, const char* methodName, const VmHostArg* args, int count,
                     VmSlot* result, std::int32_t returnType);
+// The same for a method answering a String: its text copied into out (at most size - 1
+// characters, always terminated) before the context goes back to its pool. false, out
+// empty, when the call does not complete or answers null.
+bool callClassMethodForText(const char* className, const char* methodName, const VmHostArg* args, int count,
+                            char* out, std::size_t size);
 
 // Marks the handle's class as one that makes up the script save version: its flag becomes
 // the low 8 bits of value. Under the class-table lock; a class index outside the table

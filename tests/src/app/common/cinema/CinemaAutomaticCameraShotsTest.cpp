@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace autocamtest {
 namespace {
@@ -419,6 +421,47 @@ TEST_F(ShotTest, ShoulderMirrorNegatesX) {
         EXPECT_NEAR(right.position[i].x, -left.position[i].x, 1e-4f);
         EXPECT_NEAR(right.position[i].z, left.position[i].z, 1e-4f);
     }
+}
+
+// The sixteen keys as the shots read them: the conversation pairs through 30 mm, the dolly
+// and orbit through 50 mm, bit for bit, with their placements; the orbit ends on the dolly's
+// last key.
+TEST(AutoCameraKeys, AnglesAndPlacementsOfTheSixteenKeys) {
+    using vireo::cinema::autoCameraKeys;
+    using vireo::cinema::CameraPresetKey;
+    struct Row {
+        std::int32_t first, last;  // keys
+        std::uint32_t angleBits;
+        float position[3], target[3], up[3];
+    } rows[] = {
+        {0, 1, 0x41D23029u, {-0.313f, 1.5f, 1.531f}, {-0.256f, 1.48f, 1.237f}, {0, 1, 0}},
+        {2, 3, 0x41D23029u, {-0.313f, 1.25f, 1.531f}, {-0.256f, 1.3f, 1.237f}, {0, 1, 0}},
+        {4, 5, 0x41D23029u, {-0.313f, 1.62f, 1.531f}, {-0.256f, 1.55f, 1.237f}, {0, 1, 0}},
+        {6, 7, 0x41D23029u, {-0.626f, 1.5f, 3.062f}, {-0.512f, 1.49f, 2.473f}, {0, 1, 0}},
+        {8, 9, 0x41D23029u, {-0.626f, 1.3f, 3.062f}, {-0.512f, 1.47f, 2.473f}, {0, 1, 0}},
+        {10, 11, 0x41D23029u, {-0.626f, 2.2f, 3.062f}, {-0.512f, 2.07f, 2.473f}, {0, 1, 0}},
+        {12, 12, 0x417F14F3u, {-1.0375f, 1.477f, 1.6775f}, {0.092f, 1.468f, -0.19f}, {-0.411f, 2.477f, 0.664f}},
+        {13, 13, 0x417F14F3u, {-0.23f, 1.477f, 2.1525f}, {-0.009f, 1.468f, -0.135f}, {-0.091f, 2.477f, 0.853f}},
+        {14, 14, 0x417F14F3u, {-1.349f, 1.477f, 2.181f}, {0.12f, 1.468f, -0.247f}, {-0.411f, 2.477f, 0.664f}},
+        {15, 15, 0x417F14F3u, {-0.23f, 1.477f, 2.1525f}, {-0.009f, 1.468f, -0.135f}, {-0.091f, 2.477f, 0.853f}},
+    };
+    std::int32_t seen = 0;
+    for (const Row& row : rows) {
+        for (std::int32_t k = row.first; k <= row.last; ++k, ++seen) {
+            SCOPED_TRACE(k);
+            const CameraPresetKey& key = autoCameraKeys[k];
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &key.fieldOfView, sizeof bits);
+            EXPECT_EQ(bits, row.angleBits);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(key.position[i], row.position[i]) << i;
+                EXPECT_EQ(key.target[i], row.target[i]) << i;
+                EXPECT_EQ(key.up[i], row.up[i]) << i;
+            }
+        }
+    }
+    EXPECT_EQ(seen, vireo::cinema::kAutoCameraKeyCount);
+    EXPECT_EQ(std::memcmp(&autoCameraKeys[13], &autoCameraKeys[15], sizeof(CameraPresetKey)), 0);
 }
 
 }  // namespace

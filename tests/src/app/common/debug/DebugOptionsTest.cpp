@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -46,6 +48,21 @@ protected:
     std::uint32_t words_[vireo::kDebugOptionWordCount] = {};
     std::int32_t settings_[vireo::kDebugSettingCount] = {};
 };
+
+// In a fresh run of this program (a threadsafe death test starts it again): every option
+// word and setting is 0 until a start-up or a debug tool sets one.
+TEST(DebugOptionWords, AreZeroBeforeAnythingSetsThem) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool clear = true;
+            for (int i = 0; i < vireo::kDebugOptionWordCount; ++i) clear = clear && debugOptionWord(i) == 0;
+            for (int i = 0; i < vireo::kDebugSettingCount; ++i) clear = clear && debugSettingValue(i) == 0;
+            std::fprintf(stderr, "clear %d\n", clear);
+            std::exit(clear ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "clear 1");
+}
 
 TEST_F(DebugOptionsTest, WithoutConfigurationEveryWordTakesStartValuesAndDefaults) {
     for (int i = 0; i < vireo::kDebugOptionWordCount; ++i) vireo::setDebugOptionWord(i, 0xFFFFFFFFu);

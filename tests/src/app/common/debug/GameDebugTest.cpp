@@ -1,6 +1,9 @@
 #include <app/common/debug/GameDebug.h>
 
 #include <app/common/debug/DebugCommandServices.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,10 @@ public:
     }
     bool teachAbility(std::int32_t, const char*) override { return true; }
     bool forgetAbility(std::int32_t, const char*) override { return true; }
+    bool equipFromScript(std::int32_t member, std::int32_t slot, const char* name) override {
+        equipped.push_back(std::to_string(member) + "/" + std::to_string(slot) + "/" + name);
+        return refuseEquip_ == false;
+    }
     void setPartyMoney(std::int64_t) override {}
     void addPartyPoints(std::int64_t) override {}
     bool setEventFlag(const char* name, std::int32_t) override {
@@ -82,18 +89,25 @@ public:
 
     std::vector<std::string> asked;
     std::vector<std::string> flags;
+    std::vector<std::string> equipped;
+    bool refuseEquip_ = false;
 
 private:
     std::vector<std::string> party_;
 };
 
-TEST(DebugSetup, FindsTheHeroineByHerName) {
+TEST(DebugSetup, EquipsTheHeroineFoundByHerNameWithHerWeapon) {
     EXPECT_STREQ(dbg::debugHeroineCharaName, "halcyra");
+    EXPECT_STREQ(dbg::debugHeroineWeapon, "wea_hal_001");
     struct Case {
         std::vector<std::string> party;
         std::int32_t member;
+        std::vector<std::string> equipped;  // both the step alone and the whole start-up
     };
-    const Case cases[] = {{{"grell", "halcyra"}, 1}, {{"halcyra"}, 0}, {{"grell", "orrin"}, -1}, {{}, -1}};
+    const Case cases[] = {{{"grell", "halcyra"}, 1, {"1/0/wea_hal_001", "1/0/wea_hal_001"}},
+                          {{"halcyra"}, 0, {"0/0/wea_hal_001", "0/0/wea_hal_001"}},
+                          {{"grell", "orrin"}, -1, {}},
+                          {{}, -1, {}}};
     for (const Case& c : cases) {
         Recording services(c.party);
         dbg::setDebugCommandServices(&services);
@@ -102,8 +116,28 @@ TEST(DebugSetup, FindsTheHeroineByHerName) {
         dbg::runDebugSetup();
         dbg::setDebugCommandServices(nullptr);
         EXPECT_EQ(services.asked, (std::vector<std::string>{"halcyra", "halcyra"}));
+        EXPECT_EQ(services.equipped, c.equipped);
         EXPECT_EQ(services.flags, std::vector<std::string>{"flg_sys_fined"});
     }
+}
+
+TEST(DebugSetup, ARefusedWeaponIsReportedAndTheSetUpGoesOn) {
+    Recording services({"halcyra"});
+    services.refuseEquip_ = true;
+    dbg::setDebugCommandServices(&services);
+    vireo::initDebugLog();
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    {
+        plat::os::testing::DebugOutputCapture capture;
+        EXPECT_EQ(dbg::debugEquipHeroine(), 0);
+        EXPECT_NE(capture.Text().find("\"halcyra\" could not be equipped with \"wea_hal_001\""), std::string::npos)
+            << capture.Text();
+    }
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
+    dbg::runDebugSetup();
+    dbg::setDebugCommandServices(nullptr);
+    EXPECT_EQ(services.flags, std::vector<std::string>{"flg_sys_fined"});
+    EXPECT_EQ(services.equipped.size(), 2u);
 }
 
 }  // namespace

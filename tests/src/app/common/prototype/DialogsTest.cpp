@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -193,6 +194,24 @@ TEST_F(DialogsTest, NumberStepsNearTheTopOfTheRangeDoNotOverflow) {
     EXPECT_EQ(c.onKey(4, 1, 0), kFeedbackNone) << "other keys change nothing";
     EXPECT_EQ(getAskNumberResult(&c), 1000000005);
     EXPECT_EQ(getAskNumberResult(nullptr), -1);
+}
+
+// Run in a fresh process of this program (threadsafe death tests start it again), so no
+// dialog of another test has touched the static callback.
+TEST_F(DialogsTest, BeforeAnyNumberDialogThePollAnswersZeroForTheStaticCallbackOnly) {
+    EXPECT_EXIT(
+        {
+            struct Other : CallBack {
+                std::int32_t onKey(std::int32_t, std::intptr_t, std::intptr_t) override { return 0; }
+            } other;
+            const AskNumberCallback& c = askNumberCallback();
+            const bool fresh = c.digits == 1 && c.maximum == 0 && c.value == 0 && c.windowName[0] == 0;
+            const bool answers = getAskNumberResult(&c) == 0 && getAskNumberResult(&other) == -1 &&
+                                 getAskNumberResult(nullptr) == -1;
+            std::fprintf(stderr, "fresh %d answers %d\n", fresh, answers);
+            std::exit(fresh && answers ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "fresh 1 answers 1");
 }
 
 TEST_F(DialogsTest, MessageAndConfirmLayout) {

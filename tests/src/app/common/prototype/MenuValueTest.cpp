@@ -8,6 +8,7 @@
 #include <util/lib_gf/GfStaticLock.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vireo::PrototypeMenu::test {
@@ -96,6 +97,42 @@ TEST_F(MenuValueTest, BindingAKeyTwiceKeepsOneNodeWithTheSecondBinding) {
     delete item;
     EXPECT_EQ(KeyFuncPool::instance().freeCount(), freeBefore) << "the nodes go back";
     EXPECT_EQ(ItemLabelPool::instance().freeCount(), labelsBefore + 1) << "with their string values";
+}
+
+// Items built and torn down on two threads at once: each binding finds its own node with its
+// own key, and every node is back in the pool afterwards (the pool's lock keeps the free
+// list whole; ThreadUtil's lock checks would stop a second strict take).
+TEST_F(MenuValueTest, BindingOnOneThreadWhileAnotherDestroysNeverSharesANode) {
+    const std::int32_t freeBefore = KeyFuncPool::instance().freeCount();
+    constexpr int kRounds = 400;
+    auto work = [](std::int32_t firstKey, int* faults) {
+        for (int round = 0; round < kRounds; ++round) {
+            Item* item = createItemOfKind(kKindButton);
+            if (item == nullptr) {
+                ++*faults;
+                continue;
+            }
+            for (std::int32_t k = 0; k < 3; ++k)
+                item->bindKeyFunc(firstKey + k, kActionNotifyCallBack, MenuValue::fromInt(round),
+                                  MenuValue::fromInt(firstKey + k), 0);
+            for (std::int32_t k = 0; k < 3; ++k) {
+                const KeyFunc* node = item->findKeyFunc(firstKey + k);
+                if (node == nullptr || node->key() != firstKey + k || node->value1.asInt() != round ||
+                    node->value2.asInt() != firstKey + k)
+                    ++*faults;
+            }
+            if (item->keyFuncs.count != 3) ++*faults;
+            delete item;
+        }
+    };
+    int faultsA = 0, faultsB = 0;
+    std::thread a(work, 0, &faultsA);
+    std::thread b(work, 10, &faultsB);
+    a.join();
+    b.join();
+    EXPECT_EQ(faultsA, 0);
+    EXPECT_EQ(faultsB, 0);
+    EXPECT_EQ(KeyFuncPool::instance().freeCount(), freeBefore);
 }
 
 TEST_F(MenuValueTest, TheReportPrintsTheUsedCounts) {

@@ -233,6 +233,23 @@ TEST_F(SoundInterfaceTest, AMissingFootstepIsReportedAndSoundsTheSubstitute) {
     EXPECT_TRUE(playing(substitute));
 }
 
+// The substitute itself missing from the footsteps: reported once, and not asked for in its
+// own place (which would report it missing again and sound the error sound instead).
+TEST_F(SoundInterfaceTest, AMissingFootstepSubstituteIsNotSubstitutedAgain) {
+    const std::uint32_t error = load("resident", "system_syserr");
+    float here[4];
+    awayFromListener(1.0f, here);
+    plat::os::testing::DebugOutputCapture capture;
+    SoundHandle handle;
+    sound->playFootstep(&handle, N("system_syserr2"), 0, 1.0f, here, 1);
+    EXPECT_FALSE(handle.isStarted());
+    EXPECT_EQ(count(capture.Text(), "足音の音素材 [system_syserr2] が読み込まれていない"), 1) << capture.Text();
+    EXPECT_EQ(count(capture.Text(), "Sound素材 [system_syserr2]"), 0) << capture.Text();
+    settle();
+    EXPECT_FALSE(playing(error));
+    EXPECT_TRUE(playingBanks().empty());
+}
+
 TEST_F(SoundInterfaceTest, BoundPlaysFollowTheJointByNameOrIndex) {
     load("general", "se_bound");
     SoundHandle handle;

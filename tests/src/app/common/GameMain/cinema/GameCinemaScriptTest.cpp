@@ -12,27 +12,13 @@
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/lang/java/vm/ClassTable.h>
 
+#include "CutsceneEditorFixture.h"
 #include "JavaTestSupport.h"
 
 namespace vireo {
 namespace {
 
-// javac writes no '-' into a class name; the class file format has no such rule. The name is
-// one constant of the pool, so the same-length rename leaves every offset as it was.
-lang::java::LoadedClass* loadCutsceneEditor() {
-    std::vector<std::uint8_t> bytes = lang::java::test::classBytes("cutscene", "cutscene_editor");
-    EXPECT_FALSE(bytes.empty());
-    const std::string from = "cutscene_editor", to = cinema::kCutsceneEditorClass;
-    EXPECT_EQ(from.size(), to.size());
-    int renamed = 0;
-    for (std::size_t at = 0; at + from.size() <= bytes.size(); ++at) {
-        if (std::memcmp(bytes.data() + at, from.data(), from.size()) != 0) continue;
-        std::memcpy(bytes.data() + at, to.data(), to.size());
-        ++renamed;
-    }
-    EXPECT_GE(renamed, 1);
-    return lang::java::loadClassFileLocked(bytes.data(), bytes.size());
-}
+using test::loadCutsceneEditor;
 
 class GameCinemaScriptTest : public lang::java::test::MachineTest {
 protected:
@@ -73,10 +59,38 @@ TEST_F(GameCinemaScriptTest, WithoutTheClassNothingAnswers) {
     std::int32_t answer = 5;
     EXPECT_FALSE(services.callScriptMethod(FixedName::fromText("answer"), &answer));
     EXPECT_EQ(answer, 5);
-    // The name pair has no script form yet: the proxy binds nothing, as before.
+    // Nor does a name pair: the proxy binds nothing, as before.
     FixedName character = FixedName::fromText("c001"), spec = FixedName::fromText("s001");
     EXPECT_FALSE(services.callScriptNamePair(FixedName::fromText("answer"), &character, &spec));
     EXPECT_EQ(character, FixedName::fromText("c001"));
+    EXPECT_EQ(spec, FixedName::fromText("s001"));
+}
+
+TEST_F(GameCinemaScriptTest, ANamePairMethodTakesBothNamesAndAnswersThePairToBind) {
+    ASSERT_NE(loadCutsceneEditor(), nullptr);
+    struct Row {
+        const char* method;
+        bool answers;
+        const char* character;  // afterwards
+        const char* spec;
+    } rows[] = {
+        {"both", true, "c_new", "s_new"},
+        {"specAsCharacter", true, "s001", "s001"},  // the second argument is the spec
+        {"characterBack", true, "c001", "s001"},    // a name alone keeps the spec
+        {"nothing", false, "c001", "s001"},         // null
+        {"empty", false, "c001", "s001"},
+        {"tooLong", false, "c001", "s001"},  // more than a name holds
+        {"absent", false, "c001", "s001"},   // no such method
+        {"answer", false, "c001", "s001"},   // no such method taking two names
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.method);
+        FixedName character = FixedName::fromText("c001"), spec = FixedName::fromText("s001");
+        EXPECT_EQ(services.callScriptNamePair(FixedName::fromText(row.method), &character, &spec), row.answers);
+        EXPECT_EQ(character, FixedName::fromText(row.character));
+        EXPECT_EQ(spec, FixedName::fromText(row.spec));
+    }
+    for (int pool = 0; pool < lang::java::kPoolCount; ++pool) EXPECT_EQ(lang::java::testing::poolInUse(pool), 0u);
 }
 
 }  // namespace

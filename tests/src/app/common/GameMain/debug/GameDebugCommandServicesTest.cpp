@@ -2,6 +2,7 @@
 // installed an item the sheet holds is found and added, a party member is found; without
 // them the same commands find nothing.
 #include <app/common/GameMain/debug/GameDebugCommandServices.h>
+#include <app/common/GameMain/startup/GameMainStateServices.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/api/DebugDatabase.h>
 #include <app/common/db/items/DatabaseEquipment.h>
@@ -35,7 +36,7 @@ class GameDebugCommandServicesTest : public DbSheetTest {
 protected:
     void SetUp() override {
         DbSheetTest::SetUp();
-        addSheet("r_item", {{"a_herb", {{"u8ItemCategory", "0"}}}});
+        addSheet("r_item", {{"a_herb", {{"u8ItemCategory", "0"}}}, {"wea_hal_001", {{"u8ItemCategory", "1"}}}});
         DatabasePartyManager::createInstance();
         DatabaseEquipmentManager::createInstance();
         const std::int32_t hero = DatabasePartyManager::instance()->addMember(name("hero"), 0);
@@ -62,6 +63,41 @@ TEST_F(GameDebugCommandServicesTest, CommandsReachTheDatabaseOnlyWhileInstalled)
     EXPECT_EQ(::vireo::db::heldItemCount("a_herb"), 2);
     EXPECT_EQ(run("ability", {"lock", "hero", "fire"}), Lines{});
     EXPECT_EQ(run("item", {"add", "z_unknown"}), Lines{"Error: unknown item"});
+}
+
+// The debug start-up's weapon step equips the database's heroine: her slot 0 names the
+// weapon afterwards, and a party without her is left as it was.
+TEST_F(GameDebugCommandServicesTest, TheDebugStartUpEquipsTheHeroineInTheDatabase) {
+    installGameDebugCommandServices(true);
+    const FixedName weapon = name("wea_hal_001");
+    EXPECT_EQ(::vireo::debug::debugEquipHeroine(), -1) << "no heroine in this party yet";
+    EXPECT_EQ(findEquipmentIdByName(&weapon), -1);
+
+    const std::int32_t heroine = DatabasePartyManager::instance()->addMember(name("halcyra"), 0);
+    ASSERT_EQ(1, joinParty(heroine, -1, -1));
+    const std::int32_t member = ::vireo::debug::debugEquipHeroine();
+    ASSERT_GE(member, 0);
+    FixedName held{};
+    EXPECT_EQ(*getMemberSlotEquipmentName(member, 0, &held), weapon);
+    const std::int32_t piece = findEquipmentIdByName(&weapon);
+    EXPECT_GE(piece, 0);
+    // Again: the piece she holds is kept, no second one is made.
+    EXPECT_EQ(::vireo::debug::debugEquipHeroine(), member);
+    EXPECT_EQ(findEquipmentIdByName(&weapon), piece);
+    EXPECT_EQ(*getMemberSlotEquipmentName(member, 0, &held), weapon);
+}
+
+// The main state machine's developers' start runs the whole debug set-up over the database:
+// money at its cap, the heroine with her weapon, the flag set.
+TEST_F(GameDebugCommandServicesTest, TheDevelopersStartRunsTheDebugSetUpOverTheDatabase) {
+    installGameDebugCommandServices(true);
+    const std::int32_t heroine = DatabasePartyManager::instance()->addMember(name("halcyra"), 0);
+    ASSERT_EQ(1, joinParty(heroine, -1, -1));
+    ::vireo::GameMainStateServices(nullptr).runYarisugiSetUp();
+    EXPECT_EQ(getDovin(), 999999999);
+    const FixedName weapon = name("wea_hal_001");
+    FixedName held{};
+    EXPECT_EQ(*getMemberSlotEquipmentName(::vireo::debug::debugEquipHeroine(), 0, &held), weapon);
 }
 
 }  // namespace

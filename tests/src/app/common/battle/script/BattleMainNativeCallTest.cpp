@@ -525,6 +525,11 @@ TEST_F(BattleMainNativeCallTest, ScriptSoundsPlayFromTheirSetOnlyWhenNothingHold
         ASSERT_EQ(sound.played.size(), 1u);
         EXPECT_EQ(sound.played[0].set, s.name);
         EXPECT_EQ(sound.played[0].name, "se_bt_roar_0001");
+        // The four "general" sets are one group to the sound layer: a sound registered
+        // through one of them is found through any other.
+        if (s.index == 1 || s.index == 2 || s.index == 4 || s.index == 5) {
+            EXPECT_EQ(FixedName::fromText(sound.played[0].set.c_str()), FixedName::fromText("general"));
+        }
         sound.played.clear();
     }
     // At a point of the stage: the stage matrix carries it.
