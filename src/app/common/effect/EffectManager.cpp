@@ -439,6 +439,14 @@ std::int32_t EffectManager::countFieldEffects() {
     return static_cast<std::int32_t>(fieldEffects_.count);
 }
 
+FieldEffect* EffectManager::getFieldEffect(std::int32_t index) {
+    if (index < 0) return nullptr;
+    Lock hold(*this);
+    Gf::GfListNode* n = fieldEffects_.head;
+    for (; n && index > 0; --index) n = n->next;
+    return static_cast<FieldEffect*>(n);
+}
+
 // ---- What the manager reaches below it ----
 
 void EffectManager::setEngineEffectFactory(IEngineEffectFactory* factory) {

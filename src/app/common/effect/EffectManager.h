@@ -210,6 +210,8 @@ public:
     FieldEffect* findFieldEffectByUid(std::int32_t uid);
     FieldEffect* findFieldEffectByName(const char* name);
     std::int32_t countFieldEffects();
+    // The index-th in the order they were added; null outside the list.
+    FieldEffect* getFieldEffect(std::int32_t index);
 
     // ---- Field effects of map blocks (the block commands run these in the update) ----
     void activateFieldEffects(std::int32_t location, std::int32_t block);

@@ -26,4 +26,38 @@ void FieldCharaPopManager::setLoadedSpec(std::int32_t slot, const FixedName& spe
     loaded_[slot] = spec;
 }
 
+namespace {
+// Said once: no population loads characters in this build, so its lists stay empty.
+void sayNoPopulation() {
+    static std::once_flag said;
+    std::call_once(said, [] { debugPrintf("[FieldCharaPopManager] no population loads characters: its lists are empty\n"); });
+}
+}  // namespace
+
+std::int32_t FieldCharaPopManager::listPopEntries(std::int32_t, const FixedName&, CharaPopEntry*, std::int32_t) const {
+    sayNoPopulation();
+    return 0;
+}
+
+std::int32_t FieldCharaPopManager::listResourceSets(const FixedName&, CharaResourceSet*, std::int32_t) const {
+    sayNoPopulation();
+    return 0;
+}
+
+std::int32_t FieldCharaPopManager::listResources(CharaResourceEntry*, std::int32_t) const {
+    sayNoPopulation();
+    return 0;
+}
+
+bool FieldCharaPopManager::findPopEntry(const FixedName&, CharaPopEntry*) const {
+    sayNoPopulation();
+    return false;
+}
+
+void FieldCharaPopManager::getResourceSize(const FixedName&, std::int32_t, std::int32_t* mainBytes,
+                                           std::int32_t* videoBytes) const {
+    if (mainBytes != nullptr) *mainBytes = 0;
+    if (videoBytes != nullptr) *videoBytes = 0;
+}
+
 }  // namespace vireo::field

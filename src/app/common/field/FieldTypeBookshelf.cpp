@@ -52,6 +52,19 @@ const std::uint8_t* FieldTypeBookshelf::findRow(const FixedName& item) const {
     return sheet->findRecord(item);
 }
 
+bool FieldTypeBook::getParams(std::int32_t* first, std::int32_t* second, std::int32_t* thickness) const {
+    const bool held = row != nullptr;
+    if (first != nullptr) *first = held ? word(row, 1) : 0;
+    if (second != nullptr) *second = held ? word(row, 2) : 0;
+    if (thickness != nullptr) *thickness = held ? word(row, 3) : 0;
+    return held;
+}
+
+const FieldTypeBook& FieldTypeBookshelf::place(std::int32_t index) const {
+    static const FieldTypeBook kEmpty{};
+    return validPlace(index) ? places_[index] : kEmpty;
+}
+
 std::int32_t FieldTypeBookshelf::thickness(const std::uint8_t* row) { return row != nullptr ? word(row, 3) : 0; }
 
 std::int32_t FieldTypeBookshelf::capacity() const {

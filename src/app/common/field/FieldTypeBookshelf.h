@@ -15,6 +15,8 @@ struct FieldTypeBook {
     FixedName name{};                   // empty for an empty place
     const std::uint8_t* row = nullptr;  // null when empty or when the row is gone
     bool filled() const { return name.chars[0] != '\0'; }
+    // The row's two values and thickness; false, all 0, without a row.
+    bool getParams(std::int32_t* first, std::int32_t* second, std::int32_t* thickness) const;
 };
 
 class FieldTypeBookshelf : public Gf::SaveDataSerializer {
@@ -50,6 +52,9 @@ public:
     void resolveRows();
 
     std::int32_t filledCount() const { return filled_; }
+    // The place as it stands (an empty one outside 0..31); the two base values scripts adjust.
+    const FieldTypeBook& place(std::int32_t index) const;
+    std::int32_t baseValue(std::int32_t index) const { return index == 0 || index == 1 ? base_[index] : 0; }
     void setAddingEnabled(bool on) { addingEnabled_ = on ? 1 : 0; }
     std::int32_t capacity() const;
 

@@ -167,6 +167,18 @@ std::int32_t setKillCount(const FixedName* spec, std::int32_t total) {
     return 1;
 }
 
+std::int32_t getExtinctThreshold(const FixedName* spec) {
+    MonsterBook book("r_monsbk");
+    const std::uint8_t* row = findRow(book, spec);
+    return row != nullptr ? std::int32_t(MonsterBook::u(row, MB("u16ExtinctCount"))) : 0;
+}
+
+FixedName getLastOneSpec(const FixedName* spec) {
+    MonsterBook book("r_monsbk");
+    const std::uint8_t* row = findRow(book, spec);
+    return row != nullptr ? book.text(row, MB("sLastOneSpec")) : FixedName{};
+}
+
 std::int32_t getExtinctState(const FixedName* spec, FixedName* names, std::int32_t* count) {
     if (DatabaseMenu::instance() == nullptr) return 0;
     MonsterBook book("r_monsbk");

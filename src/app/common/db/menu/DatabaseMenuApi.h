@@ -45,6 +45,10 @@ std::int32_t setKillCount(const FixedName* spec, std::int32_t total);
 // 0 without a row, 1 alive, 2 alive while its last survivor lives, 3 extinct: names (when
 // given) receive up to four names of the species' rows, count their number.
 std::int32_t getExtinctState(const FixedName* spec, FixedName* names, std::int32_t* count);
+// The chara spec's own row's extinct count ("u16ExtinctCount"; 0 without the row or when
+// the species never dies out) and its last survivor's spec ("sLastOneSpec"; empty without).
+std::int32_t getExtinctThreshold(const FixedName* spec);
+FixedName getLastOneSpec(const FixedName* spec);
 // 0 without a row or extinct count, 1 many left, 2 few left, 3 gone.
 std::int32_t getRemainState(const FixedName* spec);
 // The species with that save index has an extinct count and its kills have reached it; false

@@ -1,8 +1,13 @@
 #include <app/common/debug/LoadViewer/ViewerManager.h>
 
 #include <app/common/debug/DebugMenuHidInterface.h>
+#include <app/common/debug/LoadViewer/ActorViewers.h>
+#include <app/common/debug/LoadViewer/CameraViewers.h>
+#include <app/common/debug/LoadViewer/CharaPopViewers.h>
+#include <app/common/debug/LoadViewer/GameStateViewers.h>
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
-#include <app/common/debug/LoadViewerItemDrop.h>
+#include <app/common/debug/LoadViewer/MusicViewers.h>
+#include <app/common/debug/LoadViewer/VireoActorDbgInfo.h>
 #include <app/common/debug/terminal/Terminal.h>
 #include <util/lib_sys/DebugLog.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
@@ -44,49 +49,48 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"MemoryBlockAlternative", &make<MemoryBlockAlternative>},
     {"MemoryLeak", &make<MemoryLeak>},
     {"MemoryWatchman", &make<MemoryWatchman>},
-    {"ActorList", nullptr},
+    {"ActorList", &make<ActorList>},
     {"DwResourceInfo", nullptr},
-    {"ActorSize", nullptr},
+    {"ActorSize", &make<ActorSize>},
     {"CutScheduleList", nullptr},
     {"CutBoardList", nullptr},
-    {"CameraList", nullptr},
+    {"CameraList", &make<CameraList>},
     {"DrawLayerList", nullptr},
     {"MotionList", nullptr},
-    {"CharFsmList", nullptr},
-    {"VireoActorDbgInfo", nullptr},
+    {"CharFsmList", &make<CharFsmList>},
+    {"VireoActorDbgInfo", &make<VireoActorDbgInfo>},
     {"PhysicsList", nullptr},
-    {"CinemaContextList", nullptr},
+    {"CinemaContextList", &make<CinemaContextList>},
     {"ScreenEnvHolderList", nullptr},
     {"IntermediateResolveList", nullptr},
     {"field::DebugAutoTalk", nullptr},
     {"battle::DebugAutoTalk", nullptr},
-    {"CharaPopInfo", nullptr},
-    {"CharaPopResource", nullptr},
-    {"CharaSimpleResource", nullptr},
-    {"BGMLayer", nullptr},
+    {"CharaPopInfo", &make<CharaPopInfo>},
+    {"CharaPopResource", &make<CharaPopResource>},
+    {"CharaSimpleResource", &make<CharaSimpleResource>},
+    {"BGMLayer", &make<BGMLayer>},
     {"Shutter", nullptr},
     {"DeathZone", nullptr},
-    {"BGM", nullptr},
+    {"BGM", &make<BGM>},
     {"FieldEffect", nullptr},
     {"SE", nullptr},
     {"ScriptTimer", nullptr},
-    {"MissionLoadViewer", nullptr},
-    {"LightProbeCost", nullptr},
-    {"Bookshelf", nullptr},
-    {"MonsterExtinct", nullptr},
-    {"QuestControl", nullptr},
-    {"QuestList", nullptr},
-    {"ItemDrop", nullptr},  // the drop log only (LoadViewerItemDrop.h): it has no page yet
-    {"MainQuest", nullptr},
-    {"LightList", nullptr},
-    {"FieldEffectList", nullptr},
-    {"CurrentIo", nullptr},
+    {"MissionLoadViewer", &make<MissionLoadViewer>},
+    {"LightProbeCost", &make<LightProbeCost>},
+    {"Bookshelf", &make<Bookshelf>},
+    {"MonsterExtinct", &make<MonsterExtinct>},
+    {"QuestControl", &make<QuestControl>},
+    {"QuestList", &make<QuestList>},
+    {"ItemDrop", &make<ItemDropView>},  // the page makes the field's drop log and takes it away
+    {"MainQuest", &make<MainQuest>},
+    {"LightList", &make<LightList>},
+    {"FieldEffectList", &make<FieldEffectList>},
+    {"CurrentIo", &make<CurrentIo>},
     {"MemoryDumper", nullptr},  // no page: held beside the slots
 };
 
 constexpr auto kMemoryWatchman = std::int32_t(ViewerKind::MemoryWatchman);
 constexpr auto kFieldEffectList = std::int32_t(ViewerKind::FieldEffectList);
-constexpr auto kItemDrop = std::int32_t(ViewerKind::ItemDrop);
 constexpr auto kDumper = std::int32_t(ViewerKind::MemoryDumper);
 
 void screenSize(std::uint32_t& width, std::uint32_t& height) {
@@ -143,14 +147,6 @@ ViewerManager* ViewerManager::instance() { return gManager; }
 void ViewerManager::setViewerEnabled(ViewerKind kind, bool on) {
     const auto i = std::int32_t(kind);
     if (i < 0 || i >= kViewerKindCount) return;
-    if (i == kItemDrop) {
-        // The drop log lives beside the slots until its page exists.
-        if (on)
-            ItemDrop::create();
-        else
-            ItemDrop::destroy();
-        return;
-    }
     if (i == kDumper) {
         if (!on) {
             delete dumper_;
@@ -176,7 +172,6 @@ void ViewerManager::setViewerEnabled(ViewerKind kind, bool on) {
 
 bool ViewerManager::isViewerOpen(ViewerKind kind) const {
     const auto i = std::int32_t(kind);
-    if (i == kItemDrop) return ItemDrop::instance() != nullptr;
     if (i == kDumper) return dumper_ != nullptr;
     return i >= 0 && i < kPageKindCount && slots_[i] != nullptr;
 }
@@ -187,7 +182,7 @@ Component* ViewerManager::getViewer(ViewerKind kind) const {
 }
 
 bool ViewerManager::isAnyViewerOpen() const {
-    if (dumper_ != nullptr || ItemDrop::instance() != nullptr) return true;
+    if (dumper_ != nullptr) return true;
     return std::any_of(std::begin(slots_), std::end(slots_), [](const Component* c) { return c != nullptr; });
 }
 
@@ -256,11 +251,12 @@ public:
             for (std::int32_t i = 0; i < kViewerKindCount; ++i) {
                 terminal::ShellString line = manager->isViewerOpen(ViewerKind(i)) ? "  on  " : "  off ";
                 line += kKinds[i].name;
-                if (kKinds[i].maker == nullptr && i != kItemDrop && i != kDumper) line += " (no page)";
+                if (kKinds[i].maker == nullptr && i != kDumper) line += " (no page)";
                 output.write(line);
             }
             return;
         }
+        if (arguments.size() == 2 && arguments[0] == "actor" && stepActorInfo(arguments[1], output)) return;
         if (arguments.size() == 2 && (arguments[1] == "on" || arguments[1] == "off")) {
             const std::int32_t kind = findViewerKind(arguments[0].c_str());
             if (kind < 0) {
@@ -273,7 +269,7 @@ public:
                 output.write(terminal::ShellString("viewer: ") + arguments[0] + " could not be opened");
             return;
         }
-        output.write("usage: viewer <name> on|off, viewer list");
+        output.write("usage: viewer <name> on|off, viewer list, viewer actor next|prev");
     }
 };
 

@@ -80,8 +80,8 @@ private:
 ViewerManager* createViewerManager();
 void destroyViewerManager();
 
-// The debug shell's "viewer" command: "viewer <name> on|off" and "viewer list", over the
-// manager that exists when it runs.
+// The debug shell's "viewer" command: "viewer <name> on|off", "viewer list" and "viewer actor
+// next|prev" (steps the actor information page), over the manager that exists when it runs.
 terminal::ICommand& viewerCommand();
 
 namespace testing {

@@ -70,6 +70,9 @@ public:
     virtual std::int32_t getPlacementId() = 0;  // the record's 16-bit id
     virtual std::uint8_t getPlacementByte() = 0;  // the record's byte 5
     virtual const char* getPlacementName() = 0;  // null without an entry
+    // ---- The layout object behind the instance ----
+    // Its base name; null when the instance has none.
+    virtual const char* getBaseName() { return nullptr; }
 };
 
 class FieldEffect : public Gf::GfListNode, public EffectObject {
@@ -108,6 +111,8 @@ public:
     // has no block number, which then is the manager's block).
     std::int32_t parseNameBlock(bool parse);
     const char* getPlacementName();
+    // The layout object the effect is placed by; null without one.
+    IFieldEffectInstance* getLayoutObject() const { return instance_; }
     Varn::Kiva::Engine::Math::Vector getPosition();
 
     std::int32_t getBlock() const { return block_; }

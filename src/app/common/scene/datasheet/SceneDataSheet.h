@@ -943,6 +943,12 @@ public:
     // 1 usable, 2 usable with *id replaced by a last-one scene (or unusable: a needed last-one
     // species), 3 extinct; *weight is set to 0 when unusable.
     std::int32_t checkBattleScene(std::int32_t* id, std::int32_t* weight);
+    // The map's encounter table: the first "r_btstab" row whose name a position marker of the
+    // map carries; empty without one.
+    FixedName findEncounterTable() const;
+    // The twelve battle-scene ids of table in slot order (0 for an empty slot); 0 without the
+    // row, else 12.
+    std::int32_t getBattleSceneIds(const FixedName& table, std::int32_t out[BattleSceneTableRow::kSlots]) const;
     std::int32_t isBattleSceneUsable(std::int32_t id);
     float popBase = 5.0f, popRandom = 6.0f, popWalkBase = 10.0f, popWalkRandom = 6.0f;
     float stayBase = 10.0f, stayRandom = 6.0f, outOfTimeBase = 2.0f, outOfTimeRandom = 3.0f;

@@ -338,6 +338,25 @@ std::int32_t SceneDataSheet::isBattleSceneUsable(std::int32_t id) {
     return checkBattleScene(&copy, &scratch);
 }
 
+FixedName SceneDataSheet::findEncounterTable() const {
+    const ds::Datasheet* sheet = tables[kTableBattleSceneTable];
+    if (sheet == nullptr || !sheet->hasBody()) return FixedName{};
+    for (std::int32_t i = 0; i < sheet->body().getRowCount(); ++i) {
+        FixedName table{};
+        float at[4];
+        if (sheet->body().getRowName(&table, i) == 0 && getPositionMarkerPosition(table.c_str(), at)) return table;
+    }
+    return FixedName{};
+}
+
+std::int32_t SceneDataSheet::getBattleSceneIds(const FixedName& table,
+                                               std::int32_t out[BattleSceneTableRow::kSlots]) const {
+    const std::uint8_t* row = tableRow(tables[kTableBattleSceneTable], table);
+    if (row == nullptr) return 0;
+    for (std::int32_t i = 0; i < BattleSceneTableRow::kSlots; ++i) out[i] = slotOf(row, i).id;
+    return BattleSceneTableRow::kSlots;
+}
+
 std::int32_t SceneDataSheet::chooseBattleScene(const FixedName& table, BattleSceneChoice* out) {
     out->extinct = 0;
     if (forcedBattleSceneId != -1) {

@@ -16,6 +16,7 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/debug/DebugMenuHidInterface.h>
+#include <app/common/debug/LoadViewer/CameraViewers.h>
 #include <app/common/debug/LoadViewer/ViewerManager.h>
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/io/ExeConfig.h>
@@ -864,6 +865,45 @@ TEST_F(AppGameTest, WithTheDebugToolsOnAnOpenViewerIsDrawnInTheDebugPass) {
     game = nullptr;
     EXPECT_EQ(lv::ViewerManager::instance(), nullptr);
     EXPECT_FALSE(vireo::isAnyViewerOpen());
+}
+
+// With the debug tools on, the game-state and actor pages open by name through the shell's
+// viewer command and draw over the running game's own sources (its world among them).
+TEST_F(AppGameTest, WithTheDebugToolsOnTheGameStateAndActorPagesDrawOverTheGame) {
+    if (elsewhere) return;
+    namespace lv = vireo::debug::LoadViewer;
+    namespace term = vireo::debug::terminal;
+    namespace probe = plat::gpu::testing;
+    Start();
+    game->MarkReady();
+    vireo::testing::clearAppGameFlags(*game, AppGame::kFlagDebugOff);
+    lv::ViewerManager* viewers = lv::createViewerManager();
+    ASSERT_NE(viewers, nullptr);
+    struct Out : term::IOutputStream {
+        void write(const term::ShellString& text) override { lines.emplace_back(text.c_str()); }
+        std::vector<std::string> lines;
+    } out;
+    for (const char* name : {"ActorList", "ActorSize", "CameraList", "BGMLayer", "LightList", "QuestControl"})
+        lv::viewerCommand().execute("viewer", {name, "on"}, out);
+    EXPECT_TRUE(out.lines.empty());
+    probe::clearJournal();
+    Frames(2);
+    for (lv::ViewerKind kind : {lv::ViewerKind::ActorList, lv::ViewerKind::ActorSize, lv::ViewerKind::CameraList,
+                                lv::ViewerKind::BGMLayer, lv::ViewerKind::LightList, lv::ViewerKind::QuestControl}) {
+        lv::Component* page = viewers->getViewer(kind);
+        ASSERT_NE(page, nullptr) << lv::viewerKindName(kind);
+        EXPECT_EQ(page->isPending(), 0u) << lv::viewerKindName(kind);
+    }
+    // The camera row comes from the game's world: one row under the header.
+    EXPECT_EQ(static_cast<lv::CameraList*>(viewers->getViewer(lv::ViewerKind::CameraList))->rowCount(), 1);
+    int glyphDraws = 0;
+    for (const probe::Entry& e : probe::journal()) glyphDraws += e.op == probe::Op::DrawUser && e.stride == 12;
+    EXPECT_GE(glyphDraws, 2 * 6);  // each page's text reaches the device in both frames
+    game->UnregisterTasks();
+    initialized = false;
+    delete game;
+    game = nullptr;
+    EXPECT_EQ(lv::ViewerManager::instance(), nullptr);
 }
 
 TEST_F(AppGameTest, WithoutAResidentInitializerTheGameRestsUnready) {

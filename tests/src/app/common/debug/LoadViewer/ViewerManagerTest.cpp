@@ -220,7 +220,7 @@ TEST_F(ViewerManagerTest, ShellCommandSwitchesAndListsViewers) {
     run({"NoSuchViewer", "on"});
     EXPECT_EQ(out.lines[0], "viewer: no viewer named NoSuchViewer");
     run({"MemoryList"});
-    EXPECT_EQ(out.lines[0], "usage: viewer <name> on|off, viewer list");
+    EXPECT_EQ(out.lines[0], "usage: viewer <name> on|off, viewer list, viewer actor next|prev");
 
 }
 

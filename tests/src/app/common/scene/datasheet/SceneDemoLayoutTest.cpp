@@ -127,6 +127,14 @@ TEST_F(SceneDemoLayoutTest, TheBlockLayoutLoadsAndItsObjectsAreClassifiedWithThe
     EXPECT_FLOAT_EQ(2.5f, symbol[0]);
     EXPECT_FLOAT_EQ(0.0f, symbol[1]);
     EXPECT_FLOAT_EQ(6.0f, symbol[2]);
+    // So that table is the map's encounter table, with its battle scenes in slot order.
+    EXPECT_EQ(FixedName::fromText("bt_demo"), sheet_->findEncounterTable());
+    std::int32_t ids[BattleSceneTableRow::kSlots];
+    ASSERT_EQ(BattleSceneTableRow::kSlots, sheet_->getBattleSceneIds(FixedName::fromText("bt_demo"), ids));
+    EXPECT_EQ(1, ids[0]);
+    EXPECT_EQ(2, ids[1]);
+    EXPECT_EQ(0, ids[11]);
+    EXPECT_EQ(0, sheet_->getBattleSceneIds(FixedName::fromText("bt_none"), ids));
     // The ground's area face reads its packed columns by the ground's triangles, and names
     // its collision model.
     Lay::Layout::IAttributeBaseObject* area = nullptr;
