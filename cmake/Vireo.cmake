@@ -154,6 +154,59 @@ option(VIREO_LIBRARY_PCH "Library sources share one precompiled header of standa
 set(VIREO_LIBRARY_PCH_HEADERS <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
   <cstring> <limits> <map> <memory> <mutex> <new> <string> <string_view> <tuple> <type_traits>
   <utility> <vector>)
+# Unity builds of the test executables: each one's sources compiled a batch at a time, as one
+# translation unit, so the headers they share are parsed once a batch. On a cold build (a clean
+# clone, no cache) the test sources were two thirds of the build's time, most of it parsing the
+# same project headers over and over. (The libraries keep one unit a source: their files share
+# many file-local helper names.) A unity source names its files by absolute path, so ccache
+# cannot share its objects between clones or work trees: the default is on only where no
+# compiler cache is in use (no ccache, CCACHE_DISABLE set) or under CI. Every test source stays
+# self-contained either way.
+if(NOT CCACHE_PROGRAM OR DEFINED ENV{CCACHE_DISABLE} OR DEFINED ENV{CI})
+  set(vireo_unity_default ON)
+else()
+  set(vireo_unity_default OFF)
+endif()
+option(VIREO_UNITY_BUILD "Compile each test executable's sources in batches (unity builds)" ${vireo_unity_default})
+set(VIREO_UNITY_BATCH 8 CACHE STRING "Sources a unity batch holds")
+# Each batch is a fixed group of consecutive test sources, so a source taken out of its batch
+# leaves the others' batches as they were. The sources of VIREO_UNITY_ALONE (cmake/
+# VireoUnityAlone.cmake) define a file-local name another source of their executable defines
+# too, or read a name a using-directive of another source would make ambiguous: each compiles
+# on its own. Sources outside tests/ (library sources built into a test) are never batched.
+include(${CMAKE_CURRENT_LIST_DIR}/VireoUnityAlone.cmake)
+function(vireo_unity name)
+  if(NOT VIREO_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC takes every source a unity file includes for a header, and warns of each test fixture
+  # in an anonymous namespace that a TEST_F class derives from: in a real header that would
+  # be a fault, here each is one unit's own.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  get_target_property(sources ${name} SOURCES)
+  get_target_property(base ${name} SOURCE_DIR)
+  set(index 0)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${base}")
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
+    if(NOT relative MATCHES "^tests/")
+      set_source_files_properties(${path} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()
+    endif()
+    math(EXPR batch "${index} / ${VIREO_UNITY_BATCH}")
+    math(EXPR index "${index} + 1")
+    if(relative IN_LIST VIREO_UNITY_ALONE)
+      set_source_files_properties(${path} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    else()
+      set_source_files_properties(${path} PROPERTIES UNITY_GROUP "batch${batch}")
+    endif()
+  endforeach()
+endfunction()
+
 function(vireo_library_compile name)
   if(NOT VIREO_LIBRARY_PCH)
     return()
@@ -243,6 +296,7 @@ function(vireo_test name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VIREO_WARNINGS})
   vireo_test_compile(${name})
+  vireo_unity(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   if(A_PER_TEST)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${A_TIMEOUT} ${A_PROPERTIES})
