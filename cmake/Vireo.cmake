@@ -59,12 +59,22 @@ endif()
 
 # Debug information: line tables by default (stack traces, sanitizer reports and profiles keep
 # their files and lines), which keeps hundreds of statically linked tests to a few gigabytes;
-# VIREO_DEBUG_INFO=full gives gdb its variables and types again.
-set(VIREO_DEBUG_INFO "lines" CACHE STRING "Debug information of the build: lines or full")
+# VIREO_DEBUG_INFO=full gives gdb its variables and types again. Under CI (CI set in the
+# environment at the first configure) the plain build has none: nothing there debugs or
+# symbolises, and each of the hundreds of links compressed its executable's line tables anew.
+# A sanitizer or fuzz build keeps its lines for its reports.
+if(DEFINED ENV{CI} AND SANITIZE STREQUAL "" AND NOT VIREO_FUZZ)
+  set(vireo_debug_default "none")
+else()
+  set(vireo_debug_default "lines")
+endif()
+set(VIREO_DEBUG_INFO "${vireo_debug_default}" CACHE STRING "Debug information of the build: none, lines or full")
 if(VIREO_DEBUG_INFO STREQUAL "lines")
   add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+elseif(VIREO_DEBUG_INFO STREQUAL "none")
+  add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g0>)
 elseif(NOT VIREO_DEBUG_INFO STREQUAL "full")
-  message(FATAL_ERROR "VIREO_DEBUG_INFO takes lines or full, not '${VIREO_DEBUG_INFO}'")
+  message(FATAL_ERROR "VIREO_DEBUG_INFO takes none, lines or full, not '${VIREO_DEBUG_INFO}'")
 endif()
 
 # SANITIZE: one of address, undefined, thread, or a comma list of them (address,undefined).
