@@ -308,11 +308,15 @@ function(vireo_test name)
   vireo_test_compile(${name})
   vireo_unity(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # Without the timings of an earlier run (a clean clone) CTest starts the entries of highest
+  # COST first: the bound stands for it, so the long program tests start first instead of
+  # running on alone at the end while the other cores idle.
   if(A_PER_TEST)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${A_TIMEOUT} ${A_PROPERTIES})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${A_TIMEOUT} COST ${A_TIMEOUT}
+      ${A_PROPERTIES})
   else()
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ${A_PROPERTIES})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} COST ${A_TIMEOUT} ${A_PROPERTIES})
   endif()
 endfunction()
 
