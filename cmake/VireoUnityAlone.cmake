@@ -1,5 +1,7 @@
 # Test sources a unity build compiles on their own (cmake/Vireo.cmake says why), relative to
-# the top folder.
+# the top folder. A new test source whose file-local names meet another's in its batch (the
+# CI build stops on a redefinition or an ambiguous name there) goes here, or takes names of
+# its own.
 set(VIREO_UNITY_ALONE
   tests/fuzz/kiva/vfx/LeafBinaryFuzz.cpp
   tests/kiva/common/ChervilMenuTest.cpp
