@@ -59,12 +59,22 @@ endif()
 
 # Debug information: line tables by default (stack traces, sanitizer reports and profiles keep
 # their files and lines), which keeps hundreds of statically linked tests to a few gigabytes;
-# VIREO_DEBUG_INFO=full gives gdb its variables and types again.
-set(VIREO_DEBUG_INFO "lines" CACHE STRING "Debug information of the build: lines or full")
+# VIREO_DEBUG_INFO=full gives gdb its variables and types again. Under CI (CI set in the
+# environment at the first configure) the plain build has none: nothing there debugs or
+# symbolises, and each of the hundreds of links compressed its executable's line tables anew.
+# A sanitizer or fuzz build keeps its lines for its reports.
+if(DEFINED ENV{CI} AND SANITIZE STREQUAL "" AND NOT VIREO_FUZZ)
+  set(vireo_debug_default "none")
+else()
+  set(vireo_debug_default "lines")
+endif()
+set(VIREO_DEBUG_INFO "${vireo_debug_default}" CACHE STRING "Debug information of the build: none, lines or full")
 if(VIREO_DEBUG_INFO STREQUAL "lines")
   add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+elseif(VIREO_DEBUG_INFO STREQUAL "none")
+  add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-g0>)
 elseif(NOT VIREO_DEBUG_INFO STREQUAL "full")
-  message(FATAL_ERROR "VIREO_DEBUG_INFO takes lines or full, not '${VIREO_DEBUG_INFO}'")
+  message(FATAL_ERROR "VIREO_DEBUG_INFO takes none, lines or full, not '${VIREO_DEBUG_INFO}'")
 endif()
 
 # SANITIZE: one of address, undefined, thread, or a comma list of them (address,undefined).
@@ -154,6 +164,59 @@ option(VIREO_LIBRARY_PCH "Library sources share one precompiled header of standa
 set(VIREO_LIBRARY_PCH_HEADERS <algorithm> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
   <cstring> <limits> <map> <memory> <mutex> <new> <string> <string_view> <tuple> <type_traits>
   <utility> <vector>)
+# Unity builds of the test executables: each one's sources compiled a batch at a time, as one
+# translation unit, so the headers they share are parsed once a batch. On a cold build (a clean
+# clone, no cache) the test sources were two thirds of the build's time, most of it parsing the
+# same project headers over and over. (The libraries keep one unit a source: their files share
+# many file-local helper names.) A unity source names its files by absolute path, so ccache
+# cannot share its objects between clones or work trees: the default is on only where no
+# compiler cache is in use (no ccache, CCACHE_DISABLE set) or under CI. Every test source stays
+# self-contained either way.
+if(NOT CCACHE_PROGRAM OR DEFINED ENV{CCACHE_DISABLE} OR DEFINED ENV{CI})
+  set(vireo_unity_default ON)
+else()
+  set(vireo_unity_default OFF)
+endif()
+option(VIREO_UNITY_BUILD "Compile each test executable's sources in batches (unity builds)" ${vireo_unity_default})
+set(VIREO_UNITY_BATCH 8 CACHE STRING "Sources a unity batch holds")
+# Each batch is a fixed group of consecutive test sources, so a source taken out of its batch
+# leaves the others' batches as they were. The sources of VIREO_UNITY_ALONE (cmake/
+# VireoUnityAlone.cmake) define a file-local name another source of their executable defines
+# too, or read a name a using-directive of another source would make ambiguous: each compiles
+# on its own. Sources outside tests/ (library sources built into a test) are never batched.
+include(${CMAKE_CURRENT_LIST_DIR}/VireoUnityAlone.cmake)
+function(vireo_unity name)
+  if(NOT VIREO_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # GCC takes every source a unity file includes for a header, and warns of each test fixture
+  # in an anonymous namespace that a TEST_F class derives from: in a real header that would
+  # be a fault, here each is one unit's own.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  get_target_property(sources ${name} SOURCES)
+  get_target_property(base ${name} SOURCE_DIR)
+  set(index 0)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${base}")
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
+    if(NOT relative MATCHES "^tests/")
+      set_source_files_properties(${path} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()
+    endif()
+    math(EXPR batch "${index} / ${VIREO_UNITY_BATCH}")
+    math(EXPR index "${index} + 1")
+    if(relative IN_LIST VIREO_UNITY_ALONE)
+      set_source_files_properties(${path} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    else()
+      set_source_files_properties(${path} PROPERTIES UNITY_GROUP "batch${batch}")
+    endif()
+  endforeach()
+endfunction()
+
 function(vireo_library_compile name)
   if(NOT VIREO_LIBRARY_PCH)
     return()
@@ -243,12 +306,17 @@ function(vireo_test name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VIREO_WARNINGS})
   vireo_test_compile(${name})
+  vireo_unity(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # Without the timings of an earlier run (a clean clone) CTest starts the entries of highest
+  # COST first: the bound stands for it, so the long program tests start first instead of
+  # running on alone at the end while the other cores idle.
   if(A_PER_TEST)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${A_TIMEOUT} ${A_PROPERTIES})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${A_TIMEOUT} COST ${A_TIMEOUT}
+      ${A_PROPERTIES})
   else()
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} ${A_PROPERTIES})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} COST ${A_TIMEOUT} ${A_PROPERTIES})
   endif()
 endfunction()
 
