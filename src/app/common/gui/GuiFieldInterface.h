@@ -78,6 +78,8 @@ public:
         return false;
     }
     virtual std::int32_t worldClockMinuteOfDay() { return 0; }
+    // A title chapter viewer came (true) or went; the field has no use for it yet.
+    virtual void setTitleViewer(bool present) { (void)present; }
     // The field's bookshelf of 32 places (16-byte book names, empty for an empty place).
     // Until the field answers there is no shelf: no books, no capacity, every change refused.
     virtual bool hasBookshelf() { return false; }

@@ -562,8 +562,9 @@ std::int32_t GuiManager::createMovieViewMenu() {
     GuiManagerHold hold(this);
     GuiTitleMovieViewMenu* menu = keepIfIdentified(new GuiTitleMovieViewMenu());
     if (!menu) return -1;
-    addProduct(menu);
-    menu->setUp();
+    menu->setName(GuiTitleMovieViewMenu::kName);
+    menu->build();
+    titleViewerMade_ = true;
     return menu->getId();
 }
 

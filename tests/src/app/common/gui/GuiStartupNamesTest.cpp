@@ -61,7 +61,7 @@ protected:
 // ---- the GUI manager's names ----
 
 TEST(GuiManagerNames, EveryNameFillsItsBytesAndKeepsItsCase) {
-    const char* const names[] = {"system",        "#novice",       "#mkeyguide",     "#MISTITLE",   "#FldAcSign",
+    const char* const names[] = {"system",        "#TitleMovieView", "#mkeyguide",     "#MISTITLE",   "#FldAcSign",
                                  "navimap_cmn",   "title0",        "#CREDITROLL",    "#FldPChange", "#FldRMsg",
                                  "#NoticeG",      "#RankUpG",      "#BtlStartMsg",   "#FldItem",    "#TipsWin",
                                  "#FldANG",       "#livetrg",      "#encount",       "#SaveLoadWin32",
@@ -105,7 +105,7 @@ TEST_F(GuiStartupNamesTest, ScreensTheManagerMakesAreFoundByItsNames) {
         {"#livetrg", [&] { api::showLiveEventActionSelector(selectorData, 0); }, true},
         {"#NoticeG", [] { api::showNotice(21, 1, "text", 2, 4, false); }, true},
         {"#RankUpG", [] { api::showNotice(22, 1, "text", 2, 4, false); }, true},
-        {"#novice", [] { api::createMovieViewMenu(); }, false},
+        {"#TitleMovieView", [] { api::createMovieViewMenu(); }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -130,7 +130,7 @@ TEST_F(GuiStartupNamesTest, ScreensTheManagerMakesAreFoundByItsNames) {
         EXPECT_TRUE(p->getName() == FixedName::fromText("#NoticeG") || p->getName() == FixedName::fromText("#RankUpG"));
     }
     EXPECT_NE(dynamic_cast<GuiKeyGuide*>(manager->findProductByName("#mkeyguide", true)), nullptr);
-    EXPECT_NE(dynamic_cast<GuiTitleMovieViewMenu*>(manager->findProductByName("#novice", true)), nullptr);
+    EXPECT_NE(dynamic_cast<GuiTitleMovieViewMenu*>(manager->findProductByName("#TitleMovieView", true)), nullptr);
 }
 
 TEST_F(GuiStartupNamesTest, ANameNoLiveScreenBearsFindsNothingAndMakesNothing) {

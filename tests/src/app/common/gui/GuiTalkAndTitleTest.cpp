@@ -300,9 +300,9 @@ TEST_F(GuiTalkAndTitleTest, TitleScreensTakeTheirNamesAndResources) {
     EXPECT_EQ(l->getProvider(), manager->getProvider(GuiManager::kTitleResourceSlot))
         << "no title parts loaded";
     EXPECT_EQ(m->getProvider(), manager->getProvider(GuiManager::kTitlePartsSlot));
-    EXPECT_EQ(std::string(v->getName().c_str()), "#novice");
-    EXPECT_TRUE(v->isSetUp());
-    EXPECT_EQ(v->stateByte(), GuiProduct::kConstructed) << "set up, not opened";
+    EXPECT_EQ(std::string(v->getName().c_str()), "#TitleMovieView");
+    EXPECT_TRUE(manager->hasMadeTitleViewer());
+    EXPECT_EQ(v->stateByte(), GuiProduct::kClosed) << "built closed, not opened";
 }
 
 TEST_F(GuiTalkAndTitleTest, OneTitleDisplayAtATime) {
