@@ -99,10 +99,7 @@ GuiActionObject* childAt(GuiActionObject* parent, std::int32_t index) {
 void setLastLabel(GuiActionObject* parts, const char* text) {
     GuiActionObject* last = parts ? parts->getLastChild() : nullptr;
     GuiComponent* component = last ? last->asComponent() : nullptr;
-    if (GuiLabel* label = component ? component->asLabel() : nullptr) {
-        label->textId = text;
-        label->flags |= kObjectDirty;
-    }
+    if (GuiLabel* label = component ? component->asLabel() : nullptr) label->setTextData(text, true);
 }
 
 GuiActionObject* parts(std::int32_t resource, std::int32_t id, float x, float y) {
@@ -176,7 +173,7 @@ void TitleMovieViewMenuHidListener::onInput(std::uint32_t, GuiProduct* product) 
 }
 
 GuiTitleMovieViewMenu::GuiTitleMovieViewMenu() : GuiProduct(kName) {
-    debugPrintf("GuiTitleMovieViewMenu() 0x%p\n", static_cast<void*>(this));
+    debugPrintf("GuiTitleMovieViewMenu() %p\n", static_cast<void*>(this));
     for (std::int32_t& handle : effects_) handle = -1;
     if (IGuiFieldInterface* field = fieldInterface()) field->setTitleViewer(true);
 }
@@ -494,6 +491,7 @@ void GuiTitleMovieViewMenu::update(float ms) {
         if (loader_.hasRun() && (loadTask_ == 0 || !main::ScriptTaskIdServer::isValidId(loadTask_))) {
             loadTask_ = 0;
             loadStep_ = kLoadReady;
+            debugPrintf("[GuiTitleMovieViewMenu] archive %s\n", loader_.archive() ? "open" : "absent");
         }
         break;
     case kLoadReady:
