@@ -787,7 +787,7 @@ public:
     // are loaded, else the title resource. showTitleDisplay makes one display (placed at
     // (x, y), opened, sound 20) while none is shown and answers the kept id; the resource is
     // a resident resource name or a title resource ("gr102", "gr_title_parts"). The credit
-    // roll is one "#CREDITROLL".
+    // roll is one "#CreditRoll".
     std::int32_t openTitleLogo(std::int32_t argument);
     // The chapter viewer, built closed; the title script opens it. Marks the title-viewer flag.
     std::int32_t createMovieViewMenu();

@@ -8,7 +8,9 @@
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/product/GuiCreditRoll.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
+#include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/loader/AsyncLoader.h>
 #include <app/common/main/ScriptTaskIdServer.h>
@@ -74,6 +76,8 @@ void installGameGuiHooks() {
         return cinema::api::IsCutscenePlaying() || !c || !c->hasContexts();
     };
     gui::GuiTitleMovieViewMenu::setServices(viewer);
+    // A credit roll keeps the prototype menus off the first pad while it lives.
+    gui::GuiCreditRoll::setPrototypeMenuFlagHook([](bool on) { PrototypeMenu::setPadZeroInputBlocked(on ? 1 : 0); });
     // The zone's state (the main menu's closing hand-over and its cancel read it), and the
     // request that takes the zone out of its main-menu state.
     gui::GuiManager::setZoneStateSource([]() -> std::int32_t {

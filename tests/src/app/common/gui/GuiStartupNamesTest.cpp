@@ -62,7 +62,7 @@ protected:
 
 TEST(GuiManagerNames, EveryNameFillsItsBytesAndKeepsItsCase) {
     const char* const names[] = {"system",        "#TitleMovieView", "#mkeyguide",     "#MISTITLE",   "#FldAcSign",
-                                 "navimap_cmn",   "title0",        "#CREDITROLL",    "#FldPChange", "#FldRMsg",
+                                 "navimap_cmn",   "title0",        "#CreditRoll",    "#FldPChange", "#FldRMsg",
                                  "#NoticeG",      "#RankUpG",      "#BtlStartMsg",   "#FldItem",    "#TipsWin",
                                  "#FldANG",       "#livetrg",      "#encount",       "#SaveLoadWin32",
                                  "#PAUSEMENU",    "#PAUSECHOICE",  "#PAUSERESTART",  "#PAUSERESTART2",
@@ -98,7 +98,7 @@ TEST_F(GuiStartupNamesTest, ScreensTheManagerMakesAreFoundByItsNames) {
         {"#FldItem", [] { api::createFieldItemMenu(); }, true},
         {"#mkeyguide", [] { api::showMenuKeyGuide(2); }, true},
         {"#MISTITLE", [] { api::showMissionTitle("$mission", 0, 0, 0); }, false},
-        {"#CREDITROLL", [] { api::showCreditRoll(); }, true},
+        {"#CreditRoll", [] { api::showCreditRoll(); }, true},
         {"#FldPChange", [] { api::showPartyChange(1, 0, 2, 0, 0); }, true},
         {"#FldANG", [] { api::showFieldActionNG(1, 0); }, true},
         {"#encount", [&] { api::showEncountGauge(gauge); }, true},

@@ -336,7 +336,8 @@ TEST_F(GuiTalkAndTitleTest, OneCreditRoll) {
     frame();
     std::vector<GuiCreditRoll*> rolls = screens<GuiCreditRoll>();
     ASSERT_EQ(rolls.size(), 1u);
-    EXPECT_EQ(std::string(rolls[0]->getName().c_str()), "#CREDITROLL");
+    EXPECT_EQ(std::string(rolls[0]->getName().c_str()), "#CreditRoll");
+    EXPECT_TRUE(api::isCreditRollPresent()) << "the query looks for the roll's own name";
     EXPECT_NE(rolls[0]->stateByte(), GuiProduct::kConstructed) << "opened";
     manager->closeCreditRoll();
     EXPECT_EQ(rolls[0]->stateByte(), GuiProduct::kClosing);
