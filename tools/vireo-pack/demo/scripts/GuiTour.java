@@ -8,7 +8,7 @@
 // mission title and a sub-location caption, then a tip with its pictures, then the inn, then the
 // main menu's score page, then its world map page, then a crossroads sign (the direction board),
 // a gate's code dial, a member joining the party and the bookshelf page, then the now-loading
-// indicator and the auto-save icon. Later screens add their steps after these.
+// indicator and the auto-save icon, and at the end the credit roll. Later screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -311,6 +311,14 @@ public class GuiTour {
             if (frames < 180) return;
             Window.hideAutoSaveIcon();
             step = 32;
+            frames = 0;
+            return;
+        }
+        if (step == 32) {
+            // The road's end: a second after the icon, the credit roll, which closes by itself.
+            if (frames < 60) return;
+            Window.showCreditRoll();
+            step = 33;
         }
     }
 }

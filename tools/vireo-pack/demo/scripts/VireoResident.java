@@ -40,6 +40,7 @@ public class VireoResident {
     static final int TRIGGER_ENTER_ZONE = 19;
     static final int HUB_JUMP_BIT = 116;
     static final int TITLE_VIEWER_BIT = 118;
+    static final int TITLE_CREDITS_BIT = 119;
     static final int DEMO_ZONE = 100;
 
     // Frames the logo state waits for the title group to load before it shows the title logo,
@@ -111,6 +112,7 @@ public class VireoResident {
     // a load that failed) checks and opens the menu again.
     static void runTitle() {
         if (!runMovieViewer()) return;
+        if (!runCreditRoll()) return;
         if (titleMenu < 0) {
             if (!slotCheckAsked) {
                 slotCheckAsked = true;
@@ -161,6 +163,22 @@ public class VireoResident {
         // The viewer leaves the screen faded to black: the title comes back from it.
         Window.fadeScreen(0, 500.0f);
         movieViewerShown = true;
+        return true;
+    }
+
+    // With VIREO_TITLE=credits (bit 119) the title first rolls the credits, once a run, and goes
+    // on to its menu when the roll has gone; true once it has.
+    static boolean creditRollShown;
+    static boolean creditRollAsked;
+    static boolean runCreditRoll() {
+        if (creditRollShown || !Game.isDebugOptionFlagSet(TITLE_CREDITS_BIT)) return true;
+        if (!creditRollAsked) {
+            creditRollAsked = true;
+            Window.showCreditRoll();
+            return false;
+        }
+        if (Window.isCreditRollPresent()) return false;
+        creditRollShown = true;
         return true;
     }
 

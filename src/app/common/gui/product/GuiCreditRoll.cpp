@@ -229,6 +229,8 @@ GuiCreditPicture::GuiCreditPicture(const char* name) {
     le32(h, image_ + 36);
     for (int c = 0; c < 4; ++c) le32(0xff808080u, image_ + 48 + 4 * c);
     setImage(image_);
+    // Part 0, draw mode 0: a rectangle draws only with a source.
+    setSource(source_);
 }
 
 void GuiCreditRollList::update(float ms) {

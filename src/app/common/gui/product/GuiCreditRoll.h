@@ -90,6 +90,7 @@ public:
 
 private:
     std::uint8_t image_[64] = {};
+    std::uint8_t source_[16] = {};
 };
 
 // The scrolling holder of the roll's items: every item rises 42 / divisor pixels a
