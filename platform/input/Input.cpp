@@ -153,7 +153,8 @@ Result readKeyboard(Device device, std::uint8_t* state) {
     if (!h || h->kind != Kind::Keyboard || !state) return Result::Failed;
     Result r = readable(*h);
     if (r != Result::Ok) return r;
-    std::memcpy(state, w.keys, kKeyboardStateSize);
+    for (std::size_t i = 0; i < kKeyboardStateSize; ++i) state[i] = w.keys[i] | w.downSinceRead[i];
+    std::memset(w.downSinceRead, 0, kKeyboardStateSize);
     return Result::Ok;
 }
 

@@ -42,6 +42,9 @@ struct Handle {
 struct World {
     std::mutex lock;
     std::uint8_t keys[kKeyboardStateSize] = {};
+    // Keys that went down since the last read: a tap shorter than a frame still reads as
+    // down once, as it would at the frame rate the game is made for.
+    std::uint8_t downSinceRead[kKeyboardStateSize] = {};
     std::string layoutName = "00000409";
     bool layoutFails = false;
     int acquireFailures = 0;

@@ -10,6 +10,7 @@ namespace local {
 
 void resetLocked(World& w) {
     std::memset(w.keys, 0, sizeof w.keys);
+    std::memset(w.downSinceRead, 0, sizeof w.downSinceRead);
     w.layoutName = "00000409";
     w.layoutFails = false;
     w.acquireFailures = 0;
@@ -79,7 +80,10 @@ void reset() {
 
 void setKey(std::uint32_t scanCode, bool down) {
     locked([&](World& w) {
-        if (scanCode < kKeyboardStateSize) w.keys[scanCode] = down ? 0x80 : 0;
+        if (scanCode < kKeyboardStateSize) {
+            w.keys[scanCode] = down ? 0x80 : 0;
+            if (down) w.downSinceRead[scanCode] = 0x80;
+        }
         return 0;
     });
 }
@@ -87,6 +91,7 @@ void setKey(std::uint32_t scanCode, bool down) {
 void setKeys(const std::uint8_t state[kKeyboardStateSize]) {
     locked([&](World& w) {
         std::memcpy(w.keys, state, kKeyboardStateSize);
+        std::memset(w.downSinceRead, 0, kKeyboardStateSize);
         return 0;
     });
 }

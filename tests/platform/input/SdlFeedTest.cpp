@@ -46,6 +46,33 @@ TEST_F(SdlFeed, KeysSetAndClearTheirStateBytes) {
     EXPECT_EQ(state[0x9D], 0x80);
 }
 
+// A tap that goes down and up between two reads (a slow frame) is seen once, then not again;
+// a key still held keeps reading down, and a tap lost with the focus is not seen.
+TEST_F(SdlFeed, ATapBetweenTwoReadsReadsDownOnce) {
+    const in::Device k = openKeyboard();
+    std::uint8_t state[256];
+    key(SDL_SCANCODE_RETURN, true);
+    key(SDL_SCANCODE_RETURN, false);
+    key(SDL_SCANCODE_W, true);
+    ASSERT_EQ(in::readKeyboard(k, state), in::Result::Ok);
+    EXPECT_EQ(state[0x1C], 0x80);
+    EXPECT_EQ(state[0x11], 0x80);
+    ASSERT_EQ(in::readKeyboard(k, state), in::Result::Ok);
+    EXPECT_EQ(state[0x1C], 0);
+    EXPECT_EQ(state[0x11], 0x80);
+
+    key(SDL_SCANCODE_ESCAPE, true);
+    key(SDL_SCANCODE_ESCAPE, false);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    in::sdl::feedEvent(&e);
+    ASSERT_EQ(in::acquire(k), in::Result::Ok);
+    ASSERT_EQ(in::readKeyboard(k, state), in::Result::Ok);
+    EXPECT_EQ(state[0x01], 0);
+    EXPECT_EQ(state[0x11], 0);
+}
+
 TEST_F(SdlFeed, FocusLossLiftsKeysAndCostsTheAcquisition) {
     const in::Device k = openKeyboard();
     key(SDL_SCANCODE_LSHIFT, true);

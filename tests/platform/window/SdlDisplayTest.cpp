@@ -176,7 +176,11 @@ TEST_F(SdlDisplayTest, KeysBecomeKeyMessagesAndKeyboardState) {
     EXPECT_EQ(got[2].message, pw::msg::kKeyUp);
     EXPECT_EQ(got[2].lParam, 1 | (0x1E << 16) | (std::int64_t(1) << 30) | (std::int64_t(1) << 31));
 
+    // The tap of A came and went before the read: it reads down once, then up.
     std::uint8_t state[256];
+    ASSERT_EQ(in::readKeyboard(k, state), in::Result::Ok);
+    EXPECT_EQ(state[0xC8], 0x80);
+    EXPECT_EQ(state[0x1E], 0x80);
     ASSERT_EQ(in::readKeyboard(k, state), in::Result::Ok);
     EXPECT_EQ(state[0xC8], 0x80);
     EXPECT_EQ(state[0x1E], 0);
