@@ -42,6 +42,10 @@ std::uint32_t le32(std::uint32_t v, std::uint8_t* out) {
     return v;
 }
 
+// Before the settings are read the roll takes area 0 and language 0.
+std::int32_t regionArea() { return main::isRegionSettingsReady() ? main::getAreaRaw() : 0; }
+std::int32_t regionLanguage() { return main::isRegionSettingsReady() ? main::getLanguage() : 0; }
+
 }  // namespace
 
 // ---- the markup ----
@@ -316,7 +320,7 @@ void GuiCreditRoll::placeText(std::int32_t layout, float width, float scale, flo
 GuiCreditRoll::GuiCreditRoll(const char* text) : GuiProduct(kName), text_(text) {
     debugPrintf("GuiCreditRoll() %p\n", static_cast<void*>(this));
     char record[16] = "mn_end_scr_";
-    record[11] = intervalLetter(main::getAreaRaw(), main::getLanguage());
+    record[11] = intervalLetter(regionArea(), regionLanguage());
     const float value = db::getVireoFloat(FixedName::fromText(record), 0.0f);
     if (value > 0.0f) interval_ = savedInterval_ = value;
     setPrototypeMenuFlag(true);
@@ -354,7 +358,7 @@ void GuiCreditRoll::open(bool immediate, bool withInput) {
 }
 
 void GuiCreditRoll::startText() {
-    markup_.reset(text_, main::getAreaRaw(), main::getLanguage());
+    markup_.reset(text_, regionArea(), regionLanguage());
     elapsed_ = 0.0f;
     emitLine(0.0f);
     list_->update(0.0f);
@@ -364,7 +368,7 @@ void GuiCreditRoll::updateOpening(float ms) {
     GuiLoadManager* loads = GuiLoadManager::instance();
     switch (packStep_) {
     case 0:
-        packRequest_ = loads ? loads->requestPack(packNumber(main::getAreaRaw(), main::getLanguage()), false) : nullptr;
+        packRequest_ = loads ? loads->requestPack(packNumber(regionArea(), regionLanguage()), false) : nullptr;
         packStep_ = packRequest_ ? 1 : 2;
         return;
     case 1:

@@ -228,7 +228,7 @@ void GuiTitleMovieViewMenu::build() {
         root->appendChild(guide);
     }
     bodyWindow_ = new GuiBriefingWindow(460, 272);
-    place(bodyWindow_, main::getLanguage() == 10 ? 720.0f : 712.0f, 140.0f);
+    place(bodyWindow_, main::isRegionSettingsReady() && main::getLanguage() == 10 ? 720.0f : 712.0f, 140.0f);
     root->appendChild(bodyWindow_);
     bodyWindow_->setVisible(false);
 
