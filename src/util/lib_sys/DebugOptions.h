@@ -95,6 +95,11 @@ extern std::int32_t DebugScoreRankValue;
 // the logo and the title (the demo's resident script reads it as bit 116).
 constexpr int kDebugHubJumpWord = 3;
 constexpr std::uint32_t kDebugHubJumpSwitch = 1u << 20;
+// Word 3: the demo's title opens the chapter viewer (bit 118 to the script) or the credit roll
+// (bit 119) before its menu.
+constexpr int kDebugTitleViewerWord = 3;
+constexpr std::uint32_t kDebugTitleViewerSwitch = 1u << 22;
+constexpr std::uint32_t kDebugTitleCreditsSwitch = 1u << 23;
 
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {

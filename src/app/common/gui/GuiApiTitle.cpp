@@ -1,4 +1,5 @@
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/product/GuiCreditRoll.h>
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
@@ -155,7 +156,7 @@ std::int32_t closeCreditRoll() {
 
 bool isCreditRollPresent() {
     GuiManager* manager = getGuiManager();
-    return manager && manager->isProductPresentByName("#CREDITROLL");
+    return manager && manager->isProductPresentByName(GuiCreditRoll::kName);
 }
 
 std::int32_t openPadPicture() {

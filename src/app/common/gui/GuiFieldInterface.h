@@ -80,6 +80,8 @@ public:
     virtual std::int32_t worldClockMinuteOfDay() { return 0; }
     // The world clock's day number; -1 until the field answers.
     virtual std::int32_t worldDayNumber() { return -1; }
+    // A title chapter viewer came (true) or went; the field has no use for it yet.
+    virtual void setTitleViewer(bool present) { (void)present; }
     // The field's bookshelf of 32 places (16-byte book names, empty for an empty place).
     // Until the field answers there is no shelf: no books, no capacity, every change refused.
     virtual bool hasBookshelf() { return false; }

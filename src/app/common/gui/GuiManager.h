@@ -793,9 +793,11 @@ public:
     // are loaded, else the title resource. showTitleDisplay makes one display (placed at
     // (x, y), opened, sound 20) while none is shown and answers the kept id; the resource is
     // a resident resource name or a title resource ("gr102", "gr_title_parts"). The credit
-    // roll is one "#CREDITROLL".
+    // roll is one "#CreditRoll".
     std::int32_t openTitleLogo(std::int32_t argument);
+    // The chapter viewer, built closed; the title script opens it. Marks the title-viewer flag.
     std::int32_t createMovieViewMenu();
+    bool hasMadeTitleViewer() const { return titleViewerMade_; }
     std::int32_t showTitleDisplay(std::int32_t x, std::int32_t y, const char* resource, std::int32_t a,
                                   std::int32_t b, std::int32_t c);
     std::int32_t showTutorialTitleDisplay(std::int32_t a, std::int32_t b, std::int32_t c);
@@ -1155,6 +1157,7 @@ private:
     std::int32_t hpDangerId_ = -1;
     std::int32_t autoSaveIconId_ = -1;
     std::int32_t titleDisplayId_ = -1;
+    bool titleViewerMade_ = false;
     std::int32_t cinematicTextCounter_ = 0;
     GuiSaveScreenBridge saveScreenBridge_{this};
     std::int32_t serviceIds_[16] = {};  // the other single screens the services track

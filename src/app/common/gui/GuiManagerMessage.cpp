@@ -364,7 +364,6 @@ namespace vireo::gui {
 namespace {
 
 constexpr const char* kDramaticName = "#dramatic";
-constexpr const char* kCreditRollName = "#CREDITROLL";
 constexpr const char* kTitleDisplayName = "TitleDisplay";
 constexpr std::int32_t kTitleDisplaySound = 20;
 constexpr std::size_t kTalkPatternSize = 512;
@@ -564,8 +563,9 @@ std::int32_t GuiManager::createMovieViewMenu() {
     GuiManagerHold hold(this);
     GuiTitleMovieViewMenu* menu = keepIfIdentified(new GuiTitleMovieViewMenu());
     if (!menu) return -1;
-    addProduct(menu);
-    menu->setUp();
+    menu->setName(GuiTitleMovieViewMenu::kName);
+    menu->build();
+    titleViewerMade_ = true;
     return menu->getId();
 }
 
@@ -618,16 +618,15 @@ std::int32_t GuiManager::destroyTitleScreens() {
 
 void GuiManager::showCreditRoll() {
     GuiManagerHold hold(this);
-    if (findProductByName(kCreditRollName, false)) return;
+    if (findProductByName(GuiCreditRoll::kName, false)) return;
     GuiCreditRoll* roll = keepIfIdentified(new GuiCreditRoll());
     if (!roll) return;
-    addProduct(roll);
     roll->open(false, true);
 }
 
 void GuiManager::closeCreditRoll() {
     GuiManagerHold hold(this);
-    if (GuiProduct* roll = findProductByName(kCreditRollName, false)) roll->close(false);
+    if (GuiProduct* roll = findProductByName(GuiCreditRoll::kName, false)) roll->close(false);
 }
 
 }  // namespace vireo::gui

@@ -8,8 +8,8 @@
 // mission title and a sub-location caption, then a tip with its pictures, then the inn, then the
 // main menu's score page, then its world map page, then a crossroads sign (the direction board),
 // a gate's code dial, a member joining the party and the bookshelf page, then the now-loading
-// indicator and the auto-save icon, then the ability shop until it is left. Later screens add
-// their steps after these.
+// indicator and the auto-save icon, then the ability shop until it is left, and at the end the
+// credit roll. Later screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -327,6 +327,14 @@ public class GuiTour {
         if (step == 33) {
             if (Window.getProductIdByName("#MainMenu") >= 0) return;
             step = 34;
+            frames = 0;
+            return;
+        }
+        if (step == 34) {
+            // The road's end: a second after the shop, the credit roll, which closes by itself.
+            if (frames < 60) return;
+            Window.showCreditRoll();
+            step = 35;
         }
     }
 }

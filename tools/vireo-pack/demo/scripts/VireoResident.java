@@ -39,6 +39,8 @@ public class VireoResident {
     static final int TRIGGER_LOAD_GAME = 8;
     static final int TRIGGER_ENTER_ZONE = 19;
     static final int HUB_JUMP_BIT = 116;
+    static final int TITLE_VIEWER_BIT = 118;
+    static final int TITLE_CREDITS_BIT = 119;
     static final int DEMO_ZONE = 100;
 
     // Frames the logo state waits for the title group to load before it shows the title logo,
@@ -53,6 +55,8 @@ public class VireoResident {
     static int titleLogo = -1;
     static int titleMenu = -1;
     static boolean slotCheckAsked;
+    static int movieViewer = -1;
+    static boolean movieViewerShown;
     static boolean loadedZoneAsked;
     static final String FIELD_SIGNAL = "demo_field_start";
     static boolean fieldSignalRegistered;
@@ -107,6 +111,8 @@ public class VireoResident {
     // Continue (and puts the cursor on it) when there are any. A title entered again (after
     // a load that failed) checks and opens the menu again.
     static void runTitle() {
+        if (!runMovieViewer()) return;
+        if (!runCreditRoll()) return;
         if (titleMenu < 0) {
             if (!slotCheckAsked) {
                 slotCheckAsked = true;
@@ -135,6 +141,45 @@ public class VireoResident {
             for (int flag = 6; flag <= 8; ++flag) Game.setMenuFlag(flag, 0);
             BattleTestMap.jumpToZone(DEMO_ZONE);
         }
+    }
+
+    // With VIREO_TITLE=viewer (debug option bit 118) the title first opens the chapter viewer,
+    // once a run, and goes on to its menu when the viewer has closed (fading back in from the
+    // black it leaves); true once it has.
+    static boolean runMovieViewer() {
+        if (movieViewerShown || !Game.isDebugOptionFlagSet(TITLE_VIEWER_BIT)) return true;
+        if (movieViewer < 0) {
+            movieViewer = Window.openMovieViewMenu();
+            if (movieViewer < 0) {
+                movieViewerShown = true;
+                return true;
+            }
+            Window.openProduct(movieViewer);
+            return false;
+        }
+        if (!Window.isProductClosed(false, movieViewer, "")) return false;
+        Window.destroyProduct(movieViewer);
+        movieViewer = -1;
+        // The viewer leaves the screen faded to black: the title comes back from it.
+        Window.fadeScreen(0, 500.0f);
+        movieViewerShown = true;
+        return true;
+    }
+
+    // With VIREO_TITLE=credits (bit 119) the title first rolls the credits, once a run, and goes
+    // on to its menu when the roll has gone; true once it has.
+    static boolean creditRollShown;
+    static boolean creditRollAsked;
+    static boolean runCreditRoll() {
+        if (creditRollShown || !Game.isDebugOptionFlagSet(TITLE_CREDITS_BIT)) return true;
+        if (!creditRollAsked) {
+            creditRollAsked = true;
+            Window.showCreditRoll();
+            return false;
+        }
+        if (Window.isCreditRollPresent()) return false;
+        creditRollShown = true;
+        return true;
     }
 
     // The quests a new game of the demo starts with, so that the quest log has rows in each of

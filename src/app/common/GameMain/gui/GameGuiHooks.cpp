@@ -8,6 +8,13 @@
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
+#include <app/common/gui/product/GuiCreditRoll.h>
+#include <app/common/gui/product/GuiTitleMovieViewMenu.h>
+#include <app/common/prototype/PrototypeMenuManager.h>
+#include <app/common/cinema/CinemaController.h>
+#include <app/common/loader/AsyncLoader.h>
+#include <app/common/main/ScriptTaskIdServer.h>
+#include <app/common/zone/ZonePackage.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/SaveDataCreators.h>
 #include <app/common/scene/api/SceneApi.h>
@@ -46,6 +53,31 @@ void installGameGuiHooks() {
             zones->stateMachine().sendTrigger(zone::ZoneTrigger(trigger));
     };
     gui::GuiManager::setSequenceHooks(sequences);
+    // The title's chapter viewer: the zone's image archive, the first loader, its digest
+    // cutscenes (alive while their task is) and the movie player, which counts as under way
+    // once a cutscene draws or when none was started.
+    gui::GuiTitleMovieViewMenu::Services viewer;
+    viewer.openArchive = &zone::openZonePackage;
+    viewer.closeArchive = &zone::closeZonePackage;
+    viewer.loader = []() -> loader::AsyncLoader* {
+        AppGame* game = getAppGame();
+        loader::AsyncLoaderManager* loaders = game ? game->GetAsyncLoaderManager() : nullptr;
+        return loaders ? loaders->loader(0) : nullptr;
+    };
+    viewer.runCutscene = [](const char* cutscene, const char* setting) -> std::uint32_t {
+        cinema::CinemaController* c = cinema::getCinemaController();
+        if (!c) return 0;
+        const FixedName n = FixedName::fromText(cutscene), s = FixedName::fromText(setting);
+        return c->createCinema(0, &n, &s, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    };
+    viewer.isCutsceneRunning = [](std::uint32_t id) { return main::ScriptTaskIdServer::isValidId(id); };
+    viewer.isMovieReady = []() {
+        cinema::CinemaController* c = cinema::getCinemaController();
+        return cinema::api::IsCutscenePlaying() || !c || !c->hasContexts();
+    };
+    gui::GuiTitleMovieViewMenu::setServices(viewer);
+    // A credit roll keeps the prototype menus off the first pad while it lives.
+    gui::GuiCreditRoll::setPrototypeMenuFlagHook([](bool on) { PrototypeMenu::setPadZeroInputBlocked(on ? 1 : 0); });
     // The zone's state (the main menu's closing hand-over and its cancel read it), and the
     // request that takes the zone out of its main-menu state.
     gui::GuiManager::setZoneStateSource([]() -> std::int32_t {

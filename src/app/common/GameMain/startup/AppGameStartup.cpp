@@ -183,13 +183,16 @@ void AppGame::OnInitializeAfterWorld() {
 
 void AppGame::OnInitialize() {
     // The debug option words before any thread tests a bit. The run harness's log and hub
-    // switches, set by main from the environment, outlive the start values.
+    // switches and its title switch, set by main from the environment, outlive the start values.
     {
         const std::uint32_t harnessLog = debugOptionWord(kDebugLogWord) & kDebugLogSwitch;
         const std::uint32_t harnessHub = debugOptionWord(kDebugHubJumpWord) & kDebugHubJumpSwitch;
+        const std::uint32_t harnessTitle =
+            debugOptionWord(kDebugTitleViewerWord) & (kDebugTitleViewerSwitch | kDebugTitleCreditsSwitch);
         debug::readDebugOptions();
         if (harnessLog) setDebugOptionBits(kDebugLogWord, harnessLog, true);
         if (harnessHub) setDebugOptionBits(kDebugHubJumpWord, harnessHub, true);
+        if (harnessTitle) setDebugOptionBits(kDebugTitleViewerWord, harnessTitle, true);
         // This build is a release product (its option flags below): with no configuration
         // asking for them, the development lines over the screen stay off, as "no_deubg_draw"
         // sets them.

@@ -32,6 +32,8 @@ void raiseDovinRecord(std::int32_t value);
 
 // The second word ("iVal1") of the "r_vireo" row of that name; def without the row or sheet.
 std::int32_t getVireoValue1(const FixedName& name, std::int32_t def);
+// The "fVal" of the "r_vireo" row of that name; def when the row is absent.
+float getVireoFloat(const FixedName& name, float def);
 // The third word ("sResourceName", a text or a text id) of that "r_vireo" row; null without
 // the row or sheet.
 const char* getVireoText(const FixedName& name);

@@ -76,6 +76,11 @@ std::int32_t getVireoValue1(const FixedName& name, std::int32_t def) {
     return row != nullptr ? SheetReader<kVireoFields, kSheetVireo>::i(row, fieldIndex(kVireoFields, "iVal1")) : def;
 }
 
+float getVireoFloat(const FixedName& name, float def) {
+    const std::uint8_t* row = findResidentRow(kSheetVireo, name);
+    return row != nullptr ? SheetReader<kVireoFields, kSheetVireo>::f(row, fieldIndex(kVireoFields, "fVal")) : def;
+}
+
 const char* getVireoText(const FixedName& name) {
     const std::uint8_t* row = findResidentRow(kSheetVireo, name);
     return row != nullptr ? SheetReader<kVireoFields, kSheetVireo>::text(row, fieldIndex(kVireoFields, "sResourceName"))

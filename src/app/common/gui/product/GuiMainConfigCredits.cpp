@@ -159,15 +159,13 @@ void GuiMainConfigOptionCreditRoll::open(bool immediate, bool withInput) {
     backdrop->addAction(GuiAction::createDefaultOut(3));
     root->appendChild(backdrop);
     if (roll_) manager->destroyProduct(roll_->getId(), true);
-    roll_ = new GuiCreditRoll();
+    roll_ = new GuiCreditRoll(text_.text());
     if (roll_->getId() < 0) {
         delete roll_;
         roll_ = nullptr;
         return;
     }
-    manager->addProduct(roll_);
-    roll_->setText(text_.text());
-    roll_->setClosingPicture(false);
+    roll_->setShowEndLogos(false);
     roll_->setDrawLayer(4);
     roll_->setFlags(kFlagAutoDestroy, false);
     roll_->setFlags(kFlagKeepsRunning, true);

@@ -61,8 +61,8 @@ protected:
 // ---- the GUI manager's names ----
 
 TEST(GuiManagerNames, EveryNameFillsItsBytesAndKeepsItsCase) {
-    const char* const names[] = {"system",        "#novice",       "#mkeyguide",     "#MISTITLE",   "#FldAcSign",
-                                 "navimap_cmn",   "title0",        "#CREDITROLL",    "#FldPChange", "#FldRMsg",
+    const char* const names[] = {"system",        "#TitleMovieView", "#mkeyguide",     "#MISTITLE",   "#FldAcSign",
+                                 "navimap_cmn",   "title0",        "#CreditRoll",    "#FldPChange", "#FldRMsg",
                                  "#NoticeG",      "#RankUpG",      "#BtlStartMsg",   "#FldItem",    "#TipsWin",
                                  "#FldANG",       "#livetrg",      "#encount",       "#SaveLoadWin32",
                                  "#PAUSEMENU",    "#PAUSECHOICE",  "#PAUSERESTART",  "#PAUSERESTART2",
@@ -98,14 +98,14 @@ TEST_F(GuiStartupNamesTest, ScreensTheManagerMakesAreFoundByItsNames) {
         {"#FldItem", [] { api::createFieldItemMenu(); }, true},
         {"#mkeyguide", [] { api::showMenuKeyGuide(2); }, true},
         {"#MISTITLE", [] { api::showMissionTitle("$mission", 0, 0, 0); }, false},
-        {"#CREDITROLL", [] { api::showCreditRoll(); }, true},
+        {"#CreditRoll", [] { api::showCreditRoll(); }, true},
         {"#FldPChange", [] { api::showPartyChange(1, 0, 2, 0, 0); }, true},
         {"#FldANG", [] { api::showFieldActionNG(1, 0); }, true},
         {"#encount", [&] { api::showEncountGauge(gauge); }, true},
         {"#livetrg", [&] { api::showLiveEventActionSelector(selectorData, 0); }, true},
         {"#NoticeG", [] { api::showNotice(21, 1, "text", 2, 4, false); }, true},
         {"#RankUpG", [] { api::showNotice(22, 1, "text", 2, 4, false); }, true},
-        {"#novice", [] { api::createMovieViewMenu(); }, false},
+        {"#TitleMovieView", [] { api::createMovieViewMenu(); }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -130,7 +130,7 @@ TEST_F(GuiStartupNamesTest, ScreensTheManagerMakesAreFoundByItsNames) {
         EXPECT_TRUE(p->getName() == FixedName::fromText("#NoticeG") || p->getName() == FixedName::fromText("#RankUpG"));
     }
     EXPECT_NE(dynamic_cast<GuiKeyGuide*>(manager->findProductByName("#mkeyguide", true)), nullptr);
-    EXPECT_NE(dynamic_cast<GuiTitleMovieViewMenu*>(manager->findProductByName("#novice", true)), nullptr);
+    EXPECT_NE(dynamic_cast<GuiTitleMovieViewMenu*>(manager->findProductByName("#TitleMovieView", true)), nullptr);
 }
 
 TEST_F(GuiStartupNamesTest, ANameNoLiveScreenBearsFindsNothingAndMakesNothing) {

@@ -300,9 +300,9 @@ TEST_F(GuiTalkAndTitleTest, TitleScreensTakeTheirNamesAndResources) {
     EXPECT_EQ(l->getProvider(), manager->getProvider(GuiManager::kTitleResourceSlot))
         << "no title parts loaded";
     EXPECT_EQ(m->getProvider(), manager->getProvider(GuiManager::kTitlePartsSlot));
-    EXPECT_EQ(std::string(v->getName().c_str()), "#novice");
-    EXPECT_TRUE(v->isSetUp());
-    EXPECT_EQ(v->stateByte(), GuiProduct::kConstructed) << "set up, not opened";
+    EXPECT_EQ(std::string(v->getName().c_str()), "#TitleMovieView");
+    EXPECT_TRUE(manager->hasMadeTitleViewer());
+    EXPECT_EQ(v->stateByte(), GuiProduct::kClosed) << "built closed, not opened";
 }
 
 TEST_F(GuiTalkAndTitleTest, OneTitleDisplayAtATime) {
@@ -336,7 +336,8 @@ TEST_F(GuiTalkAndTitleTest, OneCreditRoll) {
     frame();
     std::vector<GuiCreditRoll*> rolls = screens<GuiCreditRoll>();
     ASSERT_EQ(rolls.size(), 1u);
-    EXPECT_EQ(std::string(rolls[0]->getName().c_str()), "#CREDITROLL");
+    EXPECT_EQ(std::string(rolls[0]->getName().c_str()), "#CreditRoll");
+    EXPECT_TRUE(api::isCreditRollPresent()) << "the query looks for the roll's own name";
     EXPECT_NE(rolls[0]->stateByte(), GuiProduct::kConstructed) << "opened";
     manager->closeCreditRoll();
     EXPECT_EQ(rolls[0]->stateByte(), GuiProduct::kClosing);
