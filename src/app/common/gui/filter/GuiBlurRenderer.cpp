@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/filter/GuiBlurFilters.h>
+#include <app/common/gui/filter/GuiFilterTextures.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -32,18 +33,6 @@ GuiBlurRenderer::TargetLookup gLookup = &getFrameworkRenderTarget;
 GuiRenderContext* renderContext() {
     GuiManager* manager = getGuiManager();
     return manager ? &manager->getRenderContext() : nullptr;
-}
-
-RI::Surface* surfaceOf(RI::Texture* texture) { return texture ? texture->levelSurface : nullptr; }
-
-float widthOf(RI::Texture* texture) {
-    RI::Surface* s = surfaceOf(texture);
-    return s ? float(std::max(1u, s->desc.width)) : 1.0f;
-}
-
-float heightOf(RI::Texture* texture) {
-    RI::Surface* s = surfaceOf(texture);
-    return s ? float(std::max(1u, s->desc.height)) : 1.0f;
 }
 
 void drawFan(const float quad[4][5]) {

@@ -2,6 +2,7 @@
 
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/filter/GuiFilterTextures.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -48,18 +49,6 @@ RI::Texture* frameworkSceneCopy() {
 
 GuiShineFilter::TargetLookup gTargets = &getFrameworkRenderTarget;
 GuiShineFilter::SceneCopyLookup gSceneCopy = &frameworkSceneCopy;
-
-RI::Surface* surfaceOf(RI::Texture* texture) { return texture ? texture->levelSurface : nullptr; }
-
-float widthOf(RI::Texture* texture) {
-    RI::Surface* s = surfaceOf(texture);
-    return s ? float(std::max(1u, s->desc.width)) : 1.0f;
-}
-
-float heightOf(RI::Texture* texture) {
-    RI::Surface* s = surfaceOf(texture);
-    return s ? float(std::max(1u, s->desc.height)) : 1.0f;
-}
 
 // Every sampled stage of every pass alike.
 void bindSampler(std::uint32_t stage, RI::Texture* texture) {
