@@ -90,6 +90,12 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/cinema/FootLandClipTest.cpp
   tests/src/app/common/db/api/ApiItemAddTest.cpp
   tests/src/app/common/db/menu/ConfigTest.cpp
+  tests/src/app/common/debug/LoadViewer/CameraViewersTest.cpp
+  tests/src/app/common/debug/LoadViewer/CharaPopViewersTest.cpp
+  tests/src/app/common/debug/LoadViewer/MissionLoadViewerTest.cpp
+  tests/src/app/common/debug/LoadViewer/MonsterExtinctTest.cpp
+  tests/src/app/common/debug/LoadViewer/MusicViewersTest.cpp
+  tests/src/app/common/debug/LoadViewer/VireoActorDbgInfoTest.cpp
   tests/src/app/common/effect/KaxControl/Controls/ColorRGBALeafExTest.cpp
   tests/src/app/common/effect/KaxControl/Controls/DrawResourceActorTest.cpp
   tests/src/app/common/effect/KaxControl/Controls/GenerateTest.cpp
@@ -119,12 +125,17 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/gui/GuiApiMessageTest.cpp
   tests/src/app/common/gui/GuiApiTextTest.cpp
   tests/src/app/common/gui/GuiBattleHpQvtWindowTest.cpp
+  tests/src/app/common/gui/GuiCaptureStreamTest.cpp
   tests/src/app/common/gui/GuiChoiceMenuTest.cpp
   tests/src/app/common/gui/GuiManagerTextTest.cpp
   tests/src/app/common/gui/GuiMessageWindowTest.cpp
+  tests/src/app/common/gui/GuiModelViewerTest.cpp
+  tests/src/app/common/gui/GuiShineFilterTest.cpp
+  tests/src/app/common/gui/GuiTalkAndTitleTest.cpp
   tests/src/app/common/gui/GuiTextLayoutTest.cpp
   tests/src/app/common/gui/GuiTipsWindowTest.cpp
   tests/src/app/common/gui/GuiTitleScreensTest.cpp
+  tests/src/app/common/gui/component/GuiPrimitiveRectangleTest.cpp
   tests/src/app/common/gui/product/GuiMainAbilityListTest.cpp
   tests/src/app/common/gui/product/LifeDurationTest.cpp
   tests/src/app/common/io/HidTest.cpp
