@@ -16,7 +16,8 @@ GuiMessageWindow* messageWindow(std::int32_t id) {
 
 }  // namespace
 
-std::int32_t openTutorialMessage(const char* textId, std::int32_t placementX, std::int32_t placementY) {
+std::int32_t openTutorialMessage(const char* textId, std::int32_t placementX, std::int32_t placementY,
+                                 bool immediate) {
     GuiManager* manager = getGuiManager();
     if (manager == nullptr) return -1;
     const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, textId, true, 0.0f, 0, 0, 0, 0, false, 0);
@@ -25,7 +26,7 @@ std::int32_t openTutorialMessage(const char* textId, std::int32_t placementX, st
     window->setFlags(GuiProduct::kFlagAutoDestroy | GuiProduct::kFlagKeepsRunning, true);
     window->setPlacement(placementX, placementY);
     window->setDrawLayer(3);
-    window->open(true, true);
+    window->open(immediate, true);
     return id;
 }
 

@@ -6,8 +6,9 @@
 namespace vireo::gui::util {
 
 // A tutorial message: an auto-destroying message window placed by the two placement types,
-// drawn on layer 3 and opened at once; its id, or -1.
-std::int32_t openTutorialMessage(const char* textId, std::int32_t placementX, std::int32_t placementY);
+// drawn on layer 3, opened taking input (at once or through its opening); its id, or -1.
+std::int32_t openTutorialMessage(const char* textId, std::int32_t placementX, std::int32_t placementY,
+                                 bool immediate);
 // true (id becomes -1) when no screen has the id; false while it exists.
 bool isMessageGone(std::int32_t& id);
 // -1 while the window is missing or undecided (the id kept); once decided the window destroys

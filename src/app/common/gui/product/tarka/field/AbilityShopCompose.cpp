@@ -12,6 +12,7 @@
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
 #include <app/common/gui/util/GuiAbilityComposition.h>
 #include <app/common/gui/util/GuiItemUtil.h>
+#include <app/common/gui/util/GuiMessageUtil.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -269,17 +270,7 @@ void AbilityShopMenu::greyRows(GuiMainMenuList* list, std::int32_t keep) {
 }
 
 void AbilityShopMenu::openTutorialMessage(const char* textId, std::int32_t v) {
-    GuiManager* manager = getGuiManager();
-    tutorialWindowId_ = -1;
-    if (manager == nullptr) return;
-    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, textId, true, 0.0f, 0, 0, 0, 0, false, 0);
-    GuiMessageWindow* window = findMessageWindow(id);
-    if (window == nullptr) return;
-    window->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
-    window->setDrawLayer(3);
-    window->setPlacement(1, v);
-    window->open(false, true);
-    tutorialWindowId_ = id;
+    tutorialWindowId_ = util::openTutorialMessage(textId, 1, v, false);
 }
 
 bool AbilityShopMenu::tutorialMessageDone() {

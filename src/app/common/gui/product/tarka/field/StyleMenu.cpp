@@ -1059,7 +1059,7 @@ void StyleMenu::runTutorial() {
     if ((mode_ - kModeTutorialFirst) % 2 == 0) {
         if (mode_ == kModeTutorialFirst && !isActive()) return;
         const TutorialStep& t = kTutorialSteps[step];
-        tutorialMessage_ = util::openTutorialMessage(t.text, t.placementX, t.placementY);
+        tutorialMessage_ = util::openTutorialMessage(t.text, t.placementX, t.placementY, true);
         // The widget the step speaks of stands out.
         GuiMainMenuFrameList* focus = nullptr;
         if (mode_ == 22) focus = commandList_;
