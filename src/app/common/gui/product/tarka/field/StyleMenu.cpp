@@ -727,48 +727,14 @@ bool StyleMenu::onEvent(const ButtonEvent& event) {
     return IButtonEvent::onEvent(event);
 }
 
-void StyleMenu::onUp(bool repeated) {
-    (void)repeated;
-    switch (mode_) {
-    case kModeList:
-        if (stepStyle(-1, false)) {
-            mode_ = kModeCommand;
-            styleIndex_ = -1;
-        }
-        afterStyleMove();
-        playSE(kSoundCursor);
-        break;
-    case kModeChosen:
-    case kModeExchangePicked:
-    case kModeExchangeTarget:
-    case kModeRegisterTarget:
-        stepStyle(-1, false);
-        afterStyleMove();
-        playSE(kSoundCursor);
-        break;
-    case kModeCommand:
-        styleIndex_ = 0;
-        stepStyle(-1, false);
-        mode_ = kModeList;
-        afterStyleMove();
-        playSE(kSoundCursor);
-        break;
-    case kModeFrame:
-    case kModeAbilityExchange: frameMove(-1); break;
-    case kModeAbilityList:
-        if (abilityList_) abilityList_->previousRow(repeated);
-        break;
-    case kModeRegisterRow: registerRowMove(false); break;
-    default: break;
-    }
-    refreshDecorations();
-}
+void StyleMenu::onUp(bool repeated) { moveVertically(-1, repeated); }
 
-void StyleMenu::onDown(bool repeated) {
-    (void)repeated;
+void StyleMenu::onDown(bool repeated) { moveVertically(1, repeated); }
+
+void StyleMenu::moveVertically(std::int32_t step, bool repeated) {
     switch (mode_) {
     case kModeList:
-        if (stepStyle(1, false)) {
+        if (stepStyle(step, false)) {
             mode_ = kModeCommand;
             styleIndex_ = -1;
         }
@@ -779,23 +745,29 @@ void StyleMenu::onDown(bool repeated) {
     case kModeExchangePicked:
     case kModeExchangeTarget:
     case kModeRegisterTarget:
-        stepStyle(1, false);
+        stepStyle(step, false);
         afterStyleMove();
         playSE(kSoundCursor);
         break;
     case kModeCommand:
-        styleIndex_ = -1;
-        stepStyle(1, false);
+        // From the command row up lands on the last style, down on the first.
+        styleIndex_ = step < 0 ? 0 : -1;
+        stepStyle(step, false);
         mode_ = kModeList;
         afterStyleMove();
         playSE(kSoundCursor);
         break;
     case kModeFrame:
-    case kModeAbilityExchange: frameMove(1); break;
+    case kModeAbilityExchange: frameMove(step); break;
     case kModeAbilityList:
-        if (abilityList_) abilityList_->nextRow(repeated);
+        if (abilityList_) {
+            if (step < 0)
+                abilityList_->previousRow(repeated);
+            else
+                abilityList_->nextRow(repeated);
+        }
         break;
-    case kModeRegisterRow: registerRowMove(true); break;
+    case kModeRegisterRow: registerRowMove(step > 0); break;
     default: break;
     }
     refreshDecorations();

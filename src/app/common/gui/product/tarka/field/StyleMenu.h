@@ -228,6 +228,7 @@ private:
     void endTutorial();
     // The equipment frame (StyleMenuEquip.cpp).
     void frameDecide();
+    void moveVertically(std::int32_t step, bool repeated);
     void frameMove(std::int32_t step);
     void registerRowMove(bool down);
     void openItemList();
