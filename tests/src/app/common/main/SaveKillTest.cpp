@@ -119,10 +119,16 @@ TEST(SaveKillTest, AKilledSaveLeavesTheOldSlotOrTheNewOneWhole) {
     std::mt19937 random(20261228u);
     std::uniform_int_distribution<int> delay(0, int(std::max<std::int64_t>(6000, 3 * oneWrite)));
     const auto start = std::chrono::steady_clock::now();
-    const auto limit = std::chrono::seconds(60);
+    // A minute of kills, and past it until the 200 the checks below ask for: a loaded machine
+    // kills more slowly, and the bound is on the time, not on the machine's speed.
+    const auto limit = std::chrono::seconds(60), hardLimit = std::chrono::seconds(200);
     int kills = 0, midWrite = 0, advanced = 0;
     std::int64_t held = 0;  // the save number the slot holds
-    while (kills < 1000 && std::chrono::steady_clock::now() - start < limit) {
+    auto goOn = [&] {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        return kills < 1000 && (spent < limit || (kills < 200 && spent < hardLimit));
+    };
+    while (goOn()) {
         images.erase(images.begin(), images.lower_bound(std::uint32_t(held)));
         for (std::uint32_t n = 1; n <= kAhead; ++n) cachedImage(std::uint32_t(held) + n);
         int pipeEnds[2];
