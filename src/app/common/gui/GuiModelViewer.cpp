@@ -181,6 +181,23 @@ void frameModel(GuiModelCameraControl& camera, const Vector& boundsMin, const Ve
     camera.flags &= ~std::uint32_t(GuiModelCameraControl::kLimited);
 }
 
+void GuiModelActorListener::onActorReady(scene::SceneActor* actor) {
+    if (!actor || !camera_) return;
+    Vector low, high;
+    if (actor->hasBounds) {
+        low = actor->bounds[0];
+        high = actor->bounds[1];
+    } else {
+        // The object's size is its half extents, standing on its origin.
+        const Vector& half = actor->objectSize;
+        low = Vector(-half.x, 0.0f, -half.z, 1.0f);
+        high = Vector(half.x, 2.0f * half.y, half.z, 1.0f);
+    }
+    char name[FixedName::kSize + 1] = {};
+    std::memcpy(name, actor->charaSpecName.chars, FixedName::kMaxLength);
+    frameModel(*camera_, low, high, actor->scale > 0.0f ? actor->scale : 1.0f, name);
+}
+
 const char* modelResourceForSpec(const char* spec) {
     static const struct {
         const char* spec;
