@@ -143,11 +143,25 @@ void GuiModelCameraControl::apply(scene::SceneCamera* camera) const {
     Matrix44 view;
     buildViewMatrix(&view);
     if (!camera) return;
-    // The camera's matrix is its placement: the inverse of the view.
-    Matrix44 placement;
-    view.inverseRigid(placement);
-    camera->setMatrix(placement, 0, 0);
-    camera->setFov(fieldOfView * 0.5f / 180.0f * kPi, 0, true);
+    // Records and framing give the target as the offset that brings the looked-at point of
+    // the model (standing up from its origin) to the centre: the point is minus the target.
+    // The view over that point, undone, gives the eye, a point ahead (the view looks down its
+    // minus z) and the up; the scene's camera takes them as a look-at.
+    const float e = baseScale / zoom;
+    Matrix44 toPoint, rotation, back, both, around, placement;
+    Matrix44::makeTranslation(toPoint, Vector(target.x * e, target.y * e, target.z * e, 1.0f));
+    rotation.makeRotationEuler(pitch, yaw, 0.0f);
+    Matrix44::makeTranslation(back, Vector(screenX, screenY, -distance * e, 1.0f));
+    rotation.multiply(both, toPoint);
+    back.multiply(around, both);
+    around.inverseRigid(placement);
+    Vector eye, ahead, above;
+    placement.transformPoint(eye, Vector(0.0f, 0.0f, 0.0f, 1.0f));
+    placement.transformPoint(ahead, Vector(screenX, screenY, -distance * e, 1.0f));
+    placement.transformPoint(above, Vector(0.0f, 1.0f, 0.0f, 1.0f));
+    camera->setLookAt(eye, ahead, Vector(above.x - eye.x, above.y - eye.y, above.z - eye.z, 0.0f));
+    // The scene's camera takes the whole vertical angle, in radians.
+    camera->setFov(fieldOfView / 180.0f * kPi, 0, true);
 }
 
 void frameModel(GuiModelCameraControl& camera, const Vector& boundsMin, const Vector& boundsMax, float scale,
