@@ -485,7 +485,11 @@ public:
     // The battle's social-network menu is open: the Vantor banner then stays in front of a
     // held battle. Set by that menu's screens (none yet).
     // Raised by the main menu while its environment is entered (not in its social-network mode).
-    void setMenuOpen(bool open) { menuOpen_ = open ? 1 : 0; }
+    // While the menu is open, screens that do not keep running under it (flag 0x80) are not drawn.
+    void setMenuOpen(bool open) {
+        menuOpen_ = open ? 1 : 0;
+        screenHideMode_ = open ? 1 : -1;
+    }
     // The menu background layer: 12 all; 6 while a menu shows a 3-D model, the layer a model
     // viewer entered in a menu, 3 while one shows outside the menus.
     void setDrawLayerLimit(std::int32_t limit) { menuBackgroundLayer_ = limit; }
