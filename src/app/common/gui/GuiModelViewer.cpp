@@ -280,6 +280,8 @@ GuiModelLoadingMsg::GuiModelLoadingMsg(std::int32_t drawLayer) : GuiProduct("#Mo
         3, "GuiModelLoadingMsg() 0x%08llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
     setDrawLayer(std::uint32_t(drawLayer));
     setFlags(kFlagKeepsRunning, true);
+    // It answers no pad: the menu over the model keeps the focus.
+    setFlags(kFlagFocusable, false);
     GuiManager* manager = getGuiManager();
     auto* root = new GuiFrame();
     root->position = GuiActionObject::Vector{640.0f, 360.0f, 0.0f, 1.0f};

@@ -337,7 +337,9 @@ void GuiModelViewerServices::destroyMapIcon(std::int32_t icon) { api::destroyNav
 void GuiModelViewerServices::openLoadingScreen(std::int32_t layer) {
     destroyLoadingScreen();
     loading_ = new GuiModelLoadingMsg(layer);
-    loading_->open(false, true);
+    // Without input: the screen has nothing to answer, and taking the pad would leave the menu
+    // that shows the model without it.
+    loading_->open(false, false);
 }
 
 void GuiModelViewerServices::closeLoadingScreen() {

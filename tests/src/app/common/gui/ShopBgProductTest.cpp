@@ -33,5 +33,26 @@ TEST_F(ShopBgProductTest, ItsViewerShowsWhileOpenAndClosingLeavesTheModelLayer) 
     manager->destroyProduct(background->getId(), true);
 }
 
+TEST_F(ShopBgProductTest, TheModelsLoadingScreenLeavesThePadWithTheMenu) {
+    TestScreen* menu = make("#menu");
+    menu->setFlags(GuiProduct::kFlagKeepsRunning | GuiProduct::kFlagFocusable, true);
+    manager->update(0.0f);
+    menu->open(true, true);
+    manager->update(0.0f);
+    ASSERT_EQ(manager->getFocusProduct(), menu);
+    GuiModelViewerServices services;
+    services.openLoadingScreen(6);
+    manager->update(16.0f);
+    GuiProduct* loading = manager->findProductByName("#ModelLoadingMsg", true);
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(manager->getFocusProduct(), menu) << "the loading screen takes no pad";
+    services.closeLoadingScreen();
+    for (int i = 0; i < 30; ++i) manager->update(16.0f);
+    services.updateLoadingScreen();
+    services.destroyLoadingScreen();
+    manager->update(16.0f);
+    EXPECT_EQ(manager->getFocusProduct(), menu);
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
