@@ -214,13 +214,19 @@ std::int32_t GuiModelViewer::loadModel(const FixedName& spec) {
 }
 
 std::int32_t GuiModelViewer::setLeaderModel(const FixedName& costume) {
+    const FixedName leader = services_->leaderModelName();
     if (costume.isEmpty()) {
+        // A style without a garb leaves the leader as the field shows her: her own character.
+        if (!leader.isEmpty()) {
+            setModel(leader, leader);
+            return 1;
+        }
         releaseModel();
         FixedName::clear(resource_);
         flags_ |= kNoResource;
         return 1;
     }
-    setModel(services_->leaderModelName(), costume);
+    setModel(leader, costume);
     return 0;
 }
 

@@ -239,7 +239,12 @@ bool GuiModelViewerServices::itemShowsSecondGroup(const FixedName&) { return fal
 FixedName GuiModelViewerServices::leaderModelName() {
     FixedName name{};
     db::getPartyLeaderName(&name);
-    return name;
+    // The party record names the leader's character ("sCharaSpecId", its first field).
+    ds::DatasheetManager* manager = ds::DatasheetManager::instance();
+    ds::Datasheet* sheet = manager ? manager->find(FixedName::fromText("r_party")) : nullptr;
+    const std::uint8_t* row = sheet && sheet->hasBody() && !name.isEmpty() ? sheet->findRecord(name, false) : nullptr;
+    const char* spec = row ? sheet->text(ds::readRecordWord(row, 0)) : nullptr;
+    return spec && spec[0] ? FixedName::fromText(spec) : name;
 }
 
 bool GuiModelViewerServices::isBattleSpecValid(const FixedName& spec) {

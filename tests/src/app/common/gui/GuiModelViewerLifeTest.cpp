@@ -106,7 +106,8 @@ public:
     std::int32_t styleMotionIndex(std::int32_t) override { return -1; }
     bool isItemValid(const FixedName&) override { return false; }
     bool itemShowsSecondGroup(const FixedName& item) override { return text(item) == "it_second"; }
-    FixedName leaderModelName() override { return FixedName::fromText("c001"); }
+    FixedName leader = FixedName::fromText("c001");
+    FixedName leaderModelName() override { return leader; }
     bool isBattleSpecValid(const FixedName& spec) override { return text(spec) != "nobody"; }
     GuiModelRecord loadRecord(const FixedName& key) override {
         auto it = records.find(text(key));
@@ -353,8 +354,12 @@ TEST_F(GuiModelViewerLife, TheCurrentStyleShowsTheLeaderInItsCostume) {
     EXPECT_EQ(text(viewer.modelKey()), "c001");
     EXPECT_EQ(text(viewer.modelResource()), "cos_travel");
     EXPECT_EQ(text(viewer.partName(0)), "wp_sword");
-    // A style without a costume shows nothing.
+    // A style without a garb shows the leader herself; without a leader nothing shows.
     journal.equipment.erase(0);
+    viewer.showStyle();
+    EXPECT_EQ(text(viewer.modelResource()), "c001");
+    EXPECT_FALSE(viewer.flags() & GuiModelViewer::kNoResource);
+    journal.leader = FixedName{};
     viewer.showStyle();
     EXPECT_TRUE(viewer.modelResource().isEmpty());
     EXPECT_TRUE(viewer.flags() & GuiModelViewer::kNoResource);
