@@ -564,6 +564,8 @@ bool isTrainTalkFinished() {
     if (product == nullptr) return true;
     auto* menu = dynamic_cast<tarka::common::TrainHalcyraTalkMenu*>(product);
     if (menu && !menu->isKeyGuideShown()) menu->showKeyGuide();
+    // A screen still waiting for its picture has not been read yet.
+    if (menu && menu->isOpenPending()) return false;
     return isProductClosedNamed(FixedName::fromText("#TrainHalcyTalk"));
 }
 

@@ -23,12 +23,14 @@ GalloonRenameMenu::GalloonRenameMenu() : GuiProduct("#GalloonRename") {
     std::memcpy(start_, name_, sizeof start_);
     GuiManager* manager = getGuiManager();
     if (manager && getId() >= 0) {
+        // Registered before the editor, so that an editor answering in its first update finds
+        // the menu live.
+        manager->addProduct(this);
         auto* editor = new GuiMainSnsMsgEdit("$glnrn_title01", kMaxCharacters, name_, sizeof name_, &listener_,
                                              GuiMainSnsMsgEdit::kModeEmptyCancels);
         editor->setFlags(kFlagAutoDestroy, true);
         editor->open(true, true);
         editorId_ = editor->getId();
-        manager->addProduct(this);
     }
 }
 

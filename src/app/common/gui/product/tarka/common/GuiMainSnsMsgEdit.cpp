@@ -64,7 +64,7 @@ void GuiMainSnsMsgEdit::update(float ms) {
     if (entry_) {
         entry_->update();
         if (entry_->isDone()) finish();
-    } else if (noEntry_ && stateByte() != kConstructed && stateByte() != kCreatedClosed) {
+    } else if (noEntry_ && (stateByte() == kOpening || stateByte() == kActive)) {
         // Opened without an entry: the edit ends as cancelled at once.
         noEntry_ = false;
         if (listener_) listener_->onCancelled();

@@ -76,6 +76,7 @@ void SnsNicknameWindow::setText(const char* text) {
     const std::size_t length = util::copyBounded(text_, sizeof text_ - 1, text ? text : "");
     text_[db::snsTrimTrailingLeadByte(text_, std::int32_t(length))] = 0;
     label_->setTextData(text_, false);
+    label_->textId = text_;
     label_->flags |= kObjectDirty;
 }
 

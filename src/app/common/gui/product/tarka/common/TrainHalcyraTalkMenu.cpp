@@ -147,6 +147,11 @@ void TrainHalcyraTalkMenu::open(bool immediate, bool withInput) {
     openPending_ = 1;
 }
 
+void TrainHalcyraTalkMenu::close(bool immediate) {
+    openPending_ = 0;
+    GuiProduct::close(immediate);
+}
+
 void TrainHalcyraTalkMenu::showKeyGuide() {
     keyGuideShown_ = 1;
     if (keyGuide_) {

@@ -36,6 +36,8 @@ public:
 
     // Only records the arguments: the screen opens in its update once its picture is in place.
     void open(bool immediate, bool withInput) override;
+    // A close also drops an open still waiting for the picture.
+    void close(bool immediate) override;
     void update(float ms) override;
 
     void showKeyGuide();
