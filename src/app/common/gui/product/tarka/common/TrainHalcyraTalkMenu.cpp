@@ -15,6 +15,7 @@
 #include <app/common/gui/product/GuiBriefingWindow.h>
 #include <app/common/io/Hid.h>
 
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <algorithm>
@@ -183,9 +184,15 @@ void TrainHalcyraTalkMenu::placePicture() {
     rectangle->setImage(pictureImage_);
     GuiTextureManager* textures = GuiTextureManager::getInstance();
     GuiTextureManager::TextureInfo* info = textures ? textures->getTexture("fb_preview") : nullptr;
-    if (info && info->drawTexture()) {
+    // A loaded picture is shown whole, whatever its size.
+    Varn::Kiva::Engine::Dw::RenderInterface::Texture* surface = info ? info->drawTexture() : nullptr;
+    if (surface) {
+        put32(pictureImage_ + 24, surface->width);
+        put32(pictureImage_ + 28, surface->height);
         put32(pictureImage_ + 40, kPictureMode);
         rectangle->setImage(pictureImage_);
+        rectangle->setWidthValue(width);
+        rectangle->setHeightValue(height);
     }
     rectangle->flags |= kObjectDirty;
 }

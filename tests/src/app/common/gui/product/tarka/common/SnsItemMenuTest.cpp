@@ -254,5 +254,25 @@ TEST_F(SnsItemMenuTest, TheSortMenusRowsSortBySortNumberThenByName) {
     menu->close(true);
 }
 
+TEST_F(SnsItemMenuTest, InLargeFontModeTheCursorRowGrowsIn125MsAndShrinksBack) {
+    manager->setLargeFont(true);
+    put(4, 0, "key_a");
+    SnsItemMenu* menu = open(4);
+    SnsItemMenu::ListBox* list = menu->listBox();
+    ASSERT_TRUE(list->popupEnabled);
+    list->rowScale[0] = 1.0f;
+    for (int i = 0; i < 13; ++i) menu->update(10.0f);
+    EXPECT_NEAR(list->rowScale[0], 4.0f / 3.0f, 1e-5f);
+    menu->handleButtons(0x2, 0x2, 0x2);
+    for (int i = 0; i < 5; ++i) menu->update(10.0f);
+    EXPECT_GT(list->rowScale[0], 1.0f);
+    EXPECT_LT(list->rowScale[0], 4.0f / 3.0f) << "the row left shrinks at the same rate";
+    for (int i = 0; i < 10; ++i) menu->update(10.0f);
+    EXPECT_FLOAT_EQ(list->rowScale[0], 1.0f);
+    EXPECT_NEAR(list->rowScale[1], 4.0f / 3.0f, 1e-5f);
+    manager->setLargeFont(false);
+    menu->close(true);
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
