@@ -151,7 +151,6 @@ SnsCategoryList::SnsCategoryList(bool offerFirst, std::int32_t current) : GuiPro
         list_->setCursor(std::uint32_t(found), list_->top);
         list_->finishScroll();
     }
-    shownPosition_ = list_->top;
     if (list_->scrollBar) {
         list_->scrollBar->setItemCount(std::int32_t(list_->impl.count));
         list_->scrollBar->setPosition(std::int32_t(list_->top));
@@ -168,18 +167,23 @@ SnsCategoryList::~SnsCategoryList() = default;
 
 std::int32_t SnsCategoryList::getSelectedCategory() const { return list_->impl.at(list_->cursor); }
 
+namespace {
+// The list's scroll position in rows: the animation's offset while it scrolls, else the top.
+std::uint32_t scrollRow(const SnsCategoryList::ListBox& list) {
+    if (!list.scrolling) return list.top;
+    return std::uint32_t(std::max(list.scrollPos, 0.0f) / float(SnsCategoryListImpl::kRowHeight));
+}
+}  // namespace
+
 void SnsCategoryList::update(float ms) {
     const std::uint8_t previous = lastState_;
-    // While a scroll runs the position is the animation's offset in rows.
-    const std::uint32_t before =
-        list_->scrolling ? std::uint32_t(std::max(list_->scrollPos, 0.0f) / float(SnsCategoryListImpl::kRowHeight))
-                         : list_->top;
+    const std::uint32_t before = scrollRow(*list_);
     GuiProduct::update(ms);
     lastState_ = stateByte();
     onStateChanged(&previous, &hid_);
-    if (before != shownPosition_) {
-        shownPosition_ = before;
-        if (list_->scrollBar) list_->scrollBar->setPosition(std::int32_t(before));
+    const std::uint32_t after = scrollRow(*list_);
+    if (after != before) {
+        if (list_->scrollBar) list_->scrollBar->setPosition(std::int32_t(after));
         if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
     }
 }

@@ -24,7 +24,7 @@ const char* snsCategoryText(std::int32_t value);
 std::int32_t snsCategoryIconPart(std::int32_t value);
 const char* snsCategoryHelpText(std::int32_t value);
 constexpr std::int32_t kSnsCategoryIconsPart = 2049;
-// The icon of a category: the category's piece of part 2049 of the common resource, alone;
+// The icon of a category: the category's icon out of part 2049 of the common resource, alone;
 // null for a value without an icon or without the resource.
 GuiActionObject* createSnsCategoryIcon(std::int32_t value);
 
@@ -113,7 +113,6 @@ private:
     HidListener hid_;
     ListBox* list_ = nullptr;  // owned through the tree
     SnsCategorySelectListener* listener_ = nullptr;
-    std::uint32_t shownPosition_ = 0;
     std::uint8_t lastState_ = kConstructed;
 };
 

@@ -459,7 +459,6 @@ void SnsItemMenu::selectBag(std::int32_t kind) {
         list_->scrollBar->setItemCount(std::int32_t(list_->impl.count));
         list_->scrollBar->setPosition(0);
     }
-    shownPosition_ = 0;
     title_->setText(snsItemMenuTitle(kind));
     title_->flags |= kObjectDirty;
 }

@@ -207,7 +207,6 @@ private:
     SortListener sort_{this};
     SnsItemMenuHelpListener* helpListener_ = nullptr;
     std::int32_t sortMenuId_ = -1;
-    std::uint32_t shownPosition_ = 0;
     std::uint8_t lastState_ = kConstructed;
 };
 

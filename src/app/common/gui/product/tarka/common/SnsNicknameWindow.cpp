@@ -13,7 +13,7 @@ namespace {
 
 using Vector = GuiActionObject::Vector;
 const Vector kTitlePosition{392.0f, 96.0f, 0.0f, 1.0f};
-// Where the window's piece stands relative to its place in the part.
+// Where the window stands relative to its place in the part.
 const Vector kWindowOffset{360.0f, 124.0f, 0.0f, 0.0f};
 
 void setRgba(std::uint8_t out[4], std::uint32_t rgba) {
