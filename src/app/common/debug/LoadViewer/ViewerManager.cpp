@@ -4,6 +4,7 @@
 #include <app/common/debug/LoadViewer/ActorViewers.h>
 #include <app/common/debug/LoadViewer/CameraViewers.h>
 #include <app/common/debug/LoadViewer/CharaPopViewers.h>
+#include <app/common/debug/LoadViewer/CostViewers.h>
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
 #include <app/common/debug/LoadViewer/MusicViewers.h>
@@ -40,9 +41,9 @@ struct KindRow {
 
 // In update order; the dumper's row last.
 constexpr KindRow kKinds[kViewerKindCount] = {
-    {"CostBar", nullptr},
+    {"CostBar", &make<CostBar>},
     {"SectionList", nullptr},
-    {"CostList", nullptr},
+    {"CostList", &make<CostList>},
     {"ThreadList", nullptr},
     {"MemoryList", &make<MemoryList>},
     {"MemoryBlock", &make<MemoryBlock>},
