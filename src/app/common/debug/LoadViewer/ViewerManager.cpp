@@ -8,6 +8,7 @@
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
 #include <app/common/debug/LoadViewer/MusicViewers.h>
+#include <app/common/debug/LoadViewer/SectionViewers.h>
 #include <app/common/debug/LoadViewer/VireoActorDbgInfo.h>
 #include <app/common/debug/terminal/Terminal.h>
 #include <util/lib_sys/DebugLog.h>
@@ -42,9 +43,9 @@ struct KindRow {
 // In update order; the dumper's row last.
 constexpr KindRow kKinds[kViewerKindCount] = {
     {"CostBar", &make<CostBar>},
-    {"SectionList", nullptr},
+    {"SectionList", &make<SectionList>},
     {"CostList", &make<CostList>},
-    {"ThreadList", nullptr},
+    {"ThreadList", &make<ThreadList>},
     {"MemoryList", &make<MemoryList>},
     {"MemoryBlock", &make<MemoryBlock>},
     {"MemoryBlockAlternative", &make<MemoryBlockAlternative>},
@@ -258,6 +259,7 @@ public:
             return;
         }
         if (arguments.size() == 2 && arguments[0] == "actor" && stepActorInfo(arguments[1], output)) return;
+        if (selectSection(arguments, output)) return;
         if (arguments.size() == 2 && (arguments[1] == "on" || arguments[1] == "off")) {
             const std::int32_t kind = findViewerKind(arguments[0].c_str());
             if (kind < 0) {
@@ -270,7 +272,7 @@ public:
                 output.write(terminal::ShellString("viewer: ") + arguments[0] + " could not be opened");
             return;
         }
-        output.write("usage: viewer <name> on|off, viewer list, viewer actor next|prev");
+        output.write("usage: viewer <name> on|off, viewer list, viewer actor next|prev, viewer section <0-8> [0|1]");
     }
 };
 
