@@ -24,11 +24,6 @@ constexpr std::uint32_t kLabelWidth = 72;
 constexpr std::uint32_t kRed = 0xFF2020FFu;    // (255, 32, 32)
 constexpr std::uint32_t kGreen = 0xFF20FF20u;  // (32, 255, 32)
 
-bool sameName(const char* a, const char* b) {
-    if (a == nullptr || b == nullptr) return a == b;
-    return std::strcmp(a, b) == 0;
-}
-
 // At most 31 characters of a name ("" for none).
 struct ShortName {
     char chars[32] = {};
@@ -38,6 +33,19 @@ struct ShortName {
 };
 
 }  // namespace
+
+bool sameTaskName(const char* a, const char* b) {
+    if (a == b) return true;  // most records of a name share the task's own text
+    if (a == nullptr || b == nullptr) return false;
+    return std::strcmp(a, b) == 0;
+}
+
+std::uint32_t taskNameHash(const char* name) {
+    std::uint32_t h = 2166136261u;
+    if (name == nullptr) return h;
+    for (const char* p = name; *p != '\0'; ++p) h = (h ^ std::uint8_t(*p)) * 16777619u;
+    return h;
+}
 
 const Common::TaskProfiler* recordingProfiler() {
     const Common::TaskProfiler* profiler = Common::GetTaskProfiler();
@@ -270,10 +278,12 @@ void CostList::deleteRows() {
 }
 
 std::uint32_t CostList::find(const char* name) {
-    for (std::uint32_t i = 0; i < nameCount_; ++i)
-        if (sameName(names_[i], name)) return i;
+    std::uint32_t hole = 0;
+    const std::int32_t at = index_.find(name, [this](std::uint32_t i) { return names_[i]; }, hole);
+    if (at >= 0) return std::uint32_t(at);
     // A full table takes no more names; their times go unlisted.
     if (nameCount_ >= kMaxNames) return kMaxNames;
+    index_.insert(hole, nameCount_);
     names_[nameCount_] = name;
     cpu_[nameCount_] = 0;
     gpu_[nameCount_] = -1;
@@ -283,6 +293,7 @@ std::uint32_t CostList::find(const char* name) {
 void CostList::update() {
     Component::update();
     nameCount_ = 0;
+    index_.clear();
     if (const Common::TaskProfiler* profiler = recordingProfiler()) {
         if (const Common::ProfileBufferSet* main = profiler->GetThreadSet(0)) {
             const Common::ProfileBuffer& log = framesBack(*main, 2);
@@ -306,9 +317,10 @@ void CostList::update() {
         if (header_ != nullptr)
             std::snprintf(header_->text, sizeof header_->text, "%s", "  Task                                  CPU      GPU");
     }
-    if (rowCount_ != nameCount_) {
+    // Compared with the rows it can show: more names than rows would remake them every frame.
+    const std::uint32_t wanted = std::min(nameCount_, kMaxRows);
+    if (rowCount_ != wanted) {
         deleteRows();
-        const std::uint32_t wanted = std::min(nameCount_, kMaxRows);
         for (std::uint32_t i = 0; i < wanted; ++i) rows_[i] = new (viewerSpace(), Mem::MakeTag("Vireo.Debug.LoadViewer")) Row();
         rowCount_ = wanted;
     }

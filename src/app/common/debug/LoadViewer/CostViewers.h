@@ -27,6 +27,39 @@ float baseFrameRate();
 // One nominal frame in microseconds: 1,000,000 / the base rate, truncated.
 std::uint64_t nominalFrameMicroseconds();
 
+// Task names compare by their text; null matches null only.
+bool sameTaskName(const char* a, const char* b);
+std::uint32_t taskNameHash(const char* name);
+
+// An open-addressed index over a table of task names, so a frame's thousands of records find
+// their rows in about one comparison each, without allocation. Slots is a power of two
+// larger than the table.
+template <std::uint32_t Slots>
+class TaskNameIndex {
+public:
+    static_assert((Slots & (Slots - 1)) == 0);
+    void clear() {
+        for (std::uint16_t& s : slots_) s = 0;
+    }
+    // The table index of the name (nameOf gives the name at an index), or -1 with hole set to
+    // the slot for insert.
+    template <class NameOf>
+    std::int32_t find(const char* name, NameOf nameOf, std::uint32_t& hole) const {
+        for (std::uint32_t i = taskNameHash(name) & (Slots - 1);; i = (i + 1) & (Slots - 1)) {
+            if (slots_[i] == 0) {
+                hole = i;
+                return -1;
+            }
+            const std::uint32_t at = slots_[i] - 1u;
+            if (sameTaskName(nameOf(at), name)) return std::int32_t(at);
+        }
+    }
+    void insert(std::uint32_t hole, std::uint32_t index) { slots_[hole] = std::uint16_t(index + 1); }
+
+private:
+    std::uint16_t slots_[Slots] = {};
+};
+
 class CostBar : public Pane {
 public:
     // The segments of one bar, in microseconds from the window's start.
@@ -159,6 +192,7 @@ private:
     std::uint32_t cpu_[kMaxNames] = {};
     std::int32_t gpu_[kMaxNames] = {};
     const char* names_[kMaxNames] = {};
+    TaskNameIndex<2048> index_;
 };
 
 }  // namespace vireo::debug::LoadViewer

@@ -23,11 +23,6 @@ namespace {
 void* gSectionList = nullptr;
 void* gThreadList = nullptr;
 
-bool sameName(const char* a, const char* b) {
-    if (a == nullptr || b == nullptr) return a == b;
-    return std::strcmp(a, b) == 0;
-}
-
 // Shift_JIS texts.
 constexpr const char* kSectionNames[SectionList::kSectionCount] = {
     "\x83\x49\x81\x5b\x83\x8b\x81\x45\x83\x5a\x83\x4e\x83\x56\x83\x87\x83\x93",  // オール・セクション
@@ -188,21 +183,24 @@ std::int32_t percent(float average, std::uint32_t budget) {
 // ---- CostInformer ----
 
 CostInformer::Entry* CostInformer::findOrAppend(const char* name) {
-    for (std::uint32_t i = 0; i < count_; ++i)
-        if (sameName(entries_[i].name, name)) return &entries_[i];
+    std::uint32_t hole = 0;
+    const std::int32_t at = index_.find(name, [this](std::uint32_t i) { return entries_[i].name; }, hole);
+    if (at >= 0) return &entries_[at];
     if (count_ >= kMaxEntries) return nullptr;
+    index_.insert(hole, count_);
     entries_[count_] = {name, 0, 0};
     return &entries_[count_++];
 }
 
 const CostInformer::Entry* CostInformer::find(const char* name) const {
-    for (std::uint32_t i = 0; i < count_; ++i)
-        if (sameName(entries_[i].name, name)) return &entries_[i];
-    return nullptr;
+    std::uint32_t hole = 0;
+    const std::int32_t at = index_.find(name, [this](std::uint32_t i) { return entries_[i].name; }, hole);
+    return at >= 0 ? &entries_[at] : nullptr;
 }
 
 void CostInformer::gather() {
     count_ = 0;
+    index_.clear();
     const Common::TaskProfiler* profiler = recordingProfiler();
     if (profiler == nullptr) return;
     if (const Common::ProfileBufferSet* main = profiler->GetThreadSet(0)) {
@@ -391,9 +389,9 @@ void ThreadList::update() {
     std::unique_ptr<Threading::Thread> snapshot{new (viewerSpace(), tag) Threading::Thread()};
     if (snapshot != nullptr) snapshot->capture();
     threadCount_ = snapshot != nullptr ? snapshot->count : 0;
-    if (rowCount_ != threadCount_) {
+    const std::uint32_t wanted = std::min(threadCount_, kMaxRows);
+    if (rowCount_ != wanted) {
         deleteRows();
-        const std::uint32_t wanted = std::min(threadCount_, kMaxRows);
         for (std::uint32_t i = 0; i < wanted; ++i) rows_[i] = new (viewerSpace(), tag) Row();
         rowCount_ = wanted;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include <app/common/debug/LoadViewer/Component.h>
+#include <app/common/debug/LoadViewer/CostViewers.h>
 #include <app/common/debug/terminal/Shell.h>
 
 #include <vector>
@@ -32,6 +33,7 @@ private:
     Entry* findOrAppend(const char* name);
     Entry entries_[kMaxEntries] = {};
     std::uint32_t count_ = 0;
+    TaskNameIndex<256> index_;
 };
 
 class SectionList : public Pane {

@@ -230,6 +230,22 @@ TEST_F(CostViewerTest, TheListSumsCpuTimesKeepsTheLastGpuTimeAndMarksMissingOnes
     EXPECT_EQ(swatches[1].color, lv::rowColor("DRAW_MENU"));
 }
 
+TEST_F(CostViewerTest, NamesMatchByTheirTextNotTheirAddress) {
+    Record(1);
+    manager_->setViewerEnabled(ViewerKind::CostList, true);
+    const std::string a = "SAME_TEXT", b = "SAME_TEXT", c = "SAME_TEXT";
+    ASSERT_NE(a.c_str(), b.c_str());
+    Play(Starts(kStart, kNominal),
+         {{{}, {}, {{a.c_str(), 1, 11}, {nullptr, 1, 4}, {b.c_str(), 1, 21}, {nullptr, 1, 2}, {c.c_str(), 1, 6, 0, true}}, {}}});
+    Frame();
+    ASSERT_EQ(List()->nameCount(), 2u);
+    EXPECT_EQ(List()->cpu(0), 30u);
+    EXPECT_EQ(List()->gpu(0), 5);
+    EXPECT_EQ(List()->name(1), nullptr);  // a task without a name is a row of its own
+    EXPECT_EQ(List()->cpu(1), 4u);
+    EXPECT_EQ(List()->row(1)->color, 0u);
+}
+
 TEST_F(CostViewerTest, NamesFillColumnsOf44AndLongNamesAreCut) {
     Record(1);
     manager_->setViewerEnabled(ViewerKind::CostList, true);
@@ -267,6 +283,12 @@ TEST_F(CostViewerTest, TheNameTableStopsWhenFullAndShows132Rows) {
     EXPECT_EQ(List()->getWidth(), 3u * 318 + 316);
     EXPECT_EQ(List()->getHeight(), 44u * 12 + 16);
     EXPECT_EQ(Lines().size(), 133u);
+    // The rows it shows stay from frame to frame.
+    const lv::CostList::Row* first = List()->row(0);
+    const std::uint32_t before = Mem::GetDebugSpace()->GetFreeBytes();
+    Frame();
+    EXPECT_EQ(List()->row(0), first);
+    EXPECT_EQ(Mem::GetDebugSpace()->GetFreeBytes(), before);
 }
 
 TEST_F(CostViewerTest, WithoutRecordingTheListShowsItsHeaderOnly) {
