@@ -5,6 +5,7 @@
 #include <app/common/debug/LoadViewer/CameraViewers.h>
 #include <app/common/debug/LoadViewer/CharaPopViewers.h>
 #include <app/common/debug/LoadViewer/CostViewers.h>
+#include <app/common/debug/LoadViewer/CutViewers.h>
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
 #include <app/common/debug/LoadViewer/MusicViewers.h>
@@ -54,8 +55,8 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"ActorList", &make<ActorList>},
     {"DwResourceInfo", nullptr},
     {"ActorSize", &make<ActorSize>},
-    {"CutScheduleList", nullptr},
-    {"CutBoardList", nullptr},
+    {"CutScheduleList", &make<CutScheduleList>},
+    {"CutBoardList", &make<CutBoardList>},
     {"CameraList", &make<CameraList>},
     {"DrawLayerList", nullptr},
     {"MotionList", nullptr},
