@@ -8,6 +8,7 @@
 #include <app/common/debug/LoadViewer/CutViewers.h>
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
+#include <app/common/debug/LoadViewer/MotionViewers.h>
 #include <app/common/debug/LoadViewer/MusicViewers.h>
 #include <app/common/debug/LoadViewer/SectionViewers.h>
 #include <app/common/debug/LoadViewer/VireoActorDbgInfo.h>
@@ -59,10 +60,10 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"CutBoardList", &make<CutBoardList>},
     {"CameraList", &make<CameraList>},
     {"DrawLayerList", nullptr},
-    {"MotionList", nullptr},
+    {"MotionList", &make<MotionList>},
     {"CharFsmList", &make<CharFsmList>},
     {"VireoActorDbgInfo", &make<VireoActorDbgInfo>},
-    {"PhysicsList", nullptr},
+    {"PhysicsList", &make<PhysicsList>},
     {"CinemaContextList", &make<CinemaContextList>},
     {"ScreenEnvHolderList", nullptr},
     {"IntermediateResolveList", nullptr},
