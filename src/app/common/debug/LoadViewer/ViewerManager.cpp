@@ -14,6 +14,7 @@
 #include <app/common/debug/LoadViewer/VireoActorDbgInfo.h>
 #include <app/common/debug/terminal/Terminal.h>
 #include <util/lib_sys/DebugLog.h>
+#include <Kiva/Engine/Fw/Framework.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
@@ -262,6 +263,15 @@ public:
         }
         if (arguments.size() == 2 && arguments[0] == "actor" && stepActorInfo(arguments[1], output)) return;
         if (selectSection(arguments, output)) return;
+        if (arguments.size() == 2 && arguments[0] == "profile" && (arguments[1] == "on" || arguments[1] == "off")) {
+            // The cost pages show what the task profiler records, which it does only while on.
+            namespace Fw = ::Varn::Kiva::Engine::Fw::Framework;
+            if (Fw::Framework* framework = Fw::GetApplication())
+                framework->SetProfilerEnabled(arguments[1] == "on");
+            else
+                output.write("viewer: no framework in this run");
+            return;
+        }
         if (arguments.size() == 2 && (arguments[1] == "on" || arguments[1] == "off")) {
             const std::int32_t kind = findViewerKind(arguments[0].c_str());
             if (kind < 0) {
@@ -274,7 +284,9 @@ public:
                 output.write(terminal::ShellString("viewer: ") + arguments[0] + " could not be opened");
             return;
         }
-        output.write("usage: viewer <name> on|off, viewer list, viewer actor next|prev, viewer section <0-8> [0|1]");
+        output.write(
+            "usage: viewer <name> on|off, viewer list, viewer actor next|prev, viewer section <0-8> [0|1], viewer profile "
+            "on|off");
     }
 };
 

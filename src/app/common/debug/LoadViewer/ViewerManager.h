@@ -81,8 +81,9 @@ ViewerManager* createViewerManager();
 void destroyViewerManager();
 
 // The debug shell's "viewer" command: "viewer <name> on|off", "viewer list", "viewer actor
-// next|prev" (steps the actor information page) and "viewer section <0-8> [0|1]" (the
-// section and mode the section page measures), over the manager that exists when it runs.
+// next|prev" (steps the actor information page), "viewer section <0-8> [0|1]" (the section
+// and mode the section page measures) and "viewer profile on|off" (the framework's
+// task-profiling switch the cost pages read), over the manager that exists when it runs.
 terminal::ICommand& viewerCommand();
 
 namespace testing {
