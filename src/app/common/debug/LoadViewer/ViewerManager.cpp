@@ -10,6 +10,7 @@
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
 #include <app/common/debug/LoadViewer/MotionViewers.h>
 #include <app/common/debug/LoadViewer/MusicViewers.h>
+#include <app/common/debug/LoadViewer/RenderViewers.h>
 #include <app/common/debug/LoadViewer/SectionViewers.h>
 #include <app/common/debug/LoadViewer/VireoActorDbgInfo.h>
 #include <app/common/debug/terminal/Terminal.h>
@@ -60,14 +61,14 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"CutScheduleList", &make<CutScheduleList>},
     {"CutBoardList", &make<CutBoardList>},
     {"CameraList", &make<CameraList>},
-    {"DrawLayerList", nullptr},
+    {"DrawLayerList", &make<DrawLayerList>},
     {"MotionList", &make<MotionList>},
     {"CharFsmList", &make<CharFsmList>},
     {"VireoActorDbgInfo", &make<VireoActorDbgInfo>},
     {"PhysicsList", &make<PhysicsList>},
     {"CinemaContextList", &make<CinemaContextList>},
-    {"ScreenEnvHolderList", nullptr},
-    {"IntermediateResolveList", nullptr},
+    {"ScreenEnvHolderList", &make<ScreenEnvHolderList>},
+    {"IntermediateResolveList", &make<IntermediateResolveList>},
     {"field::DebugAutoTalk", nullptr},
     {"battle::DebugAutoTalk", nullptr},
     {"CharaPopInfo", &make<CharaPopInfo>},
