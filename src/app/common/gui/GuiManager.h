@@ -490,9 +490,11 @@ public:
         menuOpen_ = open ? 1 : 0;
         screenHideMode_ = open ? 1 : -1;
     }
-    // Draw layers above the limit are not drawn (12 all; 6 while a menu shows a 3-D model).
-    void setDrawLayerLimit(std::int32_t limit) { drawLayerLimit_ = limit; }
-    std::int32_t getDrawLayerLimit() const { return drawLayerLimit_; }
+    // The menu background layer: 12 all; 6 while a menu shows a 3-D model, the layer a model
+    // viewer entered in a menu, 3 while one shows outside the menus.
+    void setDrawLayerLimit(std::int32_t limit) { menuBackgroundLayer_ = limit; }
+    std::int32_t getDrawLayerLimit() const { return menuBackgroundLayer_; }
+    void setMenuBackgroundLayer(std::int32_t layer) { menuBackgroundLayer_ = layer; }
     bool isMenuOpen() const { return menuOpen_ != 0; }
     static constexpr std::uint32_t kFlagBattleSocialMenuOpen = 0x40;
     // The train talk screen exists.
@@ -1221,7 +1223,6 @@ private:
     std::int32_t mainMenuExitCode_ = -1;
     std::uint8_t mainMenuExitFlag_ = 1;
     std::uint8_t menuOpen_ = 0;
-    std::int32_t drawLayerLimit_ = 12;
     std::uint32_t nowLoadingMask_ = 0;
     std::int32_t nowLoadingMinimum_ = 0;
     float nowLoadingMinimumTime_ = 0.0f;

@@ -143,11 +143,25 @@ void GuiModelCameraControl::apply(scene::SceneCamera* camera) const {
     Matrix44 view;
     buildViewMatrix(&view);
     if (!camera) return;
-    // The camera's matrix is its placement: the inverse of the view.
-    Matrix44 placement;
-    view.inverseRigid(placement);
-    camera->setMatrix(placement, 0, 0);
-    camera->setFov(fieldOfView * 0.5f / 180.0f * kPi, 0, true);
+    // Records and framing give the target as the offset that brings the looked-at point of
+    // the model (standing up from its origin) to the centre: the point is minus the target.
+    // The view over that point, undone, gives the eye, a point ahead (the view looks down its
+    // minus z) and the up; the scene's camera takes them as a look-at.
+    const float e = baseScale / zoom;
+    Matrix44 toPoint, rotation, back, both, around, placement;
+    Matrix44::makeTranslation(toPoint, Vector(target.x * e, target.y * e, target.z * e, 1.0f));
+    rotation.makeRotationEuler(pitch, yaw, 0.0f);
+    Matrix44::makeTranslation(back, Vector(screenX, screenY, -distance * e, 1.0f));
+    rotation.multiply(both, toPoint);
+    back.multiply(around, both);
+    around.inverseRigid(placement);
+    Vector eye, ahead, above;
+    placement.transformPoint(eye, Vector(0.0f, 0.0f, 0.0f, 1.0f));
+    placement.transformPoint(ahead, Vector(screenX, screenY, -distance * e, 1.0f));
+    placement.transformPoint(above, Vector(0.0f, 1.0f, 0.0f, 1.0f));
+    camera->setLookAt(eye, ahead, Vector(above.x - eye.x, above.y - eye.y, above.z - eye.z, 0.0f));
+    // The scene's camera takes the whole vertical angle, in radians.
+    camera->setFov(fieldOfView / 180.0f * kPi, 0, true);
 }
 
 void frameModel(GuiModelCameraControl& camera, const Vector& boundsMin, const Vector& boundsMax, float scale,
@@ -179,6 +193,23 @@ void frameModel(GuiModelCameraControl& camera, const Vector& boundsMin, const Ve
     camera.zoom = zoom;
     camera.target = Vector(0.0f, t - 0.5f, 0.0f, camera.target.w);
     camera.flags &= ~std::uint32_t(GuiModelCameraControl::kLimited);
+}
+
+void GuiModelActorListener::onActorReady(scene::SceneActor* actor) {
+    if (!actor || !camera_) return;
+    Vector low, high;
+    if (actor->hasBounds) {
+        low = actor->bounds[0];
+        high = actor->bounds[1];
+    } else {
+        // The object's size is its half extents, standing on its origin.
+        const Vector& half = actor->objectSize;
+        low = Vector(-half.x, 0.0f, -half.z, 1.0f);
+        high = Vector(half.x, 2.0f * half.y, half.z, 1.0f);
+    }
+    char name[FixedName::kSize + 1] = {};
+    std::memcpy(name, actor->charaSpecName.chars, FixedName::kMaxLength);
+    frameModel(*camera_, low, high, actor->scale > 0.0f ? actor->scale : 1.0f, name);
 }
 
 const char* modelResourceForSpec(const char* spec) {
@@ -249,6 +280,8 @@ GuiModelLoadingMsg::GuiModelLoadingMsg(std::int32_t drawLayer) : GuiProduct("#Mo
         3, "GuiModelLoadingMsg() 0x%08llx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(this)));
     setDrawLayer(std::uint32_t(drawLayer));
     setFlags(kFlagKeepsRunning, true);
+    // It answers no pad: the menu over the model keeps the focus.
+    setFlags(kFlagFocusable, false);
     GuiManager* manager = getGuiManager();
     auto* root = new GuiFrame();
     root->position = GuiActionObject::Vector{640.0f, 360.0f, 0.0f, 1.0f};

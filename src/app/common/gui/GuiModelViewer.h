@@ -11,6 +11,7 @@
 #include <app/common/scene/core/SceneObjectControl.h>
 #include <app/common/scene/object/SceneObjects.h>
 
+#include <Kiva/Engine/Common/FixedName.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
@@ -18,6 +19,8 @@
 #include <string>
 
 namespace vireo::gui {
+
+struct GuiLoadRequest;
 
 // A model's camera as the monster book keeps it; zoom 0 means no record.
 struct GuiCameraRecord {
@@ -113,5 +116,242 @@ public:
 private:
     std::uint8_t lastState_ = kConstructed;
 };
+
+// What a model's monster-book record gives the viewer: its camera, node-group masks, effect
+// and style-slot count. A missing record has zoom 0 and nothing else.
+struct GuiModelRecord {
+    GuiCameraRecord camera;
+    std::uint32_t showGroups = 0, hideGroups = 0, subActorHideGroups = 0;
+    FixedName effect{};
+    std::int32_t effectValue = 0;
+    std::int32_t styleSlots = 0;  // 0-3
+    bool found = false;
+};
+
+// A decoration's placement row of "r_decoration" (angles in degrees).
+struct GuiDecorationRow {
+    float scale = 1.0f, x = 0.0f, y = 0.0f, z = 0.0f;
+    float angleZ = 0.0f, angleY = 0.0f, angleX = 0.0f, offsetY = 0.0f;
+    std::uint32_t firstWord = 0;
+};
+
+class GuiModelCameraControl;
+
+// Frames the camera once the model's bounds are known (only for models without a record).
+class GuiModelActorListener : public scene::ISceneActorModelListener {
+public:
+    explicit GuiModelActorListener(GuiModelCameraControl* camera) : camera_(camera) {}
+    void beforeCreate(scene::SceneActor*) override {}
+    void afterCreate(scene::SceneActor* actor) override { onActorReady(actor); }
+    float actorScale(scene::SceneActor*) override { return 0.0f; }
+    void onActorReady(scene::SceneActor* actor);
+
+private:
+    GuiModelCameraControl* camera_;
+};
+
+// What the viewer drives: the scene's objects and commands, the database's records, the
+// sound's foot-step switch, effects, the lighting and the GUI's layers and map icons. The
+// base is the program's (the real scene, database and GUI); tests put a journal in its place.
+class GuiModelViewerServices {
+public:
+    using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+    virtual ~GuiModelViewerServices() = default;
+
+    // The scene's camera: the current one, a new "gui_cam" under the control made current,
+    // and deleting it again with the saved camera put back.
+    virtual std::int32_t currentCamera();
+    virtual std::int32_t createCamera(GuiModelCameraControl* control);
+    virtual void deleteCamera(std::int32_t camera, std::int32_t savedCamera);
+    // The actor of the character resource with its set-up of creation (controls off, render
+    // flags); -1 without its row or when the scene refuses it.
+    virtual std::int32_t createActor(const FixedName& resource, scene::ISceneActorModelListener* listener);
+    virtual void deleteObjects(std::int32_t list);
+    virtual bool hasEngineActor(std::int32_t handle);
+    virtual bool isPaused(std::int32_t handle);
+    virtual float actorScale(std::int32_t handle);
+    virtual void pause(std::int32_t handle);
+    virtual void resume(std::int32_t handle, std::int32_t children);
+    virtual void enableAttachPoint(std::int32_t handle, std::int32_t point, bool on);
+    virtual void attachProp(std::int32_t handle, std::int32_t point, const FixedName& name, std::int32_t motion);
+    virtual void detachProp(std::int32_t handle, std::int32_t point);
+    virtual void playPropMotion(std::int32_t handle, std::int32_t point, const char* motion, std::int32_t value);
+    virtual void showProp(std::int32_t handle, std::int32_t point);  // command 239 with 1
+    virtual void changeHeldMotion(std::int32_t handle, std::int32_t motion);  // command 19 on point 5
+    virtual void switchActorOn(std::int32_t handle);
+    virtual void setLayerSetting(std::int32_t handle, std::uint32_t mask, float value);
+    virtual void setRenderFlags(std::int32_t handle, std::uint32_t clear, std::uint32_t set);
+    virtual void setNodeGroup(std::int32_t handle, std::int32_t group, bool shown);
+    virtual void setSubActorNodeGroup(std::int32_t handle, std::int32_t group, bool shown);
+    // Commands 134 (2, 1) and 143 (1, 1), the simple motion, lock, stop, name "gui_chr".
+    virtual void finishActorSetup(std::int32_t handle);
+    virtual void playMotion(std::int32_t handle, const char* motion, std::int32_t value);
+    virtual void decorationCommand(std::int32_t handle, std::uint32_t word);  // command 101
+    virtual void warp(std::int32_t handle, const Matrix44& matrix, bool reset);
+    // Item kind 6: the matrix's scale and rotation written into the model's render node.
+    virtual void placeThroughRenderNode(std::int32_t handle, const Matrix44& matrix);
+    virtual std::int32_t createEffect(std::int32_t handle, const FixedName& name, std::int32_t value);
+    virtual void releaseEffect(std::int32_t effect);
+
+    // Database.
+    virtual std::int32_t currentStyle();
+    virtual FixedName styleEquipmentName(std::int32_t style, std::int32_t slot);
+    virtual FixedName styleDecorationName(std::int32_t style);
+    virtual FixedName styleHeldName(std::int32_t style);
+    virtual std::int32_t styleMotionIndex(std::int32_t style);
+    virtual bool isItemValid(const FixedName& name);
+    virtual bool itemShowsSecondGroup(const FixedName& item);  // bit 0x10 of its flag byte
+    virtual FixedName leaderModelName();
+    virtual bool isBattleSpecValid(const FixedName& spec);
+    virtual GuiModelRecord loadRecord(const FixedName& key);
+    virtual bool decorationRow(const FixedName& resource, GuiDecorationRow* out);
+
+    // Sound, lighting, GUI.
+    virtual void setFootStepSounds(bool on);
+    virtual void applyLighting();
+    virtual void restoreLighting();
+    virtual void invalidateDrawVector();
+    virtual void restoreBattleDrawVector();
+    virtual bool inBattle();
+    virtual bool isInMenuContext();
+    virtual bool isSpecialZone();
+    virtual std::uint32_t debugWord0();
+    // Pad button 0x8000 pressed this frame (the camera dump).
+    virtual bool dumpButtonPressed();
+    virtual void enterModelLayer(std::int32_t layer);
+    virtual void leaveModelLayer();
+    virtual void pushScreenEnv();
+    virtual void popScreenEnv();
+    virtual std::int32_t createMapIcon();
+    virtual void destroyMapIcon(std::int32_t icon);
+    virtual void openLoadingScreen(std::int32_t layer);
+    virtual void closeLoadingScreen();
+    virtual void destroyLoadingScreen();
+    virtual void updateLoadingScreen();
+
+private:
+    std::int32_t cameraControl_ = -1;  // the scene's slot of the camera control
+    class GuiModelLoadingMsg* loading_ = nullptr;
+};
+
+// The menus' 3-D model: one scene actor with up to two parts and a held item, seen through
+// its own scene camera, lit by the GUI lighting while shown. The owning screen calls show
+// when it opens, update every frame and hide when it closes. GUI update's thread.
+class GuiModelViewer : public GuiObject {
+public:
+    enum Flag : std::uint32_t {
+        kNoResource = 0x1,
+        kShown = 0x2,
+        kSpin = 0x4,
+        kPlaceAnew = 0x8,
+        kItemKindMask = 0xF0,
+        kSecondSwitchOn = 0x100,
+        kLayerSetting = 0x200,
+        kAppearanceMask = 0x3C00,
+        kModelPending = 0x4000,
+    };
+    static constexpr std::int32_t kHeldPoint = 5;
+    static constexpr std::int32_t kHeldMotionBase = 189;
+
+    // services null: the program's (owned); tests pass their own (not owned).
+    explicit GuiModelViewer(std::int32_t drawLayer, GuiModelViewerServices* services = nullptr);
+    virtual ~GuiModelViewer();
+    GuiModelViewer(const GuiModelViewer&) = delete;
+    GuiModelViewer& operator=(const GuiModelViewer&) = delete;
+
+    void show();
+    void hide();
+    std::int32_t update(float ms);
+    std::int32_t setModel(const FixedName& key, const FixedName& resource);
+    std::int32_t loadModel(const FixedName& spec);
+    void showCharaSpec(const FixedName& spec) { loadModel(spec); }
+    std::int32_t setLeaderModel(const FixedName& costume);
+    std::int32_t setPartName(std::int32_t index, const FixedName& name);
+    std::int32_t setHeldMotion(std::int32_t motion, const FixedName& item);
+    void showStyle();
+    void showCurrentStyle() { showStyle(); }
+    void showStyleBody(std::int32_t style);
+    std::int32_t showStylePart(std::int32_t style, std::int32_t slot);
+    std::int32_t showStyleDecoration(std::int32_t style);
+    void resetView();
+    // The model, both parts and the held item emptied; camera and flags stay.
+    void clearModel();
+    void setCameraParam(std::int32_t mode);
+    void prepareStyleSlots(std::int32_t count);
+
+    // The item screens' placement: item kind (0-15), spin.
+    void setItemKind(std::int32_t kind);
+    void setSpin(bool on);
+    bool isShown() const { return (flags_ & kShown) != 0; }
+    bool isModelReady() const;
+    std::int32_t getModelHandle() const { return model_; }
+    GuiModelCameraControl* getCameraControl() const { return camera_; }
+    std::uint32_t flags() const { return flags_; }
+    float spinAngle() const { return spin_; }
+    const FixedName& modelKey() const { return key_; }
+    const FixedName& modelResource() const { return resource_; }
+    const FixedName& partName(std::int32_t index) const { return parts_[index & 1]; }
+    std::int32_t styleSlotHandle(std::int32_t slot) const { return styleSlots_[slot]; }
+    std::int32_t styleSlotCount() const { return styleSlotCount_; }
+    std::int32_t mapIcon() const { return mapIcon_; }
+    // The model's matrix of the last update (the warp's).
+    const Varn::Kiva::Engine::Math::Matrix44& modelMatrix() const { return matrix_; }
+
+private:
+    std::uint32_t appearance() const { return (flags_ & kAppearanceMask) >> 10; }
+    void setAppearance(std::uint32_t n) { flags_ = (flags_ & ~kAppearanceMask) | ((n & 0xF) << 10); }
+    void releaseModel();
+    void releaseEffect();
+    void releaseRequest(GuiLoadRequest*& request);
+    bool requestLoaded(const GuiLoadRequest* request) const;
+    GuiLoadRequest* requestCharacter(std::int32_t list, const FixedName& name);
+    bool createModel();
+    void setupActor();
+    void attachPart(std::int32_t index);
+    void startHeldMotion();
+    void stopHeldMotion();
+    void place(float ms);
+
+    GuiModelViewerServices* services_;
+    bool ownsServices_;
+    FixedName key_{}, resource_{};
+    FixedName parts_[2]{};
+    FixedName held_{};
+    std::int32_t styleSlots_[3] = {-1, -1, -1};
+    std::int32_t model_ = -1;
+    GuiModelCameraControl* camera_ = nullptr;
+    std::int32_t cameraHandle_ = -1;
+    std::int32_t savedCamera_ = -1;
+    GuiModelActorListener* listener_ = nullptr;
+    std::int32_t layerEntered_ = 0;
+    std::int32_t drawLayer_;
+    GuiLoadRequest* heldRequest_ = nullptr;
+    std::int32_t heldIndex_ = -1;
+    std::int32_t heldState_ = 0;
+    std::int32_t heldCounter_ = 0;
+    std::int32_t styleSlotCount_ = 0;
+    GuiLoadRequest* costumeMemory_ = nullptr;
+    GuiLoadRequest* partRequests_[2] = {};
+    bool partAttached_[2] = {true, true};
+    GuiLoadRequest* modelRequest_ = nullptr;
+    std::int32_t extraObjects_ = -1;
+    std::int32_t effect_ = -1;
+    float spin_ = 0.0f;
+    std::int32_t currentStyle_ = 0;
+    std::int32_t mapIcon_ = -1;
+    std::uint32_t flags_ = kPlaceAnew;
+    Varn::Kiva::Engine::Math::Matrix44 matrix_;
+};
+
+// The player-character viewer of the shop background and the menus.
+class GuiPcModelViewer : public GuiModelViewer {
+public:
+    using GuiModelViewer::GuiModelViewer;
+    ~GuiPcModelViewer() override = default;
+};
+
+// Whether a main menu lives or the battle result's sequence runs (neither idle nor waiting
+// for the zone).
+bool isInMenuContext();
 
 }  // namespace vireo::gui

@@ -13,6 +13,8 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
+#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTextFormat.h>
@@ -467,7 +469,7 @@ void GuiMainEquipList::onButtons(std::uint32_t pressed, std::uint32_t held, std:
         sortMenuInfo_.open(category(), -1, &anchor);
     } else if (pressed & (0x100u | 0x800u)) {
     } else if (pressed & 0x2000u) {
-        // The model viewer's camera belongs to the main menu's viewer, not in the program.
+        if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) viewer->getCameraControl()->resetParams();
     } else if (pressed) {
         if (selectionListener_) selectionListener_->onOtherInput(this, pressed);
     } else {

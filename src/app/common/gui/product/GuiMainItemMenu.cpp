@@ -18,6 +18,7 @@
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
+#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/io/Hid.h>
@@ -248,11 +249,6 @@ void GuiMainItemMenu::updateStatus() {
         return;
     }
     statusInfo_.show(getRoot(), currentCategory(), itemList_->impl().getEntry(itemList_->cursor()));
-    // The model preview belongs to the main menu's model viewer, which the program does not
-    // have yet.
-    static bool said = false;
-    if (!said) debugPrintf("[GUI] item model preview: absent\n");
-    said = true;
 }
 
 void GuiMainItemMenu::updateHelp() {
@@ -552,8 +548,13 @@ void GuiMainItemMenu::onSortExecuted() {
 }
 
 void GuiMainItemMenu::open(bool immediate, bool withInput) {
-    // The model viewer of the main menu is not in the program: nothing to reset.
     GuiProduct::open(immediate, withInput);
+    if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) {
+        viewer->resetView();
+        viewer->setCameraParam(GuiModelCameraControl::kNoInput);
+        viewer->setSpin(true);
+        viewer->getCameraControl()->flags |= GuiModelCameraControl::kKeepYaw;
+    }
 }
 
 void GuiMainItemMenu::close(bool immediate) {
@@ -561,6 +562,7 @@ void GuiMainItemMenu::close(bool immediate) {
         itemList_->impl().count = 0;
         itemList_->resetToTop();
         sortMenuInfo_.close();
+        if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) viewer->resetView();
     }
     GuiProduct::close(immediate);
 }

@@ -1,4 +1,5 @@
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/ShopBgProduct.h>
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/gui/GuiApi.h>
@@ -264,7 +265,7 @@ GuiMainMenu::~GuiMainMenu() {
     // By id: they may be gone already; a manager that is emptying itself (no longer
     // initialised) deletes them with every other screen.
     const bool ownsCompanions = manager && manager->isInitialized();
-    for (const std::int32_t id : {bg3dId_, decideId_})
+    for (const std::int32_t id : {bg3dId_, decideId_, shopBgId_})
         if (ownsCompanions && isProductIdLive(id)) manager->destroyProduct(id, true);
     bg3d_ = nullptr;
     decide_ = nullptr;
@@ -417,6 +418,7 @@ void GuiMainMenu::createSubScreen() {
 }
 
 void GuiMainMenu::applyModeDecorations() {
+    if (mode_ == 0 || mode_ == 14 || mode_ == 21) showModel(true);
     if (mode_ == 0) showInfoLabel(true);
     if (mode_ != 0 && mode_ != 7) return;
     GuiManager* manager = getGuiManager();
@@ -619,6 +621,7 @@ void GuiMainMenu::close(bool immediate) {
     GuiManager* manager = getGuiManager();
     if (menuFlags_ & kHpWindowInMenuLayout)
         if (GuiBattleHpQvtWindow* hp = manager ? manager->getHpQvtWindow() : nullptr) hp->close(false);
+    if (ShopBgProduct* background = getShopBackground()) background->close(false);
     if (menuFlags_ & kMenuFlag8Held) GuiManager::pauseApplication(true, 0);
     waitMs_ = 0.0f;
     setLoadingStep(1);

@@ -18,6 +18,8 @@ class GuiComponent;
 class GuiMarquee;
 class GuiPrimitive3D;
 class GuiTextLabel;
+class GuiModelViewer;
+class ShopBgProduct;
 
 class GuiMainMenu : public GuiProduct {
 public:
@@ -126,6 +128,11 @@ public:
     GuiActionObject* infoLabel() const { return info_; }
     const char* infoText() const { return infoText_; }
     void showInfoLabel(bool shown);
+    // The 3-D background (by its id; none once it is gone) and its model viewer.
+    ShopBgProduct* getShopBackground() const;
+    GuiModelViewer* getModelViewer() const;
+    // The viewer shows the current style (mode 0) or is reset.
+    void showModel(bool shown);
     // What the mode shows beside its page (the information label, the HP window's menu look).
     void applyModeDecorations();
     // The clock label's text (at most size - 1 bytes): icon glyph 23, then " %s %02d%s%02d%s%02d%s%02d%s"
@@ -239,6 +246,7 @@ private:
     GuiMainMenuBg3d* bg3d_ = nullptr;
     GuiMainDecideEffect* decide_ = nullptr;
     std::int32_t bg3dId_ = -1;
+    std::int32_t shopBgId_ = -1;
     std::int32_t subId_ = -1;
     bool leftWithoutScreen_ = false;  // asked the zone once to leave a page with no screen
     std::int32_t decideId_ = -1;

@@ -10,8 +10,10 @@
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/product/ShopBgProduct.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
@@ -184,6 +186,28 @@ void GuiMainMenu::setNaviMapVisible(bool on) {
     if (GuiNaviMap* map = manager ? manager->getNaviMap() : nullptr) map->setVisible(on);
 }
 
+ShopBgProduct* GuiMainMenu::getShopBackground() const {
+    GuiManager* manager = getGuiManager();
+    return manager && shopBgId_ != -1 ? dynamic_cast<ShopBgProduct*>(manager->findProduct(shopBgId_, true)) : nullptr;
+}
+
+GuiModelViewer* GuiMainMenu::getModelViewer() const {
+    ShopBgProduct* background = getShopBackground();
+    return background ? background->getModelViewer() : nullptr;
+}
+
+void GuiMainMenu::showModel(bool shown) {
+    GuiModelViewer* viewer = getModelViewer();
+    if (!viewer) return;
+    viewer->resetView();
+    if (mode_ == 0 && shown) {
+        viewer->showCurrentStyle();
+        viewer->setCameraParam(GuiModelCameraControl::kRotate);
+    } else if (mode_ == 16 && shown) {
+        viewer->setCameraParam(GuiModelCameraControl::kRotateAndDistance);
+    }
+}
+
 void GuiMainMenu::enterMenu() {
     if (mode_ == 4) return;
     const Switches& s = switches();
@@ -200,6 +224,11 @@ void GuiMainMenu::enterMenu() {
     menuFlags_ |= kEnvironmentEntered;
     if (mode_ != 5) s.setMenuOpen(true);
     s.pushScreenEnvMode(0);
+    if (!getShopBackground()) {
+        auto* background = new ShopBgProduct();
+        background->open(false, true);
+        shopBgId_ = background->getId();
+    }
     applyModeDecorations();
 }
 

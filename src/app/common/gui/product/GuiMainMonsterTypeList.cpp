@@ -5,6 +5,7 @@
 #include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -64,7 +65,7 @@ void setHelp() { getGuiManager()->setHelpText("$m_atcl_sub_h", nullptr, false); 
 
 }  // namespace
 
-bool modelViewerDebugSwitch() { return false; }
+bool modelViewerDebugSwitch() { return isModelCameraDebugOn(); }
 
 std::int32_t MonsterGroups::groupOf(std::int32_t type) {
     for (std::int32_t g = kCount - 1; g >= 0; --g)

@@ -1,7 +1,7 @@
 // The enemy report's two levels before the monster list: "#MonTypeList", the groups of
 // monster types the player has met, and "#MonSubtypeList", the met types of one group. A type
 // row blinks while a met monster of it is not viewed yet. Type 76 is left out unless the
-// model viewer's debug switch is on (the viewer is not in the program: it stays out). The
+// model viewer's debug switch is on (a debug option, off by default). The
 // types are a popup list box of 13 rows (14 cells) clipped to the right-hand window, with a
 // scroll bar of the screen's own. GUI thread.
 #pragma once
@@ -34,7 +34,7 @@ struct MonsterGroups {
     static void presentTypes(std::int32_t group, bool debugSwitch, bool present[kTypesPerGroup]);
 };
 
-// The model viewer's debug switch (the viewer is not in the program: off).
+// The model viewer's debug switch.
 bool modelViewerDebugSwitch();
 
 class GuiMainMonsterTypeList : public GuiProduct {

@@ -12,6 +12,9 @@
 #include <app/common/gui/product/GuiBattleResult.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/GuiModelViewer.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
+#include <app/common/db/battle/DatabaseBattleScene.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/io/Hid.h>
@@ -252,8 +255,44 @@ bool BossList::pageDown() {
     return true;
 }
 
-// The main menu has no model viewer yet, so there is neither a boss to show nor a preload.
-void BossList::updateModel() {}
+BossList::BossList(std::int32_t mode) : mode(mode) {
+    if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) {
+        viewer->setCameraParam(GuiModelCameraControl::kRotateAndDistance);
+        viewer->clearModel();
+    }
+}
+
+BossList::~BossList() {
+    if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) {
+        viewer->setCameraParam(GuiModelCameraControl::kNoInput);
+        viewer->clearModel();
+        viewer->getCameraControl()->resetParams();
+    }
+}
+
+FixedName BossList::modelName() const {
+    const BossListEntry& e = impl.entry(std::int32_t(cursor));
+    if (cursor >= std::uint32_t(BossListImpl::kCapacity) || e.name.isEmpty()) return {};
+    for (std::int32_t d = 0; d < 3; ++d) {
+        if (!e.has[d]) continue;
+        db::BattleSceneInfo scene;
+        if (scene.load(e.records[d].key, 0) != 0) continue;
+        const FixedName candidate = scene.getEnemySpec(0);
+        if (!candidate.isEmpty()) return candidate;
+    }
+    return {};
+}
+
+void BossList::updateModel() {
+    GuiModelViewer* viewer = util::getMainMenuModelViewer();
+    if (!viewer) return;
+    viewer->showCharaSpec(modelName());
+    if (mode == 1) {
+        static bool said = false;
+        if (!said) debugPrintf("[GUI] score results: the battle preload: absent\n");
+        said = true;
+    }
+}
 
 const db::BattleScore* BossList::getCurrentRecord() const {
     return cursor < std::uint32_t(BossListImpl::kCapacity) ? impl.record(std::int32_t(cursor)) : nullptr;

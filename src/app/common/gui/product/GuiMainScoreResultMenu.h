@@ -99,14 +99,18 @@ private:
 // row's boss in the model preview.
 class BossList : public GuiVirtualPopupListBox<BossListImpl> {
 public:
-    explicit BossList(std::int32_t mode) : mode(mode) {}
+    // The main menu's model viewer, when there is one, shows the bosses in camera mode 2
+    // while the list lives and goes back to mode 0 with its camera re-initialised after.
+    explicit BossList(std::int32_t mode);
+    ~BossList() override;
     bool moveCursorUp(bool noWrap) override;
     bool moveCursorDown(bool noWrap) override;
     bool pageUp() override;
     bool pageDown() override;
-    // The model preview (and in mode 1 the battle preload) of the cursor row: nothing while
-    // the main menu has no model viewer.
+    // The model preview of the cursor row (the first enemy of its first battle with a record)
+    // on the main menu's model viewer; nothing without one.
     void updateModel();
+    FixedName modelName() const;
     // The cursor entry's record at the shown difficulty, null when it has none.
     const db::BattleScore* getCurrentRecord() const;
 

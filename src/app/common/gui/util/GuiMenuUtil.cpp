@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/util/GuiTextConvert.h>
@@ -21,6 +22,12 @@
 #include <utility>
 
 namespace vireo::gui::util {
+
+GuiModelViewer* getMainMenuModelViewer() {
+    GuiManager* manager = getGuiManager();
+    auto* menu = manager ? dynamic_cast<GuiMainMenu*>(manager->getMainMenu()) : nullptr;
+    return menu ? menu->getModelViewer() : nullptr;
+}
 
 std::int32_t findNonEmptyCategory(std::int32_t kind) {
     static constexpr std::int32_t kBags[] = {1, 9, 5};

@@ -8,9 +8,13 @@
 namespace vireo::gui {
 class GuiActionObject;
 class GuiFont;
+class GuiModelViewer;
 }
 
 namespace vireo::gui::util {
+
+// The live main menu's model viewer (its 3-D background's); null without one.
+GuiModelViewer* getMainMenuModelViewer();
 
 // Among the item bags 1, 9 and 5 in that order, starting at kind (-1 counts as 1), the first
 // holding items beyond its current size; -1 when none does, or for another kind.

@@ -2,7 +2,9 @@
 
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/EquipStatusFrame.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
 namespace vireo::gui {
@@ -16,17 +18,30 @@ void destroyFrame(T*& frame) {
     frame = nullptr;
 }
 
+// The main menu's viewer turns the item in its kind's placement.
+void previewItem(std::int32_t kind, const FixedName& name) {
+    GuiModelViewer* viewer = util::getMainMenuModelViewer();
+    if (!viewer) return;
+    viewer->setModel(name, name);
+    viewer->setItemKind(kind);
+    viewer->setSpin(true);
+}
+
 }  // namespace
 
-ItemStatusInfo::~ItemStatusInfo() { hide(); }
+ItemStatusInfo::~ItemStatusInfo() { destroyFrame(weapon_); }
 
-void ItemStatusInfo::hide() { destroyFrame(weapon_); }
+void ItemStatusInfo::hide() {
+    destroyFrame(weapon_);
+    if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) viewer->clearModel();
+}
 
-void ItemStatusInfo::show(GuiComponent* parent, std::int32_t kind, const FixedName& name) {
+void ItemStatusInfo::show(GuiComponent* parent, std::int32_t kind, const FixedName& name, bool updateViewer) {
     if (name.isEmpty() || parent == nullptr) {
         hide();
         return;
     }
+    if (updateViewer) previewItem(kind, name);
     if (kind != 1 && kind != 9) {
         destroyFrame(weapon_);
         static bool said = false;

@@ -1,6 +1,7 @@
 // The status panel beside an item list: the frame of the item under the list's cursor, made
-// on first use and kept. Weapons and shields have theirs; the garment, accessory and ability
-// frames and the model preview are not in the program yet (said once). GUI thread.
+// on first use and kept, and the item turning in the main menu's model viewer. Weapons and
+// shields have their frames; the garment, accessory and ability frames are not in the program
+// yet (said once). GUI thread.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -19,11 +20,11 @@ public:
     ~ItemStatusInfo();
 
     // The frame for an item of kind under parent (its design position); an empty name hides
-    // the panel.
-    void show(GuiComponent* parent, std::int32_t kind, const FixedName& name);
+    // the panel. With updateViewer the main menu's model viewer shows the item.
+    void show(GuiComponent* parent, std::int32_t kind, const FixedName& name, bool updateViewer = true);
     // The bag entry of kind at index; kind -1 does nothing.
     void showBagEntry(GuiComponent* parent, std::int32_t kind, std::int32_t index);
-    // Destroys every frame.
+    // Destroys every frame and empties the main menu's model viewer.
     void hide();
 
     WeaponStatusFrame* weaponFrame() const { return weapon_; }

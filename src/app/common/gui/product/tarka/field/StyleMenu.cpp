@@ -8,6 +8,7 @@
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/db/party/StyleParamCalc.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/component/BaseStatusFrame.h>
@@ -22,6 +23,7 @@
 #include <app/common/gui/util/GuiBattleUtil.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiMessageUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
@@ -87,6 +89,16 @@ void setLabelColour(GuiLabel* label, std::uint32_t argb) {
     argbToRgba(argb, label->colors[0]);
     argbToRgba(argb, label->colors[1]);
     label->flags |= kObjectDirty;
+}
+
+// The style's garb, weapon, shield and decoration on the main menu's model viewer.
+void applyStyleToViewer(std::int32_t style) {
+    GuiModelViewer* viewer = util::getMainMenuModelViewer();
+    if (!viewer || style < 0) return;
+    viewer->showStyleBody(style);
+    viewer->showStylePart(style, 1);
+    viewer->showStylePart(style, 2);
+    viewer->showStyleDecoration(style);
 }
 
 GuiMainMenu* mainMenu() {
@@ -246,6 +258,7 @@ void StyleMenu::close(bool immediate) {
     opened_ = false;
     if (openEffect_ >= 0) effect::destroyEffect(openEffect_);
     openEffect_ = -1;
+    if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) viewer->resetView();
     // The field character wears the style in use again.
     if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())
         if (db::DatabaseParty* current = party->currentParty()) current->applyLeaderStyle();
@@ -254,8 +267,15 @@ void StyleMenu::close(bool immediate) {
 }
 
 void StyleMenu::updateOpening(float ms) {
-    // The leader's model is the background's; without its viewer there is nothing to wait for.
-    if (loadState_ == 4) loadState_ = 5;
+    if (loadState_ == 4) {
+        if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) {
+            viewer->resetView();
+            viewer->setCameraParam(GuiModelCameraControl::kRotateAndDistance);
+            viewer->getCameraControl()->flags |= GuiModelCameraControl::kKeepYaw | GuiModelCameraControl::kWide;
+            applyStyleToViewer(styleIndex_);
+        }
+        loadState_ = 5;
+    }
     if (loadState_ == 5) GuiProduct::updateOpening(ms);
 }
 
@@ -518,6 +538,7 @@ void StyleMenu::afterStyleMove() {
     refreshRows();
     refreshFrameRows();
     refreshStatusFrames();
+    applyStyleToViewer(styleIndex_);
     flags_ |= kViewerDirty;
 }
 
@@ -583,6 +604,7 @@ void StyleMenu::onDeleteAnswer(GuiMessageWindow* window) {
         clearStyle(styleIndex_);
         refreshRows();
         refreshInUseMarker();
+        applyStyleToViewer(styleIndex_);
         flags_ |= kViewerDirty;
     }
     if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
