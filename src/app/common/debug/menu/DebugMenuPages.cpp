@@ -2,6 +2,7 @@
 // program's other globals and destroyed in the reverse order after the application ends.
 #include <app/common/debug/menu/DebugMenuPage.h>
 #include <app/common/debug/menu/DebugMenuPageLevel.h>
+#include <app/common/debug/menu/FieldDebugPages.h>
 #include <app/common/debug/menu/FixCameraEdit.h>
 
 #include <app/common/battle/camera/FixCameraEditTable.h>
@@ -25,6 +26,10 @@ DebugMenuPageShadowConfig gShadowConfig;
 DebugMenuPageEffectProjectionShadow gProjectionShadow;
 DebugMenuPageWeatherConfig gWeatherConfig;
 DebugMenuPageField gField;
+DebugMenuPageFieldAi gFieldAi;
+DebugMenuPageFieldAiDebugStatus gFieldAiDebugStatus;
+DebugMenuPageFieldAiDebugStatusAiDisp gFieldAiDebugStatusAiDisp;
+DebugMenuPageFieldAiDebugStatusTest gFieldAiDebugStatusTest;
 DebugMenuPageFieldEffect gFieldEffect;
 DebugMenuPageFieldEffectSpecific gFieldEffectSpecific;
 DebugMenuPageGreyConfig gGreyConfig;
@@ -32,6 +37,10 @@ DebugMenuPageGui gGui;
 DebugMenuPageSound gSound;
 
 DebugMenuPageLevel* DebugMenuPageLevel::getInstance() { return &gLevel; }
+DebugMenuPageFieldAi& fieldAiPage() { return gFieldAi; }
+DebugMenuPageFieldAiDebugStatus& fieldAiStatusPage() { return gFieldAiDebugStatus; }
+DebugMenuPageFieldAiDebugStatusAiDisp& fieldAiDisplayPage() { return gFieldAiDebugStatusAiDisp; }
+DebugMenuPageFieldAiDebugStatusTest& fieldAiTestPage() { return gFieldAiDebugStatusTest; }
 
 battle::FixCameraEditTable* getFixCameraEditData() { return battle::fixCameraEditTable(); }
 
