@@ -3,6 +3,7 @@
 #include <app/common/debug/menu/DebugMenuPage.h>
 #include <app/common/debug/menu/DebugMenuPageLevel.h>
 #include <app/common/debug/menu/FieldDebugPages.h>
+#include <app/common/debug/menu/LayoutDebugPages.h>
 #include <app/common/debug/menu/FixCameraEdit.h>
 
 #include <app/common/battle/camera/FixCameraEditTable.h>
@@ -34,6 +35,11 @@ DebugMenuPageFieldEffect gFieldEffect;
 DebugMenuPageFieldEffectSpecific gFieldEffectSpecific;
 DebugMenuPageGreyConfig gGreyConfig;
 DebugMenuPageGui gGui;
+DebugMenuPageLayAttribute gLayAttribute;
+DebugMenuPageLayMain gLayMain;
+DebugMenuPageLayMainSelectInstance gLayMainSelectInstance;
+DebugMenuPageLayMainSelectDrawEnv gLayMainSelectDrawEnv;
+DebugMenuPagePhysicsMain gPhysicsMain;
 DebugMenuPageSound gSound;
 
 DebugMenuPageLevel* DebugMenuPageLevel::getInstance() { return &gLevel; }
@@ -41,6 +47,9 @@ DebugMenuPageFieldAi& fieldAiPage() { return gFieldAi; }
 DebugMenuPageFieldAiDebugStatus& fieldAiStatusPage() { return gFieldAiDebugStatus; }
 DebugMenuPageFieldAiDebugStatusAiDisp& fieldAiDisplayPage() { return gFieldAiDebugStatusAiDisp; }
 DebugMenuPageFieldAiDebugStatusTest& fieldAiTestPage() { return gFieldAiDebugStatusTest; }
+DebugMenuPageLayMain& layMainPage() { return gLayMain; }
+DebugMenuPageLayAttribute& layAttributePage() { return gLayAttribute; }
+DebugMenuPagePhysicsMain& physicsMainPage() { return gPhysicsMain; }
 
 battle::FixCameraEditTable* getFixCameraEditData() { return battle::fixCameraEditTable(); }
 
