@@ -79,8 +79,22 @@ const char* nameOf(const Instance* instance) {
     return name != nullptr ? name : "";
 }
 
+// The highest sub-type of the families that have rows per sub-type; -1 for the others.
+std::int32_t lastSubType(std::int32_t type) {
+    switch (type) {
+        case kTypeMarker: return 15;
+        case kTypeTrigger: return 28;
+        case kTypeCollision: return 3;
+        default: return -1;
+    }
+}
+
+// Sub-types come from layout data: one outside its family's rows is never drawn.
 bool matches(const Instance* instance, const LayCategoryRow& row) {
-    return instance != nullptr && (row.subType < 0 || instance->getBaseObjectParamKind() == row.subType);
+    if (instance == nullptr) return false;
+    const std::int32_t kind = instance->getBaseObjectParamKind(), last = lastSubType(row.type);
+    if (last >= 0 && (kind < 0 || kind > last)) return false;
+    return row.subType < 0 || kind == row.subType;
 }
 
 void colourOf(const char* name, float out[4]) {

@@ -151,6 +151,7 @@ TEST_F(LayoutPages, PendingStepsSkipOtherSubTypesAndStopAtTheEnds) {
     add("mk_b_home", 5, 6, 3.0f);
     add("mk_c_key", 5, 10, 4.0f);
     add("tb_key", 8, 10, 5.0f);  // another type with the same sub-type
+    add("mk_e_wild", 5, 40, 6.0f);  // outside the family's sub-types
     const std::int32_t row = rowNamed("Pos:KEYFRAME");
     page_->state.category = row;
     EXPECT_EQ(pass(), (std::vector<std::string>{"mk_a_key", "mk_c_key", "mk_d_key"})) << "by name, no selection";
@@ -158,7 +159,7 @@ TEST_F(LayoutPages, PendingStepsSkipOtherSubTypesAndStopAtTheEnds) {
         std::int32_t step;
         const char* selected;
     };
-    // Sorted: mk_a_key, mk_b_home, mk_c_key, mk_d_key.
+    // Sorted: mk_a_key, mk_b_home, mk_c_key, mk_d_key, mk_e_wild.
     const Step steps[] = {{+1, "mk_a_key"}, {+1, "mk_c_key"}, {+1, "mk_d_key"}, {+1, "mk_d_key"},
                           {-1, "mk_c_key"}, {-1, "mk_a_key"}, {-1, "mk_a_key"}};
     for (const Step& s : steps) {
@@ -170,6 +171,9 @@ TEST_F(LayoutPages, PendingStepsSkipOtherSubTypesAndStopAtTheEnds) {
     EXPECT_EQ(page_->state.selection[row], -1);
     page_->onKey(1, 2, 0);
     EXPECT_EQ(pass(), (std::vector<std::string>{"mk_a_key"}));
+    page_->state.category = rowNamed("PositionMarker");
+    EXPECT_EQ(pass(), (std::vector<std::string>{"mk_a_key", "mk_b_home", "mk_c_key", "mk_d_key"}))
+        << "the family's row takes every sub-type it has";
 }
 
 TEST_F(LayoutPages, WithoutSelectionTheDrawRangeDecidesWithOneOnlyTheSelected) {
