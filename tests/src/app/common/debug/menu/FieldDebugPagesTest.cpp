@@ -240,7 +240,7 @@ TEST_F(FieldPages, AttackItemsWriteTheirBitOfTheDebugRecordWhenThereIsOne) {
     EXPECT_EQ(record.byte6.load(), 0x85) << "decide keeps the value";
 }
 
-TEST_F(FieldPages, InstanceItemPrintsTheFiveCountLines) {
+TEST_F(FieldPages, CountItemsPrintTheAiCountsAndTheMovementControlCounts) {
     DebugMenuPageFieldAi& page = fieldAiPage();
     build(page);
     {
@@ -263,6 +263,9 @@ TEST_F(FieldPages, InstanceItemPrintsTheFiveCountLines) {
         ASSERT_NE(found, std::string::npos) << line << " in\n" << text;
         at = found;
     }
+    page.onKey(kFieldDebugDecide, 10, 0);
+    EXPECT_NE(printed().find("HiMove用インスタンスカウント一覧ひょう示"), std::string::npos)
+        << "the movement controls' counts";
     EXPECT_EQ(FieldAiCounters::current(FieldAiCounters::kAi), 0);
     EXPECT_EQ(FieldAiCounters::current(FieldAiCounters::kItem), 0) << "an AI's items go with it";
 }
