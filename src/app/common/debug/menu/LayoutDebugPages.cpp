@@ -30,7 +30,7 @@ using Instance = scene::Layout::VireoLayoutInstanceObject;
 using Vector = ::Varn::Kiva::Engine::Math::Vector;
 using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
 
-constexpr std::int32_t kTypeBgChip = 1, kTypeMarker = 5, kTypeTrigger = 8, kTypeCollision = 9, kTypeEffect = 15,
+constexpr std::int32_t kTypeMarker = 5, kTypeTrigger = 8, kTypeCollision = 9, kTypeEffect = 15,
                        kTypeCubeMap = 17;
 
 // The rows: "off", then each family's row of any sub-type followed by one row per sub-type.

@@ -12,6 +12,7 @@
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace vireo::scene::Layout {
