@@ -33,6 +33,15 @@ void FieldTalkManager::addTalkRecord(const FixedName& id, const FixedName& next)
     ++recordCount_;
 }
 
+void FieldTalkManager::dumpRegistry() {
+    static constexpr char kRule[] = "-------------------------------------------------------\n";
+    static_assert(sizeof kRule == 57, "55 dashes and a newline");
+    std::lock_guard<std::mutex> guard(lock_);
+    debugPrintf("%s", kRule);
+    for (std::int32_t i = 0; i < recordCount_; ++i) debugPrintf("%.16s\n", records_[i][0].c_str());
+    debugPrintf("%s", kRule);
+}
+
 bool FieldTalkManager::hasTalkRecord(const FixedName& id) {
     std::lock_guard<std::mutex> guard(lock_);
     for (std::int32_t i = 0; i < recordCount_; ++i)

@@ -48,6 +48,8 @@ public:
     void addTalkRecord(const FixedName& id, const FixedName& next);
     virtual bool hasTalkRecord(const FixedName& id);
     FixedName nextTalk(const FixedName& id);
+    // Prints every registered talk name to the debug log, between two lines of 55 dashes.
+    void dumpRegistry();
 
     // The talk id for (base name, kind, scenario): the base name's own record when it has
     // one; false (out left empty) otherwise.

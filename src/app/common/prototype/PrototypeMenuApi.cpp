@@ -306,6 +306,12 @@ std::int32_t showItem(const char* window, const char* item) {
     return 0;
 }
 
+std::int32_t setItemLabel(const char* window, const char* item, const char* label) {
+    Session s(false);
+    if (Item* i = s.item(window, item)) i->setText(label, false);
+    return 0;
+}
+
 std::int32_t setItemMarked(const char* window, const char* item, std::int32_t marked) {
     Session s(false);
     if (Item* i = s.item(window, item)) {

@@ -43,6 +43,9 @@ std::int32_t pollWindowResult(const char* name);
 std::int32_t isWindowVisible(const char* name, const char* item);
 // 0 (-1 without a manager).
 std::int32_t hideWindowTreeByName(const char* name);
+// Hides the window with its children and lets every pad go of it; the window stays built, so
+// a later open finds it again. 0; unknown names are ignored (-1 without a manager).
+inline std::int32_t closeWindow(const char* name) { return hideWindowTreeByName(name); }
 std::int32_t activateWindowByName(const char* name, std::int32_t pad);
 std::int32_t deactivateWindowByName(const char* name);
 std::int32_t destroyChildWindowsByName(const char* name);
@@ -72,6 +75,11 @@ std::int32_t getItemValue(const char* window, const char* item);
 std::int32_t setItemValue(const char* window, const char* item, std::int32_t value);
 std::int32_t setItemSize(const char* window, const char* item, float w, float h);
 std::int32_t showItem(const char* window, const char* item);
+// The item's label (at most 63 characters, as every kit text); 0, also when not found.
+std::int32_t setItemLabel(const char* window, const char* item, const char* label);
+// Shows the item again so its new label is drawn (a window shown this way hears its shown
+// and refresh notifications); 0.
+inline std::int32_t refreshItemLabel(const char* window, const char* item) { return showItem(window, item); }
 std::int32_t setItemMarked(const char* window, const char* item, std::int32_t marked);
 // The item's text label (valid while the item lives) or null.
 const char* getItemText(const char* window, const char* item);

@@ -18,6 +18,7 @@
 #include <Kiva/Engine/Fw/Framework.h>
 #include <util/lib_sys/ThreadUtil.h>
 #include <app/common/GameMain/script/ScriptNativeClasses.h>
+#include <app/common/main/AppDebugRecord.h>
 
 namespace Gf {
 class SaveDataSerializer;
@@ -565,6 +566,8 @@ private:
     time::TimerEventGenerator* timerEvents_ = nullptr;
     main::SaveDataCreator* saveDataCreator_ = nullptr;
     main::DebugSaveDataCreator* debugSaveDataCreator_ = nullptr;
+    // The debug record the development pages write, installed from OnInitialize to OnFinalize.
+    main::AppDebugRecord debugRecord_;
     main::AutoSaveDataCreator* autoSaveDataCreator_ = nullptr;
     main::ISaveDataHost* saveHost_ = nullptr;  // the creators' way to the save worker
     AppGameMemoryStateChecker* memoryChecker_ = nullptr;

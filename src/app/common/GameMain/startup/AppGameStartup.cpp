@@ -46,6 +46,7 @@
 #include <app/common/loader/ChrLoader.h>
 #include <app/common/loader/JavaResourceAllocator.h>
 #include <app/common/loader/LoaderBase.h>
+#include <app/common/main/AppDebugRecord.h>
 #include <app/common/main/GameFlags.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/main/SaveDataCreators.h>
@@ -198,6 +199,7 @@ void AppGame::OnInitialize() {
         // sets them.
         if (!io::getExeConfig().hasSection()) setDebugOptionBits(0, (1u << 10) | (1u << 21), false);
     }
+    main::setAppDebugRecord(&debugRecord_);
     // The id server is seeded from the clock; once per process.
     if (!gScriptTaskIdsMade.exchange(true)) main::initScriptTaskIds(std::int32_t(plat::os::unixTimeSeconds()));
     ThreadUtil::initialize();
@@ -430,6 +432,7 @@ void AppGame::stopThreads() {
 }
 
 void AppGame::OnFinalize() {
+    main::setAppDebugRecord(nullptr);
     // Its text printer and batch hold device objects.
     debug::LoadViewer::destroyViewerManager();
     debug::shutdownDebugUi();

@@ -2,6 +2,8 @@
 // program's other globals and destroyed in the reverse order after the application ends.
 #include <app/common/debug/menu/DebugMenuPage.h>
 #include <app/common/debug/menu/DebugMenuPageLevel.h>
+#include <app/common/debug/menu/FieldDebugPages.h>
+#include <app/common/debug/menu/LayoutDebugPages.h>
 #include <app/common/debug/menu/FixCameraEdit.h>
 
 #include <app/common/battle/camera/FixCameraEditTable.h>
@@ -25,13 +27,29 @@ DebugMenuPageShadowConfig gShadowConfig;
 DebugMenuPageEffectProjectionShadow gProjectionShadow;
 DebugMenuPageWeatherConfig gWeatherConfig;
 DebugMenuPageField gField;
+DebugMenuPageFieldAi gFieldAi;
+DebugMenuPageFieldAiDebugStatus gFieldAiDebugStatus;
+DebugMenuPageFieldAiDebugStatusAiDisp gFieldAiDebugStatusAiDisp;
+DebugMenuPageFieldAiDebugStatusTest gFieldAiDebugStatusTest;
 DebugMenuPageFieldEffect gFieldEffect;
 DebugMenuPageFieldEffectSpecific gFieldEffectSpecific;
 DebugMenuPageGreyConfig gGreyConfig;
 DebugMenuPageGui gGui;
+DebugMenuPageLayAttribute gLayAttribute;
+DebugMenuPageLayMain gLayMain;
+DebugMenuPageLayMainSelectInstance gLayMainSelectInstance;
+DebugMenuPageLayMainSelectDrawEnv gLayMainSelectDrawEnv;
+DebugMenuPagePhysicsMain gPhysicsMain;
 DebugMenuPageSound gSound;
 
 DebugMenuPageLevel* DebugMenuPageLevel::getInstance() { return &gLevel; }
+DebugMenuPageFieldAi& fieldAiPage() { return gFieldAi; }
+DebugMenuPageFieldAiDebugStatus& fieldAiStatusPage() { return gFieldAiDebugStatus; }
+DebugMenuPageFieldAiDebugStatusAiDisp& fieldAiDisplayPage() { return gFieldAiDebugStatusAiDisp; }
+DebugMenuPageFieldAiDebugStatusTest& fieldAiTestPage() { return gFieldAiDebugStatusTest; }
+DebugMenuPageLayMain& layMainPage() { return gLayMain; }
+DebugMenuPageLayAttribute& layAttributePage() { return gLayAttribute; }
+DebugMenuPagePhysicsMain& physicsMainPage() { return gPhysicsMain; }
 
 battle::FixCameraEditTable* getFixCameraEditData() { return battle::fixCameraEditTable(); }
 

@@ -1,7 +1,42 @@
 #include <app/common/field/ai/FieldAi.h>
+#include <app/common/field/FieldObjectManager.h>
+#include <app/common/field/ai/FieldAiDebugSwitches.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <atomic>
+
 namespace vireo::field::ai {
+
+FieldAi::FieldAi(const FixedName& ownerName) : ownerName_(ownerName) { FieldAiCounters::add(FieldAiCounters::kAi, 1); }
+
+FieldAi::~FieldAi() {
+    FieldAiCounters::add(FieldAiCounters::kItem, -itemCount_);
+    FieldAiCounters::add(FieldAiCounters::kAi, -1);
+}
+
+void FieldAi::sendEvent(std::int32_t sceneHandle, std::int32_t event, std::int32_t flag, const void* argument) {
+    if (sceneHandle < 0) return;
+    FieldObjectManager* objects = FieldObjectManager::getInstance();
+    if (objects == nullptr) return;
+    for (std::int32_t id = 0; id < kFieldObjectCount; ++id) {
+        FieldObject* object = objects->getObject(id);
+        if (object == nullptr || object->sceneHandle != sceneHandle || object->ai == nullptr || !object->ai->active)
+            continue;
+        if (object->ai->receiveEvent(event, flag, argument)) {
+            static std::atomic<bool> said{false};
+            if (!said.exchange(true))
+                reportDebugError(nullptr, "FieldAi.cpp", __LINE__, 18,
+                                 "[FieldAi] events are kept; the AI's reactions to them are not built");
+        }
+        return;
+    }
+}
+
+bool FieldAi::receiveEvent(std::int32_t event, std::int32_t flag, const void* argument) {
+    if (eventCount_ >= kEventCapacity) return false;
+    events_[eventCount_++] = Event{event, flag, argument};
+    return true;
+}
 
 std::int32_t FieldAi::queueItem(std::int32_t kind, std::int32_t order, const FieldAiItemParams& params,
                                 std::uint32_t stamp) {
@@ -30,6 +65,7 @@ std::int32_t FieldAi::queueItem(std::int32_t kind, std::int32_t order, const Fie
     const bool stamped = ((kind == 0 || kind == 1) && (params.option & 3u)) || kind == 16;
     item.stamp = stamped ? stamp : 0;
     ++itemCount_;
+    FieldAiCounters::add(FieldAiCounters::kItem, 1);
     return item.id;
 }
 

@@ -45,7 +45,25 @@ public:
     static constexpr std::int32_t kEntryCapacity = 32;
     static constexpr std::uint32_t kControlHold = 1u << 26;
 
-    explicit FieldAi(const FixedName& ownerName) : ownerName_(ownerName) {}
+    explicit FieldAi(const FixedName& ownerName);
+    ~FieldAi();
+    FieldAi(const FieldAi&) = delete;
+    FieldAi& operator=(const FieldAi&) = delete;
+
+    // An event for the AI of the scene object of the handle: taken by a live, active field AI
+    // of a field object; ignored for any other handle. Event 56 with flag 1 is the debug
+    // page's kill-all. The AI's reactions are not built: it keeps the events it took.
+    static void sendEvent(std::int32_t sceneHandle, std::int32_t event, std::int32_t flag, const void* argument);
+    struct Event {
+        std::int32_t event = 0;
+        std::int32_t flag = 0;
+        const void* argument = nullptr;
+    };
+    static constexpr std::int32_t kEventCapacity = 8;
+    // False when the AI holds kEventCapacity events already (the oldest stay).
+    bool receiveEvent(std::int32_t event, std::int32_t flag, const void* argument);
+    std::int32_t eventCount() const { return eventCount_; }
+    const Event& event(std::int32_t i) const { return events_[i]; }
 
     // The item's id; -1 with a report when the AI is not active or its queue is full.
     std::int32_t queueItem(std::int32_t kind, std::int32_t order, const FieldAiItemParams& params, std::uint32_t stamp);
@@ -103,6 +121,8 @@ private:
         std::uint32_t factorId;
     } entries_[kEntryCapacity] = {};
     std::int32_t entryCount_ = 0;
+    Event events_[kEventCapacity];
+    std::int32_t eventCount_ = 0;
 };
 
 }  // namespace vireo::field::ai

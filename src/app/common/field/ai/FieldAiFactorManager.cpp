@@ -1,4 +1,5 @@
 #include <app/common/field/ai/FieldAiFactorManager.h>
+#include <app/common/field/ai/FieldAiDebugSwitches.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
@@ -18,6 +19,8 @@ Matrix44 FieldAiFactorGenerator::matrixFor(const FieldAiFactor& factor) const { 
 FieldAiFactorManager::FieldAiFactorManager() {
     for (auto& g : generations_) g = 1;
 }
+
+FieldAiFactorManager::~FieldAiFactorManager() { FieldAiCounters::add(FieldAiCounters::kFactor, -activeCount()); }
 
 std::uint32_t FieldAiFactorManager::createFactor(std::int32_t kind, FieldAiFactorGenerator* generator,
                                                  const Matrix44& matrix, float radius, std::int32_t target,
@@ -39,6 +42,7 @@ std::uint32_t FieldAiFactorManager::createFactor(std::int32_t kind, FieldAiFacto
         f.valueB = valueB;
         f.flags = flags;
         used_[slot] = true;
+        FieldAiCounters::add(FieldAiCounters::kFactor, 1);
         if (generator) generator->onCreate(f);
         return f.id;
     }
@@ -59,6 +63,7 @@ bool FieldAiFactorManager::releaseFactor(std::uint32_t id) {
     if (!f) return false;
     const std::uint32_t slot = id & 0xFFFFu;
     used_[slot] = false;
+    FieldAiCounters::add(FieldAiCounters::kFactor, -1);
     // Generations run 1..0xFFFF so no id is ever 0.
     generations_[slot] = std::uint16_t(generations_[slot] == 0xFFFF ? 1 : generations_[slot] + 1);
     *f = FieldAiFactor{};

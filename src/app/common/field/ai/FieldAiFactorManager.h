@@ -58,6 +58,9 @@ public:
     static constexpr std::int32_t kSearchMarked = 2, kSearchIdle = 4;
 
     FieldAiFactorManager();
+    ~FieldAiFactorManager();
+    FieldAiFactorManager(const FieldAiFactorManager&) = delete;
+    FieldAiFactorManager& operator=(const FieldAiFactorManager&) = delete;
 
     // A fresh factor's id, 0 when all 512 are used (reported).
     std::uint32_t createFactor(std::int32_t kind, FieldAiFactorGenerator* generator, const Matrix44& matrix,

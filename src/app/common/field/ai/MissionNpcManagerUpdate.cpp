@@ -2,6 +2,7 @@
 // rounds and the pending mission NPC.
 #include "MissionNpcManagerLocal.h"
 
+#include <app/common/field/ai/FieldAiDebugSwitches.h>
 #include <app/common/field/ai/FieldAiUtility.h>
 
 #include <util/lib_sys/DebugLog.h>
@@ -265,9 +266,11 @@ void MissionNpcManager::update(bool frozen, bool skipRoundRobin, bool holdStream
         if (registeredBits_[cursor_]) world_->playEntryCinema(npcs_[cursor_]);
         if (++cursor_ >= std::uint32_t(registered_)) cursor_ = 0;
     }
+    // The debug stop holds the characters' AI as a freeze does; spawning and retiring go on.
+    const bool npcFrozen = frozen || FieldAiDebugSwitches::npcAiStopped().load(std::memory_order_relaxed) != 0;
     for (MissionNpc* n = active_.head; n != nullptr;) {
         MissionNpc* following = n->next;
-        world_->updateMissionNpc(*n, frozen);
+        world_->updateMissionNpc(*n, npcFrozen);
         n = following;
     }
     stepPending(frozen, holdStreaming);
@@ -276,8 +279,8 @@ void MissionNpcManager::update(bool frozen, bool skipRoundRobin, bool holdStream
     spawnMob();
     for (MobNpc* m = mobActive_.head; m != nullptr;) {
         MobNpc* following = m->next;
-        m->update(*this, *world_, frozen);
-        world_->updateMob(*m, frozen);
+        m->update(*this, *world_, npcFrozen);
+        world_->updateMob(*m, npcFrozen);
         m = following;
     }
     if (backgroundChanged) followObjectSet();

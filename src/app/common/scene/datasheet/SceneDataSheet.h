@@ -147,8 +147,8 @@ public:
     // debug display (bit 21 of debug word 0) the environment line, the weather steps, the
     // BST and ADZ lines; effect names (bit 15 of debug word 1); the trigger boxes of
     // category 0 subtype 9 while the box switch is 1; the path graph view while its draw
-    // mode is not 0 (the field's mode-5 marker is not built: mode 5 draws nothing); the
-    // field debug hook unless the application's bit 9 is set; the instance labels.
+    // mode is not 0, around the player while the near-player switch is on (the field's
+    // mode-5 marker is not built: mode 5 draws nothing); the field debug hook unless the application's bit 9 is set; the instance labels.
     void onDebugDraw();
     // The weather's step names; a step without a name gives its number ("10").
     static std::string weatherStepName(std::int32_t step);

@@ -5,8 +5,10 @@
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/scene/action/FootSeDebugView.h>
 #include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneDebugSwitches.h>
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/datasheet/SceneDataSheetDebug.h>
+#include <app/common/scene/datasheet/SceneDataSheetMapServices.h>
 #include <app/common/scene/datasheet/ScenePathDebugView.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -127,7 +129,14 @@ void SceneDataSheet::onDebugDraw() {
         if (Scene* scene = Scene::getInstance()) {
             Varn::Kiva::Engine::Math::Matrix44 camera;
             scene->getCameraMatrix(camera);
-            drawPathGraph(getPathSearch(0), camera.row[3], nullptr);
+            Varn::Kiva::Engine::Math::Vector centre = camera.row[3];
+            // The field page's near-player switch centres the view on the player instead.
+            const MapServiceHooks& hooks = mapServiceHooks();
+            float player[4];
+            if (SceneDebugSwitches::nearPlayerPathDraw.load(std::memory_order_relaxed) != 0 &&
+                hooks.playerSkNode != nullptr && hooks.playerSkNode(player))
+                centre = Varn::Kiva::Engine::Math::Vector(player[0], player[1], player[2], 1.0f);
+            drawPathGraph(getPathSearch(0), centre, nullptr);
         }
     }
     if (!services.applicationBit9()) services.fieldDebugHook();

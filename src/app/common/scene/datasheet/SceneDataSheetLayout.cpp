@@ -110,6 +110,20 @@ void Layout::VireoLayoutInstanceObject::getPosition(float out[3]) const {
     out[2] = place.row[3].z;
 }
 
+void Layout::VireoLayoutInstanceObject::getPlacedPosition(float out[4]) const {
+    const Math::Vector& t = worldMatrix.row[3];
+    out[0] = t.x;
+    out[1] = t.y;
+    out[2] = t.z;
+    out[3] = t.w;
+}
+
+void Layout::VireoLayoutInstanceObject::setPlacedPosition(const float position[4]) {
+    worldMatrix.row[3] = Math::Vector(position[0], position[1], position[2], position[3]);
+    if (!worldMatrix.inverseGeneral(box_)) box_.setIdentity();
+    if (engine_ != nullptr) engine_->SetLocalTranslation(worldMatrix.row[3]);
+}
+
 void SceneDataSheet::loadLayoutOnMain(MapLoadProgress* record, std::int32_t* done) {
     *done = 0;
     const MapLoadHooks& hooks = mapLoadHooks();

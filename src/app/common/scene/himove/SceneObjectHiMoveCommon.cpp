@@ -5,6 +5,7 @@
 #include <app/common/scene/object/SceneObjectMoveControl.h>
 #include <app/common/scene/object/SceneObjects.h>
 #include <app/common/scene/himove/SceneObjectHiMoveCommon.h>
+#include <app/common/scene/himove/SceneAiStopSwitches.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
@@ -53,6 +54,9 @@ bool hiMoveCanOwnerAct(SceneObject* owner) {
     SceneActor* actor = owner ? owner->asActor() : nullptr;
     if (!actor) return false;
     if (!actorFree(*actor)) return false;
+    // The field's debug stops hold their characters where they stand.
+    if (gNpcAiStopped.load(std::memory_order_relaxed) != 0 && owner->isNpc(false)) return false;
+    if (gEnemyAiStopped.load(std::memory_order_relaxed) != 0 && owner->isEnemy(false)) return false;
     SceneObject* parent = actor->parent();
     if (parent && parent->asActor()) return false;
     if (actor->ridingTarget == -1) return true;

@@ -227,6 +227,12 @@ public:
     virtual void showEffect() {}
     virtual void hideEffect() {}
 
+    // The placement's position (the world matrix's translation, w included) as the marker
+    // editor moves it: setting it moves the box with it and, over an engine instance, the
+    // engine instance's own translation.
+    void getPlacedPosition(float out[4]) const;
+    void setPlacedPosition(const float position[4]);
+
     // ---- Map services of the data sheet ----
     // The world matrix (row vectors, translation in row 3) and the rotation vector.
     Matrix44 worldMatrix = identityMatrix();

@@ -201,4 +201,15 @@ void VireoLayoutManager::releaseBlockLayoutObjects(std::int32_t block) {
     if (VireoLayoutManager* manager = getInstance()) manager->onBlockUnloaded(block);
 }
 
+std::int32_t VireoLayoutManager::collectInstances(std::int32_t type, VireoLayoutInstanceObject** out,
+                                                 std::int32_t capacity) const {
+    if (instances == nullptr || out == nullptr) return 0;
+    std::int32_t n = 0;
+    for (const std::unique_ptr<VireoLayoutInstanceObject>& instance : *instances) {
+        if (n >= capacity) break;
+        if (instance != nullptr && instance->getBaseObjectType() == type) out[n++] = instance.get();
+    }
+    return n;
+}
+
 }  // namespace vireo::scene::Layout

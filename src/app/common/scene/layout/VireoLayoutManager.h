@@ -52,6 +52,10 @@ public:
     // The map's game instances in the layout's order (the data sheet's list; null: none).
     const std::vector<std::unique_ptr<VireoLayoutInstanceObject>>* instances = nullptr;
 
+    // Fills out with the instances of the base-object type, in the layout's order, at most
+    // capacity of them; their number (0 without instances or room).
+    std::int32_t collectInstances(std::int32_t type, VireoLayoutInstanceObject** out, std::int32_t capacity) const;
+
     // A visit of instances: the function gets the user word, the instance and the record.
     struct InstanceVisitor {
         std::intptr_t user = 0;

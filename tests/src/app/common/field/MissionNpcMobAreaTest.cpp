@@ -2,6 +2,7 @@
 // and names of the mob schedule's current window, the shown budget and the mob list lookup.
 #include <app/common/ds/Datasheet.h>
 #include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/field/ai/FieldAiDebugSwitches.h>
 #include <app/common/field/ai/FieldAiUtility.h>
 #include <app/common/field/ai/MissionNpcManager.h>
 #include <app/common/scene/datasheet/SceneDataSheet2.h>
@@ -230,6 +231,13 @@ TEST_F(MissionNpcMobAreaTest, MobsSpawnOneAFrameFromTheListUntilItsFirstEmptyNam
     manager_->update(true, false, false);
     EXPECT_EQ(2, world_.crowd);
     EXPECT_EQ((std::vector<bool>{true, true}), world_.mobUpdates);
+    // The debug stop of the characters' AI freezes them as a frozen frame does, only while on.
+    world_.mobUpdates.clear();
+    FieldAiDebugSwitches::npcAiStopped().store(1);
+    manager_->update(false, false, false);
+    FieldAiDebugSwitches::npcAiStopped().store(0);
+    manager_->update(false, false, false);
+    EXPECT_EQ((std::vector<bool>{true, true, false, false}), world_.mobUpdates);
     manager_->mob(0)->flags |= MobNpc::kRetire;
     const std::int32_t resets = world_.mobResets;
     ASSERT_TRUE(manager_->deactivateMobNpc(0));

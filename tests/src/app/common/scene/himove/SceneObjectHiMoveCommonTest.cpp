@@ -4,6 +4,7 @@
 #include <app/common/scene/himove/Parts/SceneObjectHiMovePartsMove.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlOnGround.h>
 #include <app/common/scene/himove/SceneObjectHiMoveControlPathFindOnGround.h>
+#include <app/common/scene/himove/SceneAiStopSwitches.h>
 #include <app/common/scene/himove/SceneObjectHiMoveInitStep.h>
 #include <app/common/scene/himove/Unit/SceneObjectHiMoveUnitTarget.h>
 
@@ -192,6 +193,31 @@ TEST_F(HiMoveTest, OwnerMayActUnlessDisabledOwnedOrCarriedByADisabledCarrier) {
     actor(b)->setDisableBit(3, false);
     EXPECT_FALSE(hiMoveCanOwnerAct(actor(a)));  // the carrier's actor decides
     EXPECT_FALSE(hiMoveCanOwnerAct(scene_->findObject(scene_->createObject(kSceneObjectCamera))));
+}
+
+// The field's debug stops hold the characters of their role, and only those.
+TEST_F(HiMoveTest, AiStopSwitchesHoldTheirRoleOnly) {
+    const std::int32_t npc = makeActor("villager");
+    const std::int32_t enemy = makeActor("wolf");
+    const std::int32_t other = makeActor("hero");
+    scene_->findObject(npc)->setRole(SceneObject::kRoleNpc, false);
+    scene_->findObject(enemy)->setRole(SceneObject::kRoleEnemy, false);
+    scene_->findObject(other)->setRole(SceneObject::kRolePlayer, false);
+    struct Case {
+        std::int32_t npcStop, enemyStop;
+        bool npc, enemy, other;
+    };
+    const Case cases[] = {{0, 0, true, true, true}, {1, 0, false, true, true}, {0, 1, true, false, true},
+                          {1, 1, false, false, true}};
+    for (const Case& c : cases) {
+        gNpcAiStopped.store(c.npcStop);
+        gEnemyAiStopped.store(c.enemyStop);
+        EXPECT_EQ(hiMoveCanOwnerAct(actor(npc)), c.npc) << c.npcStop << c.enemyStop;
+        EXPECT_EQ(hiMoveCanOwnerAct(actor(enemy)), c.enemy) << c.npcStop << c.enemyStop;
+        EXPECT_EQ(hiMoveCanOwnerAct(actor(other)), c.other) << c.npcStop << c.enemyStop;
+    }
+    gNpcAiStopped.store(0);
+    gEnemyAiStopped.store(0);
 }
 
 TEST_F(HiMoveTest, FindByNameSkipsEmptyNamesAndObjectsBeingDeleted) {

@@ -1,0 +1,364 @@
+#include <app/common/debug/menu/LayoutDebugPages.h>
+
+#include <app/common/debug/DebugDraw.h>
+#include <app/common/debug/terminal/Shell.h>
+#include <app/common/prototype/PrototypeMenuApi.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <app/common/scene/layout/VireoLayoutManager.h>
+#include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Memory/Space.h>
+#include <Kiva/Engine/Memory/Spaces.h>
+#include <util/lib_sys/DebugLog.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace vireo::DebugMenu {
+
+std::atomic<std::uint8_t> gPhysicsDebugDraw{0};
+std::int32_t gLayChosenInstance = -1;
+std::int32_t* gLayDrawEnvTarget = nullptr;
+
+namespace {
+
+namespace Mem = ::Varn::Kiva::Engine::Memory;
+namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra;
+using Instance = scene::Layout::VireoLayoutInstanceObject;
+using Vector = ::Varn::Kiva::Engine::Math::Vector;
+using Matrix44 = ::Varn::Kiva::Engine::Math::Matrix44;
+
+constexpr std::int32_t kTypeMarker = 5, kTypeTrigger = 8, kTypeCollision = 9, kTypeEffect = 15,
+                       kTypeCubeMap = 17;
+
+// The rows: "off", then each family's row of any sub-type followed by one row per sub-type.
+struct CategoryTable {
+    LayCategoryRow rows[kLayCategoryCount];
+    constexpr CategoryTable() : rows{} {
+        constexpr const char* markers[] = {"Pos:PLAYERENTRY", "Pos:ENEMYENTRY",      "Pos:OBJECTENTRY", "Pos:NPCENTRY",
+                                           "Pos:BATTLEPOSITION", "Pos:POSITION",     "Pos:HOMEPOSITION",
+                                           "Pos:PARTYCHARAENTRY", "Pos:AIRPATH",     "Pos:FIELDROUTE", "Pos:KEYFRAME",
+                                           "Pos:AUTOENCOUNT", "Pos:ACTIONCIRCLE",    "Pos:INTEREST",   "Pos:GENERAL",
+                                           "Pos:FAOBJECT"};
+        constexpr const char* triggers[] = {
+            "Tri:TRIGGER",        "Tri:SCRIPT",          "Tri:AC",             "Tri:BATTLESPACE",
+            "Tri:TERRITORY",      "Tri:AREAACTIVATE",    "Tri:CAMERACHANGE",   "Tri:ZONEJUMP",
+            "Tri:MAPLOAD",        "Tri:JUMP",            "Tri:EVENTPRIORREAD", "Tri:EVENTSTART",
+            "Tri:CHARAREADCHANGE", "Tri:EVENTSCRIPT",    "Tri:JUMPMANAGEMENT", "Tri:TREASURE",
+            "Tri:SAVEPOINT",      "Tri:TRIGGERGATE",     "Tri:TERRITORYGATE",  "Tri:ACTIONCINEMA",
+            "Tri:AUTODOOR",       "Tri:MISSION",         "Tri:EVENTSTARTVOLUME", "Tri:RAILCAMERASWITCH",
+            "Tri:MAPAREAINFORMATION", "Tri:MINIGAME",    "Tri:ANNALISGATE",    "Tri:TELEPOSTONE",
+            "Tri:LIVECAMERA"};
+        constexpr const char* collisions[] = {"Col:CAMERABLOCK", "Col:BOXSYNC", "Col:ALLSYNC", "Col:MAPCOLLISION"};
+        struct Single {
+            std::int32_t type;
+            const char* name;
+        };
+        constexpr Single singles[] = {{11, "Attribute"}, {13, "ScreenEnv"}, {17, "CubeMap"}, {10, "Occlusion"},
+                                      {1, "BGChip"},     {4, "Light"},      {6, "SE"},       {15, "VFX"},
+                                      {16, "Null"}};
+        std::int32_t n = 0;
+        rows[n++] = {-1, -1, "off"};
+        rows[n++] = {kTypeMarker, -1, "PositionMarker"};
+        for (std::int32_t i = 0; i < 16; ++i) rows[n++] = {kTypeMarker, i, markers[i]};
+        rows[n++] = {kTypeTrigger, -1, "TriggerBox"};
+        for (std::int32_t i = 0; i < 29; ++i) rows[n++] = {kTypeTrigger, i, triggers[i]};
+        rows[n++] = {kTypeCollision, -1, "CollisionBox"};
+        for (std::int32_t i = 0; i < 4; ++i) rows[n++] = {kTypeCollision, i, collisions[i]};
+        for (const Single& s : singles) rows[n++] = {s.type, -1, s.name};
+    }
+};
+constexpr CategoryTable kCategories;
+static_assert(kCategories.rows[kLayCategoryCount - 1].type == 16, "62 rows, Null last");
+
+// Names of game instances come from layout data: none reads as "".
+const char* nameOf(const Instance* instance) {
+    const char* name = instance != nullptr ? instance->getInstanceName() : nullptr;
+    return name != nullptr ? name : "";
+}
+
+// The highest sub-type of the families that have rows per sub-type; -1 for the others.
+std::int32_t lastSubType(std::int32_t type) {
+    switch (type) {
+        case kTypeMarker: return 15;
+        case kTypeTrigger: return 28;
+        case kTypeCollision: return 3;
+        default: return -1;
+    }
+}
+
+// Sub-types come from layout data: one outside its family's rows is never drawn.
+bool matches(const Instance* instance, const LayCategoryRow& row) {
+    if (instance == nullptr) return false;
+    const std::int32_t kind = instance->getBaseObjectParamKind(), last = lastSubType(row.type);
+    if (last >= 0 && (kind < 0 || kind > last)) return false;
+    return row.subType < 0 || kind == row.subType;
+}
+
+void colourOf(const char* name, float out[4]) {
+    const std::uint32_t h = debug::terminal::hashDebugName(name);
+    out[0] = float((h >> 16) & 0xFF) / 255.0f;
+    out[1] = float((h >> 8) & 0xFF) / 255.0f;
+    out[2] = float(h & 0xFF) / 255.0f;
+    out[3] = 1.0f;
+}
+
+class DebugDrawSink : public LayDrawSink {
+public:
+    void cross(const Vector& p, float size, const float colour[4]) override {
+        const float h = size * 0.5f;
+        debug::DebugDraw::drawLine(Vector(p.x - h, p.y, p.z, 1.0f), Vector(p.x + h, p.y, p.z, 1.0f), colour);
+        debug::DebugDraw::drawLine(Vector(p.x, p.y - h, p.z, 1.0f), Vector(p.x, p.y + h, p.z, 1.0f), colour);
+        debug::DebugDraw::drawLine(Vector(p.x, p.y, p.z - h, 1.0f), Vector(p.x, p.y, p.z + h, 1.0f), colour);
+    }
+    void text(float x, float y, std::uint32_t colour, const char* t) override { debug::DebugDraw::drawText(x, y, colour, t); }
+    void line(const Vector& p0, const Vector& p1, const float colour[4]) override {
+        debug::DebugDraw::drawLine(p0, p1, colour);
+    }
+    bool project(const Vector& p, float out[2]) override {
+        scene::Scene* world = scene::Scene::getInstance();
+        return world != nullptr && world->projectToScreen(out, p, 0.0f, 0.0f) != 0;
+    }
+    bool camera(Vector* out) override {
+        scene::Scene* world = scene::Scene::getInstance();
+        if (world == nullptr) return false;
+        Matrix44 m;
+        world->getCameraMatrix(m);
+        *out = m.row[3];
+        return true;
+    }
+};
+
+void boxOutline(LayDrawSink& out, const Instance& instance, const float colour[4]) {
+    Matrix44 place;
+    if (!instance.getBoxMatrix().inverseGeneral(place)) return;
+    Vector corners[8];
+    for (std::int32_t i = 0; i < 8; ++i) {
+        const Vector unit((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f, 1.0f);
+        place.transformPoint(corners[i], unit);
+    }
+    for (std::int32_t i = 0; i < 8; ++i)
+        for (std::int32_t bit = 1; bit < 8; bit <<= 1)
+            if ((i & bit) == 0) out.line(corners[i], corners[i | bit], colour);
+}
+
+std::uint32_t slotWord(const void* texture) {
+    return std::uint32_t(reinterpret_cast<std::uintptr_t>(texture) & 0xFFFFFFFFu);
+}
+
+void printCubeMap(const Instance& instance) {
+    debugPrintf("--------------------------------------\n");
+    debugPrintf("name: %s\n", nameOf(&instance));
+    for (std::int32_t slot = 0; slot < 2; ++slot) {
+        if (instance.cubeMapTextures[slot] != nullptr)
+            debugPrintf("slot%d: 0x%08X\n", int(slot), slotWord(instance.cubeMapTextures[slot]));
+        else
+            debugPrintf("slot%d: <none>\n", int(slot));
+    }
+    debugPrintf("fade: %g sec\n\n", double(instance.cubeMapFade));
+}
+
+}  // namespace
+
+const LayCategoryRow& layCategoryRow(std::int32_t row) {
+    return kCategories.rows[row >= 0 && row < kLayCategoryCount ? row : 0];
+}
+
+// ---- The attribute and physics pages ----
+
+DebugMenuPageLayAttribute::~DebugMenuPageLayAttribute() { delete drawer; }
+
+void DebugMenuPageLayAttribute::OnAfterDisplay() {
+    if (drawer != nullptr && (flags & kFlagDraw) != 0) drawer->draw();
+}
+
+void DebugMenuPageLayAttribute::OnWorldDestroyed(LayLayout::LayoutWorld*) {
+    delete drawer;
+    drawer = nullptr;
+}
+
+DebugMenuPagePhysicsMain::~DebugMenuPagePhysicsMain() { delete drawer; }
+
+void DebugMenuPagePhysicsMain::OnAfterDisplay() {
+    if (drawer != nullptr && gPhysicsDebugDraw.load(std::memory_order_relaxed) != 0) drawer->draw();
+}
+
+void DebugMenuPagePhysicsMain::OnWorldDestroyed(LayLayout::LayoutWorld*) {
+    delete drawer;
+    drawer = nullptr;
+}
+
+// ---- The list pages ----
+
+std::int32_t DebugMenuPageLayMainSelectInstance::onKey(std::int32_t operation, std::intptr_t value, std::intptr_t) {
+    if (operation == 7) {
+        gLayChosenInstance = std::int32_t(value);
+        PrototypeMenu::closeWindow(kWindow);
+    }
+    return 0;
+}
+
+std::int32_t DebugMenuPageLayMainSelectDrawEnv::onKey(std::int32_t operation, std::intptr_t value, std::intptr_t) {
+    if (operation == 7) {
+        if (gLayDrawEnvTarget != nullptr) {
+            *gLayDrawEnvTarget = std::int32_t(value);
+            gLayDrawEnvTarget = nullptr;
+        }
+        PrototypeMenu::closeWindow(kWindow);
+    }
+    return 0;
+}
+
+// ---- The browser ----
+
+DebugMenuPageLayMain::~DebugMenuPageLayMain() { unregister(); }
+
+std::int32_t DebugMenuPageLayMain::onKey(std::int32_t operation, std::intptr_t item, std::intptr_t) {
+    const std::int32_t kind = std::int32_t(std::uint32_t(operation) % 3u);
+    const std::int32_t direction = kind == 0 ? -1 : 1;
+    const bool decide = kind == 2;
+    switch (item) {
+        case 0:
+            if (decide) break;
+            state.category = (state.category + direction + kLayCategoryCount) % kLayCategoryCount;
+            break;
+        case 1:
+            if (!decide) state.drawRange = std::clamp(state.drawRange + direction, 1, 100);
+            break;
+        case 2:
+            if (decide)
+                state.selection[state.category] = -1;
+            else
+                state.pendingStep = direction;
+            break;
+        case 3:
+            if (!decide) state.visibilityValue = direction > 0 ? 1 : 0;
+            state.requests |= LayMainState::kRequestVisibility;
+            break;
+        case 4: state.requests |= LayMainState::kRequestSecondDisplay; break;
+        case 5: state.requests |= LayMainState::kRequestPrintRecord; break;
+        case 6: state.requests ^= LayMainState::kRequestDetails; break;
+        case 7: PrototypeMenu::openWindow(DebugMenuPageLayMainSelectInstance::kWindow, -1); break;
+        default: break;
+    }
+    return 0;
+}
+
+void DebugMenuPageLayMain::onOpen() {
+    if ((state.requests & LayMainState::kRequestRegistered) != 0) return;
+    LayLayout::ILayoutWorld* world = Lay::GetLayoutWorld();
+    if (world != nullptr && world->AddListener(this)) state.requests |= LayMainState::kRequestRegistered;
+}
+
+void DebugMenuPageLayMain::onClose() { unregister(); }
+
+void DebugMenuPageLayMain::unregister() {
+    if ((state.requests & LayMainState::kRequestRegistered) != 0) {
+        if (LayLayout::ILayoutWorld* world = Lay::GetLayoutWorld()) world->RemoveListener(this);
+        state.requests &= std::uint8_t(~LayMainState::kRequestRegistered);
+    }
+    gLayChosenInstance = -1;
+    gLayDrawEnvTarget = nullptr;
+}
+
+void DebugMenuPageLayMain::printText(std::uint32_t colour, const char* format, ...) {
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (sink != nullptr)
+        sink->text(textX, textY, colour, line);
+    else
+        debug::DebugDraw::drawText(textX, textY, colour, line);
+    textY += kTextStep;
+}
+
+void DebugMenuPageLayMain::drawPass() {
+    DebugDrawSink fallback;
+    LayDrawSink* const own = sink;
+    if (own == nullptr) sink = &fallback;
+    LayDrawSink& out = *sink;
+    debug::DebugDraw::selectLayerMode(1);
+    const LayCategoryRow& row = layCategoryRow(state.category);
+    Vector cameraPosition;
+    scene::Layout::VireoLayoutManager* manager = scene::Layout::VireoLayoutManager::getInstance();
+    Mem::Space* space = Mem::GetDebugSpace() != nullptr ? Mem::GetDebugSpace() : Mem::GetDefaultSpace();
+    Instance** list = nullptr;
+    if (state.category > 0 && manager != nullptr && space != nullptr && out.camera(&cameraPosition))
+        list = static_cast<Instance**>(space->Allocate(sizeof(Instance*) * kInstanceLimit, "Vireo.Debug"));
+    if (list != nullptr) {
+        const std::int32_t n = manager->collectInstances(row.type, list, kInstanceLimit);
+        std::stable_sort(list, list + n,
+                         [](const Instance* a, const Instance* b) { return std::strcmp(nameOf(a), nameOf(b)) < 0; });
+        std::int32_t& selected = state.selection[state.category];
+        if (gLayChosenInstance >= 0) {
+            selected = gLayChosenInstance;
+            gLayChosenInstance = -1;
+        }
+        if (selected >= n) selected = n - 1;
+        if (state.pendingStep != 0 && n > 0) {
+            std::int32_t at = std::clamp(selected + state.pendingStep, 0, n - 1);
+            for (std::int32_t tries = 0; !matches(list[at], row) && tries < n; ++tries)
+                at = std::clamp(at + state.pendingStep, 0, n - 1);
+            if (matches(list[at], row)) selected = at;
+        }
+        state.pendingStep = 0;
+        const float reach = float(state.drawRange) * 10.0f;
+        float colour[4];
+        colourOf(row.name, colour);
+        for (std::int32_t i = 0; i < n; ++i) {
+            Instance* instance = list[i];
+            if (!matches(instance, row)) continue;
+            float p[4];
+            instance->getPlacedPosition(p);
+            const Vector position(p[0], p[1], p[2], 1.0f);
+            if (selected < 0) {
+                const float dx = p[0] - cameraPosition.x, dy = p[1] - cameraPosition.y, dz = p[2] - cameraPosition.z;
+                if (dx * dx + dy * dy + dz * dz > reach * reach) continue;
+            } else if (i != selected) {
+                continue;
+            }
+            if (i == selected) {
+                char label[64];
+                std::snprintf(label, sizeof label, "Draw Instance Name@_<- %.32s ->@s5", nameOf(instance));
+                PrototypeMenu::setItemLabel(kWindow, kNameItem, label);
+                if (state.requests & LayMainState::kRequestVisibility) instance->setVisible(state.visibilityValue != 0);
+                if (state.requests & LayMainState::kRequestSecondDisplay)
+                    instance->setVisibleRequest(1, (instance->visibleRequests() & 2u) == 0);
+                if ((state.requests & LayMainState::kRequestPrintRecord) && instance->getBaseObjectType() == kTypeCubeMap)
+                    printCubeMap(*instance);
+                state.requests &= std::uint8_t(~(LayMainState::kRequestVisibility | LayMainState::kRequestSecondDisplay |
+                                                 LayMainState::kRequestPrintRecord));
+            }
+            float screen[2];
+            if (!out.project(position, screen)) continue;
+            out.cross(position, 1.0f, colour);
+            textX = screen[0];
+            textY = screen[1];
+            printText(0xffffffffu, "%s", nameOf(instance));
+            if ((state.requests & LayMainState::kRequestDetails) == 0) continue;
+            auto mark = [](bool on) { return on ? 'O' : 'X'; };
+            // The game's instances keep no one-shot flag or block number yet: 'X' and 0.
+            printText(0xffffffffu, "[%c]vis/[%c]enab/[%c]user/[%c]rig/[%c]tch/[%u]mpblk/[%c]one", mark(instance->isVisible()),
+                      mark(instance->isEnabled()), mark(instance->hasUserData()),
+                      mark(instance->getCollisionObject() != nullptr),
+                      mark((instance->touchWord & Instance::kTouchable) != 0), 0u, mark(false));
+            switch (instance->getBaseObjectType()) {
+                case kTypeEffect:
+                    printText(0xffffffffu, "%s", instance->isVisible() ? "inst show" : "inst hide");
+                    // The game's effect instances hold no effect controller in this build.
+                    reportDebugError(nullptr, __FILE__, __LINE__, 0, "pVfxManip==NULL <%.255s>", nameOf(instance));
+                    break;
+                case kTypeCubeMap: boxOutline(out, *instance, colour); break;
+                default: break;
+            }
+        }
+        space->Free(list);
+    }
+    sink = own;
+}
+
+}  // namespace vireo::DebugMenu

@@ -1,0 +1,166 @@
+// The layout debug pages: a browser of the map's layout instances by category that draws,
+// while its window shows, a cross, the name and, on request, the status and details of every
+// instance of the chosen category near the camera (or only the selected one); its two list
+// pages; and the attribute and physics pages, which hand the layout world's drawing
+// notification to a drawer they own. The browser listens to the layout world only while its
+// window shows (never in the product, where no window is given a page). The draw pass runs on
+// the thread of the world's drawing notifications and changes only the selected instance's
+// display switches and the page's own state.
+#pragma once
+#include <app/common/debug/menu/DebugMenuPage.h>
+
+#include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutWorld.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace vireo::scene::Layout {
+class VireoLayoutInstanceObject;
+}
+
+namespace vireo::DebugMenu {
+
+namespace LayLayout = ::Varn::Kiva::Engine::Lay::Calyra::Layout;
+
+// What the attribute and physics pages draw through; deleted by its page.
+class LayoutDebugDrawer {
+public:
+    virtual ~LayoutDebugDrawer() = default;
+    virtual void draw() = 0;
+};
+
+class DebugMenuPageLayAttribute : public DebugMenuPage, public LayLayout::ILayoutWorldListener {
+public:
+    static constexpr std::uint8_t kFlagDraw = 1u << 0;
+    ~DebugMenuPageLayAttribute() override;
+    void OnBeforeUpdate(const std::uint32_t*) override {}
+    void OnAfterUpdate(const std::uint32_t*) override {}
+    void OnAfterPrepareDisplay() override {}
+    // Draws while the drawer exists and flag bit 0 is set.
+    void OnAfterDisplay() override;
+    void OnLayoutRemoved(LayLayout::ILayoutWorld*, LayLayout::ILayoutManager*) override {}
+    // The drawer goes with the world.
+    void OnWorldDestroyed(LayLayout::LayoutWorld*) override;
+
+    LayoutDebugDrawer* drawer = nullptr;  // owned; none is made in this build
+    float value = 20.0f;
+    std::uint8_t flags = 1u << 2;
+};
+
+// The physics debug-draw switch (0 at start).
+extern std::atomic<std::uint8_t> gPhysicsDebugDraw;
+
+class DebugMenuPagePhysicsMain : public DebugMenuPage, public LayLayout::ILayoutWorldListener {
+public:
+    ~DebugMenuPagePhysicsMain() override;
+    void OnBeforeUpdate(const std::uint32_t*) override {}
+    void OnAfterUpdate(const std::uint32_t*) override {}
+    void OnAfterPrepareDisplay() override {}
+    // Draws while the drawer exists and the physics switch is on.
+    void OnAfterDisplay() override;
+    void OnLayoutRemoved(LayLayout::ILayoutWorld*, LayLayout::ILayoutManager*) override {}
+    void OnWorldDestroyed(LayLayout::LayoutWorld*) override;
+
+    LayoutDebugDrawer* drawer = nullptr;  // owned; none is made in this build
+};
+
+// One row of the browser's categories: a layout object type, a sub-type (-1 any) and a name.
+struct LayCategoryRow {
+    std::int32_t type;
+    std::int32_t subType;
+    const char* name;
+};
+constexpr std::int32_t kLayCategoryCount = 62;
+const LayCategoryRow& layCategoryRow(std::int32_t row);  // row 0 ("off") outside 0-61
+
+struct LayMainState {
+    static constexpr std::uint8_t kRequestRegistered = 1u << 0;
+    static constexpr std::uint8_t kRequestVisibility = 1u << 1;
+    static constexpr std::uint8_t kRequestSecondDisplay = 1u << 2;
+    static constexpr std::uint8_t kRequestPrintRecord = 1u << 3;
+    static constexpr std::uint8_t kRequestDetails = 1u << 4;
+
+    LayMainState() {
+        for (std::int32_t& s : selection) s = -1;
+    }
+    std::int32_t category = 0;   // 0 is "off"
+    std::int32_t drawRange = 5;  // in units of 10 world units
+    std::int32_t pendingStep = 0;
+    std::int32_t selection[kLayCategoryCount];
+    std::uint8_t requests = 0;
+    std::int32_t blockMap = 0;          // 1: draw the block map (its drawing is not built)
+    std::int32_t visibilityValue = 1;   // what request bit 1 sets
+    std::int32_t reserved0 = -1;
+    std::int32_t reserved1 = 0;
+    std::uint8_t reserved2 = 255;
+};
+
+// Where the draw pass draws: the default goes to the debug drawing; tests record.
+class LayDrawSink {
+public:
+    using Vector = ::Varn::Kiva::Engine::Math::Vector;
+    virtual ~LayDrawSink() = default;
+    virtual void cross(const Vector& position, float size, const float colour[4]) = 0;
+    virtual void text(float x, float y, std::uint32_t colour, const char* text) = 0;
+    virtual void line(const Vector& p0, const Vector& p1, const float colour[4]) = 0;
+    // A position on screen; false when it is not in front of the camera.
+    virtual bool project(const Vector& position, float out[2]) = 0;
+    // The camera's position; false without a camera.
+    virtual bool camera(Vector* out) = 0;
+};
+
+// "debug_menu_kiva_lay". Its items (operation 0 previous, 1 next, 2 decide, by item index):
+// 0 category, 1 draw range (1-100), 2 selection step (decide: no selection), 3 visibility
+// request, 4 second-display request, 5 print request, 6 details on/off, 7 instance list.
+class DebugMenuPageLayMain : public DebugMenuPage, public LayLayout::ILayoutWorldListener {
+public:
+    static constexpr const char* kWindow = "debug_menu_kiva_lay";
+    static constexpr const char* kNameItem = "dflag.lay.DrawInstanceName";
+    static constexpr std::int32_t kInstanceLimit = 32767;
+    static constexpr float kTextStep = 16.0f;
+
+    ~DebugMenuPageLayMain() override;
+    std::int32_t onKey(std::int32_t operation, std::intptr_t item, std::intptr_t value) override;
+    void onOpen() override;   // registers the listener with the layout world
+    void onClose() override;  // and takes it out again
+    void OnBeforeUpdate(const std::uint32_t*) override {}
+    void OnAfterUpdate(const std::uint32_t*) override {}
+    void OnAfterPrepareDisplay() override {}
+    void OnAfterDisplay() override { drawPass(); }
+    void OnLayoutRemoved(LayLayout::ILayoutWorld*, LayLayout::ILayoutManager*) override { unregister(); }
+    void OnWorldDestroyed(LayLayout::LayoutWorld*) override {}
+
+    // Takes the listener out of the world when it is in (bit 0) and clears the list globals.
+    void unregister();
+    void drawPass();
+    // One text line at the text position, formatted with a bound and cut to 255 bytes; the
+    // position then moves 16 pixels down.
+    void printText(std::uint32_t colour, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    LayMainState state;
+    LayDrawSink* sink = nullptr;  // null: the debug drawing
+    float textX = 0.0f, textY = 0.0f;
+};
+
+// The list pages: operation 7 (an entry chosen) takes the entry and closes the list window.
+class DebugMenuPageLayMainSelectInstance : public DebugMenuPage {
+public:
+    static constexpr const char* kWindow = "debug_menu_kiva_lay_inst_list";
+    std::int32_t onKey(std::int32_t operation, std::intptr_t value, std::intptr_t) override;
+};
+class DebugMenuPageLayMainSelectDrawEnv : public DebugMenuPage {
+public:
+    static constexpr const char* kWindow = "debug_menu_kiva_lay_denv_list";
+    std::int32_t onKey(std::int32_t operation, std::intptr_t value, std::intptr_t) override;
+};
+// The list globals: the chosen instance entry (-1 none; the next draw pass selects it) and
+// the value waiting for a draw-environment choice (null: none).
+extern std::int32_t gLayChosenInstance;
+extern std::int32_t* gLayDrawEnvTarget;
+
+DebugMenuPageLayMain& layMainPage();
+DebugMenuPageLayAttribute& layAttributePage();
+DebugMenuPagePhysicsMain& physicsMainPage();
+
+}  // namespace vireo::DebugMenu
