@@ -15,14 +15,6 @@ struct GuiLoadRequest;
 class GuiCreditRoll;
 class GuiSnsRuleWindow;
 
-namespace tarka::common {
-class SnsTwitterListener {
-public:
-    virtual ~SnsTwitterListener() = default;
-    virtual void onResult(bool succeeded) = 0;
-};
-}  // namespace tarka::common
-
 // Hosts the open-source credits and closes once they are closed.
 class GuiMainConfigOssCredit : public GuiProduct {
 public:
