@@ -106,7 +106,8 @@ public:
     std::int32_t getUserStatus(const std::int32_t*, std::int32_t, sns::SocialPostRecord* out, std::int32_t capacity,
                                std::int32_t* received, sns::SocialReply* status) override {
         const std::size_t room = std::size_t(capacity) * sizeof(sns::SocialPostRecord);
-        std::memcpy(out, gReplies.records.data(), std::min(room, gReplies.records.size()));
+        if (!gReplies.records.empty())
+            std::memcpy(out, gReplies.records.data(), std::min(room, gReplies.records.size()));
         std::memcpy(status, gReplies.status, sizeof gReplies.status);
         *received = gReplies.claimed;
         return gReplies.statusResult;
