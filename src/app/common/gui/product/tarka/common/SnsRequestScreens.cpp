@@ -281,6 +281,10 @@ void SnsRequestScreen::showWaitMessage(const char* textId) {
 
 void SnsRequestScreen::open(bool immediate, bool withInput) {
     GuiProduct::open(immediate, withInput);
+    startRequest();
+}
+
+void SnsRequestScreen::startRequest() {
     if (GuiMessageWindow* window = messageWindow()) window->open(false, true);
     if (worker_ == nullptr) {
         worker_ = new ::Varn::Kiva::Engine::Common::Thread();
@@ -771,9 +775,9 @@ void SnsReport::setReportText(const char* text) {
 }
 
 void SnsReport::open(bool immediate, bool withInput) {
-    // The base opens the screen first; this one opens its message and worker first.
-    if (GuiMessageWindow* window = messageWindow()) window->open(false, true);
-    SnsRequestScreen::open(immediate, withInput);
+    // The others open the screen first; this one its message and worker.
+    startRequest();
+    GuiProduct::open(immediate, withInput);
 }
 
 std::int32_t SnsReport::runRequest() {

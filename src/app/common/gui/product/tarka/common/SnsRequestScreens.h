@@ -140,6 +140,8 @@ protected:
     // After the checks, before the started mark: true ends the request there with 0.
     virtual bool endsBeforeStart() { return false; }
 
+    // Opens the wait message and, the first time, starts the worker; state 1.
+    void startRequest();
     // The prologue through the shared request sequence: 0 when the request may go on.
     std::int32_t prologue();
     // Ends the worker: cancels the connection (a worker inside a client call returns), then

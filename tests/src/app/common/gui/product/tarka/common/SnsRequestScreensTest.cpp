@@ -744,6 +744,32 @@ TEST_F(SnsPostTest, FacebookOnSendsTheTokenAndAnswersFifteenEndAfterTheSameSteps
     EXPECT_EQ(script.sent.size(), 2u);
 }
 
+TEST_F(SnsPostTest, ADropDuringASuccessfulPostShowsTheLostTextAndCountsNothing) {
+    gSwitchesOn = false;
+    SnsPost* p = post();
+    PostRecorder recorder;
+    p->setListener(&recorder);
+    script.blockCheckText = true;
+    p->open(false, true);
+    ASSERT_TRUE(until([&] {
+        std::lock_guard<std::mutex> hold(script.lock);
+        return script.inConnect;
+    }));
+    sns::testing::setStartPending(true);
+    frame();
+    EXPECT_TRUE(p->aborted());
+    {
+        std::lock_guard<std::mutex> hold(script.lock);
+        script.released = true;
+        script.changed.notify_all();
+    }
+    ASSERT_TRUE(until([&] { return p->requestState() == SnsRequestScreen::kStateResult; }));
+    EXPECT_EQ(p->getResult(), 0);
+    EXPECT_EQ(shown(p), "Lost");
+    EXPECT_EQ(recorder.calls, 0);
+    EXPECT_EQ(db::getSnsPostCount(), 0);
+}
+
 TEST_F(SnsPostTest, ARefusedCommentEndsWithSixBeforeAnyUpload) {
     gSwitchesOn = false;
     SnsPost* p = post();
