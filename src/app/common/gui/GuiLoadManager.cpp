@@ -234,6 +234,12 @@ GuiLoadRequest* GuiLoadManager::requestReloadCharaset() {
     return r;
 }
 
+GuiLoadRequest* GuiLoadManager::requestSnsPicture(std::int32_t number, bool wait) {
+    logf("[GUI]sns picture fb%03d (%s): the picture loads are not built yet, no request\n", number,
+         wait ? "wait" : "normal");
+    return nullptr;
+}
+
 GuiLoadRequest* GuiLoadManager::requestWorldMap() { return append(kListC, kLoadWorldMap); }
 
 GuiLoadRequest* GuiLoadManager::requestCostumeRefs() {

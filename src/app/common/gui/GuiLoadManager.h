@@ -181,6 +181,9 @@ public:
     GuiLoadRequest* requestCostumeModel(bool load);
     GuiLoadRequest* requestAllocCharaPopMemory();
     GuiLoadRequest* requestDeallocCharaPopMemory();
+    // The social-network picture "fb%03d" of the number: the picture loads are not built yet,
+    // so there is no request (null, one line); callers go on as after a load with nothing.
+    GuiLoadRequest* requestSnsPicture(std::int32_t number, bool wait);
     // Any type into any list, for the callers that make the remaining types.
     GuiLoadRequest* addRequest(std::int32_t list, std::int32_t type);
 

@@ -112,7 +112,22 @@ MainStateMachine::MainStateMachine() : services_(&defaultMainStateServices()) {
     ThreadUtil::MutexEx::create(&pauseLock_);
 }
 
-MainStateMachine::~MainStateMachine() { ThreadUtil::MutexEx::destroy(&pauseLock_); }
+namespace {
+std::atomic<std::int32_t> gCurrentState{STATE_NA};
+}  // namespace
+
+MainState currentMainState() {
+    return MainState(gCurrentState.load(std::memory_order_relaxed));
+}
+
+void testing::setCurrentMainState(MainState state) {
+    gCurrentState.store(state, std::memory_order_relaxed);
+}
+
+MainStateMachine::~MainStateMachine() {
+    gCurrentState.store(STATE_NA, std::memory_order_relaxed);
+    ThreadUtil::MutexEx::destroy(&pauseLock_);
+}
 
 void MainStateMachine::setServices(MainStateServices* services) {
     services_ = services ? services : &defaultMainStateServices();
@@ -168,6 +183,7 @@ void MainStateMachine::applyHistoryName() {
 
 void MainStateMachine::onEnter(MainState next, MainState previous) {
     debugPrintf("main state change [%s] -> [%s]\n", mainStateName(previous), mainStateName(next));
+    gCurrentState.store(next, std::memory_order_relaxed);
     MainStateServices& s = *services_;
     // The title screens' resources load on the way from the hub to the logo.
     if (next == STATE_SHOW_LOGO && previous == STATE_DEBUG_MENU) s.queueTitleLoad();

@@ -87,6 +87,12 @@ std::uint32_t readOptionFlags();
 void setFieldPlayFlag(std::int32_t value);
 std::int32_t getFieldPlayFlag();
 
+// The state the running machine entered last; STATE_NA while none runs. Any thread.
+MainState currentMainState();
+namespace testing {
+void setCurrentMainState(MainState state);
+}  // namespace testing
+
 class MainStateMachine : public Gf::GfStateMachine<MainState, MainTrigger, kMainStateCount> {
 public:
     static constexpr std::uint32_t kAppFlagQuickSaveHeld = 0x10000000;

@@ -48,8 +48,8 @@ public:
     virtual ~PhotoPictureReader() = default;
     // The current block and its size; null when the capture has no more (or was stopped).
     virtual const std::uint8_t* nextBlock(std::int32_t* size) = 0;
-    // Moves past the current block.
-    virtual void advance() = 0;
+    // Moves past the current block; true while another remains.
+    virtual bool advance() = 0;
     // Ends a wait in nextBlock.
     virtual void abort() = 0;
 };

@@ -9,6 +9,9 @@ namespace {
 std::atomic<std::uint32_t> gResultFlags{0};
 std::atomic<std::int32_t> gStartPending{0};
 std::atomic<std::int32_t> gLastError{0};
+std::atomic<bool> gServiceAvailable{true};
+std::atomic<bool> gSpecialMode{false};
+std::atomic<const char*> gFacebookToken{""};
 
 // The use count and the instance change together: the database's workers make and drop
 // handles on their own threads while the GUI thread does the same.
@@ -151,8 +154,8 @@ std::int32_t SnsConnection::getUserStatus(const std::int32_t* values, std::int32
 std::int32_t SnsConnection::like(std::int64_t postId, std::int32_t* out) {
     return transport_ != nullptr ? transport_->like(postId, out) : resultFromFlags();
 }
-std::int32_t SnsConnection::report(std::int64_t postId, std::int32_t value) {
-    return transport_ != nullptr ? transport_->report(postId, value) : resultFromFlags();
+std::int32_t SnsConnection::report(std::int64_t postId, const char* text) {
+    return transport_ != nullptr ? transport_->report(postId, text) : resultFromFlags();
 }
 std::int32_t SnsConnection::readPost(std::int64_t postId, SnsParamList* out) {
     return transport_ != nullptr ? transport_->readPost(postId, out) : resultFromFlags();
@@ -165,7 +168,15 @@ std::int32_t SnsConnection::readNotice(char* buffer, std::int32_t capacity, std:
 }
 
 bool isSnsServiceAvailable() {
-    return true;
+    return gServiceAvailable.load(std::memory_order_relaxed);
+}
+
+bool isSnsSpecialMode() {
+    return gSpecialMode.load(std::memory_order_relaxed);
+}
+
+const char* snsFacebookToken() {
+    return gFacebookToken.load(std::memory_order_relaxed);
 }
 
 std::int32_t beginSnsRequest(const SnsClient& client, SnsConnection& connection, const SnsRequestStart& start,
@@ -180,6 +191,7 @@ std::int32_t beginSnsRequest(const SnsClient& client, SnsConnection& connection,
     if (heldError()) return kSnsClientError;
     if (!isSnsServiceAvailable()) return start.specialMode ? kSnsUnavailableSpecial : kSnsNotLoggedIn;
     if (heldError()) return kSnsClientError;
+    if (start.endsBeforeStart != nullptr && start.endsBeforeStart(start.owner)) return kSnsOk;
     if (start.markStarted != nullptr) start.markStarted(start.owner);
     if (const std::int32_t r = connection.connect()) return r;
     if (const std::int32_t r = connection.checkLogin()) return r;
@@ -192,6 +204,18 @@ void setResultFlags(std::uint32_t flags) {
 }
 void setLastError(std::int32_t value) {
     gLastError.store(value);
+}
+void setStartPending(bool pending) {
+    gStartPending.store(pending ? 1 : 0);
+}
+void setServiceAvailable(bool available) {
+    gServiceAvailable.store(available);
+}
+void setSpecialMode(bool on) {
+    gSpecialMode.store(on);
+}
+void setFacebookToken(const char* token) {
+    gFacebookToken.store(token != nullptr ? token : "");
 }
 std::int32_t clientUseCount() {
     plat::os::ScopedCriticalSection hold(gClientLock);

@@ -98,7 +98,7 @@ public:
     std::int32_t getUserStatus(const std::int32_t* values, std::int32_t count, SocialPostRecord* out,
                                std::int32_t capacity, std::int32_t* received, SocialReply* status);
     std::int32_t like(std::int64_t postId, std::int32_t* out);
-    std::int32_t report(std::int64_t postId, std::int32_t value);
+    std::int32_t report(std::int64_t postId, const char* text);
     std::int32_t readPost(std::int64_t postId, SnsParamList* out);
     std::int32_t readProfile(const char* userName, SnsParamList* out);
     std::int32_t readNotice(char* buffer, std::int32_t capacity, std::int32_t* length);
@@ -119,6 +119,8 @@ struct SnsRequestStart {
     bool specialMode = false;       // the service's unavailable answer is then 7
     std::int32_t errorMask = -1;    // the part of the last-error word that counts
     void (*markStarted)(void* owner) = nullptr;  // under the caller's own lock
+    // Asked after the checks and before the started mark: true ends the request with 0 there.
+    bool (*endsBeforeStart)(void* owner) = nullptr;
     void* owner = nullptr;
 };
 
@@ -131,5 +133,10 @@ std::int32_t beginSnsRequest(const SnsClient& client, SnsConnection& connection,
 
 // True while the service counts as available (always, in this program).
 bool isSnsServiceAvailable();
+// The platform's special mode, in which an unavailable service answers 7 (off, here).
+bool isSnsSpecialMode();
+// The Facebook access token the GUI hands to a post while the service counts as available:
+// the empty text here (no account is ever signed in).
+const char* snsFacebookToken();
 
 }  // namespace vireo::sns

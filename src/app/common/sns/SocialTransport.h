@@ -62,7 +62,7 @@ public:
         return resultFromFlags();
     }
     virtual std::int32_t like(std::int64_t, std::int32_t*) { return resultFromFlags(); }
-    virtual std::int32_t report(std::int64_t, std::int32_t) { return resultFromFlags(); }
+    virtual std::int32_t report(std::int64_t, const char*) { return resultFromFlags(); }
     virtual std::int32_t readPost(std::int64_t, SnsParamList*) { return resultFromFlags(); }
     virtual std::int32_t readProfile(const char*, SnsParamList*) { return resultFromFlags(); }
     // Up to capacity bytes of text; *length the bytes the service says it wrote.

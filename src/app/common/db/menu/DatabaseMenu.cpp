@@ -855,6 +855,24 @@ void setNickname(const char* text) {
     if (MenuData* m = menu()) copyText(m->nicknames[menuLanguageIndex()], kNicknameSize, text);
 }
 
+namespace {
+std::int32_t gSnsLikeCount = 0;
+std::int32_t gSnsPostCount = 0;
+}  // namespace
+
+std::int32_t getSnsLikeCount() {
+    return gSnsLikeCount;
+}
+void setSnsLikeCount(std::int32_t value) {
+    gSnsLikeCount = value;
+}
+std::int32_t getSnsPostCount() {
+    return gSnsPostCount;
+}
+void setSnsPostCount(std::int32_t value) {
+    gSnsPostCount = value;
+}
+
 void getNickname(char* out) {
     MenuData* m = menu();
     if (m != nullptr)

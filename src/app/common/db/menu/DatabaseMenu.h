@@ -330,6 +330,13 @@ void getLongText(char* out);
 void setShortText(const char* text);
 void getShortText(char* out);
 
+// The player's two social counters: likes received and posts sent (not saved). Plain loads
+// and stores: the GUI thread is their only user.
+std::int32_t getSnsLikeCount();
+void setSnsLikeCount(std::int32_t value);
+std::int32_t getSnsPostCount();
+void setSnsPostCount(std::int32_t value);
+
 // Challenges (challenge 0..127, tier 0..2, entry 0..4, value 0..3; best record 0..11 x 0..3).
 float getChallengeRecord(std::int32_t challenge, std::int32_t tier, std::int32_t entry, std::int32_t value);
 void setChallengeRecord(std::int32_t challenge, std::int32_t tier, std::int32_t entry, std::int32_t value,

@@ -1,7 +1,7 @@
 // The configuration menu's credit rows and the social-network terms: the open-source credits
 // in a rules window (option 20), the credit roll with a text chosen by the option (21, 26),
-// the terms that must be read to the end before the agreement question, and the listener the
-// posting screen reports its end to. Created closed; their owners open and destroy them.
+// and the terms that must be read to the end before the agreement question. Created closed;
+// their owners open and destroy them.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
@@ -14,14 +14,6 @@ namespace vireo::gui {
 struct GuiLoadRequest;
 class GuiCreditRoll;
 class GuiSnsRuleWindow;
-
-namespace tarka::common {
-class SnsTwitterListener {
-public:
-    virtual ~SnsTwitterListener() = default;
-    virtual void onResult(bool succeeded) = 0;
-};
-}  // namespace tarka::common
 
 // Hosts the open-source credits and closes once they are closed.
 class GuiMainConfigOssCredit : public GuiProduct {

@@ -12,7 +12,6 @@
 #include <app/common/gui/product/GuiMainConfigServices.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
-#include <app/common/gui/product/SnsScreens.h>
 #include <app/common/gui/util/GuiConfigText.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
@@ -565,7 +564,6 @@ void GuiMainConfigMenu::openLogin() {
     GuiManager* manager = getGuiManager();
     if (snsLoginId_ >= 0) manager->destroyProduct(snsLoginId_, true);
     auto* login = new tarka::common::SnsLogin();
-    manager->addProduct(login);
     snsLoginId_ = login->getId();
     loginChecked_ = 0;
     login->open(false, true);
@@ -590,7 +588,7 @@ void GuiMainConfigMenu::snsOff() {
     dropSnsObjects();
 }
 
-void GuiMainConfigMenu::TwitterListener::onResult(bool succeeded) {
+void GuiMainConfigMenu::TwitterListener::onFinished(bool succeeded) {
     GuiMainConfigMenu* menu = menu_;
     menu->postingId_ = -1;
     util::setOptionValue(14, 1);
@@ -622,9 +620,8 @@ void GuiMainConfigMenu::optionChanged(std::int32_t id, std::int32_t v) {
             break;
         case 14:
             if (v == 0) {
-                GuiManager* manager = getGuiManager();
-                auto* post = new tarka::common::SnsTwitter(&twitter_);
-                manager->addProduct(post);
+                auto* post = new tarka::common::SnsTwitter();
+                post->setListener(&twitter_);
                 post->setFlags(kFlagAutoDestroy, true);
                 postingId_ = post->getId();
                 post->open(false, true);
@@ -734,7 +731,7 @@ void GuiMainConfigMenu::update(float ms) {
     // 3. The login.
     if (auto* login = dynamic_cast<tarka::common::SnsLogin*>(manager->findProduct(snsLoginId_, false))) {
         if (loginChecked_ == 0 && isClosingOrClosed(login)) {
-            if (login->resultCode() != 0 || login->detailCode() != 0) snsOff();
+            if (login->getResult() != 0 || login->getDetail() != 0) snsOff();
             loginChecked_ = 1;
         }
         if (login->stateByte() == kClosed) {

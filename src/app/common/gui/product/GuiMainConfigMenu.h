@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiMainConfigCredits.h>
+#include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 
 #include <cstdint>
 
@@ -127,7 +128,7 @@ private:
     class TwitterListener : public tarka::common::SnsTwitterListener {
     public:
         explicit TwitterListener(GuiMainConfigMenu* menu) : menu_(menu) {}
-        void onResult(bool succeeded) override;
+        void onFinished(bool ok) override;
 
     private:
         GuiMainConfigMenu* menu_;

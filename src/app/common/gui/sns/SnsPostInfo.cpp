@@ -10,6 +10,7 @@
 #include <app/common/effect/EffectManager.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -101,6 +102,24 @@ std::int32_t findBattleResultNumber(std::int32_t sceneNumber) {
             return std::int32_t(db::field::readUnsigned(data, layouts[kResult]));
     }
     return -1;
+}
+
+bool writePostPlace(SnsParamList&, bool) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) debugPrintf("[SNS] the post place is not built yet: nothing written\n");
+    return false;
+}
+
+bool writeCurrentEquipment(SnsParamList&) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) debugPrintf("[SNS] the current equipment entries are not built yet: nothing written\n");
+    return false;
+}
+
+void getStatusFlags(std::int32_t out[6]) {
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) debugPrintf("[SNS] the status values are not built yet: six zeros\n");
+    for (std::int32_t i = 0; i < 6; ++i) out[i] = 0;
 }
 
 bool writeBattleScore(SnsParamList& list) {

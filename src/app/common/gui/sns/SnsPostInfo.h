@@ -44,6 +44,13 @@ std::int32_t findBattleResultNumber(std::int32_t sceneNumber);
 // not be appended.
 bool writeBattleScore(SnsParamList& list);
 
+// Not built yet (the area progress and the post-place rules wait for the game's progress
+// values): the place writer and the current-equipment writer append nothing and answer
+// false, the status values are six zeros; each says so once.
+bool writePostPlace(SnsParamList& list, bool byArea);
+bool writeCurrentEquipment(SnsParamList& list);
+void getStatusFlags(std::int32_t out[6]);
+
 // Reports the position a battle post would use when the field-battle record still holds the
 // player's unplaced position (x 1, z 0) in a battle without a location. Nothing else changes.
 void checkBattlePostPosition();

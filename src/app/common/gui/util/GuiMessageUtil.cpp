@@ -30,6 +30,31 @@ std::int32_t openTutorialMessage(const char* textId, std::int32_t placementX, st
     return id;
 }
 
+namespace {
+std::int32_t placeSystemMessage(std::int32_t id) {
+    GuiMessageWindow* window = messageWindow(id);
+    if (window == nullptr) return -1;
+    window->setPlacement(1, 1);
+    window->setDrawLayer(6);
+    window->setFlags(GuiProduct::kFlagKeepsRunning, true);
+    return id;
+}
+}  // namespace
+
+std::int32_t openSystemMessage(const char* text) {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return -1;
+    return placeSystemMessage(
+        manager->createSystemMessage(0, 0, 0, 0, text != nullptr ? text : "", false, 0.0f, 0, 0, 0, 0, false, 0));
+}
+
+std::int32_t openSystemMessageText(const char* text) {
+    GuiManager* manager = getGuiManager();
+    if (manager == nullptr) return -1;
+    return placeSystemMessage(manager->createNamedChoiceMessage("#sysmsg", 0, 0, text != nullptr ? text : "", nullptr,
+                                                                0, false, 0, 0.0f, 0, 0, 0, 0));
+}
+
 bool isMessageGone(std::int32_t& id) {
     if (id >= 0 && getGuiManager()->findProduct(id, true) != nullptr) return false;
     id = -1;

@@ -9,6 +9,11 @@ namespace vireo::gui::util {
 // drawn on layer 3, opened taking input (at once or through its opening); its id, or -1.
 std::int32_t openTutorialMessage(const char* textId, std::int32_t placementX, std::int32_t placementY,
                                  bool immediate);
+// A system message window of the text or "$" id, centred, on draw layer 6 with flag 0x80,
+// closed for its caller to open; its id, or -1. The text form takes a ready text, never
+// split into choices.
+std::int32_t openSystemMessage(const char* text);
+std::int32_t openSystemMessageText(const char* text);
 // true (id becomes -1) when no screen has the id; false while it exists.
 bool isMessageGone(std::int32_t& id);
 // -1 while the window is missing or undecided (the id kept); once decided the window destroys

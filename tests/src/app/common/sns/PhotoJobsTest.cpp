@@ -261,7 +261,7 @@ public:
         *size = kBlock;
         return data.data();
     }
-    void advance() override { ++current; }
+    bool advance() override { return ++current < blocks; }
     void abort() override { aborted = true; }
     static std::uint8_t byteAt(std::int32_t position) { return std::uint8_t(position % 251); }
 };

@@ -81,7 +81,7 @@ TEST_F(SnsClientTest, EveryOperationAnswersFromTheFlagsByPriority) {
             connection.downloadImage(1, 0, text, 64, &word, &word, &word),
             connection.getUserStatus(nullptr, 6, nullptr, 16, &word, nullptr),
             connection.like(1, &word),
-            connection.report(1, 2),
+            connection.report(1, "spam"),
             connection.readPost(1, &list),
             connection.readProfile("me", &list),
             connection.readNotice(text, 64, &word),

@@ -15,6 +15,7 @@
 #include <app/common/gui/product/GuiMainConfigServices.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/gui/util/GuiConfigText.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
 #include <app/common/io/Hid.h>
@@ -28,8 +29,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../GuiWindowResources.h"
@@ -440,8 +443,23 @@ TEST_F(GuiMainConfigMenuTest, SocialFeaturesTurnThemselvesBackOffWithoutTheServi
     frames(20);
     press(kUp);
     press(kDecide);
+    // The sign-in's worker ends with 1 (no service): its message shows until the player
+    // dismisses it; then option 10 is off again and 12-15 grey.
+    auto* login = dynamic_cast<tarka::common::SnsLogin*>(manager->findProduct(menu->snsLoginId(), false));
+    ASSERT_NE(login, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (login->requestState() != tarka::common::SnsRequestScreen::kStateResult &&
+           std::chrono::steady_clock::now() < deadline) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(login->requestState(), tarka::common::SnsRequestScreen::kStateResult);
+    EXPECT_EQ(login->getResult(), 1);
+    EXPECT_GE(menu->snsLoginId(), 0) << "the menu waits for the message";
+    EXPECT_EQ(util::getOptionValue(10), 0);
+    frames(20);
+    press(kDecide);
     frames(30);
-    // The least login closes at once with "not available": option 10 is off again, 12-15 grey.
     EXPECT_LT(menu->snsLoginId(), 0);
     EXPECT_EQ(menu->list().values[row], 1);
     EXPECT_EQ(util::getOptionValue(10), 1);
