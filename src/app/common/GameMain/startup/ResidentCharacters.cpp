@@ -69,6 +69,7 @@ loader::ChrLoaderHooks residentChrLoaderHooks() {
     hooks.currentCharaSetName = &db::getCurrentCharaSetName;
     hooks.waitFrameInterval = &waitOneInterval;
     hooks.styleSpecs = &db::collectStyleCharacterRecords;
+    hooks.resolveCharaSpec = &db::getReplacementCharaSpec;
     hooks.readModel = &loader::readChrModel;
     hooks.renderDeviceBusy = &Varn::Kiva::Engine::Dw::RenderInterface::IsDeviceLost;
     return hooks;

@@ -602,6 +602,12 @@ FixedName* getStyleName(std::int32_t style, FixedName* out);
 // equipment name is set, its eight equipment names that are set and then the style's name;
 // the party leader's character record when none gave any. At most capacity names; their number.
 std::int32_t collectStyleCharacterRecords(FixedName* out, std::int32_t capacity);
+// The chara spec the field and battle replacement tables put in place of a spec (the worn
+// garb's for the leader's), table 0 first; empty when neither replaces it.
+FixedName getReplacementCharaSpec(const FixedName& spec);
+// The chara spec the field makes the party leader from: the leader's spec as the worn garb
+// replaces it; empty without a leader.
+FixedName getLeaderFieldCharaSpec();
 // The style's byte (its colour choice, which a style table sets from the decoration's kind);
 // getStyleByte and getCurrentStyleIndex are the party lookups' (DatabasePartyLookup.h).
 void setStyleByte(std::int32_t style, std::int32_t value);
