@@ -166,6 +166,16 @@ public:
         (void)index;
         (void)rgba;
     }
+
+    // The field's teleport: the result word left for the screen that opened the teleport
+    // list (-1 none), the move of the player to a position (x, y, z, w), the field state
+    // flags a chosen point sets and the controller's notification after a teleport. Until the
+    // field answers the word reads -1 and nothing moves.
+    virtual std::int32_t teleportResult() { return -1; }
+    virtual void setTeleportResult(std::int32_t value) { (void)value; }
+    virtual void teleportPlayer(const float position[4]) { (void)position; }
+    virtual void setFieldStateFlags(std::uint32_t bits) { (void)bits; }
+    virtual void notifyTeleportDone() {}
 };
 
 }  // namespace vireo::gui

@@ -74,6 +74,7 @@ public final class Game {
     public static native void yieldOnce();
     public static native int isMenuUnlocked(int bit);
     public static native void setMenuUnlocked(int bit, int value);
+    public static native void setTeleportUnlocked(int point, int value);
     public static native int getMenuBitForRecord(String record);
     public static native void unlockMenuRecord(String record, int value);
     public static native int isMenuFlagSet(int bit);

@@ -197,6 +197,9 @@ public class VireoResident {
         Game.markQuestNew(2001);
         Game.setMenuUnlocked(21, 1);
         Game.setMenuUnlocked(16, 1);
+        // The teleport list's first two points of zone 100 (the third waits).
+        Game.setTeleportUnlocked(2, 1);
+        Game.setTeleportUnlocked(3, 1);
     }
 
     // Joining again would first take her out of the party (and so out of the battle list): a

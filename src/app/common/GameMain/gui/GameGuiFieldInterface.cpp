@@ -7,6 +7,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldQuest.h>
 #include <app/common/field/FieldQuestManager.h>
+#include <app/common/field/FieldTelepoManager.h>
 #include <app/common/field/FieldTypeBookshelf.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/NavigationMapManager.h>
@@ -183,6 +184,13 @@ public:
         v.enabled = 1.0f;
         c->setPaletteColor(field::FieldColorCorrectManager::kPresets + index, v);
     }
+
+    // The field's teleport manager.
+    std::int32_t teleportResult() override { return field::FieldTelepoManager::instance().result(); }
+    void setTeleportResult(std::int32_t value) override { field::FieldTelepoManager::instance().setResult(value); }
+    void teleportPlayer(const float position[4]) override { field::FieldTelepoManager::instance().teleportPlayer(position); }
+    void setFieldStateFlags(std::uint32_t bits) override { field::FieldTelepoManager::instance().setStateFlags(bits, true); }
+    void notifyTeleportDone() override { field::FieldTelepoManager::instance().notifyController(); }
 
 private:
     static field::NavigationMapManager* navigation() {

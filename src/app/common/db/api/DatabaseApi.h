@@ -625,6 +625,12 @@ float getStyleBreakFactor(std::int32_t style, std::int32_t number);
 // Whether menu bit n has been unlocked: unlock bit A n of the menu record (every bit in the
 // database debug mode).
 bool isMenuUnlocked(std::int32_t bit);
+// The teleport points 0..15: unlocked (the list shows them) and visited (no "new" mark);
+// false without the party manager.
+bool isTeleportUnlocked(std::int32_t point);
+void setTeleportUnlocked(std::int32_t point, bool on);
+bool isTeleportVisited(std::int32_t point);
+void setTeleportVisited(std::int32_t point, bool on);
 // Whether a style lets an action's property span value reach the leader's actor. The style
 // records keep no such allowance yet: false, said once.
 bool isActionPropAllowed(std::int32_t style);
