@@ -34,7 +34,7 @@ using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 using Vector = GuiActionObject::Vector;
 
 constexpr std::int32_t kPageSets = 3, kPageParts = 4, kPageWheel = 5;
-constexpr std::int32_t kActionIn = 1, kActionOut = 3, kSwatchIdle = 2, kSwatchCursor = 35;
+constexpr std::int32_t kSwatchIdle = 2, kSwatchCursor = 35;
 constexpr float kWheelRadius = 96.0f;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kStickDeadZone = 0.2f;
