@@ -74,7 +74,6 @@ public final class Game {
     public static native void yieldOnce();
     public static native int isMenuUnlocked(int bit);
     public static native void setMenuUnlocked(int bit, int value);
-    public static native void setTeleportUnlocked(int point, int value);
     public static native int getMenuBitForRecord(String record);
     public static native void unlockMenuRecord(String record, int value);
     public static native int isMenuFlagSet(int bit);
@@ -191,4 +190,5 @@ public final class Game {
     public static native boolean isAppSecondFlag3();
     public static native int isFileControllerBusy();
     public static native int requestLoaderCommand45();
+    public static native void setTeleportUnlocked(int point, int value);
 }

@@ -202,12 +202,6 @@ void setMenuUnlocked(VmContext* c) {
     const std::int32_t value = popInt(c);
     db::setMenuUnlockBit(popInt(c), value != 0);
 }
-// (point, value): the teleport point's unlock bit the teleport list reads.
-void setTeleportUnlocked(VmContext* c) {
-    const std::int32_t value = popInt(c);
-    db::setTeleportUnlocked(popInt(c), value != 0);
-}
-
 void isMenuGlobalFlagSet(VmContext* c) { pushInt(c, db::isMenuGlobalFlagSet(popInt(c)) ? 1 : 0); }
 void setMenuGlobalFlag(VmContext* c) {
     const std::int32_t value = popInt(c);
@@ -480,7 +474,6 @@ const NativeRow kRows[] = {
     {"Game", "getArea", &getArea},
     {"Game", "isMenuUnlocked", &isMenuUnlocked},
     {"Game", "setMenuUnlocked", &setMenuUnlocked},
-    {"Game", "setTeleportUnlocked", &setTeleportUnlocked},
     {"Game", "getMenuBitForRecord", &getMenuBitForRecord},
     {"Game", "unlockMenuRecord", &unlockMenuRecord},
     {"Game", "isMenuFlagSet", &isMenuFlagSet},
