@@ -411,7 +411,8 @@ TEST(GameMain, TheDemoWalksTheRoadFromTheHubIntoZone100AndStillStopsCleanly) {
         const std::string player = "[Field] the player <";
         EXPECT_EQ(run.output.find(player, run.output.find(player) + 1), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("scene object -1\n"), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find("[CreateActor] act0.c001  (c001)\n"), std::string::npos) << run.output;
+        // The model is hers; the spec is her worn garment's.
+        EXPECT_NE(run.output.find("[CreateActor] act0.c001  (cos_travel)\n"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("のリそースがないのにアクター"), std::string::npos) << run.output;
     }
 }
