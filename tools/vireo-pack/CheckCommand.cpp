@@ -290,6 +290,34 @@ std::string checkCharaFamilies(Bytes families, Bytes charaSpecs) {
     return std::string();
 }
 
+// The pieces' model specs: every spec an equipment row names (a worn garb's replaces the
+// leader's, so the field makes her from it) is a row of the resident spec sheet.
+std::string checkEquipmentSpecs(Bytes equipment, Bytes charaSpecs) {
+    const ds::DatasheetSchema none{0, 0, nullptr, nullptr, 0};
+    ds::DatasheetBody pieces, specs;
+    if (pieces.map("r_itemwp", equipment.data(), std::uint32_t(equipment.size()), true, none) < 0 ||
+        specs.map("r_charaspec", charaSpecs.data(), std::uint32_t(charaSpecs.size()), true, none) < 0)
+        return "the sheet reader refuses them";
+    constexpr std::uint32_t kFields = sizeof ds::schema::kItemWpFields / sizeof ds::schema::kItemWpFields[0];
+    ds::FieldLayout fields[kFields] = {};
+    if (ds::parseFieldLayouts(ds::schema::kItemWpFields, kFields, fields) <= 0) return "no r_itemwp layout";
+    const ds::FieldLayout* specField = nullptr;
+    for (std::uint32_t i = 0; i < kFields; ++i)
+        if (std::strcmp(ds::schema::kItemWpFields[i], "sWeaponCharaSpecId") == 0) specField = &fields[i];
+    if (!specField) return "the r_itemwp layout has no sWeaponCharaSpecId";
+    for (std::int32_t row = 0; row < pieces.getRowCount(); ++row) {
+        FixedName piece;
+        std::uint32_t size = 0;
+        const std::uint8_t* record = pieces.getRowData(row, &size);
+        if (!record || pieces.getRowName(&piece, row) != 0) return "row " + std::to_string(row) + " cannot be read";
+        if (size < 4u * (specField->word + 1u)) continue;
+        const char* spec = pieces.text(ds::readRecordWord(record, specField->word));
+        if (spec && *spec && !specs.findRow(FixedName::fromText(spec, strnlen(spec, 15))))
+            return std::string("piece ") + piece.c_str() + ": character spec \"" + spec + "\" is not in r_charaspec";
+    }
+    return std::string();
+}
+
 // The field camera's parameter sets as the field reads them when a field starts: the walking
 // set "fc_pc_common" (without it the game stops) and the mount's "fc_pc_gln", each a whole
 // record with a positive camera radius, follow distances and a clip range that opens.
@@ -446,7 +474,7 @@ std::string checkBattlePlacements(const std::string& name, Bytes sheet) {
 
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
-    Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, scripts, cameras, placedSounds, placedEffects;
+    Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
@@ -461,6 +489,7 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
             charaSpecs.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_charafamily"))
             charaFamilies.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_itemwp")) equipment.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_script")) scripts.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_fldcam")) cameras.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_stream")) blocks.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -481,6 +510,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         checker.inner.emplace_back(path + ":r_charaset", Result{"player-character", checkPlayerCharacter(charaSets, charaSpecs)});
     if (r.error.empty() && !charaFamilies.empty() && !charaSpecs.empty())
         checker.inner.emplace_back(path + ":r_charafamily", Result{"character-families", checkCharaFamilies(charaFamilies, charaSpecs)});
+    if (r.error.empty() && !equipment.empty() && !charaSpecs.empty())
+        checker.inner.emplace_back(path + ":r_itemwp", Result{"equipment-specs", checkEquipmentSpecs(equipment, charaSpecs)});
     if (r.error.empty() && !scripts.empty())
         checker.inner.emplace_back(path + ":r_script", Result{"script-ids", checkScriptIds(scripts)});
     if (r.error.empty() && !cameras.empty())

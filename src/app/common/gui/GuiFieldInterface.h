@@ -116,6 +116,66 @@ public:
     virtual void compactShelf() {}
     // Whether books the player gets go onto the shelf by themselves.
     virtual void setAutoShelving(bool on) { (void)on; }
+
+    // The garb colours, per 16-byte garb name. A garb has colour sets 0 (its defaults, not
+    // editable) to 3 and remembers its current one; its colourable parts are 0 .. n - 1. The
+    // palette's row 0 holds the twelve preset colours, row 1 the player's twelve swatches.
+    // Until the field answers no garb has parts, every set reads 0, colours read white and
+    // every write is dropped.
+    virtual std::int32_t garbColourSet(const char* garb16) {
+        (void)garb16;
+        return 0;
+    }
+    virtual void setGarbColourSet(const char* garb16, std::int32_t set) {
+        (void)garb16;
+        (void)set;
+    }
+    virtual std::int32_t garbColourParts(const char* garb16) {
+        (void)garb16;
+        return 0;
+    }
+    // The part's name (16 bytes out, empty without one).
+    virtual void garbPartName(const char* garb16, std::int32_t part, char name16[16]) {
+        (void)garb16;
+        (void)part;
+        name16[0] = '\0';
+    }
+    // Set 0 reads the part's default colour; false when the garb has no such part.
+    virtual bool garbPartColour(const char* garb16, std::int32_t set, std::int32_t part, float rgba[4]) {
+        (void)garb16;
+        (void)set;
+        (void)part;
+        for (int i = 0; i < 4; ++i) rgba[i] = 1.0f;
+        return false;
+    }
+    // Sets 1-3 only.
+    virtual void setGarbPartColour(const char* garb16, std::int32_t set, std::int32_t part, const float rgba[4]) {
+        (void)garb16;
+        (void)set;
+        (void)part;
+        (void)rgba;
+    }
+    virtual bool paletteColour(std::int32_t row, std::int32_t index, float rgba[4]) {
+        (void)row;
+        (void)index;
+        for (int i = 0; i < 4; ++i) rgba[i] = 1.0f;
+        return false;
+    }
+    // Row 1 (the player's swatches) only.
+    virtual void setPaletteSwatch(std::int32_t index, const float rgba[4]) {
+        (void)index;
+        (void)rgba;
+    }
+
+    // The field's teleport: the result word left for the screen that opened the teleport
+    // list (-1 none), the move of the player to a position (x, y, z, w), the field state
+    // flags a chosen point sets and the controller's notification after a teleport. Until the
+    // field answers the word reads -1 and nothing moves.
+    virtual std::int32_t teleportResult() { return -1; }
+    virtual void setTeleportResult(std::int32_t value) { (void)value; }
+    virtual void teleportPlayer(const float position[4]) { (void)position; }
+    virtual void setFieldStateFlags(std::uint32_t bits) { (void)bits; }
+    virtual void notifyTeleportDone() {}
 };
 
 }  // namespace vireo::gui

@@ -190,4 +190,5 @@ public final class Game {
     public static native boolean isAppSecondFlag3();
     public static native int isFileControllerBusy();
     public static native int requestLoaderCommand45();
+    public static native void setTeleportUnlocked(int point, int value);
 }

@@ -4,6 +4,7 @@
 #include "JavaNativeInterfaceWindowLocal.h"
 
 #include <app/common/battle/main/BattleFacade.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleResult.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/menu/DatabaseConfig.h>
@@ -357,6 +358,12 @@ void ensureBattleResult(VmContext* c) {
 
 constexpr std::uint32_t kCommand45Form = 5;
 
+// (point, value): the teleport point's unlock bit the teleport list reads.
+void setTeleportUnlocked(VmContext* c) {
+    const std::int32_t value = popInt(c);
+    db::setTeleportUnlocked(popInt(c), value != 0);
+}
+
 void requestLoaderCommand45(VmContext* c) {
     const ZoneNativeSources& sources = zoneNativeSources();
     loader::AsyncLoaderManager* loaders = sources.loaders ? sources.loaders() : nullptr;
@@ -396,6 +403,7 @@ const NativeRow kRows[] = {
     {"Game", "getBattleResultRate", &getBattleResultRate},
     {"Game", "ensureBattleResult", &ensureBattleResult},
     {"Game", "requestLoaderCommand45", &requestLoaderCommand45},
+    {"Game", "setTeleportUnlocked", &setTeleportUnlocked},
 };
 
 }  // namespace

@@ -202,7 +202,6 @@ void setMenuUnlocked(VmContext* c) {
     const std::int32_t value = popInt(c);
     db::setMenuUnlockBit(popInt(c), value != 0);
 }
-
 void isMenuGlobalFlagSet(VmContext* c) { pushInt(c, db::isMenuGlobalFlagSet(popInt(c)) ? 1 : 0); }
 void setMenuGlobalFlag(VmContext* c) {
     const std::int32_t value = popInt(c);

@@ -84,7 +84,7 @@ void installGameFieldHostHooks() {
     fieldHost.fieldGlobalInt = &field::fieldGlobalParamInt;
     fieldHost.fieldGlobalFloat = &field::fieldGlobalParamFloat;
     fieldHost.partyRecordName = [] { return db::getPartyRecordName(); };
-    fieldHost.partyLeaderSpec = [] { return db::getMemberSpecName(db::getPartyLeader()); };
+    fieldHost.partyLeaderSpec = &db::getLeaderFieldCharaSpec;
     fieldHost.scriptMode7 = [] { return db::isScriptMode7(); };
     fieldHost.storeLifeDuration = [](std::int64_t milliseconds) {
         db::setLifeDuration(std::uint32_t(std::uint64_t(milliseconds)), std::int32_t(milliseconds >> 32));

@@ -7,6 +7,7 @@
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldQuest.h>
 #include <app/common/field/FieldQuestManager.h>
+#include <app/common/field/FieldTelepoManager.h>
 #include <app/common/field/FieldTypeBookshelf.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/NavigationMapManager.h>
@@ -125,10 +126,81 @@ public:
         if (field::FieldTypeBookshelf* s = shelf()) s->setAddingEnabled(on);
     }
 
+    // The garb colours of the field object manager's colour store.
+    std::int32_t garbColourSet(const char* garb16) override {
+        field::FieldColorCorrectManager* c = colours();
+        return c ? c->getColorSetByte(nameOf16(garb16)) : 0;
+    }
+    void setGarbColourSet(const char* garb16, std::int32_t set) override {
+        if (field::FieldColorCorrectManager* c = colours(); c && set >= 0 && set <= kColourSets)
+            c->setColorSetByte(nameOf16(garb16), std::uint8_t(set));
+    }
+    std::int32_t garbColourParts(const char* garb16) override {
+        field::FieldColorCorrectManager* c = colours();
+        return c ? c->countColorNodes(nameOf16(garb16)) : 0;
+    }
+    void garbPartName(const char* garb16, std::int32_t part, char name16[16]) override {
+        std::memset(name16, 0, FixedName::kSize);
+        if (field::FieldColorCorrectManager* c = colours())
+            std::memcpy(name16, c->getColorSetName(nameOf16(garb16), part).chars, FixedName::kSize);
+    }
+    bool garbPartColour(const char* garb16, std::int32_t set, std::int32_t part, float rgba[4]) override {
+        for (int i = 0; i < 4; ++i) rgba[i] = 1.0f;
+        field::FieldColorCorrectManager* c = colours();
+        const FixedName garb = nameOf16(garb16);
+        if (!c || part < 0 || part >= c->countColorNodes(garb) || set < 0 || set > kColourSets) return false;
+        const std::int32_t node = field::FieldColorCorrectManager::kFirstNode + part;
+        if (set == 0) {
+            float second[4];
+            return c->getNodeDefaults(garb, node, rgba, second);
+        }
+        const field::FieldColorValue v = c->getNodeColor(garb, set, node);
+        std::memcpy(rgba, v.rgba, sizeof v.rgba);
+        return true;
+    }
+    void setGarbPartColour(const char* garb16, std::int32_t set, std::int32_t part, const float rgba[4]) override {
+        field::FieldColorCorrectManager* c = colours();
+        const FixedName garb = nameOf16(garb16);
+        if (!c || set < 1 || set > kColourSets || part < 0 || part >= c->countColorNodes(garb)) return;
+        const std::int32_t node = field::FieldColorCorrectManager::kFirstNode + part;
+        field::FieldColorValue v = c->getNodeColor(garb, set, node);
+        std::memcpy(v.rgba, rgba, sizeof v.rgba);
+        v.enabled = 1.0f;
+        c->setNodeColor(garb, set, node, v);
+    }
+    bool paletteColour(std::int32_t row, std::int32_t index, float rgba[4]) override {
+        for (int i = 0; i < 4; ++i) rgba[i] = 1.0f;
+        field::FieldColorCorrectManager* c = colours();
+        if (!c || row < 0 || row > 1 || index < 0 || index >= field::FieldColorCorrectManager::kPresets) return false;
+        const field::FieldColorValue v = c->getPaletteColor(row * field::FieldColorCorrectManager::kPresets + index);
+        std::memcpy(rgba, v.rgba, sizeof v.rgba);
+        return true;
+    }
+    void setPaletteSwatch(std::int32_t index, const float rgba[4]) override {
+        field::FieldColorCorrectManager* c = colours();
+        if (!c || index < 0 || index >= field::FieldColorCorrectManager::kCustomColors) return;
+        field::FieldColorValue v;
+        std::memcpy(v.rgba, rgba, sizeof v.rgba);
+        v.enabled = 1.0f;
+        c->setPaletteColor(field::FieldColorCorrectManager::kPresets + index, v);
+    }
+
+    // The field's teleport manager.
+    std::int32_t teleportResult() override { return field::FieldTelepoManager::instance().result(); }
+    void setTeleportResult(std::int32_t value) override { field::FieldTelepoManager::instance().setResult(value); }
+    void teleportPlayer(const float position[4]) override { field::FieldTelepoManager::instance().teleportPlayer(position); }
+    void setFieldStateFlags(std::uint32_t bits) override { field::FieldTelepoManager::instance().setStateFlags(bits, true); }
+    void notifyTeleportDone() override { field::FieldTelepoManager::instance().notifyController(); }
+
 private:
     static field::NavigationMapManager* navigation() {
         field::FieldInterface* root = field::FieldInterface::getInstance();
         return root ? &root->navigationMap() : nullptr;
+    }
+    static constexpr std::int32_t kColourSets = 3;
+    static field::FieldColorCorrectManager* colours() {
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        return objects ? &objects->colorCorrect() : nullptr;
     }
     static field::FieldTypeBookshelf* shelf() {
         field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();

@@ -70,6 +70,7 @@ loader::ChrLoaderHooks residentChrLoaderHooks() {
     hooks.setCurrentCharaSetName = &db::setCurrentCharaSetName;
     hooks.waitFrameInterval = &waitOneInterval;
     hooks.styleSpecs = &db::collectStyleCharacterRecords;
+    hooks.resolveCharaSpec = &db::getReplacementCharaSpec;
     hooks.readModel = &loader::readChrModel;
     hooks.renderDeviceBusy = &Varn::Kiva::Engine::Dw::RenderInterface::IsDeviceLost;
     return hooks;

@@ -602,6 +602,12 @@ FixedName* getStyleName(std::int32_t style, FixedName* out);
 // equipment name is set, its eight equipment names that are set and then the style's name;
 // the party leader's character record when none gave any. At most capacity names; their number.
 std::int32_t collectStyleCharacterRecords(FixedName* out, std::int32_t capacity);
+// The chara spec the field and battle replacement tables put in place of a spec (the worn
+// garb's for the leader's), table 0 first; empty when neither replaces it.
+FixedName getReplacementCharaSpec(const FixedName& spec);
+// The chara spec the field makes the party leader from: the leader's spec as the worn garb
+// replaces it; empty without a leader.
+FixedName getLeaderFieldCharaSpec();
 // The style's byte (its colour choice, which a style table sets from the decoration's kind);
 // getStyleByte and getCurrentStyleIndex are the party lookups' (DatabasePartyLookup.h).
 void setStyleByte(std::int32_t style, std::int32_t value);
@@ -619,6 +625,12 @@ float getStyleBreakFactor(std::int32_t style, std::int32_t number);
 // Whether menu bit n has been unlocked: unlock bit A n of the menu record (every bit in the
 // database debug mode).
 bool isMenuUnlocked(std::int32_t bit);
+// The teleport points 0..15: unlocked (the list shows them) and visited (no "new" mark);
+// false without the party manager.
+bool isTeleportUnlocked(std::int32_t point);
+void setTeleportUnlocked(std::int32_t point, bool on);
+bool isTeleportVisited(std::int32_t point);
+void setTeleportVisited(std::int32_t point, bool on);
 // Whether a style lets an action's property span value reach the leader's actor. The style
 // records keep no such allowance yet: false, said once.
 bool isActionPropAllowed(std::int32_t style);

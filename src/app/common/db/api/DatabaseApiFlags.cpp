@@ -371,4 +371,19 @@ void clearPartyRecordB() {
 
 bool isMenuUnlocked(std::int32_t bit) { return isUnlockBitA(bit); }
 
+namespace {
+bool teleportBit(std::int32_t table, std::int32_t point) {
+    const DatabasePartyManager* m = DatabasePartyManager::instance();
+    return m != nullptr && m->testTeleportBit(table, point);
+}
+void setTeleportBit(std::int32_t table, std::int32_t point, bool on) {
+    if (DatabasePartyManager* m = DatabasePartyManager::instance()) m->setTeleportBit(table, point, on);
+}
+}  // namespace
+
+bool isTeleportUnlocked(std::int32_t point) { return teleportBit(DatabasePartyManager::kTeleportUnlocked, point); }
+void setTeleportUnlocked(std::int32_t point, bool on) { setTeleportBit(DatabasePartyManager::kTeleportUnlocked, point, on); }
+bool isTeleportVisited(std::int32_t point) { return teleportBit(DatabasePartyManager::kTeleportVisited, point); }
+void setTeleportVisited(std::int32_t point, bool on) { setTeleportBit(DatabasePartyManager::kTeleportVisited, point, on); }
+
 }  // namespace vireo::db

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/items/DatabaseItemRef.h>
@@ -158,6 +159,17 @@ std::int32_t collectStyleCharacterRecords(FixedName* out, std::int32_t capacity)
     }
     if (n == 0) add(getMemberSpecName(getPartyLeader()));
     return n;
+}
+
+FixedName getReplacementCharaSpec(const FixedName& spec) {
+    const FieldBattleApi* api = FieldBattleApi::instance();
+    return api != nullptr ? api->getReplacementInEither(spec) : FixedName{};
+}
+
+FixedName getLeaderFieldCharaSpec() {
+    const FixedName spec = getMemberSpecName(getPartyLeader());
+    const FixedName replaced = getReplacementCharaSpec(spec);
+    return replaced.isEmpty() ? spec : replaced;
 }
 
 void setStyleByte(std::int32_t style, std::int32_t value) {

@@ -57,6 +57,7 @@ void DatabasePartyManager::reset() {
     eventFlags_.reset();
     std::memset(searchItems_, 0, sizeof searchItems_);
     noticePointFlags_.reset();
+    teleportBits_[0] = teleportBits_[1] = 0;
     std::fill(scriptWords_, scriptWords_ + kScriptWordCount, 0);
     currentZoneId_ = 0;
     std::fill(zoneMasks_, zoneMasks_ + kZoneMaskRows, 0);

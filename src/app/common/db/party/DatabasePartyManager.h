@@ -495,6 +495,17 @@ public:
     void setNoticePointFlag(std::int32_t bit, bool on) {
         if (bit >= 0 && bit < kNoticePointFlags) noticePointFlags_.set(std::size_t(bit), on);
     }
+    // The teleport points' unlock and visited bits, points 0..15 (false and nothing stored
+    // outside). The saved section has no room for them: they last for the session.
+    bool testTeleportBit(std::int32_t table, std::int32_t point) const {
+        return table >= 0 && table < 2 && point >= 0 && point < kTeleportPoints && (teleportBits_[table] >> point & 1u) != 0;
+    }
+    void setTeleportBit(std::int32_t table, std::int32_t point, bool on) {
+        if (table < 0 || table >= 2 || point < 0 || point >= kTeleportPoints) return;
+        const std::uint16_t bit = std::uint16_t(1u << point);
+        teleportBits_[table] = on ? std::uint16_t(teleportBits_[table] | bit) : std::uint16_t(teleportBits_[table] & ~bit);
+    }
+    static constexpr std::int32_t kTeleportPoints = 16, kTeleportUnlocked = 0, kTeleportVisited = 1;
     // A 64-bit mask per "r_zonelist" row 0..31 (0 and nothing stored outside, bits 0..63).
     std::uint64_t getZoneMask(std::int32_t row) const { return row >= 0 && row < kZoneMaskRows ? zoneMasks_[row] : 0; }
     bool setZoneMaskBit(std::int32_t row, std::int32_t bit, bool on);
@@ -759,6 +770,7 @@ private:
     std::uint32_t gateFlags_[kGateRows / 32] = {};
     std::uint64_t zoneMasks_[kZoneMaskRows] = {};
     std::bitset<kNoticePointFlags> noticePointFlags_;
+    std::uint16_t teleportBits_[2] = {};
     std::uint32_t memberSlotMask_ = 0;
     std::int32_t partyWords_[2] = {};
     std::int32_t partyCounters_[2] = {};

@@ -2,6 +2,7 @@
 // application, the database and the GUI as recording doubles and sheets written by the pack
 // tool's sheet writer.
 #include <app/common/field/FieldApiLoad.h>
+#include <app/common/field/FieldTelepoManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/scene/core/Scene.h>
@@ -296,6 +297,36 @@ TEST_F(FieldApiLoadTest, MembershipChangesGoToTheDatabaseAndTheLeadersJoinsToThe
         }
         EXPECT_EQ(c.held ? std::int32_t(scene_->totalMsScaled()) + 800 : -1, player_->holdTime());
     }
+}
+
+// A teleport puts the leader where the point says through the player's placement (the camera
+// reset behind her), keeps the place, and counts the controller's notification; the result
+// word starts at none and a reset brings every value back.
+TEST_F(FieldApiLoadTest, ATeleportPlacesTheLeaderAtThePointAndTellsTheController) {
+    host_.partyRecord = name("h_wd_NA0000_a");
+    host_.partyLeader = name("h_lead");
+    const auto start = translation(1, 2, 3);
+    api::CreatePlayerAndParty(&start, 1, 5);
+    ASSERT_NE(-1, player_->playerObjectId());
+    FieldTelepoManager& telepo = FieldTelepoManager::instance();
+    telepo.reset();
+    EXPECT_EQ(FieldTelepoManager::kNoResult, telepo.result());
+    const float point[4] = {4.0f, 0.5f, -9.0f, 1.0f};
+    telepo.teleportPlayer(point);
+    EXPECT_EQ(4.0f, root_->startMatrix().row[3].x);
+    EXPECT_EQ(-9.0f, root_->startMatrix().row[3].z);
+    EXPECT_TRUE(root_->getFlag(FieldInterface::kFlagCameraReset));
+    EXPECT_EQ(1, telepo.teleportCount());
+    EXPECT_EQ(-9.0f, telepo.lastPosition()[2]);
+    telepo.setStateFlags(FieldTelepoManager::kPointChosenFlag, true);
+    telepo.notifyController();
+    telepo.notifyController();
+    EXPECT_EQ(2, telepo.notificationCount());
+    EXPECT_EQ(0x1000u, telepo.stateFlags());
+    telepo.setResult(7);
+    telepo.reset();
+    EXPECT_EQ(FieldTelepoManager::kNoResult, telepo.result());
+    EXPECT_EQ(0, telepo.notificationCount());
 }
 
 TEST_F(FieldApiLoadTest, PlacementsStoreTheStartMatrixAndPlaceTheParty) {

@@ -211,6 +211,9 @@ TEST_F(ColorCorrectTest, TheTableCheckReportsBadAndSharedSets) {
     EXPECT_EQ(1u, count("[5] の番号を持ったキャラが複数存在します。"));
     EXPECT_EQ(2u, count("[FieldColorCorrectManager/"));
     std::vector<std::pair<std::string, int>> expected = {{"FieldColorCorrectManager : cos_dress : 3", 2},
+                                                         {"FieldColorCorrectManager : cos_guard : 11", 2},
+                                                         {"FieldColorCorrectManager : cos_robe : 12", 2},
+                                                         {"FieldColorCorrectManager : cos_travel : 10", 2},
                                                          {"FieldColorCorrectManager : cos_twin_a : 5", 2},
                                                          {"FieldColorCorrectManager : cos_twin_b : 5", 2}};
     EXPECT_EQ(expected, engineLines());

@@ -1325,6 +1325,7 @@ protected:
         table_.push_back(NativeRow{"Game", "markQuestBit6", &takeInts<1>});
         table_.push_back(NativeRow{"Game", "markQuestNew", &takeInts<1>});
         table_.push_back(NativeRow{"Game", "setMenuUnlocked", &takeInts<2>});
+        table_.push_back(NativeRow{"Game", "setTeleportUnlocked", &takeInts<2>});
         table_.push_back(NativeRow{"Game", "setMenuFlag", &takeInts<2>});
         table_.push_back(NativeRow{nullptr, nullptr, nullptr});
         setNativeTable(table_.data());

@@ -6,6 +6,7 @@
 
 #include <app/common/GameMain/gui/GameGuiFieldInterface.h>
 #include <app/common/ds/DatasheetSchemas.h>
+#include <app/common/field/FieldColorCorrectManager.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
@@ -17,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../../db/DbSheetFixture.h"
 #include "../../field/SheetText.h"
@@ -113,6 +116,83 @@ TEST_F(GameGuiFieldInterfaceTest, TheShelfQuestionsReachTheFieldsBookshelf) {
     gui->setAutoShelving(true);
     EXPECT_TRUE(shelf.isAddingEnabled());
     EXPECT_EQ(gui->shelfCapacity(), shelf.capacity());
+    field::FieldObjectManager::destroy();
+}
+
+// The database's garb colours, kept in plain arrays.
+struct GarbColours : field::FieldColorCorrectDatabase {
+    float nodes[128][3][5][4] = {};
+    std::uint8_t bytes[128] = {};
+    float custom[12][4] = {};
+    void nodeColor(std::int32_t set, std::int32_t slot, std::int32_t node, float out[4], bool* on) override {
+        std::memcpy(out, nodes[set][slot][node], 16);
+        *on = true;
+    }
+    void setNodeColor(std::int32_t set, std::int32_t slot, std::int32_t node, const float v[4], bool) override {
+        std::memcpy(nodes[set][slot][node], v, 16);
+    }
+    std::uint8_t setByte(std::int32_t set) override { return bytes[set]; }
+    void setSetByte(std::int32_t set, std::uint8_t v) override { bytes[set] = v; }
+    void customColor(std::int32_t i, float out[4]) override { std::memcpy(out, custom[i], 16); }
+    void setCustomColor(std::int32_t i, const float v[4]) override { std::memcpy(custom[i], v, 16); }
+};
+
+// The style screen's colour questions reach the field's colour store: a garb's parts, names
+// and defaults from its row, the player's three sets (the defaults are not written), the
+// palette's preset row and the player's swatch row; without the field nothing is there.
+TEST_F(GameGuiFieldInterfaceTest, TheGarbColourQuestionsReachTheFieldsColourStore) {
+    gui::IGuiFieldInterface* gui = frame->fieldInterfaceB;
+    char garb[16] = "cos_x";
+    EXPECT_EQ(gui->garbColourParts(garb), 0) << "no field: no parts";
+    std::string colours = "sheet t_colours\nversion 1\n";
+    for (int node = 0; node < 5; ++node)
+        for (const char* f : {"sNode%dName", "fNode%dFactor", "fNode%dRed", "fNode%dGreen", "fNode%dBlue", "fNode%dRed2",
+                              "fNode%dGreen2", "fNode%dBlue2"}) {
+            char field[32];
+            std::snprintf(field, sizeof field, f, node);
+            colours += std::string("field ") + field + "\n";
+        }
+    colours += "field uColorSet\nfield iWord41\nfield iWord42\n"
+               "keyed cos_x sNode0Name=Coat fNode0Red=0.5 fNode0Green=0.25 fNode0Blue=0.125 sNode1Name=Belt "
+               "fNode1Red=0.2 uColorSet=9\n";
+    const std::string palette = "sheet t_palette\nversion 1\nfield iWord0\nfield iEnabled\nfield iRed\nfield iGreen\n"
+                                "field iBlue\nfield iSecond\nrow color01 0 255 0 51 255 255\n";
+    field::FieldObjectManager* objects = field::FieldObjectManager::create();
+    ASSERT_NE(objects, nullptr);
+    GarbColours store;
+    field::setFieldColorCorrectDatabase(&store);
+    objects->colorCorrect().setTables(field::test::addTextSheet(colours, "t_colours", 172),
+                                      field::test::addTextSheet(palette, "t_palette", 24));
+    EXPECT_EQ(gui->garbColourParts(garb), 2);
+    char name[16];
+    gui->garbPartName(garb, 1, name);
+    EXPECT_STREQ(name, "Belt");
+    float rgba[4];
+    ASSERT_TRUE(gui->garbPartColour(garb, 0, 0, rgba));
+    EXPECT_FLOAT_EQ(rgba[0], 0.5f);
+    EXPECT_FLOAT_EQ(rgba[2], 0.125f) << "set 0 is the part's default";
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    gui->setGarbPartColour(garb, 2, 1, red);
+    gui->setGarbPartColour(garb, 0, 1, red);  // the defaults are not written
+    gui->setGarbPartColour(garb, 2, 2, red);  // the garb has no third part
+    ASSERT_TRUE(gui->garbPartColour(garb, 2, 1, rgba));
+    EXPECT_EQ(std::vector<float>(rgba, rgba + 3), std::vector<float>(red, red + 3));
+    ASSERT_TRUE(gui->garbPartColour(garb, 0, 1, rgba));
+    EXPECT_FLOAT_EQ(rgba[0], 0.2f);
+    EXPECT_FALSE(gui->garbPartColour(garb, 2, 2, rgba));
+    gui->setGarbColourSet(garb, 3);
+    gui->setGarbColourSet(garb, 4);  // no fourth set of the player's
+    EXPECT_EQ(gui->garbColourSet(garb), 3);
+    ASSERT_TRUE(gui->paletteColour(0, 1, rgba));
+    EXPECT_FLOAT_EQ(rgba[0], 0.0f);
+    EXPECT_FLOAT_EQ(rgba[1], 0.2f) << "the preset row's values in 0-255";
+    EXPECT_FLOAT_EQ(rgba[2], 1.0f);
+    const float mine[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    gui->setPaletteSwatch(3, mine);
+    ASSERT_TRUE(gui->paletteColour(1, 3, rgba));
+    EXPECT_EQ(std::vector<float>(rgba, rgba + 3), std::vector<float>(mine, mine + 3)) << "the player's swatch row";
+    EXPECT_FALSE(gui->paletteColour(2, 0, rgba));
+    field::setFieldColorCorrectDatabase(nullptr);
     field::FieldObjectManager::destroy();
 }
 

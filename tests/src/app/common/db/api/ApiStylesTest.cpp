@@ -250,6 +250,31 @@ TEST_F(ApiStylesTest, ASetRequestTakesTheWornStylesEquipmentThenTheirNames) {
     EXPECT_EQ(2, collectStyleCharacterRecords(out, 2));
 }
 
+// The field makes the leader from the spec her worn garb puts in place of hers (the loader
+// resolves hers to it too); without a garb she keeps her own spec, which the character set
+// then loads for her.
+TEST_F(ApiStylesTest, TheFieldsLeaderSpecIsTheOneHerWornGarbPutsInHerPlace) {
+    EXPECT_EQ(FixedName{}, getLeaderFieldCharaSpec());  // no leader
+    addSheet("r_party", {{"hero", {{"sCharaSpecId", "c_hero"}}}});
+    const std::int32_t hero = manager_->addMember(name("hero"), 0);
+    manager_->getMember(hero)->charaSpec = name("c_hero");  // as her party row gives it
+    ASSERT_TRUE(party_->addMember(hero));
+    ASSERT_TRUE(party_->setLeader(hero));
+    FixedName out[27];
+    EXPECT_EQ(name("c_hero"), getLeaderFieldCharaSpec());
+    ASSERT_EQ(1, collectStyleCharacterRecords(out, 27));
+    EXPECT_EQ(name("c_hero"), out[0]);
+
+    setStyleEquipment(0, 0, piece("cos_a"));
+    EXPECT_EQ(name("p_hy_ba01"), getReplacementCharaSpec(name("c_hero")));
+    EXPECT_EQ(name("p_hy_ba01"), getLeaderFieldCharaSpec());
+    setCurrentStyle(1);  // an empty style gives her own spec back
+    EXPECT_EQ(name("c_hero"), getLeaderFieldCharaSpec());
+    setStyleEquipment(1, 0, piece("cos_b"));
+    EXPECT_EQ(name("p_hy_bb01"), getLeaderFieldCharaSpec());
+    EXPECT_EQ(FixedName{}, getReplacementCharaSpec(name("c_other")));
+}
+
 class StyleTableTest : public ApiStylesTest {
 protected:
     void addTable(const std::vector<Row>& rows) {

@@ -15,7 +15,9 @@
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiFont.h>
+#include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -755,6 +758,212 @@ TEST_F(StyleMenuTest, PadButtonsReachTheirHandlers) {
     up[0] = {1, 1, 0};
     util::dispatchButtons(up, menu);
     EXPECT_EQ(menu->styleIndex(), 1);
+}
+
+// The field's colour store as the colour pages see it: one garb with two parts, four sets (set
+// 0 the defaults) and a palette whose swatches are told apart by their colours.
+class ColourStore final : public IGuiFieldInterface {
+public:
+    ColourStore() {
+        for (int set = 0; set < 4; ++set)
+            for (int part = 0; part < 2; ++part) fill(colours[set][part], 0.1f * float(set), 0.2f * float(part + 1), 0.3f);
+        for (int i = 0; i < 12; ++i) {
+            fill(palette[0][i], float(i) / 12.0f, 0.5f, 0.25f);
+            fill(palette[1][i], 0.0f, 0.0f, float(i) / 12.0f);
+        }
+    }
+    static void fill(float* c, float r, float g, float b) {
+        c[0] = r, c[1] = g, c[2] = b, c[3] = 1.0f;
+    }
+    void notify(std::int32_t) override {}
+    bool isRestartAllowed() override { return false; }
+    void beginMenuPause() override {}
+    void endMenuPause() override {}
+    std::int32_t garbColourSet(const char* garb16) override { return known(garb16) ? set : 0; }
+    void setGarbColourSet(const char* garb16, std::int32_t value) override {
+        if (known(garb16)) set = value;
+    }
+    std::int32_t garbColourParts(const char* garb16) override { return known(garb16) ? 2 : 0; }
+    void garbPartName(const char*, std::int32_t part, char name16[16]) override {
+        std::memset(name16, 0, 16);
+        std::strcpy(name16, part == 0 ? "body" : "trim");
+    }
+    bool garbPartColour(const char* garb16, std::int32_t s, std::int32_t part, float rgba[4]) override {
+        if (!known(garb16) || part < 0 || part > 1) return false;
+        std::memcpy(rgba, colours[s][part], 16);
+        return true;
+    }
+    void setGarbPartColour(const char* garb16, std::int32_t s, std::int32_t part, const float rgba[4]) override {
+        if (known(garb16) && s >= 1 && part >= 0 && part <= 1) std::memcpy(colours[s][part], rgba, 16);
+    }
+    bool paletteColour(std::int32_t row, std::int32_t index, float rgba[4]) override {
+        std::memcpy(rgba, palette[row][index], 16);
+        return true;
+    }
+    void setPaletteSwatch(std::int32_t index, const float rgba[4]) override { std::memcpy(palette[1][index], rgba, 16); }
+    static bool known(const char* garb16) { return std::strncmp(garb16, "cos_a", 16) == 0; }
+
+    std::int32_t set = 0;
+    float colours[4][2][4] = {};
+    float palette[2][12][4] = {};
+};
+
+class StyleColourTest : public StyleMenuTest {
+protected:
+    void SetUp() override {
+        StyleMenuTest::SetUp();
+        // The GUI frame carries the field's answers; the screens keep the fixture's manager.
+        frame_ = new GuiInterface();
+        frameManager_ = getGuiManager();
+        setGuiManager(manager);
+        frame_->fieldInterfaceB = &store;
+    }
+    void TearDown() override {
+        setGuiManager(frameManager_);
+        delete frame_;
+        setGuiManager(manager);
+        StyleMenuTest::TearDown();
+    }
+    // The frame of style 0 (garb cos_a) open and still, then Square: the colour sets.
+    StyleMenu* openColours() {
+        dressAllBattleStyles();
+        db::setCurrentStyle(0);
+        StyleMenu* menu = openMenu();
+        menu->onDecide();
+        EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame);
+        for (int i = 0; i < 30; ++i) frame();
+        menu->onSquare();
+        EXPECT_EQ(menu->mode(), StyleMenu::kModeColourSet);
+        sounds.take();
+        return menu;
+    }
+    static void expectColour(const float* got, const float* want, const char* what) {
+        ASSERT_NE(got, nullptr) << what;
+        for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(got[c], want[c]) << what << " component " << c;
+    }
+
+    GuiInterface* frame_ = nullptr;
+    GuiManager* frameManager_ = nullptr;
+    ColourStore store;
+};
+
+TEST_F(StyleColourTest, TheSetsListWearsTheSetUnderTheCursorAndKeepsTheDefaultsUnedited) {
+    store.set = 2;
+    StyleMenu* menu = openColours();
+    EXPECT_STREQ(menu->colourGarb(), "cos_a");
+    EXPECT_EQ(menu->colourSetCursor(), 2) << "the cursor starts on the garb's set";
+    EXPECT_EQ(menu->partCount(), 2);
+    ASSERT_NE(menu->setList(), nullptr);
+    EXPECT_EQ(menu->setList()->count(), 4);
+    expectColour(menu->shownColour(1), store.colours[2][1], "the model shows set 2");
+    EXPECT_STREQ(menu->helpText(), "$f_sty_22h");
+    for (int step = 0; step < 2; ++step) menu->onDown(false);
+    EXPECT_EQ(menu->colourSetCursor(), 0) << "down from set 3 wraps to the defaults";
+    EXPECT_EQ(store.set, 0) << "the garb wears the set under the cursor";
+    expectColour(menu->shownColour(0), store.colours[0][0], "the model shows the defaults");
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_cusor2", "menu_cusor2"}));
+    menu->onDecide();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeColourSet) << "the defaults are not edited";
+    ASSERT_GE(menu->noticeId(), 0);
+    menu->onDown(false);
+    menu->onDecide();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeColourPart);
+    ASSERT_NE(menu->partList(), nullptr);
+    EXPECT_EQ(menu->partList()->count(), 3) << "the all-parts row and one row a part";
+    EXPECT_EQ(menu->colourPart(), -1);
+    menu->onUp(false);
+    EXPECT_EQ(menu->colourPart(), 1) << "up from the all-parts row wraps to the last part";
+    EXPECT_STREQ(menu->helpText(), "$f_sty_25h");
+    menu->onCancel();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeColourSet);
+    menu->onCancel();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame) << "cancel from the sets goes back to the frame";
+}
+
+TEST_F(StyleColourTest, SquareOnTheAllPartsRowResetsEveryPartOfTheSet) {
+    store.set = 1;
+    StyleMenu* menu = openColours();
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeColourPart);
+    ASSERT_EQ(menu->colourPart(), -1);
+    menu->onSquare();
+    for (int part = 0; part < 2; ++part) {
+        expectColour(store.colours[1][part], store.colours[0][part], "the part takes its default");
+        expectColour(menu->shownColour(part), store.colours[0][part], "and the model shows it");
+    }
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_kettei2", "menu_kettei2"}));
+}
+
+TEST_F(StyleColourTest, PaletteRowsWrapSwitchAndStoreIntoTheHighlightedPart) {
+    store.set = 3;
+    StyleMenu* menu = openColours();
+    menu->onDecide();
+    menu->onDown(false);  // part 0
+    ASSERT_EQ(menu->colourPart(), 0);
+    const std::vector<float> before(store.colours[3][1], store.colours[3][1] + 4);
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModePaletteA);
+    EXPECT_EQ(menu->paletteIndex(), 0);
+    expectColour(menu->previewColour(), store.palette[0][0], "the swatch under the cursor");
+    menu->onUp(false);
+    EXPECT_EQ(menu->paletteIndex(), 11) << "up from swatch 0 wraps to 11 of the same row";
+    EXPECT_EQ(menu->mode(), StyleMenu::kModePaletteA);
+    expectColour(menu->shownColour(0), store.palette[0][11], "the model previews it on the part");
+    sounds.take();
+    menu->onRight(false);
+    EXPECT_EQ(menu->mode(), StyleMenu::kModePaletteB);
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_page"}));
+    expectColour(menu->previewColour(), store.palette[1][11], "row B's swatch");
+    menu->onCancel();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeColourPart);
+    expectColour(menu->shownColour(0), store.colours[3][0], "cancel shows the part's colour again");
+
+    menu->onDecide();
+    menu->onDown(false);
+    menu->onDown(false);
+    sounds.take();
+    gTrophies.clear();
+    menu->onDecide();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeColourPart);
+    expectColour(store.colours[3][0], store.palette[0][2], "the swatch is stored into the part");
+    EXPECT_EQ(std::vector<float>(store.colours[3][1], store.colours[3][1] + 4), before) << "the other part keeps its colour";
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_status02"}));
+    EXPECT_EQ(gTrophies, (std::vector<std::int32_t>{24}));
+}
+
+TEST_F(StyleColourTest, TheWheelPlacesItsCursorByHueAndSaturationAndStoresIntoRowB) {
+    struct Case {
+        float hue, saturation, x, y;
+    };
+    const Case cases[] = {{90.0f, 0.5f, -48.0f, 0.0f}, {0.0f, 1.0f, 0.0f, -96.0f}, {270.0f, 1.0f, 96.0f, 0.0f},
+                          {180.0f, 0.25f, 0.0f, 24.0f}};
+    for (const Case& c : cases) {
+        float x = 0, y = 0;
+        StyleMenu::wheelPosition(c.hue, c.saturation, &x, &y);
+        EXPECT_NEAR(x, c.x, 1e-4f) << c.hue;
+        EXPECT_NEAR(y, c.y, 1e-4f) << c.hue;
+    }
+    StyleMenu* menu = openColours();
+    menu->onDown(false);  // set 1
+    menu->onDecide();     // the parts, all of them highlighted
+    menu->onDecide();     // row A
+    menu->onRight(false);
+    menu->onDown(false);  // swatch 1 of row B
+    sounds.take();
+    menu->onSquare();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeWheel);
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_pge_sikaku"}));
+    menu->onWheelStick(1.0f, 0.0f);  // full right
+    EXPECT_NEAR(menu->wheelX(), 96.0f, 1e-3f) << "the cursor goes where the stick leans";
+    EXPECT_NEAR(menu->wheelY(), 0.0f, 1e-3f);
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_cos_c"}));
+    const std::vector<float> wheel(menu->previewColour(), menu->previewColour() + 3);
+    menu->onWheelStick(0.0f, 0.0f);
+    menu->onDecide();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeColourPart) << "the wheel's colour is stored at once";
+    EXPECT_EQ(std::vector<float>(store.palette[1][1], store.palette[1][1] + 3), wheel) << "as row B's swatch";
+    for (int part = 0; part < 2; ++part)
+        EXPECT_EQ(std::vector<float>(store.colours[1][part], store.colours[1][part] + 3), wheel) << "and into part " << part;
 }
 
 }  // namespace

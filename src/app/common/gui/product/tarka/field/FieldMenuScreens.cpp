@@ -7,6 +7,7 @@
 #include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/InformationMenu.h>
 #include <app/common/gui/product/tarka/field/StyleMenu.h>
+#include <app/common/gui/product/tarka/field/TelepoMenu.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
 #include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
 
@@ -43,7 +44,14 @@ GuiProduct* createColosseumMenu(GuiMainMenu* owner, std::int32_t arg1, std::int3
     return queued(new TsyColosseumMenu(owner, arg1, arg2));
 }
 GuiProduct* createInformationMenu(GuiMainMenu* owner) { return queued(new InformationMenu(owner)); }
-GuiProduct* createTelepoMenu(GuiMainMenu*) { return absentMenuScreen("TelepoMenu"); }
+GuiProduct* createTelepoMenu(GuiMainMenu* owner) {
+    auto* menu = new TelepoMenu(owner);
+    if (menu->getId() < 0) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
 GuiProduct* createInstallMenu(GuiMainMenu*) { return absentMenuScreen("InstallMenu"); }
 GuiProduct* createAbilityMenu(GuiProduct*, std::int32_t) { return absentMenuScreen("AbilityMenu"); }
 GuiProduct* createStyleMenu(bool tutorial) {

@@ -285,6 +285,7 @@ void StyleMenu::update(float ms) {
     seenState_ = stateByte();
     onStateChanged(&previous, &hidListener_);
     runTutorial();
+    updateColourInput();
     if (GuiMainEquipList* list = equipList()) {
         if (list->stateByte() == kClosed) {
             if (GuiManager* manager = getGuiManager()) manager->destroyProduct(equipListId_, true);
@@ -321,6 +322,9 @@ void StyleMenu::buildPage(std::int32_t p) {
     if (p == 0) buildListPage();
     if (p == 1) buildStatusPage();
     if (p == 2) buildFramePage();
+    if (p == 3) buildColourSetPage();
+    if (p == 4) buildColourPartPage();
+    if (p == 5) buildWheelPage();
     page->setOwnerProduct(this);
     Printer::GetInstance()->Print(3, "createPage(%d) memory size: %0.3f KB", p, 0.0);
 }
@@ -332,6 +336,7 @@ void StyleMenu::destroyPage(std::int32_t p) {
     if (p == 0) commandList_ = battleList_ = stockList_ = nullptr, inUseMarker_ = nullptr;
     if (p == 1) styleFrame_ = nullptr;
     if (p == 2) nameList_ = frameList_ = registerList_ = nullptr, abilityList_ = nullptr;
+    forgetColourPage(p);
     page->detach();
     delete page;
 }
@@ -790,12 +795,21 @@ void StyleMenu::moveVertically(std::int32_t step, bool repeated) {
         }
         break;
     case kModeRegisterRow: registerRowMove(step > 0); break;
+    case kModeColourSet:
+    case kModeColourPart:
+    case kModePaletteA:
+    case kModePaletteB: colourMove(step); break;
     default: break;
     }
     refreshDecorations();
 }
 
 void StyleMenu::onDecide() {
+    if (isColourMode(mode_)) {
+        colourDecide();
+        refreshDecorations();
+        return;
+    }
     switch (mode_) {
     case kModeList:
         if (flags_ & kTutorial) return;
@@ -890,6 +904,11 @@ void StyleMenu::onDecide() {
 }
 
 void StyleMenu::onCancel() {
+    if (isColourMode(mode_)) {
+        colourCancel();
+        refreshDecorations();
+        return;
+    }
     switch (mode_) {
     case kModeList:
     case kModeCommand: leaveScreen(); break;
@@ -946,13 +965,31 @@ void StyleMenu::onCancel() {
 
 void StyleMenu::onLeft(bool repeated) {
     if (mode_ == kModeAbilityList && abilityList_ && !repeated) abilityList_->pageUp();
+    if (mode_ == kModePaletteB && !repeated) {
+        colourSide(false);
+        refreshDecorations();
+    }
 }
 
 void StyleMenu::onRight(bool repeated) {
     if (mode_ == kModeAbilityList && abilityList_ && !repeated) abilityList_->pageDown();
+    if (mode_ == kModePaletteA && !repeated) {
+        colourSide(true);
+        refreshDecorations();
+    }
 }
 
 void StyleMenu::onSquare() {
+    if (mode_ == kModeFrame) {
+        enterColours();
+        refreshDecorations();
+        return;
+    }
+    if (mode_ == kModeColourPart || mode_ == kModePaletteB) {
+        colourSquare();
+        refreshDecorations();
+        return;
+    }
     if (mode_ != kModeList) return;
     if (styleIndex_ >= 0 && styleIndex_ < kBattleStyles && !isStyleEmpty(styleIndex_)) {
         setCurrent(styleIndex_);
@@ -1020,6 +1057,10 @@ void StyleMenu::onR1() {
 }
 
 void StyleMenu::onR2() {
+    if (isColourMode(mode_)) {
+        setWeaponsShown(!(flags_ & kWeaponsShown));
+        return;
+    }
     if (mode_ != kModeList || (flags_ & kTutorial)) return;
     if (isStyleEmpty(styleIndex_)) {
         playSE(kSoundRefused);
@@ -1147,6 +1188,8 @@ void StyleMenu::onActivate() {
     case kModeRegisterTarget: help = "$f_sty_04h"; break;
     default: break;
     }
+    char colour[24] = {};
+    if (isColourMode(mode_)) help = colourHelp(colour, sizeof colour);
     std::snprintf(help_, sizeof help_, "%s", help);
     if (GuiManager* manager = getGuiManager()) manager->setHelpText(help_, nullptr, false);
 }
@@ -1172,11 +1215,20 @@ void StyleMenu::onRefreshKeyGuide() {
         if (frameRow_ >= 6) add("$f_sty_but_19");
         if (!(flags_ & kNewStyleFrame)) add("$f_sty_but_09");
         add("$f_obs_but_12");
+    } else if (isColourMode(mode_)) {
+        colourGuide([](StyleMenu* self, const char* id) {
+            GuiString text;
+            text.set(id);
+            const std::size_t used = std::strlen(self->guide_);
+            if (used < sizeof self->guide_)
+                std::snprintf(self->guide_ + used, sizeof self->guide_ - used, "%s", text.text() ? text.text() : "");
+        });
     }
     if (GuiMainMenu* menu = mainMenu()) menu->setHeaderText(guide_);
 }
 
 void StyleMenu::getCursorRect(Vector* out) {
+    if (colourCursorRect(out)) return;
     GuiMainMenuFrameList* list = nullptr;
     switch (mode_) {
     case kModeList:

@@ -45,6 +45,11 @@ public:
         kModeCommand = 13,
         kModeRegisterRow = 14,
         kModeRegisterTarget = 15,
+        kModeColourSet = 16,
+        kModeColourPart = 17,
+        kModePaletteA = 18,
+        kModePaletteB = 19,
+        kModeWheel = 20,
         kModeClosing = 21,
         kModeTutorialFirst = 22,
         kModeTutorialLast = 39,
@@ -72,6 +77,10 @@ public:
     static constexpr std::int32_t kRowTextWidth = 270;
     static constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5, kSoundSort = 8,
                                   kSoundEquip = 9, kSoundRefused = 54, kSoundBeep = 73;
+    // The garb colours: sets 0 (the defaults) to 3, at most five parts shown, two palette rows.
+    static constexpr std::int32_t kColourSets = 4, kShownParts = 5, kPaletteSwatches = 12, kColourTrophy = 24;
+    static constexpr std::int32_t kSoundSwitch = 29, kSoundWheel = 74, kSoundStore = 104, kSoundWheelMove = 153,
+                                  kSoundWheelStop = 154;
     // The equipment frame's rows: garb, weapon, shield, two accessories, decoration, abilities.
     static constexpr std::int32_t kFrameRows = 10;
 
@@ -163,6 +172,10 @@ public:
     // The 7-bit field of a colour-custom record's three words that a decoration type 0-9
     // selects (the camera point of the decoration); -1 for other types, reported once.
     static std::int32_t decorationCameraField(std::int32_t type, const std::uint32_t words[3]);
+    // Where the wheel's cursor stands from its centre for a hue (degrees) and saturation (0-1).
+    static void wheelPosition(float hue, float saturation, float* x, float* y);
+    // The wheel follows a stick (x right, y down, each -1..1) while it is open.
+    void onWheelStick(float x, float y);
     // A style's row text as the lists show it (mark glyph of a battle style, then its name).
     static void makeRowText(std::int32_t style, char* out, std::size_t size);
 
@@ -193,6 +206,21 @@ public:
     // The open item list of the frame (null when none stands).
     GuiMainEquipList* equipList() const;
     GuiMainMenuFrameList* registerList() const { return registerList_; }
+    // The garb colours' state: the garb edited, the set under the cursor, the part row (-1 all),
+    // the swatch index, the colour previewed and what the model shows of each part.
+    const char* colourGarb() const;
+    std::int32_t colourSetCursor() const { return colourSetCursor_; }
+    std::int32_t colourPart() const { return colourPart_; }
+    std::int32_t partCount() const { return partCount_; }
+    std::int32_t paletteIndex() const { return paletteIndex_; }
+    const float* previewColour() const { return previewColour_; }
+    const float* shownColour(std::int32_t part) const {
+        return part >= 0 && part < kShownParts ? shownColours_[part] : nullptr;
+    }
+    float wheelX() const { return wheelX_; }
+    float wheelY() const { return wheelY_; }
+    GuiMainMenuFrameList* setList() const { return setList_; }
+    GuiMainMenuFrameList* partList() const { return partList_; }
 
 private:
     void showPage(std::int32_t p, bool show);
@@ -245,6 +273,36 @@ private:
     void abilityExchangeDecide();
     void abilityExchangeCancel();
     void playSE(std::int32_t type) const;
+    // The garb colours (StyleMenuColour.cpp).
+    void enterColours();
+    void setWeaponsShown(bool shown);
+    std::int32_t currentColourSet() const;
+    void showOnModel(std::int32_t part, const float rgba[4]);
+    void applyColourSet();
+    void showPreview();
+    void buildColourSetPage();
+    void buildColourPartPage();
+    void buildWheelPage();
+    void forgetColourPage(std::int32_t p);
+    void refreshPartSwatches();
+    void refreshPalette();
+    void colourMove(std::int32_t step);
+    void pickSwatch();
+    void colourSide(bool right);
+    void storePreview();
+    void colourDecide();
+    void colourCancel();
+    void colourSquare();
+    void openWheel();
+    void closeWheel();
+    void placeWheelCursor();
+    void stopWheelSound();
+    void updateWheel();
+    void updateColourInput();
+    const char* colourHelp(char* out, std::size_t size) const;
+    void colourGuide(void (*add)(StyleMenu*, const char*));
+    bool colourCursorRect(Vector* out) const;
+    static bool isColourMode(std::int32_t mode) { return mode >= kModeColourSet && mode <= kModeWheel; }
 
     std::int32_t mode_;
     std::int32_t savedMode_ = 0;
@@ -269,6 +327,28 @@ private:
     std::int32_t abilityMoveSource_ = -1;
     GuiMainAbilityListDefault<11>* abilityList_ = nullptr;  // page 2's while it stands
     char garbAtOpen_[16] = {};
+    char colourGarb_[16] = {};
+    std::int32_t colourSetCursor_ = 0;
+    std::int32_t colourPart_ = -1;
+    std::int32_t partCount_ = 0;
+    std::int32_t paletteIndex_ = 0;
+    float previewColour_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float shownColours_[kShownParts][4] = {};
+    float cachedColours_[kShownParts][4] = {};
+    float wheelHue_ = 0.0f, wheelSaturation_ = 0.0f, wheelValue_ = 1.0f;
+    float wheelX_ = 0.0f, wheelY_ = 0.0f;
+    bool wheelSounding_ = false;
+    GuiMainMenuFrameList* garbList_ = nullptr;
+    GuiMainMenuFrameList* setList_ = nullptr;
+    GuiMainMenuFrameList* partList_ = nullptr;
+    GuiTextLabel* partSwatches_[kShownParts] = {};
+    GuiTextLabel* palette_[2][kPaletteSwatches] = {};
+    GuiTextLabel* wheelCursor_ = nullptr;
+    GuiTextLabel* wheelValueShown_ = nullptr;
+    GuiTextLabel* wheelSaturationShown_ = nullptr;
+    char garbText_[64] = {};
+    char setTexts_[kColourSets][48] = {};
+    char partTexts_[kShownParts][48] = {};
     char rowTexts_[kAllStyles][96] = {};
     char frameTexts_[kFrameRows][96] = {};
     char nameText_[96] = {};
