@@ -101,6 +101,7 @@
 #include <app/common/GameMain/startup/GameMainStateServices.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 #include <plat/fs/File.h>
+#include <plat/fs/Folder.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/ProgramRandom.h>
@@ -801,6 +802,12 @@ void AppGame::ResidentInitialize() {
         fieldLoader_ = new loader::FieldDataLoader(Varn::Kiva::Engine::Memory::GetVolatileSpace(), getTalkSpace());
         fieldLoader_->setRegistrationLock(asyncLoaders_->registrationLock());
         fieldLoader_->onInitialize();
+        // The install menu copies the data folder's sets into the user's own data folder.
+        char user[256];
+        char install[320] = {};
+        if (plat::fs::userFolder(plat::fs::UserFolder::ApplicationData, user, sizeof user))
+            std::snprintf(install, sizeof install, "%s/Brisklane/Hollinfall/Install", user);
+        fieldLoader_->install().setFolders(GetDataFolder(), install);
     }
     services.cutsceneLoader = cutsceneLoader_;
     services.battleLoader = battleLoader_;

@@ -6,6 +6,7 @@
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/InformationMenu.h>
+#include <app/common/gui/product/tarka/field/InstallMenu.h>
 #include <app/common/gui/product/tarka/field/StyleMenu.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
 #include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
@@ -44,7 +45,7 @@ GuiProduct* createColosseumMenu(GuiMainMenu* owner, std::int32_t arg1, std::int3
 }
 GuiProduct* createInformationMenu(GuiMainMenu* owner) { return queued(new InformationMenu(owner)); }
 GuiProduct* createTelepoMenu(GuiMainMenu*) { return absentMenuScreen("TelepoMenu"); }
-GuiProduct* createInstallMenu(GuiMainMenu*) { return absentMenuScreen("InstallMenu"); }
+GuiProduct* createInstallMenu(GuiMainMenu* owner) { return queued(new InstallMenu(owner)); }
 GuiProduct* createAbilityMenu(GuiProduct*, std::int32_t) { return absentMenuScreen("AbilityMenu"); }
 GuiProduct* createStyleMenu(bool tutorial) {
     auto* menu = new StyleMenu(tutorial);
