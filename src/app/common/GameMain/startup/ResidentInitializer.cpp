@@ -805,9 +805,11 @@ void AppGame::ResidentInitialize() {
         // The install menu copies the data folder's sets into the user's own data folder.
         char user[256];
         char install[320] = {};
+        char data[320] = {};
         if (plat::fs::userFolder(plat::fs::UserFolder::ApplicationData, user, sizeof user))
             std::snprintf(install, sizeof install, "%s/Brisklane/Hollinfall/Install", user);
-        fieldLoader_->install().setFolders(GetDataFolder(), install);
+        std::snprintf(data, sizeof data, "%s/tarka_data", GetDataFolder());
+        fieldLoader_->install().setFolders(data, install);
     }
     services.cutsceneLoader = cutsceneLoader_;
     services.battleLoader = battleLoader_;
