@@ -230,6 +230,7 @@ void GuiDownloadContentList::updateOpening(float ms) {
     case 2:
         list_->impl.entryCount = 0;
         list_->impl.fillFromAvailable();
+        debugPrintf("[GUI] downloaded-content list: %u rows\n", list_->impl.entryCount);
         list_->finishScroll();
         list_->resetToTop();
         if (GuiManager* manager = getGuiManager()) manager->refreshFocusKeyGuide();

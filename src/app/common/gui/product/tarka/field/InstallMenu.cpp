@@ -569,6 +569,7 @@ void InstallMenu::openMessage(const char* name, const char* text) {
 
 void InstallMenu::showFinishMessage(std::int32_t index) {
     messageIndex_ = index;
+    debugPrintf("[GUI] install page: finish message %d\n", index);
     char id[32];
     if (index == 1)
         suffixed(id, "$inst_msg04");
@@ -586,6 +587,7 @@ void InstallMenu::showFinishMessage(std::int32_t index) {
 
 void InstallMenu::showErrorMessage(std::int32_t index, std::int64_t value) {
     messageIndex_ = index;
+    debugPrintf("[GUI] install page: error message %d\n", index);
     char id[32];
     std::snprintf(id, sizeof id, "$inst_err%02d", int(index));
     char text[kMessageSize];
@@ -628,6 +630,7 @@ void InstallMenu::decide() {
         std::snprintf(text, sizeof text, "%s", "Confirm|Yes|No");
     }
     openMessage(kConfirmName, text);
+    debugPrintf("[GUI] install page: asking about choice %d\n", int(choice));
     state_ = kConfirming;
     if (cursorPart_) replay(cursorPart_, kActionOut, kActionIn);
     GuiManager* manager = getGuiManager();
@@ -758,6 +761,7 @@ void InstallMenu::update(float ms) {
         static const std::uint32_t kSubCodes[3] = {2, 1, 3};
         static const State kStates[3] = {kInstallingAll, kInstallingFirst, kRemoving};
         commandId_ = gServices.request ? gServices.request(kSubCodes[chosen_]) : 0;
+        debugPrintf("[GUI] install page: sub-code %u asked (command %u)\n", kSubCodes[chosen_], commandId_);
         state_ = kStates[chosen_];
         if (manager) manager->updateFingerCursor();
         if (cursorPart_) replay(cursorPart_, kActionIn, kActionOut);
