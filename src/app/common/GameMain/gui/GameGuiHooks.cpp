@@ -85,13 +85,11 @@ void installGameGuiHooks() {
         loader::AsyncLoaderManager* loaders = game ? game->GetAsyncLoaderManager() : nullptr;
         return loaders && game->GetFieldDataLoader() ? loaders->requestInstall(subCode) : 0;
     };
-    install.readStatus = [](gui::tarka::field::InstallStatusWords* out) {
+    install.readStatus = [](loader::InstallStatus* out) {
         AppGame* game = getAppGame();
         loader::FieldDataLoader* field = game ? game->GetFieldDataLoader() : nullptr;
         if (!field) return false;
-        const loader::InstallStatus s = field->getInstallStatus();
-        *out = {s.freeBytes, s.firstSize, s.secondSize, s.firstDone, s.secondDone,
-                s.firstInstalled, s.secondInstalled, s.statusCode};
+        *out = field->getInstallStatus();
         return true;
     };
     gui::tarka::field::InstallMenu::setServices(install);

@@ -37,7 +37,7 @@ public:
 struct Loader {
     std::vector<std::uint32_t> subCodes;
     std::set<std::uint32_t> pending;
-    InstallStatusWords status;
+    loader::InstallStatus status;
     std::uint32_t next = 100;
 };
 Loader* gLoader = nullptr;
@@ -115,7 +115,7 @@ protected:
             gLoader->pending.insert(id);
             return id;
         };
-        s.readStatus = [](InstallStatusWords* out) {
+        s.readStatus = [](loader::InstallStatus* out) {
             *out = gLoader->status;
             return true;
         };
@@ -158,7 +158,7 @@ protected:
     void frame(float seconds = 0.016f) { manager->update(seconds); }
     void status(std::int64_t freeBytes, std::int64_t first, std::int64_t second, std::uint32_t firstInstalled = 0,
                 std::uint32_t secondInstalled = 0, std::int32_t code = 1) {
-        loader.status = InstallStatusWords{};
+        loader.status = loader::InstallStatus{};
         loader.status.freeBytes = freeBytes;
         loader.status.firstSize = first;
         loader.status.secondSize = second;

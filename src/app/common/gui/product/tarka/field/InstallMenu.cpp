@@ -287,9 +287,9 @@ bool InstallMenu::isPending(std::uint32_t id) const {
     return gServices.pending ? gServices.pending(id) : main::ScriptTaskIdServer::isValidId(id);
 }
 
-InstallStatusWords InstallMenu::readStatus() const {
-    InstallStatusWords s;
-    if (!gServices.readStatus || !gServices.readStatus(&s)) s = InstallStatusWords{};
+loader::InstallStatus InstallMenu::readStatus() const {
+    loader::InstallStatus s;
+    if (!gServices.readStatus || !gServices.readStatus(&s)) s = loader::InstallStatus{};
     return s;
 }
 
@@ -328,7 +328,7 @@ void InstallMenu::setGuide(const char* id) {
 
 void InstallMenu::buildSelectionPage() {
     GuiComponent* root = getRoot();
-    const InstallStatusWords s = readStatus();
+    const loader::InstallStatus s = readStatus();
     needAll_ = (s.firstInstalled ? 0 : s.firstSize) + (s.secondInstalled ? 0 : s.secondSize);
     needFirst_ = s.firstInstalled ? 0 : s.firstSize;
     firstPending_ = !s.firstInstalled;
@@ -510,7 +510,7 @@ void InstallMenu::buildProgressPage() {
 }
 
 std::int32_t InstallMenu::pollInstall() {
-    const InstallStatusWords s = readStatus();
+    const loader::InstallStatus s = readStatus();
     formatElapsed(elapsedText_, sizeof elapsedText_, elapsedMs_);
     if (elapsedLabel_) {
         elapsedLabel_->textId = elapsedText_;

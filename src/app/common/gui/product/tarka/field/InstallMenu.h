@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiVirtualListBox.h>
+#include <app/common/loader/InstallService.h>
 
 #include <cstdint>
 
@@ -21,18 +22,6 @@ class GuiTextLabel;
 }  // namespace vireo::gui
 
 namespace vireo::gui::tarka::field {
-
-// What the page reads of the loader's install status.
-struct InstallStatusWords {
-    std::int64_t freeBytes = 0;
-    std::int64_t firstSize = 0;
-    std::int64_t secondSize = 0;
-    std::int64_t firstDone = 0;
-    std::int64_t secondDone = 0;
-    std::uint32_t firstInstalled = 0;
-    std::uint32_t secondInstalled = 0;
-    std::int32_t statusCode = 0;
-};
 
 // One choice row: parts 2145 of the common resource (its label part 2153 the choice text; a
 // plain component and a label of its own without them) and the installed mark, icon glyph 36.
@@ -96,7 +85,7 @@ public:
     // was posted) and the status read; absent, installing is not possible.
     struct Services {
         std::uint32_t (*request)(std::uint32_t subCode) = nullptr;
-        bool (*readStatus)(InstallStatusWords* out) = nullptr;
+        bool (*readStatus)(loader::InstallStatus* out) = nullptr;
         // Whether a command id is still pending (null: the task-id server's answer).
         bool (*pending)(std::uint32_t id) = nullptr;
     };
@@ -147,7 +136,7 @@ private:
         void onInput(std::uint32_t hidId, GuiProduct* product) override;
     };
     bool isPending(std::uint32_t id) const;
-    InstallStatusWords readStatus() const;
+    loader::InstallStatus readStatus() const;
     void buildSelectionPage();
     void buildProgressPage();
     // 0 running, 1 done whole, 2 ended short.
