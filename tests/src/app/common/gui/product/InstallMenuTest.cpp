@@ -295,6 +295,9 @@ TEST_F(InstallMenuTest, YesOnTheFirstSetRunsItsCommandAndFinishesByItsBytes) {
         answer("#InstallConf", 0);
         EXPECT_EQ(page->state(), InstallMenu::kInstallingFirst);
         EXPECT_EQ(loader.subCodes.back(), 1u);
+        GuiActionObject::Vector finger{1.0f, 1.0f, 1.0f, 1.0f};
+        page->getCursorRect(&finger);
+        EXPECT_EQ(finger.w, 0.0f) << "no finger over the progress";
         ASSERT_NE(page->trackBar(), nullptr);
         // A quarter after 30 s: 90 s to go, shown in minutes.
         loader.status.firstDone = 3 * kMiB / 4;

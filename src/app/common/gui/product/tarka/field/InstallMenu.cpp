@@ -702,7 +702,8 @@ void InstallMenu::deactivate() {
 }
 
 void InstallMenu::getCursorRect(Vector* out) {
-    if (!list_) {
+    // No finger over the progress and the closing messages: the choices are gone by then.
+    if (!list_ || (state_ >= kInstallingFirst && state_ <= kError)) {
         *out = Vector{0.0f, 0.0f, 0.0f, 0.0f};
         return;
     }
