@@ -1207,6 +1207,20 @@ int checkCommand(const char* dataDir) {
         }
         checkList(checker, nested.first, nested.second, imagePath, true);
     }
+    // The downloadable-content packages: "dlc/<folder>/filelist_p<number>..." with its archive
+    // "vireo_p<number>..." beside it, as the package mount opens them.
+    for (const std::string& file : files) {
+        const std::size_t at = file.find("/filelist_p");
+        if (file.rfind("dlc/", 0) != 0 || at == std::string::npos) continue;
+        const std::string imagePath = file.substr(0, at) + "/vireo_p" + file.substr(at + 11);
+        Bytes list;
+        checker.covered.insert(file);
+        if (!readFileBytes(checker.dataDir + "/" + file, &list) || list.empty()) {
+            checker.print(file, Result{"file-list", "empty or unreadable"});
+            continue;
+        }
+        checkList(checker, file, list, imagePath, false);
+    }
     // Files beside the archives that the game reads by name, and the saved sections, which go
     // together: a folder with one of them holds all.
     const std::set<std::string> present(files.begin(), files.end());

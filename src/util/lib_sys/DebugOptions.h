@@ -95,11 +95,14 @@ extern std::int32_t DebugScoreRankValue;
 // the logo and the title (the demo's resident script reads it as bit 116).
 constexpr int kDebugHubJumpWord = 3;
 constexpr std::uint32_t kDebugHubJumpSwitch = 1u << 20;
-// Word 3: the demo's title opens the chapter viewer (bit 118 to the script) or the credit roll
-// (bit 119) before its menu.
+// Word 3: the demo's title opens the chapter viewer (bit 118 to the script), the credit roll
+// (bit 119), the downloaded-content list (bit 120) or the main menu's install page (bit 121)
+// before its menu.
 constexpr int kDebugTitleViewerWord = 3;
 constexpr std::uint32_t kDebugTitleViewerSwitch = 1u << 22;
 constexpr std::uint32_t kDebugTitleCreditsSwitch = 1u << 23;
+constexpr std::uint32_t kDebugTitleContentSwitch = 1u << 24;
+constexpr std::uint32_t kDebugTitleInstallSwitch = 1u << 25;
 
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {

@@ -21,12 +21,17 @@ int main(int argc, char** argv) {
     // Its hub option: "zone" is the debug hub's direct jump into the demo's zone.
     if (const char* hub = std::getenv("VIREO_HUB"); hub && std::string(hub) == "zone")
         vireo::setDebugOptionBits(vireo::kDebugHubJumpWord, vireo::kDebugHubJumpSwitch, true);
-    // Its title option: "viewer" opens the chapter viewer, "credits" the credit roll at the
-    // title before the menu.
+    // Its title option: "viewer" opens the chapter viewer, "credits" the credit roll, "dlc" the
+    // downloaded-content list, "install" the main menu's install page at the title before the
+    // menu.
     if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "viewer")
         vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleViewerSwitch, true);
     if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "credits")
         vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleCreditsSwitch, true);
+    if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "dlc")
+        vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleContentSwitch, true);
+    if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "install")
+        vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleInstallSwitch, true);
     vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
     // WinMain returns only when the game never ran (a second instance, a failed start); the
     // quit and the restart end the process inside it. Returning runs the static objects'

@@ -197,6 +197,11 @@ public:
 
 protected:
     void setState(std::uint8_t state) { state_ = state; }
+    // Input from the pad of hidId whatever the screen's state (a page that takes its pad itself).
+    void attachListener(HidListener* listener, std::uint32_t hidId) {
+        listener_ = listener;
+        hidId_ = hidId;
+    }
     // No input reaches the screen until it next becomes active.
     void detachListener() {
         listener_ = nullptr;

@@ -231,6 +231,10 @@ public:
     AsyncLoaderManager& operator=(const AsyncLoaderManager&) = delete;
 
     AsyncLoader* loader(std::int32_t index) { return loaders_[index]; }
+    // The install command (45) on the first loader: sub-code 0 measures, 1 copies the first
+    // data set, 2 both, 3 removes the copies (the field data loader's install service does
+    // the work). The id is pending until the command has run.
+    std::uint32_t requestInstall(std::uint32_t subCode);
     // Every loader's isIdle (mask).
     bool isIdle(std::uint64_t mask);
     // True at the first loader, in index order, whose isExecuting (mask) is true.

@@ -245,6 +245,12 @@ bool AsyncLoader::execute(const AsyncLoadCommand& command) {
             services.fieldLoader->unloadQuestPack(std::int32_t(command.word(20)));
         }
         return true;
+    case 45:
+        // Sub-codes 0-3 are the install commands; others (the script's form 5) do nothing.
+        if (command.word(16) > 3) return true;
+        if (!services.fieldLoader) return sayMissing(number, kFieldDataLoader);
+        services.fieldLoader->install().run(command.word(16));
+        return true;
     case 43:
         if (!services.fieldLoader) break;
         if (command.word(16) != 0) {

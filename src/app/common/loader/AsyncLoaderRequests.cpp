@@ -289,6 +289,11 @@ std::uint32_t AsyncLoader::requestCommand45(std::uint32_t form) {
     return pushNew(c);
 }
 
+std::uint32_t AsyncLoaderManager::requestInstall(std::uint32_t subCode) {
+    AsyncLoader* first = loader(0);
+    return first ? first->requestCommand45(subCode) : 0;
+}
+
 std::uint32_t AsyncLoader::requestLocationTitleLoad(std::int16_t id) {
     AsyncLoadCommand c = make(50);
     c.setWord(16, 1);

@@ -11,6 +11,7 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/loader/AppGameFrame.h>
+#include <app/common/loader/InstallService.h>
 #include <app/common/loader/LoaderFileMemoryAllocators.h>
 #include <util/lib_sys/ThreadUtil.h>
 
@@ -49,6 +50,10 @@ public:
 
     void loadFieldData();
     void unloadFieldData();
+
+    // The install service and its status (free space, the data sets' sizes and progress).
+    InstallService& install() { return install_; }
+    InstallStatus getInstallStatus() const { return install_.status(); }
     bool isFieldDataLoaded() const { return fieldPackA_.data || fieldPackB_.data; }
 
     // A number without a slot is refused with a report: nothing is read or released.
@@ -74,6 +79,7 @@ public:
     void setRegistrationLock(ThreadUtil::MutexEx* lock) { registrationLock_ = lock; }
 
 private:
+    InstallService install_;
     struct Package {
         std::uint8_t* data = nullptr;
         std::uint32_t size = 0;

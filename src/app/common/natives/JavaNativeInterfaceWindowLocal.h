@@ -84,9 +84,24 @@ inline void destroyLogged(std::int32_t id) {
 
 // One call of a native that waits on a screen it opens: the first call opens the screen
 // `make` answers and pauses the script; later calls destroy it once it has closed or the cinema
-// is skipped. A screen that could not be made (-1) is not waited for when `skipUnmade`.
+// is skipped. A screen that could not be made (-1) is not waited for when `skipUnmade`. In a
+// context that may not pause (pausing there stops the program) the screen is opened and the
+// call returns at once, the screen left to the caller (said once).
 template <class Make>
 void waitOnOpenedScreen(VmContext* c, int arguments, bool skipUnmade, Make make) {
+    if (!(c->flags & kFlagMayPause)) {
+        const std::int32_t id = make();
+        if (id == -1) return;
+        gui::api::openProduct(id, false, true);
+        static bool said = false;
+        if (!said) {
+            said = true;
+            debugPrintf("[java window] a waiting row in a context that may not wait: screen %d stays open for "
+                        "the caller\n",
+                        id);
+        }
+        return;
+    }
     if (c->suspendCode == 0) {
         const std::int32_t id = make();
         if (skipUnmade && id == -1) return;

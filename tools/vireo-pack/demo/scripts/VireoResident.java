@@ -41,6 +41,9 @@ public class VireoResident {
     static final int HUB_JUMP_BIT = 116;
     static final int TITLE_VIEWER_BIT = 118;
     static final int TITLE_CREDITS_BIT = 119;
+    static final int TITLE_CONTENT_BIT = 120;
+    static final int TITLE_INSTALL_BIT = 121;
+    static final int INSTALL_PAGE = 20;
     static final int DEMO_ZONE = 100;
 
     // Frames the logo state waits for the title group to load before it shows the title logo,
@@ -113,6 +116,8 @@ public class VireoResident {
     static void runTitle() {
         if (!runMovieViewer()) return;
         if (!runCreditRoll()) return;
+        if (!runContentList()) return;
+        if (!runInstallPage()) return;
         if (titleMenu < 0) {
             if (!slotCheckAsked) {
                 slotCheckAsked = true;
@@ -179,6 +184,45 @@ public class VireoResident {
         }
         if (Window.isCreditRollPresent()) return false;
         creditRollShown = true;
+        return true;
+    }
+
+    // With VIREO_TITLE=dlc (bit 120) the title first shows the downloaded-content list, once a
+    // run, and goes on to its menu when the player has closed it; true once it has. This script
+    // may not pause: the row opens the list and returns, and the list is polled by its name.
+    static boolean contentListShown;
+    static boolean contentListAsked;
+    static boolean runContentList() {
+        if (contentListShown || !Game.isDebugOptionFlagSet(TITLE_CONTENT_BIT)) return true;
+        if (!contentListAsked) {
+            contentListAsked = true;
+            Window.showDownloadContentListAndWait(0);
+            return false;
+        }
+        int list = Window.getProductIdByName("#DownContList");
+        if (list >= 0 && !Window.isProductClosed(false, list, "")) return false;
+        if (list >= 0) Window.destroyProduct(list);
+        contentListShown = true;
+        return true;
+    }
+
+    // With VIREO_TITLE=install (bit 121) the title first opens the main menu on its install
+    // page, once a run, and goes on to its menu when the main menu has closed; true once it has.
+    static boolean installPageShown;
+    static int installMenu = -1;
+    static boolean runInstallPage() {
+        if (installPageShown || !Game.isDebugOptionFlagSet(TITLE_INSTALL_BIT)) return true;
+        if (installMenu < 0) {
+            installMenu = Window.openMainMenu(INSTALL_PAGE);
+            if (installMenu < 0) installPageShown = true;
+            return installPageShown;
+        }
+        // Closed by its page, the main menu stays until it is destroyed (the field's zone does
+        // that there; the title does it here).
+        if (Window.getProductIdByName("#MainMenu") >= 0 && !Window.isProductClosed(false, installMenu, "")) return false;
+        if (Window.getProductIdByName("#MainMenu") >= 0) Window.destroyProduct(installMenu);
+        installMenu = -1;
+        installPageShown = true;
         return true;
     }
 

@@ -10,6 +10,8 @@
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/product/GuiCreditRoll.h>
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
+#include <app/common/gui/product/tarka/field/InstallMenu.h>
+#include <app/common/loader/FieldDataLoader.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/loader/AsyncLoader.h>
@@ -76,6 +78,21 @@ void installGameGuiHooks() {
         return cinema::api::IsCutscenePlaying() || !c || !c->hasContexts();
     };
     gui::GuiTitleMovieViewMenu::setServices(viewer);
+    // The install page: the loader's install command and the field data loader's status.
+    gui::tarka::field::InstallMenu::Services install;
+    install.request = [](std::uint32_t subCode) -> std::uint32_t {
+        AppGame* game = getAppGame();
+        loader::AsyncLoaderManager* loaders = game ? game->GetAsyncLoaderManager() : nullptr;
+        return loaders && game->GetFieldDataLoader() ? loaders->requestInstall(subCode) : 0;
+    };
+    install.readStatus = [](loader::InstallStatus* out) {
+        AppGame* game = getAppGame();
+        loader::FieldDataLoader* field = game ? game->GetFieldDataLoader() : nullptr;
+        if (!field) return false;
+        *out = field->getInstallStatus();
+        return true;
+    };
+    gui::tarka::field::InstallMenu::setServices(install);
     // A credit roll keeps the prototype menus off the first pad while it lives.
     gui::GuiCreditRoll::setPrototypeMenuFlagHook([](bool on) { PrototypeMenu::setPadZeroInputBlocked(on ? 1 : 0); });
     // The zone's state (the main menu's closing hand-over and its cancel read it), and the

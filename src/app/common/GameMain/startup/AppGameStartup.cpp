@@ -189,7 +189,8 @@ void AppGame::OnInitialize() {
         const std::uint32_t harnessLog = debugOptionWord(kDebugLogWord) & kDebugLogSwitch;
         const std::uint32_t harnessHub = debugOptionWord(kDebugHubJumpWord) & kDebugHubJumpSwitch;
         const std::uint32_t harnessTitle =
-            debugOptionWord(kDebugTitleViewerWord) & (kDebugTitleViewerSwitch | kDebugTitleCreditsSwitch);
+            debugOptionWord(kDebugTitleViewerWord) & (kDebugTitleViewerSwitch | kDebugTitleCreditsSwitch |
+                                                      kDebugTitleContentSwitch | kDebugTitleInstallSwitch);
         debug::readDebugOptions();
         if (harnessLog) setDebugOptionBits(kDebugLogWord, harnessLog, true);
         if (harnessHub) setDebugOptionBits(kDebugHubJumpWord, harnessHub, true);

@@ -102,6 +102,7 @@
 #include <app/common/GameMain/startup/GameMainStateServices.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 #include <plat/fs/File.h>
+#include <plat/fs/Folder.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Process.h>
 #include <util/lib_gf/ProgramRandom.h>
@@ -802,6 +803,14 @@ void AppGame::ResidentInitialize() {
         fieldLoader_ = new loader::FieldDataLoader(Varn::Kiva::Engine::Memory::GetVolatileSpace(), getTalkSpace());
         fieldLoader_->setRegistrationLock(asyncLoaders_->registrationLock());
         fieldLoader_->onInitialize();
+        // The install menu copies the data folder's sets into the user's own data folder.
+        char user[256];
+        char install[320] = {};
+        char data[320] = {};
+        if (plat::fs::userFolder(plat::fs::UserFolder::ApplicationData, user, sizeof user))
+            std::snprintf(install, sizeof install, "%s/Brisklane/Hollinfall/Install", user);
+        std::snprintf(data, sizeof data, "%s/tarka_data", GetDataFolder());
+        fieldLoader_->install().setFolders(data, install);
     }
     services.cutsceneLoader = cutsceneLoader_;
     services.battleLoader = battleLoader_;

@@ -188,6 +188,8 @@ bool isDlcScanRequested() {
     return gRescanRequested.load();
 }
 
+bool canDlcScanStart() { return gServices.post != nullptr; }
+
 bool isDlcScanPending() {
     return gList.pendingScan != nullptr;
 }
@@ -247,6 +249,21 @@ FixedName getDlcText(std::int32_t id, std::int32_t which) {
     if (id < 0 || id > 18 || which < 0 || which > 1) return FixedName{};
     const std::uint8_t* row = rowOf(id);
     return row != nullptr ? D::listName(row, which == 0 ? DI("s8NameStrResId") : DI("s8HelpStrResId")) : FixedName{};
+}
+
+FixedName getDlcRowName(std::int32_t id) {
+    const ds::Datasheet* sheet = getResidentDatasheet(kSheetDlc);
+    const std::uint8_t* row = rowOf(id);
+    FixedName name{};
+    if (sheet == nullptr || row == nullptr || sheet->body().findRowNameByData(&name, row) != 0) return FixedName{};
+    return name;
+}
+
+FixedName getDlcRowNameText(const FixedName& rowName) {
+    const ds::Datasheet* sheet = getResidentDatasheet(kSheetDlc);
+    if (sheet == nullptr || rowName.isEmpty()) return FixedName{};
+    const std::uint8_t* row = checkedRow(kSheetDlc, sheet, sheet->body().findRow(rowName));
+    return row != nullptr ? D::listName(row, DI("s8NameStrResId")) : FixedName{};
 }
 
 FixedName getDlcItemName(std::int32_t id, std::int32_t k) {

@@ -53,6 +53,8 @@ void setDlcScanServices(const DlcScanServices& services);
 void requestDlcScan();
 bool isDlcScanRequested();
 bool isDlcScanPending();
+// Whether a requested scan can be posted at all (the services are in place).
+bool canDlcScanStart();
 // Once per frame: takes a finished scan's results, then starts a requested scan when none
 // runs and no save is busy.
 void updateDlcScan();
@@ -71,6 +73,10 @@ bool isDlcItemUnavailable(const FixedName& name);
 // The text ids (which 0 name, 1 help) and items (0..7) of packages 0..18.
 FixedName getDlcText(std::int32_t id, std::int32_t which);
 FixedName getDlcItemName(std::int32_t id, std::int32_t k);
+// The "r_dlc" row name of package id (any number), empty when no row has it.
+FixedName getDlcRowName(std::int32_t id);
+// The name text id of the "r_dlc" row of that name; empty when the row is missing.
+FixedName getDlcRowNameText(const FixedName& rowName);
 // Kind 1 "w_hyw_ea08", 8 "p_hy_ba00", 9 "w_hys_ea00"; the item's kind from "wea_", "cos_", "shi_".
 FixedName getFallbackModelName(std::int32_t kind);
 FixedName getFallbackModelNameFor(const FixedName& itemName);

@@ -7,7 +7,9 @@
 // blue body. Escape in the field saves into a new slot from the pause, and the next start's
 // Continue loads it: she stands where she was saved, and saving over that slot asks first; a
 // slot the pack tool made loads with its placement, money, clocks and items (the slots are
-// read back with the game's own save key).
+// read back with the game's own save key). At the title, the downloaded-content list opens on
+// the demo's packages and cancel goes on to the menu; the install page copies the data sets
+// into the user's folder and its last message leads back to the title.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -1420,6 +1422,70 @@ TEST_F(ProgramResumingOnXvfb, ContinueOnTheToolMadeSlotPutsHerWhereItSaysWithIts
             EXPECT_EQ(over.at(name), bytes) << name;
         }
     }
+}
+
+// The title's extras of the demo (VIREO_TITLE): the downloaded-content list with downloadable
+// content on in the user's settings, and the main menu's install page.
+class ProgramTitleExtrasOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::string settingsFolder() const { return folder + "/VireoStore/1049/cloud/Brisklane/Hollinfall"; }
+    std::string installFolder() const { return folder + "/Brisklane/Hollinfall/Install"; }
+    static std::filesystem::path dataFolder() {
+        return std::filesystem::path(HOLLINFALL_PATH).parent_path().parent_path() / "tarka_data";
+    }
+};
+
+class ProgramContentListOnXvfb : public ProgramTitleExtrasOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_TITLE=dlc"}; }
+    void prepareFolder() override {
+        std::filesystem::create_directories(settingsFolder());
+        std::ofstream out(settingsFolder() + "/Environment.ini", std::ios::binary);
+        out << "[Environment]\r\nDownloadContent      = Enabled\r\n";
+        ASSERT_TRUE(out.good());
+    }
+};
+
+TEST_F(ProgramContentListOnXvfb, TheListOpensAtTheTitleOnTheDemosPackagesAndCancelGoesOnToTheMenu) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("GuiDownloadContentList() 0x")) << output();
+    const std::size_t made = output().find("GuiDownloadContentList() 0x");
+    // The opening scan finds the three packages, each named by its row.
+    ASSERT_TRUE(waitForOutput("[GUI] downloaded-content list: 3 rows", made)) << output();
+    EXPECT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #DownContList", made)) << output();
+    EXPECT_TRUE(waitForOutput("[SaveData] slot check", made)) << "the title goes on to its menu: " << output();
+    const std::string said = output();
+    EXPECT_EQ(said.find("[dlc]"), std::string::npos) << said;
+    EXPECT_EQ(said.find("fatal"), std::string::npos) << said;
+}
+
+class ProgramInstallingOnXvfb : public ProgramTitleExtrasOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_TITLE=install"}; }
+};
+
+TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessageLeadsBackToTheTitle) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("InstallMenu() 0x")) << output();
+    const std::size_t made = output().find("InstallMenu() 0x");
+    // Everything (the first row): decide asks, yes installs.
+    ASSERT_TRUE(pressUntil(window, "Return", "[GUI] install page: asking about choice 0", made)) << output();
+    const std::size_t asked = output().find("[GUI] install page: asking about choice 0", made);
+    ASSERT_TRUE(pressUntil(window, "Return", "[GUI] install page: sub-code 2 asked", asked)) << output();
+    ASSERT_TRUE(waitForOutput("[GUI] install page: finish message 0", made)) << output();
+    for (const char* file : {"sys/vireo_img.win32.bin", "sys/filelist.win32.bin", "zone/vireo_z0100_img.win32.bin"}) {
+        const std::filesystem::path copy = std::filesystem::path(installFolder()) / file;
+        ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
+        EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(dataFolder() / file)) << file;
+    }
+    const std::size_t finished = output().find("[GUI] install page: finish message 0");
+    ASSERT_TRUE(pressUntil(window, "Return", "~InstallMenu()", finished)) << output();
+    ASSERT_TRUE(waitForOutput("[SaveData] slot check", finished)) << "the title goes on to its menu: " << output();
+    EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 
 }  // namespace

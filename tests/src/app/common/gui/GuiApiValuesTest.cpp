@@ -623,7 +623,7 @@ TEST_F(GuiApiTitleTest, TheDownloadedContentListAndItsRefreshRequest) {
     db::testing::resetDlcList();
     const std::int32_t id = api::showDownloadContentList(0);
     ASSERT_GE(id, 0);
-    EXPECT_EQ(manager->findProduct(id, true)->stateByte(), GuiProduct::kConstructed) << "the caller opens it";
+    EXPECT_EQ(manager->findProduct(id, true)->stateByte(), GuiProduct::kClosing) << "primed closed; the caller opens it";
 }
 
 TEST_F(GuiApiTitleTest, PauseWordsAndTheKeyGuideForwards) {

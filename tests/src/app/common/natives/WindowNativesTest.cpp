@@ -374,6 +374,20 @@ TEST_F(WindowNativesTest, TheDownloadedContentListWaitsUntilClosedOrSkipped) {
     }
 }
 
+// A context that may not pause (the resident script's) would stop the program by pausing: the
+// list opens and the call returns, the list left to the script.
+TEST_F(WindowNativesTest, TheDownloadedContentListInAContextThatMayNotWaitOpensAndReturns) {
+    context->flags &= ~kFlagMayPause;
+    pushInt(context.get(), 3);
+    call("showDownloadContentListAndWait");
+    EXPECT_EQ(context->suspendCode, 0u);
+    EXPECT_EQ(depth(), 0);
+    const std::int32_t id = gui::api::getProductIdByName(FixedName::fromText("#DownContList"));
+    ASSERT_GE(id, 0);
+    frame();
+    EXPECT_TRUE(gui::api::isProductOpening(id) || gui::api::isProductOpen(id)) << "opened, not destroyed";
+}
+
 TEST_F(WindowNativesTest, PartsRowsConvertTheirNumbers) {
     pushText("#general");
     call("createGeneralProduct");

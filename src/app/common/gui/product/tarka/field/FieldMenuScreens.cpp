@@ -6,6 +6,7 @@
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/InformationMenu.h>
+#include <app/common/gui/product/tarka/field/InstallMenu.h>
 #include <app/common/gui/product/tarka/field/StyleMenu.h>
 #include <app/common/gui/product/tarka/field/TelepoMenu.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
@@ -52,7 +53,7 @@ GuiProduct* createTelepoMenu(GuiMainMenu* owner) {
     }
     return menu;
 }
-GuiProduct* createInstallMenu(GuiMainMenu*) { return absentMenuScreen("InstallMenu"); }
+GuiProduct* createInstallMenu(GuiMainMenu* owner) { return queued(new InstallMenu(owner)); }
 GuiProduct* createAbilityMenu(GuiProduct*, std::int32_t) { return absentMenuScreen("AbilityMenu"); }
 GuiProduct* createStyleMenu(bool tutorial) {
     auto* menu = new StyleMenu(tutorial);
