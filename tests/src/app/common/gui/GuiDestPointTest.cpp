@@ -10,6 +10,7 @@
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <gtest/gtest.h>
 #include <util/lib_gf/SaveData.h>
+#include <writers/DestPointWriter.h>
 
 #include <cstring>
 #include <functional>
@@ -19,6 +20,8 @@
 #include "../db/DbSheetFixture.h"
 #include "../db/MemorySaveCreator.h"
 #include "GuiScreenFixture.h"
+
+extern "C" int GuiDestPointFuzzEntry(const std::uint8_t* data, std::size_t size);
 
 namespace vireo::gui {
 namespace {
@@ -454,6 +457,66 @@ TEST_F(DestPointTest, ANewGameEmptiesThePinsAndTheWorldMapsAccessorsKeepTheirEdg
     EXPECT_FALSE(p->isUsed());
     EXPECT_EQ(points->userPointsUsed(31), 0);
     EXPECT_FALSE(points->isChanged());
+}
+
+TEST_F(DestPointTest, TheWritersBlockIsWhatTheManagerReadsAndWritesBack) {
+    std::vector<std::uint8_t> block;
+    std::string error;
+    ASSERT_TRUE(writers::buildDestPointBlock("# two points and a pin\n"
+                                             "point 1 -1 dp_gamma 9 8 7 1 40\n"
+                                             "point 3 7 - 1 2 3 1 -1 Seven\n"
+                                             "pin 10 30 -6 0 2 1 -1 Mark 1\n",
+                                             &block, &error))
+        << error;
+    ASSERT_EQ(block.size(), writers::kDestPointBlockSize);
+    EXPECT_EQ(writers::checkDestPointBlock(block.data(), block.size()), nullptr);
+    roundTrip(
+        GuiDestPointManager::kDataSize, [&](Gf::SaveDataSerializer& s) { s.write(block.data(), std::int32_t(block.size())); },
+        [&](Gf::SaveDataSerializer& s) { points->readData(s); });
+    EXPECT_EQ(points->getPoint(1)->order, 2) << "the row's priority";
+    EXPECT_EQ(points->getPoint(3)->kind, 7);
+    EXPECT_STREQ(points->getUserPointAt(10)->name, "Mark 1");
+    EXPECT_EQ(points->getUserPointAt(10)->position.x, -6.0f);
+    const std::vector<std::uint8_t> written = roundTrip(
+        GuiDestPointManager::kDataSize, [&](Gf::SaveDataSerializer& s) { points->writeData(s); }, [](Gf::SaveDataSerializer&) {});
+    std::vector<std::uint8_t> expected = block;
+    expected[35] = 0;
+    expected[36] = 2;  // point 1 now holds its row's order
+    EXPECT_EQ(written, expected);
+
+    // The check refuses what the game would not have written.
+    std::vector<std::uint8_t> bad = block;
+    bad[3] = 2;
+    EXPECT_NE(writers::checkDestPointBlock(bad.data(), bad.size()), nullptr);
+    bad = block;
+    std::memset(bad.data() + 37, 'x', 64);
+    EXPECT_NE(writers::checkDestPointBlock(bad.data(), bad.size()), nullptr);
+    EXPECT_NE(writers::checkDestPointBlock(block.data(), block.size() - 1), nullptr);
+    std::vector<std::uint8_t> pinWithId;
+    ASSERT_TRUE(writers::buildDestPointBlock("", &pinWithId, &error));
+    writers::DestPointForm form;
+    form.id = "dp_gamma";
+    std::vector<std::uint8_t> one;
+    writers::writeDestPoint(form, &one);
+    std::copy(one.begin(), one.end(), pinWithId.begin() + 40 * 101);
+    EXPECT_NE(writers::checkDestPointBlock(pinWithId.data(), pinWithId.size()), nullptr);
+
+    const std::string refused[] = {"point 33 1 - 0 0 0 1 0", "pin 320 1 0 0 0 1 0", "point 1 300 - 0 0 0 1 0",
+                                   "point 1 1 - 0 0 0 1 70000", "pin 1 1 0 0 0 1 0\npin 1 1 0 0 0 1 0",
+                                   "spot 1 1 0 0 0 1 0", "pin 1 1 0 0 0 1 0 " + std::string(64, 'n')};
+    for (const std::string& text : refused) {
+        std::vector<std::uint8_t> out;
+        EXPECT_FALSE(writers::buildDestPointBlock(text, &out, &error)) << text;
+        EXPECT_NE(error.find("line "), std::string::npos) << error;
+    }
+}
+
+TEST(DestPointFuzzEntry, OddBlocksReadWithoutHarm) {
+    const std::vector<std::vector<std::uint8_t>> inputs = {
+        {}, {1}, std::vector<std::uint8_t>(101, 0xFF), std::vector<std::uint8_t>(35552, 0x01),
+        std::vector<std::uint8_t>(40000, 0x7F)};
+    for (const auto& input : inputs) GuiDestPointFuzzEntry(input.data(), input.size());
+    if (GuiDestPointManager::instance()) GuiDestPointManager::destroyInstance();
 }
 
 }  // namespace
