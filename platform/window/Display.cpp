@@ -57,6 +57,7 @@ struct Pixels {
 struct Shown {
     SDL_Window* sdl = nullptr;
     Rect rect{};
+    Rect frame{};  // the frame the client area was taken from: a menu or style change moves it
     std::string title;
     std::uint32_t style = 0;
     bool fullScreen = false;
@@ -598,7 +599,7 @@ void detail::displaySync(Window window) {
     }
     // Only what changed goes to the window system, so our own changes echo no events back.
     if (title != shown.title) SDL_SetWindowTitle(shown.sdl, title.c_str());
-    if (!(rect == shown.rect)) {
+    if (!(rect == shown.rect) || !(frame == shown.frame)) {
         const int width = std::max(1, (rect.right - rect.left) - (frame.right - frame.left));
         const int height = std::max(1, (rect.bottom - rect.top) - (frame.bottom - frame.top));
         SDL_SetWindowSize(shown.sdl, width, height);
@@ -623,6 +624,7 @@ void detail::displaySync(Window window) {
     }
     shown.title = title;
     shown.rect = rect;
+    shown.frame = frame;
     shown.style = windowStyle;
 }
 

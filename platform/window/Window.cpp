@@ -451,10 +451,14 @@ std::int32_t getWindowText(Window window, char* out, std::uint32_t outSize) {
 }
 
 bool setMenu(Window window, Menu menu) {
-    std::lock_guard<std::mutex> g(state().lock);
-    WindowRecord* w = findWindowLocked(window);
-    if (!w || (menu && state().menus.count(menu) == 0)) return false;
-    w->menu = menu;
+    {
+        std::lock_guard<std::mutex> g(state().lock);
+        WindowRecord* w = findWindowLocked(window);
+        if (!w || (menu && state().menus.count(menu) == 0)) return false;
+        w->menu = menu;
+    }
+    // The menu bar is part of the frame: the client area the window system shows changes.
+    displaySync(window);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <plat/input/Input.h>
 #include <plat/input/Testing.h>
 #include <plat/window/Display.h>
+#include <plat/window/Menu.h>
 #include <plat/window/Testing.h>
 #include <plat/window/TextInput.h>
 #include <plat/window/Window.h>
@@ -114,6 +115,33 @@ TEST_F(SdlDisplayTest, TitleSizeAndVisibilityReachTheSdlWindow) {
 
     ASSERT_TRUE(pw::destroyWindow(window));
     EXPECT_EQ(newestSdlWindow(), nullptr);
+}
+
+// The engine places its window with the menu bar counted in the frame, then attaches the
+// menu: the window system's window must end as the client area, not the client plus the bar.
+TEST_F(SdlDisplayTest, AMenuAttachedAfterThePlacementLeavesTheClientArea) {
+    const pw::Menu bar = pw::createMenu();
+    ASSERT_NE(bar, 0);
+    pw::Rect outer{0, 0, 400, 300};
+    ASSERT_TRUE(pw::adjustWindowRectEx(&outer, pw::style::kCaption, true, 0));
+    ASSERT_TRUE(pw::setWindowPos(window, pw::ZOrder::Keep, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                                 pw::swp::kNoMove));
+    ASSERT_TRUE(pw::setMenu(window, bar));
+    pw::Rect client{};
+    ASSERT_TRUE(pw::getClientRect(window, &client));
+    EXPECT_EQ(client.bottom, 300);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(w, 400);
+    EXPECT_EQ(h, 300);
+
+    ASSERT_TRUE(pw::setMenu(window, 0));  // without the bar the client grows by its height
+    ASSERT_TRUE(pw::getClientRect(window, &client));
+    SDL_GetWindowSize(sdl, &w, &h);
+    EXPECT_EQ(h, client.bottom);
+    EXPECT_GT(h, 300);
+    ASSERT_TRUE(pw::destroyWindow(window));
+    pw::destroyMenu(bar);
 }
 
 TEST_F(SdlDisplayTest, CloseFromTheWindowSystemTakesTheCloseRoad) {

@@ -339,6 +339,9 @@ TEST_F(WindowContract, ClickingAMenuItemPostsTheMenuMessagesAndTheCommand) {
     const pw::Menu bar = pw::createMenu();
     ASSERT_TRUE(pw::insertMenuItem(bar, -1, Item(u"Quit", 2)));
     ASSERT_TRUE(pw::setMenu(window, bar));
+    // On a real display the bar takes its height from the client area, which says so first.
+    Pump();
+    gSeen.clear();
     EXPECT_FALSE(rig::clickMenuItem(window, 3));
     ASSERT_TRUE(rig::clickMenuItem(window, 2));
     Pump();

@@ -485,7 +485,11 @@ public:
     // The battle's social-network menu is open: the Vantor banner then stays in front of a
     // held battle. Set by that menu's screens (none yet).
     // Raised by the main menu while its environment is entered (not in its social-network mode).
-    void setMenuOpen(bool open) { menuOpen_ = open ? 1 : 0; }
+    // While the menu is open, screens that do not keep running under it (flag 0x80) are not drawn.
+    void setMenuOpen(bool open) {
+        menuOpen_ = open ? 1 : 0;
+        screenHideMode_ = open ? 1 : -1;
+    }
     // Draw layers above the limit are not drawn (12 all; 6 while a menu shows a 3-D model).
     void setDrawLayerLimit(std::int32_t limit) { drawLayerLimit_ = limit; }
     std::int32_t getDrawLayerLimit() const { return drawLayerLimit_; }

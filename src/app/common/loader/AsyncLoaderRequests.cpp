@@ -2,6 +2,7 @@
 #include <app/common/loader/AsyncLoader.h>
 
 #include <app/common/loader/BgLoader.h>
+#include <app/common/loader/ChrLoader.h>
 
 #include <util/lib_sys/DebugLog.h>
 
@@ -52,6 +53,9 @@ std::uint32_t AsyncLoader::requestBgSet(const FixedName& setName, AsyncLoadListe
 }
 
 std::uint32_t AsyncLoader::requestCharasetLoad(const FixedName& setName, AsyncLoadListener* listener) {
+    // The set becomes the current one at once: a reload queued after this request reloads it.
+    if (ChrLoader* chr = manager_->services().chrLoader; chr && chr->hooks().setCurrentCharaSetName)
+        chr->hooks().setCurrentCharaSetName(setName);
     AsyncLoadCommand c = make(7, listener);
     c.setName(kCommandOffsetName, setName);
     return pushNew(c);

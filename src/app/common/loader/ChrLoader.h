@@ -39,8 +39,10 @@ struct ChrLoaderHooks {
     std::int32_t (*styleSpecs)(FixedName* out, std::int32_t capacity) = nullptr;
     // The sound file number of a bank name, 0 when unknown (null: all 0).
     std::uint32_t (*soundFileNumber)(const FixedName& name) = nullptr;
-    // The database's current character-set name (null: none).
+    // The database's current character-set name (null: none), and its setter, which a set
+    // request calls before it is queued (null: not recorded).
     FixedName (*currentCharaSetName)() = nullptr;
+    void (*setCurrentCharaSetName)(const FixedName& name) = nullptr;
     // The current zone id (null: none, -1).
     std::int32_t (*currentZoneId)() = nullptr;
     // Waits for the application's next frame interval (null: returns at once).

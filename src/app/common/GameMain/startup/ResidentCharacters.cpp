@@ -67,6 +67,7 @@ loader::ChrLoaderHooks residentChrLoaderHooks() {
     loader::ChrLoaderHooks hooks;
     hooks.currentZoneId = &db::getCurrentZoneId;
     hooks.currentCharaSetName = &db::getCurrentCharaSetName;
+    hooks.setCurrentCharaSetName = &db::setCurrentCharaSetName;
     hooks.waitFrameInterval = &waitOneInterval;
     hooks.styleSpecs = &db::collectStyleCharacterRecords;
     hooks.readModel = &loader::readChrModel;

@@ -494,6 +494,20 @@ TEST_F(GuiRenderContextTest, TheDeclarationsColourReadThroughTheProgramsRotation
                                       std::uint8_t(argb >> 24)};
     for (int c = 0; c < 4; ++c) EXPECT_EQ(rotated[c], expected[c]) << "channel " << c;
 }
+// The open menu hides the screens that do not keep running under it; closing it shows them.
+TEST_F(GuiRenderContextTest, TheOpenMenuHidesTheScreensThatDoNotKeepRunningUnderIt) {
+    TestScreen* field = make("#field");
+    TestScreen* page = make("#page");
+    page->setFlags(GuiProduct::kFlagKeepsRunning, true);
+    manager->setMenuOpen(true);
+    EXPECT_TRUE(manager->isMenuOpen());
+    EXPECT_TRUE(field->isHiddenForDraw());
+    EXPECT_FALSE(page->isHiddenForDraw());
+    manager->setMenuOpen(false);
+    EXPECT_FALSE(field->isHiddenForDraw());
+    EXPECT_FALSE(page->isHiddenForDraw());
+}
+
 // The screen's own item hands over its one tag unless something keeps the screen from drawing.
 TEST_F(GuiRenderContextTest, CollectTagsRefusesWhileTheGuiIsOffTheScreenHiddenOrItsLayerTooHigh) {
     TestScreen* screen = make("#tags");

@@ -634,6 +634,41 @@ TEST_F(ChrLoaderTest, FootstepBankFollowsTheAttrEffectAnswer) {
     EXPECT_EQ(std::string::npos, output().find("attrEffect"));
 }
 
+// A set asked for through the loader becomes the current set; the reload that follows (as
+// after the main menu) reloads that set and lets none of its specs go.
+TEST_F(ChrLoaderTest, ASetRequestedThroughTheLoaderIsTheOneItsReloadKeeps) {
+    vireo::main::initScriptTaskIds(0);
+    addSets({{"set_w", {"hero", "twin_a"}}});
+    static FixedName current;
+    current = FixedName{};
+    ChrLoaderHooks hooks = loader_->hooks();
+    hooks.currentCharaSetName = [] { return current; };
+    hooks.setCurrentCharaSetName = [](const FixedName& name) { current = name; };
+    loader_->setHooks(hooks);
+    auto* manager = new AsyncLoaderManager;
+    AsyncLoadServices services;
+    services.chrLoader = loader_;
+    manager->setServices(services);
+    AsyncLoader* loader = manager->loader(0);
+    auto drain = [&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(loader->isIdle(0) && !loader->isExecuting(0)) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    loader->requestCharasetLoad(N("set_w"), nullptr);
+    EXPECT_EQ(N("set_w"), current);  // recorded before the load runs
+    drain();
+    ASSERT_TRUE(loader_->hasResource(N("hero")));
+    ASSERT_TRUE(loader_->hasResource(N("twin_a")));
+    loader->requestCharasetReload(nullptr);
+    drain();
+    EXPECT_TRUE(loader_->hasResource(N("hero")));
+    EXPECT_TRUE(loader_->hasResource(N("twin_a")));
+    EXPECT_EQ(1, doubles_.reads["ch_hero"]);  // kept, not read again
+    delete manager;
+    vireo::main::testing::resetScriptTaskIds();
+}
+
 // Command 23 runs the load of part i for name i of its two arrays; the record holds the
 // pointers at their own width.
 TEST_F(ChrLoaderTest, CommandTwentyThreeLoadsEachListedPart) {
