@@ -1296,6 +1296,32 @@ TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGam
     EXPECT_EQ(output().find("fatal", paused), std::string::npos) << output().substr(paused);
 }
 
+// The main menu over the field: "." opens it and cancel closes it; the characters the field
+// holds stay through the reload that follows the close, and the field comes back.
+TEST_F(ProgramSavingOnXvfb, TheMainMenuOpensOverTheFieldAndClosingItGivesTheFieldBack) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const std::size_t field = output().size();
+    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+    const std::size_t open = output().size();
+    ASSERT_TRUE(pressUntil(window, "BackSpace", "[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n", open))
+        << output().substr(open);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+    EXPECT_EQ(output().find("unload model <c001>", open), std::string::npos) << "the heroine's model went";
+    int status = 0;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) pid = -1;
+    EXPECT_EQ(ended, 0) << "the program ended: " << output().substr(open);
+}
+
 // The demo's slot, made by the pack tool, in the user folder: Continue loads it and the heroine
 // stands where its party section says. The first save after the load (Save on the pause) makes
 // the automatic slot from the game as it stands, so that slot shows what the load restored:
