@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -176,6 +177,41 @@ bool threadName(ThreadId id, char* out, std::uint32_t outSize) {
     std::strncpy(out, it->second.name.c_str(), outSize - 1);
     out[outSize - 1] = 0;
     return true;
+}
+
+namespace {
+// The scheduler state letter of one of this process's threads ('R' running or ready, 'S', 'D'
+// and the others waiting); 0 when no such thread lives.
+char threadState(ThreadId id) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%llu/stat", static_cast<unsigned long long>(id));
+    std::FILE* f = std::fopen(path, "r");
+    if (!f) return 0;
+    char line[512];
+    const std::size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    line[n] = 0;
+    // "pid (comm) S ...": the name may hold blanks and brackets, so read after the last ')'.
+    const char* close = std::strrchr(line, ')');
+    return close && close[1] == ' ' && close[2] ? close[2] : 0;
+}
+}  // namespace
+
+std::uint32_t listThreads(ThreadInfo* out, std::uint32_t capacity) {
+    if (!out || capacity == 0) return 0;
+    std::uint32_t count = 0;
+    std::lock_guard<std::mutex> g(registryLock());
+    for (const auto& [id, record] : registry()) {
+        if (count == capacity) break;
+        const char state = threadState(id);
+        if (state == 0) continue;
+        ThreadInfo& info = out[count++];
+        info.id = id;
+        std::snprintf(info.name, sizeof info.name, "%s", record.name.c_str());
+        info.priority = record.priority;
+        info.running = state == 'R';
+    }
+    return count;
 }
 
 void setThreadPriority(ThreadId id, int priority) {

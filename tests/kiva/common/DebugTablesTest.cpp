@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+
+#include <plat/os/Sync.h>
+#include <plat/os/Thread.h>
 
 namespace {
 
@@ -17,15 +21,58 @@ using Varn::Kiva::Engine::Debug::Threading::Thread;
 TEST(DebugThreadTable, AFreshTableHasItsHundredEntriesAsConstructed) {
     Thread* table = new (Varn::Kiva::Engine::Memory::MakeTag("test")) Thread();
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->owner, nullptr);
+    EXPECT_EQ(table->count, 0u);
     EXPECT_EQ(sizeof table->contexts / sizeof table->contexts[0], 100u);
     for (const Thread::Context& c : table->contexts) {
-        EXPECT_EQ(c.words[0], 0u);
-        EXPECT_EQ(c.words[1], 0u);
-        EXPECT_EQ(c.state, 7u);
-        EXPECT_EQ(c.word3, 0u);
+        EXPECT_EQ(c.identifier, 0u);
+        EXPECT_EQ(c.priority, 0);
+        EXPECT_EQ(c.status, 7u);
+        EXPECT_STREQ(c.name, "");
     }
     delete table;
+}
+
+void waitForGate(void* gate) { static_cast<plat::os::Semaphore*>(gate)->Wait(); }
+
+TEST(DebugThreadTable, CaptureListsTheProgramsThreadsWithNameStatusAndPriority) {
+    plat::os::Semaphore gate{0, 1};
+    plat::os::Thread worker;
+    const std::string longName = "Snapshot.Worker.With.A.Very.Long.Name";
+    ASSERT_TRUE(worker.Start({waitForGate, &gate, longName.c_str(), 0, plat::os::kPriorityAboveNormal, -1}));
+    // Bounded: the worker reaches its wait within the polls.
+    const Thread::Context* seen = nullptr;
+    std::unique_ptr<Thread> table{new (Varn::Kiva::Engine::Memory::MakeTag("test")) Thread()};
+    ASSERT_NE(table, nullptr);
+    for (int i = 0; i < 2000; ++i) {
+        table->capture();
+        seen = nullptr;
+        for (std::uint32_t k = 0; k < table->count; ++k)
+            if (table->contexts[k].identifier == std::uint32_t(worker.Id())) seen = &table->contexts[k];
+        if (seen != nullptr && seen->status == Thread::kSleep) break;
+        plat::os::sleepMilliseconds(1);
+    }
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->status, Thread::kSleep);
+    EXPECT_EQ(seen->priority, plat::os::kPriorityAboveNormal);
+    EXPECT_EQ(std::string(seen->name), longName.substr(0, 27));
+    for (std::uint32_t k = 1; k < table->count; ++k)
+        EXPECT_LT(table->contexts[k - 1].identifier, table->contexts[k].identifier);
+    gate.Release();
+    ASSERT_TRUE(worker.Join());
+}
+
+TEST(DebugThreadTable, ASourceThatListsNothingLeavesCountZero) {
+    Varn::Kiva::Engine::Debug::Threading::testing::setThreadSource([](Thread::Context*, std::uint32_t) { return 0u; });
+    std::unique_ptr<Thread> table{new (Varn::Kiva::Engine::Memory::MakeTag("test")) Thread()};
+    ASSERT_NE(table, nullptr);
+    table->capture();
+    EXPECT_EQ(table->count, 0u);
+    EXPECT_EQ(table->contexts[0].status, 7u);
+    // More than the table holds is cut to its hundred.
+    Varn::Kiva::Engine::Debug::Threading::testing::setThreadSource([](Thread::Context*, std::uint32_t) { return 500u; });
+    table->capture();
+    EXPECT_EQ(table->count, 100u);
+    Varn::Kiva::Engine::Debug::Threading::testing::setThreadSource(nullptr);
 }
 
 class DebugPadStateTest : public ::testing::Test {

@@ -211,6 +211,12 @@ TEST_F(CutScenePlayerTest, CreateObjectHandsTheBundleToTheSchedulerAndTellsTheLi
     EXPECT_EQ(listener.created[0].second, 42u);
     EXPECT_EQ(player_->GetObjectCount(), 1u);
     EXPECT_EQ(player_->GetObjectAt(0), object);
+    // Named after its node; its time runs while no clip waits.
+    EXPECT_STREQ(object->GetScheduleName(), "cut");
+    EXPECT_TRUE(object->IsSynced());
+    P::CutSceneObject unbound;
+    EXPECT_STREQ(unbound.GetScheduleName(), "");
+    EXPECT_FALSE(unbound.IsSynced());
     player_->Finalize();
     EXPECT_EQ(CountedBundle::deleted, 1);  // with the scheduler
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -67,6 +68,49 @@ TEST(OsThread, SmallStackStartsBesideALargeThreadLocalBlock) {
     ASSERT_TRUE(t.Start({touchBigThreadLocal, &ran, "tls", 4096, kPriorityNormal, -1}));
     ASSERT_TRUE(t.Join());
     EXPECT_EQ(1, ran.load());
+}
+
+namespace {
+void waitOnSemaphore(void* p) { static_cast<Semaphore*>(p)->Wait(); }
+std::vector<ThreadInfo> listed() {
+    std::vector<ThreadInfo> out(64);
+    out.resize(listThreads(out.data(), std::uint32_t(out.size())));
+    return out;
+}
+}  // namespace
+
+TEST(OsThread, TheListHoldsLiveRegisteredThreadsWithNameStateAndPriority) {
+    Semaphore gate{0, 1};
+    Thread t;
+    ASSERT_TRUE(t.Start({waitOnSemaphore, &gate, "Lister.Waiting", 0, kPriorityBelowNormal, -1}));
+    // The waiter shows as waiting once it sits in its wait; a bounded poll.
+    const ThreadId id = t.Id();
+    bool seenWaiting = false;
+    for (int i = 0; i < 2000 && !seenWaiting; ++i) {
+        for (const ThreadInfo& info : listed())
+            if (info.id == id && !info.running) seenWaiting = true;
+        if (!seenWaiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(seenWaiting);
+    const std::vector<ThreadInfo> during = listed();
+    auto found = std::find_if(during.begin(), during.end(), [&](const ThreadInfo& i) { return i.id == id; });
+    ASSERT_NE(found, during.end());
+    EXPECT_STREQ(found->name, "Lister.Waiting");
+    EXPECT_EQ(found->priority, kPriorityBelowNormal);
+    for (std::size_t i = 1; i < during.size(); ++i) EXPECT_LT(during[i - 1].id, during[i].id);
+    // The calling thread, named here, is running while it lists.
+    setCurrentThreadName("Lister.Main");
+    bool selfRunning = false;
+    for (const ThreadInfo& info : listed())
+        if (info.id == currentThreadId()) selfRunning = info.running;
+    EXPECT_TRUE(selfRunning);
+    gate.Release();
+    ASSERT_TRUE(t.Join());
+    for (const ThreadInfo& info : listed()) EXPECT_NE(info.id, id);
+    // A bounded list writes no more than asked.
+    ThreadInfo one[1];
+    EXPECT_LE(listThreads(one, 1), 1u);
+    EXPECT_EQ(listThreads(nullptr, 4), 0u);
 }
 
 TEST(OsThread, ProcessorCountMatchesAffinityMask) {

@@ -60,6 +60,17 @@ void setCurrentThreadName(const char* name);
 // Copies the name of thread id into out (always terminated); false when unnamed.
 bool threadName(ThreadId id, char* out, std::uint32_t outSize);
 
+// One live thread of this process that the registry knows.
+struct ThreadInfo {
+    ThreadId id = 0;
+    char name[64] = {};  // "" when unnamed; cut to 63 bytes
+    int priority = kPriorityNormal;
+    bool running = false;  // on a processor or ready for one, else waiting
+};
+// The registered threads still alive, in id order, at most capacity of them; the number
+// written. Threads that ended without leaving the registry are passed over.
+std::uint32_t listThreads(ThreadInfo* out, std::uint32_t capacity);
+
 // Recorded priorities (default kPriorityNormal).
 void setThreadPriority(ThreadId id, int priority);
 int threadPriority(ThreadId id);

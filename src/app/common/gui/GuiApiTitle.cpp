@@ -563,7 +563,9 @@ bool isTrainTalkFinished() {
     GuiProduct* product = named(manager, "#TrainHalcyTalk");
     if (product == nullptr) return true;
     auto* menu = dynamic_cast<tarka::common::TrainHalcyraTalkMenu*>(product);
-    if (menu && !menu->hasPosted()) menu->post();
+    if (menu && !menu->isKeyGuideShown()) menu->showKeyGuide();
+    // A screen still waiting for its picture has not been read yet.
+    if (menu && menu->isOpenPending()) return false;
     return isProductClosedNamed(FixedName::fromText("#TrainHalcyTalk"));
 }
 
@@ -575,7 +577,7 @@ void postTrainTalk() {
         reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, "電車ハルシラ投稿メニューは存在しないですよ！");
         return;
     }
-    if (auto* menu = dynamic_cast<tarka::common::TrainHalcyraTalkMenu*>(product)) menu->post();
+    if (auto* menu = dynamic_cast<tarka::common::TrainHalcyraTalkMenu*>(product)) menu->showKeyGuide();
 }
 
 std::int32_t getBulletinMenuState(std::int32_t) {

@@ -495,6 +495,9 @@ public:
     std::int32_t getDrawLayerLimit() const { return drawLayerLimit_; }
     bool isMenuOpen() const { return menuOpen_ != 0; }
     static constexpr std::uint32_t kFlagBattleSocialMenuOpen = 0x40;
+    // The train talk screen exists.
+    static constexpr std::uint32_t kFlagTrainTalkOpen = 0x1;
+    void setTrainTalkOpen(bool open) { flags_ = open ? flags_ | kFlagTrainTalkOpen : flags_ & ~kFlagTrainTalkOpen; }
     void setBattleSocialMenuOpen(bool open) {
         flags_ = open ? flags_ | kFlagBattleSocialMenuOpen : flags_ & ~kFlagBattleSocialMenuOpen;
     }

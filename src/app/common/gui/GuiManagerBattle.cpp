@@ -305,13 +305,23 @@ std::int32_t GuiManager::createDovinPlate(std::int32_t a, const char* text, std:
 }
 std::int32_t GuiManager::createGalloonRename() {
     GuiManagerHold hold(this);
-    auto* menu = makeScreen<tarka::common::GalloonRenameMenu>(this);
-    if (!menu) return -1;
-    menu->start();
+    // The menu starts its editor and registers itself.
+    auto* menu = new tarka::common::GalloonRenameMenu();
+    if (menu->getId() < 0) {
+        delete menu;
+        return -1;
+    }
     return menu->getId();
 }
 std::int32_t GuiManager::createTrainTalkMenu(std::int32_t a) {
-    return makeWorldMenu<tarka::common::TrainHalcyraTalkMenu>(this, a);
+    GuiManagerHold hold(this);
+    // The screen registers itself.
+    auto* menu = new tarka::common::TrainHalcyraTalkMenu(nullptr, a);
+    if (menu->getId() < 0) {
+        delete menu;
+        return -1;
+    }
+    return menu->getId();
 }
 std::int32_t GuiManager::createMemberChange(std::int32_t a, std::int32_t b) {
     return makeWorldMenu<tarka::field::MemberChangeMenu>(this, a, b);

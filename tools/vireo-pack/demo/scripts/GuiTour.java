@@ -8,8 +8,8 @@
 // mission title and a sub-location caption, then a tip with its pictures, then the inn, then the
 // main menu's score page, then its world map page, then a crossroads sign (the direction board),
 // a gate's code dial, a member joining the party and the bookshelf page, then the now-loading
-// indicator and the auto-save icon, then the ability shop until it is left, and at the end the
-// credit roll. Later screens add their steps after these.
+// indicator and the auto-save icon, then the ability shop until it is left, then the train talk
+// until it is closed, and at the end the credit roll. Later screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -331,10 +331,29 @@ public class GuiTour {
             return;
         }
         if (step == 34) {
-            // The road's end: a second after the shop, the credit roll, which closes by itself.
+            // A second after the shop, the train talk: the post of row 0 of the post list, read
+            // for three seconds before the key guide shows; decide or cancel then closes it (put
+            // away after thirty seconds otherwise).
+            if (frames < 60) return;
+            Window.openTrainTalkMenu(0);
+            step = 35;
+            frames = 0;
+            return;
+        }
+        if (step == 35) {
+            if (frames < 180) return;
+            if (!Window.isTrainTalkFinished() && frames < 1980) return;
+            Window.closeTrainTalkMenu();
+            step = 36;
+            frames = 0;
+            return;
+        }
+        if (step == 36) {
+            // The road's end: a second after the talk, the credit roll, which closes by itself.
+            if (Window.getProductIdByName("#TrainHalcyTalk") >= 0) frames = 0;
             if (frames < 60) return;
             Window.showCreditRoll();
-            step = 35;
+            step = 37;
         }
     }
 }

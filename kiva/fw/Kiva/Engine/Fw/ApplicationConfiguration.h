@@ -22,6 +22,9 @@ public:
 
     void SetFrameRate(float framesPerSecond) override { frameRate = framesPerSecond; }
     float GetFrameRate() const override { return frameRate; }
+    // The first of the two rates: what one nominal frame lasts for the cost views, whatever
+    // step the frame is actually given.
+    float GetBaseFrameRate() const { return frameRate; }
     void SetMinimumFrameRate(float framesPerSecond) override { minimumFrameRate = framesPerSecond; }
     float GetMinimumFrameRate() const override { return minimumFrameRate; }
     void SetFixedStep(const std::int32_t& ticks) override { fixedStep = ticks; }

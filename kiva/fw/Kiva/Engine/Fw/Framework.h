@@ -174,6 +174,8 @@ public:
     void RequestExit(bool restart);
 
     bool GetProfilerEnabled() const { return profilerEnabled; }
+    // The task-profiling switch, copied into the profiler at the next frame's start.
+    void SetProfilerEnabled(bool on) { profilerEnabled = on; }
     bool GetProfilerFlag() const { return profilerFlag; }
     void SetProfilerFlag(bool on) { profilerFlag = on; }
     bool GetProfilerPerBand() const { return profilerPerBand; }

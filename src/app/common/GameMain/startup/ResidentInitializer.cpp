@@ -98,6 +98,7 @@
 #include <app/common/zone/ZonePackage.h>
 #include <app/osdep/win/config/PcConfig.h>
 #include <app/osdep/win/gui/GuiSaveLoadWin32.h>
+#include <app/osdep/win/osk/TextEntry.h>
 #include <app/common/GameMain/startup/GameMainStateServices.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
 #include <plat/fs/File.h>
@@ -924,6 +925,8 @@ void AppGame::ResidentInitialize() {
         guiInterface_ = new gui::GuiInterface();
         // The save worker's save and load screen is this platform's.
         gui::GuiSaveLoadWin32::publish();
+        // So is the on-screen text entry the message editors run.
+        io::osk::TextEntry::publish();
         // Screens hang their draw nodes under the world's scene root from their first update.
         if (world_) guiInterface_->getManager()->setDrawRoot(world_->GetSceneRoot());
         guiInterface_->onInitialize();

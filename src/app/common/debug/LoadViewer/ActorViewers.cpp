@@ -214,19 +214,6 @@ ISO::IActorContainer* actors() {
 
 const char* mark(bool yes) { return yes ? kMarkYes : kMarkNo; }
 
-// The name the actor's rows show: the bound scene object's, else the actor's own.
-struct ActorName {
-    char text[FixedName::kSize + 1] = {};
-    scene::SceneActor* owner = nullptr;
-    explicit ActorName(SO::Actor& actor) {
-        owner = scene::SceneKivaActor::getOwnerSceneActor(&actor);
-        if (owner != nullptr)
-            std::memcpy(text, owner->name().chars, FixedName::kMaxLength);
-        else
-            std::snprintf(text, sizeof text, "%s", actor.GetName() != nullptr ? actor.GetName() : "");
-    }
-};
-
 void formatActor(char* out, std::size_t size, SO::Actor& actor) {
     const ActorName name(actor);
     SO::ModelObject* model = actor.GetModelObject();
@@ -251,6 +238,14 @@ void formatActor(char* out, std::size_t size, SO::Actor& actor) {
 }
 
 }  // namespace
+
+ActorName::ActorName(SO::Actor& actor) {
+    owner = scene::SceneKivaActor::getOwnerSceneActor(&actor);
+    if (owner != nullptr)
+        std::memcpy(text, owner->name().chars, FixedName::kMaxLength);
+    else
+        std::snprintf(text, sizeof text, "%s", actor.GetName() != nullptr ? actor.GetName() : "");
+}
 
 ActorPlacement::ActorPlacement(SO::Actor& actor, const scene::SceneActor* owner) {
     actor.GetPosition(at);

@@ -76,6 +76,13 @@ void drawSwatches(Row* const (&rows)[N], std::int32_t count, std::int32_t x, std
     }
 }
 
+// The name an actor's rows show: the bound scene object's, else the actor's own.
+struct ActorName {
+    char text[17] = {};
+    scene::SceneActor* owner = nullptr;
+    explicit ActorName(::Varn::Kiva::Engine::Fw::SceneObject::Actor& actor);
+};
+
 // Where an actor stands: its position, its "trans" node's translation (0 without one), and
 // its model's and its bound scene object's rotation about Y in degrees (0 without them).
 struct ActorPlacement {

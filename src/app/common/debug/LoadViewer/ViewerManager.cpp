@@ -4,12 +4,18 @@
 #include <app/common/debug/LoadViewer/ActorViewers.h>
 #include <app/common/debug/LoadViewer/CameraViewers.h>
 #include <app/common/debug/LoadViewer/CharaPopViewers.h>
+#include <app/common/debug/LoadViewer/CostViewers.h>
+#include <app/common/debug/LoadViewer/CutViewers.h>
 #include <app/common/debug/LoadViewer/GameStateViewers.h>
 #include <app/common/debug/LoadViewer/MemoryViewers.h>
+#include <app/common/debug/LoadViewer/MotionViewers.h>
 #include <app/common/debug/LoadViewer/MusicViewers.h>
+#include <app/common/debug/LoadViewer/RenderViewers.h>
+#include <app/common/debug/LoadViewer/SectionViewers.h>
 #include <app/common/debug/LoadViewer/VireoActorDbgInfo.h>
 #include <app/common/debug/terminal/Terminal.h>
 #include <util/lib_sys/DebugLog.h>
+#include <Kiva/Engine/Fw/Framework.h>
 #include <Kiva/Engine/Fw/Graphics/GraphicsManager.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
@@ -40,10 +46,10 @@ struct KindRow {
 
 // In update order; the dumper's row last.
 constexpr KindRow kKinds[kViewerKindCount] = {
-    {"CostBar", nullptr},
-    {"SectionList", nullptr},
-    {"CostList", nullptr},
-    {"ThreadList", nullptr},
+    {"CostBar", &make<CostBar>},
+    {"SectionList", &make<SectionList>},
+    {"CostList", &make<CostList>},
+    {"ThreadList", &make<ThreadList>},
     {"MemoryList", &make<MemoryList>},
     {"MemoryBlock", &make<MemoryBlock>},
     {"MemoryBlockAlternative", &make<MemoryBlockAlternative>},
@@ -52,17 +58,17 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"ActorList", &make<ActorList>},
     {"DwResourceInfo", nullptr},
     {"ActorSize", &make<ActorSize>},
-    {"CutScheduleList", nullptr},
-    {"CutBoardList", nullptr},
+    {"CutScheduleList", &make<CutScheduleList>},
+    {"CutBoardList", &make<CutBoardList>},
     {"CameraList", &make<CameraList>},
-    {"DrawLayerList", nullptr},
-    {"MotionList", nullptr},
+    {"DrawLayerList", &make<DrawLayerList>},
+    {"MotionList", &make<MotionList>},
     {"CharFsmList", &make<CharFsmList>},
     {"VireoActorDbgInfo", &make<VireoActorDbgInfo>},
-    {"PhysicsList", nullptr},
+    {"PhysicsList", &make<PhysicsList>},
     {"CinemaContextList", &make<CinemaContextList>},
-    {"ScreenEnvHolderList", nullptr},
-    {"IntermediateResolveList", nullptr},
+    {"ScreenEnvHolderList", &make<ScreenEnvHolderList>},
+    {"IntermediateResolveList", &make<IntermediateResolveList>},
     {"field::DebugAutoTalk", nullptr},
     {"battle::DebugAutoTalk", nullptr},
     {"CharaPopInfo", &make<CharaPopInfo>},
@@ -257,6 +263,16 @@ public:
             return;
         }
         if (arguments.size() == 2 && arguments[0] == "actor" && stepActorInfo(arguments[1], output)) return;
+        if (selectSection(arguments, output)) return;
+        if (arguments.size() == 2 && arguments[0] == "profile" && (arguments[1] == "on" || arguments[1] == "off")) {
+            // The cost pages show what the task profiler records, which it does only while on.
+            namespace Fw = ::Varn::Kiva::Engine::Fw::Framework;
+            if (Fw::Framework* framework = Fw::GetApplication())
+                framework->SetProfilerEnabled(arguments[1] == "on");
+            else
+                output.write("viewer: no framework in this run");
+            return;
+        }
         if (arguments.size() == 2 && (arguments[1] == "on" || arguments[1] == "off")) {
             const std::int32_t kind = findViewerKind(arguments[0].c_str());
             if (kind < 0) {
@@ -269,7 +285,9 @@ public:
                 output.write(terminal::ShellString("viewer: ") + arguments[0] + " could not be opened");
             return;
         }
-        output.write("usage: viewer <name> on|off, viewer list, viewer actor next|prev");
+        output.write(
+            "usage: viewer <name> on|off, viewer list, viewer actor next|prev, viewer section <0-8> [0|1], viewer profile "
+            "on|off");
     }
 };
 

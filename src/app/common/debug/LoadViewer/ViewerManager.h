@@ -80,8 +80,10 @@ private:
 ViewerManager* createViewerManager();
 void destroyViewerManager();
 
-// The debug shell's "viewer" command: "viewer <name> on|off", "viewer list" and "viewer actor
-// next|prev" (steps the actor information page), over the manager that exists when it runs.
+// The debug shell's "viewer" command: "viewer <name> on|off", "viewer list", "viewer actor
+// next|prev" (steps the actor information page), "viewer section <0-8> [0|1]" (the section
+// and mode the section page measures) and "viewer profile on|off" (the framework's
+// task-profiling switch the cost pages read), over the manager that exists when it runs.
 terminal::ICommand& viewerCommand();
 
 namespace testing {

@@ -1,6 +1,9 @@
 #include <app/common/gui/product/GuiBriefingWindow.h>
 
+#include <app/common/gui/GuiFont.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/main/RegionSettings.h>
 
 namespace vireo::gui {
 
@@ -17,6 +20,8 @@ GuiBriefingWindow::GuiBriefingWindow(std::int32_t width, std::int32_t height) : 
 void GuiBriefingWindow::setText(const char* text) {
     label_->setText(text);
     line_ = 0;
+    lines_ = -1;
+    revealed_ = false;
     placeLabel();
 }
 
@@ -30,6 +35,30 @@ void GuiBriefingWindow::scroll(std::int32_t direction) {
     if (direction > 0) ++line_;
     if (direction < 0 && line_ > 0) --line_;
     placeLabel();
+}
+
+std::int32_t GuiBriefingWindow::lineCount() {
+    if (lines_ >= 0) return lines_;
+    lines_ = 0;
+    GuiManager* manager = getGuiManager();
+    const char* at = label_->value().text();
+    if (!manager || !at) return lines_;
+    const GuiFont& font = manager->getFont(label_->fontSlot);
+    const std::int32_t language = main::isRegionSettingsReady() ? main::getLanguageIndex() : 0;
+    TextRunState state;
+    while (*at) {
+        const LineLayout laid = GuiFont::layoutText(font, false, at, width_, language == 0 ? 1 : 2, state, language);
+        state = laid.state;
+        ++lines_;
+        if (laid.next <= at) break;
+        at = laid.next;
+    }
+    return lines_;
+}
+
+bool GuiBriefingWindow::canScrollDown() {
+    const std::int32_t shown = std::int32_t(float(height_) / kLineHeight);
+    return line_ + (shown > 0 ? shown : 1) < lineCount();
 }
 
 void GuiBriefingWindow::setVisible(bool on) { setHidden(!on); }

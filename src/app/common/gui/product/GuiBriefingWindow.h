@@ -21,6 +21,15 @@ public:
     // One line down (positive) or up (negative).
     void scroll(std::int32_t direction);
     std::int32_t scrollLine() const { return line_; }
+    // Lines of the text laid out at the window's width, and whether a scroll either way would
+    // move it (the last line stays in the window).
+    std::int32_t lineCount();
+    bool canScrollDown();
+    bool canScrollUp() const { return line_ > 0; }
+    // The text shows whole at once: finishing its reveal or advancing it marks it read.
+    void finishReveal() { revealed_ = true; }
+    void advance() { revealed_ = true; }
+    bool revealed() const { return revealed_; }
     void setVisible(bool on);
     bool visible() const { return (flags & kObjectHidden) == 0; }
     GuiTextLabel* label() const { return label_; }
@@ -34,6 +43,8 @@ private:
     std::int32_t width_;
     std::int32_t height_;
     std::int32_t line_ = 0;
+    std::int32_t lines_ = -1;  // -1: not counted since the text changed
+    bool revealed_ = false;
 };
 
 }  // namespace vireo::gui

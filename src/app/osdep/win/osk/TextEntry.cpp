@@ -15,6 +15,10 @@ void setTextEntryActive(bool on) { gui::getGuiManager()->setInputState(gui::GuiM
 
 TextEntry::~TextEntry() { destroy(); }
 
+void TextEntry::publish() {
+    gui::GuiTextEntry::setFactory([]() -> gui::GuiTextEntry* { return new TextEntry(); });
+}
+
 bool TextEntry::create(const char* title, std::int32_t maxLength) {
     if (impl_) return false;
     if (maxLength < 1) {

@@ -735,14 +735,15 @@ TEST_F(GuiApiTitleTest, AMemberChangeDuringABusyBattleAnswersTheBattleState) {
     EXPECT_EQ(menu->stateByte(), GuiProduct::kClosing);
 }
 
-TEST_F(GuiApiTitleTest, TheMountRenameEndsWithoutANameWhileNoEditorExists) {
+TEST_F(GuiApiTitleTest, TheMountRenameEndsWithoutANameWhileNoTextEntryExists) {
     api::openGalloonRenameMenu();
     GuiProduct* first = manager->findProductByName("#GalloonRename", false);
     ASSERT_NE(first, nullptr);
     api::openGalloonRenameMenu();  // one menu at a time
     EXPECT_EQ(manager->findProductByName("#GalloonRename", false), first);
-    EXPECT_EQ(api::getGalloonRenameResult(), 0);  // cancelled at once, findable until the update
-    EXPECT_NE(reports().find("[GUI] no message editor in this build"), std::string::npos);
+    EXPECT_EQ(api::getGalloonRenameResult(), -1);  // the editor stands until its first update
+    manager->update(0.016f);
+    EXPECT_NE(reports().find("[GUI] no text entry in this build"), std::string::npos);
     manager->update(0.016f);
     EXPECT_EQ(manager->findProductByName("#GalloonRename", false), nullptr);
     EXPECT_EQ(api::getGalloonRenameResult(), 0);
@@ -759,10 +760,8 @@ TEST_F(GuiApiTitleTest, TheMountRenameStoresANonEmptyNameAndDestroysItself) {
     const Case cases[] = {{"Kiwi", 1, "Kiwi"}, {"", 0, "Kiwi"}, {nullptr, 0, "Kiwi"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "null");
-        auto* menu = new tarka::common::GalloonRenameMenu();
-        manager->addProduct(menu);
-        manager->update(0.016f);
-        EXPECT_EQ(menu->result(), -1);  // while the editor would run
+        auto* menu = new tarka::common::GalloonRenameMenu();  // registers itself
+        EXPECT_EQ(menu->result(), -1);  // while the editor runs
         menu->onDecided(c.text);
         EXPECT_EQ(menu->result(), c.result);
         char stored[db::kShortTextSize] = {};
@@ -770,11 +769,13 @@ TEST_F(GuiApiTitleTest, TheMountRenameStoresANonEmptyNameAndDestroysItself) {
         EXPECT_STREQ(stored, c.stored);
         manager->update(0.016f);
         EXPECT_EQ(manager->findProductByName("#GalloonRename", false), nullptr);
+        manager->update(0.016f);
     }
     // The stored name is the next menu's starting text.
     auto* again = new tarka::common::GalloonRenameMenu();
     EXPECT_STREQ(again->startingName(), "Kiwi");
     delete again;
+    manager->update(0.016f);
     db::DatabaseMenu::destroyInstance();
 }
 
@@ -837,7 +838,7 @@ TEST_F(GuiApiTitleTest, WorldMenusKeepTheirArgumentsAndAnswerTheirWords) {
     EXPECT_EQ(api::getTsyColosseumResult(), 1);
 }
 
-TEST_F(GuiApiTitleTest, TheTrainTalkMenuIsReopenedPostsOnceAndClosesTheEmblems) {
+TEST_F(GuiApiTitleTest, TheTrainTalkMenuIsReopenedShowsItsKeyGuideOnceAndClosesTheEmblems) {
     const std::int32_t discovered = api::showQuestDiscoveredEmblem(3, false);
     battleState = 0;
     api::showMemberChangeMenu(1, 2);
@@ -848,11 +849,11 @@ TEST_F(GuiApiTitleTest, TheTrainTalkMenuIsReopenedPostsOnceAndClosesTheEmblems) 
     EXPECT_EQ(api::openTrainTalkMenu(9), talk) << "the one menu, opened again";
     auto* menu = dynamic_cast<tarka::common::TrainHalcyraTalkMenu*>(manager->findProduct(talk, true));
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->getValue(), 6);
+    EXPECT_TRUE(menu->isOpenPending()) << "the open waits for the picture";
+    EXPECT_FALSE(menu->isKeyGuideShown());
     EXPECT_FALSE(api::isTrainTalkFinished()) << "open";
-    EXPECT_EQ(menu->postCount(), 1) << "posted before the answer";
+    EXPECT_TRUE(menu->isKeyGuideShown()) << "shown before the answer";
     EXPECT_FALSE(api::isTrainTalkFinished());
-    EXPECT_EQ(menu->postCount(), 1) << "once";
     api::closeTrainTalkMenu();
     EXPECT_TRUE(menu->flags() & GuiProduct::kFlagAutoDestroy);
     for (int i = 0; i < 3 && manager->findProduct(talk, true) && !api::isProductClosed(talk); ++i) frame();

@@ -184,7 +184,7 @@ TEST_F(GuiStartupNamesTest, WorldMenusBearTheirNamesExactly) {
         bool queuesItself;  // the screen's build queues it with the manager
     };
     const Row rows[] = {
-        {"#TrainHalcyTalk", new tarka::common::TrainHalcyraTalkMenu(0), false},
+        {"#TrainHalcyTalk", new tarka::common::TrainHalcyraTalkMenu(nullptr, 0), true},
         {"#BulletinMenu", new tarka::field::BulletinBoardMenu(), false},
         {"#DovinPlate", new tarka::field::DovinPlate(nullptr, 0, "", 0), true},
         {"#MemberChange", new tarka::field::MemberChangeMenu(0, 0), false},

@@ -220,8 +220,11 @@ TEST_F(WindowNativesTest, TheMountRenameRowsOpenTheMenuAndPushItsResult) {
     EXPECT_NE(manager->findProductByName("#GalloonRename", false), nullptr);
     call("getGalloonRenameResult");
     ASSERT_EQ(depth(), 1);
-    EXPECT_EQ(popResult(), 0);  // no editor: ended without a name
-    frame();
+    EXPECT_EQ(popResult(), -1);  // the editor stands until its first update
+    for (int i = 0; i < 3; ++i) frame();
+    call("getGalloonRenameResult");
+    ASSERT_EQ(depth(), 1);
+    EXPECT_EQ(popResult(), 0);  // no text entry: ended without a name
 }
 
 TEST_F(WindowNativesTest, StateQueriesTakeTheIdOrTheNameAndAbsentScreensAreClosed) {
@@ -2033,7 +2036,7 @@ TEST_F(TitleMenuScriptTest, WorldMenuRowsOpenTheirMenusWithTheScriptsArguments) 
     const std::int32_t talk = script("trainTalk", {8});
     auto* menu = dynamic_cast<common::TrainHalcyraTalkMenu*>(manager->findProduct(talk, true));
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->getValue(), 8);
+    EXPECT_EQ(menu->phase(), common::TrainHalcyraTalkMenu::kWaitPicture) << "row 8 has no post";
     EXPECT_TRUE(menu->flags() & gui::GuiProduct::kFlagAutoDestroy);
 }
 

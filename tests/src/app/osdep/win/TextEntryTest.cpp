@@ -2,6 +2,8 @@
 #include <app/osdep/win/osk/TextEntry.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/osdep/win/osk/TextInputWindow.h>
+#include <app/common/gui/product/tarka/common/GuiMainSnsMsgEdit.h>
+#include <app/common/gui/product/tarka/common/SnsListeners.h>
 
 #include <gtest/gtest.h>
 
@@ -361,6 +363,37 @@ TEST_F(TextEntryTest, WesternLanguagesWriteTheLatinRowAndStepOverWholeCharacters
     entry.update();
     EXPECT_EQ("\x85\xc8" "x", Result());
     EXPECT_EQ("\x85\xc8", Result(3));  // 2 bytes fit, the "x" does not
+}
+
+// The message editor of the social-network screens runs this entry once it is published: the
+// typed text reaches its listener cut at a whole character within the caller's buffer.
+TEST_F(TextEntryTest, ThePublishedEntryRunsTheMessageEditor) {
+    struct Listener : vireo::gui::tarka::common::SnsMsgEditListener {
+        void onDecided(const char* text) override { decided.push_back(text); }
+        void onCancelled() override { ++cancels; }
+        std::vector<std::string> decided;
+        int cancels = 0;
+    } listener;
+    TextEntry::publish();
+    char buffer[4] = "x";
+    auto* editor = new vireo::gui::tarka::common::GuiMainSnsMsgEdit("Title", 8, buffer, sizeof buffer, &listener, 0);
+    auto* running = dynamic_cast<TextEntry*>(editor->entry());
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(u"x", std::u16string(running->initialText()));
+    EXPECT_TRUE(fakeGui.getInputState() & gui::GuiManager::kTextEntryActive);
+    rig::setImeKeyboardLayout(false);
+    Type("a");
+    running->impl()->window()->insert(u"か", 1);
+    Type("b");
+    Key(pw::vk::kReturn);
+    editor->update(0.0f);
+    EXPECT_FALSE(editor->isEditing());
+    EXPECT_FALSE(fakeGui.getInputState() & gui::GuiManager::kTextEntryActive);
+    ASSERT_EQ(listener.decided.size(), 1u);
+    EXPECT_EQ(listener.decided[0], "a\x82\xa9") << "the b does not fit, and the two-byte character is whole";
+    EXPECT_EQ(listener.cancels, 0);
+    gui::GuiTextEntry::setFactory(nullptr);
+    delete editor;
 }
 
 }  // namespace

@@ -71,6 +71,11 @@ public:
     std::int64_t GetTimerTicks() const;
     std::int64_t GetHeldTicks() const;
     std::int64_t GetPlayTicks() const { return GetTimerTicks() - GetHeldTicks(); }
+    // The schedule's name (its resource node's, at most 15 characters); "" unbound.
+    const char* GetScheduleName() const { return IsBound() ? scheduleName_.chars : ""; }
+    void SetScheduleName(const char* name) { scheduleName_ = ::FixedName::fromText(name != nullptr ? name : ""); }
+    // The schedule's time runs with the frames: no clip holds it waiting.
+    bool IsSynced() const { return IsBound() && !HasWaitingClips(); }
     const char* GetBlockName(std::uint16_t index) const;
     const char* GetCurrentBlockName() const;
     std::int32_t GetCurrentBlockIndex() const;
@@ -169,6 +174,7 @@ private:
     ::Varn::Kiva::Engine::Cut::Scheduler::Scheduler* scheduler_;
     std::vector<ISchedulerListener*> listeners_;
     float speed_ = 1.0f;
+    ::FixedName scheduleName_{};
 };
 
 }  // namespace Varn::Kiva::Engine::Cut::CutScenePlayer

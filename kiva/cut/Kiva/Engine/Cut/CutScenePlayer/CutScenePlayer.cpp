@@ -141,6 +141,7 @@ CutSceneObject* CutScenePlayer::CreateObject(S::CutSceneResourceNode* node, std:
         return nullptr;
     }
     scheduler->SetOwner(object);
+    object->SetScheduleName(node->GetName());
     items_.push_back(item);
     if (listener_) listener_->OnCreateOfCutSceneObject(object, userKey);
     return object;

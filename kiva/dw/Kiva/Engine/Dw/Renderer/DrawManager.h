@@ -69,6 +69,14 @@ public:
 
     DrawContext& Context() { return context; }
 
+    // Requests for intermediate copies (resolves) of the colour and of the depth buffer made
+    // this frame. No pass of this renderer asks for one, so both read 0.
+    struct ResolveCounts {
+        std::uint32_t color = 0, depth = 0;
+    };
+    const ResolveCounts& GetResolveCounts() const { return resolveCounts; }
+    ResolveCounts resolveCounts;
+
     // A bucket set of the queue from the size exponents; its index.
     std::int32_t AddBucketSet(std::uint32_t a, std::uint32_t b, std::uint32_t c) { return queue.AddBucketSet(a, b, c); }
     // The bucket sets the next queue render visits.

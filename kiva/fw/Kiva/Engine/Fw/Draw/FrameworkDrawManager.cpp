@@ -156,6 +156,21 @@ void FrameworkDrawManager::DetachWorld() {
     world = nullptr;
 }
 
+FrameworkDrawManager::LayerCounts FrameworkDrawManager::GetLayerCounts(std::int32_t layer) const {
+    LayerCounts counts;
+    if (layer < 0 || layer >= kCountedLayers) return counts;
+    if (layer == 0) {
+        counts.drawTag = multiSampleItemCount;
+        counts.drawDepthTag = depthItemCount;
+        counts.drawShadowTag = shadowItemCount;
+    }
+    if (Renderer::DrawManager* renderer = Renderer::GetDrawManager(); renderer && layer < renderer->LayerCount()) {
+        const Renderer::DrawLayer* drawLayer = renderer->Layer(layer);
+        if (drawLayer->enabled) counts.visibleObjects = std::uint32_t(drawLayer->objects.size());
+    }
+    return counts;
+}
+
 void FrameworkDrawManager::DrawShadow() {
     shadowItemCount = 0;
     if (!SceneGate()) return;

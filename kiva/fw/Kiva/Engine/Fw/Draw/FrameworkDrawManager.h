@@ -77,6 +77,16 @@ public:
     // The back buffer's size; false (and 0 x 0) while the device has none.
     bool GetBackBufferSize(std::uint32_t* width, std::uint32_t* height) const;
 
+    // What the debug tools show of the first four draw layers. The main pass's draw, depth
+    // and shadow counts stand for layer 0's tags; every layer's visible objects are those its
+    // renderer layer lists while enabled. No pass tags the later layers and nothing tests
+    // occlusion, so those read 0.
+    struct LayerCounts {
+        std::uint32_t drawTag = 0, drawDepthTag = 0, drawShadowTag = 0, visibleObjects = 0, occlusion = 0;
+    };
+    static constexpr std::int32_t kCountedLayers = 4;
+    LayerCounts GetLayerCounts(std::int32_t layer) const;
+
     ::Varn::Kiva::Engine::Common::ISceneObject::IWorld* world = nullptr;
     ::Varn::Kiva::Engine::Dw::SceneGraph::SceneGraphManager* sceneGraphManager = nullptr;
     ::Varn::Kiva::Engine::Dw::Animation::AnimationManager* animationManager = nullptr;

@@ -17,3 +17,13 @@ void PostEffectController::startTransition(std::int32_t ticks) {
 }
 
 }  // namespace Varn::Kiva::Engine::Fw::Framework::Graphics
+
+namespace Varn::Kiva::Engine::Fw::Framework::Graphics {
+
+bool PostEffectController::needsDepthResolve() const {
+    static ::Varn::Kiva::Engine::SaidOnce noDepth;
+    noDepth.Log("PostEffectController: no post effect of this chain reads a depth copy yet\n", 5);
+    return false;
+}
+
+}  // namespace Varn::Kiva::Engine::Fw::Framework::Graphics

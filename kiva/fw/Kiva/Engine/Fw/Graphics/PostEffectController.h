@@ -19,6 +19,9 @@ public:
     // The post-process chain's switch (on by default); cutscenes may turn it off.
     void setEnabled(bool on) { enabled_ = on ? 1 : 0; }
     bool isEnabled() const { return enabled_ != 0; }
+    // Whether the post effects need a copy of the depth buffer this frame: none of this
+    // chain's effects reads depth yet, so false (said once).
+    bool needsDepthResolve() const;
 
 private:
     float durationSeconds_ = 0.0f;

@@ -34,6 +34,13 @@ public:
     explicit KivaManager(const ManagerSettings* settings);
     ~KivaManager() override;
 
+    // Requests of the effects for intermediate copies of the colour and depth buffers; no
+    // effect of this engine asks for one, so both read 0.
+    void GetResolveCounts(std::uint32_t& color, std::uint32_t& depth) const {
+        color = 0;
+        depth = 0;
+    }
+
     // Installs the bridge's memory callbacks (KivaMemory.h) over these spaces: general for
     // every category but 14, resource for 14; null means "GlobalSpace". Main thread, before
     // the first effects allocation.

@@ -17,6 +17,8 @@
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/debug/DebugMenuHidInterface.h>
 #include <app/common/debug/LoadViewer/CameraViewers.h>
+#include <app/common/debug/LoadViewer/CostViewers.h>
+#include <app/common/debug/LoadViewer/SectionViewers.h>
 #include <app/common/debug/LoadViewer/ViewerManager.h>
 #include <app/common/loader/LoaderBase.h>
 #include <app/common/io/ExeConfig.h>
@@ -899,6 +901,50 @@ TEST_F(AppGameTest, WithTheDebugToolsOnTheGameStateAndActorPagesDrawOverTheGame)
     int glyphDraws = 0;
     for (const probe::Entry& e : probe::journal()) glyphDraws += e.op == probe::Op::DrawUser && e.stride == 12;
     EXPECT_GE(glyphDraws, 2 * 6);  // each page's text reaches the device in both frames
+    game->UnregisterTasks();
+    initialized = false;
+    delete game;
+    game = nullptr;
+    EXPECT_EQ(lv::ViewerManager::instance(), nullptr);
+}
+
+// With the debug tools on and task profiling switched on through the shell, the cost pages
+// see the game's own tasks, the thread page its threads and the section page measures.
+TEST_F(AppGameTest, WithProfilingSwitchedOnTheCostPagesSeeTheGamesTasks) {
+    if (elsewhere) return;
+    namespace lv = vireo::debug::LoadViewer;
+    namespace term = vireo::debug::terminal;
+    Start();
+    game->MarkReady();
+    vireo::testing::clearAppGameFlags(*game, AppGame::kFlagDebugOff);
+    lv::ViewerManager* viewers = lv::createViewerManager();
+    ASSERT_NE(viewers, nullptr);
+    struct Out : term::IOutputStream {
+        void write(const term::ShellString& text) override { lines.emplace_back(text.c_str()); }
+        std::vector<std::string> lines;
+    } out;
+    lv::viewerCommand().execute("viewer", {"profile", "on"}, out);
+    for (const char* name : {"CostBar", "CostList", "SectionList", "ThreadList", "CutScheduleList", "MotionList",
+                             "PhysicsList"})
+        lv::viewerCommand().execute("viewer", {name, "on"}, out);
+    EXPECT_TRUE(out.lines.empty());
+    EXPECT_TRUE(game->GetProfilerEnabled());
+    Frames(5);
+    auto* bar = static_cast<lv::CostBar*>(viewers->getViewer(lv::ViewerKind::CostBar));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->rowCount(), std::uint32_t(Varn::Kiva::Engine::Common::GetTaskThreadCount()) + 2);
+    EXPECT_GT(bar->windowEnd(), bar->windowStart());
+    auto* list = static_cast<lv::CostList*>(viewers->getViewer(lv::ViewerKind::CostList));
+    EXPECT_GT(list->nameCount(), 0u);
+    auto* threads = static_cast<lv::ThreadList*>(viewers->getViewer(lv::ViewerKind::ThreadList));
+    EXPECT_GT(threads->threadCount(), 0u);
+    auto* section = static_cast<lv::SectionList*>(viewers->getViewer(lv::ViewerKind::SectionList));
+    EXPECT_GT(section->informer().count(), 0u);
+    for (lv::ViewerKind kind : {lv::ViewerKind::CutScheduleList, lv::ViewerKind::MotionList, lv::ViewerKind::PhysicsList})
+        EXPECT_EQ(viewers->getViewer(kind)->isPending(), 0u) << lv::viewerKindName(kind);
+    lv::viewerCommand().execute("viewer", {"profile", "off"}, out);
+    Frames(2);
+    EXPECT_EQ(bar->rowCount(), 0u);
     game->UnregisterTasks();
     initialized = false;
     delete game;

@@ -40,8 +40,8 @@ TEST_F(ViewerManagerTest, SwitchesOpenOnePageAKindAndCountTheDumperButNotAbsentP
     EXPECT_EQ(manager_->getViewer(ViewerKind::MemoryList), nullptr);
 
     // A kind whose page this build lacks stays closed.
-    manager_->setViewerEnabled(ViewerKind::CostBar, true);
-    EXPECT_FALSE(manager_->isViewerOpen(ViewerKind::CostBar));
+    manager_->setViewerEnabled(ViewerKind::FieldDebugAutoTalk, true);
+    EXPECT_FALSE(manager_->isViewerOpen(ViewerKind::FieldDebugAutoTalk));
     EXPECT_FALSE(manager_->isAnyViewerOpen());
     EXPECT_FALSE(manager_->isCharaPopInfoOpen());
     EXPECT_EQ(manager_->getCharaPopInfo(), nullptr);
@@ -211,16 +211,21 @@ TEST_F(ViewerManagerTest, ShellCommandSwitchesAndListsViewers) {
     run({"list"});
     ASSERT_EQ(out.lines.size(), std::size_t(lv::kViewerKindCount));
     EXPECT_EQ(out.lines[4], "  on  MemoryList");
-    EXPECT_EQ(out.lines[0], "  off CostBar (no page)");
+    EXPECT_EQ(out.lines[0], "  off CostBar");
+    EXPECT_EQ(out.lines[23], "  off field::DebugAutoTalk (no page)");
     run({"MemoryList", "off"});
     EXPECT_FALSE(manager_->isViewerOpen(ViewerKind::MemoryList));
-    run({"CostBar", "on"});
+    run({"field::DebugAutoTalk", "on"});
     ASSERT_EQ(out.lines.size(), 1u);
-    EXPECT_EQ(out.lines[0], "viewer: CostBar could not be opened");
+    EXPECT_EQ(out.lines[0], "viewer: field::DebugAutoTalk could not be opened");
     run({"NoSuchViewer", "on"});
     EXPECT_EQ(out.lines[0], "viewer: no viewer named NoSuchViewer");
     run({"MemoryList"});
-    EXPECT_EQ(out.lines[0], "usage: viewer <name> on|off, viewer list, viewer actor next|prev");
+    EXPECT_EQ(out.lines[0],
+              "usage: viewer <name> on|off, viewer list, viewer actor next|prev, viewer section <0-8> [0|1], viewer profile "
+              "on|off");
+    run({"profile", "on"});
+    EXPECT_EQ(out.lines[0], "viewer: no framework in this run");
 
 }
 

@@ -2,12 +2,12 @@
 
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiManager.h>
-#include <util/lib_sys/DebugLog.h>
+#include <app/common/gui/product/tarka/common/GuiMainSnsMsgEdit.h>
 
-#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace vireo::gui::tarka::common {
 namespace {
@@ -20,30 +20,55 @@ GalloonRenameMenu::GalloonRenameMenu() : GuiProduct("#GalloonRename") {
     setFlags(kFlagAutoDestroy, true);
     // The starting text: the stored name only when it was typed in the current language.
     db::DatabaseMenu::copyCheckedText(name_, sizeof name_);
+    std::memcpy(start_, name_, sizeof start_);
+    GuiManager* manager = getGuiManager();
+    if (manager && getId() >= 0) {
+        // Registered before the editor, so that an editor answering in its first update finds
+        // the menu live.
+        manager->addProduct(this);
+        auto* editor = new GuiMainSnsMsgEdit("$glnrn_title01", kMaxCharacters, name_, sizeof name_, &listener_,
+                                             GuiMainSnsMsgEdit::kModeEmptyCancels);
+        editor->setFlags(kFlagAutoDestroy, true);
+        editor->open(true, true);
+        editorId_ = editor->getId();
+    }
 }
 
 GalloonRenameMenu::~GalloonRenameMenu() {
     Printer::GetInstance()->Print(3, "~GalloonRenameMenu() 0x%08x", addressWord(this));
+    // An editor still running must not call back into a menu that is gone.
+    if (GuiMainSnsMsgEdit* running = editor()) running->setListener(nullptr);
 }
 
-void GalloonRenameMenu::start() {
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no message editor in this build: the mount's rename ends as cancelled\n");
-    onCancelled();
+GuiMainSnsMsgEdit* GalloonRenameMenu::editor() const {
+    GuiManager* manager = getGuiManager();
+    return manager && editorId_ >= 0 ? dynamic_cast<GuiMainSnsMsgEdit*>(manager->findProduct(editorId_, false))
+                                     : nullptr;
+}
+
+bool GalloonRenameMenu::isLive() const {
+    GuiManager* manager = getGuiManager();
+    return manager && manager->findProductByName("#GalloonRename", false) == this;
 }
 
 void GalloonRenameMenu::onDecided(const char* text) {
+    if (ended_ || !isLive()) return;
+    ended_ = true;
     if (text && text[0] != '\0') {
         db::setShortText(text);
         result_ = 1;
     } else {
         result_ = 0;
     }
+    editorId_ = -1;
     getGuiManager()->destroyProduct(getId(), false);
 }
 
 void GalloonRenameMenu::onCancelled() {
+    if (ended_ || !isLive()) return;
+    ended_ = true;
     result_ = 0;
+    editorId_ = -1;
     getGuiManager()->destroyProduct(getId(), false);
 }
 
