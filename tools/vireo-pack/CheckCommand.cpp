@@ -44,6 +44,7 @@
 #include <plat/fs/Folder.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/ThreadUtil.h>
+#include <writers/DestPointWriter.h>
 
 #include "CharacterCommands.h"
 #include "EffectCommands.h"
@@ -935,6 +936,10 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         return Result{ext == "leaf" ? "effect-leaf" : "effect-leaf-instance",
                       checkEffectResourceBinary(ext == "leaf" ? 0x6c656166u : 0x76696e73u, bytes.data(),
                                                 std::uint32_t(bytes.size()))};
+    if (ext == "dpt") {
+        const char* why = writers::checkDestPointBlock(bytes.data(), bytes.size());
+        return Result{"destination-points", why ? std::string("the block check refuses it: ") + why : std::string()};
+    }
     if (ext == "tbs") {
         const char* why = checkTotalScoreSection(bytes.data(), bytes.size());
         return Result{"total-battle-score", why ? std::string("the section check refuses it: ") + why : std::string()};
@@ -1226,7 +1231,8 @@ int checkCommand(const char* dataDir) {
     const std::set<std::string> present(files.begin(), files.end());
     const char* const kDebugFont = "sys/debug/DebugFontTextureDDS.bin";
     if (!present.count(kDebugFont)) checker.print(kDebugFont, Result{"debug-font", "missing: the debug text needs it"});
-    static const char* const kSavedSections[] = {"save/scenedatasheet.sds", "save/db_totalbtscore.tbs", "save/scene.ssc"};
+    static const char* const kSavedSections[] = {"save/scenedatasheet.sds", "save/db_totalbtscore.tbs", "save/scene.ssc",
+                                                 "save/destpoints.dpt"};
     for (const char* section : kSavedSections) {
         if (present.count(section)) continue;
         for (const char* other : kSavedSections)
@@ -1285,7 +1291,7 @@ int checkCommand(const char* dataDir) {
             continue;
         }
         // Saved sections of the demo sit beside the archives as files of their own.
-        if (read && (extensionOf(file) == "sds" || extensionOf(file) == "tbs" ||
+        if (read && (extensionOf(file) == "sds" || extensionOf(file) == "tbs" || extensionOf(file) == "dpt" ||
                      (extensionOf(file) == "dat" && file.find("qorvex-") != std::string::npos))) {
             checker.print(file, checkEntry(checker, file, std::move(bytes)));
             continue;

@@ -23,6 +23,7 @@
 
 #include <plat/video/Container.h>
 #include <writers/CodePageWriter.h>
+#include <writers/DestPointWriter.h>
 
 #include "CharacterCommands.h"
 #include "CheckCommand.h"
@@ -101,6 +102,7 @@ int usage() {
                  "       vireo-pack scenesave TEXT OUT\n"
                  "       vireo-pack saveslot TEXT RESIDENTFILE OUT\n"
                  "       vireo-pack totalscore TEXT OUT\n"
+                 "       vireo-pack destpoints TEXT OUT\n"
                  "       vireo-pack gui TEXT OUT\n"
                  "       vireo-pack vfxmodel TEXT OUT\n"
                  "       vireo-pack effectleaf TEXT OUT\n"
@@ -669,6 +671,7 @@ int main(int argc, char** argv) {
     if (command == "saveslot" && argc == 5) return saveSlot(argv[2], argv[3], argv[4]);
     if (command == "scenesave" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::pack::buildSceneSaveSection);
     if (command == "totalscore" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::pack::buildTotalScoreSection);
+    if (command == "destpoints" && argc == 4) return vireo::pack::buildFromText(argv[2], argv[3], vireo::writers::buildDestPointBlock);
     if (command == "vfxmodel" && argc == 4) return vireo::pack::vfxModelCommand(argv[2], argv[3]);
     if (command == "effectleaf" && argc == 4) return vireo::pack::effectLeafCommand(argv[2], argv[3]);
     if (command == "veff" && argc == 4) return vireo::pack::veffCommand(argv[2], argv[3]);

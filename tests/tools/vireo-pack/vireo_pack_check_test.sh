@@ -242,6 +242,9 @@ files=(
   'debug font flipped|'$font'|debug-font|flip $D/'$font' 4 16'
   'scene section header flipped|save/scene.ssc|scene-section|flip $D/save/scene.ssc 0 16'
   'total score section removed|save/db_totalbtscore.tbs|saved-section|rm $D/save/db_totalbtscore.tbs'
+  'destination points cut by a byte|save/destpoints.dpt|destination-points|truncate -s 35551 $D/save/destpoints.dpt'
+  'destination point name unterminated|save/destpoints.dpt|destination-points|printf "%064d" 0 | tr 0 x | dd of=$D/save/destpoints.dpt bs=1 seek=37 conv=notrunc 2> /dev/null'
+  'destination points removed|save/destpoints.dpt|saved-section|rm $D/save/destpoints.dpt'
   'effect model flipped in the middle|sys/debug/veffbin/md_spark.ps3.vmdl|effect-model-resource|flip $D/sys/debug/veffbin/md_spark.ps3.vmdl 540 552'
   # The first NPC record (at 63136) with +inf as its position x (record byte 72).
   'scene save with an infinite position|save/scenedatasheet.sds|scene-save|printf "\\177\\200\\000\\000" | dd of=$D/save/scenedatasheet.sds bs=1 seek=63208 conv=notrunc 2> /dev/null'

@@ -271,8 +271,8 @@ const ResidentSchema kRows[kResidentSchemaCount] = {
     VIREO_ROW("r_fldtyp_book", 0x65C35733u, 16, 4),  // 125
     VIREO_ROW_D("r_bt_score_rslt", 0x75CEA3F5u, 12, schema::kBtScoreRsltFields),  // 126
     VIREO_ROW_D("r_quest_ctrl", 0x544DBBE4u, 92, schema::kQuestCtrlFields),  // 127
-    VIREO_ROW("r_destpoint", 0xAAED8908u, 48, 13),  // 128
-    VIREO_ROW("r_place_name", 0x6F40A3A1u, 28, 10),  // 129
+    VIREO_ROW_D("r_destpoint", 0xAAED8908u, 48, schema::kDestPointFields),  // 128
+    VIREO_ROW_D("r_place_name", 0x6F40A3A1u, 28, schema::kPlaceNameFields),  // 129
     VIREO_ROW_D("r_item_mat", 0xD09B14CCu, 32, schema::kItemMatFields),  // 130
     VIREO_ROW_D("r_map_layer", 0xB62B4A56u, 48, schema::kMapLayerFields),  // 131
     VIREO_ROW("r_item_drop", 0x2BA8C7FBu, 84, 21),  // 132

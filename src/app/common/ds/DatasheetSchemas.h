@@ -953,6 +953,22 @@ inline constexpr const char* kMonsterBookFields[] = {
     "u2MemorySize",  "u1CameraLimit", "u12Reserve0", "u16Reserve1",
 };
 
+// "r_destpoint": a mission destination of the navigation map: its icon text, the layer row it
+// lies on, a fallback position, the position marker that places it, five sub-destination
+// place names, and a packed word of its priority and whether it has no position.
+inline constexpr const char* kDestPointFields[] = {
+    "sTextId",        "sLayer",         "fDebugPosX",     "fDebugPosY",     "fDebugPosZ",
+    "sPositionMarker", "sSubDestpoint1", "sSubDestpoint2", "sSubDestpoint3", "sSubDestpoint4",
+    "sSubDestpoint5", "u8Priority",     "u1NoPos",
+};
+
+// "r_place_name": a named place of the maps: its map position, text, reveal condition and
+// schedule, a key word (map number, layer, category) and a flag word (anchor, unlock flag).
+inline constexpr const char* kPlaceNameFields[] = {
+    "fX",       "fY",     "sTextId",    "sCondition", "sSchedule",
+    "u16MapNo", "u8Layer", "u8Category", "u4Anchor",   "u6UnlockFlag",
+};
+
 // "r_map_layer": the world map's layers.
 inline constexpr const char* kMapLayerFields[] = {
     "sParentLayerId", "fX",           "fY",         "sNameId",      "fCenterX",     "fCenterY",

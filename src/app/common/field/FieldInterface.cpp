@@ -187,6 +187,19 @@ void FieldInterface::setPartyAiCounter(std::int32_t value) {
     unlock();
 }
 
+void FieldInterface::changeMarkerDisplayCounter(std::int32_t delta) {
+    lock();
+    markerDisplayCounter_ = std::min(markerDisplayCounter_ + delta, 1);
+    unlock();
+}
+
+bool FieldInterface::isMarkerDisplayOn() const {
+    lock();
+    const bool on = markerDisplayCounter_ > 0;
+    unlock();
+    return on;
+}
+
 std::int32_t FieldInterface::partyAiCounter() const {
     lock();
     const std::int32_t value = partyAiCounter_;

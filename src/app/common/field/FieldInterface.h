@@ -55,6 +55,10 @@ public:
     void changePartyAiCounter(std::int32_t delta);
     void setPartyAiCounter(std::int32_t value);
     std::int32_t partyAiCounter() const;
+    // The markers of the map's destination points, counted the same way (+1 on, -1 off, never
+    // above 1; shown while above 0). Shown from the root's start until a flow hides them.
+    void changeMarkerDisplayCounter(std::int32_t delta);
+    bool isMarkerDisplayOn() const;
     // What lets the player act, each under the spin lock: the run counter above 0 (it is the
     // enable counter), the disable counter at 0, both block flags clear and mode-word bit 12
     // clear. The disable counter never goes below 0.
@@ -239,6 +243,7 @@ private:
     std::uint32_t flags_[kFlagWords] = {};
     std::int32_t runCounter_ = 0;
     std::int32_t partyAiCounter_ = 0;
+    std::int32_t markerDisplayCounter_ = 1;
     std::int32_t disableCounter_ = 0;
     bool blockFlags_[2] = {};
     std::uint32_t operationBlockBits_ = 0;

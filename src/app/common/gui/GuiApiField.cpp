@@ -4,6 +4,7 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseMapLayer.h>
 
+#include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiFieldHud.h>
@@ -292,6 +293,10 @@ void resetFieldGui() {
         m.hideHpDanger();
         if (GuiNaviMap* map = m.getNaviMap()) map->modeWord = 0;
         m.setFingerCursorVisible(true);
+        if (GuiDestPointManager* points = GuiDestPointManager::instance()) {
+            points->clearAll();
+            points->hideAll();
+        }
     });
 }
 

@@ -1,5 +1,6 @@
 // The manager's frame: the request queue, the focus and the screens' updates.
 #include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenuBackground.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
@@ -138,6 +139,7 @@ void GuiManager::update(float seconds) {
         for (Gf::GfListNode* n = products_.head; n; n = n->next) static_cast<GuiProduct*>(n)->onManagerNotify(0, largeFont_, 0);
         largeFontChanged_ = 0;
     }
+    if (GuiDestPointManager* points = GuiDestPointManager::instance()) points->update();
     updateResultSequence();
     updateRestartSequence();
     updateGameOver();

@@ -558,6 +558,12 @@ GUI_SCALAR_SETTER(setGradientTpd, gradientTpd_, kValidGradTpd, 8, "s_tpd")
 GUI_SCALAR_SETTER(setNaviCircleClip, naviClip_, kValidNaviClip, 6, "s_clipNaviCircle")
 GUI_SCALAR_SETTER(setNaviCircleClip2, naviClip2_, kValidNaviClip2, 7, "s_clipNaviCircle")
 #undef GUI_CONSTANT_SETTER
+
+void GuiRenderContext::setMapColorChannel(std::int32_t channel) {
+    const std::int32_t c = ((channel % 3) + 3) % 3;
+    const float values[3] = {c == 0 ? 1.0f : 0.0f, c == 1 ? 1.0f : 0.0f, c == 2 ? 1.0f : 0.0f};
+    setMapColorChannel(values);
+}
 #undef GUI_SCALAR_SETTER
 
 void GuiRenderContext::forgetDrawStates() {

@@ -137,6 +137,8 @@ public:
     void setGradientRadius(float value);
     void setGradientTpd(float value);
     void setMapColorChannel(const float channel[3]);
+    // Channel modulo 3 (0, 1, 2) as (1, 0, 0), (0, 1, 0), (0, 0, 1).
+    void setMapColorChannel(std::int32_t channel);
     void setNaviCircleClip(float value);
     void setNaviCircleClip2(float value);
     // Binds a texture (null: none) to pixel stage 0-3 with linear filtering; a texture already
@@ -203,6 +205,8 @@ public:
     float getSaturation() const { return saturation_; }
     float getBrightness() const { return brightness_; }
     float getNaviCircleClip2() const { return naviClip2_; }
+    float getNaviCircleClip() const { return naviClip_; }
+    const float* getMapColorChannel() const { return mapChannel_; }
     float getGradientRadius() const { return gradientRadius_; }
     float getGradientTpd() const { return gradientTpd_; }
     const Matrix44& getViewProjection() const { return viewProjection_; }

@@ -9,6 +9,7 @@
 #include <app/common/gui/product/GuiTipsWindow.h>
 #include <app/common/gui/product/tarka/FieldMenu.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -346,22 +347,33 @@ void setNaviMapShown(VmContext* c) {
         manager->disableShowNaviMap(kScriptNaviLayer);
 }
 
+// The destination id the scripts pass is a row of "r_destpoint"; the point is keyed by that
+// row's name. An unknown row gives an empty name, which no point holds.
+FixedName destinationName(std::int32_t row) {
+    FixedName name{};
+    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
+    const ds::Datasheet* sheet = sheets ? sheets->find(FixedName::fromText("r_destpoint")) : nullptr;
+    if (sheet == nullptr || sheet->getRowNameById2(row, true, &name) != 0) name = FixedName{};
+    return name;
+}
+
 // A point already kept adds nothing; with all 32 in use nothing is added.
 void addDestinationPoint(VmContext* c) {
-    const std::int32_t id = popInt(c);
+    const FixedName id = destinationName(popInt(c));
     gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance();
-    if (!points || points->find(id) >= 0) return;
-    const std::int32_t index = points->allocate();
-    if (index < 0) return;
-    points->setPoint(index, id);
-    points->activate(index);
+    if (!points || id.isEmpty() || points->findById(id) >= 0) return;
+    const std::int32_t number = points->allocate();
+    gui::GuiDestPoint* point = points->getPoint(number);
+    if (!point) return;
+    point->setId(id);
+    point->show();
 }
 
 void removeDestinationPoint(VmContext* c) {
-    const std::int32_t id = popInt(c);
+    const FixedName id = destinationName(popInt(c));
     gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance();
-    const std::int32_t index = points ? points->find(id) : -1;
-    if (index >= 0) points->release(index);
+    const std::int32_t number = points && !id.isEmpty() ? points->findById(id) : -1;
+    if (number >= 0) points->remove(number);
 }
 
 const NativeRow kRows[] = {

@@ -299,10 +299,12 @@ public class VireoResident {
         return ((hour + 24 - GuiTour.INN_HOUR) % 24) * 250;
     }
 
-    // Script id "_sys_cb_fld_st": the field start plays the tutorial sound and lets the zone
-    // script's waiting child go on.
+    // Script id "_sys_cb_fld_st": the field start plays the tutorial sound, puts the well (row 0
+    // of "r_destpoint") on the map as the mission destination, and lets the zone script's
+    // waiting child go on.
     public static int onFieldStart(String caller, int argument) {
         Sound.playSe("resident", "system_tutorial", null, 0.0f);
+        Window.addDestinationPoint(0);
         Game.raiseSignal(FIELD_SIGNAL);
         return 0;
     }

@@ -17,11 +17,13 @@
 #include <app/common/field/FieldHalcyraDownEffectManager.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldItemDropManager.h>
+#include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
 #include <app/common/field/VehicleController.h>
 #include <app/common/field/train/TrainServices.h>
+#include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneManager.h>
 #include <app/common/zone/ZoneStateMachine.h>
@@ -31,6 +33,32 @@ namespace {
 
 GameItemDropServices gItemDrops;
 GameVehicleHost gVehicle;
+
+// The map's destination points go into the suspend save while the field runs; the GUI sits
+// below the field, so the field's listener forwards to the GUI's manager.
+class DestPointSuspendListener final : public field::ISuspendSaveListener {
+public:
+    std::int32_t getSuspendDataSize() override {
+        gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance();
+        return points ? points->getDataSize() : 0;
+    }
+    void readSuspendData(Gf::SaveDataSerializer& serializer) override {
+        if (gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance()) points->readData(serializer);
+    }
+    void writeSuspendData(Gf::SaveDataSerializer& serializer) override {
+        if (gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance()) points->writeData(serializer);
+    }
+    void onNewGame() override {
+        if (gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance()) points->resetPoints();
+    }
+    void onNewCycle() override { onNewGame(); }
+};
+DestPointSuspendListener gDestPointSuspend;
+
+bool fieldMarkersShown() {
+    const field::FieldInterface* root = field::FieldInterface::getInstance();
+    return root && root->isMarkerDisplayOn();
+}
 
 }  // namespace
 
@@ -66,6 +94,8 @@ bool gameWorldClockRuns() {
 
 void startGameField(zone::ZoneInterface* zones) {
     field::FieldInterface::create();
+    field::FieldSuspendSaveContainer::registerListener(&gDestPointSuspend);
+    gui::GuiDestPointManager::setMarkerDisplaySource(&fieldMarkersShown);
     setGamePlayerFieldZones(zones);
     field::setPlayerFieldServices(gamePlayerFieldServices());
     field::setFieldDownEffectServices(gameFieldDownEffects());
@@ -92,6 +122,8 @@ void stopGameField(zone::ZoneInterface* zones) {
     field::setVehicleHost(nullptr);
     setGamePlayerFieldZones(nullptr);
     detachGamePopulation();
+    gui::GuiDestPointManager::setMarkerDisplaySource(nullptr);
+    field::FieldSuspendSaveContainer::unregisterListener(&gDestPointSuspend);
     field::FieldInterface::destroy();
 }
 

@@ -110,6 +110,7 @@ void installGameGuiHooks() {
     // The menu sounds' held state and the battle's values behind the danger and Vantor screens.
     installGameGuiPorts();
     installPostPositionServices();
+    installSnsCameraProbes();
     installQuestGuiServices();
     installConfigMenuServices();
     installGuiScriptCalls();

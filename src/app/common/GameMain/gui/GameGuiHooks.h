@@ -10,6 +10,8 @@ namespace vireo {
 void installGameGuiHooks();
 // The post position cache's field services (PostPositionServices.cpp).
 void installPostPositionServices();
+// The photo camera's probes into the world (SnsCameraProbes.cpp).
+void installSnsCameraProbes();
 // The quest screens' field and script answers (GameQuestGuiServices.cpp).
 void installQuestGuiServices();
 // The configuration screens' settings files, pictures and words (GameConfigMenuServices.cpp).

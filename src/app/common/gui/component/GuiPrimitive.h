@@ -10,6 +10,7 @@
 namespace vireo::gui {
 
 class GuiPrimitiveRectangle;
+class GuiPrimitiveRectangleOld;
 class GuiPrimitiveText;
 class GuiPrimitive3D;
 class GuiPrimitiveScroll;
@@ -27,6 +28,7 @@ class GuiPrimitive : public GuiActionObject {
 public:
     GuiPrimitive* asPrimitive() override { return this; }
     virtual GuiPrimitiveRectangle* asRectangle() { return nullptr; }
+    virtual GuiPrimitiveRectangleOld* asRectangleOld() { return nullptr; }
     virtual GuiPrimitiveText* asText() { return nullptr; }
     virtual GuiPrimitive3D* asPrimitive3D() { return nullptr; }
     virtual GuiPrimitiveScroll* asScroll() { return nullptr; }

@@ -21,7 +21,7 @@ namespace {
 
 namespace pad = io::pad;
 
-GuiDestPointManager::UserPoint* pointOf(std::int32_t index) {
+GuiDestPoint* pointOf(std::int32_t index) {
     GuiDestPointManager* points = GuiDestPointManager::instance();
     return points ? points->userPoint(index / GuiDestPointManager::kUserSlots, index % GuiDestPointManager::kUserSlots)
                   : nullptr;
@@ -66,10 +66,10 @@ GuiMainDestPointMove::GuiMainDestPointMove(std::int32_t point, std::int32_t worl
     debugPrintf("GuiMainDestPointMove() 0x%08x\n", unsigned(reinterpret_cast<std::uintptr_t>(this)));
     setDrawLayer(2);
     setFlags(kFlagKeepsRunning, true);
-    if (const GuiDestPointManager::UserPoint* p = pointOf(point)) {
-        startX_ = p->x;
-        startY_ = p->y;
-        startZ_ = p->z;
+    if (const GuiDestPoint* p = pointOf(point)) {
+        startX_ = p->position.x;
+        startY_ = p->position.y;
+        startZ_ = p->position.z;
     }
     setRoot(new GuiFrame());
     setState(kCreatedClosed);
@@ -90,13 +90,14 @@ GuiMainWholeMap* GuiMainDestPointMove::worldMap() const {
 
 void GuiMainDestPointMove::placeNow() {
     GuiMainWholeMap* map = worldMap();
-    GuiDestPointManager::UserPoint* p = pointOf(point_);
+    GuiDestPoint* p = pointOf(point_);
     GuiDestPointManager* points = GuiDestPointManager::instance();
     if (!map || !p || !points) return;
     const Vector at = map->getCentreWorldPosition();
-    p->x = at.x;
-    p->y = at.y;
-    p->z = at.z;
+    p->position.x = at.x;
+    p->position.y = at.y;
+    p->position.z = at.z;
+    p->position.w = 1.0f;
     points->showUserPoint(point_ / GuiDestPointManager::kUserSlots, point_ % GuiDestPointManager::kUserSlots);
     points->markChanged();
     if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
@@ -132,7 +133,7 @@ void GuiMainDestPointMove::activate() {
 }
 
 void GuiMainDestPointMove::getCursorRect(Vector* out) {
-    const GuiDestPointManager::UserPoint* p = pointOf(point_);
+    const GuiDestPoint* p = pointOf(point_);
     GuiManager* manager = getGuiManager();
     GuiNaviMap* navi = manager ? manager->getNaviMap() : nullptr;
     GuiActionObject* icon = navi && p ? navi->iconComponent(p->icon) : nullptr;
@@ -149,10 +150,10 @@ void GuiMainDestPointMove::onConfirm() {
     GuiManager* manager = getGuiManager();
     if (manager) manager->playSE(4);
     if (mode_ == 0)
-        if (const GuiDestPointManager::UserPoint* p = pointOf(point_)) {
+        if (const GuiDestPoint* p = pointOf(point_)) {
             Varn::Kiva::Engine::Math::Matrix44 m;
             m.setIdentity();
-            m[3] = Vector(p->x, p->y, p->z, 1.0f);
+            m[3] = Vector(p->position.x, p->position.y, p->position.z, 1.0f);
             effect::playEffectByName("m_reamap_mark", m, 7, nullptr, 0);
         }
     close(false);

@@ -183,14 +183,14 @@ void GuiMainWholeMap::rebuildList(bool focusPlayerIcon) {
         GuiString fallback;
         fallback.set("$m_res_fl_wmw33");
         for (std::int32_t slot = 0; points && slot < GuiDestPointManager::kUserSlots; ++slot) {
-            GuiDestPointManager::UserPoint* p = points->userPoint(shownLayer_, slot);
+            GuiDestPoint* p = points->userPoint(shownLayer_, slot);
             if (!p || !p->isUsed()) continue;
             points->showUserPoint(shownLayer_, slot);
             char name[64];
-            GuiMainUserDestPointListImpl::displayName(p->name, p->type, fallback.text(), slot, name);
+            GuiMainUserDestPointListImpl::displayName(p->name, p->kind, fallback.text(), slot, name);
             userList_.append(name, slot, shownLayer_ * GuiDestPointManager::kUserSlots + slot);
             const std::int32_t i = userList_.count() - 1;
-            addListRow(p->icon, wholemap::iconChoiceOfType(p->type) >= 0 ? wholemap::iconChoice(wholemap::iconChoiceOfType(p->type)).parts : -1,
+            addListRow(p->icon, wholemap::iconChoiceOfType(p->kind) >= 0 ? wholemap::iconChoice(wholemap::iconChoiceOfType(p->kind)).parts : -1,
                        true, userList_.name(i), true, -1);
             // The row shows the name itself, not a text id.
             if (rows_[rowCount_ - 1].label) rows_[rowCount_ - 1].label->setLiteral(userList_.name(i));
@@ -211,7 +211,7 @@ void GuiMainWholeMap::rebuildList(bool focusPlayerIcon) {
 std::int32_t GuiMainWholeMap::findFreeUserSlot() const {
     GuiDestPointManager* points = GuiDestPointManager::instance();
     for (std::int32_t slot = 0; points && slot < GuiDestPointManager::kUserSlots; ++slot) {
-        const GuiDestPointManager::UserPoint* p = points->userPoint(shownLayer_, slot);
+        const GuiDestPoint* p = points->userPoint(shownLayer_, slot);
         if (p && !p->isUsed()) return slot;
     }
     return -1;
@@ -231,9 +231,9 @@ void GuiMainWholeMap::removeUserPoint(std::int32_t slot) {
 
 void GuiMainWholeMap::setUserPointIcon(std::int32_t slot, std::int32_t choice) {
     GuiDestPointManager* points = GuiDestPointManager::instance();
-    GuiDestPointManager::UserPoint* p = points ? points->userPoint(shownLayer_, slot) : nullptr;
+    GuiDestPoint* p = points ? points->userPoint(shownLayer_, slot) : nullptr;
     if (!p) return;
-    p->type = wholemap::iconChoice(choice).type;
+    p->kind = wholemap::iconChoice(choice).type;
     points->showUserPoint(shownLayer_, slot);
     points->markChanged();
     rebuildList(false);

@@ -432,13 +432,14 @@ void GuiMainWholeMapMenu::onConfirm() {
                     return;
                 }
                 GuiDestPointManager* points = GuiDestPointManager::instance();
-                GuiDestPointManager::UserPoint* p = points ? points->userPoint(wm->shownLayer(), slot) : nullptr;
+                GuiDestPoint* p = points ? points->userPoint(wm->shownLayer(), slot) : nullptr;
                 if (!p) return;
                 const Vector at = wm->getCentreWorldPosition();
-                p->x = at.x;
-                p->y = at.y;
-                p->z = at.z;
-                p->type = 30;
+                p->position.x = at.x;
+                p->position.y = at.y;
+                p->position.z = at.z;
+                p->position.w = 1.0f;
+                p->kind = 30;
                 points->showUserPoint(wm->shownLayer(), slot);
                 points->markChanged();
                 chosenSlot_ = slot;
@@ -623,7 +624,7 @@ void GuiMainWholeMapMenu::openPlacing(std::int32_t slot, std::int32_t mode) {
 void GuiMainWholeMapMenu::focusChosenPoint() {
     GuiMainWholeMap* wm = map();
     GuiDestPointManager* points = GuiDestPointManager::instance();
-    const GuiDestPointManager::UserPoint* p = wm && points ? points->userPoint(wm->shownLayer(), chosenSlot_) : nullptr;
+    const GuiDestPoint* p = wm && points ? points->userPoint(wm->shownLayer(), chosenSlot_) : nullptr;
     if (p && p->isUsed() && p->icon >= 0 && p->icon < 160) wm->focusIcon(p->icon, false);
 }
 
@@ -635,10 +636,11 @@ void GuiMainWholeMapMenu::afterPlacing(bool cancelled) {
         wm->removeUserPoint(chosenSlot_);
         wm->removeRowMarker();
     } else if (cancelled) {
-        if (GuiDestPointManager::UserPoint* p = points->userPoint(wm->shownLayer(), chosenSlot_)) {
-            p->x = placingStart_[0];
-            p->y = placingStart_[1];
-            p->z = placingStart_[2];
+        if (GuiDestPoint* p = points->userPoint(wm->shownLayer(), chosenSlot_)) {
+            p->position.x = placingStart_[0];
+            p->position.y = placingStart_[1];
+            p->position.z = placingStart_[2];
+            p->position.w = 1.0f;
             points->showUserPoint(wm->shownLayer(), chosenSlot_);
             points->markChanged();
         }

@@ -160,6 +160,31 @@ void GuiNaviMap::destroyIcon(std::int32_t id) {
     }
     if (playerIcon_ == id) playerIcon_ = -1;
     if (destinationIcon_ == id) destinationIcon_ = -1;
+    targets_.removeTarget(id);
+}
+
+bool GuiNaviMap::TargetPosInfo::addUserTarget(std::int32_t icon) {
+    if (isTarget(icon) || count_ == kCapacity) return false;
+    entries_[count_++] = Entry{icon, kUserTargetType};
+    return true;
+}
+
+void GuiNaviMap::TargetPosInfo::removeTarget(std::int32_t icon) {
+    for (std::int32_t i = 0; i < count_; ++i)
+        if (entries_[i].icon == icon) {
+            entries_[i] = entries_[--count_];
+            return;
+        }
+}
+
+bool GuiNaviMap::TargetPosInfo::isTarget(std::int32_t icon) const {
+    return targetType(icon) != -1;
+}
+
+std::int32_t GuiNaviMap::TargetPosInfo::targetType(std::int32_t icon) const {
+    for (std::int32_t i = 0; i < count_; ++i)
+        if (entries_[i].icon == icon) return entries_[i].type;
+    return -1;
 }
 
 GuiNaviMap::Icon* GuiNaviMap::icon(std::int32_t id) {

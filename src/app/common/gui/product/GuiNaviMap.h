@@ -37,7 +37,32 @@ public:
         std::int32_t placeMode = 0;
         bool dirty = false;
         FixedName name = FixedName::fromText("");
+        // Bit 6: a sub-destination of a mission point.
+        std::uint8_t displayFlags = 0;
     };
+    static constexpr std::uint8_t kDisplaySubDestination = 0x40;
+    // The icons the map points the player to: a user target is a pin (type 30) the player
+    // placed. One entry an icon; a destroyed icon leaves the list.
+    class TargetPosInfo {
+    public:
+        static constexpr std::int32_t kCapacity = 16;
+        static constexpr std::int32_t kUserTargetType = 30;
+        // False when the icon is already a target or the list is full.
+        bool addUserTarget(std::int32_t icon);
+        void removeTarget(std::int32_t icon);
+        bool isTarget(std::int32_t icon) const;
+        // The type of the icon's entry, -1 for none.
+        std::int32_t targetType(std::int32_t icon) const;
+        std::int32_t count() const { return count_; }
+
+    private:
+        struct Entry {
+            std::int32_t icon, type;
+        };
+        Entry entries_[kCapacity] = {};
+        std::int32_t count_ = 0;
+    };
+    TargetPosInfo& targets() { return targets_; }
     // A map texture set handed in by name, with its values.
     struct MapTexture {
         FixedName name = FixedName::fromText("");
@@ -170,6 +195,7 @@ private:
     std::int32_t refreshes_ = 0;
     std::int32_t layer_ = -1;
     MapTexture textures_[kMapTextureCount];
+    TargetPosInfo targets_;
 };
 
 }  // namespace vireo::gui

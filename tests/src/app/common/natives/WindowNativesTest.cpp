@@ -2092,20 +2092,36 @@ TEST_F(TitleMenuScriptTest, WorldMenuRowsAnswerTheirDefaultsToAScript) {
 
 
 TEST_F(TitleMenuScriptTest, ADestinationPointAddedTwiceIsKeptOnce) {
+    // The scripts name a point by its row of "r_destpoint"; the point is keyed by the row's name.
+    db::testing::resetResidentDatasheets();
+    ds::DatasheetManager::createInstance();
+    std::vector<db::test::Row> rows;
+    for (int i = 0; i < 50; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "dp_%02d", i);
+        rows.push_back({name, {{"sTextId", "$m_dest"}, {"u8Priority", std::to_string(i % 3)}}});
+    }
+    db::test::addSheet("r_destpoint", rows);
     // The GUI's start-up made the manager.
     gui::GuiDestPointManager* points = gui::GuiDestPointManager::instance();
     ASSERT_NE(points, nullptr);
     ASSERT_EQ(points->pointsInUse(), 0);
     script("destinationPoints", {});
     EXPECT_EQ(points->pointsInUse(), 1);
-    ASSERT_GE(points->find(7), 0);
-    EXPECT_TRUE(points->isActive(points->find(7)));
-    EXPECT_EQ(points->find(9), -1);
-    for (std::int32_t id = 100; id < 140; ++id) script("addPoint", {id});
+    const std::int32_t seven = points->findById(FixedName::fromText("dp_07"));
+    ASSERT_EQ(seven, 1);
+    EXPECT_TRUE(points->getPoint(seven)->isShown());
+    EXPECT_EQ(points->getPoint(seven)->order, 1) << "the row's priority";
+    EXPECT_EQ(points->findById(FixedName::fromText("dp_09")), -1) << "added, then taken away";
+    for (std::int32_t row = 10; row < 50; ++row) script("addPoint", {row});
     EXPECT_EQ(points->pointsInUse(), gui::GuiDestPointManager::kPointCount);  // the rest did nothing
-    EXPECT_EQ(points->find(130), 31);
-    EXPECT_EQ(points->find(131), -1);
-    for (std::int32_t i = 0; i < gui::GuiDestPointManager::kPointCount; ++i) points->release(i);
+    EXPECT_EQ(points->findById(FixedName::fromText("dp_40")), 32);
+    EXPECT_EQ(points->findById(FixedName::fromText("dp_41")), -1);
+    points->clearAll();
+    script("addPoint", {500});  // no such row
+    EXPECT_EQ(points->pointsInUse(), 0);
+    ds::DatasheetManager::destroyInstance();
+    db::testing::resetResidentDatasheets();
 }
 
 TEST_F(TitleMenuScriptTest, NaviMapRowsReachTheMapAndItsShowMask) {

@@ -607,7 +607,7 @@ protected:
         EXPECT_EQ(m->map()->listMode(), 1);
         return m;
     }
-    static GuiDestPointManager::UserPoint* point(std::int32_t layer, std::int32_t slot) {
+    static GuiDestPoint* point(std::int32_t layer, std::int32_t slot) {
         return GuiDestPointManager::instance()->userPoint(layer, slot);
     }
     GuiMainDestPointMove* placing(GuiMainWholeMapMenu* m) {
@@ -623,7 +623,7 @@ protected:
 };
 
 TEST_F(WholeMapUserPointTest, TenUsedPointsFillTheTitleAndANewOneOnlyAlerts) {
-    for (std::int32_t slot = 0; slot < 10; ++slot) point(1, slot)->type = 5;
+    for (std::int32_t slot = 0; slot < 10; ++slot) point(1, slot)->kind = 5;
     GuiMainWholeMapMenu* m = onRegion();
     EXPECT_EQ(m->map()->rowCount(), 11);
     EXPECT_NE(std::string(m->map()->userListTitle()).find("(10/10)"), std::string::npos);
@@ -649,10 +649,10 @@ TEST_F(WholeMapUserPointTest, ANewPointIsPlacedTypedAndShownOnTheFieldMap) {
     ASSERT_EQ(m->map()->findFreeUserSlot(), 0);
     const GuiProduct::Vector centre = m->map()->getCentreWorldPosition();
     m->onConfirm();
-    GuiDestPointManager::UserPoint* p = point(1, 0);
-    EXPECT_EQ(p->type, 30);
-    EXPECT_FLOAT_EQ(p->x, centre.x);
-    EXPECT_FLOAT_EQ(p->z, centre.z);
+    GuiDestPoint* p = point(1, 0);
+    EXPECT_EQ(p->kind, 30);
+    EXPECT_FLOAT_EQ(p->position.x, centre.x);
+    EXPECT_FLOAT_EQ(p->position.z, centre.z);
     ASSERT_NE(placing(m), nullptr);
     EXPECT_EQ(placing(m)->mode(), 0);
     EXPECT_TRUE(played("menu_kettei2"));
@@ -662,7 +662,7 @@ TEST_F(WholeMapUserPointTest, ANewPointIsPlacedTypedAndShownOnTheFieldMap) {
     settle(m);
     ASSERT_EQ(m->windowKind(), 2);
     m->onChoiceMoved(3);
-    EXPECT_EQ(p->type, 29);
+    EXPECT_EQ(p->kind, 29);
     ASSERT_GE(p->icon, 0);
     EXPECT_EQ(manager->getNaviMap()->icon(p->icon)->type, 29);
     // Cancel the icon window: back to placing the same point.
@@ -673,7 +673,7 @@ TEST_F(WholeMapUserPointTest, ANewPointIsPlacedTypedAndShownOnTheFieldMap) {
     placing(m)->onConfirm();
     settle(m);
     m->onChoiceDecided(1);
-    EXPECT_EQ(p->type, 5);
+    EXPECT_EQ(p->kind, 5);
     settle(m);
     EXPECT_EQ(m->map()->rowCount(), 2);
     EXPECT_EQ(m->map()->rowSlot(1), 0);
@@ -685,11 +685,11 @@ TEST_F(WholeMapUserPointTest, ANewPointIsPlacedTypedAndShownOnTheFieldMap) {
 }
 
 TEST_F(WholeMapUserPointTest, CancellingAMoveRestoresTheStartExactly) {
-    GuiDestPointManager::UserPoint* p = point(1, 2);
-    p->type = 27;
-    p->x = 3.25f;
-    p->y = 0.0f;
-    p->z = -7.5f;
+    GuiDestPoint* p = point(1, 2);
+    p->kind = 27;
+    p->position.x = 3.25f;
+    p->position.y = 0.0f;
+    p->position.z = -7.5f;
     GuiMainWholeMapMenu* m = onRegion();
     m->onNextRow();  // the point's row
     ASSERT_EQ(m->map()->rowSlot(1), 2);
@@ -701,12 +701,12 @@ TEST_F(WholeMapUserPointTest, CancellingAMoveRestoresTheStartExactly) {
     settle(m, 8);  // past the delay: the point follows the centre
     m->map()->scrollView(1.0f, 1.0f);
     placing(m)->placeNow();
-    EXPECT_NE(p->x, 3.25f);
+    EXPECT_NE(p->position.x, 3.25f);
     placing(m)->onCancel();
     settle(m);
     EXPECT_EQ(m->placingScreen(), -1);
-    EXPECT_EQ(p->x, 3.25f);
-    EXPECT_EQ(p->z, -7.5f);
+    EXPECT_EQ(p->position.x, 3.25f);
+    EXPECT_EQ(p->position.z, -7.5f);
     EXPECT_EQ(m->windowKind(), 1);  // the command window again
     // Delete from the command window.
     m->onChoiceDecided(2);
@@ -718,8 +718,8 @@ TEST_F(WholeMapUserPointTest, CancellingAMoveRestoresTheStartExactly) {
 TEST_F(WholeMapUserPointTest, AnIconOfAnEarlierFieldMapIsNeverTouched) {
     naviMap(128.0f);
     GuiDestPointManager* points = GuiDestPointManager::instance();
-    GuiDestPointManager::UserPoint* p = point(4, 1);
-    p->type = 24;
+    GuiDestPoint* p = point(4, 1);
+    p->kind = 24;
     points->showUserPoint(4, 1);
     ASSERT_GE(p->icon, 0);
     // The field's map is made anew: a different icon may stand in the old id.
