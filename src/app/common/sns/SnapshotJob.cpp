@@ -14,6 +14,7 @@ namespace {
 std::mutex gGate;
 std::condition_variable gGateChanged;
 bool gHeld = false;
+bool gBlank = false;
 testing::SnapshotJobCounts gCounts;
 Varn::Kiva::Engine::SaidOnce gBlankSaid;
 }  // namespace
@@ -35,7 +36,15 @@ SnapshotPicture* SnapshotJob::run() {
         gCounts.threadPriority = plat::os::threadPriority(self);
         gGateChanged.wait(hold, [this] { return !gHeld || cancelled_; });
     }
-    if (gBlankSaid.First()) debugPrintf("[SNS] the photo screens are not built: a snapshot is a blank picture\n");
+    bool blank = false;
+    {
+        std::lock_guard<std::mutex> hold(gGate);
+        blank = gBlank;
+    }
+    if (!blank) {
+        if (gBlankSaid.First()) debugPrintf("[SNS] the photo screens are not built: a snapshot has no picture: absent\n");
+        return nullptr;
+    }
     auto* picture = new (std::nothrow) SnapshotPicture();
     if (picture == nullptr) return nullptr;
     picture->width = picture->height = kBlankSize;
@@ -67,6 +76,11 @@ void holdSnapshotJobs(bool held) {
     std::lock_guard<std::mutex> hold(gGate);
     gHeld = held;
     gGateChanged.notify_all();
+}
+
+void makeBlankSnapshots(bool on) {
+    std::lock_guard<std::mutex> hold(gGate);
+    gBlank = on;
 }
 
 SnapshotJobCounts snapshotJobCounts() {

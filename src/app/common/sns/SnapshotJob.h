@@ -1,8 +1,9 @@
 // The snapshot job a photo post carries out on the snapshot task's thread: run makes the
 // post's picture and answers it; cancel asks a running job to end; cleanUp runs once the
 // task is torn down. The photo screens that render and pack the real picture are not built:
-// this job answers a blank picture of kBlankSize pixels a side (said once). An untaken picture
-// goes back through SnapshotPictureManager::release.
+// this job answers no picture (said once); tests ask for a blank one of kBlankSize pixels a
+// side to follow a picture's way. An untaken picture goes back through
+// SnapshotPictureManager::release.
 #pragma once
 #include <cstdint>
 
@@ -56,6 +57,8 @@ private:
 namespace testing {
 // While held, a job's run waits until released or cancelled.
 void holdSnapshotJobs(bool held);
+// While on, a job answers a blank picture instead of none.
+void makeBlankSnapshots(bool on);
 struct SnapshotJobCounts {
     std::int32_t runs = 0, pictures = 0, released = 0, cancels = 0, cleanUps = 0;
     // The thread the last run ran on: its name and recorded priority.

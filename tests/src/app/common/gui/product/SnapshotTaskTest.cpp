@@ -22,9 +22,11 @@ protected:
         GuiHeapTest::SetUp();
         sns::testing::resetSnapshotJobCounts();
         sns::testing::holdSnapshotJobs(false);
+        sns::testing::makeBlankSnapshots(true);
     }
     void TearDown() override {
         sns::testing::holdSnapshotJobs(false);
+        sns::testing::makeBlankSnapshots(false);
         GuiHeapTest::TearDown();
     }
     // Polls until done holds, for at most five seconds.
@@ -126,6 +128,18 @@ TEST_F(SnapshotTaskTest, ATaskStartedAgainAfterItsResultRunsTheJobAgain) {
     }
     task.destroy();
     EXPECT_EQ(snapshotJobCounts().runs, 2);
+}
+
+// Without the photo screens the job makes no picture: the task ends without a result.
+TEST_F(SnapshotTaskTest, WithoutThePhotoScreensTheTaskEndsWithoutAPicture) {
+    sns::testing::makeBlankSnapshots(false);
+    SnapshotTaskHandle task;
+    task.create();
+    task.start();
+    ASSERT_TRUE(within([&] { return task.isFinished(); }));
+    EXPECT_EQ(task.takeResult(), nullptr);
+    EXPECT_EQ(snapshotJobCounts().pictures, 0);
+    task.destroy();
 }
 
 }  // namespace
