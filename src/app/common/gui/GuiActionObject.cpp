@@ -1,4 +1,5 @@
 #include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,18 +16,8 @@ constexpr float kDegreesToRadians = 0.017453292f;
 
 GuiAction* actionOf(Gf::GfListNode* node) { return static_cast<GuiAction*>(node); }
 
-Matrix44 translation(float x, float y, float z) {
-    Matrix44 m;
-    Matrix44::makeTranslation(m, Vector(x, y, z, 1.0f));
-    return m;
-}
-
-// a then b (row vectors): a point goes through a first.
-Matrix44 then(const Matrix44& a, const Matrix44& b) {
-    Matrix44 out;
-    b.multiply(out, a);
-    return out;
-}
+using util::then;
+using util::translation;
 
 }  // namespace
 

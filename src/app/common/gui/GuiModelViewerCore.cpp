@@ -3,6 +3,7 @@
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
@@ -29,18 +30,8 @@ Matrix44 rotation(float xDegrees, float yDegrees, float zDegrees) {
     return m;
 }
 
-Matrix44 translation(float x, float y, float z) {
-    Matrix44 m;
-    Matrix44::makeTranslation(m, Vector(x, y, z, 1.0f));
-    return m;
-}
-
-// a x b in the engine's row-vector order (a applies first).
-Matrix44 then(const Matrix44& a, const Matrix44& b) {
-    Matrix44 out;
-    b.multiply(out, a);
-    return out;
-}
+using util::then;
+using util::translation;
 
 }  // namespace
 

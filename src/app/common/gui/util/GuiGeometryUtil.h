@@ -14,6 +14,20 @@ class PixelShader;
 
 namespace vireo::gui::util {
 
+// A translation matrix, and a then b in the engine's row-vector order (a point goes through a
+// first).
+inline Varn::Kiva::Engine::Math::Matrix44 translation(float x, float y, float z) {
+    Varn::Kiva::Engine::Math::Matrix44 m;
+    Varn::Kiva::Engine::Math::Matrix44::makeTranslation(m, Varn::Kiva::Engine::Math::Vector(x, y, z, 1.0f));
+    return m;
+}
+inline Varn::Kiva::Engine::Math::Matrix44 then(const Varn::Kiva::Engine::Math::Matrix44& a,
+                                              const Varn::Kiva::Engine::Math::Matrix44& b) {
+    Varn::Kiva::Engine::Math::Matrix44 out;
+    b.multiply(out, a);
+    return out;
+}
+
 constexpr int kGuiScreenWidth = 1280;
 constexpr int kGuiScreenHeight = 720;
 constexpr float kGuiFieldOfView = 0.61086524f;  // 35 degrees

@@ -1049,6 +1049,18 @@ TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) 
 class ProgramSavingOnXvfb : public ProgramLoadingOnXvfb {
 protected:
     void prepareFolder() override {}  // no slot files: the game makes its own
+    // Confirm at the title, and a few seconds of the new game's field.
+    void enterTheFieldFromTheTitle(unsigned long* window) {
+        Geometry shown;
+        *window = settledWindow(&shown);
+        ASSERT_NE(*window, 0u) << "the program's window did not show: " << output();
+        ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        press(*window, "Return");
+        ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+            << output();
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
     static std::string fileBytes(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -1265,15 +1277,8 @@ TEST_F(ProgramSavingOnXvfb, EscapeInTheFieldSavesIntoANewSlotFromThePauseAndCont
 // The field's pause forbids leaving: its quit line is disabled while the zone is in the field
 // pause, so confirm on it asks nothing and the pause stays; back to the game still ends it.
 TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGameStillEndsIt) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(&window));
     // The field may not take the pause yet (the tour's question opening over it): Escape is
     // pressed until it pauses.
     ASSERT_TRUE(pressUntil(window, "Escape", "zone state change [STATE_FIELD_PAUSE_WAIT] -> [STATE_FIELD_PAUSE]\n",
@@ -1301,15 +1306,8 @@ TEST_F(ProgramSavingOnXvfb, TheFieldPauseKeepsItsQuitLineDisabledAndBackToTheGam
 // The main menu over the field: "." opens it and cancel closes it; the characters the field
 // holds stay through the reload that follows the close, and the field comes back.
 TEST_F(ProgramSavingOnXvfb, TheMainMenuOpensOverTheFieldAndClosingItGivesTheFieldBack) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(&window));
     const std::size_t field = output().size();
     ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
     const std::size_t open = output().size();

@@ -63,16 +63,7 @@ constexpr Layout kCommandTitle{96.0f, 96.0f}, kCommandList{80.0f, 120.0f}, kBatt
     kBattleList{80.0f, 188.0f}, kStockTitle{96.0f, 288.0f}, kStockList{80.0f, 312.0f}, kMarker{56.0f, 188.0f},
     kNameList{80.0f, 96.0f}, kFrameList{80.0f, 140.0f}, kRegisterList{80.0f, 440.0f};
 
-GuiTextLabel* makeLabel(float x, float y, const char* text) {
-    auto* label = new GuiTextLabel();
-    label->fontSlot = 1;
-    label->position = Vector{x, y, 0.0f, 1.0f};
-    argbToRgba(StyleMenu::kNormalColour, label->colors[0]);
-    argbToRgba(StyleMenu::kNormalColour, label->colors[1]);
-    label->setText(text);
-    label->flags |= kObjectDirty;
-    return label;
-}
+GuiTextLabel* makeLabel(float x, float y, const char* text) { return makeStyleLabel(x, y, text); }
 
 // The common row part stands at the right of the screen; the style lists stand at the left.
 constexpr float kRowPartX = 1040.0f;
@@ -127,6 +118,17 @@ void appendChoice(char* out, std::size_t size, const char* choiceId) {
 }
 
 }  // namespace
+
+GuiTextLabel* makeStyleLabel(float x, float y, const char* text) {
+    auto* label = new GuiTextLabel();
+    label->fontSlot = 1;
+    label->position = Vector{x, y, 0.0f, 1.0f};
+    argbToRgba(StyleMenu::kNormalColour, label->colors[0]);
+    argbToRgba(StyleMenu::kNormalColour, label->colors[1]);
+    label->setText(text);
+    label->flags |= kObjectDirty;
+    return label;
+}
 
 void StyleMenuHidListener::onInput(std::uint32_t, GuiProduct* product) {
     auto* menu = dynamic_cast<StyleMenu*>(product);

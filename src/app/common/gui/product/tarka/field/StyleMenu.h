@@ -370,4 +370,7 @@ private:
     EquipSelectionListener equipListener_{this};
 };
 
+// A text label of the style pages at (x, y) in their normal colour (the pages' one form).
+GuiTextLabel* makeStyleLabel(float x, float y, const char* text);
+
 }  // namespace vireo::gui::tarka::field

@@ -62,16 +62,7 @@ IGuiFieldInterface* colourStore() {
     return field;
 }
 
-GuiTextLabel* makeLabel(float x, float y, const char* text) {
-    auto* label = new GuiTextLabel();
-    label->fontSlot = 1;
-    label->position = Vector{x, y, 0.0f, 1.0f};
-    argbToRgba(StyleMenu::kNormalColour, label->colors[0]);
-    argbToRgba(StyleMenu::kNormalColour, label->colors[1]);
-    label->setText(text);
-    label->flags |= kObjectDirty;
-    return label;
-}
+GuiTextLabel* makeLabel(float x, float y, const char* text) { return makeStyleLabel(x, y, text); }
 
 GuiMainMenuFrameList* makeList(float x, float y) {
     auto* list = new GuiMainMenuFrameList(1);
