@@ -92,10 +92,16 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/db/menu/ConfigTest.cpp
   tests/src/app/common/debug/LoadViewer/CameraViewersTest.cpp
   tests/src/app/common/debug/LoadViewer/CharaPopViewersTest.cpp
+  tests/src/app/common/debug/LoadViewer/CutViewersTest.cpp
   tests/src/app/common/debug/LoadViewer/MissionLoadViewerTest.cpp
   tests/src/app/common/debug/LoadViewer/MonsterExtinctTest.cpp
+  tests/src/app/common/debug/LoadViewer/MotionViewersTest.cpp
   tests/src/app/common/debug/LoadViewer/MusicViewersTest.cpp
+  tests/src/app/common/debug/LoadViewer/RenderViewersTest.cpp
+  tests/src/app/common/debug/LoadViewer/SectionViewersTest.cpp
   tests/src/app/common/debug/LoadViewer/VireoActorDbgInfoTest.cpp
+  tests/src/app/common/debug/menu/FieldDebugPagesTest.cpp
+  tests/src/app/common/debug/menu/LayoutDebugPagesTest.cpp
   tests/src/app/common/effect/KaxControl/Controls/ColorRGBALeafExTest.cpp
   tests/src/app/common/effect/KaxControl/Controls/DrawResourceActorTest.cpp
   tests/src/app/common/effect/KaxControl/Controls/GenerateTest.cpp
@@ -132,6 +138,7 @@ set(VIREO_UNITY_ALONE
   tests/src/app/common/gui/GuiModelViewerTest.cpp
   tests/src/app/common/gui/GuiShineFilterTest.cpp
   tests/src/app/common/gui/GuiTalkAndTitleTest.cpp
+  tests/src/app/common/gui/GuiTextFormatTest.cpp
   tests/src/app/common/gui/GuiTextLayoutTest.cpp
   tests/src/app/common/gui/GuiTipsWindowTest.cpp
   tests/src/app/common/gui/GuiTitleScreensTest.cpp
