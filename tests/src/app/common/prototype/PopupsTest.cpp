@@ -101,6 +101,16 @@ TEST_F(PopupsTest, TheScriptEntryShowsAMessageAndAnswersMinusOneOnceClosed) {
     manager_->menusClosed = true;
     EXPECT_EQ(showPopup(10, 20, "hello", 1000, 1), -1);
     manager_->menusClosed = false;
+    // The reference is the lifetime; a script's null is none: the message stays until closed.
+    const std::string kept = name();
+    ASSERT_EQ(showPopup(10, 20, "kept", 0, 1), 1);
+    updateWindows(1000);
+    updateWindows(60000);
+    ASSERT_NE(findWindow(kept.c_str(), true), nullptr);
+    EXPECT_EQ(releaseDialog(kept.c_str()), 0);
+    EXPECT_EQ(findWindow(kept.c_str(), true), nullptr);
+    updateWindows(1000);
+    EXPECT_EQ(findWindow(n.c_str(), true), nullptr) << "the timed one is gone";
 }
 
 struct Heard : CallBack {
