@@ -299,10 +299,11 @@ void AppGame::OnInitialize() {
     // exist (the toolkit draws through them).
     if (DebugOptionFlags[kDebugChervilWord] & kDebugChervilSwitch) debug::initDebugUi();
     // The prototype debug menus, for a developer's run only: they draw through the debug
-    // drawing, which is switched on with them.
+    // drawing, which is switched on with them; their feedback is the GUI's decide, cancel and
+    // cursor sounds.
     if (debugOptionWord(kDebugPrototypeMenusWord) & kDebugPrototypeMenusSwitch) {
-        const FixedName sounds[4] = {FixedName{}, FixedName::fromText("system_kettei"),
-                                     FixedName::fromText("system_cancel"), FixedName::fromText("system_carsor")};
+        const FixedName sounds[4] = {FixedName{}, FixedName::fromText("menu_kettei2"),
+                                     FixedName::fromText("menu_cancel2"), FixedName::fromText("menu_cusor2")};
         if (PrototypeMenu::createPrototypeMenuManager(sounds)) {
             setDebugOptionBits(kDebugDrawWord, kDebugDrawSwitch, true);
             debugPrintf("prototype menus on\n");
