@@ -61,6 +61,7 @@
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DebugLog.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
+#include <app/common/prototype/PrototypeMenuTour.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/DelegateQueue.h>
 
@@ -306,6 +307,9 @@ void AppGame::OnInitialize() {
                                      FixedName::fromText("menu_cancel2"), FixedName::fromText("menu_cusor2")};
         if (PrototypeMenu::createPrototypeMenuManager(sounds)) {
             setDebugOptionBits(kDebugDrawWord, kDebugDrawSwitch, true);
+            // The grid of the kit's own pop-ups and lists, opened on pad 0 once the windows
+            // opened before it (the demo's dialog) let go of it.
+            PrototypeMenu::startPrototypeMenuTour();
             debugPrintf("prototype menus on\n");
         }
     }
@@ -449,6 +453,7 @@ void AppGame::stopThreads() {
 void AppGame::OnFinalize() {
     // Modal dialogs waiting on script threads give up; the menus go before the input and the
     // debug drawing they use.
+    PrototypeMenu::stopPrototypeMenuTour();
     PrototypeMenu::destroyPrototypeMenuManager();
     main::setAppDebugRecord(nullptr);
     // Its text printer and batch hold device objects.
