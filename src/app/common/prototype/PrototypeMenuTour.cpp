@@ -5,6 +5,8 @@
 #include <app/common/prototype/PrototypeMenuApi.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
 
+#include <util/lib_sys/DebugLog.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@ public:
         grid_->bindKey(kKeyCancel, kActionNotifyCallBack, MenuValue::fromInt(kTourClose), MenuValue::fromInt(0));
         grid_->setPosition(1000, 120);
         openWindow(kTourWindow, 0);
+        debugPrintf("[PrototypeMenu] the tour's grid has pad 0\n");
     }
     ~Tour() override {
         destroyWindowByName(kTourList);
