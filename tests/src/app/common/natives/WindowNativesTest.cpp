@@ -1265,6 +1265,8 @@ void learnMemberAbility(VmContext* c) {
 // The tour waits for zone 100: in these tests the field comes only where a test says so.
 std::int32_t gZoneId = 1;
 void answerZone(VmContext* c) { pushInt(c, gZoneId); }
+// The zone idles in its field (state 3): no battle holds the GUI tour.
+void answerFieldIdle(VmContext* c) { pushInt(c, 3); }
 
 // The main state as the resident entry sees it: the triggers it fires, and the states they
 // lead to on the road (the hub 2, the logo 3, the title 4, the zone 5).
@@ -1320,6 +1322,7 @@ protected:
         table_ = windowRows();
         table_.push_back(NativeRow{"BattleTestMap", "jumpToZone", &recordZoneJump});
         table_.push_back(NativeRow{"BattleTestMap", "getCurrentZoneId", &answerZone});
+        table_.push_back(NativeRow{"BattleTestMap", "getZoneState", &answerFieldIdle});
         table_.push_back(NativeRow{"Game", "getMainState", &mainState});
         table_.push_back(NativeRow{"Game", "sendMainTrigger", &sendMainTrigger});
         table_.push_back(NativeRow{"Game", "isDebugOptionFlagSet", &debugOptionFlag});
