@@ -11,6 +11,7 @@ namespace vireo::gui::api {
 
 namespace {
 constexpr std::int32_t kRefusalSound = 73;
+constexpr std::uint32_t kTeleportMenuCategory = 3;
 
 tarka::battle::PauseMenu* pauseMenu(GuiManager* manager) {
     return manager ? dynamic_cast<tarka::battle::PauseMenu*>(manager->findProductByName("#BtlPauseMenu", false))
@@ -40,6 +41,8 @@ bool useAbility(const FixedName& ability) {
 
 bool isClockStopped() { return guiBattlePort().isClockStopped(); }
 
+void startClockStop() { guiBattlePort().startClockStop(); }
+
 bool hasMenuUse(const FixedName& ability) {
     db::BattleAbilityInfo info;
     return !ability.isEmpty() && info.assign(ability) && info.getMenuCategory() != 0;
@@ -53,6 +56,11 @@ bool isFirstUseClass2(const FixedName& ability) {
 bool isUseClass3Ability(const FixedName& ability) {
     db::BattleAbilityInfo info;
     return !ability.isEmpty() && info.assign(ability) && info.getUseClass() == 3;
+}
+
+bool isTeleportAbility(const FixedName& ability) {
+    db::BattleAbilityInfo info;
+    return !ability.isEmpty() && info.assign(ability) && info.getMenuCategory() == kTeleportMenuCategory;
 }
 
 std::int32_t openRefusalMessage(const char* textId) {

@@ -85,14 +85,15 @@ void TelepoListImpl::build(const ds::Datasheet* sheet, bool withNoneRow) {
     std::fill(std::begin(hasDestination), std::end(hasDestination), false);
     std::uint32_t filled = withNoneRow ? 1 : 0;
     if (sheet) {
-        std::int32_t total = sheet->getCount(true);
+        // The points are the sheet's own rows; its first sub-sheet holds their destinations.
+        std::int32_t total = sheet->getCount(false);
         if (total > kMaxRecords) {
             reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "テレポの行き先が多すぎですよ。");
             total = kMaxRecords;
         }
         const std::uint32_t first = filled;
         for (std::int32_t id = 0; id < total; ++id) {
-            const std::uint8_t* record = sheet->getRecordById(id, true);
+            const std::uint8_t* record = sheet->getRecordById(id, false);
             if (!record || !db::isTeleportUnlocked(pointOf(record))) continue;
             // In front of the first entry with a larger number; equal numbers keep their order.
             std::uint32_t at = first;
@@ -103,8 +104,10 @@ void TelepoListImpl::build(const ds::Datasheet* sheet, bool withNoneRow) {
                 std::memcpy(destinations[k], destinations[k - 1], sizeof destinations[k]);
             }
             records[at] = record;
-            // The destination is the same id's record of the sheet's first sub-sheet.
-            const std::uint8_t* place = sheet->getRecordById(id | 1 << 24, true);
+            // The destination is the same id's record of the sheet's first sub-sheet; without
+            // that sub-sheet the id would fall back on the point's own record.
+            const ds::Datasheet* places = sheet->subSheet(0);
+            const std::uint8_t* place = places != nullptr ? places->getRecordById(id, false) : nullptr;
             for (std::int32_t c = 0; c < 4; ++c) destinations[at][c] = place ? ds::readRecordFloat(place, c) : 0.0f;
             hasDestination[at] = place != nullptr;
             ++filled;
