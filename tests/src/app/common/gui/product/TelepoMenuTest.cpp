@@ -226,6 +226,7 @@ TEST_F(TelepoMenuTest, AYesInFieldUseMovesThePlayerAndMarksThePointVisited) {
     menu->ask();
     ASSERT_TRUE(menu->isAsking());
     EXPECT_STREQ(question(menu)->message(), "Go to Harbour?");
+    EXPECT_EQ(question(menu)->padIndex(), 0) << "the player's pad answers it";
     menu->cancel();
     EXPECT_TRUE(menu->isAsking()) << "cancel waits while the question stands";
     answer(menu, 0);

@@ -21,11 +21,12 @@ using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 constexpr std::int32_t kSoundCancel = 3;
 constexpr std::int32_t kSoundDecide = 4;
 // Where the parts stand (screen pixels): the title over the list, the GP window beside it.
-constexpr float kTitleX = 160.0f, kTitleY = 100.0f;
-constexpr float kListWindowX = 120.0f, kListWindowY = 140.0f;
-constexpr float kListX = 100.0f, kListY = 170.0f;
-constexpr float kGpWindowX = 780.0f, kGpWindowY = 140.0f;
-constexpr float kGpFrameX = 760.0f, kGpFrameY = 170.0f;
+// The top page's entries stay at the left under the menu.
+constexpr float kTitleX = 300.0f, kTitleY = 160.0f;
+constexpr float kListWindowX = 300.0f, kListWindowY = 190.0f;
+constexpr float kListX = 270.0f, kListY = 222.0f;
+constexpr float kGpWindowX = 780.0f, kGpWindowY = 190.0f;
+constexpr float kGpFrameX = 760.0f, kGpFrameY = 222.0f;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
 

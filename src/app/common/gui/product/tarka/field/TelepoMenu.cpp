@@ -297,9 +297,11 @@ void TelepoMenu::ask() {
     const std::uint8_t* record = list_.records[cursor_];
     char text[256] = {};
     questionText(fieldUse(), record ? recordText(record, 0) : kNoneAsked, text, sizeof text);
-    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 1, 1, 0, 0, false, 0);
+    // The player's pad (0) answers it; the text is resolved already.
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 1, 0, 0, false, 0);
     GuiMessageWindow* window = findMessageWindow(id);
     if (!window) return;
+    window->setPlacement(1, 1);
     window->setDrawLayer(4);
     window->setFlags(0x80, true);
     questionId_ = id;
