@@ -40,9 +40,11 @@ constexpr const char* kNoneName = "$telepo_name90";
 constexpr const char* kNoneHelp = "$telepo_name90h";
 constexpr const char* kNoneAsked = "$telepo_name91";
 constexpr const char* kFallbackQuestion = "Confirm|Yes|No";
-// The list stands at the left in field use, a little lower under a calling screen.
+// In field use the list stands under the field ability menu's picked row (clear of the top
+// page's entries at the left); under a calling screen it stands at the left.
 constexpr float kRowPartX = 1040.0f;
-constexpr float kTitleX = 96.0f, kListX = 80.0f, kFieldListY = 150.0f, kMenuListY = 190.0f;
+constexpr float kFieldListX = 280.0f, kFieldListY = 280.0f, kMenuListX = 80.0f, kMenuListY = 190.0f;
+constexpr float kTitleInset = 16.0f, kTitleRise = 30.0f;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
 
@@ -166,17 +168,21 @@ void TelepoMenu::buildPage() {
     if (built_) return;
     built_ = true;
     GuiComponent* root = getRoot();
+    const float x = fieldUse() ? kFieldListX : kMenuListX;
     const float y = fieldUse() ? kFieldListY : kMenuListY;
     auto* title = new GuiTextLabel();
     title->fontSlot = 1;
-    title->position = Vector{kTitleX, y - 30.0f, 0.0f, 1.0f};
+    title->position = Vector{x + kTitleInset, y - kTitleRise, 0.0f, 1.0f};
     title->setText("$f_menu_62");
+    argbToRgba(0xffffffffu, title->colors[0]);
+    argbToRgba(0xff000000u, title->colors[1]);
+    title->flags |= kObjectDirty;
     root->appendChild(title);
     ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
     list_.build(sheets ? sheets->findNoLock(FixedName::fromText("r_telepopoint")) : nullptr, !fieldUse());
     rows_ = new GuiMainMenuFrameList(1);
     rows_->setWidth(312.0f);
-    rows_->position = Vector{kListX - kRowPartX, y, 0.0f, 1.0f};
+    rows_->position = Vector{x - kRowPartX, y, 0.0f, 1.0f};
     for (std::uint32_t i = 0; i < list_.count && std::int32_t(i) < kVisibleRows; ++i) rows_->addItem("", std::int32_t(i));
     root->appendChild(rows_);
     refreshCells();
