@@ -979,6 +979,9 @@ bool isUseClass3Ability(const FixedName& ability);
 bool isTeleportAbility(const FixedName& ability);
 // Starts a stop of the world clock (the field's GP time stop) through the port.
 void startClockStop();
+// The story flag "flg_sys_fined" is set (it opens the weapon detail, the shops' later stock
+// and the boss list's hardest difficulty).
+bool isSysFinedFlagSet();
 // A refusal notice of the text id: a system message that closes itself when answered; its id
 // or -1.
 std::int32_t openRefusalMessage(const char* textId);

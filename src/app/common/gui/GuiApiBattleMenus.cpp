@@ -1,6 +1,7 @@
 // The battle menus' item and ability services and the battle pause menu's facade. The uses
 // go to the battle through its port; the pause menu is made here until the main menu's page
 // factory makes it on its pause page.
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiBattlePort.h>
@@ -42,6 +43,11 @@ bool useAbility(const FixedName& ability) {
 bool isClockStopped() { return guiBattlePort().isClockStopped(); }
 
 void startClockStop() { guiBattlePort().startClockStop(); }
+
+bool isSysFinedFlagSet() {
+    const FixedName fined = FixedName::fromText("flg_sys_fined");
+    return db::getEventFlag(&fined);
+}
 
 bool hasMenuUse(const FixedName& ability) {
     db::BattleAbilityInfo info;
