@@ -15,6 +15,7 @@
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiInterface.h>
@@ -557,6 +558,11 @@ TEST_F(StyleMenuTest, SelectInAWeaponListTogglesTheDetailOnlyAfterTheFinedFlag) 
     StyleMenu* menu = openMenu();
     menu->onDecide();
     ASSERT_EQ(menu->mode(), StyleMenu::kModeFrame);
+    for (int i = 0; i < 30; ++i) frame();
+    // The flag's number comes from the event flag sheet.
+    db::test::addSheetText("sheet r_eventflag\nversion " + std::to_string(ds::findResidentSchema("r_eventflag")->version) +
+                               "\nfield iFlagIndex\nrow flg_sys_fined 5\n",
+                           "r_eventflag", "r_eventflag");
     const FixedName fined = FixedName::fromText("flg_sys_fined");
     struct Case {
         std::int32_t row;
@@ -566,7 +572,11 @@ TEST_F(StyleMenuTest, SelectInAWeaponListTogglesTheDetailOnlyAfterTheFinedFlag) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         db::setEventFlag(&fined, c.fined ? 1 : 0);
-        while (menu->frameRow() != c.row) menu->onDown(false);
+        for (int step = 0; step < StyleMenu::kFrameRows && menu->frameRow() != c.row; ++step) {
+            menu->onDown(false);
+            frame();
+        }
+        ASSERT_EQ(menu->frameRow(), c.row);
         menu->onDecide();
         frame();
         GuiMainEquipList* list = menu->equipList();
@@ -589,7 +599,7 @@ TEST_F(StyleMenuTest, SelectInAWeaponListTogglesTheDetailOnlyAfterTheFinedFlag) 
             list->onButtons(0x4000, 0, 0);
         }
         list->onCancel();
-        for (int i = 0; i < 5; ++i) frame();
+        for (int i = 0; i < 30; ++i) frame();
         EXPECT_FALSE(menu->weaponDetail()) << "closing the list clears it";
     }
     db::setEventFlag(&fined, 0);
