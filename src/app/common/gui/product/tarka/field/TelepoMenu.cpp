@@ -43,7 +43,7 @@ constexpr const char* kFallbackQuestion = "Confirm|Yes|No";
 // In field use the list stands under the field ability menu's picked row (clear of the top
 // page's entries at the left); under a calling screen it stands at the left.
 constexpr float kRowPartX = 1040.0f;
-constexpr float kFieldListX = 280.0f, kFieldListY = 280.0f, kMenuListX = 80.0f, kMenuListY = 190.0f;
+constexpr float kFieldListX = 250.0f, kFieldListY = 280.0f, kMenuListX = 80.0f, kMenuListY = 190.0f;
 constexpr float kTitleInset = 16.0f, kTitleRise = 30.0f;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
@@ -369,6 +369,9 @@ void TelepoMenu::teleport() {
     if (fieldUse()) {
         static Varn::Kiva::Engine::SaidOnce said;
         if (said.First()) debugPrintf("[GUI] TelepoMenu: the teleport scene ti810_00: absent\n");
+        // The scene would give the field its screens back when it ends; without it they come
+        // back with the field.
+        if (manager) manager->showHideFieldMenu(true, false);
     }
     if (field) field->notifyTeleportDone();
     close(false);
