@@ -11,6 +11,7 @@
 #include <app/common/debug/LoadViewer/MotionViewers.h>
 #include <app/common/debug/LoadViewer/MusicViewers.h>
 #include <app/common/debug/LoadViewer/RenderViewers.h>
+#include <app/common/debug/LoadViewer/ScheduleViewers.h>
 #include <app/common/debug/LoadViewer/SectionViewers.h>
 #include <app/common/debug/LoadViewer/VireoActorDbgInfo.h>
 #include <app/common/debug/terminal/Terminal.h>
@@ -75,12 +76,12 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"CharaPopResource", &make<CharaPopResource>},
     {"CharaSimpleResource", &make<CharaSimpleResource>},
     {"BGMLayer", &make<BGMLayer>},
-    {"Shutter", nullptr},
-    {"DeathZone", nullptr},
+    {"Shutter", &make<Shutter>},
+    {"DeathZone", &make<DeathZone>},
     {"BGM", &make<BGM>},
-    {"FieldEffect", nullptr},
-    {"SE", nullptr},
-    {"ScriptTimer", nullptr},
+    {"FieldEffect", &make<FieldEffect>},
+    {"SE", &make<SE>},
+    {"ScriptTimer", &make<ScriptTimer>},
     {"MissionLoadViewer", &make<MissionLoadViewer>},
     {"LightProbeCost", &make<LightProbeCost>},
     {"Bookshelf", &make<Bookshelf>},
