@@ -23,6 +23,7 @@ void setViewerOpenQuery(bool (*query)()) { gViewerOpenQuery = query; }
 bool isAnyViewerOpen() { return gViewerOpenQuery != nullptr && gViewerOpenQuery(); }
 
 void DebugMenuHidInterface::onInput() {
+    renewDebugMenuPadTime();
     debug::feedDebugUiInput();
     // The prototype menus' input pass, once the pads are read; the product has no manager.
     if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::runInputPass();

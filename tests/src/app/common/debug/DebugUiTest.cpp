@@ -9,6 +9,7 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/io/ExeConfig.h>
 #include <app/common/io/Hid.h>
+#include <util/lib_sys/ThreadUtil.h>
 #include <kiva/util/chervil/DebugPadState.h>
 #include <kiva/util/chervil/Desktop.h>
 #include <kiva/util/inputdevice/Mouse.h>
@@ -233,3 +234,57 @@ TEST(HidClientsTest, OnlyTheGuiClientPassesInputOnToTheGuiManager) {
 }
 
 }  // namespace
+
+namespace debug_callbacks_test {
+
+class DebugCallbackRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { vireo::testing::resetDebugCallbacks(); }
+    void TearDown() override { vireo::testing::resetDebugCallbacks(); }
+};
+
+void callbackA() {}
+void callbackB() {}
+
+TEST_F(DebugCallbackRegistryTest, OffStandsFirstAndSevenMoreFillTheRegistry) {
+    ASSERT_EQ(vireo::testing::debugCallbackCount(), 1);
+    EXPECT_STREQ(vireo::testing::debugCallbackEntry(0).name, "Off");
+    EXPECT_EQ(vireo::testing::debugCallbackEntry(0).callback, nullptr);
+    const std::string longName(40, 'n');
+    const struct {
+        std::string name, kept;
+        vireo::DebugCallback callback;
+    } cases[] = {{"camera", "camera", &callbackA}, {longName, std::string(31, 'n'), &callbackB},
+                 {"", "", &callbackA},            {"four", "four", nullptr},
+                 {"five", "five", &callbackB},    {"six", "six", &callbackA},
+                 {"seven", "seven", &callbackB}};
+    for (const auto& c : cases) vireo::registerDebugCallback(c.name.c_str(), c.callback);
+    ASSERT_EQ(vireo::testing::debugCallbackCount(), 8);
+    for (int i = 0; i < 7; ++i) {
+        const vireo::testing::DebugCallbackEntry e = vireo::testing::debugCallbackEntry(i + 1);
+        EXPECT_EQ(std::string(e.name), cases[i].kept) << i;
+        EXPECT_EQ(e.callback, cases[i].callback) << i;
+    }
+}
+
+TEST_F(DebugCallbackRegistryTest, AnEighthAdditionStopsTheProgramNamingIt) {
+    EXPECT_DEATH(
+        {
+            for (int i = 0; i < 7; ++i) vireo::registerDebugCallback("page", &callbackA);
+            vireo::registerDebugCallback("one_too_many", &callbackB);
+        },
+        "one_too_many");
+    for (int i = 0; i < 7; ++i) vireo::registerDebugCallback("page", &callbackA);  // seven still fit here
+    EXPECT_EQ(vireo::testing::debugCallbackCount(), 8);
+}
+
+TEST(DebugMenuPadTimeTest, TheStampIsTakenAtStartUpAndRenewedByTheInputPass) {
+    const std::uint32_t atStart = vireo::debugMenuPadTime();
+    EXPECT_NE(atStart, 0u);
+    vireo::ThreadUtil::sleep(5);
+    vireo::DebugMenuHidInterface handler;
+    handler.onInput();
+    EXPECT_GE(vireo::debugMenuPadTime() - atStart, 5u);
+}
+
+}  // namespace debug_callbacks_test
