@@ -5,12 +5,15 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
+#include <plat/os/Clock.h>
 #include <plat/os/Sync.h>
 #include <util/lib_sys/DebugOptions.h>
+#include <util/lib_sys/ThreadUtil.h>
 
 #include <atomic>
-#include <utility>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace vireo::debug {
 namespace {
@@ -21,6 +24,26 @@ struct DrawGroup {
 };
 
 plat::os::CriticalSection gLock;
+
+// The debug text-list lock: the screen texts and the printed lines. Taken strictly (a second
+// take on one thread stops the program), never around another lock's work.
+struct TextListLock {
+    ThreadUtil::MutexEx record;
+    TextListLock() { ThreadUtil::MutexEx::create(&record); }
+};
+ThreadUtil::MutexEx& textListLock() {
+    static TextListLock lock;
+    return lock.record;
+}
+constexpr const char* kTextListLockOwner = "debugTextListLock";
+class TextListHold {
+public:
+    TextListHold() { ThreadUtil::MutexEx::lockStrict(&textListLock(), kTextListLockOwner); }
+    ~TextListHold() { ThreadUtil::MutexEx::unlockStrict(&textListLock(), kTextListLockOwner); }
+    TextListHold(const TextListHold&) = delete;
+    TextListHold& operator=(const TextListHold&) = delete;
+};
+
 DrawGroup gGroups[kDrawGroupCount];
 std::uint32_t gGroupCount = 0;
 constexpr std::size_t kKeptTexts = 256;  // lines past this are dropped until taken
@@ -55,11 +78,10 @@ void keep(const char* text, float x, float y, bool line, std::uint32_t colour) {
         }
         copy.resize(end);
     }
-    gLock.Enter();
+    TextListHold hold;
     if (texts().size() < kKeptTexts) texts().push_back(copy);
     // A frame that is never drawn must not grow the queue without end.
     if (queued().size() < kKeptTexts) queued().push_back({std::move(copy), x, y, line, colour});
-    gLock.Leave();
 }
 
 std::vector<testing::DrawnShape>& keptShapes() {
@@ -112,9 +134,10 @@ void DebugDraw::drawPrintedText(const char* heading) {
     namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
     namespace Text = RI::Util::DebugText;
     std::vector<QueuedText> drawn;
-    gLock.Enter();
-    drawn.swap(queued());
-    gLock.Leave();
+    {
+        TextListHold hold;
+        drawn.swap(queued());
+    }
     Text::DebugTextManager* manager = Text::DebugTextManager::Get();
     if (!manager || (!heading && drawn.empty())) return;
     // The text manager takes red in the low byte.
@@ -179,11 +202,10 @@ void setViewportOverride(const float* rect) {
     gLock.Leave();
 }
 std::vector<std::string> takeDrawnTexts() {
-    gLock.Enter();
+    TextListHold hold;
     std::vector<std::string> taken;
     taken.swap(texts());
     queued().clear();
-    gLock.Leave();
     return taken;
 }
 }  // namespace testing
@@ -246,8 +268,11 @@ void DebugDraw::drawText2D(const Vector& a, const Vector& b, std::int32_t alignm
         testing::DrawnText kept{text, a.x, a.y, b.x, b.y, alignment, {colour[0], colour[1], colour[2], colour[3]}, x, y};
         keptTextBoxes().push_back(std::move(kept));
     }
-    if (texts().size() < kKeptTexts) texts().push_back(text);
     gLock.Leave();
+    {
+        TextListHold hold;
+        if (texts().size() < kKeptTexts) texts().push_back(text);
+    }
     if (Util::Utility* u = drawing(2)) u->DrawText(x, y, text, colour, 0x0A);
 }
 
@@ -339,6 +364,67 @@ void DebugDraw::anchorRect(float rect[4], std::uint32_t type, float width, float
 }
 
 void* DebugDraw::addTimedPosition(float, const Vector&, const float*, float, std::uint32_t) { return nullptr; }
+
+DebugDraw::DrawPositionTimer::DrawPositionTimer() = default;
+DebugDraw::DrawPositionTimer::~DrawPositionTimer() = default;
+
+DebugDraw::PositionTimer* DebugDraw::DrawPositionTimer::add(std::uint32_t durationMs, const Vector& from,
+                                                            const Vector& to, const char* name, const char* text) {
+    if (!(debugOptionWord(kDebugDrawWord) & kDebugDrawSwitch)) return nullptr;
+    std::lock_guard<std::mutex> hold(lock_);
+    for (PositionTimer& t : timers_) {
+        if (t.used) continue;
+        t = PositionTimer{};
+        t.used = true;
+        t.startMs = plat::os::milliseconds();
+        t.durationMs = durationMs;
+        t.position = from;
+        t.target = to;
+        std::snprintf(t.name, sizeof t.name, "%s", name != nullptr ? name : "");
+        std::snprintf(t.text, sizeof t.text, "%s", text != nullptr ? text : "");
+        return &t;
+    }
+    return nullptr;
+}
+
+std::int32_t DebugDraw::DrawPositionTimer::draw() {
+    std::lock_guard<std::mutex> hold(lock_);
+    const std::uint32_t now = plat::os::milliseconds();
+    std::int32_t shown = 0;
+    for (PositionTimer& t : timers_) {
+        if (!t.used) continue;
+        if (now - t.startMs >= t.durationMs) {
+            t = PositionTimer{};
+            continue;
+        }
+        ++shown;
+        DebugDraw::drawLine(t.position, t.target, t.colour);
+        DebugDraw::drawMarkerAt(t.position, kMarkerRadius, t.colour, true);
+    }
+    return shown;
+}
+
+std::int32_t DebugDraw::DrawPositionTimer::usedCount() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::int32_t n = 0;
+    for (const PositionTimer& t : timers_) n += t.used ? 1 : 0;
+    return n;
+}
+
+void DebugDraw::DrawPositionTimer::clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (PositionTimer& t : timers_) t = PositionTimer{};
+}
+
+DebugDraw::DrawPositionTimer& DebugDraw::drawPositionTimer() {
+    static DrawPositionTimer timers;
+    return timers;
+}
+
+DebugDraw::PositionTimer* DebugDraw::addDebugPositionTimer(std::uint32_t durationMs, const Vector& from,
+                                                           const Vector& to, const char* name, const char* text) {
+    return drawPositionTimer().add(durationMs, from, to, name, text);
+}
 
 std::uint32_t DebugDraw::toColor32(const float colour[4]) { return Varn::Kiva::Engine::Math::toColorBytes(colour); }
 

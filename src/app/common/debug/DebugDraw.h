@@ -1,7 +1,8 @@
 // Debug-draw groups and the debug-draw text calls. A group is a name (up to 32 characters)
 // and a callback that the debug view calls once per character id; at most 8 groups exist.
 // drawText and printLine keep their texts for inspection and queue them for the frame: the
-// next drawPrintedText draws them with the debug font and empties the queue. Any thread.
+// next drawPrintedText draws them with the debug font and empties the queue. Any thread; the
+// text list has its own lock, which one thread never takes twice.
 //
 // The drawing wrappers below go to the engine's debug utility on the main thread, inside a
 // scene; each does nothing unless debug drawing is switched on (kDebugDrawSwitch) and first
@@ -9,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,9 +73,47 @@ public:
     // 0, height / 2, height; types above 8 anchor at 0) plus (dx, dy); rect[2] += dz, rect[3] += dw.
     static void anchorRect(float rect[4], std::uint32_t type, float width, float height, float dx, float dy,
                            float dz, float dw);
-    // Timed positions are never recorded: always null.
+    // The timed view is never switched on in this program, so this form records nothing:
+    // always null. Timed markers go through addDebugPositionTimer.
     static void* addTimedPosition(float time, const Vector& position, const float colour[4], float scale,
                                   std::uint32_t kind);
+
+    // A marker at a position for a while: a line to a second position and a small wire sphere,
+    // white, drawn by the scene's debug pass until its time is up.
+    struct PositionTimer {
+        Vector position{}, target{};
+        std::uint32_t spare[4] = {};
+        float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        bool used = false;
+        std::uint32_t startMs = 0, durationMs = 0;
+        char name[32] = {};
+        char text[64] = {};
+    };
+    // The 64 marker slots. Any thread adds; the scene's debug pass draws.
+    class DrawPositionTimer {
+    public:
+        static constexpr std::int32_t kSlots = 64;
+        static constexpr float kMarkerRadius = 0.1f;
+        DrawPositionTimer();
+        ~DrawPositionTimer();
+        DrawPositionTimer(const DrawPositionTimer&) = delete;
+        DrawPositionTimer& operator=(const DrawPositionTimer&) = delete;
+        // Into the first free slot (the name and text cut to 31 and 63 bytes), timed from now
+        // on the millisecond clock; null while debug drawing is off or all 64 are used.
+        PositionTimer* add(std::uint32_t durationMs, const Vector& from, const Vector& to, const char* name,
+                           const char* text);
+        // Frees the markers whose time is up and draws the others; how many it drew.
+        std::int32_t draw();
+        std::int32_t usedCount() const;
+        void clear();
+
+    private:
+        mutable std::mutex lock_;
+        PositionTimer timers_[kSlots];
+    };
+    static DrawPositionTimer& drawPositionTimer();
+    static PositionTimer* addDebugPositionTimer(std::uint32_t durationMs, const Vector& from, const Vector& to,
+                                                const char* name, const char* text);
     // Bytes red, green, blue, alpha in memory order.
     static std::uint32_t toColor32(const float colour[4]);
     // The text in the rectangle from nearCorner to farCorner, placed by alignment as an anchor

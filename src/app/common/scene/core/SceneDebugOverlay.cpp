@@ -81,6 +81,7 @@ void Scene::drawDebugOverlay() {
     const bool display = (debugOptionWord(0) & kSceneDisplaySwitch) != 0;
     debug::DebugDraw::selectLayerMode(0);
     runControlGroup(kDebugDrawGroup, 0);
+    debug::DebugDraw::drawPositionTimer().draw();
 
     if (display) {
         drawObjectTreeDebug();

@@ -3,7 +3,9 @@
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -364,3 +366,106 @@ TEST(CameraExportRingTest, APusherAndTheLinkThreadPassEveryEntryInOrder) {
 }
 
 }  // namespace
+
+// ---- Timed position markers and the text list's lock ----
+
+#include <plat/os/Clock.h>
+
+#include <thread>
+
+namespace debug_draw_timers_test {
+
+using vireo::debug::DebugDraw;
+namespace Math = Varn::Kiva::Engine::Math;
+
+class PositionTimerTest : public DebugDrawWrappers {
+protected:
+    void SetUp() override {
+        DebugDrawWrappers::SetUp();
+        DebugDraw::drawPositionTimer().clear();
+        vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
+    }
+    void TearDown() override {
+        DebugDraw::drawPositionTimer().clear();
+        DebugDrawWrappers::TearDown();
+    }
+    plat::os::testing::ManualClock clock_;
+    const Math::Vector from_{1, 2, 3, 1}, to_{4, 5, 6, 1};
+};
+
+TEST_F(PositionTimerTest, MarkersFillTheFirstFreeSlotsUntilAllSixtyFourAreUsed) {
+    DebugDraw::PositionTimer* first = DebugDraw::addDebugPositionTimer(1000, from_, to_, "n", "t");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->position.y, 2.0f);
+    EXPECT_EQ(first->target.z, 6.0f);
+    EXPECT_EQ(first->colour[0] + first->colour[1] + first->colour[2] + first->colour[3], 4.0f);
+    for (int i = 1; i < 64; ++i) ASSERT_NE(DebugDraw::addDebugPositionTimer(1000, from_, to_, "n", "t"), nullptr) << i;
+    EXPECT_EQ(DebugDraw::addDebugPositionTimer(1000, from_, to_, "full", "t"), nullptr);
+    EXPECT_EQ(DebugDraw::drawPositionTimer().usedCount(), 64);
+    // Names and texts are cut, not overrun.
+    DebugDraw::drawPositionTimer().clear();
+    const std::string longText(200, 'x');
+    DebugDraw::PositionTimer* cut = DebugDraw::addDebugPositionTimer(10, from_, to_, longText.c_str(), longText.c_str());
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(std::string(cut->name), std::string(31, 'x'));
+    EXPECT_EQ(std::string(cut->text), std::string(63, 'x'));
+}
+
+TEST_F(PositionTimerTest, NothingIsRecordedWhileDebugDrawingIsOff) {
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, false);
+    EXPECT_EQ(DebugDraw::addDebugPositionTimer(1000, from_, to_, "n", "t"), nullptr);
+    EXPECT_EQ(DebugDraw::drawPositionTimer().usedCount(), 0);
+}
+
+TEST_F(PositionTimerTest, AMarkerDrawsUntilItsTimeIsUpAndItsSlotIsThenFree) {
+    ASSERT_NE(DebugDraw::addDebugPositionTimer(500, from_, to_, "short", ""), nullptr);
+    ASSERT_NE(DebugDraw::addDebugPositionTimer(2000, from_, to_, "long", ""), nullptr);
+    EXPECT_EQ(DebugDraw::drawPositionTimer().draw(), 2);
+    DebugDraw::selectLayerMode(0);
+    EXPECT_GT(DrawCount(), 0u);  // lines and spheres reached the device
+    clock_.AdvanceMilliseconds(499);
+    EXPECT_EQ(DebugDraw::drawPositionTimer().draw(), 2);
+    clock_.AdvanceMilliseconds(1);
+    EXPECT_EQ(DebugDraw::drawPositionTimer().draw(), 1);
+    EXPECT_EQ(DebugDraw::drawPositionTimer().usedCount(), 1);
+    // The freed slot is the first again.
+    DebugDraw::PositionTimer* again = DebugDraw::addDebugPositionTimer(100, from_, to_, "again", "");
+    ASSERT_NE(again, nullptr);
+    EXPECT_STREQ(again->name, "again");
+    clock_.AdvanceMilliseconds(1500);
+    EXPECT_EQ(DebugDraw::drawPositionTimer().draw(), 0);
+    probe::clearJournal();
+    DebugDraw::drawPositionTimer().draw();
+    DebugDraw::selectLayerMode(0);
+    EXPECT_EQ(DrawCount(), 0u);
+}
+
+// Four threads print at once and the debug pass takes the list meanwhile: every line is kept
+// or taken exactly once and none is torn (the list's lock). Bounded: 4 x 50 lines.
+TEST(DebugTextListLockTest, PrintsFromSeveralThreadsAreKeptWhole) {
+    vireo::debug::testing::takeDrawnTexts();
+    std::vector<std::string> seen;
+    std::atomic<bool> done{false};
+    std::thread taker([&] {
+        while (!done.load()) {
+            auto part = vireo::debug::testing::takeDrawnTexts();
+            seen.insert(seen.end(), part.begin(), part.end());
+        }
+    });
+    std::vector<std::thread> printers;
+    for (int t = 0; t < 4; ++t)
+        printers.emplace_back([t] {
+            for (int i = 0; i < 50; ++i) DebugDraw::printLine(("line-" + std::to_string(t * 100 + i)).c_str(), -1);
+        });
+    for (std::thread& p : printers) p.join();
+    done.store(true);
+    taker.join();
+    auto rest = vireo::debug::testing::takeDrawnTexts();
+    seen.insert(seen.end(), rest.begin(), rest.end());
+    ASSERT_EQ(seen.size(), 200u);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+    for (const std::string& line : seen) EXPECT_EQ(line.rfind("line-", 0), 0u) << line;
+}
+
+}  // namespace debug_draw_timers_test
