@@ -318,54 +318,168 @@ TEST_F(DebugDrawWrappers, PrintedTextReachesThePixelsOnVulkan) {
     EXPECT_EQ(whiteOutside, 0u);
 }
 
-#include <app/common/debug/CameraExportRing.h>
+#include <app/common/debug/CameraExportLink.h>
 
-#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
-namespace {
+namespace camera_export_link_test {
 
-// The scene pushes on the main thread while the export link takes entries on its own: each
-// entry arrives once, in order, whatever the interleaving. The bound is one only a stuck ring
+using vireo::debug::CameraExportLink;
+namespace net = plat::net;
+using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
+
+// A listening tool on a loopback port, and the link connected to it.
+class CameraExportLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        listener_ = net::createTcpSocket();
+        ASSERT_NE(listener_, net::kInvalidSocket);
+        ASSERT_TRUE(net::bindSocket(listener_, net::loopback(0)));
+        ASSERT_TRUE(net::listenOn(listener_, 1));
+        net::Address bound;
+        ASSERT_TRUE(net::localAddress(listener_, &bound));
+        ASSERT_TRUE(link_.connect(net::loopback(bound.port)));
+        tool_ = net::acceptConnection(listener_, nullptr, 5000);
+        ASSERT_NE(tool_, net::kInvalidSocket);
+    }
+    void TearDown() override {
+        link_.disconnect();
+        if (tool_ != net::kInvalidSocket) net::closeSocket(tool_);
+        net::closeSocket(listener_);
+    }
+    static Matrix44 OriginCamera() {
+        Matrix44 m;
+        m.setIdentity();  // right +x, up +y, forward +z, at the origin
+        return m;
+    }
+    // Reads from the tool's side until a line ends or 5 s pass, in pieces of at most piece bytes.
+    std::string ReadLine(std::size_t piece) {
+        std::string got;
+        char buffer[64];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((got.empty() || got.back() != '\n') && std::chrono::steady_clock::now() < deadline) {
+            const int n = net::receive(tool_, buffer, std::min(piece, sizeof buffer), 100);
+            if (n > 0) got.append(buffer, std::size_t(n));
+            if (n == 0) break;
+        }
+        return got;
+    }
+    net::Socket listener_ = net::kInvalidSocket, tool_ = net::kInvalidSocket;
+    CameraExportLink link_;
+};
+
+constexpr const char* kOriginCommand =
+    "camera -e -position 0.000 0.000 0.000 -worldCenterOfInterest 0.000 0.000 1.000 -worldUp 0.000 1.000 0.000 "
+    "-horizontalFieldOfView 53.333 -horizontalFilmAperture 1.280 -verticalFilmAperture 0.72 persp;\n";
+
+TEST_F(CameraExportLinkTest, TheRingKeepsFifteenAndAClosedSocketQueuesNothing) {
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(link_.push(OriginCamera(), float(i)), i < 15) << i;
+    EXPECT_EQ(link_.count(), 15);
+    CameraExportLink::Entry e{};
+    ASSERT_TRUE(link_.pop(e));
+    EXPECT_EQ(e.fovDegrees, 0.0f);  // the oldest first; the sixteenth was the one dropped
+    EXPECT_TRUE(link_.push(OriginCamera(), 99.0f));
+    link_.clear();
+    link_.disconnect();
+    EXPECT_FALSE(link_.connected());
+    EXPECT_FALSE(link_.push(OriginCamera(), 1.0f));
+    EXPECT_EQ(link_.count(), 0);
+    EXPECT_FALSE(link_.sendNext());
+}
+
+TEST_F(CameraExportLinkTest, TheCommandIsTheCameraAsTheToolsTextAndArrivesWholeInSmallPieces) {
+    char text[CameraExportLink::kCommandBytes];
+    const CameraExportLink::Entry origin{OriginCamera(), 60.0f};
+    EXPECT_EQ(CameraExportLink::formatCommand(origin, text), std::strlen(kOriginCommand));
+    EXPECT_STREQ(text, kOriginCommand);
+    // A moved, turned camera: the centre of interest is position + forward, up is the up row.
+    Matrix44 m = OriginCamera();
+    m.row[1] = {0.0f, 0.0f, 1.0f, 0.0f};
+    m.row[2] = {0.0f, -1.0f, 0.0f, 0.0f};
+    m.row[3] = {1.5f, 2.0f, -3.25f, 1.0f};
+    CameraExportLink::formatCommand({m, 90.0f}, text);
+    EXPECT_NE(std::strstr(text, "-position 1.500 2.000 -3.250 -worldCenterOfInterest 1.500 1.000 -3.250 "
+                                "-worldUp 0.000 0.000 1.000 -horizontalFieldOfView 80.000 "),
+              nullptr)
+        << text;
+
+    ASSERT_TRUE(link_.push(OriginCamera(), 60.0f));
+    auto sender = std::async(std::launch::async, [&] { return link_.sendNext(); });
+    EXPECT_EQ(ReadLine(7), kOriginCommand);  // a tool reading 7 bytes at a time
+    ASSERT_EQ(net::sendAll(tool_, "ok\n", 3), 3);
+    ASSERT_EQ(sender.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(sender.get());
+    EXPECT_EQ(link_.count(), 0);
+}
+
+TEST_F(CameraExportLinkTest, ASilentToolHoldsUpNeitherThePushesNorTheSenderForLong) {
+    ASSERT_TRUE(link_.push(OriginCamera(), 60.0f));
+    auto sender = std::async(std::launch::async, [&] { return link_.sendNext(); });
+    EXPECT_EQ(ReadLine(256), kOriginCommand);  // the tool takes the command and never answers
+    // The sender waits for the reply outside the lock: the scene's pushes go on meanwhile.
+    auto pusher = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 5; ++i)
+            if (!link_.push(OriginCamera(), float(i))) return false;
+        return true;
+    });
+    ASSERT_EQ(pusher.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(pusher.get());
+    // The reply wait ends after a second.
+    ASSERT_EQ(sender.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(sender.get());
+    EXPECT_EQ(link_.count(), 5);
+}
+
+TEST(CameraExportLinkAloneTest, NoToolListeningLeavesTheSocketClosed) {
+    net::Socket probe = net::createTcpSocket();
+    ASSERT_TRUE(net::bindSocket(probe, net::loopback(0)));
+    net::Address free;
+    ASSERT_TRUE(net::localAddress(probe, &free));
+    net::closeSocket(probe);  // nobody listens on this port now
+    CameraExportLink link;
+    EXPECT_FALSE(link.connect(net::loopback(free.port)));
+    EXPECT_FALSE(link.connected());
+    EXPECT_FALSE(link.push(Matrix44(), 1.0f));
+}
+
+// The scene pushes on the main thread while the link takes entries on its own: each entry
+// arrives once, in order, whatever the interleaving. The bound is one only a stuck ring
 // reaches: on a loaded machine either thread may wait long for a core.
-TEST(CameraExportRingTest, APusherAndTheLinkThreadPassEveryEntryInOrder) {
-    vireo::debug::CameraExportRing& ring = vireo::debug::CameraExportRing::instance();
-    ring.clear();
-    ring.setConnected(true);
+TEST_F(CameraExportLinkTest, APusherAndTheSenderThreadPassEveryEntryInOrder) {
     constexpr int kEntries = 2000;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::atomic<bool> late{false};
     std::vector<float> taken;
-    std::thread link([&] {
-        vireo::debug::CameraExportRing::Entry e{};
+    std::thread sender([&] {
+        CameraExportLink::Entry e{};
         while (static_cast<int>(taken.size()) < kEntries && !late.load())
-            if (ring.pop(e))
+            if (link_.pop(e))
                 taken.push_back(e.fovDegrees);
             else
                 std::this_thread::yield();
     });
-    Varn::Kiva::Engine::Math::Matrix44 m;
+    Matrix44 m;
     m.setIdentity();
     for (int i = 0; i < kEntries;) {
-        if (ring.push(m, float(i)))
+        if (link_.push(m, float(i)))
             ++i;
         else
-            std::this_thread::yield();  // full: let the link thread run
+            std::this_thread::yield();  // full: let the sender run
         if (std::chrono::steady_clock::now() > deadline) {
             late.store(true);
             break;
         }
     }
-    link.join();
-    ring.setConnected(false);
+    sender.join();
     ASSERT_FALSE(late.load());
-    ASSERT_EQ(taken.size(), std::size_t(kEntries));
+    ASSERT_EQ(static_cast<int>(taken.size()), kEntries);
     for (int i = 0; i < kEntries; ++i) ASSERT_EQ(taken[i], float(i));
-    EXPECT_EQ(ring.count(), 0);
+    EXPECT_EQ(link_.count(), 0);
 }
 
-}  // namespace
+}  // namespace camera_export_link_test
 
 // ---- Timed position markers and the text list's lock ----
 
