@@ -126,6 +126,98 @@ void DebugDraw::drawText(float x, float y, std::uint32_t colour, const char* tex
     keep(text, x, y, false, colour);
 }
 
+std::int32_t DebugDraw::layoutText(const char* text, float x0, float y0, float x1, float y1, std::int32_t alignment,
+                                   char expanded[kExpandedBytes], LaidOutPiece pieces[kMaxPieces]) {
+    expanded[0] = '\0';
+    if (text == nullptr || std::strlen(text) >= kLayoutLimit) return 0;
+    // Expand the markup; split marks end pieces. The copy stops at the buffer's end (the text is
+    // cut there), and a lone "@" or lead byte at the very end is dropped.
+    constexpr std::size_t kRoom = kExpandedBytes - 1;
+    std::size_t out = 0;
+    std::int32_t count = 1, marks = 0;
+    pieces[0] = LaidOutPiece{0.0f, 0.0f, 0, 0};
+    auto put = [&](char c) {
+        if (out >= kRoom) return false;
+        expanded[out++] = c;
+        return true;
+    };
+    for (std::size_t i = 0; text[i] != '\0' && out < kRoom;) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (isDoubleByteCode(byte)) {
+            if (text[i + 1] == '\0' || out + 2 > kRoom) break;
+            put(text[i]);
+            put(text[i + 1]);
+            i += 2;
+            continue;
+        }
+        if (byte != '@') {
+            put(text[i++]);
+            continue;
+        }
+        const char kind = text[i + 1];
+        if (kind == '\0') break;
+        i += 2;
+        if (kind == '_') {
+            ++marks;
+            if (count < kMaxPieces) {
+                pieces[count - 1].length = std::uint32_t(out) - pieces[count - 1].offset;
+                pieces[count++] = LaidOutPiece{0.0f, 0.0f, std::uint32_t(out), 0};
+            }
+        } else if (kind == 's') {
+            std::size_t spaces = 0;
+            while (text[i] >= '0' && text[i] <= '9') {
+                if (spaces < kRoom) spaces = spaces * 10 + std::size_t(text[i] - '0');
+                ++i;
+            }
+            for (std::size_t k = 0; k < spaces && put(' '); ++k) {
+            }
+        } else if (kind == 't') {
+            const std::size_t column = out + 2 * std::size_t(marks);  // a kept split mark is two columns
+            std::size_t next = (column / 8 + 1) * 8;
+            for (std::size_t c = column; c < next && put(' '); ++c) {
+            }
+        } else {
+            put(kind);
+        }
+    }
+    expanded[out] = '\0';
+    pieces[count - 1].length = std::uint32_t(out) - pieces[count - 1].offset;
+    if (alignment < 0 || alignment > 8) {
+        // Placed at the origin as one text (the marks leave nothing in the copy).
+        pieces[0] = LaidOutPiece{0.0f, 0.0f, 0, std::uint32_t(out)};
+        return 1;
+    }
+    const std::int32_t row = alignment / 3, column = alignment % 3;
+    const float y = row == 0 ? y0 : row == 1 ? (y0 + y1 - 12.0f) / 2.0f : y1 - 12.0f;
+    // Columns of the text with its marks, as the gap counts them (each mark two).
+    const float characters = float(out + 2 * std::size_t(marks));
+    if (marks == 0) {
+        const float width = characters * 6.0f;
+        pieces[0].x = column == 0 ? x0 : column == 1 ? (x0 + x1 - width) / 2.0f : x1 - width;
+        pieces[0].y = y;
+        return 1;
+    }
+    const float gap = (x1 - x0 - (characters * 6.0f - float(marks) * 12.0f)) / float(marks);
+    float x = x0;
+    for (std::int32_t p = 0; p < count; ++p) {
+        pieces[p].x = x;
+        pieces[p].y = y;
+        x += float(pieces[p].length) * 6.0f + gap;
+    }
+    return count;
+}
+
+void DebugDraw::drawText(const Vector& topLeft, const Vector& bottomRight, std::int32_t alignment, const char* text,
+                         std::uint32_t colour) {
+    char expanded[kExpandedBytes];
+    LaidOutPiece pieces[kMaxPieces];
+    const std::int32_t n = layoutText(text, topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, alignment, expanded, pieces);
+    for (std::int32_t p = 0; p < n; ++p) {
+        const std::string piece(expanded + pieces[p].offset, pieces[p].length);
+        keep(piece.c_str(), pieces[p].x, pieces[p].y, false, colour);
+    }
+}
+
 void DebugDraw::printLine(const char* text, std::int32_t colour) {
     keep(text, 0.0f, 0.0f, true, colour == -1 ? 0xFFFFFFFFu : std::uint32_t(colour));
 }

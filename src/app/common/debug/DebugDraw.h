@@ -38,6 +38,25 @@ public:
 
     // Colours are 0xAARRGGBB.
     static void drawText(float x, float y, std::uint32_t colour, const char* text);
+    // The text laid out in the rectangle and queued like drawText, piece by piece. Markup: "@_"
+    // splits the text (the pieces share the free width), "@s" with digits inserts that many
+    // spaces, "@t" spaces up to the next multiple of 8 columns, "@" and another character that
+    // character. Alignment 0-8 is a cell (column alignment % 3: left, centre, right; row
+    // alignment / 3: top, middle, bottom); another one puts the text at (0, 0). Texts of 896
+    // characters or more are not drawn; the expansion stops at its buffer's end.
+    static void drawText(const Vector& topLeft, const Vector& bottomRight, std::int32_t alignment, const char* text,
+                         std::uint32_t colour);
+    struct LaidOutPiece {
+        float x, y;
+        std::uint32_t offset, length;  // into the expanded text
+    };
+    static constexpr std::size_t kLayoutLimit = 896;
+    static constexpr std::size_t kExpandedBytes = 1024;
+    static constexpr std::int32_t kMaxPieces = 64;  // split marks past these join the last piece
+    // The layout alone: the expanded text (terminated) and its pieces; how many pieces (0 for
+    // a text not drawn).
+    static std::int32_t layoutText(const char* text, float x0, float y0, float x1, float y1, std::int32_t alignment,
+                                   char expanded[kExpandedBytes], LaidOutPiece pieces[kMaxPieces]);
     // colour -1: the list's default colour (white). Lines go down the screen 12 pixels apart.
     static void printLine(const char* text, std::int32_t colour);
     // Main thread, at the debug back-buffer draw row: draws the heading (null: none) as the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -583,3 +584,79 @@ TEST(DebugTextListLockTest, PrintsFromSeveralThreadsAreKeptWhole) {
 }
 
 }  // namespace debug_draw_timers_test
+
+// ---- The text layout in a rectangle ----
+
+namespace debug_text_layout_test {
+
+using vireo::debug::DebugDraw;
+namespace Math = Varn::Kiva::Engine::Math;
+
+struct Piece {
+    std::string text;
+    float x, y;
+    bool operator==(const Piece& o) const { return text == o.text && x == o.x && y == o.y; }
+};
+std::ostream& operator<<(std::ostream& os, const Piece& p) { return os << '"' << p.text << "\"@" << p.x << ',' << p.y; }
+
+std::vector<Piece> Layout(const std::string& text, std::int32_t alignment, float x1 = 100.0f, float y1 = 100.0f) {
+    char expanded[DebugDraw::kExpandedBytes];
+    DebugDraw::LaidOutPiece pieces[DebugDraw::kMaxPieces];
+    const std::int32_t n = DebugDraw::layoutText(text.c_str(), 0.0f, 0.0f, x1, y1, alignment, expanded, pieces);
+    std::vector<Piece> out;
+    for (std::int32_t p = 0; p < n; ++p)
+        out.push_back({std::string(expanded + pieces[p].offset, pieces[p].length), pieces[p].x, pieces[p].y});
+    return out;
+}
+
+TEST(DebugTextLayoutTest, MarkupAndAlignmentPlaceThePieces) {
+    const struct {
+        std::string text;
+        std::int32_t alignment;
+        std::vector<Piece> pieces;
+    } cases[] = {
+        {"ab@s3cd", 2, {{"ab   cd", 58, 0}}},             // seven columns at the right edge
+        {"abc", 4, {{"abc", 41, 44}}},                     // centred both ways
+        {"abc", 6, {{"abc", 0, 88}}},                      // bottom left
+        {"abc", 9, {{"abc", 0, 0}}},                       // no such alignment: the origin
+        {"ab@_cd", -1, {{"abcd", 0, 0}}},                  // ... with the pieces joined
+        {"ab@_cd@_ef", 0, {{"ab", 0, 0}, {"cd", 44, 0}, {"ef", 88, 0}}},  // two marks share the gap
+        {"ab@tc", 0, {{"ab      c", 0, 0}}},              // to the next multiple of 8 columns
+        {"abcdefgh@tc", 0, {{"abcdefgh        c", 0, 0}}},
+        {"a@@b@xc", 0, {{"a@bxc", 0, 0}}},                // "@" and a character: the character
+        {"\x82\xa0", 2, {{"\x82\xa0", 88, 0}}},            // a pair is two columns
+        {"abc@", 0, {{"abc", 0, 0}}},                     // a lone "@" at the end is dropped
+        {"abc\x82", 0, {{"abc", 0, 0}}},                  // and so is a lone lead byte
+        {"", 1, {{"", 50, 0}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Layout(c.text, c.alignment), c.pieces) << c.text << " / " << c.alignment;
+}
+
+TEST(DebugTextLayoutTest, LongTextsAreRefusedAndLongExpansionsCutAtTheBuffer) {
+    EXPECT_TRUE(Layout(std::string(896, 'a'), 0).empty());
+    ASSERT_EQ(Layout(std::string(895, 'a'), 0).size(), 1u);
+    // Spaces without end, and many tab stops, stop at the buffer's end (1,023 characters).
+    for (const std::string& text : {std::string("@s99999"), std::string("x@s4294967296999"), [] {
+             std::string t;
+             for (int i = 0; i < 400; ++i) t += "@t";
+             return t;
+         }()}) {
+        const std::vector<Piece> pieces = Layout(text, 0);
+        ASSERT_EQ(pieces.size(), 1u) << text.substr(0, 16);
+        EXPECT_EQ(pieces[0].text.size(), DebugDraw::kExpandedBytes - 1) << text.substr(0, 16);
+    }
+    // A pair that would not fit whole is left out.
+    const std::vector<Piece> pair = Layout("@s1022\x82\xa0", 0);
+    ASSERT_EQ(pair.size(), 1u);
+    EXPECT_EQ(pair[0].text, std::string(1022, ' '));
+}
+
+TEST(DebugTextLayoutTest, TheRectangleFormQueuesEachPieceAsScreenText) {
+    vireo::debug::testing::takeDrawnTexts();
+    DebugDraw::drawText(Math::Vector(0, 0, 0, 1), Math::Vector(100, 100, 0, 1), 0, "left@_right", 0xFFFFFFFFu);
+    DebugDraw::drawText(Math::Vector(0, 0, 0, 1), Math::Vector(100, 100, 0, 1), 0, std::string(900, 'z').c_str(),
+                        0xFFFFFFFFu);
+    EXPECT_EQ(vireo::debug::testing::takeDrawnTexts(), (std::vector<std::string>{"left", "right"}));
+}
+
+}  // namespace debug_text_layout_test
