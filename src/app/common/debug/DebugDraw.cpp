@@ -8,6 +8,7 @@
 #include <plat/os/Clock.h>
 #include <plat/os/Sync.h>
 #include <util/lib_sys/DebugOptions.h>
+#include <util/lib_sys/ScreenMessages.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <atomic>
@@ -231,7 +232,18 @@ void DebugDraw::drawPrintedText(const char* heading) {
         drawn.swap(queued());
     }
     Text::DebugTextManager* manager = Text::DebugTextManager::Get();
-    if (!manager || (!heading && drawn.empty())) return;
+    // The on-screen messages the reports listed, while they last and the reports are on.
+    std::vector<QueuedText> shown;
+    if (manager && (debugOptionWord(kDebugReportsWord) & kDebugReportsSwitch)) {
+        const std::int32_t rows = screenMessageRowCount();
+        for (std::int32_t row = 0; row < rows; ++row) {
+            ScreenMessage m;
+            char text[kScreenTextLength + 1];
+            if (getScreenMessage(row, &m, text, sizeof text))
+                shown.push_back({m.text, float(m.x), float(m.y), false, m.colour});
+        }
+    }
+    if (!manager || (!heading && drawn.empty() && shown.empty())) return;
     // The text manager takes red in the low byte.
     auto bytes = [](std::uint32_t argb) {
         return ((argb >> 16) & 0xFFu) | (argb & 0xFF00u) | ((argb & 0xFFu) << 16) | (argb & 0xFF000000u);
@@ -256,6 +268,8 @@ void DebugDraw::drawPrintedText(const char* heading) {
             manager->Print(t.text.c_str(), t.x, t.y, bytes(t.colour));
         }
     }
+    // Copies of the texts (a row may be freed meanwhile); their colours have red in the low byte.
+    for (const QueuedText& m : shown) manager->Print(m.text.c_str(), m.x, m.y, m.colour);
     manager->End();
     if (!inScene) RI::EndScene();
 }

@@ -660,3 +660,72 @@ TEST(DebugTextLayoutTest, TheRectangleFormQueuesEachPieceAsScreenText) {
 }
 
 }  // namespace debug_text_layout_test
+
+// ---- The on-screen messages in the debug pass ----
+
+#include <util/lib_sys/ScreenMessages.h>
+
+namespace debug_draw_messages_test {
+
+using vireo::debug::DebugDraw;
+
+class ScreenMessageDrawTest : public DebugDrawWrappers {
+protected:
+    void SetUp() override {
+        DebugDrawWrappers::SetUp();
+        vireo::testing::clearScreenMessages();
+        vireo::debug::testing::takeDrawnTexts();
+        vireo::setDebugOptionBits(vireo::kDebugReportsWord, vireo::kDebugReportsSwitch, true);
+    }
+    void TearDown() override {
+        vireo::setDebugOptionBits(vireo::kDebugReportsWord, vireo::kDebugReportsSwitch, false);
+        vireo::testing::clearScreenMessages();
+        DebugDrawWrappers::TearDown();
+    }
+    // The first corner of each glyph drawn: x, y and the colour's bytes as one word.
+    static std::vector<std::array<std::uint32_t, 3>> Glyphs() {
+        std::vector<std::array<std::uint32_t, 3>> out;
+        for (const probe::Entry& e : probe::journal()) {
+            if (e.op != probe::Op::DrawUser || e.stride != 12) continue;
+            for (std::size_t g = 0; g + 6 * 12 <= e.vertices.size(); g += 6 * 12) {
+                std::int16_t x, y;
+                std::uint32_t c;
+                std::memcpy(&x, e.vertices.data() + g, 2);
+                std::memcpy(&y, e.vertices.data() + g + 2, 2);
+                std::memcpy(&c, e.vertices.data() + g + 4, 4);
+                out.push_back({std::uint32_t(x), std::uint32_t(y), c});
+            }
+        }
+        return out;
+    }
+    plat::os::testing::ManualClock clock_;
+};
+
+TEST_F(ScreenMessageDrawTest, ListedMessagesAreDrawnAtTheirRowsUntilTheirEndTime) {
+    vireo::setScreenMessageDisplayHeight(240);  // (240 - 32) / 24 = 8 rows
+    vireo::addScreenMessage("ab", 0xff6666ffu, 1000, reinterpret_cast<const void*>(1));
+    probe::clearJournal();
+    DebugDraw::drawPrintedText(nullptr);
+    const auto glyphs = Glyphs();
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0][0], 32u);
+    EXPECT_EQ(glyphs[0][1], std::uint32_t(8 * 24 + 16));
+    EXPECT_EQ(glyphs[0][2], 0xff6666ffu);  // red in the low byte, as listed
+    EXPECT_EQ(glyphs[1][0], 38u);
+    // Drawn again next frame while it lasts; not after its end time.
+    probe::clearJournal();
+    DebugDraw::drawPrintedText(nullptr);
+    EXPECT_EQ(Glyphs().size(), 2u);
+    // With the reports switched off nothing is drawn, though the message is still listed.
+    vireo::setDebugOptionBits(vireo::kDebugReportsWord, vireo::kDebugReportsSwitch, false);
+    probe::clearJournal();
+    DebugDraw::drawPrintedText(nullptr);
+    EXPECT_EQ(DrawCount(), 0u);
+    vireo::setDebugOptionBits(vireo::kDebugReportsWord, vireo::kDebugReportsSwitch, true);
+    clock_.AdvanceMilliseconds(1000);
+    probe::clearJournal();
+    DebugDraw::drawPrintedText(nullptr);
+    EXPECT_EQ(DrawCount(), 0u);
+}
+
+}  // namespace debug_draw_messages_test
