@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
+#include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
@@ -533,5 +534,79 @@ DebugDraw::PositionTimer* DebugDraw::addDebugPositionTimer(std::uint32_t duratio
 }
 
 std::uint32_t DebugDraw::toColor32(const float colour[4]) { return Varn::Kiva::Engine::Math::toColorBytes(colour); }
+
+DebugOverlapQueue& DebugOverlapQueue::instance() {
+    static DebugOverlapQueue queue;
+    return queue;
+}
+
+void DebugOverlapQueue::clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (Added& a : added_) a.used = false;
+}
+
+bool DebugOverlapQueue::add(const DebugDraw::Vector& from, const DebugDraw::Vector& to, float radius, std::uint64_t first,
+                            std::uint64_t second, std::int32_t kind) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (Added& a : added_) {
+        if (a.used) continue;
+        a.used = true;
+        a.record = DebugOverlapRecord{from, to, radius, first, second, kind};
+        return true;
+    }
+    return false;
+}
+
+bool DebugOverlapQueue::drawOverlap(const DebugOverlapRecord& record) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (Slot& slot : slots_) {
+            if (slot.queued) continue;
+            slot.queued = true;
+            slot.record = record;
+            return true;
+        }
+    }
+    // "The overlap debug-draw queue is over its capacity", as the engine log has it.
+    Varn::Kiva::Engine::EngineLog(
+        "[warning]\x83\x49\x81\x5b\x83\x6f\x81\x5b\x83\x89\x83\x62\x83\x76\x83\x66\x83\x6f\x83\x62\x83\x4f"
+        "\x95\x60\x89\xe6\x97\x70\x83\x4c\x83\x85\x81\x5b\x82\xcc\x97\x65\x97\xca\x82\xf0\x92\xb4\x82\xa6"
+        "\x82\xdc\x82\xb5\x82\xbd[DebugOverlapDraw::DrawOverlap()]\n\n",
+        3);
+    return false;
+}
+
+std::int32_t DebugOverlapQueue::drawQueued() {
+    DebugOverlapRecord taken[kSlots];
+    std::int32_t n = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (Slot& slot : slots_)
+            if (slot.queued) {
+                taken[n++] = slot.record;
+                slot = Slot{};
+            }
+    }
+    static const float kColour[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    for (std::int32_t i = 0; i < n; ++i) {
+        DebugDraw::drawLine(taken[i].from, taken[i].to, kColour);
+        DebugDraw::drawMarkerAt(taken[i].to, taken[i].radius, kColour, true);
+    }
+    return n;
+}
+
+std::int32_t DebugOverlapQueue::queuedCount() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::int32_t n = 0;
+    for (const Slot& slot : slots_) n += slot.queued ? 1 : 0;
+    return n;
+}
+
+std::int32_t DebugOverlapQueue::addedCount() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::int32_t n = 0;
+    for (const Added& a : added_) n += a.used ? 1 : 0;
+    return n;
+}
 
 }  // namespace vireo::debug

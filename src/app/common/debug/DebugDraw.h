@@ -146,6 +146,47 @@ public:
     static void getViewport(float out[4]);
 };
 
+// The overlap marks of the frame: the scene's overlap tests and the battle's hit tests queue
+// their records (32 at most a frame; one more is dropped with a warning to the engine log) and
+// the scene's debug pass draws and frees them. A second table of 32 keeps test shapes until
+// cleared. Any thread.
+struct DebugOverlapRecord {
+    Varn::Kiva::Engine::Math::Vector from{}, to{};
+    float radius = 0.0f;
+    std::uint64_t first = 0, second = 0;  // what overlapped (handles, ids)
+    std::int32_t kind = 0;
+};
+class DebugOverlapQueue {
+public:
+    static constexpr std::int32_t kSlots = 32;
+    static DebugOverlapQueue& instance();
+    // Frees every entry of the second table.
+    void clear();
+    // Into the first free entry of the second table; false when all 32 are used.
+    bool add(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to, float radius,
+             std::uint64_t first, std::uint64_t second, std::int32_t kind);
+    // Into the first free slot of the frame's queue; false (and the warning) when none is free.
+    bool drawOverlap(const DebugOverlapRecord& record);
+    // The scene's debug pass: each queued record drawn as a line and a wire sphere at its end,
+    // then its slot freed; how many.
+    std::int32_t drawQueued();
+    std::int32_t queuedCount() const;
+    std::int32_t addedCount() const;
+
+private:
+    struct Slot {
+        bool queued = false;
+        DebugOverlapRecord record;
+    };
+    struct Added {
+        bool used = false;
+        DebugOverlapRecord record;
+    };
+    mutable std::mutex lock_;
+    Slot slots_[kSlots];
+    Added added_[kSlots];
+};
+
 // The screen size the debug drawing covers: the start-up configuration's, 1280 x 720 before it.
 std::int32_t getScreenWidth();
 std::int32_t getScreenHeight();

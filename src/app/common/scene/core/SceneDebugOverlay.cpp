@@ -82,6 +82,7 @@ void Scene::drawDebugOverlay() {
     debug::DebugDraw::selectLayerMode(0);
     runControlGroup(kDebugDrawGroup, 0);
     debug::DebugDraw::drawPositionTimer().draw();
+    debug::DebugOverlapQueue::instance().drawQueued();
 
     if (display) {
         drawObjectTreeDebug();

@@ -729,3 +729,74 @@ TEST_F(ScreenMessageDrawTest, ListedMessagesAreDrawnAtTheirRowsUntilTheirEndTime
 }
 
 }  // namespace debug_draw_messages_test
+
+// ---- The overlap queue ----
+
+#include <Kiva/Engine/Memory/EngineLog.h>
+
+namespace debug_overlap_queue_test {
+
+using vireo::debug::DebugOverlapQueue;
+using vireo::debug::DebugOverlapRecord;
+namespace Math = Varn::Kiva::Engine::Math;
+
+std::vector<std::pair<std::string, int>> gLog;
+int keepLog(const char* text, int level) {
+    gLog.emplace_back(text, level);
+    return 0;
+}
+
+class OverlapQueueTest : public DebugDrawWrappers {
+protected:
+    void SetUp() override {
+        DebugDrawWrappers::SetUp();
+        vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
+        queue().clear();
+        queue().drawQueued();
+        saved_ = Varn::Kiva::Engine::engineLogCallback;
+        Varn::Kiva::Engine::engineLogCallback = &keepLog;
+        gLog.clear();
+    }
+    void TearDown() override {
+        Varn::Kiva::Engine::engineLogCallback = saved_;
+        queue().clear();
+        queue().drawQueued();
+        DebugDrawWrappers::TearDown();
+    }
+    static DebugOverlapQueue& queue() { return DebugOverlapQueue::instance(); }
+    Varn::Kiva::Engine::EngineLogFunction saved_ = nullptr;
+};
+
+TEST_F(OverlapQueueTest, ThirtyTwoShapesFillTheTableUntilCleared) {
+    const Math::Vector a(0, 0, 0, 1), b(1, 0, 0, 1);
+    for (int i = 0; i < 32; ++i) EXPECT_TRUE(queue().add(a, b, 0.5f, 1, 2, i)) << i;
+    EXPECT_FALSE(queue().add(a, b, 0.5f, 1, 2, 32));
+    EXPECT_EQ(queue().addedCount(), 32);
+    queue().clear();
+    EXPECT_EQ(queue().addedCount(), 0);
+    EXPECT_TRUE(queue().add(a, b, 0.5f, 1, 2, 0));
+}
+
+TEST_F(OverlapQueueTest, EachRecordPastTheThirtySecondOfAFrameIsDroppedWithOneWarning) {
+    DebugOverlapRecord r;
+    r.to = Math::Vector(0, 0, 5, 1);
+    r.radius = 0.25f;
+    for (int i = 0; i < 32; ++i) EXPECT_TRUE(queue().drawOverlap(r)) << i;
+    EXPECT_TRUE(gLog.empty());
+    EXPECT_FALSE(queue().drawOverlap(r));
+    EXPECT_FALSE(queue().drawOverlap(r));
+    ASSERT_EQ(gLog.size(), 2u);
+    EXPECT_EQ(gLog[0].second, 3);
+    EXPECT_EQ(gLog[0].first.rfind("[warning]\x83\x49\x81\x5b", 0), 0u);
+    EXPECT_NE(gLog[0].first.find("[DebugOverlapDraw::DrawOverlap()]\n\n"), std::string::npos);
+    // The debug pass draws the frame's records and frees their slots for the next frame.
+    probe::clearJournal();
+    EXPECT_EQ(queue().drawQueued(), 32);
+    vireo::debug::DebugDraw::selectLayerMode(0);
+    EXPECT_GT(DrawCount(), 0u);
+    EXPECT_EQ(queue().queuedCount(), 0);
+    EXPECT_TRUE(queue().drawOverlap(r));
+    EXPECT_EQ(gLog.size(), 2u);
+}
+
+}  // namespace debug_overlap_queue_test
