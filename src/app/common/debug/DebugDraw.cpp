@@ -1,13 +1,17 @@
 #include "DebugDraw.h"
 
 #include <Kiva/Engine/Common/Math/Vector.h>
+#include <Kiva/Engine/Fw/Framework.h>
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaWorld.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/Utility.h>
 #include <plat/os/Clock.h>
 #include <plat/os/Sync.h>
+#include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/ScreenMessages.h>
 #include <util/lib_sys/ThreadUtil.h>
@@ -356,6 +360,20 @@ namespace {
 std::atomic<std::uint32_t> gDebugSetting{0};
 }  // namespace
 std::uint32_t DebugDraw::getDebugSetting() { return gDebugSetting.load(); }
+
+bool DebugDraw::setEffectsRunning(bool running) {
+    namespace Fw = Varn::Kiva::Engine::Fw::Framework;
+    Fw::Framework* app = Fw::GetApplication();
+    auto* effects = app != nullptr ? app->GetVfxManager() : nullptr;
+    auto* world = effects != nullptr ? effects->GetKivaWorld() : nullptr;
+    if (world == nullptr) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true)) debugPrintf("[Debug] no effects world to run or stop\n");
+        return false;
+    }
+    world->SetFlag(world->kFlagStopped, !running);
+    return true;
+}
 void DebugDraw::setDebugSetting(std::uint32_t word) { gDebugSetting.store(word); }
 
 void DebugDraw::drawText2D(float x, float y, const char* text, const float colour[4]) {

@@ -75,6 +75,9 @@ public:
     // The global debug-setting word (0 until a debug tool sets it); non-zero turns off the
     // debug-pad camera's field-of-view buttons.
     static std::uint32_t getDebugSetting();
+    // Lets the effects engine's world run (true) or stops it (false) through its stop bit;
+    // false, with one log line, while the framework has no effects manager or world.
+    static bool setEffectsRunning(bool running);
     static void setDebugSetting(std::uint32_t word);
     static void drawText2D(float x, float y, const char* text, const float colour[4]);  // left, top
     // Both kept for inspection (testing::takeDrawnShapes) while debug drawing is on.

@@ -258,6 +258,9 @@ TEST(DebugDrawHelpers, ColourAndAnchors) {
         EXPECT_EQ(rect[3], 24.0f);
     }
     EXPECT_EQ(DebugDraw::addTimedPosition(1.0f, Math::Vector(), c, 1.0f, 0), nullptr);
+    // No framework here, so no effects world to switch.
+    EXPECT_FALSE(DebugDraw::setEffectsRunning(false));
+    EXPECT_FALSE(DebugDraw::setEffectsRunning(true));
 }
 
 // Printed text waits for the frame: the heading first, then each line 12 pixels further down

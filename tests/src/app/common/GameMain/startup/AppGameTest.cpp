@@ -15,6 +15,8 @@
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaWorld.h>
 #include <app/common/debug/CameraExportLink.h>
 #include <app/common/debug/DebugMenuHidInterface.h>
 #include <app/common/debug/LoadViewer/CameraViewers.h>
@@ -1000,6 +1002,20 @@ TEST_F(AppGameTest, WithTheDebugToolsOnTheFieldSchedulePagesDrawTheirTables) {
     delete game;
     game = nullptr;
     vireo::field::FieldObjectManager::destroy();
+}
+
+// The debug tools stop and restart the game's effects world through its stop bit.
+TEST_F(AppGameTest, TheDebugDrawingStopsAndRunsTheGamesEffectsWorld) {
+    if (elsewhere) return;
+    Start();
+    ASSERT_NE(game->GetVfxManager(), nullptr);
+    auto* world = game->GetVfxManager()->GetKivaWorld();
+    ASSERT_NE(world, nullptr);
+    EXPECT_FALSE(world->IsStopped());
+    EXPECT_TRUE(vireo::debug::DebugDraw::setEffectsRunning(false));
+    EXPECT_TRUE(world->IsStopped());
+    EXPECT_TRUE(vireo::debug::DebugDraw::setEffectsRunning(true));
+    EXPECT_FALSE(world->IsStopped());
 }
 
 // While the link flag is set, "GameUpdate" sends the cameras the link holds to the tool at
