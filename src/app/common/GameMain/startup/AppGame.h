@@ -327,6 +327,8 @@ public:
     bool GetCameraExportLinkFlag() const { return cameraExportLinkFlag_.load(); }
 
     std::uint32_t GetFlags() const { return flags_.load(); }
+    // The product's mode: no viewer manager, no debug-page switcher.
+    bool isReleaseMode() const { return (GetFlags() & kFlagDebugOff) != 0; }
     // Sets or clears the flags of the mask (any thread; scripts write bit 28).
     void SetFlags(std::uint32_t mask, bool on) {
         if (on)
