@@ -16,7 +16,11 @@
 #include <util/lib_sys/ScreenMessages.h>
 #include <util/lib_sys/ThreadUtil.h>
 
+#include <Kiva/Engine/Common/TaskProfiler.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -625,6 +629,53 @@ std::int32_t DebugOverlapQueue::addedCount() const {
     std::int32_t n = 0;
     for (const Added& a : added_) n += a.used ? 1 : 0;
     return n;
+}
+
+namespace {
+std::atomic<bool> gRecorderTrigger{false};
+}  // namespace
+
+void ViewerSampleRecorder::setTrigger(bool on) { gRecorderTrigger.store(on); }
+bool ViewerSampleRecorder::trigger() { return gRecorderTrigger.load(); }
+
+void ViewerSampleRecorder::step() {
+    namespace Common = Varn::Kiva::Engine::Common;
+    std::uint64_t start1 = 0, start2 = 0;
+    if (const Common::TaskProfiler* profiler = Common::GetTaskProfiler())
+        if (const Common::ProfileBufferSet* main = profiler->GetThreadSet(0)) {
+            const auto back = [&](std::int32_t k) {
+                return main->buffers[(main->current - k) & (Common::ProfileBufferSet::kBufferCount - 1)].frameStart;
+            };
+            start1 = back(1);
+            start2 = back(2);
+        }
+    step(start1, start2, debugSettingValue(kThresholdSetting), DebugDraw::Vector());
+}
+
+void ViewerSampleRecorder::step(std::uint64_t frameStart1, std::uint64_t frameStart2, std::int32_t threshold,
+                                const DebugDraw::Vector& sample) {
+    if (!gRecorderTrigger.exchange(false)) return;
+    const std::uint64_t span = frameStart1 - frameStart2;
+    const double rate = frameStart1 == frameStart2 ? 0.0 : 1000000.0 / double(span);
+    if (threshold != 0 && std::llround(rate) >= threshold) return;
+    const float dx = sample.x - anchor.x, dy = sample.y - anchor.y, dz = sample.z - anchor.z;
+    if (reset || std::sqrt(dx * dx + dy * dy + dz * dz) > kRestartDistance) {
+        anchor = sample;
+        reset = false;
+        count = 1;
+        samples[0] = sample;
+        return;
+    }
+    if (count >= kSamples) return;
+    const float limit = kAngleConstant / 3.0f;
+    const float len = std::sqrt(sample.x * sample.x + sample.y * sample.y + sample.z * sample.z);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const DebugDraw::Vector& h = samples[i];
+        const float hl = std::sqrt(h.x * h.x + h.y * h.y + h.z * h.z);
+        const float c = (sample.x * h.x + sample.y * h.y + sample.z * h.z) / (len * hl);
+        if (std::acos(std::clamp(c, -1.0f, 1.0f)) <= limit) return;
+    }
+    samples[count++] = sample;
 }
 
 }  // namespace vireo::debug

@@ -190,6 +190,32 @@ private:
     Added added_[kSlots];
 };
 
+// The viewer manager's sample recorder: while its trigger is set, once a frame it keeps the
+// current sample (a zero vector in this program) when the frame rate is under the threshold:
+// a sample far from the anchor starts afresh, one within 60 degrees of a held one is not kept,
+// and 18 are the most. Main thread.
+class ViewerSampleRecorder {
+public:
+    static constexpr std::int32_t kSamples = 18;
+    static constexpr float kRestartDistance = 2.0f;
+    static constexpr float kAngleConstant = 3.14159265f;  // a third of it is the nearest angle kept
+    static constexpr std::int32_t kThresholdSetting = 16;  // the debug setting of the rate threshold
+    // The program-wide trigger; each step that runs clears it.
+    static void setTrigger(bool on);
+    static bool trigger();
+
+    // One frame over the profiler's frame start times of the frames 1 and 2 back.
+    void step();
+    // The same over given times, threshold and sample.
+    void step(std::uint64_t frameStart1, std::uint64_t frameStart2, std::int32_t threshold,
+              const Varn::Kiva::Engine::Math::Vector& sample);
+
+    bool reset = true;
+    std::uint8_t count = 0;
+    Varn::Kiva::Engine::Math::Vector anchor{};
+    Varn::Kiva::Engine::Math::Vector samples[kSamples] = {};
+};
+
 // The screen size the debug drawing covers: the start-up configuration's, 1280 x 720 before it.
 std::int32_t getScreenWidth();
 std::int32_t getScreenHeight();

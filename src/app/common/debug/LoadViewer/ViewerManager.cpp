@@ -23,6 +23,7 @@
 #include <plat/os/Process.h>
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 
 namespace Mem = ::Varn::Kiva::Engine::Memory;
@@ -144,6 +145,7 @@ ViewerManager::ViewerManager() {
 
 ViewerManager::~ViewerManager() {
     for (std::int32_t i = 0; i < kViewerKindCount; ++i) setViewerEnabled(ViewerKind(i), false);
+    setSampleRecorderEnabled(false);
     if (gManager != this) plat::os::fatal("[ViewerManager] destroyed while not registered");
     gManager = nullptr;
     setViewerOpenQuery(nullptr);
@@ -197,6 +199,17 @@ void ViewerManager::update() {
     for (Component* page : slots_)
         if (page != nullptr) page->update();
     layout();
+    if (recorder_ != nullptr) recorder_->step();
+}
+
+void ViewerManager::setSampleRecorderEnabled(bool on) {
+    if (on && recorder_ == nullptr) {
+        recorder_ = new (std::nothrow) ViewerSampleRecorder();
+        ViewerSampleRecorder::setTrigger(false);
+    } else if (!on) {
+        delete recorder_;
+        recorder_ = nullptr;
+    }
 }
 
 void ViewerManager::layout() {

@@ -803,3 +803,59 @@ TEST_F(OverlapQueueTest, EachRecordPastTheThirtySecondOfAFrameIsDroppedWithOneWa
 }
 
 }  // namespace debug_overlap_queue_test
+
+// ---- The viewer sample recorder ----
+
+namespace debug_sample_recorder_test {
+
+using vireo::debug::ViewerSampleRecorder;
+namespace Math = Varn::Kiva::Engine::Math;
+
+class SampleRecorderTest : public ::testing::Test {
+protected:
+    void TearDown() override { ViewerSampleRecorder::setTrigger(false); }
+    // One triggered step at 20 frames a second under a threshold of 30.
+    void Step(const Math::Vector& sample, std::int32_t threshold = 30) {
+        ViewerSampleRecorder::setTrigger(true);
+        recorder_.step(1050000, 1000000, threshold, sample);
+        EXPECT_FALSE(ViewerSampleRecorder::trigger());
+    }
+    ViewerSampleRecorder recorder_;
+};
+
+TEST_F(SampleRecorderTest, AResetStoresOneAndAFarSampleStartsAgain) {
+    recorder_.step(1050000, 1000000, 30, Math::Vector(1, 0, 0, 0));  // no trigger: nothing
+    EXPECT_EQ(recorder_.count, 0);
+    Step(Math::Vector(1, 0, 0, 0));
+    EXPECT_EQ(recorder_.count, 1);
+    EXPECT_FALSE(recorder_.reset);
+    Step(Math::Vector(0, 1, 0, 0));  // 90 degrees from the first, 1.41 from the anchor
+    EXPECT_EQ(recorder_.count, 2);
+    Step(Math::Vector(1.0f, 0.2f, 0, 0));  // within 60 degrees of the first
+    EXPECT_EQ(recorder_.count, 2);
+    Step(Math::Vector(3.5f, 0, 0, 0));  // 2.5 from the anchor: a new start
+    EXPECT_EQ(recorder_.count, 1);
+    EXPECT_EQ(recorder_.anchor.x, 3.5f);
+    EXPECT_EQ(recorder_.samples[0].x, 3.5f);
+}
+
+TEST_F(SampleRecorderTest, EighteenAreTheMostAndAFastFrameRecordsNothing) {
+    recorder_.reset = false;
+    recorder_.count = 18;
+    Step(Math::Vector(0, 0, 1, 0));
+    EXPECT_EQ(recorder_.count, 18);  // the 19th refused
+    // 20 frames a second at or above a threshold of 20 or less: nothing; threshold 0: no limit.
+    recorder_.count = 0;
+    recorder_.reset = true;
+    Step(Math::Vector(1, 0, 0, 0), 20);
+    EXPECT_EQ(recorder_.count, 0);
+    Step(Math::Vector(1, 0, 0, 0), 0);
+    EXPECT_EQ(recorder_.count, 1);
+    // Equal frame times read as rate 0: recorded.
+    ViewerSampleRecorder::setTrigger(true);
+    recorder_.reset = true;
+    recorder_.step(5, 5, 30, Math::Vector(2, 0, 0, 0));
+    EXPECT_EQ(recorder_.count, 1);
+}
+
+}  // namespace debug_sample_recorder_test
