@@ -90,6 +90,18 @@ void addScreenMessage(const char* text, std::uint32_t colour, std::uint32_t disp
     debugPrintf("<%s>\n", text);
 }
 
+void* allocateDebugHeap(std::int32_t size) {
+    plat::os::ScopedCriticalSection guard(listLock());
+    if (!gTextHeap) gTextHeap = LockedHeap::create(gTextHeapBuffer, kTextHeapSize, -1, false);
+    return gTextHeap->allocate(size);
+}
+
+void freeDebugHeap(void* data) {
+    if (!data) return;
+    plat::os::ScopedCriticalSection guard(listLock());
+    if (gTextHeap) gTextHeap->free(data);
+}
+
 void setScreenMessageDisplayHeight(std::int32_t height) {
     plat::os::ScopedCriticalSection guard(listLock());
     gDisplayHeight = height;

@@ -33,6 +33,11 @@ bool getScreenMessage(std::int32_t row, ScreenMessage* out);
 // lock, for a reader on another thread than the adders: out->text then points to text.
 bool getScreenMessage(std::int32_t row, ScreenMessage* out, char* text, std::size_t size);
 
+// The debug heap of 8,192 bytes (16-byte aligned blocks) that the list's copies come from;
+// the debug drawing's timed messages share it. Null when size <= 0 or nothing fits.
+void* allocateDebugHeap(std::int32_t size);
+void freeDebugHeap(void* data);  // null does nothing
+
 namespace testing {
 // Every row free again (their copies given back) and the default display height.
 void clearScreenMessages();

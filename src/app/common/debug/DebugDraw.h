@@ -1,8 +1,9 @@
 // Debug-draw groups and the debug-draw text calls. A group is a name (up to 32 characters)
 // and a callback that the debug view calls once per character id; at most 8 groups exist.
-// drawText and printLine keep their texts for inspection and queue them for the frame: the
-// next drawPrintedText draws them with the debug font and empties the queue. Any thread; the
-// text list has its own lock, which one thread never takes twice.
+// The screen texts (drawScreenText, drawText, printLine) are collected into the frame's text
+// list only while debug drawing is switched on (kDebugDrawSwitch); the next drawPrintedText
+// draws them with the debug font and empties the list. Any thread; the text list has its own
+// lock, which one thread never takes twice.
 //
 // The drawing wrappers below go to the engine's debug utility on the main thread, inside a
 // scene; each does nothing unless debug drawing is switched on (kDebugDrawSwitch) and first
@@ -31,13 +32,34 @@ bool registerDrawGroup(const char* name, DrawGroupCallback callback);
 // The callback of a group, or null.
 DrawGroupCallback findDrawGroup(const char* name);
 
+// One screen text of the frame's list; kept in memory only.
+struct DebugTextEntry {
+    std::int32_t x, y;
+    std::uint32_t colour;  // 0xAARRGGBB
+    char text[kScreenTextLength + 1];
+};
+static_assert(sizeof(DebugTextEntry) == 4 + 4 + 4 + 232);
+
 class DebugDraw {
 public:
     using Vector = Varn::Kiva::Engine::Math::Vector;
     using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 
-    // Colours are 0xAARRGGBB.
+    // A frame's list holds at most this many texts (a frame whose list is never drawn, as in
+    // a run without the debug pass, drops the rest with one log line).
+    static constexpr std::size_t kFrameTextLimit = 4096;
+    static constexpr std::int32_t kPrintLeft = 32, kPrintTop = 16, kPrintLineHeight = 12;
+
+    // Appends a text to the frame's list whatever the switches (x and y cut to integers, the
+    // text to 231 bytes without splitting a Shift_JIS pair). Colours are 0xAARRGGBB.
+    static void addScreenText(float x, float y, const char* text, std::uint32_t colour);
+    // addScreenText while debug drawing is on; else nothing.
+    static void drawScreenText(float x, float y, const char* text, std::uint32_t colour);
+    static void drawScreenText(float x, float y, const char* text, const float colour[4]);
+    static void drawScreenText(float x, float y, const char* text, float r, float g, float b, float a);
     static void drawText(float x, float y, std::uint32_t colour, const char* text);
+    // The frame's list as it stands (a copy), for the tests and the debug pass.
+    static std::vector<DebugTextEntry> screenTexts();
     // The text laid out in the rectangle and queued like drawText, piece by piece. Markup: "@_"
     // splits the text (the pieces share the free width), "@s" with digits inserts that many
     // spaces, "@t" spaces up to the next multiple of 8 columns, "@" and another character that
@@ -57,18 +79,71 @@ public:
     // a text not drawn).
     static std::int32_t layoutText(const char* text, float x0, float y0, float x1, float y1, std::int32_t alignment,
                                    char expanded[kExpandedBytes], LaidOutPiece pieces[kMaxPieces]);
-    // colour -1: the list's default colour (white). Lines go down the screen 12 pixels apart.
+    // At x 32 and the print position, which then moves down 12 (also while nothing is
+    // collected). colour -1: white.
     static void printLine(const char* text, std::int32_t colour);
-    // Main thread, at the debug back-buffer draw row: draws the heading (null: none) as the
-    // first line, then the texts queued since the last call, through the engine's debug text
-    // on the render interface's back buffer, and empties the queue. Nothing without a text
-    // manager.
+    // The same without moving the print position.
+    static void printSameLine(const char* text, std::int32_t colour);
+    // Print position back to 16; the debug-menu frame task calls it every frame.
+    static void resetPrintLine();
+    static std::int32_t printPosition();
+    // Main thread, at the debug back-buffer draw row: draws the heading (null: none) above
+    // the printed lines, then the frame's text list and the shown on-screen messages, through
+    // the engine's debug text on the render interface's back buffer, and empties the list.
+    // Nothing is drawn without a text manager (the list is emptied all the same).
     static void drawPrintedText(const char* heading);
 
     // 0 none, 1 primitives, 2 text: closes the open mode and opens the new one; the mode that
     // is already open is kept as it is.
     static void selectLayerMode(std::uint32_t mode);
+    static void setDrawMode(std::uint32_t mode) { selectLayerMode(mode); }
+    static void endDrawMode() { selectLayerMode(0); }
     static std::uint32_t layerMode();
+
+    // The device and the render interface's state caches back to the debug pass's defaults.
+    static void resetRenderState();
+    // Alpha test comparison index 0-7 (the device's comparisons 1 to 8; another index is
+    // ignored) and reference 0..1 (sent as reference x 255).
+    static void setAlphaTest(std::int32_t index, float reference);
+    // Whether the renderer's debug pass runs in mode 4.
+    static bool isDebugPassMode4();
+
+    // Immediate drawing through the render interface's debug primitives (kept there for the
+    // debug view); nothing while debug drawing is off. Colours 0xAARRGGBB or four floats.
+    static void drawText3d(float x, float y, const char* text, std::uint32_t colour);
+    static void drawText3d(float x, float y, const char* text, const float colour[4]);
+    // Corners in order around the quad (x, y pairs); mode 0 outline, else filled.
+    static void drawQuad(const float corners[8], std::uint32_t colour, std::int32_t mode);
+    static void drawQuadOutline(const float corners[8], std::uint32_t colour, float lineWidth);
+    // drawText's layout drawn at once through the utility's text instead of the frame's list.
+    static void drawTextNow(const Vector& topLeft, const Vector& bottomRight, std::int32_t alignment, const char* text,
+                            std::uint32_t colour);
+    static void drawTextNow(const Vector& topLeft, const Vector& bottomRight, std::int32_t alignment, const char* text,
+                            const float colour[4]);
+
+    // Timed messages: drawn by drawPrintedText until their end time (the millisecond clock),
+    // then freed. They and their texts come from the debug heap of 8,192 bytes; null (nothing
+    // shown) when it is full. Any thread; under the debug lock.
+    struct TimedMessage {
+        TimedMessage* next;
+        TimedMessage* previous;
+        float position[4];  // x, y, and the vector's other two
+        char* text;         // the heap's copy; null when it could not be copied
+        std::uint32_t startMs, endMs;
+        std::uint32_t colour;  // 0xAARRGGBB
+        std::int32_t value;
+        std::uint32_t spare;
+    };
+    static TimedMessage* addTimedMessage(const Vector& position, std::uint32_t colour, const char* text,
+                                         std::uint32_t durationMs, std::int32_t value);
+    // At the screen's centre, moved left 3 pixels a character and up 6.
+    static TimedMessage* addCentredMessage(const char* text, std::uint32_t durationMs, std::int32_t value);
+    // Unlinks and frees a message (null: nothing).
+    static void freeTimedMessage(TimedMessage* message);
+    // The on-screen message list (the one the reports feed): one row per 24 pixels of screen
+    // height beyond 32; a text already listed, or no free row, shows nothing; unless quiet the
+    // text is printed ("<%s>\n") and, under word 1 bit 16, queued for the warning file.
+    static void showMessage(const char* text, std::uint32_t durationMs, std::uint32_t colour, bool quiet);
     // Shift_JIS: below 256 a lead byte (0x81-0x9f, 0xe0-0xef); above, a pair 0x8140-0x9ffc or
     // 0xe040-0xeffc.
     static bool isDoubleByteCode(std::uint32_t code);
@@ -216,12 +291,29 @@ public:
     Varn::Kiva::Engine::Math::Vector samples[kSamples] = {};
 };
 
+// The listed timed messages as drawPrintedText draws them (expired ones freed first).
+struct TimedMessageView {
+    std::string text;
+    float x, y;
+    std::uint32_t colour;  // 0xAARRGGBB
+};
+std::vector<TimedMessageView> timedMessages();
+
+// Small services the debug code shares.
+void setZero(Varn::Kiva::Engine::Math::Vector& vector);  // all four components 0
+void zeroRecord20(void* record);                          // 20 bytes cleared
+std::int32_t* storeInt(std::int32_t* where, std::int32_t value);
+
 // The screen size the debug drawing covers: the start-up configuration's, 1280 x 720 before it.
 std::int32_t getScreenWidth();
 std::int32_t getScreenHeight();
 
 namespace testing {
 void resetDrawGroups();
+// Frees every timed message.
+void clearTimedMessages();
+// Takes the debug lock twice on this thread (which stops the program).
+void takeDebugLockTwice();
 // The texts given to drawText and printLine since the last call, in order; empties the list.
 std::vector<std::string> takeDrawnTexts();
 // The 2-D lines and rectangles drawn (debug drawing on) since the last call; empties the list.

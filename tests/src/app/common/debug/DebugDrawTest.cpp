@@ -2,6 +2,7 @@
 
 #include <Kiva/Engine/Fw/InitialConfiguration.h>
 #include <gtest/gtest.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <algorithm>
 #include <array>
@@ -20,11 +21,17 @@ void drawB(std::int32_t) {}
 
 class DebugDrawTest : public ::testing::Test {
 protected:
-    void SetUp() override { vireo::debug::testing::resetDrawGroups(); }
+    void SetUp() override {
+        vireo::debug::testing::resetDrawGroups();
+        saved_ = vireo::debugOptionWord(vireo::kDebugDrawWord);
+        vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
+    }
     void TearDown() override {
         vireo::debug::testing::resetDrawGroups();
         vireo::debug::testing::takeDrawnTexts();
+        vireo::setDebugOptionWord(vireo::kDebugDrawWord, saved_);
     }
+    std::uint32_t saved_ = 0;
 };
 
 TEST_F(DebugDrawTest, GroupsAreLimitedInNumberAndNameLength) {
@@ -267,6 +274,8 @@ TEST(DebugDrawHelpers, ColourAndAnchors) {
 // and each placed text at its place, in its colour (0xAARRGGBB given, red first drawn), all
 // in one draw of the debug text; the queue is empty afterwards.
 TEST_F(DebugDrawWrappers, PrintedTextIsDrawnUnderTheHeadingAndOnlyOnce) {
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
+    DebugDraw::resetPrintLine();
     DebugDraw::printLine("ab", std::int32_t(0xff50ff80u));
     DebugDraw::drawText(100.0f, 50.0f, 0x80112233u, "c");
     DebugDraw::printLine("d", -1);
@@ -282,11 +291,11 @@ TEST_F(DebugDrawWrappers, PrintedTextIsDrawnUnderTheHeadingAndOnlyOnce) {
         std::int16_t x, y;
         std::uint8_t colour[4];
     };
-    const Glyph expected[5] = {{16, 16, {255, 255, 255, 255}},  // the heading
-                               {16, 28, {0x50, 0xff, 0x80, 0xff}},
-                               {22, 28, {0x50, 0xff, 0x80, 0xff}},
+    const Glyph expected[5] = {{32, 4, {255, 255, 255, 255}},  // the heading, above the first line
+                               {32, 16, {0x50, 0xff, 0x80, 0xff}},
+                               {38, 16, {0x50, 0xff, 0x80, 0xff}},
                                {100, 50, {0x11, 0x22, 0x33, 0x80}},
-                               {16, 40, {255, 255, 255, 255}}};
+                               {32, 28, {255, 255, 255, 255}}};
     for (int g = 0; g < 5; ++g) {
         SCOPED_TRACE(g);
         const std::uint8_t* v = draws[0].vertices.data() + g * 6 * 12;  // the glyph's first corner
@@ -303,7 +312,7 @@ TEST_F(DebugDrawWrappers, PrintedTextIsDrawnUnderTheHeadingAndOnlyOnce) {
 }
 
 // On the performing device the printed text reaches the pixels: without a font the glyph
-// cell of "H" is drawn in the default (all-white) texture, 12 x 12 pixels at the margin.
+// cell of "H" is drawn in the default (all-white) texture, 12 x 12 pixels above the first line.
 TEST_F(DebugDrawWrappers, PrintedTextReachesThePixelsOnVulkan) {
     ASSERT_EQ(plat::gpu::deviceBackend(), plat::gpu::Backend::Vulkan) << "no Vulkan device";
     RI::Clear(1, std::array<float, 4>{0, 0, 0, 1}.data(), 1.0f, 0);
@@ -311,10 +320,10 @@ TEST_F(DebugDrawWrappers, PrintedTextReachesThePixelsOnVulkan) {
     const plat::gpu::Surface* pixels = target_->levelSurface->surface;
     std::size_t white = 0, whiteOutside = 0;
     for (std::uint32_t y = 0; y < 40; ++y)
-        for (std::uint32_t x = 0; x < 40; ++x) {
+        for (std::uint32_t x = 0; x < 56; ++x) {
             const plat::gpu::Color c = pixels->ReadPixel(x, y);
             const bool isWhite = c.r > 0.99f && c.g > 0.99f && c.b > 0.99f;
-            const bool inside = x >= 16 && x < 28 && y >= 16 && y < 28;
+            const bool inside = x >= 32 && x < 44 && y >= 4 && y < 16;
             white += isWhite && inside;
             whiteOutside += isWhite && !inside;
         }
@@ -561,6 +570,8 @@ TEST_F(PositionTimerTest, AMarkerDrawsUntilItsTimeIsUpAndItsSlotIsThenFree) {
 // Four threads print at once and the debug pass takes the list meanwhile: every line is kept
 // or taken exactly once and none is torn (the list's lock). Bounded: 4 x 50 lines.
 TEST(DebugTextListLockTest, PrintsFromSeveralThreadsAreKeptWhole) {
+    const std::uint32_t saved = vireo::debugOptionWord(vireo::kDebugDrawWord);
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
     vireo::debug::testing::takeDrawnTexts();
     std::vector<std::string> seen;
     std::atomic<bool> done{false};
@@ -584,6 +595,7 @@ TEST(DebugTextListLockTest, PrintsFromSeveralThreadsAreKeptWhole) {
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
     for (const std::string& line : seen) EXPECT_EQ(line.rfind("line-", 0), 0u) << line;
+    vireo::setDebugOptionWord(vireo::kDebugDrawWord, saved);
 }
 
 }  // namespace debug_draw_timers_test
@@ -655,11 +667,14 @@ TEST(DebugTextLayoutTest, LongTextsAreRefusedAndLongExpansionsCutAtTheBuffer) {
 }
 
 TEST(DebugTextLayoutTest, TheRectangleFormQueuesEachPieceAsScreenText) {
+    const std::uint32_t saved = vireo::debugOptionWord(vireo::kDebugDrawWord);
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
     vireo::debug::testing::takeDrawnTexts();
     DebugDraw::drawText(Math::Vector(0, 0, 0, 1), Math::Vector(100, 100, 0, 1), 0, "left@_right", 0xFFFFFFFFu);
     DebugDraw::drawText(Math::Vector(0, 0, 0, 1), Math::Vector(100, 100, 0, 1), 0, std::string(900, 'z').c_str(),
                         0xFFFFFFFFu);
     EXPECT_EQ(vireo::debug::testing::takeDrawnTexts(), (std::vector<std::string>{"left", "right"}));
+    vireo::setDebugOptionWord(vireo::kDebugDrawWord, saved);
 }
 
 }  // namespace debug_text_layout_test
@@ -859,3 +874,385 @@ TEST_F(SampleRecorderTest, EighteenAreTheMostAndAFastFrameRecordsNothing) {
 }
 
 }  // namespace debug_sample_recorder_test
+
+// ---- The frame's screen-text list and the print position ----
+
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+
+namespace debug_screen_text_test {
+
+using vireo::debug::DebugDraw;
+using vireo::debug::DebugTextEntry;
+
+class ScreenTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = vireo::debugOptionWord(vireo::kDebugDrawWord);
+        vireo::debug::testing::takeDrawnTexts();
+        DebugDraw::resetPrintLine();
+    }
+    void TearDown() override {
+        vireo::debug::testing::takeDrawnTexts();
+        DebugDraw::resetPrintLine();
+        vireo::setDebugOptionWord(vireo::kDebugDrawWord, saved_);
+    }
+    static void drawing(bool on) { vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, on); }
+    std::uint32_t saved_ = 0;
+};
+
+TEST_F(ScreenTextTest, PrintedLinesGoDownFromTheTopTwelvePixelsApart) {
+    drawing(true);
+    DebugDraw::printLine("one", -1);
+    DebugDraw::printLine("two", 0x80102030);
+    DebugDraw::printSameLine("beside", -1);
+    DebugDraw::printLine("three", -1);
+    const std::vector<DebugTextEntry> list = DebugDraw::screenTexts();
+    ASSERT_EQ(list.size(), 4u);
+    const struct {
+        std::int32_t x, y;
+        std::uint32_t colour;
+        const char* text;
+    } expected[] = {{32, 16, 0xFFFFFFFFu, "one"}, {32, 28, 0x80102030u, "two"}, {32, 40, 0xFFFFFFFFu, "beside"},
+                    {32, 40, 0xFFFFFFFFu, "three"}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i].x, expected[i].x);
+        EXPECT_EQ(list[i].y, expected[i].y);
+        EXPECT_EQ(list[i].colour, expected[i].colour);
+        EXPECT_STREQ(list[i].text, expected[i].text);
+    }
+    EXPECT_EQ(DebugDraw::printPosition(), 52);
+    DebugDraw::resetPrintLine();
+    EXPECT_EQ(DebugDraw::printPosition(), 16);
+}
+
+// With debug drawing off nothing is collected (addScreenText excepted), and the print
+// position still moves.
+TEST_F(ScreenTextTest, NothingIsCollectedWhileDebugDrawingIsOff) {
+    drawing(false);
+    const float c[4] = {1, 0, 0, 1};
+    DebugDraw::drawScreenText(1, 2, "a", 0xFFFFFFFFu);
+    DebugDraw::drawScreenText(1, 2, "b", c);
+    DebugDraw::drawScreenText(1, 2, "c", 1, 1, 1, 1);
+    DebugDraw::drawText(1, 2, 0xFFFFFFFFu, "d");
+    DebugDraw::printLine("e", -1);
+    DebugDraw::printLine("f", -1);
+    DebugDraw::drawText(Varn::Kiva::Engine::Math::Vector(0, 0, 0, 1), Varn::Kiva::Engine::Math::Vector(100, 100, 0, 1),
+                        0, "g", 0xFFFFFFFFu);
+    EXPECT_TRUE(DebugDraw::screenTexts().empty());
+    EXPECT_TRUE(vireo::debug::testing::takeDrawnTexts().empty());
+    EXPECT_EQ(DebugDraw::printPosition(), 40);
+    DebugDraw::addScreenText(5.75f, -3.5f, "kept", 0x01020304u);
+    const auto list = DebugDraw::screenTexts();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].x, 5);
+    EXPECT_EQ(list[0].y, -3);
+    EXPECT_EQ(list[0].colour, 0x01020304u);
+}
+
+TEST_F(ScreenTextTest, FloatColoursAndLongTexts) {
+    drawing(true);
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    DebugDraw::drawScreenText(0, 0, "r", red);
+    DebugDraw::drawScreenText(0, 0, "g", 0.0f, 1.0f, 0.0f, 0.5f);
+    DebugDraw::drawScreenText(0, 0, std::string(300, 'x').c_str(), 0xFFFFFFFFu);
+    const auto list = DebugDraw::screenTexts();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].colour, 0xFFFF0000u);
+    EXPECT_EQ(list[1].colour, 0x8000FF00u);
+    EXPECT_EQ(std::string(list[2].text), std::string(231, 'x'));
+    static_assert(sizeof(DebugTextEntry) == 244);
+}
+
+// A frame whose list is never drawn keeps 4,096 texts and says so once; the next frame starts
+// a fresh list.
+TEST_F(ScreenTextTest, AFrameKeepsAtMostItsLimitAndSaysSoOnce) {
+    drawing(true);
+    vireo::initDebugLog();
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture capture;
+    for (std::size_t i = 0; i < DebugDraw::kFrameTextLimit + 10; ++i) DebugDraw::drawScreenText(0, 0, "t", 0xFFFFFFFFu);
+    EXPECT_EQ(DebugDraw::screenTexts().size(), DebugDraw::kFrameTextLimit);
+    std::string said = capture.Text();
+    std::size_t count = 0;
+    for (std::size_t at = said.find("screen texts this frame"); at != std::string::npos;
+         at = said.find("screen texts this frame", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << said;
+    DebugDraw::drawPrintedText(nullptr);  // no text manager: the list is emptied all the same
+    EXPECT_TRUE(DebugDraw::screenTexts().empty());
+    DebugDraw::drawScreenText(0, 0, "next", 0xFFFFFFFFu);
+    EXPECT_EQ(DebugDraw::screenTexts().size(), 1u);
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, false);
+}
+
+}  // namespace debug_screen_text_test
+
+// ---- Render states, draw modes and immediate drawing through the stand-in's journal ----
+
+#include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
+#include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
+
+namespace debug_render_state_test {
+
+using vireo::debug::DebugDraw;
+namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
+namespace probe = plat::gpu::testing;
+
+class RenderStateTest : public DebugDrawWrappers {
+protected:
+    // The last value sent for a render state; -1 when none was.
+    static std::int64_t sent(std::uint32_t state) {
+        std::int64_t value = -1;
+        for (const probe::Entry& e : probe::journal())
+            if (e.op == probe::Op::SetRenderState && e.index == state) value = e.value;
+        return value;
+    }
+    static std::int64_t sampler(std::uint32_t stage, std::uint32_t type) {
+        std::int64_t value = -1;
+        for (const probe::Entry& e : probe::journal())
+            if (e.op == probe::Op::SetSamplerState && e.index == stage && e.type == type) value = e.value;
+        return value;
+    }
+};
+
+TEST_F(RenderStateTest, TheResetSendsTheDebugPassDefaults) {
+    RI::SetAlphaTestEnable(true);
+    RI::SetCullMode(1);
+    RI::setZWriteEnable(true);
+    RI::SetScissorRect(1, 2, 3, 4);
+    probe::clearJournal();
+    DebugDraw::resetRenderState();
+    std::uint32_t one;
+    const float f = 1.0f;
+    std::memcpy(&one, &f, 4);
+    const struct {
+        std::uint32_t state;
+        std::int64_t value;
+        const char* what;
+    } states[] = {
+        {15, 0, "alpha test"},           {27, 1, "alpha blend"},       {193, 0xFFFFFFFF, "blend factor"},
+        {171, 1, "blend op add"},        {209, 1, "alpha blend op add"}, {168, 15, "colour writes"},
+        {22, 1, "no culling"},           {23, 4, "less-or-equal"},     {14, 0, "depth writes"},
+        {7, 0, "depth test"},            {52, 0, "stencil"},           {185, 0, "two-sided stencil"},
+        {56, 8, "stencil always"},       {189, 8, "ccw stencil always"}, {57, 0, "stencil reference"},
+        {58, 0, "stencil mask"},         {59, 0, "stencil write mask"}, {8, 3, "solid fill"},
+        {154, one, "point size 1.0"},    {156, 1, "point sprites"},    {175, 0, "slope-scaled depth bias"},
+        {195, 0, "depth bias"},          {174, 0, "scissor test"},
+    };
+    for (const auto& s : states) EXPECT_EQ(sent(s.state), s.value) << s.what;
+    EXPECT_EQ(sampler(0, 9), 0) << "maximum mip level";
+    EXPECT_EQ(sampler(0, 10), 1) << "maximum anisotropy";
+    EXPECT_EQ(sampler(0, 4), 0xFFFFFFFF) << "border colour";
+    bool scissor = false, texture = false;
+    for (const probe::Entry& e : probe::journal()) {
+        if (e.op == probe::Op::SetScissorRect)
+            scissor = e.rect.left == 0 && e.rect.top == 0 && e.rect.right == 0 && e.rect.bottom == 0;
+        if (e.op == probe::Op::SetTexture && e.index == 0) texture = e.object == RI::GetDefaultTexture()->texture;
+    }
+    EXPECT_TRUE(scissor);
+    EXPECT_TRUE(texture);
+    // The records read back the same.
+    const RI::RenderStateRecord& r = RI::RenderStateCache();
+    EXPECT_EQ(r.alphaTest, 0);
+    EXPECT_EQ(r.alphaBlend, 1);
+    EXPECT_EQ(r.zWrite, 0);
+    EXPECT_EQ(r.zEnable, 0);
+    EXPECT_EQ(r.cullMode, 0u);
+    EXPECT_EQ(RI::SamplerCache()[0].borderColor, 0xFFFFFFFFu);
+}
+
+TEST_F(RenderStateTest, AlphaTestIndexesPickTheEightComparisons) {
+    for (std::int32_t index = 0; index < 8; ++index) {
+        probe::clearJournal();
+        DebugDraw::setAlphaTest(index, 1.0f);
+        EXPECT_EQ(sent(25), index + 1) << index;
+        EXPECT_EQ(sent(24), 255) << index;
+    }
+    DebugDraw::setAlphaTest(4, 0.5f);
+    EXPECT_EQ(sent(24), 127);
+    probe::clearJournal();
+    DebugDraw::setAlphaTest(8, 1.0f);  // outside the table: nothing
+    DebugDraw::setAlphaTest(-1, 1.0f);
+    EXPECT_EQ(sent(25), -1);
+}
+
+TEST_F(RenderStateTest, DrawModesEndTheOldBeforeBeginningTheNew) {
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
+    DebugDraw::setDrawMode(1);
+    EXPECT_EQ(utility_->PrimitiveDepth(), 1u);
+    DebugDraw::setDrawMode(2);
+    EXPECT_EQ(utility_->PrimitiveDepth(), 0u);
+    EXPECT_EQ(utility_->TextDepth(), 1u);
+    DebugDraw::setDrawMode(2);  // the same mode: nothing
+    EXPECT_EQ(utility_->TextDepth(), 1u);
+    DebugDraw::endDrawMode();
+    EXPECT_EQ(utility_->TextDepth(), 0u);
+    EXPECT_EQ(DebugDraw::layerMode(), 0u);
+    EXPECT_FALSE(DebugDraw::isDebugPassMode4());
+    RI::SetDebugPassMode(4);
+    EXPECT_TRUE(DebugDraw::isDebugPassMode4());
+    RI::SetDebugPassMode(0);
+}
+
+// Quads and their outlines are flat 2-D draws: the filled one a fan of four corners, the
+// outline a closed strip of five, a wide outline four filled bands.
+TEST_F(RenderStateTest, QuadsAndOutlinesDrawTheirCorners) {
+    const float corners[8] = {10, 10, 50, 10, 50, 30, 10, 30};
+    DebugDraw::drawQuad(corners, 0xFFFFFFFFu, 1);
+    DebugDraw::selectLayerMode(0);
+    EXPECT_EQ(DrawCount(), 0u);  // debug drawing off
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
+    const struct {
+        int kind;  // 0 filled quad, 1 outline, 2 wide outline
+        std::size_t draws, vertices;
+    } cases[] = {{0, 1, 4}, {1, 1, 5}, {2, 4, 4}};
+    for (const auto& c : cases) {
+        probe::clearJournal();
+        if (c.kind == 0) DebugDraw::drawQuad(corners, 0xFF00FF00u, 1);
+        if (c.kind == 1) DebugDraw::drawQuadOutline(corners, 0xFF00FF00u, 1.0f);
+        if (c.kind == 2) DebugDraw::drawQuadOutline(corners, 0xFF00FF00u, 4.0f);
+        DebugDraw::selectLayerMode(0);
+        std::size_t draws = 0;
+        for (const probe::Entry& e : probe::journal()) {
+            if (e.op != probe::Op::DrawUser) continue;
+            ++draws;
+            EXPECT_EQ(e.vertices.size() / e.stride, c.vertices) << c.kind;
+        }
+        EXPECT_EQ(draws, c.draws) << c.kind;
+    }
+}
+
+}  // namespace debug_render_state_test
+
+// ---- Timed messages and the on-screen message list through the debug drawing ----
+
+namespace debug_timed_messages_test {
+
+using vireo::debug::DebugDraw;
+namespace Math = Varn::Kiva::Engine::Math;
+
+class TimedMessageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        vireo::initDebugLog();
+        vireo::debug::testing::clearTimedMessages();
+        vireo::testing::clearScreenMessages();
+        vireo::testing::resetDebugLog();
+        savedLog_ = vireo::debugOptionWord(vireo::kDebugLogWord);
+    }
+    void TearDown() override {
+        vireo::debug::testing::clearTimedMessages();
+        vireo::testing::clearScreenMessages();
+        vireo::testing::resetDebugLog();
+        vireo::setDebugOptionWord(vireo::kDebugLogWord, savedLog_);
+    }
+    static std::vector<vireo::ScreenMessage> listed() {
+        std::vector<vireo::ScreenMessage> out;
+        for (std::int32_t row = 0; row < vireo::screenMessageRowCount(); ++row) {
+            vireo::ScreenMessage m;
+            if (vireo::getScreenMessage(row, &m)) out.push_back(m);
+        }
+        return out;
+    }
+    plat::os::testing::ManualClock clock_;
+    std::uint32_t savedLog_ = 0;
+};
+
+TEST_F(TimedMessageTest, MessagesLastUntilTheirEndTimeAndAreFreedThen) {
+    DebugDraw::TimedMessage* a = DebugDraw::addTimedMessage(Math::Vector(10, 20, 0, 0), 0xFF00FF00u, "first", 500, 7);
+    DebugDraw::TimedMessage* b = DebugDraw::addTimedMessage(Math::Vector(30, 40, 0, 0), 0xFFFF0000u, "second", 1000, 8);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->next, b);
+    EXPECT_EQ(b->previous, a);
+    EXPECT_EQ(b->endMs - b->startMs, 1000u);
+    EXPECT_EQ(a->value, 7);
+    auto views = vireo::debug::timedMessages();
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[0].text, "first");
+    EXPECT_EQ(views[0].x, 10.0f);
+    EXPECT_EQ(views[1].colour, 0xFFFF0000u);
+    clock_.AdvanceMilliseconds(500);
+    views = vireo::debug::timedMessages();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].text, "second");
+    DebugDraw::freeTimedMessage(b);
+    EXPECT_TRUE(vireo::debug::timedMessages().empty());
+    DebugDraw::freeTimedMessage(nullptr);
+}
+
+TEST_F(TimedMessageTest, ACentredMessageStandsAboutTheScreenCentre) {
+    // 1280 x 720 without a configuration: four characters are moved left 12 and up 6.
+    DebugDraw::TimedMessage* m = DebugDraw::addCentredMessage("abcd", 100, 0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->position[0], 640.0f - 12.0f);
+    EXPECT_EQ(m->position[1], 360.0f - 6.0f);
+}
+
+// The debug heap holds 8,192 bytes: messages past it are not shown, and freed ones make room.
+TEST_F(TimedMessageTest, AFullDebugHeapShowsNothingMore) {
+    std::vector<DebugDraw::TimedMessage*> made;
+    for (int i = 0; i < 1000; ++i) {
+        DebugDraw::TimedMessage* m = DebugDraw::addTimedMessage(Math::Vector(), 0, "a text of some length", 1000, i);
+        if (m == nullptr) break;
+        made.push_back(m);
+    }
+    ASSERT_FALSE(made.empty());
+    EXPECT_LT(made.size(), 1000u);
+    EXPECT_EQ(DebugDraw::addTimedMessage(Math::Vector(), 0, "x", 1000, 0), nullptr);
+    DebugDraw::freeTimedMessage(made.back());
+    EXPECT_NE(DebugDraw::addTimedMessage(Math::Vector(), 0, "x", 1000, 0), nullptr);
+}
+
+TEST_F(TimedMessageTest, ShownMessagesTakeTheirRowsOnceAndFreeThemAtTheirEndTime) {
+    vireo::setScreenMessageDisplayHeight(720);  // (720 - 32) / 24 = 28 rows
+    EXPECT_EQ(vireo::screenMessageRowCount(), 28);
+    DebugDraw::showMessage("same", 1000, 0xFF0000FFu, true);
+    DebugDraw::showMessage("same", 1000, 0xFF0000FFu, true);
+    auto rows = listed();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].x, 32);
+    EXPECT_EQ(rows[0].y, 28 * 24 + 16);
+    EXPECT_EQ(rows[0].colour, 0xFF0000FFu);
+    DebugDraw::showMessage("other", 2000, 0xFF0000FFu, true);
+    EXPECT_EQ(listed()[1].y, 28 * 24 - 12 + 16);
+    clock_.AdvanceMilliseconds(1000);
+    DebugDraw::showMessage("third", 1000, 0xFF0000FFu, true);  // takes the first row again
+    rows = listed();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_STREQ(rows[0].text, "third");
+    EXPECT_STREQ(rows[1].text, "other");
+}
+
+TEST_F(TimedMessageTest, AMessageThatIsNotQuietIsPrintedAndQueuedForTheWarningFile) {
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture capture;
+    DebugDraw::showMessage("loud", 1000, 0, false);
+    EXPECT_NE(capture.Text().find("<loud>\n"), std::string::npos) << capture.Text();
+    EXPECT_EQ(vireo::testing::queuedWarningLines(), 0u);  // word 1 bit 16 clear
+    vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kWarningFileSwitch, true);
+    DebugDraw::showMessage("noted", 1000, 0, false);
+    EXPECT_EQ(vireo::testing::queuedWarningLines(), 1u);
+    capture.Clear();
+    DebugDraw::showMessage("hushed", 1000, 0, true);
+    EXPECT_EQ(vireo::testing::queuedWarningLines(), 1u);
+    EXPECT_EQ(capture.Text().find("hushed"), std::string::npos);
+    EXPECT_EQ(listed().size(), 3u);
+}
+
+TEST_F(TimedMessageTest, ScreenHeightsOutsideTheListAreHandled) {
+    vireo::setScreenMessageDisplayHeight(20);  // no row at all
+    DebugDraw::showMessage("none", 1000, 0, true);
+    EXPECT_TRUE(listed().empty());
+    vireo::setScreenMessageDisplayHeight(8000);  // 332 rows: more than the list holds
+    EXPECT_DEATH(DebugDraw::showMessage("too many", 1000, 0, true), "332");
+}
+
+TEST_F(TimedMessageTest, TakingTheDebugLockTwiceOnOneThreadStopsTheProgram) {
+    EXPECT_DEATH(vireo::debug::testing::takeDebugLockTwice(), "debug lock");
+}
+
+}  // namespace debug_timed_messages_test
