@@ -58,7 +58,7 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"MemoryLeak", &make<MemoryLeak>},
     {"MemoryWatchman", &make<MemoryWatchman>},
     {"ActorList", &make<ActorList>},
-    {"DwResourceInfo", nullptr},
+    {"DwResourceInfo", &make<DwResourceInfo>},
     {"ActorSize", &make<ActorSize>},
     {"CutScheduleList", &make<CutScheduleList>},
     {"CutBoardList", &make<CutBoardList>},
@@ -278,6 +278,7 @@ public:
         }
         if (arguments.size() == 2 && arguments[0] == "actor" && stepActorInfo(arguments[1], output)) return;
         if (selectSection(arguments, output)) return;
+        if (selectResourcePage(arguments, output)) return;
         if (arguments.size() == 2 && arguments[0] == "profile" && (arguments[1] == "on" || arguments[1] == "off")) {
             // The cost pages show what the task profiler records, which it does only while on.
             namespace Fw = ::Varn::Kiva::Engine::Fw::Framework;
@@ -300,8 +301,8 @@ public:
             return;
         }
         output.write(
-            "usage: viewer <name> on|off, viewer list, viewer actor next|prev, viewer section <0-8> [0|1], viewer profile "
-            "on|off");
+            "usage: viewer <name> on|off, viewer list, viewer actor next|prev, viewer section <0-8> [0|1], viewer dwres page "
+            "<0-15>, viewer profile on|off");
     }
 };
 

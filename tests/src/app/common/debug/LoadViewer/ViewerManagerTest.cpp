@@ -246,8 +246,8 @@ TEST_F(ViewerManagerTest, ShellCommandSwitchesAndListsViewers) {
     EXPECT_EQ(out.lines[0], "viewer: no viewer named NoSuchViewer");
     run({"MemoryList"});
     EXPECT_EQ(out.lines[0],
-              "usage: viewer <name> on|off, viewer list, viewer actor next|prev, viewer section <0-8> [0|1], viewer profile "
-              "on|off");
+              "usage: viewer <name> on|off, viewer list, viewer actor next|prev, viewer section <0-8> [0|1], viewer dwres "
+              "page <0-15>, viewer profile on|off");
     run({"profile", "on"});
     EXPECT_EQ(out.lines[0], "viewer: no framework in this run");
 
