@@ -1,6 +1,5 @@
 #include <app/common/debug/DebugTimeScheduleManager.h>
 
-#include <app/common/debug/ShiftJisText.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 #include <Kiva/Engine/Dw/RenderInterface/Util/DebugText.h>
 
@@ -18,6 +17,8 @@ constexpr float kNamesColour[4] = {0.878f, 0.878f, 0.878f, 1.0f};  // light grey
 constexpr float kScaleColour[4] = {0.529f, 0.808f, 0.980f, 1.0f};  // light blue
 constexpr float kCellColour[4] = {0.878f, 0.502f, 0.878f, 1.0f};   // orchid
 constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr const char* kYes = "\x81\x9B";  // ○
+constexpr const char* kNo = "\x81\x7E";   // ×
 
 const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
 
@@ -81,8 +82,8 @@ void DebugTimeScheduleManager::drawScheduleTable(std::int32_t x, std::int32_t y)
     name16(schedule->idName(), id);
     name16(schedule->scheduleName(), current);
     name16(schedule->oldScheduleName(), old);
-    const char* day = state->query(IDebugTimeScheduleState::kChangeDay) ? debug::kMarkYes : debug::kMarkNo;
-    const char* sixHour = state->query(IDebugTimeScheduleState::kChangeSixHour) ? debug::kMarkYes : debug::kMarkNo;
+    const char* day = state->query(IDebugTimeScheduleState::kChangeDay) ? kYes : kNo;
+    const char* sixHour = state->query(IDebugTimeScheduleState::kChangeSixHour) ? kYes : kNo;
     std::snprintf(text, sizeof text, "  %-16s  %-16s %-16s  %s          %s", id, current, old, day, sixHour);
     printer->Print(text, left, line(1), bytesOf(kNamesColour));
 
