@@ -28,7 +28,7 @@ void DebugMenuHidInterface::onInput() {
     // The page switcher reads the debug pad, the hub's second pad.
     if (!isReleaseMode())
         if (io::Hid* hub = io::getHid(); hub != nullptr && hub->pads[1] != nullptr) switchDebugPage(hub->pads[1]->pressed);
-    // The prototype menus' input pass, once the pads are read; the product has no manager.
+    // The prototype menus' input pass, once the pads are read; only a developer's run has their manager.
     if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::runInputPass();
 }
 void DebugMenuHidInterface::onUpdate() { debug::feedDebugUiInput(); }
