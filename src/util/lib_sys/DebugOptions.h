@@ -24,6 +24,9 @@ constexpr std::uint32_t kDebugFootStepTestSwitch = 1u << 13;
 // Word 0: debug drawing (the DebugDraw functions draw only while it is set).
 constexpr int kDebugDrawWord = 0;
 constexpr std::uint32_t kDebugDrawSwitch = 0x400;
+// Word 0 bit 21: the on-screen reports (the listed messages drawn in the debug pass).
+constexpr int kDebugReportsWord = 0;
+constexpr std::uint32_t kDebugReportsSwitch = 1u << 21;
 
 // Word 2: GP is never spent while the keep-GP switch is set.
 constexpr int kDebugKeepGpWord = 2;

@@ -37,6 +37,15 @@ std::int32_t rowsFor(std::int32_t height) {
     return rows < 0 ? 0 : rows;
 }
 
+// Under the lock: a row whose end time has come is free again (its copy given back).
+bool expiredNoLock(Entry& entry, std::uint32_t now) {
+    if (!entry.used) return true;
+    if (std::int32_t(now - entry.message.endMs) < 0) return false;
+    if (gTextHeap) gTextHeap->free(const_cast<char*>(entry.message.text));
+    entry = Entry{};
+    return true;
+}
+
 // Under the lock. A text already listed, or no free row, lists nothing.
 bool listNoLock(const char* text, std::uint32_t colour, std::uint32_t displayMs) {
     std::int32_t rows = rowsFor(gDisplayHeight);
@@ -47,8 +56,9 @@ bool listNoLock(const char* text, std::uint32_t colour, std::uint32_t displayMs)
         plat::os::fatal("screen message list: %d rows for a height of %d", rows, gDisplayHeight);
     }
     std::int32_t freeRow = -1;
+    const std::uint32_t now = plat::os::milliseconds();
     for (std::int32_t row = 0; row < rows; ++row) {
-        if (!gRows[row].used) {
+        if (expiredNoLock(gRows[row], now)) {
             if (freeRow < 0) freeRow = row;
         } else if (std::strcmp(gRows[row].message.text, text) == 0) {
             return false;
@@ -60,7 +70,6 @@ bool listNoLock(const char* text, std::uint32_t colour, std::uint32_t displayMs)
     char* copy = static_cast<char*>(gTextHeap->allocate(std::int32_t(length + 1)));
     if (!copy) return false;
     std::memcpy(copy, text, length + 1);
-    std::uint32_t now = plat::os::milliseconds();
     gRows[freeRow].used = true;
     gRows[freeRow].message = {copy, colour, now, now + displayMs, 32, kRowHeight * rows - 12 * freeRow + 16};
     return true;
@@ -81,6 +90,18 @@ void addScreenMessage(const char* text, std::uint32_t colour, std::uint32_t disp
     debugPrintf("<%s>\n", text);
 }
 
+void* allocateDebugHeap(std::int32_t size) {
+    plat::os::ScopedCriticalSection guard(listLock());
+    if (!gTextHeap) gTextHeap = LockedHeap::create(gTextHeapBuffer, kTextHeapSize, -1, false);
+    return gTextHeap->allocate(size);
+}
+
+void freeDebugHeap(void* data) {
+    if (!data) return;
+    plat::os::ScopedCriticalSection guard(listLock());
+    if (gTextHeap) gTextHeap->free(data);
+}
+
 void setScreenMessageDisplayHeight(std::int32_t height) {
     plat::os::ScopedCriticalSection guard(listLock());
     gDisplayHeight = height;
@@ -94,8 +115,18 @@ std::int32_t screenMessageRowCount() {
 bool getScreenMessage(std::int32_t row, ScreenMessage* out) {
     if (row < 0 || row >= kMaxRows || !out) return false;
     plat::os::ScopedCriticalSection guard(listLock());
-    if (!gRows[row].used) return false;
+    if (expiredNoLock(gRows[row], plat::os::milliseconds())) return false;
     *out = gRows[row].message;
+    return true;
+}
+
+bool getScreenMessage(std::int32_t row, ScreenMessage* out, char* text, std::size_t size) {
+    if (row < 0 || row >= kMaxRows || !out || !text || size == 0) return false;
+    plat::os::ScopedCriticalSection guard(listLock());
+    if (expiredNoLock(gRows[row], plat::os::milliseconds())) return false;
+    *out = gRows[row].message;
+    std::snprintf(text, size, "%s", out->text);
+    out->text = text;
     return true;
 }
 

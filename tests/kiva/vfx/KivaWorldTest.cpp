@@ -82,6 +82,19 @@ TEST(KivaWorld, TheTimeComesFromTheWorldClockAndIsZeroWithoutOne) {
     EXPECT_EQ(other->GetOwnHandle().GetSpace(), adapter->GetOwnHandle().GetSpace());
 }
 
+TEST(KivaWorld, TheStopBitIsSetAndClearedAloneAndStartsClear) {
+    KivaWorld world(nullptr);
+    EXPECT_EQ(world.GetFlags(), 0u);
+    EXPECT_FALSE(world.IsStopped());
+    world.SetFlag(1u << 5, true);
+    world.SetFlag(KivaWorld::kFlagStopped, true);
+    EXPECT_TRUE(world.IsStopped());
+    EXPECT_EQ(world.GetFlags(), (1u << 5) | 1u);
+    world.SetFlag(KivaWorld::kFlagStopped, false);
+    EXPECT_FALSE(world.IsStopped());
+    EXPECT_EQ(world.GetFlags(), 1u << 5);
+}
+
 using Varn::Kiva::Engine::KivaVfx::Kax::KivaBlockHandle;
 using Varn::Kiva::Engine::KivaVfx::Kax::KivaHandleAdapter;
 

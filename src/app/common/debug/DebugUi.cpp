@@ -23,7 +23,11 @@ void setViewerOpenQuery(bool (*query)()) { gViewerOpenQuery = query; }
 bool isAnyViewerOpen() { return gViewerOpenQuery != nullptr && gViewerOpenQuery(); }
 
 void DebugMenuHidInterface::onInput() {
+    renewDebugMenuPadTime();
     debug::feedDebugUiInput();
+    // The page switcher reads the debug pad, the hub's second pad.
+    if (!isReleaseMode())
+        if (io::Hid* hub = io::getHid(); hub != nullptr && hub->pads[1] != nullptr) switchDebugPage(hub->pads[1]->pressed);
     // The prototype menus' input pass, once the pads are read; only a developer's run has their manager.
     if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::runInputPass();
 }

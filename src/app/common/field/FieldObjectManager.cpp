@@ -241,6 +241,7 @@ void FieldObjectManager::setUpManagers() {
     train::FieldTrainManager::install(&trains_);
     trains_.load();
     shutters_.clear();
+    deathZones_.clear();
     streams_.releaseAll();
     streams_.registerTimeListener();
     quests_.build();

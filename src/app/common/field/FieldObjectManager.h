@@ -21,6 +21,7 @@
 #include <app/common/field/FieldItemDropManager.h>
 #include <app/common/field/FieldQuestManager.h>
 #include <app/common/field/FieldShutterManager.h>
+#include <app/common/field/FieldDeathZoneManager.h>
 #include <app/common/field/FieldStreamManager.h>
 #include <app/common/field/FieldSimpleEffectGenerator.h>
 #include <app/common/field/FieldTypeBookshelf.h>
@@ -167,6 +168,7 @@ public:
     FieldQuestManager& quests() { return quests_; }
     FieldItemDropManager& itemDrops() { return itemDrops_; }
     FieldShutterManager& shutters() { return shutters_; }
+    FieldDeathZoneManager& deathZones() { return deathZones_; }
     // The field is set up: the world-clock schedulers are made anew against the clock's time,
     // every relative timer is stopped, the down effect and recovery orbs are cleared, the
     // outfit colour table is checked, the stations, the trains and the quest table are built anew, the
@@ -240,6 +242,7 @@ private:
     FieldQuestManager quests_;
     FieldItemDropManager itemDrops_;
     FieldShutterManager shutters_;
+    FieldDeathZoneManager deathZones_;
 };
 
 }  // namespace vireo::field

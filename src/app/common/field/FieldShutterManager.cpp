@@ -1,6 +1,7 @@
 #include "FieldShutterManager.h"
 
 #include "FieldStreamManager.h"
+#include "FieldWorldTimerManager.h"
 
 #include <util/lib_sys/DebugLog.h>
 
@@ -77,6 +78,16 @@ void FieldShutterManager::finish(std::int32_t shutter) {
 std::int32_t FieldShutterManager::state(std::int32_t shutter) const {
     return valid(shutter) ? shutters_[shutter].state : -1;
 }
+
+const DebugMenu::IDebugTimeSchedule* FieldShutterManager::getSchedule(std::int32_t index) const {
+    return valid(index) && shutters_[index].hasSchedule() ? &shutters_[index] : nullptr;
+}
+
+const DebugMenu::IDebugTimeScheduleState* FieldShutterManager::getState(std::int32_t index) const {
+    return valid(index) && shutters_[index].hasSchedule() ? &shutters_[index] : nullptr;
+}
+
+Gf::WorldTime FieldShutterManager::scheduleClock() const { return FieldWorldTimerManager::instance().currentTime(); }
 
 void FieldShutterManager::clear() {
     for (auto& s : shutters_) s = Shutter{};

@@ -181,6 +181,43 @@ TEST_F(DebugLog, ListedOnceAtATimeAndOnlyWhileARowIsFree) {
     EXPECT_EQ(24 * 2 - 12 + 16, messages[1].y);
 }
 
+TEST_F(DebugLog, ARowIsFreeAgainAtItsEndTimeAndTheSameTextListsAgain) {
+    plat::os::testing::ManualClock clock(1000000);
+    setScreenMessageDisplayHeight(720);
+    ASSERT_EQ(28, screenMessageRowCount());
+    addScreenMessage("first", kReportColorRed, 1000, reinterpret_cast<const void*>(1));
+    addScreenMessage("second", kReportColorRed, 3000, reinterpret_cast<const void*>(1));
+    std::vector<ScreenMessage> messages = listed();
+    ASSERT_EQ(2u, messages.size());
+    EXPECT_EQ(28 * 24 + 16, messages[0].y);  // the first row stands lowest
+    clock.AdvanceMilliseconds(999);
+    EXPECT_EQ(2u, listed().size());
+    addScreenMessage("first", kReportColorRed, 1000, reinterpret_cast<const void*>(1));  // still shown: once
+    EXPECT_EQ(2u, listed().size());
+    clock.AdvanceMilliseconds(1);
+    messages = listed();
+    ASSERT_EQ(1u, messages.size());
+    EXPECT_STREQ("second", messages[0].text);
+    // The freed first row takes the next message; the same text may come back.
+    addScreenMessage("first", kReportColorYellow, 500, reinterpret_cast<const void*>(1));
+    ScreenMessage m;
+    ASSERT_TRUE(getScreenMessage(0, &m));
+    EXPECT_STREQ("first", m.text);
+    EXPECT_EQ(kReportColorYellow, m.colour);
+    EXPECT_EQ(1000u + 1000u + 500u, m.endMs);
+    // The copying reader cuts to its buffer.
+    char text[4];
+    ASSERT_TRUE(getScreenMessage(1, &m, text, sizeof text));
+    EXPECT_STREQ("sec", m.text);
+    clock.AdvanceMilliseconds(5000);
+    EXPECT_TRUE(listed().empty());
+    // Every copy went back to the heap: a full screen of long texts still fits.
+    for (int i = 0; i < 28; ++i)
+        addScreenMessage((std::string(250, 'a') + std::to_string(i)).c_str(), kReportColorRed, 100,
+                         reinterpret_cast<const void*>(1));
+    EXPECT_EQ(28u, listed().size());
+}
+
 TEST_F(DebugLog, TooManyRowsStopTheProgram) {
     setScreenMessageDisplayHeight(32 + 256 * 24);
     EXPECT_DEATH(showDebugMessage("x"), "rows");

@@ -320,8 +320,15 @@ public:
     bool IsReady() const { return ready_.load() != 0; }
     // The resident initialiser's last step (any thread).
     void MarkReady() { ready_.store(1); }
+    // The camera export link flag: while set, the "GameUpdate" thread sends one queued camera
+    // each pass of its loop (nothing is queued while the link has no socket). Off in the
+    // product; any thread.
+    void SetCameraExportLinkFlag(bool on) { cameraExportLinkFlag_.store(on); }
+    bool GetCameraExportLinkFlag() const { return cameraExportLinkFlag_.load(); }
 
     std::uint32_t GetFlags() const { return flags_.load(); }
+    // The product's mode: no viewer manager, no debug-page switcher.
+    bool isReleaseMode() const { return (GetFlags() & kFlagDebugOff) != 0; }
     // Sets or clears the flags of the mask (any thread; scripts write bit 28).
     void SetFlags(std::uint32_t mask, bool on) {
         if (on)
@@ -529,6 +536,7 @@ private:
     std::atomic<std::int32_t> runMode_{0};
     std::atomic<std::uint32_t> stateFlags_{0};
     std::atomic<std::int32_t> ready_{0};
+    std::atomic<bool> cameraExportLinkFlag_{false};
     std::atomic<std::int32_t> trophyCoreReady_{0};
     std::atomic<std::int32_t> residentScriptEnabled_{0};
     lang::java::VmContext* residentContext_ = nullptr;

@@ -33,6 +33,11 @@ void AppGame::startInput() {
     io::keyboard::KeyboardDeviceHolder::get();
     io::setHidClientMakers({&zone::makeZoneHidInterface, &field::makeFieldHidInterface, &gui::makeGuiHidInterface,
                             &makeDebugMenuHidInterface});
+    // The debug-page switcher skips its work in release mode.
+    setReleaseModeQuery([] {
+        const AppGame* game = getAppGame();
+        return game == nullptr || game->isReleaseMode();
+    });
     auto* hid = new (std::nothrow) io::Hid();
     if (!hid) return;
     io::setHid(hid);

@@ -58,6 +58,7 @@
 #include <plat/os/Process.h>
 #include <plat/os/Thread.h>
 #include <util/lib_gf/FileIdProbe.h>
+#include <app/common/debug/CameraExportLink.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DebugLog.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
@@ -371,7 +372,7 @@ void AppGame::updateThreadEntry(std::uint32_t low, std::uint32_t high) {
     AppGame* game = fromArgument(low, high);
     AppThread* thread = AppThread::current();
     while (!thread->isExitRequested()) {
-        // The camera-export link steps here once the debug tools make it.
+        if (game->GetCameraExportLinkFlag()) debug::CameraExportLink::instance().sendNext();
         if (game->IsReady()) game->updateQueue_->run();
         game->WaitForInterval(1);
     }

@@ -3,6 +3,7 @@
 // node that is never linked) does nothing until the game is ready, and nothing for a
 // service that does not exist.
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/debug/DebugUi.h>
 #include <app/common/debug/LoadViewer/ViewerManager.h>
 #include <app/common/debug/terminal/Terminal.h>
@@ -186,6 +187,8 @@ void AppGame::UpdateModelMotion2nd(std::int32_t*) {
 }
 
 void AppGame::IntervalDebugMenu(std::int32_t* ticks) {
+    // Every frame, the product too: the printed lines start again at the top.
+    debug::DebugDraw::resetPrintLine();
     if (!IsReady()) return;
     // The prototype menus' frame update; only a developer's run has their manager, and it
     // runs them with the other debug components off.

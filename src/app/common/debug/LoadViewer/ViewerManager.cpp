@@ -11,6 +11,7 @@
 #include <app/common/debug/LoadViewer/MotionViewers.h>
 #include <app/common/debug/LoadViewer/MusicViewers.h>
 #include <app/common/debug/LoadViewer/RenderViewers.h>
+#include <app/common/debug/LoadViewer/ScheduleViewers.h>
 #include <app/common/debug/LoadViewer/SectionViewers.h>
 #include <app/common/debug/LoadViewer/VireoActorDbgInfo.h>
 #include <app/common/debug/terminal/Terminal.h>
@@ -22,6 +23,7 @@
 #include <plat/os/Process.h>
 
 #include <algorithm>
+#include <new>
 #include <cstring>
 
 namespace Mem = ::Varn::Kiva::Engine::Memory;
@@ -56,7 +58,7 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"MemoryLeak", &make<MemoryLeak>},
     {"MemoryWatchman", &make<MemoryWatchman>},
     {"ActorList", &make<ActorList>},
-    {"DwResourceInfo", nullptr},
+    {"DwResourceInfo", &make<DwResourceInfo>},
     {"ActorSize", &make<ActorSize>},
     {"CutScheduleList", &make<CutScheduleList>},
     {"CutBoardList", &make<CutBoardList>},
@@ -75,12 +77,12 @@ constexpr KindRow kKinds[kViewerKindCount] = {
     {"CharaPopResource", &make<CharaPopResource>},
     {"CharaSimpleResource", &make<CharaSimpleResource>},
     {"BGMLayer", &make<BGMLayer>},
-    {"Shutter", nullptr},
-    {"DeathZone", nullptr},
+    {"Shutter", &make<Shutter>},
+    {"DeathZone", &make<DeathZone>},
     {"BGM", &make<BGM>},
-    {"FieldEffect", nullptr},
-    {"SE", nullptr},
-    {"ScriptTimer", nullptr},
+    {"FieldEffect", &make<FieldEffect>},
+    {"SE", &make<SE>},
+    {"ScriptTimer", &make<ScriptTimer>},
     {"MissionLoadViewer", &make<MissionLoadViewer>},
     {"LightProbeCost", &make<LightProbeCost>},
     {"Bookshelf", &make<Bookshelf>},
@@ -143,6 +145,7 @@ ViewerManager::ViewerManager() {
 
 ViewerManager::~ViewerManager() {
     for (std::int32_t i = 0; i < kViewerKindCount; ++i) setViewerEnabled(ViewerKind(i), false);
+    setSampleRecorderEnabled(false);
     if (gManager != this) plat::os::fatal("[ViewerManager] destroyed while not registered");
     gManager = nullptr;
     setViewerOpenQuery(nullptr);
@@ -196,6 +199,17 @@ void ViewerManager::update() {
     for (Component* page : slots_)
         if (page != nullptr) page->update();
     layout();
+    if (recorder_ != nullptr) recorder_->step();
+}
+
+void ViewerManager::setSampleRecorderEnabled(bool on) {
+    if (on && recorder_ == nullptr) {
+        recorder_ = new (std::nothrow) ViewerSampleRecorder();
+        ViewerSampleRecorder::setTrigger(false);
+    } else if (!on) {
+        delete recorder_;
+        recorder_ = nullptr;
+    }
 }
 
 void ViewerManager::layout() {
@@ -264,6 +278,7 @@ public:
         }
         if (arguments.size() == 2 && arguments[0] == "actor" && stepActorInfo(arguments[1], output)) return;
         if (selectSection(arguments, output)) return;
+        if (selectResourcePage(arguments, output)) return;
         if (arguments.size() == 2 && arguments[0] == "profile" && (arguments[1] == "on" || arguments[1] == "off")) {
             // The cost pages show what the task profiler records, which it does only while on.
             namespace Fw = ::Varn::Kiva::Engine::Fw::Framework;
@@ -286,8 +301,8 @@ public:
             return;
         }
         output.write(
-            "usage: viewer <name> on|off, viewer list, viewer actor next|prev, viewer section <0-8> [0|1], viewer profile "
-            "on|off");
+            "usage: viewer <name> on|off, viewer list, viewer actor next|prev, viewer section <0-8> [0|1], viewer dwres page "
+            "<0-15>, viewer profile on|off");
     }
 };
 

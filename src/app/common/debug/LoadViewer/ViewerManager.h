@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include <app/common/debug/DebugDraw.h>
 #include <app/common/debug/LoadViewer/Component.h>
 #include <app/common/debug/LoadViewer/DrawManager.h>
 #include <app/common/debug/terminal/Shell.h>
@@ -57,6 +58,10 @@ public:
     void draw();
 
     bool isAnyViewerOpen() const;
+    // On makes the sample recorder (its trigger cleared) when there is none; off frees it.
+    // Each update steps it. It is no viewer: isAnyViewerOpen does not count it.
+    void setSampleRecorderEnabled(bool on);
+    ViewerSampleRecorder* sampleRecorder() const { return recorder_; }
     bool isCharaPopInfoOpen() const { return isViewerOpen(ViewerKind::CharaPopInfo); }
     Component* getCharaPopInfo() const { return getViewer(ViewerKind::CharaPopInfo); }
 
@@ -68,6 +73,7 @@ public:
 private:
     Component* slots_[kPageKindCount] = {};
     MemoryDumper* dumper_ = nullptr;
+    ViewerSampleRecorder* recorder_ = nullptr;
     DrawManager draw_{kVertexBytes};
     bool limitsSet_ = false;
     std::uint32_t right_ = 0, bottom_ = 0;

@@ -1,6 +1,6 @@
 // The scene's debug overlay: the debug-draw group, the object views, the composition guides,
 // the camera export and the camera and pool statistics on the debug screen.
-#include <app/common/debug/CameraExportRing.h>
+#include <app/common/debug/CameraExportLink.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/core/SceneCamera.h>
@@ -81,6 +81,8 @@ void Scene::drawDebugOverlay() {
     const bool display = (debugOptionWord(0) & kSceneDisplaySwitch) != 0;
     debug::DebugDraw::selectLayerMode(0);
     runControlGroup(kDebugDrawGroup, 0);
+    debug::DebugDraw::drawPositionTimer().draw();
+    debug::DebugOverlapQueue::instance().drawQueued();
 
     if (display) {
         drawObjectTreeDebug();
@@ -108,7 +110,7 @@ void Scene::drawDebugOverlay() {
     Matrix44 camera;
     getCameraMatrix(camera);
     const float fovDegrees = getFieldOfView() * kRadToDeg;
-    debug::CameraExportRing::instance().push(camera, fovDegrees * 2.0f);
+    debug::CameraExportLink::instance().push(camera, fovDegrees * 2.0f);
 
     if (display) {
         SceneCamera* current = findCamera(currentCameraHandle_);

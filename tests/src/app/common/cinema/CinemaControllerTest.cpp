@@ -737,6 +737,12 @@ TEST_F(Cinema, MovieModeHoldsFilesAndLoadersOnce) {
 }
 
 TEST_F(Cinema, DebugDrawPrintsOnlyWithItsOptionBit) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     const bool wasOn = (vireo::debugOptionWord(0) & (1u << 21)) != 0;
     vireo::debug::testing::takeDrawnTexts();
     services.scriptFrames["a"] = services.scriptFrames["b"] = 1000;

@@ -9,6 +9,9 @@
 #include <Kiva/Engine/Memory/Space.h>
 #include <app/common/io/ExeConfig.h>
 #include <app/common/io/Hid.h>
+#include <util/lib_sys/ThreadUtil.h>
+#include <plat/os/Clock.h>
+#include <vector>
 #include <kiva/util/chervil/DebugPadState.h>
 #include <kiva/util/chervil/Desktop.h>
 #include <kiva/util/inputdevice/Mouse.h>
@@ -233,3 +236,237 @@ TEST(HidClientsTest, OnlyTheGuiClientPassesInputOnToTheGuiManager) {
 }
 
 }  // namespace
+
+namespace debug_callbacks_test {
+
+class DebugCallbackRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { vireo::testing::resetDebugCallbacks(); }
+    void TearDown() override { vireo::testing::resetDebugCallbacks(); }
+};
+
+void callbackA() {}
+void callbackB() {}
+
+TEST_F(DebugCallbackRegistryTest, OffStandsFirstAndSevenMoreFillTheRegistry) {
+    ASSERT_EQ(vireo::testing::debugCallbackCount(), 1);
+    EXPECT_STREQ(vireo::testing::debugCallbackEntry(0).name, "Off");
+    EXPECT_EQ(vireo::testing::debugCallbackEntry(0).callback, nullptr);
+    const std::string longName(40, 'n');
+    const struct {
+        std::string name, kept;
+        vireo::DebugCallback callback;
+    } cases[] = {{"camera", "camera", &callbackA}, {longName, std::string(31, 'n'), &callbackB},
+                 {"", "", &callbackA},            {"four", "four", nullptr},
+                 {"five", "five", &callbackB},    {"six", "six", &callbackA},
+                 {"seven", "seven", &callbackB}};
+    for (const auto& c : cases) vireo::registerDebugCallback(c.name.c_str(), c.callback);
+    ASSERT_EQ(vireo::testing::debugCallbackCount(), 8);
+    for (int i = 0; i < 7; ++i) {
+        const vireo::testing::DebugCallbackEntry e = vireo::testing::debugCallbackEntry(i + 1);
+        EXPECT_EQ(std::string(e.name), cases[i].kept) << i;
+        EXPECT_EQ(e.callback, cases[i].callback) << i;
+    }
+}
+
+TEST_F(DebugCallbackRegistryTest, AnEighthAdditionStopsTheProgramNamingIt) {
+    EXPECT_DEATH(
+        {
+            for (int i = 0; i < 7; ++i) vireo::registerDebugCallback("page", &callbackA);
+            vireo::registerDebugCallback("one_too_many", &callbackB);
+        },
+        "one_too_many");
+    for (int i = 0; i < 7; ++i) vireo::registerDebugCallback("page", &callbackA);  // seven still fit here
+    EXPECT_EQ(vireo::testing::debugCallbackCount(), 8);
+}
+
+TEST(DebugMenuPadTimeTest, TheStampIsTakenAtStartUpAndRenewedByTheInputPass) {
+    const std::uint32_t atStart = vireo::debugMenuPadTime();
+    EXPECT_NE(atStart, 0u);
+    vireo::ThreadUtil::sleep(5);
+    vireo::DebugMenuHidInterface handler;
+    handler.onInput();
+    EXPECT_GE(vireo::debugMenuPadTime() - atStart, 5u);
+}
+
+}  // namespace debug_callbacks_test
+
+#include <app/common/debug/DebugDraw.h>
+#include <util/lib_sys/DebugOptions.h>
+
+namespace debug_page_switcher_test {
+
+using vireo::debug::DebugDraw;
+
+bool gViewerOpen = false;
+std::vector<std::string> gJournal;
+
+struct WindowDouble : vireo::IDebugPageWindow {
+    void clearContents() override { gJournal.push_back("clear"); }
+    void layOut() override { gJournal.push_back("layout"); }
+    void setTitle(const char* title) override { gJournal.push_back(std::string("title ") + title); }
+    void show() override { gJournal.push_back("show"); }
+    void close() override { gJournal.push_back("close"); }
+};
+
+template <int N>
+void enter() {
+    gJournal.push_back("enter " + std::to_string(N));
+}
+template <int N>
+void leave() {
+    gJournal.push_back("leave " + std::to_string(N));
+}
+
+class DebugPageSwitcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int w = 0; w < 3; ++w) saved_[w] = vireo::debugOptionWord(w);
+        vireo::setDebugOptionBits(0, 1u << 21, false);
+        vireo::setDebugOptionBits(2, 1u << 21, false);
+        vireo::testing::resetDebugPages();
+        vireo::setViewerOpenQuery([] { return gViewerOpen; });
+        gViewerOpen = false;
+        gJournal.clear();
+    }
+    void TearDown() override {
+        vireo::testing::resetDebugPages();
+        vireo::setViewerOpenQuery(nullptr);
+        for (int w = 0; w < 3; ++w) {
+            vireo::setDebugOptionBits(w, 0xFFFFFFFFu, false);
+            vireo::setDebugOptionBits(w, saved_[w], true);
+        }
+    }
+    static bool Reports() { return vireo::debugOptionWord(0) & (1u << 21); }
+    static bool ViewerPages() { return vireo::debugOptionWord(2) & (1u << 21); }
+    std::uint32_t saved_[3] = {};
+    WindowDouble window_;
+};
+
+TEST_F(DebugPageSwitcherTest, TheSwitchButtonFollowsTheReportsViewerPagesAndOpenViewerTable) {
+    plat::os::testing::ManualClock clock(7000000);
+    // No viewer open: on, then reports off with the viewer pages kept.
+    vireo::switchDebugPage(vireo::kDebugPageSwitchButton);
+    EXPECT_TRUE(Reports());
+    EXPECT_TRUE(ViewerPages());
+    EXPECT_EQ(vireo::testing::debugReportsSwitchedOnAt(), 7000u);
+    vireo::switchDebugPage(vireo::kDebugPageSwitchButton);
+    EXPECT_FALSE(Reports());
+    EXPECT_TRUE(ViewerPages());
+    // A viewer open: each row of the table from its start state.
+    gViewerOpen = true;
+    const struct {
+        bool reports, pages;
+        bool reportsAfter, pagesAfter;
+    } rows[] = {{true, true, true, false}, {true, false, false, true}, {false, true, false, false},
+                {false, false, true, true}};
+    for (const auto& r : rows) {
+        vireo::setDebugOptionBits(0, 1u << 21, r.reports);
+        vireo::setDebugOptionBits(2, 1u << 21, r.pages);
+        vireo::switchDebugPage(vireo::kDebugPageSwitchButton);
+        EXPECT_EQ(Reports(), r.reportsAfter) << r.reports << r.pages;
+        EXPECT_EQ(ViewerPages(), r.pagesAfter) << r.reports << r.pages;
+    }
+    EXPECT_TRUE(gJournal.empty());  // no window was touched
+}
+
+TEST_F(DebugPageSwitcherTest, PagingRunsTheCallbacksInOrderAndWrapsBothWays) {
+    ASSERT_TRUE(vireo::registerDebugPage(&enter<0>, &leave<0>, "zero"));
+    ASSERT_TRUE(vireo::registerDebugPage(&enter<1>, nullptr, "one"));
+    ASSERT_TRUE(vireo::registerDebugPage(nullptr, &leave<2>, ""));
+    ASSERT_TRUE(vireo::registerDebugPage(&enter<3>, &leave<3>, "three"));
+    ASSERT_TRUE(vireo::registerDebugPage(&enter<4>, &leave<4>, "four"));
+    vireo::setDebugPageWindow(&window_);
+    EXPECT_EQ(DebugDraw::getDebugSetting(), 0u);
+    // Closed: the current page is entered and shown.
+    vireo::switchDebugPage(vireo::kDebugPagePreviousButton);
+    EXPECT_EQ(gJournal, (std::vector<std::string>{"enter 0", "layout", "show"}));
+    EXPECT_EQ(DebugDraw::getDebugSetting(), 1u);
+    EXPECT_EQ(vireo::getCurrentDebugPage(), 0);
+    // Open: backwards from page 0 of 5 is page 4.
+    gJournal.clear();
+    vireo::switchDebugPage(vireo::kDebugPagePreviousButton);
+    EXPECT_EQ(vireo::getCurrentDebugPage(), 4);
+    EXPECT_EQ(gJournal, (std::vector<std::string>{"clear", "leave 0", "enter 4", "layout", "title four", "show"}));
+    // Forwards from 4 wraps to 0; unset callbacks and an empty title are skipped on the way.
+    for (int i = 0; i < 2; ++i) vireo::switchDebugPage(vireo::kDebugPageNextButton);
+    EXPECT_EQ(vireo::getCurrentDebugPage(), 1);
+    gJournal.clear();
+    vireo::switchDebugPage(vireo::kDebugPageNextButton);  // page 1 has no leave, page 2 no enter or title
+    EXPECT_EQ(gJournal, (std::vector<std::string>{"clear", "layout", "show"}));
+    gJournal.clear();
+    vireo::switchDebugPage(vireo::kDebugPageNextButton);
+    EXPECT_EQ(gJournal, (std::vector<std::string>{"clear", "leave 2", "enter 3", "layout", "title three", "show"}));
+    gJournal.clear();
+    vireo::switchDebugPage(vireo::kDebugPagePreviousButton);
+    EXPECT_EQ(gJournal, (std::vector<std::string>{"clear", "leave 3", "layout", "show"}));
+    // The switch button closes the window and clears the open byte; the reports stay as they were.
+    gJournal.clear();
+    vireo::switchDebugPage(vireo::kDebugPageSwitchButton);
+    EXPECT_EQ(gJournal, (std::vector<std::string>{"close"}));
+    EXPECT_EQ(DebugDraw::getDebugSetting(), 0u);
+    EXPECT_FALSE(Reports());
+}
+
+TEST_F(DebugPageSwitcherTest, WithoutPagesOrWithoutAWindowPagingDoesNothing) {
+    vireo::setDebugPageWindow(&window_);
+    for (std::uint32_t button : {vireo::kDebugPagePreviousButton, vireo::kDebugPageNextButton})
+        vireo::switchDebugPage(button);
+    EXPECT_TRUE(gJournal.empty());
+    EXPECT_EQ(vireo::getCurrentDebugPage(), 0);
+    EXPECT_EQ(DebugDraw::getDebugSetting(), 0u);
+    vireo::setDebugPageWindow(nullptr);
+    ASSERT_TRUE(vireo::registerDebugPage(&enter<0>, &leave<0>, "zero"));
+    vireo::switchDebugPage(vireo::kDebugPageNextButton);
+    EXPECT_TRUE(gJournal.empty());
+    EXPECT_EQ(DebugDraw::getDebugSetting(), 0u);
+    // Thirty-two pages at most.
+    for (int i = 1; i < 32; ++i) EXPECT_TRUE(vireo::registerDebugPage(nullptr, nullptr, "p")) << i;
+    EXPECT_FALSE(vireo::registerDebugPage(nullptr, nullptr, "p"));
+}
+
+void reenter() { vireo::switchDebugPage(vireo::kDebugPageNextButton); }
+
+TEST_F(DebugPageSwitcherTest, APageThatTurnsThePageFromItsCallbackStopsTheProgram) {
+    ASSERT_TRUE(vireo::registerDebugPage(&reenter, nullptr, "loop"));
+    vireo::setDebugPageWindow(&window_);
+    EXPECT_DEATH(vireo::switchDebugPage(vireo::kDebugPageNextButton), "debug page switcher");
+}
+
+// The input pass runs the switcher over the debug pad (the hub's second pad) unless the game
+// is in release mode.
+TEST_F(DebugPageSwitcherTest, TheInputPassSwitchesFromTheSecondPadOutsideReleaseMode) {
+    namespace io = vireo::io;
+    io::setHidClientMakers({nullptr, nullptr, nullptr, &vireo::makeDebugMenuHidInterface});
+    io::Hid hid;
+    io::setHid(&hid);
+    hid.onInitialize();
+    ASSERT_NE(io::debugMenuHidInterface(), nullptr);
+    vireo::setReleaseModeQuery(nullptr);  // the product
+    hid.pads[1]->pressed = vireo::kDebugPageSwitchButton;
+    io::debugMenuHidInterface()->onInput();
+    EXPECT_FALSE(Reports());
+    vireo::setReleaseModeQuery([] { return false; });
+    hid.pads[0]->pressed = vireo::kDebugPageSwitchButton;  // the player's pad is not the debug pad
+    hid.pads[1]->pressed = 0;
+    io::debugMenuHidInterface()->onInput();
+    EXPECT_FALSE(Reports());
+    hid.pads[1]->pressed = vireo::kDebugPageSwitchButton;
+    io::debugMenuHidInterface()->onInput();
+    EXPECT_TRUE(Reports());
+    EXPECT_TRUE(ViewerPages());
+    vireo::setReleaseModeQuery(nullptr);
+    hid.onTerminate();
+    io::setHid(nullptr);
+    io::setHidClientMakers({});
+}
+
+TEST(DebugReleaseModeTest, WithoutTheApplicationsAnswerTheGameCountsAsReleased) {
+    vireo::setReleaseModeQuery(nullptr);
+    EXPECT_TRUE(vireo::isReleaseMode());
+    vireo::setReleaseModeQuery([] { return false; });
+    EXPECT_FALSE(vireo::isReleaseMode());
+    vireo::setReleaseModeQuery(nullptr);
+}
+
+}  // namespace debug_page_switcher_test

@@ -121,6 +121,12 @@ TEST_F(EffectInterfaceTest, UpdateRunsTheQueueAndPostUpdateReachesEveryEffect) {
 }
 
 TEST_F(EffectInterfaceTest, TheDebugLineJoinsTheTwoNamesOnlyWhileItsSwitchIsOn) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     struct Case {
         std::int32_t enable;
         const char* mode;

@@ -345,6 +345,12 @@ TEST_F(ScheduleMusicTest, TheSuspendSectionRoundTripsAndADamagedOneChangesNothin
 }
 
 TEST_F(ScheduleMusicTest, TheDebugPageShowsTheNamesFlagsAndTimeline) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     standIn(1);
     frame();
     FieldBGMScheduleAreaManager* day = schedule_->findAreaByKey(n("day"));

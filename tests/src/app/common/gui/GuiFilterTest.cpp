@@ -623,6 +623,12 @@ TEST_F(GuiFilterTest, TheCrossZoneJumpListenerFadesInFromBlackAndPausesOffOnOff)
 }
 
 TEST_F(GuiFilterTest, DebugTextsStayPutOrFollowTheirObjectAndDrawLineByLineWhileDebugInfoIsOn) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     constexpr std::uint32_t kShowDebugInfo = 0x200000;
     const bool wasOn = (debugOptionWord(0) & kShowDebugInfo) != 0;
     debug::testing::takeDrawnTexts();

@@ -782,6 +782,12 @@ bool gOnSecondLine = false;
 }  // namespace
 
 TEST_F(BgBuilds, TheReportPrintsTheLoadedEntriesAndTheCounters) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     BgLoaderHooks h = hooks();
     h.layoutInstanceShown = [](const char* name) { return gOnSecondLine && std::string(name) == "lbg_005_00001"; };
     h.playerMapIndex = [] { return 2; };

@@ -542,6 +542,12 @@ TEST_F(ChrLoaderTest, SetRequestsRaiseAndLowerTheLoadingMarks) {
 // The set report: the current set, the last request's milliseconds and the field's queued
 // cinema scripts; nothing without the switch or a current set.
 TEST_F(ChrLoaderTest, TheSetReportNamesTheCurrentSet) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     static FixedName current;
     current = FixedName{};
     ChrLoaderHooks hooks = loader_->hooks();

@@ -155,6 +155,12 @@ TEST_F(MotionViewerCharaTest, PlayFlagsFollowThePadAndTheName) {
 }
 
 TEST_F(MotionViewerCharaTest, QueueHoldsFourAndAnEmptyMotionPlaysNothing) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     MotionViewerChara& c = make();
     takePosted();
     c.play();

@@ -360,6 +360,12 @@ TEST_F(MotionViewerTest, OpeningWaitingAndLeavingTheControl) {
 // A waiting state shows "LOADING" for the first half of every 1,024 ms from the start of the
 // wait; list mode shows its four lines with the current id every frame.
 TEST_F(MotionViewerTest, TheLoadingTextBlinksWhileWaitingAndListModeShowsItsId) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     MotionViewer viewer;
     debug::testing::takeDrawnTexts();
     viewer.changeState(MotionViewer::kStateJumpStart, -1);  // no position: straight to the wait

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Dw/RenderInterface/DebugDraw.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace Varn::Kiva::Engine::Dw::RenderInterface {
@@ -122,6 +123,12 @@ void DebugRect2D(float x0, float y0, float x1, float y1, bool filled, const floa
     p.b[1] = y1;
     p.filled = filled;
 }
+
+namespace {
+std::atomic<std::uint32_t> gDebugPassMode{0};
+}  // namespace
+void SetDebugPassMode(std::uint32_t mode) { gDebugPassMode.store(mode); }
+std::uint32_t GetDebugPassMode() { return gDebugPassMode.load(); }
 
 std::uint32_t DebugPrimitiveCount() { return gCount; }
 

@@ -42,6 +42,10 @@ void DebugText2D(float x, float y, const char* text, std::uint32_t rgba);
 void DebugLine2D(float x0, float y0, float x1, float y1, const float color[4]);
 void DebugRect2D(float x0, float y0, float x1, float y1, bool filled, const float color[4]);
 
+// The debug pass's mode, which the debug drawing asks after (0 until a pass sets one).
+void SetDebugPassMode(std::uint32_t mode);
+std::uint32_t GetDebugPassMode();
+
 std::uint32_t DebugPrimitiveCount();
 const DebugPrimitive* GetDebugPrimitive(std::uint32_t index);  // oldest first; null past the end
 void ClearDebugPrimitives();

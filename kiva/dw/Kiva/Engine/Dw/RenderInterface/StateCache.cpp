@@ -254,6 +254,42 @@ void SetScissorRect(std::int32_t left, std::int32_t top, std::int32_t right, std
     if (::plat::gpu::Device* d = core().device) d->SetScissorRect(::plat::gpu::Rect{left, top, right, bottom});
 }
 
+void ResetDebugPassState() {
+    // Device state numbers the records do not keep.
+    constexpr std::uint32_t kStencilWriteMask = 59, kPointSize = 154, kPointSpriteEnable = 156,
+                            kSlopeScaleDepthBias = 175, kTwoSidedStencil = 185, kDepthBias = 195;
+    Detail::Core& c = core();
+    SamplerRecord& stage0 = c.samplers[0];
+    stage0.texture = c.defaultTexture;
+    if (::plat::gpu::Device* d = c.device) d->SetTexture(0, c.defaultTexture ? c.defaultTexture->texture : nullptr);
+    setSamplerLimits(0, 0, stage0.second, 1);
+    SetSamplerBorderColor(0, 0xFFFFFFFFu);
+    SetAlphaTestEnable(false);
+    SetAlphaBlendEnable(true);
+    SetBlendFactorColor(0xFFFFFFFFu);
+    SetBlendOps(0, 0);
+    SetColorWriteMask(0xF);
+    SetCullMode(0);
+    SetDepthFunc(3);
+    setZWriteEnable(false);
+    SetDepthEnable(false);
+    setStencilEnable(false);
+    SendState(kTwoSidedStencil, 0);
+    SetStencilFunc(0, 7, 0, 0);
+    SetStencilFunc(1, 7, 0, 0);
+    SendState(kStencilWriteMask, 0);
+    SendState(kFillMode, 3);
+    const float pointSize = 1.0f;
+    std::uint32_t bits;
+    std::memcpy(&bits, &pointSize, sizeof bits);
+    SendState(kPointSize, bits);
+    SendState(kPointSpriteEnable, 1);
+    SendState(kSlopeScaleDepthBias, 0);
+    SendState(kDepthBias, 0);
+    setScissorTestEnable(false);
+    SetScissorRect(0, 0, 0, 0);
+}
+
 void ResetDeviceState() {
     Detail::Core& c = core();
     for (SamplerRecord& r : c.samplers) r = SamplerRecord{};

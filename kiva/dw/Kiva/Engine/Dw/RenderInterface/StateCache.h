@@ -110,6 +110,14 @@ void SetStencilOps(std::uint32_t face, std::uint32_t fail, std::uint32_t depthFa
 void SetStencilFunc(std::uint32_t face, std::uint32_t comparison, std::uint32_t reference, std::uint32_t mask);
 void SetSamplerBorderColor(std::uint32_t stage, std::uint32_t color);
 
+// The debug pass's defaults, in the records and on the device: stage 0 reads the default
+// texture with maximum mip level 0, anisotropy 1 and border colour 0xffffffff; no alpha test;
+// alpha blending with blend factor 0xffffffff and add for colour and alpha; all four channels
+// written; no culling; depth less-or-equal without writes or test; stencil off (one-sided,
+// always on both faces, reference, mask and write mask 0); solid fill; point size 1.0 with
+// point sprites; no depth bias; no scissor test and an empty scissor rectangle.
+void ResetDebugPassState();
+
 // The reset of every record is ResetDeviceState (RenderInterface.h).
 
 }  // namespace Varn::Kiva::Engine::Dw::RenderInterface

@@ -15,6 +15,9 @@
 #include <Kiva/Engine/Kinet/Context.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaWorld.h>
+#include <app/common/debug/CameraExportLink.h>
 #include <app/common/debug/DebugMenuHidInterface.h>
 #include <app/common/debug/LoadViewer/CameraViewers.h>
 #include <app/common/debug/LoadViewer/CostViewers.h>
@@ -950,6 +953,105 @@ TEST_F(AppGameTest, WithProfilingSwitchedOnTheCostPagesSeeTheGamesTasks) {
     delete game;
     game = nullptr;
     EXPECT_EQ(lv::ViewerManager::instance(), nullptr);
+}
+
+// With the debug tools on, the shutter and death-zone pages open through the shell and draw
+// the field managers' schedule tables in the game's debug pass: a scheduled shutter adds its
+// table and its line to what reaches the device.
+TEST_F(AppGameTest, WithTheDebugToolsOnTheFieldSchedulePagesDrawTheirTables) {
+    if (elsewhere) return;
+    namespace lv = vireo::debug::LoadViewer;
+    namespace term = vireo::debug::terminal;
+    namespace probe = plat::gpu::testing;
+    Start();
+    game->MarkReady();
+    vireo::testing::clearAppGameFlags(*game, AppGame::kFlagDebugOff);
+    lv::ViewerManager* viewers = lv::createViewerManager();
+    ASSERT_NE(viewers, nullptr);
+    vireo::field::FieldObjectManager* objects = vireo::field::FieldObjectManager::getInstance();
+    if (objects == nullptr) objects = vireo::field::FieldObjectManager::create();
+    ASSERT_NE(objects, nullptr);
+    struct Out : term::IOutputStream {
+        void write(const term::ShellString& text) override { lines.emplace_back(text.c_str()); }
+        std::vector<std::string> lines;
+    } out;
+    for (const char* name : {"Shutter", "DeathZone"}) lv::viewerCommand().execute("viewer", {name, "on"}, out);
+    EXPECT_TRUE(out.lines.empty());
+    auto glyphs = [&] {
+        probe::clearJournal();
+        Frames(2);
+        std::size_t n = 0;
+        for (const probe::Entry& e : probe::journal())
+            if (e.op == probe::Op::DrawUser && e.stride == 12) n += e.vertices.size() / 12 / 6;
+        return n;
+    };
+    const std::size_t unscheduled = glyphs();
+    for (lv::ViewerKind kind : {lv::ViewerKind::Shutter, lv::ViewerKind::DeathZone}) {
+        ASSERT_NE(viewers->getViewer(kind), nullptr);
+        EXPECT_EQ(viewers->getViewer(kind)->isPending(), 0u);
+        EXPECT_EQ(viewers->getViewer(kind)->getHeight(), 76u);
+    }
+    const std::int32_t gate = objects->shutters().addShutter(FixedName::fromText("gate"), 0);
+    ASSERT_EQ(gate, 0);
+    objects->shutters().shutter(gate)->setSchedule(FixedName::fromText("sh_day"));
+    const std::size_t scheduled = glyphs();
+    // Two frames of the table's texts and the shutter line ("InstanceName[gate] ..." alone is 50).
+    EXPECT_GE(scheduled, unscheduled + 2 * 50);
+    game->UnregisterTasks();
+    initialized = false;
+    delete game;
+    game = nullptr;
+    vireo::field::FieldObjectManager::destroy();
+}
+
+// The debug tools stop and restart the game's effects world through its stop bit.
+TEST_F(AppGameTest, TheDebugDrawingStopsAndRunsTheGamesEffectsWorld) {
+    if (elsewhere) return;
+    Start();
+    ASSERT_NE(game->GetVfxManager(), nullptr);
+    auto* world = game->GetVfxManager()->GetKivaWorld();
+    ASSERT_NE(world, nullptr);
+    EXPECT_FALSE(world->IsStopped());
+    EXPECT_TRUE(vireo::debug::DebugDraw::setEffectsRunning(false));
+    EXPECT_TRUE(world->IsStopped());
+    EXPECT_TRUE(vireo::debug::DebugDraw::setEffectsRunning(true));
+    EXPECT_FALSE(world->IsStopped());
+}
+
+// While the link flag is set, "GameUpdate" sends the cameras the link holds to the tool at
+// the other end; the product never sets the flag or opens the socket.
+TEST_F(AppGameTest, WithTheCameraLinkFlagTheUpdateThreadSendsTheQueuedCamera) {
+    if (elsewhere) return;
+    namespace net = plat::net;
+    Start();
+    EXPECT_FALSE(game->GetCameraExportLinkFlag());
+    vireo::debug::CameraExportLink& link = vireo::debug::CameraExportLink::instance();
+    EXPECT_FALSE(link.connected());
+    net::Socket listener = net::createTcpSocket();
+    ASSERT_TRUE(net::bindSocket(listener, net::loopback(0)));
+    ASSERT_TRUE(net::listenOn(listener, 1));
+    net::Address bound;
+    ASSERT_TRUE(net::localAddress(listener, &bound));
+    ASSERT_TRUE(link.connect(net::loopback(bound.port)));
+    net::Socket tool = net::acceptConnection(listener, nullptr, 5000);
+    ASSERT_NE(tool, net::kInvalidSocket);
+    Varn::Kiva::Engine::Math::Matrix44 camera;
+    camera.setIdentity();
+    ASSERT_TRUE(link.push(camera, 60.0f));
+    game->SetCameraExportLinkFlag(true);
+    std::string got;
+    char buffer[256];
+    ASSERT_TRUE(FramesUntil([&] {
+        const int n = net::receive(tool, buffer, sizeof buffer, 1);
+        if (n > 0) got.append(buffer, std::size_t(n));
+        return !got.empty() && got.back() == '\n';
+    }));
+    EXPECT_EQ(got.rfind("camera -e -position 0.000 0.000 0.000 ", 0), 0u) << got;
+    ASSERT_EQ(net::sendAll(tool, "ok\n", 3), 3);
+    game->SetCameraExportLinkFlag(false);
+    link.disconnect();
+    net::closeSocket(tool);
+    net::closeSocket(listener);
 }
 
 TEST_F(AppGameTest, WithoutAResidentInitializerTheGameRestsUnready) {

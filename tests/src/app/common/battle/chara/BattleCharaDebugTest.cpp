@@ -2,6 +2,7 @@
 // rounding cannot turn into NaN, and the colours; the numbered debug commands on a character.
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/debug/DebugDraw.h>
+#include <util/lib_sys/DebugOptions.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -157,6 +158,12 @@ public:
 };
 
 TEST_F(DebugStatusTest, DrawnAboveTheCharacterOrNotAtAll) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     ProjectingScene projecting;
     setBattleServices(&projecting);
     BattleChara* c = get(chara(0, 2.0f, 3.0f));

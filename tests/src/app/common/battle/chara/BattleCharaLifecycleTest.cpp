@@ -310,6 +310,12 @@ TEST_F(BattleCharaLifecycleTest, TheUpdateRunsTheScriptsMainEventAndTheEffectTim
 }
 
 TEST_F(BattleCharaLifecycleTest, TheBreakablePartsViewIsDrawnWhileItsOptionIsOn) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     PadServices pad;
     setBattleServices(&pad);
     BattleChara* c = make(1);
@@ -328,6 +334,12 @@ TEST_F(BattleCharaLifecycleTest, TheBreakablePartsViewIsDrawnWhileItsOptionIsOn)
 }
 
 TEST_F(BattleCharaLifecycleTest, TheVoiceViewShowsThePlayersHitPointsAndTheEnemiesShare) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     PadServices pad;
     setBattleServices(&pad);
     BattleChara* hero = make(0);

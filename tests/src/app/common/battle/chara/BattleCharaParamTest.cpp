@@ -8,6 +8,7 @@
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/debug/DebugDraw.h>
+#include <util/lib_sys/DebugOptions.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -582,6 +583,12 @@ TEST_F(BattleCharaParamTest, EnchantsExtendListAndEndWithTheNextAction) {
 }
 
 TEST_F(BattleCharaParamTest, DebugViews) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     BattleChara* c = make();
     BattleCharaParam& p = c->param;
     p.setRaw(27, kLayerBase, 2000);

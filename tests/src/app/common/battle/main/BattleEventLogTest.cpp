@@ -5,6 +5,7 @@
 #include <app/common/battle/main/BattleInterface.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/debug/DebugDraw.h>
+#include <util/lib_sys/DebugOptions.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -86,6 +87,12 @@ public:
 };
 
 TEST(BattleEventLogDrawTest, DrawnInStep4WhenTheSwitchIsOn) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     initDebugLog();
     ShownLog services;
     setBattleServices(&services);

@@ -13,6 +13,7 @@
 #include <app/common/field/FieldSuspendSave.h>
 #include <gtest/gtest.h>
 #include <plat/os/Clock.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <climits>
 #include <cstdint>
@@ -263,6 +264,12 @@ TEST_F(DatabaseApiTest, ConfigurationKeysOutsideTheRangeReadZero) {
 }
 
 TEST_F(DatabaseApiTest, LifeValuesKeepTheLastRiseAndReportInHundredths) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     setLifeValues(0.5f, 0.25f, 3, 0.1f, 0.2f);
     setLifeValues(0.75f, 0.25f, 4, 0.3f, 0.4f);  // M rose by 0.25, S did not rise
     setLifeValues(0.5f, 0.5f, 5, 0.3f, 0.4f);    // M fell: Ml stays; S rose by 0.25

@@ -14,6 +14,7 @@
 #include <app/common/scene/core/SceneCommand.h>
 #include <util/lib_sys/ThreadUtil.h>
 #include <util/lib_sys/DelegateQueue.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <atomic>
 #include <chrono>
@@ -596,6 +597,12 @@ TEST_F(CharaTest, MemberAppearanceDressesTheModelPartByPart) {
 }
 
 TEST_F(CharaTest, DebugViewDrawsItsLinesForCharactersWithASceneObject) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     DatabaseCharaHandle h = createChara(nullptr, name("ally"), name("c001"));
     h.setBattleCharaSpec(name("b001"));
     debug::DrawGroupCallback draw = debug::findDrawGroup("Common");

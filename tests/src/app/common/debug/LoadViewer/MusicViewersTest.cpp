@@ -7,6 +7,7 @@
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldBGMScheduleManager.h>
 #include <app/common/field/FieldObjectManager.h>
+#include <util/lib_sys/DebugOptions.h>
 
 namespace viewer_test {
 namespace {
@@ -87,6 +88,12 @@ TEST_F(MusicViewerTest, TheLayerPageShowsRequestsStatesAndThePlayAndStopLines) {
 }
 
 TEST_F(MusicViewerTest, TheSchedulePageIsTheScheduleManagersOwnTableAtTheClientOrigin) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     field::FieldObjectManager* objects = field::FieldObjectManager::create();
     field::FieldBGMScheduleManager& schedule = objects->bgmSchedule();
     schedule.m_areaCount = 1;

@@ -54,6 +54,30 @@ TEST_F(ViewerManagerTest, SwitchesOpenOnePageAKindAndCountTheDumperButNotAbsentP
     EXPECT_EQ(lv::ItemDrop::instance(), nullptr);
 }
 
+// The sample recorder: made with its trigger cleared, stepped by each update while its trigger
+// is set, no viewer, and freed by its switch and by the manager.
+TEST_F(ViewerManagerTest, TheSampleRecorderIsSteppedByTheUpdateAndCountsAsNoViewer) {
+    EXPECT_EQ(manager_->sampleRecorder(), nullptr);
+    ::vireo::debug::ViewerSampleRecorder::setTrigger(true);
+    manager_->setSampleRecorderEnabled(true);
+    ::vireo::debug::ViewerSampleRecorder* recorder = manager_->sampleRecorder();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_FALSE(::vireo::debug::ViewerSampleRecorder::trigger());
+    EXPECT_FALSE(manager_->isAnyViewerOpen());
+    EXPECT_EQ(recorder->count, 0);
+    manager_->update();  // no trigger: nothing kept
+    EXPECT_EQ(recorder->count, 0);
+    ::vireo::debug::ViewerSampleRecorder::setTrigger(true);
+    manager_->update();  // no profiler: rate 0, the zero sample kept
+    EXPECT_EQ(recorder->count, 1);
+    EXPECT_FALSE(::vireo::debug::ViewerSampleRecorder::trigger());
+    manager_->setSampleRecorderEnabled(true);  // one already: kept
+    EXPECT_EQ(manager_->sampleRecorder(), recorder);
+    manager_->setSampleRecorderEnabled(false);
+    EXPECT_EQ(manager_->sampleRecorder(), nullptr);
+    manager_->setSampleRecorderEnabled(true);  // freed with the manager at the end
+}
+
 TEST_F(ViewerManagerTest, LayoutStacksColumnsAndFallsBackToTheOrigin) {
     struct Case {
         const char* name;
@@ -222,8 +246,8 @@ TEST_F(ViewerManagerTest, ShellCommandSwitchesAndListsViewers) {
     EXPECT_EQ(out.lines[0], "viewer: no viewer named NoSuchViewer");
     run({"MemoryList"});
     EXPECT_EQ(out.lines[0],
-              "usage: viewer <name> on|off, viewer list, viewer actor next|prev, viewer section <0-8> [0|1], viewer profile "
-              "on|off");
+              "usage: viewer <name> on|off, viewer list, viewer actor next|prev, viewer section <0-8> [0|1], viewer dwres "
+              "page <0-15>, viewer profile on|off");
     run({"profile", "on"});
     EXPECT_EQ(out.lines[0], "viewer: no framework in this run");
 

@@ -457,6 +457,12 @@ TEST_F(DebugViewTest, ActionHistoryEntriesCarryTheirFlagLetters) {
 }
 
 TEST_F(DebugViewTest, ThePlayerInformationLinesFollowTheirFormats) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     SceneActor* a = make();
     gPlayer = a->handle();
     setPlayerHandleSource([] { return gPlayer; });

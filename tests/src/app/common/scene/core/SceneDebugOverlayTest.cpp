@@ -1,6 +1,7 @@
 // The scene's debug overlay: the composition guides, what runs with the display off, the
 // camera export ring, the camera lines and the statistics' windows.
-#include <app/common/debug/CameraExportRing.h>
+#include <app/common/debug/CameraExportLink.h>
+#include <plat/net/Socket.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/scene/core/SceneCamera.h>
 
@@ -31,14 +32,15 @@ protected:
         saved_ = debugOptionWord(0);
         setDebugOptionBits(0, 0xFFFFFFFFu, false);
         setDebugOptionBits(0, kDebugDrawSwitch, true);
-        debug::CameraExportRing::instance().clear();
-        debug::CameraExportRing::instance().setConnected(true);
+        debug::CameraExportLink::instance().clear();
+        // An open socket of its own lets the link queue; nothing here sends on it.
+        debug::CameraExportLink::instance().setSocket(plat::net::createUdpSocket());
         debug::testing::takeDrawnTexts();
         debug::testing::takeDrawnShapes();
     }
     void TearDown() override {
-        debug::CameraExportRing::instance().setConnected(false);
-        debug::CameraExportRing::instance().clear();
+        debug::CameraExportLink::instance().disconnect();
+        debug::CameraExportLink::instance().clear();
         setDebugOptionBits(0, 0xFFFFFFFFu, false);
         setDebugOptionBits(0, saved_, true);
         setCameraServices(nullptr);
@@ -140,11 +142,11 @@ TEST_F(SceneDebugOverlayTest, WithTheDisplayOffOnlyGroup12TheExportAndTheWindows
     EXPECT_EQ(scene_->drawCounter, 1u);
     EXPECT_TRUE(debug::testing::takeDrawnShapes().empty());
     EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
-    debug::CameraExportRing::Entry e{};
-    ASSERT_TRUE(debug::CameraExportRing::instance().pop(e));
+    debug::CameraExportLink::Entry e{};
+    ASSERT_TRUE(debug::CameraExportLink::instance().pop(e));
     EXPECT_FLOAT_EQ(e.matrix.row[3].y, 2.0f);
     EXPECT_NEAR(e.fovDegrees, 2.0f * 0.5f * 180.0f / 3.1415927f, 1e-4f);  // the full vertical angle
-    EXPECT_FALSE(debug::CameraExportRing::instance().pop(e));
+    EXPECT_FALSE(debug::CameraExportLink::instance().pop(e));
 
     // The windows moved on while the display was off: 31 more calls wrap them to 0, and the
     // window maximum restarts from the current count there.
@@ -236,15 +238,15 @@ TEST_F(SceneDebugOverlayTest, DebugFlagBit1PicksTheSecondDumpViewOnlyWithTheDisp
 
 TEST_F(SceneDebugOverlayTest, AFullExportRingDropsTheEntryAndADisconnectedLinkTakesNone) {
     for (int i = 0; i < 17; ++i) scene_->drawDebugOverlay();
-    EXPECT_EQ(debug::CameraExportRing::instance().count(), 16);
-    debug::CameraExportRing::Entry e{};
-    ASSERT_TRUE(debug::CameraExportRing::instance().pop(e));
+    EXPECT_EQ(debug::CameraExportLink::instance().count(), 15);  // one slot stays free
+    debug::CameraExportLink::Entry e{};
+    ASSERT_TRUE(debug::CameraExportLink::instance().pop(e));
     scene_->drawDebugOverlay();
-    EXPECT_EQ(debug::CameraExportRing::instance().count(), 16);
-    debug::CameraExportRing::instance().clear();
-    debug::CameraExportRing::instance().setConnected(false);
+    EXPECT_EQ(debug::CameraExportLink::instance().count(), 15);
+    debug::CameraExportLink::instance().clear();
+    debug::CameraExportLink::instance().disconnect();
     scene_->drawDebugOverlay();
-    EXPECT_EQ(debug::CameraExportRing::instance().count(), 0);
+    EXPECT_EQ(debug::CameraExportLink::instance().count(), 0);
 }
 
 }  // namespace

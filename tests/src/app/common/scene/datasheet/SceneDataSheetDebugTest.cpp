@@ -5,6 +5,7 @@
 #include <app/common/scene/datasheet/SceneDataSheet.h>
 #include <app/common/scene/datasheet/SceneDataSheetDebug.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include <algorithm>
 #include <memory>
@@ -119,6 +120,12 @@ TEST_F(SceneDataSheetDebugTest, StepNamesAndAStepWithoutANamePrintsItsNumber) {
 }
 
 TEST_F(SceneDataSheetDebugTest, TheLinesNeedTheDisplaySwitchAndSayWhatIsAbsent) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     sheet_->weatherStep = 27;
     sheet_->onDebugDraw();
     EXPECT_TRUE(debug::testing::takeDrawnTexts().empty());
@@ -150,6 +157,12 @@ TEST_F(SceneDataSheetDebugTest, TheLinesNeedTheDisplaySwitchAndSayWhatIsAbsent) 
 }
 
 TEST_F(SceneDataSheetDebugTest, TheFolderLineShowsTheFirstAutomaticActivation) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     RecordingDebugServices services;
     setSheetDebugServices(&services);
     setDebugOptionBits(0, 1u << 21, true);
@@ -178,6 +191,12 @@ TEST_F(SceneDataSheetDebugTest, TheFolderLineShowsTheFirstAutomaticActivation) {
 }
 
 TEST_F(SceneDataSheetDebugTest, EffectNamesTriggerBoxesAndTheFieldHookFollowTheirSwitches) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     RecordingDebugServices services;
     setSheetDebugServices(&services);
     place("tb_one", 9);
@@ -212,6 +231,12 @@ TEST_F(SceneDataSheetDebugTest, EffectNamesTriggerBoxesAndTheFieldHookFollowThei
 }
 
 TEST_F(SceneDataSheetDebugTest, InstanceLabelsFollowTheInstanceMode) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     RecordingDebugServices services;
     setSheetDebugServices(&services);
     place("s0", 0);
@@ -237,6 +262,12 @@ TEST_F(SceneDataSheetDebugTest, InstanceLabelsFollowTheInstanceMode) {
 // values as text at their marker (an integer marker truncated), never a box's -1, and both
 // lists emptied.
 TEST_F(SceneDataSheetDebugTest, TheDrawStepDrawsAndEmptiesTheFootSoundCollector) {
+    // The debug text list collects only while debug drawing is on.
+    struct DebugDrawingOn {
+        std::uint32_t was = ::vireo::debugOptionWord(::vireo::kDebugDrawWord);
+        DebugDrawingOn() { ::vireo::setDebugOptionBits(::vireo::kDebugDrawWord, ::vireo::kDebugDrawSwitch, true); }
+        ~DebugDrawingOn() { ::vireo::setDebugOptionWord(::vireo::kDebugDrawWord, was); }
+    } drawingOn;
     RecordingDebugServices services;
     setSheetDebugServices(&services);
     FootSeDebugView view;

@@ -368,6 +368,20 @@ void Utility::DrawRectangle(float x0, float y0, float x1, float y1, const float 
     End2D();
 }
 
+void Utility::DrawQuad2D(const float corners[8], const float color[4], bool filled) {
+    Begin2D();
+    const Viewport& v = CurrentViewport();
+    const float hw = float(v.width) / 2.0f, hh = float(v.height) / 2.0f;
+    const std::uint32_t c = Pack(color);
+    FlatVertex quad[5];
+    for (int i = 0; i < 5; ++i) quad[i] = {corners[(i % 4) * 2] / hw - 1.0f, 1.0f - corners[(i % 4) * 2 + 1] / hh, 0.0f, c};
+    if (filled)
+        DrawPrimitiveUP(kPrimitiveTriangleFan, 4, kFlat, sizeof(FlatVertex), quad);
+    else
+        DrawPrimitiveUP(kPrimitiveLineStrip, 5, kFlat, sizeof(FlatVertex), quad);
+    End2D();
+}
+
 void Utility::DrawLine(const Vector& p0, const Vector& p1, const float color[4]) {
     const std::uint32_t c = Pack(color);
     const FlatVertex line[2] = {{p0.x, p0.y, p0.z, c}, {p1.x, p1.y, p1.z, c}};

@@ -77,6 +77,8 @@ public:
     void DrawLine2D(float x0, float y0, float x1, float y1, const float color[4]);
     // filled 1: two triangles; anything else: the outline.
     void DrawRectangle(float x0, float y0, float x1, float y1, const float color[4], std::int32_t filled);
+    // Four screen corners in order around the quad (x, y pairs): filled, or its outline.
+    void DrawQuad2D(const float corners[8], const float color[4], bool filled);
     void DrawLine(const Math::Vector& p0, const Math::Vector& p1, const float color[4]);
     void DrawAxes(const Math::Matrix44& matrix, float length);
     // world null: identity. Solid boxes are drawn as six lit faces of two triangles each.
