@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
         vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleContentSwitch, true);
     if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "install")
         vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleInstallSwitch, true);
+    // Its field option: "photo" opens the photo camera in the demo's field in place of the tour.
+    if (const char* field = std::getenv("VIREO_FIELD"); field && std::string(field) == "photo")
+        vireo::setDebugOptionBits(vireo::kDebugFieldPhotoWord, vireo::kDebugFieldPhotoSwitch, true);
     vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
     // WinMain returns only when the game never ran (a second instance, a failed start); the
     // quit and the restart end the process inside it. Returning runs the static objects'
