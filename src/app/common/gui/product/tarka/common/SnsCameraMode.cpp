@@ -102,10 +102,8 @@ std::int32_t playerHandle() {
 std::int32_t placementCamera() {
     std::int32_t camera = -1;
     scene::api::GetCurrentCameraHandle(&camera);
-    if (camera == -1) return -1;
-    if (std::strcmp(scene::api::GetObjectName(camera).c_str(), "gui_cam") != 0) return camera;
     GuiModelViewer* viewer = util::getMainMenuModelViewer();
-    return viewer && viewer->savedCamera() != -1 ? viewer->savedCamera() : camera;
+    return photoCameraSource(camera, viewer ? viewer->savedCamera() : -1);
 }
 
 GuiMainMenu* mainMenu() {
@@ -143,6 +141,11 @@ void placePhotoCameraRecord(PhotoCameraRecord* record, const PhotoCameraPlacemen
     first.halfFov = in.cameraParameter;
     first.showPlayer = 1;
     record->lastShotHalf() = first;
+}
+
+std::int32_t photoCameraSource(std::int32_t current, std::int32_t viewerSaved) {
+    if (current == -1 || viewerSaved == -1) return current;
+    return std::strcmp(scene::api::GetObjectName(current).c_str(), "gui_cam") == 0 ? viewerSaved : current;
 }
 
 PhotoCameraRecord* createPhotoCameraRecord() {

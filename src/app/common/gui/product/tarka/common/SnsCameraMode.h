@@ -54,6 +54,9 @@ void placePhotoCameraRecord(PhotoCameraRecord* record, const PhotoCameraPlacemen
 // player actor without a "hip" node is placed as for setting 0, with one report naming it. The
 // caller owns the record (destroyPhotoCameraRecord).
 PhotoCameraRecord* createPhotoCameraRecord();
+// The camera a record is placed from: current, or viewerSaved (when not -1) while current is the
+// model viewer's "gui_cam".
+std::int32_t photoCameraSource(std::int32_t current, std::int32_t viewerSaved);
 void destroyPhotoCameraRecord(PhotoCameraRecord* record);
 // Whether the field's player scene object resolves to an actor.
 bool isSnsCameraPlayerActor();
