@@ -61,6 +61,7 @@ void stepSnsCameraStart() {
                 mode->open(false, true);
                 gStart.mode = mode->getId();
                 gStart.step = 2;
+                debugPrintf("[SnsCameraStart] the photo camera is open over the main menu\n");
             } else {
                 debugPrintf("[SnsCameraStart] the player is no actor: no photo camera\n");
                 gStart.step = 3;
