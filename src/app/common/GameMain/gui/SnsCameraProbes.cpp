@@ -8,6 +8,7 @@
 #include <app/common/field/camera/CameraProbes.h>
 #include <app/common/gui/product/GuiSnsCameraControl.h>
 #include <app/common/gui/product/tarka/common/SnsCameraMode.h>
+#include <app/common/scene/action/SceneActorParts.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/object/SceneObjects.h>
 
@@ -82,7 +83,8 @@ public:
         if (!engine) return;
         out->hasActor = true;
         out->name = FixedName::fromText(engine->GetName());
-        out->spec = actor->charaSpecName;
+        // Each part's own spec: a weapon part is not its bearer.
+        out->spec = actor->actionController ? actor->actionController->getPartSpecName(index % kPartsPerActor) : FixedName{};
         out->shown = engine->IsVisible();
         out->fade = actor->getPartFadeProduct();
         static const char* const kNodes[3] = {"trans", "head", "sk"};

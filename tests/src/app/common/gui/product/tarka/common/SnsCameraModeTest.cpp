@@ -206,7 +206,14 @@ TEST_F(SnsCameraModeTest, OpeningTakesTheCameraAndTheScreensAndCancelGivesThemBa
     GuiNaviMap* map = manager->getNaviMap();
     ASSERT_NE(map, nullptr);
     const std::int32_t limit = manager->getDrawLayerLimit();
+    // Suspend bit 3 set in every draw group: the mode lets MODEL, BG and 3DMENU (193) draw.
+    for (std::int32_t group = 0; group < 9; ++group) scene_->setSwitchWord(2 + group, 1u << 3);
     auto* mode = new SnsCameraMode(&closed, &record);
+    for (std::int32_t group = 0; group < 9; ++group) {
+        SCOPED_TRACE(group);
+        const bool drawn = group == 0 || group == 6 || group == 7;
+        EXPECT_EQ(scene_->switchWord(2 + group), drawn ? 0u : 1u << 3);
+    }
     const std::int32_t camera = scene::api::FindObjectByName(FixedName::fromText("sns_cam"));
     ASSERT_GE(camera, 0);
     EXPECT_EQ(mode->cameraHandle(), camera);
@@ -249,6 +256,7 @@ TEST_F(SnsCameraModeTest, OpeningTakesTheCameraAndTheScreensAndCancelGivesThemBa
     calls = takePosted();
     EXPECT_TRUE(posted(calls, 174, 1, 1));
     EXPECT_TRUE(postedNumber(calls, 13)) << "the camera given back";
+    for (std::int32_t group = 0; group < 9; ++group) EXPECT_EQ(scene_->switchWord(2 + group), 1u << 3) << group;
     EXPECT_FALSE(map->isCameraModeHidden()) << "the map shows again";
     EXPECT_FALSE((map->getRoot()->flags & kObjectHidden));
     EXPECT_EQ(effects->getCaptureSwitch(1), 0);
@@ -419,6 +427,7 @@ public:
     bool viewAndProjection(Matrix44* view, Matrix44* projection) override {
         if (!hasView) return false;
         view->setIdentity();
+        (*view)[3] = Vector(-eye.x, -eye.y, -eye.z, 1.0f);
         projection->setIdentity();
         (*projection)[2] = Vector(0.0f, 0.0f, 1.0f, 1.0f);
         (*projection)[3] = Vector(0.0f, 0.0f, -0.1f, 0.0f);
@@ -442,6 +451,7 @@ public:
         return d;
     }
     bool hasView = true, hasPhysics = true;
+    Vector eye{0.0f, 0.0f, 0.0f, 1.0f};  // the camera's world position (the view only moves)
     std::vector<SnsVisibleDrawable> drawables;
     std::function<bool(std::int32_t)> blocked;  // by ray number; null: nothing hit
     std::vector<Ray> rays;
@@ -509,6 +519,24 @@ TEST_F(VisibleCharactersTest, TheNineRaysFanFromNearTheCameraToTheNode) {
         EXPECT_LE(std::fabs(o.first), 0.3f + 1e-4f);
         EXPECT_LE(std::fabs(o.second), 0.3f + 1e-4f);
     }
+}
+
+TEST_F(VisibleCharactersTest, RaysStartFromTheCameraThatTheViewPlaces) {
+    world.eye = Vector(2.0f, 1.0f, -10.0f, 1.0f);
+    world.drawables = {WorldDouble::at("npc_a", 2, 1, -5)};
+    world.blocked = [](std::int32_t) { return true; };
+    EXPECT_EQ(tarka::common::computeVisibleSnsCharacters(world), 0u);
+    ASSERT_EQ(world.rays.size(), 9u);
+    EXPECT_NEAR(world.rays[0].origin.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(world.rays[0].origin.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(world.rays[0].origin.z, -9.75f, 1e-4f);
+    EXPECT_NEAR(world.rays[0].length, 4.75f, 1e-4f);
+    // The same world point is behind a camera at the origin.
+    world.eye = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    world.rays.clear();
+    world.blocked = nullptr;
+    EXPECT_EQ(tarka::common::computeVisibleSnsCharacters(world), 0u);
+    EXPECT_TRUE(world.rays.empty());
 }
 
 TEST_F(VisibleCharactersTest, LaterNodesAndDrawablesAddNothingTwiceAndHiddenOnesNothing) {
