@@ -1,15 +1,17 @@
 // The debug field option's photo camera: two seconds after the demo's field has a player actor,
-// the main menu's top page opens (the place the social-network menu opens the camera from),
-// and a second later the photo camera over it with a record placed from the field. Once the
-// camera mode has closed (a photograph or a cancel) it is destroyed with its record; the menu
-// stays for the player to close. Once a run.
+// the main menu opens as the menu button opens it (the zone leaves field idle, so the field
+// stands still under the menu and the camera: the place the social-network menu opens the
+// camera from), and a second after the menu stands the photo camera over it with a record
+// placed from the field. Once the camera mode has closed (a photograph or a cancel) it is
+// destroyed with its record; the menu stays for the player to close. Once a run.
 #include <app/common/GameMain/gui/GameGuiHooks.h>
+#include <app/common/GameMain/startup/AppGame.h>
 
 #include <app/common/db/menu/DatabaseConfig.h>
-#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/tarka/common/SnsCameraMode.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
+#include <app/common/zone/ZoneInterface.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdint>
@@ -39,22 +41,36 @@ struct Start {
 };
 Start gStart;
 
+
+zone::ZoneStateMachine* zoneMachine() {
+    AppGame* game = getAppGame();
+    zone::ZoneInterface* zones = game ? game->GetZoneInterface() : nullptr;
+    return zones ? &zones->stateMachine() : nullptr;
+}
+
 }  // namespace
 
 void stepSnsCameraStart() {
     gui::GuiManager* manager = gui::getGuiManager();
-    if (!manager || gStart.step == 3) return;
-    manager->lock();
+    zone::ZoneStateMachine* machine = zoneMachine();
+    if (!manager || !machine || gStart.step == 3) return;
     if (gStart.step == 0) {
-        if (db::getCurrentZoneId() != kDemoZone || !sns::isSnsCameraPlayerActor()) {
+        // Outside the GUI's lock: the zone's menu action takes it.
+        if (db::getCurrentZoneId() != kDemoZone || !machine->isFieldIdle() || !sns::isSnsCameraPlayerActor()) {
             gStart.frames = 0;
         } else if (++gStart.frames >= kFieldFrames) {
-            gui::api::openMainMenuPage(0, true, "", 0, 0);
+            machine->setMainMenuMode(0);  // its top page
+            machine->sendTrigger(zone::TRG_MAIN_MENU_INIT_REQ);
             gStart.step = 1;
             gStart.frames = 0;
         }
-    } else if (gStart.step == 1) {
-        if (++gStart.frames >= kMenuFrames) {
+        return;
+    }
+    manager->lock();
+    if (gStart.step == 1) {
+        if (machine->getStateValue() != zone::STATE_MAIN_MENU_IDLE || !manager->getMainMenu()) {
+            gStart.frames = 0;
+        } else if (++gStart.frames >= kMenuFrames) {
             gStart.record = sns::createPhotoCameraRecord();
             if (gStart.record) {
                 auto* mode = new sns::SnsCameraMode(&gStart.listener, gStart.record);
