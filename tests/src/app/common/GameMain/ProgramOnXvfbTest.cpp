@@ -1545,6 +1545,9 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheCameraOpensOverTheMenuAndAPhotographClosesIt
     ASSERT_TRUE(waitForOutput("[SnsCameraStart] the photo camera is open over the main menu")) << output();
     const std::size_t opened = output().find("[SnsCameraStart] the photo camera is open over the main menu");
     EXPECT_EQ(output().find("[SnsCameraStart] the player is no actor"), std::string::npos) << output();
+    // The menu is the zone's (the field stands still under it), as the menu button opens it.
+    const std::size_t menuState = output().find("[STATE_MAIN_MENU_INIT] -> [STATE_MAIN_MENU_IDLE]");
+    EXPECT_LT(menuState, opened) << output();
     // The menu's black page gives way to the world seen through the free camera.
     readNewFrames();
     const long atOpen = looks.empty() ? -1 : looks.back().number;
