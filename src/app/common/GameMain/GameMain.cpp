@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
     // Its field option: "photo" opens the photo camera in the demo's field in place of the tour.
     if (const char* field = std::getenv("VIREO_FIELD"); field && std::string(field) == "photo")
         vireo::setDebugOptionBits(vireo::kDebugFieldPhotoWord, vireo::kDebugFieldPhotoSwitch, true);
+    // Its menus option: "prototype" runs the prototype debug menus.
+    if (const char* menus = std::getenv("VIREO_MENUS"); menus && std::string(menus) == "prototype")
+        vireo::setDebugOptionBits(vireo::kDebugPrototypeMenusWord, vireo::kDebugPrototypeMenusSwitch, true);
     vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
     // WinMain returns only when the game never ran (a second instance, a failed start); the
     // quit and the restart end the process inside it. Returning runs the static objects'

@@ -8,7 +8,7 @@
 // its start marker; Continue loads a save (TRIGGER_LOAD_GAME), after which the loaded game's
 // zone is created and entered. A game quit from the pause ends back at the hub, which the main
 // state machine itself starts again, so the road runs once more from the logo. With the debug option bit 116 set (VIREO_HUB=zone) the hub
-// jumps into zone 100 at once instead, as it did before the road existed. With bit 122 set
+// jumps into zone 100 at once instead, as it did before the road existed. With bit 123 set
 // (VIREO_FIELD=photo) the field runs no GUI tour: the game opens its photo camera there.
 //
 // A new game (either way into zone 100) forms the party first: the database's new game makes
@@ -23,6 +23,11 @@
 // the number "12,345"; beside it the main menu's framed window titled "OK 100" and a button
 // "Ready" ("gr_mainmenu" parts 907, 1057 and 2050). The road shows none: an open
 // screen takes the pad, which the title menu and the GUI tour need.
+//
+// In a developer's run with the prototype debug menus (VIREO_MENUS=prototype, debug option
+// bit 122) the field's first frame (the road's or the hub's jump) shows the kit's timed pop-up, kept until it is closed, and
+// its message dialog "#protomsg"; the dialog's OK closes both. In any other run the kit has
+// no manager: both answer -1 and nothing shows.
 //
 // The entry registers the signal "demo_field_start" in its first frame. The zone's main script
 // runs awaitFieldStart as a child script (its context may wait), which waits for that signal;
@@ -44,7 +49,8 @@ public class VireoResident {
     static final int TITLE_CREDITS_BIT = 119;
     static final int TITLE_CONTENT_BIT = 120;
     static final int TITLE_INSTALL_BIT = 121;
-    static final int FIELD_PHOTO_BIT = 122;
+    static final int PROTOTYPE_MENUS_BIT = 122;
+    static final int FIELD_PHOTO_BIT = 123;
     static final int INSTALL_PAGE = 20;
     static final int DEMO_ZONE = 100;
 
@@ -65,6 +71,7 @@ public class VireoResident {
     static boolean loadedZoneAsked;
     static final String FIELD_SIGNAL = "demo_field_start";
     static boolean fieldSignalRegistered;
+    static int prototypeStep;
 
     public static void VireoMain() {
         if (!fieldSignalRegistered) {
@@ -73,11 +80,17 @@ public class VireoResident {
         }
         int state = Game.getMainState();
         // The GUI tour belongs to the road's field, not to the hub's debug jump; the field's
-        // photo option (bit 122, VIREO_FIELD=photo) has the game open the photo camera instead.
-        if (state == STATE_ZONE && !Game.isDebugOptionFlagSet(FIELD_PHOTO_BIT)) GuiTour.step();
+        // photo option (bit 123, VIREO_FIELD=photo) has the game open the photo camera instead.
+        if (state == STATE_ZONE) {
+            if (!Game.isDebugOptionFlagSet(FIELD_PHOTO_BIT)) GuiTour.step();
+            runPrototypeMenus();
+        }
         if (state == STATE_DEBUG_MENU) {
             leaveHub();
-            if (hubJumped) keepDemoScreen();
+            if (hubJumped) {
+                keepDemoScreen();
+                runPrototypeMenus();
+            }
         } else if (state == STATE_SHOW_LOGO) {
             showLogo();
             return;
@@ -88,6 +101,22 @@ public class VireoResident {
             runTitle();
         } else if (state == STATE_LOAD_EMPTY) {
             enterLoadedZone();
+        }
+    }
+
+    // The pop-up is the kit's first window, "#pop0"; the dialog's answer closes it too.
+    static void runPrototypeMenus() {
+        if (prototypeStep == 0) {
+            prototypeStep = 2;
+            if (!Game.isDebugOptionFlagSet(PROTOTYPE_MENUS_BIT)) return;
+            if (Window.showPrototypePopup(40, 40, "Prototype menus: a pop-up until the dialog is answered", null) < 0)
+                return;
+            Window.openMessageDialog("#protomsg", "Prototype menus: OK closes this dialog and the pop-up");
+            prototypeStep = 1;
+        } else if (prototypeStep == 1 && Window.pollPrototypeDialog("#protomsg") != -3) {
+            Window.closePrototypeDialog("#protomsg");
+            Window.closePrototypeDialog("#pop0");
+            prototypeStep = 2;
         }
     }
 
@@ -262,6 +291,8 @@ public class VireoResident {
         Party.learnMemberAbility(heroine, "ab_guard");
         Party.learnMemberAbility(heroine, "ab_fire");
         Party.learnMemberAbility(heroine, "ab_cure");
+        // The field ability menu's warp to the teleport points.
+        Party.learnMemberAbility(heroine, "ti810_00");
     }
 
     // The loaded game's zone: the database's current zone, which the save brought (zone 100
