@@ -110,6 +110,10 @@ constexpr std::uint32_t kDebugTitleInstallSwitch = 1u << 25;
 // program makes their manager, and the menus update, take the pads and draw.
 constexpr int kDebugPrototypeMenusWord = 3;
 constexpr std::uint32_t kDebugPrototypeMenusSwitch = 1u << 26;
+// Word 3: in the demo's field the photo camera opens over the main menu's top page in place of
+// the GUI tour (bit 123 to the script).
+constexpr int kDebugFieldPhotoWord = 3;
+constexpr std::uint32_t kDebugFieldPhotoSwitch = 1u << 27;
 
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {

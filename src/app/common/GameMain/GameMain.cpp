@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
         vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleContentSwitch, true);
     if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "install")
         vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleInstallSwitch, true);
+    // Its field option: "photo" opens the photo camera in the demo's field in place of the tour.
+    if (const char* field = std::getenv("VIREO_FIELD"); field && std::string(field) == "photo")
+        vireo::setDebugOptionBits(vireo::kDebugFieldPhotoWord, vireo::kDebugFieldPhotoSwitch, true);
     // Its menus option: "prototype" runs the prototype debug menus.
     if (const char* menus = std::getenv("VIREO_MENUS"); menus && std::string(menus) == "prototype")
         vireo::setDebugOptionBits(vireo::kDebugPrototypeMenusWord, vireo::kDebugPrototypeMenusSwitch, true);

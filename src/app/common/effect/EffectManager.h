@@ -282,6 +282,15 @@ public:
     // ---- Effect-wide switches (at once, from any thread) ----
     void setPauseHold(std::int32_t index, std::uint32_t mask);
     void setCategoryVisible(std::uint32_t mask, bool show);
+    // The photo camera's two switches: (0, 1) while it is open, (0, 0) again once it closes.
+    // Kept for the effects that look at them; nothing in the effects engine reads them yet.
+    void setCaptureSwitches(std::int32_t first, std::int32_t second) {
+        captureSwitches_[0].store(first);
+        captureSwitches_[1].store(second);
+    }
+    std::int32_t getCaptureSwitch(std::int32_t index) const {
+        return index == 0 || index == 1 ? captureSwitches_[index].load() : 0;
+    }
     // The application's pause: simple effects move by 0; the hold is re-applied at the end
     // of the next update.
     void setPaused(bool paused);
@@ -384,6 +393,7 @@ private:
     bool pauseChangePending_ = false;
     bool fieldEffectsHidden_ = false;
     std::atomic<bool> categoryHidden_{false};
+    std::atomic<std::int32_t> captureSwitches_[2] = {0, 0};
     float timeScale_ = 1.0f;
     std::atomic<bool> timeScaleOverride_{false};
     std::uint32_t pauseHold_[8] = {};

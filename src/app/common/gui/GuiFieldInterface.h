@@ -2,6 +2,8 @@
 // whether a restart is allowed, and the field's menu-pause flag, set when the pause choice
 // begins and cleared when the pause ends.
 #pragma once
+#include <Kiva/Engine/Common/Math/Vector.h>
+
 #include <cstdint>
 
 namespace vireo::gui {
@@ -20,6 +22,15 @@ public:
         return false;
     }
     virtual bool isDeathZoneBattle() { return false; }
+    // The photo camera's questions: the scene handle of the field's player (-1 without one)
+    // and the field camera's eye and target (false without a field camera; outputs untouched).
+    // The game's field answers both; a field that is not the game's has neither.
+    virtual std::int32_t playerHandle() { return -1; }
+    virtual bool fieldCameraEyeTarget(Varn::Kiva::Engine::Math::Vector* eye, Varn::Kiva::Engine::Math::Vector* target) {
+        (void)eye;
+        (void)target;
+        return false;
+    }
     // The field's running time in milliseconds (the talk log's end stamps); 0 until the field
     // answers.
     virtual std::uint32_t runningTimeMs() { return 0; }

@@ -285,6 +285,8 @@ public:
     bool isShown() const { return (flags_ & kShown) != 0; }
     bool isModelReady() const;
     std::int32_t getModelHandle() const { return model_; }
+    // The scene camera its "gui_cam" replaced while shown (-1 while hidden).
+    std::int32_t savedCamera() const { return savedCamera_; }
     GuiModelCameraControl* getCameraControl() const { return camera_; }
     std::uint32_t flags() const { return flags_; }
     float spinAngle() const { return spin_; }

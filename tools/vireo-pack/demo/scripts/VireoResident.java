@@ -8,7 +8,8 @@
 // its start marker; Continue loads a save (TRIGGER_LOAD_GAME), after which the loaded game's
 // zone is created and entered. A game quit from the pause ends back at the hub, which the main
 // state machine itself starts again, so the road runs once more from the logo. With the debug option bit 116 set (VIREO_HUB=zone) the hub
-// jumps into zone 100 at once instead, as it did before the road existed.
+// jumps into zone 100 at once instead, as it did before the road existed. With bit 123 set
+// (VIREO_FIELD=photo) the field runs no GUI tour: the game opens its photo camera there.
 //
 // A new game (either way into zone 100) forms the party first: the database's new game makes
 // the members of the party sheet but puts none of them in the party, so the heroine "pc_lena"
@@ -49,6 +50,7 @@ public class VireoResident {
     static final int TITLE_CONTENT_BIT = 120;
     static final int TITLE_INSTALL_BIT = 121;
     static final int PROTOTYPE_MENUS_BIT = 122;
+    static final int FIELD_PHOTO_BIT = 123;
     static final int INSTALL_PAGE = 20;
     static final int DEMO_ZONE = 100;
 
@@ -77,9 +79,10 @@ public class VireoResident {
             fieldSignalRegistered = true;
         }
         int state = Game.getMainState();
-        // The GUI tour belongs to the road's field, not to the hub's debug jump.
+        // The GUI tour belongs to the road's field, not to the hub's debug jump; the field's
+        // photo option (bit 123, VIREO_FIELD=photo) has the game open the photo camera instead.
         if (state == STATE_ZONE) {
-            GuiTour.step();
+            if (!Game.isDebugOptionFlagSet(FIELD_PHOTO_BIT)) GuiTour.step();
             runPrototypeMenus();
         }
         if (state == STATE_DEBUG_MENU) {

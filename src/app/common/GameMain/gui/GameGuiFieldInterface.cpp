@@ -2,6 +2,7 @@
 
 #include <app/common/GameMain/AbsentOnce.h>
 #include <app/common/field/FieldApiClock.h>
+#include <app/common/field/FieldCameraController.h>
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
@@ -11,6 +12,7 @@
 #include <app/common/field/FieldTypeBookshelf.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/NavigationMapManager.h>
+#include <app/common/field/PlayerController.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiScriptCalls.h>
@@ -36,6 +38,18 @@ public:
     }
     void beginMenuPause() override { g_absent.say("the field's menu pause"); }
     void endMenuPause() override { g_absent.say("the field's menu pause"); }
+
+    std::int32_t playerHandle() override { return field::PlayerController::currentPlayerHandle(); }
+    bool fieldCameraEyeTarget(Varn::Kiva::Engine::Math::Vector* eye, Varn::Kiva::Engine::Math::Vector* target) override {
+        field::FieldCameraController* camera = field::FieldCameraController::getInstance();
+        if (!camera) return false;
+        Varn::Kiva::Engine::Math::Matrix44 m;
+        Varn::Kiva::Engine::Math::Vector aim;
+        camera->getCameraMatrix(&m, &aim);
+        *eye = m[3];
+        *target = aim;
+        return true;
+    }
 
     // Without the field no quest is taken, so none wants the item.
     bool isItemWantedByQuest(const char* item16) override {

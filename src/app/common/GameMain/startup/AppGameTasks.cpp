@@ -3,6 +3,7 @@
 // node that is never linked) does nothing until the game is ready, and nothing for a
 // service that does not exist.
 #include <app/common/GameMain/startup/AppGame.h>
+#include <app/common/GameMain/gui/GameGuiHooks.h>
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/debug/DebugUi.h>
 #include <app/common/debug/LoadViewer/ViewerManager.h>
@@ -16,6 +17,7 @@
 #include <Kiva/Engine/Fw/Framework/Movie/IPlayer.h>
 #include <app/common/loader/AppGameFrame.h>
 #include <plat/os/Process.h>
+#include <util/lib_sys/DebugOptions.h>
 
 namespace vireo {
 
@@ -149,6 +151,7 @@ void AppGame::UpdateGui(std::int32_t* ticks) {
     if (!IsReady()) return;
     // The field's pre-GUI step comes with the field interface.
     if (services_.gui) services_.gui->onUpdate(ticks);
+    if (debugOptionWord(kDebugFieldPhotoWord) & kDebugFieldPhotoSwitch) stepSnsCameraStart();
 }
 
 void AppGame::UpdateBg(std::int32_t* ticks) {

@@ -263,7 +263,8 @@ const GuiNaviMap::MapTexture* GuiNaviMap::findMapTexture(const char* name) const
 }
 
 void GuiNaviMap::update(float ms) {
-    if (getRoot() && iconLayer_) {
+    // Paused under the photo camera: the free camera must not turn the compass meanwhile.
+    if (getRoot() && iconLayer_ && !cameraModeHidden_) {
         // The heading is trusted only from a camera seen the frame before: a new camera's
         // first matrix may still be its start pose.
         Matrix44 camera;
@@ -307,10 +308,17 @@ void GuiNaviMap::rentToWholeMap(std::int32_t worldMapId, GuiActionObject* iconPa
 }
 
 void GuiNaviMap::setVisible(bool on) {
+    menuShown_ = on;
     GuiActionObject* root = getRoot();
     if (!root) return;
-    root->setHidden(!on);
-    root->setPaused(!on);
+    const bool hidden = !menuShown_ || cameraModeHidden_;
+    root->setHidden(hidden);
+    root->setPaused(hidden);
+}
+
+void GuiNaviMap::setCameraModeHidden(bool hidden) {
+    cameraModeHidden_ = hidden;
+    setVisible(menuShown_);
 }
 
 void GuiNaviMap::returnFromWholeMap() {

@@ -112,6 +112,10 @@ public:
     // The main menu hides the map while it is open: the tree hides and its actions pause;
     // shown again, both come back.
     void setVisible(bool on);
+    // The photo camera mode hides the map and pauses it (its actions and its camera reading)
+    // while it is open; the main menu's hide and this one are kept apart.
+    void setCameraModeHidden(bool hidden);
+    bool isCameraModeHidden() const { return cameraModeHidden_; }
     void returnFromWholeMap();
     bool isRented() const { return rentedTo_ >= 0; }
     std::int32_t rentedTo() const { return rentedTo_; }
@@ -187,6 +191,8 @@ private:
     bool cameraSeen_ = false;
     void placeRented();
     std::int32_t rentedTo_ = -1;
+    bool menuShown_ = true;
+    bool cameraModeHidden_ = false;
     float rentedAnchor_ = 1.0f;
     Icon icons_[kIconCount];
     std::int32_t count_ = 0;

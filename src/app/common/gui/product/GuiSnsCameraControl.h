@@ -7,12 +7,13 @@
 // field). Main thread.
 #pragma once
 #include <app/common/scene/core/SceneObjectControl.h>
+// The control's typed base casts to the camera class: it must be complete wherever this is read.
+#include <app/common/scene/object/SceneObjects.h>
 #include <Kiva/Engine/Common/Math/Vector.h>
 
 #include <cstdint>
 
 namespace vireo::scene {
-class SceneCamera;
 class Scene;
 }  // namespace vireo::scene
 

@@ -1532,6 +1532,44 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 
+// The photo camera of the demo's field (VIREO_FIELD=photo): it opens over the main menu's top
+// page, Return takes the photograph and closes it, the menu is back, and Backspace closes the
+// menu into the field.
+class ProgramPhotoCameraOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_FIELD=photo"}; }
+};
+
+TEST_F(ProgramPhotoCameraOnXvfb, TheCameraOpensOverTheMenuAndAPhotographClosesItBackToTheMenu) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[SnsCameraStart] the photo camera is open over the main menu")) << output();
+    const std::size_t opened = output().find("[SnsCameraStart] the photo camera is open over the main menu");
+    EXPECT_EQ(output().find("[SnsCameraStart] the player is no actor"), std::string::npos) << output();
+    // The menu is the zone's (the field stands still under it), as the menu button opens it.
+    const std::size_t menuState = output().find("[STATE_MAIN_MENU_INIT] -> [STATE_MAIN_MENU_IDLE]");
+    EXPECT_LT(menuState, opened) << output();
+    // The menu's black page gives way to the world seen through the free camera.
+    readNewFrames();
+    const long atOpen = looks.empty() ? -1 : looks.back().number;
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] {
+        return !looks.empty() && looks.back().number > atOpen && looks.back().world();
+    })) << seen;
+    ASSERT_TRUE(pressUntil(window, "Return", "[SnsCameraStart] photograph taken", opened)) << output();
+    const std::size_t taken = output().find("[SnsCameraStart] photograph taken", opened);
+    ASSERT_TRUE(waitForOutput("destroyProduct: #SnsCameraMode", opened)) << output();
+    // The menu's page is back over the world (its background may be the photograph's capture).
+    readNewFrames();
+    const long atShot = looks.empty() ? -1 : looks.back().number;
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] {
+        return !looks.empty() && looks.back().number > atShot && !looks.back().world();
+    })) << seen;
+    EXPECT_EQ(output().find("destroyProduct: #MainMenu", opened), std::string::npos) << "the menu stays: " << output();
+    ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #MainMenu", taken)) << output();
+    EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
+}
+
 // A developer's run with the prototype menus, started by the hub straight into the field.
 class ProgramPrototypeMenusOnXvfb : public ProgramWalkingOnXvfb {
 protected:

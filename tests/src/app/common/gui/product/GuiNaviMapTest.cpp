@@ -177,5 +177,38 @@ TEST_F(GuiNaviMapTest, ThePlayersArrowFollowsTheTransformTheGameHandsIn) {
     EXPECT_FLOAT_EQ(map->iconComponent(player)->rotation.z, kPi / 2.0f) << "facing +x, a quarter turn right";
 }
 
+// The main menu's hide and the photo camera's are kept apart: either keeps the map hidden and
+// paused; the camera's also stops the map following the player.
+TEST_F(GuiNaviMapTest, TheMenusHideAndThePhotoCamerasHideKeepEachOther) {
+    GuiNaviMap* map = makeMap();
+    ASSERT_NE(map, nullptr);
+    GuiActionObject* root = map->getRoot();
+    ASSERT_NE(root, nullptr);
+    struct Step {
+        const char* what;
+        int menu;    // -1 unchanged, else setVisible's argument
+        int camera;  // -1 unchanged, else setCameraModeHidden's argument
+        bool hidden;
+    } steps[] = {{"menu hides", 0, -1, true},         {"camera hides too", -1, 1, true},
+                 {"menu shows again", 1, -1, true},   {"camera shows again", -1, 0, false},
+                 {"camera alone hides", -1, 1, true}, {"menu shows meanwhile", 1, -1, true},
+                 {"camera shows", -1, 0, false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.menu >= 0) map->setVisible(s.menu != 0);
+        if (s.camera >= 0) map->setCameraModeHidden(s.camera != 0);
+        EXPECT_EQ(hidden(root), s.hidden);
+        EXPECT_EQ((root->flags & kObjectPaused) != 0, s.hidden);
+    }
+    const std::int32_t player = api::createNaviMapIcon(0, nullptr);
+    GuiNaviMap::setPlayerMatrixSource(&playerAtTenTen);
+    map->setCameraModeHidden(true);
+    frame();
+    EXPECT_FLOAT_EQ(map->icon(player)->position.x, 0.0f) << "paused under the photo camera";
+    map->setCameraModeHidden(false);
+    frame();
+    EXPECT_FLOAT_EQ(map->icon(player)->position.x, map->toMapPosition(Vector(10.0f, 0.0f, 10.0f, 1.0f)).x);
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
