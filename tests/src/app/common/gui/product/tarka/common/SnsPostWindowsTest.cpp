@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/product/tarka/common/SnsBackgrounds.h>
 #include <app/common/gui/product/tarka/common/SnsPictures.h>
 #include <app/common/gui/product/tarka/common/SnsPostWindow.h>
 #include <app/common/gui/product/tarka/common/SnsProfileWindow.h>
@@ -586,6 +587,52 @@ TEST_F(SnsPostWindowsTest, ThePictureGroupIsMadeOnceWithTheProfilePictureInItsPl
     w->showPicture();
     EXPECT_EQ(w->pictureGroup(), group);
     manager->destroyProduct(w->getId(), true);
+}
+
+}  // namespace sns_post_windows_test
+}  // namespace vireo::gui::test
+
+namespace vireo::gui::test {
+namespace sns_post_windows_test {
+
+using tarka::common::SnsBg;
+using tarka::common::SnsBg3d;
+using tarka::common::SnsNpcBg;
+
+TEST_F(SnsPostWindowsTest, TheBackgroundsStartClosedAndTheProfilePhotographHidden) {
+    auto* bg = new SnsBg(6);
+    auto* npc = new SnsNpcBg(6);
+    EXPECT_EQ(bg->getName(), FixedName::fromText("#SnsBg"));
+    EXPECT_EQ(npc->getName(), FixedName::fromText("#SnsNpcBg"));
+    for (GuiProduct* p : {static_cast<GuiProduct*>(bg), static_cast<GuiProduct*>(npc)}) {
+        EXPECT_TRUE(p->stateByte() == GuiProduct::kClosing || p->stateByte() == GuiProduct::kClosed);
+        EXPECT_EQ(p->getDrawLayer(), 6u);
+        EXPECT_EQ(p->flags() & 0x1A0u, 0x180u);
+    }
+    ASSERT_NE(bg->profilePicture(), nullptr);
+    EXPECT_EQ(bg->profilePicture()->getParent(), bg->getRoot());
+    bg->showProfilePicture();
+    EXPECT_TRUE(bg->profilePicture()->isActionPlaying(std::uint32_t(-1)));
+    bg->hideProfilePicture();
+    EXPECT_FALSE(bg->profilePicture()->isActionPlaying(std::uint32_t(-1)));
+    EXPECT_TRUE(bg->profilePicture()->isActionPlaying(std::uint32_t(-2)));
+    manager->destroyProduct(bg->getId(), true);
+    manager->destroyProduct(npc->getId(), true);
+}
+
+TEST_F(SnsPostWindowsTest, The3dBackgroundDrawsOnlyWhileEnabled) {
+    auto* bg = new SnsBg3d(0);
+    EXPECT_EQ(bg->getName(), FixedName::fromText("#SnsBg3d"));
+    EXPECT_TRUE(bg->drawEnabled());
+    EXPECT_EQ(bg->getTagOrder(), 7u) << "drawn in the menu background's place";
+    bg->open(true, false);
+    frame();
+    // No main menu here: nothing to hide.
+    EXPECT_FALSE(bg->hidesMenuBackground());
+    bg->setDrawEnabled(false);
+    EXPECT_FALSE(bg->drawEnabled());
+    bg->draw(0);  // draws nothing and does not stop
+    manager->destroyProduct(bg->getId(), true);
 }
 
 }  // namespace sns_post_windows_test
