@@ -190,7 +190,8 @@ void AppGame::OnInitialize() {
         const std::uint32_t harnessHub = debugOptionWord(kDebugHubJumpWord) & kDebugHubJumpSwitch;
         const std::uint32_t harnessTitle =
             debugOptionWord(kDebugTitleViewerWord) & (kDebugTitleViewerSwitch | kDebugTitleCreditsSwitch |
-                                                      kDebugTitleContentSwitch | kDebugTitleInstallSwitch);
+                                                      kDebugTitleContentSwitch | kDebugTitleInstallSwitch |
+                                                      kDebugTitleSnsPostSwitch);
         debug::readDebugOptions();
         if (harnessLog) setDebugOptionBits(kDebugLogWord, harnessLog, true);
         if (harnessHub) setDebugOptionBits(kDebugHubJumpWord, harnessHub, true);

@@ -13,6 +13,7 @@
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/tarka/common/SnsBackgrounds.h>
 #include <app/common/gui/product/tarka/common/SnsPictures.h>
+#include <app/common/gui/product/tarka/common/SnsPostPreview.h>
 #include <app/common/gui/product/tarka/common/SnsPostWindow.h>
 #include <app/common/gui/product/tarka/common/SnsProfileWindow.h>
 #include <app/common/gui/util/GuiColorUtil.h>
@@ -598,6 +599,7 @@ namespace sns_post_windows_test {
 using tarka::common::SnsBg;
 using tarka::common::SnsBg3d;
 using tarka::common::SnsNpcBg;
+using tarka::common::SnsPostPreview;
 
 TEST_F(SnsPostWindowsTest, TheBackgroundsStartClosedAndTheProfilePhotographHidden) {
     auto* bg = new SnsBg(6);
@@ -633,6 +635,38 @@ TEST_F(SnsPostWindowsTest, The3dBackgroundDrawsOnlyWhileEnabled) {
     EXPECT_FALSE(bg->drawEnabled());
     bg->draw(0);  // draws nothing and does not stop
     manager->destroyProduct(bg->getId(), true);
+}
+
+TEST_F(SnsPostWindowsTest, ThePreviewShowsTheReceivedPostAndTurnsToTheProfile) {
+    db::test::addSheetText("sheet r_post_list\nfield sSenderStrId\nfield sTitleStrId\nfield sBodyStrId\n"
+                           "field sImageId\nfield sScriptId\nfield uSlot\nfield uReserve\n"
+                           "row p0 $item_gem $abi_fire $cos_red facebook904 \"\" 0 0\n",
+                           "r_post_list", "r_post_list");
+    auto* preview = new SnsPostPreview(0);
+    preview->open(true, true);
+    frame();
+    SnsPostWindow* post = preview->postWindow();
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(std::string(post->getSubject()), "Gem");
+    EXPECT_EQ(std::string(post->getTitle()), "Fire");
+    EXPECT_EQ(std::string(post->getMessage()), "Red coat");
+    ASSERT_NE(post->pictureRequest(), nullptr);
+    EXPECT_EQ(post->pictureRequest()->argument, 904);
+    EXPECT_TRUE(post->isActive() || post->stateByte() == GuiProduct::kOpening);
+    ASSERT_NE(preview->background(), nullptr);
+    EXPECT_NE(preview->background()->stateByte(), GuiProduct::kClosed) << "the post stands on its background";
+    preview->handleButtons(io::confirmButtonMask);
+    runFor(500.0f);
+    EXPECT_TRUE(preview->showsProfile());
+    EXPECT_NE(preview->profileWindow()->stateByte(), GuiProduct::kClosed);
+    EXPECT_EQ(post->stateByte(), GuiProduct::kClosed);
+    const std::int32_t id = preview->getId();
+    preview->handleButtons(io::cancelButtonMask);
+    runFor(1000.0f);
+    EXPECT_EQ(manager->findProduct(id, false), nullptr);  // destroyed once closed, with its windows
+    EXPECT_EQ(manager->findProductByName("#SnsPostWindow", false), nullptr);
+    EXPECT_EQ(manager->findProductByName("#SnsProfWindow", false), nullptr);
+    EXPECT_EQ(manager->findProductByName("#SnsNpcBg", false), nullptr);
 }
 
 }  // namespace sns_post_windows_test
