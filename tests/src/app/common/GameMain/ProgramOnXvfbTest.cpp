@@ -1518,8 +1518,9 @@ TEST_F(ProgramSnsPostOnXvfb, TheReceivedPostShowsAtTheTitleTurnsToTheProfileAndC
     ASSERT_TRUE(pressUntil(window, "Return", "[GUI]post preview: the profile page", made)) << output();
     ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #SnsPostPreview", made)) << output();
     const std::size_t gone = output().find("destroyProduct: #SnsPostPreview", made);
+    // Its windows go with it (their lines may follow its own by a frame).
     for (const char* screen : {"#SnsPostWindow", "#SnsProfWindow", "#SnsNpcBg"})
-        EXPECT_NE(output().find(std::string("destroyProduct: ") + screen, made), std::string::npos) << screen;
+        EXPECT_TRUE(waitForOutput(std::string("destroyProduct: ") + screen, made)) << screen << output();
     EXPECT_TRUE(waitForOutput("[SaveData] slot check", gone)) << "the title goes on to its menu: " << output();
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
