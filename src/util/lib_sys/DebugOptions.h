@@ -104,8 +104,8 @@ constexpr std::uint32_t kDebugTitleCreditsSwitch = 1u << 23;
 constexpr std::uint32_t kDebugTitleContentSwitch = 1u << 24;
 constexpr std::uint32_t kDebugTitleInstallSwitch = 1u << 25;
 // Word 3: the title shows the demo's received post in the post window (and the heroine's
-// profile) before its menu (bit 122 to the script, which waits for it).
-constexpr std::uint32_t kDebugTitleSnsPostSwitch = 1u << 26;
+// profile) before its menu (bit 123 to the script, which waits for it).
+constexpr std::uint32_t kDebugTitleSnsPostSwitch = 1u << 27;
 
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {

@@ -43,7 +43,7 @@ public class VireoResident {
     static final int TITLE_CREDITS_BIT = 119;
     static final int TITLE_CONTENT_BIT = 120;
     static final int TITLE_INSTALL_BIT = 121;
-    static final int TITLE_SNS_POST_BIT = 122;
+    static final int TITLE_SNS_POST_BIT = 123;
     static final int INSTALL_PAGE = 20;
     static final int DEMO_ZONE = 100;
 
@@ -228,7 +228,7 @@ public class VireoResident {
         return true;
     }
 
-    // With VIREO_TITLE=snspost (bit 122) the GUI shows the demo's received post at the title,
+    // With VIREO_TITLE=snspost (bit 123) the GUI shows the demo's received post at the title,
     // once a run; the menu waits until the player has closed it (it goes once closed).
     static boolean snsPostSeen;
     static boolean snsPostShown;
