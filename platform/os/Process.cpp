@@ -1,9 +1,11 @@
 #include <plat/os/Process.h>
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cerrno>
@@ -178,6 +180,26 @@ std::uint64_t availablePhysicalMemory() {
     const long pages = sysconf(_SC_AVPHYS_PAGES);
     const long size = sysconf(_SC_PAGESIZE);
     return pages > 0 && size > 0 ? std::uint64_t(pages) * std::uint64_t(size) : 0;
+}
+
+std::size_t userName(char* out, std::size_t size) {
+    if (out == nullptr || size == 0) return 0;
+    out[0] = 0;
+    // The account's own entry first: LOGNAME and USER are only what the shell was told.
+    const char* name = nullptr;
+    char buffer[1024];
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        name = found->pw_name;
+    if (name == nullptr || *name == 0) name = std::getenv("LOGNAME");
+    if (name == nullptr || *name == 0) name = std::getenv("USER");
+    if (name == nullptr) return 0;
+    constexpr std::size_t kKept = 63;
+    const std::size_t n = std::min({std::strlen(name), kKept, size - 1});
+    std::memcpy(out, name, n);
+    out[n] = 0;
+    return n;
 }
 
 }  // namespace plat::os

@@ -494,3 +494,27 @@ TEST(OsProcess, AvailablePhysicalMemoryIsBelowTheMachinesTotal) {
     EXPECT_GT(available, 0u);
     EXPECT_LE(available, totalKiB * 1024);
 }
+
+TEST(OsProcess, UserNameIsTheAccountsLoginNameCutToItsBuffer) {
+    // The system's own tool as the oracle.
+    FILE* pipe = popen("id -un", "r");
+    ASSERT_NE(pipe, nullptr);
+    char expected[256] = {};
+    ASSERT_NE(std::fgets(expected, sizeof expected, pipe), nullptr);
+    pclose(pipe);
+    expected[std::strcspn(expected, "\n")] = 0;
+    ASSERT_NE(expected[0], 0);
+
+    char name[64];
+    std::memset(name, 'x', sizeof name);
+    const std::size_t n = userName(name, sizeof name);
+    EXPECT_EQ(std::string(name), std::string(expected).substr(0, 63));
+    EXPECT_EQ(n, std::strlen(name));
+
+    char small[3];
+    std::memset(small, 'x', sizeof small);
+    EXPECT_EQ(userName(small, sizeof small), std::min<std::size_t>(2, std::strlen(expected)));
+    EXPECT_EQ(std::string(small), std::string(expected).substr(0, 2));
+    EXPECT_EQ(userName(nullptr, 10), 0u);
+    EXPECT_EQ(userName(name, 0), 0u);
+}

@@ -29,6 +29,11 @@ void releaseReserved(void* base, std::size_t bytes);
 // Physical memory not in use now, in bytes (0 when the system cannot say).
 std::uint64_t availablePhysicalMemory();
 
+// The login name of the account the program runs under, at most 63 bytes of it kept, into
+// out (size bytes, always terminated when size > 0); the bytes written. The empty name when
+// the system has none for the account.
+std::size_t userName(char* out, std::size_t size);
+
 // Ends the process at once without running destructors or atexit handlers.
 [[noreturn]] void exitImmediately(int code);
 

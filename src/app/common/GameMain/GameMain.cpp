@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         vireo::setDebugOptionBits(vireo::kDebugHubJumpWord, vireo::kDebugHubJumpSwitch, true);
     // Its title option: "viewer" opens the chapter viewer, "credits" the credit roll, "dlc" the
     // downloaded-content list, "install" the main menu's install page at the title before the
-    // menu.
+    // menu; "snspost" shows the demo's received post at the title before the menu.
     if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "viewer")
         vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleViewerSwitch, true);
     if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "credits")
@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
     // Its menus option: "prototype" runs the prototype debug menus.
     if (const char* menus = std::getenv("VIREO_MENUS"); menus && std::string(menus) == "prototype")
         vireo::setDebugOptionBits(vireo::kDebugPrototypeMenusWord, vireo::kDebugPrototypeMenusSwitch, true);
+    // Its title option "snspost": the demo's received post before the title's menu.
+    if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "snspost")
+        vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleSnsPostSwitch, true);
     vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
     // WinMain returns only when the game never ran (a second instance, a failed start); the
     // quit and the restart end the process inside it. Returning runs the static objects'

@@ -235,9 +235,9 @@ GuiLoadRequest* GuiLoadManager::requestReloadCharaset() {
 }
 
 GuiLoadRequest* GuiLoadManager::requestSnsPicture(std::int32_t number, bool wait) {
-    logf("[GUI]sns picture fb%03d (%s): the picture loads are not built yet, no request\n", number,
-         wait ? "wait" : "normal");
-    return nullptr;
+    // The social-network pictures are the "fb%03d" icon packages; the waiting queue is the
+    // deferred list.
+    return requestIcon(number, wait);
 }
 
 GuiLoadRequest* GuiLoadManager::requestWorldMap() { return append(kListC, kLoadWorldMap); }

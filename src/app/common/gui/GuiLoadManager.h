@@ -181,8 +181,8 @@ public:
     GuiLoadRequest* requestCostumeModel(bool load);
     GuiLoadRequest* requestAllocCharaPopMemory();
     GuiLoadRequest* requestDeallocCharaPopMemory();
-    // The social-network picture "fb%03d" of the number: the picture loads are not built yet,
-    // so there is no request (null, one line); callers go on as after a load with nothing.
+    // The social-network picture "fb%03d" of the number (an icon package; numbers from 900 on
+    // are made at run time and start loaded); wait queues it in the deferred list.
     GuiLoadRequest* requestSnsPicture(std::int32_t number, bool wait);
     // Any type into any list, for the callers that make the remaining types.
     GuiLoadRequest* addRequest(std::int32_t list, std::int32_t type);

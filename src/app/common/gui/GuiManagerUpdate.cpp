@@ -2,6 +2,7 @@
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/tarka/common/SnsPostPreview.h>
 #include <app/common/gui/product/GuiMainMenuBackground.h>
 #include <app/common/gui/filter/GuiFadeFilter.h>
 #include <app/common/gui/GuiManagerLocal.h>
@@ -120,6 +121,7 @@ void GuiManager::update(float seconds) {
     updatePauseChoice();
     saveScreenBridge_.serve();  // the save worker's waiting calls
     processRequests();
+    tarka::common::SnsPostPreview::openAtTitleOnce();
     updateMainMenuFlag();
     if (mainMenu_ && (mainMenu_->stateByte() == GuiProduct::kOpening || mainMenu_->stateByte() == GuiProduct::kActive) &&
         focus_ && !(focus_->flags() & GuiProduct::kFlagKeepsRunning)) {

@@ -278,6 +278,15 @@ public:
     void clearModel();
     void setCameraParam(std::int32_t mode);
     void prepareStyleSlots(std::int32_t count);
+    // The model a capture of the view shows: the current style.
+    void prepareForCapture() { showStyle(); }
+    // A model is on its way (asked for, not yet made).
+    bool isLoading() const { return (flags_ & kModelPending) != 0; }
+    // The camera back to its start values with no input; the model stays.
+    void applyDefaultView();
+    // The renderer's draw environment: the GUI's (the menus' lighting) or the scene's again.
+    void applyGuiEnvironment();
+    void restoreSceneEnvironment();
 
     // The item screens' placement: item kind (0-15), spin.
     void setItemKind(std::int32_t kind);

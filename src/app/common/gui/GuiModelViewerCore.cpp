@@ -329,6 +329,15 @@ void GuiModelViewer::clearModel() {
 
 void GuiModelViewer::setCameraParam(std::int32_t mode) { camera_->mode = mode; }
 
+void GuiModelViewer::applyDefaultView() {
+    camera_->resetParams();
+    camera_->mode = GuiModelCameraControl::kNoInput;
+}
+
+void GuiModelViewer::applyGuiEnvironment() { services_->applyLighting(); }
+
+void GuiModelViewer::restoreSceneEnvironment() { services_->restoreLighting(); }
+
 void GuiModelViewer::setItemKind(std::int32_t kind) {
     flags_ = (flags_ & ~std::uint32_t(kItemKindMask)) | ((std::uint32_t(kind) & 0xF) << 4) | kPlaceAnew;
 }

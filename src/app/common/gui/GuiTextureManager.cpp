@@ -68,8 +68,13 @@ std::uint32_t faceNumber(const char* name) {
 }  // namespace
 
 GuiTextureManager::TextureInfo::~TextureInfo() {
-    RI::DestroyTexture(textureA);
-    if (textureB != textureA) RI::DestroyTexture(textureB);
+    // Each is taken out of the entry before it goes, so nothing can destroy it twice.
+    Texture* a = textureA;
+    Texture* b = textureB;
+    textureA = nullptr;
+    textureB = nullptr;
+    RI::DestroyTexture(a);
+    if (b != a) RI::DestroyTexture(b);
 }
 
 GuiTextureManager::Texture* GuiTextureManager::TextureInfo::drawTexture() const {

@@ -51,6 +51,7 @@ public class VireoResident {
     static final int TITLE_INSTALL_BIT = 121;
     static final int PROTOTYPE_MENUS_BIT = 122;
     static final int FIELD_PHOTO_BIT = 123;
+    static final int TITLE_SNS_POST_BIT = 124;
     static final int INSTALL_PAGE = 20;
     static final int DEMO_ZONE = 100;
 
@@ -150,6 +151,7 @@ public class VireoResident {
         if (!runCreditRoll()) return;
         if (!runContentList()) return;
         if (!runInstallPage()) return;
+        if (!runSnsPostPreview()) return;
         if (titleMenu < 0) {
             if (!slotCheckAsked) {
                 slotCheckAsked = true;
@@ -255,6 +257,22 @@ public class VireoResident {
         if (Window.getProductIdByName("#MainMenu") >= 0) Window.destroyProduct(installMenu);
         installMenu = -1;
         installPageShown = true;
+        return true;
+    }
+
+    // With VIREO_TITLE=snspost (bit 124) the GUI shows the demo's received post at the title,
+    // once a run; the menu waits until the player has closed it (it goes once closed).
+    static boolean snsPostSeen;
+    static boolean snsPostShown;
+    static boolean runSnsPostPreview() {
+        if (snsPostShown || !Game.isDebugOptionFlagSet(TITLE_SNS_POST_BIT)) return true;
+        int preview = Window.getProductIdByName("#SnsPostPreview");
+        if (preview >= 0) {
+            snsPostSeen = true;
+            return false;
+        }
+        if (!snsPostSeen) return false;
+        snsPostShown = true;
         return true;
     }
 

@@ -193,7 +193,8 @@ void AppGame::OnInitialize() {
         const std::uint32_t harnessHub = debugOptionWord(kDebugHubJumpWord) & kDebugHubJumpSwitch;
         const std::uint32_t harnessTitle =
             debugOptionWord(kDebugTitleViewerWord) & (kDebugTitleViewerSwitch | kDebugTitleCreditsSwitch |
-                                                      kDebugTitleContentSwitch | kDebugTitleInstallSwitch);
+                                                      kDebugTitleContentSwitch | kDebugTitleInstallSwitch |
+                                                      kDebugTitleSnsPostSwitch);
         const std::uint32_t harnessMenus = debugOptionWord(kDebugPrototypeMenusWord) & kDebugPrototypeMenusSwitch;
         debug::readDebugOptions();
         if (harnessMenus) setDebugOptionBits(kDebugPrototypeMenusWord, harnessMenus, true);

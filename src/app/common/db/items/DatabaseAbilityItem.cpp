@@ -440,6 +440,15 @@ std::int32_t AbilityItem::getValue(std::int32_t kind) const {
     }
 }
 
+bool getAbilityDisplayName(const FixedName& abilityName, char* out, std::int32_t size) {
+    if (out == nullptr || size <= 0) return false;
+    out[0] = 0;
+    const std::uint8_t* record = abilityName.isEmpty() ? nullptr : findResidentRow(kSheetBattleAbility, abilityName);
+    if (record == nullptr) return false;
+    lookUpTextOrId(A::name(record, AI("sStringResId")).c_str(), out, size);
+    return true;
+}
+
 char* AbilityItem::getDisplayName(char* out, std::int32_t size, std::int32_t flag) const {
     if (out == nullptr || size <= 0) return out;
     const FixedName item = getItemName();

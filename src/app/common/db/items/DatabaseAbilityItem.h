@@ -163,6 +163,10 @@ private:
 // Empty when the ability has no unfixed row.
 FixedName findAbilityItemForLevel(const FixedName& abilityName, std::int32_t level);
 
+// The display name of an ability by its name, from the battle-ability sheet: the empty text
+// (false) for an empty name or one the sheet does not hold.
+bool getAbilityDisplayName(const FixedName& abilityName, char* out, std::int32_t size);
+
 class DatabaseAbilityItemManager : public Gf::SaveDataSerializer {
 public:
     static void createInstance();  // once, every slot empty

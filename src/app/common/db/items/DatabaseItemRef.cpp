@@ -111,6 +111,15 @@ const std::uint8_t* placeholderWeaponRecord(std::int32_t kind) {
     return gPlaceholders.weapon[kind];
 }
 
+bool describeItemRecord(const FixedName& name, std::int32_t kind, char* out, std::int32_t size, std::int32_t* icon) {
+    const std::uint8_t* record = name.isEmpty() ? nullptr : findResidentRow(kSheetItem, name);
+    if (record == nullptr) record = placeholderItemRecord(kind);
+    if (record == nullptr) return false;
+    if (out != nullptr && size > 0) lookUpTextOrId(It::name(record, IT("sItemNameStringId")).c_str(), out, size);
+    if (icon != nullptr) *icon = std::int32_t(It::u(record, IT("u8MenuIcon")));
+    return true;
+}
+
 void forgetPlaceholderRecords() {
     gPlaceholders = PlaceholderCache();
 }

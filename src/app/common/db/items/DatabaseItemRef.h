@@ -29,6 +29,10 @@ void forgetPlaceholderRecords();
 // One of the kinds' placeholder "r_itemwp" rows; null counts as one.
 bool isPlaceholderWeaponRecord(const std::uint8_t* record);
 
+// An item's name and menu icon by its record in the item sheet, or, when the sheet lacks the
+// name, by the kind's placeholder record; false (nothing written) when neither exists.
+bool describeItemRecord(const FixedName& name, std::int32_t kind, char* out, std::int32_t size, std::int32_t* icon);
+
 // The text of a text id ("$..."): false when there is none. Until the GUI's text resources
 // hand in their lookup there is no text, and names fall back to their ids.
 using TextLookup = bool (*)(const char* id, char* out, std::int32_t size);

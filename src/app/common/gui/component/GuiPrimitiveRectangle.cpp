@@ -68,7 +68,9 @@ void GuiPrimitiveRectangle::setImage(const std::uint8_t* image) {
 
 Ri::Texture* GuiPrimitiveRectangle::currentTexture() const {
     Ri::Texture* texture = nullptr;
-    if (data) {
+    if (textureRecord) {
+        texture = textureRecord->drawTexture();
+    } else if (data) {
         // Looked up at every draw: an unloaded package deletes its texture records.
         char name[GuiTextureManager::kNameLength + 1] = {};
         std::memcpy(name, data, GuiTextureManager::kNameLength);  // a name of 16 bytes has no NUL

@@ -6,6 +6,7 @@
 // scissor) for its subtree without drawing itself; 10 draws itself and then masks.
 #pragma once
 #include <app/common/gui/GuiRenderContext.h>
+#include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiPrimitive.h>
 
 #include <cstdint>
@@ -63,6 +64,9 @@ public:
     // Texels added to the image record's region origin (a cell of a picture sheet).
     std::int32_t imageOffsetU = 0;
     std::int32_t imageOffsetV = 0;
+    // A texture record of the owner's own (not owned), drawn in place of the image's named
+    // texture: a picture shown from a texture no package registers.
+    const GuiTextureManager::TextureInfo* textureRecord = nullptr;
 
 private:
     std::int32_t stageAddress(Varn::Kiva::Engine::Dw::RenderInterface::Texture* texture) const;

@@ -44,6 +44,8 @@ public:
     // Once a frame before the menu textures: the "#backup" restore when asked and ready.
     void drawTask();
     Texture* getSnapTexture() const;  // null unless ready
+    // The capture texture whether or not a capture is ready; null without one.
+    Texture* captureTexture() const { return heldTexture(); }
     Surface* getSnapSurface() const;
     bool isReadyIdle() const { return ready_ && !requested_; }
 

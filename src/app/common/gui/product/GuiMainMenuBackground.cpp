@@ -46,7 +46,7 @@ GuiMainMenuBg3d::GuiMainMenuBg3d(const std::uint8_t* captureReady, const std::ui
 
 bool GuiMainMenuBg3d::drawsNow() const {
     GuiManager* manager = getGuiManager();
-    return record_ && *captureReady_ == 1 && *backgroundEnabled_ == 1 && manager &&
+    return !hidden_ && record_ && *captureReady_ == 1 && *backgroundEnabled_ == 1 && manager &&
            manager->getDrawLayerLimit() <= kDepthLimit;
 }
 

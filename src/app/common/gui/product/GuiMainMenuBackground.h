@@ -52,9 +52,13 @@ public:
                     MainMenuFilterRecord* record);
     void draw(std::int32_t pass) override;
     void drawFirstPass();
+    // A screen that stands in for it (the social-network menu's 3-D background) hides it.
+    void setHiddenByStandIn(bool hidden) { hidden_ = hidden; }
+    bool hiddenByStandIn() const { return hidden_; }
 
 private:
     bool drawsNow() const;
+    bool hidden_ = false;
     const std::uint8_t* captureReady_;
     const std::uint8_t* backgroundEnabled_;
     MainMenuFilterRecord* record_;

@@ -8,6 +8,7 @@
 #include <app/common/gui/util/GuiGeometryUtil.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
+#include <cstring>
 
 namespace vireo::gui::util {
 
@@ -77,6 +78,24 @@ void fitLabelWidth(GuiLabel* label, std::int32_t width) {
     }
     label->scaleX = scale;
     label->flags |= kObjectDirty;
+}
+
+void copyLabelStyle(GuiLabel* to, const GuiLabel* from) {
+    if (to == nullptr || from == nullptr || to == from) return;
+    constexpr std::uint32_t kStyleTextFlags = 0x08u | 0x10u | 0x20u;
+    to->alignmentCode = from->alignmentCode;
+    to->alignmentKind = from->alignmentKind;
+    to->boxWidth = from->boxWidth;
+    to->boxHeight = from->boxHeight;
+    to->textOptions = (to->textOptions & ~kStyleTextFlags) | (from->textOptions & kStyleTextFlags);
+    to->labelOptions = from->labelOptions;
+    std::memcpy(to->colors, from->colors, sizeof to->colors);
+    std::memcpy(to->baseColor, from->baseColor, sizeof to->baseColor);
+    to->scaleX = from->scaleX;
+    to->scaleY = from->scaleY;
+    to->scalePivotX = from->scalePivotX;
+    to->scalePivotY = from->scalePivotY;
+    to->flags |= kObjectDirty;
 }
 
 GuiLabel* findLabel(GuiActionObject* object) {

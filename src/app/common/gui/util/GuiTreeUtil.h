@@ -33,6 +33,10 @@ bool showComponent(GuiActionObject* component, bool show);
 // The label's horizontal scale: width over the text's width when the text is wider, else 1.
 // A label without a font of its own keeps scale 1.
 void fitLabelWidth(GuiLabel* label, std::int32_t width);
+// A template label's look onto another label: its alignment box and kind, the text flags
+// 0x08, 0x10 and 0x20, the layout bits, the colours, the scale and the scale pivot. The text
+// is left as it is.
+void copyLabelStyle(GuiLabel* to, const GuiLabel* from);
 // The first label in pre-order over object's subtree (object first); null when none.
 GuiLabel* findLabel(GuiActionObject* object);
 

@@ -9,9 +9,10 @@
 // slot the pack tool made loads with its placement, money, clocks and items (the slots are
 // read back with the game's own save key). At the title, the downloaded-content list opens on
 // the demo's packages and cancel goes on to the menu; the install page copies the data sets
-// into the user's folder and its last message leads back to the title. In a developer's run
-// with the prototype menus the demo dialog's OK hands the pad to the kit's grid, whose
-// selection list answers in a pop-up.
+// into the user's folder and its last message leads back to the title; the received post
+// shows in the post window, decide turns to the profile and cancel goes on to the menu. In a
+// developer's run with the prototype menus the demo dialog's OK hands the pad to the kit's
+// grid, whose selection list answers in a pop-up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -1469,7 +1470,7 @@ TEST_F(ProgramResumingOnXvfb, ContinueOnTheToolMadeSlotPutsHerWhereItSaysWithIts
 }
 
 // The title's extras of the demo (VIREO_TITLE): the downloaded-content list with downloadable
-// content on in the user's settings, and the main menu's install page.
+// content on in the user's settings, the main menu's install page and the received post.
 class ProgramTitleExtrasOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::string settingsFolder() const { return folder + "/VireoStore/1049/cloud/Brisklane/Hollinfall"; }
@@ -1503,6 +1504,27 @@ TEST_F(ProgramContentListOnXvfb, TheListOpensAtTheTitleOnTheDemosPackagesAndCanc
     const std::string said = output();
     EXPECT_EQ(said.find("[dlc]"), std::string::npos) << said;
     EXPECT_EQ(said.find("fatal"), std::string::npos) << said;
+}
+
+class ProgramSnsPostOnXvfb : public ProgramTitleExtrasOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_TITLE=snspost"}; }
+};
+
+TEST_F(ProgramSnsPostOnXvfb, TheReceivedPostShowsAtTheTitleTurnsToTheProfileAndCancelGoesOnToTheMenu) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[GUI]post preview of post list row 0")) << output();
+    const std::size_t made = output().find("[GUI]post preview of post list row 0");
+    ASSERT_TRUE(pressUntil(window, "Return", "[GUI]post preview: the profile page", made)) << output();
+    ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #SnsPostPreview", made)) << output();
+    const std::size_t gone = output().find("destroyProduct: #SnsPostPreview", made);
+    // Its windows go with it (their lines may follow its own by a frame).
+    for (const char* screen : {"#SnsPostWindow", "#SnsProfWindow", "#SnsNpcBg"})
+        EXPECT_TRUE(waitForOutput(std::string("destroyProduct: ") + screen, made)) << screen << output();
+    EXPECT_TRUE(waitForOutput("[SaveData] slot check", gone)) << "the title goes on to its menu: " << output();
+    EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 
 class ProgramInstallingOnXvfb : public ProgramTitleExtrasOnXvfb {

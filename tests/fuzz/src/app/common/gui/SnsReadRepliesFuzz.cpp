@@ -2,8 +2,8 @@
 // replies of readPost, readProfile and getUserStatus through the client's transport seam (a
 // list of named values, and the received entries with their claimed count and status
 // record, all raw), and a read post runs to its end on its worker, hands its channel to the
-// profile read that follows, which runs too; both are destroyed. Without a GUI of its own
-// caller it starts one and keeps it for the process.
+// profile read that follows, which runs too, and its list fills a profile window; all are
+// destroyed. Without a GUI of its own caller it starts one and keeps it for the process.
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/online/DatabaseSns.h>
@@ -12,6 +12,7 @@
 #include <app/common/gui/GuiMemoryAllocator.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/tarka/common/SnsProfileWindow.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/sns/SocialTransport.h>
@@ -159,6 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runToEnd(manager, read);
     auto* profile = new tarka::common::SnsReadProf("fuzz", read->handOverChannel());
     runToEnd(manager, profile);
+    // The profile window filled from what the read took in.
+    auto* window = new tarka::common::SnsProfileWindow();
+    tarka::common::SnsProfileWindow::fillFromProfileList(window, profile->profileList());
+    manager->destroyProduct(window->getId(), true);
     manager->destroyProduct(read->getId(), true);
     manager->destroyProduct(profile->getId(), true);
     manager->update(0.016f);

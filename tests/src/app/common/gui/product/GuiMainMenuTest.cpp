@@ -28,6 +28,7 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiWaitButton.h>
+#include <app/common/gui/product/tarka/common/SnsBackgrounds.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <writers/GuiResourceWriter.h>
 
@@ -946,6 +947,37 @@ TEST_F(GuiMainMenuTest, TheDrawLayerLimitChoosesWhichScreenDrawsTheFilter) {
             EXPECT_EQ(menu->filterRecord().w22[1], 0) << "and off again after";
         }
     }
+    manager->setDrawLayerLimit(12);
+    setMainMenuFilterPasses(nullptr);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+TEST_F(GuiMainMenuTest, TheSocialNetworksBackgroundHidesTheMenusOwnWhileItIsActive) {
+    setMainMenuFilterPasses(&kRecordingPasses);
+    GuiMainMenu* menu = make(5);
+    menu->open(false, true);
+    frame(100.0f);
+    manager->setDrawLayerLimit(6);
+    menu->showBackgroundEffect();
+    auto* stand = new tarka::common::SnsBg3d(0);
+    stand->open(false, false);
+    for (int i = 0; i < 30 && !stand->isActive(); ++i) frame(16.0f);
+    ASSERT_TRUE(stand->isActive());
+    EXPECT_TRUE(stand->hidesMenuBackground());
+    gPass2.clear();
+    menu->background3d()->draw(0);
+    EXPECT_TRUE(gPass2.empty()) << "hidden while the stand-in is active";
+    stand->close(false);
+    EXPECT_FALSE(stand->hidesMenuBackground());
+    menu->background3d()->draw(0);
+    EXPECT_EQ(gPass2.size(), 1u) << "shown again once it closes";
+    // Destroyed while active, it gives the background back as well.
+    stand->open(true, false);
+    for (int i = 0; i < 30 && !stand->isActive(); ++i) frame(16.0f);
+    EXPECT_TRUE(menu->background3d()->hiddenByStandIn());
+    manager->destroyProduct(stand->getId(), true);
+    EXPECT_FALSE(menu->background3d()->hiddenByStandIn());
     manager->setDrawLayerLimit(12);
     setMainMenuFilterPasses(nullptr);
     manager->destroyProduct(menu->getId(), true);

@@ -40,9 +40,10 @@ GuiComponent* asComponentOrNull(GuiActionObject* object) { return object ? objec
 
 void put32(std::uint8_t* at, std::uint32_t v) { std::memcpy(at, &v, 4); }
 
-// The post's picture key, title and body texts of row r of the post list sheet; false
-// without the row.
-bool readTalkRecord(std::int32_t r, const char** key, const char** title, const char** body) {
+
+}  // namespace
+
+bool readPostListRecord(std::int32_t r, PostListRecord* out) {
     ds::Datasheet* sheet = db::getResidentDatasheet(kPostListSheet);
     if (!sheet || !sheet->hasBody() || r < 0) return false;
     const std::uint8_t* record = sheet->body().getRowData(r);
@@ -53,13 +54,12 @@ bool readTalkRecord(std::int32_t r, const char** key, const char** title, const 
         const char* text = sheet->text(ds::readRecordWord(record, layouts[index].word));
         return text ? text : "";
     };
-    *key = field(db::fieldIndex(ds::schema::kPostListFields, "sImageId"));
-    *title = field(db::fieldIndex(ds::schema::kPostListFields, "sTitleStrId"));
-    *body = field(db::fieldIndex(ds::schema::kPostListFields, "sBodyStrId"));
+    out->sender = field(db::fieldIndex(ds::schema::kPostListFields, "sSenderStrId"));
+    out->key = field(db::fieldIndex(ds::schema::kPostListFields, "sImageId"));
+    out->title = field(db::fieldIndex(ds::schema::kPostListFields, "sTitleStrId"));
+    out->body = field(db::fieldIndex(ds::schema::kPostListFields, "sBodyStrId"));
     return true;
 }
-
-}  // namespace
 
 std::int32_t parsePictureNumber(const char* key) {
     static constexpr char kPrefix[] = "facebook";
@@ -96,10 +96,14 @@ TrainHalcyraTalkMenu::TrainHalcyraTalkMenu(GuiProduct* owner, std::int32_t row)
     panel_ = asComponentOrNull(provider ? provider->createParts(kPanelPart) : nullptr);
     if (!panel_) panel_ = new GuiFrame();
     root->appendChild(panel_);
+    PostListRecord post;
     const char* key = "";
     const char* title = "";
     const char* body = "";
-    if (readTalkRecord(std::max(row, 0), &key, &title, &body)) {
+    if (readPostListRecord(std::max(row, 0), &post)) {
+        key = post.key;
+        title = post.title;
+        body = post.body;
         if (auto* label = dynamic_cast<GuiTextLabel*>(GuiActionObject::findById(panel_, kTitlePart)))
             label->setText(title);
         if (auto* place = dynamic_cast<GuiTextLabel*>(GuiActionObject::findById(panel_, kBodyPart))) {

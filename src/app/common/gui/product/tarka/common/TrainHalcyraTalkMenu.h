@@ -20,6 +20,16 @@ namespace vireo::gui::tarka::common {
 // characters, without the prefix or without digits after it; at most nine digits are read.
 std::int32_t parsePictureNumber(const char* key);
 
+// A row of the post list sheet (the posts addressed to the heroine): its texts, never null.
+struct PostListRecord {
+    const char* sender = "";
+    const char* key = "";  // the picture key
+    const char* title = "";
+    const char* body = "";
+};
+// False without the sheet or the row.
+bool readPostListRecord(std::int32_t row, PostListRecord* out);
+
 class TrainHalcyraTalkMenu : public GuiProduct, public IButtonEvent {
 public:
     static constexpr std::int32_t kKind = 18;
