@@ -422,6 +422,12 @@ void setPostReceived(std::int32_t row) {
     m->slotBytes[7] = std::uint8_t(row);
 }
 
+void clearPostReceived(std::int32_t row) {
+    MenuData* m = menu();
+    if (m == nullptr || !inRange(row, kPostRows, "post row")) return;
+    putBit(m->postReceived, row, false);
+}
+
 bool isPostRead(std::int32_t row) {
     MenuData* m = menu();
     return m != nullptr && inRange(row, kPostRows, "post row") && testBit(m->postRead, row);

@@ -208,6 +208,8 @@ void revealAllMonsters();
 // Posts by "r_post_list" row 0..255.
 bool isPostReceived(std::int32_t row);
 void setPostReceived(std::int32_t row);
+// A template post sent: the row is no longer offered.
+void clearPostReceived(std::int32_t row);
 bool isPostRead(std::int32_t row);
 void setPostRead(std::int32_t row);
 // -1 when none or already read.
