@@ -659,11 +659,7 @@ void SnsMenu::updateListTitle() {
     const char* id = listTitleId_;
     if (current_ == ListKind::kItemCategories) id = "$f_sns_cmd_06";
     if (current_ == ListKind::kProfile) id = "$f_sns_cmd_02";
-    listTitleText_.set(id);
-    if (listTitle_) {
-        listTitle_->textId = listTitleText_.text();
-        listTitle_->flags |= kObjectDirty;
-    }
+    if (listTitle_) listTitle_->setText(id);
 }
 
 void SnsMenu::updateHelpText() {

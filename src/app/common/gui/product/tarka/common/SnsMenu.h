@@ -252,7 +252,6 @@ private:
     CategorySelectListener categoryListener_{this};
     GuiTextLabel* listTitle_ = nullptr;
     const char* listTitleId_ = "$pause_snap";
-    GuiString listTitleText_;
     char message_[kMessageSize] = {};
     char comment_[kCommentSize] = {};
     char nickname_[kNicknameSize] = {};
