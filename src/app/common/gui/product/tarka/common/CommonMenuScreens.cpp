@@ -1,9 +1,11 @@
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 
+#include <app/common/db/online/DatabaseSns.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/tarka/common/BattleItemMenu.h>
 #include <app/common/gui/product/tarka/common/SnsMenu.h>
+#include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
 
 namespace vireo::gui::tarka::common {
 
@@ -23,7 +25,10 @@ GuiProduct* createBattleItemMenu(GuiMainMenu* owner, std::int32_t mode) {
     delete menu;
     return nullptr;
 }
-GuiProduct* createSnsNpcMenu(GuiMainMenu*) { return absentMenuScreen("SnsNpcMenu"); }
+// The entry of the character-post table the field chose (the character talked to).
+GuiProduct* createSnsNpcMenu(GuiMainMenu* owner) {
+    return registered(new SnsNpcMenu(owner, db::snsGetCurrentPostName()));
+}
 GuiProduct* createSnsMenu(std::int32_t mode) { return registered(new SnsMenu(nullptr, mode, -1, -1, 4, 6)); }
 GuiProduct* createBattleSnsMenu() { return registered(new BattleSnsMenu()); }
 GuiProduct* createScoreSnsMenu(const char* title, const char* scoreText, std::int32_t score, std::int32_t time) {

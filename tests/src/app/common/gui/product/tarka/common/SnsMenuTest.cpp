@@ -5,6 +5,9 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/online/DatabaseSns.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
@@ -17,6 +20,7 @@
 #include <app/common/gui/product/tarka/common/SnsCategoryList.h>
 #include <app/common/gui/product/tarka/common/SnsItemMenu.h>
 #include <app/common/gui/product/tarka/common/SnsMenu.h>
+#include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
@@ -26,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -80,6 +85,11 @@ struct ScriptedEntry : GuiTextEntry {
 // The service: every step answers 0; the post answers postResult.
 std::int32_t gPostResult = 0;
 std::int32_t gPosts = 0;
+// What a read post and a read profile answer; the profile waits (at most two seconds) until
+// it is let go.
+std::vector<std::pair<std::string, std::string>> gReadReply;
+std::vector<std::pair<std::string, std::string>> gProfileReply;
+std::atomic<bool> gProfileGate{true};
 class Service final : public sns::SocialTransport {
 public:
     std::int32_t connect() override { return 0; }
@@ -97,6 +107,20 @@ public:
     std::int32_t beginImageUpload(std::int32_t, std::int32_t) override { return 0; }
     std::int32_t uploadImageChunk(std::int32_t, const void*, std::int32_t, std::int64_t* id) override {
         *id = 9;
+        return 0;
+    }
+    std::int32_t readPost(std::int64_t, sns::SnsParamList* out) override {
+        for (const auto& [n, v] : gReadReply) out->addString(n.c_str(), v.c_str());
+        return 0;
+    }
+    std::int32_t readProfile(const char*, sns::SnsParamList* out) override {
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (!gProfileGate && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        for (const auto& [n, v] : gProfileReply) out->addString(n.c_str(), v.c_str());
+        return 0;
+    }
+    std::int32_t like(std::int64_t, std::int32_t* count) override {
+        *count = 4;
         return 0;
     }
     std::int32_t getUserStatus(const std::int32_t*, std::int32_t, sns::SocialPostRecord*, std::int32_t,
@@ -141,7 +165,13 @@ protected:
                              {"$tpl_title", "Template"},
                              {"$f_sns_52", "No service"},
                              {"$sns_s014_a", "Posted"},
-                             {"$f_sns_20", "Wait"}});
+                             {"$f_sns_20", "Wait"},
+                             {"$shop_mes_03", "Not enough money"},
+                             {"$shop_mes_00", "You cannot carry more"},
+                             {"$shop_mes_01", "The weapon bag is full"},
+                             {"$f_sns_12", "Buy %s for %d?|Buy|Leave"},
+                             {"$f_sns_h_16", "Buy the item"},
+                             {"$f_sns_h_16a", "Nothing to buy"}});
         ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), table_.data(), table_.size()), 0);
         main::testing::resetRegionSettings();
         main::setLanguage(1);
@@ -156,6 +186,14 @@ protected:
         text += "row hy_talk_00 $tpl_caption $tpl_title $tpl_body facebook004 $script 3 0\n";
         text += "row hy_talk_01 $tpl_caption $tpl_title $tpl_body facebook $script 1 0\n";
         db::test::addSheetText(text, "r_post_list", "r_post_list");
+        db::test::addSheet("r_item", {{"mat_a", {{"u8ItemCategory", "3"}, {"uPurchasePrice", "100"},
+                                                 {"sHelpStringId", "$mat_a_help"}}},
+                                      {"wea_a", {{"u8ItemCategory", "1"}, {"uPurchasePrice", "50"}}}});
+        db::DatabasePartyManager::createInstance();
+        db::snsPostSlots().emptyAll();
+        gReadReply.clear();
+        gProfileReply.clear();
+        gProfileGate = true;
         sns::testing::setLastError(0);
         sns::testing::setStartPending(false);
         sns::testing::setResultFlags(0);
@@ -191,6 +229,8 @@ protected:
         setGuiSoundPort(nullptr);
         db::DatabaseMenu::instance()->reset();
         db::DatabaseConfig::destroyInstance();
+        db::DatabasePartyManager::destroyInstance();
+        db::snsPostSlots().emptyAll();
         ds::DatasheetManager::destroyInstance();
         db::testing::resetResidentDatasheets();
         GuiSystemWindowTest::TearDown();
@@ -572,6 +612,224 @@ TEST_F(SnsMenuTest, AStoredItemThatNamesNoItemIsDropped) {
     db::getTargetName(&stored);
     EXPECT_TRUE(stored.isEmpty());
     EXPECT_TRUE(menu->draft().item.isEmpty());
+}
+
+
+// ---- the post of a character ----
+
+class SnsNpcMenuTest : public SnsMenuTest {
+protected:
+    void SetUp() override {
+        SnsMenuTest::SetUp();
+        sns::setTransportFactory([](std::int32_t) -> sns::SocialTransport* { return new Service(); });
+        db::SnsPostSlot& slot = db::snsPostSlots().slot(3);
+        std::snprintf(slot.displayName, sizeof slot.displayName, "Poster");
+        slot.postId = 77;
+        slot.held = 1;
+        key = db::SnsPostSlots::formatDecimalName(3);
+        gReadReply = {{"title", "Sunny"}, {"message", "Look at this"}, {"category", "3"},
+                      {"item_id", "mat_a"}, {"online_id", "poster77"}};
+    }
+    void TearDown() override {
+        if (npc && manager->findProduct(npcId, true)) manager->destroyProduct(npcId, true);
+        frame();
+        SnsMenuTest::TearDown();
+    }
+    // Opened, its post read.
+    tarka::common::SnsNpcMenu* openNpc() {
+        npc = new tarka::common::SnsNpcMenu(nullptr, key);
+        npcId = npc->getId();
+        npc->open(true, true);
+        EXPECT_TRUE(until([&] { return npc->readPostScreen() == nullptr; }));
+        sounds.played.clear();
+        return npc;
+    }
+    static void own(const char* item, std::int32_t count) {
+        db::DatabasePartyManager::instance()->itemBags().bag(db::getItemKind(nullptr) * 0 + 3)->setEntry(
+            0, FixedName::fromText(item), count);
+    }
+    // The purchase question or refusal the menu shows.
+    std::string npcMessage() {
+        GuiMessageWindow* w = window(npc->messageId());
+        return w && w->message() ? w->message() : "<none>";
+    }
+    FixedName key;
+    tarka::common::SnsNpcMenu* npc = nullptr;
+    std::int32_t npcId = -1;
+};
+
+TEST_F(SnsNpcMenuTest, TheReadPostFillsThePostAndTheBuyRow) {
+    tarka::common::SnsNpcMenu* menu = openNpc();
+    EXPECT_EQ(menu->postId(), 77);
+    ASSERT_TRUE(menu->hasPostWindow());
+    EXPECT_STREQ(menu->post().title, "Sunny");
+    EXPECT_STREQ(menu->post().message, "Look at this");
+    EXPECT_EQ(menu->post().category, 3);
+    EXPECT_TRUE(menu->profile().colouredName);
+    EXPECT_EQ(menu->attachedItem(), FixedName::fromText("mat_a"));
+    EXPECT_TRUE(menu->profile().itemLineShown);
+    EXPECT_TRUE(menu->buyRowEnabled());
+    EXPECT_STREQ(menu->profile().onlineId, "poster77");
+    EXPECT_FALSE(menu->closing());
+}
+
+TEST_F(SnsNpcMenuTest, APostWithoutItsPosterOrWithoutAServiceClosesTheMenu) {
+    gReadReply = {{"title", "Sunny"}};
+    tarka::common::SnsNpcMenu* menu = openNpc();
+    EXPECT_TRUE(menu->stateByte() == GuiProduct::kClosing || menu->stateByte() == GuiProduct::kClosed)
+        << "no online id";
+    manager->destroyProduct(npcId, true);
+    npc = nullptr;
+    frame();
+    sns::setTransportFactory(nullptr);
+    npc = new tarka::common::SnsNpcMenu(nullptr, key);
+    npcId = npc->getId();
+    npc->open(true, true);
+    ASSERT_TRUE(until([&] {
+        auto* read = npc->readPostScreen();
+        return read && read->messageWindow() && read->messageWindow()->stateByte() == GuiProduct::kActive &&
+               read->requestState() != tarka::common::SnsRequestScreen::kStateRunning;
+    }));
+    press(kDecide);  // the failure message dismissed
+    ASSERT_TRUE(until([&] { return npc->readPostScreen() == nullptr; }));
+    EXPECT_FALSE(npc->hasPostWindow());
+    EXPECT_TRUE(npc->stateByte() == GuiProduct::kClosing || npc->stateByte() == GuiProduct::kClosed);
+}
+
+TEST_F(SnsNpcMenuTest, ABoughtEntryGreysTheBuyRowAndDecideDoesNothing) {
+    db::snsPostSlots().markItemBought(key);
+    tarka::common::SnsNpcMenu* menu = openNpc();
+    EXPECT_FALSE(menu->buyRowEnabled());
+    menu->onDecide();
+    EXPECT_EQ(menu->messageId(), -1);
+    EXPECT_TRUE(sounds.played.empty());
+    // A new post in the slot is not bought.
+    sns::SocialPostRecord record{};
+    record.postId = 80;
+    db::snsPostSlots().assign(db::snsPostSlots().slot(3), record);
+    EXPECT_FALSE(db::snsPostSlots().isItemBought(key));
+}
+
+TEST_F(SnsNpcMenuTest, ThePurchaseChecksMoneyAndCount) {
+    struct Case {
+        std::int32_t money, owned;
+        const char* shown;
+        std::int32_t purpose;
+    } cases[] = {
+        {100, 0, "Buy  for 100?", tarka::common::SnsNpcMenu::kMessageConfirmPurchase},  // equal money buys
+        {99, 0, "Not enough money", tarka::common::SnsNpcMenu::kMessageInformation},
+        {500, 98, "Buy  for 100?", tarka::common::SnsNpcMenu::kMessageConfirmPurchase},
+        {500, 99, "You cannot carry more", tarka::common::SnsNpcMenu::kMessageInformation},
+    };
+    tarka::common::SnsNpcMenu* menu = openNpc();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.money << " " << c.owned);
+        db::setDovin(c.money);
+        db::DatabasePartyManager::instance()->itemBags().bag(3)->setEntry(0, FixedName::fromText("mat_a"), c.owned);
+        menu->checkPurchase();
+        EXPECT_EQ(menu->messagePurpose(), c.purpose);
+        EXPECT_EQ(npcMessage().rfind(c.shown, 0), 0u) << npcMessage();
+    }
+}
+
+TEST_F(SnsNpcMenuTest, BuyingSpendsAddsMarksAndCountsUpToTheLimit) {
+    db::setDovin(150);
+    db::testing::setSnsPurchaseCount(0xFFFFFFFEu);
+    tarka::common::SnsNpcMenu* menu = openNpc();
+    for (std::int32_t round = 0; round < 2; ++round) {
+        menu->buy();
+        if (round == 0) {
+            EXPECT_EQ(db::getDovin(), 50);
+            EXPECT_EQ(db::getItemHeldCount(&static_cast<const FixedName&>(FixedName::fromText("mat_a"))), 1);
+            EXPECT_TRUE(db::snsPostSlots().isItemBought(key));
+            EXPECT_FALSE(menu->buyRowEnabled());
+            EXPECT_TRUE(menu->attachedItem().isEmpty());
+            ASSERT_FALSE(sounds.played.empty());
+            EXPECT_EQ(sounds.played.back(), manager->soundName(tarka::common::SnsNpcMenu::kSoundBuy));
+            EXPECT_EQ(db::getSnsPurchaseCount(), 0xFFFFFFFFu);
+        }
+    }
+    EXPECT_EQ(db::getDovin(), 50) << "the bought item is not bought again";
+    db::addSnsPurchase();
+    EXPECT_EQ(db::getSnsPurchaseCount(), 0xFFFFFFFFu) << "the counter stops at the largest value";
+}
+
+TEST_F(SnsNpcMenuTest, ConfirmingThePurchaseBuys) {
+    db::setDovin(100);
+    tarka::common::SnsNpcMenu* menu = openNpc();
+    npc->onDecide();
+    ASSERT_EQ(menu->messagePurpose(), tarka::common::SnsNpcMenu::kMessageConfirmPurchase);
+    ASSERT_TRUE(until([&] {
+        GuiMessageWindow* w = window(menu->messageId());
+        return w && w->stateByte() == GuiProduct::kActive;
+    }));
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return menu->messageId() < 0; }));
+    EXPECT_EQ(db::getDovin(), 0);
+    EXPECT_TRUE(db::snsPostSlots().isItemBought(key));
+}
+
+TEST_F(SnsNpcMenuTest, LikeAndReportBeforeTheProfileWaitAndThenRun) {
+    for (const bool liking : {true, false}) {
+        SCOPED_TRACE(liking ? "like" : "report");
+        gProfileGate = false;
+        gProfileReply = {{"like_count", "5"}, {"num_posts", "2"}, {"nickname", "Pat"}};
+        tarka::common::SnsNpcMenu* menu = openNpc();
+        ASSERT_NE(menu->readProfileScreen(), nullptr);
+        if (liking)
+            menu->like(true);
+        else
+            menu->report(true);
+        EXPECT_EQ(menu->pendingAction(), liking ? tarka::common::SnsNpcMenu::kPendingLike
+                                                : tarka::common::SnsNpcMenu::kPendingReport);
+        EXPECT_EQ(menu->likeScreen(), nullptr);
+        EXPECT_EQ(menu->editor(), nullptr);
+        gProfileGate = true;
+        ASSERT_TRUE(until([&] { return menu->pendingAction() == tarka::common::SnsNpcMenu::kPendingNone; }));
+        EXPECT_EQ(menu->profile().likeCount, 5);
+        EXPECT_STREQ(menu->profile().nickname, "Pat");
+        if (liking) {
+            ASSERT_NE(menu->likeScreen(), nullptr) << "the like runs by itself";
+            ASSERT_TRUE(until([&] {
+                auto* l = menu->likeScreen();
+                return !l || (l->requestState() == tarka::common::SnsRequestScreen::kStateResult && l->messageWindow() &&
+                              l->messageWindow()->stateByte() == GuiProduct::kActive);
+            }));
+            press(kDecide);
+            ASSERT_TRUE(until([&] { return menu->likeScreen() == nullptr; }));
+            EXPECT_EQ(menu->profile().likeCount, 6);
+        } else {
+            EXPECT_NE(menu->editor(), nullptr) << "the report's editor opens by itself";
+        }
+        manager->destroyProduct(npcId, true);
+        npc = nullptr;
+        frame();
+    }
+}
+
+TEST_F(SnsMenuTest, TheItemDescriptionIsJoinedAndCutAtAWholeCharacter) {
+    // Shift-JIS text in language 0: a cut never leaves half of a two-byte character.
+    main::testing::resetRegionSettings();
+    main::setLanguage(0);
+    main::markRegionSettingsReady();
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "\x82\xa0";
+    for (std::size_t size : {std::size_t(8), std::size_t(9), std::size_t(16), std::size_t(1024)}) {
+        std::vector<char> out(size, 'x');
+        const std::size_t n = tarka::common::joinWrappedLines(out.data(), size, text.c_str(), 800);
+        EXPECT_LT(n, size);
+        EXPECT_EQ(out[n], 0);
+        if (size == 1024) {
+            EXPECT_GE(n, text.size()) << "a text that fits is whole";
+        } else {
+            std::size_t pairs = 0;
+            while (pairs + 1 < n && std::memcmp(out.data() + pairs, "\x82\xa0", 2) == 0) pairs += 2;
+            EXPECT_EQ(pairs, n) << size << ": whole two-byte characters only";
+        }
+    }
+    std::vector<char> none(1, 'x');
+    EXPECT_EQ(tarka::common::joinWrappedLines(none.data(), 1, text.c_str(), 800), 0u);
+    EXPECT_EQ(none[0], 0);
 }
 
 }  // namespace snsmenu_test
