@@ -13,6 +13,7 @@
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMainConfigServices.h>
+#include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/GuiMainSnsMsgEdit.h>
@@ -39,6 +40,7 @@ constexpr std::int32_t kPostListSheet = 5;
 constexpr std::int32_t kMessageLayer = 2;
 constexpr std::uint32_t kInputPost = 0x40, kInputUp = 0x01, kInputDown = 0x02, kInputPage = 0x900;
 constexpr std::int32_t kPendingPage = 1, kPendingPost = 2, kPendingCancel = 3, kPendingCamera = 4;
+constexpr std::uint32_t kScoreTextColour = 0xffdcdcdcu;
 const GuiActionObject::Vector kTitlePosition{64.0f, 88.0f, 0.0f, 1.0f};
 const GuiActionObject::Vector kListPosition{-24.0f, 116.0f, 0.0f, 1.0f};
 
@@ -190,11 +192,7 @@ SnsMenu::SnsMenu(GuiProduct* parent, std::int32_t kind, std::int32_t postNumber,
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
     listTitleId_ = postNumber < 0 ? "$pause_snap" : "$pause_hy";
-    listTitle_ = new GuiTextLabel();
-    listTitle_->fontSlot = 1;
-    listTitle_->position = kTitlePosition;
-    listTitle_->boxWidth = 400;
-    listTitle_->boxHeight = 28;
+    listTitle_ = makeTitleLabel(listTitleId_, kTitlePosition.x, kTitlePosition.y);
     root->appendChild(listTitle_);
     lists_[0] = makeList(kCommandRows, sizeof kCommandRows / sizeof kCommandRows[0]);
     lists_[1] = makeList(kItemCategoryRows, sizeof kItemCategoryRows / sizeof kItemCategoryRows[0]);
@@ -976,6 +974,7 @@ void ScoreSnsMenu::buildScoreWidgets() {
     help->position = Vector{222.0f, 62.0f, 0.0f, 1.0f};
     help->boxWidth = 954;
     help->boxHeight = 24;
+    for (int i = 0; i < 2; ++i) argbToRgba(kScoreTextColour, help->colors[i]);
     root->appendChild(help);
     ownHelp_ = help;
     auto* guide = new GuiTextLabel();
@@ -983,6 +982,7 @@ void ScoreSnsMenu::buildScoreWidgets() {
     guide->position = Vector{500.0f, 641.0f, 0.0f, 1.0f};
     guide->boxWidth = 684;
     guide->boxHeight = 18;
+    for (int i = 0; i < 2; ++i) argbToRgba(kScoreTextColour, guide->colors[i]);
     root->appendChild(guide);
     ownGuide_ = guide;
 }

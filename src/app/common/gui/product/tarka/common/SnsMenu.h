@@ -17,6 +17,7 @@
 namespace vireo::gui {
 class GuiMainMenuList;
 class GuiTextLabel;
+class GuiTitleLabel;
 }  // namespace vireo::gui
 
 namespace vireo::gui::tarka::common {
@@ -250,7 +251,7 @@ private:
     ListKind current_ = ListKind::kCommands;
     std::int32_t category_ = 8;
     CategorySelectListener categoryListener_{this};
-    GuiTextLabel* listTitle_ = nullptr;
+    GuiTitleLabel* listTitle_ = nullptr;
     const char* listTitleId_ = "$pause_snap";
     char message_[kMessageSize] = {};
     char comment_[kCommentSize] = {};

@@ -11,6 +11,7 @@
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainConfigServices.h>
+#include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/GuiMainSnsMsgEdit.h>
@@ -162,12 +163,7 @@ SnsNpcMenu::SnsNpcMenu(GuiProduct* parent, const FixedName& key) : GuiProduct("#
     setDrawLayer(4);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    title_ = new GuiTextLabel();
-    title_->fontSlot = 1;
-    title_->position = kTitlePosition;
-    title_->boxWidth = 400;
-    title_->boxHeight = 28;
-    title_->setText("$f_sns_19");
+    title_ = makeTitleLabel("$f_sns_19", kTitlePosition.x, kTitlePosition.y);
     root->appendChild(title_);
     list_ = new GuiMainMenuList(1);
     list_->maxTextWidth = 318.0f;

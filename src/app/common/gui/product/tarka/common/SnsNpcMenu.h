@@ -19,6 +19,7 @@ class SnsParamList;
 namespace vireo::gui {
 class GuiMainMenuList;
 class GuiTextLabel;
+class GuiTitleLabel;
 }  // namespace vireo::gui
 
 namespace vireo::gui::tarka::common {
@@ -145,7 +146,7 @@ private:
     GuiProduct* parent_;
     HidListener hid_;
     GuiMainMenuList* list_ = nullptr;  // owned through the tree
-    GuiTextLabel* title_ = nullptr;
+    GuiTitleLabel* title_ = nullptr;
     SnsPostDraft post_;
     SnsProfileDraft profile_;
     bool postShown_ = false;
