@@ -26,6 +26,7 @@
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
+#include <app/common/scene/api/SceneApi.h>
 #include <app/common/zone/ZoneStateTypes.h>
 
 #include <util/lib_sys/DebugLog.h>
@@ -37,6 +38,8 @@ namespace vireo::gui::tarka::common {
 namespace {
 
 constexpr std::int32_t kPostListSheet = 5;
+constexpr std::int32_t kScreenEnvBit = 3;
+constexpr std::uint32_t kBattleSuspendFlags = 193;
 constexpr std::int32_t kMessageLayer = 2;
 constexpr std::uint32_t kInputPost = 0x40, kInputUp = 0x01, kInputDown = 0x02, kInputPage = 0x900;
 constexpr std::int32_t kPendingPage = 1, kPendingPost = 2, kPendingCancel = 3, kPendingCamera = 4;
@@ -88,6 +91,14 @@ bool closingOrClosed(const GuiProduct* product) {
     return product && (product->stateByte() == GuiProduct::kClosing || product->stateByte() == GuiProduct::kClosed);
 }
 
+// The post messages a menu starts with are not built in this program (said once).
+void saySnsMessageBuilderAbsent() {
+    static bool said = false;
+    if (said) return;
+    said = true;
+    debugPrintf("[GUI] SnsMenu: the default and score post messages: absent, the message starts empty or as the score\n");
+}
+
 GuiMainMenuList* makeList(const Row* rows, std::size_t count) {
     auto* list = new GuiMainMenuList(1);
     list->position = kListPosition;
@@ -98,6 +109,15 @@ GuiMainMenuList* makeList(const Row* rows, std::size_t count) {
 }
 
 }  // namespace
+
+bool isModelSnapAllowed() {
+    if (scene::api::IsScreenEnvAllClear()) return true;
+    // Switch 3 is the GUI's own: the snap is allowed when it alone holds the environment.
+    scene::api::SetScreenEnvSwitch(1, kScreenEnvBit, 1u);
+    const bool allowed = scene::api::IsScreenEnvAllClear();
+    scene::api::SetScreenEnvSwitch(0, kScreenEnvBit, 1u);
+    return allowed;
+}
 
 std::int32_t snsTextLengthLimit() {
     const std::int32_t language = main::getLanguageIndex();
@@ -171,8 +191,7 @@ SnsMenu::SnsMenu(GuiProduct* parent, std::int32_t kind, std::int32_t postNumber,
             debugPrintf("[GUI] SnsMenu: the photo camera record and the model snap: absent, no photograph\n");
         }
     }
-    // No model snap means no backup picture to wait for.
-    modelSnapAllowed_ = 0;
+    modelSnapAllowed_ = isModelSnapAllowed() ? 1 : 0;
 
     db::getLongText(comment_);
     if (comment_[0] == 0) api::getText(comment_, sizeof comment_, "$f_sns_42");
@@ -217,6 +236,9 @@ SnsMenu::SnsMenu(GuiProduct* parent, std::int32_t kind, std::int32_t postNumber,
     nicknameWindow_ = new SnsNicknameWindow();
     nicknameWindow_->setText(nickname_);
     nicknameWindow_->setHighlight(true);
+
+    // In battle the screen environment's switch stays suspended while the menu stands.
+    if (kind_ == kKindBattle) scene::api::SetScreenEnvSuspend(0, kScreenEnvBit, kBattleSuspendFlags);
 }
 
 SnsMenu::~SnsMenu() {
@@ -239,6 +261,7 @@ SnsMenu::~SnsMenu() {
     drop(itemMenu_);
     drop(categoryList_);
     if (editorId_ >= 0) manager->destroyProduct(editorId_, true);
+    if (kind_ == kKindBattle) scene::api::SetScreenEnvSuspend(1, kScreenEnvBit, kBattleSuspendFlags);
 }
 
 GuiMainMenuList* SnsMenu::currentList() const { return lists_[std::int32_t(current_)]; }
@@ -249,7 +272,12 @@ GuiMainSnsMsgEdit* SnsMenu::editor() const {
                                      : nullptr;
 }
 
-bool SnsMenu::photoPending() const { return modelSnapAllowed_ != 0 && photoReady_ == 0; }
+bool SnsMenu::photoPending() const {
+    // The backup picture comes from the model snap; while that is not built nothing makes the
+    // picture, so nothing waits for it.
+    constexpr bool kModelSnapBuilt = false;
+    return kModelSnapBuilt && modelSnapAllowed_ != 0 && photoReady_ == 0;
+}
 
 void SnsMenu::open(bool immediate, bool withInput) { openMenu(immediate, withInput); }
 
@@ -351,7 +379,9 @@ bool SnsMenu::canTakePhoto() const {
 
 bool SnsMenu::isCameraModeOpen() const {
     GuiManager* manager = getGuiManager();
-    return manager && manager->findProductByName("#SnsCameraMode", false) != nullptr;
+    if (manager && manager->findProductByName("#SnsCameraMode", false) != nullptr) return true;
+    // A camera mode still leaving keeps its scene camera until it is gone.
+    return scene::api::FindObjectByName(FixedName::fromText("sns_cam")) >= 0;
 }
 
 void SnsMenu::openCameraMode() {
@@ -842,7 +872,8 @@ void SnsMenu::MsgEditListener::onDecided(const char* text) {
     if (menu_->page_ == 0) {
         std::snprintf(menu_->draft_.subject, sizeof menu_->draft_.subject, "%s", text ? text : "");
     } else {
-        std::snprintf(menu_->comment_, sizeof menu_->comment_, "%s", text ? text : "");
+        // The editor may hand back the comment buffer itself, which it edited in place.
+        if (text != menu_->comment_) std::snprintf(menu_->comment_, sizeof menu_->comment_, "%s", text ? text : "");
         db::setLongText(menu_->comment_);
     }
 }
@@ -890,11 +921,7 @@ FieldSnsMenu::FieldSnsMenu(GuiProduct* parent, std::int32_t templateRow)
         setTitle("$f_sns_08");
         setCaption("$f_sns_07");
         setMessage("");
-        static bool said = false;
-        if (!said) {
-            said = true;
-            debugPrintf("[GUI] FieldSnsMenu: the default post message: absent, the message starts empty\n");
-        }
+        saySnsMessageBuilderAbsent();
     }
 }
 
@@ -907,6 +934,7 @@ BattleSnsMenu::BattleSnsMenu() : SnsMenu(nullptr, kKindBattle, -1, -1, 4, 8) {
     setTitle("$f_sns_08");
     setCaption("$f_sns_07");
     setMessage("");
+    saySnsMessageBuilderAbsent();
     GuiManager* manager = getGuiManager();
     if (!manager) return;
     if (GuiBattleHpQvtWindow* hp = manager->getHpQvtWindow()) {
@@ -950,7 +978,9 @@ ScoreSnsMenu::ScoreSnsMenu(const char* title, const char* scoreText, std::int32_
     setTitle(title);
     setCaption("$f_sns_07");
     setBattleScore(battleScore, battleTime);
+    // Until the score message is built from the score, the message is the score's text.
     setMessage(scoreText);
+    saySnsMessageBuilderAbsent();
     if (manager) manager->getRenderContext().pushScreenEnvMode(GuiRenderContext::kModeMenu);
     if (GuiMainMenu* menu = withMainMenu_ ? mainMenu() : nullptr) menu->showInfoLabel(false);
 }

@@ -33,6 +33,10 @@ class SnsPost;
 // two-byte ones), 75 in the others.
 std::int32_t snsTextLengthLimit();
 
+// Whether the model snap may run: the screen environment reads idle, or does once the GUI's
+// switch 3 is on (it is turned off again after the reading).
+bool isModelSnapAllowed();
+
 // A row of the post-template sheet "r_post_list": its 16-byte row key, its picture key, the
 // title, caption and message text ids and the kind byte.
 struct PostTemplate {

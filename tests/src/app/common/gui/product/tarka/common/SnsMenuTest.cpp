@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "../../../../db/DbSheetFixture.h"
+#include "../../../../scene/SceneFixture.h"
 #include "../../../GuiWindowResources.h"
 #include "../../../TextTableWriter.h"
 
@@ -574,6 +575,94 @@ TEST_F(SnsMenuTest, TheBattleMenuLowersTheHpWindowWhileItStands) {
     manager->destroyProduct(battle->getId(), true);
     EXPECT_FALSE(manager->battleMenuFlags() & tarka::common::BattleSnsMenu::kBattleMenuFlag);
     EXPECT_EQ(manager->getRenderContext().getScreenEnvDepth(), depth - 1);
+}
+
+// A scene whose screen-environment words the menus read and change.
+class SnsMenuSceneTest : public SnsMenuTest {
+protected:
+    void SetUp() override {
+        SnsMenuTest::SetUp();
+        ThreadUtil::initialize();
+        scene::setSceneTaskIdServerFactory([]() -> scene::SceneTaskIdServer* { return new scene::test::TestTaskIds; });
+        scene_ = new scene::Scene;
+    }
+    void TearDown() override {
+        SnsMenuTest::TearDown();
+        delete scene_;
+        scene::setSceneTaskIdServerFactory(nullptr);
+    }
+    std::vector<std::uint32_t> suspendWords() const {
+        std::vector<std::uint32_t> words;
+        for (std::int32_t i = 0; i < 9; ++i) words.push_back(scene_->layerWord(i));
+        return words;
+    }
+    scene::Scene* scene_ = nullptr;
+};
+
+TEST_F(SnsMenuSceneTest, TheBattleMenuSuspendsSwitchThreeWhileItStands) {
+    db::setNickname("Mia");
+    auto* battle = new tarka::common::BattleSnsMenu();
+    // Flags 193 select suspend words 0, 6 and 7.
+    EXPECT_EQ(suspendWords(), (std::vector<std::uint32_t>{8, 0, 0, 0, 0, 0, 8, 8, 0}));
+    manager->destroyProduct(battle->getId(), true);
+    EXPECT_EQ(suspendWords(), std::vector<std::uint32_t>(9, 0u));
+    SnsMenu* top = openMenu();
+    EXPECT_EQ(suspendWords(), std::vector<std::uint32_t>(9, 0u)) << "only the battle's menu suspends";
+    manager->destroyProduct(top->getId(), true);
+    menu_ = nullptr;
+}
+
+TEST_F(SnsMenuSceneTest, TheModelSnapIsAllowedWhileOnlyTheGuisSwitchHoldsTheEnvironment) {
+    struct Case {
+        std::uint32_t word0;
+        bool allowed;
+    } cases[] = {{0x0, true}, {0x8, true}, {0x28, false}, {0x1, false}};
+    for (const Case& c : cases) {
+        scene_->setSwitchWord(0, c.word0);
+        EXPECT_EQ(tarka::common::isModelSnapAllowed(), c.allowed) << std::hex << c.word0;
+        if (c.word0 & 0x8) {
+            EXPECT_EQ(scene_->switchWord(0), c.word0) << "the GUI's switch is put back";
+        }
+    }
+    // Not allowed: the page buttons do nothing and the guide does not offer them.
+    scene_->setSwitchWord(0, 0x28);
+    SnsMenu* menu = openMenu();
+    EXPECT_FALSE(menu->modelSnapAllowed());
+    menu->activate();
+    EXPECT_EQ(std::string(menu->guideText()).find("f_sns_33"), std::string::npos) << menu->guideText();
+    press(0x100);
+    EXPECT_EQ(menu->page(), 0);
+    EXPECT_TRUE(sounds.played.empty());
+}
+
+TEST_F(SnsMenuTest, ThePageButtonsShowTheProfileWhoseCommentIsEditedAndStored) {
+    SnsMenu* menu = openMenu();
+    ASSERT_TRUE(menu->modelSnapAllowed()) << "no scene: the environment reads idle";
+    press(0x800);
+    EXPECT_EQ(menu->page(), 1);
+    EXPECT_EQ(menu->currentListKind(), SnsMenu::ListKind::kProfile);
+    EXPECT_STREQ(menu->listTitleId(), "$pause_snap");
+    EXPECT_EQ(sounds.played, std::vector<std::string>{manager->soundName(SnsMenu::kSoundPage)});
+    press(kDecide);
+    ASSERT_NE(ScriptedEntry::last, nullptr);
+    EXPECT_EQ(ScriptedEntry::last->maxLength, 75);
+    ScriptedEntry::last->text = "Out walking";
+    ScriptedEntry::last->done = true;
+    ASSERT_TRUE(until([&] { return menu->editor() == nullptr; }));
+    EXPECT_STREQ(menu->comment(), "Out walking");
+    EXPECT_STREQ(menu->draft().subject, "") << "the profile's text is not the post's";
+    char stored[db::kLongTextSize] = {};
+    db::getLongText(stored);
+    EXPECT_STREQ(stored, "Out walking");
+    // The other page button goes back to the post page.
+    press(0x100);
+    EXPECT_EQ(menu->page(), 0);
+    EXPECT_EQ(menu->currentListKind(), SnsMenu::ListKind::kCommands);
+    EXPECT_EQ(menu->commandList()->cursor(), 0);
+    // A new menu starts with the stored comment.
+    manager->destroyProduct(menuId_, true);
+    menu = openMenu();
+    EXPECT_STREQ(menu->comment(), "Out walking");
 }
 
 TEST_F(SnsMenuTest, AScoreMenuStaysInvisibleUntilTheCaptureIsReported) {
