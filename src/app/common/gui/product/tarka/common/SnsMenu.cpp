@@ -1020,17 +1020,42 @@ void ScoreSnsMenu::buildScoreWidgets() {
 void ScoreSnsMenu::open(bool, bool withInput) {
     openPending_ = 1;
     pendingInput_ = withInput ? 1 : 0;
+    // The opener reads it as opening (and keeps it) while it waits, unseen.
+    if (stateByte() != kActive && stateByte() != kOpening) {
+        setState(kOpening);
+        showWaiting(true);
+    }
 }
 
 void ScoreSnsMenu::close(bool immediate) {
     openPending_ = 0;
+    if (waiting_) showWaiting(false);
     SnsMenu::close(immediate);
+}
+
+void ScoreSnsMenu::showWaiting(bool on) {
+    waiting_ = on;
+    if (GuiComponent* root = rootComponent()) {
+        if (on)
+            root->flags |= kObjectHidden;
+        else
+            root->flags &= ~kObjectHidden;
+    }
+}
+
+void ScoreSnsMenu::updateOpening(float ms) {
+    if (waiting_) return;
+    SnsMenu::updateOpening(ms);
 }
 
 void ScoreSnsMenu::update(float ms) {
     if (!snapshotReady_ && api::isSnapshotReady()) snapshotReady_ = 1;
     if (openPending_ && snapshotReady_) {
         openPending_ = 0;
+        if (waiting_) {
+            showWaiting(false);
+            setState(kClosed);  // so that the opening runs in full
+        }
         openMenu(false, pendingInput_ != 0);
     }
     SnsMenu::update(ms);

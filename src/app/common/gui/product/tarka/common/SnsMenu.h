@@ -329,11 +329,14 @@ public:
     void update(float ms) override;
     void open(bool immediate, bool withInput) override;
     void close(bool immediate) override;
+    void updateOpening(float ms) override;
     bool openPending() const { return openPending_ != 0; }
     bool snapshotLatched() const { return snapshotReady_ != 0; }
 
 private:
     void buildScoreWidgets();
+    void showWaiting(bool on);
+    bool waiting_ = false;
     std::int32_t snapshotReady_ = 0;
     std::int32_t openPending_ = 0;
     std::int32_t pendingInput_ = 0;

@@ -12,6 +12,9 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextEntry.h>
+#include <app/common/gui/filter/GuiSnapManager.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
@@ -675,10 +678,33 @@ TEST_F(SnsMenuTest, AScoreMenuStaysInvisibleUntilTheCaptureIsReported) {
     score->open(false, true);
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_TRUE(score->openPending());
-    EXPECT_NE(score->stateByte(), GuiProduct::kActive);
-    EXPECT_NE(score->stateByte(), GuiProduct::kOpening);
+    // Its opener sees it opening (a closed one it would destroy); nothing of it shows.
+    EXPECT_EQ(score->stateByte(), GuiProduct::kOpening);
+    EXPECT_TRUE(score->isHiddenForDraw());
     score->close(false);
     EXPECT_FALSE(score->openPending()) << "a close drops the waiting open";
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(score->stateByte(), GuiProduct::kClosed);
+
+    // Opened again, it shows once the capture it asked for is taken.
+    ASSERT_NE(filter::GuiSnapManager::getInstance(), nullptr);
+    namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+    auto* texture = new (::Varn::Kiva::Engine::Memory::MakeTag("Test.Snap.Texture")) RI::Texture();
+    RI::SetSpecialTexture(1, texture);
+    score->open(false, true);
+    frame();
+    EXPECT_FALSE(score->snapshotLatched());
+    api::updateGuiRenderTargets();
+    api::updateGuiRenderTargets();
+    ASSERT_TRUE(api::isSnapshotReady());
+    ASSERT_TRUE(until([&] { return score->stateByte() == GuiProduct::kActive; }));
+    EXPECT_TRUE(score->snapshotLatched());
+    EXPECT_FALSE(score->openPending());
+    EXPECT_FALSE(score->isHiddenForDraw());
+    manager->destroyProduct(menuId_, true);
+    menu_ = nullptr;
+    RI::SetSpecialTexture(1, nullptr);
+    delete texture;
 }
 
 TEST_F(SnsMenuTest, TheTopMenusCreatorMakesTheMenu) {
