@@ -59,11 +59,7 @@ void copyName(char* out, std::size_t size, const char* in, std::size_t inSize) {
 
 bool snsDisabled() {
     if ((getApplicationFlags() & kApplicationSnsOff) != 0) return true;
-    std::uintptr_t value = 0;
-    if (io::getExeConfig().getIntList("disable_sns", &value, 1) == 1 && value != 0 &&
-        std::strcmp(reinterpret_cast<const char*>(value), "yes") == 0)
-        return true;
-    return false;
+    return snsDisabledBySetting();
 }
 
 bool configFlag(std::int32_t bit) {
@@ -95,6 +91,12 @@ void freeText() {
     gFeed.textLength = 0;
 }
 }  // namespace
+
+bool snsDisabledBySetting() {
+    std::uintptr_t value = 0;
+    return io::getExeConfig().getIntList("disable_sns", &value, 1) == 1 && value != 0 &&
+           std::strcmp(reinterpret_cast<const char*>(value), "yes") == 0;
+}
 
 void setSnsGuiServices(const SnsGuiServices& services) {
     gGui = services;

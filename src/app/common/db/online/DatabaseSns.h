@@ -209,6 +209,8 @@ private:
     std::int32_t length_ = 0;
 };
 
+// The executable setting "disable_sns" reads exactly "yes".
+bool snsDisabledBySetting();
 void snsStartPostFetch();
 void snsStartInfoFetch();
 // 1 when no request runs or it finished in this call, 0 while it runs.
