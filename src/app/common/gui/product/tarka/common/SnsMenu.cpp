@@ -27,7 +27,6 @@
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/scene/api/SceneApi.h>
-#include <app/common/zone/ZoneStateTypes.h>
 
 #include <util/lib_sys/DebugLog.h>
 
@@ -39,6 +38,7 @@ namespace {
 
 constexpr std::int32_t kPostListSheet = 5;
 constexpr std::int32_t kScreenEnvBit = 3;
+constexpr std::int32_t kZoneStateFieldPause = 23;  // STATE_FIELD_PAUSE
 constexpr std::uint32_t kBattleSuspendFlags = 193;
 constexpr std::int32_t kMessageLayer = 2;
 constexpr std::uint32_t kInputPost = 0x40, kInputUp = 0x01, kInputDown = 0x02, kInputPage = 0x900;
@@ -909,7 +909,7 @@ FieldSnsMenu::FieldSnsMenu(GuiProduct* parent, std::int32_t templateRow)
     setName("#FldSnsMenu");
     PostTemplate t;
     const bool withTemplate = templateRow >= 0 && readPostTemplate(templateRow, &t);
-    setCameraEnabled(templateRow < 0 && GuiManager::readZoneState() == zone::STATE_FIELD_PAUSE);
+    setCameraEnabled(templateRow < 0 && GuiManager::readZoneState() == kZoneStateFieldPause);
     if (withTemplate) {
         setTemplateKey(t.key);
         setTitle(t.title);
