@@ -25,6 +25,7 @@
 #include <app/common/gui/product/tarka/common/SnsMenu.h>
 #include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
+#include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/sns/SnsClientTesting.h>
@@ -406,6 +407,21 @@ TEST(SnsTextLengthLimit, TheTwoByteLanguagesTakeThirtyCharacters) {
         EXPECT_EQ(tarka::common::snsTextLengthLimit(), limit) << language;
     }
     main::testing::resetRegionSettings();
+}
+
+TEST(SnsPictureNumber, TheDigitsAfterFacebookAreReadUpToNine) {
+    const std::pair<const char*, std::int32_t> cases[] = {
+        {"facebook012", 12},
+        {"facebook", 0},
+        {"face", 0},
+        {"facebook99999999999", 999999999},  // a longer run gives its first nine digits
+        {"facebook1234567890123", 123456789},
+        {"facebook12ab", 12},
+        {"xfacebook7", 0},
+        {nullptr, 0},
+    };
+    for (const auto& [key, number] : cases)
+        EXPECT_EQ(tarka::common::parsePictureNumber(key), number) << (key ? key : "null");
 }
 
 TEST_F(SnsMenuTest, TheFieldMenuRefusesTheCameraWithATemplateOrOutsideTheFieldPause) {
