@@ -682,7 +682,9 @@ std::int32_t openItemBagPage();
 // nothing or only for the zone, and then the result wait is cancelled (neither state changes).
 // Without a manager: nothing, idle.
 void startBattleResult(std::int32_t mode, std::int32_t value);
-// Posting scores needs a network service, which this program does not have: false.
+// Posting is possible: the setting "disable_sns" does not forbid it, the client service counts
+// as available, the social-network switch (configuration flag 16) is on and flag 22 is off.
+// False without the configuration.
 bool isSnsPostAvailable();
 // The item-obtained notice of a 16-byte item name: "$m_res_fl_abi" for an ability item, else
 // "$m_res_fl_iget" (a count of at most 1) or "$m_res_fl_iget2", with the item's icon and name

@@ -1,16 +1,22 @@
 // The facade's answers for the battle result screen: whether scores can be posted, and the
 // text of an item-obtained notice.
 #include <app/common/db/items/DatabaseItemRef.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/online/DatabaseSns.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTextFormat.h>
+#include <app/common/sns/SnsClient.h>
 
 #include <cstring>
 
 namespace vireo::gui::api {
 
-bool isSnsPostAvailable() { return false; }
+bool isSnsPostAvailable() {
+    if (!db::hasDatabaseConfig() || db::snsDisabledBySetting() || !sns::isSnsServiceAvailable()) return false;
+    return db::getConfigFlag(16) && !db::getConfigFlag(22);
+}
 
 char* formatItemGetText(char* out, std::size_t size, const char* item16, std::int32_t count) {
     if (!out || size == 0) return out;

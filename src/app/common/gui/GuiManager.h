@@ -495,6 +495,14 @@ public:
     void setDrawLayerLimit(std::int32_t limit) { menuBackgroundLayer_ = limit; }
     std::int32_t getDrawLayerLimit() const { return menuBackgroundLayer_; }
     void setMenuBackgroundLayer(std::int32_t layer) { menuBackgroundLayer_ = layer; }
+    // The battle menus' flag byte (0x40: the battle's social-network menu stands) and the
+    // score screen's flag (cleared while its social-network menu stands).
+    void setBattleMenuFlag(std::uint8_t bits, bool on) {
+        battleMenuFlags_ = on ? std::uint8_t(battleMenuFlags_ | bits) : std::uint8_t(battleMenuFlags_ & ~bits);
+    }
+    std::uint8_t battleMenuFlags() const { return battleMenuFlags_; }
+    void setScoreScreenFlag(bool on) { scoreScreenFlag_ = on ? 1 : 0; }
+    bool scoreScreenFlag() const { return scoreScreenFlag_ != 0; }
     bool isMenuOpen() const { return menuOpen_ != 0; }
     static constexpr std::uint32_t kFlagBattleSocialMenuOpen = 0x40;
     // The train talk screen exists.
@@ -1222,6 +1230,8 @@ private:
     std::int32_t worldClockState_ = 5;
     std::int32_t mainMenuExitCode_ = -1;
     std::uint8_t mainMenuExitFlag_ = 1;
+    std::uint8_t battleMenuFlags_ = 0;
+    std::uint8_t scoreScreenFlag_ = 1;
     std::uint8_t menuOpen_ = 0;
     std::uint32_t nowLoadingMask_ = 0;
     std::int32_t nowLoadingMinimum_ = 0;

@@ -5,6 +5,7 @@
 
 #include <app/common/GameMain/startup/AppGame.h>
 
+#include <app/common/field/FieldApiClock.h>
 #include <app/common/field/FieldApiObject.h>
 #include <app/common/gui/product/GuiMainConfigServices.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
@@ -77,6 +78,7 @@ void installConfigMenuServices() {
         return game ? game->GetOptionFlags() : 0u;
     };
     services.clearFieldSnsObjects = []() { field::api::ClearSnsObjects(); };
+    services.addPlayLogValue = &field::api::AddPlayLogValue;
     services.createPicture = [](std::int32_t option, std::int32_t language) -> void* {
         return option == 24 ? static_cast<void*>(createPadPicture(language)) : static_cast<void*>(createKeyboardPicture());
     };

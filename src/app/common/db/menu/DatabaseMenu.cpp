@@ -422,6 +422,12 @@ void setPostReceived(std::int32_t row) {
     m->slotBytes[7] = std::uint8_t(row);
 }
 
+void clearPostReceived(std::int32_t row) {
+    MenuData* m = menu();
+    if (m == nullptr || !inRange(row, kPostRows, "post row")) return;
+    putBit(m->postReceived, row, false);
+}
+
 bool isPostRead(std::int32_t row) {
     MenuData* m = menu();
     return m != nullptr && inRange(row, kPostRows, "post row") && testBit(m->postRead, row);
@@ -858,6 +864,7 @@ void setNickname(const char* text) {
 namespace {
 std::int32_t gSnsLikeCount = 0;
 std::int32_t gSnsPostCount = 0;
+std::uint32_t gSnsPurchaseCount = 0;
 }  // namespace
 
 std::int32_t getSnsLikeCount() {
@@ -872,6 +879,17 @@ std::int32_t getSnsPostCount() {
 void setSnsPostCount(std::int32_t value) {
     gSnsPostCount = value;
 }
+std::uint32_t getSnsPurchaseCount() {
+    return gSnsPurchaseCount;
+}
+void addSnsPurchase() {
+    if (gSnsPurchaseCount != 0xFFFFFFFFu) ++gSnsPurchaseCount;
+}
+namespace testing {
+void setSnsPurchaseCount(std::uint32_t value) {
+    gSnsPurchaseCount = value;
+}
+}  // namespace testing
 
 void getNickname(char* out) {
     MenuData* m = menu();

@@ -208,6 +208,8 @@ void revealAllMonsters();
 // Posts by "r_post_list" row 0..255.
 bool isPostReceived(std::int32_t row);
 void setPostReceived(std::int32_t row);
+// A template post sent: the row is no longer offered.
+void clearPostReceived(std::int32_t row);
 bool isPostRead(std::int32_t row);
 void setPostRead(std::int32_t row);
 // -1 when none or already read.
@@ -336,6 +338,12 @@ std::int32_t getSnsLikeCount();
 void setSnsLikeCount(std::int32_t value);
 std::int32_t getSnsPostCount();
 void setSnsPostCount(std::int32_t value);
+// Items bought from characters' posts: counts up, stopping at the largest 32-bit value.
+std::uint32_t getSnsPurchaseCount();
+void addSnsPurchase();
+namespace testing {
+void setSnsPurchaseCount(std::uint32_t value);
+}
 
 // Challenges (challenge 0..127, tier 0..2, entry 0..4, value 0..3; best record 0..11 x 0..3).
 float getChallengeRecord(std::int32_t challenge, std::int32_t tier, std::int32_t entry, std::int32_t value);

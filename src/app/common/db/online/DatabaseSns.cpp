@@ -59,11 +59,7 @@ void copyName(char* out, std::size_t size, const char* in, std::size_t inSize) {
 
 bool snsDisabled() {
     if ((getApplicationFlags() & kApplicationSnsOff) != 0) return true;
-    std::uintptr_t value = 0;
-    if (io::getExeConfig().getIntList("disable_sns", &value, 1) == 1 && value != 0 &&
-        std::strcmp(reinterpret_cast<const char*>(value), "yes") == 0)
-        return true;
-    return false;
+    return snsDisabledBySetting();
 }
 
 bool configFlag(std::int32_t bit) {
@@ -96,6 +92,12 @@ void freeText() {
 }
 }  // namespace
 
+bool snsDisabledBySetting() {
+    std::uintptr_t value = 0;
+    return io::getExeConfig().getIntList("disable_sns", &value, 1) == 1 && value != 0 &&
+           std::strcmp(reinterpret_cast<const char*>(value), "yes") == 0;
+}
+
 void setSnsGuiServices(const SnsGuiServices& services) {
     gGui = services;
 }
@@ -108,6 +110,7 @@ void SnsPostSlots::empty(std::int32_t index) {
     s.held = 1;
     s.kind = -1;
     s.postId = -1;
+    bought_ &= ~(std::uint64_t(1) << index);
 }
 
 void SnsPostSlots::emptyAll() {
@@ -174,6 +177,13 @@ void SnsPostSlots::release(const FixedName& name) {
 }
 void SnsPostSlots::markRead(const FixedName& name) {
     if (SnsPostSlot* s = named(name)) s->read = 1;
+}
+bool SnsPostSlots::isItemBought(const FixedName& name) const {
+    const SnsPostSlot* s = named(name);
+    return s != nullptr && (bought_ >> (s - slots_) & 1u) != 0;
+}
+void SnsPostSlots::markItemBought(const FixedName& name) {
+    if (const SnsPostSlot* s = named(name)) bought_ |= std::uint64_t(1) << (s - slots_);
 }
 bool SnsPostSlots::isRead(const FixedName& name) const {
     const SnsPostSlot* s = named(name);
@@ -257,6 +267,7 @@ void SnsPostSlots::assign(SnsPostSlot& slot, const sns::SocialPostRecord& record
     slot.held = 0;
     slot.value = record.value;
     slot.read = 0;
+    if (&slot >= slots_ && &slot < slots_ + kSnsSlotCount) bought_ &= ~(std::uint64_t(1) << (&slot - slots_));
     slot.kind = record.kind;
     slot.postId = record.postId;
 }

@@ -75,6 +75,9 @@ public:
     void release(const FixedName& name);
     void markRead(const FixedName& name);
     bool isRead(const FixedName& name) const;
+    // The item the slot's post carries was bought (kept while the slot holds that post).
+    bool isItemBought(const FixedName& name) const;
+    void markItemBought(const FixedName& name);
     std::int32_t getValue(const FixedName& name) const;
     std::int32_t getRank(const FixedName& name) const;
     std::int64_t getId(const FixedName& name) const;  // -1 for no slot
@@ -98,6 +101,7 @@ private:
 
     SnsPostSlot slots_[kSnsSlotCount];
     std::int32_t cursor_ = 0;
+    std::uint64_t bought_ = 0;  // bit i: slot i's item
 };
 SnsPostSlots& snsPostSlots();
 
@@ -205,6 +209,8 @@ private:
     std::int32_t length_ = 0;
 };
 
+// The executable setting "disable_sns" reads exactly "yes".
+bool snsDisabledBySetting();
 void snsStartPostFetch();
 void snsStartInfoFetch();
 // 1 when no request runs or it finished in this call, 0 while it runs.

@@ -1,4 +1,5 @@
 #include <app/common/gui/product/GuiBattleResult.h>
+#include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
@@ -809,9 +810,14 @@ void GuiBattleResult::onRetryAnswered(GuiMessageWindow* window) {
 }
 
 void GuiBattleResult::openSnsMenu() {
-    // The score share menu comes with the social-network menus; until posting is possible
-    // there is nothing to open.
     if (!canOpenSubWindow() || !api::isSnsPostAvailable()) return;
+    char time[16] = {};
+    formatTime(time, sizeof time, shareTime_);
+    GuiProduct* menu = tarka::common::createScoreSnsMenu(shareName(), time, sharePoints_, shareTime_);
+    if (!menu) return;
+    menu->setFlags(kFlagAutoDestroy, false);
+    menu->open(false, true);
+    shareMenu_ = menu;
     getGuiManager()->playSE(kSoundShare);
 }
 

@@ -33,6 +33,18 @@ void dropSnsObjects() {
     db::snsPostSlots().clearUnheld();
 }
 
+void addFieldPlayLog(std::int32_t index, std::int32_t delta) {
+    if (gServices.addPlayLogValue) {
+        gServices.addPlayLogValue(index, delta);
+        return;
+    }
+    static bool said = false;
+    if (!said) {
+        said = true;
+        debugPrintf("[GUI] the field's play log: absent, nothing counted\n");
+    }
+}
+
 namespace api {
 
 bool isArea5Mode() { return (configAppOptionWord() & 0x100u) != 0 && main::peekArea() == 5; }

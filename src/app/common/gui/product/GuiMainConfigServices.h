@@ -24,6 +24,8 @@ struct ConfigMenuServices {
     std::uint32_t (*appOptionWord)() = nullptr;
     std::int32_t (*availabilityWord)() = nullptr;
     void (*clearFieldSnsObjects)() = nullptr;
+    // Adds to one of the field's play-log counters.
+    void (*addPlayLogValue)(std::int32_t index, std::int32_t delta) = nullptr;
     // The controls picture for option 24 (the language's pad) or 27 (the keyboard); the
     // caller releases it. Drawn as a screen picture for a reference height of 720.
     void* (*createPicture)(std::int32_t option, std::int32_t language) = nullptr;
@@ -43,5 +45,7 @@ std::int32_t configAvailabilityWord();
 bool configKeyboardEmulation();
 // The field drops its social-network objects and the database its unused entries.
 void dropSnsObjects();
+// One of the field's play-log counters counts up (absent: one report, nothing counted).
+void addFieldPlayLog(std::int32_t index, std::int32_t delta);
 
 }  // namespace vireo::gui

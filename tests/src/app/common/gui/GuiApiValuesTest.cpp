@@ -866,8 +866,13 @@ protected:
     void SetUp() override {
         GuiApiTitleTest::SetUp();
         db::DatabasePartyManager::createInstance();
+        // The field's post menu, one of the pages, reads the language as it is built.
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
     }
     void TearDown() override {
+        main::testing::resetRegionSettings();
         db::DatabasePartyManager::destroyInstance();
         GuiApiTitleTest::TearDown();
     }

@@ -368,6 +368,34 @@ TEST_F(GuiBattleResultTest, ScoreListModesCancelAndTheBossRetryLeavesThroughTheE
     EXPECT_EQ(screen->flowState(), 12);
 }
 
+TEST_F(GuiBattleResultTest, TheShareButtonMakesTheScoresPostMenuWhilePostingIsPossible) {
+    // Posting needs the social-network setting (flag 16) without flag 22.
+    struct Case {
+        bool sns, flag22, menu;
+    } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+    db::DatabaseConfig::createInstance();
+    for (const Case& c : cases) {
+        db::DatabaseConfig::instance()->setFlag(16, c.sns);
+        db::DatabaseConfig::instance()->setFlag(22, c.flag22);
+        EXPECT_EQ(api::isSnsPostAvailable(), c.menu) << c.sns << c.flag22;
+        db::setBattleResultScoreName(FixedName::fromText("sc_boss"));
+        db::setBattleResultScore(4321);
+        storeResult();
+        GuiBattleResult* screen = start(2);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(runUntil(screen, 1));
+        press(0x40);
+        ASSERT_EQ(screen->shareMenu() != nullptr, c.menu) << c.sns << c.flag22;
+        if (c.menu) {
+            EXPECT_EQ(screen->shareMenu()->getName(), FixedName::fromText("#ScoreSnsMenu"));
+            press(0x40);
+            EXPECT_EQ(manager->findProductByName("#ScoreSnsMenu", true), screen->shareMenu()) << "one menu at a time";
+        }
+        screen->close(true);
+        for (int i = 0; i < 30 && manager->getResultState() != 0; ++i) frame();
+    }
+}
+
 TEST_F(GuiBattleResultTest, FieldBattleFlagFifteenEndsAfterTheSummary) {
     db::FieldBattleApi::createInstance();
     db::FieldBattleApi::instance()->setFlag(15, true);

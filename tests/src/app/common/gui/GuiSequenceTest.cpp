@@ -10,6 +10,7 @@
 #include <app/common/gui/product/GuiBattleResult.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/main/RegionSettings.h>
 
 #include <plat/os/Process.h>
 
@@ -464,6 +465,15 @@ TEST_F(GuiSequenceTest, ClosingTheRestartWindowDeclinesOnlyOnceItIsActive) {
 }
 
 TEST_F(GuiSequenceTest, TheMainMenuFromThePauseHidesThePauseUntilTheMenuIsGone) {
+    // The main menu's pages read the language as they are built.
+    struct RegionReady {
+        RegionReady() {
+            main::testing::resetRegionSettings();
+            main::setLanguage(1);
+            main::markRegionSettingsReady();
+        }
+        ~RegionReady() { main::testing::resetRegionSettings(); }
+    } region;
     TestScreen* menu = pauseMenu();
     frame();
     api::requestPauseMainMenu();

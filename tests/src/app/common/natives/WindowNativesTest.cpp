@@ -1792,6 +1792,8 @@ TEST_F(TitleMenuScriptTest, ShopTalliesReadIndexesZeroToThreeOnly) {
 
 
 TEST_F(TitleMenuScriptTest, MainMenuRowsOpenTheirPageAndShopPagesTakeTheShopsCurrentVersion) {
+    // The field's post menu, one of the pages, reads the language as it is built.
+    RegionReady region;
     const bool ownSheets = ds::DatasheetManager::instance() == nullptr;
     if (ownSheets) ds::DatasheetManager::createInstance();
     auto shop = [](const char* name, const char* base, int day) {

@@ -3,7 +3,9 @@
 // list of named values, and the received entries with their claimed count and status
 // record, all raw), and a read post runs to its end on its worker, hands its channel to the
 // profile read that follows, which runs too, and its list fills a profile window; all are
-// destroyed. Without a GUI of its own caller it starts one and keeps it for the process.
+// destroyed. The same lists then fill a character's post menu (its post, item line, profile
+// and item description). Without a GUI of its own caller it starts one and keeps it for the
+// process.
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/online/DatabaseSns.h>
@@ -12,8 +14,10 @@
 #include <app/common/gui/GuiMemoryAllocator.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
 #include <app/common/gui/product/tarka/common/SnsProfileWindow.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
+#include <app/common/sns/SnsParamList.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/sns/SocialTransport.h>
 
@@ -80,10 +84,14 @@ private:
 // holding zero bytes or cut by the end of the input.
 void readList(Reader& in, std::vector<std::pair<std::string, std::string>>* out) {
     const std::uint8_t count = in.byte() % 12;
-    static const char* const kNames[] = {"image_id", "flag_0", "name", "e_weapon", "comment", "twitter_id"};
+    static const char* const kNames[] = {"image_id", "flag_0",   "name",    "e_weapon",   "comment",
+                                         "twitter_id", "subject", "title",  "caption",    "message",
+                                         "category", "item_id",  "online_id", "like_count", "num_posts",
+                                         "nickname"};
+    constexpr std::uint8_t kNameCount = sizeof kNames / sizeof kNames[0];
     for (std::uint8_t i = 0; i < count && in.more(); ++i) {
         const std::uint8_t pick = in.byte();
-        std::string name = pick < 200 ? kNames[pick % 6] : in.bytes(pick % 20);
+        std::string name = pick < 200 ? kNames[pick % kNameCount] : in.bytes(pick % 20);
         out->emplace_back(name, in.bytes(in.byte()));
     }
 }
@@ -166,6 +174,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     manager->destroyProduct(window->getId(), true);
     manager->destroyProduct(read->getId(), true);
     manager->destroyProduct(profile->getId(), true);
+    manager->update(0.016f);
+
+    sns::SnsParamList post, profileList;
+    for (const auto& [n, v] : gReplies.post) post.addBytes(n.c_str(), v.data(), v.size());
+    for (const auto& [n, v] : gReplies.profile) profileList.addBytes(n.c_str(), v.data(), v.size());
+    auto* menu = new tarka::common::SnsNpcMenu(nullptr, db::SnsPostSlots::formatDecimalName(0));
+    menu->applyReadPost(post);
+    menu->applyProfile(profileList, (gReplies.profileResult & 1) != 0);
+    menu->showItemDescription();
+    menu->checkPurchase();
+    manager->destroyProduct(menu->getId(), true);
     manager->update(0.016f);
     sns::setTransportFactory(nullptr);
     db::snsPostSlots().emptyAll();

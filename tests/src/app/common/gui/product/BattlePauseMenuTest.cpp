@@ -6,6 +6,7 @@
 #include "../TextTableWriter.h"
 
 #include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
@@ -330,6 +331,25 @@ TEST_F(BattlePauseMenuTest, AnItemsTutorialHoldsTheMenuUntilItsMessageIsRead) {
     EXPECT_FALSE(db::isMenuFlagSet(PauseMenu::kItemsTutorialFlag));
     menu->onCancel();
     EXPECT_EQ(port.pauseEnds, 1);
+}
+
+TEST_F(BattlePauseMenuTest, ThePostButtonMakesOneBattlePostMenuWhilePostingIsPossible) {
+    db::DatabaseConfig::createInstance();
+    for (const bool sns : {false, true}) {
+        SCOPED_TRACE(sns ? "posting possible" : "social network off");
+        db::DatabaseConfig::instance()->setFlag(16, sns);
+        PauseMenu* menu = openMenu();
+        menu->onSquare();
+        GuiProduct* post = manager->findProductByName("#BtlSnsMenu", false);
+        EXPECT_EQ(post != nullptr, sns);
+        EXPECT_EQ(sounds.take(), sns ? std::vector<std::string>{"menu_pge_sikaku"} : std::vector<std::string>{});
+        menu->onSquare();
+        EXPECT_EQ(manager->findProductByName("#BtlSnsMenu", false), post) << "one at a time";
+        EXPECT_TRUE(sounds.take().empty());
+        if (post) manager->destroyProduct(post->getId(), true);
+        closeMenu();
+    }
+    db::DatabaseConfig::destroyInstance();
 }
 
 TEST_F(BattlePauseMenuTest, CancelEndsThePauseUnlessTheBattleForcesItsMenu) {

@@ -19,6 +19,7 @@
 #include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainConfigMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMainScoreResultMenu.h>
@@ -218,7 +219,7 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
         {2, true, false, false, true, "menu_menuopen", false, nullptr},
         {3, true, true, true, false, "menu_shop_open", false, nullptr, true},
         {4, true, false, false, true, "menu_menuopen", false, nullptr},
-        {9, true, false, true, false, "menu_menuopen", false, "SnsNpcMenu"},
+        {9, true, false, true, false, "menu_menuopen", false, nullptr},
         {12, true, false, false, true, "menu_menuopen", false, nullptr},
         {14, true, true, true, false, "menu_shop_open", false, "CustomShopMenu"},
         {16, false, false, false, false, "menu_menuopen", false, nullptr},
@@ -257,6 +258,8 @@ TEST_F(GuiMainMenuTest, EachModeMakesItsLabelsSubScreenAndOpenSound) {
             EXPECT_EQ(manager->getMainMenuExitCode(), -1);
         } else if (r.mode == 1) {
             EXPECT_NE(dynamic_cast<GuiMainWholeMapMenu*>(menu->subScreen()), nullptr) << "the world map page";
+        } else if (r.mode == 9) {
+            EXPECT_NE(dynamic_cast<tarka::common::SnsNpcMenu*>(menu->subScreen()), nullptr) << "a character's post";
         } else if (!r.topMenu && !r.shopMenu) {
             EXPECT_EQ(menu->subScreen(), nullptr) << "absent screens leave the frame only";
         }

@@ -1,4 +1,5 @@
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
+#include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/db/api/DatabaseApi.h>
@@ -25,6 +26,7 @@ using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 constexpr std::int32_t kSoundBeep = 73;
 constexpr std::int32_t kSoundPage = 29;
 constexpr std::int32_t kSoundOut = 167;
+constexpr std::int32_t kSoundPost = 74;
 constexpr std::int32_t kHpWindowPauseMode = 4;
 constexpr std::int32_t kHpWindowResumeMode = 5;
 // Where the parts stand (screen pixels); the lists move up a row without the abilities tab.
@@ -316,7 +318,16 @@ void PauseMenu::onCancel() {
 }
 
 void PauseMenu::onSquare() {
-    // The social post needs the social menus, which are not in this build: nothing to post to.
+    // Posting needs the network service (and menu flag 11 off); one post menu at a time.
+    GuiManager* manager = getGuiManager();
+    if (!manager || !api::isSnsPostAvailable() || db::isMenuFlagSet(11) ||
+        manager->findProductByName("#BtlSnsMenu", false))
+        return;
+    GuiProduct* menu = tarka::common::createBattleSnsMenu();
+    if (!menu) return;
+    menu->setFlags(kFlagAutoDestroy, true);
+    menu->open(true, true);
+    manager->playSE(kSoundPost);
 }
 
 void PauseMenu::onSelect() {
