@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GuiScreenFixture.h"
+#include "ShopPictureSets.h"
 
 namespace vireo::gui::test {
 namespace {
@@ -63,15 +64,6 @@ TEST_F(ShopBgProductTest, TheModelsLoadingScreenLeavesThePadWithTheMenu) {
     manager->update(16.0f);
     EXPECT_EQ(manager->getFocusProduct(), menu);
 }
-
-// A loader whose task runs until the test lets it finish.
-class HeldShopLoader : public GuiLoadServices {
-public:
-    std::uint32_t menuCommand(const GuiLoadCommand&) override { return 9; }
-    bool isTaskKnown(std::uint32_t) override { return running; }
-    void log(const char*) override {}
-    bool running = true;
-};
 
 // Records the device's depth-test state when it is drawn.
 class DepthProbe : public GuiComponent {

@@ -9,27 +9,12 @@
 
 #include <memory>
 
-#include "../GuiWindowResources.h"
+#include "../ShopPictureSets.h"
 
 namespace vireo::gui::test {
 namespace shopbginfo_test {
 
-// A loader whose one task runs until the test lets it finish.
-class HeldLoader : public GuiLoadServices {
-public:
-    std::uint32_t menuCommand(const GuiLoadCommand& command) override {
-        if (command.load == 1) {
-            ++loads;
-            lastValue = command.value;
-        }
-        return 7;
-    }
-    bool isTaskKnown(std::uint32_t) override { return running; }
-    void log(const char*) override {}
-    bool running = true;
-    std::int32_t loads = 0;
-    std::int32_t lastValue = -1;
-};
+using HeldLoader = HeldShopLoader;
 
 std::vector<std::uint8_t> pictureSet() {
     grw::Resource r;
