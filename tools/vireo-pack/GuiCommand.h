@@ -54,6 +54,11 @@ std::string checkStatusIconParts(const std::uint8_t* data, std::size_t size);
 std::string checkFieldBoardParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_memchg" has the member-change frame 1215 and both change kinds' parts.
 std::string checkMemberChangeParts(const std::uint8_t* data, std::size_t size);
+// A shop picture set "gr_shop" of set number (-1 unknown): its backdrop builds, and the sets
+// the pages read have their parts (21 the five boards, 28 the colosseum's title, key guide and
+// slot parts, 30 the information title and cell parts, 31 the four region roots, 32 the
+// install page's parts as roots); "" when they are there.
+std::string checkShopPictureSet(std::int32_t set, const std::uint8_t* data, std::size_t size);
 // "gr_now_loading": the picture 155 with its line labels 156-166, 201-211, 230, 231 and the
 // sway part 226. "gr_pause": a first tree whose last part is a glyph label.
 std::string checkNowLoadingParts(const std::uint8_t* data, std::size_t size);

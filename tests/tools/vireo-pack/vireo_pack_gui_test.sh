@@ -303,4 +303,25 @@ hud_case gr103 "$WINDOW\nninegrid 9064 tex_b1 480 120 ff808080 0 0 32 32$KIND2" 
 [ "$(region "$WORK/hud.gui" tex_b1)" = "0 0 32 32" ] || fail "nine-grid region: $(region "$WORK/hud.gui" tex_b1)"
 [ "$(region "$WORK/hud.gui" tex_b2)" = "0 0 480 120" ] || fail "nine-grid default region: $(region "$WORK/hud.gui" tex_b2)"
 hud_case gr103 "$WINDOW\nimage 9064 tex_b1 480 120 ff808080$KIND2" "the system window border 63 has no nine-grid"
+# The shop picture sets, by their set number in the pack's name: the parts the pages read.
+shop_case() { # set text expected-line
+  printf '%b\n' "$2" > "$WORK/shop.txt"
+  "$PACK" gui "$WORK/shop.txt" "$WORK/shop.gui" 2> /dev/null || fail "shop gui: $1"
+  printf 'gr_shop - file %s\n' "$WORK/shop.gui" > "$WORK/shop.xkq.txt"
+  "$PACK" xkq "$WORK/shop.xkq.txt" "$WORK/shop.dat" > /dev/null || fail "shop xkq: $1"
+  rm -rf "$WORK/shop"
+  printf '0x80%08x %s plain gui/shop_%s.dat\n' $((0x20 + 2 * 10#$1)) "$WORK/shop.dat" "$1" > "$WORK/shop_manifest.txt"
+  "$PACK" build "$WORK/shop_manifest.txt" "$WORK/shop" > /dev/null || fail "shop build: $1"
+  complete_folder "$PACK" "$WORK/shop"
+  "$PACK" check "$WORK/shop" > "$WORK/shop_out.txt" 2>&1 || true
+  grep -qF "$3" "$WORK/shop_out.txt" || fail "shop check $1: $(grep shop_ "$WORK/shop_out.txt")"
+}
+BOARDS='resource 1003 0\ncomponent 1 283 -1 0 0\ncomponent 1 280 -1 0 0\ncomponent 1 285 -1 0 0\ncomponent 1 1256 -1 0 0'
+shop_case 21 "$BOARDS\ncomponent 1 1655 -1 0 0" "gui/shop_21.dat gui-package ok"
+shop_case 21 "$BOARDS" "resource gr_shop: no part 1655"
+CELLS='resource 1003 0\ncomponent 5 1679 -1 0 0\nlabel 200 20 16 ffffffff t\ncomponent 1 1694 -1 0 0\ncomponent 1 1683 -1 0 0'
+shop_case 30 "$CELLS\ncomponent 5 1685 1683 0 0\nlabel 200 20 16 ffffffff t" "gui/shop_30.dat gui-package ok"
+shop_case 30 "$CELLS\ncomponent 1 1685 1683 0 0" "resource gr_shop: no label 1685"
+shop_case 20 "resource 1003 0" "resource gr_shop: its backdrop builds nothing"
+shop_case 20 "resource 1003 0\ncomponent 1 200 -1 0 0" "gui/shop_20.dat gui-package ok"
 echo ok
