@@ -25,7 +25,21 @@ public class GuiTour {
     private static int board = -1;
     private static int dial = -1;
 
+    // Zone states from the encounter to the way back (with the battle's events and pauses):
+    // the tour holds there, so that its screens (its placeholder battle result above all, which
+    // the battle's own result would find open and not replace) wait for the field.
+    static boolean inBattle() {
+        int state = BattleTestMap.getZoneState();
+        return (state >= 5 && state <= 8) || (state >= 16 && state <= 18) || state == 22 || state == 24
+            || state == 26 || state == 28 || state == 30 || state == 32 || state == 38
+            || (state >= 39 && state <= 41) || state == 46 || state == 48;
+    }
+
     public static void step() {
+        if (inBattle()) {
+            frames = 0;
+            return;
+        }
         ++frames;
         if (step == 0) {
             // The demo's field is zone 100: the tour starts a second after the zone is current

@@ -1322,6 +1322,50 @@ TEST_F(ProgramSavingOnXvfb, TheMainMenuOpensOverTheFieldAndClosingItGivesTheFiel
     EXPECT_EQ(ended, 0) << "the program ended: " << output().substr(open);
 }
 
+// The tour's question and its list answered in the field, the list's notice still up when she
+// walks into the wisp: the battle's confirms put the notice away, and the tour's next screen (a
+// battle result of no stored battle) waits for the field, so the result on the way back is the
+// battle just fought, not the placeholder that the battle's own result would find open.
+TEST_F(ProgramSavingOnXvfb, TheResultAfterABattleFoughtDuringTheTourIsTheBattlesOwn) {
+    unsigned long window = 0;
+    ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(&window));
+    const std::size_t field = output().size();
+    const auto answering = std::chrono::steady_clock::now() + std::chrono::seconds(60 * kSlowdown);
+    while (output().find("destroyProduct: #tourlist", field) == std::string::npos &&
+           std::chrono::steady_clock::now() < answering) {
+        press(window, "Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    ASSERT_NE(output().find("destroyProduct: #tourlist", field), std::string::npos) << output().substr(field);
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    xvfb::run(server.display(), {"xdotool", "keydown", "d"});
+    const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n", field);
+    xvfb::run(server.display(), {"xdotool", "keyup", "d"});
+    ASSERT_TRUE(encounter) << output().substr(field);
+    ASSERT_TRUE(waitForOutput("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n", field)) << output().substr(field);
+    const std::size_t fight = output().find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]", field);
+    auto backInField = [&] {
+        const std::string now = output();
+        const std::size_t end = now.find("[STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]", fight);
+        return end != std::string::npos && now.find("-> [STATE_FIELD_IDLE]", end) != std::string::npos;
+    };
+    const auto deciding = std::chrono::steady_clock::now() + std::chrono::seconds(90 * kSlowdown);
+    while (!backInField() && std::chrono::steady_clock::now() < deciding) {
+        press(window, "Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+    ASSERT_TRUE(backInField()) << output().substr(fight);
+    const std::string fought = output().substr(fight);
+    EXPECT_NE(fought.find("destroyProduct: j_notice"), std::string::npos) << "the notice was not put away in the battle";
+    // One result screen, the battle's own, made on the way back after the battle's end.
+    const std::size_t ended = fought.find("[STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]");
+    const std::size_t result = fought.find("destroyProduct: #BattleResult");
+    EXPECT_NE(result, std::string::npos) << "no result screen on the way back";
+    EXPECT_GT(result, ended) << "a result screen was made during the battle:\n" << fought;
+    EXPECT_EQ(fought.find("destroyProduct: #BattleResult", result + 1), std::string::npos) << fought;
+    EXPECT_EQ(fought.find("GuiBattleResult : invalidBattleResult"), std::string::npos) << fought;
+}
+
 // The demo's slot, made by the pack tool, in the user folder: Continue loads it and the heroine
 // stands where its party section says. The first save after the load (Save on the pause) makes
 // the automatic slot from the game as it stands, so that slot shows what the load restored:
