@@ -201,6 +201,7 @@ void TsyColosseumMenu::update(float ms) {
         break;
     case kAsking: {
         const std::int32_t choice = api::getSelectedItemIndexById(questionId_);
+        if (choice >= 0) api::closeProduct(questionId_, false);
         if (choice == 0) {
             result_ = 0;
             nextState_ = kLeave;
@@ -235,6 +236,7 @@ void TsyColosseumMenu::onDecide() {
     question.set("$clsm_win01");
     if (const char* q = question.text()) std::snprintf(text, sizeof text, "%s", q);
     util::appendYesNoChoices(text, sizeof text);
+    // Mode 4: the window tells an answer from a close; it stays open until the page closes it.
     questionId_ = api::openSystemWindowPlaced(FixedName::fromText("colosseumYesNo"), 0, 0, 20, 2, text, false, 0, 0.0f,
                                               4, 0, 1, 1);
     if (GuiManager* manager = getGuiManager())
