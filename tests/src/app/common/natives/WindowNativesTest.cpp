@@ -1265,6 +1265,9 @@ void learnMemberAbility(VmContext* c) {
 // The tour waits for zone 100: in these tests the field comes only where a test says so.
 std::int32_t gZoneId = 1;
 void answerZone(VmContext* c) { pushInt(c, gZoneId); }
+// The zone's state: 3 is the field's idle state, 5 a battle's start.
+std::int32_t gZoneState = 3;
+void answerZoneState(VmContext* c) { pushInt(c, gZoneState); }
 
 // The main state as the resident entry sees it: the triggers it fires, and the states they
 // lead to on the road (the hub 2, the logo 3, the title 4, the zone 5).
@@ -1320,6 +1323,7 @@ protected:
         table_ = windowRows();
         table_.push_back(NativeRow{"BattleTestMap", "jumpToZone", &recordZoneJump});
         table_.push_back(NativeRow{"BattleTestMap", "getCurrentZoneId", &answerZone});
+        table_.push_back(NativeRow{"BattleTestMap", "getZoneState", &answerZoneState});
         table_.push_back(NativeRow{"Game", "getMainState", &mainState});
         table_.push_back(NativeRow{"Game", "sendMainTrigger", &sendMainTrigger});
         table_.push_back(NativeRow{"Game", "isDebugOptionFlagSet", &debugOptionFlag});
@@ -1351,6 +1355,7 @@ protected:
         gMainState = 2;
         gHubJump = false;
         gZoneId = 1;
+        gZoneState = 3;
         context_ = JavaVm::acquireContext(kPoolNorm);
         test::loadFixture("window", "Window");
         test::loadFixture("window", "BattleTestMap");
@@ -1590,6 +1595,11 @@ TEST_F(DemoResidentScriptTest, TheTourAsksTheQuestionThenShowsTheListInPagesThat
     };
     gMainState = 5;
     gZoneId = 100;
+    // A battle holds the tour: its screens are the battle's while it runs.
+    gZoneState = 5;
+    for (int i = 0; i < 120; ++i) step(0);
+    EXPECT_EQ(window("#choice"), nullptr) << "the tour went on in a battle";
+    gZoneState = 3;
     for (int i = 0; i < 70 && !window("#choice"); ++i) step(0);
     ASSERT_NE(window("#choice"), nullptr) << "the question a second into the field";
     for (int i = 0; i < 12; ++i) step(0);
