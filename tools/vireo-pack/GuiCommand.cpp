@@ -10,6 +10,8 @@
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
 #include <app/common/gui/product/tarka/field/InformationMenu.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
 #include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
@@ -247,6 +249,13 @@ std::string checkShopPictureSet(std::int32_t set, const std::uint8_t* data, std:
     } else if (set == tf::InformationMenu::kPictureSet) {
         labels = {tf::InformationMenu::kTitlePart, tf::InformationListImpl::kTextLabel};
         roots = {tf::InformationListImpl::kTitleDecoration, tf::InformationListImpl::kTextPart};
+    } else if (set == tf::BulletinBoardMenu::kPictureSet) {
+        using B = tf::BulletinBoardMenu;
+        parts = {B::kDetailPart,       B::kBoardTitlePart,     B::kSingleTitlePart, B::kMarkerPart,
+                 B::kDetailFramePart,  B::kConditionMarkPart,  B::kProgressGroupPart, B::kOwnedNotePart};
+        labels = {B::kNamePart,      B::kRankPart,     B::kClientPart, B::kConditionPart, B::kItemConditionPart,
+                  B::kProgressPart,  B::kRewardPart,   403,            438,               365,
+                  368,               430};
     } else if (set == 31) {
         roots = {0, 1, 2, 3};
     } else if (set == 32) {
@@ -399,6 +408,18 @@ std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size) {
             if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(part.get(), id)))
                 return "parts " + std::to_string(need.parts) + " have no label " + std::to_string(id);
     }
+    return "";
+}
+
+std::string checkQuestBoardParts(const std::uint8_t* data, std::size_t size) {
+    namespace tf = gui::tarka::field;
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> row(quiet.provider->createParts(tf::QuestListCell::kCellPart));
+    if (!row) return "no quest board row " + std::to_string(tf::QuestListCell::kCellPart);
+    for (const std::int32_t id : {tf::QuestListCell::kNamePart, tf::QuestListCell::kRankPart, tf::QuestListCell::kMarkPart})
+        if (!dynamic_cast<gui::GuiLabel*>(gui::GuiActionObject::findById(row.get(), id)))
+            return "the quest board row has no label " + std::to_string(id);
     return "";
 }
 
