@@ -319,6 +319,44 @@ std::string checkEquipmentSpecs(Bytes equipment, Bytes charaSpecs) {
     return std::string();
 }
 
+// The teleport points as the teleport list reads them: 20-byte records under the registry's
+// layout, point numbers 0-15 each used once, at most 15 points, and the destinations' split
+// (joined as the first sub-sheet) holding a row of each point's name at the point's own row
+// index, with a place of numbers.
+std::string checkTeleportPoints(Bytes points, Bytes places) {
+    const ds::DatasheetSchema schema = ds::findResidentSchema("r_telepopoint")->schema();
+    ds::DatasheetBody sheet, split;
+    if (sheet.map("r_telepopoint", points.data(), std::uint32_t(points.size()), true, schema) < 0)
+        return "the sheet reader refuses r_telepopoint";
+    if (places.empty()) return "no destinations (r_telepopoint_1): every teleport would leave the player where she is";
+    if (split.map("r_telepopoint_1", places.data(), std::uint32_t(places.size()), true, schema) < 0)
+        return "the sheet reader refuses r_telepopoint_1 at r_telepopoint's version";
+    constexpr std::uint32_t kRecordBytes = 20, kPointWord = 4, kMaxPoints = 15;
+    if (std::uint32_t(sheet.getRowCount()) > kMaxPoints) return "more than 15 points: the list considers 15";
+    std::uint32_t used = 0;
+    for (std::int32_t row = 0; row < sheet.getRowCount(); ++row) {
+        FixedName name, placeName;
+        std::uint32_t size = 0, placeSize = 0;
+        const std::uint8_t* record = sheet.getRowData(row, &size);
+        if (!record || sheet.getRowName(&name, row) != 0 || size < kRecordBytes)
+            return "row " + std::to_string(row) + " is no whole 20-byte record";
+        const std::string where = std::string("point ") + name.c_str();
+        const std::uint32_t point = ds::readRecordWord(record, kPointWord) & 0xFu;
+        if (used & (1u << point)) return where + ": point number " + std::to_string(point) + " used twice";
+        used |= 1u << point;
+        const std::uint8_t* place = split.getRowData(row, &placeSize);
+        if (!place || split.getRowName(&placeName, row) != 0 || !(placeName == name) || placeSize < 16)
+            return where + ": r_telepopoint_1 has no place of its name at its row";
+        for (std::uint32_t c = 0; c < 4; ++c) {
+            const std::uint32_t bits = ds::readRecordWord(place, c);
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            if (!std::isfinite(value)) return where + ": its place is not a number";
+        }
+    }
+    return std::string();
+}
+
 // The field camera's parameter sets as the field reads them when a field starts: the walking
 // set "fc_pc_common" (without it the game stops) and the mount's "fc_pc_gln", each a whole
 // record with a positive camera radius, follow distances and a clip range that opens.
@@ -476,6 +514,7 @@ std::string checkBattlePlacements(const std::string& name, Bytes sheet) {
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
+    Bytes telepoPoints, telepoPlaces;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
@@ -493,6 +532,10 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         if (name == FixedName::fromText("r_itemwp")) equipment.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_script")) scripts.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_fldcam")) cameras.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_telepopoint"))
+            telepoPoints.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_telepopoint_1"))
+            telepoPlaces.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_stream")) blocks.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_attreff"))
             checker.attrEffect.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -517,6 +560,9 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         checker.inner.emplace_back(path + ":r_script", Result{"script-ids", checkScriptIds(scripts)});
     if (r.error.empty() && !cameras.empty())
         checker.inner.emplace_back(path + ":r_fldcam", Result{"field-camera", checkFieldCamera(cameras)});
+    if (r.error.empty() && !telepoPoints.empty())
+        checker.inner.emplace_back(path + ":r_telepopoint",
+                                   Result{"teleport-points", checkTeleportPoints(telepoPoints, telepoPlaces)});
     for (auto& [sheet, placement] : placements)
         if (r.error.empty())
             checker.inner.emplace_back(path + ":" + sheet,

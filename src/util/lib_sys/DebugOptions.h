@@ -103,6 +103,10 @@ constexpr std::uint32_t kDebugTitleViewerSwitch = 1u << 22;
 constexpr std::uint32_t kDebugTitleCreditsSwitch = 1u << 23;
 constexpr std::uint32_t kDebugTitleContentSwitch = 1u << 24;
 constexpr std::uint32_t kDebugTitleInstallSwitch = 1u << 25;
+// Word 3: a developer's run with the prototype debug menus (bit 122 to the script): the
+// program makes their manager, and the menus update, take the pads and draw.
+constexpr int kDebugPrototypeMenusWord = 3;
+constexpr std::uint32_t kDebugPrototypeMenusSwitch = 1u << 26;
 
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {

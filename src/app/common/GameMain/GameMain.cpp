@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
         vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleContentSwitch, true);
     if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "install")
         vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleInstallSwitch, true);
+    // Its menus option: "prototype" runs the prototype debug menus.
+    if (const char* menus = std::getenv("VIREO_MENUS"); menus && std::string(menus) == "prototype")
+        vireo::setDebugOptionBits(vireo::kDebugPrototypeMenusWord, vireo::kDebugPrototypeMenusSwitch, true);
     vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
     // WinMain returns only when the game never ran (a second instance, a failed start); the
     // quit and the restart end the process inside it. Returning runs the static objects'

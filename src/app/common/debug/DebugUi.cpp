@@ -24,7 +24,7 @@ bool isAnyViewerOpen() { return gViewerOpenQuery != nullptr && gViewerOpenQuery(
 
 void DebugMenuHidInterface::onInput() {
     debug::feedDebugUiInput();
-    // The prototype menus' input pass, once the pads are read; the product has no manager.
+    // The prototype menus' input pass, once the pads are read; only a developer's run has their manager.
     if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::runInputPass();
 }
 void DebugMenuHidInterface::onUpdate() { debug::feedDebugUiInput(); }

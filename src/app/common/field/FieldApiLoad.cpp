@@ -209,6 +209,13 @@ void PlacePlayerAtMatrix(const Matrix44& matrix, std::int32_t resetCamera, std::
     root->setFlag(FieldInterface::kFlagCameraReset, true);
 }
 
+void WarpPlayer(const Matrix44& matrix) {
+    FieldInterface* root = FieldInterface::getInstance();
+    if (!root) return;
+    PlacePlayerAtMatrix(matrix, 1, -1);
+    root->requestWarp(matrix);
+}
+
 void RestorePartyObjects() {
     FieldInterface* root = FieldInterface::getInstance();
     if (!root) return;

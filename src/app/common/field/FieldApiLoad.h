@@ -30,6 +30,9 @@ void CreatePlayerAndParty(const Matrix44* matrices, std::int32_t count, std::int
 std::int32_t ReleasePlayer();
 void PlacePartyAt(std::int32_t resetCamera, const Matrix44* matrices, std::int32_t count);
 void PlacePlayerAtMatrix(const Matrix44& matrix, std::int32_t resetCamera, std::int32_t markerIndex);
+// The party leader's warp to the matrix (a teleport): the party is placed there with the
+// camera reset, and the player's object goes there on its controller's next update.
+void WarpPlayer(const Matrix44& matrix);
 void RestorePartyObjects();
 // The party holder's AI hook is not built yet: 0.
 std::int32_t CallPartyHook(std::int32_t sceneObject);

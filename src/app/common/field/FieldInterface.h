@@ -210,6 +210,12 @@ public:
     // The player's start matrix under the spin lock; markSet also sets flag bit 1.
     void setStartMatrix(const Matrix44& matrix, bool markSet);
     Matrix44 startMatrix() const;
+    // The leader's warp: the matrix is stored and state bit 1 set under one hold of the spin
+    // lock; the player's object controller takes the matrix and clears the bit on its next
+    // update.
+    static constexpr std::int32_t kStateWarp = 1;
+    void requestWarp(const Matrix44& matrix);
+    Matrix44 warpMatrix() const;
     // The start matrix from the matrix, or from the position marker's three matrices when the
     // index is 0 or more and the marker has them, then the party placement there.
     void placeAtMatrix(const Matrix44& matrix, std::int32_t markerIndex);
@@ -258,6 +264,7 @@ private:
     std::int64_t countdownTicks_ = 0;  // ticks not yet a whole millisecond
     std::atomic<std::uint32_t> frameSerial_{0};
     Matrix44 startMatrix_ = identityMatrix();
+    Matrix44 warpMatrix_ = identityMatrix();
     std::int32_t requestCounter_ = 0;
     float talkCone_ = 25.0f;
     bool riding_ = false;

@@ -206,6 +206,20 @@ FieldInterface::Matrix44 FieldInterface::startMatrix() const {
     return copy;
 }
 
+void FieldInterface::requestWarp(const Matrix44& matrix) {
+    lock();
+    warpMatrix_ = matrix;
+    stateWords_[0] |= 1u << kStateWarp;
+    unlock();
+}
+
+FieldInterface::Matrix44 FieldInterface::warpMatrix() const {
+    lock();
+    const Matrix44 copy = warpMatrix_;
+    unlock();
+    return copy;
+}
+
 void FieldInterface::placeAtMatrix(const Matrix44& matrix, std::int32_t markerIndex) {
     Matrix44 matrices[3] = {matrix, matrix, matrix};
     if (markerIndex >= 0) {

@@ -22,13 +22,13 @@ void FieldTelepoManager::teleportPlayer(const float position[4]) {
     api::GetPlayerMatrix(&m);
     m.setTranslation(Varn::Kiva::Engine::Math::Vector(position[0], position[1], position[2], 1.0f));
     debugPrintf("[FieldTelepoManager] teleport to (%.2f, %.2f, %.2f)\n", position[0], position[1], position[2]);
-    api::PlacePlayerAtMatrix(m, 1, -1);
+    api::WarpPlayer(m);
 }
 
 void FieldTelepoManager::notifyController() {
     ++notifications_;
-    // The controller takes the new place from the placement; what else a teleport asks of it
-    // has no owner yet.
+    // The controller takes the new place from the warp; what else a teleport asks of it has
+    // no owner yet.
     static Varn::Kiva::Engine::SaidOnce said;
     if (said.First()) debugPrintf("[FieldTelepoManager] the player controller's teleport response: absent\n");
 }

@@ -1,6 +1,6 @@
 // The field's teleport: the result word the teleport screen leaves for the screen that opened
 // it (-1 none, a point number, 98 the "none" row, 99 cancelled), the move of the party leader
-// to a teleport point (through the field API's placement of the player), the field state flag
+// to a teleport point (through the field API's warp of the party leader), the field state flag
 // 0x1000 of a chosen point and the notification the player's controller gets after a move.
 // Main thread.
 #pragma once

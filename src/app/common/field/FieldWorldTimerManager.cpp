@@ -24,6 +24,27 @@ void FieldWorldTimerManager::reset() {
     for (Alarm& a : alarms_) a = Alarm{};
     alarmCount_ = 0;
     for (auto& l : listeners_) l = nullptr;
+    stopRemaining_ = stopLength_ = WorldTime(0);
+}
+
+void FieldWorldTimerManager::startStop(WorldTime length) {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopRemaining_ = stopLength_ = length.ticks > 0 ? length : WorldTime(0);
+}
+
+bool FieldWorldTimerManager::isStopped() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return stopRemaining_.ticks > 0;
+}
+
+WorldTime FieldWorldTimerManager::stopRemaining() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return stopRemaining_;
+}
+
+WorldTime FieldWorldTimerManager::stopLength() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return stopLength_;
 }
 
 WorldTime FieldWorldTimerManager::currentLocked() const { return overrideOn_ ? override_ : base_ + elapsed_; }
@@ -138,7 +159,14 @@ void FieldWorldTimerManager::update(std::int64_t frameTicks) {
     std::int32_t dueCount = 0;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        elapsed_ += WorldTime(frameTicks * std::int64_t(r));
+        std::int64_t step = frameTicks * std::int64_t(r);
+        // A stop takes the frame's time first; what is left of the frame moves the clock.
+        if (stopRemaining_.ticks > 0 && step > 0) {
+            const std::int64_t taken = step < stopRemaining_.ticks ? step : stopRemaining_.ticks;
+            stopRemaining_.ticks -= taken;
+            step -= taken;
+        }
+        elapsed_ += WorldTime(step);
         const WorldTime now = currentLocked();
         for (std::int32_t i = 0; i < alarmCount_;) {
             Alarm& a = alarms_[i];

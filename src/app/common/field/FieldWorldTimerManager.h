@@ -80,7 +80,16 @@ public:
     bool addTimeListener(IWorldTimeListener* listener);
     bool removeTimeListener(IWorldTimeListener* listener);
 
-    // Back to the start: time 0, factors and modes at their defaults, no alarms or listeners.
+    // A stop of the clock (the GP time stop): for the length in world time the frames count the
+    // stop down instead of moving the clock, so no alarm falls. A new stop replaces what is
+    // left of an older one; a length of 0 or less ends it.
+    void startStop(WorldTime length);
+    bool isStopped() const;
+    WorldTime stopRemaining() const;
+    WorldTime stopLength() const;
+
+    // Back to the start: time 0, factors and modes at their defaults, no alarms or listeners,
+    // no stop.
     void reset();
 
 private:
@@ -107,6 +116,7 @@ private:
     Alarm alarms_[kAlarmCapacity];
     std::int32_t alarmCount_ = 0;
     IWorldTimeListener* listeners_[kListenerCapacity] = {};
+    WorldTime stopRemaining_, stopLength_;
 };
 
 }  // namespace vireo::field

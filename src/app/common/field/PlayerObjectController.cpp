@@ -145,6 +145,7 @@ void PlayerObjectController::updateFrame(scene::SceneActor* actor) {
         if (h.fieldStateBit(kStateWarp)) {
             float warp[16];
             h.warpMatrix(warp);
+            debugPrintf("[Player] warp to (%.2f, %.2f, %.2f)\n", warp[12], warp[13], warp[14]);
             dashTimer_ = 0.0f;
             h.setFieldStateBit(kStateWarp, false);
             flags_ = (flags_ | kFlagGrounded) & ~kFlagMoveFrame;

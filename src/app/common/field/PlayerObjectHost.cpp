@@ -252,8 +252,16 @@ public:
         *x = local.x, *y = local.z;
     }
     void warpMatrix(float out[16]) override {
-        absent("the field root's warp matrix");
-        matrix(out);
+        const FieldInterface* root = FieldInterface::getInstance();
+        if (root == nullptr) {
+            matrix(out);
+            return;
+        }
+        const FieldInterface::Matrix44 m = root->warpMatrix();
+        for (int r = 0; r < 4; ++r) {
+            out[4 * r] = m.row[r].x, out[4 * r + 1] = m.row[r].y;
+            out[4 * r + 2] = m.row[r].z, out[4 * r + 3] = m.row[r].w;
+        }
     }
     void markFreshTransform() override { absent("the actor's fresh transform"); }
     void resetStance() override { absent("the actor's stance"); }

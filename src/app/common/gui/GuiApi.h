@@ -974,6 +974,14 @@ bool isClockStopped();
 bool hasMenuUse(const FixedName& ability);
 bool isFirstUseClass2(const FixedName& ability);
 bool isUseClass3Ability(const FixedName& ability);
+// The ability's record has the teleport menu's category (3): it is used through the teleport
+// list; false without a record.
+bool isTeleportAbility(const FixedName& ability);
+// Starts a stop of the world clock (the field's GP time stop) through the port.
+void startClockStop();
+// The story flag "flg_sys_fined" is set (it opens the weapon detail, the shops' later stock
+// and the boss list's hardest difficulty).
+bool isSysFinedFlagSet();
 // A refusal notice of the text id: a system message that closes itself when answered; its id
 // or -1.
 std::int32_t openRefusalMessage(const char* textId);

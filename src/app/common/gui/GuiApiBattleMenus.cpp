@@ -1,6 +1,7 @@
 // The battle menus' item and ability services and the battle pause menu's facade. The uses
 // go to the battle through its port; the pause menu is made here until the main menu's page
 // factory makes it on its pause page.
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiBattlePort.h>
@@ -11,6 +12,7 @@ namespace vireo::gui::api {
 
 namespace {
 constexpr std::int32_t kRefusalSound = 73;
+constexpr std::uint32_t kTeleportMenuCategory = 3;
 
 tarka::battle::PauseMenu* pauseMenu(GuiManager* manager) {
     return manager ? dynamic_cast<tarka::battle::PauseMenu*>(manager->findProductByName("#BtlPauseMenu", false))
@@ -40,6 +42,13 @@ bool useAbility(const FixedName& ability) {
 
 bool isClockStopped() { return guiBattlePort().isClockStopped(); }
 
+void startClockStop() { guiBattlePort().startClockStop(); }
+
+bool isSysFinedFlagSet() {
+    const FixedName fined = FixedName::fromText("flg_sys_fined");
+    return db::getEventFlag(&fined);
+}
+
 bool hasMenuUse(const FixedName& ability) {
     db::BattleAbilityInfo info;
     return !ability.isEmpty() && info.assign(ability) && info.getMenuCategory() != 0;
@@ -53,6 +62,11 @@ bool isFirstUseClass2(const FixedName& ability) {
 bool isUseClass3Ability(const FixedName& ability) {
     db::BattleAbilityInfo info;
     return !ability.isEmpty() && info.assign(ability) && info.getUseClass() == 3;
+}
+
+bool isTeleportAbility(const FixedName& ability) {
+    db::BattleAbilityInfo info;
+    return !ability.isEmpty() && info.assign(ability) && info.getMenuCategory() == kTeleportMenuCategory;
 }
 
 std::int32_t openRefusalMessage(const char* textId) {

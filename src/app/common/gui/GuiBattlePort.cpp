@@ -32,6 +32,11 @@ bool GuiBattlePort::useAbility(const FixedName&) {
     return false;
 }
 
+void GuiBattlePort::startClockStop() {
+    static Varn::Kiva::Engine::SaidOnce said;
+    sayAbsent(said, "startClockStop");
+}
+
 void GuiBattlePort::endPause() {
     static Varn::Kiva::Engine::SaidOnce said;
     sayAbsent(said, "endPause");

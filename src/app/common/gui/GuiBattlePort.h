@@ -22,12 +22,16 @@ public:
     // Battle item bag slot's item may be used now / is used (true once the battle took it).
     virtual bool canUseItem(const FixedName& item);
     virtual bool useItem(const FixedName& item, std::int32_t slot);
+    // An ability may be used now / is used: in a battle through the battle, outside one (the
+    // field ability menu) through the field.
     virtual bool canUseAbility(const FixedName& ability);
     virtual bool useAbility(const FixedName& ability);
     // The pause menu's answers: resume the battle, or leave it (the restart question's yes).
     virtual void endPause();
     virtual void requestRestart();
     virtual bool isClockStopped() { return false; }
+    // A stop of the world clock (the GP time stop of an ability used from a menu).
+    virtual void startClockStop();
 };
 
 // null: back to the default. The port must outlive its setting.

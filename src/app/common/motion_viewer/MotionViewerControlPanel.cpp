@@ -2,13 +2,17 @@
 #include <app/common/io/Hid.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerControlPanel.h>
-#include <app/common/prototype/PrototypeMenuWindow.h>
+#include <app/common/prototype/MenuCommand.h>
+#include <app/common/prototype/PrototypeMenuApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vireo::motionviewer {
 
@@ -55,9 +59,119 @@ constexpr MapSetGroup kMapSetGroups[MotionViewerControlPanel::kMapSetGroupCount]
     {"Dune", "dune"},       {"Other", ""},
 };
 
-using Kit = PrototypeMenu::Window;
+namespace menu = PrototypeMenu;
+using namespace PrototypeMenu::describe;
+using PrototypeMenu::MenuBuildContext;
+using PrototypeMenu::MenuDescription;
+using PrototypeMenu::MenuValue;
 
 const char* W(std::int32_t window) { return MotionViewerControlPanel::windowName(window); }
+
+// Every window: its title text, and its rows as buttons in a scrolling group, rebuilt on
+// each fill.
+constexpr const char* kTitleItem = "msg";
+constexpr const char* kRowsItem = "#group";
+constexpr float kX = 40.0f, kY = 60.0f;
+constexpr std::int32_t kVisibleRows = 16;
+// Item ids are shared by every menu of the program (1,024): the lists filled from the sheets
+// keep their first rows.
+constexpr std::size_t kMaxListRows = 128;
+
+// The command each window's cancel reports, in window order.
+constexpr std::int32_t kCancelCommands[MotionViewerControlPanel::kWindowCount] = {
+    10, 12, 9, 22, 23, 24, 25, 9, 26, 27, 28, 31, 33, 29, 30};
+
+struct PanelRow {
+    std::string label;
+    std::int32_t command;
+    std::int32_t argument;
+};
+
+// The window hidden at the panel's place, its callback hearing every row; false without a
+// menu manager.
+bool buildWindow(std::int32_t window, const char* title, menu::CallBack* callback) {
+    MenuDescription d;
+    d.add(1, S(W(window)))
+        .add(2048, F(kX), F(kY), F(0))
+        .add(2071, MenuValue::fromPointer(callback))
+        .add(2062, I(menu::kKeyCancel), I(menu::kActionNotifyCallBack), I(kCancelCommands[window]), I(-1));
+    d.add(1025, S(kTitleItem), S(title))
+        .add(2059, I(1))
+        .add(2048, F(5), F(5), F(0))
+        .add(2051, F(128), F(16), F(0))
+        .add(2068, I(20));  // stretched to the window's width
+    return menu::runMenuCommands(d.done()) == 0;
+}
+
+// The rows replace the window's rows (the focus goes with them); a choice reaches the
+// callback as onKey (7, command, argument), a cancel as onKey (6, the window's command, -1).
+void setRows(std::int32_t window, const std::vector<PanelRow>& rows) {
+    const char* name = W(window);
+    if (menu::getPrototypeMenuManager() == nullptr) return;
+    menu::removeItem(name, kRowsItem);
+    const char* title = menu::getItemText(name, kTitleItem);
+    std::size_t widest = title ? std::strlen(title) : 0;
+    for (const PanelRow& row : rows) widest = std::max(widest, row.label.size());
+    const float w = float(std::max<std::size_t>(128, widest * 6));
+    const std::int32_t count = std::int32_t(rows.size());
+    const bool scroll = count > kVisibleRows;
+    const std::int32_t shown = scroll ? kVisibleRows : count;
+    const std::int32_t page = kVisibleRows / 2;
+    menu::setItemSize(name, kTitleItem, w + 11, 16);
+
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < count; ++i) names.push_back(std::to_string(i));
+    MenuDescription d;
+    d.add(1035, S(kRowsItem)).add(2048, F(1), F(23), F(0)).add(2051, F(w + 11), F(float(18 * shown + 4)), F(0));
+    for (std::int32_t i = 0; i < count; ++i) {
+        const PanelRow& row = rows[std::size_t(i)];
+        d.add(1027, S(names[std::size_t(i)].c_str()), S(row.label.c_str()))
+            .add(2059, I(1))
+            .add(2051, F(w), F(16), F(0))
+            .add(2048, F(4), F(float(18 * i + 4)), F(0))
+            .add(2062, I(menu::kKeyDecide), I(menu::kActionNotifyCallBack), I(row.command), I(row.argument))
+            .add(2062, I(menu::kKeyCancel), I(menu::kActionNotifyCallBack), I(kCancelCommands[window]), I(-1));
+        if (scroll) {
+            d.add(2062, I(menu::kKeyLeft), I(menu::kActionMoveFocusBy), I(page), I(0))
+                .add(2062, I(menu::kKeyRight), I(menu::kActionMoveFocusBy), I(page), I(2));
+        }
+    }
+    d.add(1036).add(1037);
+    MenuBuildContext context;
+    if (!context.continueIn(name, kTitleItem, false)) return;
+    menu::runMenuCommandsIn(context, d.done());
+    menu::endMenuCommands(context);
+}
+
+// The rows of "a|b|c", each choosing its index with the command.
+std::vector<PanelRow> splitRows(const char* items, std::int32_t command) {
+    std::vector<PanelRow> rows;
+    for (const char* at = items; *at;) {
+        const char* bar = std::strchr(at, '|');
+        const std::size_t length = bar ? std::size_t(bar - at) : std::strlen(at);
+        rows.push_back(PanelRow{std::string(at, length), command, std::int32_t(rows.size())});
+        at += length + (bar ? 1 : 0);
+    }
+    return rows;
+}
+
+// The focused row's index, 0 when none has the focus.
+std::int32_t cursorOf(std::int32_t window) {
+    char focused[16];
+    if (menu::getFocusedItemName(W(window), focused, sizeof focused) != 0) return 0;
+    return std::atoi(focused);
+}
+
+void setCursor(std::int32_t window, std::int32_t row) { menu::focusItem(W(window), std::to_string(row).c_str()); }
+
+// A sheet's list past kMaxListRows keeps its first rows, said once a run.
+void keepFirstRows(std::vector<PanelRow>& rows, const char* what) {
+    if (rows.size() <= kMaxListRows) return;
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+        debugPrintf("MotionViewer: the %s list keeps its first %zu of %zu rows\n", what, kMaxListRows, rows.size());
+    rows.resize(kMaxListRows);
+}
 
 FixedName rowName(const char* sheetName, std::int32_t row) {
     FixedName name{};
@@ -91,103 +205,101 @@ std::int32_t MotionViewerControlPanel::mapSetGroupOf(const FixedName& name) {
 
 MotionViewerControlPanel::MotionViewerControlPanel(PrototypeMenu::CallBack* callback) {
     if (!callback) return;
-    windows_ = true;
-    constexpr float kX = 40.0f, kY = 60.0f, kWidth = 320.0f, kHeight = 400.0f;
     // The main menu and the main control: one item per panel command.
-    Kit::createList(W(kMain), kX, kY, kWidth, kHeight, callback, 10);
-    Kit::setTitle(W(kMain), "MotionViewer");
-    const struct {
-        const char* label;
-        std::int32_t command, argument;
-    } mainItems[] = {
-        {"Load Chara", 0, 0},     {"Remove Chara", 1, 0}, {"Remove All", 5, 0},    {"Map Set", 2, 0},
-        {"Jump Position", 4, 0},  {"Return To Field", 3, 0}, {"Weapon", 6, 0},     {"Exte", 7, 0},
-        {"Mark", 8, 0},           {"Control", 10, 0},     {"Memory Survey", 34, 0}, {"Test List", 35, 0},
+    const std::vector<PanelRow> mainItems = {
+        {"Load Chara", 0, 0},    {"Remove Chara", 1, 0},    {"Remove All", 5, 0},      {"Map Set", 2, 0},
+        {"Jump Position", 4, 0}, {"Return To Field", 3, 0}, {"Weapon", 6, 0},          {"Exte", 7, 0},
+        {"Mark", 8, 0},          {"Control", 10, 0},        {"Memory Survey", 34, 0}, {"Test List", 35, 0},
         {"Close", 11, 0},
-    },
-      controlItems[] = {
-          {"Play", 14, 0},        {"Action / Trigger", 15, 0}, {"<< List", 16, 0},  {"List >>", 17, 0},
-          {"Next Chara", 20, 0},  {"Prev Chara", 21, 0},       {"Turn", 32, 0},     {"Battle Stance", 13, 0},
-          {"Walk", 13, 1},        {"Stand", 13, 2},            {"Reset Motion", 13, 3}, {"Reset Action", 13, 7},
-          {"Menu", 12, 0},
-      };
-    for (const auto& item : mainItems) Kit::addItem(W(kMain), item.label, item.command, item.argument);
-    Kit::createList(W(kMainControl), kX, kY, kWidth, kHeight, callback, 12);
-    Kit::setTitle(W(kMainControl), "MotionViewer Control");
-    for (const auto& item : controlItems) Kit::addItem(W(kMainControl), item.label, item.command, item.argument);
-
-    Kit::createSelection(W(kCharaSpecKind), "CharaSpecKind", kSpecKindItems, 0, 0, callback, 22);
-    Kit::createList(W(kCharaSpecList), kX, kY, kWidth, kHeight, callback, 23);
-    Kit::setTitle(W(kCharaSpecList), "Select CharaSpec");
+    };
+    const std::vector<PanelRow> controlItems = {
+        {"Play", 14, 0},       {"Action / Trigger", 15, 0}, {"<< List", 16, 0},         {"List >>", 17, 0},
+        {"Next Chara", 20, 0}, {"Prev Chara", 21, 0},       {"Turn", 32, 0},            {"Battle Stance", 13, 0},
+        {"Walk", 13, 1},       {"Stand", 13, 2},            {"Reset Motion", 13, 3},    {"Reset Action", 13, 7},
+        {"Menu", 12, 0},
+    };
     std::string groups;
     for (const MapSetGroup& g : kMapSetGroups) groups += (groups.empty() ? "" : "|") + std::string(g.name);
-    Kit::createSelection(W(kMapSetKind), "MapSetKind", groups.c_str(), 0, 0, callback, 24);
-    Kit::createList(W(kMapSetList), kX, kY, kWidth, kHeight, callback, 25);
-    Kit::setTitle(W(kMapSetList), "Select MapSet");
-    Kit::createList(W(kMapPos), kX, kY, kWidth, kHeight, callback, 26);
-    Kit::setTitle(W(kMapPos), "Jump Position");
-    Kit::createSelection(W(kWeaponSlot), "WeaponSlot", "Slot0|Slot1|Slot2|Slot3", 0, 0, callback, 27);
-    Kit::createList(W(kWeaponModel), kX, kY, kWidth, kHeight, callback, 28);
-    Kit::setTitle(W(kWeaponModel), "Select Weapon");
-    Kit::createSelection(W(kExteSlot), "ExteSlot", "head|pdnt|neck|chst|back|sldr|hip|side|tato|tail", 0, 0,
-                            callback, 29);
-    Kit::createList(W(kExteModel), kX, kY, kWidth, kHeight, callback, 30);
-    Kit::setTitle(W(kExteModel), "Select Exte");
     std::string marks;
     static const char* const kDigits[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
-    for (std::int32_t i = 0; i < 24; ++i) {
+    for (std::int32_t i = 0; i < 24; ++i)
         marks += std::string(i ? "|" : "") + "番号" + (i >= 10 ? kDigits[i / 10] : "") + kDigits[i % 10];
-    }
-    Kit::createSelection(W(kMark), "刻印＆コート選択", marks.c_str(), 0, 0, callback, 31);
-
-    Kit::createList(W(kSelectAction), kX, kY, kWidth, kHeight, callback, 9);
-    Kit::setTitle(W(kSelectAction), "Action(+R2:B-Off, R1:loop)");
-    clearActions();
-    Kit::createList(W(kSelectTrigger), kX, kY, kWidth, kHeight, callback, 9);
-    Kit::setTitle(W(kSelectTrigger), "SelectTrigger");
+    std::vector<PanelRow> triggers;
     for (std::int32_t i = 0; i < MotionViewerChara::kTriggerCount; ++i)
-        Kit::addItem(W(kSelectTrigger), MotionViewerChara::trigger(i).label, 19, i);
-    Kit::createList(W(kSelectTurn), kX, kY, kWidth, kHeight, callback, 33);
-    Kit::setTitle(W(kSelectTurn), "Turn(+R1:Run, R2:Walk)");
+        triggers.push_back(PanelRow{MotionViewerChara::trigger(i).label, 19, i});
+    std::vector<PanelRow> turns;
     char turn[32];
     for (std::int32_t i = 0; i < MotionViewerChara::kNoTurn; ++i) {
         std::snprintf(turn, sizeof turn, "Turn %3d度", i * 10 - 180);
-        Kit::addItem(W(kSelectTurn), turn, 33, i);
+        turns.push_back(PanelRow{turn, 33, i});
     }
-    Kit::addItem(W(kSelectTurn), "終了", 33, MotionViewerChara::kNoTurn);
+    turns.push_back(PanelRow{"終了", 33, MotionViewerChara::kNoTurn});
+
+    const struct {
+        std::int32_t window;
+        const char* title;
+        std::vector<PanelRow> rows;
+    } windows[kWindowCount] = {
+        {kMain, "MotionViewer", mainItems},
+        {kMainControl, "MotionViewer Control", controlItems},
+        {kSelectAction, "Action(+R2:B-Off, R1:loop)", {{"<no_action>", 18, -1}}},
+        {kCharaSpecKind, "CharaSpecKind", splitRows(kSpecKindItems, 22)},
+        {kCharaSpecList, "Select CharaSpec", {{"<no data>", 23, -1}}},
+        {kMapSetKind, "MapSetKind", splitRows(groups.c_str(), 24)},
+        {kMapSetList, "Select MapSet", {{"<no_item>", 25, -1}}},
+        {kSelectTrigger, "SelectTrigger", triggers},
+        {kMapPos, "Jump Position", {{"<no_item>", 26, -1}}},
+        {kWeaponSlot, "WeaponSlot", splitRows("Slot0|Slot1|Slot2|Slot3", 27)},
+        {kWeaponModel, "Select Weapon", {{"<no data>", 28, -1}}},
+        {kMark, "刻印＆コート選択", splitRows(marks.c_str(), 31)},
+        {kSelectTurn, "Turn(+R1:Run, R2:Walk)", turns},
+        {kExteSlot, "ExteSlot", splitRows("head|pdnt|neck|chst|back|sldr|hip|side|tato|tail", 29)},
+        {kExteModel, "Select Exte", {{"<no data>", 30, -1}}},
+    };
+    for (const auto& w : windows) {
+        if (!buildWindow(w.window, w.title, callback)) {
+            // Without a menu manager (the product) the panel has no windows.
+            debugPrintf("MotionViewer: no prototype menu manager: the panel has no windows\n");
+            for (std::int32_t made = 0; made < w.window; ++made) menu::destroyWindowByName(W(made));
+            return;
+        }
+        setRows(w.window, w.rows);
+    }
+    windows_ = true;
 }
 
 MotionViewerControlPanel::~MotionViewerControlPanel() {
     if (!windows_) return;
-    for (std::int32_t w = 0; w < kWindowCount; ++w) Kit::destroy(W(w));
+    for (std::int32_t w = 0; w < kWindowCount; ++w) menu::destroyWindowByName(W(w));
 }
 
 void MotionViewerControlPanel::open(std::int32_t window) const {
-    if (windows_) Kit::open(W(window));
+    if (windows_) menu::openWindow(W(window), 0);
 }
 
 void MotionViewerControlPanel::close(std::int32_t window) {
     if (!windows_) return;
-    if (window == kCharaSpecList) specCursor_ = Kit::cursor(W(window));
-    if (window == kWeaponModel) weaponCursor_ = Kit::cursor(W(window));
-    if (window == kExteModel) exteCursor_ = Kit::cursor(W(window));
-    Kit::close(W(window));
+    if (window == kCharaSpecList) specCursor_ = cursorOf(window);
+    if (window == kWeaponModel) weaponCursor_ = cursorOf(window);
+    if (window == kExteModel) exteCursor_ = cursorOf(window);
+    menu::closeWindow(W(window));
 }
 
 void MotionViewerControlPanel::fillSpecs(std::int32_t window, std::int32_t kind, bool weaponList,
                                          std::int32_t command, std::int32_t* cache, std::int32_t* cursor) {
     if (!windows_) return;
     const bool same = *cache == kind;
-    Kit::clear(W(window));
-    const std::int32_t rows = rowCount("r_charaspec");
-    for (std::int32_t row = 0; row < rows; ++row) {
+    std::vector<PanelRow> rows;
+    const std::int32_t count = rowCount("r_charaspec");
+    for (std::int32_t row = 0; row < count; ++row) {
         const FixedName spec = specOfRow(row);
-        if (!spec.isEmpty() && specKindOf(spec, weaponList) == kind)
-            Kit::addItem(W(window), label(spec).c_str(), command, row);
+        if (!spec.isEmpty() && specKindOf(spec, weaponList) == kind) rows.push_back(PanelRow{label(spec), command, row});
     }
-    if (Kit::itemCount(W(window)) == 0) Kit::addItem(W(window), "<no data>", command, -1);
+    keepFirstRows(rows, "spec");
+    if (rows.empty()) rows.push_back(PanelRow{"<no data>", command, -1});
+    setRows(window, rows);
     *cache = kind;
-    Kit::setCursor(W(window), same ? *cursor : 0);
+    setCursor(window, same ? *cursor : 0);
 }
 
 void MotionViewerControlPanel::fillSpecList(std::int32_t kind) {
@@ -201,22 +313,21 @@ void MotionViewerControlPanel::fillExteList() { fillSpecs(kExteModel, kExteListK
 void MotionViewerControlPanel::clearActions() {
     actionCount_ = 0;
     actionsOf_ = nullptr;
-    if (!windows_) return;
-    Kit::clear(W(kSelectAction));
-    Kit::addItem(W(kSelectAction), "<no_action>", 18, -1);
+    if (windows_) setRows(kSelectAction, {{"<no_action>", 18, -1}});
 }
 
 void MotionViewerControlPanel::fillActions(const MotionViewerChara* chara, bool keepCursor) {
     if (!chara) return clearActions();
-    const std::int32_t cursor = keepCursor && chara == actionsOf_ ? Kit::cursor(W(kSelectAction)) : 0;
+    const std::int32_t cursor = keepCursor && chara == actionsOf_ && windows_ ? cursorOf(kSelectAction) : 0;
     actionCount_ = chara->motionCount;
     actionsOf_ = chara;
     if (!windows_) return;
-    Kit::clear(W(kSelectAction));
-    for (std::int32_t i = 0; i < chara->motionCount; ++i)
-        Kit::addItem(W(kSelectAction), label(chara->motions[i]).c_str(), 18, i);
-    if (chara->motionCount == 0) Kit::addItem(W(kSelectAction), "<no_action>", 18, -1);
-    Kit::setCursor(W(kSelectAction), cursor);
+    std::vector<PanelRow> rows;
+    for (std::int32_t i = 0; i < chara->motionCount; ++i) rows.push_back(PanelRow{label(chara->motions[i]), 18, i});
+    keepFirstRows(rows, "action");
+    if (rows.empty()) rows.push_back(PanelRow{"<no_action>", 18, -1});
+    setRows(kSelectAction, rows);
+    setCursor(kSelectAction, cursor);
 }
 
 void MotionViewerControlPanel::fillMapSetList(std::int32_t group) {
@@ -228,32 +339,35 @@ void MotionViewerControlPanel::fillMapSetList(std::int32_t group) {
         said = true;
     }
     if (!windows_) return;
-    Kit::clear(W(kMapSetList));
-    const std::int32_t rows = rowCount("r_mapset");
-    for (std::int32_t row = 0; row < rows; ++row) {
+    std::vector<PanelRow> rows;
+    const std::int32_t count = rowCount("r_mapset");
+    for (std::int32_t row = 0; row < count; ++row) {
         const FixedName name = mapSetOfRow(row);
-        if (!name.isEmpty() && mapSetGroupOf(name) == group) Kit::addItem(W(kMapSetList), label(name).c_str(), 25, row);
+        if (!name.isEmpty() && mapSetGroupOf(name) == group) rows.push_back(PanelRow{label(name), 25, row});
     }
-    if (Kit::itemCount(W(kMapSetList)) == 0) Kit::addItem(W(kMapSetList), "<no_item>", 25, -1);
+    keepFirstRows(rows, "map set");
+    if (rows.empty()) rows.push_back(PanelRow{"<no_item>", 25, -1});
+    setRows(kMapSetList, rows);
 }
 
 void MotionViewerControlPanel::fillJumpPositions(std::int32_t blockIndex) {
     previousMapSetBlock = mapSetBlock;
     mapSetBlock = blockIndex;
     if (!windows_) return;
-    Kit::clear(W(kMapPos));
+    std::vector<PanelRow> rows;
     ds::DatasheetManager* manager = ds::DatasheetManager::instance();
     const ds::Datasheet* sheet = manager ? manager->find(FixedName::fromText("r_debug")) : nullptr;
     char name[24];
-    for (std::int32_t n = 0; sheet && n < 10000 && Kit::itemCount(W(kMapPos)) < kMaxJumpPositions; ++n) {
+    for (std::int32_t n = 0; sheet && n < 10000 && std::int32_t(rows.size()) < kMaxJumpPositions; ++n) {
         std::snprintf(name, sizeof name, "dbg_pc_pos_%04d", n);
         const std::uint8_t* row = sheet->findRecord(FixedName::fromText(name));
         if (!row) break;
         if (static_cast<std::int32_t>(ds::readRecordWord(row, 1)) != blockIndex) continue;
         const char* text = sheet->text(ds::readRecordWord(row, 3));
-        Kit::addItem(W(kMapPos), text ? text : name, 26, n);
+        rows.push_back(PanelRow{text ? text : name, 26, n});
     }
-    if (Kit::itemCount(W(kMapPos)) == 0) Kit::addItem(W(kMapPos), "<no_item>", 26, -1);
+    if (rows.empty()) rows.push_back(PanelRow{"<no_item>", 26, -1});
+    setRows(kMapPos, rows);
 }
 
 const char* MotionViewerControlPanel::windowName(std::int32_t window) {

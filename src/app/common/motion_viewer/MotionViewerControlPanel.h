@@ -1,10 +1,11 @@
-// The motion viewer's control panel: its fifteen windows of the prototype menu kit, the lists
-// it fills from the sheets and the character, and the callback that turns their selections
-// into viewer operations. Spec ids sort into the spec-kind window's eleven kinds by their
+// The motion viewer's control panel: its fifteen windows of the prototype menu kit (each a
+// title over a scrolling group of rows, built from menu descriptions and driven through the
+// flat menu functions), the lists it fills from the sheets and the character, and the
+// callback that turns their selections into viewer operations. Spec ids sort into the spec-kind window's eleven kinds by their
 // leading characters; map sets into seventeen groups by their area code.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
-#include <app/common/prototype/PrototypeMenu.h>
+#include <app/common/prototype/CallBack.h>
 
 #include <cstdint>
 
@@ -64,7 +65,8 @@ public:
     static FixedName specOfRow(std::int32_t row);
     static FixedName mapSetOfRow(std::int32_t row);
 
-    // Without a callback the panel keeps only its caches (no windows).
+    // Without a callback, or without a menu manager (one log line), the panel keeps only its
+    // caches (no windows).
     explicit MotionViewerControlPanel(PrototypeMenu::CallBack* callback = nullptr);
     ~MotionViewerControlPanel();
     MotionViewerControlPanel(const MotionViewerControlPanel&) = delete;

@@ -24,8 +24,6 @@ constexpr const char* kModalName = "#modal";
 constexpr std::uint32_t kPollMs = 32;
 constexpr std::int32_t kStretchWidthBit = 20;
 
-std::atomic<MenuTextLookup> gLookup{nullptr};
-
 using Description = MenuDescription;
 using namespace describe;
 
@@ -85,22 +83,6 @@ std::int32_t runModalDialog(Build build, bool hideFirst) {
 }
 
 }  // namespace
-
-// Converted texts go as they are (the debug font takes the game's two-byte text unchanged).
-std::string resolveMenuText(const char* text, std::int32_t convert) {
-    if (text == nullptr) return {};
-    if (convert != 0 || text[0] != '$') return text;
-    char buffer[1024];
-    const MenuTextLookup lookup = gLookup.load();
-    if (lookup != nullptr && lookup(text + 1, buffer, std::int32_t(sizeof buffer)) > 0) {
-        buffer[sizeof buffer - 1] = '\0';
-        return buffer;
-    }
-    debugPrintf("[PrototypeMenu] dialog text %s names no text: shown as given\n", text);
-    return text;
-}
-
-void setMenuTextLookup(MenuTextLookup lookup) { gLookup.store(lookup); }
 
 AskNumberCallback& askNumberCallback() {
     static AskNumberCallback callback;

@@ -4,10 +4,11 @@
 // it as "#modal", hold the manager's modalLock while they wait in 32 ms polls and destroy it
 // before answering. The modal forms never run on the thread that drives the menus.
 //
-// A text that begins with "$" names a text id and is shown as that text; one the lookup does
-// not know (or with no lookup set) is shown as given, with one log line.
+// Texts as MenuText.h resolves them: a "$" text id becomes its text, a converted text is
+// converted for the debug font.
 #pragma once
 #include <app/common/prototype/CallBack.h>
+#include <app/common/prototype/MenuText.h>
 #include <app/common/prototype/MenuValue.h>
 
 #include <cstdint>
@@ -33,13 +34,6 @@ public:
 AskNumberCallback& askNumberCallback();
 // The static callback's value when given that object, else -1.
 std::int32_t getAskNumberResult(const CallBack* callback);
-
-// A text id into out (at most size - 1 bytes and the terminator); the bytes copied, 0 when absent.
-using MenuTextLookup = std::int32_t (*)(const char* id, char* out, std::int32_t size);
-void setMenuTextLookup(MenuTextLookup lookup);
-// The text a dialog shows: a "$" id's text (as given, with one log line, when nothing knows
-// it); with convert the text as given. Empty for null.
-std::string resolveMenuText(const char* text, std::int32_t convert);
 
 // 0, or -1 without a manager or once menusClosed is set. A window of that name already there
 // is not built again but is still placed, focused and opened.

@@ -3,6 +3,7 @@
 #include <app/common/prototype/CallBack.h>
 #include <app/common/prototype/ItemTween.h>
 #include <app/common/prototype/MenuCommand.h>
+#include <app/common/prototype/MenuText.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
 
 #include <Kiva/Engine/Memory/Space.h>
@@ -127,12 +128,12 @@ void Item::setName(const char* t) {
     copyString(name->text, t, kLabelSize);
 }
 
-void Item::setText(const char* t, bool) {
+void Item::setText(const char* t, bool convert) {
     if (text != nullptr) ItemLabelPool::instance().release(text);
     text = nullptr;
     if (t == nullptr) return;
     text = takeLabel("text");
-    copyString(text->text, t, kLabelSize);
+    copyString(text->text, convert ? convertMenuText(t).c_str() : t, kLabelSize);
 }
 
 bool Item::isNamed(const char* t) const {

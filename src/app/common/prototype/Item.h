@@ -118,8 +118,7 @@ public:
     void destroy();
     void removeChild(Item* child);
     void setName(const char* text);
-    // With convert, the text is first converted for the debug font (the debug font takes the
-    // game's text as it is, so the conversion copies it).
+    // With convert, the text is first converted for the debug font (MenuText.h).
     void setText(const char* text, bool convert);
     const char* getName() const { return name ? name->text : nullptr; }
     const char* getText() const { return text ? text->text : nullptr; }

@@ -49,10 +49,11 @@ std::int32_t askNumberBlocking(const char* text, std::int32_t digits, std::int32
                                std::int32_t convert) {
     return askNumber(text, digits, initial, 0, convert);
 }
-// The reference word is the message's lifetime in milliseconds.
+// The reference word is the message's lifetime in milliseconds; a script's null gives none,
+// so the message stays until it is closed by name.
 std::int32_t showPopup(std::int32_t x, std::int32_t y, const char* text, std::uint32_t reference,
                        std::int32_t convert) {
-    return showPopupMessage(x, y, text, static_cast<std::int32_t>(reference), convert);
+    return showPopupMessage(x, y, text, reference == 0 ? -1 : static_cast<std::int32_t>(reference), convert);
 }
 
 }  // namespace vireo::PrototypeMenu

@@ -1,6 +1,6 @@
 // The prototype debug-menu kit as the script natives see it: forwards to the flat menu
-// functions, the dialogs and the pop-ups, which answer -1 while no manager exists (the product
-// makes none).
+// functions, the dialogs and the pop-ups, which answer -1 while no manager exists (the program
+// makes one only for a developer's run with the prototype menus on).
 #pragma once
 #include <app/common/prototype/CallBack.h>
 

@@ -1,5 +1,7 @@
 #include <app/common/prototype/PrototypeMenuManager.h>
 
+#include <app/common/debug/DebugDraw.h>
+
 #include <app/common/prototype/MenuCommand.h>
 #include <app/common/prototype/MenuValue.h>
 #include <app/common/prototype/Window.h>
@@ -423,6 +425,9 @@ void drawMenus() {
     Held held(&m->menuLock, "menuLock", true);
     for (Window* w = Window::fromNode(m->windowList.tail); w != nullptr; w = w->previousWindow())
         if (w->hasFlag(ItemFlags::Visible)) drawTree(*w);
+    // The batch the last item opened is closed here: left open, it swallowed the frame's
+    // printed text drawn after the menus, and every later frame's.
+    debug::DebugDraw::selectLayerMode(0);
 }
 
 void playFeedbackSound(std::int32_t code) {

@@ -3,9 +3,9 @@
 // (each ends by draining the callback events outside the locks), the feedback sounds, the
 // item ids and the debug memory every window, item, node and event lives in.
 //
-// No part of the program creates the manager: tests and tools call createPrototypeMenuManager
-// and destroyPrototypeMenuManager; everywhere else every entry point gives its no-manager
-// answer and allocates nothing.
+// The program creates the manager only for a developer's run with the prototype menus on;
+// tests and tools call createPrototypeMenuManager and destroyPrototypeMenuManager themselves.
+// Without it every entry point gives its no-manager answer and allocates nothing.
 //
 // Locks, all strict (a second take by the holder stops the program), in this order: modalLock,
 // commandLock, menuLock or itemTableLock, a window's own lock; the event and dispatch locks

@@ -4,11 +4,6 @@
 // window links, and its own lock. Born hidden in the inactive colour; created only by the
 // manager (createWindow). The result, focus and drawing run under the manager's menuLock taken
 // by their callers.
-//
-// The same class still carries the static facade the motion viewer's panel uses: 32 named
-// in-memory lists that their owner fills and something drives (choose or cancel, which is
-// what a developer's key press would do). A choice reaches the list's callback as
-// onKey (7, command, argument), a cancel as onKey (6, command, -1), outside the facade's lock.
 #pragma once
 #include <app/common/prototype/CallBack.h>
 #include <app/common/prototype/Item.h>
@@ -17,7 +12,6 @@
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <cstdint>
-#include <string>
 
 namespace vireo {
 class AppThread;
@@ -90,50 +84,6 @@ public:
     std::uint8_t threaded = 0;
     ThreadUtil::MutexEx windowLock;
 
-    using Item::destroy;
-
-    // The facade over in-memory lists.
-    static constexpr std::int32_t kMaxWindows = 32;
-
-    // A selection list over "a|b|c": the items from first on, count of them (all when 0 or
-    // less); choosing item i calls callback onKey (7, command, first + i). False when the
-    // name is empty or every list is taken; a name already made is made again.
-    static bool createSelection(const char* name, const char* title, const char* items, std::int32_t first,
-                                std::int32_t count, CallBack* callback, std::int32_t command);
-    // An empty list: its items carry their own commands; cancelling calls callback
-    // onKey (6, command, -1).
-    static bool createList(const char* name, float x, float y, float width, float height, CallBack* callback,
-                           std::int32_t command);
-    static void destroy(const char* name);
-    static void destroyAll();
-
-    static void setTitle(const char* name, const char* title);
-    static void clear(const char* name);
-    static void addItem(const char* name, const char* label, std::int32_t command, std::int32_t argument);
-    // Puts the cursor on the first item of that label; false when there is none.
-    static bool selectItem(const char* name, const char* label);
-    static void setCursor(const char* name, std::int32_t index);
-
-    static void open(const char* name);
-    static void close(const char* name);
-    static void focus(const char* name);
-
-    static bool exists(const char* name);
-    static bool isOpen(const char* name);
-    static std::string title(const char* name);
-    static std::int32_t itemCount(const char* name);
-    static std::string itemLabel(const char* name, std::int32_t index);
-    // The cursor's item (0 when empty), -1 without the list.
-    static std::int32_t cursor(const char* name);
-    // The focused list's name, empty when none is.
-    static std::string focused();
-
-    // Item index of an open list chosen: its command and argument reach the callback and the
-    // cursor stays on it. False (nothing called) when the list is closed or the index is
-    // outside it.
-    static bool choose(const char* name, std::int32_t index);
-    // The list's command with -1; false when the list is closed.
-    static bool cancel(const char* name);
 };
 
 namespace testing {

@@ -23,6 +23,11 @@
 // "Ready" ("gr_mainmenu" parts 907, 1057 and 2050). The road shows none: an open
 // screen takes the pad, which the title menu and the GUI tour need.
 //
+// In a developer's run with the prototype debug menus (VIREO_MENUS=prototype, debug option
+// bit 122) the field's first frame (the road's or the hub's jump) shows the kit's timed pop-up, kept until it is closed, and
+// its message dialog "#protomsg"; the dialog's OK closes both. In any other run the kit has
+// no manager: both answer -1 and nothing shows.
+//
 // The entry registers the signal "demo_field_start" in its first frame. The zone's main script
 // runs awaitFieldStart as a child script (its context may wait), which waits for that signal;
 // the field start raises it, after playing the resident sound "system_tutorial", so the zone
@@ -43,6 +48,7 @@ public class VireoResident {
     static final int TITLE_CREDITS_BIT = 119;
     static final int TITLE_CONTENT_BIT = 120;
     static final int TITLE_INSTALL_BIT = 121;
+    static final int PROTOTYPE_MENUS_BIT = 122;
     static final int INSTALL_PAGE = 20;
     static final int DEMO_ZONE = 100;
 
@@ -63,6 +69,7 @@ public class VireoResident {
     static boolean loadedZoneAsked;
     static final String FIELD_SIGNAL = "demo_field_start";
     static boolean fieldSignalRegistered;
+    static int prototypeStep;
 
     public static void VireoMain() {
         if (!fieldSignalRegistered) {
@@ -71,10 +78,16 @@ public class VireoResident {
         }
         int state = Game.getMainState();
         // The GUI tour belongs to the road's field, not to the hub's debug jump.
-        if (state == STATE_ZONE) GuiTour.step();
+        if (state == STATE_ZONE) {
+            GuiTour.step();
+            runPrototypeMenus();
+        }
         if (state == STATE_DEBUG_MENU) {
             leaveHub();
-            if (hubJumped) keepDemoScreen();
+            if (hubJumped) {
+                keepDemoScreen();
+                runPrototypeMenus();
+            }
         } else if (state == STATE_SHOW_LOGO) {
             showLogo();
             return;
@@ -85,6 +98,22 @@ public class VireoResident {
             runTitle();
         } else if (state == STATE_LOAD_EMPTY) {
             enterLoadedZone();
+        }
+    }
+
+    // The pop-up is the kit's first window, "#pop0"; the dialog's answer closes it too.
+    static void runPrototypeMenus() {
+        if (prototypeStep == 0) {
+            prototypeStep = 2;
+            if (!Game.isDebugOptionFlagSet(PROTOTYPE_MENUS_BIT)) return;
+            if (Window.showPrototypePopup(40, 40, "Prototype menus: a pop-up until the dialog is answered", null) < 0)
+                return;
+            Window.openMessageDialog("#protomsg", "Prototype menus: OK closes this dialog and the pop-up");
+            prototypeStep = 1;
+        } else if (prototypeStep == 1 && Window.pollPrototypeDialog("#protomsg") != -3) {
+            Window.closePrototypeDialog("#protomsg");
+            Window.closePrototypeDialog("#pop0");
+            prototypeStep = 2;
         }
     }
 
@@ -259,6 +288,8 @@ public class VireoResident {
         Party.learnMemberAbility(heroine, "ab_guard");
         Party.learnMemberAbility(heroine, "ab_fire");
         Party.learnMemberAbility(heroine, "ab_cure");
+        // The field ability menu's warp to the teleport points.
+        Party.learnMemberAbility(heroine, "ti810_00");
     }
 
     // The loaded game's zone: the database's current zone, which the save brought (zone 100

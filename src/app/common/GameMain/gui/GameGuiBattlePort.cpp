@@ -2,7 +2,12 @@
 
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/db/items/DatabaseItemBag.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
+#include <app/common/field/FieldGlobalParams.h>
+#include <app/common/field/FieldWorldTimerManager.h>
+#include <app/common/gui/GuiApi.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Memory/SaidOnce.h>
@@ -13,6 +18,7 @@ namespace {
 // The battle's fighting step, the only one its pause menu opens in.
 constexpr std::int32_t kFightStep = 4;
 constexpr std::int32_t kBattleItemBag = 0;
+constexpr std::int32_t kGpTimeStopParam = 119;
 }  // namespace
 
 bool GameGuiBattlePort::battleRunning() {
@@ -33,10 +39,31 @@ bool GameGuiBattlePort::useItem(const FixedName& item, std::int32_t slot) {
     return false;
 }
 
+bool GameGuiBattlePort::canUseAbility(const FixedName& ability) {
+    if (battleRunning()) return false;
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    db::DatabasePartyMember* leader = party != nullptr ? party->getMember(db::getPartyLeader()) : nullptr;
+    return leader != nullptr && leader->knowsAbility(ability) && gui::api::hasMenuUse(ability);
+}
+
 bool GameGuiBattlePort::useAbility(const FixedName& ability) {
+    if (battleRunning()) {
+        static Varn::Kiva::Engine::SaidOnce said;
+        if (said.First()) debugPrintf("[GameGuiBattlePort] useAbility %s: the battle has no menu ability use yet\n", ability.c_str());
+        return false;
+    }
+    if (!canUseAbility(ability)) return false;
+    if (gui::api::isUseClass3Ability(ability)) return true;
     static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GameGuiBattlePort] useAbility %s: the battle has no menu ability use yet\n", ability.c_str());
+    if (said.First()) debugPrintf("[GameGuiBattlePort] useAbility %s: the field has no menu use of it yet\n", ability.c_str());
     return false;
+}
+
+bool GameGuiBattlePort::isClockStopped() { return field::FieldWorldTimerManager::instance().isStopped(); }
+
+void GameGuiBattlePort::startClockStop() {
+    const std::int64_t minutes = field::fieldGlobalParamInt(kGpTimeStopParam);
+    field::FieldWorldTimerManager::instance().startStop(Gf::WorldTime(minutes * Gf::WorldTime::kTicksPerMinute));
 }
 
 // A leave stands over a resume asked in the same frame.

@@ -12,6 +12,9 @@
 #include <app/common/gui/product/GuiTitleMovieViewMenu.h>
 #include <app/common/gui/product/tarka/field/InstallMenu.h>
 #include <app/common/loader/FieldDataLoader.h>
+#include <app/common/gui/GuiTextTables.h>
+#include <app/common/gui/util/GuiTextConvert.h>
+#include <app/common/prototype/MenuText.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
 #include <app/common/cinema/CinemaController.h>
 #include <app/common/loader/AsyncLoader.h>
@@ -95,6 +98,10 @@ void installGameGuiHooks() {
     gui::tarka::field::InstallMenu::setServices(install);
     // A credit roll keeps the prototype menus off the first pad while it lives.
     gui::GuiCreditRoll::setPrototypeMenuFlagHook([](bool on) { PrototypeMenu::setPadZeroInputBlocked(on ? 1 : 0); });
+    // The prototype menus' texts: "$" ids from the GUI's text tables, and the game's text
+    // converted for the debug font they draw with.
+    PrototypeMenu::setMenuTextLookup(&gui::api::copyText);
+    PrototypeMenu::setMenuTextConverter(&gui::util::convertMenuText);
     // The zone's state (the main menu's closing hand-over and its cancel read it), and the
     // request that takes the zone out of its main-menu state.
     gui::GuiManager::setZoneStateSource([]() -> std::int32_t {

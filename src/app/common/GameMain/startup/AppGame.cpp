@@ -624,7 +624,7 @@ void AppGame::OnDrawDebugBackBuffer() {
     if (!(GetFlags() & kFlagDebugOff)) debug::drawDebugUi();
     // The open viewers' panels and tables, under the frame's printed text.
     if (auto* viewers = debug::LoadViewer::ViewerManager::instance()) viewers->draw();
-    // The prototype menus over them; the product has no manager.
+    // The prototype menus over them, in a developer's run that has them.
     if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::drawMenus();
     const bool hub = mainStateMachine_ && mainStateMachine_->getStateValue() == main::STATE_DEBUG_MENU;
     debug::DebugDraw::drawPrintedText(hub ? main::mainStateName(main::STATE_DEBUG_MENU) : nullptr);

@@ -60,6 +60,8 @@
 #include <util/lib_gf/FileIdProbe.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DebugLog.h>
+#include <app/common/prototype/PrototypeMenuManager.h>
+#include <app/common/prototype/PrototypeMenuTour.h>
 #include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/DelegateQueue.h>
 
@@ -191,7 +193,9 @@ void AppGame::OnInitialize() {
         const std::uint32_t harnessTitle =
             debugOptionWord(kDebugTitleViewerWord) & (kDebugTitleViewerSwitch | kDebugTitleCreditsSwitch |
                                                       kDebugTitleContentSwitch | kDebugTitleInstallSwitch);
+        const std::uint32_t harnessMenus = debugOptionWord(kDebugPrototypeMenusWord) & kDebugPrototypeMenusSwitch;
         debug::readDebugOptions();
+        if (harnessMenus) setDebugOptionBits(kDebugPrototypeMenusWord, harnessMenus, true);
         if (harnessLog) setDebugOptionBits(kDebugLogWord, harnessLog, true);
         if (harnessHub) setDebugOptionBits(kDebugHubJumpWord, harnessHub, true);
         if (harnessTitle) setDebugOptionBits(kDebugTitleViewerWord, harnessTitle, true);
@@ -295,6 +299,20 @@ void AppGame::OnInitialize() {
     // The debug UI toolkit, once the main window and the render interface's debug drawing
     // exist (the toolkit draws through them).
     if (DebugOptionFlags[kDebugChervilWord] & kDebugChervilSwitch) debug::initDebugUi();
+    // The prototype debug menus, for a developer's run only: they draw through the debug
+    // drawing, which is switched on with them; their feedback is the GUI's decide, cancel and
+    // cursor sounds.
+    if (debugOptionWord(kDebugPrototypeMenusWord) & kDebugPrototypeMenusSwitch) {
+        const FixedName sounds[4] = {FixedName{}, FixedName::fromText("menu_kettei2"),
+                                     FixedName::fromText("menu_cancel2"), FixedName::fromText("menu_cusor2")};
+        if (PrototypeMenu::createPrototypeMenuManager(sounds)) {
+            setDebugOptionBits(kDebugDrawWord, kDebugDrawSwitch, true);
+            // The grid of the kit's own pop-ups and lists, opened on pad 0 once the windows
+            // opened before it (the demo's dialog) let go of it.
+            PrototypeMenu::startPrototypeMenuTour();
+            debugPrintf("prototype menus on\n");
+        }
+    }
     // The 2-D passes (the screens' menu layers) and the back-buffer copy run from the start.
     if (Varn::Kiva::Engine::Fw::Framework::Graphics::GraphicsManager* graphics = GetGraphicsManager())
         graphics->compositeEnabled = true;
@@ -433,6 +451,10 @@ void AppGame::stopThreads() {
 }
 
 void AppGame::OnFinalize() {
+    // Modal dialogs waiting on script threads give up; the menus go before the input and the
+    // debug drawing they use.
+    PrototypeMenu::stopPrototypeMenuTour();
+    PrototypeMenu::destroyPrototypeMenuManager();
     main::setAppDebugRecord(nullptr);
     // Its text printer and batch hold device objects.
     debug::LoadViewer::destroyViewerManager();

@@ -8,6 +8,7 @@
 #include <app/common/debug/terminal/Terminal.h>
 #include <app/common/gui/product/CompanyLogo.h>
 #include <app/common/prototype/PrototypeMenuManager.h>
+#include <app/common/prototype/PrototypeMenuTour.h>
 
 #include <Kiva/Engine/Common/TaskTable.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
@@ -185,14 +186,19 @@ void AppGame::UpdateModelMotion2nd(std::int32_t*) {
 }
 
 void AppGame::IntervalDebugMenu(std::int32_t* ticks) {
-    if (!IsReady() || (GetFlags() & kFlagDebugOff)) return;
+    if (!IsReady()) return;
+    // The prototype menus' frame update; only a developer's run has their manager, and it
+    // runs them with the other debug components off.
+    if (PrototypeMenu::getPrototypeMenuManager()) {
+        PrototypeMenu::updateMenus(ticks ? *ticks : 0);
+        PrototypeMenu::stepPrototypeMenuTour();
+    }
+    if (GetFlags() & kFlagDebugOff) return;
     // The debug UI toolkit (started only with "enable_chervil"; nothing before that).
     debug::updateDebugUi(ticks ? std::uint32_t(*ticks) : 0);
     // The debug terminal's step, then the viewers' refresh and tiling.
     debug::terminal::updateTerminal();
     if (auto* viewers = debug::LoadViewer::ViewerManager::instance()) viewers->update();
-    // The prototype menus' frame update; the product has no manager.
-    if (PrototypeMenu::getPrototypeMenuManager()) PrototypeMenu::updateMenus(ticks ? *ticks : 0);
 }
 
 }  // namespace vireo

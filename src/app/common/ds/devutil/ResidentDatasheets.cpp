@@ -65,6 +65,14 @@ const std::uint8_t* findPackageEntry(const char* name, const std::uint8_t* packa
     return nullptr;
 }
 
+bool residentSplitName(const FixedName& name, std::int32_t split, FixedName* out) {
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%s_%d", name.c_str(), int(split));
+    if (n <= 0 || std::size_t(n) >= FixedName::kSize) return false;
+    *out = FixedName::fromText(text);
+    return true;
+}
+
 std::int32_t loadResidentDatasheetsFrom(std::uint8_t* package, std::uint32_t size) {
     if (!XkqPackage::relocate(package, size)) {
         delete[] package;
@@ -84,6 +92,16 @@ std::int32_t loadResidentDatasheetsFrom(std::uint8_t* package, std::uint32_t siz
                                                 residentSchema(slot)->schema(), true);
         if (result == kSheetNoDescriptors)
             reportDebugError(nullptr, __FILE__, __LINE__, kRoleFramework, "kvq<%s> のバージョンが古いですよ", name.c_str());
+        if (result != 0) continue;
+        // Its splits "<name>_1", "<name>_2" ... of the package join it as sub-sheets in order,
+        // up to the first one missing.
+        for (std::int32_t split = 1; split <= kMaxResidentSplits; ++split) {
+            FixedName splitName{};
+            if (!residentSplitName(name, split, &splitName)) break;
+            const std::uint8_t* part = findPackageEntry(splitName.c_str(), gPackage, gPackageSize, &length);
+            if (!part) break;
+            manager->addSheet(splitName, name, const_cast<std::uint8_t*>(part), length, residentSchema(slot)->schema(), true);
+        }
     }
     for (std::uint32_t slot = 0; slot < kResidentSchemaCount; ++slot) {
         FixedName name = rowName(slot);
@@ -112,7 +130,12 @@ std::int32_t unloadResidentDatasheets() {
     DatasheetManager* manager = DatasheetManager::instance();
     for (std::uint32_t slot = 0; slot < kResidentSchemaCount; ++slot) {
         FixedName name = rowName(slot);
-        // Tables of the package and tables loaded from their own files alike.
+        // Tables of the package and tables loaded from their own files alike, their splits
+        // first.
+        for (std::int32_t split = kMaxResidentSplits; manager && split >= 1; --split) {
+            FixedName splitName{};
+            if (residentSplitName(name, split, &splitName) && manager->find(splitName)) manager->removeSheet(splitName);
+        }
         if (manager) manager->removeSheet(name);
     }
     delete[] gPackage;

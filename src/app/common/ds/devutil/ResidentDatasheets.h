@@ -29,6 +29,11 @@ void setResidentSheetFileLoad(ResidentSheetFileLoad load);
 // Reads the resident package through the file controller and maps it. 0;
 // kResidentPackageDamaged or kResidentPackageUnreadable with a report (no sheets are mapped).
 std::int32_t loadResidentDatasheets();
+// A table's splits "<name>_1" .. "<name>_16" in the package (names of at most 15 characters)
+// join it as its sub-sheets 1, 2 ... up to the first one missing.
+constexpr std::int32_t kMaxResidentSplits = 16;
+// false when the split's name would not fit 15 characters.
+bool residentSplitName(const FixedName& name, std::int32_t split, FixedName* out);
 // The load pass over a package in memory (from new[]); the pass keeps it until the unload.
 // kResidentPackageDamaged (the package freed) when its header or table does not fit it.
 std::int32_t loadResidentDatasheetsFrom(std::uint8_t* package, std::uint32_t size);

@@ -87,6 +87,15 @@ void TabPage::refresh() {
     }
 }
 
+void TabPage::selectByValue(std::int32_t value) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (getCategory(i) != value) continue;
+        current = i;
+        refresh();
+        return;
+    }
+}
+
 std::int32_t TabPage::getCategory(std::int32_t index) const {
     static constexpr std::int32_t kCategories[5] = {-1, 0, 1, 3, 2};
     if (type == 1) return current;

@@ -24,6 +24,9 @@ public:
     void refresh();
     // Types 0 and 2: -1, 0, 1, 3, 2 for index 0-4 (else -1); type 1: current.
     std::int32_t getCategory(std::int32_t index) const;
+    // The first tab whose category is the value becomes current and the tabs are refreshed;
+    // nothing changes when no tab has it.
+    void selectByValue(std::int32_t value);
 
     std::int32_t type = 0;
     GuiActionObject* tabs[kTabs] = {};

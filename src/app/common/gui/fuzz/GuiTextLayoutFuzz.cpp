@@ -1,5 +1,6 @@
 // libFuzzer entry over the walks of GUI texts: the line breaker, the glyph counter and the
-// quad builder, the conversions to UTF-16 and back, placeholder expansion and sort keys. The
+// quad builder, the conversions to UTF-16 and back and to the debug font's code, placeholder
+// expansion and sort keys. The
 // first bytes choose the language, the line width, the letter spacing and the room of the
 // buffers; the rest is the text. Every line of the text is laid out, counted and built.
 #include <app/common/gui/GuiFont.h>
@@ -103,6 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 0; i < 64; ++i) marquee.update(float(std::int32_t(data[1]) * 20 + 1));
         sum += marquee.run(0).glyphCount + marquee.run(1).glyphCount + std::int64_t(marquee.offset);
     }
+    // The debug font's form: the length asked first is the length written, in exactly its room.
+    const std::int32_t menuLength = vireo::gui::util::convertMenuText(nullptr, text.c_str());
+    std::vector<char> menuText(std::size_t(menuLength) + 1);
+    if (vireo::gui::util::convertMenuText(menuText.data(), text.c_str()) != menuLength || menuText.back() != 0)
+        __builtin_trap();
     region::testing::resetRegionSettings();
     if (oldArea >= 0) region::setArea(oldArea);
     if (wasReady) {

@@ -16,6 +16,7 @@
 #include <app/common/gui/util/GuiAbilityComposition.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTextCompose.h>
+#include <util/lib_gf/Ease.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -165,6 +166,20 @@ const char* GuiMainAbilityListImpl<N>::getDisplayName(std::int32_t row, GuiStrin
 }
 
 template <std::int32_t N>
+void GuiMainAbilityListImpl<N>::getHelpText(std::int32_t row, char* out, std::size_t size) const {
+    if (out == nullptr || size == 0) return;
+    out[0] = '\0';
+    if (row < 0 || row >= count_) return;
+    const FixedName ability = getEntry(row);
+    if (ability.isEmpty()) {
+        if (row == 0 && (options & kEmptyFirstRow)) std::snprintf(out, size, "%s", "$f_sty_01h");
+        return;
+    }
+    db::BattleAbilityInfo info;
+    if (info.assign(ability)) std::snprintf(out, size, "%s", info.getInfoTextId().c_str());
+}
+
+template <std::int32_t N>
 bool GuiMainAbilityListImpl<N>::canUseRow(std::int32_t row) const {
     const FixedName ability = getEntry(row);
     return !ability.isEmpty() && api::canUseAbility(ability);
@@ -310,6 +325,7 @@ GuiMainAbilityListDefault<N>::GuiMainAbilityListDefault(std::int32_t mode, std::
         row->appendChild(cells_[i].name);
         row->appendChild(cells_[i].level);
         appendChild(row);
+        holders_[i] = row;
     }
     if (mode == 0)
         Impl::collectOwnedAbilities(-1);
@@ -498,6 +514,81 @@ void GuiMainAbilityListDefault<N>::onUseAnswer(std::int32_t choice) {
     debugPrintf("アビリティを使いました: %s\n", ability.c_str());
     refreshCells();
     if (receiver != nullptr) receiver->onAbilityUsed(ability);
+}
+
+template <std::int32_t N>
+void GuiMainAbilityListDefault<N>::setWide(bool on) {
+    this->options = on ? this->options | Impl::kWide : this->options & ~Impl::kWide;
+    const float column = on ? 16.0f : 120.0f;
+    for (GuiFrame* holder : holders_) {
+        if (holder == nullptr) continue;
+        holder->position.x = column;
+        holder->flags |= kObjectDirty;
+    }
+}
+
+template <std::int32_t N>
+float GuiMainAbilityListDefault<N>::cursorCellY() const {
+    const std::int32_t cell = cursor_ - top_;
+    return cell >= 0 && cell < Impl::kCells && holders_[cell] != nullptr ? holders_[cell]->position.y : 0.0f;
+}
+
+template <std::int32_t N>
+void GuiMainAbilityListDefault<N>::startPickAnimation() {
+    const std::int32_t cell = cursor_ - top_;
+    if (cell < 0 || cell >= Impl::kCells || holders_[cell] == nullptr) return;
+    // Row 0's cell when the list stands at its top, else the first visible row: both are the
+    // first cell's place.
+    moveCell_ = cell;
+    moveFrom_ = holders_[cell]->position.y;
+    moveTo_ = 0.0f;
+    moveElapsed_ = -kRowMoveMs;
+    moveDuration_ = kRowMoveMs;
+    moveActive_ = true;
+    for (std::int32_t i = 0; i < Impl::kCells; ++i) {
+        if (i == cell || holders_[i] == nullptr || top_ + i >= this->count_) continue;
+        holders_[i]->stopAction(1);
+        holders_[i]->playAction(3);
+        // The rows have no fade of their own: they go out of sight until the return.
+        holders_[i]->setHidden(true);
+        faded_[i] = true;
+    }
+}
+
+template <std::int32_t N>
+void GuiMainAbilityListDefault<N>::startReturnAnimation() {
+    const std::int32_t cell = cursor_ - top_;
+    if (cell < 0 || cell >= Impl::kCells || holders_[cell] == nullptr) return;
+    moveCell_ = cell;
+    moveFrom_ = holders_[cell]->position.y;
+    moveTo_ = float(cell * Impl::kRowPitch);
+    moveElapsed_ = 0.0f;
+    moveDuration_ = kRowMoveMs;
+    moveActive_ = true;
+    for (std::int32_t i = 0; i < Impl::kCells; ++i) {
+        if (i == cell || holders_[i] == nullptr || !faded_[i]) continue;
+        holders_[i]->stopAction(3);
+        holders_[i]->playAction(1);
+        holders_[i]->setHidden(top_ + i >= this->count_);
+        faded_[i] = false;
+    }
+}
+
+template <std::int32_t N>
+void GuiMainAbilityListDefault<N>::update(float ms) {
+    if (moveActive_ && moveCell_ >= 0 && holders_[moveCell_] != nullptr) {
+        GuiFrame* holder = holders_[moveCell_];
+        moveElapsed_ += ms;
+        if (moveElapsed_ < moveDuration_) {
+            const float t = moveElapsed_ > 0.0f ? moveElapsed_ / moveDuration_ : 0.0f;
+            holder->position.y = moveFrom_ + (moveTo_ - moveFrom_) * Gf::easeSineIn(t);
+        } else {
+            holder->position.y = moveTo_;
+            moveActive_ = false;
+        }
+        holder->flags |= kObjectDirty;
+    }
+    GuiComponent::update(ms);
 }
 
 template <std::int32_t N>

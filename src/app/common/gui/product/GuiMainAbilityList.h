@@ -12,6 +12,7 @@
 
 #include <Kiva/Engine/Common/FixedName.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo::gui {
@@ -87,6 +88,9 @@ public:
     // The text id shown for the row.
     const char* getDisplayName(std::int32_t row, GuiString* out) const;
     void fillCell(GuiAbilityListCell& cell, std::int32_t row);
+    // The row's help text id: the ability's help, "$f_sty_01h" for the empty row 0, empty past
+    // the end.
+    void getHelpText(std::int32_t row, char* out, std::size_t size) const;
     // The style whose buttons are edited (-1 none) and the button.
     std::int32_t style() const;
     std::int32_t button() const { return std::int32_t((options >> kButtonShift) & 3u); }
@@ -147,6 +151,8 @@ public:
     void previewCursorAbility();
     static void previewAbility(const FixedName& ability);
     std::int32_t listWidth() const { return (this->options & Impl::kWide) ? 640 : 372; }
+    // The wide layout (width 640, rows from column 16) or the narrow one (372, column 120).
+    void setWide(bool on);
 
     std::int32_t mode() const { return mode_; }
     std::int32_t cursor() const { return cursor_; }
@@ -156,6 +162,20 @@ public:
     // The question, else the refusal notice, while one is up; -1 none.
     std::int32_t openWindowId() const;
     bool markerShown() const { return markerShown_; }
+    // The row marker placed beside the cursor row and shown or hidden (an owner's pick).
+    void showMarker(bool on) { markerShown_ = on; }
+
+    // The pick: after waiting kRowMoveMs the cursor row's cell slides over kRowMoveMs to the
+    // first visible row's place (row 0's when the list is at its top) while the other rows
+    // fade out. The return slides it back to its own place and brings the others back.
+    static constexpr float kRowMoveMs = 166.66f;
+    void startPickAnimation();
+    void startReturnAnimation();
+    bool isAnimating() const { return moveActive_; }
+    // The cursor row's cell y in the list (its resting place is its view row x 28).
+    float cursorCellY() const;
+    bool rowFaded(std::int32_t cell) const { return cell >= 0 && cell < Impl::kCells && faded_[cell]; }
+    void update(float ms) override;
     const GuiAbilityListCell& cell(std::int32_t i) const { return cells_[i < 0 || i >= Impl::kCells ? 0 : i]; }
 
 private:
@@ -173,6 +193,12 @@ private:
     std::int32_t noticeId_ = -1;
     bool scrollBar_ = false;
     bool markerShown_ = false;
+    // The row move of the pick and the return.
+    GuiFrame* holders_[Impl::kCells] = {};
+    bool faded_[Impl::kCells] = {};
+    std::int32_t moveCell_ = -1;
+    float moveElapsed_ = 0.0f, moveDuration_ = 0.0f, moveFrom_ = 0.0f, moveTo_ = 0.0f;
+    bool moveActive_ = false;
 };
 
 extern template class GuiMainAbilityListImpl<10>;

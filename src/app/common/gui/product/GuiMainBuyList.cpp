@@ -5,6 +5,7 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiItemUtil.h>
@@ -312,9 +313,8 @@ void GuiMainBuyListImpl::fillFromShop(const FixedName& shop, std::int32_t shopTy
     // carry: only the shop's own slots are listed.
     const std::uint8_t* row = db::findShopRow(&shop);
     if (row == nullptr) return;
-    const FixedName cleared = FixedName::fromText("flg_sys_fined");
     std::int32_t allowed = 0;
-    if (db::getEventFlag(&cleared)) allowed = db::getDifficulty() == 2 ? 2 : 1;
+    if (api::isSysFinedFlagSet()) allowed = db::getDifficulty() == 2 ? 2 : 1;
     for (std::int32_t i = 0; i < kShopSlots && count_ < kMaxEntries; ++i) {
         FixedName item;
         db::getShopItemLabel(&item, row, i);

@@ -4,6 +4,7 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatasheetRef.h>
 #include <app/common/ds/DatasheetSchemas.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -113,8 +114,7 @@ void BossListImpl::build() {
 }
 
 std::int32_t BossListImpl::stepDifficulty(std::int32_t d, bool forward) const {
-    const FixedName fined = FixedName::fromText("flg_sys_fined");
-    const std::int32_t max = db::getEventFlag(&fined) ? 2 : 1;
+    const std::int32_t max = api::isSysFinedFlagSet() ? 2 : 1;
     const std::int32_t current = db::getDifficulty();
     std::int32_t t = d;
     for (std::int32_t tries = 0; tries < max; ++tries) {

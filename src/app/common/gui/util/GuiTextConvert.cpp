@@ -100,6 +100,39 @@ std::int32_t textToWide(char16_t* out, const char* text, std::int32_t language) 
     return n;
 }
 
+std::int32_t convertMenuText(char* out, const char* text) {
+    const std::int32_t language = currentTextLanguage();
+    std::int32_t n = 0;
+    auto put = [&](std::uint32_t byte) {
+        if (out) out[n] = char(byte);
+        ++n;
+    };
+    for (const char* p = text ? text : ""; *p;) {
+        const auto lead = std::uint8_t(p[0]);
+        if (lead < 0x80) {
+            put(lead);
+            ++p;
+            continue;
+        }
+        if (!p[1]) break;  // a lead before the terminator ends the text
+        const std::uint32_t code = std::uint32_t(lead) << 8 | std::uint8_t(p[1]);
+        p += 2;
+        if (lead == 0xFF) continue;
+        const char16_t unit = decodeTextCode(language, code);
+        const std::uint16_t sjis = unit ? Gf::utf16ToSjis(unit) : 0;
+        if (sjis == 0) {
+            put('?');
+        } else if (sjis < 0x100) {
+            put(sjis);
+        } else {
+            put(sjis >> 8);
+            put(sjis & 0xFF);
+        }
+    }
+    if (out) out[n] = 0;
+    return n;
+}
+
 std::int32_t textToWide(char16_t* out, std::int32_t capacity, const char* text, std::int32_t language) {
     if (!out || capacity <= 0) return 0;
     std::int32_t n = 0;

@@ -41,6 +41,12 @@ std::int32_t wideToText(char* out, std::int32_t capacity, const char16_t* wide, 
 std::int32_t utf8ToText(char* out, const char* utf8);
 std::int32_t textToUtf8(char* out, const char* text);
 
+// The game's text of the current language as the debug font draws it, in Shift_JIS: each
+// code becomes its Shift_JIS code, "?" where Shift_JIS has none (or the code no character);
+// pen positions (lead 0xFF) draw nothing and go; bytes below 0x80 stay. With a null
+// destination only the length; the length, terminator left out (a null text is empty).
+std::int32_t convertMenuText(char* destination, const char* text);
+
 // A new copy of utf8 in the game's text of the current language, terminated, from the GUI
 // heap (null text: an empty copy); null when no block can be had. The caller owns it and
 // gives it back with freeOwnedText.

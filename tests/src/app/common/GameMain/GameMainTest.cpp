@@ -710,11 +710,13 @@ std::string IdentifyPicture(const std::string& path) {
 // every fifth frame into frames; looks once more at the end and removes the folder. The hub's
 // debug choice keeps the game at the hub, with its demo screen, while it jumps into zone 100.
 RunResult RunHubFrames(const std::string& program, const std::string& folder, const std::string& frames,
-                       const std::function<bool()>& look) {
+                       const std::function<bool()>& look, const std::vector<std::string>& more = {}) {
     const std::string hub = "main state change [STATE_INIT] -> [STATE_DEBUG_MENU]\n";
+    std::vector<std::string> environment = {"VIREO_HUB=zone"};
+    environment.insert(environment.end(), more.begin(), more.end());
     const RunResult run = RunLogged(program, folder, hub, std::chrono::milliseconds(0), true,
                                     {"--headless", "--gpu", "vulkan", "--frames", frames, "--every", "5"}, look,
-                                    {"VIREO_HUB=zone"});
+                                    environment);
     look();
     std::filesystem::remove_all(folder);
     return run;
@@ -911,6 +913,41 @@ double BrightestIn(const std::string& path, int x, int y, int w, int h) {
                                              std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
                                              " +repage -format '%[fx:maxima]' info:");
     return said.empty() ? -1.0 : std::atof(said.c_str());
+}
+
+// A developer's run with the prototype menus (VIREO_MENUS=prototype): the demo's resident
+// script shows the kit's pop-up at (40, 40), 340 x 44, at the hub's debug jump and keeps it
+// while its message dialog waits. The pop-up's body is drawn over the world (its pixel just
+// inside the bottom left corner unlike the sky of its row right of it), and the hub's debug
+// line is still drawn in the same pictures: the menus close the debug batch they open.
+TEST(GameMain, ADevelopersRunDrawsThePrototypeMenusAndKeepsTheHubsDebugLine) {
+    const std::string folder = ScratchFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string frames = folder + "/frames";
+    std::size_t both = 0;
+    std::string seen;
+    std::map<std::string, bool> read;
+    auto look = [&] {
+        for (const std::string& picture : CompletePictures(frames)) {
+            if (read.count(picture)) continue;
+            const std::string body = PixelOf(picture, 44, 80), sky = PixelOf(picture, 600, 80);
+            const double line = BrightestIn(picture, 16, 16, 96, 12);
+            const std::vector<int> a = RgbOf(body), b = RgbOf(sky);
+            int d = 0;
+            for (int k = 0; k < 3 && !a.empty() && !b.empty(); ++k)
+                d = std::max(d, std::abs(a[std::size_t(k)] - b[std::size_t(k)]));
+            const bool shown = !a.empty() && !b.empty() && (b[0] + b[1] + b[2]) > 0 && d > 6 && line > 0.6;
+            read[picture] = shown;
+            seen += picture.substr(picture.rfind('/') + 1) + ": " + body + " / " + sky + " line " +
+                    std::to_string(line) + "\n";
+            if (shown) ++both;
+        }
+        return both >= 3;
+    };
+    const RunResult run = RunHubFrames(HOLLINFALL_PATH, folder, frames, look, {"VIREO_MENUS=prototype"});
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(run));
+    EXPECT_NE(run.output.find("prototype menus on"), std::string::npos) << run.output;
+    EXPECT_GE(both, 3u) << seen;
 }
 
 // The demo screen's title label shows the "system" text pack's "$demo_title" drawn with the

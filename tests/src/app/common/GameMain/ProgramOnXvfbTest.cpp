@@ -9,7 +9,9 @@
 // slot the pack tool made loads with its placement, money, clocks and items (the slots are
 // read back with the game's own save key). At the title, the downloaded-content list opens on
 // the demo's packages and cancel goes on to the menu; the install page copies the data sets
-// into the user's folder and its last message leads back to the title.
+// into the user's folder and its last message leads back to the title. In a developer's run
+// with the prototype menus the demo dialog's OK hands the pad to the kit's grid, whose
+// selection list answers in a pop-up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -1527,6 +1529,79 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
     const std::size_t finished = output().find("[GUI] install page: finish message 0");
     ASSERT_TRUE(pressUntil(window, "Return", "~InstallMenu()", finished)) << output();
     ASSERT_TRUE(waitForOutput("[SaveData] slot check", finished)) << "the title goes on to its menu: " << output();
+    EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
+}
+
+// A developer's run with the prototype menus, started by the hub straight into the field.
+class ProgramPrototypeMenusOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override {
+        return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone", "VIREO_MENUS=prototype"};
+    }
+    // The mean colour of a box given on the 1,280 x 720 screen; false when unreadable.
+    static bool meanOf(const std::string& path, int x, int y, int w, int h, double out[3]) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), false;
+        const std::size_t x0 = std::size_t(image.width) * std::size_t(x) / 1280,
+                          y0 = std::size_t(image.height) * std::size_t(y) / 720;
+        const std::size_t bw = std::max<std::size_t>(1, image.width * std::size_t(w) / 1280),
+                          bh = std::max<std::size_t>(1, image.height * std::size_t(h) / 720);
+        out[0] = out[1] = out[2] = 0;
+        for (std::size_t yy = y0; yy < y0 + bh && yy < image.height; ++yy)
+            for (std::size_t xx = x0; xx < x0 + bw && xx < image.width; ++xx)
+                for (int c = 0; c < 3; ++c) out[c] += pixels[3 * (yy * image.width + xx) + c] / double(bw * bh);
+        return true;
+    }
+    // Whether the newest picture read shows the colour (r, g, b), within 12, in the box.
+    bool shows(int x, int y, int w, int h, int r, int g, int b) {
+        if (looks.empty()) return false;
+        double c[3];
+        if (!meanOf(looks.back().path, x, y, w, h, c)) return false;
+        char line[160];
+        std::snprintf(line, sizeof line, "  (%d, %d): %.0f %.0f %.0f\n", x, y, c[0], c[1], c[2]);
+        seen += line;
+        return std::abs(c[0] - r) <= 12 && std::abs(c[1] - g) <= 12 && std::abs(c[2] - b) <= 12;
+    }
+    // A short press: held long enough for the frames to see it, not so long that the menus'
+    // key repeat moves on.
+    void tap(unsigned long window, const char* key) {
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+        xvfb::run(server.display(), {"xdotool", "keydown", key});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        xvfb::run(server.display(), {"xdotool", "keyup", key});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+};
+
+// The demo's dialog answered, the kit's grid "Prototype menus" takes the pad at the top right:
+// its body in pad 0's window colour, an unfocused button in its item colour. Down and confirm
+// open the selection list in the middle of the screen (its second choice in the item colour);
+// confirm takes the first choice: the list goes and a pop-up tells it at (940, 240), in the
+// colour of a window without a pad.
+TEST_F(ProgramPrototypeMenusOnXvfb, TheDialogsOkHandsThePadToTheGridWhoseListAnswersInAPopup) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("prototype menus on\n")) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(pressUntil(window, "Return", "[PrototypeMenu] the tour's grid has pad 0\n", 0)) << output();
+    const auto grid = [&] { return shows(1163, 150, 5, 10, 51, 51, 76) && shows(1132, 171, 20, 6, 114, 114, 140); };
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(30), grid)) << seen;
+
+    tap(window, "Down");
+    tap(window, "Return");
+    const auto list = [&] { return shows(585, 373, 20, 6, 114, 114, 140); };
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(30), list)) << seen;
+
+    tap(window, "Return");
+    const auto told = [&] { return shows(1058, 250, 12, 10, 51, 51, 51) && !list(); };
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(30), told)) << seen;
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 

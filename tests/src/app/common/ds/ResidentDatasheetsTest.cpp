@@ -117,6 +117,41 @@ TEST(ResidentDatasheets, SheetsThePackageLacksComeThroughTheInstalledFileLoad) {
     DatasheetManager::destroyInstance();
 }
 
+// A table's splits in the package join it as sub-sheets in their number's order, up to the
+// first one missing; the unload takes them out with it.
+TEST(ResidentDatasheets, ATablesSplitsJoinItAsSubSheetsUpToTheFirstMissing) {
+    vireo::initDebugLog();
+    DatasheetManager::createInstance();
+    DatasheetManager* m = DatasheetManager::instance();
+    const std::string version = "version " + std::to_string(findResidentSchema("r_telepopoint")->version) + "\n";
+    const std::string fields = "field iA\nfield iB\nfield iC\nfield iD\nfield iE\n";
+    auto package = vireo::pack::buildXkq({
+        {"r_telepopoint", sheet("sheet r_telepopoint\n" + version + fields + "row gate 1 2 3 4 5\n")},
+        {"r_telepopoint_2", sheet("sheet r_telepopoint_2\n" + version + fields + "row gate 20 0 0 0 0\n")},
+        {"r_telepopoint_1", sheet("sheet r_telepopoint_1\n" + version + fields + "row gate 10 0 0 0 0\n")},
+        {"r_telepopoint_4", sheet("sheet r_telepopoint_4\n" + version + fields + "row gate 40 0 0 0 0\n")},
+    });
+    std::uint8_t* owned = new std::uint8_t[package.size()];
+    std::memcpy(owned, package.data(), package.size());
+    setResidentSheetFileLoad(nullptr);
+    plat::os::testing::DebugOutputCapture capture;
+    ASSERT_EQ(0, loadResidentDatasheetsFrom(owned, std::uint32_t(package.size())));
+    Datasheet* points = m->find(FixedName::fromText("r_telepopoint"));
+    ASSERT_NE(nullptr, points);
+    ASSERT_NE(nullptr, points->subSheet(0));
+    ASSERT_NE(nullptr, points->subSheet(1));
+    EXPECT_EQ(nullptr, points->subSheet(2)) << "split 3 is missing: 4 stays out";
+    EXPECT_EQ(10u, readRecordWord(points->subSheet(0)->getRecordById(0, false), 0));
+    EXPECT_EQ(20u, readRecordWord(points->subSheet(1)->getRecordById(0, false), 0));
+    EXPECT_EQ(1, points->getCount(false));
+    EXPECT_EQ(nullptr, m->find(FixedName::fromText("r_telepopoint_4")));
+    FixedName name{};
+    EXPECT_FALSE(residentSplitName(FixedName::fromText("r_bt_abi_grow"), 10, &name)) << "16 characters";
+    EXPECT_EQ(0, unloadResidentDatasheets());
+    EXPECT_EQ(0, m->count());
+    DatasheetManager::destroyInstance();
+}
+
 TEST(ResidentDatasheets, DamagedResidentPackageIsRefused) {
     DatasheetManager::createInstance();
     std::uint8_t* junk = new std::uint8_t[40]();

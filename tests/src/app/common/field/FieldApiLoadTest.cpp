@@ -2,9 +2,11 @@
 // application, the database and the GUI as recording doubles and sheets written by the pack
 // tool's sheet writer.
 #include <app/common/field/FieldApiLoad.h>
+#include <app/common/field/FieldApiPlayer.h>
 #include <app/common/field/FieldTelepoManager.h>
 #include <app/common/field/PlayerController.h>
 #include <app/common/field/PlayerFieldServices.h>
+#include <app/common/field/PlayerObjectController.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <gtest/gtest.h>
@@ -299,9 +301,10 @@ TEST_F(FieldApiLoadTest, MembershipChangesGoToTheDatabaseAndTheLeadersJoinsToThe
     }
 }
 
-// A teleport puts the leader where the point says through the player's placement (the camera
-// reset behind her), keeps the place, and counts the controller's notification; the result
-// word starts at none and a reset brings every value back.
+// A teleport puts the leader where the point says through the leader's warp (the camera reset
+// behind her, the player's object controller handed the matrix under the warp bit), keeps the
+// place, and counts the controller's notification; the result word starts at none and a reset
+// brings every value back.
 TEST_F(FieldApiLoadTest, ATeleportPlacesTheLeaderAtThePointAndTellsTheController) {
     host_.partyRecord = name("h_wd_NA0000_a");
     host_.partyLeader = name("h_lead");
@@ -312,10 +315,25 @@ TEST_F(FieldApiLoadTest, ATeleportPlacesTheLeaderAtThePointAndTellsTheController
     telepo.reset();
     EXPECT_EQ(FieldTelepoManager::kNoResult, telepo.result());
     const float point[4] = {4.0f, 0.5f, -9.0f, 1.0f};
+    Varn::Kiva::Engine::Math::Matrix44 facing;
+    api::GetPlayerMatrix(&facing);
+    EXPECT_FALSE(root_->getStateBit(FieldInterface::kStateWarp));
     telepo.teleportPlayer(point);
     EXPECT_EQ(4.0f, root_->startMatrix().row[3].x);
     EXPECT_EQ(-9.0f, root_->startMatrix().row[3].z);
     EXPECT_TRUE(root_->getFlag(FieldInterface::kFlagCameraReset));
+    // The object controller's next update takes the warp: the point, facing as she did.
+    EXPECT_TRUE(root_->getStateBit(FieldInterface::kStateWarp));
+    float warp[16] = {};
+    playerObjectHost().warpMatrix(warp);
+    EXPECT_EQ(4.0f, warp[12]);
+    EXPECT_EQ(0.5f, warp[13]);
+    EXPECT_EQ(-9.0f, warp[14]);
+    EXPECT_EQ(1.0f, warp[15]);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(facing.row[r].x, warp[4 * r]) << r;
+        EXPECT_EQ(facing.row[r].z, warp[4 * r + 2]) << r;
+    }
     EXPECT_EQ(1, telepo.teleportCount());
     EXPECT_EQ(-9.0f, telepo.lastPosition()[2]);
     telepo.setStateFlags(FieldTelepoManager::kPointChosenFlag, true);

@@ -52,6 +52,35 @@ TEST_F(FieldWorldTimerManagerTest, ATimeOfDayAlarmAlreadyPassedFallsTheNextDay) 
     EXPECT_EQ(std::vector<std::int64_t>{at(5, 6).ticks}, alarm.times);
 }
 
+// The GP time stop: frames count the stop down before the clock moves, an alarm inside the
+// stop waits for its end, the frame that ends the stop moves the clock by its rest, and a new
+// stop replaces what is left of an older one.
+TEST_F(FieldWorldTimerManagerTest, AStopHoldsTheClockAndItsAlarmsUntilItsLengthHasRun) {
+    clock().setTime(at(1, 10));
+    RecordingAlarm alarm;
+    ASSERT_TRUE(clock().addAlarm(&alarm, at(1, 10, 20), WorldTime(0), 0, "soon"));
+    clock().startStop(at(0, 0, 30));
+    EXPECT_TRUE(clock().isStopped());
+    EXPECT_EQ(at(0, 0, 30).ticks, clock().stopLength().ticks);
+    clock().update(at(0, 0, 25).ticks);
+    EXPECT_EQ(at(1, 10).ticks, clock().currentTime().ticks);
+    EXPECT_TRUE(alarm.times.empty());
+    EXPECT_EQ(at(0, 0, 5).ticks, clock().stopRemaining().ticks);
+    clock().update(at(0, 0, 25).ticks);  // 5 of stop, 20 of clock
+    EXPECT_FALSE(clock().isStopped());
+    EXPECT_EQ(at(1, 10, 20).ticks, clock().currentTime().ticks);
+    EXPECT_EQ(std::vector<std::int64_t>{at(1, 10, 20).ticks}, alarm.times);
+    clock().startStop(at(0, 1));
+    clock().update(at(0, 0, 10).ticks);
+    clock().startStop(at(0, 0, 5));
+    EXPECT_EQ(at(0, 0, 5).ticks, clock().stopRemaining().ticks);
+    clock().startStop(WorldTime(-3));
+    EXPECT_FALSE(clock().isStopped());
+    clock().startStop(at(0, 1));
+    clock().reset();
+    EXPECT_FALSE(clock().isStopped());
+}
+
 TEST_F(FieldWorldTimerManagerTest, APastAbsoluteAlarmIsRefusedUnlessItsIntervalBringsItForward) {
     clock().setTime(at(1, 10));
     RecordingAlarm alarm;

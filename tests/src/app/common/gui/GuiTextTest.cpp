@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -111,3 +112,38 @@ TEST(GuiTextConvert, CopyFromUtf8OwnsATerminatedGameTextCopy) {
 }
 
 }  // namespace
+
+// The debug font's Shift_JIS from the game's text of the current language.
+TEST(GuiTextConvert, MenuTextsBecomeTheDebugFontsShiftJis) {
+    struct Case {
+        std::int32_t language;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {kJp, "a\x82\xa9 1", "a\x82\xa9 1"},      // a Shift_JIS character stays
+        {kJp, "\x81\xa0", "\x81\xa0"},            // the square is a character too
+        {kJp, "x\xff\x45y", "xy"},                // a pen position draws nothing
+        {kJp, "\xf0\x40!", "?!"},                 // an icon has no Shift_JIS code
+        {kJp, "\x85\x81", "?"},                   // nor a code that is no character
+        {kEn, "Caf\x85\xc8", "Caf?"},             // nor a Latin-row letter
+        {kEn, "\x81\x40\x82\xa9", "\x81\x40\x82\xa9"},
+        {kKr, "\x80\xc8\xb0\xa1", "??"},          // code-page text without its table
+        {kJp, "ab\x82", "ab"},                    // a lead at the end is dropped, never read past
+        {kJp, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.language << " " << c.text);
+        vireo::main::testing::resetRegionSettings();
+        vireo::main::setLanguage(c.language);
+        vireo::main::markRegionSettingsReady();
+        const std::int32_t length = u::convertMenuText(nullptr, c.text);
+        ASSERT_EQ(length, std::int32_t(std::strlen(c.shown)));
+        std::string out(std::size_t(length) + 1, '#');
+        EXPECT_EQ(u::convertMenuText(out.data(), c.text), length);
+        EXPECT_EQ(out[std::size_t(length)], '\0') << "terminated";
+        EXPECT_EQ(std::string(out.c_str()), c.shown);
+    }
+    EXPECT_EQ(u::convertMenuText(nullptr, nullptr), 0);
+    vireo::main::testing::resetRegionSettings();
+}

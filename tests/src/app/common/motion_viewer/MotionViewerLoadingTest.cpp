@@ -13,10 +13,10 @@
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/motion_viewer/MotionViewerChara.h>
-#include <app/common/prototype/PrototypeMenuWindow.h>
 #include <app/common/scene/api/SceneApi.h>
 
 #include "../scene/SceneFixture.h"
+#include "PanelDriver.h"
 #include "KvqWriter.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ namespace {
 
 namespace lv = debug::LoadViewer;
 namespace mem = ::Varn::Kiva::Engine::Memory;
-using Kit = PrototypeMenu::Window;
+namespace Kit = panel_driver;
 using Panel = MotionViewerControlPanel;
 using Fields = std::map<std::string, std::string>;
 using Rows = std::vector<std::pair<std::string, Fields>>;
@@ -129,10 +129,7 @@ protected:
         return true;
     }
     static std::vector<std::string> items(std::int32_t window) {
-        std::vector<std::string> out;
-        const char* name = Panel::windowName(window);
-        for (std::int32_t i = 0; i < Kit::itemCount(name); ++i) out.push_back(Kit::itemLabel(name, i));
-        return out;
+        return Kit::rows(Panel::windowName(window));
     }
     static std::int32_t itemOf(std::int32_t window, const char* label) {
         const std::vector<std::string> all = items(window);
@@ -155,6 +152,7 @@ protected:
     loader::ChrLoader* chr_ = nullptr;
     io::Hid hid_;
     io::PadState pad_;
+    panel_driver::ManagerScope menus_;
 };
 
 // The main menu's load goes kind, list, load, add: the list holds the kind's specs in row
@@ -304,7 +302,7 @@ TEST_F(MotionViewerLoadingTest, MapSetsListByAreaAndLoadOnceNoJumpIsPending) {
     viewer.changeState(MotionViewer::kStateOpen, 0);
     ASSERT_TRUE(Kit::choose(Panel::windowName(Panel::kMain), itemOf(Panel::kMain, "Map Set")));
     EXPECT_EQ(viewer.state, MotionViewer::kStateMapSetKind);
-    EXPECT_EQ(Kit::itemCount(Panel::windowName(Panel::kMapSetKind)), Panel::kMapSetGroupCount);
+    EXPECT_EQ(std::int32_t(items(Panel::kMapSetKind).size()), Panel::kMapSetGroupCount);
     ASSERT_TRUE(Kit::choose(Panel::windowName(Panel::kMapSetKind), 0));
     EXPECT_EQ(items(Panel::kMapSetList), (std::vector<std::string>{"mapsetholl01", "mapsetholl02"}));
     viewer.changeState(MotionViewer::kStateMapSetList, 5);

@@ -240,7 +240,7 @@ TEST_F(DialogsTest, MessageAndConfirmLayout) {
 
 TEST_F(DialogsTest, TextIdsAreLookedUpAndUnknownOnesShownAsGiven) {
     setMenuTextLookup([](const char* id, char* out, std::int32_t size) -> std::int32_t {
-        if (std::strcmp(id, "sys_save") != 0) return 0;
+        if (std::strcmp(id, "$sys_save") != 0) return 0;
         std::snprintf(out, std::size_t(size), "%s", "Save the game?");
         return 14;
     });

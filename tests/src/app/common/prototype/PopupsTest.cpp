@@ -9,6 +9,9 @@
 #include <app/common/prototype/PrototypeMenu.h>
 #include <app/common/prototype/PrototypeMenuApi.h>
 
+#include <plat/os/Process.h>
+
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +104,16 @@ TEST_F(PopupsTest, TheScriptEntryShowsAMessageAndAnswersMinusOneOnceClosed) {
     manager_->menusClosed = true;
     EXPECT_EQ(showPopup(10, 20, "hello", 1000, 1), -1);
     manager_->menusClosed = false;
+    // The reference is the lifetime; a script's null is none: the message stays until closed.
+    const std::string kept = name();
+    ASSERT_EQ(showPopup(10, 20, "kept", 0, 1), 1);
+    updateWindows(1000);
+    updateWindows(60000);
+    ASSERT_NE(findWindow(kept.c_str(), true), nullptr);
+    EXPECT_EQ(releaseDialog(kept.c_str()), 0);
+    EXPECT_EQ(findWindow(kept.c_str(), true), nullptr);
+    updateWindows(1000);
+    EXPECT_EQ(findWindow(n.c_str(), true), nullptr) << "the timed one is gone";
 }
 
 struct Heard : CallBack {
@@ -166,6 +179,48 @@ TEST_F(PopupsTest, SeparatorsAndScrollingLists) {
     getFocusedItemName("long", focused, sizeof focused);
     EXPECT_STREQ(focused, "8");
     destroyWindowByName("long");
+}
+
+TEST_F(PopupsTest, AMessageBeyondTenLinesKeepsTenAndSaysSoOnce) {
+    const bool logWasOn = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+    plat::os::testing::DebugOutputCapture capture;
+    const std::string n = name();
+    ASSERT_EQ(showPopupMessage(0, 0, std::string(700, 'z').c_str(), 1000, 0), 1);
+    Window* w = findWindow(n.c_str(), true);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->findItem("msg9"), nullptr);
+    EXPECT_EQ(w->findItem("msg10"), nullptr);
+    EXPECT_FLOAT_EQ(w->size.y, 17 * 10 + 27);
+    EXPECT_FLOAT_EQ(w->findItem("OK")->position.y, 6 + 18 * 10);
+    const std::string said = capture.Text();
+    const std::size_t first = said.find("keeps its first 10 lines");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("keeps its first 10 lines", first + 1), std::string::npos) << said;
+    destroyWindowByName(n.c_str());
+    // Ten full lines need no cut and say nothing.
+    capture.Clear();
+    const std::string ten = name();
+    ASSERT_EQ(showPopupMessage(0, 0, std::string(620, 'z').c_str(), 1000, 0), 1);
+    EXPECT_NE(findWindow(ten.c_str(), true)->findItem("msg9"), nullptr);
+    EXPECT_EQ(capture.Text().find("keeps its first"), std::string::npos);
+    destroyWindowByName(ten.c_str());
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn);
+}
+
+TEST_F(PopupsTest, AChoiceLongerThan255BytesIsCutThere) {
+    Heard heard;
+    const std::string longChoice = std::string(300, 'q');
+    buildSelectionList("cut", "T", ("A|" + longChoice + "|B").c_str(), 0, 10, &heard, 3);
+    Window* w = findWindow("cut", true);
+    ASSERT_NE(w, nullptr);
+    Item* b = w->findItem("1");
+    ASSERT_NE(b, nullptr);
+    // The button's label holds at most 63 characters of what the cutter kept.
+    EXPECT_EQ(std::string(b->getText()), longChoice.substr(0, std::strlen(b->getText())));
+    EXPECT_LE(std::strlen(b->getText()), 255u);
+    EXPECT_STREQ(w->findItem("2")->getText(), "B") << "the next choice keeps its index";
+    destroyWindowByName("cut");
 }
 
 TEST(PopupTexts, WrapMeasureAndCutStopAtTheirEnds) {

@@ -3,11 +3,18 @@
 // and GP-ability flag, the HP window's hinted costs from an ability sheet, and the answers
 // without a battle.
 #include <app/common/GameMain/gui/GameBattleValueSource.h>
+#include <app/common/GameMain/gui/GameGuiBattlePort.h>
 #include <app/common/GameMain/gui/GameGuiSoundPort.h>
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/field/FieldGlobalParams.h>
+#include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
@@ -162,6 +169,67 @@ TEST_F(GameGuiHintedCostTest, SlowTimeAndTheSecondSpecialAbilityGiveTheirCostsIn
     db::test::addSheet("r_bt_ability", {{"ti900_00", {{"i17QvtCount", "6000"}}}, {"at900_00", {{"i17QvtCount", "4000"}}}});
     EXPECT_EQ(values.hintedAbilityCost(false), 3);
     EXPECT_EQ(values.hintedAbilityCost(true), 2);
+}
+
+// The field ability menu's answers outside a battle: what the leader has learned with a menu
+// use may be used; only the time stop is used (its work is the clock stop), for the field's
+// "GPTimeStop" minutes of world time as its sheet sets them.
+class GameGuiFieldAbilityTest : public db::test::DbSheetTest {
+protected:
+    void SetUp() override {
+        DbSheetTest::SetUp();
+        db::test::addSheet("r_bt_ability", {{"ti810_00", {{"u4MenuCategory", "3"}, {"u1ComAbility", "1"}}},
+                                            {"ab_stop", {{"u4MenuCategory", "2"}, {"u1ComAbility", "1"}}},
+                                            {"ab_hit", {{"u8AbilityKind", "2"}, {"u1ComAbility", "1"}}},
+                                            {"ab_unknown", {{"u4MenuCategory", "2"}, {"u1ComAbility", "1"}}}});
+        db::test::addSheet("r_party", {{"p_hy", {{"sCharaSpecId", "cs_hero"}}}});
+        db::test::addSheetText("sheet r_field_global\nfield fValue\nfield iKind\nrow GPTimeStop 45.0 0\n",
+                               "r_field_global", "r_field_global");
+        field::loadFieldGlobalParams(ds::DatasheetManager::instance()->find(FixedName::fromText("r_field_global")));
+        db::DatabasePartyManager::createInstance();
+        const std::int32_t hero = db::DatabasePartyManager::instance()->addMember(FixedName::fromText("p_hy"));
+        ASSERT_EQ(1, db::joinParty(hero, -1, -1));
+        ASSERT_TRUE(db::setPartyLeader(hero));
+        for (const char* a : {"ti810_00", "ab_stop", "ab_hit"})
+            ASSERT_TRUE(db::DatabasePartyManager::instance()->getMember(hero)->learnAbility(FixedName::fromText(a)));
+        field::FieldWorldTimerManager::instance().reset();
+    }
+    void TearDown() override {
+        field::FieldWorldTimerManager::instance().reset();
+        field::resetFieldGlobalParams();
+        db::DatabasePartyManager::destroyInstance();
+        DbSheetTest::TearDown();
+    }
+};
+
+TEST_F(GameGuiFieldAbilityTest, TheLeadersMenuAbilitiesAreUsableAndOnlyTheTimeStopIsUsedAndStopsTheClock) {
+    GameGuiBattlePort& port = gameGuiBattlePort();
+    struct Case {
+        const char* ability;
+        bool usable, used;
+    };
+    const Case cases[] = {
+        {"ti810_00", true, false},   // the teleport list moves the player, not a use
+        {"ab_stop", true, true},     // the time stop
+        {"ab_hit", false, false},    // no menu use
+        {"ab_unknown", false, false} // not learned
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ability);
+        EXPECT_EQ(port.canUseAbility(FixedName::fromText(c.ability)), c.usable);
+        EXPECT_EQ(port.useAbility(FixedName::fromText(c.ability)), c.used);
+    }
+    EXPECT_TRUE(gui::api::isTeleportAbility(FixedName::fromText("ti810_00")));
+    EXPECT_FALSE(gui::api::isTeleportAbility(FixedName::fromText("ab_stop")));
+    EXPECT_TRUE(gui::api::isUseClass3Ability(FixedName::fromText("ab_stop")));
+
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    EXPECT_FALSE(port.isClockStopped());
+    port.startClockStop();
+    EXPECT_TRUE(port.isClockStopped());
+    EXPECT_EQ(clock.stopLength().ticks, 45 * Gf::WorldTime::kTicksPerMinute) << "the sheet's GPTimeStop";
+    clock.update(46 * Gf::WorldTime::kTicksPerMinute);
+    EXPECT_FALSE(port.isClockStopped());
 }
 
 }  // namespace

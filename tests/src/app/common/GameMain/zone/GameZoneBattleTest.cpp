@@ -12,7 +12,7 @@
 #include <app/common/io/Hid.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/motion_viewer/MotionViewer.h>
-#include <app/common/prototype/PrototypeMenuWindow.h>
+#include "../../motion_viewer/PanelDriver.h"
 #include <app/common/zone/ZoneInterface.h>
 #include <app/common/zone/ZoneServices.h>
 #include <app/osdep/win/trophy/TrophyCore.h>
@@ -355,6 +355,8 @@ TEST_F(GameBattleCastTest, TheBattleCreatesItsCastFromTheDatabasesList) {
 class GameBattleMotionViewerTest : public scene::test::SceneTest {};
 
 TEST_F(GameBattleMotionViewerTest, TheDebugStepOpensStepsAndDeletesTheViewer) {
+    motionviewer::panel_driver::ManagerScope menus;
+    motionviewer::panel_driver::PadScope pad;
     GameBattleServices battle(nullptr);
     battle::BattleServices& services = battle;
     EXPECT_TRUE(services.motionViewerReady()) << "no viewer";
@@ -363,7 +365,8 @@ TEST_F(GameBattleMotionViewerTest, TheDebugStepOpensStepsAndDeletesTheViewer) {
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->state, motionviewer::MotionViewer::kStateMainMenu);
     EXPECT_FALSE(services.motionViewerReady());
-    ASSERT_TRUE(PrototypeMenu::Window::choose("mview_main", 12)) << "Close";
+    ASSERT_EQ(motionviewer::panel_driver::rows("mview_main").at(12), "Close");
+    ASSERT_TRUE(motionviewer::panel_driver::choose("mview_main", 12));
     services.requestMotionViewer(33);
     EXPECT_FALSE(services.motionViewerReady()) << "waits for the zone";
     viewer->onZoneJumpFinished();
@@ -371,7 +374,7 @@ TEST_F(GameBattleMotionViewerTest, TheDebugStepOpensStepsAndDeletesTheViewer) {
     EXPECT_TRUE(services.motionViewerReady());
     services.destroyMotionViewer();
     EXPECT_EQ(motionviewer::getMotionViewer(), nullptr);
-    EXPECT_FALSE(PrototypeMenu::Window::exists("mview_main"));
+    EXPECT_FALSE(motionviewer::panel_driver::exists("mview_main"));
 }
 
 // The battle's speed reaches the scene's clock, clamped as the scene clamps it, and the cutscene

@@ -822,6 +822,15 @@ TEST_F(GuiWidgetsTest, TabPages) {
     EXPECT_EQ(five.getCategory(0), -1);
     EXPECT_EQ(five.getCategory(4), 2);
     EXPECT_EQ(five.getCategory(5), -1);
+    // By value: category 3 is the fourth tab; a value no tab has changes nothing.
+    five.selectByValue(3);
+    EXPECT_EQ(five.current, 3);
+    EXPECT_TRUE(five.tabs[5]->isActionPlaying(TabPage::kActionFlash));
+    EXPECT_FALSE(five.tabs[6]->isActionPlaying(TabPage::kActionFlash));
+    five.selectByValue(7);
+    EXPECT_EQ(five.current, 3);
+    five.selectByValue(-1);
+    EXPECT_EQ(five.current, 0) << "the all tab";
 
     TabPage two(2);
     two.refresh();

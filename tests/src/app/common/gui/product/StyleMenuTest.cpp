@@ -15,6 +15,7 @@
 #include <app/common/db/menu/DatabaseRewards.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiFont.h>
 #include <app/common/gui/GuiInterface.h>
@@ -549,6 +550,61 @@ TEST_F(StyleMenuTest, AGarbChangeKeepsAnOwnNameAndLetsAGarbNameFollow) {
     }
 }
 
+// Select in an item list toggles the weapon detail only in the weapon and shield lists and
+// only once "flg_sys_fined" is set, the list's guide telling what Select does; a list opened
+// again starts without it.
+TEST_F(StyleMenuTest, SelectInAWeaponListTogglesTheDetailOnlyAfterTheFinedFlag) {
+    dressAllBattleStyles();
+    StyleMenu* menu = openMenu();
+    menu->onDecide();
+    ASSERT_EQ(menu->mode(), StyleMenu::kModeFrame);
+    for (int i = 0; i < 30; ++i) frame();
+    // The flag's number comes from the event flag sheet.
+    db::test::addSheetText("sheet r_eventflag\nversion " + std::to_string(ds::findResidentSchema("r_eventflag")->version) +
+                               "\nfield iFlagIndex\nrow flg_sys_fined 5\n",
+                           "r_eventflag", "r_eventflag");
+    const FixedName fined = FixedName::fromText("flg_sys_fined");
+    struct Case {
+        std::int32_t row;
+        bool fined, toggles;
+    };
+    const Case cases[] = {{1, false, false}, {1, true, true}, {2, true, true}, {0, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        db::setEventFlag(&fined, c.fined ? 1 : 0);
+        for (int step = 0; step < StyleMenu::kFrameRows && menu->frameRow() != c.row; ++step) {
+            menu->onDown(false);
+            frame();
+        }
+        ASSERT_EQ(menu->frameRow(), c.row);
+        menu->onDecide();
+        frame();
+        GuiMainEquipList* list = menu->equipList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_FALSE(menu->weaponDetail());
+        char guide[32] = {};
+        EXPECT_EQ(menu->weaponDetailGuide(guide, sizeof guide), c.toggles);
+        if (c.toggles) {
+            EXPECT_STREQ(guide, "$f_sty_but_10") << "Select would turn it on";
+        }
+        sounds.take();
+        list->onButtons(0x4000, 0, 0);
+        EXPECT_EQ(menu->weaponDetail(), c.toggles);
+        EXPECT_EQ(sounds.take(), c.toggles ? std::vector<std::string>{"menu_page"} : std::vector<std::string>{});
+        if (c.toggles) {
+            ASSERT_TRUE(menu->weaponDetailGuide(guide, sizeof guide));
+            EXPECT_STREQ(guide, "$f_sty_but_14") << "Select would turn it off";
+            list->onButtons(0x4000, 0, 0);
+            EXPECT_FALSE(menu->weaponDetail()) << "Select again turns it off";
+            list->onButtons(0x4000, 0, 0);
+        }
+        list->onCancel();
+        for (int i = 0; i < 30; ++i) frame();
+        EXPECT_FALSE(menu->weaponDetail()) << "closing the list clears it";
+    }
+    db::setEventFlag(&fined, 0);
+}
+
 TEST_F(StyleMenuTest, AbilityExchangeStaysOnTheAbilityRowsAndSwapsTwoButtons) {
     dressAllBattleStyles();
     const db::AbilityId a = db::DatabasePartyManager::instance()->addAbilityItemToBag(FixedName::fromText("i_abi"), false);
@@ -692,11 +748,18 @@ TEST_F(StyleMenuTest, TheAbilityListBindsAButtonAndTakesAnAbilityFromAnotherStyl
     // Row 0 of the list takes it off again.
     menu->onDecide();
     ASSERT_EQ(menu->mode(), StyleMenu::kModeAbilityList);
-    menu->abilityList()->setCursor(0);
+    ASSERT_NE(menu->abilityTab(), nullptr) << "the category tabs stand with the list";
     sounds.take();
+    menu->onR1();
+    EXPECT_EQ(menu->mode(), StyleMenu::kModeAbilityList) << "L1/R1 step the tabs, not the style";
+    EXPECT_EQ(menu->styleIndex(), 0);
+    EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_page"}));
+    ASSERT_NE(menu->abilityList(), nullptr);
+    menu->abilityList()->setCursor(0);
     menu->onDecide();
     EXPECT_EQ(db::getStyleAbilityId(0, 2), -1);
     EXPECT_EQ(sounds.take(), (std::vector<std::string>{"menu_equip_off"}));
+    EXPECT_EQ(menu->abilityTab(), nullptr) << "and go with it";
 }
 
 TEST_F(StyleMenuTest, SelectHidesThePagesAndSelectAgainBringsThemBack) {
@@ -851,6 +914,8 @@ TEST_F(StyleColourTest, TheSetsListWearsTheSetUnderTheCursorAndKeepsTheDefaultsU
     store.set = 2;
     StyleMenu* menu = openColours();
     EXPECT_STREQ(menu->colourGarb(), "cos_a");
+    frame();
+    EXPECT_FALSE(menu->styleFlags() & StyleMenu::kWeaponsShown) << "the colour pages hide the weapons";
     EXPECT_EQ(menu->colourSetCursor(), 2) << "the cursor starts on the garb's set";
     EXPECT_EQ(menu->partCount(), 2);
     ASSERT_NE(menu->setList(), nullptr);
@@ -878,6 +943,8 @@ TEST_F(StyleColourTest, TheSetsListWearsTheSetUnderTheCursorAndKeepsTheDefaultsU
     EXPECT_EQ(menu->mode(), StyleMenu::kModeColourSet);
     menu->onCancel();
     EXPECT_EQ(menu->mode(), StyleMenu::kModeFrame) << "cancel from the sets goes back to the frame";
+    frame();
+    EXPECT_TRUE(menu->styleFlags() & StyleMenu::kWeaponsShown) << "back on the frame the weapons stand again";
 }
 
 TEST_F(StyleColourTest, SquareOnTheAllPartsRowResetsEveryPartOfTheSet) {

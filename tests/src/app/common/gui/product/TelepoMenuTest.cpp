@@ -107,7 +107,7 @@ protected:
         const char* name;
         std::int32_t number, icon;
     };
-    void addPoints(const std::vector<Point>& points) {
+    void addPoints(const std::vector<Point>& points, bool withPlaces = true) {
         const std::string version = std::to_string(ds::findResidentSchema("r_telepopoint")->version);
         std::string main = "sheet r_telepopoint\nversion " + version +
                            "\nfield sNameStringId\nfield sHelpStringId\nfield iWord2\nfield iWord3\nfield iWord4\n";
@@ -120,7 +120,7 @@ protected:
                       " 1 0\n";
         }
         db::test::addSheetText(main, "r_telepopoint", "r_telepopoint");
-        db::test::addSheetText(places, "r_telepopoint_1", "r_telepopoint", "r_telepopoint");
+        if (withPlaces) db::test::addSheetText(places, "r_telepopoint_1", "r_telepopoint", "r_telepopoint");
     }
     TelepoMenu* openMenu(GuiProduct* caller) {
         // Under a caller the page waits for the main menu: the caller stands for it.
@@ -226,6 +226,7 @@ TEST_F(TelepoMenuTest, AYesInFieldUseMovesThePlayerAndMarksThePointVisited) {
     menu->ask();
     ASSERT_TRUE(menu->isAsking());
     EXPECT_STREQ(question(menu)->message(), "Go to Harbour?");
+    EXPECT_EQ(question(menu)->padIndex(), 0) << "the player's pad answers it";
     menu->cancel();
     EXPECT_TRUE(menu->isAsking()) << "cancel waits while the question stands";
     answer(menu, 0);
@@ -237,6 +238,30 @@ TEST_F(TelepoMenuTest, AYesInFieldUseMovesThePlayerAndMarksThePointVisited) {
     bool teleported = false;
     for (const std::string& n : sounds.names) teleported = teleported || n == GuiManager::soundName(171);
     EXPECT_TRUE(teleported);
+}
+
+// The destinations' rows are no points (their point word reads 0); without the destination
+// sheet a point's own record is no place to go: the player stays.
+TEST_F(TelepoMenuTest, OnlyThePointRowsAreListed) {
+    loadTexts(true);
+    addPoints({{"$tp_a", 7, 1}, {"$tp_b", 3, 1}});
+    for (std::int32_t point : {0, 3, 7}) db::setTeleportUnlocked(point, true);
+    TelepoMenu* menu = openMenu(nullptr);
+    EXPECT_EQ(rows(menu), (std::vector<std::string>{"$tp_b", "$tp_a"}));
+    EXPECT_TRUE(menu->entries().hasDestination[0]);
+}
+
+TEST_F(TelepoMenuTest, APointWithoutItsPlaceMovesNoOne) {
+    loadTexts(true);
+    db::setTeleportUnlocked(7, true);
+    addPoints({{"$tp_a", 7, 1}}, false);
+    TelepoMenu* bare = openMenu(nullptr);
+    ASSERT_EQ(bare->entries().count, 1u);
+    EXPECT_FALSE(bare->entries().hasDestination[0]);
+    bare->ask();
+    answer(bare, 0);
+    EXPECT_TRUE(field.moves.empty()) << "no place: the player stays";
+    EXPECT_TRUE(db::isTeleportVisited(7));
 }
 
 TEST_F(TelepoMenuTest, MenuUseAnswersThePointTheNoneRowOrCancelled) {

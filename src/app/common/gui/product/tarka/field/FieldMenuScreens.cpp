@@ -3,6 +3,7 @@
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/tarka/field/AbilityMenu.h>
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
@@ -61,7 +62,15 @@ GuiProduct* createTelepoMenu(GuiMainMenu* owner) {
     return menu;
 }
 GuiProduct* createInstallMenu(GuiMainMenu* owner) { return queued(new InstallMenu(owner)); }
-GuiProduct* createAbilityMenu(GuiProduct*, std::int32_t) { return absentMenuScreen("AbilityMenu"); }
+GuiProduct* createAbilityMenu(GuiProduct* topMenu, std::int32_t mode) {
+    // The menu queues itself with the manager as it is built.
+    auto* menu = new AbilityMenu(topMenu, mode);
+    if (menu->getId() < 0) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
 GuiProduct* createStyleMenu(bool tutorial) {
     auto* menu = new StyleMenu(tutorial);
     if (menu->getId() < 0) {

@@ -288,6 +288,8 @@ void StyleMenu::update(float ms) {
     onStateChanged(&previous, &hidListener_);
     runTutorial();
     updateColourInput();
+    // The colour pages hide the weapons; anywhere else they stand on the model again.
+    if (!(flags_ & kWeaponsShown) && !isColourMode(mode_)) setWeaponsShown(true);
     if (GuiMainEquipList* list = equipList()) {
         if (list->stateByte() == kClosed) {
             if (GuiManager* manager = getGuiManager()) manager->destroyProduct(equipListId_, true);
@@ -337,7 +339,8 @@ void StyleMenu::destroyPage(std::int32_t p) {
     pages_[p] = nullptr;
     if (p == 0) commandList_ = battleList_ = stockList_ = nullptr, inUseMarker_ = nullptr;
     if (p == 1) styleFrame_ = nullptr;
-    if (p == 2) nameList_ = frameList_ = registerList_ = nullptr, abilityList_ = nullptr;
+    if (p == 2) nameList_ = frameList_ = registerList_ = nullptr, abilityList_ = nullptr, abilityPane_ = nullptr;
+    if (p == 2) abilityTab_ = nullptr;
     forgetColourPage(p);
     page->detach();
     delete page;
@@ -1041,6 +1044,10 @@ void StyleMenu::onSelect() {
 }
 
 void StyleMenu::onL1() {
+    if (mode_ == kModeAbilityList) {
+        stepAbilityTab(-1);
+        return;
+    }
     if (mode_ != kModeList && mode_ != kModeFrame) return;
     if (mode_ == kModeFrame && ((flags_ & kNewStyleFrame) || !isActive() || (pages_[2] && pages_[2]->isAnyActionPlaying(0))))
         return;
@@ -1050,6 +1057,10 @@ void StyleMenu::onL1() {
 }
 
 void StyleMenu::onR1() {
+    if (mode_ == kModeAbilityList) {
+        stepAbilityTab(1);
+        return;
+    }
     if (mode_ != kModeList && mode_ != kModeFrame) return;
     if (mode_ == kModeFrame && ((flags_ & kNewStyleFrame) || !isActive() || (pages_[2] && pages_[2]->isAnyActionPlaying(0))))
         return;

@@ -17,6 +17,7 @@ namespace vireo::gui {
 class GuiComponent;
 class GuiMainMenuFrameList;
 class StyleStatusFrame;
+class TabPage;
 class GuiMessageWindow;
 class GuiTextLabel;
 }  // namespace vireo::gui
@@ -119,6 +120,7 @@ public:
         void onDecided(GuiMainEquipList* list, std::int32_t id) override;
         void onCancelled(GuiMainEquipList* list) override;
         std::int32_t onOtherInput(GuiMainEquipList* list, std::uint32_t pad) override;
+        bool getHeaderPrefix(GuiMainEquipList* list, char* out, std::int32_t size) override;
 
     private:
         StyleMenu* owner_;
@@ -201,8 +203,18 @@ public:
     const char* helpText() const { return help_; }
     const char* buttonGuide() const { return guide_; }
     std::int32_t frameRow() const { return frameRow_; }
+    // Select in the weapon or shield list, once "flg_sys_fined" is set: the weapon frame's
+    // detail view on or off (sound 29), with the list's guide naming what Select does next.
+    // Cleared when a list opens or the list view closes.
+    void toggleWeaponDetail(GuiMainEquipList* list);
+    bool weaponDetail() const { return weaponDetail_; }
+    // The weapon or shield list's guide before its own: "$f_sty_but_14" while the detail is on,
+    // "$f_sty_but_10" while off; nothing in other lists or before the flag.
+    bool weaponDetailGuide(char* out, std::int32_t size) const;
     std::int32_t abilityMoveSource() const { return abilityMoveSource_; }
     GuiMainAbilityListDefault<11>* abilityList() const { return abilityList_; }
+    // The ability list's category tabs (page 2's while the list stands).
+    TabPage* abilityTab() const { return abilityTab_; }
     // The open item list of the frame (null when none stands).
     GuiMainEquipList* equipList() const;
     GuiMainMenuFrameList* registerList() const { return registerList_; }
@@ -269,6 +281,7 @@ private:
     void abilityListDecide();
     void applyAbility(std::int32_t id);
     void closeAbilityList();
+    void stepAbilityTab(std::int32_t step);
     void onAskOtherStyleAnswer(GuiMessageWindow* window);
     void abilityExchangeDecide();
     void abilityExchangeCancel();
@@ -322,10 +335,13 @@ private:
     GuiMainMenuFrameList* frameList_ = nullptr;
     GuiMainMenuFrameList* registerList_ = nullptr;
     std::int32_t frameRow_ = 0;
+    bool weaponDetail_ = false;
     std::int32_t equipListId_ = -1;
     std::int32_t listRow_ = -1;  // the frame row whose item list stands
     std::int32_t abilityMoveSource_ = -1;
     GuiMainAbilityListDefault<11>* abilityList_ = nullptr;  // page 2's while it stands
+    GuiComponent* abilityPane_ = nullptr;                   // the tab and its labels, beside it
+    TabPage* abilityTab_ = nullptr;                         // the pane's
     char garbAtOpen_[16] = {};
     char colourGarb_[16] = {};
     std::int32_t colourSetCursor_ = 0;

@@ -8,8 +8,10 @@
 #include <app/common/db/party/DatabaseParty.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/party/DatabasePartyStyle.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/gui/component/TabPage.h>
 #include <app/common/db/items/DatabaseAbilityItem.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
@@ -20,6 +22,7 @@
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace vireo::gui::tarka::field {
@@ -32,7 +35,12 @@ constexpr std::int32_t kItemRows = 6;  // rows 0-5 choose from an item list
 constexpr std::int32_t kListFilter = 1, kListValue = 100;
 constexpr std::int32_t kDecorationRow = 5;
 constexpr std::uint32_t kR2 = 0x1000;
+constexpr std::uint32_t kSelect = 0x4000;
+constexpr std::int32_t kWeaponRow = 1, kShieldRow = 2;
+constexpr std::int32_t kSoundPage = 29;
 constexpr std::int32_t kFirstAbilityRow = 6;
+// The ability list's category tabs stand over it.
+constexpr float kAbilityTabX = 440.0f, kAbilityTabY = 92.0f;
 
 // The ability button of a frame row 6-9 (triangle, square, circle, cross).
 std::int32_t buttonOfRow(std::int32_t row) {
@@ -79,9 +87,28 @@ void StyleMenu::EquipSelectionListener::onDecided(GuiMainEquipList* list, std::i
 
 void StyleMenu::EquipSelectionListener::onCancelled(GuiMainEquipList*) { owner_->onItemCancelled(); }
 
-std::int32_t StyleMenu::EquipSelectionListener::onOtherInput(GuiMainEquipList*, std::uint32_t pad) {
+std::int32_t StyleMenu::EquipSelectionListener::onOtherInput(GuiMainEquipList* list, std::uint32_t pad) {
+    if (pad & kSelect) owner_->toggleWeaponDetail(list);
     // R2 stays the list's own.
     return (pad & kR2) ? 1 : 0;
+}
+
+bool StyleMenu::EquipSelectionListener::getHeaderPrefix(GuiMainEquipList*, char* out, std::int32_t size) {
+    return owner_->weaponDetailGuide(out, size);
+}
+
+bool StyleMenu::weaponDetailGuide(char* out, std::int32_t size) const {
+    if ((listRow_ != kWeaponRow && listRow_ != kShieldRow) || !api::isSysFinedFlagSet() || size <= 0) return false;
+    std::snprintf(out, std::size_t(size), "%s", weaponDetail_ ? "$f_sty_but_14" : "$f_sty_but_10");
+    return true;
+}
+
+void StyleMenu::toggleWeaponDetail(GuiMainEquipList* list) {
+    if (listRow_ != kWeaponRow && listRow_ != kShieldRow) return;
+    if (!api::isSysFinedFlagSet()) return;
+    weaponDetail_ = !weaponDetail_;
+    if (list) list->updateHeader();
+    if (GuiManager* manager = getGuiManager()) manager->playSE(kSoundPage);
 }
 
 GuiMainEquipList* StyleMenu::equipList() const {
@@ -120,6 +147,7 @@ void StyleMenu::openItemList() {
     }
     equipListId_ = list->getId();
     listRow_ = frameRow_;
+    weaponDetail_ = false;
     // The tutorial hands the list the pad once its message is read.
     if ((flags_ & kTutorial) && (flags_ & kNewStyleChain)) list->setFocusable(false);
     if (frameList_) frameList_->setItemMark(frameRow_, true);
@@ -130,6 +158,7 @@ void StyleMenu::openItemList() {
 void StyleMenu::closeListView() {
     if (frameList_ && listRow_ >= 0) frameList_->setItemMark(listRow_, false);
     listRow_ = -1;
+    weaponDetail_ = false;
     refreshFrameRows();
     refreshRows();
     refreshDecorations();
@@ -262,10 +291,24 @@ void StyleMenu::openAbilityList() {
     if (!pages_[2]) return;
     const std::int32_t button = buttonOfRow(frameRow_);
     const std::int32_t bound = db::getStyleAbilityId(styleIndex_, button);
+    auto* pane = new GuiFrame();
+    pane->appendChild(makeStyleLabel(kAbilityTabX + 16.0f, kAbilityTabY - 26.0f, "$f_equ_mtxt_23"));
+    auto* tab = new TabPage(0);
+    tab->position = Vector{kAbilityTabX, kAbilityTabY, 0.0f, 1.0f};
+    pane->appendChild(tab);
+    pane->appendChild(makeStyleLabel(kAbilityTabX + 16.0f, kAbilityTabY + 26.0f, "$f_equ_mtxt_27"));
+    // Only a record of the ability manager (none bound is no record) names a category.
+    db::DatabaseAbilityItemManager* abilities = db::DatabaseAbilityItemManager::instance();
+    if (const db::AbilityItem* item = abilities ? abilities->getItem(db::AbilityId(bound)) : nullptr)
+        tab->selectByValue(std::int32_t(std::uint16_t(item->getCategory())));
+    pages_[2]->appendChild(pane);
+    pane->setOwnerProduct(this);
+    abilityPane_ = pane;
+    abilityTab_ = tab;
     auto* list = new GuiMainAbilityListDefault<11>(0, styleIndex_, button, bound);
     // Row 0 takes the ability off the button.
     list->options |= GuiMainAbilityListImpl<11>::kEmptyFirstRow;
-    list->rebuild(-1);
+    list->rebuild(tab->getCategory(tab->current));
     std::int32_t start = 0;
     for (std::int32_t r = 0; r < list->count(); ++r)
         if (bound != -1 && db::AbilityId::fromName(list->entryKey(r)).value() == bound) start = r;
@@ -281,10 +324,27 @@ void StyleMenu::openAbilityList() {
 
 void StyleMenu::closeAbilityList() {
     if (frameList_ && frameRow_ >= 0) frameList_->setItemMark(frameRow_, false);
+    if (abilityPane_) {
+        abilityPane_->detach();
+        delete abilityPane_;
+        abilityPane_ = nullptr;
+        abilityTab_ = nullptr;
+    }
     if (!abilityList_) return;
     abilityList_->detach();
     delete abilityList_;
     abilityList_ = nullptr;
+}
+
+// L1 / R1 in the ability list: the category tab before or after, the list filled again.
+void StyleMenu::stepAbilityTab(std::int32_t step) {
+    if (!abilityTab_ || !abilityList_) return;
+    abilityTab_->current += step;
+    abilityTab_->refresh();
+    abilityList_->rebuild(abilityTab_->getCategory(abilityTab_->current));
+    abilityList_->setCursor(0);
+    refreshDecorations();
+    playSE(kSoundPage);
 }
 
 void StyleMenu::abilityListDecide() {

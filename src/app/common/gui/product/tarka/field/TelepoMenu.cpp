@@ -40,9 +40,11 @@ constexpr const char* kNoneName = "$telepo_name90";
 constexpr const char* kNoneHelp = "$telepo_name90h";
 constexpr const char* kNoneAsked = "$telepo_name91";
 constexpr const char* kFallbackQuestion = "Confirm|Yes|No";
-// The list stands at the left in field use, a little lower under a calling screen.
+// In field use the list stands under the field ability menu's picked row (clear of the top
+// page's entries at the left); under a calling screen it stands at the left.
 constexpr float kRowPartX = 1040.0f;
-constexpr float kTitleX = 96.0f, kListX = 80.0f, kFieldListY = 150.0f, kMenuListY = 190.0f;
+constexpr float kFieldListX = 250.0f, kFieldListY = 280.0f, kMenuListX = 80.0f, kMenuListY = 190.0f;
+constexpr float kTitleInset = 16.0f, kTitleRise = 30.0f;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
 
@@ -85,14 +87,15 @@ void TelepoListImpl::build(const ds::Datasheet* sheet, bool withNoneRow) {
     std::fill(std::begin(hasDestination), std::end(hasDestination), false);
     std::uint32_t filled = withNoneRow ? 1 : 0;
     if (sheet) {
-        std::int32_t total = sheet->getCount(true);
+        // The points are the sheet's own rows; its first sub-sheet holds their destinations.
+        std::int32_t total = sheet->getCount(false);
         if (total > kMaxRecords) {
             reportDebugError(nullptr, kSource, __LINE__, kRoleProgrammer, "テレポの行き先が多すぎですよ。");
             total = kMaxRecords;
         }
         const std::uint32_t first = filled;
         for (std::int32_t id = 0; id < total; ++id) {
-            const std::uint8_t* record = sheet->getRecordById(id, true);
+            const std::uint8_t* record = sheet->getRecordById(id, false);
             if (!record || !db::isTeleportUnlocked(pointOf(record))) continue;
             // In front of the first entry with a larger number; equal numbers keep their order.
             std::uint32_t at = first;
@@ -103,8 +106,10 @@ void TelepoListImpl::build(const ds::Datasheet* sheet, bool withNoneRow) {
                 std::memcpy(destinations[k], destinations[k - 1], sizeof destinations[k]);
             }
             records[at] = record;
-            // The destination is the same id's record of the sheet's first sub-sheet.
-            const std::uint8_t* place = sheet->getRecordById(id | 1 << 24, true);
+            // The destination is the same id's record of the sheet's first sub-sheet; without
+            // that sub-sheet the id would fall back on the point's own record.
+            const ds::Datasheet* places = sheet->subSheet(0);
+            const std::uint8_t* place = places != nullptr ? places->getRecordById(id, false) : nullptr;
             for (std::int32_t c = 0; c < 4; ++c) destinations[at][c] = place ? ds::readRecordFloat(place, c) : 0.0f;
             hasDestination[at] = place != nullptr;
             ++filled;
@@ -163,17 +168,21 @@ void TelepoMenu::buildPage() {
     if (built_) return;
     built_ = true;
     GuiComponent* root = getRoot();
+    const float x = fieldUse() ? kFieldListX : kMenuListX;
     const float y = fieldUse() ? kFieldListY : kMenuListY;
     auto* title = new GuiTextLabel();
     title->fontSlot = 1;
-    title->position = Vector{kTitleX, y - 30.0f, 0.0f, 1.0f};
+    title->position = Vector{x + kTitleInset, y - kTitleRise, 0.0f, 1.0f};
     title->setText("$f_menu_62");
+    argbToRgba(0xffffffffu, title->colors[0]);
+    argbToRgba(0xff000000u, title->colors[1]);
+    title->flags |= kObjectDirty;
     root->appendChild(title);
     ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
     list_.build(sheets ? sheets->findNoLock(FixedName::fromText("r_telepopoint")) : nullptr, !fieldUse());
     rows_ = new GuiMainMenuFrameList(1);
     rows_->setWidth(312.0f);
-    rows_->position = Vector{kListX - kRowPartX, y, 0.0f, 1.0f};
+    rows_->position = Vector{x - kRowPartX, y, 0.0f, 1.0f};
     for (std::uint32_t i = 0; i < list_.count && std::int32_t(i) < kVisibleRows; ++i) rows_->addItem("", std::int32_t(i));
     root->appendChild(rows_);
     refreshCells();
@@ -294,9 +303,11 @@ void TelepoMenu::ask() {
     const std::uint8_t* record = list_.records[cursor_];
     char text[256] = {};
     questionText(fieldUse(), record ? recordText(record, 0) : kNoneAsked, text, sizeof text);
-    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 1, 1, 0, 0, false, 0);
+    // The player's pad (0) answers it; the text is resolved already.
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 1, 0, 0, false, 0);
     GuiMessageWindow* window = findMessageWindow(id);
     if (!window) return;
+    window->setPlacement(1, 1);
     window->setDrawLayer(4);
     window->setFlags(0x80, true);
     questionId_ = id;
@@ -358,6 +369,9 @@ void TelepoMenu::teleport() {
     if (fieldUse()) {
         static Varn::Kiva::Engine::SaidOnce said;
         if (said.First()) debugPrintf("[GUI] TelepoMenu: the teleport scene ti810_00: absent\n");
+        // The scene would give the field its screens back when it ends; without it they come
+        // back with the field.
+        if (manager) manager->showHideFieldMenu(true, false);
     }
     if (field) field->notifyTeleportDone();
     close(false);
