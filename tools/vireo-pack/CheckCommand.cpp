@@ -663,7 +663,7 @@ Result checkSoundPackage(Bytes bytes) {
 // render interface reads ("DDS ", "GTEX" or PNG); code-page tables are read by their reader,
 // font metrics and extension items by the font's, resident GUI resources by the resource
 // provider, metrics in the map layout of the language.
-Result checkGuiPackage(Bytes bytes, std::int32_t language) {
+Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet) {
     Result r{"gui-package", ""};
     static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     r.error = eachPackageEntry(bytes, [&](std::uint32_t i, const FixedName& name, std::uint32_t offset,
@@ -690,6 +690,13 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                     return "font metrics " + entryName + ": the font reader refuses it";
                 return std::string();
             }
+        }
+        // A shop picture set: the pages read their parts from it.
+        if (entryName == "gr_shop") {
+            Bytes block(bytes.begin() + offset, bytes.begin() + offset + length);
+            std::string why = checkGuiResource(block.data(), block.size());
+            if (why.empty()) why = checkShopPictureSet(shopSet, block.data(), block.size());
+            return why.empty() ? why : "resource gr_shop: " + why;
         }
         // The title package's two resources are read by the provider as the resident ones are.
         bool resident = entryName == "gr102" || entryName == "gr_title_parts";
@@ -756,6 +763,7 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language) {
                 if (parts.empty()) parts = checkItemScreenParts(block.data(), block.size());
                 if (parts.empty()) parts = checkStatusFrameParts(entryName, block.data(), block.size());
                 if (parts.empty()) parts = checkMonsterListParts(block.data(), block.size());
+                if (parts.empty()) parts = checkQuestBoardParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             return std::string();
@@ -1041,7 +1049,12 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         // metrics in its map layout; every other pack in the Japanese and Western one.
         const std::string stem = stemOf(path);
         const std::int32_t language = stem == "font_kr" ? 8 : stem == "font_ck" ? 9 : stem == "font_ch" ? 10 : 1;
-        return checkGuiPackage(std::move(bytes), language);
+        // The shop picture sets are named "shop_NN" by their set.
+        std::int32_t shopSet = -1;
+        if (stem.size() == 7 && stem.rfind("shop_", 0) == 0 && std::isdigit(static_cast<unsigned char>(stem[5])) &&
+            std::isdigit(static_cast<unsigned char>(stem[6])))
+            shopSet = (stem[5] - '0') * 10 + (stem[6] - '0');
+        return checkGuiPackage(std::move(bytes), language, shopSet);
     }
     return Result{ext == "txt" || ext == "csv" ? "text" : "data", ""};
 }

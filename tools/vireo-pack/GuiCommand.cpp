@@ -6,9 +6,15 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
+#include <app/common/gui/component/GuiMainShopBg.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/gui/product/GuiNaviMap.h>
+#include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
+#include <app/common/gui/product/tarka/field/InformationMenu.h>
+#include <app/common/gui/product/tarka/field/TimeTableMenu.h>
+#include <app/common/gui/product/tarka/field/TsyColosseumMenu.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -217,6 +223,56 @@ std::string checkMemberChangeParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkShopPictureSet(std::int32_t set, const std::uint8_t* data, std::size_t size) {
+    namespace tf = gui::tarka::field;
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    gui::GuiMainShopBg backdrop;
+    backdrop.build(quiet.provider.get());
+    if (!backdrop.getFirstChild()) return "its backdrop builds nothing";
+    const auto label = [&](std::int32_t id) {
+        gui::GuiActionObject* found = gui::GuiActionObject::findById(&backdrop, id);
+        gui::GuiComponent* c = found ? found->asComponent() : nullptr;
+        return c && c->asLabel();
+    };
+    std::vector<std::int32_t> parts, labels, roots;
+    if (set == tf::TimeTableMenu::kPictureSet) {
+        parts.assign(std::begin(tf::TimeTableMenu::kBoardParts), std::end(tf::TimeTableMenu::kBoardParts));
+    } else if (set == tf::TsyColosseumMenu::kPictureSet) {
+        labels = {tf::TsyColosseumMenu::kTitlePart, tf::TsyColosseumMenu::kKeyGuidePart};
+        for (const auto& slot : tf::TsyColosseumMenu::kSlotParts)
+            for (std::int32_t p = 0; p < tf::TsyColosseumMenu::kSlotPartCount; ++p) {
+                const bool plain = p == tf::TsyColosseumMenu::kFrame || p == tf::TsyColosseumMenu::kUnmarked1 ||
+                                   p == tf::TsyColosseumMenu::kUnmarked2;
+                (plain ? parts : labels).push_back(slot[p]);
+            }
+    } else if (set == tf::InformationMenu::kPictureSet) {
+        labels = {tf::InformationMenu::kTitlePart, tf::InformationListImpl::kTextLabel};
+        roots = {tf::InformationListImpl::kTitleDecoration, tf::InformationListImpl::kTextPart};
+    } else if (set == tf::BulletinBoardMenu::kPictureSet) {
+        using B = tf::BulletinBoardMenu;
+        parts = {B::kDetailPart,       B::kBoardTitlePart,     B::kSingleTitlePart, B::kMarkerPart,
+                 B::kDetailFramePart,  B::kConditionMarkPart,  B::kProgressGroupPart, B::kOwnedNotePart};
+        labels = {B::kNamePart,      B::kRankPart,     B::kClientPart, B::kConditionPart, B::kItemConditionPart,
+                  B::kProgressPart,  B::kRewardPart,   403,            438,               365,
+                  368,               430};
+    } else if (set == 31) {
+        roots = {0, 1, 2, 3};
+    } else if (set == 32) {
+        roots = {1679, 1688, 1694, 1683, 1704, 1706, 1699, 1710, 1708, 1697};
+        labels = {1685, 1703, 1709, 1698};
+    }
+    for (const std::int32_t id : parts)
+        if (!gui::GuiActionObject::findById(&backdrop, id)) return "no part " + std::to_string(id);
+    for (const std::int32_t id : labels)
+        if (!label(id)) return "no label " + std::to_string(id);
+    for (const std::int32_t id : roots) {
+        std::unique_ptr<gui::GuiActionObject> copy(quiet.provider->createParts(id));
+        if (!copy) return "no top-level part " + std::to_string(id) + " to copy";
+    }
+    return "";
+}
+
 std::string checkNowLoadingParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
@@ -352,6 +408,18 @@ std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size) {
             if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(part.get(), id)))
                 return "parts " + std::to_string(need.parts) + " have no label " + std::to_string(id);
     }
+    return "";
+}
+
+std::string checkQuestBoardParts(const std::uint8_t* data, std::size_t size) {
+    namespace tf = gui::tarka::field;
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> row(quiet.provider->createParts(tf::QuestListCell::kCellPart));
+    if (!row) return "no quest board row " + std::to_string(tf::QuestListCell::kCellPart);
+    for (const std::int32_t id : {tf::QuestListCell::kNamePart, tf::QuestListCell::kRankPart, tf::QuestListCell::kMarkPart})
+        if (!dynamic_cast<gui::GuiLabel*>(gui::GuiActionObject::findById(row.get(), id)))
+            return "the quest board row has no label " + std::to_string(id);
     return "";
 }
 

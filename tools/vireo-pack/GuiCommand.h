@@ -54,6 +54,12 @@ std::string checkStatusIconParts(const std::uint8_t* data, std::size_t size);
 std::string checkFieldBoardParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_memchg" has the member-change frame 1215 and both change kinds' parts.
 std::string checkMemberChangeParts(const std::uint8_t* data, std::size_t size);
+// A shop picture set "gr_shop" of set number (-1 unknown): its backdrop builds, and the sets
+// the pages read have their parts (21 the five boards, 22 the quest board's detail page and
+// marks, 28 the colosseum's title, key guide and
+// slot parts, 30 the information title and cell parts, 31 the four region roots, 32 the
+// install page's parts as roots); "" when they are there.
+std::string checkShopPictureSet(std::int32_t set, const std::uint8_t* data, std::size_t size);
 // "gr_now_loading": the picture 155 with its line labels 156-166, 201-211, 230, 231 and the
 // sway part 226. "gr_pause": a first tree whose last part is a glyph label.
 std::string checkNowLoadingParts(const std::uint8_t* data, std::size_t size);
@@ -73,6 +79,8 @@ std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
 // "" when the block has the item screens' rows: 948, 956, 1308 with its label 1324, 2403 and
 // the item cell 1188 with its labels 1843, 1204, 1844 and 2160.
 std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size);
+// "" when "gr_mainmenu" has the quest board's row 1804 with the labels 1813, 1814 and 1903.
+std::string checkQuestBoardParts(const std::uint8_t* data, std::size_t size);
 // The shared widget parts: of "gr_mainmenu" the header and caption bars 740 and 755 (a label
 // last), the frame 907, the window 1057 with its titles 1058 and 1828 and the button 2050 with
 // its highlight 2058; the tick mark 2147 of "gr_btl_bar01"; a first root of "gr_cursor001".

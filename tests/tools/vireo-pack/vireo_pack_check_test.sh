@@ -29,6 +29,9 @@ grep -q '^save/qorvex-00.dat save-slot ok$' "$WORK/out.txt" || fail "no line for
 grep -q '^gui/system.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack system"
 grep -q '^gui/font.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack font"
 grep -q '^gui/fontx.dat gui-package ok$' "$WORK/out.txt" || fail "no line for the GUI pack fontx"
+for set in 01 20 21 22 23 28 30 31 32; do
+  grep -q "^gui/shop_$set.dat gui-package ok\$" "$WORK/out.txt" || fail "no line for the shop picture set $set"
+done
 for tag in kr ck ch; do
   grep -q "^gui/font_$tag.dat gui-package ok\$" "$WORK/out.txt" || fail "no line for the GUI pack font of $tag"
 done

@@ -233,7 +233,11 @@ STATUS="$STATUS\ncomponent 1 1930 -1 0 0"
 for id in 1939 1942 1945; do STATUS="$STATUS\ncomponent 5 $id 1930 0 0\nlabel 40 18 0 ffffffff v"; done
 # The monster list's row 878 with its label 898 and the caption plate 927.
 MONSTERS='\ncomponent 1 878 -1 0 0\ncomponent 5 898 878 0 0\nlabel 216 18 0 ffffffff row\ncomponent 1 927 -1 0 0'
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS" "gui/system.dat gui-package ok"
+BOARDROW='\ncomponent 1 1804 -1 0 0\ncomponent 5 1813 1804 0 0\nlabel 330 18 0 ffffffff n\ncomponent 5 1814 1804 0 0\nlabel 80 18 0 ffffffff r'
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARDROW\ncomponent 5 1903 1804 0 0\nlabel 60 18 0 ffffffff m" \
+  "gui/system.dat gui-package ok"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARDROW" \
+  "resource gr_mainmenu: the quest board row has no label 1903"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS" "resource gr_mainmenu: no parts 878"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS\ncomponent 1 878 -1 0 0\ncomponent 1 927 -1 0 0" \
   "resource gr_mainmenu: the parts 878 lack their label 898"
@@ -259,7 +263,7 @@ hud_case gr_pause "resource 1003 0\ncomponent 1 1 -1 0 0\ncomponent 6 11 1 0 0\n
   "gui/system.dat gui-package ok"
 hud_case gr_pause "resource 1003 0\ncomponent 1 1 -1 0 0\ncomponent 5 11 1 0 0\nlabel 100 18 0 ffffffff p" \
   "resource gr_pause: the first tree's last part is no glyph label"
-hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME$STATUS$WIDGETS$MONSTERS" "resource gr_mainmenu: no item screen parts 1308"
+hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARDROW" "resource gr_mainmenu: no item screen parts 1308"
 hud_case gr_mainmenu "$BARS$ROWS\ncomponent 1 1308 -1 0 0\ncomponent 1 1324 1308 0 0$CELL$NAME$STATUS$WIDGETS$MONSTERS" \
   "resource gr_mainmenu: parts 1308 have no label 1324"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$STATUS$WIDGETS$MONSTERS" "resource gr_mainmenu: parts 1188 have no label 1204"
@@ -303,4 +307,31 @@ hud_case gr103 "$WINDOW\nninegrid 9064 tex_b1 480 120 ff808080 0 0 32 32$KIND2" 
 [ "$(region "$WORK/hud.gui" tex_b1)" = "0 0 32 32" ] || fail "nine-grid region: $(region "$WORK/hud.gui" tex_b1)"
 [ "$(region "$WORK/hud.gui" tex_b2)" = "0 0 480 120" ] || fail "nine-grid default region: $(region "$WORK/hud.gui" tex_b2)"
 hud_case gr103 "$WINDOW\nimage 9064 tex_b1 480 120 ff808080$KIND2" "the system window border 63 has no nine-grid"
+# The shop picture sets, by their set number in the pack's name: the parts the pages read.
+shop_case() { # set text expected-line
+  printf '%b\n' "$2" > "$WORK/shop.txt"
+  "$PACK" gui "$WORK/shop.txt" "$WORK/shop.gui" 2> /dev/null || fail "shop gui: $1"
+  printf 'gr_shop - file %s\n' "$WORK/shop.gui" > "$WORK/shop.xkq.txt"
+  "$PACK" xkq "$WORK/shop.xkq.txt" "$WORK/shop.dat" > /dev/null || fail "shop xkq: $1"
+  rm -rf "$WORK/shop"
+  printf '0x80%08x %s plain gui/shop_%s.dat\n' $((0x20 + 2 * 10#$1)) "$WORK/shop.dat" "$1" > "$WORK/shop_manifest.txt"
+  "$PACK" build "$WORK/shop_manifest.txt" "$WORK/shop" > /dev/null || fail "shop build: $1"
+  complete_folder "$PACK" "$WORK/shop"
+  "$PACK" check "$WORK/shop" > "$WORK/shop_out.txt" 2>&1 || true
+  grep -qF "$3" "$WORK/shop_out.txt" || fail "shop check $1: $(grep shop_ "$WORK/shop_out.txt")"
+}
+BOARDS='resource 1003 0\ncomponent 1 283 -1 0 0\ncomponent 1 280 -1 0 0\ncomponent 1 285 -1 0 0\ncomponent 1 1256 -1 0 0'
+shop_case 21 "$BOARDS\ncomponent 1 1655 -1 0 0" "gui/shop_21.dat gui-package ok"
+shop_case 21 "$BOARDS" "resource gr_shop: no part 1655"
+CELLS='resource 1003 0\ncomponent 5 1679 -1 0 0\nlabel 200 20 16 ffffffff t\ncomponent 1 1694 -1 0 0\ncomponent 1 1683 -1 0 0'
+shop_case 30 "$CELLS\ncomponent 5 1685 1683 0 0\nlabel 200 20 16 ffffffff t" "gui/shop_30.dat gui-package ok"
+shop_case 30 "$CELLS\ncomponent 1 1685 1683 0 0" "resource gr_shop: no label 1685"
+BOARD='resource 1003 0\ncomponent 1 331 -1 0 0'
+for id in 364 366 405 384 369 385 431 403 438 365 368; do BOARD="$BOARD\ncomponent 5 $id 331 0 0\nlabel 200 20 16 ffffffff t"; done
+PLAIN=''
+for id in 321 322 434 437 440 347 442; do PLAIN="$PLAIN\ncomponent 1 $id -1 0 0"; done
+shop_case 22 "$BOARD\ncomponent 5 430 331 0 0\nlabel 200 20 16 ffffffff t$PLAIN" "gui/shop_22.dat gui-package ok"
+shop_case 22 "$BOARD\ncomponent 1 430 331 0 0$PLAIN" "resource gr_shop: no label 430"
+shop_case 20 "resource 1003 0" "resource gr_shop: its backdrop builds nothing"
+shop_case 20 "resource 1003 0\ncomponent 1 200 -1 0 0" "gui/shop_20.dat gui-package ok"
 echo ok

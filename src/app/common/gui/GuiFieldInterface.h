@@ -187,6 +187,81 @@ public:
     virtual void teleportPlayer(const float position[4]) { (void)position; }
     virtual void setFieldStateFlags(std::uint32_t bits) { (void)bits; }
     virtual void notifyTeleportDone() {}
+
+    // The quest board's questions, over the field's quest manager. A quest's board record:
+    // its text ids (name, client, clear condition, reward), its 16-byte name (empty: no
+    // reward window), rank (0-7 as written), board number (0: every board) and three clear
+    // items (16-byte names, empty for none) with their counts. Until the field answers there
+    // are no quests: the board lists and reads none and changes nothing.
+    struct BoardQuest {
+        static constexpr std::int32_t kTextBytes = 64;
+        char nameText[kTextBytes] = {};
+        char clientText[kTextBytes] = {};
+        char conditionText[kTextBytes] = {};
+        char rewardText[kTextBytes] = {};
+        char name16[16] = {};
+        std::int32_t rank = 0;
+        std::int32_t board = 0;
+        char items16[3][16] = {};
+        std::int32_t counts[3] = {};
+    };
+    // The quest manager is working through its quests (the board waits).
+    virtual bool questBoardBusy() { return false; }
+    // A board visit begins: the accepted and cleared notes of the last one are dropped.
+    virtual void beginQuestBoardSession() {}
+    // The quest ids in the manager's order, at most max of them; how many were written.
+    virtual std::int32_t questChain(std::int32_t* ids, std::int32_t max) {
+        (void)ids;
+        (void)max;
+        return 0;
+    }
+    virtual bool findBoardQuest(std::int32_t id, BoardQuest* out) {
+        (void)id;
+        (void)out;
+        return false;
+    }
+    virtual bool isQuestPosted(std::int32_t id) {
+        (void)id;
+        return false;
+    }
+    virtual bool isQuestNew(std::int32_t id) {
+        (void)id;
+        return false;
+    }
+    virtual void setQuestNew(std::int32_t id, bool on) {
+        (void)id;
+        (void)on;
+    }
+    virtual bool isQuestAccepted(std::int32_t id) {
+        (void)id;
+        return false;
+    }
+    virtual bool isQuestClearConditionMet(std::int32_t id) {
+        (void)id;
+        return false;
+    }
+    // The quest's cleared-before mark (the first clear gives the first-time reward).
+    virtual bool isQuestClearedBefore(std::int32_t id) {
+        (void)id;
+        return false;
+    }
+    // Runs the quest's acceptance.
+    virtual void acceptQuest(std::int32_t id) { (void)id; }
+    // Takes the clear items, gives the reward (the first-time one when asked) and takes the
+    // quest off the board.
+    virtual void completeQuest(std::int32_t id, bool firstTime) {
+        (void)id;
+        (void)firstTime;
+    }
+    // Notes of this board visit (32 of each at most: false, reported, beyond).
+    virtual bool noteQuestAccepted(std::int32_t id) {
+        (void)id;
+        return false;
+    }
+    virtual bool noteQuestCleared(std::int32_t id) {
+        (void)id;
+        return false;
+    }
 };
 
 }  // namespace vireo::gui

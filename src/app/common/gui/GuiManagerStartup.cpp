@@ -112,7 +112,8 @@ std::uint8_t* GuiManager::findResourceData(const char* package, const char* entr
     if (!gSource.find || !package || !entry) return nullptr;
     std::uint32_t packageSize = 0;
     std::uint8_t* data = gSource.find(FixedName::fromText(package), index, &packageSize);
-    if (!data) return nullptr;
+    // A package loaded on request is relocated by its first reader (again: nothing to do).
+    if (!data || !ds::XkqPackage::relocate(data, packageSize)) return nullptr;
     std::uint32_t entrySize = 0;
     const std::uint8_t* found = ds::XkqPackage::findEntryByText(data, packageSize, entry, &entrySize);
     if (!found) return nullptr;

@@ -353,6 +353,13 @@ void GuiRenderContext::setBlendMode(std::int32_t mode) {
     }
 }
 
+bool GuiRenderContext::isDepthTestOn() const { return Ri::RenderStateCache().zEnable != 0; }
+
+void GuiRenderContext::setDepthTest(bool on) {
+    flush();
+    Ri::SetDepthEnable(on);
+}
+
 void GuiRenderContext::setStencilMode(std::int32_t mode) {
     flush();
     stencilMode_ = mode;

@@ -124,6 +124,9 @@ public:
     // A stencil target is bound: the stencil modes of the rectangles apply only then. The
     // reset takes it from the device's depth-stencil surface.
     void setStencilCapable(bool on) { stencilCapable_ = on; }
+    // Depth testing, as the device's state cache holds it; setting flushes first.
+    bool isDepthTestOn() const;
+    void setDepthTest(bool on);
     bool isStencilCapable() const { return stencilCapable_; }
 
     void setTextureSizeRcp(float u, float v);

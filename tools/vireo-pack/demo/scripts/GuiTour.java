@@ -9,7 +9,8 @@
 // main menu's score page, then its world map page, then a crossroads sign (the direction board),
 // a gate's code dial, a member joining the party and the bookshelf page, then the now-loading
 // indicator and the auto-save icon, then the ability shop until it is left, then the train talk
-// until it is closed, and at the end the credit roll. Later screens add their steps after these.
+// until it is closed, the credit roll, then the timetable, the colosseum's board, the
+// information page and the quest board. Later screens add their steps after these.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -368,6 +369,38 @@ public class GuiTour {
             if (frames < 60) return;
             Window.showCreditRoll();
             step = 37;
+            frames = 0;
+            return;
+        }
+        if (step == 37) {
+            // A second after the credit roll has gone, the quarry carts' timetable (table 2),
+            // put away after five seconds unless the player has left it before.
+            if (Window.getProductIdByName("#CreditRoll") >= 0) frames = 0;
+            if (frames < 60) return;
+            mainMenu = Window.openMainMenuWith(11, "", 2, 0);
+            step = 38;
+            frames = 0;
+            return;
+        }
+        if (step == 38 || step == 40 || step == 42 || step == 44) {
+            String page = step == 38 ? "#TimeTableMenu"
+                : step == 40 ? "#TsyColosseum" : step == 42 ? "#InformationMenu" : "#BulletinMenu";
+            if (Window.getProductIdByName(page) >= 0 && frames < 300) return;
+            if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
+            step = step + 1;
+            frames = 0;
+            return;
+        }
+        if (step == 39 || step == 41 || step == 43) {
+            // Then the colosseum's board (colosseum 1, every bout on offer), the information
+            // page and the quest board of every board (board 0), each a second after the page
+            // before has gone.
+            if (Window.getProductIdByName("#MainMenu") >= 0) frames = 0;
+            if (frames < 60) return;
+            mainMenu = step == 39 ? Window.openMainMenuWith(17, "", 1, -1)
+                : step == 41 ? Window.openMainMenuWith(18, "", 0, 0) : Window.openMainMenuWith(15, "", 0, 0);
+            step = step + 1;
+            frames = 0;
         }
     }
 }

@@ -13,6 +13,8 @@
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/NavigationMapManager.h>
 #include <app/common/field/PlayerController.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiScriptCalls.h>
@@ -23,7 +25,9 @@
 namespace vireo {
 namespace {
 
-constexpr std::int32_t kQuestTitleWord = 7;
+// The board texts of a quest-control record: title, client, clear condition and reward.
+constexpr std::int32_t kQuestTitleWord = 7, kQuestClientWord = 8, kQuestConditionWord = 9, kQuestRewardWord = 10;
+constexpr std::int32_t kQuestClearScriptWord = 3;
 constexpr std::int32_t kDayStartHourParam = 75;
 
 AbsentOnce g_absent("[GameGuiFieldInterface]");
@@ -65,6 +69,82 @@ public:
         std::memcpy(textId16, text, strnlen(text, FixedName::kSize - 1));
         return true;
     }
+    // The quest board over the field's quest manager.
+    bool questBoardBusy() override {
+        field::FieldQuestManager* q = questManager();
+        return q != nullptr && q->passPending();
+    }
+    void beginQuestBoardSession() override {
+        if (field::FieldQuestManager* q = questManager()) q->beginBoardOperation();
+    }
+    std::int32_t questChain(std::int32_t* ids, std::int32_t max) override {
+        field::FieldQuestManager* q = questManager();
+        std::int32_t n = 0;
+        for (std::int32_t slot = 0; q != nullptr && slot < field::kQuestSlotCount && n < max; ++slot)
+            if (q->slot(slot).holds()) ids[n++] = q->slot(slot).number;
+        return n;
+    }
+    bool findBoardQuest(std::int32_t id, BoardQuest* out) override {
+        field::FieldQuest* quest = findQuest(id);
+        if (quest == nullptr) return false;
+        *out = BoardQuest{};
+        copyText(out->nameText, quest->text(kQuestTitleWord));
+        copyText(out->clientText, quest->text(kQuestClientWord));
+        copyText(out->conditionText, quest->text(kQuestConditionWord));
+        copyText(out->rewardText, quest->text(kQuestRewardWord));
+        std::memcpy(out->name16, quest->name.chars, FixedName::kSize);
+        out->rank = quest->markerState();
+        out->board = quest->category();
+        for (std::int32_t i = 0; i < 3; ++i) {
+            const FixedName item = quest->itemName(i);
+            std::memcpy(out->items16[i], item.chars, FixedName::kSize);
+            out->counts[i] = quest->itemCount(i);
+        }
+        return true;
+    }
+    bool isQuestPosted(std::int32_t id) override {
+        field::FieldQuest* quest = findQuest(id);
+        return quest != nullptr && quest->active();
+    }
+    bool isQuestNew(std::int32_t id) override { return findQuest(id) != nullptr && db::isQuestNoticed(id); }
+    void setQuestNew(std::int32_t id, bool on) override {
+        if (findQuest(id) != nullptr) db::setQuestNotice(id, on);
+    }
+    bool isQuestAccepted(std::int32_t id) override {
+        field::FieldQuest* quest = findQuest(id);
+        return quest != nullptr && quest->isTaken();
+    }
+    // A quest with neither a clear script nor clear items has no condition to meet (the
+    // field would report it on every look).
+    bool isQuestClearConditionMet(std::int32_t id) override {
+        field::FieldQuest* quest = findQuest(id);
+        if (quest == nullptr) return false;
+        bool any = quest->text(kQuestClearScriptWord)[0] != '\0';
+        for (std::int32_t i = 0; i < 3 && !any; ++i) any = quest->itemName(i).c_str()[0] != '\0';
+        return any && quest->canClear();
+    }
+    bool isQuestClearedBefore(std::int32_t id) override {
+        field::FieldQuest* quest = findQuest(id);
+        return quest != nullptr && quest->isCompleted();
+    }
+    void acceptQuest(std::int32_t id) override {
+        if (field::FieldQuest* quest = findQuest(id)) quest->runBoardScript(0);
+    }
+    void completeQuest(std::int32_t id, bool firstTime) override {
+        field::FieldQuest* quest = findQuest(id);
+        if (quest == nullptr) return;
+        quest->clear(firstTime ? 1 : 0);
+        gui::api::grantQuestItems(quest->name, firstTime);
+    }
+    bool noteQuestAccepted(std::int32_t id) override {
+        field::FieldQuestManager* q = questManager();
+        return q != nullptr && q->addAcceptedToBuffer(id);
+    }
+    bool noteQuestCleared(std::int32_t id) override {
+        field::FieldQuestManager* q = questManager();
+        return q != nullptr && q->addClearedToBuffer(id);
+    }
+
     bool readFieldGlobalInt(std::int32_t entry, std::int32_t* out) override {
         if (entry < 0 || entry >= field::kFieldGlobalParamCount) return false;
         *out = field::fieldGlobalParamInt(entry);
@@ -219,6 +299,19 @@ private:
     static field::FieldTypeBookshelf* shelf() {
         field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
         return objects ? &objects->bookshelf() : nullptr;
+    }
+    static field::FieldQuestManager* questManager() {
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        return objects ? &objects->quests() : nullptr;
+    }
+    static field::FieldQuest* findQuest(std::int32_t id) {
+        field::FieldQuestManager* q = questManager();
+        field::FieldQuest* quest = q ? q->findQuest(id) : nullptr;
+        return quest != nullptr && quest->holds() ? quest : nullptr;
+    }
+    static void copyText(char (&out)[BoardQuest::kTextBytes], const char* text) {
+        std::memset(out, 0, sizeof out);
+        if (text) std::memcpy(out, text, strnlen(text, sizeof out - 1));
     }
     static FixedName nameOf16(const char* name16) {
         FixedName name{};

@@ -1,6 +1,6 @@
-// The GUI load manager's loaders as the running game answers them: the picture packs of
-// automatic clips and tutorials and the credit roll's pack (groups 2, 3 and 6 of the GUI group
-// command) go to the first asynchronous loader, whose GUI resource loader hands their textures
+// The GUI load manager's loaders as the running game answers them: the shops' background
+// picture sets, the picture packs of automatic clips and tutorials and the credit roll's pack
+// (groups 1, 2, 3 and 6 of the GUI group command) go to the first asynchronous loader, whose GUI resource loader hands their textures
 // to the GUI as they arrive; a task is running while its id is still given out. The load manager's other
 // commands keep the base's absent answer (done at once, nothing loaded) until their loaders
 // are wired.

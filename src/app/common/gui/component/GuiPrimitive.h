@@ -4,6 +4,7 @@
 // into the GUI resource block (or a record of the owning code), which outlives the tree.
 #pragma once
 #include <app/common/gui/GuiActionObject.h>
+#include <Kiva/Engine/Common/FixedName.h>
 
 #include <cstdint>
 
@@ -60,9 +61,16 @@ public:
     std::int32_t height = 0;
 };
 
+// A 3-D effect placed in the tree: the effect's name and play option, kept for its player.
 class GuiPrimitive3D : public GuiPrimitive {
 public:
     GuiPrimitive3D* asPrimitive3D() override { return this; }
+    void setEffect(const char* name, std::uint32_t option) {
+        effectName = FixedName::fromText(name);
+        effectOption = option;
+    }
+    FixedName effectName{};
+    std::uint32_t effectOption = 0;
 };
 
 }  // namespace vireo::gui

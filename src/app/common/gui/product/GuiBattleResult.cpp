@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
@@ -235,9 +236,14 @@ void GuiBattleResult::readResult(db::DatabaseBattleResult* result) {
 
 void GuiBattleResult::buildSummary(const db::DatabaseBattleResult& result) {
     GuiComponent* root = getRoot();
+    // The picture set behind both pages.
+    if (!background_) {
+        background_ = new ShopBgInfo();
+        root->appendChild(background_);
+        background_->requestBackground(kBackgroundKind);
+    }
     summaryFrame_ = new GuiFrame();
     root->appendChild(summaryFrame_);
-    // The shop background (kind 1) comes with the menu utilities' background info.
     const bool scoringOff = isScoringOff();
     const bool share = api::isSnsPostAvailable();
     summary_[0] = buildTitle(summaryFrame_, "$result_title08", result.difficulty);

@@ -18,9 +18,12 @@
 namespace vireo::gui {
 
 class GuiMessageWindow;
+class ShopBgInfo;
 
 class GuiBattleResult : public GuiProduct {
 public:
+    // The picture set behind the result pages.
+    static constexpr std::int32_t kBackgroundKind = 1;
     static constexpr std::int32_t kSummaryComponents = 7;
     static constexpr std::int32_t kRewardsComponents = 5;
     static constexpr std::int32_t kStars = 5;
@@ -126,6 +129,9 @@ public:
 
     static HidListener& hidListener();
 
+public:
+    ShopBgInfo* background() const { return background_; }
+
 private:
     GuiComponent* addPart(GuiComponent* parent, std::int32_t partId, float x, float y);
     GuiLabel* setLabel(GuiActionObject* within, std::int32_t labelPart, const char* text);
@@ -160,6 +166,7 @@ private:
     GuiProduct* shareMenu_ = nullptr;
     GuiLabel* buttonLabel_ = nullptr;
     GuiComponent* summaryFrame_ = nullptr;
+    ShopBgInfo* background_ = nullptr;
     GuiComponent* summary_[kSummaryComponents] = {};
     GuiLabel* pointsLabel_ = nullptr;
     GuiLabel* bestLabel_ = nullptr;

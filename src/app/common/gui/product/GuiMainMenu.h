@@ -184,6 +184,9 @@ public:
     static std::int32_t openSound(std::int32_t mode);
     // The shop background type of mode 3 for a shop type.
     static std::int32_t shopBackgroundType(std::int32_t shopType);
+    // The picture set the mode's shop background asks for (0: none) and whether it has rings.
+    std::int32_t backgroundTypeOfMode() const;
+    bool hasRingDecorations() const;
     // How many main menus are alive.
     static std::int32_t liveCount();
 

@@ -186,6 +186,22 @@ void GuiMainMenu::setNaviMapVisible(bool on) {
     if (GuiNaviMap* map = manager ? manager->getNaviMap() : nullptr) map->setVisible(on);
 }
 
+std::int32_t GuiMainMenu::backgroundTypeOfMode() const {
+    switch (mode_) {
+    case 3: {
+        GuiManager* manager = getGuiManager();
+        return shopBackgroundType(manager ? manager->getShopKind() : -1);
+    }
+    case 13: return 25;
+    case 14: return 24;
+    default: return 0;
+    }
+}
+
+bool GuiMainMenu::hasRingDecorations() const {
+    return mode_ == 0 || mode_ == 7 || mode_ == 16 || mode_ == 19 || mode_ == 21;
+}
+
 ShopBgProduct* GuiMainMenu::getShopBackground() const {
     GuiManager* manager = getGuiManager();
     return manager && shopBgId_ != -1 ? dynamic_cast<ShopBgProduct*>(manager->findProduct(shopBgId_, true)) : nullptr;
@@ -226,6 +242,8 @@ void GuiMainMenu::enterMenu() {
     s.pushScreenEnvMode(0);
     if (!getShopBackground()) {
         auto* background = new ShopBgProduct();
+        if (const std::int32_t type = backgroundTypeOfMode()) background->requestBackground(type);
+        if (hasRingDecorations()) background->createRings();
         background->open(false, true);
         shopBgId_ = background->getId();
     }

@@ -38,20 +38,6 @@ void play(std::int32_t sound) {
     if (GuiManager* manager = getGuiManager()) manager->playSE(sound);
 }
 
-const char* titleOf(std::int32_t type) {
-    switch (type) {
-    case 0:
-    case 4: return "$f_sho_mtxt_22";
-    case 1:
-    case 5:
-    case 9: return "$f_equ_mtxt_44";
-    case 2: return "$f_equ_mtxt_06";
-    case 3: return "$f_ite_mtxt_10";
-    case 6: return "$f_equ_mtxt_27";
-    default: return "$f_ite_mtxt_01";
-    }
-}
-
 // A tutorial message placed by type, drawn on layer 3; its id or -1.
 std::int32_t openTutorialMessage(const char* text, std::int32_t placeY) {
     const std::int32_t id = openShopMessage(text);
@@ -163,7 +149,7 @@ void GuiMainShopBuyList::fillFromShop() {
     impl_.fillFromShop(shop_, manager->getShopKind());
     cursor_.count = impl_.count();
     cursor_.reset();
-    titleText_.set(titleOf(manager->getShopKind()));
+    titleText_.set(util::getItemKindTextId3(manager->getShopKind()));
     title_->textId = titleText_.text();
     title_->flags |= kObjectDirty;
     refreshRows();

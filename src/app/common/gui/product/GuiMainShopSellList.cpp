@@ -29,9 +29,6 @@ constexpr const char* kLabels[10] = {"$shop_61", "$f_ite_01", "$f_ite_02", "$f_i
                                      "$f_ite_22", "",          "$f_ite_11", "$f_ite_23", "$f_ite_24"};
 constexpr const char* kHelps[10] = {"$shop_61h", "$shop_05h", "$shop_06h", "$shop_07h", "",
                                     "$shop_42h", "",          "$shop_40h", "$shop_43h", "$shop_44h"};
-constexpr const char* kTitles[10] = {"$f_sho_mtxt_22", "$f_equ_mtxt_04", "$f_equ_mtxt_06", "$f_ite_mtxt_10",
-                                     "$f_ite_mtxt_08", "$f_equ_mtxt_27", "$f_equ_mtxt_26", "$f_ite_mtxt_09",
-                                     "$f_equ_mtxt_24", "$f_equ_mtxt_25"};
 
 SellMessageWindowHidListener gConfirmListener;
 
@@ -179,7 +176,7 @@ void GuiMainShopSellList::selectCategory() {
     }
     rowsHolder_->setHidden(kind == 0);
     consumables_->setHidden(kind != 0);
-    titleText_.set(kTitles[kind]);
+    titleText_.set(util::getItemKindTextId(kind));
     title_->textId = titleText_.text();
     title_->flags |= kObjectDirty;
 }

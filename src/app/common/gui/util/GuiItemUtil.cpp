@@ -194,5 +194,25 @@ std::int32_t countOtherCopies(const db::AbilityItem* item) {
     return copies;
 }
 
+namespace {
+constexpr std::int32_t kItemKindCount = 10;
+constexpr const char* kKindTexts[3][kItemKindCount] = {
+    {"$f_sho_mtxt_22", "$f_equ_mtxt_04", "$f_equ_mtxt_06", "$f_ite_mtxt_10", "$f_ite_mtxt_08", "$f_equ_mtxt_27",
+     "$f_equ_mtxt_26", "$f_ite_mtxt_09", "$f_equ_mtxt_24", "$f_equ_mtxt_25"},
+    {"$f_equ_mtxt_XX", "$f_equ_mtxt_05", "$f_equ_mtxt_07", "$f_equ_mtxt_XX", "$f_equ_mtxt_XX", "$f_equ_mtxt_47",
+     "$f_equ_mtxt_46", "$f_equ_mtxt_XX", "$f_equ_mtxt_45", "$f_equ_mtxt_48"},
+    {"$f_sho_mtxt_22", "$f_equ_mtxt_44", "$f_equ_mtxt_06", "$f_ite_mtxt_10", "$f_sho_mtxt_22", "$f_equ_mtxt_44",
+     "$f_equ_mtxt_27", "$f_ite_mtxt_01", "$f_ite_mtxt_01", "$f_equ_mtxt_44"},
+};
+
+const char* kindText(std::int32_t table, std::int32_t kind, const char* other) {
+    return kind >= 0 && kind < kItemKindCount ? kKindTexts[table][kind] : other;
+}
+}  // namespace
+
+const char* getItemKindTextId(std::int32_t kind) { return kindText(0, kind, ""); }
+const char* getItemKindTextId2(std::int32_t kind) { return kindText(1, kind, ""); }
+const char* getItemKindTextId3(std::int32_t kind) { return kindText(2, kind, "$f_ite_mtxt_01"); }
+
 }  // namespace util
 }  // namespace vireo::gui

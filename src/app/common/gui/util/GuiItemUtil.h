@@ -90,5 +90,12 @@ void ensureBattleItemPotion(FixedName* out);
 // class; 0 for null or without the party or the ability items.
 std::int32_t countOtherCopies(const db::AbilityItem* item);
 
+// The text ids of an item kind (0-9) for the menus' captions: the category name, the
+// equipped-slot name and the list heading; the empty text (the heading "$f_ite_mtxt_01") for
+// other kinds.
+const char* getItemKindTextId(std::int32_t kind);
+const char* getItemKindTextId2(std::int32_t kind);
+const char* getItemKindTextId3(std::int32_t kind);
+
 }  // namespace util
 }  // namespace vireo::gui

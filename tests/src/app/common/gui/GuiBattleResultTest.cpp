@@ -8,6 +8,8 @@
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiZoneInterfaces.h>
 #include <app/common/gui/product/GuiBattleResult.h>
+#include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/product/GuiGameOver.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/io/Hid.h>
@@ -469,6 +471,22 @@ TEST_F(GuiBattleResultTest, GameOverSpellsItsLettersAndDecideDuringTheOpeningMak
         EXPECT_EQ(choice, 0);
         EXPECT_EQ(manager->getGameOverId(), -1);
     }
+}
+
+TEST_F(GuiBattleResultTest, BothPagesStandOnTheResultPictureSetWhichGoesWithTheScreen) {
+    GuiLoadManager* loads = GuiLoadManager::createInstance();
+    GuiBattleResult* screen = start();
+    ASSERT_NE(screen, nullptr);
+    ShopBgInfo* background = screen->background();
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(screen->getRoot()->getFirstChild(), background) << "under both pages";
+    ASSERT_NE(background->getRequest(), nullptr);
+    EXPECT_EQ(background->getRequest()->argument, GuiBattleResult::kBackgroundKind);
+    EXPECT_EQ(loads->listCount(kListA), 1);
+    manager->destroyProduct(screen->getId(), true);
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(loads->listCount(kListA), 0) << "given back";
+    GuiLoadManager::destroyInstance();
 }
 
 }  // namespace

@@ -415,5 +415,28 @@ TEST_F(GuiHangingLineTest, AHeadWiderThanTheLimitStillGivesABoundedTerminatedTex
     util::formatHangingLine(f.font, nullptr, 16, "a", "b", ":");
 }
 
+TEST(GuiItemUtilTest, ItemKindTextIdsFollowTheirThreeTables) {
+    struct Row {
+        std::int32_t kind;
+        const char* first;
+        const char* second;
+        const char* third;
+    } rows[] = {
+        {0, "$f_sho_mtxt_22", "$f_equ_mtxt_XX", "$f_sho_mtxt_22"}, {1, "$f_equ_mtxt_04", "$f_equ_mtxt_05", "$f_equ_mtxt_44"},
+        {2, "$f_equ_mtxt_06", "$f_equ_mtxt_07", "$f_equ_mtxt_06"}, {3, "$f_ite_mtxt_10", "$f_equ_mtxt_XX", "$f_ite_mtxt_10"},
+        {4, "$f_ite_mtxt_08", "$f_equ_mtxt_XX", "$f_sho_mtxt_22"}, {5, "$f_equ_mtxt_27", "$f_equ_mtxt_47", "$f_equ_mtxt_44"},
+        {6, "$f_equ_mtxt_26", "$f_equ_mtxt_46", "$f_equ_mtxt_27"}, {7, "$f_ite_mtxt_09", "$f_equ_mtxt_XX", "$f_ite_mtxt_01"},
+        {8, "$f_equ_mtxt_24", "$f_equ_mtxt_45", "$f_ite_mtxt_01"}, {9, "$f_equ_mtxt_25", "$f_equ_mtxt_48", "$f_equ_mtxt_44"},
+        {10, "", "", "$f_ite_mtxt_01"},                             {12, "", "", "$f_ite_mtxt_01"},
+        {-1, "", "", "$f_ite_mtxt_01"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.kind);
+        EXPECT_STREQ(util::getItemKindTextId(r.kind), r.first);
+        EXPECT_STREQ(util::getItemKindTextId2(r.kind), r.second);
+        EXPECT_STREQ(util::getItemKindTextId3(r.kind), r.third);
+    }
+}
+
 }  // namespace
 }  // namespace vireo::gui::test

@@ -185,7 +185,7 @@ TEST_F(GuiStartupNamesTest, WorldMenusBearTheirNamesExactly) {
     };
     const Row rows[] = {
         {"#TrainHalcyTalk", new tarka::common::TrainHalcyraTalkMenu(nullptr, 0), true},
-        {"#BulletinMenu", new tarka::field::BulletinBoardMenu(), false},
+        {"#BulletinMenu", new tarka::field::BulletinBoardMenu(nullptr, 0, 0), true},
         {"#DovinPlate", new tarka::field::DovinPlate(nullptr, 0, "", 0), true},
         {"#MemberChange", new tarka::field::MemberChangeMenu(0, 0), false},
         {"#QuestDiscoverd", new tarka::field::QuestDiscoveredEmblem(nullptr, 0), true},

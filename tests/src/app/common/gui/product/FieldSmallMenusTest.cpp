@@ -8,6 +8,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
 #include <app/common/gui/product/tarka/field/CodeInputMenu.h>
 #include <app/common/gui/product/tarka/field/DirectionBoardMenu.h>
@@ -521,6 +522,29 @@ TEST(ColosseumSlots, FourBoutsAtMostAndASpecialBoutEndsTheListInSlotOne) {
     tf::ColosseumSlot slots[4];
     tf::planColosseumSlots(&one, 1, 2, -1, slots);
     EXPECT_STREQ(slots[0].hours, "09:05-21:30");
+}
+
+TEST_F(FieldSmallMenusTest, TheColosseumReadsTheAnswerGivenInItsQuestion) {
+    auto* page = new tf::TsyColosseumMenu(nullptr, 1, -1);
+    manager->addProduct(page);
+    page->open(false, true);
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_EQ(page->pageState(), tf::TsyColosseumMenu::kInput);
+    // "No" (the second choice), then "yes": each answer closes the question and is read.
+    for (const std::int32_t answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        page->onDecide();
+        auto* window = dynamic_cast<GuiMessageWindow*>(manager->findProduct(page->questionId(), true));
+        ASSERT_NE(window, nullptr);
+        for (int i = 0; i < 30; ++i) frame();
+        if (answer == 1) window->cursorDown();
+        window->decide();
+        const std::int32_t awaited = answer == 1 ? tf::TsyColosseumMenu::kInput : tf::TsyColosseumMenu::kDone;
+        for (int i = 0; i < 200 && page->pageState() != awaited; ++i) frame();
+        EXPECT_EQ(page->pageState(), awaited);
+        EXPECT_EQ(page->questionId(), -1);
+        EXPECT_EQ(api::getTsyColosseumResult(), answer == 1 ? -1 : 0);
+    }
 }
 
 TEST_F(FieldSmallMenusTest, TheColosseumAsksBeforeItAnswersAndReportsWithoutItsPage) {

@@ -12,6 +12,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -30,6 +31,8 @@
 #include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/GuiWaitButton.h>
 #include <app/common/gui/product/tarka/common/SnsBackgrounds.h>
+#include <app/common/gui/product/ShopBgProduct.h>
+#include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <writers/GuiResourceWriter.h>
 
@@ -325,6 +328,46 @@ TEST_F(GuiMainMenuTest, AMenuAskedToCloseAndGoAtEveryFrameGoes) {
 TEST_F(GuiMainMenuTest, TheShopBackgroundFollowsTheShopType) {
     const std::int32_t wanted[] = {23, 26, 26, 29, 27, 0, 0};
     for (std::int32_t type = 0; type < 7; ++type) EXPECT_EQ(GuiMainMenu::shopBackgroundType(type), wanted[type]) << type;
+}
+
+// The background each mode decorates with: the picture set it asks for (0 none) and its rings.
+TEST_F(GuiMainMenuTest, EachModesShopBackgroundAsksForItsPictureSetAndRings) {
+    struct Row {
+        std::int32_t mode;
+        std::int32_t shopKind;
+        std::int32_t pictureSet;
+        bool rings;
+    } rows[] = {{0, 10, 0, true},  {2, 10, 0, false},  {3, 0, 23, false}, {3, 4, 27, false}, {3, 9, 0, false},
+                {13, 10, 25, false}, {14, 10, 24, false}, {16, 10, 0, true}, {21, 10, 0, true}};
+    GuiLoadManager* loads = GuiLoadManager::createInstance();
+    forgetAbsentMenuScreenReports();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "mode " << r.mode << " shop " << r.shopKind);
+        manager->setShopKind(r.shopKind);
+        GuiMainMenu* menu = make(r.mode);
+        ASSERT_NE(menu, nullptr);
+        menu->open(true, true);
+        for (int i = 0; i < 3 && !menu->getShopBackground(); ++i) frame();
+        ShopBgProduct* background = menu->getShopBackground();
+        ASSERT_NE(background, nullptr);
+        GuiLoadRequest* request = background->getBackgroundInfo()->getRequest();
+        if (r.pictureSet == 0) {
+            EXPECT_EQ(request, nullptr);
+        } else {
+            ASSERT_NE(request, nullptr);
+            EXPECT_EQ(request->argument, r.pictureSet);
+        }
+        EXPECT_EQ(background->getRing(0) != nullptr, r.rings);
+        manager->destroyProduct(menu->getId(), true);
+        frame();
+        ASSERT_EQ(manager->getMainMenu(), nullptr);
+        if (GuiProduct* left = manager->findProductByName("#ShopBgProduct", true))
+            manager->destroyProduct(left->getId(), true);
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_EQ(loads->listCount(kListA), 0) << "the picture set was given back";
+    }
+    manager->setShopKind(10);
+    GuiLoadManager::destroyInstance();
 }
 
 TEST_F(GuiMainMenuTest, AnAnimatedOpenRisesOverAQuarterSecondThenEntersTheMenuInOrder) {

@@ -8,6 +8,8 @@
 #include <app/common/gui/product/GuiMainConfigOptionList.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/field/InstallMenu.h>
+#include <app/common/gui/component/ShopBgInfo.h>
+#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/io/Hid.h>
 
@@ -16,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "../GuiWindowResources.h"
+#include "../ShopPictureSets.h"
 #include "../TextTableWriter.h"
 
 namespace vireo::gui::tarka::field {
@@ -395,6 +397,48 @@ TEST_F(InstallMenuTest, WithoutAnInstallServiceTheCheckIsNotPendingAndInstalling
     EXPECT_TRUE(page->built());
     EXPECT_EQ(page->state(), InstallMenu::kError);
     EXPECT_EQ(page->messageIndex(), 2);
+}
+
+// The page waits for its picture set, then shows it and builds its rows of copies of the
+// set's parts; the set's own parts of those ids hide.
+TEST_F(InstallMenuTest, ThePageWaitsForItsPictureSetAndBuildsOfCopiesOfItsParts) {
+    gui::test::grw::Resource set;
+    set.components.push_back(gui::test::guiNode(1, 1694, -1));
+    set.components.push_back(gui::test::guiNode(1, 1683, -1));
+    set.components.push_back(gui::test::pictureSetLabel(1685, 1683));
+    gui::test::installPictureSet(set);
+    gui::test::HeldShopLoader shop;
+    GuiLoadManager* loads = GuiLoadManager::createInstance(&shop);
+    status(1000000000, 1000, 2000);
+    auto* page = new InstallMenu(nullptr);
+    manager->addProduct(page);
+    ShopBgInfo* background = page->background();
+    ASSERT_NE(background, nullptr);
+    EXPECT_TRUE(background->flags & kObjectHidden);
+    ASSERT_NE(background->getRequest(), nullptr);
+    EXPECT_EQ(background->getRequest()->argument, InstallMenu::kPictureSet);
+    page->open(false, true);
+    loader.pending.clear();
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_FALSE(page->built()) << "the status is in, the pictures are not";
+    shop.running = false;
+    for (int i = 0; i < 5 && !page->built(); ++i) frame();
+    ASSERT_TRUE(page->built());
+    EXPECT_FALSE(background->flags & kObjectHidden) << "shown with the page";
+    ASSERT_NE(background->findPart(1683), nullptr);
+    EXPECT_TRUE(background->findPart(1683)->flags & kObjectHidden) << "its own part hides";
+    std::int32_t copies = 0;
+    for (GuiActionObject* c = page->getRoot()->getFirstChild(); c; c = c->getNextSibling())
+        if (c->partsId == 1683) {
+            ++copies;
+            EXPECT_NE(GuiActionObject::findById(c, 1685), nullptr);
+        }
+    EXPECT_GE(copies, 6) << "the titles and texts of the three choices";
+    manager->destroyProduct(page->getId(), true);
+    frame();
+    for (int i = 0; i < 3; ++i) loads->update();
+    EXPECT_EQ(loads->listCount(kListA), 0);
+    GuiLoadManager::destroyInstance();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/gui/util/CommonParts.h>
+#include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextCompose.h>
@@ -79,12 +80,7 @@ db::ItemBag* bagOf(std::int32_t kind) {
 
 }  // namespace
 
-const char* snsItemMenuTitle(std::int32_t kind) {
-    static const char* const kTitles[10] = {"$f_sho_mtxt_22", "$f_equ_mtxt_04", "$f_equ_mtxt_06", "$f_ite_mtxt_10",
-                                            "$f_ite_mtxt_08", "$f_equ_mtxt_27", "$f_equ_mtxt_26", "$f_ite_mtxt_09",
-                                            "$f_equ_mtxt_24", "$f_equ_mtxt_25"};
-    return kind >= 0 && kind < 10 ? kTitles[kind] : "";
-}
+const char* snsItemMenuTitle(std::int32_t kind) { return util::getItemKindTextId(kind); }
 
 // ---- cells ----
 

@@ -8,6 +8,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextConvert.h>
@@ -194,8 +195,9 @@ void BookMenu::build() {
     setFlags(kFlagKeepDrawOrder | kFlagKeepsRunning, true);
     auto* root = new GuiFrame();
     setRoot(root);
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no shop background yet: the book menu stands on the bare screen\n");
+    background_ = new ShopBgInfo();
+    root->appendChild(background_);
+    background_->requestBackground(kPictureSet);
     const char* captions[4] = {kTitle, kExchangeRow, kShelfCaption, kItemCaption};
     for (int i = 0; i < 4; ++i) setCaption(captions_[i], captions[i]);
     makeLabel(root, kTitleX, kTitleY)->textId = captions_[0].text();

@@ -16,6 +16,7 @@
 
 namespace vireo::gui {
 class GuiMainMenu;
+class ShopBgInfo;
 class GuiMainScrollBar;
 class GuiTextLabel;
 class IGuiFieldInterface;
@@ -83,6 +84,7 @@ public:
     static constexpr std::int32_t kScreenKind = 9;
     static constexpr std::uint32_t kDrawLayer = 6;
     static constexpr std::int32_t kShelfPlaces = 32;
+    static constexpr std::int32_t kPictureSet = 20;
     enum PageState : std::int32_t { kCommands = 0, kChoosePlace = 1, kChooseBook = 2, kClosing = 3 };
 
     // owner: the main menu (null: the page closes itself); sources null: the field and the database.
@@ -113,6 +115,7 @@ public:
     GuiMainScrollBar* itemScrollBar() const { return items_ ? items_->scrollBar : nullptr; }
     // The help the page last gave.
     const char* helpText() const { return help_.text() ? help_.text() : ""; }
+    ShopBgInfo* background() const { return background_; }
 
 private:
     void build();
@@ -127,6 +130,7 @@ private:
     GuiProduct* owner_;
     BookSources* sources_;
     bool ownsSources_ = false;
+    ShopBgInfo* background_ = nullptr;
     std::int32_t state_ = kCommands;
     std::int32_t selectedSlot_ = -1;
     std::int32_t commandCursor_ = 0;

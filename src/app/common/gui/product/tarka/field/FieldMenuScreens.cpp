@@ -6,6 +6,7 @@
 #include <app/common/gui/product/tarka/field/AbilityMenu.h>
 #include <app/common/gui/product/tarka/field/AbilityShopMenu.h>
 #include <app/common/gui/product/tarka/field/BookMenu.h>
+#include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
 #include <app/common/gui/product/tarka/field/InformationMenu.h>
 #include <app/common/gui/product/tarka/field/InstallMenu.h>
 #include <app/common/gui/product/tarka/field/StyleMenu.h>
@@ -39,8 +40,14 @@ GuiProduct* createAbilityShopMenu(GuiMainMenu* owner, const char* name) {
     return shop;
 }
 GuiProduct* createCustomShopMenu(GuiMainMenu*, const char*) { return absentMenuScreen("CustomShopMenu"); }
-GuiProduct* createBulletinBoardMenu(GuiMainMenu*, std::int32_t, std::int32_t) {
-    return absentMenuScreen("BulletinBoardMenu");
+GuiProduct* createBulletinBoardMenu(GuiMainMenu* owner, std::int32_t board, std::int32_t quest) {
+    // The board queues itself with the manager as it is built.
+    auto* menu = new BulletinBoardMenu(owner, board, quest);
+    if (menu->getId() < 0) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
 }
 GuiProduct* createColosseumMenu(GuiMainMenu* owner, std::int32_t arg1, std::int32_t arg2) {
     return queued(new TsyColosseumMenu(owner, arg1, arg2));

@@ -1,16 +1,17 @@
 #include <app/common/gui/product/tarka/field/InformationMenu.h>
 
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/tarka/field/FieldLabelText.h>
 #include <app/common/gui/product/tarka/field/InformationParser.h>
 #include <app/common/gui/product/tarka/field/TimeTableMenu.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/io/Hid.h>
-#include <util/lib_sys/DebugLog.h>
 
-#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <algorithm>
@@ -95,10 +96,23 @@ bool InformationListImpl::rowText(std::int32_t i, char* out, std::size_t size) c
     return r->kind == InformationRow::kTitle;
 }
 
+namespace {
+GuiLabel* labelOf(GuiActionObject* object) {
+    GuiComponent* component = object ? object->asComponent() : nullptr;
+    return component ? component->asLabel() : nullptr;
+}
+}  // namespace
+
 GuiComponent* InformationListImpl::createCell(std::uint32_t) {
-    // The title decoration and the text part come with the shop background; until then a
-    // cell is its label.
     auto* cell = new GuiComponent();
+    GuiActionObject* text = cells_ ? cells_->createParts(kTextPart) : nullptr;
+    if (text && labelOf(GuiActionObject::findById(text, kTextLabel))) {
+        if (GuiActionObject* decoration = cells_->createParts(kTitleDecoration)) cell->appendChild(decoration);
+        cell->appendChild(text);
+        return cell;
+    }
+    delete text;
+    // Without the picture set's parts a cell is a plain label, its title rows coloured.
     auto* label = new GuiTextLabel();
     label->fontSlot = 1;
     label->boxWidth = std::int32_t(kListWidth);
@@ -110,7 +124,10 @@ GuiComponent* InformationListImpl::createCell(std::uint32_t) {
 }
 
 void InformationListImpl::refreshCell(GuiComponent* cell, std::uint32_t index) {
-    auto* label = cell ? dynamic_cast<GuiTextLabel*>(cell->getFirstChild()) : nullptr;
+    if (cell == nullptr) return;
+    GuiLabel* label = labelOf(GuiActionObject::findById(cell, kTextLabel));
+    const bool plain = label == nullptr;
+    if (plain) label = labelOf(cell->getFirstChild());
     if (label == nullptr) return;
     // The cells are reused in turn: a cell's text lives in the slot the index falls on.
     GuiString& text = cellTexts_[index % (kVisibleRows + 1)];
@@ -118,9 +135,12 @@ void InformationListImpl::refreshCell(GuiComponent* cell, std::uint32_t index) {
     const bool title = rowText(std::int32_t(std::min<std::uint32_t>(index, 0x7fffffff)), piece, sizeof piece);
     text.copyFrom(piece);
     label->textId = text.text();
-    // Title rows stand out until their decoration comes with the background.
-    argbToRgba(title ? 0xfff0c860u : 0xffffffffu, label->colors[0]);
     label->flags |= kObjectDirty;
+    if (plain) {
+        argbToRgba(title ? 0xfff0c860u : 0xffffffffu, label->colors[0]);
+    } else if (GuiActionObject* decoration = GuiActionObject::findById(cell, kTitleDecoration)) {
+        decoration->setHidden(!title);
+    }
 }
 
 bool InformationList::moveCursorUp(bool noWrap) {
@@ -154,6 +174,9 @@ InformationMenu::InformationMenu(GuiMainMenu* mainMenu) : GuiProduct("#Informati
     setFlags(kFlagKeepDrawOrder | kFlagKeepsRunning, true);
     auto* root = new GuiFrame();
     setRoot(root);
+    background_ = new ShopBgInfo();
+    root->appendChild(background_);
+    background_->requestBackground(kPictureSet);
     parser_ = new InformationParser();
     // A failed parse leaves no entries, which the page shows as no rows.
     parser_->parse();
@@ -171,9 +194,8 @@ InformationMenu::~InformationMenu() {
 }
 
 void InformationMenu::buildList() {
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no shop background yet: the information page lists its rows undecorated\n");
-    list_ = new InformationList();
+    showLabelText(labelOf(background_->findPart(kTitlePart)), &title_, "$btl_mtxt_08");
+    list_ = new InformationList(background_->getResource());
     list_->position = Vector(kListX, kListY, 0.0f, 1.0f);
     list_->clipX = -std::int32_t(kListX);
     list_->clipWidth = util::getScreenWidth();
@@ -191,8 +213,8 @@ void InformationMenu::buildList() {
 
 void InformationMenu::update(float ms) {
     const std::uint8_t before = seenState_;
-    // The list is built once; there is no background to wait for yet.
-    if (list_ == nullptr && parser_ != nullptr) buildList();
+    // The list is built once, of the picture set's cells.
+    if (list_ == nullptr && parser_ != nullptr && background_->isReady()) buildList();
     GuiProduct::update(ms);
     onStateChanged(&before, &hidListener());
     seenState_ = stateByte();

@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vireo::gui {
 class GuiMainMenu;
+class GuiResourceProvider;
+class ShopBgInfo;
 }  // namespace vireo::gui
 
 namespace vireo::gui::tarka::field {
@@ -36,6 +39,11 @@ public:
     static constexpr std::uint32_t kVisibleRows = 24;
     static constexpr std::int32_t kRowHeight = 24;
     static constexpr float kListWidth = 672.0f;
+    // The cell's parts in the picture set: the title decoration and the text part with its label.
+    static constexpr std::int32_t kTitleDecoration = 1694, kTextPart = 1683, kTextLabel = 1685;
+
+    // cells: the picture set the cells are made of; without it (or its parts) a cell is a label.
+    explicit InformationListImpl(GuiResourceProvider* cells = nullptr) : cells_(cells) {}
     // The rows of the entries in order; the old rows go first.
     void build(const InformationEntry* entries, std::int32_t count);
     std::int32_t rowCount() const { return std::int32_t(rows_.size()); }
@@ -53,6 +61,7 @@ public:
     GuiActionObject::Vector getCursorOffset(std::uint32_t) const { return {0.0f, 0.0f, 0.0f, 0.0f}; }
 
 private:
+    GuiResourceProvider* cells_;
     std::vector<InformationRow> rows_;
     GuiString cellTexts_[kVisibleRows + 1];
 };
@@ -60,6 +69,7 @@ private:
 // The information list: the moves play their sounds when the view moved.
 class InformationList : public GuiVirtualListBox<InformationListImpl> {
 public:
+    explicit InformationList(GuiResourceProvider* cells = nullptr) : GuiVirtualListBox(cells) {}
     bool moveCursorUp(bool noWrap) override;
     bool moveCursorDown(bool noWrap) override;
     bool pageUp() override;
@@ -72,6 +82,8 @@ class InformationMenu : public GuiProduct {
 public:
     static constexpr std::int32_t kScreenKind = 7;
     static constexpr std::uint32_t kDrawLayer = 6;
+    static constexpr std::int32_t kPictureSet = 30;
+    static constexpr std::int32_t kTitlePart = 1679;
 
     explicit InformationMenu(GuiMainMenu* mainMenu);
     ~InformationMenu() override;
@@ -91,6 +103,7 @@ public:
     // Null until the list is built.
     InformationList* list() const { return list_; }
     GuiMainMenu* mainMenu() const { return mainMenu_; }
+    ShopBgInfo* background() const { return background_; }
     // True without a main menu.
     bool mainMenuActive() const;
 
@@ -99,6 +112,8 @@ private:
     GuiProduct* mainMenuProduct() const;
 
     GuiMainMenu* mainMenu_;
+    ShopBgInfo* background_ = nullptr;
+    std::string title_;
     InformationParser* parser_ = nullptr;
     InformationList* list_ = nullptr;
     bool closing_ = false;

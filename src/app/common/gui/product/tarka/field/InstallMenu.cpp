@@ -1,5 +1,7 @@
 #include <app/common/gui/product/tarka/field/InstallMenu.h>
 
+#include <app/common/gui/component/ShopBgInfo.h>
+
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
@@ -259,11 +261,11 @@ InstallMenu::InstallMenu(GuiMainMenu* owner) : GuiProduct("#InstallMenu"), owner
     root->addAction(GuiAction::createDefaultIn(kActionIn));
     root->addAction(GuiAction::createDefaultOut(kActionOut));
     setRoot(root);
-    static bool said = false;
-    if (!said) {
-        said = true;
-        debugPrintf("[GUI] no shop background yet: the install page shows no picture set 32\n");
-    }
+    // The picture set stands behind the page, hidden until the page shows it.
+    background_ = new ShopBgInfo();
+    root->appendChild(background_);
+    background_->setHidden(true);
+    background_->requestBackground(kPictureSet);
     if (gServices.request) {
         checkCommandId_ = gServices.request(0);
     } else {
@@ -293,9 +295,21 @@ loader::InstallStatus InstallMenu::readStatus() const {
     return s;
 }
 
+// A new tree of the picture set's part, shown as the set's own part was, which then hides;
+// the common part (or a plain one) when the set lacks it.
+GuiComponent* InstallMenu::copyBackgroundPart(std::int32_t partsId) {
+    GuiComponent* copy = takeComponent(background_->copyPart(partsId));
+    if (copy == nullptr) return commonPartsOrPlain(partsId);
+    if (GuiActionObject* own = background_->findPart(partsId)) {
+        copy->setHidden((own->flags & kObjectHidden) != 0);
+        own->setHidden(true);
+    }
+    return copy;
+}
+
 GuiComponent* InstallMenu::addRow(GuiComponent* parent, std::int32_t partsId, float x, float y,
                                   std::int32_t labelPart, const char* text, GuiTextLabel** labelOut) {
-    GuiComponent* row = commonPartsOrPlain(partsId);
+    GuiComponent* row = copyBackgroundPart(partsId);
     place(row, x, y);
     parent->appendChild(row);
     if (labelPart >= 0) {
@@ -335,6 +349,7 @@ void InstallMenu::buildSelectionPage() {
     const bool enoughAll = s.freeBytes >= needAll_;
     const bool enoughFirst = s.freeBytes >= needFirst_;
     char id[32], text[kMessageSize];
+    background_->setHidden(false);
 
     addRow(root, 1679, 0.0f, 40.0f, 1679, "$inst_mtxt00");
     addRow(root, 1688, 0.0f, 660.0f, 1688, nullptr, &guideLabel_);
@@ -396,7 +411,7 @@ void InstallMenu::buildSelectionPage() {
         localized(text, id, &mib);
         selectionGroup_[g++] = addRow(root, 1683, 230.0f, 500.0f, 1685, text);
     }
-    cursorPart_ = commonPartsOrPlain(1706);
+    cursorPart_ = copyBackgroundPart(1706);
     root->appendChild(cursorPart_);
     {
         suffixed(id, "$inst_mtxt03");
@@ -405,7 +420,7 @@ void InstallMenu::buildSelectionPage() {
         freePart_ = addRow(root, 1699, 0.0f, 590.0f, 1703, s.statusCode == 1 ? text : nullptr);
         freePart_->setHidden(s.statusCode != 1);
     }
-    busyPart_ = commonPartsOrPlain(1710);
+    busyPart_ = copyBackgroundPart(1710);
     place(busyPart_, 0.0f, 420.0f);
     busyPart_->setHidden(true);
     root->appendChild(busyPart_);
@@ -730,7 +745,7 @@ void InstallMenu::update(float ms) {
     elapsedMs_ += ms;
     GuiManager* manager = getGuiManager();
     if (!built_) {
-        if (isPending(checkCommandId_)) return;
+        if (isPending(checkCommandId_) || !background_->isReady()) return;
         buildSelectionPage();
         built_ = true;
         attachListener(&listener_, kFirstPadHidId);

@@ -19,6 +19,7 @@ namespace vireo::gui {
 class GuiMainMenu;
 class GuiMainConfigTrackBar;
 class GuiTextLabel;
+class ShopBgInfo;
 }  // namespace vireo::gui
 
 namespace vireo::gui::tarka::field {
@@ -69,6 +70,7 @@ struct InstallListImpl {
 
 class InstallMenu : public GuiProduct {
 public:
+    static constexpr std::int32_t kPictureSet = 32;
     using List = GuiVirtualPopupListBox<InstallListImpl>;
     enum State : std::int32_t {
         kChoosing = 0,
@@ -115,6 +117,7 @@ public:
 
     std::int32_t state() const { return state_; }
     bool built() const { return built_; }
+    ShopBgInfo* background() const { return background_; }
     bool acceptsInput() const { return acceptInput_; }
     List* list() const { return list_; }
     GuiComponent* selectionPage() const { return container_; }
@@ -150,12 +153,14 @@ private:
     void updateMessageState(const char* name);
     // A row of the page: the parts id of the common resource at (x, y) with its label part's
     // text (a label of its own when the part is missing); null text leaves the label alone.
+    GuiComponent* copyBackgroundPart(std::int32_t partsId);
     GuiComponent* addRow(GuiComponent* parent, std::int32_t partsId, float x, float y, std::int32_t labelPart,
                          const char* text, GuiTextLabel** labelOut = nullptr);
     void removeSelectionFrame();
 
     Listener listener_;
     GuiMainMenu* owner_;
+    ShopBgInfo* background_ = nullptr;
     std::int32_t state_ = kChoosing;
     bool built_ = false;
     bool acceptInput_ = false;

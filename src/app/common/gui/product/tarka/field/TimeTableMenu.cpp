@@ -3,12 +3,11 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/io/Hid.h>
-#include <util/lib_sys/DebugLog.h>
 
-#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <cstdio>
@@ -56,10 +55,9 @@ TimeTableMenu::TimeTableMenu(GuiMainMenu* mainMenu, std::int32_t tableNumber)
     setFlags(kFlagKeepDrawOrder | kFlagKeepsRunning, true);
     auto* root = new GuiFrame();
     setRoot(root);
-    static Varn::Kiva::Engine::SaidOnce said;
-    // The boards (parts 283, 280, 285, 1256, 1655 of picture set 21) come with the shop
-    // background.
-    if (said.First()) debugPrintf("[GUI] no shop background yet: the timetable page shows no board\n");
+    background_ = new ShopBgInfo();
+    root->appendChild(background_);
+    background_->requestBackground(kPictureSet);
     setState(kCreatedClosed);
     GuiProduct::close(true);
     setState(kCreatedClosed);
@@ -85,8 +83,21 @@ void TimeTableMenu::update(float ms) {
     GuiProduct::update(ms);
     onStateChanged(&before, &hidListener());
     seenState_ = stateByte();
+    if (!pruned_ && background_->isReady()) pruneBoards();
     if (ready_ == kWaiting && mainMenu_ && mainMenu_->stateByte() == kActive) ready_ = kReady;
     if (ready_ == kWaiting && mainMenu_ == nullptr && isActive()) ready_ = kReady;
+}
+
+// Only the table's own board stays; a number outside the tables keeps none.
+void TimeTableMenu::pruneBoards() {
+    for (std::int32_t table = 0; table < kTableCount; ++table) {
+        if (table == tableNumber_) continue;
+        GuiActionObject* board = background_->findPart(kBoardParts[table]);
+        if (board == nullptr) continue;
+        board->detach();
+        delete board;
+    }
+    pruned_ = 1;
 }
 
 void TimeTableMenu::open(bool immediate, bool withInput) {

@@ -9,6 +9,7 @@
 
 namespace vireo::gui {
 class GuiMainMenu;
+class ShopBgInfo;
 }
 
 namespace vireo::gui::tarka::field {
@@ -27,6 +28,10 @@ class TimeTableMenu : public GuiProduct, public KindNinePage {
 public:
     static constexpr std::int32_t kScreenKind = 9;
     static constexpr std::uint32_t kDrawLayer = 6;
+    static constexpr std::int32_t kPictureSet = 21;
+    static constexpr std::int32_t kTableCount = 5;
+    // The board of each table number in the picture set.
+    static constexpr std::int32_t kBoardParts[kTableCount] = {283, 280, 285, 1256, 1655};
     enum Readiness : std::int32_t { kWaiting = 0, kReady = 1, kLeft = 2 };
 
     // Pad 0 as a kind-9 page's buttons, every button enabled, directions on press and repeat.
@@ -50,9 +55,15 @@ public:
     std::int32_t readiness() const { return ready_; }
     std::int32_t tableNumber() const { return tableNumber_; }
     const char* helpId() const { return helpId_; }
+    ShopBgInfo* background() const { return background_; }
+    bool pruned() const { return pruned_ != 0; }
 
 private:
     void refreshHelp();
+    void pruneBoards();
+
+    ShopBgInfo* background_ = nullptr;
+    std::uint8_t pruned_ = 0;
 
     GuiMainMenu* mainMenu_;
     std::int32_t tableNumber_;

@@ -5,13 +5,14 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/tarka/field/FieldLabelText.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/io/Hid.h>
-#include <util/lib_sys/DebugLog.h>
 
-#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@ namespace {
 using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 
 constexpr std::int32_t kSoundCancel = 3;
+constexpr std::uint32_t kActionEntrance = 1;
 constexpr std::uint32_t kRecordBytes = 36;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
@@ -103,8 +105,9 @@ void TsyColosseumMenu::build() {
     setRoot(root);
     GuiManager* manager = getGuiManager();
     setProvider(manager ? manager->getProvider(kResource) : nullptr);
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no shop background yet: the colosseum page lists its bouts without their board\n");
+    background_ = new ShopBgInfo();
+    root->appendChild(background_);
+    background_->requestBackground(kPictureSet);
     setState(kCreatedClosed);
     GuiProduct::close(true);
     setState(kCreatedClosed);
@@ -138,6 +141,48 @@ void TsyColosseumMenu::fillList() {
         }
     }
     planColosseumSlots(rows.data(), std::int32_t(rows.size()), colosseum_, offeredRowId_, slots_);
+    showSlots(rows.data());
+}
+
+void TsyColosseumMenu::setLabel(std::int32_t partsId, std::string* keep, const char* idOrText) {
+    GuiActionObject* found = background_->findPart(partsId);
+    GuiComponent* part = found ? found->asComponent() : nullptr;
+    showLabelText(part ? part->asLabel() : nullptr, keep, idOrText);
+}
+
+// The board shows what the slots hold: a slot without a bout hides its ten parts.
+void TsyColosseumMenu::showSlots(const ColosseumRow* rows) {
+    setLabel(kTitlePart, &texts_[0], "$clsm_fix01");
+    setLabel(kKeyGuidePart, &texts_[1], "$clsm_keyguide");
+    const ds::Datasheet* specs = db::getResidentDatasheet(kSpecSheet);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const ColosseumSlot& s = slots_[i];
+        const std::int32_t* parts = kSlotParts[i];
+        std::string* keep = &texts_[2 + i * 7];
+        if (!s.shown) {
+            for (std::int32_t p = 0; p < kSlotPartCount; ++p)
+                if (GuiActionObject* part = background_->findPart(parts[p])) part->setHidden(true);
+            continue;
+        }
+        const ColosseumRow& row = rows[s.row];
+        setLabel(parts[kHours], &keep[0], s.special ? "$clsm_fix04" : s.hours);
+        setLabel(parts[kText], &keep[1], row.text);
+        char prize[512] = {};
+        if (row.prize) util::formatRewardText(prize, sizeof prize, FixedName::fromText(row.prize), false, false, true);
+        setLabel(parts[kPrize], &keep[2], prize);
+        setLabel(parts[kCaption], &keep[3], "$clsm_fix03");
+        // Without the opponent's record the label keeps the board's own text.
+        const std::uint8_t* spec = specs && row.opponent ? specs->findRecord(FixedName::fromText(row.opponent)) : nullptr;
+        const char* name = spec ? textAt(specs, spec, 2) : nullptr;
+        if (name) setLabel(parts[kOpponent], &keep[4], name);
+        if (s.marked) {
+            setLabel(parts[kMark1], &keep[5], "$clsm_fix02");
+            setLabel(parts[kMark2], &keep[6], "$clsm_fix02");
+        } else {
+            for (const std::int32_t unmarked : {kUnmarked1, kUnmarked2})
+                if (GuiActionObject* part = background_->findPart(parts[unmarked])) part->setHidden(true);
+        }
+    }
 }
 
 void TsyColosseumMenu::update(float ms) {
@@ -147,15 +192,16 @@ void TsyColosseumMenu::update(float ms) {
     seenState_ = stateByte();
     switch (state_) {
     case kAwaitBackground:
+        if (!background_->isReady()) break;
         fillList();
         state_ = kEntrance;
         break;
     case kEntrance:
-        // No background yet, so no entrance to wait for.
-        state_ = kInput;
+        if (!background_->isAnyActionPlaying(kActionEntrance)) state_ = kInput;
         break;
     case kAsking: {
         const std::int32_t choice = api::getSelectedItemIndexById(questionId_);
+        if (choice >= 0) api::closeProduct(questionId_, false);
         if (choice == 0) {
             result_ = 0;
             nextState_ = kLeave;
@@ -190,6 +236,7 @@ void TsyColosseumMenu::onDecide() {
     question.set("$clsm_win01");
     if (const char* q = question.text()) std::snprintf(text, sizeof text, "%s", q);
     util::appendYesNoChoices(text, sizeof text);
+    // Mode 4: the window tells an answer from a close; it stays open until the page closes it.
     questionId_ = api::openSystemWindowPlaced(FixedName::fromText("colosseumYesNo"), 0, 0, 20, 2, text, false, 0, 0.0f,
                                               4, 0, 1, 1);
     if (GuiManager* manager = getGuiManager())

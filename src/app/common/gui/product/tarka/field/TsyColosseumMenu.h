@@ -7,9 +7,11 @@
 #include <app/common/gui/GuiString.h>
 
 #include <cstdint>
+#include <string>
 
 namespace vireo::gui {
 class GuiMainMenu;
+class ShopBgInfo;
 }
 
 namespace vireo::gui::tarka::field {
@@ -45,6 +47,18 @@ public:
     static constexpr std::int32_t kSheet = 104;
     static constexpr std::int32_t kSpecSheet = 4;
     static constexpr std::uint32_t kSpecialBit = 1u << 26;
+    static constexpr std::int32_t kPictureSet = 28;
+    // The parts of each slot in the picture set.
+    enum SlotPart : std::int32_t {
+        kHours, kCaption, kOpponent, kText, kPrize, kFrame, kUnmarked1, kUnmarked2, kMark1, kMark2, kSlotPartCount
+    };
+    static constexpr std::int32_t kSlotParts[4][kSlotPartCount] = {
+        {1724, 1719, 1730, 1713, 1735, 1690, 1694, 1682, 1711, 1739},
+        {1725, 1717, 1729, 1714, 1734, 1691, 1744, 1759, 1762, 1763},
+        {1723, 1720, 1728, 1715, 1732, 1692, 1749, 1764, 1767, 1768},
+        {1718, 1721, 1727, 1716, 1733, 1693, 1754, 1769, 1772, 1773},
+    };
+    static constexpr std::int32_t kTitlePart = 1712, kKeyGuidePart = 1775;
     enum PageState : std::int32_t {
         kAwaitBackground = 0,
         kEntrance = 1,
@@ -68,11 +82,18 @@ public:
     std::int32_t pageState() const { return state_; }
     std::int32_t questionId() const { return questionId_; }
     const ColosseumSlot& slot(std::int32_t i) const { return slots_[i >= 0 && i < 4 ? i : 0]; }
+    ShopBgInfo* background() const { return background_; }
 
 private:
     void build();
     void fillList();
+    void showSlots(const ColosseumRow* rows);
+    void setLabel(std::int32_t partsId, std::string* keep, const char* idOrText);
     void updateHeader();
+
+    ShopBgInfo* background_ = nullptr;
+    // The texts the board's labels show: the title, the key guide and seven per slot.
+    std::string texts_[2 + 4 * 7];
 
     GuiProduct* owner_;
     GuiMainMenu* mainMenu_;
