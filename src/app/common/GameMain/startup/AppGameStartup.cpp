@@ -187,7 +187,8 @@ void AppGame::OnInitializeAfterWorld() {
 
 void AppGame::OnInitialize() {
     // The debug option words before any thread tests a bit. The run harness's log and hub
-    // switches and its title switch, set by main from the environment, outlive the start values.
+    // switches, its title, menus and field switches, set by main from the environment, outlive the
+    // start values.
     {
         const std::uint32_t harnessLog = debugOptionWord(kDebugLogWord) & kDebugLogSwitch;
         const std::uint32_t harnessHub = debugOptionWord(kDebugHubJumpWord) & kDebugHubJumpSwitch;
@@ -196,8 +197,10 @@ void AppGame::OnInitialize() {
                                                       kDebugTitleContentSwitch | kDebugTitleInstallSwitch |
                                                       kDebugTitleSnsPostSwitch);
         const std::uint32_t harnessMenus = debugOptionWord(kDebugPrototypeMenusWord) & kDebugPrototypeMenusSwitch;
+        const std::uint32_t harnessPhoto = debugOptionWord(kDebugFieldPhotoWord) & kDebugFieldPhotoSwitch;
         debug::readDebugOptions();
         if (harnessMenus) setDebugOptionBits(kDebugPrototypeMenusWord, harnessMenus, true);
+        if (harnessPhoto) setDebugOptionBits(kDebugFieldPhotoWord, harnessPhoto, true);
         if (harnessLog) setDebugOptionBits(kDebugLogWord, harnessLog, true);
         if (harnessHub) setDebugOptionBits(kDebugHubJumpWord, harnessHub, true);
         if (harnessTitle) setDebugOptionBits(kDebugTitleViewerWord, harnessTitle, true);
