@@ -919,7 +919,8 @@ double BrightestIn(const std::string& path, int x, int y, int w, int h) {
 // script shows the kit's pop-up at (40, 40), 340 x 44, at the hub's debug jump and keeps it
 // while its message dialog waits. The pop-up's body is drawn over the world (its pixel just
 // inside the bottom left corner unlike the sky of its row right of it), and the hub's debug
-// line is still drawn in the same pictures: the menus close the debug batch they open.
+// heading is still drawn at the top left in the same pictures: the menus close the debug batch
+// they open.
 TEST(GameMain, ADevelopersRunDrawsThePrototypeMenusAndKeepsTheHubsDebugLine) {
     const std::string folder = ScratchFolder();
     ASSERT_FALSE(folder.empty());
@@ -931,7 +932,7 @@ TEST(GameMain, ADevelopersRunDrawsThePrototypeMenusAndKeepsTheHubsDebugLine) {
         for (const std::string& picture : CompletePictures(frames)) {
             if (read.count(picture)) continue;
             const std::string body = PixelOf(picture, 44, 80), sky = PixelOf(picture, 600, 80);
-            const double line = BrightestIn(picture, 16, 16, 96, 12);
+            const double line = BrightestIn(picture, 16, 2, 128, 12);  // the heading at (32, 4)
             const std::vector<int> a = RgbOf(body), b = RgbOf(sky);
             int d = 0;
             for (int k = 0; k < 3 && !a.empty() && !b.empty(); ++k)
