@@ -106,7 +106,7 @@ void SnsTextBlock::setStyle(GuiLabel* style) {
 
 void SnsTextBlock::setText(const char* text, float width) {
     count_ = 0;
-    for (std::uint32_t i = 0; i < max_; ++i) lines_[i].copyText("");
+    for (std::uint32_t i = 0; i < max_; ++i) lines_[i].copyText(nullptr);  // the empty text with its parts end
     GuiManager* manager = getGuiManager();
     if (!text || !*text || !manager) return;
     const float scale = style_ && style_->scaleX > 0.0f ? style_->scaleX : 1.0f;

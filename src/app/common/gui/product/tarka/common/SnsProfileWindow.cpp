@@ -103,8 +103,8 @@ FixedName nameOf(const char* text) {
 }  // namespace
 
 SnsProfileWindow::SnsProfileWindow() : GuiProduct("#SnsProfWindow") {
-    nickname_.copyText("");
-    comment_.copyText("");
+    nickname_.copyText(nullptr);  // the empty text with its parts end
+    comment_.copyText(nullptr);
     setDrawLayer(2);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     setFocusable(false);
