@@ -2,6 +2,7 @@
 #include <Kiva/Engine/Fw/Framework.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -18,29 +19,31 @@ int main(int argc, char** argv) {
     // debugger output (standard error).
     if (const char* log = std::getenv("VIREO_DEBUG_LOG"); log && log[0] == '1')
         vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
-    // Its hub option: "zone" is the debug hub's direct jump into the demo's zone.
-    if (const char* hub = std::getenv("VIREO_HUB"); hub && std::string(hub) == "zone")
-        vireo::setDebugOptionBits(vireo::kDebugHubJumpWord, vireo::kDebugHubJumpSwitch, true);
-    // Its title option: "viewer" opens the chapter viewer, "credits" the credit roll, "dlc" the
-    // downloaded-content list, "install" the main menu's install page at the title before the
-    // menu; "snspost" shows the demo's received post at the title before the menu.
-    if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "viewer")
-        vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleViewerSwitch, true);
-    if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "credits")
-        vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleCreditsSwitch, true);
-    if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "dlc")
-        vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleContentSwitch, true);
-    if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "install")
-        vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleInstallSwitch, true);
-    // Its field option: "photo" opens the photo camera in the demo's field in place of the tour.
-    if (const char* field = std::getenv("VIREO_FIELD"); field && std::string(field) == "photo")
-        vireo::setDebugOptionBits(vireo::kDebugFieldPhotoWord, vireo::kDebugFieldPhotoSwitch, true);
-    // Its menus option: "prototype" runs the prototype debug menus.
-    if (const char* menus = std::getenv("VIREO_MENUS"); menus && std::string(menus) == "prototype")
-        vireo::setDebugOptionBits(vireo::kDebugPrototypeMenusWord, vireo::kDebugPrototypeMenusSwitch, true);
-    // Its title option "snspost": the demo's received post before the title's menu.
-    if (const char* title = std::getenv("VIREO_TITLE"); title && std::string(title) == "snspost")
-        vireo::setDebugOptionBits(vireo::kDebugTitleViewerWord, vireo::kDebugTitleSnsPostSwitch, true);
+    // Its run options, each a variable's value that sets one switch: VIREO_HUB=zone is the
+    // debug hub's direct jump into the demo's zone; VIREO_TITLE opens, at the title before its
+    // menu, the chapter viewer, the credit roll, the downloaded-content list, the main menu's
+    // install page or the demo's received post; VIREO_FIELD=photo opens the photo camera in the
+    // demo's field in place of the tour; VIREO_MENUS=prototype runs the prototype debug menus.
+    struct RunOption {
+        const char* variable;
+        const char* value;
+        int word;
+        std::uint32_t bits;
+    };
+    static constexpr RunOption kRunOptions[] = {
+        {"VIREO_HUB", "zone", vireo::kDebugHubJumpWord, vireo::kDebugHubJumpSwitch},
+        {"VIREO_TITLE", "viewer", vireo::kDebugTitleViewerWord, vireo::kDebugTitleViewerSwitch},
+        {"VIREO_TITLE", "credits", vireo::kDebugTitleViewerWord, vireo::kDebugTitleCreditsSwitch},
+        {"VIREO_TITLE", "dlc", vireo::kDebugTitleViewerWord, vireo::kDebugTitleContentSwitch},
+        {"VIREO_TITLE", "install", vireo::kDebugTitleViewerWord, vireo::kDebugTitleInstallSwitch},
+        {"VIREO_TITLE", "snspost", vireo::kDebugTitleViewerWord, vireo::kDebugTitleSnsPostSwitch},
+        {"VIREO_FIELD", "photo", vireo::kDebugFieldPhotoWord, vireo::kDebugFieldPhotoSwitch},
+        {"VIREO_MENUS", "prototype", vireo::kDebugPrototypeMenusWord, vireo::kDebugPrototypeMenusSwitch},
+    };
+    for (const RunOption& option : kRunOptions) {
+        const char* value = std::getenv(option.variable);
+        if (value && std::string(value) == option.value) vireo::setDebugOptionBits(option.word, option.bits, true);
+    }
     vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
     // WinMain returns only when the game never ran (a second instance, a failed start); the
     // quit and the restart end the process inside it. Returning runs the static objects'
