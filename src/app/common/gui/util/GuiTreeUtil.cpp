@@ -77,6 +77,8 @@ void fitLabelWidth(GuiLabel* label, std::int32_t width) {
         if (textWidth > width && textWidth > 0) scale = float(width) / float(textWidth);
     }
     label->scaleX = scale;
+    // The draw switch marks a squeezed text, and every text while the large font is on.
+    label->setTextOption20(scale < 1.0f || (manager != nullptr && manager->isLargeFont()));
     label->flags |= kObjectDirty;
 }
 
