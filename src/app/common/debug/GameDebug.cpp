@@ -197,6 +197,8 @@ void runDebugSetup() {
     giveDebugItems();
     game().setPartyMoney(kMaxMoney);
     game().addPartyPoints(kMaxPoints);
+    // The menu record's marker resets before the quests and the field's application-mode
+    // refresh after the weapon have no operations in the database or the field to call.
     game().setQuestStatesFromControlSheet();
     debugEquipHeroine();
     game().fillBattleScores();
