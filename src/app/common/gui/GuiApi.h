@@ -860,6 +860,8 @@ std::int32_t hideFakeIcon();
 void showAutoSaveIcon(std::int32_t mode);
 std::int32_t hideAutoSaveIcon();
 std::int32_t hideHpDanger();
+// The low-HP warning sound on or off, by the GUI manager's rules (nothing without a manager).
+void setHpDangerSound(bool on);
 // Shown in a battle unless silenced, else hidden; its id (-1 hidden or without a manager).
 std::int32_t showHpDanger();
 // The world-lifetime clock's state (0-4, 5 after a reset) and its angle in degrees.

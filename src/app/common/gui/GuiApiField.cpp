@@ -438,6 +438,9 @@ std::int32_t showHpDanger() {
 std::int32_t hideHpDanger() {
     return withManager(0, [](GuiManager& m) { return m.hideHpDanger(); });
 }
+void setHpDangerSound(bool on) {
+    onManager([&](GuiManager& m) { m.setLowHpWarning(on); });
+}
 void setLifeDurationState(std::int32_t state) {
     onManager([&](GuiManager& m) { m.setLifeDurationState(state); });
 }

@@ -442,6 +442,11 @@ void GameBattleServices::hudArtsNamesEnd() {
         gui::api::destroyArtsNameWindow(e.id);
 }
 
+void GameBattleServices::hudLowHpEnds() {
+    gui::api::hideHpDanger();
+    gui::api::setHpDangerSound(false);
+}
+
 void GameBattleServices::hudMessagePopup(std::int32_t chara, std::int32_t kind) {
     const battle::BattleChara* c = battle::BattleMain::getBattleChara(chara);
     if (c == nullptr) {

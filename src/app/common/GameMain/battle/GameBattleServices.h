@@ -104,6 +104,7 @@ public:
     void hudArtsName(std::int32_t chara, const FixedName& textId, std::int32_t ms) override;
     void hudArtsNameEnds(std::int32_t chara) override;
     void hudArtsNamesEnd() override;
+    void hudLowHpEnds() override;
     // The GUI's command menu "#BattleMenu": made and opened without input, destroyed, and
     // driven through the GUI facade (nothing while there is no menu).
     void createBattleCommandMenu() override;

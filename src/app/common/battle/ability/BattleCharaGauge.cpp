@@ -300,6 +300,11 @@ std::int32_t BattleChara::notifyHud(std::int32_t what, std::int32_t value) {
     return 1;
 }
 
+void BattleChara::refreshHudHp() {
+    if (!isPlayerGroup()) return;
+    if (BattleUiManager* ui = hud()) ui->setMemberHp(getStandingPosition(), getDisplayedHp());
+}
+
 void BattleChara::refreshHudRow() {
     BattleUiManager* ui = hud();
     BattleUiManager::HudRow* row = ui != nullptr ? ui->hudRow(getStandingPosition()) : nullptr;

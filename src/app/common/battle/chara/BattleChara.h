@@ -574,6 +574,8 @@ public:
     // Hit points, gauges (the overheat amount while it runs; flag 74 shows the change at once)
     // and the battle time into the row.
     void refreshHudRow();
+    // A player-side character's hit points into its row, after each change of them.
+    void refreshHudHp();
     // The row's gauge maximum becomes maxQvt, unless the row shows the style gauges.
     void refreshHudGaugeMaximum();
     // The HUD's command buttons: released goes back to its plain look, highlighted lights up.

@@ -35,6 +35,7 @@ void BattleChara::setHp(std::int32_t value, bool quiet, bool snapshot) {
     if (snapshot) snapshotHpRatio();
     updateHpBand(quiet);
     if (!quiet) runHpThresholdAutoAbilities();
+    refreshHudHp();
 }
 
 bool BattleChara::isDamageInvincible() const { return isInvincible() || isDebugInvincible(); }
@@ -69,6 +70,7 @@ std::int32_t BattleChara::changeHp(std::int32_t amount, bool force) {
     } else {
         return 0;
     }
+    if (testFlag(67) == 0) refreshHudHp();
     return now - old;
 }
 
@@ -107,6 +109,7 @@ void BattleChara::regenerate(std::int32_t ms) {
             die(0, true, 0);
         }
     }
+    refreshHudHp();
 }
 
 namespace {

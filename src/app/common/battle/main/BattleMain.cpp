@@ -12,6 +12,7 @@
 #include <app/common/battle/ai/BattleAggressiveAction.h>
 #include <app/common/battle/result/BattleExpression.h>
 #include <app/common/battle/main/BattleMain.h>
+#include <app/common/effect/EffectApi.h>
 #include <app/common/battle/damage/BattleDamageSourceSweep.h>
 #include <app/common/battle/main/BattleMainLocal.h>
 #include <app/common/battle/main/BattleServices.h>
@@ -157,6 +158,8 @@ BattleMain::BattleMain() {
     createBattleScriptContext();
     // 5: the battle's own pointer, so the clocks read this object from here on.
     ownBattle() = this;
+    // The effects' battle word: screens and effects that behave otherwise in a battle read it.
+    effect::setEffectManagerMode(1, 0);
     registerBattleSceneHooks();
     scene::api::setBattlePlayerHandleSource(&scenePlayerHandle);
     scene::api::setBattleVoiceMuteSource(&sceneVoicesMuted);
@@ -221,6 +224,7 @@ void BattleMain::destroy() {
     stopEnemyAi();
     longVoiceUpdates = longVoiceStops = 0;
     ownBattle() = nullptr;
+    effect::setEffectManagerMode(0, 0);
     releaseBattleSceneHooks();
     scene::api::setBattleVoiceMuteSource(nullptr);
     scene::api::setBattlePlayerHandleSource(nullptr);

@@ -377,6 +377,8 @@ public:
     virtual void hudArtsName(std::int32_t /*chara*/, const FixedName& /*textId*/, std::int32_t /*ms*/) {}
     virtual void hudArtsNameEnds(std::int32_t /*chara*/) {}
     virtual void hudArtsNamesEnd() {}
+    // The HUD's low-HP danger screen and warning sound end with the battle's HUD.
+    virtual void hudLowHpEnds() {}
     // The HP and gauge window's row of the leader: kind (0 none), HP and its maximum, sent when
     // they change (absent until the GUI takes them).
     virtual void hudLeaderRow(std::int32_t /*kind*/, std::int32_t /*hp*/, std::int32_t /*maxHp*/) {}

@@ -18,6 +18,7 @@ BattleUiManager::~BattleUiManager() {
     if (menuMade_) battleServices().destroyBattleCommandMenu();
     battleServices().hudTargetInfoEnds();
     battleServices().hudArtsNamesEnd();
+    battleServices().hudLowHpEnds();
 }
 
 void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
@@ -35,6 +36,7 @@ void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
         battleServices().destroyBattleCommandMenu();
         battleServices().hudTargetInfoEnds();
         battleServices().hudArtsNamesEnd();
+        battleServices().hudLowHpEnds();
     }
     if (event == kEventShow && !menuMade_) {
         menuMade_ = true;
@@ -144,6 +146,10 @@ void BattleUiManager::setCommandSwitch(bool enabled) { rows_.commandsEnabled = e
 
 void BattleUiManager::clearHudRow(std::int32_t slot) {
     if (HudRow* row = hudRow(slot)) *row = HudRow{};
+}
+
+void BattleUiManager::setMemberHp(std::int32_t slot, std::int32_t hp) {
+    if (HudRow* row = hudRow(slot)) row->hp = hp;
 }
 
 BattleUiManager::HudRow* BattleUiManager::hudRow(std::int32_t slot) {

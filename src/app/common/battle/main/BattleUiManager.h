@@ -103,6 +103,8 @@ public:
         StatusIconList statusIcons;
     };
     void clearHudRow(std::int32_t slot);
+    // A member row's hit points (a slot outside the rows is ignored).
+    void setMemberHp(std::int32_t slot, std::int32_t hp);
     HudRow* hudRow(std::int32_t slot);
     const HudRow* hudRow(std::int32_t slot) const;
     // The target view's battle time, when it was last told.

@@ -974,6 +974,10 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
     ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_UNINIT] -> [STATE_ENCOUNT_BACK]\n", fight))
         << output();
     const std::string text = output();
+    // At one hit point her HP window showed the low-HP danger screen, which went with the
+    // battle's HUD, before the way back.
+    const std::size_t danger = text.find("destroyProduct: #BattleHpDanger", fight);
+    EXPECT_LT(danger, text.find("[STATE_BATTLE_UNINIT] -> [STATE_ENCOUNT_BACK]", fight)) << text.substr(fight);
     EXPECT_EQ(text.find("スクリプト(ForceAblity) 対象キャラハンドル破棄済み"), std::string::npos) << text;
     EXPECT_EQ(text.find("characters are still held"), std::string::npos) << text;
     // Lost, not won: the way back takes the defeat's road (asking for the restart placement)

@@ -342,6 +342,34 @@ TEST_F(GaugeTest, HudRowsByStandingPosition) {
         }
 }
 
+TEST_F(GaugeTest, EveryChangeOfHitPointsReachesTheRowButHeldOnesDoNot) {
+    BattleChara* c = make();
+    c->setStandingPosition(1, true);
+    ASSERT_TRUE(c->specHandle.assign(db::test::name("c003")));
+    c->registerHudRow();
+    const BattleUiManager::HudRow* row = battle_->uiManager->hudRow(1);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->hp, 1000);
+    c->changeHp(-300, false);
+    EXPECT_EQ(row->hp, 700);
+    c->setHp(1);
+    EXPECT_EQ(row->hp, 1);
+    c->changeHp(250, false);
+    EXPECT_EQ(row->hp, 251);
+    // Held hit points stay out of the row until they are let go.
+    c->setFlag(67);
+    c->changeHp(-100, false);
+    c->setHp(5);
+    EXPECT_EQ(row->hp, 251);
+    c->clearFlag(67);
+    // An enemy with the same standing position has no row of its own.
+    BattleChara* enemy = make();
+    enemy->setGroup(1);
+    enemy->setStandingPosition(1, true);
+    enemy->setHp(3);
+    EXPECT_EQ(row->hp, 251);
+}
+
 TEST_F(GaugeTest, StatusIconsReachTheRowAndTheTargetViewInOrderOfTimeLeft) {
     const auto apply = [&](BattleChara* c, const char* status, std::int32_t ms) {
         db::StatusEffectInfo row;

@@ -6,6 +6,7 @@
 #include <app/common/battle/camera/BattleCinematicBattleModeControl.h>
 #include <app/common/battle/damage/BattleDamageSource.h>
 #include <app/common/battle/main/BattleMain.h>
+#include <app/common/effect/EffectApi.h>
 #include <gtest/gtest.h>
 
 #include "../BattleFixture.h"
@@ -83,6 +84,15 @@ TEST_F(BattleTest, CreationPrintsTheClassSizeDump) {
         const std::string line = std::string(name) + " = " + std::to_string(size) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
+}
+
+TEST_F(BattleTest, TheEffectsBattleWordIsOnWhileTheBattleLives) {
+    EXPECT_NE(effect::getEffectManagerMode(), 0);
+    destroyBattleMain();
+    battle_ = nullptr;
+    EXPECT_EQ(effect::getEffectManagerMode(), 0);
+    battle_ = createBattleMain();
+    EXPECT_NE(effect::getEffectManagerMode(), 0);
 }
 
 TEST_F(BattleTest, FlagBitsAreNumberedAcrossThreeWords) {
