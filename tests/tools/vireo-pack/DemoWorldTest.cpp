@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Dw/Renderer/Mesh.h>
 #include <Kiva/Engine/Dw/Renderer/ShaderHandle.h>
 #include <gtest/gtest.h>
+#include <bit>
 #include <fstream>
 #include <iterator>
 
@@ -72,6 +73,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/ds/Xkq.h>
+#include <app/common/motion_viewer/MotionViewer.h>
 #include <app/common/field/FieldStreamManager.h>
 #include <app/common/io/DecompressionStream.h>
 #include <app/common/io/FileController.h>
@@ -1096,6 +1098,37 @@ TEST_F(DemoWorld, TheSkyBlocksLightSetsStreamByTheDefaultSchedule) {
     gDemoStreamBlocks = vireo::field::StreamBlockList{};
     gMapSets = nullptr;
     vireo::ds::DatasheetManager::destroyInstance();
+}
+
+// The motion viewer's jump positions as its position thread maps them (its own schema, over the
+// data folder's "r_debug"): numbered from 0 without a gap, each on block 0 with its label and
+// place.
+TEST_F(DemoWorld, TheMotionViewersJumpPositionsMapUnderItsSchema) {
+    std::vector<std::uint8_t> bytes = archive_.Read(::FileIdProbe::makeFileId(3, N("r_debug"), 0, nullptr));
+    ASSERT_FALSE(bytes.empty()) << "no r_debug in the demo data";
+    vireo::ds::DatasheetBody sheet;
+    ASSERT_GE(sheet.map("r_debug", bytes.data(), std::uint32_t(bytes.size()), true,
+                        vireo::motionviewer::MotionViewer::kDebugSheetSchema),
+              0);
+    struct Expected {
+        const char* row;
+        const char* label;
+        float x, z;
+    };
+    const Expected kRows[] = {{"dbg_pc_pos_0000", "start", 0.0f, 0.0f}, {"dbg_pc_pos_0001", "wisp", 2.5f, 4.5f}};
+    for (const Expected& e : kRows) {
+        SCOPED_TRACE(e.row);
+        const std::uint8_t* row = sheet.findRow(N(e.row));
+        ASSERT_NE(nullptr, row);
+        EXPECT_EQ(0u, vireo::ds::readRecordWord(row, 1));
+        const char* label = sheet.text(vireo::ds::readRecordWord(row, 3));
+        ASSERT_NE(nullptr, label);
+        EXPECT_STREQ(e.label, label);
+        EXPECT_FLOAT_EQ(e.x, std::bit_cast<float>(vireo::ds::readRecordWord(row, 4)));
+        EXPECT_FLOAT_EQ(0.0f, std::bit_cast<float>(vireo::ds::readRecordWord(row, 5)));
+        EXPECT_FLOAT_EQ(e.z, std::bit_cast<float>(vireo::ds::readRecordWord(row, 6)));
+    }
+    EXPECT_EQ(nullptr, sheet.findRow(N("dbg_pc_pos_0002")));
 }
 
 // The demo bank "se_demo" (bank 100) on the sound system over the rig's null output.

@@ -17,6 +17,7 @@ for kind in file-list archive sheet sheet-package class-pack resource-package te
   grep -q " $kind ok\$" "$WORK/out.txt" || fail "demo data: no file of kind $kind: $(cat "$WORK/out.txt")"
 done
 grep -q '^sys/resident.xkq sheet-package ok$' "$WORK/out.txt" || fail "no line for the resident sheets"
+grep -q '^db/debug.kvq sheet ok$' "$WORK/out.txt" || fail "no line for the motion viewer's jump positions"
 grep -q '^sys/resident.xkq:r_streamsch light-schedules ok$' "$WORK/out.txt" || fail "no line for the light schedules"
 grep -q '^map/loc001/b000.trb:b000/b000.lyb:Material ground-materials ok$' "$WORK/out.txt" ||
   fail "no line for the ground materials"

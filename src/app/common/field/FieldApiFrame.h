@@ -93,6 +93,8 @@ struct FieldHostHooks {
     std::int32_t (*battleStyleIndex)() = nullptr;
     // The effect manager's special effect slot is set; the database's value of an index.
     bool (*specialEffectActive)() = nullptr;
+    // Ends a game effect by its handle (the player's held effect); nothing for -1 or a stale one.
+    void (*finishEffect)(std::int32_t handle) = nullptr;
     std::int32_t (*databaseValue)(std::int32_t index) = nullptr;
     // The application's debug flag (bit 10 of its flag word).
     bool (*debugFlag)() = nullptr;

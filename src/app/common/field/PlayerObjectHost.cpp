@@ -266,7 +266,11 @@ public:
     void markFreshTransform() override { absent("the actor's fresh transform"); }
     void resetStance() override { absent("the actor's stance"); }
     void setSheetPlayerFlags(bool, bool) override { absent("the scene data sheet's player flags"); }
-    void finishEffect(std::int32_t) override { absent("the effect API's finish"); }
+    void finishEffect(std::int32_t handle) override {
+        const api::FieldHostHooks hooks = api::fieldHostHooks();
+        if (!hooks.finishEffect) return absent("the effect API's finish");
+        hooks.finishEffect(handle);
+    }
     void moveTo(const float*, float, std::int32_t) override { absent("the actor's moves"); }
     void postCommand55(std::int32_t index, std::int32_t value) override {
         if (actor_ != nullptr)

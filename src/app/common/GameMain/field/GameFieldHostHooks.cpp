@@ -14,6 +14,7 @@
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/menu/DatabaseSave.h>
+#include <app/common/effect/EffectPlay.h>
 #include <app/common/effect/EffectSpecial.h>
 #include <app/common/field/FieldApi.h>
 #include <app/common/field/FieldApiClock.h>
@@ -99,6 +100,7 @@ void installGameFieldHostHooks() {
         return game != nullptr && (game->GetFlags() & (1u << 10)) != 0;
     };
     fieldHost.specialEffectActive = [] { return effect::isSpecialEffectActive(); };
+    fieldHost.finishEffect = [](std::int32_t handle) { effect::finishEffect(handle); };
     fieldHost.databaseCharaState = [](std::int32_t chara) { return db::DatabaseCharaHandle(chara).getState(); };
     fieldHost.createCharaSceneObject = [](std::int32_t chara, std::uint32_t flags) {
         return db::DatabaseCharaHandle(chara).createSceneObject(flags, 0);

@@ -471,6 +471,89 @@ TEST_F(ProgramWalkingOnXvfb, ConfirmAtTheTitleStartsANewGameWhereHoldingWWalksTh
     EXPECT_GT(last.standing, 3 * before.standing) << seen;
 }
 
+// The same road straight from the hub into the field, with what it plays written to a WAV file.
+class ProgramHearingOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> arguments() const override {
+        std::vector<std::string> a = ProgramWalkingOnXvfb::arguments();
+        a.push_back("--sound");
+        a.push_back(folder + "/sound.wav");
+        return a;
+    }
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
+
+    // The frames of the sound file so far (a 44-byte header, then two floats a frame).
+    std::uint64_t framesWritten() const {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(folder + "/sound.wav", error);
+        return error || size < 44 ? 0 : (size - 44) / 8;
+    }
+    // The amplitude of a tone of that frequency in the left channel over frames [from, to) of
+    // the file (Goertzel); -1 when the file holds fewer frames.
+    double toneAmplitude(double hertz, std::uint64_t from, std::uint64_t to) const {
+        std::ifstream in(folder + "/sound.wav", std::ios::binary);
+        std::vector<float> frames(std::size_t(to - from) * 2);
+        in.seekg(std::streamoff(44 + from * 8));
+        if (!in.read(reinterpret_cast<char*>(frames.data()), std::streamsize(frames.size() * sizeof(float))))
+            return -1.0;
+        const double w = 2.0 * M_PI * hertz / 48000.0, c = 2.0 * std::cos(w);
+        double s1 = 0.0, s2 = 0.0;
+        for (std::size_t i = 0; i < frames.size(); i += 2) {
+            const double s0 = frames[i] + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2);
+        return 2.0 * std::sqrt(power) / double(frames.size() / 2);
+    }
+};
+
+// The crates' hum (a 110 Hz and 165 Hz chord placed by the crates beside her start, at full
+// volume up to 4 m from them and silent from 12 m on) is heard while she stands at her start,
+// the camera some 7 m from the crates, and fades to a trace once she stands at the gate's wall,
+// 18 m on, with the camera near the far end of its range (a sixth of the near level or less
+// on this machine; the test asks for a third).
+TEST_F(ProgramHearingOnXvfb, TheCratesHumIsHeardNearThemAndNotFromTheWall) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    // The zone's buses come up over 1.25 s once the field has started.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::uint64_t nearFrom = framesWritten();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::uint64_t nearTo = framesWritten();
+    const Look before = looks.back();
+
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "w"});
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+    auto stopped = [&] {
+        return looks.back().standing >= before.standing + 0.1 && endsStill(before.number, std::chrono::seconds(2));
+    };
+    const bool atTheWall = pollFrames(std::chrono::seconds(60), stopped);
+    xvfb::run(server.display(), {"xdotool", "keyup", "w"});
+    ASSERT_TRUE(atTheWall) << "she did not walk up to the wall:\n" << seen << output();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::uint64_t farFrom = framesWritten();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const std::uint64_t farTo = framesWritten();
+    ASSERT_GT(nearTo, nearFrom + 24000) << "the sound file did not grow";
+    ASSERT_GT(farTo, farFrom + 24000) << "the sound file did not grow";
+
+    for (const double hertz : {110.0, 165.0}) {
+        SCOPED_TRACE(hertz);
+        const double nearHum = toneAmplitude(hertz, nearFrom, nearTo);
+        const double farHum = toneAmplitude(hertz, farFrom, farTo);
+        EXPECT_GT(nearHum, 0.005) << "far: " << farHum;
+        EXPECT_LT(farHum, nearHum / 3.0) << "near: " << nearHum;
+    }
+}
+
 // The same program started by the hub straight into the field (VIREO_HUB=zone).
 class ProgramPosesOnXvfb : public ProgramWalkingOnXvfb {
 protected:

@@ -3,6 +3,8 @@
 // order, then the frame serial), and all of it undone at shutdown.
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/field/GameField.h>
+#include <app/common/GameMain/field/GameFieldHostHooks.h>
+#include <app/common/field/PlayerObjectController.h>
 #include <app/common/GameMain/field/GameVehicleHost.h>
 #include <app/common/GameMain/zone/GameZoneServices.h>
 #include <app/common/GameMain/zone/GameZoneStateServices.h>
@@ -21,6 +23,7 @@
 #include <app/common/field/FieldApiFrame.h>
 #include <app/common/field/FieldBGMPriorityManager.h>
 #include <app/common/field/FieldCameraController.h>
+#include <app/common/field/FieldCameraServices.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldObjectManager.h>
 #include <app/common/field/FieldWorldTimerManager.h>
@@ -108,6 +111,19 @@ protected:
     zone::ZoneStateServices state_;
     zone::ZoneServices services_;
 };
+
+// The player's control finishes the effect it holds through the field's host: the game's
+// hooks hand it to the effect API (no manager here, so the API records the call).
+TEST_F(GameFieldTest, ThePlayersHeldEffectIsFinishedThroughTheEffectApi) {
+    installGameFieldHostHooks();
+    effect::testing::takeStandInCalls();
+    field::playerObjectHost().finishEffect(42);
+    const std::vector<effect::testing::StandInCall> calls = effect::testing::takeStandInCalls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_STREQ("finishEffect", calls[0].call);
+    EXPECT_EQ(42, calls[0].handle);
+    field::setFieldCameraServices({});
+}
 
 TEST_F(GameFieldTest, StartUpMakesTheRootAndShutdownTakesItAway) {
     zone::ZoneInterface zones(nullptr, &state_, &services_);
