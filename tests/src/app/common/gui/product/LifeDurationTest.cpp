@@ -6,6 +6,7 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiBattlePort.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/tarka/battle/LifeDuration.h>
 
@@ -45,6 +46,12 @@ public:
     bool stopped = false;
 };
 
+class StoppedWorldClock : public GuiBattlePort {
+public:
+    bool isClockStopped() override { return stopped; }
+    bool stopped = false;
+};
+
 class LifeDurationTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
@@ -56,6 +63,7 @@ protected:
     }
     void TearDown() override {
         tarka::battle::setLifetimeClockPort(nullptr);
+        setGuiBattlePort(nullptr);
         db::battleConstantsCache().gpUnit = savedUnit_;
         db::DatabasePartyManager::destroyInstance();
         GuiSystemWindowTest::TearDown();
@@ -183,6 +191,27 @@ TEST_F(LifeDurationTest, TheTimeStopLoopRestartsOnlyOnAChange) {
     clock_.stopped = false;
     gauge.update(16.0f);
     EXPECT_FALSE(gauge.root()->isActionPlaying(53));
+}
+
+// The world clock's time stop (an ability's GP time stop) stops the gauge as well.
+TEST_F(LifeDurationTest, TheWorldClocksStopPlaysTheLoopOnce) {
+    party(60, 100, 20);
+    StoppedWorldClock world;
+    setGuiBattlePort(&world);
+    LifeDuration gauge;
+    ASSERT_TRUE(gauge.create());
+    gauge.update(16.0f);
+    EXPECT_FALSE(gauge.root()->isActionPlaying(53));
+    world.stopped = true;
+    gauge.update(16.0f);
+    ASSERT_TRUE(gauge.root()->isActionPlaying(53));
+    const float started = gauge.root()->getActionTime(53);
+    gauge.update(100.0f);
+    EXPECT_GT(gauge.root()->getActionTime(53), started) << "not restarted while it stays stopped";
+    world.stopped = false;
+    gauge.update(16.0f);
+    EXPECT_FALSE(gauge.root()->isActionPlaying(53));
+    setGuiBattlePort(nullptr);
 }
 
 }  // namespace

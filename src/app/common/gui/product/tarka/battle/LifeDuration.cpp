@@ -1,6 +1,7 @@
 #include <app/common/gui/product/tarka/battle/LifeDuration.h>
 
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/gui/GuiBattlePort.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
@@ -158,7 +159,8 @@ void LifeDuration::updateBars() {
 void LifeDuration::update(float ms) {
     GuiFrame::update(ms);
     if (ms <= 0.0f) return;
-    const bool stopped = gClock.load()->isLifetimeStopped();
+    // The remaining-lifetime clock's own stop, or the field's: the world clock's time stop.
+    const bool stopped = gClock.load()->isLifetimeStopped() || guiBattlePort().isClockStopped();
     GuiManager* manager = getGuiManager();
     const std::int32_t state = manager ? manager->getLifeDurationState() : lastState_;
     if (stopped != lastStopped_ || state != lastState_) {
