@@ -9,6 +9,10 @@
 #include <app/common/gui/GuiBattlePort.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/tarka/battle/LifeDuration.h>
+#include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/util/GuiColorUtil.h>
+
+#include <string>
 
 #include <cmath>
 #include <vector>
@@ -22,7 +26,7 @@ grw::Action loopAction(const char* name) { return grw::straightAction(name, 12, 
 
 grw::Part arcPart(std::int32_t id) { return {7, id, grw::arcPart("none", 64, 64, 0xFF808080u, 0xFF808080u, 0.5f)}; }
 
-std::vector<std::uint8_t> barBytes() {
+std::vector<std::uint8_t> barBytes(bool labelDigits = false) {
     grw::Resource r;
     grw::Component root = guiNode(1, 1951, -1);
     root.actions.push_back(loopAction("shouhi_loop"));
@@ -34,8 +38,11 @@ std::vector<std::uint8_t> barBytes() {
         r.parts.push_back(arcPart(90000 + id));
     }
     r.components.push_back(guiNode(1, 2172, 1951));
-    for (const std::int32_t id : {2179, 2176, 2173, 2177, 2182, 2181, 2175, 2178, 2180, 2174})
-        r.components.push_back(guiNode(1, id, 2172));
+    for (const std::int32_t id : {2179, 2176, 2173, 2177, 2182, 2181, 2175, 2178, 2180, 2174}) {
+        grw::Component digit = guiNode(labelDigits ? 5 : 1, id, 2172);
+        if (labelDigits) digit.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(digit);
+    }
     r.components.push_back(guiNode(1, 2209, -1));
     return grw::writeResource(r).bytes;
 }
@@ -55,7 +62,7 @@ public:
 class LifeDurationTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_btl_bar01", barBytes()}});
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_btl_bar01", barBytes(labelDigits)}});
         GuiSystemWindowTest::SetUp();
         db::DatabasePartyManager::createInstance();
         savedUnit_ = db::battleConstantsCache().gpUnit;
@@ -83,6 +90,7 @@ protected:
     }
     StoppedClock clock_;
     std::int32_t savedUnit_ = 0;
+    bool labelDigits = false;
 };
 
 TEST_F(LifeDurationTest, WithoutItsResourceThereIsNoGauge) {
@@ -212,6 +220,29 @@ TEST_F(LifeDurationTest, TheWorldClocksStopPlaysTheLoopOnce) {
     gauge.update(16.0f);
     EXPECT_FALSE(gauge.root()->isActionPlaying(53));
     setGuiBattlePort(nullptr);
+}
+
+// Digits drawn as text labels show their own values.
+class LifeDurationLabelDigitsTest : public LifeDurationTest {
+protected:
+    void SetUp() override {
+        labelDigits = true;
+        LifeDurationTest::SetUp();
+    }
+};
+
+TEST_F(LifeDurationLabelDigitsTest, EachDigitLabelShowsItsValue) {
+    party(60, 100, 20);
+    LifeDuration gauge;
+    ASSERT_TRUE(gauge.create());
+    gauge.update(16.0f);
+    for (int i = 0; i < 10; ++i) {
+        GuiLabel* label = util::asLabel(gauge.digit(i));
+        ASSERT_NE(label, nullptr) << i;
+        ASSERT_NE(label->textId, nullptr) << i;
+        EXPECT_EQ(std::string(label->textId), std::to_string(i));
+    }
+    EXPECT_EQ(gauge.digit(3)->flags & kObjectHidden, 0u);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -80,9 +82,13 @@ bool LifeDuration::create() {
     }
     if (gainParts_[0]) gainParts_[0]->playAction(2);
     digitGroup_ = GuiActionObject::findById(root_, kDigitGroupParts);
+    static const char* const kDigitTexts[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
     for (int i = 0; i < 10; ++i) {
         digits_[i] = GuiActionObject::findById(digitGroup_, kDigitParts[i]);
         if (digits_[i]) digits_[i]->flags |= kGaugeFlag;
+        // A digit drawn as a text label (no picture of its own) shows its value.
+        if (GuiLabel* label = util::asLabel(digits_[i]); label && (!label->textId || !*label->textId))
+            label->textId = kDigitTexts[i];
     }
     // The bar count starts at 1 without separators: the first update lays them out.
     bars_ = 0;
