@@ -7,6 +7,7 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiMainShopBg.h>
+#include <app/common/gui/component/GuiPrimitive.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/component/GuiStatusIconQueue.h>
 #include <app/common/gui/product/GuiNaviMap.h>
@@ -119,7 +120,22 @@ std::string checkBattleMenuParts(const std::string& entry, const std::uint8_t* d
     if (!quiet.valid()) return "the GUI resource provider refuses it";
     if (entry == "gr_btl_bar01") {
         std::unique_ptr<gui::GuiActionObject> box(quiet.provider->createParts(2065));
-        return box ? "" : "no battle style box parts 2065";
+        if (!box) return "no battle style box parts 2065";
+        // The GP gauge: its ring, cost and gain arcs each hold an arc, its digit group ten digits.
+        std::unique_ptr<gui::GuiActionObject> gauge(quiet.provider->createParts(1951));
+        if (!gauge) return "no GP gauge parts 1951";
+        for (const std::int32_t id : {1969, 2047, 2077, 2282, 2283, 2284, 2285}) {
+            gui::GuiActionObject* part = gui::GuiActionObject::findById(gauge.get(), id);
+            gui::GuiActionObject* arc = part ? part->getFirstChild() : nullptr;
+            if (!part || !(gui::util::asArc(part) || (arc && gui::util::asArc(arc))))
+                return "the GP gauge has no arc " + std::to_string(id);
+        }
+        gui::GuiActionObject* digits = gui::GuiActionObject::findById(gauge.get(), 2172);
+        for (const std::int32_t id : {2179, 2176, 2173, 2177, 2182, 2181, 2175, 2178, 2180, 2174})
+            if (!digits || !gui::GuiActionObject::findById(digits, id))
+                return "the GP gauge's digit group has no digit " + std::to_string(id);
+        std::unique_ptr<gui::GuiActionObject> separator(quiet.provider->createParts(2209));
+        return separator ? "" : "no GP gauge separator 2209";
     }
     std::unique_ptr<gui::GuiActionObject> body(quiet.provider->createParts(2160));
     if (!body) return "no battle command body parts 2160";

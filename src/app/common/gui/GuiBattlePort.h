@@ -16,6 +16,8 @@ public:
     virtual bool battleRunning() { return false; }
     // The battle forces its menu: the pause menu then refuses to end the pause.
     virtual bool isMenuForced() { return false; }
+    // The battle is one of the post test scenes (9900, 9901): the pause offers no post.
+    virtual bool isBattle9900() { return false; }
     // The battle's slow time is on (its flag 0x4000) and its factor.
     virtual bool slowTimeOn() { return false; }
     virtual float slowTimeFactor() { return 1.0f; }

@@ -26,6 +26,11 @@ bool GameGuiBattlePort::battleRunning() {
     return battle != nullptr && battle->currentStep() == kFightStep;
 }
 
+bool GameGuiBattlePort::isBattle9900() {
+    const battle::BattleMain* battle = battle::BattleMain::instance();
+    return battle != nullptr && (battle->sceneId == 9900 || battle->sceneId == 9901);
+}
+
 bool GameGuiBattlePort::canUseItem(const FixedName& item) {
     db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
     db::ItemBag* bag = party != nullptr ? party->itemBags().bag(kBattleItemBag) : nullptr;

@@ -16,6 +16,7 @@ public:
     enum Request : std::int32_t { kNoRequest = 0, kResume = 1, kLeave = 2 };
 
     bool battleRunning() override;
+    bool isBattle9900() override;
     bool canUseItem(const FixedName& item) override;
     // The battle has no item or ability use from a menu yet: refused, said once each.
     bool useItem(const FixedName& item, std::int32_t slot) override;

@@ -2297,6 +2297,9 @@ TEST_F(HudScriptTest, HudRowsReachTheirScreensAndTheMap) {
     EXPECT_EQ(liveNamed("#mkeyguide"), 1);
     EXPECT_EQ(member->number, 40);
     EXPECT_TRUE(member->numberShown);
+    // The window is active once its parts' in actions end (the GP gauge's separators fade in).
+    for (int i = 0; i < 60 && manager->getHpQvtWindow()->stateByte() != gui::GuiProduct::kActive; ++i)
+        manager->update(0.016f);
     EXPECT_EQ(manager->getHpQvtWindow()->stateByte(), gui::GuiProduct::kActive);
     EXPECT_EQ(map->centreState, 1);
     EXPECT_EQ(map->centre.x, 10.0f);
@@ -2310,7 +2313,8 @@ TEST_F(HudScriptTest, HudRowsReachTheirScreensAndTheMap) {
     script("hudOff", {});
     EXPECT_EQ(manager->getAutoSaveIconId(), -1);
     EXPECT_EQ(manager->getHpQvtWindow()->stateByte(), gui::GuiProduct::kClosing);
-    for (int i = 0; i < 3; ++i) manager->update(0.016f);
+    // The key guide goes once its out action ends.
+    for (int i = 0; i < 60 && liveNamed("#mkeyguide") != 0; ++i) manager->update(0.016f);
     EXPECT_EQ(liveNamed("#mkeyguide"), 0);
 }
 

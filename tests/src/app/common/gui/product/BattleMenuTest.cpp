@@ -6,11 +6,13 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabaseParty.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/product/tarka/battle/BattleMenu.h>
+#include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/util/GuiBattleUtil.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -390,6 +392,26 @@ TEST_F(BattleMenuTest, TheFacadeDrivesTheLiveMenu) {
     frame();
     EXPECT_EQ(manager->findProductByName("#BattleMenu", true), nullptr);
     api::setBattleMenuStyle(1);  // no menu: nothing
+}
+
+// The pause covers the panel, not the whole menu, and gives it back when it closes.
+TEST_F(BattleMenuTest, ThePauseMenuHidesThePanelWhileItIsOpen) {
+    BattleMenu* menu = made();
+    api::openBattleMenu();
+    for (int i = 0; i < 20; ++i) frame();
+    db::DatabasePartyManager::createInstance();
+    db::DatabaseMenu::createInstance();
+    tarka::battle::PauseMenu* pause = api::openBattlePauseMenu();
+    ASSERT_NE(pause, nullptr);
+    frame();
+    EXPECT_TRUE(menu->panel()->body()->isActionPlaying(3));
+    EXPECT_FALSE(menu->getRoot()->isActionPlaying(3)) << "the menu itself stays";
+    api::closeBattlePauseMenu();
+    frame();
+    EXPECT_FALSE(menu->panel()->body()->isActionPlaying(3)) << "its out is stopped";
+    EXPECT_EQ(menu->panel()->flags & kObjectHidden, 0u);
+    for (int i = 0; i < 40 && manager->findProductByName("#BtlPauseMenu", false) != nullptr; ++i) frame();
+    db::DatabaseMenu::destroyInstance();
 }
 
 TEST(BattleStyleUtil, TheNearestOtherAvailableStyleWrapsAround) {

@@ -5,6 +5,7 @@
 #include "../GuiWindowResources.h"
 #include "../TextTableWriter.h"
 
+#include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseItemBag.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
@@ -13,12 +14,16 @@
 #include <app/common/gui/GuiBattlePort.h>
 #include <app/common/gui/product/GuiMainItemSortMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiTutorialFrame.h>
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
 #include <app/common/gui/product/tarka/common/BattleItemMenu.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/scene/core/SceneControlActorSpeed.h>
+#include <app/common/ds/DsBytes.h>
+
+#include <cstring>
 
 #include <map>
 #include <string>
@@ -35,6 +40,7 @@ class PortDouble final : public GuiBattlePort {
 public:
     bool battleRunning() override { return running; }
     bool isMenuForced() override { return forced; }
+    bool isBattle9900() override { return testScene; }
     bool slowTimeOn() override { return slow; }
     float slowTimeFactor() override { return 0.25f; }
     bool canUseItem(const FixedName& item) override { return usable.count(item.c_str()) != 0; }
@@ -45,7 +51,7 @@ public:
     void endPause() override { ++pauseEnds; }
     void requestRestart() override { ++restarts; }
 
-    bool running = true, forced = false, slow = false, useSucceeds = true;
+    bool running = true, forced = false, slow = false, useSucceeds = true, testScene = false;
     std::map<std::string, bool> usable;
     std::vector<std::string> uses;
     int pauseEnds = 0, restarts = 0;
@@ -333,6 +339,39 @@ TEST_F(BattlePauseMenuTest, AnItemsTutorialHoldsTheMenuUntilItsMessageIsRead) {
     EXPECT_EQ(port.pauseEnds, 1);
 }
 
+// The tutorials frame what they speak of: the item list's shown rows, the GP frame.
+TEST_F(BattlePauseMenuTest, EachTutorialFramesItsPartWhileItsMessageIsUp) {
+    put(0, "it_potion", 2);
+    put(1, "it_ether", 1);
+    db::setMenuFlag(PauseMenu::kItemsTutorialFlag, true);
+    PauseMenu* menu = openMenu();
+    ASSERT_GE(menu->highlightId(), 0);
+    auto* frameShown = dynamic_cast<GuiTutorialFrame*>(manager->findProduct(menu->highlightId(), false));
+    ASSERT_NE(frameShown, nullptr);
+    const std::int32_t rows = menu->itemList()->data()->rowCount();
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, BattleItemList::kVisibleRows);
+    EXPECT_EQ(frameShown->height(), rows * 28 + 12) << "the shown rows, not all thirteen";
+    EXPECT_EQ(frameShown->width(), BattleItemList::kWidth);
+    window(menu->tutorialMessageId())->decide();
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(menu->highlightId(), -1);
+    closeMenu();
+
+    // The GP tutorial opens the abilities tab for good and frames the GP frame.
+    ASSERT_FALSE(db::isMenuUnlocked(PauseMenu::kAbilityTabMenu));
+    db::setMenuFlag(PauseMenu::kGpTutorialFlag, true);
+    menu = openMenu();
+    EXPECT_TRUE(db::isMenuUnlocked(PauseMenu::kAbilityTabMenu));
+    EXPECT_EQ(menu->state(), PauseMenu::kGpTutorialWait);
+    frameShown = dynamic_cast<GuiTutorialFrame*>(manager->findProduct(menu->highlightId(), false));
+    ASSERT_NE(frameShown, nullptr);
+    EXPECT_EQ(frameShown->width(), 360);
+    EXPECT_EQ(frameShown->height(), 40);
+    closeMenu();
+    db::setMenuFlag(PauseMenu::kGpTutorialFlag, false);
+}
+
 TEST_F(BattlePauseMenuTest, ThePostButtonMakesOneBattlePostMenuWhilePostingIsPossible) {
     db::DatabaseConfig::createInstance();
     for (const bool sns : {false, true}) {
@@ -349,6 +388,24 @@ TEST_F(BattlePauseMenuTest, ThePostButtonMakesOneBattlePostMenuWhilePostingIsPos
         if (post) manager->destroyProduct(post->getId(), true);
         closeMenu();
     }
+    db::DatabaseConfig::destroyInstance();
+}
+
+// The post test scenes and a pending tutorial keep the post menu shut.
+TEST_F(BattlePauseMenuTest, ThePostButtonDoesNothingInATestSceneOrDuringATutorial) {
+    db::DatabaseConfig::createInstance();
+    db::DatabaseConfig::instance()->setFlag(16, true);
+    for (const bool testScene : {true, false}) {
+        SCOPED_TRACE(testScene ? "post test scene" : "items tutorial");
+        port.testScene = testScene;
+        db::setMenuFlag(PauseMenu::kItemsTutorialFlag, !testScene);
+        PauseMenu* menu = openMenu();
+        menu->onSquare();
+        EXPECT_EQ(manager->findProductByName("#BtlSnsMenu", false), nullptr);
+        EXPECT_TRUE(sounds.take().empty());
+        closeMenu();
+    }
+    db::setMenuFlag(PauseMenu::kItemsTutorialFlag, false);
     db::DatabaseConfig::destroyInstance();
 }
 
@@ -520,9 +577,75 @@ TEST_F(BattlePauseMenuTest, TheGpFrameComesAndGoesWithTheAbilityTab) {
     menu->onR1();
     EXPECT_TRUE(gp->isActionPlaying(1));
     EXPECT_FALSE(gp->flags & kObjectHidden);
+    // Only the tab's own list stands.
+    EXPECT_NE(menu->itemList()->flags & kObjectHidden, 0u);
+    EXPECT_EQ(menu->abilityList()->flags & kObjectHidden, 0u);
     menu->onL1();
     EXPECT_TRUE(gp->isActionPlaying(3));
     EXPECT_FALSE(gp->isActionPlaying(1));
+    EXPECT_EQ(menu->itemList()->flags & kObjectHidden, 0u);
+    EXPECT_NE(menu->abilityList()->flags & kObjectHidden, 0u);
+    closeMenu();
+}
+
+// Every menu listed (the setting "menu_full_open") opens the abilities tab as its unlock does.
+TEST_F(BattlePauseMenuTest, EveryMenuListedOpensTheAbilityTab) {
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "every menu listed" : "menu 22 locked");
+        manager->setMenuFullOpenForTest(listed);
+        PauseMenu* menu = openMenu();
+        menu->onR1();
+        EXPECT_EQ(menu->tab(), listed ? 1 : 0);
+        closeMenu();
+    }
+    manager->setMenuFullOpenForTest(false);
+}
+
+// The header part 2516 of "gr_btlparts01" with its image 2518, for the post menu's snapshot.
+class BattlePauseMenuHeaderTest : public BattlePauseMenuTest {
+protected:
+    void SetUp() override {
+        grw::Resource r;
+        r.components.push_back(guiNode(1, PauseMenu::kHeaderParts, -1));
+        r.components.push_back(guiPrimitive(PauseMenu::kHeaderImagePart, PauseMenu::kHeaderParts, 92518));
+        r.parts.push_back(guiImagePart(92518, 400, 60));
+        packages()["system"] =
+            package({{"gr103", systemWindowBytes()}, {"gr_btlparts01", grw::writeResource(r).bytes}});
+        BattlePauseMenuTest::SetUp();
+    }
+};
+
+TEST_F(BattlePauseMenuHeaderTest, TheSnapshotShowsInACopyAndTheImageGetsItsOwnRecordAndFlagsBack) {
+    PauseMenu* menu = openMenu();
+    GuiPrimitiveRectangle* image = menu->headerImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(image->drawFlags & GuiPrimitiveRectangle::kSnapshot, 0u);
+    const std::uint8_t* own = image->data;
+    ASSERT_NE(own, nullptr);
+    std::uint8_t before[64];
+    std::memcpy(before, own, sizeof before);
+    for (const std::uint32_t sampling : {0u, std::uint32_t(GuiPrimitiveRectangle::kDrawSecondSampling)}) {
+        SCOPED_TRACE(sampling ? "second sampling on" : "second sampling off");
+        image->drawFlags = (image->drawFlags & ~GuiPrimitiveRectangle::kDrawSecondSampling) | sampling;
+        const std::uint32_t flags = image->drawFlags;
+        menu->onBackupReady("#backup");
+        ASSERT_NE(image->data, own) << "a copy, never the resource's own record";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image->data), 7), "#backup");
+        EXPECT_EQ(ds::readLe32(image->data + 0x20), 1280u);
+        EXPECT_EQ(ds::readLe32(image->data + 0x24), 720u);
+        EXPECT_EQ(image->drawFlags & GuiPrimitiveRectangle::kSnapshot, 0u);
+        EXPECT_NE(image->drawFlags & GuiPrimitiveRectangle::kDrawSecondSampling, 0u);
+        EXPECT_EQ(std::memcmp(own, before, sizeof before), 0) << "the resource's record is untouched";
+        menu->onBackupReleased();
+        EXPECT_EQ(image->data, own);
+        EXPECT_EQ(image->drawFlags, flags);
+        EXPECT_EQ(image->getWidth(), 400);
+    }
+    // A release without a backup changes nothing.
+    const std::uint32_t flags = image->drawFlags;
+    menu->onBackupReleased();
+    EXPECT_EQ(image->data, own);
+    EXPECT_EQ(image->drawFlags, flags);
     closeMenu();
 }
 

@@ -6,8 +6,13 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/gui/GuiBattlePort.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/tarka/battle/LifeDuration.h>
+#include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/util/GuiColorUtil.h>
+
+#include <string>
 
 #include <cmath>
 #include <vector>
@@ -21,7 +26,7 @@ grw::Action loopAction(const char* name) { return grw::straightAction(name, 12, 
 
 grw::Part arcPart(std::int32_t id) { return {7, id, grw::arcPart("none", 64, 64, 0xFF808080u, 0xFF808080u, 0.5f)}; }
 
-std::vector<std::uint8_t> barBytes() {
+std::vector<std::uint8_t> barBytes(bool labelDigits = false) {
     grw::Resource r;
     grw::Component root = guiNode(1, 1951, -1);
     root.actions.push_back(loopAction("shouhi_loop"));
@@ -33,8 +38,11 @@ std::vector<std::uint8_t> barBytes() {
         r.parts.push_back(arcPart(90000 + id));
     }
     r.components.push_back(guiNode(1, 2172, 1951));
-    for (const std::int32_t id : {2179, 2176, 2173, 2177, 2182, 2181, 2175, 2178, 2180, 2174})
-        r.components.push_back(guiNode(1, id, 2172));
+    for (const std::int32_t id : {2179, 2176, 2173, 2177, 2182, 2181, 2175, 2178, 2180, 2174}) {
+        grw::Component digit = guiNode(labelDigits ? 5 : 1, id, 2172);
+        if (labelDigits) digit.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(digit);
+    }
     r.components.push_back(guiNode(1, 2209, -1));
     return grw::writeResource(r).bytes;
 }
@@ -45,10 +53,16 @@ public:
     bool stopped = false;
 };
 
+class StoppedWorldClock : public GuiBattlePort {
+public:
+    bool isClockStopped() override { return stopped; }
+    bool stopped = false;
+};
+
 class LifeDurationTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
-        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_btl_bar01", barBytes()}});
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_btl_bar01", barBytes(labelDigits)}});
         GuiSystemWindowTest::SetUp();
         db::DatabasePartyManager::createInstance();
         savedUnit_ = db::battleConstantsCache().gpUnit;
@@ -56,6 +70,7 @@ protected:
     }
     void TearDown() override {
         tarka::battle::setLifetimeClockPort(nullptr);
+        setGuiBattlePort(nullptr);
         db::battleConstantsCache().gpUnit = savedUnit_;
         db::DatabasePartyManager::destroyInstance();
         GuiSystemWindowTest::TearDown();
@@ -75,6 +90,7 @@ protected:
     }
     StoppedClock clock_;
     std::int32_t savedUnit_ = 0;
+    bool labelDigits = false;
 };
 
 TEST_F(LifeDurationTest, WithoutItsResourceThereIsNoGauge) {
@@ -183,6 +199,50 @@ TEST_F(LifeDurationTest, TheTimeStopLoopRestartsOnlyOnAChange) {
     clock_.stopped = false;
     gauge.update(16.0f);
     EXPECT_FALSE(gauge.root()->isActionPlaying(53));
+}
+
+// The world clock's time stop (an ability's GP time stop) stops the gauge as well.
+TEST_F(LifeDurationTest, TheWorldClocksStopPlaysTheLoopOnce) {
+    party(60, 100, 20);
+    StoppedWorldClock world;
+    setGuiBattlePort(&world);
+    LifeDuration gauge;
+    ASSERT_TRUE(gauge.create());
+    gauge.update(16.0f);
+    EXPECT_FALSE(gauge.root()->isActionPlaying(53));
+    world.stopped = true;
+    gauge.update(16.0f);
+    ASSERT_TRUE(gauge.root()->isActionPlaying(53));
+    const float started = gauge.root()->getActionTime(53);
+    gauge.update(100.0f);
+    EXPECT_GT(gauge.root()->getActionTime(53), started) << "not restarted while it stays stopped";
+    world.stopped = false;
+    gauge.update(16.0f);
+    EXPECT_FALSE(gauge.root()->isActionPlaying(53));
+    setGuiBattlePort(nullptr);
+}
+
+// Digits drawn as text labels show their own values.
+class LifeDurationLabelDigitsTest : public LifeDurationTest {
+protected:
+    void SetUp() override {
+        labelDigits = true;
+        LifeDurationTest::SetUp();
+    }
+};
+
+TEST_F(LifeDurationLabelDigitsTest, EachDigitLabelShowsItsValue) {
+    party(60, 100, 20);
+    LifeDuration gauge;
+    ASSERT_TRUE(gauge.create());
+    gauge.update(16.0f);
+    for (int i = 0; i < 10; ++i) {
+        GuiLabel* label = util::asLabel(gauge.digit(i));
+        ASSERT_NE(label, nullptr) << i;
+        ASSERT_NE(label->textId, nullptr) << i;
+        EXPECT_EQ(std::string(label->textId), std::to_string(i));
+    }
+    EXPECT_EQ(gauge.digit(3)->flags & kObjectHidden, 0u);
 }
 
 }  // namespace

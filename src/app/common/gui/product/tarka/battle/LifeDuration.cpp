@@ -1,9 +1,12 @@
 #include <app/common/gui/product/tarka/battle/LifeDuration.h>
 
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/gui/GuiBattlePort.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -79,9 +82,13 @@ bool LifeDuration::create() {
     }
     if (gainParts_[0]) gainParts_[0]->playAction(2);
     digitGroup_ = GuiActionObject::findById(root_, kDigitGroupParts);
+    static const char* const kDigitTexts[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
     for (int i = 0; i < 10; ++i) {
         digits_[i] = GuiActionObject::findById(digitGroup_, kDigitParts[i]);
         if (digits_[i]) digits_[i]->flags |= kGaugeFlag;
+        // A digit drawn as a text label (no picture of its own) shows its value.
+        if (GuiLabel* label = util::asLabel(digits_[i]); label && (!label->textId || !*label->textId))
+            label->textId = kDigitTexts[i];
     }
     // The bar count starts at 1 without separators: the first update lays them out.
     bars_ = 0;
@@ -158,7 +165,8 @@ void LifeDuration::updateBars() {
 void LifeDuration::update(float ms) {
     GuiFrame::update(ms);
     if (ms <= 0.0f) return;
-    const bool stopped = gClock.load()->isLifetimeStopped();
+    // The remaining-lifetime clock's own stop, or the field's: the world clock's time stop.
+    const bool stopped = gClock.load()->isLifetimeStopped() || guiBattlePort().isClockStopped();
     GuiManager* manager = getGuiManager();
     const std::int32_t state = manager ? manager->getLifeDurationState() : lastState_;
     if (stopped != lastStopped_ || state != lastState_) {

@@ -1,7 +1,7 @@
 // The battle HP window's GP gauge: the party's GP as a ring divided into bars with
 // separators, the number of full bars as a digit, the preview of what the ability under a
 // list's cursor would spend or give back, and the time-stop loop while the world's
-// remaining-lifetime clock stands still. Built from provider 50 ("gr_btl_bar01"); owned by
+// remaining-lifetime clock or the world clock (the battle port's clock stop) stands still. Built from provider 50 ("gr_btl_bar01"); owned by
 // the HP window's tree. GUI thread, under the GUI manager's lock.
 #pragma once
 #include <app/common/effect/ISimpleEffectListener.h>

@@ -1,4 +1,5 @@
 #include <app/common/gui/product/tarka/battle/PauseMenu.h>
+#include <app/common/gui/product/tarka/battle/BattleMenu.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 
 #include <app/common/gui/product/GuiMenuInput.h>
@@ -9,13 +10,20 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/product/tarka/common/SnsMenu.h>
+#include <app/common/gui/product/tarka/common/SnsPictures.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
+#include <app/common/ds/DsBytes.h>
 #include <app/common/io/Hid.h>
 #include <app/common/scene/core/SceneControlActorSpeed.h>
 
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace vireo::gui::tarka::battle {
 
@@ -87,6 +95,18 @@ public:
     }
 };
 
+// The abilities tab: its menu unlocked, or every menu listed (the setting "menu_full_open").
+bool abilityTabOpen() {
+    GuiManager* manager = getGuiManager();
+    return (manager && manager->isMenuFullOpen()) || db::isMenuUnlocked(PauseMenu::kAbilityTabMenu);
+}
+
+// The battle's command menu, whose panel the pause covers.
+BattleMenu* commandMenu() {
+    GuiManager* manager = getGuiManager();
+    return manager ? dynamic_cast<BattleMenu*>(manager->findProductByName("#BattleMenu", false)) : nullptr;
+}
+
 MyHidListener& hidListener() {
     static MyHidListener listener;
     return listener;
@@ -133,6 +153,7 @@ PauseMenu::PauseMenu(GuiProduct* owner)
 PauseMenu::~PauseMenu() {
     Printer::GetInstance()->Print(3, "~PauseMenu() 0x%08llx", addressOf(this));
     closeRestartQuestion();
+    endHighlight();
     if (GuiMessageWindow* window = findMessageWindow(tutorialId_)) {
         window->setFlags(kFlagAutoDestroy, true);
         window->close(true);
@@ -154,8 +175,17 @@ bool PauseMenu::create() {
 void PauseMenu::build() {
     auto* root = new GuiFrame();
     setRoot(root);
-    const bool abilityTab = db::isMenuUnlocked(kAbilityTabMenu);
+    const bool abilityTab = abilityTabOpen();
     const float shift = abilityTab ? 0.0f : -kLockedShift;
+    GuiManager* manager = getGuiManager();
+    if (GuiResourceProvider* parts = manager ? manager->getProvider(kHeaderProvider) : nullptr) {
+        if ((header_ = parts->createParts(kHeaderParts)) != nullptr) {
+            root->appendChild(header_);
+            GuiActionObject* part = GuiActionObject::findById(header_, kHeaderImagePart);
+            if (GuiPrimitive* image = part ? part->asPrimitive() : nullptr) headerImage_ = image->asRectangle();
+            if (headerImage_) headerImage_->drawFlags |= GuiPrimitiveRectangle::kSnapshot;
+        }
+    }
     title_ = makeLabel(kTitleX, kTitleY);
     root->appendChild(title_);
     tabLabel_ = makeLabel(kTabX, kTabY + shift);
@@ -193,11 +223,19 @@ void PauseMenu::build() {
             if (items_->data()->item(row) == item) items_->setCursor(row);
         state_ = kItemsTutorialStart;
     } else if (tutorials_ & kGpTutorial) {
+        // The GP tutorial leads to the abilities tab: it opens here for good.
+        db::setUnlockBitA(kAbilityTabMenu, true);
+        abilities_->refreshCells();
         state_ = kGpTutorialStart;
     }
-    if (tutorials_ == 0 && guiBattlePort().isMenuForced() && items_->selectFirstUsable() < 0) {
-        setTab(1);
-        abilities_->selectFirstUsable();
+    if (tutorials_ == 0 && guiBattlePort().isMenuForced()) {
+        if (items_->selectFirstUsable() < 0) {
+            setTab(1);
+            abilities_->selectFirstUsable();
+            abilities_->previewCursorAbility();
+        } else {
+            items_->refreshCursorInfo();
+        }
     }
     root->setOwnerProduct(this);
     setState(kCreatedClosed);
@@ -212,6 +250,9 @@ void PauseMenu::setTab(std::int32_t tab) {
     util::showComponent(items_, tab_ == 0);
     util::showComponent(abilities_, tab_ == 1);
     util::showComponent(gpFrame_, tab_ == 1);
+    // The lists have no out action of their own: the other tab's list is hidden outright.
+    if (items_) items_->setHidden(tab_ != 0);
+    if (abilities_) abilities_->setHidden(tab_ != 1);
     if (gpFrame_) gpFrame_->refresh();
     titleText_.set(tab_ == 1 ? "$f_equ_mtxt_27" : "$f_ite_mtxt_11", false);
     tabText_.set(tab_ == 1 ? "$f_abi_mtxt_00" : "$f_ite_mtxt_03", false);
@@ -228,20 +269,14 @@ void PauseMenu::open(bool immediate, bool withInput) {
     util::showComponent(abilities_, tab_ == 1 && tutorials_ == 0);
     util::showComponent(gpFrame_, tab_ == 1);
     setHpWindowMode(kHpWindowPauseMode);
-    if (GuiManager* manager = getGuiManager()) {
-        if (auto* menu = manager->findProductByName("#BattleMenu", false))
-            if (GuiComponent* root = menu->getRoot()) util::showComponent(root, false);
-    }
+    if (BattleMenu* menu = commandMenu()) menu->setPanelHidden(true);
 }
 
 void PauseMenu::close(bool immediate) {
     const bool wasCreated = stateByte() == kCreatedClosed;
     GuiProduct::close(immediate);
     if (wasCreated) return;
-    if (GuiManager* manager = getGuiManager()) {
-        if (auto* menu = manager->findProductByName("#BattleMenu", false))
-            if (GuiComponent* root = menu->getRoot()) util::showComponent(root, true);
-    }
+    if (BattleMenu* menu = commandMenu()) menu->setPanelHidden(false);
 }
 
 void PauseMenu::getCursorRect(Vector* out) {
@@ -318,13 +353,15 @@ void PauseMenu::onCancel() {
 }
 
 void PauseMenu::onSquare() {
-    // Posting needs the network service (and menu flag 11 off); one post menu at a time.
+    // Posting needs the network service (and menu flag 11 off), no pending tutorial and a
+    // battle other than the post test scenes; one post menu at a time.
     GuiManager* manager = getGuiManager();
-    if (!manager || !api::isSnsPostAvailable() || db::isMenuFlagSet(11) ||
-        manager->findProductByName("#BtlSnsMenu", false))
+    if (!manager || !api::isSnsPostAvailable() || db::isMenuFlagSet(11) || tutorials_ != 0 ||
+        guiBattlePort().isBattle9900() || manager->findProductByName("#BtlSnsMenu", false))
         return;
     GuiProduct* menu = tarka::common::createBattleSnsMenu();
     if (!menu) return;
+    if (auto* sns = dynamic_cast<tarka::common::SnsMenu*>(menu)) sns->setOuterSnapshotListener(this);
     menu->setFlags(kFlagAutoDestroy, true);
     menu->open(true, true);
     manager->playSE(kSoundPost);
@@ -355,7 +392,7 @@ void PauseMenu::onL1() {
 }
 
 void PauseMenu::onR1() {
-    if (state_ != kItems || (tutorials_ & kItemsTutorial) || !db::isMenuUnlocked(kAbilityTabMenu)) return;
+    if (state_ != kItems || (tutorials_ & kItemsTutorial) || !abilityTabOpen()) return;
     setTab(1);
     playMenuSE(kSoundPage);
     if (tutorials_ & kGpTutorial) state_ = kGpTutorialTab;
@@ -410,6 +447,50 @@ std::int32_t PauseMenu::openTutorialMessage(const char* textId, std::int32_t pla
     return id;
 }
 
+void PauseMenu::highlight(float x, float y, float width, float height) {
+    endHighlight();
+    if (GuiManager* manager = getGuiManager())
+        highlightId_ = manager->showTutorialFrame(std::int32_t(x), std::int32_t(y), std::int32_t(width),
+                                                  std::int32_t(height), 0, kDrawLayer);
+}
+
+void PauseMenu::endHighlight() {
+    if (highlightId_ < 0) return;
+    highlightId_ = -1;
+    if (GuiManager* manager = getGuiManager()) manager->closeBattleFrame();
+}
+
+void PauseMenu::onBackupReady(const char* textureName) {
+    if (headerImage_ == nullptr || headerImage_->data == nullptr || textureName == nullptr) return;
+    using Record = tarka::common::SnsImageRecord;
+    if (savedImage_ == nullptr) {
+        savedImage_ = headerImage_->data;
+        savedSecondSampling_ = (headerImage_->drawFlags & GuiPrimitiveRectangle::kDrawSecondSampling) != 0;
+    }
+    // A copy of the image's own record under the snapshot's name and size.
+    std::memcpy(snapshotImage_, savedImage_, Record::kSize);
+    std::memset(snapshotImage_, 0, GuiTextureManager::kNameLength);
+    std::memcpy(snapshotImage_, textureName, std::min(std::strlen(textureName), std::size_t(GuiTextureManager::kNameLength)));
+    ds::writeLe32(snapshotImage_ + Record::kDrawWidth, std::uint32_t(kSnapshotWidth));
+    ds::writeLe32(snapshotImage_ + Record::kDrawHeight, std::uint32_t(kSnapshotHeight));
+    headerImage_->setImage(snapshotImage_);
+    if (GuiTextureManager* textures = GuiTextureManager::getInstance()) textures->getTexture(textureName);
+    headerImage_->drawFlags &= ~GuiPrimitiveRectangle::kSnapshot;
+    headerImage_->drawFlags |= GuiPrimitiveRectangle::kDrawSecondSampling;
+}
+
+void PauseMenu::onBackupReleased() {
+    if (headerImage_ == nullptr || savedImage_ == nullptr) return;
+    headerImage_->setImage(savedImage_);
+    char name[GuiTextureManager::kNameLength + 1] = {};
+    std::memcpy(name, savedImage_, GuiTextureManager::kNameLength);
+    if (GuiTextureManager* textures = GuiTextureManager::getInstance()) textures->getTexture(name);
+    if (savedSecondSampling_) headerImage_->drawFlags |= GuiPrimitiveRectangle::kDrawSecondSampling;
+    else headerImage_->drawFlags &= ~GuiPrimitiveRectangle::kDrawSecondSampling;
+    headerImage_->drawFlags |= GuiPrimitiveRectangle::kSnapshot;
+    savedImage_ = nullptr;
+}
+
 // A window this menu opened takes the pad while it is up. It leaves the focus while it opens,
 // and the manager would then hand it back to this menu, the older candidate, for good.
 void PauseMenu::holdFocusOnWindow() {
@@ -445,11 +526,19 @@ void PauseMenu::update(float ms) {
         }
         break;
     }
-    case kItemsTutorialStart:
+    case kItemsTutorialStart: {
+        // The list's shown rows, framed.
+        std::int32_t rows = 0;
+        for (std::int32_t i = 0; i < common::BattleItemList::kVisibleRows; ++i)
+            if (!items_->cell(i).hidden) ++rows;
+        highlight(items_->position.x, items_->position.y, float(common::BattleItemList::kWidth),
+                  float(rows * common::BattleItemList::kRowPitch + 12));
         tutorialId_ = openTutorialMessage("$wmtut_btp_01", 3);
         state_ = kItemsTutorialWait;
         break;
+    }
     case kGpTutorialStart:
+        if (gpFrame_) highlight(gpFrame_->position.x, gpFrame_->position.y, 360.0f, 40.0f);
         tutorialId_ = openTutorialMessage("$wmtut_gpa_01", 1);
         state_ = kGpTutorialWait;
         break;
@@ -458,6 +547,7 @@ void PauseMenu::update(float ms) {
         GuiMessageWindow* window = findMessageWindow(tutorialId_);
         if (window == nullptr || window->stateByte() == kClosing || window->stateByte() == kClosed) {
             tutorialId_ = -1;
+            endHighlight();
             // Read once: the tutorial is done. The items one still leads to its item, when the
             // database names one; without it nothing could ever be used, so it ends here too.
             if (state_ == kGpTutorialWait || common::BattleItemList::tutorialItem().isEmpty()) clearTutorials();

@@ -5,9 +5,11 @@
 // the scene are reached through the GUI's battle port. GUI thread, under the GUI lock.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/IGuiSnapshotBackupListener.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/BaseStatusFrame.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiPrimitiveRectangle.h>
 #include <app/common/gui/product/GuiMainAbilityList.h>
 #include <app/common/gui/product/tarka/common/BattleItemList.h>
 
@@ -15,7 +17,10 @@
 
 namespace vireo::gui::tarka::battle {
 
-class PauseMenu : public GuiProduct, public IUseAbilityEvent, public common::BattleItemList::IUseItemEvent {
+class PauseMenu : public GuiProduct,
+                  public IUseAbilityEvent,
+                  public common::BattleItemList::IUseItemEvent,
+                  public IGuiSnapshotBackupListener {
 public:
     static constexpr std::int32_t kScreenKind = 14;
     static constexpr std::uint32_t kDrawLayer = 6;
@@ -36,6 +41,12 @@ public:
     static constexpr std::int32_t kItemsTutorialFlag = 9;
     static constexpr std::int32_t kGpTutorialFlag = 10;
     static constexpr std::int32_t kAbilityTabMenu = 22;
+    // The header (provider 19) whose image shows the snapshot behind the post menu.
+    static constexpr std::int32_t kHeaderProvider = 19;
+    static constexpr std::int32_t kHeaderParts = 2516;
+    static constexpr std::int32_t kHeaderImagePart = 2518;
+    static constexpr std::int32_t kSnapshotWidth = 1280;
+    static constexpr std::int32_t kSnapshotHeight = 720;
 
     // owner: the main menu it stands on (null: none yet).
     explicit PauseMenu(GuiProduct* owner = nullptr);
@@ -61,6 +72,12 @@ public:
     void onL1();
     void onR1();
 
+    // The post menu's snapshot: the header image shows the named texture at the snapshot's
+    // size while it is kept, and its own record and flags again once it is released.
+    void onBackupReady(const char* textureName) override;
+    void onBackupReleased() override;
+    GuiPrimitiveRectangle* headerImage() const { return headerImage_; }
+
     void onItemUsed() override;
     void onAbilityUsed(const FixedName& ability) override;
     void setTab(std::int32_t tab);
@@ -70,6 +87,7 @@ public:
     std::uint32_t tutorials() const { return tutorials_; }
     std::int32_t restartQuestionId() const { return restartId_; }
     std::int32_t tutorialMessageId() const { return tutorialId_; }
+    std::int32_t highlightId() const { return highlightId_; }
     common::BattleItemList* itemList() const { return items_; }
     GuiMainAbilityListDefault<10>* abilityList() const { return abilities_; }
     GpStatusFrame* gpFrame() const { return gpFrame_; }
@@ -84,11 +102,19 @@ private:
     void closeRestartQuestion();
     void holdFocusOnWindow();
     std::int32_t openTutorialMessage(const char* textId, std::int32_t placementY);
+    void highlight(float x, float y, float width, float height);
+    void endHighlight();
 
     GuiProduct* owner_;
     common::BattleItemList* items_ = nullptr;  // the root's
     GuiMainAbilityListDefault<10>* abilities_ = nullptr;  // the root's
     GpStatusFrame* gpFrame_ = nullptr;                    // the root's
+    GuiActionObject* header_ = nullptr;           // the root's
+    GuiPrimitiveRectangle* headerImage_ = nullptr;  // the header's
+    // The image's own record and draw flag 0x80 while a snapshot is shown, and the copy shown.
+    const std::uint8_t* savedImage_ = nullptr;
+    bool savedSecondSampling_ = false;
+    std::uint8_t snapshotImage_[64] = {};
     GuiTextLabel* title_ = nullptr;
     GuiTextLabel* tabLabel_ = nullptr;
     GuiTextLabel* keyLabel_ = nullptr;
@@ -101,6 +127,7 @@ private:
     std::int32_t restartId_ = -1;
     std::int32_t restartAnswer_ = -1;
     std::int32_t tutorialId_ = -1;
+    std::int32_t highlightId_ = -1;
     std::uint8_t seenState_ = kConstructed;
 };
 

@@ -17,10 +17,10 @@ using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 
 constexpr std::int32_t kSoundCancel = 3;
 constexpr std::int32_t kSoundBeep = 73;
-// Where the parts stand (screen pixels).
-constexpr float kTitleX = 160.0f, kTitleY = 100.0f;
-constexpr float kCapacityX = 160.0f, kCapacityY = 130.0f;
-constexpr float kHolderX = 120.0f, kHolderY = 170.0f;
+// Where the parts stand (screen pixels), right of the main menu's entry column.
+constexpr float kTitleX = 400.0f, kTitleY = 100.0f;
+constexpr float kCapacityX = 400.0f, kCapacityY = 130.0f;
+constexpr float kHolderX = 360.0f, kHolderY = 170.0f;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
 
