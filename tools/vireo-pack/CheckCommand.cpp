@@ -402,6 +402,38 @@ std::string checkScriptIds(Bytes scripts) {
     return std::string();
 }
 
+// The quest-control rows as the field's quests read them: a number the field gives a slot (1-150,
+// 1001-1512) or takes without one (2001-2998), and each script word (offered, condition, start,
+// end, board) empty or a script id of r_script, where the game looks it up when the quest runs.
+std::string checkQuestScripts(Bytes quests, Bytes scripts) {
+    ds::DatasheetBody sheet, ids;
+    if (sheet.map("r_quest_ctrl", quests.data(), std::uint32_t(quests.size()), true, {0, 0, nullptr, nullptr, 0}) < 0)
+        return "the sheet reader refuses r_quest_ctrl";
+    if (ids.map("r_script", scripts.data(), std::uint32_t(scripts.size()), true, {0, 0, nullptr, nullptr, 0}) < 0)
+        return "the sheet reader refuses r_script";
+    constexpr std::uint32_t kRecordBytes = 92;
+    constexpr std::int32_t kFirstScriptWord = 2, kLastScriptWord = 6;
+    for (std::int32_t row = 0; row < sheet.getRowCount(); ++row) {
+        FixedName name;
+        sheet.getRowName(&name, row);
+        const std::string where = std::string("quest \"") + name.c_str() + "\"";
+        std::uint32_t size = 0;
+        const std::uint8_t* record = sheet.getRowData(row, &size);
+        if (!record || size < kRecordBytes) return where + " is shorter than a record";
+        const std::int32_t number = std::int32_t(ds::readRecordWord(record, 0));
+        if (!((number >= 1 && number <= 150) || (number >= 1001 && number <= 1512) || (number >= 2001 && number <= 2998)))
+            return where + " has the number " + std::to_string(number) + ", outside the quest ranges";
+        for (std::int32_t word = kFirstScriptWord; word <= kLastScriptWord; ++word) {
+            const char* script = sheet.text(ds::readRecordWord(record, word));
+            if (script == nullptr || !*script) continue;
+            if (std::strlen(script) > 15) return where + " names the script \"" + script + "\", longer than 15 characters";
+            if (!ids.findRow(FixedName::fromText(script), &size))
+                return where + " names the script \"" + script + "\", which r_script has no row for";
+        }
+    }
+    return std::string();
+}
+
 // A scene's placed-sound rows as the sound layout reads them: mapped with the scene loader's
 // field table, every row named "sebl_%03d_%03d", and each listed instance name (up to the
 // first empty one) at most 15 characters, the longest instance name a layout holds.
@@ -514,7 +546,7 @@ std::string checkBattlePlacements(const std::string& name, Bytes sheet) {
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
-    Bytes telepoPoints, telepoPlaces;
+    Bytes telepoPoints, telepoPlaces, quests;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
@@ -531,6 +563,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
             charaFamilies.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_itemwp")) equipment.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_script")) scripts.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_quest_ctrl"))
+            quests.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_fldcam")) cameras.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_telepopoint"))
             telepoPoints.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -558,6 +592,8 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         checker.inner.emplace_back(path + ":r_itemwp", Result{"equipment-specs", checkEquipmentSpecs(equipment, charaSpecs)});
     if (r.error.empty() && !scripts.empty())
         checker.inner.emplace_back(path + ":r_script", Result{"script-ids", checkScriptIds(scripts)});
+    if (r.error.empty() && !quests.empty() && !scripts.empty())
+        checker.inner.emplace_back(path + ":r_quest_ctrl", Result{"quest-scripts", checkQuestScripts(quests, scripts)});
     if (r.error.empty() && !cameras.empty())
         checker.inner.emplace_back(path + ":r_fldcam", Result{"field-camera", checkFieldCamera(cameras)});
     if (r.error.empty() && !telepoPoints.empty())

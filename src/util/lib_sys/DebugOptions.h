@@ -117,6 +117,9 @@ constexpr std::uint32_t kDebugFieldPhotoSwitch = 1u << 27;
 // Word 3: the title shows the demo's received post in the post window (and the heroine's
 // profile) before its menu (bit 124 to the script, which waits for it).
 constexpr std::uint32_t kDebugTitleSnsPostSwitch = 1u << 28;
+// Word 3: the demo's GUI tour starts at the quest board in the field (bit 125 to the script).
+constexpr int kDebugFieldBoardWord = 3;
+constexpr std::uint32_t kDebugFieldBoardSwitch = 1u << 29;
 
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {

@@ -205,7 +205,8 @@ refused "movie: a frame rate divisor of 0" "$WORK/bad.mov" "frame rate" -- "$PAC
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/btl/sys/ApiExpression.class" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/fsm_pc_walk.class" \
   "$DEMO_SOURCES/scripts/ScriptGroup00/classes/GuiTour.class" \
-  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/ChoiceDemo.class" || fail "classpack"
+  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/ChoiceDemo.class" \
+  "$DEMO_SOURCES/scripts/ScriptGroup00/classes/DemoQuests.class" || fail "classpack"
 [ "$(head -c 3 "$WORK/group.pack")" = "XKQ" ] || fail "classpack magic"
 cmp "$WORK/group.pack" "$DEMO_SOURCES/scripts/ScriptGroup00.pack" || fail "classpack differs from the demo pack"
 set +e

@@ -14,13 +14,15 @@ constexpr std::uint32_t kRoleFieldPlanner = 18;
 
 std::int32_t questKindOfNumber(std::int32_t number) {
     if (number >= 1 && number <= 149) return 1;
-    if (number >= 1001 && number <= 1511) return 2;
+    if (number >= 1001 && number <= 1512) return 2;
     return 0;
 }
 
 std::int32_t questSlotOfNumber(std::int32_t number) {
     if (number >= 1 && number <= 150) return number - 1;
-    if (number >= 1001 && number <= 1511) return number - 850;
+    // Board quest 1001 takes slot 150, right after the story-side ones: with one slot left
+    // between them the last board quest (1512) would have none.
+    if (number >= 1001 && number <= 1512) return number - 851;
     return -1;
 }
 

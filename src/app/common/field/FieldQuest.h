@@ -1,6 +1,6 @@
 // Quests in the field: the numbering of quests and their slots, and the game day that quest day
-// limits count in. Quests are numbered 1-150 (slots 0-149) and 1001-1511 (slots 151-661); slot
-// 150 is never used. Main thread.
+// limits count in. Quests are numbered 1-150 (slots 0-149) and 1001-1512 (slots 150-661), the
+// board quests being the 512 of the database's board-quest bit tables. Main thread.
 #pragma once
 #include <Kiva/Engine/Common/FixedName.h>
 
@@ -10,7 +10,7 @@ namespace vireo::field {
 
 constexpr std::int32_t kQuestSlotCount = 662;
 
-// 1 for 1-149, 2 for 1001-1511, 0 otherwise (150 included: it has a slot but no marks).
+// 1 for 1-149, 2 for 1001-1512, 0 otherwise (150 included: it has a slot but no marks).
 std::int32_t questKindOfNumber(std::int32_t number);
 // The slot of a quest number, -1 for a number without one.
 std::int32_t questSlotOfNumber(std::int32_t number);

@@ -6,6 +6,7 @@
 #include <app/common/ds/Datasheet.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace vireo::field {
@@ -32,6 +33,8 @@ IFieldQuestServices& absentServices() {
     static IFieldQuestServices services;
     return services;
 }
+
+std::atomic<IFieldQuestServices*> gInstalled{nullptr};
 
 const std::uint8_t* rowOf(const ds::Datasheet* sheet, std::int32_t i, FixedName* name) {
     std::uint32_t size = 0;
@@ -65,6 +68,9 @@ void IFieldQuestServices::setQuestActive(std::int32_t, bool) { api::sayAbsentOnc
 std::int8_t IFieldQuestServices::activationDay(std::int32_t) { return std::int8_t(-128); }
 void IFieldQuestServices::setActivationDay(std::int32_t, std::int8_t) {}
 bool IFieldQuestServices::questMark(std::int32_t, std::int32_t, std::int32_t) { return false; }
+void IFieldQuestServices::setQuestMark(std::int32_t, std::int32_t, std::int32_t, bool) {
+    api::sayAbsentOnce("the party's quest marks");
+}
 std::int32_t IFieldQuestServices::itemCount(const FixedName&) { return 0; }
 void IFieldQuestServices::takeItem(const FixedName&, std::int32_t) { api::sayAbsentOnce("the item bag"); }
 std::int32_t IFieldQuestServices::openQuestWindow(const char*, std::int32_t, std::int32_t) {
@@ -75,6 +81,8 @@ void IFieldQuestServices::showQuestNotice(const char*, std::int32_t) { api::sayA
 void IFieldQuestServices::setMarkerObjectState(const FixedName& name, std::int32_t state) {
     api::SetMarkerObjectState(name, state);
 }
+
+void setFieldQuestServices(IFieldQuestServices* services) { gInstalled.store(services); }
 
 // ---- FieldQuest
 
@@ -192,7 +200,24 @@ bool mark(IFieldQuestServices* services, std::int32_t table, std::int32_t number
     if (kind == 0) return false;
     return services->questMark(table, kind, kind == 1 ? number - 1 : number - 1001);
 }
+
+void setMark(IFieldQuestServices* services, std::int32_t table, std::int32_t number) {
+    const std::int32_t kind = questKindOfNumber(number);
+    if (kind != 0) services->setQuestMark(table, kind, kind == 1 ? number - 1 : number - 1001, true);
+}
 }  // namespace
+
+void FieldQuest::accept() {
+    if (row == nullptr) return;
+    runBoardScript(0);
+    setMark(services_, IFieldQuestServices::kTakenTable, number);
+}
+
+void FieldQuest::complete(bool firstTime) {
+    if (row == nullptr) return;
+    clear(firstTime ? 1 : 0);
+    setMark(services_, IFieldQuestServices::kCompletedTable, number);
+}
 
 bool FieldQuest::isTaken() { return mark(services_, IFieldQuestServices::kTakenTable, number); }
 bool FieldQuest::isCompleted() { return mark(services_, IFieldQuestServices::kCompletedTable, number); }
@@ -225,19 +250,20 @@ bool FieldQuestManager::List::contains(std::int32_t slot) const {
     return false;
 }
 
-FieldQuestManager::FieldQuestManager(IFieldQuestServices* services)
-    : services_(services != nullptr ? services : &absentServices()) {
+FieldQuestManager::FieldQuestManager(IFieldQuestServices* services) : given_(services), services_(nullptr) {
     reset();
 }
 
 void FieldQuestManager::setServices(IFieldQuestServices* services) {
-    services_ = services != nullptr ? services : &absentServices();
+    given_ = services;
     reset();
 }
 
 const ds::Datasheet* FieldQuestManager::sheet() const { return services_->questSheet(); }
 
 void FieldQuestManager::reset() {
+    IFieldQuestServices* installed = gInstalled.load();
+    services_ = given_ != nullptr ? given_ : installed != nullptr ? installed : &absentServices();
     for (FieldQuest& q : quests_) {
         q = FieldQuest{};
         q.services_ = services_;

@@ -36,7 +36,8 @@ public:
     // A party bit-table mark: bit number - 1 of the 150-bit table (kind 1) or number - 1001 of
     // the 512-bit one (kind 2).
     virtual bool questMark(std::int32_t table, std::int32_t kind, std::int32_t bit);
-    // The item bag.
+    virtual void setQuestMark(std::int32_t table, std::int32_t kind, std::int32_t bit, bool on);
+    // The item bag: the count held, and count taken from it.
     virtual std::int32_t itemCount(const FixedName& item);
     virtual void takeItem(const FixedName& item, std::int32_t count);
     // The GUI's quest window and notice.
@@ -45,6 +46,10 @@ public:
     // A named field object or map marker switched to a marker state.
     virtual void setMarkerObjectState(const FixedName& name, std::int32_t state);
 };
+
+// The services the game installs (null: the absent ones). A manager built without services of
+// its own takes the installed ones each time it is reset or built.
+void setFieldQuestServices(IFieldQuestServices* services);
 
 class FieldQuestManager;
 
@@ -83,6 +88,11 @@ public:
     void clear(std::int32_t value);
     bool canClear();
     void runBoardScript(std::int32_t value);
+    // The bulletin board's acceptance: the board script with 0, then the taken mark.
+    void accept();
+    // The bulletin board's report: cleared (the notice's value 1 on the first clear, 0 on a
+    // repeat), then the completed mark.
+    void complete(bool firstTime);
     bool isTaken();
     bool isCompleted();
     std::int32_t remainingDays();
@@ -102,7 +112,7 @@ class FieldQuestManager : public IWorldAlarmCallback, public IQuestActivationCal
 public:
     static constexpr std::int32_t kBufferSize = 32;
 
-    // Null services: the absent ones.
+    // Null services: those installed by the game, else the absent ones.
     explicit FieldQuestManager(IFieldQuestServices* services = nullptr);
     void setServices(IFieldQuestServices* services);
 
@@ -161,6 +171,7 @@ private:
     std::int32_t clearedCount_ = 0;
     std::int32_t accepted_[kBufferSize] = {};
     std::int32_t acceptedCount_ = 0;
+    IFieldQuestServices* given_;
     IFieldQuestServices* services_;
 };
 

@@ -11,7 +11,10 @@
 // a gate's code dial, a member joining the party and the bookshelf page, then the now-loading
 // indicator and the auto-save icon, then the ability shop until it is left, then the train talk
 // until it is closed, the credit roll, then the timetable, the colosseum's board, the
-// information page and the quest board. Later screens add their steps after these.
+// information page and the quest board, which stays until it is left (half a minute at most).
+// When the smith's quest was accepted there, the heroine finds his ore and the board opens
+// again, where she can report it. Later screens add their steps after these. With debug option
+// bit 125 (VIREO_FIELD=board) the tour starts at the quest board.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -27,6 +30,9 @@ public class GuiTour {
     private static int tips = -1;
     private static int board = -1;
     private static int dial = -1;
+    static final int FIELD_BOARD_BIT = 125;
+    // Frames a quest board stays up unless the player leaves it before.
+    static final int BOARD_FRAMES = 1800;
 
     // Zone states from the encounter to the way back (with the battle's events and pauses):
     // the tour holds there, so that its screens (its placeholder battle result above all, which
@@ -54,6 +60,11 @@ public class GuiTour {
             if (frames < 60) return;
             step = 1;
             frames = 0;
+            if (Game.isDebugOptionFlagSet(FIELD_BOARD_BIT)) {
+                unlockMenus();
+                step = 43;
+                frames = 60;
+            }
         }
         if (step == 1) {
             if (ChoiceDemo.step() == -2) return;
@@ -115,10 +126,7 @@ public class GuiTour {
             if (frames < 60) return;
             // The demo's menus are unlocked here (its save keeps no menu progress), and the
             // new game's menu tutorials are taken as done, so that the page shows as it plays.
-            int[] entries = {20, 17, 16, 21, 6, 7, 8, 15, 9};
-            for (int i = 0; i < entries.length; ++i) Game.setMenuUnlocked(entries[i], 1);
-            for (int flag = 6; flag <= 8; ++flag) Game.setMenuFlag(flag, 0);
-            VireoResident.startDemoQuests();
+            unlockMenus();
             mainMenu = Window.openMainMenu(0);
             step = 6;
             frames = 0;
@@ -402,10 +410,11 @@ public class GuiTour {
             frames = 0;
             return;
         }
-        if (step == 38 || step == 40 || step == 42 || step == 44) {
+        if (step == 38 || step == 40 || step == 42 || step == 44 || step == 47) {
             String page = step == 38 ? "#TimeTableMenu"
                 : step == 40 ? "#TsyColosseum" : step == 42 ? "#InformationMenu" : "#BulletinMenu";
-            if (Window.getProductIdByName(page) >= 0 && frames < 300) return;
+            int most = step >= 44 ? BOARD_FRAMES : 300;
+            if (Window.getProductIdByName(page) >= 0 && frames < most) return;
             if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
             step = step + 1;
             frames = 0;
@@ -421,6 +430,37 @@ public class GuiTour {
                 : step == 41 ? Window.openMainMenuWith(18, "", 0, 0) : Window.openMainMenuWith(15, "", 0, 0);
             step = step + 1;
             frames = 0;
+            return;
         }
+        if (step == 45) {
+            // A second after the board: with the smith's quest accepted she finds his ore.
+            if (Window.getProductIdByName("#MainMenu") >= 0) frames = 0;
+            if (frames < 60) return;
+            if (!DemoQuests.findOre()) {
+                step = 48;
+                return;
+            }
+            Window.showNotice("A lump of ore lies by the old mine's gate.");
+            step = 46;
+            frames = 0;
+            return;
+        }
+        if (step == 46) {
+            // The board of every board again a second after the notice is put away.
+            if (Window.getProductIdByName("j_notice") >= 0) frames = 0;
+            if (frames < 60) return;
+            mainMenu = Window.openMainMenuWith(15, "", 0, 0);
+            step = 47;
+            frames = 0;
+        }
+    }
+
+    // The demo's menus unlocked (its save keeps no menu progress), the new game's menu
+    // tutorials taken as done, so that the pages show as they play, and the demo's quests.
+    static void unlockMenus() {
+        int[] entries = {20, 17, 16, 21, 6, 7, 8, 15, 9};
+        for (int i = 0; i < entries.length; ++i) Game.setMenuUnlocked(entries[i], 1);
+        for (int flag = 6; flag <= 8; ++flag) Game.setMenuFlag(flag, 0);
+        VireoResident.startDemoQuests();
     }
 }

@@ -4,6 +4,7 @@
 #include <app/common/GameMain/field/GameFieldDownEffects.h>
 #include <app/common/GameMain/field/GameFieldMusic.h>
 #include <app/common/GameMain/field/GameFieldOutfitColours.h>
+#include <app/common/GameMain/field/GameFieldQuestServices.h>
 #include <app/common/GameMain/field/GameItemDropServices.h>
 #include <app/common/GameMain/field/GameMissionNpcWorld.h>
 #include <app/common/GameMain/field/GamePlayerFieldServices.h>
@@ -17,6 +18,7 @@
 #include <app/common/field/FieldHalcyraDownEffectManager.h>
 #include <app/common/field/FieldInterface.h>
 #include <app/common/field/FieldItemDropManager.h>
+#include <app/common/field/FieldQuestManager.h>
 #include <app/common/field/FieldSuspendSave.h>
 #include <app/common/field/FieldWorldTimerManager.h>
 #include <app/common/field/PlayerController.h>
@@ -93,6 +95,8 @@ bool gameWorldClockRuns() {
 }
 
 void startGameField(zone::ZoneInterface* zones) {
+    // Before the field's managers exist: the quest manager takes its services when it is made.
+    field::setFieldQuestServices(gameFieldQuestServices());
     field::FieldInterface::create();
     field::FieldSuspendSaveContainer::registerListener(&gDestPointSuspend);
     gui::GuiDestPointManager::setMarkerDisplaySource(&fieldMarkersShown);
@@ -125,6 +129,7 @@ void stopGameField(zone::ZoneInterface* zones) {
     gui::GuiDestPointManager::setMarkerDisplaySource(nullptr);
     field::FieldSuspendSaveContainer::unregisterListener(&gDestPointSuspend);
     field::FieldInterface::destroy();
+    field::setFieldQuestServices(nullptr);
 }
 
 }  // namespace vireo

@@ -128,12 +128,12 @@ public:
         return quest != nullptr && quest->isCompleted();
     }
     void acceptQuest(std::int32_t id) override {
-        if (field::FieldQuest* quest = findQuest(id)) quest->runBoardScript(0);
+        if (field::FieldQuest* quest = findQuest(id)) quest->accept();
     }
     void completeQuest(std::int32_t id, bool firstTime) override {
         field::FieldQuest* quest = findQuest(id);
         if (quest == nullptr) return;
-        quest->clear(firstTime ? 1 : 0);
+        quest->complete(firstTime);
         gui::api::grantQuestItems(quest->name, firstTime);
     }
     bool noteQuestAccepted(std::int32_t id) override {

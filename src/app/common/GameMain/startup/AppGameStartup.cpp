@@ -198,9 +198,11 @@ void AppGame::OnInitialize() {
                                                       kDebugTitleSnsPostSwitch);
         const std::uint32_t harnessMenus = debugOptionWord(kDebugPrototypeMenusWord) & kDebugPrototypeMenusSwitch;
         const std::uint32_t harnessPhoto = debugOptionWord(kDebugFieldPhotoWord) & kDebugFieldPhotoSwitch;
+        const std::uint32_t harnessBoard = debugOptionWord(kDebugFieldBoardWord) & kDebugFieldBoardSwitch;
         debug::readDebugOptions();
         if (harnessMenus) setDebugOptionBits(kDebugPrototypeMenusWord, harnessMenus, true);
         if (harnessPhoto) setDebugOptionBits(kDebugFieldPhotoWord, harnessPhoto, true);
+        if (harnessBoard) setDebugOptionBits(kDebugFieldBoardWord, harnessBoard, true);
         if (harnessLog) setDebugOptionBits(kDebugLogWord, harnessLog, true);
         if (harnessHub) setDebugOptionBits(kDebugHubJumpWord, harnessHub, true);
         if (harnessTitle) setDebugOptionBits(kDebugTitleViewerWord, harnessTitle, true);

@@ -1708,6 +1708,45 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheCameraOpensOverTheMenuAndAPhotographClosesIt
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 
+// The tour's quest board (VIREO_FIELD=board) over the field's quests: decide on the smith's
+// quest and M accept it (its stamp comes and goes), the board is left; as the quest's own
+// script heard of the accept, the ore is found (a notice) and the board opens a second time,
+// where the quest's script says its condition is met.
+class ProgramQuestBoardOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_FIELD=board"}; }
+};
+
+TEST_F(ProgramQuestBoardOnXvfb, AQuestAcceptedAtTheBoardIsHeardByItsScriptAndTheBoardOpensAgain) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    const std::string browsing = "[BulletinBoardMenu] browsing 2 quests\n";
+    ASSERT_TRUE(waitForOutput(browsing)) << output();
+    const std::size_t opened = output().find(browsing);
+    // The smith's quest first: not met, not accepted (state 11).
+    ASSERT_TRUE(pressUntil(window, "Return", "[BulletinBoardMenu] quest 1001 shown in state 11\n", opened))
+        << output();
+    ASSERT_TRUE(pressUntil(window, "m", "destroyProduct: #QuestEmblem", opened)) << output();
+    const std::size_t stamped = output().find("destroyProduct: #QuestEmblem", opened);
+    ASSERT_TRUE(pressUntil(window, "BackSpace", browsing, stamped)) << output();
+    const std::size_t back = output().find(browsing, stamped);
+    ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #BulletinMenu", back)) << output();
+    const std::size_t left = output().find("destroyProduct: #BulletinMenu", back);
+    // The ore's notice, then the board again with the quest met (state 10).
+    ASSERT_TRUE(waitForOutput("GuiProduct()", left)) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(pressUntil(window, "Return", "destroyProduct: j_notice", left)) << output();
+    const std::size_t found = output().find("destroyProduct: j_notice", left);
+    ASSERT_TRUE(waitForOutput(browsing, found)) << "the board again: " << output();
+    const std::size_t again = output().find(browsing, found);
+    ASSERT_TRUE(pressUntil(window, "Return", "[BulletinBoardMenu] quest 1001 shown in state 10\n", again))
+        << output();
+    EXPECT_EQ(output().find("can't find class"), std::string::npos) << output();
+    EXPECT_EQ(output().find("スクリプトID<"), std::string::npos) << "a quest script id missing: " << output();
+    EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
+}
+
 // A developer's run with the prototype menus, started by the hub straight into the field.
 class ProgramPrototypeMenusOnXvfb : public ProgramWalkingOnXvfb {
 protected:

@@ -57,6 +57,12 @@ struct QuestWorld : IFieldQuestServices {
     bool questMark(std::int32_t table, std::int32_t kind, std::int32_t bit) override {
         return marks.count({table, kind, bit}) != 0;
     }
+    void setQuestMark(std::int32_t table, std::int32_t kind, std::int32_t bit, bool on) override {
+        if (on)
+            marks.insert({table, kind, bit});
+        else
+            marks.erase({table, kind, bit});
+    }
     std::int32_t itemCount(const FixedName& item) override { return bag[item.c_str()]; }
     void takeItem(const FixedName& item, std::int32_t count) override { bag[item.c_str()] -= count; }
     std::int32_t openQuestWindow(const char* window, std::int32_t value, std::int32_t mode) override {
@@ -106,13 +112,14 @@ protected:
 };
 
 TEST_F(FieldQuestManagerTest, RowsTakeTheSlotsOfTheirNumbers) {
-    load({"qst_a iQuestIndex=1 sIsActiveScript=isActive", "bbd_last iQuestIndex=1511 sIsActiveScript=isActive",
+    load({"qst_a iQuestIndex=1 sIsActiveScript=isActive", "bbd_last iQuestIndex=1512 sIsActiveScript=isActive",
           "qst_150 iQuestIndex=150", "qst_dup iQuestIndex=1", "mn_main iQuestIndex=2500", "qst_bad iQuestIndex=151"});
     FieldQuestManager quests(&world);
     quests.build();
     EXPECT_EQ(3, quests.registeredCount());
-    ASSERT_NE(nullptr, quests.findQuest(1511));
-    EXPECT_EQ(661, quests.findQuest(1511)->slot);
+    // The last board quest takes the last slot.
+    ASSERT_NE(nullptr, quests.findQuest(1512));
+    EXPECT_EQ(661, quests.findQuest(1512)->slot);
     EXPECT_STREQ("bbd_last", quests.slot(661).name.c_str());
     EXPECT_EQ(149, quests.findQuest(150)->slot);
     EXPECT_EQ(nullptr, quests.findQuest(151));
@@ -126,7 +133,7 @@ TEST_F(FieldQuestManagerTest, RowsTakeTheSlotsOfTheirNumbers) {
     EXPECT_EQ(2, quests.inactiveIndices().count);
     EXPECT_EQ(1, quests.unscripted().count);
     EXPECT_EQ(149, quests.unscripted().slots[0]);
-    EXPECT_EQ(1511, questNumberOfName(world.sheet, FixedName::fromText("bbd_last")));
+    EXPECT_EQ(1512, questNumberOfName(world.sheet, FixedName::fromText("bbd_last")));
     EXPECT_EQ(0, questNumberOfName(world.sheet, FixedName::fromText("nobody")));
     EXPECT_STREQ("qst_a", questNameOfNumber(world.sheet, 1).c_str());
     // Quest 150 has a slot but no marks.
@@ -257,6 +264,59 @@ TEST_F(FieldQuestManagerTest, ScriptNativesAndBoardBuffersReportWhatTheyRefuse) 
     EXPECT_EQ(-1, q->remainingDays());
 }
 
+// The board's accept and report: the board script and the taken mark, then the clear and the
+// completed mark, on the bits of each number range (1512 included).
+TEST_F(FieldQuestManagerTest, AcceptingAndCompletingMarkTheQuest) {
+    load({"bbd_last iQuestIndex=1512 sIsActiveScript=isActive sBoardScript=onBoard sEndScript=onEnd "
+          "s9ClearItem0=itm_ore u7ClearItemNum0=2",
+          "qst_side iQuestIndex=3 sEndScript=onEnd"});
+    FieldQuestManager quests(&world);
+    quests.build();
+    struct Case {
+        std::int32_t number, kind, bit;
+        bool firstTime;
+        const char* boardCall;  // null: the quest has no board script
+        const char* endCall;
+    };
+    const Case cases[] = {{1512, 2, 511, true, "bbd_last.onBoard(0)", "bbd_last.onEnd(1)"},
+                          {3, 1, 2, false, nullptr, "qst_side.onEnd(1)"}};
+    world.bag["itm_ore"] = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        FieldQuest* q = quests.findQuest(c.number);
+        ASSERT_NE(nullptr, q);
+        world.calls.clear();
+        world.active[q->slot] = true;
+        EXPECT_FALSE(q->isTaken());
+        q->accept();
+        EXPECT_EQ(c.boardCall ? std::vector<std::string>({c.boardCall}) : std::vector<std::string>(), world.calls);
+        EXPECT_TRUE(q->isTaken());
+        EXPECT_EQ(1u, world.marks.count({IFieldQuestServices::kTakenTable, c.kind, c.bit}));
+        EXPECT_FALSE(q->isCompleted());
+        q->complete(c.firstTime);
+        EXPECT_TRUE(q->isCompleted());
+        EXPECT_EQ(1u, world.marks.count({IFieldQuestServices::kCompletedTable, c.kind, c.bit}));
+        EXPECT_FALSE(world.active[q->slot]);  // off the board
+        ASSERT_FALSE(world.calls.empty());
+        EXPECT_EQ(c.endCall, world.calls.back());
+    }
+    EXPECT_EQ(3, world.bag["itm_ore"]);  // only the board quest asked for ore
+}
+
+// A manager made without services takes the ones the game installed, when it is built.
+TEST_F(FieldQuestManagerTest, AManagerWithoutServicesUsesTheInstalledOnes) {
+    load({"bbd_a iQuestIndex=1001 sIsActiveScript=isActive"});
+    FieldQuestManager quests;
+    setFieldQuestServices(&world);
+    quests.build();
+    setFieldQuestServices(nullptr);
+    ASSERT_NE(nullptr, quests.findQuest(1001));
+    world.scripts["bbd_a.isActive"] = 1;
+    quests.beginPass();
+    quests.update();
+    EXPECT_TRUE(world.active[questSlotOfNumber(1001)]);
+}
+
 TEST_F(FieldQuestManagerTest, AVanishedRowEmptiesItsSlot) {
     load({"bbd_a iQuestIndex=1001 sIsActiveScript=isActive", "bbd_b iQuestIndex=1002 sIsActiveScript=isActive"});
     FieldQuestManager quests(&world);
@@ -286,12 +346,17 @@ TEST_F(FieldQuestManagerTest, TheDemoSheetBuildsItsQuests) {
     ASSERT_NE(nullptr, world.sheet);
     FieldQuestManager quests(&world);
     quests.build();
-    EXPECT_EQ(4, quests.registeredCount());  // the four side and board quests; main quests are not the field's
-    FieldQuest* board = quests.findQuest(1001);
-    ASSERT_NE(nullptr, board);
-    EXPECT_STREQ("itm_ore", board->itemName(0).c_str());
-    EXPECT_EQ(3, board->itemCount(1));
-    EXPECT_EQ(2, board->category());
+    EXPECT_EQ(5, quests.registeredCount());  // the five side and board quests; main quests are not the field's
+    FieldQuest* smith = quests.findQuest(1001);
+    ASSERT_NE(nullptr, smith);
+    EXPECT_STREQ("", smith->itemName(0).c_str());  // met by its script
+    EXPECT_STREQ("canClear", smith->script(3).c_str());
+    EXPECT_EQ(0, smith->category());  // on every board
+    FieldQuest* watch = quests.findQuest(1002);
+    ASSERT_NE(nullptr, watch);
+    EXPECT_STREQ("it_potion", watch->itemName(0).c_str());
+    EXPECT_EQ(2, watch->itemCount(0));
+    EXPECT_EQ(3, watch->category());
     EXPECT_EQ(3, quests.findQuest(1)->dayLimit());
 }
 

@@ -14,7 +14,7 @@ TEST(FieldQuestNumbers, SlotsAndKindsFollowTheTwoNumberRanges) {
     };
     const Case cases[] = {
         {1, 0, 1},      {149, 148, 1},  {150, 149, 0},  {151, -1, 0},   {0, -1, 0},    {-3, -1, 0},
-        {1000, -1, 0},  {1001, 151, 2}, {1511, 661, 2}, {1512, -1, 0},  {2001, -1, 0},
+        {1000, -1, 0},  {1001, 150, 2}, {1511, 660, 2}, {1512, 661, 2}, {1513, -1, 0}, {2001, -1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);

@@ -1365,6 +1365,7 @@ protected:
         test::loadFixture("window", "VireoResident");
         test::loadFixture("window", "GuiTour");
         test::loadFixture("window", "ChoiceDemo");
+        test::loadFixture("window", "DemoQuests");
     }
     void TearDown() override {
         if (context_) JavaVm::releaseContext(context_);

@@ -4,7 +4,10 @@
 // root's navigation record, and the field's menu pause and restart rule answering absent.
 #include "../../gui/GuiFixture.h"
 
+#include <app/common/GameMain/field/GameFieldQuestServices.h>
 #include <app/common/GameMain/gui/GameGuiFieldInterface.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/field/FieldColorCorrectManager.h>
 #include <app/common/field/FieldGlobalParams.h>
@@ -235,6 +238,59 @@ TEST_F(GameGuiFieldInterfaceTest, AnItemIsWantedWhileATakenQuestAsksForIt) {
     objects->quests().setServices(nullptr);
     field::FieldObjectManager::destroy();
     ds::DatasheetManager::instance()->removeSheet(FixedName::fromText("r_quest_ctrl"));
+}
+
+// The game's quest services over the party manager, with the test's quest-control sheet.
+struct PartyQuests : GameFieldQuestServices {
+    const ds::Datasheet* sheet = nullptr;
+    const ds::Datasheet* questSheet() override { return sheet; }
+};
+
+// The board's questions reach the field's quests and the party's record: a quest on the board
+// while its active bit is set, accepting it sets its taken mark, reporting it the completed mark
+// and takes it off the board; the last board quest, 1512, has its own bits.
+TEST_F(GameGuiFieldInterfaceTest, TheBoardsAcceptAndReportReachTheFieldAndTheParty) {
+    db::DatabasePartyManager::createInstance();
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    ASSERT_NE(party, nullptr);
+    field::FieldWorldTimerManager::instance().setTime(Gf::WorldTime::fromDayHourMinuteSecond(4, 12, 0, 0));
+    field::FieldObjectManager* objects = field::FieldObjectManager::create();
+    ASSERT_NE(objects, nullptr);
+    std::string text = "sheet r_quest_ctrl\nversion 1\n";
+    for (const char* f : ds::schema::kQuestCtrlFields) text += std::string("field ") + f + "\n";
+    text += "keyed bbd_last iQuestIndex=1512 sTitleStrId=$bbd_last u3BoardIcon=3\n";
+    PartyQuests services;
+    services.sheet = field::test::addTextSheet(text, "r_quest_ctrl", 92);
+    ASSERT_NE(services.sheet, nullptr);
+    objects->quests().setServices(&services);
+    objects->quests().build();
+
+    gui::IGuiFieldInterface* gui = frame->fieldInterfaceB;
+    std::int32_t ids[4] = {};
+    ASSERT_EQ(gui->questChain(ids, 4), 1);
+    EXPECT_EQ(ids[0], 1512);
+    EXPECT_FALSE(gui->isQuestPosted(1512));
+    EXPECT_EQ(objects->quests().setQuestActive(1512, true), 1);
+    EXPECT_TRUE(gui->isQuestPosted(1512));
+    EXPECT_TRUE(party->testFieldQuestBit(0, 661)) << "the active bit of the last slot";
+    EXPECT_EQ(party->getByteTableValue(661), 4) << "activated on day 4";
+
+    EXPECT_FALSE(gui->isQuestAccepted(1512));
+    gui->acceptQuest(1512);
+    EXPECT_TRUE(gui->isQuestAccepted(1512));
+    EXPECT_TRUE(db::testKindBit512(field::IFieldQuestServices::kTakenTable, 511));
+    EXPECT_FALSE(gui->isQuestClearedBefore(1512));
+    gui->completeQuest(1512, true);
+    EXPECT_TRUE(gui->isQuestClearedBefore(1512));
+    EXPECT_TRUE(db::testKindBit512(field::IFieldQuestServices::kCompletedTable, 511));
+    EXPECT_FALSE(gui->isQuestPosted(1512)) << "off the board";
+    EXPECT_FALSE(party->testFieldQuestBit(0, 661));
+
+    objects->quests().setServices(nullptr);
+    field::FieldObjectManager::destroy();
+    ds::DatasheetManager::instance()->removeSheet(FixedName::fromText("r_quest_ctrl"));
+    field::FieldWorldTimerManager::instance().reset();
+    db::DatabasePartyManager::destroyInstance();
 }
 
 TEST_F(GameGuiFieldInterfaceTest, TheWorldClockGivesTheMinuteOfTheDay) {

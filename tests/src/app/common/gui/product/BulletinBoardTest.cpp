@@ -357,6 +357,27 @@ TEST_F(BulletinBoardTest, AcceptingStampsTheQuestAndLeavesASingleQuestPage) {
     EXPECT_EQ(page->state(), Board::kLeft);
 }
 
+// The main menu pauses the game under the board: the report question still takes the pad.
+TEST_F(BulletinBoardTest, TheReportQuestionTakesThePadWhileTheGameIsPaused) {
+    field.quests = {{1001, 0, true, true}};
+    loader.running = true;
+    Board* page = openBoard(0);
+    manager->setPauseMode(true, 0x40);  // the pause without its own screens
+    page->onButton5();
+    frames(3);
+    ASSERT_EQ(page->state(), Board::kReport);
+    page->onButton7();
+    ASSERT_EQ(page->state(), Board::kAsking);
+    frames(2);
+    GuiProduct* window = manager->findProduct(page->childId(), true);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(manager->getFocusProduct(), window);
+    manager->setPauseMode(false, 0x40);
+    api::destroyProduct(page->childId(), true);
+    manager->destroyProduct(page->getId(), true);
+    frame();
+}
+
 TEST_F(BulletinBoardTest, ReportingAMetBoardQuestAcceptsAndCompletesItInOneStep) {
     struct Case {
         const char* name16;

@@ -104,9 +104,9 @@ grw::Component tree(std::int32_t id, float x = 0.0f, float y = 0.0f) {
     return c;
 }
 
-// "gr_btlparts01" with the plates, both stamps, the reward window with its 35 row cells and
-// its key guide, and the inn's hour frame.
-std::vector<std::uint8_t> partsBytes() {
+// "gr_btlparts01" with the plates, both stamps (unless left out), the reward window with its 35
+// row cells and its key guide, and the inn's hour frame.
+std::vector<std::uint8_t> partsBytes(bool stamps = true) {
     grw::Resource r;
     const std::int32_t plates[3][2] = {{2892, 2894}, {2899, 2903}, {2967, 2971}};
     for (const auto& p : plates) {
@@ -117,6 +117,7 @@ std::vector<std::uint8_t> partsBytes() {
     r.components.push_back(label(2534, 2533));
     r.components.push_back(label(2539, 2533));
     for (const std::int32_t stamp : {2592, 2601}) {
+        if (!stamps) break;
         r.components.push_back(tree(stamp));
         for (std::int32_t offset : {3, 4, 6, 7}) r.components.push_back(label(stamp + offset, stamp));
     }
@@ -140,7 +141,7 @@ protected:
         main::testing::resetRegionSettings();
         main::setLanguage(1);
         main::markRegionSettingsReady();
-        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_btlparts01", partsBytes()}});
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_btlparts01", partsBytes(withStamps())}});
         GuiPackageSource source;
         source.find = &findPackage;
         setGuiPackageSource(source);
@@ -187,6 +188,7 @@ protected:
         main::testing::resetRegionSettings();
         GuiHeapTest::TearDown();
     }
+    virtual bool withStamps() const { return true; }
     void frame(float ms = 16.0f) { manager->update(ms / 1000.0f); }
     void run(float ms) {
         for (float t = 0.0f; t < ms; t += 16.0f) frame();
@@ -347,6 +349,26 @@ TEST_F(QuestBoardScreensTest, ADecideDuringTheEntranceClosesTheStampAtTheNextUpd
     frame();
     EXPECT_EQ(stamp->state(), QuestStatusEmblem::kClosed);
     EXPECT_EQ(stamp->stateByte(), GuiProduct::kClosing);
+}
+
+// A resource without the stamps' parts: the stamp has nothing to play, yet it sounds, holds its
+// two seconds and closes (the board that opened it waits for that).
+class QuestStampsWithoutPartsTest : public QuestBoardScreensTest {
+protected:
+    bool withStamps() const override { return false; }
+};
+
+TEST_F(QuestStampsWithoutPartsTest, AStampWithoutItsPartsStillHoldsAndCloses) {
+    const std::int32_t id = api::openQuestStatusEmblem(0, true, 0);
+    auto* stamp = screen<QuestStatusEmblem>(id);
+    ASSERT_NE(stamp, nullptr);
+    EXPECT_EQ(stamp->stamp(), nullptr);
+    frame();
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_que_1"});
+    run(2100.0f);
+    EXPECT_EQ(stamp->state(), QuestStatusEmblem::kClosed);
+    api::destroyProduct(id, true);
+    frame();
 }
 
 TEST_F(QuestBoardScreensTest, AStatusStampOfAnotherKindBuildsNothing) {

@@ -374,10 +374,10 @@ TEST_F(ClassPackTest, EveryResidentGroupOfTheDemoDataLoadsAndItsInitialiserRan) 
                                     0x4001000005, 0x4001000006, 0x4001000106, 0x4001000107,
                                     0x4001000108, 0x4001000109, 0x400100010A, 0x4001000400};
     for (std::uint64_t id : groups) EXPECT_TRUE(loadClassGroup(id)) << std::hex << id;
-    // Twelve group classes, the resident script with its GUI tour and choice demo, the zone's
-    // main script, the characters' two default state-machine classes, the heroine's walk and
-    // the battle's damage expression.
-    EXPECT_EQ(loadedClassCount(), baseline_ + 20);
+    // Twelve group classes, the resident script with its GUI tour, choice demo and quest
+    // scripts, the zone's main script, the characters' two default state-machine classes, the
+    // heroine's walk and the battle's damage expression.
+    EXPECT_EQ(loadedClassCount(), baseline_ + 21);
     EXPECT_NE(findClass("btl/sys/ApiExpression"), nullptr);
     EXPECT_NE(findClass("btl/fsm/FsmBase"), nullptr);
     EXPECT_NE(findClass("btl/fsm/FsmContext"), nullptr);

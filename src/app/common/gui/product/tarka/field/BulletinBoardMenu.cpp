@@ -502,6 +502,7 @@ void BulletinBoardMenu::update(float ms) {
         if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
         state_ = kBrowsing;
         updateHelpText();
+        if (list_ != nullptr) debugPrintf("[BulletinBoardMenu] browsing %u quests\n", unsigned(list_->impl.count()));
         break;
     case kBrowsing: {
         if (list_ == nullptr) break;
@@ -530,6 +531,7 @@ void BulletinBoardMenu::update(float ms) {
             state_ = accepted ? kAccepted : kAccept;
         else
             state_ = detailState(false, questId_, accepted, field->isQuestClearConditionMet(questId_));
+        debugPrintf("[BulletinBoardMenu] quest %d shown in state %d\n", int(questId_), int(state_));
         break;
     }
     case kAsking: {
@@ -651,6 +653,9 @@ void BulletinBoardMenu::askReport() {
             window->setDrawLayer(2);
             window->setFlags(kFlagAutoDestroy, false);
             window->setFlags(kFlagKeepsRunning, true);
+            // Opened before it kept running, it was refused the pad while the menu pauses
+            // the game: it asks for it again now.
+            manager->setFocusProduct(window, false);
         }
     state_ = kAsking;
 }

@@ -101,7 +101,9 @@ void QuestDiscoveredEmblem::update(float ms) {
     onStateChanged(&previous, &listener_);
     switch (state_) {
     case kWaitEntrance:
-        if (stamp_ != nullptr && stamp_->isActionPlaying(kActionIn)) {
+        // Without its parts (absent from the resource) the stamp still holds and closes: the
+        // quest board waits for it.
+        if (stamp_ == nullptr || stamp_->isActionPlaying(kActionIn)) {
             playSound(kSound);
             state_ = kWaitEnd;
         }
@@ -171,7 +173,9 @@ void QuestStatusEmblem::update(float ms) {
     if (row == nullptr) return;
     switch (state_) {
     case kWaitEntrance:
-        if (stamp_ != nullptr && stamp_->isActionPlaying(kActionIn)) {
+        // Without its parts (absent from the resource) the stamp still holds and closes: the
+        // quest board waits for it.
+        if (stamp_ == nullptr || stamp_->isActionPlaying(kActionIn)) {
             effect::EffectCreateInfo info;
             info.reset();
             info.resourceName = FixedName::fromText(row->effect);

@@ -244,6 +244,9 @@ void TsyColosseumMenu::onDecide() {
             window->setDrawLayer(2);
             window->setFlags(kFlagAutoDestroy, false);
             window->setFlags(kFlagKeepsRunning, true);
+            // Opened before it kept running, it was refused the pad while the menu pauses
+            // the game: it asks for it again now.
+            manager->setFocusProduct(window, false);
         }
     state_ = kAsking;
 }
