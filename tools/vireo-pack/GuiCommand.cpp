@@ -439,6 +439,24 @@ std::string checkQuestBoardParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkTabStripParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> strip(quiet.provider->createParts(1829));
+    if (!strip) return "no tab strip 1829";
+    for (std::int32_t id = 1831; id <= 1837; ++id) {
+        const gui::GuiActionObject* tab = gui::GuiActionObject::findById(strip.get(), id);
+        if (!tab || tab == strip.get()) return "the tab strip has no tab " + std::to_string(id);
+    }
+    for (const std::int32_t id : {1830, 1838})
+        if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(strip.get(), id)))
+            return "the tab strip has no button label " + std::to_string(id);
+    for (const std::int32_t id : {1846, 1847})
+        if (!gui::util::asFontLabel(gui::GuiActionObject::findById(strip.get(), id)))
+            return "the tab strip has no caption " + std::to_string(id);
+    return "";
+}
+
 std::string checkWidgetParts(const std::string& entryName, const std::uint8_t* data, std::size_t size) {
     if (entryName != "gr_mainmenu" && entryName != "gr_btl_bar01" && entryName != "gr_cursor001") return "";
     QuietProvider quiet(data, size);

@@ -80,6 +80,9 @@ std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
 // the item cell 1188 with its labels 1843, 1204, 1844 and 2160.
 std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_mainmenu" has the quest board's row 1804 with the labels 1813, 1814 and 1903.
+// "" when "gr_mainmenu" has the category tab strip 1829: its tabs 1831-1837, the shoulder
+// button labels 1830 and 1838 and the glyph-font captions 1846 and 1847.
+std::string checkTabStripParts(const std::uint8_t* data, std::size_t size);
 std::string checkQuestBoardParts(const std::uint8_t* data, std::size_t size);
 // The shared widget parts: of "gr_mainmenu" the header and caption bars 740 and 755 (a label
 // last), the frame 907, the window 1057 with its titles 1058 and 1828 and the button 2050 with

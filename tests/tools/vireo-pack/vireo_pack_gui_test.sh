@@ -234,8 +234,19 @@ for id in 1939 1942 1945; do STATUS="$STATUS\ncomponent 5 $id 1930 0 0\nlabel 40
 # The monster list's row 878 with its label 898 and the caption plate 927.
 MONSTERS='\ncomponent 1 878 -1 0 0\ncomponent 5 898 878 0 0\nlabel 216 18 0 ffffffff row\ncomponent 1 927 -1 0 0'
 BOARDROW='\ncomponent 1 1804 -1 0 0\ncomponent 5 1813 1804 0 0\nlabel 330 18 0 ffffffff n\ncomponent 5 1814 1804 0 0\nlabel 80 18 0 ffffffff r'
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARDROW\ncomponent 5 1903 1804 0 0\nlabel 60 18 0 ffffffff m" \
-  "gui/system.dat gui-package ok"
+BOARD="$BOARDROW\ncomponent 5 1903 1804 0 0\nlabel 60 18 0 ffffffff m"
+# The category tab strip 1829: its tabs 1831-1837, the button labels 1830 and 1838 and the
+# glyph-font captions 1846 and 1847.
+TABS='\ncomponent 1 1829 -1 0 0\ncomponent 5 1830 1829 0 0\nlabel 28 18 0 ffffffff L\ncomponent 5 1838 1829 0 0\nlabel 28 18 0 ffffffff R'
+TABS="$TABS\ncomponent 6 1846 1829 0 0\nfontlabel 60 0 1 0"
+for id in 1831 1832 1833 1834 1836 1837; do TABS="$TABS\ncomponent 1 $id 1829 0 0"; done
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS" \
+  "resource gr_mainmenu: the tab strip has no tab 1835"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS\ncomponent 1 1835 1829 0 0" \
+  "resource gr_mainmenu: the tab strip has no caption 1847"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD" "resource gr_mainmenu: no tab strip 1829"
+TABS="$TABS\ncomponent 1 1835 1829 0 0\ncomponent 6 1847 1829 0 0\nfontlabel 60 0 1 0"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS" "gui/system.dat gui-package ok"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARDROW" \
   "resource gr_mainmenu: the quest board row has no label 1903"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS" "resource gr_mainmenu: no parts 878"

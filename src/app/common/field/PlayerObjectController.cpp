@@ -150,11 +150,18 @@ void PlayerObjectController::updateFrame(scene::SceneActor* actor) {
             h.setFieldStateBit(kStateWarp, false);
             flags_ = (flags_ | kFlagGrounded) & ~kFlagMoveFrame;
             h.setMatrix(warp);
+            warpReport_ = true;
             if (h.fieldFlag(kFlagFreshTransform)) {
                 h.setFieldFlag(kFlagFreshTransform, false);
                 h.markFreshTransform();
             }
         } else if (live_ || p->autoMoveActive()) {
+            if (warpReport_ && live_) {
+                warpReport_ = false;
+                float m[16];
+                h.matrix(m);
+                debugPrintf("[Player] after the warp at (%.2f, %.2f, %.2f)\n", m[12], m[13], m[14]);
+            }
             movement(*p, pad, live_);
         } else {
             h.setMoveLevel(p->motionRequest());

@@ -205,6 +205,8 @@ private:
     FieldActionTimers timers_;
     std::uint32_t flags_ = 0;
     bool live_ = false, wasLive_ = false;
+    // Set by a warp until she may act again, when the log says where she stands.
+    bool warpReport_ = false;
     bool touchDown_ = false;
     // The stuck watch: its anchor and time.
     float stuckAnchor_[4] = {0, 0, 0, 1};

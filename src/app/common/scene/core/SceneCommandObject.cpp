@@ -327,11 +327,22 @@ void warpObject(Scene& scene, SceneCommand& r) {
     SceneObject* o = scene.findObject(handle);
     if (!o) return;
     ObjectLock guard(o);
-    o->setMatrix(matrix, r.id == 59 ? 1 : 0, 1);
+    const bool reset = r.id == 59;
+    const bool direct = SceneObject::directWriteWindowOpen();
+    o->setMatrix(matrix, reset ? 1 : 0, 1);
     if (SceneObjectMoveControl* m = moveControlOf(*o)) {
         m->bindOwner(o->handle());
         m->setBase(matrix, true);
     }
+    if (!reset) return;
+    // A write made at once marks no placement reset, so an actor's model and its character
+    // proxy would stay where they stood and take the object back with them: they are placed
+    // here then. The move its move control asked for this frame started from the old place:
+    // the warp's place replaces it.
+    SceneActor* actor = o->asActor();
+    if (direct && actor && actor->actionController) actor->actionController->setMatrix(matrix, 1);
+    const Varn::Kiva::Engine::Math::Vector at(matrix[3].x, matrix[3].y, matrix[3].z, 1.0f);
+    if (actor) o->requestMove(at, at);
 }
 
 // 60 and 61: the matrix form names the object in its last word.

@@ -1820,4 +1820,129 @@ TEST_F(ProgramPrototypeMenusOnXvfb, TheDialogsOkHandsThePadToTheGridWhoseListAns
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 
+
+// The heroine's warp from the main menu in the hub's field: "." opens the menu, Abilities the
+// field ability menu, confirm on Warp the teleport list, whose second point (Old well, at
+// (7, 0, 8)) is asked for and taken. The menu closes into the field and she stands there once
+// she may act again (the controller says where), not back at her start; the picture shows it:
+// the crates that stood left of her at the start have gone from there.
+class ProgramWarpingOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    // Every menu entry listed, as the run script has it (a new game has no Abilities entry yet).
+    std::vector<std::string> arguments() const override {
+        return {"--gpu", "vulkan", "--frames", folder + "/frames", "--every", "5", "--setting", "menu_full_open=yes"};
+    }
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
+    void tap(unsigned long window, const char* key) {
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+        xvfb::run(server.display(), {"xdotool", "keydown", key});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        xvfb::run(server.display(), {"xdotool", "keyup", key});
+    }
+    // The share of a box (1,280 x 720 frame coordinates) in the finger cursor's yellow, or in
+    // what stands on the ground (the grey and brown of the crates), in a picture.
+    static bool shares(const std::string& path, int x, int y, int w, int h, double* yellow, double* standing) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), false;
+        const std::size_t x0 = std::size_t(image.width) * std::size_t(x) / 1280,
+                          y0 = std::size_t(image.height) * std::size_t(y) / 720;
+        const std::size_t x1 = std::min<std::size_t>(image.width, x0 + image.width * std::size_t(w) / 1280),
+                          y1 = std::min<std::size_t>(image.height, y0 + image.height * std::size_t(h) / 720);
+        std::size_t n = 0, yellowCount = 0, standingCount = 0;
+        for (std::size_t yy = y0; yy < y1; ++yy)
+            for (std::size_t xx = x0; xx < x1; ++xx) {
+                const unsigned char* p = &pixels[3 * (yy * image.width + xx)];
+                const int r = p[0], g = p[1], b = p[2];
+                const int low = std::min({r, g, b}), high = std::max({r, g, b});
+                ++n;
+                if (r > 200 && g > 200 && b < 120) ++yellowCount;
+                const bool sky = b - r >= 12 && b >= g, ground = g - r >= 12 && g - b >= 12;
+                if (r + g + b >= 30 && !sky && !ground && high - low <= 24 && r > 60 && r < 200) ++standingCount;
+            }
+        if (n == 0) return false;
+        *yellow = double(yellowCount) / double(n);
+        *standing = double(standingCount) / double(n);
+        return true;
+    }
+    // Whether a picture written after since shows the finger cursor in the box, within bound.
+    bool fingerAt(int x, int y, std::chrono::seconds bound) {
+        const auto since = std::filesystem::file_time_type::clock::now();
+        return pollFrames(bound, [&] {
+            if (looks.empty() || looks.back().written < since) return false;
+            double yellow = 0, standing = 0;
+            const bool read = shares(looks.back().path, x, y, 30, 26, &yellow, &standing);
+            char line[160];
+            std::snprintf(line, sizeof line, "  finger box (%d, %d) of frame %ld: yellow %.2f\n", x, y,
+                          looks.back().number, yellow);
+            seen += line;
+            return read && yellow > 0.3;
+        });
+    }
+    // Moves a cursor onto the row whose finger box is given, one tap at a time.
+    bool moveFinger(unsigned long window, int x, int y, const char* key) {
+        for (int tries = 0; tries < 4; ++tries) {
+            if (fingerAt(x, y, std::chrono::seconds(6))) return true;
+            tap(window, key);
+        }
+        return fingerAt(x, y, std::chrono::seconds(6));
+    }
+    // The crates' share of the box left of her (where they stand at her start).
+    double cratesLeft(const Look& look) const {
+        double yellow = 0, standing = 0;
+        return shares(look.path, 330, 330, 200, 180, &yellow, &standing) ? standing : -1;
+    }
+};
+
+TEST_F(ProgramWarpingOnXvfb, TheWarpFromTheAbilityMenuPutsHerAtThePointOnceTheMenuCloses) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const Look before = looks.back();
+    ASSERT_GT(cratesLeft(before), 0.25) << before.path;
+    const std::size_t field = output().size();
+    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+
+    // Once the top page stands with its finger beside its first entry, down takes it to
+    // Abilities, the second, and confirm opens the page.
+    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen << output().substr(field);
+    ASSERT_TRUE(moveFinger(window, 32, 160, "Down")) << "the top page's cursor did not reach Abilities:\n" << seen;
+    tap(window, "Return");
+    // Warp is the page's only row: confirm opens the teleport list, whose finger goes to Old
+    // well, the second point.
+    ASSERT_TRUE(fingerAt(225, 224, std::chrono::seconds(30))) << "no ability list cursor on Warp:\n" << seen;
+    ASSERT_TRUE(pressUntil(window, "Return", "TelepoMenu: the ring effects by name", field)) << output().substr(field);
+    ASSERT_TRUE(moveFinger(window, 252, 307, "Down")) << "the teleport list's cursor did not reach Old well:\n" << seen;
+    const std::size_t list = output().size();
+    // Confirm asks, and yes (the first choice) takes the point.
+    tap(window, "Return");
+    ASSERT_TRUE(pressUntil(window, "Return", "[FieldTelepoManager] teleport to (7.00, 0.00, 8.00)\n", list))
+        << output().substr(list);
+    ASSERT_TRUE(waitForOutput("[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n", list)) << output().substr(list);
+    ASSERT_TRUE(waitForOutput("[Player] after the warp at (", list)) << output().substr(list);
+    const std::string said = output();
+    float at[3] = {0, 0, 0};
+    ASSERT_EQ(std::sscanf(said.c_str() + said.find("[Player] after the warp at (", list),
+                          "[Player] after the warp at (%f, %f, %f)", &at[0], &at[1], &at[2]),
+              3);
+    EXPECT_NEAR(at[0], 7.0f, 0.05f);
+    EXPECT_NEAR(at[2], 8.0f, 0.05f);
+
+    // The field drawn again at her new place: the crates no longer stand left of her.
+    const long closed = looks.empty() ? -1 : looks.back().number;
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(60), [&] { return endsStill(closed, std::chrono::seconds(1)); }))
+        << "the field did not come back:\n"
+        << seen;
+    EXPECT_LT(cratesLeft(looks.back()), 0.1) << looks.back().path << " (before " << cratesLeft(before) << ")";
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
 }  // namespace

@@ -930,9 +930,12 @@ TEST_F(StyleColourTest, TheSetsListWearsTheSetUnderTheCursorAndKeepsTheDefaultsU
     menu->onDecide();
     EXPECT_EQ(menu->mode(), StyleMenu::kModeColourSet) << "the defaults are not edited";
     ASSERT_GE(menu->noticeId(), 0);
+    EXPECT_FALSE(menu->styleFlags() & StyleMenu::kColourEffectPending);
     menu->onDown(false);
     menu->onDecide();
     EXPECT_EQ(menu->mode(), StyleMenu::kModeColourPart);
+    EXPECT_TRUE(menu->styleFlags() & StyleMenu::kColourEffectPending) << "the colour effect waits for the model";
+    EXPECT_EQ(menu->colourEffect(), -1) << "no model viewer: no effect";
     ASSERT_NE(menu->partList(), nullptr);
     EXPECT_EQ(menu->partList()->count(), 3) << "the all-parts row and one row a part";
     EXPECT_EQ(menu->colourPart(), -1);

@@ -228,6 +228,25 @@ TEST_F(SceneApiTransformTest, WarpsArePostedInTheMatrixForm) {
     EXPECT_EQ(p.z, 5.0f);
 }
 
+// The move an actor's move control asked for before a resetting warp started from the old
+// place: the warp's place replaces it (else the model walks back there), a plain warp keeps it.
+TEST_F(SceneApiTransformTest, AResettingWarpReplacesTheMoveRequestedFromTheOldPlace) {
+    for (const std::int32_t reset : {1, 0}) {
+        const std::int32_t actor = api::CreateObject(kSceneObjectActor);
+        SceneActor* a = scene_->findActor(actor);
+        ASSERT_NE(a, nullptr);
+        a->requestMove(Vector(1.0f, 0.0f, 6.0f, 1.0f), Vector(0.0f, 0.0f, 6.0f, 1.0f));
+        api::WarpObject(actor, translation(7.0f, 0.0f, 8.0f), reset);
+        scene_->runMainCommandLists();
+        const Vector requested = a->currentBlock().requestedPosition;
+        Vector at;
+        api::GetObjectPosition(actor, &at);
+        EXPECT_EQ(at.x, 7.0f) << "reset " << reset;
+        EXPECT_EQ(requested.x, reset ? 7.0f : 1.0f) << "reset " << reset;
+        EXPECT_EQ(requested.z, reset ? 8.0f : 6.0f) << "reset " << reset;
+    }
+}
+
 TEST_F(SceneApiTransformTest, SizeScaleAndGroundOffsetComeFromTheActorForActors) {
     const std::int32_t actor = api::CreateObject(kSceneObjectActor);
     Vector size;

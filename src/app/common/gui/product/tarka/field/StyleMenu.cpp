@@ -260,6 +260,8 @@ void StyleMenu::close(bool immediate) {
     opened_ = false;
     if (openEffect_ >= 0) effect::destroyEffect(openEffect_);
     openEffect_ = -1;
+    if (colourEffect_ >= 0) effect::destroyEffect(colourEffect_);
+    colourEffect_ = -1;
     if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) viewer->resetView();
     // The field character wears the style in use again.
     if (db::DatabasePartyManager* party = db::DatabasePartyManager::instance())
@@ -281,6 +283,27 @@ void StyleMenu::updateOpening(float ms) {
     if (loadState_ == 5) GuiProduct::updateOpening(ms);
 }
 
+void StyleMenu::updateViewer() {
+    GuiModelViewer* viewer = util::getMainMenuModelViewer();
+    if (!viewer || !viewer->isModelReady()) return;
+    if (flags_ & kViewerDirty) {
+        flags_ &= ~kViewerDirty;
+        // The colours show in the swatches; the viewer's model takes neither them nor the
+        // weapons' visibility yet.
+        static Varn::Kiva::Engine::SaidOnce said;
+        if (said.First())
+            Printer::GetInstance()->Print(3, "[GUI] StyleMenu: the model viewer's garb colours and weapon visibility: absent");
+    }
+    if (flags_ & kColourEffectPending) {
+        flags_ &= ~kColourEffectPending;
+        if (colourEffect_ >= 0) effect::destroyEffect(colourEffect_);
+        Varn::Kiva::Engine::Math::Matrix44 identity;
+        identity.setIdentity();
+        // At the origin of the menu's scene, where the viewer stands its model.
+        colourEffect_ = effect::playEffectByName("m_rest_color_01", identity, 8, nullptr, 0);
+    }
+}
+
 void StyleMenu::update(float ms) {
     const std::uint8_t previous = seenState_;
     GuiProduct::update(ms);
@@ -288,6 +311,7 @@ void StyleMenu::update(float ms) {
     onStateChanged(&previous, &hidListener_);
     runTutorial();
     updateColourInput();
+    updateViewer();
     // The colour pages hide the weapons; anywhere else they stand on the model again.
     if (!(flags_ & kWeaponsShown) && !isColourMode(mode_)) setWeaponsShown(true);
     if (GuiMainEquipList* list = equipList()) {

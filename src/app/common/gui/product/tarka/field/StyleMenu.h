@@ -60,6 +60,7 @@ public:
         kNewStyleFrame = 0x2,
         kNewStyleChain = 0x4,
         kViewerDirty = 0x8,
+        kColourEffectPending = 0x10,
         kWeaponsShown = 0x20,
         kTutorialDim = 0x40,
         kTutorial = 0x100,
@@ -199,6 +200,10 @@ public:
     std::int32_t questionId() const { return questionId_; }
     std::int32_t tutorialMessage() const { return tutorialMessage_; }
     std::int32_t openEffect() const { return openEffect_; }
+    std::int32_t colourEffect() const { return colourEffect_; }
+    // What the model viewer is owed once its model stands: the colours and weapons, the
+    // colour effect.
+    void updateViewer();
     std::int32_t noticeId() const { return noticeId_; }
     const char* helpText() const { return help_; }
     const char* buttonGuide() const { return guide_; }
@@ -375,6 +380,7 @@ private:
     std::int32_t questionId_ = -1;
     std::int32_t tutorialMessage_ = -1;
     std::int32_t openEffect_ = -1;
+    std::int32_t colourEffect_ = -1;
     std::int32_t noticeId_ = -1;
     char help_[64] = {};
     char guide_[256] = {};

@@ -367,6 +367,7 @@ void StyleMenu::colourDecide() {
         }
         mode_ = kModeColourPart;
         showPage(kPageParts, true);
+        flags_ |= kColourEffectPending;
         colourPart_ = -1;
         if (partList_) partList_->setCursor(0);
         refreshPartSwatches();
