@@ -24,6 +24,7 @@
 #include <app/common/gui/product/tarka/common/SnsItemMenu.h>
 #include <app/common/gui/product/tarka/common/SnsMenu.h>
 #include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
+#include <app/common/gui/product/tarka/common/SnsPostWindow.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
 #include <app/common/io/Hid.h>
@@ -491,7 +492,7 @@ TEST_F(SnsMenuTest, ASuccessfulTemplatePostMarksTheRowPostedAndAFreePostLeavesTh
     EXPECT_EQ(gPosts, 1);
     EXPECT_TRUE(db::isPostRead(0));
     EXPECT_FALSE(db::isPostReceived(0)) << "no longer offered";
-    EXPECT_EQ(menu_->closingState(), 3) << "a sent post leaves the menu";
+    EXPECT_TRUE(until([&] { return menu_->closingState() == 3; })) << "a sent post leaves the menu";
     manager->destroyProduct(menuId_, true);
     frame();
     opened(new FieldSnsMenu(nullptr, -1));
@@ -512,7 +513,10 @@ TEST_F(SnsMenuTest, AFailedPostKeepsTheMenuUnlessItCarriesADetailWord) {
         db::setConfigFlag(16, 1);
         SnsMenu* menu = openMenu();
         postNow();  // no service: the post fails with its message
-        EXPECT_EQ(menu->closingState() == 3, c.leaves);
+        if (c.leaves)
+            EXPECT_TRUE(until([&] { return menu->closingState() == 3; }));
+        else
+            EXPECT_EQ(menu->closingState(), 0);
         EXPECT_EQ(db::getConfigFlag(16), !c.leaves) << "the social network is switched off with a detail word";
         manager->destroyProduct(menuId_, true);
         menu_ = nullptr;
@@ -560,8 +564,16 @@ TEST_F(SnsMenuTest, TheItemRowShowsTheCategoriesAndCancelComesBack) {
     EXPECT_EQ(menu->currentListKind(), SnsMenu::ListKind::kCommands);
     EXPECT_EQ(menu->closingState(), 0) << "cancel on the categories goes back, it does not leave";
     ASSERT_TRUE(until([&] { return menu->itemMenu() == nullptr; })) << "the closed item menu is destroyed";
+    ASSERT_TRUE(until([&] { return menu->photoReady(); })) << "leaving waits for the snap's picture";
     press(kCancel);
-    EXPECT_EQ(menu->closingState(), 3);
+    // The menu leaves once its post and profile windows are closed, and the snap after them.
+    EXPECT_EQ(menu->closingState(), 1);
+    ASSERT_NE(menu->postWindow(), nullptr);
+    EXPECT_NE(menu->postWindow()->stateByte(), GuiProduct::kActive) << "the post window closes first";
+    ASSERT_TRUE(until([&] { return menu->closingState() == 3; }));
+    EXPECT_EQ(menu->postWindow()->stateByte(), GuiProduct::kClosed);
+    EXPECT_EQ(menu->modelSnap(), nullptr) << "the closed snap is destroyed before the menu goes";
+    EXPECT_TRUE(menu->stateByte() == GuiProduct::kClosing || menu->stateByte() == GuiProduct::kClosed);
 }
 
 TEST_F(SnsMenuTest, TheCategoryRowOffersTheFirstCategoryOnlyToATemplatePost) {
