@@ -310,6 +310,7 @@ void SnsMenu::open(bool immediate, bool withInput) { openMenu(immediate, withInp
 
 void SnsMenu::openMenu(bool immediate, bool withInput) {
     everOpened_ = true;
+    debugPrintf("[GUI] %s opens\n", getName().c_str());
     GuiProduct::open(immediate, withInput);
     if (bg_) bg_->open(immediate, false);
     openNicknameWindow();
@@ -423,6 +424,7 @@ bool SnsMenu::isCameraModeOpen() const {
 
 void SnsMenu::openCameraMode() {
     childOpen_ = 1;
+    debugPrintf("[GUI] %s: the photo camera opens\n", getName().c_str());
     cameraMode_ = new SnsCameraMode(&cameraModeListener_, cameraRecord_);
     cameraMode_->open(false, true);
     if (bg3d_) bg3d_->setDrawEnabled(false);
@@ -983,6 +985,7 @@ void SnsMenu::ItemListener::onItemSelected(const FixedName& item) {
 
 void SnsMenu::CameraModeListener::onCameraModeClosed() {
     menu_->visibleMask_ = computeVisibleSnsCharacters();
+    debugPrintf("[GUI] %s: photograph taken, characters %08x\n", menu_->getName().c_str(), menu_->visibleMask_);
     // The photograph just taken becomes the post's picture once the snap has it again.
     if (menu_->modelSnap_) menu_->modelSnap_->restart();
 }
