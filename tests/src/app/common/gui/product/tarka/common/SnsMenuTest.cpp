@@ -24,7 +24,9 @@
 #include <app/common/gui/product/tarka/common/SnsItemMenu.h>
 #include <app/common/gui/product/tarka/common/SnsMenu.h>
 #include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
+#include <app/common/gui/product/tarka/common/SnsBackgrounds.h>
 #include <app/common/gui/product/tarka/common/SnsPostWindow.h>
+#include <app/common/gui/product/tarka/common/SnsProfileWindow.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
 #include <app/common/io/Hid.h>
@@ -948,6 +950,40 @@ TEST_F(SnsNpcMenuTest, LikeAndReportBeforeTheProfileWaitAndThenRun) {
         npc = nullptr;
         frame();
     }
+}
+
+TEST_F(SnsNpcMenuTest, TheReadPostAndTheProfileStandInTheirWindowsOverTheBackground) {
+    gProfileReply = {{"like_count", "5"}, {"num_posts", "2"}};
+    tarka::common::SnsNpcMenu* menu = openNpc();
+    ASSERT_NE(menu->background(), nullptr);
+    EXPECT_EQ(menu->background()->getName(), FixedName::fromText("#SnsNpcBg"));
+    EXPECT_EQ(menu->background()->getDrawLayer(), 6u);
+    ASSERT_NE(menu->postWindow(), nullptr) << "made once the post is read";
+    EXPECT_FALSE(menu->postWindow()->photoMode()) << "the downloaded picture, not a photograph";
+    EXPECT_EQ(menu->postWindow()->getItemId(), FixedName::fromText("mat_a")) << "the post's item with its price";
+    ASSERT_NE(menu->profileWindow(), nullptr);
+    ASSERT_TRUE(until([&] { return menu->readProfileScreen() == nullptr; }));
+    EXPECT_EQ(menu->profileWindow()->getLikeCount(), 5) << "the poster's profile goes to its window";
+    // A like counts in the window as in the menu.
+    menu->like(true);
+    ASSERT_NE(menu->likeScreen(), nullptr);
+    ASSERT_TRUE(until([&] {
+        auto* l = menu->likeScreen();
+        return !l || (l->requestState() == tarka::common::SnsRequestScreen::kStateResult && l->messageWindow() &&
+                      l->messageWindow()->stateByte() == GuiProduct::kActive);
+    }));
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return menu->likeScreen() == nullptr; }));
+    EXPECT_EQ(menu->profileWindow()->getLikeCount(), 6);
+    // Leaving closes the windows and the background; destroying the menu takes them along.
+    menu->closeMenu(true);
+    EXPECT_NE(menu->postWindow()->stateByte(), GuiProduct::kActive);
+    EXPECT_NE(menu->background()->stateByte(), GuiProduct::kActive);
+    manager->destroyProduct(npcId, true);
+    npc = nullptr;
+    frame();
+    for (const char* name : {"#SnsPostWindow", "#SnsProfWindow", "#SnsNpcBg"})
+        EXPECT_EQ(manager->findProductByName(name, false), nullptr) << name;
 }
 
 TEST_F(SnsMenuTest, TheItemDescriptionIsJoinedAndCutAtAWholeCharacter) {
