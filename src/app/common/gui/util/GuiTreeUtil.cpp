@@ -66,17 +66,19 @@ bool showComponent(GuiActionObject* component, bool show) {
     return true;
 }
 
-void fitLabelWidth(GuiLabel* label, std::int32_t width) {
+void fitLabelWidth(GuiLabel* label, float width) {
     if (label == nullptr) return;
     float scale = 1.0f;
     GuiManager* manager = getGuiManager();
     // A glyph-font label draws its glyph sheet: only the text labels measure with a font.
     const GuiFont* font = label->asFontLabel() ? nullptr : label->font();
     if (font != nullptr && manager != nullptr && label->textId) {
-        const std::int32_t textWidth = GuiFont::textWidth(*font, 0, label->textId, false, 0);
-        if (textWidth > width && textWidth > 0) scale = float(width) / float(textWidth);
+        const float textWidth = float(GuiFont::textWidth(*font, 0, label->textId, false, 0));
+        if (textWidth > width && textWidth > 0.0f) scale = width / textWidth;
     }
     label->scaleX = scale;
+    label->scaleY = 1.0f;
+    label->setTextOption20(scale < 1.0f || (manager != nullptr && manager->isLargeFont()));
     label->flags |= kObjectDirty;
 }
 

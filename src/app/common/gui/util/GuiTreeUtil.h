@@ -30,9 +30,10 @@ bool wrapPartInGauge(GuiGauge** out, GuiActionObject* component, std::int32_t pa
 // Show plays action 1, hide action 3 (the other one stopped first); either way the component
 // is made visible, so that its out action can be seen. Null does nothing and answers false.
 bool showComponent(GuiActionObject* component, bool show);
-// The label's horizontal scale: width over the text's width when the text is wider, else 1.
-// A label without a font of its own keeps scale 1.
-void fitLabelWidth(GuiLabel* label, std::int32_t width);
+// The label's scale: (width over the text's width, 1) when the text is wider, else (1, 1). A
+// label without a font of its own keeps scale 1. The text's draw switch marks a squeezed text,
+// and every text while the large font is on.
+void fitLabelWidth(GuiLabel* label, float width);
 // A template label's look onto another label: its alignment box and kind, the text flags
 // 0x08, 0x10 and 0x20, the layout bits, the colours, the scale and the scale pivot. The text
 // is left as it is.

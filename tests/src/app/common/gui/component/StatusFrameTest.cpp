@@ -271,14 +271,24 @@ TEST_F(StatusFrameTest, TheNameColumnIsSqueezedToItsWidth) {
         bool narrow, large;
         float limit;
     } cases[] = {{true, true, 240}, {true, false, 240}, {false, true, 376}, {false, false, 320}};
+    constexpr std::uint32_t kDrawSwitch = GuiPrimitiveText::kDrawSwitch;
     for (const Case& c : cases) {
         row->narrowName = c.narrow;
         row->largeLayout = c.large;
         row->setText(1, name.c_str());
         EXPECT_FLOAT_EQ(row->labels[1]->scaleX, c.limit / float(width)) << c.limit;
+        EXPECT_NE(row->labels[1]->textOptions & kDrawSwitch, 0u) << c.limit;
     }
     row->setText(1, "GP");
     EXPECT_FLOAT_EQ(row->labels[1]->scaleX, 1.0f);
+    EXPECT_EQ(row->labels[1]->textOptions & kDrawSwitch, 0u);
+    // Under the large font every text carries the switch, squeezed or not.
+    manager->setLargeFont(true);
+    row->setText(1, "GP");
+    EXPECT_NE(row->labels[1]->textOptions & kDrawSwitch, 0u);
+    manager->setLargeFont(false);
+    row->setText(1, "GP");
+    EXPECT_EQ(row->labels[1]->textOptions & kDrawSwitch, 0u);
     // A removed column takes no text.
     row->setText(3, "x");
     EXPECT_TRUE(row->texts[3].empty());

@@ -66,19 +66,6 @@ float measured(const GuiLabel* label, const char* text) {
     return float(GuiFont::textWidth(*font, 0, text, false, 0));
 }
 
-// Squeezes the label's text into width pixels; its draw switch marks a squeezed text, and
-// every text while the large font is on.
-void fitTo(GuiLabel* label, float width, const char* text) {
-    if (!label) return;
-    const float w = measured(label, text);
-    const bool squeezed = w > width && w > 0.0f;
-    label->scaleX = squeezed ? width / w : 1.0f;
-    label->scaleY = 1.0f;
-    GuiManager* manager = getGuiManager();
-    label->setTextOption20(squeezed || (manager && manager->isLargeFont()));
-    dirty(label);
-}
-
 // A value of the service as a bounded, terminated text (the bytes may end anywhere).
 std::size_t copyValue(char* out, std::size_t size, const sns::SnsParamList& list, const char* key) {
     out[0] = 0;
@@ -255,7 +242,7 @@ void SnsProfileWindow::setItemLine(const char* text) {
         show(itemValue_, itemText_, sizeof itemText_, text, true);
         itemValue_->position = Vector(itemHeading_->position.x + headingWidth, itemHeading_->position.y,
                                       itemHeading_->position.z, 1.0f);
-        fitTo(itemValue_, float(kItemLineWidth) - headingWidth, itemText_);
+        util::fitLabelWidth(itemValue_, float(kItemLineWidth) - headingWidth);
     }
     if (line) line->setHidden(false);
 }
@@ -267,7 +254,7 @@ void SnsProfileWindow::setAbilityName(std::int32_t row, const char* text) {
     }
     if (!abilities_[row]) return;
     show(abilities_[row], abilityText_[row], sizeof abilityText_[row], text ? text : "");
-    fitTo(abilities_[row], float(kAbilityWidths[row]), abilityText_[row]);
+    util::fitLabelWidth(abilities_[row], float(kAbilityWidths[row]));
 }
 
 void SnsProfileWindow::setEquipmentName(std::int32_t slot, const char* text) {
@@ -277,7 +264,7 @@ void SnsProfileWindow::setEquipmentName(std::int32_t slot, const char* text) {
     }
     if (!equipment_[slot]) return;
     show(equipment_[slot], equipmentText_[slot], sizeof equipmentText_[slot], text ? text : "");
-    fitTo(equipment_[slot], float(kEquipmentWidth), equipmentText_[slot]);
+    util::fitLabelWidth(equipment_[slot], float(kEquipmentWidth));
 }
 
 void SnsProfileWindow::setEquipmentIcon(std::int32_t slot, std::int32_t iconKind) {
