@@ -1,7 +1,8 @@
 // What the debug commands and the debug set-up need of the game: the item sheet, item bags,
-// party members, money, points and event flags of the database, and static calls of the
-// battle scripts. The program installs its implementation at start-up; without one the
-// commands find no item, no member and no script, and say so once. Main thread only.
+// party members, money, points, quest states, battle scores and event flags of the database,
+// and static calls of the battle scripts. The program installs its implementation at
+// start-up; without one the commands find no item, no member and no script, and say so once.
+// Main thread only.
 #pragma once
 #include <cstdint>
 
@@ -39,6 +40,11 @@ public:
     virtual void setPartyMoney(std::int64_t money) = 0;
     virtual void addPartyPoints(std::int64_t points) = 0;
     virtual bool setEventFlag(const char* name, std::int32_t value) = 0;
+    // Sets the quest states that the rows of the quest control sheet name.
+    virtual void setQuestStatesFromControlSheet() = 0;
+    // Records the best score 999,999 for every row of the battle score sheet at each
+    // difficulty, under the battle results' lock; false when there are no battle results.
+    virtual bool fillBattleScores() = 0;
     // Static methods of a script class: one returning an int without arguments (false when it
     // does not run; *value is then left), and one taking an int and a boolean.
     virtual bool callScriptInt(const char* className, const char* method, std::int32_t* value) = 0;

@@ -38,13 +38,15 @@ public:
     void setPartyMoney(std::int64_t) override { said(); }
     void addPartyPoints(std::int64_t) override { said(); }
     bool setEventFlag(const char*, std::int32_t) override { return said(); }
+    void setQuestStatesFromControlSheet() override { said(); }
+    bool fillBattleScores() override { return said(); }
     bool callScriptInt(const char*, const char*, std::int32_t*) override { return said(); }
     bool callScriptIntFlag(const char*, const char*, std::int32_t, bool) override { return said(); }
 
 private:
     static bool said() {
         static ::Varn::Kiva::Engine::SaidOnce once;
-        if (once.First()) debugPrintf("[Debug] no game services installed: items, party, flags and scripts are absent\n");
+        if (once.First()) debugPrintf("[Debug] no game services installed: items, party, quests, scores, flags and scripts are absent\n");
         return false;
     }
 };
@@ -195,9 +197,11 @@ void runDebugSetup() {
     giveDebugItems();
     game().setPartyMoney(kMaxMoney);
     game().addPartyPoints(kMaxPoints);
+    // The menu record's marker resets before the quests and the field's application-mode
+    // refresh after the weapon have no operations in the database or the field to call.
+    game().setQuestStatesFromControlSheet();
     debugEquipHeroine();
-    // The menu and quest preparation, the field refresh and the battle scores belong to
-    // database and field parts this build does not have yet.
+    game().fillBattleScores();
     game().setEventFlag("flg_sys_fined", 1);
 }
 

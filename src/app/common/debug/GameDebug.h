@@ -1,6 +1,6 @@
 // Debugging aids for testers: the shell command object for items and abilities, the party
 // level step through the battle script class "btl/sys/BattleMemberDebug", and the one-shot
-// debug set-up that fills inventory, money and points. Main thread only.
+// debug set-up that fills inventory, money, points, quests and scores. Main thread only.
 #pragma once
 #include <app/common/debug/terminal/Shell.h>
 
@@ -36,6 +36,8 @@ inline constexpr const char debugHeroineWeapon[] = "wea_hal_001";
 // Finds the heroine among the party members and equips her weapon (a refusal is reported);
 // her member index, or -1 (reported) when she is not in the party.
 std::int32_t debugEquipHeroine();
+// The testers' start: items, money and points at their caps, the quest states of the quest
+// control sheet, the heroine's weapon, every battle score and the finished-game flag.
 void runDebugSetup();
 
 }  // namespace vireo::debug

@@ -2,6 +2,7 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/api/DebugDatabase.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/debug/DebugCommandServices.h>
 #include <app/common/lang/java/JavaInterface.h>
 
@@ -45,6 +46,8 @@ public:
     void setPartyMoney(std::int64_t money) override { db::setPartyMoney(money); }
     void addPartyPoints(std::int64_t points) override { db::addPartyPoints(points); }
     bool setEventFlag(const char* name, std::int32_t value) override { return db::setEventFlag(name, value); }
+    void setQuestStatesFromControlSheet() override { db::importQuestTexts(); }
+    bool fillBattleScores() override { return db::fillBattleScores(); }
     bool callScriptInt(const char* className, const char* method, std::int32_t* value) override {
         lang::java::VmSlot result{};
         if (lang::java::JavaVm::callClassMethod(className, method, nullptr, 0, &result, lang::java::kHostInt) < 0)

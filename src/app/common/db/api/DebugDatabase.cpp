@@ -1,4 +1,5 @@
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/party/DatabasePartyManager.h>
@@ -136,6 +137,13 @@ bool setEventFlag(const char* name, std::int32_t value) {
     if (m == nullptr || m->eventFlagNumber(n) < 0) return false;
     m->setEventFlag(n, value != 0);
     return m->getEventFlag(n) == (value != 0);
+}
+bool fillBattleScores() {
+    DatabaseBattleResultManager* m = DatabaseBattleResultManager::instance();
+    if (m == nullptr) return false;
+    ThreadUtil::MutexExLock hold(m->lock());
+    m->resetScores();
+    return true;
 }
 
 }  // namespace vireo::db

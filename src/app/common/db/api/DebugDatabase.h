@@ -41,5 +41,8 @@ bool forgetAbility(std::int32_t member, const char* ability);
 void setPartyMoney(std::int64_t money);  // clamped to 0..999,999,999; nothing without the party manager
 void addPartyPoints(std::int64_t points);  // total clamped to 999,999
 bool setEventFlag(const char* name, std::int32_t value);
+// Under the battle results' lock, a fresh best score (999,999, 0, 15) for every row of
+// "r_bt_score_rslt" at each difficulty; false without the battle results.
+bool fillBattleScores();
 
 }  // namespace vireo::db

@@ -76,12 +76,19 @@ public:
     bool forgetAbility(std::int32_t, const char*) override { return true; }
     bool equipFromScript(std::int32_t member, std::int32_t slot, const char* name) override {
         equipped.push_back(std::to_string(member) + "/" + std::to_string(slot) + "/" + name);
+        steps.push_back("equip " + equipped.back());
         return refuseEquip_ == false;
     }
-    void setPartyMoney(std::int64_t) override {}
-    void addPartyPoints(std::int64_t) override {}
-    bool setEventFlag(const char* name, std::int32_t) override {
+    void setPartyMoney(std::int64_t money) override { steps.push_back("money " + std::to_string(money)); }
+    void addPartyPoints(std::int64_t points) override { steps.push_back("points " + std::to_string(points)); }
+    bool setEventFlag(const char* name, std::int32_t value) override {
         flags.emplace_back(name);
+        steps.push_back("flag " + std::string(name) + " " + std::to_string(value));
+        return true;
+    }
+    void setQuestStatesFromControlSheet() override { steps.emplace_back("quests"); }
+    bool fillBattleScores() override {
+        steps.emplace_back("scores");
         return true;
     }
     bool callScriptInt(const char*, const char*, std::int32_t*) override { return false; }
@@ -90,6 +97,7 @@ public:
     std::vector<std::string> asked;
     std::vector<std::string> flags;
     std::vector<std::string> equipped;
+    std::vector<std::string> steps;
     bool refuseEquip_ = false;
 
 private:
@@ -118,6 +126,22 @@ TEST(DebugSetup, EquipsTheHeroineFoundByHerNameWithHerWeapon) {
         EXPECT_EQ(services.asked, (std::vector<std::string>{"halcyra", "halcyra"}));
         EXPECT_EQ(services.equipped, c.equipped);
         EXPECT_EQ(services.flags, std::vector<std::string>{"flg_sys_fined"});
+    }
+}
+
+// Money and points first, then the quests, the heroine's weapon, the scores and last the flag
+// of a finished game; a party without her skips only her weapon.
+TEST(DebugSetup, RunsItsStepsInOrder) {
+    const std::vector<std::string> withHer = {"money 999999999", "points 999999", "quests", "equip 0/0/wea_hal_001",
+                                              "scores", "flag flg_sys_fined 1"};
+    const std::vector<std::string> withoutHer = {"money 999999999", "points 999999", "quests", "scores",
+                                                 "flag flg_sys_fined 1"};
+    for (const bool present : {true, false}) {
+        Recording services(present ? std::vector<std::string>{"halcyra"} : std::vector<std::string>{"grell"});
+        dbg::setDebugCommandServices(&services);
+        dbg::runDebugSetup();
+        dbg::setDebugCommandServices(nullptr);
+        EXPECT_EQ(services.steps, present ? withHer : withoutHer);
     }
 }
 

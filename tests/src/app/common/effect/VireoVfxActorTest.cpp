@@ -170,6 +170,13 @@ TEST_F(VireoVfxActorTest, AProxyWithoutItsInstanceAnswersNeutrally) {
     id.setIdentity();
     EXPECT_EQ(std::memcmp(&m, &id, sizeof m), 0);
     EXPECT_EQ(std::memcmp(&proxy->GetWorldMatrix(), &id, sizeof m), 0);
+    // Its position is the origin point, w included.
+    Vector at(5.0f, 6.0f, 7.0f, 8.0f);
+    proxy->GetPosition(at);
+    EXPECT_EQ(at.x, 0.0f);
+    EXPECT_EQ(at.y, 0.0f);
+    EXPECT_EQ(at.z, 0.0f);
+    EXPECT_EQ(at.w, 1.0f);
     EXPECT_EQ(proxy->getAlpha(), 0.0f);
     std::vector<fx::OverlapShapeInfo> out(fx::kMaxOverlapShapeInfos);
     EXPECT_EQ(proxy->getOverlapShapes(out.data(), 1), 0);

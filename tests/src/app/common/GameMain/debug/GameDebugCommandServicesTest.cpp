@@ -5,7 +5,9 @@
 #include <app/common/GameMain/startup/GameMainStateServices.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/api/DebugDatabase.h>
+#include <app/common/db/battle/DatabaseBattleResult.h>
 #include <app/common/db/items/DatabaseEquipment.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/debug/GameDebug.h>
 #include <gtest/gtest.h>
@@ -44,6 +46,8 @@ protected:
     }
     void TearDown() override {
         installGameDebugCommandServices(false);
+        testing::destroyBattleResultManager();
+        DatabaseMenu::destroyInstance();
         DatabaseEquipmentManager::destroyInstance();
         DatabasePartyManager::destroyInstance();
         DbSheetTest::TearDown();
@@ -88,13 +92,50 @@ TEST_F(GameDebugCommandServicesTest, TheDebugStartUpEquipsTheHeroineInTheDatabas
 }
 
 // The main state machine's developers' start runs the whole debug set-up over the database:
-// money at its cap, the heroine with her weapon, the flag set.
+// money at its cap, the quest states the control sheet names, the heroine with her weapon,
+// a best score for every score row at each difficulty.
 TEST_F(GameDebugCommandServicesTest, TheDevelopersStartRunsTheDebugSetUpOverTheDatabase) {
+    addSheet("r_quest_ctrl", {{"q_one", {{"iQuestIndex", "1001"}, {"sText0", "a"}, {"sText2", "b"}}},
+                              {"q_two", {{"iQuestIndex", "2001"}, {"sText7", "c"}}}});
+    addSheet("r_bt_score_rslt", {{"boss_a", {{"i18BattleSituationId", "12"}, {"u1LastOne", "1"}}},
+                                 {"boss_b", {{"i18BattleSituationId", "-3"}}}});
+    DatabaseMenu::createInstance();
+    DatabaseBattleResultManager::createInstance();
     installGameDebugCommandServices(true);
     const std::int32_t heroine = DatabasePartyManager::instance()->addMember(name("halcyra"), 0);
     ASSERT_EQ(1, joinParty(heroine, -1, -1));
     ::vireo::GameMainStateServices(nullptr).runYarisugiSetUp();
     EXPECT_EQ(getDovin(), 999999999);
+    const FixedName weapon = name("wea_hal_001");
+    FixedName held{};
+    EXPECT_EQ(*getMemberSlotEquipmentName(::vireo::debug::debugEquipHeroine(), 0, &held), weapon);
+    struct QuestBit {
+        std::int32_t quest, bit;
+        bool set;
+    };
+    for (const QuestBit q : {QuestBit{1001, 0, true}, QuestBit{1001, 1, false}, QuestBit{1001, 2, true},
+                             QuestBit{2001, 7, true}, QuestBit{2001, 0, false}, QuestBit{1, 0, false}})
+        EXPECT_EQ(isQuestFlagSet(q.quest, q.bit), q.set) << q.quest << " " << q.bit;
+    DatabaseBattleResultManager* results = DatabaseBattleResultManager::instance();
+    for (const std::int32_t key : {12, -3}) {
+        for (std::int32_t difficulty = 0; difficulty < 3; ++difficulty) {
+            const BattleScore* score = results->findScore(key, difficulty);
+            ASSERT_NE(score, nullptr) << key << " " << difficulty;
+            EXPECT_EQ(score->value, 999999);
+            EXPECT_EQ(score->value2, 0);
+            EXPECT_EQ(score->mark, 15);
+        }
+    }
+    EXPECT_EQ(results->getScoreCount(0), 2);
+}
+
+// Without the menu record and the battle results the same start-up still equips the heroine.
+TEST_F(GameDebugCommandServicesTest, TheDebugSetUpWithoutMenuOrResultsStillEquipsTheHeroine) {
+    installGameDebugCommandServices(true);
+    const std::int32_t heroine = DatabasePartyManager::instance()->addMember(name("halcyra"), 0);
+    ASSERT_EQ(1, joinParty(heroine, -1, -1));
+    EXPECT_FALSE(fillBattleScores());
+    ::vireo::debug::runDebugSetup();
     const FixedName weapon = name("wea_hal_001");
     FixedName held{};
     EXPECT_EQ(*getMemberSlotEquipmentName(::vireo::debug::debugEquipHeroine(), 0, &held), weapon);
