@@ -350,6 +350,29 @@ void askChoiceMenu(VmContext* c) {
     if (c->suspendCode == 0) pushInt(c, result);
 }
 
+// The menu without the wait, for a caller that runs once a frame and cannot be suspended (the
+// resident entry): the menu's id (-1 when none can be made), polled by getChoiceMenuAnswer.
+void openChoiceMenu(VmContext* c) {
+    const bool highLayer = popBool(c);
+    const char* choices = popText(c);
+    const char* title = popText(c);
+    const std::int32_t y = popInt(c);
+    const std::int32_t x = popInt(c);
+    const std::int32_t id = api::openChoiceMenu(x, y, title, choices, highLayer ? 1 : 0, 0);
+    if (id != -1) api::setProductAltLayer(id, highLayer);
+    pushInt(c, id);
+}
+
+// -2 while the menu is open, -1 after a cancel or once it is gone, else the chosen entry. The
+// caller destroys the menu.
+void getChoiceMenuAnswer(VmContext* c) {
+    const std::int32_t id = popInt(c);
+    if (!api::findProduct(id))
+        pushInt(c, -1);
+    else
+        pushInt(c, api::isChoicePending(id) ? -2 : api::getChoiceResult(id));
+}
+
 void setSystemWindowPlacement(VmContext* c) {
     const std::int32_t kind = popInt(c);
     const std::int32_t type = popInt(c);
@@ -536,6 +559,8 @@ const NativeRow kRows[] = {
     {"Window", "getSelectedItemIndex", &getSelectedItemIndex},
     {"Window", "getSelectedItemIndexById", &getSelectedItemIndexById},
     {"Window", "askChoiceMenu", &askChoiceMenu},
+    {"Window", "openChoiceMenu", &openChoiceMenu},
+    {"Window", "getChoiceMenuAnswer", &getChoiceMenuAnswer},
     {"Window", "setSystemWindowPlacement", &setSystemWindowPlacement},
     {"Window", "showNotice", &showNotice},
     {"Window", "showTimedNotice", &showTimedNotice},

@@ -89,6 +89,8 @@ public final class Window {
     public static native int getSelectedItemIndex(String name);
     public static native int getSelectedItemIndexById(int id);
     public static native int askChoiceMenu(int a, int b, String choices, boolean highLayer);
+    public static native int openChoiceMenu(int x, int y, String title, String choices, boolean highLayer);
+    public static native int getChoiceMenuAnswer(int id);
     public static native void setSystemWindowPlacement(String name, int horizontal, int vertical);
     public static native int showNotice(String text);
     public static native int showTimedNotice(String text, int placement, int time);

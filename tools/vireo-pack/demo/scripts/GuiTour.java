@@ -1,7 +1,8 @@
 // The demo's tour of the system screens, stepped once a frame by the resident entry. It waits
 // for the demo's field (zone 100), then shows one screen after another: the question of ChoiceDemo
 // ("#choice" framed and sized to its text, the finger cursor beside the choice) until it is
-// answered and its notice is put away, then a second window whose choices are pages of a list, then
+// answered and its notice is put away, then a choice menu of seven drinks (five rows that
+// scroll, under its title) and its notice, then a second window whose choices are pages of a list, then
 // the battle result screen, then the main menu's top page for a few seconds, then the live-event sign for three
 // seconds, then the main menu's configuration page, then the Westgate shop (buy, sell and
 // leave, its wares with prices) until it is left, then a cutscene subtitle with its speaker, the
@@ -15,6 +16,8 @@ public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
     private static int pages = -1;
+    // The choice menu: -1 before it opens, its id while it is open, -2 once it has answered.
+    private static int drinks = -1;
     private static int mainMenu = -1;
     private static int shop = -1;
     private static int abilityShop = -1;
@@ -59,10 +62,27 @@ public class GuiTour {
             return;
         }
         if (step == 2) {
-            // The answer's notice waits for a decide and holds the pad until then: the list
-            // opens a second after the player has put the notice away, so its pages take the pad.
+            // The answer's notice waits for a decide and holds the pad until then: the choice
+            // menu opens a second after the player has put the notice away, so its rows take the
+            // pad; its notice in turn put away, the list opens a second later.
             if (Window.getProductIdByName("j_notice") >= 0) frames = 0;
             if (frames < 60) return;
+            if (drinks == -1) {
+                drinks = Window.openChoiceMenu(520, 280, "What to drink?", "Tea|Coffee|Water|Juice|Milk|Soda|Cocoa",
+                                               false);
+                if (drinks == -1) drinks = -2;  // no menu can be made: on to the list
+                return;
+            }
+            if (drinks >= 0) {
+                // The resident entry cannot wait: the menu is polled once a frame.
+                int drink = Window.getChoiceMenuAnswer(drinks);
+                if (drink == -2) return;
+                Window.destroyProduct(drinks);
+                drinks = -2;
+                Window.showNotice(drink == -1 ? "Nothing, thanks" : drink == 6 ? "Cocoa it is" : "Coming up");
+                frames = 0;
+                return;
+            }
             String[] choices = {"North", "South", "East", "West", "Up", "Down", "Stay"};
             pages = Window.openSystemChoiceWindow("#tourlist", 0, 0, "Where now? (left, right: pages)", choices, 0,
                                                    false, 0, 0, 3, 0);

@@ -109,6 +109,8 @@ void GuiChoiceMenu::build(std::int32_t x, std::int32_t y, const char* title, con
     auto* titleLabel = new GuiTextLabel();
     titleLabel->fontSlot = kSystemFontSlot;
     titleLabel->textId = titleText();
+    // No resource gives the title its look: white, or its glyphs draw fully transparent.
+    for (auto& colour : titleLabel->colors) colour[0] = colour[1] = colour[2] = colour[3] = 0xff;
     titleLabel->position = Vector(0.0f, -float(font.cell), 0.0f, 1.0f);
     root->appendChild(titleLabel);
     titleLabel_ = titleLabel;
@@ -232,6 +234,9 @@ void GuiChoiceMenu::updateOpening(float) {
             if (GuiButton* button = rowButton(currentRow_)) button->selected = true;
             root->playAction(kActionSlide);
             root->setActionPlayFlags(kActionSlide, kSlotFlagCurrent, true);
+            // Held at its start: played forward the slide would leave the panel a row up,
+            // its first row over the title and away from the finger cursor.
+            root->setActionPlayFlags(kActionSlide, kSlotFlagHold, true);
         }
     }
     setState(kActive);

@@ -304,14 +304,17 @@ protected:
         // The mean colour of a small box right of the first choice of a question centred on
         // the screen (inside its body, clear of its texts and of the heroine).
         double box[3] = {0, 0, 0};
+        // The share of a band across the left edge of such a question, at its choices' height,
+        // in the cream of the demo window's border.
+        double rim = 0;
         // The mean colour of a strip of the battle command panel's background, left of its
         // slots (the demo draws it in the current style's colour).
         double panel[3] = {0, 0, 0};
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
         std::string said() const {
             char line[128];
-            std::snprintf(line, sizeof line, "frame %ld: sky %.3f ground %.3f standing %.3f black %.3f\n", number,
-                          sky, ground, standing, black);
+            std::snprintf(line, sizeof line, "frame %ld: sky %.3f ground %.3f standing %.3f black %.3f rim %.4f\n",
+                          number, sky, ground, standing, black, rim);
             return line;
         }
     };
@@ -345,6 +348,15 @@ protected:
         for (std::size_t y = y0; y < y0 + bh && y < image.height; ++y)
             for (std::size_t x = x0; x < x0 + bw && x < image.width; ++x)
                 for (int c = 0; c < 3; ++c) look->box[c] += pixels[3 * (y * image.width + x) + c] / double(bw * bh);
+        const std::size_t rx0 = std::size_t(image.width) * 500 / 1280, rx1 = std::size_t(image.width) * 640 / 1280;
+        const std::size_t ry0 = std::size_t(image.height) * 350 / 720, ry1 = std::size_t(image.height) * 370 / 720;
+        std::size_t rim = 0;
+        for (std::size_t y = ry0; y < ry1 && y < image.height; ++y)
+            for (std::size_t x = rx0; x < rx1 && x < image.width; ++x) {
+                const unsigned char* p = &pixels[3 * (y * image.width + x)];
+                if (p[0] >= 215 && p[1] >= 195 && p[2] >= 140 && p[2] <= 215 && p[0] >= p[2] + 30) ++rim;
+            }
+        look->rim = double(rim) / double(std::max<std::size_t>(1, (rx1 - rx0) * (ry1 - ry0)));
         const std::size_t px = std::size_t(image.width) * 932 / 1280, py = std::size_t(image.height) * 620 / 720;
         const std::size_t pw = std::max<std::size_t>(1, image.width * 10 / 1280),
                           ph = std::max<std::size_t>(1, image.height * 40 / 720);
@@ -1014,7 +1026,8 @@ TEST_F(ProgramLosingOnXvfb, TheWispsBiteLosesTheBattleAndTheGameOverTitlesNotice
 
 // A second into the field the demo's tour asks "Which way?" in a system window centred on the
 // screen. Its body is a dark blue panel blended over the field: bluish and dim where it lies
-// over the green ground, never the bright green that mixed-up colour channels make of it.
+// over the green ground, never the bright green that mixed-up colour channels make of it; the
+// border stretched round it draws its cream edge.
 TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
@@ -1035,13 +1048,19 @@ TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) 
     });
     for (const Look& look : looks) {
         char line[96];
-        std::snprintf(line, sizeof line, "frame %ld: box %.0f %.0f %.0f\n", look.number, look.box[0], look.box[1],
-                      look.box[2]);
+        std::snprintf(line, sizeof line, "frame %ld: box %.0f %.0f %.0f rim %.4f\n", look.number, look.box[0],
+                      look.box[1], look.box[2], look.rim);
         boxes += line;
     }
     EXPECT_TRUE(asked) << "no question in the field:\n" << boxes << output();
     EXPECT_TRUE(std::none_of(looks.begin(), looks.end(), green)) << boxes;
     EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), body)) << boxes;
+    // The border's nine-grid frames the body: a cream edge a few pixels wide down its left
+    // side (some 24 of the band's 2,800 pixels).
+    const bool framed = pollFrames(std::chrono::seconds(10), [&] {
+        return std::any_of(looks.begin(), looks.end(), [&](const Look& look) { return body(look) && look.rim >= 0.004; });
+    });
+    EXPECT_TRUE(framed) << seen;
 }
 
 // Saving from the pause: Escape pauses the field and the pause choice (save, quit to title,

@@ -235,7 +235,8 @@ TEST_F(GuiChoiceMenuTest, RowsScrollPastTheFifthAndWrapAtBothEnds) {
 }
 
 // The panel's slide: a move that scrolls the rows up brings the panel down from a row above
-// into place; every other move leaves it at rest, level with the finger cursor's row.
+// into place; the opening and every other move leave it at rest, level with the finger cursor's
+// row.
 TEST_F(GuiChoiceMenuTest, ThePanelRestsInPlaceAfterEveryMoveAndSlidesInOnAScrollUp) {
     start({{"gr_panel", oneFrame()}});
     GuiChoiceMenu* m = openMenu("e0|e1|e2|e3|e4|e5|e6");
@@ -253,6 +254,8 @@ TEST_F(GuiChoiceMenuTest, ThePanelRestsInPlaceAfterEveryMoveAndSlidesInOnAScroll
         {"up: scrolls back", -1, true},     {"up: wraps to the end", -1, false},
         {"down: wraps to the start", 1, false},
     };
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_FLOAT_EQ(panelY(), 0.0f) << "opened: the first row at the root, level with the finger cursor";
     for (const Move& move : moves) {
         SCOPED_TRACE(move.what);
         m->moveSelection(move.steps);
@@ -371,6 +374,9 @@ TEST_F(GuiChoiceMenuTest, RowsAreButtonsFromThePanelWithTheTitleAFontSizeAbove) 
     ASSERT_NE(m->titleLabel(), nullptr);
     EXPECT_STREQ(m->titleLabel()->textId, "Which?");
     EXPECT_FLOAT_EQ(m->titleLabel()->position.y, -18.0f);
+    // Made in code, not from the resource: it has colours of its own or it shows nothing.
+    EXPECT_EQ(m->titleLabel()->colors[0][3], 0xff);
+    EXPECT_EQ(m->titleLabel()->colors[1][3], 0xff);
     ASSERT_NE(m->panel(), nullptr);
     EXPECT_EQ(m->rowPitch(), 48) << "the image's 40 + 8";
     const char* want[] = {"Left", "Mid", "Right"};

@@ -1574,8 +1574,8 @@ TEST_F(DemoResidentScriptTest, TheChoiceDemoAsksWaitsForThePadAndShowsTheChosenI
 
 // The tour in the demo's field, one frame at a time as the game runs its resident entry, the
 // pad read before each: the question first, then its answer's notice, and once the player has
-// put that away the list of seven places in pages of three, paged with right and answered with
-// decide.
+// put that away the choice menu of seven drinks, answered with its notice, and then the list
+// of seven places in pages of three, paged with right and answered with decide.
 TEST_F(DemoResidentScriptTest, TheTourAsksTheQuestionThenShowsTheListInPagesThatTakeThePad) {
     io::Hid hub;
     hub.pads[0] = new io::PadState();  // the hub deletes the pads it holds
@@ -1610,6 +1610,31 @@ TEST_F(DemoResidentScriptTest, TheTourAsksTheQuestionThenShowsTheListInPagesThat
     ASSERT_NE(notice, nullptr);
     EXPECT_STREQ(notice->message(), "Chosen: 0");
     for (int i = 0; i < 240; ++i) step(0);
+    EXPECT_EQ(manager->findProductByName("#ChoiceMenu", false), nullptr) << "opened under the notice";
+    step(0x20);
+    // Then the choice menu of seven drinks under its title, polled once a frame: down past
+    // the fifth row scrolls, decide on the last answers it and its notice follows.
+    gui::GuiChoiceMenu* drinks = nullptr;
+    for (int i = 0; i < 90 && !drinks; ++i) {
+        step(0);
+        drinks = dynamic_cast<gui::GuiChoiceMenu*>(manager->findProductByName("#ChoiceMenu", false));
+    }
+    ASSERT_NE(drinks, nullptr) << "the choice menu a second after the notice";
+    EXPECT_EQ(window("j_notice"), nullptr);
+    EXPECT_STREQ(drinks->titleText(), "What to drink?");
+    EXPECT_EQ(drinks->rowCount(), 5);
+    for (int i = 0; i < 12; ++i) step(0);
+    for (int i = 0; i < 6; ++i) step(io::pad::kLeftButtonDown);
+    EXPECT_EQ(drinks->scrollOffset(), 2);
+    EXPECT_EQ(drinks->getSelectedIndex(), 6);
+    EXPECT_EQ(drinks->rowText(4), "Cocoa");
+    step(0x20);
+    for (int i = 0; i < 30 && !window("j_notice"); ++i) step(0);
+    EXPECT_EQ(manager->findProductByName("#ChoiceMenu", true), nullptr) << "answered and destroyed";
+    ASSERT_NE(window("j_notice"), nullptr);
+    EXPECT_STREQ(window("j_notice")->message(), "Cocoa it is");
+    for (int i = 0; i < 12; ++i) step(0);
+    for (int i = 0; i < 120; ++i) step(0);
     EXPECT_EQ(window("#tourlist"), nullptr) << "opened under the notice";
     step(0x20);
     for (int i = 0; i < 90 && !window("#tourlist"); ++i) step(0);
@@ -2356,6 +2381,64 @@ TEST_F(WindowChoiceMenuNativesTest, TheNativeWaitsOnTheMenuItOpensAndAnswersTheC
     EXPECT_EQ(popResult(), 1);
     frame();
     EXPECT_EQ(manager->findProduct(id, true), nullptr);
+}
+
+// Without the wait: the open answers the menu's id at once with its title over the rows, and
+// the poll answers -2 while it is open, the chosen entry once it is decided (the menu stays
+// until the caller destroys it), -1 after a cancel and -1 once it is gone.
+TEST_F(WindowChoiceMenuNativesTest, TheOpenWithoutAWaitAnswersItsIdAndThePollTheAnswer) {
+    auto open = [&] {
+        pushInt(context.get(), 480);
+        pushInt(context.get(), 300);
+        pushText("Drink?");
+        pushText("Tea|Coffee|Water|Juice|Milk|Soda|Cocoa");
+        pushInt(context.get(), 0);
+        call("openChoiceMenu");
+        EXPECT_EQ(context->suspendCode, 0u);
+        EXPECT_EQ(depth(), 1);
+        return popResult();
+    };
+    auto poll = [&](std::int32_t id) {
+        pushInt(context.get(), id);
+        call("getChoiceMenuAnswer");
+        EXPECT_EQ(depth(), 1);
+        return popResult();
+    };
+    const std::int32_t id = open();
+    ASSERT_GE(id, 0);
+    frame();
+    auto* menu = dynamic_cast<gui::GuiChoiceMenu*>(manager->findProduct(id, false));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->rowCount(), 5);
+    EXPECT_EQ(menu->getEntryCount(), 7);
+    EXPECT_STREQ(menu->titleText(), "Drink?");
+    EXPECT_EQ(poll(id), -2);
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(poll(id), -2) << "open: still waiting";
+    for (int i = 0; i < 5; ++i) menu->moveDown();
+    EXPECT_EQ(menu->scrollOffset(), 1);
+    menu->decide();
+    for (int i = 0; i < 5 && !menu->isClosed(); ++i) frame();
+    ASSERT_TRUE(menu->isClosed());
+    EXPECT_EQ(poll(id), 5);
+    EXPECT_EQ(poll(id), 5) << "answered again until destroyed";
+    EXPECT_NE(manager->findProduct(id, true), nullptr);
+    gui::api::destroyProduct(id, true);
+    EXPECT_EQ(poll(id), -1);
+
+    const std::int32_t again = open();
+    ASSERT_GE(again, 0);
+    frame();
+    auto* second = dynamic_cast<gui::GuiChoiceMenu*>(manager->findProduct(again, false));
+    ASSERT_NE(second, nullptr);
+    second->moveDown();
+    second->cancel();
+    for (int i = 0; i < 5 && !second->isClosed(); ++i) frame();
+    EXPECT_EQ(poll(again), -1);
+
+    gui::setGuiManager(nullptr);
+    EXPECT_EQ(open(), -1) << "no menu can be made";
+    gui::setGuiManager(manager);
 }
 
 }  // namespace
