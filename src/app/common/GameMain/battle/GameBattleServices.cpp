@@ -13,6 +13,7 @@
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/effect/EffectManager.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/IGuiProductDeleteListener.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AsyncLoader.h>
@@ -28,6 +29,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace vireo {
 
@@ -349,6 +351,95 @@ void GameBattleServices::hudTargetInfoPlace(std::int32_t target) {
 void GameBattleServices::hudTargetInfoEnds() {
     if (targetInfoPresent()) gui::api::destroyProduct(gTargetInfo.id, true);
     gTargetInfo = {};
+}
+
+namespace {
+// The arts names' owner. The table is changed under its own lock, never held across a GUI call:
+// a window's destruction tells it under the GUI lock.
+class ArtsNameOwner : public gui::IGuiProductDeleteListener {
+public:
+    static constexpr std::int32_t kKept = 4;
+    struct Entry {
+        std::int32_t id = -1;
+        std::int32_t chara = -1;
+        std::uint32_t made = 0;
+    };
+    void onProductDeleted(std::int32_t id) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (Entry& e : entries_)
+            if (e.id == id) e = Entry{};
+    }
+    // The entry to give up for a new name of the character: hers, else a free one, else the
+    // oldest. Taken out of the table.
+    Entry takeSlotFor(std::int32_t chara) {
+        std::lock_guard<std::mutex> guard(lock_);
+        Entry* pick = nullptr;
+        for (Entry& e : entries_)
+            if (e.id >= 0 && e.chara == chara) pick = &e;
+        for (Entry& e : entries_)
+            if (pick == nullptr && e.id < 0) pick = &e;
+        if (pick == nullptr) {
+            pick = &entries_[0];
+            for (Entry& e : entries_)
+                if (e.made < pick->made) pick = &e;
+        }
+        const Entry old = *pick;
+        *pick = Entry{};
+        return old;
+    }
+    void keep(std::int32_t id, std::int32_t chara) {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (Entry& e : entries_)
+            if (e.id < 0) {
+                e = Entry{id, chara, ++made_};
+                return;
+            }
+    }
+    Entry takeChara(std::int32_t chara) {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (Entry& e : entries_)
+            if (e.id >= 0 && e.chara == chara) {
+                const Entry old = e;
+                e = Entry{};
+                return old;
+            }
+        return Entry{};
+    }
+    Entry takeAny() {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (Entry& e : entries_)
+            if (e.id >= 0) {
+                const Entry old = e;
+                e = Entry{};
+                return old;
+            }
+        return Entry{};
+    }
+
+private:
+    std::mutex lock_;
+    Entry entries_[kKept];
+    std::uint32_t made_ = 0;
+};
+ArtsNameOwner gArtsNames;
+}  // namespace
+
+void GameBattleServices::hudArtsName(std::int32_t chara, const FixedName& textId, std::int32_t ms) {
+    const ArtsNameOwner::Entry old = gArtsNames.takeSlotFor(chara);
+    if (old.id >= 0) gui::api::destroyArtsNameWindow(old.id);
+    // Followed from her place (joint 0).
+    const std::int32_t id = gui::api::openBattleArtsName(chara, textId.c_str(), ms, 0, &gArtsNames);
+    if (id >= 0) gArtsNames.keep(id, chara);
+}
+
+void GameBattleServices::hudArtsNameEnds(std::int32_t chara) {
+    const ArtsNameOwner::Entry e = gArtsNames.takeChara(chara);
+    if (e.id >= 0) gui::api::closeArtsNameWindow(e.id);
+}
+
+void GameBattleServices::hudArtsNamesEnd() {
+    for (ArtsNameOwner::Entry e = gArtsNames.takeAny(); e.id >= 0; e = gArtsNames.takeAny())
+        gui::api::destroyArtsNameWindow(e.id);
 }
 
 void GameBattleServices::hudMessagePopup(std::int32_t chara, std::int32_t kind) {

@@ -98,6 +98,12 @@ public:
     void hudTargetInfo(std::int32_t target, std::int32_t hp, std::int32_t maxHp) override;
     void hudTargetInfoPlace(std::int32_t target) override;
     void hudTargetInfoEnds() override;
+    // The GUI's arts names over the characters, at most four at once: a character's new one
+    // replaces hers (the oldest goes for a fifth), her early close plays its out action, the
+    // battle's end destroys them all. Each window tells its owner when it is destroyed.
+    void hudArtsName(std::int32_t chara, const FixedName& textId, std::int32_t ms) override;
+    void hudArtsNameEnds(std::int32_t chara) override;
+    void hudArtsNamesEnd() override;
     // The GUI's command menu "#BattleMenu": made and opened without input, destroyed, and
     // driven through the GUI facade (nothing while there is no menu).
     void createBattleCommandMenu() override;

@@ -97,6 +97,12 @@ bool combatantIsEnemy(std::int32_t handle) {
     return chara != nullptr && chara->isEnemyGroup();
 }
 
+// Once the battle is decided (its flag 26) no arts name shows. The battle UI's own hiding of
+// them is not kept by the battle's UI manager.
+constexpr std::int32_t kDecidedBit = 26;
+
+bool artsNamesHidden(std::int32_t) { return battle::BattleMain::testFlag(kDecidedBit); }
+
 bool combatantWorldPoint(std::int32_t handle, std::int32_t joint, gui::GuiProduct::Vector* out) {
     std::int32_t object = -1;
     {
@@ -187,7 +193,7 @@ const gui::api::BattleValueSource kSource = withStatusIconQuestions(withTargetQu
                                              &battleStateWord,   &cinematicMode,    &battleSuspended,
                                              &currentStyleIndex, &gpAbilityAllowed, &hintedAbilityCost,
                                              &combatantNameId,   &combatantLetter,  &combatantWorldPoint,
-                                             nullptr,            nullptr,           &combatantIsEnemy}));
+                                             nullptr,            &artsNamesHidden,  &combatantIsEnemy}));
 
 }  // namespace
 

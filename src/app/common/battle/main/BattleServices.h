@@ -370,8 +370,13 @@ public:
     virtual bool guiScreenOpen(std::int32_t /*screen*/) { return false; }
     // The HUD's message popup of a kind over a character (3: a part broke).
     virtual void hudMessagePopup(std::int32_t /*chara*/, std::int32_t /*kind*/) {}
-    // The HUD's damage display of one popup. No HUD draws it yet: nothing shows.
+    // The HUD's damage display of one popup.
     virtual void hudDamagePopup(const BattleDamagePopup& /*popup*/) {}
+    // The ability name window over a character: its text id for a time (ms), her early close,
+    // and the battle's end, which takes every one down.
+    virtual void hudArtsName(std::int32_t /*chara*/, const FixedName& /*textId*/, std::int32_t /*ms*/) {}
+    virtual void hudArtsNameEnds(std::int32_t /*chara*/) {}
+    virtual void hudArtsNamesEnd() {}
     // The HP and gauge window's row of the leader: kind (0 none), HP and its maximum, sent when
     // they change (absent until the GUI takes them).
     virtual void hudLeaderRow(std::int32_t /*kind*/, std::int32_t /*hp*/, std::int32_t /*maxHp*/) {}

@@ -3,6 +3,7 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@ constexpr std::int32_t kLeaderRowKind = 1;
 BattleUiManager::~BattleUiManager() {
     if (menuMade_) battleServices().destroyBattleCommandMenu();
     battleServices().hudTargetInfoEnds();
+    battleServices().hudArtsNamesEnd();
 }
 
 void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
@@ -32,6 +34,7 @@ void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
         menuMade_ = false;
         battleServices().destroyBattleCommandMenu();
         battleServices().hudTargetInfoEnds();
+        battleServices().hudArtsNamesEnd();
     }
     if (event == kEventShow && !menuMade_) {
         menuMade_ = true;
@@ -200,11 +203,17 @@ void BattleUiManager::releaseButton(std::int32_t button) {
 void BattleUiManager::showAbilityName(std::int32_t chara, const FixedName& ability, std::int32_t ms) {
     ++abilities_.names;
     abilities_.nameChara = chara, abilities_.name = ability, abilities_.nameMs = ms;
+    // The window shows the ability's name text; a row without one has nothing to show.
+    db::BattleAbilityInfo info;
+    if (!info.assign(ability)) return;
+    const FixedName text = info.getNameTextId();
+    if (!text.isEmpty()) battleServices().hudArtsName(chara, text, ms);
 }
 
 void BattleUiManager::hideAbilityName(std::int32_t chara) {
     ++abilities_.hides;
     abilities_.hiddenChara = chara;
+    battleServices().hudArtsNameEnds(chara);
 }
 
 void BattleUiManager::notifyTargetWindow(std::int32_t value, std::int32_t argument) {

@@ -121,8 +121,9 @@ public:
 
     // What a character's ability shows: a command button highlighted (the command menu's hold
     // on that slot), the ability name window of a character for a time (and its early close),
-    // the cannot-act notice of a standing position. The HUD draws the name window and notice
-    // not yet; the last of each and a count are kept.
+    // the cannot-act notice of a standing position. The name window goes to the battle's
+    // services with the ability's name text (none for a row without one); the HUD draws the
+    // notice not yet. The last of each and a count are kept.
     void highlightButton(std::int32_t button);
     // A command button back to its plain look (the leader's, before another is highlighted):
     // the menu's hold on it ends.

@@ -13,7 +13,9 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/util/GuiBattleUtil.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/gui/util/GuiColorUtil.h>
 #include <util/lib_sys/DebugLog.h>
@@ -35,6 +37,7 @@ constexpr std::int32_t kRunModeNoSceneDrive = 5;
 constexpr std::int32_t kGaugeEffectKind = 8;
 constexpr float kStatusRowX = 0.0f, kStatusRowY = -86.0f;  // the status icons above the Qvt bars
 constexpr std::int32_t kStyleEffectKind = 7;
+constexpr std::int32_t kRoleChangeButton = 8;  // the pad button that changes roles
 
 using Printer = Varn::Kiva::Engine::Vfx::Common::Io::Printer;
 
@@ -634,7 +637,8 @@ void GuiBattleHpQvtWindow::showRoleChangeBox(bool show) {
     if (show && !roleBox_) {
         roleBox_ = buildPart(2189);
         if (roleBox_) {
-            // The pad button glyph text of button 8 is the key guide's (not built yet).
+            util::makeFixedButtonGlyph(roleKey_, kRoleChangeButton);
+            setLabel(roleBox_, 2191, roleKey_);
             roleBox_->position = Vector{0.0f, 646.0f, 0.0f, 1.0f};
             roleBox_->flags |= kObjectDirty;
             roleBox_->addAction(GuiAction::createDefaultIn(1));
@@ -687,10 +691,10 @@ void GuiBattleHpQvtWindow::refreshRoleChangeText() {
 }
 
 void GuiBattleHpQvtWindow::refreshStyleAvailability() {
-    // The party's equipment by style is not kept yet: every style counts as available.
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[GUI] no style equipment lookup: every style is available\n");
-    styles_[0] = styles_[1] = styles_[2] = 1;
+    // A style with its first piece of equipment can be worn.
+    bool ready[3] = {};
+    util::getBattleStyleReadiness(ready, false);
+    for (std::int32_t s = 0; s < 3; ++s) styles_[s] = ready[s] ? 1 : 0;
     styles_[3] = 0;
 }
 

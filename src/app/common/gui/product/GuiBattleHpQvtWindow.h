@@ -212,6 +212,8 @@ public:
     GuiGauge* getDuraskGauge() const { return duraskGauge_; }
     GuiComponent* getRoleChangeBox() const { return roleBox_; }
     const char* roleChangeText() const { return roleText_; }
+    // The role-change box's key: pad button 8's glyph as the picture shown.
+    const char* roleChangeKey() const { return roleKey_; }
     std::int32_t roleChangeRefreshCount() const { return roleRefreshes_; }
     // The GP gauge (null without provider 50), in the window's tree.
     tarka::battle::LifeDuration* gpGauge() const { return gpGauge_; }
@@ -241,6 +243,7 @@ private:
     std::int32_t roleRefreshes_ = 0;
     bool scaleReported_ = false;
     char roleText_[64] = {};
+    char roleKey_[8] = {};
 };
 
 }  // namespace vireo::gui

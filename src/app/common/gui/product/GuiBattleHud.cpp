@@ -69,7 +69,9 @@ GuiBattleCharaInfo::GuiBattleCharaInfo(GuiResourceProvider* resource, GuiResourc
 
 void GuiBattleCharaInfo::build() {
     auto* label = new GuiFontLabel();
-    label->fontIndex = kGlyphSet;
+    if (font_) label->setSheet(font_);
+    label->fontIndex = kFontSlot;
+    label->fixedAdvance = kGlyphPitch;
     label->scaleX = 2.0f;
     label->scaleY = 2.0f;
     label->alignmentCode = 5;

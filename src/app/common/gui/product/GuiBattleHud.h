@@ -68,7 +68,10 @@ private:
 class GuiBattleCharaInfo : public GuiHudScreen {
 public:
     static constexpr std::int32_t kAccessor = 51;
-    static constexpr std::int32_t kGlyphSet = 8;
+    // The number's glyph sheet: the manager's "gr302", taken from its slot when the screen was
+    // made without it; its digits stand 26 pixels apart.
+    static constexpr std::int32_t kFontSlot = 7;
+    static constexpr std::int32_t kGlyphPitch = 26;
     static constexpr std::uint32_t kTopColour = 0xFFFF4040u, kBottomColour = 0xFFFF8060u;
     // resource is the screen's (the battle parts), font the glyph resource ("gr302").
     GuiBattleCharaInfo(GuiResourceProvider* resource, GuiResourceProvider* font = nullptr);

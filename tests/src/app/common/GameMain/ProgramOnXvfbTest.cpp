@@ -884,6 +884,16 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     }
     ASSERT_TRUE(backInField()) << output();
     EXPECT_EQ(output().find("btl/sys/ApiExpression is not loaded"), std::string::npos) << output();
+    // Each strike showed its ability's name over her (a message window of the battle) and its
+    // damage number over the wisp, and both went again before the battle ended.
+    {
+        const std::string fight = output();
+        const std::size_t ended = fight.find("[STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]", fightStart);
+        const std::size_t name = fight.find("destroyProduct: #MessageWindow", fightStart);
+        const std::size_t number = fight.find("destroyProduct: #DamagePop", fightStart);
+        EXPECT_LT(name, ended) << fight.substr(fightStart);
+        EXPECT_LT(number, ended) << fight.substr(fightStart);
+    }
 
     // The way back placed her where the encounter's record in the database says the touched
     // wisp stood, and the field's camera came back behind her: once at rest, the frame shows

@@ -6,11 +6,15 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/effect/EffectApi.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/util/GuiColorUtil.h>
+#include <app/common/gui/util/GuiTextCodes.h>
+#include <app/common/main/RegionSettings.h>
 #include <app/common/gui/component/GuiStatusIconQueue.h>
 
 #include <gtest/gtest.h>
@@ -93,6 +97,10 @@ protected:
     void SetUp() override {
         packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_btl_bar01", battleBarBytes()}});
         GuiSystemWindowTest::SetUp();
+        // The role-change box's key glyph is written in the language's codes.
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
         db::testing::resetResidentDatasheets();
         ds::DatasheetManager::createInstance();
         db::test::addSheet("r_bt_const", {constant("iHpYellow", "50"), constant("iHpRed", "25")});
@@ -113,6 +121,7 @@ protected:
         db::battleConstantsCache() = savedConstants_;
         ds::DatasheetManager::destroyInstance();
         db::testing::resetResidentDatasheets();
+        main::testing::resetRegionSettings();
         GuiSystemWindowTest::TearDown();
     }
     static void battle(bool on) { effect::setEffectManagerMode(on ? 1 : 0, 0); }
@@ -365,11 +374,23 @@ TEST_F(GuiBattleHpQvtWindowTest, LayoutsSetTheDrawLayerAndTheRunningFlag) {
     window->setDrawLayer(7);
     window->setLayout(3);
     EXPECT_EQ(window->getDrawLayer(), 7u);
-    // The battle layout shows the available styles' bars and the marker on the current one.
+    // The battle layout shows the available styles' bars (those with a garb: 0 and 2 here)
+    // and the marker on the current one.
+    db::DatabaseEquipmentManager::createInstance();
+    db::DatabaseParty* party = db::DatabasePartyManager::instance()->currentParty();
+    ASSERT_NE(party, nullptr);
+    party->setStyleEquipment(0, 0, db::DatabaseEquipmentManager::instance()->addPiece(FixedName::fromText("garb0")));
+    party->setStyleEquipment(1, 0, -1);
+    party->setStyleEquipment(2, 0, db::DatabaseEquipmentManager::instance()->addPiece(FixedName::fromText("garb2")));
     battle(true);
-    gBattle.style = 1;
+    gBattle.style = 2;
     window->setLayout(5);
-    for (std::int32_t s = 0; s < 3; ++s) EXPECT_FALSE(row->getBar(s)->flags & kObjectHidden) << s;
+    EXPECT_EQ(window->styleAvailability()[0], 1);
+    EXPECT_EQ(window->styleAvailability()[1], 0);
+    EXPECT_EQ(window->styleAvailability()[2], 1);
+    for (std::int32_t s = 0; s < 3; ++s)
+        EXPECT_EQ((row->getBar(s)->flags & kObjectHidden) != 0, s == 1) << s;
+    db::DatabaseEquipmentManager::destroyInstance();
     // Layout 2 deletes the role-change box.
     window->showRoleChangeBox(true);
     ASSERT_NE(window->getRoleChangeBox(), nullptr);
@@ -397,6 +418,20 @@ TEST_F(GuiBattleHpQvtWindowTest, TheDuraskPartEndsAndGoes) {
     window->beginDurask();
     EXPECT_NE(window->getDuraskPart(), nullptr);
     EXPECT_EQ(window->getWindowFlags() & 3u, GuiBattleHpQvtWindow::kDuraskActive);
+}
+
+// The box's key label shows the role-change button's glyph as the picture shown.
+TEST_F(GuiBattleHpQvtWindowTest, TheRoleChangeBoxShowsItsKeysGlyph) {
+    battle(true);
+    window->showRoleChangeBox(true);
+    ASSERT_NE(window->getRoleChangeBox(), nullptr);
+    char glyph[8] = {};
+    util::makeFixedButtonGlyph(glyph, 8);
+    ASSERT_STRNE(glyph, "");
+    EXPECT_STREQ(window->roleChangeKey(), glyph);
+    GuiLabel* key = util::asLabel(GuiActionObject::findById(window->getRoleChangeBox(), 2191));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->textId, window->roleChangeKey());
 }
 
 TEST_F(GuiBattleHpQvtWindowTest, TheRoleChangeTextCountsWholeGpUnits) {

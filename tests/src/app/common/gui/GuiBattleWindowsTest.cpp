@@ -460,7 +460,9 @@ TEST_F(GuiBattleWindowsTest, SmallBattleScreensKeepWhatTheyAreHanded) {
     EXPECT_EQ(chara->stateByte(), GuiProduct::kCreatedClosed);
     GuiFontLabel* number = chara->numberLabel();
     ASSERT_NE(number, nullptr);
-    EXPECT_EQ(number->fontIndex, GuiBattleCharaInfo::kGlyphSet);
+    // Its glyphs come from "gr302" (slot 7), monospaced.
+    EXPECT_EQ(number->fontIndex, GuiBattleCharaInfo::kFontSlot);
+    EXPECT_EQ(number->fixedAdvance, 26);
     EXPECT_FLOAT_EQ(number->scaleX, 2.0f);
     EXPECT_EQ(number->boxWidth, 256);
     EXPECT_EQ(number->alignmentCode, 5u);

@@ -53,6 +53,8 @@ TEST_F(GameGuiPortsTest, WithoutABattleNothingIsHeldOrRunning) {
     EXPECT_EQ(values.combatantLetter(0), -1);
     EXPECT_FALSE(values.combatantWorldPoint(0, 0, &at));
     EXPECT_FALSE(values.combatantIsEnemy(0));
+    EXPECT_FALSE(values.artsNamesHidden(0));
+    EXPECT_EQ(values.combatantScreenFixed, nullptr) << "the battle keeps no screen-fixed flag";
 }
 
 // A gauge's delayed drop waits while the battle is suspended and the effect manager runs a
@@ -115,6 +117,10 @@ TEST_F(GameGuiPortsTest, TheBattlesSuspendBitsHoldTheGuiAndItsStepAndModeReachIt
     EXPECT_EQ(values.combatantLetter(5), -1);
     EXPECT_FALSE(values.combatantWorldPoint(5, 0, &at));
     EXPECT_FALSE(values.combatantIsEnemy(5));
+    // Arts names go once the battle is decided.
+    EXPECT_FALSE(values.artsNamesHidden(5));
+    battle->setFlag(26, true);
+    EXPECT_TRUE(values.artsNamesHidden(5));
 }
 
 TEST_F(GameGuiPortsTest, TheTargetWindowsBreakQuestionsAnswerFromTheCharacter) {

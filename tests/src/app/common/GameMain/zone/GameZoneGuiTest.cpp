@@ -13,6 +13,7 @@
 #include <app/common/gui/filter/GuiCrossFadeProduct.h>
 #include <app/common/gui/filter/GuiNowLoadingProduct.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/GuiBattleHud.h>
 #include <app/common/gui/product/GuiBattleResult.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/gui/product/GuiGameOver.h>
@@ -106,6 +107,82 @@ TEST_F(GameZoneGuiTest, TheBattlesPopupsBecomeDamageNumbers) {
     EXPECT_EQ(pops[0]->styleWord, 2u);
     EXPECT_EQ(pops[0]->flagWord, 0x1001u);
     EXPECT_EQ(pops[0]->anchor, 0) << "placed at the object's place, not following a joint";
+}
+
+// The battle's ability names become the GUI's arts names, owned by the game's battle services:
+// four at most (a fifth character's takes the oldest one's place, a character's new one
+// replaces hers), an early close plays the window out and lets it go, and the battle's end
+// takes down the rest. A window the GUI destroys itself is forgotten by its owner.
+TEST_F(GameZoneGuiTest, TheBattlesAbilityNamesBecomeArtsNamesKeptFourAtATime) {
+    // Every character stands somewhere, so that no window closes for a lost character.
+    static gui::api::BattleValueSource standing{};
+    standing.combatantWorldPoint = [](std::int32_t, std::int32_t, gui::GuiProduct::Vector* out) {
+        *out = gui::GuiProduct::Vector{0.0f, 0.0f, 0.0f, 1.0f};
+        return true;
+    };
+    gui::api::setBattleValueSource(&standing);
+    struct Unset {
+        ~Unset() { gui::api::setBattleValueSource(nullptr); }
+    } unset;
+    constexpr std::int32_t kLong = 60000;
+    GameBattleServices battle(nullptr);
+    auto names = [&] {
+        std::vector<std::pair<std::int32_t, gui::GuiBattleArtsName*>> found;
+        for (gui::GuiProduct* p : live())
+            if (auto* n = static_cast<gui::GuiBattleArtsName*>(p->getAccessor(gui::kAccessArtsName)))
+                found.push_back({n->value(0), n});
+        return found;
+    };
+    auto charaShown = [&](std::int32_t chara) {
+        for (const auto& [c, n] : names())
+            if (c == chara) return true;
+        return false;
+    };
+    for (std::int32_t chara = 1; chara <= 4; ++chara) battle.hudArtsName(chara, FixedName::fromText("$ab_attack"), kLong);
+    frame();
+    ASSERT_EQ(names().size(), 4u);
+    EXPECT_EQ(names()[0].second->value(1), kLong) << "its auto-close time";
+    EXPECT_NE(names()[0].second->owner(), nullptr);
+    battle.hudArtsName(5, FixedName::fromText("$ab_bite"), kLong);
+    frame();
+    EXPECT_EQ(names().size(), 4u);
+    EXPECT_FALSE(charaShown(1)) << "the oldest made room";
+    EXPECT_TRUE(charaShown(5));
+    battle.hudArtsName(2, FixedName::fromText("$ab_bite"), kLong);
+    frame();
+    EXPECT_EQ(names().size(), 4u) << "her new name replaced her old one";
+    EXPECT_TRUE(charaShown(3));
+    // Her early close: the window loses its owner and goes once its out action has played.
+    battle.hudArtsNameEnds(3);
+    for (int i = 0; i < 120 && charaShown(3); ++i) frame();
+    EXPECT_FALSE(charaShown(3));
+    battle.hudArtsNameEnds(3);  // nothing left of hers: nothing happens
+    // The GUI destroys one itself: its owner hears of it and forgets it.
+    std::int32_t gone = -1;
+    for (const auto& [c, n] : names())
+        if (c == 4) gone = n->getId();
+    ASSERT_GE(gone, 0);
+    gui::api::destroyProduct(gone, false);
+    frame();
+    EXPECT_FALSE(charaShown(4));
+    // A new name fills the freed place without taking another's.
+    battle.hudArtsName(6, FixedName::fromText("$ab_attack"), kLong);
+    frame();
+    EXPECT_TRUE(charaShown(2));
+    EXPECT_TRUE(charaShown(5));
+    EXPECT_TRUE(charaShown(6));
+    // One whose time runs out closes and goes by itself; its place is free again.
+    battle.hudArtsName(7, FixedName::fromText("$ab_bite"), 100);
+    frame();
+    EXPECT_TRUE(charaShown(7));
+    for (int i = 0; i < 240 && charaShown(7); ++i) frame();
+    EXPECT_FALSE(charaShown(7));
+    battle.hudArtsName(8, FixedName::fromText("$ab_bite"), kLong);
+    frame();
+    for (const std::int32_t chara : {2, 5, 6, 8}) EXPECT_TRUE(charaShown(chara)) << chara;
+    battle.hudArtsNamesEnd();
+    frame();
+    EXPECT_TRUE(names().empty());
 }
 
 TEST_F(GameZoneGuiTest, AShowDuringTheMinimumTimeEndsItAndTypeOneIsNothing) {

@@ -41,6 +41,15 @@ public:
                                  const FixedName& name) override {
         scriptEvents.push_back({event, name});
     }
+    void hudArtsName(std::int32_t chara, const FixedName& text, std::int32_t ms) override {
+        artsNames.push_back({chara, text, ms});
+    }
+    struct ArtsName {
+        std::int32_t chara;
+        FixedName text;
+        std::int32_t ms;
+    };
+    std::vector<ArtsName> artsNames;
     std::int32_t requested = 0;
     std::vector<Action> actions;
     std::vector<std::pair<std::int32_t, FixedName>> scriptEvents;
@@ -89,7 +98,9 @@ class AbilityTest : public db::test::DbSheetTest {
 protected:
     void SetUp() override {
         DbSheetTest::SetUp();
-        addSheet("r_bt_ability", {ability("a12", 12, 2, 0), ability("long2", 10, 2, 2), ability("long5", 10, 2, 5),
+        Row named = ability("long2", 10, 2, 2);
+        named.values["sStringResId"] = "$long2";
+        addSheet("r_bt_ability", {ability("a12", 12, 2, 0), named, ability("long5", 10, 2, 5),
                                   ability("kind1", 10, 2, 1), ability("high", 10, 4, 0), ability("low", 10, 1, 0),
                                   ability("dear", 40, 2, 0), overkill("finisher", 10),
                                   continuous("stream", 10),
@@ -465,8 +476,17 @@ TEST_F(AbilityTest, WhatTheHudIsToldOfAnAbility) {
     EXPECT_EQ(seen.nameChara, c->getHandle());
     EXPECT_EQ(seen.name, name("long2"));
     EXPECT_EQ(seen.nameMs, 60000);
+    // The window itself goes out with the ability's name text.
+    ASSERT_EQ(services_.artsNames.size(), 1u);
+    EXPECT_EQ(services_.artsNames[0].chara, c->getHandle());
+    EXPECT_STREQ(services_.artsNames[0].text.c_str(), "$long2");
+    EXPECT_EQ(services_.artsNames[0].ms, 60000);
     c->executeAbility(name("a12"), -1, false, false, true);
     EXPECT_EQ(seen.names, 1);
+    // A row without a name text is noted, but there is no window to show.
+    c->executeAbility(name("a12"), -1, false, false, false);
+    EXPECT_EQ(seen.names, 2);
+    EXPECT_EQ(services_.artsNames.size(), 1u);
     // A continuous ability of the leader highlights its button, unless chained; a member's none.
     BattleChara* leader = make();
     leader->setFlag(1);
