@@ -1607,6 +1607,37 @@ protected:
         xvfb::run(server.display(), {"xdotool", "keyup", key});
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
     }
+    // Whether the newest picture read shows the finger cursor's yellow in the 12 x 12 box at
+    // (x, y) of the 1,280 x 720 screen.
+    bool cursorAt(int x, int y) {
+        if (looks.empty()) return false;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, looks.back().path.c_str())) return false;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), false;
+        double c[3] = {0, 0, 0};
+        int n = 0;
+        for (std::size_t yy = image.height * std::size_t(y) / 720; yy < image.height * std::size_t(y + 12) / 720; ++yy)
+            for (std::size_t xx = image.width * std::size_t(x) / 1280; xx < image.width * std::size_t(x + 12) / 1280;
+                 ++xx, ++n)
+                for (int k = 0; k < 3; ++k) c[k] += pixels[3 * (yy * image.width + xx) + k];
+        if (n == 0) return false;
+        return c[0] / n > 200 && c[1] / n > 200 && c[2] / n < 120;
+    }
+    // Short presses of Up until a picture written after the last press shows the cursor at
+    // (x, y); false after twelve.
+    bool moveUpTo(unsigned long window, int x, int y) {
+        for (int tries = 0; tries < 12; ++tries) {
+            readNewFrames();
+            const long before = looks.empty() ? -1 : looks.back().number;
+            pollFrames(std::chrono::seconds(5), [&] { return !looks.empty() && looks.back().number > before + 1; });
+            if (cursorAt(x, y)) return true;
+            tap(window, "Up");
+        }
+        return false;
+    }
 };
 
 TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheMenuComesBack) {
@@ -1621,14 +1652,14 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheM
     // The menu is the zone's (the field stands still under it), as the menu button opens it.
     EXPECT_LT(field, output().find("[STATE_MAIN_MENU_INIT] -> [STATE_MAIN_MENU_IDLE]")) << output();
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    // Network is the eighth of the ten entries: three lines up from the first.
-    for (int i = 0; i < 3; ++i) tap(window, "Up");
+    // Network is the eighth of the ten entries, its cursor at the left of its line.
+    ASSERT_TRUE(moveUpTo(window, 40, 426)) << "the cursor did not reach Network: " << seen;
     const std::size_t top = output().size();
     ASSERT_TRUE(pressUntil(window, "Return", "[GUI] #SnsMenu opens\n", top)) << output().substr(top);
     const std::size_t menu = output().find("[GUI] #SnsMenu opens\n", top);
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    // The camera is the last of the four rows: one line up from the first.
-    tap(window, "Up");
+    // The camera is the last of the four rows.
+    ASSERT_TRUE(moveUpTo(window, 68, 214)) << "the cursor did not reach the camera row: " << seen;
     ASSERT_TRUE(pressUntil(window, "Return", "[GUI] #SnsMenu: the photo camera opens\n", menu))
         << output().substr(menu);
     const std::size_t opened = output().find("[GUI] #SnsMenu: the photo camera opens\n", menu);
