@@ -1626,14 +1626,22 @@ protected:
         if (n == 0) return false;
         return c[0] / n > 200 && c[1] / n > 200 && c[2] / n < 120;
     }
-    // Short presses of Up until a picture written after the last press shows the cursor at
-    // (x, y); false after twelve.
+    // The cursor in a picture written after the pictures read so far.
+    bool cursorNowAt(int x, int y) {
+        readNewFrames();
+        const long before = looks.empty() ? -1 : looks.back().number;
+        pollFrames(std::chrono::seconds(5), [&] { return !looks.empty() && looks.back().number > before + 1; });
+        return cursorAt(x, y);
+    }
+    // Short presses of Up until the cursor stands at (x, y) in two pictures a second apart (a
+    // press held long by a loaded machine repeats); false after twelve.
     bool moveUpTo(unsigned long window, int x, int y) {
         for (int tries = 0; tries < 12; ++tries) {
-            readNewFrames();
-            const long before = looks.empty() ? -1 : looks.back().number;
-            pollFrames(std::chrono::seconds(5), [&] { return !looks.empty() && looks.back().number > before + 1; });
-            if (cursorAt(x, y)) return true;
+            if (cursorNowAt(x, y)) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                if (cursorNowAt(x, y)) return true;
+                continue;
+            }
             tap(window, "Up");
         }
         return false;
