@@ -12,8 +12,8 @@ void installGameGuiHooks();
 void installPostPositionServices();
 // The photo camera's probes into the world (SnsCameraProbes.cpp).
 void installSnsCameraProbes();
-// Once a frame after the GUI's update: the photo camera of the debug field option, opened over
-// the main menu's top page in the demo's field and put away again (SnsCameraStart.cpp).
+// Once a frame after the GUI's update: the debug field option's main menu, opened on its top
+// page in the demo's field, the road to the photo camera (SnsCameraStart.cpp).
 void stepSnsCameraStart();
 // The quest screens' field and script answers (GameQuestGuiServices.cpp).
 void installQuestGuiServices();

@@ -1,16 +1,12 @@
-// The debug field option's photo camera: two seconds after the demo's field has a player actor,
+// The debug field option's photo road: two seconds after the demo's field has a player actor,
 // the main menu opens as the menu button opens it (the zone leaves field idle, so the field
-// stands still under the menu and the camera: the place the social-network menu opens the
-// camera from), and a second after the menu stands the photo camera over it with a record
-// placed from the field. Once the camera mode has closed (a photograph or a cancel) it is
-// destroyed with its record; the menu stays for the player to close. Once a run.
+// stands still under the menu), the place from which the player takes the road to the photo
+// camera: the Network entry, then the social-network menu's camera row. Once a run.
 #include <app/common/GameMain/gui/GameGuiHooks.h>
 #include <app/common/GameMain/startup/AppGame.h>
 
 #include <app/common/db/menu/DatabaseConfig.h>
-#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/tarka/common/SnsCameraMode.h>
-#include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/zone/ZoneInterface.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -22,25 +18,13 @@ namespace {
 namespace sns = gui::tarka::common;
 
 constexpr std::int32_t kDemoZone = 100;
-constexpr std::int32_t kFieldFrames = 120, kMenuFrames = 60;
-
-// The photographs taken report their visible characters, as the menu would.
-class StartListener : public sns::SnsCameraModeListener {
-public:
-    void onCameraModeClosed() override {
-        debugPrintf("[SnsCameraStart] photograph taken: characters %08x\n", sns::computeVisibleSnsCharacters());
-    }
-};
+constexpr std::int32_t kFieldFrames = 120;
 
 struct Start {
     std::int32_t step = 0;
     std::int32_t frames = 0;
-    std::int32_t mode = -1;
-    sns::PhotoCameraRecord* record = nullptr;
-    StartListener listener;
 };
 Start gStart;
-
 
 zone::ZoneStateMachine* zoneMachine() {
     AppGame* game = getAppGame();
@@ -51,9 +35,8 @@ zone::ZoneStateMachine* zoneMachine() {
 }  // namespace
 
 void stepSnsCameraStart() {
-    gui::GuiManager* manager = gui::getGuiManager();
     zone::ZoneStateMachine* machine = zoneMachine();
-    if (!manager || !machine || gStart.step == 3) return;
+    if (!machine || gStart.step == 2) return;
     if (gStart.step == 0) {
         // Outside the GUI's lock: the zone's menu action takes it.
         if (db::getCurrentZoneId() != kDemoZone || !machine->isFieldIdle() || !sns::isSnsCameraPlayerActor()) {
@@ -62,38 +45,13 @@ void stepSnsCameraStart() {
             machine->setMainMenuMode(0);  // its top page
             machine->sendTrigger(zone::TRG_MAIN_MENU_INIT_REQ);
             gStart.step = 1;
-            gStart.frames = 0;
         }
         return;
     }
-    manager->lock();
-    if (gStart.step == 1) {
-        if (machine->getStateValue() != zone::STATE_MAIN_MENU_IDLE || !manager->getMainMenu()) {
-            gStart.frames = 0;
-        } else if (++gStart.frames >= kMenuFrames) {
-            gStart.record = sns::createPhotoCameraRecord();
-            if (gStart.record) {
-                auto* mode = new sns::SnsCameraMode(&gStart.listener, gStart.record);
-                mode->open(false, true);
-                gStart.mode = mode->getId();
-                gStart.step = 2;
-                debugPrintf("[SnsCameraStart] the photo camera is open over the main menu\n");
-            } else {
-                debugPrintf("[SnsCameraStart] the player is no actor: no photo camera\n");
-                gStart.step = 3;
-            }
-        }
-    } else if (gStart.step == 2) {
-        gui::GuiProduct* mode = manager->findProduct(gStart.mode, false);
-        if (!mode || mode->stateByte() == gui::GuiProduct::kClosed) {
-            if (mode) manager->destroyProduct(gStart.mode, false);
-            sns::destroyPhotoCameraRecord(gStart.record);
-            gStart.record = nullptr;
-            gStart.mode = -1;
-            gStart.step = 3;
-        }
+    if (machine->getStateValue() == zone::STATE_MAIN_MENU_IDLE) {
+        debugPrintf("[SnsCameraStart] the main menu is open over the field\n");
+        gStart.step = 2;
     }
-    manager->unlock();
 }
 
 }  // namespace vireo

@@ -1670,41 +1670,113 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 
-// The photo camera of the demo's field (VIREO_FIELD=photo): it opens over the main menu's top
-// page, Return takes the photograph and closes it, the menu is back, and Backspace closes the
-// menu into the field.
+// The photo camera of the demo's field (VIREO_FIELD=photo, no GUI tour) as a player takes it:
+// the main menu opens over the field by itself, as the menu button opens it; its Network entry
+// opens the social-network menu (the run's nickname makes it ready), the menu's camera row the
+// photo camera over the world, Return the photograph, after which the menu stands again over
+// its own page; Backspace leaves it for the top page.
 class ProgramPhotoCameraOnXvfb : public ProgramWalkingOnXvfb {
 protected:
+    std::vector<std::string> arguments() const override {
+        std::vector<std::string> args = ProgramWalkingOnXvfb::arguments();
+        for (const char* setting : {"menu_full_open=yes", "sns_nickname=Wren", "sns_enable=yes"}) {
+            args.push_back("--setting");
+            args.push_back(setting);
+        }
+        return args;
+    }
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_FIELD=photo"}; }
+    // A short press moves a cursor one line (a press held 0.2 s repeats).
+    void tap(unsigned long window, const char* key) {
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+        xvfb::run(server.display(), {"xdotool", "keydown", key});
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        xvfb::run(server.display(), {"xdotool", "keyup", key});
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+    // Whether the newest picture read shows the finger cursor's yellow in the 12 x 12 box at
+    // (x, y) of the 1,280 x 720 screen.
+    bool cursorAt(int x, int y) {
+        if (looks.empty()) return false;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, looks.back().path.c_str())) return false;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), false;
+        double c[3] = {0, 0, 0};
+        int n = 0;
+        for (std::size_t yy = image.height * std::size_t(y) / 720; yy < image.height * std::size_t(y + 12) / 720; ++yy)
+            for (std::size_t xx = image.width * std::size_t(x) / 1280; xx < image.width * std::size_t(x + 12) / 1280;
+                 ++xx, ++n)
+                for (int k = 0; k < 3; ++k) c[k] += pixels[3 * (yy * image.width + xx) + k];
+        if (n == 0) return false;
+        return c[0] / n > 200 && c[1] / n > 200 && c[2] / n < 120;
+    }
+    // The cursor in a picture written after the pictures read so far.
+    bool cursorNowAt(int x, int y) {
+        readNewFrames();
+        const long before = looks.empty() ? -1 : looks.back().number;
+        pollFrames(std::chrono::seconds(5), [&] { return !looks.empty() && looks.back().number > before + 1; });
+        return cursorAt(x, y);
+    }
+    // Short presses of Up until the cursor stands at (x, y) in two pictures a second apart (a
+    // press held long by a loaded machine repeats); false after twelve.
+    bool moveUpTo(unsigned long window, int x, int y) {
+        for (int tries = 0; tries < 12; ++tries) {
+            if (cursorNowAt(x, y)) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                if (cursorNowAt(x, y)) return true;
+                continue;
+            }
+            tap(window, "Up");
+        }
+        return false;
+    }
 };
 
-TEST_F(ProgramPhotoCameraOnXvfb, TheCameraOpensOverTheMenuAndAPhotographClosesItBackToTheMenu) {
+TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheMenuComesBack) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("[SnsCameraStart] the photo camera is open over the main menu")) << output();
-    const std::size_t opened = output().find("[SnsCameraStart] the photo camera is open over the main menu");
-    EXPECT_EQ(output().find("[SnsCameraStart] the player is no actor"), std::string::npos) << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[SnsCameraStart] the main menu is open over the field\n")) << output();
+    const std::size_t field = output().find("[STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]");
     // The menu is the zone's (the field stands still under it), as the menu button opens it.
-    const std::size_t menuState = output().find("[STATE_MAIN_MENU_INIT] -> [STATE_MAIN_MENU_IDLE]");
-    EXPECT_LT(menuState, opened) << output();
-    // The menu's black page gives way to the world seen through the free camera.
+    EXPECT_LT(field, output().find("[STATE_MAIN_MENU_INIT] -> [STATE_MAIN_MENU_IDLE]")) << output();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Network is the eighth of the ten entries, its cursor at the left of its line.
+    ASSERT_TRUE(moveUpTo(window, 40, 426)) << "the cursor did not reach Network: " << seen;
+    const std::size_t top = output().size();
+    ASSERT_TRUE(pressUntil(window, "Return", "[GUI] #SnsMenu opens\n", top)) << output().substr(top);
+    const std::size_t menu = output().find("[GUI] #SnsMenu opens\n", top);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The camera is the last of the four rows.
+    ASSERT_TRUE(moveUpTo(window, 68, 214)) << "the cursor did not reach the camera row: " << seen;
+    ASSERT_TRUE(pressUntil(window, "Return", "[GUI] #SnsMenu: the photo camera opens\n", menu))
+        << output().substr(menu);
+    const std::size_t opened = output().find("[GUI] #SnsMenu: the photo camera opens\n", menu);
+    // The menu's page gives way to the world seen through the free camera.
     readNewFrames();
     const long atOpen = looks.empty() ? -1 : looks.back().number;
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] {
         return !looks.empty() && looks.back().number > atOpen && looks.back().world();
     })) << seen;
-    ASSERT_TRUE(pressUntil(window, "Return", "[SnsCameraStart] photograph taken", opened)) << output();
-    const std::size_t taken = output().find("[SnsCameraStart] photograph taken", opened);
-    ASSERT_TRUE(waitForOutput("destroyProduct: #SnsCameraMode", opened)) << output();
-    // The menu's page is back over the world (its background may be the photograph's capture).
+    ASSERT_TRUE(pressUntil(window, "Return", "[GUI] #SnsMenu: photograph taken", opened)) << output().substr(opened);
+    const std::size_t taken = output().find("[GUI] #SnsMenu: photograph taken", opened);
+    EXPECT_LT(output().find("destroyProduct: #SnsCameraMode", opened), taken) << "told once the mode is gone";
+    // The menu's own page stands again, over no world.
     readNewFrames();
     const long atShot = looks.empty() ? -1 : looks.back().number;
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] {
         return !looks.empty() && looks.back().number > atShot && !looks.back().world();
     })) << seen;
-    EXPECT_EQ(output().find("destroyProduct: #MainMenu", opened), std::string::npos) << "the menu stays: " << output();
-    ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #MainMenu", taken)) << output();
+    EXPECT_EQ(output().find("destroyProduct: #SnsMenu ", menu), std::string::npos) << "the menu stays: " << output();
+    ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #SnsMenu ", taken)) << output().substr(taken);
+    EXPECT_EQ(output().find("destroyProduct: #SnsCameraMode", taken), std::string::npos) << "one camera only";
+    EXPECT_EQ(output().find("destroyProduct: #MainMenu", menu), std::string::npos) << "the top page is back";
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 

@@ -8,6 +8,7 @@
 #include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
@@ -17,9 +18,14 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/GuiMainSnsMsgEdit.h>
+#include <app/common/gui/product/tarka/common/SnsBackgrounds.h>
+#include <app/common/gui/product/tarka/common/SnsCameraMode.h>
 #include <app/common/gui/product/tarka/common/SnsCategoryList.h>
 #include <app/common/gui/product/tarka/common/SnsItemMenu.h>
+#include <app/common/gui/product/tarka/common/SnsModelSnap.h>
 #include <app/common/gui/product/tarka/common/SnsNicknameWindow.h>
+#include <app/common/gui/product/tarka/common/SnsPostWindow.h>
+#include <app/common/gui/product/tarka/common/SnsProfileWindow.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
 #include <app/common/gui/util/GuiMessageUtil.h>
@@ -181,16 +187,9 @@ SnsMenu::SnsMenu(GuiProduct* parent, std::int32_t kind, std::int32_t postNumber,
       postNumber_(postNumber),
       hasPostNumber_(postNumber >= 0),
       postKind_(postKind) {
-    (void)baseLayer;
     draft_.category = category_;
-    // The photo camera record and the visible characters come with the photo camera mode.
-    {
-        static bool said = false;
-        if (!said) {
-            said = true;
-            debugPrintf("[GUI] SnsMenu: the photo camera record and the model snap: absent, no photograph\n");
-        }
-    }
+    cameraRecord_ = createPhotoCameraRecord();
+    visibleMask_ = computeVisibleSnsCharacters();
     modelSnapAllowed_ = isModelSnapAllowed() ? 1 : 0;
 
     db::getLongText(comment_);
@@ -231,14 +230,31 @@ SnsMenu::SnsMenu(GuiProduct* parent, std::int32_t kind, std::int32_t postNumber,
 
     // The post's texts start empty, as in every build whose debug components are off; the
     // variants give their own.
-    if (!stored.isEmpty()) draft_.item = stored;
+    postWindow_ = new SnsPostWindow(postNumber);
+    if (!stored.isEmpty()) {
+        draft_.item = stored;
+        postWindow_->setItem(stored, false);
+    }
+    postWindow_->setCategory(category_);
+    postWindow_->open(false, false);
 
     nicknameWindow_ = new SnsNicknameWindow();
     nicknameWindow_->setText(nickname_);
     nicknameWindow_->setHighlight(true);
+    profileWindow_ = new SnsProfileWindow();
+    SnsProfileWindow::fillWithPlayer(profileWindow_);
+    profileWindow_->setComment(comment_);
+    profileWindow_->setNickname(nickname_);
 
     // In battle the screen environment's switch stays suspended while the menu stands.
     if (kind_ == kKindBattle) scene::api::SetScreenEnvSuspend(0, kScreenEnvBit, kBattleSuspendFlags);
+
+    if (modelSnapAllowed_) {
+        modelSnap_ = new SnsModelSnap(std::uint32_t(baseLayer));
+        modelSnap_->setSnapshotListener(&snapListener_);
+    }
+    bg3d_ = new SnsBg3d(std::uint32_t(baseLayer));
+    bg_ = new SnsBg(std::uint32_t(drawLayer + 2));
 }
 
 SnsMenu::~SnsMenu() {
@@ -255,13 +271,26 @@ SnsMenu::~SnsMenu() {
         if (screen) manager->destroyProduct(screen->getId(), true);
     };
     drop(nicknameCheck_);
+    if (cameraMode_) {
+        drop(cameraMode_);
+        if (modelSnap_) modelSnap_->useGuiEnvironment();
+    }
     drop(nicknameWindow_);
     drop(post_);
+    drop(loadingMsg_);
     if (messageId_ >= 0) manager->destroyProduct(messageId_, true);
     drop(itemMenu_);
     drop(categoryList_);
     if (editorId_ >= 0) manager->destroyProduct(editorId_, true);
+    drop(bg_);
+    drop(bg3d_);
+    if (modelSnap_) modelSnap_->setSnapshotListener(nullptr);
+    drop(modelSnap_);
     if (kind_ == kKindBattle) scene::api::SetScreenEnvSuspend(1, kScreenEnvBit, kBattleSuspendFlags);
+    drop(profileWindow_);
+    drop(postWindow_);
+    destroyPhotoCameraRecord(cameraRecord_);
+    cameraRecord_ = nullptr;
 }
 
 GuiMainMenuList* SnsMenu::currentList() const { return lists_[std::int32_t(current_)]; }
@@ -273,17 +302,17 @@ GuiMainSnsMsgEdit* SnsMenu::editor() const {
 }
 
 bool SnsMenu::photoPending() const {
-    // The backup picture comes from the model snap; while that is not built nothing makes the
-    // picture, so nothing waits for it.
-    constexpr bool kModelSnapBuilt = false;
-    return kModelSnapBuilt && modelSnapAllowed_ != 0 && photoReady_ == 0;
+    // The backup picture comes from the model snap; without one nothing waits for it.
+    return modelSnap_ != nullptr && modelSnapAllowed_ != 0 && photoReady_ == 0;
 }
 
 void SnsMenu::open(bool immediate, bool withInput) { openMenu(immediate, withInput); }
 
 void SnsMenu::openMenu(bool immediate, bool withInput) {
     everOpened_ = true;
+    debugPrintf("[GUI] %s opens\n", getName().c_str());
     GuiProduct::open(immediate, withInput);
+    if (bg_) bg_->open(immediate, false);
     openNicknameWindow();
     if (!ready_) showSystemMessage("$f_sns_40", kMessageNicknameRequired);
 }
@@ -293,6 +322,7 @@ void SnsMenu::close(bool immediate) {
         if (GuiMainMenuList* list = currentList()) list->animate(2, 0.0f);
     }
     GuiProduct::close(immediate);
+    if (bg3d_) bg3d_->close(true);
     closeNicknameWindow();
 }
 
@@ -323,7 +353,13 @@ void SnsMenu::getCursorRect(Vector* out) {
 void SnsMenu::onActivate() { updateHelpText(); }
 void SnsMenu::onRefreshKeyGuide() { updateGuideText(); }
 
-void SnsMenu::updateOpening(float ms) { GuiProduct::updateOpening(ms); }
+void SnsMenu::updateOpening(float ms) {
+    // The 3-D background and the model snap follow once the 2-D background stands.
+    if (bg_ && !bg_->isActive()) return;
+    if (bg3d_ && bg3d_->stateByte() == kClosed) bg3d_->open(true, false);
+    if (modelSnap_ && modelSnap_->stateByte() == kClosed) modelSnap_->open(false, false);
+    GuiProduct::updateOpening(ms);
+}
 
 void SnsMenu::setTitle(const char* text) {
     char resolved[256] = {};
@@ -339,6 +375,7 @@ void SnsMenu::setTitle(const char* text) {
     else
         std::snprintf(title, sizeof title, "%s", resolved);
     std::snprintf(draft_.title, sizeof draft_.title, "%s", title);
+    if (postWindow_) postWindow_->setTitle(draft_.title);
 }
 
 void SnsMenu::setCaption(const char* text) {
@@ -346,6 +383,7 @@ void SnsMenu::setCaption(const char* text) {
         api::getText(draft_.caption, sizeof draft_.caption, text);
     else
         std::snprintf(draft_.caption, sizeof draft_.caption, "%s", text ? text : "");
+    if (postWindow_) postWindow_->setCaption(draft_.caption);
 }
 
 void SnsMenu::setMessage(const char* text) {
@@ -353,12 +391,14 @@ void SnsMenu::setMessage(const char* text) {
         api::getText(draft_.message, sizeof draft_.message, text);
     else
         std::snprintf(draft_.message, sizeof draft_.message, "%s", text ? text : "");
+    if (postWindow_) postWindow_->setMessage(draft_.message);
 }
 
 void SnsMenu::setCategory(std::int32_t value) {
     if (value == category_) return;
     category_ = value;
     draft_.category = value;
+    if (postWindow_) postWindow_->setCategory(value);
 }
 
 void SnsMenu::setCameraEnabled(bool on) {
@@ -372,12 +412,10 @@ void SnsMenu::setCategoryEnabled(bool on) {
         lists_[0]->setItemEnabled(row, on);
 }
 
-bool SnsMenu::canTakePhoto() const {
-    // The photo camera record comes with the photo camera mode; without it no photograph.
-    return false;
-}
+bool SnsMenu::canTakePhoto() const { return cameraRecord_ != nullptr && cameraEnabled_; }
 
 bool SnsMenu::isCameraModeOpen() const {
+    if (cameraMode_) return true;
     GuiManager* manager = getGuiManager();
     if (manager && manager->findProductByName("#SnsCameraMode", false) != nullptr) return true;
     // A camera mode still leaving keeps its scene camera until it is gone.
@@ -385,11 +423,12 @@ bool SnsMenu::isCameraModeOpen() const {
 }
 
 void SnsMenu::openCameraMode() {
-    static bool said = false;
-    if (!said) {
-        said = true;
-        debugPrintf("[GUI] SnsMenu: the photo camera mode: absent, nothing opens\n");
-    }
+    childOpen_ = 1;
+    debugPrintf("[GUI] %s: the photo camera opens\n", getName().c_str());
+    cameraMode_ = new SnsCameraMode(&cameraModeListener_, cameraRecord_);
+    cameraMode_->open(false, true);
+    if (bg3d_) bg3d_->setDrawEnabled(false);
+    if (modelSnap_) modelSnap_->useSceneEnvironment();
 }
 
 void SnsMenu::handleButtons(std::uint32_t pressed, std::uint32_t repeated) {
@@ -439,7 +478,9 @@ void SnsMenu::onDecide() {
     const bool enabled = row >= 0 && !(list->itemFlags(row) & GuiMainMenuList::kFlagDisabled);
     if (current_ == ListKind::kCommands) {
         if (id > kRowCamera) return;
-        if ((id == kRowCamera || id == kRowCategory) && !enabled) {
+        // Without a camera record (the player is no actor) there is no camera to offer.
+        const bool usable = enabled && (id != kRowCamera || cameraRecord_ != nullptr);
+        if ((id == kRowCamera || id == kRowCategory) && !usable) {
             showSystemMessage("$f_menu_mes_00", kMessageUnavailable);
             manager->playSE(kSoundWarning);
             return;
@@ -474,7 +515,7 @@ void SnsMenu::onDecide() {
                 openCameraMode();
             } else {
                 childOpen_ = 1;
-                pendingCommand_ = kPendingCamera;
+                showModelLoading(kPendingCamera);
             }
             break;
         case kRowCategory: {
@@ -511,10 +552,14 @@ void SnsMenu::onBack(bool playSound) {
         if (photoPending()) {
             if (pendingCommand_ == 0) {
                 if (playSound) manager->playSE(kSoundCancel);
-                pendingCommand_ = kPendingCancel;
+                showModelLoading(kPendingCancel);
             }
             return;
         }
+        if (postWindow_) postWindow_->close(false);
+        if (profileWindow_) profileWindow_->close(false);
+        if (modelSnap_) modelSnap_->onMenuStopping();
+        if (current_ == ListKind::kProfile && bg_) bg_->hideProfilePicture();
         closingState_ = 1;
     } else {
         if (itemMenu_) itemMenu_->close(false);
@@ -534,12 +579,14 @@ void SnsMenu::onPostButton(bool playSound) {
     if (photoPending()) {
         if (pendingCommand_ == 0) {
             if (playSound) manager->playSE(kSoundPage);
-            pendingCommand_ = kPendingPost;
+            showModelLoading(kPendingPost);
         }
         return;
     }
-    if (page_ == 0)
+    if (page_ == 0) {
         if (GuiMainMenuList* list = currentList()) list->hideCursorFrame();
+        if (postWindow_) postWindow_->slideUp();
+    }
     destroyMessage();
     char question[256] = {}, yes[64] = {}, no[64] = {};
     api::getText(question, sizeof question, "$sns_s003_a");
@@ -557,17 +604,23 @@ void SnsMenu::onPageButton(bool playSound) {
     if (photoPending()) {
         if (pendingCommand_ == 0) {
             if (playSound) manager->playSE(kSoundPage);
-            pendingCommand_ = kPendingPage;
+            showModelLoading(kPendingPage);
         }
         return;
     }
     if (itemMenu_) itemMenu_->close(false);
     if (page_ == 0) {
         closeNicknameWindow();
+        if (postWindow_) postWindow_->close(false);
+        if (bg_) bg_->showProfilePicture();
+        if (profileWindow_) profileWindow_->open(false, false);
         makeCurrent(ListKind::kProfile, true);
         page_ = 1;
     } else {
         openNicknameWindow();
+        if (postWindow_) postWindow_->open(false, false);
+        if (bg_) bg_->hideProfilePicture();
+        if (profileWindow_) profileWindow_->close(false);
         makeCurrent(ListKind::kCommands, true);
         page_ = 0;
     }
@@ -631,7 +684,7 @@ void SnsMenu::startPost() {
     post_->setTitle(draft_.title);
     post_->setCaption(draft_.caption);
     post_->setMessage(draft_.message);
-    post_->setItemId(draft_.item);
+    post_->setItemId(postWindow_ ? postWindow_->getItemId() : draft_.item);
     post_->setCategory(category_);
     post_->setNickname(nickname_);
     post_->setComment(comment_);
@@ -759,6 +812,7 @@ void SnsMenu::updateChildren() {
         if (result == 0) {
             std::snprintf(nickname_, sizeof nickname_, "%s", enteredNickname_);
             if (nicknameWindow_) nicknameWindow_->setText(nickname_);
+            if (profileWindow_) profileWindow_->setNickname(nickname_);
             db::setNickname(nickname_);
             ready_ = 1;
         } else if (detail != 0) {
@@ -766,6 +820,14 @@ void SnsMenu::updateChildren() {
         } else {
             showSystemMessage("$f_sns_41", kMessageNicknameRefused);
         }
+    }
+    // 2. The camera mode.
+    if (cameraMode_ && cameraMode_->stateByte() == kClosed) {
+        GuiProduct* mode = cameraMode_;
+        cameraMode_ = nullptr;
+        manager->destroyProduct(mode->getId(), true);
+        if (bg3d_) bg3d_->setDrawEnabled(true);
+        if (modelSnap_) modelSnap_->useGuiEnvironment();
     }
     // 3. The post request.
     if (post_ && post_->stateByte() == kClosed) {
@@ -789,18 +851,11 @@ void SnsMenu::updateChildren() {
         }
     }
     // 4. Closing.
-    if (closingState_ == 1) {
-        closingState_ = 2;
-    }
-    if (closingState_ == 2) {
-        if (parent_)
-            closeOrLeaveMainMenu(parent_, false);
-        else
-            close(false);
-        closingState_ = 3;
-    }
+    updateClosing();
     // 5. A command waiting for the photograph.
-    if (pendingCommand_ != 0 && !photoPending()) {
+    if (loadingMsg_ && pendingCommand_ != 0 && !photoPending() &&
+        (loadingMsg_->stateByte() == kOpening || loadingMsg_->isActive())) {
+        loadingMsg_->close(false);
         const std::int32_t command = pendingCommand_;
         pendingCommand_ = 0;
         switch (command) {
@@ -810,6 +865,11 @@ void SnsMenu::updateChildren() {
         case kPendingCamera: openCameraMode(); break;
         default: break;
         }
+    }
+    if (loadingMsg_ && loadingMsg_->stateByte() == kClosed) {
+        GuiProduct* message = loadingMsg_;
+        loadingMsg_ = nullptr;
+        manager->destroyProduct(message->getId(), true);
     }
     // 6. The message window.
     if (messageId_ >= 0) {
@@ -833,8 +893,10 @@ void SnsMenu::updateChildren() {
                 break;
             case kMessageConfirmPost:
                 if (choice == 0) startPost();
-                if (page_ == 0)
+                if (page_ == 0) {
                     if (GuiMainMenuList* list = currentList()) list->showCursorFrame();
+                    if (postWindow_) postWindow_->slideDown();
+                }
                 break;
             default: break;
             }
@@ -850,6 +912,38 @@ void SnsMenu::updateChildren() {
         categoryList_ = nullptr;
     }
     if (editorId_ >= 0 && !manager->findProduct(editorId_, false)) editorId_ = -1;
+}
+
+void SnsMenu::updateClosing() {
+    if (closingState_ == 1) {
+        if ((postWindow_ && postWindow_->stateByte() != kClosed) ||
+            (profileWindow_ && profileWindow_->stateByte() != kClosed))
+            return;
+        if (modelSnap_) modelSnap_->close(false);
+        if (bg_) bg_->close(false);
+        closingState_ = 2;
+    }
+    if (closingState_ == 2) {
+        if (modelSnap_) {
+            if (modelSnap_->stateByte() != kClosed) return;
+            modelSnap_->setSnapshotListener(nullptr);
+            GuiProduct* snap = modelSnap_;
+            modelSnap_ = nullptr;
+            getGuiManager()->destroyProduct(snap->getId(), true);
+        }
+        if (parent_)
+            closeOrLeaveMainMenu(parent_, false);
+        else
+            close(false);
+        closingState_ = 3;
+    }
+}
+
+void SnsMenu::showModelLoading(std::int32_t command) {
+    pendingCommand_ = command;
+    if (loadingMsg_) return;
+    loadingMsg_ = new GuiModelLoadingMsg(std::int32_t(getDrawLayer()));
+    loadingMsg_->open(false, false);
 }
 
 void SnsMenu::update(float ms) {
@@ -871,22 +965,44 @@ void SnsMenu::CategorySelectListener::onCancelled(SnsCategoryList*) { menu_->ope
 void SnsMenu::MsgEditListener::onDecided(const char* text) {
     if (menu_->page_ == 0) {
         std::snprintf(menu_->draft_.subject, sizeof menu_->draft_.subject, "%s", text ? text : "");
+        if (menu_->postWindow_) menu_->postWindow_->setSubject(menu_->draft_.subject);
     } else {
         // The editor may hand back the comment buffer itself, which it edited in place.
         if (text != menu_->comment_) std::snprintf(menu_->comment_, sizeof menu_->comment_, "%s", text ? text : "");
         db::setLongText(menu_->comment_);
+        if (menu_->profileWindow_) menu_->profileWindow_->setComment(menu_->comment_);
     }
 }
 
 void SnsMenu::ItemListener::onItemSelected(const FixedName& item) {
     db::setTargetName(&item);
     menu_->draft_.item = item;
+    if (menu_->postWindow_) menu_->postWindow_->setItem(item, false);
     if (GuiMainMenuList* list = menu_->currentList()) list->showCursorFrame();
     menu_->childOpen_ = 0;
     menu_->onBack(false);
 }
 
-void SnsMenu::CameraModeListener::onCameraModeClosed() { menu_->visibleMask_ = 0; }
+void SnsMenu::CameraModeListener::onCameraModeClosed() {
+    menu_->visibleMask_ = computeVisibleSnsCharacters();
+    debugPrintf("[GUI] %s: photograph taken, characters %08x\n", menu_->getName().c_str(), menu_->visibleMask_);
+    // The photograph just taken becomes the post's picture once the snap has it again.
+    if (menu_->modelSnap_) menu_->modelSnap_->restart();
+}
+
+void SnsMenu::SnapListener::onBackupReady(const char* textureName) {
+    if (menu_->postWindow_) menu_->postWindow_->usePhotoTexture();
+    if (menu_->outerSnapshot_) menu_->outerSnapshot_->onBackupReady(textureName);
+    menu_->draft_.photo = true;
+    menu_->photoReady_ = 1;
+}
+
+void SnsMenu::SnapListener::onBackupReleased() {
+    if (menu_->postWindow_) menu_->postWindow_->refreshPhoto();
+    if (menu_->outerSnapshot_) menu_->outerSnapshot_->onBackupReleased();
+    menu_->draft_.photo = false;
+    menu_->photoReady_ = 0;
+}
 
 void SnsMenu::NameEditListener::onDecided(const char* text) {
     std::snprintf(menu_->enteredNickname_, sizeof menu_->enteredNickname_, "%s", text ? text : "");
@@ -899,7 +1015,9 @@ void SnsMenu::NameEditListener::onDecided(const char* text) {
 
 void SnsMenu::NameEditListener::onCancelled() { menu_->showSystemMessage("$f_sns_41", kMessageNicknameRefused); }
 
-void SnsMenu::PostListener::onPosted() { menu_->profilePosts_ = db::getSnsPostCount(); }
+void SnsMenu::PostListener::onPosted() {
+    if (menu_->profileWindow_) menu_->profileWindow_->setPostCount(db::getSnsPostCount());
+}
 
 // The variants.
 

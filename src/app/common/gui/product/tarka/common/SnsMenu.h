@@ -16,6 +16,7 @@
 
 namespace vireo::gui {
 class GuiMainMenuList;
+class GuiModelLoadingMsg;
 class GuiTextLabel;
 class GuiTitleLabel;
 }  // namespace vireo::gui
@@ -28,6 +29,13 @@ class SnsCheckNickname;
 class SnsItemMenu;
 class SnsNicknameWindow;
 class SnsPost;
+class SnsPostWindow;
+class SnsProfileWindow;
+class SnsModelSnap;
+class SnsBg;
+class SnsBg3d;
+class SnsCameraMode;
+struct PhotoCameraRecord;
 
 // The longest message, comment or report in characters: 30 in languages 0, 8, 9 and 10 (the
 // two-byte ones), 75 in the others.
@@ -145,6 +153,16 @@ public:
     GuiMainSnsMsgEdit* editor() const;
     SnsCheckNickname* nicknameCheck() const { return nicknameCheck_; }
     SnsNicknameWindow* nicknameWindow() const { return nicknameWindow_; }
+    SnsPostWindow* postWindow() const { return postWindow_; }
+    SnsProfileWindow* profileWindow() const { return profileWindow_; }
+    SnsModelSnap* modelSnap() const { return modelSnap_; }
+    SnsBg* background() const { return bg_; }
+    SnsBg3d* background3d() const { return bg3d_; }
+    SnsCameraMode* cameraMode() const { return cameraMode_; }
+    PhotoCameraRecord* cameraRecord() const { return cameraRecord_; }
+    std::uint32_t visibleMask() const { return visibleMask_; }
+    bool photoReady() const { return photoReady_ != 0; }
+    std::int32_t pendingCommand() const { return pendingCommand_; }
     bool childOpen() const { return childOpen_ != 0; }
     bool modelSnapAllowed() const { return modelSnapAllowed_ != 0; }
     const FixedName& templateKey() const { return templateKey_; }
@@ -172,6 +190,15 @@ private:
     class HidListener : public GuiProduct::HidListener {
     public:
         void onInput(std::uint32_t hidId, GuiProduct* product) override;
+    };
+    class SnapListener : public IGuiSnapshotBackupListener {
+    public:
+        explicit SnapListener(SnsMenu* menu) : menu_(menu) {}
+        void onBackupReady(const char* textureName) override;
+        void onBackupReleased() override;
+
+    private:
+        SnsMenu* menu_;
     };
     class CategorySelectListener : public SnsCategorySelectListener {
     public:
@@ -247,11 +274,15 @@ private:
     void updateChildren();
     bool photoPending() const;
     void destroyChild(GuiProduct*& child);
+    void updateClosing();
+    void showModelLoading(std::int32_t command);
 
     GuiProduct* parent_;
     std::int32_t kind_;
     HidListener hid_;
     GuiMainMenuList* lists_[3] = {};  // owned through the tree
+    SnsPostWindow* postWindow_ = nullptr;
+    SnsProfileWindow* profileWindow_ = nullptr;
     ListKind current_ = ListKind::kCommands;
     std::int32_t category_ = 8;
     CategorySelectListener categoryListener_{this};
@@ -261,6 +292,10 @@ private:
     char comment_[kCommentSize] = {};
     char nickname_[kNicknameSize] = {};
     MsgEditListener msgEditListener_{this};
+    SnapListener snapListener_{this};
+    SnsModelSnap* modelSnap_ = nullptr;
+    SnsBg3d* bg3d_ = nullptr;
+    SnsBg* bg_ = nullptr;
     std::int32_t page_ = 0;
     std::int32_t closingState_ = 0;
     IGuiSnapshotBackupListener* outerSnapshot_ = nullptr;
@@ -277,10 +312,13 @@ private:
     std::int32_t messageId_ = -1;
     NameEditListener nameEditListener_{this};
     std::int32_t pendingCommand_ = 0;
+    GuiModelLoadingMsg* loadingMsg_ = nullptr;
     std::int32_t childOpen_ = 0;
     SnsPost* post_ = nullptr;
     SnsNicknameWindow* nicknameWindow_ = nullptr;
     HelpListener helpListener_{this};
+    PhotoCameraRecord* cameraRecord_ = nullptr;  // owned; null when the player is no actor
+    SnsCameraMode* cameraMode_ = nullptr;
     FixedName templateKey_{};
     std::uint32_t visibleMask_ = 0;
     SnsCheckNickname* nicknameCheck_ = nullptr;
@@ -297,7 +335,6 @@ private:
     bool everOpened_ = false;
     char help_[256] = {};
     char guide_[256] = {};
-    std::int32_t profilePosts_ = 0;
     std::uint8_t lastState_ = kConstructed;
 };
 

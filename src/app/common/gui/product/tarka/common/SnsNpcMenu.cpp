@@ -15,7 +15,10 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/GuiMainSnsMsgEdit.h>
+#include <app/common/gui/product/tarka/common/SnsBackgrounds.h>
 #include <app/common/gui/product/tarka/common/SnsNicknameWindow.h>
+#include <app/common/gui/product/tarka/common/SnsPostWindow.h>
+#include <app/common/gui/product/tarka/common/SnsProfileWindow.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiMessageUtil.h>
@@ -179,11 +182,8 @@ SnsNpcMenu::SnsNpcMenu(GuiProduct* parent, const FixedName& key) : GuiProduct("#
     update(0.0f);
     root->setOwnerProduct(this);
     if (GuiManager* manager = getGuiManager()) manager->addProduct(this);
-    static bool said = false;
-    if (!said) {
-        said = true;
-        debugPrintf("[GUI] SnsNpcMenu: the post and profile windows and the background: absent, the post is kept unshown\n");
-    }
+    profileWindow_ = new SnsProfileWindow();
+    bg_ = new SnsNpcBg(6);
     readPost_ = new SnsReadPost(std::uint32_t(std::uint64_t(postId_) & 0xFFFFFFFFu),
                                 std::uint32_t(std::uint64_t(postId_) >> 32));
 }
@@ -203,6 +203,9 @@ SnsNpcMenu::~SnsNpcMenu() {
     drop(readProf_);
     drop(readPost_);
     if (editorId_ >= 0) manager->destroyProduct(editorId_, true);
+    drop(bg_);
+    drop(profileWindow_);
+    drop(postWindow_);
 }
 
 GuiMainSnsMsgEdit* SnsNpcMenu::editor() const {
@@ -218,7 +221,13 @@ bool SnsNpcMenu::busy() const { return readPost_ || like_ || report_ || closing_
 void SnsNpcMenu::open(bool immediate, bool withInput) {
     GuiProduct::open(immediate, withInput);
     if (nickname_) nickname_->open(immediate, false);
+    if (bg_) bg_->open(immediate, false);
     if (readPost_) readPost_->open(true, true);
+}
+
+void SnsNpcMenu::updateOpening(float ms) {
+    if (bg_ && !bg_->isActive()) return;
+    GuiProduct::updateOpening(ms);
 }
 
 void SnsNpcMenu::close(bool immediate) {
@@ -428,10 +437,14 @@ void SnsNpcMenu::toggleProfilePage(bool playSound) {
     GuiManager* manager = getGuiManager();
     if (profileRead_) {
         if (page_ == 0) {
+            if (postWindow_) postWindow_->close(false);
             if (nickname_) nickname_->close(false);
+            if (profileWindow_) profileWindow_->open(false, false);
             page_ = 1;
         } else {
             if (nickname_) nickname_->open(false, false);
+            if (postWindow_) postWindow_->open(false, false);
+            if (profileWindow_) profileWindow_->close(false);
             page_ = 0;
         }
         updateHelpText();
@@ -451,7 +464,12 @@ void SnsNpcMenu::toggleProfilePage(bool playSound) {
 }
 
 void SnsNpcMenu::onCursorUp(bool) {
-    // One row: the post's text would scroll here while its window shows.
+    // On the post page the keys scroll the post's text while its window shows.
+    if (page_ == 0 && postWindow_ && postWindow_->isActive()) {
+        postWindow_->scrollUp();
+        getGuiManager()->playSE(kSoundCursor);
+        return;
+    }
     if (list_->count() == 0) return;
     list_->cursorUpWrap();
     updateHelpText();
@@ -460,6 +478,11 @@ void SnsNpcMenu::onCursorUp(bool) {
 }
 
 void SnsNpcMenu::onCursorDown(bool) {
+    if (page_ == 0 && postWindow_ && postWindow_->isActive()) {
+        postWindow_->scrollDown();
+        getGuiManager()->playSE(kSoundCursor);
+        return;
+    }
     if (list_->count() == 0) return;
     list_->cursorDownWrap();
     updateHelpText();
@@ -480,12 +503,20 @@ void SnsNpcMenu::showItemDescription() {
 
 void SnsNpcMenu::closeMenu(bool playSound) {
     if (readPost_ || like_ || report_) return;
+    if (postWindow_) postWindow_->close(false);
+    if (profileWindow_) profileWindow_->close(false);
     if (!parent_) {
         close(false);
     } else {
         closeOrLeaveMainMenu(parent_, false);
     }
     if (playSound) getGuiManager()->playSE(kSoundCancel);
+    if (bg_) bg_->close(false);
+}
+
+void SnsNpcMenu::LikeListener::onLiked() {
+    ++menu_->profile_.likeCount;
+    if (menu_->profileWindow_) menu_->profileWindow_->setLikeCount(menu_->profileWindow_->getLikeCount() + 1);
 }
 
 void SnsNpcMenu::switchSnsOff() {
@@ -503,7 +534,6 @@ void SnsNpcMenu::applyReadPost(const sns::SnsParamList& list) {
     post_.category = list.getInt("category");
     profile_.colouredName = post_.category == 3;
     post_.photo = true;  // picture 997, the downloaded one
-    (void)kPostPicture;
     profile_.itemLineShown = false;
     if (const char* id = list.getString("item_id")) {
         item_ = FixedName::fromText(id);
@@ -527,6 +557,17 @@ void SnsNpcMenu::applyReadPost(const sns::SnsParamList& list) {
         updateHelpText();
     }
     postShown_ = true;
+    if (!postWindow_) {
+        postWindow_ = new SnsPostWindow(kPostPicture);
+        postWindow_->setSubject(post_.subject);
+        postWindow_->setTitle(post_.title);
+        postWindow_->setCaption(post_.caption);
+        postWindow_->setMessage(post_.message);
+        postWindow_->setCategory(post_.category);
+        postWindow_->setItem(item_, true);
+        postWindow_->open(true, false);
+    }
+    if (profileWindow_) profileWindow_->setItemLine(profile_.itemLineShown ? profile_.itemLine : nullptr);
     if (!nickname_) {
         nickname_ = new SnsNicknameWindow();
         const char* name = db::snsPostSlots().getDisplayName(key_);
@@ -547,6 +588,15 @@ void SnsNpcMenu::applyProfile(const sns::SnsParamList& list, bool pictureRead) {
     if (const std::int32_t posts = list.getInt("num_posts"); posts >= 0) profile_.postCount = posts;
     replyText(list, "nickname", profile_.nickname, sizeof profile_.nickname);
     replyText(list, "comment", profile_.comment, sizeof profile_.comment);
+    if (profileWindow_) {
+        if (profile_.likeCount >= 0) profileWindow_->setLikeCount(profile_.likeCount);
+        if (profile_.postCount >= 0) profileWindow_->setPostCount(profile_.postCount);
+        profileWindow_->setNickname(profile_.nickname);
+        profileWindow_->setHighlight(profile_.colouredName);
+        profileWindow_->setComment(profile_.comment);
+        profileWindow_->setAccountName(profile_.onlineId);
+        SnsProfileWindow::fillFromProfileList(profileWindow_, list);
+    }
     profileRead_ = pictureRead ? 1 : 0;
     profileApplied_ = true;
     const std::int32_t action = pending_;

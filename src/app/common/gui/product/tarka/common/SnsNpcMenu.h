@@ -27,6 +27,9 @@ namespace vireo::gui::tarka::common {
 class GuiMainSnsMsgEdit;
 class SnsLike;
 class SnsNicknameWindow;
+class SnsNpcBg;
+class SnsPostWindow;
+class SnsProfileWindow;
 class SnsReadPost;
 class SnsReadProf;
 class SnsReport;
@@ -71,6 +74,7 @@ public:
     void getCursorRect(Vector* out) override;
     void onActivate() override;
     void onRefreshKeyGuide() override;
+    void updateOpening(float ms) override;
 
     void handleButtons(std::uint32_t pressed, std::uint32_t repeated);
     void onDecide();
@@ -111,6 +115,9 @@ public:
     GuiMainSnsMsgEdit* editor() const;
     GuiMainMenuList* commandList() const { return list_; }
     SnsNicknameWindow* nicknameWindow() const { return nickname_; }
+    SnsPostWindow* postWindow() const { return postWindow_; }
+    SnsProfileWindow* profileWindow() const { return profileWindow_; }
+    SnsNpcBg* background() const { return bg_; }
 
 private:
     class HidListener : public GuiProduct::HidListener {
@@ -129,7 +136,7 @@ private:
     class LikeListener : public SnsLikeListener {
     public:
         explicit LikeListener(SnsNpcMenu* menu) : menu_(menu) {}
-        void onLiked() override { ++menu_->profile_.likeCount; }
+        void onLiked() override;
 
     private:
         SnsNpcMenu* menu_;
@@ -150,6 +157,9 @@ private:
     SnsPostDraft post_;
     SnsProfileDraft profile_;
     bool postShown_ = false;
+    SnsPostWindow* postWindow_ = nullptr;
+    SnsProfileWindow* profileWindow_ = nullptr;
+    SnsNpcBg* bg_ = nullptr;
     char reportText_[kReportSize] = {};
     MsgEditListener msgEditListener_{this};
     std::int32_t page_ = 0;

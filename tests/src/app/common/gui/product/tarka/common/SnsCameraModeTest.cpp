@@ -1,7 +1,8 @@
 // The photo camera mode over a live scene and a started GUI with a writer-made key guide: what
 // opening takes (the camera, the screens above layer 1, the map, the effect switches) and
 // leaving gives back, the shot's states and its one capture, the camera record's placement,
-// and the visible-character test over a world double with a fixture "r_sns_npc_spec".
+// the visible-character test over a world double with a fixture "r_sns_npc_spec", and the
+// social-network menu's camera row that opens the mode and takes its photograph back.
 #include <app/common/effect/EffectManager.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
@@ -11,11 +12,19 @@
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/tarka/common/SnsCameraMode.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
+#include <app/common/gui/product/tarka/common/SnsMenu.h>
+#include <app/common/gui/product/tarka/common/SnsModelSnap.h>
+#include <app/common/gui/product/tarka/common/SnsPostWindow.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/MainStateMachine.h>
+#include <app/common/main/RegionSettings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -576,6 +585,131 @@ TEST_F(VisibleCharactersTest, WithoutAViewOrPhysicsNothingIsVisible) {
     EXPECT_TRUE(world.rays.empty());
     tarka::common::setSnsVisibleWorld(nullptr);
     EXPECT_EQ(tarka::common::computeVisibleSnsCharacters(), 0u) << "no world installed";
+}
+
+
+// The social-network menu's camera row over the same scene: the row opens the mode on the
+// menu's record, the menu takes no input while it stands, a shot hands the picture back to the
+// menu (the snap starts again and reports the backup once more) and the menu's input returns.
+class SnsMenuCameraTest : public SnsCameraModeTest {
+protected:
+    void SetUp() override {
+        SnsCameraModeTest::SetUp();
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+        db::DatabaseMenu::createInstance();
+        db::DatabaseMenu::instance()->reset();
+        db::setNickname("Mia");
+    }
+    void TearDown() override {
+        if (menu_ && manager->findProduct(menuId_, true)) manager->destroyProduct(menuId_, true);
+        frame();
+        db::DatabaseMenu::instance()->reset();
+        SnsCameraModeTest::TearDown();
+        main::testing::resetRegionSettings();
+    }
+    tarka::common::SnsMenu* openMenu() {
+        menu_ = new tarka::common::SnsMenu(nullptr, 0, -1, -1, 4, 6);
+        menuId_ = menu_->getId();
+        menu_->open(true, true);
+        return menu_;
+    }
+    // Frames (with their draws of layer 0) until the condition holds, at most two seconds.
+    bool until(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            frame();
+            if (menu_ && menu_->cameraMode()) menu_->cameraMode()->draw(0);
+            if (menu_ && menu_->modelSnap()) menu_->modelSnap()->draw(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    void toCameraRow() {
+        GuiMainMenuList* list = menu_->commandList();
+        list->setCursor(list->findIndexByValue(tarka::common::SnsMenu::kRowCamera));
+    }
+    tarka::common::SnsMenu* menu_ = nullptr;
+    std::int32_t menuId_ = -1;
+};
+
+TEST_F(SnsMenuCameraTest, TheCameraRowOpensTheModeOnTheMenusRecordAndAShotComesBackAsThePicture) {
+    field.player = scene::api::CreateObject(scene::kSceneObjectActor);
+    tarka::common::SnsMenu* menu = openMenu();
+    ASSERT_NE(menu->cameraRecord(), nullptr) << "the player is an actor";
+    EXPECT_TRUE(menu->canTakePhoto());
+    ASSERT_NE(menu->modelSnap(), nullptr);
+    ASSERT_NE(menu->postWindow(), nullptr);
+    EXPECT_TRUE(menu->postWindow()->photoMode()) << "a free post shows the photograph";
+    ASSERT_TRUE(until([&] { return menu->photoReady(); })) << "the snap reports the backup picture";
+    toCameraRow();
+    press(io::confirmButtonMask);
+    tarka::common::SnsCameraMode* mode = menu->cameraMode();
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(manager->findProductByName("#SnsCameraMode", false), mode);
+    EXPECT_GE(scene::api::FindObjectByName(FixedName::fromText("sns_cam")), 0);
+    EXPECT_TRUE(menu->isCameraModeOpen());
+    ASSERT_TRUE(until([&] { return mode->isActive(); }));
+    // The mode drives the record the menu owns.
+    mode->cameraControl()->currentState().distance = 4.5f;
+    press(io::confirmButtonMask);
+    EXPECT_EQ(mode->shotState(), SnsCameraMode::kCaptureRequested);
+    EXPECT_FLOAT_EQ(menu->cameraRecord()->lastShotHalf().distance, 4.5f);
+    ASSERT_TRUE(until([&] { return menu->cameraMode() == nullptr; })) << "closed after its draw and destroyed";
+    EXPECT_EQ(manager->findProductByName("#SnsCameraMode", false), nullptr);
+    EXPECT_LT(scene::api::FindObjectByName(FixedName::fromText("sns_cam")), 0) << "the camera is gone";
+    EXPECT_FALSE(menu->photoReady()) << "the old picture was released for the new one";
+    ASSERT_TRUE(until([&] { return menu->photoReady(); })) << "the photograph comes back as the post's picture";
+    // The menu has its input back: the camera row opens the mode again, from the last shot.
+    ASSERT_TRUE(until([&] { return menu->isActive(); }));
+    toCameraRow();
+    press(io::confirmButtonMask);
+    ASSERT_NE(menu->cameraMode(), nullptr);
+    EXPECT_FLOAT_EQ(menu->cameraMode()->cameraControl()->currentState().distance, 4.5f);
+}
+
+TEST_F(SnsMenuCameraTest, ACameraLeftWithoutAShotKeepsThePictureAndTheMenuGivesTheCameraBackWhenItGoes) {
+    field.player = scene::api::CreateObject(scene::kSceneObjectActor);
+    tarka::common::SnsMenu* menu = openMenu();
+    ASSERT_TRUE(until([&] { return menu->modelSnap()->snapState() == tarka::common::SnsModelSnap::kIdle; }));
+    toCameraRow();
+    press(io::confirmButtonMask);
+    ASSERT_NE(menu->cameraMode(), nullptr);
+    ASSERT_TRUE(until([&] { return menu->cameraMode()->isActive(); }));
+    press(io::cancelButtonMask);
+    ASSERT_TRUE(until([&] { return menu->cameraMode() == nullptr; }));
+    EXPECT_TRUE(menu->photoReady()) << "nothing to take again";
+    EXPECT_EQ(menu->modelSnap()->snapState(), tarka::common::SnsModelSnap::kIdle) << "the snap is not started again";
+    EXPECT_EQ(menu->closingState(), 0) << "the cancel was the camera's, not the menu's";
+
+    // The menu destroyed while its camera stands takes the camera with it.
+    ASSERT_TRUE(until([&] { return menu->isActive(); }));
+    press(io::confirmButtonMask);
+    ASSERT_NE(menu->cameraMode(), nullptr);
+    takePosted();
+    manager->destroyProduct(menuId_, true);
+    menu_ = nullptr;
+    frame();
+    EXPECT_EQ(manager->findProductByName("#SnsCameraMode", false), nullptr);
+    EXPECT_LT(scene::api::FindObjectByName(FixedName::fromText("sns_cam")), 0);
+    EXPECT_TRUE(postedNumber(takePosted(), 13)) << "the camera given back";
+    EXPECT_EQ(manager->getHighestDrawLayer(), 0x7FFFFFFF);
+}
+
+TEST_F(SnsMenuCameraTest, WithoutAPlayerActorTheCameraRowIsRefused) {
+    field.player = scene::api::CreateObject(scene::kSceneObjectNull);
+    tarka::common::SnsMenu* menu = openMenu();
+    EXPECT_EQ(menu->cameraRecord(), nullptr);
+    EXPECT_FALSE(menu->canTakePhoto());
+    ASSERT_TRUE(until([&] { return menu->photoReady() && menu->isActive(); }));
+    toCameraRow();
+    sounds.played.clear();
+    press(io::confirmButtonMask);
+    EXPECT_EQ(menu->cameraMode(), nullptr);
+    EXPECT_EQ(menu->messagePurpose(), tarka::common::SnsMenu::kMessageUnavailable);
+    EXPECT_EQ(sounds.count("menu_keikoku"), 1);
 }
 
 }  // namespace sns_camera_mode_test

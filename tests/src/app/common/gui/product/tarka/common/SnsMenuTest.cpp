@@ -24,6 +24,9 @@
 #include <app/common/gui/product/tarka/common/SnsItemMenu.h>
 #include <app/common/gui/product/tarka/common/SnsMenu.h>
 #include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
+#include <app/common/gui/product/tarka/common/SnsBackgrounds.h>
+#include <app/common/gui/product/tarka/common/SnsPostWindow.h>
+#include <app/common/gui/product/tarka/common/SnsProfileWindow.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
 #include <app/common/io/Hid.h>
@@ -491,7 +494,7 @@ TEST_F(SnsMenuTest, ASuccessfulTemplatePostMarksTheRowPostedAndAFreePostLeavesTh
     EXPECT_EQ(gPosts, 1);
     EXPECT_TRUE(db::isPostRead(0));
     EXPECT_FALSE(db::isPostReceived(0)) << "no longer offered";
-    EXPECT_EQ(menu_->closingState(), 3) << "a sent post leaves the menu";
+    EXPECT_TRUE(until([&] { return menu_->closingState() == 3; })) << "a sent post leaves the menu";
     manager->destroyProduct(menuId_, true);
     frame();
     opened(new FieldSnsMenu(nullptr, -1));
@@ -512,7 +515,10 @@ TEST_F(SnsMenuTest, AFailedPostKeepsTheMenuUnlessItCarriesADetailWord) {
         db::setConfigFlag(16, 1);
         SnsMenu* menu = openMenu();
         postNow();  // no service: the post fails with its message
-        EXPECT_EQ(menu->closingState() == 3, c.leaves);
+        if (c.leaves)
+            EXPECT_TRUE(until([&] { return menu->closingState() == 3; }));
+        else
+            EXPECT_EQ(menu->closingState(), 0);
         EXPECT_EQ(db::getConfigFlag(16), !c.leaves) << "the social network is switched off with a detail word";
         manager->destroyProduct(menuId_, true);
         menu_ = nullptr;
@@ -560,8 +566,16 @@ TEST_F(SnsMenuTest, TheItemRowShowsTheCategoriesAndCancelComesBack) {
     EXPECT_EQ(menu->currentListKind(), SnsMenu::ListKind::kCommands);
     EXPECT_EQ(menu->closingState(), 0) << "cancel on the categories goes back, it does not leave";
     ASSERT_TRUE(until([&] { return menu->itemMenu() == nullptr; })) << "the closed item menu is destroyed";
+    ASSERT_TRUE(until([&] { return menu->photoReady(); })) << "leaving waits for the snap's picture";
     press(kCancel);
-    EXPECT_EQ(menu->closingState(), 3);
+    // The menu leaves once its post and profile windows are closed, and the snap after them.
+    EXPECT_EQ(menu->closingState(), 1);
+    ASSERT_NE(menu->postWindow(), nullptr);
+    EXPECT_NE(menu->postWindow()->stateByte(), GuiProduct::kActive) << "the post window closes first";
+    ASSERT_TRUE(until([&] { return menu->closingState() == 3; }));
+    EXPECT_EQ(menu->postWindow()->stateByte(), GuiProduct::kClosed);
+    EXPECT_EQ(menu->modelSnap(), nullptr) << "the closed snap is destroyed before the menu goes";
+    EXPECT_TRUE(menu->stateByte() == GuiProduct::kClosing || menu->stateByte() == GuiProduct::kClosed);
 }
 
 TEST_F(SnsMenuTest, TheCategoryRowOffersTheFirstCategoryOnlyToATemplatePost) {
@@ -936,6 +950,40 @@ TEST_F(SnsNpcMenuTest, LikeAndReportBeforeTheProfileWaitAndThenRun) {
         npc = nullptr;
         frame();
     }
+}
+
+TEST_F(SnsNpcMenuTest, TheReadPostAndTheProfileStandInTheirWindowsOverTheBackground) {
+    gProfileReply = {{"like_count", "5"}, {"num_posts", "2"}};
+    tarka::common::SnsNpcMenu* menu = openNpc();
+    ASSERT_NE(menu->background(), nullptr);
+    EXPECT_EQ(menu->background()->getName(), FixedName::fromText("#SnsNpcBg"));
+    EXPECT_EQ(menu->background()->getDrawLayer(), 6u);
+    ASSERT_NE(menu->postWindow(), nullptr) << "made once the post is read";
+    EXPECT_FALSE(menu->postWindow()->photoMode()) << "the downloaded picture, not a photograph";
+    EXPECT_EQ(menu->postWindow()->getItemId(), FixedName::fromText("mat_a")) << "the post's item with its price";
+    ASSERT_NE(menu->profileWindow(), nullptr);
+    ASSERT_TRUE(until([&] { return menu->readProfileScreen() == nullptr; }));
+    EXPECT_EQ(menu->profileWindow()->getLikeCount(), 5) << "the poster's profile goes to its window";
+    // A like counts in the window as in the menu.
+    menu->like(true);
+    ASSERT_NE(menu->likeScreen(), nullptr);
+    ASSERT_TRUE(until([&] {
+        auto* l = menu->likeScreen();
+        return !l || (l->requestState() == tarka::common::SnsRequestScreen::kStateResult && l->messageWindow() &&
+                      l->messageWindow()->stateByte() == GuiProduct::kActive);
+    }));
+    press(kDecide);
+    ASSERT_TRUE(until([&] { return menu->likeScreen() == nullptr; }));
+    EXPECT_EQ(menu->profileWindow()->getLikeCount(), 6);
+    // Leaving closes the windows and the background; destroying the menu takes them along.
+    menu->closeMenu(true);
+    EXPECT_NE(menu->postWindow()->stateByte(), GuiProduct::kActive);
+    EXPECT_NE(menu->background()->stateByte(), GuiProduct::kActive);
+    manager->destroyProduct(npcId, true);
+    npc = nullptr;
+    frame();
+    for (const char* name : {"#SnsPostWindow", "#SnsProfWindow", "#SnsNpcBg"})
+        EXPECT_EQ(manager->findProductByName(name, false), nullptr) << name;
 }
 
 TEST_F(SnsMenuTest, TheItemDescriptionIsJoinedAndCutAtAWholeCharacter) {
