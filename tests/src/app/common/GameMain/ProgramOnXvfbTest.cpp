@@ -1720,10 +1720,11 @@ protected:
         pollFrames(std::chrono::seconds(5), [&] { return !looks.empty() && looks.back().number > before + 1; });
         return cursorAt(x, y);
     }
-    // Short presses of Up until the cursor stands at (x, y) in two pictures a second apart (a
-    // press held long by a loaded machine repeats); false after twelve.
+    // Short presses of Up until the cursor stands at (x, y) in two pictures a second apart; false
+    // after forty. A press held long by a loaded machine repeats and can carry the cursor past
+    // its line, so the lists (ten entries at most) may be gone round more than once.
     bool moveUpTo(unsigned long window, int x, int y) {
-        for (int tries = 0; tries < 12; ++tries) {
+        for (int tries = 0; tries < 40; ++tries) {
             if (cursorNowAt(x, y)) {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
                 if (cursorNowAt(x, y)) return true;

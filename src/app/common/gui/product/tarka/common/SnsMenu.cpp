@@ -851,7 +851,7 @@ void SnsMenu::updateChildren() {
         }
     }
     // 4. Closing.
-    updateClosing();
+    stepLeaving();
     // 5. A command waiting for the photograph.
     if (loadingMsg_ && pendingCommand_ != 0 && !photoPending() &&
         (loadingMsg_->stateByte() == kOpening || loadingMsg_->isActive())) {
@@ -914,7 +914,7 @@ void SnsMenu::updateChildren() {
     if (editorId_ >= 0 && !manager->findProduct(editorId_, false)) editorId_ = -1;
 }
 
-void SnsMenu::updateClosing() {
+void SnsMenu::stepLeaving() {
     if (closingState_ == 1) {
         if ((postWindow_ && postWindow_->stateByte() != kClosed) ||
             (profileWindow_ && profileWindow_->stateByte() != kClosed))

@@ -274,7 +274,7 @@ private:
     void updateChildren();
     bool photoPending() const;
     void destroyChild(GuiProduct*& child);
-    void updateClosing();
+    void stepLeaving();
     void showModelLoading(std::int32_t command);
 
     GuiProduct* parent_;
