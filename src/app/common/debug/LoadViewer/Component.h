@@ -52,7 +52,6 @@ public:
     virtual std::uint32_t isPending() const { return pending_; }
 
 private:
-    std::uint32_t reserved_ = 0;
     std::uint32_t x_ = 0, y_ = 0, width_ = 0, height_ = 0;
     std::uint32_t pending_ = 1;
 };
