@@ -56,6 +56,14 @@ Pages& pages() {
     return p;
 }
 constexpr const char* kPageLockOwner = "debug page switcher";
+// The pages under their strict lock for the hold's scope.
+struct PagesHold {
+    Pages& p = pages();
+    PagesHold() { MutexEx::lockStrict(&p.lock, kPageLockOwner); }
+    ~PagesHold() { MutexEx::unlockStrict(&p.lock, kPageLockOwner); }
+    PagesHold(const PagesHold&) = delete;
+    PagesHold& operator=(const PagesHold&) = delete;
+};
 
 bool (*gReleaseModeQuery)() = nullptr;
 
@@ -114,8 +122,8 @@ void turnPage(Pages& p, std::int32_t step) {
 }  // namespace
 
 bool registerDebugPage(DebugPageCallback enter, DebugPageCallback leave, const char* title) {
-    Pages& p = pages();
-    MutexEx::lockStrict(&p.lock, kPageLockOwner);
+    PagesHold hold;
+    Pages& p = hold.p;
     const bool added = p.count < kDebugPages;
     if (added) {
         DebugPage& page = p.pages[p.count++];
@@ -123,36 +131,28 @@ bool registerDebugPage(DebugPageCallback enter, DebugPageCallback leave, const c
         page.leave = leave;
         std::snprintf(page.title, sizeof page.title, "%s", title != nullptr ? title : "");
     }
-    MutexEx::unlockStrict(&p.lock, kPageLockOwner);
     return added;
 }
 
 void setDebugPageWindow(IDebugPageWindow* window) {
-    Pages& p = pages();
-    MutexEx::lockStrict(&p.lock, kPageLockOwner);
+    PagesHold hold;
+    Pages& p = hold.p;
     p.window = window;
-    MutexEx::unlockStrict(&p.lock, kPageLockOwner);
 }
 
 IDebugPageWindow* getDebugPageWindow() {
-    Pages& p = pages();
-    MutexEx::lockStrict(&p.lock, kPageLockOwner);
-    IDebugPageWindow* window = p.window;
-    MutexEx::unlockStrict(&p.lock, kPageLockOwner);
-    return window;
+    PagesHold hold;
+    return hold.p.window;
 }
 
 std::int32_t getCurrentDebugPage() {
-    Pages& p = pages();
-    MutexEx::lockStrict(&p.lock, kPageLockOwner);
-    const std::int32_t current = p.current;
-    MutexEx::unlockStrict(&p.lock, kPageLockOwner);
-    return current;
+    PagesHold hold;
+    return hold.p.current;
 }
 
 void switchDebugPage(std::uint32_t pressed) {
-    Pages& p = pages();
-    MutexEx::lockStrict(&p.lock, kPageLockOwner);
+    PagesHold hold;
+    Pages& p = hold.p;
     if (pressed & kDebugPageSwitchButton) {
         if (debug::DebugDraw::getDebugSetting() != 0) {
             if (p.window) p.window->close();
@@ -164,7 +164,6 @@ void switchDebugPage(std::uint32_t pressed) {
         // Without pages there is nothing to turn to (index -1 and a missing page's callback).
         if (p.window != nullptr && p.count > 0) turnPage(p, (pressed & kDebugPagePreviousButton) ? -1 : 1);
     }
-    MutexEx::unlockStrict(&p.lock, kPageLockOwner);
 }
 
 void setReleaseModeQuery(bool (*query)()) { gReleaseModeQuery = query; }
@@ -211,22 +210,20 @@ void resetDebugCallbacks() {
     r.reset();
 }
 void resetDebugPages() {
-    Pages& p = pages();
-    MutexEx::lockStrict(&p.lock, kPageLockOwner);
-    for (DebugPage& page : p.pages) page = DebugPage{};
-    p.count = 0;
-    p.current = 0;
-    p.window = nullptr;
-    p.switchedOnAt = 0;
-    MutexEx::unlockStrict(&p.lock, kPageLockOwner);
+    {
+        PagesHold hold;
+        Pages& p = hold.p;
+        for (DebugPage& page : p.pages) page = DebugPage{};
+        p.count = 0;
+        p.current = 0;
+        p.window = nullptr;
+        p.switchedOnAt = 0;
+    }
     debug::DebugDraw::setDebugSetting(0);
 }
 std::uint32_t debugReportsSwitchedOnAt() {
-    Pages& p = pages();
-    MutexEx::lockStrict(&p.lock, kPageLockOwner);
-    const std::uint32_t at = p.switchedOnAt;
-    MutexEx::unlockStrict(&p.lock, kPageLockOwner);
-    return at;
+    PagesHold hold;
+    return hold.p.switchedOnAt;
 }
 }  // namespace testing
 
