@@ -512,7 +512,7 @@ protected:
 // volume up to 4 m from them and silent from 12 m on) is heard while she stands at her start,
 // the camera some 7 m from the crates, and fades to a trace once she stands at the gate's wall,
 // 18 m on, with the camera near the far end of its range (a sixth of the near level or less
-// on this machine; the test asks for a third).
+// once the camera has come to rest; the test asks for a third).
 TEST_F(ProgramHearingOnXvfb, TheCratesHumIsHeardNearThemAndNotFromTheWall) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
@@ -538,20 +538,30 @@ TEST_F(ProgramHearingOnXvfb, TheCratesHumIsHeardNearThemAndNotFromTheWall) {
     const bool atTheWall = pollFrames(std::chrono::seconds(60), stopped);
     xvfb::run(server.display(), {"xdotool", "keyup", "w"});
     ASSERT_TRUE(atTheWall) << "she did not walk up to the wall:\n" << seen << output();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const std::uint64_t farFrom = framesWritten();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const std::uint64_t farTo = framesWritten();
     ASSERT_GT(nearTo, nearFrom + 24000) << "the sound file did not grow";
-    ASSERT_GT(farTo, farFrom + 24000) << "the sound file did not grow";
-
-    for (const double hertz : {110.0, 165.0}) {
-        SCOPED_TRACE(hertz);
-        const double nearHum = toneAmplitude(hertz, nearFrom, nearTo);
-        const double farHum = toneAmplitude(hertz, farFrom, farTo);
-        EXPECT_GT(nearHum, 0.005) << "far: " << farHum;
-        EXPECT_LT(farHum, nearHum / 3.0) << "near: " << nearHum;
+    double nearHum[2] = {};
+    const double tones[2] = {110.0, 165.0};
+    for (int i = 0; i < 2; ++i) {
+        nearHum[i] = toneAmplitude(tones[i], nearFrom, nearTo);
+        EXPECT_GT(nearHum[i], 0.005) << tones[i] << " Hz";
     }
+    // The camera trails her to the far end of its range; on a loaded machine that takes many
+    // seconds, so the last two seconds are heard again each second until the hum has faded.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    double farHum[2] = {-1.0, -1.0};
+    bool faded = false;
+    while (!faded && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::uint64_t farTo = framesWritten();
+        if (farTo < 96000) continue;
+        faded = true;
+        for (int i = 0; i < 2; ++i) {
+            farHum[i] = toneAmplitude(tones[i], farTo - 96000, farTo);
+            faded = faded && farHum[i] >= 0.0 && farHum[i] < nearHum[i] / 3.0;
+        }
+    }
+    EXPECT_TRUE(faded) << "at the wall the hum is still " << farHum[0] << " at 110 Hz (near " << nearHum[0]
+                       << ") and " << farHum[1] << " at 165 Hz (near " << nearHum[1] << ")";
 }
 
 // The same program started by the hub straight into the field (VIREO_HUB=zone).

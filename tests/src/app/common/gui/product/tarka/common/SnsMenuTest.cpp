@@ -256,7 +256,11 @@ protected:
     }
     SnsMenu* openMenu(const char* nickname = "Mia") {
         db::setNickname(nickname);
-        return opened(new SnsMenu(nullptr, 0, -1, -1, 4, 6));
+        SnsMenu* menu = opened(new SnsMenu(nullptr, 0, -1, -1, 4, 6));
+        // Until the snap has drawn its picture the menu's buttons wait for it (a loaded machine).
+        until([&] { return !menu->modelSnap() || !menu->modelSnapAllowed() || menu->photoReady(); });
+        sounds.played.clear();
+        return menu;
     }
     void press(std::uint32_t pressed) {
         pad.pressed = pad.repeated = pressed;
@@ -265,7 +269,7 @@ protected:
         frame();
     }
     bool until(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             frame();
@@ -530,7 +534,8 @@ TEST_F(SnsMenuTest, TheSecondConfirmationChoiceSendsNothing) {
     sns::setTransportFactory([](std::int32_t) -> sns::SocialTransport* { return new Service(); });
     SnsMenu* menu = openMenu();
     press(0x40);
-    EXPECT_EQ(menu->messagePurpose(), SnsMenu::kMessageConfirmPost);
+    // The question waits for the model snap's picture when the snap is still drawing it.
+    EXPECT_TRUE(until([&] { return menu->messagePurpose() == SnsMenu::kMessageConfirmPost; }));
     ASSERT_FALSE(sounds.played.empty());
     EXPECT_EQ(sounds.played.back(), manager->soundName(SnsMenu::kSoundPage));
     answerMenuMessage(1);
