@@ -310,6 +310,9 @@ protected:
         // The mean colour of a strip of the battle command panel's background, left of its
         // slots (the demo draws it in the current style's colour).
         double panel[3] = {0, 0, 0};
+        // The share of white pixels where the battle's chain info writes its target's name
+        // (the top right, left of the navigation map).
+        double chain = 0;
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
         std::string said() const {
             char line[128];
@@ -363,6 +366,15 @@ protected:
         for (std::size_t y = py; y < py + ph && y < image.height; ++y)
             for (std::size_t x = px; x < px + pw && x < image.width; ++x)
                 for (int c = 0; c < 3; ++c) look->panel[c] += pixels[3 * (y * image.width + x) + c] / double(pw * ph);
+        const std::size_t cx0 = std::size_t(image.width) * 876 / 1280, cx1 = std::size_t(image.width) * 924 / 1280;
+        const std::size_t cy0 = std::size_t(image.height) * 78 / 720, cy1 = std::size_t(image.height) * 100 / 720;
+        std::size_t white = 0;
+        for (std::size_t y = cy0; y < cy1 && y < image.height; ++y)
+            for (std::size_t x = cx0; x < cx1 && x < image.width; ++x) {
+                const unsigned char* p = &pixels[3 * (y * image.width + x)];
+                if (p[0] >= 200 && p[1] >= 200 && p[2] >= 200) ++white;
+            }
+        look->chain = double(white) / double(std::max<std::size_t>(1, (cx1 - cx0) * (cy1 - cy0)));
         look->sky = double(sky) / double(count);
         look->ground = double(ground) / double(count);
         look->standing = double(standing) / double(count);
@@ -947,6 +959,11 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
                   field.panel[1], field.panel[2], battle.panel[0], battle.panel[1], battle.panel[2]);
     EXPECT_FALSE(orange(field)) << panels;
     EXPECT_TRUE(orange(battle)) << panels;
+    // The chain info names the wisp, her target, at the top right once the HUD is up.
+    pollFrames(std::chrono::seconds(30), [&] { return looks.back().chain > 0.04; });
+    const Look named = looks.back();
+    EXPECT_LT(field.chain, 0.01) << "field chain " << field.chain;
+    EXPECT_GT(named.chain, 0.04) << "battle chain " << named.chain << "\n" << named.said();
 
     // Confirm is the command menu's slot 0: its ability of her style goes to her queue and
     // her actor is asked for its action (said once, while the actor's motion slots are not
@@ -986,6 +1003,12 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
         const std::size_t number = fight.find("destroyProduct: #DamagePop", fightStart);
         EXPECT_LT(name, ended) << fight.substr(fightStart);
         EXPECT_LT(number, ended) << fight.substr(fightStart);
+        // Her strike's death countdown stood over the wisp until it fell; the chain info, which
+        // named the wisp at the top right from the HUD's start, went with the HUD.
+        const std::size_t countdown = fight.find("destroyProduct: #BtlCharaInfo", fightStart);
+        const std::size_t chain = fight.find("destroyProduct: #BtlChain", fightStart);
+        EXPECT_LT(countdown, ended) << fight.substr(fightStart);
+        EXPECT_LT(chain, fight.find("-> [STATE_FIELD_IDLE]", ended)) << fight.substr(fightStart);
     }
 
     // The way back placed her where the encounter's record in the database says the touched
