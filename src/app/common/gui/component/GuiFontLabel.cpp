@@ -279,6 +279,7 @@ void GuiFontLabel::setText(const char* text) {
     if (text[0] == '$') {
         glyphCount_ = 0;
         textWidth_ = 0;
+        skipped_ = 0;
         dollar_ = true;
         resolved_.set(text);
         textId = resolved_.text();
@@ -295,6 +296,7 @@ void GuiFontLabel::setText(const char* text) {
     }
     glyphCount_ = 0;
     textWidth_ = 0;
+    skipped_ = 0;
     if (sheet_ == nullptr && fontIndex >= 0) {
         if (GuiManager* manager = getGuiManager()) setSheet(manager->getProvider(fontIndex));
     }
@@ -359,6 +361,7 @@ void GuiFontLabel::setText(const char* text) {
                 else
                     c = accent.base;
             } else {
+                ++skipped_;
                 continue;
             }
             if (c == 0x20) {
@@ -391,8 +394,10 @@ void GuiFontLabel::setText(const char* text) {
                 image = sheetGlyph(at);
             else if (c == '-' && order_ == 3)
                 image = builtins().minus;
-            else
+            else {
+                ++skipped_;
                 continue;  // not in the order: skipped without advancing
+            }
         }
         if (pen != 0) pen += spaced(kerning(table_, previous, c));
         const auto entry = [&](const std::uint8_t* picture, std::int64_t x, std::int32_t y, std::int32_t placement) {

@@ -59,6 +59,9 @@ public:
     const Glyph* glyphs() const { return glyphs_; }
     std::int32_t glyphCount() const { return glyphCount_; }
     std::int32_t textWidth() const { return textWidth_; }
+    // Characters of the last text the glyph orders lack (lower-case letters among them):
+    // they show nothing and take no room.
+    std::int32_t skippedCount() const { return skipped_; }
     // 1, 2 or 3.
     std::int32_t glyphOrder() const { return order_; }
     // The table the sheet's glyph 0 chose: 'A', 'B', 'C' or 0 for none.
@@ -93,6 +96,7 @@ private:
     Glyph glyphs_[kMaxGlyphs];
     std::int32_t glyphCount_ = 0;
     std::int32_t textWidth_ = 0;
+    std::int32_t skipped_ = 0;
     const GuiTextureManager::TextureInfo* texture_ = nullptr;
     std::int32_t order_ = 1;
     char table_ = 0;
