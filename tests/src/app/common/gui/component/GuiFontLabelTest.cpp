@@ -202,6 +202,39 @@ TEST_F(GuiFontLabelTest, LayoutPlacesGlyphsByKerningCommasAdvanceAndAlignment) {
     }
 }
 
+// Titles and headers hand resolved texts to the glyphs: what they show, how wide, and how
+// many characters the orders lack (a lower-case word shows its capital alone).
+TEST_F(GuiFontLabelTest, CharactersTheOrdersLackAreCountedAndTakeNoRoom) {
+    GuiResourceProvider* plain = sheet({20, 32, {}});
+    struct Case {
+        const char* text;
+        std::int32_t glyphs, width, skipped;
+    };
+    const Case cases[] = {
+        {"QUEST", 5, 100, 0},
+        {"Quest", 1, 20, 4},
+        {"Kind", 1, 20, 3},
+        {"FIELD ABILITIES", 14, 300, 0},  // the space is glyph 41's width
+        {"Field abilities", 1, 40, 13},   // "F", then the space; the rest shows nothing
+        {"12,345", 6, 120, 0},
+        {"#1", 1, 20, 1},
+        {"\x85\xa8T\x85\x01", 2, 40, 1},  // an accented E (its base alone here), T, an unknown pair
+        {"", 0, 0, 0},
+    };
+    GuiFontLabel* l = label(plain);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        l->setText(c.text);
+        EXPECT_EQ(l->glyphCount(), c.glyphs);
+        EXPECT_EQ(l->textWidth(), c.width);
+        EXPECT_EQ(l->skippedCount(), c.skipped);
+    }
+    // A "$" text goes to the text primitive: nothing is laid out in glyphs, nothing lost.
+    l->setText("Quest");
+    l->setText("$f_mtxt_17");
+    EXPECT_EQ(l->skippedCount(), 0);
+}
+
 TEST_F(GuiFontLabelTest, AccentedLettersTakeTheLeadByteOfTheLanguage) {
     GuiResourceProvider* tableA = sheet({42, 32, {}});
     GuiResourceProvider* plain = sheet({20, 32, {}});
