@@ -18,7 +18,7 @@ TEST(DebugOptions, ClearDebugFlagClearsOneBitOfItsWord) {
     }
     // Past the last word: nothing changes (and nothing outside the words is written).
     for (auto& word : DebugOptionFlags) word = 0xFFFFFFFFu;
-    for (std::uint32_t n : {160u, 0xFFFFFFFFu}) {
+    for (std::uint32_t n : {std::uint32_t(kDebugOptionWordCount) * 32u, 0xFFFFFFFFu}) {
         clearDebugFlag(n);
         for (auto word : DebugOptionFlags) EXPECT_EQ(0xFFFFFFFFu, word);
     }

@@ -2075,7 +2075,17 @@ protected:
             pollFrames(std::chrono::seconds(10), [&] { return (row = fingerRow(x, y, pitch, rows)) >= 0; });
             seen += "  finger row " + std::to_string(row) + " (of the column at " + std::to_string(x) + ", " +
                     std::to_string(y) + ")\n";
-            if (row == target) return true;
+            // On the row in two looks a second apart: a cursor still moving has not stopped there.
+            if (row == target) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                int again = -1;
+                const long seenAt = looks.empty() ? -1 : looks.back().number;
+                pollFrames(std::chrono::seconds(10), [&] {
+                    return !looks.empty() && looks.back().number > seenAt && (again = fingerRow(x, y, pitch, rows)) >= 0;
+                });
+                if (again == target) return true;
+                continue;
+            }
             if (row < 0) continue;
             tap(window, row < target ? "Down" : "Up");
             // The next look is one the tap could show.
