@@ -1079,6 +1079,8 @@ Result checkEntry(Checker& checker, const std::string& path, Bytes bytes) {
         gui::GuiTxtResManager tables;
         const std::int32_t code = tables.addTextData(FixedName::fromText(stemOf(path).c_str()), bytes.data(), bytes.size());
         if (code != 0) r.error = code > 0 ? "neither text-table form" : "the text-table reader refuses it";
+        // The system texts hold the titles and captions drawn in glyphs.
+        if (code == 0 && stemOf(path).rfind("system", 0) == 0) r.error = checkGlyphTexts(tables);
         tables.clear();
         return r;
     }

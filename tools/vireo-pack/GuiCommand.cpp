@@ -3,6 +3,7 @@
 #include "TextSource.h"
 
 #include <app/common/gui/GuiActionObject.h>
+#include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
@@ -68,6 +69,41 @@ std::string checkGuiResource(const std::uint8_t* data, std::size_t size) {
     for (std::uint32_t root = 0; root < provider.rootCount(); ++root) {
         std::unique_ptr<gui::GuiActionObject> tree(provider.createPartsFrom(std::int32_t(root), 0));
         if (!tree) return "root " + std::to_string(root) + " builds nothing";
+    }
+    return "";
+}
+
+std::string checkGlyphTexts(const gui::GuiTxtResManager& tables) {
+    // The ids the game resolves and lays out in glyphs (gui::util::setFontLabelText and the
+    // common window's titles); its other glyph-font texts are numbers and marks.
+    static const char* const kGlyphTexts[] = {"$f_bltn_fix10", "$f_bltn_fix11", "$f_mtxt_17",    "$f_mtxt_18",
+                                              "$f_abi_mtxt_02", "$f_ite_mtxt_06", "$f_sns_mtxt_01"};
+    // Every glyph order holds the same letters and digits: one sheet of 56 like glyphs shows
+    // what any sheet lays out.
+    gr::Resource resource;
+    resource.version = 1003;
+    resource.parts = gr::glyphSheetParts(gr::GlyphSheet{});
+    const gr::Written written = gr::writeResource(resource);
+    QuietProvider sheet(written.bytes.data(), written.bytes.size());
+    if (!sheet.valid()) return "the glyph sheet the check lays out with is refused";
+    gui::GuiFontLabel label(sheet.provider.get(), 0, nullptr);
+    for (const char* id : kGlyphTexts) {
+        // A plain table holds its texts as they are, a packed one gives a decoded copy.
+        std::string shown;
+        if (const gui::TextEntry* entry = tables.findEntry(id)) {
+            shown = entry->text ? entry->text : "";
+        } else if (char* text = tables.decodeText(id)) {
+            shown = text;
+            gui::GuiTxtResManager::freeText(text);
+        } else {
+            continue;
+        }
+        if (shown.rfind("$", 0) == 0) return std::string(id) + " is shown in glyphs but reads as a text id";
+        label.setText(shown.c_str());
+        const std::int32_t lost = label.skippedCount();
+        if (lost != 0)
+            return std::string(id) + " is shown in glyphs, which lack " + std::to_string(lost) + " of its characters (\"" +
+                   shown + "\"; the glyphs are capitals, digits and marks)";
     }
     return "";
 }
@@ -463,6 +499,16 @@ std::string checkTabStripParts(const std::uint8_t* data, std::size_t size) {
     for (std::int32_t id = 1831; id <= 1837; ++id) {
         const gui::GuiActionObject* tab = gui::GuiActionObject::findById(strip.get(), id);
         if (!tab || tab == strip.get()) return "the tab strip has no tab " + std::to_string(id);
+        // The tab page gives its tabs' labels no text: a caption is the plate's picture.
+        std::vector<gui::GuiActionObject*> open{gui::GuiActionObject::findById(strip.get(), id)};
+        while (!open.empty()) {
+            gui::GuiActionObject* at = open.back();
+            open.pop_back();
+            if (at->asComponent() && dynamic_cast<gui::GuiLabel*>(at->asComponent()))
+                return "the tab " + std::to_string(id) + " holds a label, which nothing fills (its caption is a picture)";
+            for (gui::GuiActionObject* c = at->getFirstChild(); c != nullptr; c = c->getNextSibling())
+                open.push_back(c);
+        }
     }
     for (const std::int32_t id : {1830, 1838})
         if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(strip.get(), id)))
@@ -568,6 +614,13 @@ int guiCommand(const char* textPath, const char* outPath) {
             setBlend = 0;
             setPieces.clear();
             resource.components.push_back(comp);
+        } else if (w[0] == "scale") {
+            if (resource.components.empty()) return refuseText(textPath, &line, "a scale needs a component");
+            if (w.size() != 3 || !parseFloatWord(w[1], &x) || !parseFloatWord(w[2], &y) || !std::isfinite(x) ||
+                !std::isfinite(y))
+                return refuseText(textPath, &line, "scale takes x y");
+            resource.components.back().scale[0] = x;
+            resource.components.back().scale[1] = y;
         } else if (w[0] == "pieces" || w[0] == "piece") {
             // "pieces BLEND" gives the parts set its blend mode; each "piece IMAGE FLAGS X Y"
             // adds a piece: its image part, flags (1 upward, 2 leftward) and anchor.

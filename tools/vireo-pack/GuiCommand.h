@@ -2,6 +2,8 @@
 // line ('#' starts a comment). Items attach to the component or action above them:
 //   resource <version> <text mode>            first; version 1004-1007 give the long header
 //   component <type> <id> <parent id> <x> <y> a record (type 0-6, parent -1 for a root)
+//   scale <x> <y>                             the last component's scale (a glyph-font
+//                                             label's glyphs drawn smaller)
 //   action <name> <flags> <end frame>         an action of the last component
 //   track <key type> <flags> <frame>=<value>...  a track of the last action (linear keys)
 //   primitive <part id> [<draw mode>]         the tail of the last component (type 0); the
@@ -21,6 +23,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
+
+namespace vireo::gui {
+class GuiTxtResManager;
+}
 
 namespace vireo::pack {
 
@@ -83,8 +89,9 @@ std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
 // the item cell 1188 with its labels 1843, 1204, 1844 and 2160.
 std::string checkItemScreenParts(const std::uint8_t* data, std::size_t size);
 // "" when "gr_mainmenu" has the quest board's row 1804 with the labels 1813, 1814 and 1903.
-// "" when "gr_mainmenu" has the category tab strip 1829: its tabs 1831-1837, the shoulder
-// button labels 1830 and 1838 and the glyph-font captions 1846 and 1847.
+// "" when "gr_mainmenu" has the category tab strip 1829: its tabs 1831-1837 (no label in
+// them: nothing fills one), the shoulder button labels 1830 and 1838 and the glyph-font
+// captions 1846 and 1847.
 std::string checkTabStripParts(const std::uint8_t* data, std::size_t size);
 std::string checkQuestBoardParts(const std::uint8_t* data, std::size_t size);
 // The shared widget parts: of "gr_mainmenu" the header and caption bars 740 and 755 (a label
@@ -96,5 +103,11 @@ std::string checkWidgetParts(const std::string& entryName, const std::uint8_t* d
 // and 755 and the style parameters 1930 with their icon labels; in "gr_btlparts01" the change
 // arrows 1394 and 1399 and the style gauge 2710 with its frame 2704. "" when whole.
 std::string checkStatusFrameParts(const std::string& entryName, const std::uint8_t* data, std::size_t size);
+
+// The texts the game lays out in glyph-font labels (resolved first, so the glyphs show them:
+// window titles, column headers, the tab strip's captions) as a glyph sheet lays them out:
+// "" when every character of each has a glyph, else the first text that loses one (a
+// lower-case letter shows nothing). Ids the table lacks are left to the text's own reader.
+std::string checkGlyphTexts(const gui::GuiTxtResManager& tables);
 
 }  // namespace vireo::pack

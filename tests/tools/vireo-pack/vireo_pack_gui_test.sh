@@ -247,6 +247,9 @@ hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD" "resource gr_mainmenu: no tab strip 1829"
 TABS="$TABS\ncomponent 1 1835 1829 0 0\ncomponent 6 1847 1829 0 0\nfontlabel 60 0 1 0"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS" "gui/system.dat gui-package ok"
+# A tab's caption is its plate's picture: a label in a tab is never given a text.
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS\ncomponent 5 18351 1835 6 3\nlabel 44 18 16 ffffffff I" \
+  "resource gr_mainmenu: the tab 1835 holds a label, which nothing fills (its caption is a picture)"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARDROW" \
   "resource gr_mainmenu: the quest board row has no label 1903"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS" "resource gr_mainmenu: no parts 878"
@@ -350,4 +353,24 @@ shop_case 22 "$BOARD\ncomponent 5 430 331 0 0\nlabel 200 20 16 ffffffff t$PLAIN"
 shop_case 22 "$BOARD\ncomponent 1 430 331 0 0$PLAIN" "resource gr_shop: no label 430"
 shop_case 20 "resource 1003 0" "resource gr_shop: its backdrop builds nothing"
 shop_case 20 "resource 1003 0\ncomponent 1 200 -1 0 0" "gui/shop_20.dat gui-package ok"
+
+# The system texts the game lays out in glyph-font labels hold only what the glyphs show
+# (capitals, digits and marks): a lower-case letter would show nothing.
+text_case() { # text expected-line
+  printf '# system texts\n%b\n' "$1" > "$WORK/system_text.txt"
+  "$PACK" texttable "$WORK/system_text.txt" "$WORK/system.txb" > /dev/null || fail "texttable: $1"
+  rm -rf "$WORK/texts"
+  printf '0xE001000000 %s zlib text/system.txb\n' "$WORK/system.txb" > "$WORK/text_manifest.txt"
+  "$PACK" build "$WORK/text_manifest.txt" "$WORK/texts" > /dev/null || fail "text build: $1"
+  complete_folder "$PACK" "$WORK/texts"
+  "$PACK" check "$WORK/texts" > "$WORK/text_out.txt" 2>&1 || true
+  grep -qF "$2" "$WORK/text_out.txt" || fail "text check $1: $(grep system.txb "$WORK/text_out.txt")"
+}
+text_case '$f_bltn_fix10 QUEST\n$f_mtxt_18 FIELD ABILITIES\n$sys_yes Yes' "text/system.txb text-table ok"
+text_case '$f_bltn_fix10 Quest' \
+  'text/system.txb text-table FAILED: $f_bltn_fix10 is shown in glyphs, which lack 4 of its characters ("Quest"'
+# An accented capital is a lead byte and its letter, which the glyphs build.
+text_case '$f_mtxt_17 CAT\0205\0250GORIE' "text/system.txb text-table ok"
+text_case '$f_mtxt_17 Category' '$f_mtxt_17 is shown in glyphs, which lack 7 of its characters'
+text_case '$f_sns_mtxt_01 $f_bltn_fix10' '$f_sns_mtxt_01 is shown in glyphs but reads as a text id'
 echo ok

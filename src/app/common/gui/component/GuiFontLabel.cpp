@@ -11,6 +11,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/StateCache.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -21,7 +22,7 @@ constexpr std::int32_t kTriangles = 4;
 constexpr std::int32_t kProgramPlain = 1, kProgramSecond = 5;
 constexpr std::int32_t kMaskOnly = 9, kDrawAndMask = 10;
 constexpr float kNoMask = 16777215.0f;
-constexpr std::uint32_t kAddressClamp = 2, kBorderKind = 4;
+constexpr std::uint32_t kAddressWrap = 0, kAddressClamp = 2, kBorderKind = 4;
 constexpr std::uint32_t kRoleTextTooLong = 21;
 // The 16-pixel GUI font among the manager's fonts.
 constexpr std::int32_t kFont16 = 2;
@@ -279,6 +280,7 @@ void GuiFontLabel::setText(const char* text) {
     if (text[0] == '$') {
         glyphCount_ = 0;
         textWidth_ = 0;
+        skipped_ = 0;
         dollar_ = true;
         resolved_.set(text);
         textId = resolved_.text();
@@ -295,6 +297,7 @@ void GuiFontLabel::setText(const char* text) {
     }
     glyphCount_ = 0;
     textWidth_ = 0;
+    skipped_ = 0;
     if (sheet_ == nullptr && fontIndex >= 0) {
         if (GuiManager* manager = getGuiManager()) setSheet(manager->getProvider(fontIndex));
     }
@@ -359,6 +362,7 @@ void GuiFontLabel::setText(const char* text) {
                 else
                     c = accent.base;
             } else {
+                ++skipped_;
                 continue;
             }
             if (c == 0x20) {
@@ -391,8 +395,10 @@ void GuiFontLabel::setText(const char* text) {
                 image = sheetGlyph(at);
             else if (c == '-' && order_ == 3)
                 image = builtins().minus;
-            else
+            else {
+                ++skipped_;
                 continue;  // not in the order: skipped without advancing
+            }
         }
         if (pen != 0) pen += spaced(kerning(table_, previous, c));
         const auto entry = [&](const std::uint8_t* picture, std::int64_t x, std::int32_t y, std::int32_t placement) {
@@ -447,9 +453,29 @@ void GuiFontLabel::syncText() {
     setText(textId);
 }
 
+void GuiFontLabel::addOverlay(const OverlayPattern* pattern, std::int32_t blendMode,
+                              const GuiTextureManager::TextureInfo* texture) {
+    Overlay overlay;
+    overlay.pattern = pattern;
+    overlay.blendMode = blendMode;
+    overlay.texture = texture;
+    overlays_.push_back(overlay);
+}
+
 void GuiFontLabel::update(float ms) {
     syncText();
     if (getFirstChild() != nullptr && maskQuads_ == nullptr) maskQuads_ = new (std::nothrow) MaskQuad[kMaxGlyphs];
+    // The overlays drift by frames of a 60th of a second; fmod keeps a long frame's drift
+    // inside one texture period.
+    const float frames = ms / 16.666666f;
+    for (Overlay& o : overlays_) {
+        GuiTextureManager::Texture* texture = o.texture ? o.texture->drawTexture() : nullptr;
+        if (o.pattern == nullptr || texture == nullptr || texture->width == 0 || texture->height == 0) continue;
+        o.u = std::fmod(o.u - frames * o.pattern->uSpeed, float(texture->width));
+        o.v = std::fmod(o.v - frames * o.pattern->vSpeed, float(texture->height));
+        if (!std::isfinite(o.u)) o.u = 0.0f;  // a speed of no number drifts nothing
+        if (!std::isfinite(o.v)) o.v = 0.0f;
+    }
     GuiLabel::update(ms);
 }
 
@@ -568,6 +594,14 @@ void GuiFontLabel::drawGlyphs(const Matrix44* matrix, const std::uint8_t* colour
         if (out == nullptr) context = nullptr;
     }
     std::int32_t emitted = 0;
+    // Each drawn glyph's corners, local and on screen, and its glyph texture coordinates,
+    // for the overlays drawn after the glyphs.
+    struct Corners {
+        float lx[4], ly[4];
+        MaskQuad screen;
+    };
+    Corners corners[kMaxGlyphs];
+    std::int32_t cornerCount = 0;
     for (std::int32_t k = 0; k < glyphCount_; ++k) {
         const Glyph& g = glyphs_[k];
         MaskQuad* quad = maskQuads_ ? &maskQuads_[k] : nullptr;
@@ -621,6 +655,13 @@ void GuiFontLabel::drawGlyphs(const Matrix44* matrix, const std::uint8_t* colour
             std::copy(v, v + 4, quad->v);
         }
         if (!context) continue;
+        Corners& kept = corners[cornerCount++];
+        std::copy(fx, fx + 4, kept.lx);
+        std::copy(fy, fy + 4, kept.ly);
+        std::copy(sx, sx + 4, kept.screen.x);
+        std::copy(sy, sy + 4, kept.screen.y);
+        std::copy(u, u + 4, kept.screen.u);
+        std::copy(v, v + 4, kept.screen.v);
         static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
         for (int c : kOrder) {
             GuiVertex& vertex = out[emitted++];
@@ -640,6 +681,44 @@ void GuiFontLabel::drawGlyphs(const Matrix44* matrix, const std::uint8_t* colour
     // Glyphs the sheet lacks leave their room empty: a degenerate pair at the origin.
     for (; emitted < 6 * glyphCount_; ++emitted) out[emitted] = GuiVertex{};
     context->endVertices();
+    if (overlays_.empty() || cornerCount == 0 || texture == nullptr) return;
+    // The overlays, last: each glyph quad again with the overlay's texture (wrapping) on stage
+    // 0 and the glyph texture on stage 1 as its mask.
+    for (const Overlay& o : overlays_) {
+        GuiTextureManager::Texture* picture = o.texture ? o.texture->drawTexture() : nullptr;
+        if (o.pattern == nullptr || picture == nullptr || picture->width == 0 || picture->height == 0) continue;
+        const float tw = float(picture->width), th = float(picture->height);
+        context->flush();
+        Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, kAddressWrap, kAddressWrap, kAddressWrap,
+                                                                    kBorderKind);
+        Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(1, kAddressClamp, kAddressClamp, kAddressClamp,
+                                                                    kBorderKind);
+        context->setBlendMode(o.blendMode);
+        context->setTexture(0, picture);
+        context->setTexture(1, texture);
+        context->setVertexShaderMode(kProgramPlain);
+        context->setPixelShaderMode(kProgramPlain);
+        GuiVertex* at = context->beginVertices(kTriangles, 6 * cornerCount);
+        if (at == nullptr) continue;
+        for (std::int32_t k = 0; k < cornerCount; ++k) {
+            const Corners& c = corners[k];
+            static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
+            for (int n : kOrder) {
+                GuiVertex& vertex = *at++;
+                vertex.x = c.screen.x[n];
+                vertex.y = c.screen.y[n];
+                vertex.u = (c.lx[n] + o.u) / tw;
+                vertex.v = (c.ly[n] + o.v) / th;
+                vertex.u2 = c.screen.u[n];
+                vertex.v2 = c.screen.v[n];
+                storeColour(vertex.color, o.pattern->colour, drawn);
+                std::memset(vertex.unused, 0, sizeof vertex.unused);
+            }
+        }
+        context->endVertices();
+        context->flush();
+        context->setTexture(1, nullptr);  // later batches sample no mask
+    }
 }
 
 }  // namespace vireo::gui

@@ -13,6 +13,7 @@
 #include <app/common/gui/component/GuiLabel.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace vireo::gui {
 
@@ -37,6 +38,20 @@ public:
         float x[4], y[4], u[4], v[4];
     };
 
+    // A scrolling picture drawn again inside the glyph shapes, its texture wrapping: the
+    // pattern gives the drift (texels a 60th of a second) and the colour (R, G, B, A bytes,
+    // times the label's drawn colour). No screen fills one yet.
+    struct OverlayPattern {
+        float uSpeed = 0.0f, vSpeed = 0.0f;
+        std::uint8_t colour[4] = {255, 255, 255, 255};
+    };
+    struct Overlay {
+        const OverlayPattern* pattern = nullptr;
+        std::int32_t blendMode = 1;
+        float u = 0.0f, v = 0.0f;  // the drift so far, inside one texture period
+        const GuiTextureManager::TextureInfo* texture = nullptr;
+    };
+
     // A label without a sheet: fontIndex names the GUI manager's resource slot it takes its
     // sheet from when it first lays out.
     GuiFontLabel() = default;
@@ -59,6 +74,9 @@ public:
     const Glyph* glyphs() const { return glyphs_; }
     std::int32_t glyphCount() const { return glyphCount_; }
     std::int32_t textWidth() const { return textWidth_; }
+    // Characters of the last text the glyph orders lack (lower-case letters among them):
+    // they show nothing and take no room.
+    std::int32_t skippedCount() const { return skipped_; }
     // 1, 2 or 3.
     std::int32_t glyphOrder() const { return order_; }
     // The table the sheet's glyph 0 chose: 'A', 'B', 'C' or 0 for none.
@@ -69,6 +87,11 @@ public:
     std::uint32_t bottomColour() const { return bottom_; }
     bool coloursSet() const { return coloursSet_; }
     const GuiTextureManager::TextureInfo* glyphTexture() const { return texture_; }
+    // Kept by the label; the pattern and texture stay their owner's.
+    void addOverlay(const OverlayPattern* pattern, std::int32_t blendMode,
+                    const GuiTextureManager::TextureInfo* texture);
+    std::int32_t overlayCount() const { return std::int32_t(overlays_.size()); }
+    const Overlay& overlay(std::int32_t i) const { return overlays_[std::size_t(i)]; }
 
     // The resource slot of the sheet (code-made labels; the provider sets the sheet itself).
     std::int32_t fontIndex = -1;
@@ -93,6 +116,7 @@ private:
     Glyph glyphs_[kMaxGlyphs];
     std::int32_t glyphCount_ = 0;
     std::int32_t textWidth_ = 0;
+    std::int32_t skipped_ = 0;
     const GuiTextureManager::TextureInfo* texture_ = nullptr;
     std::int32_t order_ = 1;
     char table_ = 0;
@@ -105,6 +129,7 @@ private:
     const char* source_ = nullptr;   // the textId last laid out, and its bytes' hash
     std::uint32_t sourceHash_ = 0;
     bool noSheetSaid_ = false;
+    std::vector<Overlay> overlays_;
 };
 
 namespace util {

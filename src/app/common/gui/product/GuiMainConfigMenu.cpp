@@ -6,12 +6,14 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/product/GuiMainConfigCredits.h>
 #include <app/common/gui/product/GuiMainConfigKeyAssign.h>
 #include <app/common/gui/product/GuiMainConfigOptionList.h>
 #include <app/common/gui/product/GuiMainConfigServices.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiConfigText.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
@@ -29,6 +31,7 @@ namespace {
 constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5, kSoundPage = 29, kSoundBeep = 73,
                        kSoundQuestion = 74;
 constexpr std::int32_t kMainMenuResource = 26;
+constexpr std::int32_t kCaptionSheetSlot = 9;
 constexpr std::uint32_t kActionIn = 1, kActionLoop = 2, kActionOut = 3;
 constexpr float kLabelWidth = 468.0f;
 constexpr std::int32_t kTermsAccepted = 20;
@@ -259,18 +262,41 @@ GuiMainConfigMenu::GuiMainConfigMenu(GuiMainMenu* parent) : GuiProduct("#MainCon
     setFlags(0x180, true);
     GuiManager* manager = getGuiManager();
     auto* root = new GuiFrame();
-    title_ = new GuiTextLabel();
-    title_->position = Vector{449.0f, 91.0f, 0.0f, 1.0f};
-    title_->fontSlot = 1;
-    setLabelColour(title_, 0xFFFFFFFF);
-    titleText_.set("$f_menu_09");
-    title_->textId = titleText_.text();
-    root->appendChild(title_);
+    // The title is the shared header part (null without the main-menu resource).
+    if ((title_ = util::createCommonTextPart740("$f_menu_09")) != nullptr) {
+        title_->position = Vector{449.0f, 91.0f, 0.0f, 1.0f};
+        title_->flags |= kObjectDirty;
+        root->appendChild(title_);
+    }
     auto* body = new GuiFrame();
     body->position = Vector{0.0f, 122.0f, 0.0f, 1.0f};
     root->appendChild(body);
     if (GuiResourceProvider* provider = manager->getProvider(kMainMenuResource))
-        if (GuiActionObject* part = provider->createParts(927)) body->appendChild(part);
+        if (GuiActionObject* part = provider->createParts(927)) {
+            part->addAction(GuiAction::createSlideIn(kActionIn));
+            part->addAction(GuiAction::createSlideOut(kActionOut));
+            body->appendChild(part);
+        }
+    // The column captions over the list, on the glyph sheet of resource slot 9; their "$"
+    // texts show through the label's text primitive.
+    static constexpr std::uint8_t kUnitScale[8] = {0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F};
+    const struct {
+        const char* text;
+        float x;
+        std::int32_t align, width;
+    } captions[2] = {{"$f_con_mtxt_01", 142.0f, 0, 0}, {"$f_con_mtxt_02", 848.0f, GuiFontLabel::kAlignCentre, 144}};
+    for (int i = 0; i < 2; ++i) {
+        auto* caption = new GuiFontLabel(manager->getProvider(kCaptionSheetSlot), -2, kUnitScale);
+        caption->fontIndex = kCaptionSheetSlot;
+        caption->align = captions[i].align;
+        caption->alignWidth = captions[i].width;
+        caption->position = Vector{captions[i].x, 2.0f, 0.0f, 1.0f};
+        caption->addAction(GuiAction::createSlowFadeIn(kActionIn));
+        caption->addAction(GuiAction::createSlowFadeOut(kActionOut));
+        caption->setText(captions[i].text);
+        body->appendChild(caption);
+        captions_[i] = caption;
+    }
     listBox_ = new GuiFrame();
     listBox_->position = Vector{0.0f, 138.0f, 0.0f, 1.0f};
     root->appendChild(listBox_);

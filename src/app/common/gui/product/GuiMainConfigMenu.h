@@ -20,6 +20,7 @@ namespace vireo::gui {
 class GuiMainMenu;
 class GuiMainConfigOptionList;
 class GuiTextLabel;
+class GuiFontLabel;
 
 // The listed options in display order and their values.
 class GuiMainConfigListImpl {
@@ -115,6 +116,10 @@ public:
     bool hasScrollBar() const { return scrollBar_ != nullptr; }
     GuiComponent* scrollBar() const { return scrollBar_; }
     GuiComponent* listBox() const { return listBox_; }
+    // The title (the shared header part 740) and the column captions over the list.
+    GuiActionObject* title() const { return title_; }
+    GuiFontLabel* optionCaption() const { return captions_[0]; }
+    GuiFontLabel* settingCaption() const { return captions_[1]; }
     std::int32_t snsConfirmId() const { return snsConfirmId_; }
     std::int32_t snsLoginId() const { return snsLoginId_; }
     std::int32_t postingScreenId() const { return postingId_; }
@@ -159,8 +164,8 @@ private:
     GuiComponent* cellContainer_ = nullptr;
     GuiMainConfigListCell* cells_[kCells] = {};
     GuiComponent* scrollBar_ = nullptr;
-    GuiTextLabel* title_ = nullptr;
-    GuiString titleText_;
+    GuiActionObject* title_ = nullptr;
+    GuiFontLabel* captions_[2] = {};
     GuiString help_;
     std::int32_t cursor_ = 0;
     std::int32_t top_ = 0;

@@ -2108,3 +2108,132 @@ TEST_F(ProgramModelViewerOnXvfb, TheMainMenuAndItsStylesPageShowTheHeroinesModel
 }
 
 }  // namespace
+
+// The style menu's ability list in the hub's field: "." opens the main menu, Styles the style
+// page, confirm the first style and confirm on its first ability button the list with its
+// category tab strip. The strip's captions are drawn in glyphs at half size: the left one,
+// "FIELD ABILITIES", reaches well past its first letter (lower-case letters, which the glyphs
+// lack, once left only that letter); each of the five tabs shows its caption on its plate.
+class ProgramTabCaptionsOnXvfb : public ProgramWarpingOnXvfb {
+protected:
+    // Per box, the number of pixels whose darkest channel stands at least by above the
+    // darkest of the box (the plate or the ground under a caption), and the first and last
+    // column holding one. False when the picture cannot be read.
+    struct Lit {
+        int pixels = 0, first = -1, last = -1;
+    };
+    static bool lit(const std::string& path, int x, int y, int w, int h, int by, Lit* out) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), false;
+        if (image.width != 1280 || image.height != 720) return false;
+        const auto darkest = [&](int xx, int yy) {
+            const unsigned char* p = &pixels[3 * (std::size_t(yy) * image.width + std::size_t(xx))];
+            return std::min({p[0], p[1], p[2]});
+        };
+        int base = 255;
+        for (int yy = y; yy < y + h; ++yy)
+            for (int xx = x; xx < x + w; ++xx) base = std::min<int>(base, darkest(xx, yy));
+        *out = Lit{};
+        for (int xx = x; xx < x + w; ++xx)
+            for (int yy = y; yy < y + h; ++yy)
+                if (darkest(xx, yy) >= base + by) {
+                    ++out->pixels;
+                    if (out->first < 0) out->first = xx;
+                    out->last = xx;
+                }
+        return true;
+    }
+    // The row of a column of rows (the first at y, pitch apart) where the newest picture
+    // shows the finger cursor; -1 when none does.
+    int fingerRow(int x, int y, int pitch, int rows) {
+        if (looks.empty()) return -1;
+        for (int row = 0; row < rows; ++row) {
+            double yellow = 0, standing = 0;
+            if (shares(looks.back().path, x, y + pitch * row, 30, 26, &yellow, &standing) && yellow > 0.3) return row;
+        }
+        return -1;
+    }
+    // Taps up or down until the finger stands on the row: on a loaded machine a tap may be
+    // lost or taken twice, so each tap goes by where the pictures show the finger after it.
+    bool fingerToRow(unsigned long window, int x, int y, int pitch, int rows, int target) {
+        for (int taps = 0; taps < 24; ++taps) {
+            int row = -1;
+            pollFrames(std::chrono::seconds(10), [&] { return (row = fingerRow(x, y, pitch, rows)) >= 0; });
+            seen += "  finger row " + std::to_string(row) + " (of the column at " + std::to_string(x) + ", " +
+                    std::to_string(y) + ")\n";
+            // On the row in two looks a second apart: a cursor still moving has not stopped there.
+            if (row == target) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                int again = -1;
+                const long seenAt = looks.empty() ? -1 : looks.back().number;
+                pollFrames(std::chrono::seconds(10), [&] {
+                    return !looks.empty() && looks.back().number > seenAt && (again = fingerRow(x, y, pitch, rows)) >= 0;
+                });
+                if (again == target) return true;
+                continue;
+            }
+            if (row < 0) continue;
+            tap(window, row < target ? "Down" : "Up");
+            // The next look is one the tap could show.
+            const long tapped = looks.empty() ? -1 : looks.back().number;
+            pollFrames(std::chrono::seconds(6), [&] {
+                return !looks.empty() && looks.back().number > tapped + 5 && fingerRow(x, y, pitch, rows) != row;
+            });
+        }
+        return false;
+    }
+};
+
+TEST_F(ProgramTabCaptionsOnXvfb, TheAbilityListsTabStripShowsItsCaptionsWholeAndEveryTabsCaption) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const std::size_t field = output().size();
+    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
+    // Styles is the top page's third entry.
+    ASSERT_TRUE(fingerToRow(window, 32, 116, 44, 10, 2)) << "the top page's cursor did not reach Styles:\n" << seen;
+    const auto confirmUntil = [&](int x, int y) {
+        for (int tries = 0; tries < 6; ++tries) {
+            tap(window, "Return");
+            if (fingerAt(x, y, std::chrono::seconds(20))) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(confirmUntil(82, 184)) << "no cursor on the first style:\n" << seen;
+    ASSERT_TRUE(confirmUntil(82, 137)) << "no cursor on the style's garment:\n" << seen;
+    // The first ability button is the style's seventh row.
+    ASSERT_TRUE(fingerToRow(window, 82, 137, 28, 10, 6)) << "the style's cursor did not reach its first ability:\n"
+                                                         << seen;
+    ASSERT_TRUE(confirmUntil(942, 309)) << "the ability list did not open:\n" << seen;
+
+    // Once the list stands: the caption left above the strip, and the five tabs' plates.
+    std::string said;
+    const auto whole = [&] {
+        if (looks.empty()) return false;
+        const std::string& path = looks.back().path;
+        Lit caption;
+        if (!lit(path, 436, 46, 200, 19, 120, &caption)) return false;
+        said = "caption columns " + std::to_string(caption.first) + "-" + std::to_string(caption.last);
+        if (caption.first < 0 || caption.last - caption.first < 100) return false;
+        for (int tab = 0; tab < 5; ++tab) {
+            Lit plate;
+            if (!lit(path, 476 + 60 * tab, 95, 52, 18, 40, &plate)) return false;
+            said += ", tab " + std::to_string(tab) + " " + std::to_string(plate.pixels);
+            if (plate.pixels < 4) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), whole))
+        << said << (looks.empty() ? std::string() : " in " + looks.back().path) << "\n" << seen;
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}

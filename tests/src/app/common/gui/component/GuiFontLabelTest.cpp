@@ -202,6 +202,39 @@ TEST_F(GuiFontLabelTest, LayoutPlacesGlyphsByKerningCommasAdvanceAndAlignment) {
     }
 }
 
+// Titles and headers hand resolved texts to the glyphs: what they show, how wide, and how
+// many characters the orders lack (a lower-case word shows its capital alone).
+TEST_F(GuiFontLabelTest, CharactersTheOrdersLackAreCountedAndTakeNoRoom) {
+    GuiResourceProvider* plain = sheet({20, 32, {}});
+    struct Case {
+        const char* text;
+        std::int32_t glyphs, width, skipped;
+    };
+    const Case cases[] = {
+        {"QUEST", 5, 100, 0},
+        {"Quest", 1, 20, 4},
+        {"Kind", 1, 20, 3},
+        {"FIELD ABILITIES", 14, 300, 0},  // the space is glyph 41's width
+        {"Field abilities", 1, 40, 13},   // "F", then the space; the rest shows nothing
+        {"12,345", 6, 120, 0},
+        {"#1", 1, 20, 1},
+        {"\x85\xa8T\x85\x01", 2, 40, 1},  // an accented E (its base alone here), T, an unknown pair
+        {"", 0, 0, 0},
+    };
+    GuiFontLabel* l = label(plain);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        l->setText(c.text);
+        EXPECT_EQ(l->glyphCount(), c.glyphs);
+        EXPECT_EQ(l->textWidth(), c.width);
+        EXPECT_EQ(l->skippedCount(), c.skipped);
+    }
+    // A "$" text goes to the text primitive: nothing is laid out in glyphs, nothing lost.
+    l->setText("Quest");
+    l->setText("$f_mtxt_17");
+    EXPECT_EQ(l->skippedCount(), 0);
+}
+
 TEST_F(GuiFontLabelTest, AccentedLettersTakeTheLeadByteOfTheLanguage) {
     GuiResourceProvider* tableA = sheet({42, 32, {}});
     GuiResourceProvider* plain = sheet({20, 32, {}});
@@ -444,6 +477,55 @@ TEST_F(GuiFontLabelTest, ARectangleChildIsDrawnThroughEachGlyphWithTheGlyphTextu
     EXPECT_FLOAT_EQ(v[17].u2, 30.0f / kTextureSize);
     EXPECT_FLOAT_EQ(v[23].x, 20.0f);
     EXPECT_FLOAT_EQ(v[23].u, 10.0f / kTextureSize);
+}
+
+// An overlay drifts by its pattern's speed a 60th of a second, inside one period of its
+// texture however long the frame, and draws every glyph again last: its texture at the
+// glyph's local corners plus the drift, the glyph texture as the mask, its colour times the
+// label's.
+TEST_F(GuiFontLabelTest, OverlaysDriftInsideOnePeriodAndDrawEveryGlyphAgainLast) {
+    GuiResourceProvider* s = sheet({20, 32, {{1, 10}}});
+    GuiFontLabel* l = label(s);
+    GuiTextureManager::TextureInfo* glyphs = textures_->getTexture("glyph_sheet");
+    ASSERT_NE(glyphs, nullptr);
+    GuiFontLabel::OverlayPattern pattern;
+    pattern.uSpeed = 2.0f;
+    pattern.vSpeed = -1.0f;
+    pattern.colour[0] = 128;
+    l->addOverlay(&pattern, 3, glyphs);
+    l->addOverlay(nullptr, 1, glyphs);  // no pattern: neither drifts nor draws
+    ASSERT_EQ(l->overlayCount(), 2);
+    l->setText("11");
+    l->update(1000.0f / 60.0f * 10.0f);
+    EXPECT_NEAR(l->overlay(0).u, -20.0f, 1e-3f);
+    EXPECT_NEAR(l->overlay(0).v, 10.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(l->overlay(1).u, 0.0f);
+    // A ten-second stall: still inside one period of the 512-texel texture.
+    l->update(10000.0f);
+    EXPECT_GT(l->overlay(0).u, -kTextureSize);
+    EXPECT_LT(l->overlay(0).v, kTextureSize);
+    const float u = l->overlay(0).u, v = l->overlay(0).v;
+
+    const std::vector<GuiVertex> out = drawn(l);
+    ASSERT_EQ(out.size(), 24u);  // two glyphs, then the one overlay through each
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FLOAT_EQ(out[12 + k].x, out[k].x);
+        EXPECT_FLOAT_EQ(out[12 + k].y, out[k].y);
+        EXPECT_FLOAT_EQ(out[12 + k].u2, out[k].u);  // the glyph's own coordinates mask it
+        EXPECT_FLOAT_EQ(out[12 + k].v2, out[k].v);
+    }
+    EXPECT_FLOAT_EQ(out[12].u, u / kTextureSize);                    // glyph 0's top-left
+    EXPECT_FLOAT_EQ(out[17].u, (10.0f + u) / kTextureSize);          // its bottom-right
+    EXPECT_FLOAT_EQ(out[17].v, (32.0f + v) / kTextureSize);
+    EXPECT_FLOAT_EQ(out[18].u, (10.0f + u) / kTextureSize);          // glyph 1 starts at 10
+    EXPECT_EQ(out[12].color[0], 255);                                // alpha (A, R, G, B)
+    EXPECT_EQ(out[12].color[1], 128);                                // the pattern's red
+    EXPECT_EQ(out[12].color[2], 255);
+
+    // Mask-only labels draw neither glyphs nor overlays.
+    l->drawMode = 9;
+    EXPECT_TRUE(drawn(l).empty());
 }
 
 TEST_F(GuiFontLabelTest, TheProviderBuildsLabelsOverTheSlotOfTheirSheetNumber) {

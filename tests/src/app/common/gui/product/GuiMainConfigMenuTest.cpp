@@ -7,6 +7,9 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiFontLabel.h>
+#include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/product/GuiCreditRoll.h>
 #include <app/common/gui/product/GuiMainConfigCredits.h>
 #include <app/common/gui/product/GuiMainConfigKeyAssign.h>
@@ -81,7 +84,7 @@ ConfigMenuServices recorders() {
 
 std::vector<std::pair<std::string, std::string>> texts() {
     std::vector<std::pair<std::string, std::string>> t = {
-        {"$f_con_24", "Brightness"}, {"$f_con_44", "Speed"},  {"$f_con_def_00", "Reset?"}, {"$f_con_def_01", "Yes|No"},
+        {"$f_menu_09", "Settings"}, {"$f_con_24", "Brightness"}, {"$f_con_44", "Speed"},  {"$f_con_def_00", "Reset?"}, {"$f_con_def_01", "Yes|No"},
         {"$f_con_116", "DLC notice"}, {"$f_con_117", "Voice notice"}, {"$f_con_118", "Both notice"},
         {"$f_con_credit", "a@rb@xc"}, {"$f_con_back", "Back"}, {"$f_con_82e_inv", "Invalid"},
         {"$f_con_82e_use", "Used|Swap|Keep"}, {"$f_con_def_00k", "Keys?"}, {"$f_con_def_01k", "Yes|No"},
@@ -310,6 +313,68 @@ TEST_F(GuiMainConfigMenuTest, AChoiceListWritesTheOptionOnceTheMenuTakesItsResul
     EXPECT_EQ(menu->list().values[row], 0);
     EXPECT_EQ(menu->cellOfRow(row)->openMark, nullptr);
     EXPECT_TRUE(manager->isLargeFont()) << "option 6 applied";
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+// With the main-menu resource the title is its header part 740 (the text on its last label),
+// and the two column captions stand over the list as glyph-font labels whose "$" texts show
+// through their text primitives; without it the title is absent and the captions stay.
+class GuiMainConfigMenuTitleTest : public GuiMainConfigMenuTest {
+protected:
+    void SetUp() override {
+        grw::Resource r;
+        r.components.push_back(guiNode(1, 740, -1));
+        grw::Component label = guiNode(5, 7401, 740, 8.0f, 2.0f);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_mainmenu", grw::writeResource(r).bytes}});
+        GuiMainConfigMenuTest::SetUp();
+    }
+};
+
+TEST_F(GuiMainConfigMenuTitleTest, TheTitleIsTheSharedHeaderAndTheCaptionsStandOverTheList) {
+    GuiMainConfigMenu* menu = open();
+    ASSERT_NE(menu->title(), nullptr);
+    EXPECT_EQ(menu->title()->partsId, 740);
+    EXPECT_FLOAT_EQ(menu->title()->position.x, 449.0f);
+    EXPECT_FLOAT_EQ(menu->title()->position.y, 91.0f);
+    GuiLabel* titleLabel = util::asLabel(GuiActionObject::findById(menu->title(), 7401));
+    ASSERT_NE(titleLabel, nullptr);
+    ASSERT_NE(titleLabel->textId, nullptr);
+    const std::string titleText = titleLabel->textId;
+    EXPECT_TRUE(titleText == "Settings" || titleText == "$f_menu_09") << titleText;
+    struct Want {
+        GuiFontLabel* label;
+        float x;
+        std::int32_t align, width;
+        const char* text;
+    };
+    for (const Want& w : {Want{menu->optionCaption(), 142.0f, 0, 0, "$f_con_mtxt_01"},
+                          Want{menu->settingCaption(), 848.0f, GuiFontLabel::kAlignCentre, 144, "$f_con_mtxt_02"}}) {
+        SCOPED_TRACE(w.text);
+        ASSERT_NE(w.label, nullptr);
+        EXPECT_FLOAT_EQ(w.label->position.x, w.x);
+        EXPECT_FLOAT_EQ(w.label->position.y, 2.0f);
+        EXPECT_EQ(w.label->align, w.align);
+        EXPECT_EQ(w.label->alignWidth, w.width);
+        EXPECT_EQ(w.label->spacing, -2);
+        EXPECT_FLOAT_EQ(w.label->scaleX, 1.0f);
+        EXPECT_TRUE(w.label->showsResolvedText());
+        EXPECT_EQ(w.label->glyphCount(), 0);
+        // The captions hang in the body, below the title's height.
+        EXPECT_FLOAT_EQ(w.label->getParent()->position.y, 122.0f);
+    }
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+TEST_F(GuiMainConfigMenuTest, WithoutTheMainMenuResourceTheTitleIsAbsentAndTheCaptionsStay) {
+    GuiMainConfigMenu* menu = open();
+    EXPECT_EQ(menu->title(), nullptr);
+    ASSERT_NE(menu->optionCaption(), nullptr);
+    ASSERT_NE(menu->settingCaption(), nullptr);
+    EXPECT_TRUE(menu->optionCaption()->showsResolvedText());
     manager->destroyProduct(menu->getId(), true);
     frame();
 }
