@@ -416,6 +416,7 @@ public class GuiTour {
             int most = step >= 44 ? BOARD_FRAMES : 300;
             if (Window.getProductIdByName(page) >= 0 && frames < most) return;
             if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
+            if (step >= 44) Game.setGamePause(false);
             step = step + 1;
             frames = 0;
             return;
@@ -423,9 +424,12 @@ public class GuiTour {
         if (step == 39 || step == 41 || step == 43) {
             // Then the colosseum's board (colosseum 1, every bout on offer), the information
             // page and the quest board of every board (board 0), each a second after the page
-            // before has gone.
+            // before has gone. The quest board holds the game paused, as a script's own menu
+            // does (the field's menu buttons then open no menu of the zone's over its questions),
+            // until it has gone.
             if (Window.getProductIdByName("#MainMenu") >= 0) frames = 0;
             if (frames < 60) return;
+            if (step == 43) Game.setGamePause(true);
             mainMenu = step == 39 ? Window.openMainMenuWith(17, "", 1, -1)
                 : step == 41 ? Window.openMainMenuWith(18, "", 0, 0) : Window.openMainMenuWith(15, "", 0, 0);
             step = step + 1;
@@ -449,6 +453,7 @@ public class GuiTour {
             // The board of every board again a second after the notice is put away.
             if (Window.getProductIdByName("j_notice") >= 0) frames = 0;
             if (frames < 60) return;
+            Game.setGamePause(true);
             mainMenu = Window.openMainMenuWith(15, "", 0, 0);
             step = 47;
             frames = 0;
