@@ -11,7 +11,8 @@
 // a gate's code dial, a member joining the party and the bookshelf page, then the now-loading
 // indicator and the auto-save icon, then the ability shop until it is left, then the train talk
 // until it is closed, the credit roll, then the timetable, the colosseum's board, the
-// information page and the quest board, which stays until it is left (half a minute at most).
+// information page and the quest board, which stays until it is left (half a minute at most,
+// not counting while its question, stamp or reward window is up).
 // When the smith's quest was accepted there, the heroine finds his ore and the board opens
 // again, where she can report it. Later screens add their steps after these. With debug option
 // bit 125 (VIREO_FIELD=board) the tour starts at the quest board.
@@ -414,6 +415,10 @@ public class GuiTour {
             String page = step == 38 ? "#TimeTableMenu"
                 : step == 40 ? "#TsyColosseum" : step == 42 ? "#InformationMenu" : "#BulletinMenu";
             int most = step >= 44 ? BOARD_FRAMES : 300;
+            // A board's question, stamp or reward window holds it up until it has gone.
+            if (step >= 44 && (Window.getProductIdByName("bulletinYesNo") >= 0
+                    || Window.getProductIdByName("#QuestEmblem") >= 0
+                    || Window.getProductIdByName("#QuestRwdInfo") >= 0)) frames = 0;
             if (Window.getProductIdByName(page) >= 0 && frames < most) return;
             if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
             if (step >= 44) Game.setGamePause(false);
