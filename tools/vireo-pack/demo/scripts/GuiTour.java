@@ -11,7 +11,8 @@
 // a gate's code dial, a member joining the party and the bookshelf page, then the now-loading
 // indicator and the auto-save icon, then the ability shop until it is left, then the train talk
 // until it is closed, the credit roll, then the timetable, the colosseum's board, the
-// information page and the quest board, which stays until it is left (half a minute at most).
+// information page and the quest board, which stays until it is left (half a minute at most,
+// not counting while its question, stamp or reward window is up).
 // When the smith's quest was accepted there, the heroine finds his ore and the board opens
 // again, where she can report it. Later screens add their steps after these. With debug option
 // bit 189 (VIREO_FIELD=board) the tour starts at the quest board.
@@ -414,8 +415,13 @@ public class GuiTour {
             String page = step == 38 ? "#TimeTableMenu"
                 : step == 40 ? "#TsyColosseum" : step == 42 ? "#InformationMenu" : "#BulletinMenu";
             int most = step >= 44 ? BOARD_FRAMES : 300;
+            // A board's question, stamp or reward window holds it up until it has gone.
+            if (step >= 44 && (Window.getProductIdByName("bulletinYesNo") >= 0
+                    || Window.getProductIdByName("#QuestEmblem") >= 0
+                    || Window.getProductIdByName("#QuestRwdInfo") >= 0)) frames = 0;
             if (Window.getProductIdByName(page) >= 0 && frames < most) return;
             if (Window.getProductIdByName("#MainMenu") >= 0) Window._hideProductWithHideDestroy(mainMenu);
+            if (step >= 44) Game.setGamePause(false);
             step = step + 1;
             frames = 0;
             return;
@@ -423,9 +429,12 @@ public class GuiTour {
         if (step == 39 || step == 41 || step == 43) {
             // Then the colosseum's board (colosseum 1, every bout on offer), the information
             // page and the quest board of every board (board 0), each a second after the page
-            // before has gone.
+            // before has gone. The quest board holds the game paused, as a script's own menu
+            // does (the field's menu buttons then open no menu of the zone's over its questions),
+            // until it has gone.
             if (Window.getProductIdByName("#MainMenu") >= 0) frames = 0;
             if (frames < 60) return;
+            if (step == 43) Game.setGamePause(true);
             mainMenu = step == 39 ? Window.openMainMenuWith(17, "", 1, -1)
                 : step == 41 ? Window.openMainMenuWith(18, "", 0, 0) : Window.openMainMenuWith(15, "", 0, 0);
             step = step + 1;
@@ -449,6 +458,7 @@ public class GuiTour {
             // The board of every board again a second after the notice is put away.
             if (Window.getProductIdByName("j_notice") >= 0) frames = 0;
             if (frames < 60) return;
+            Game.setGamePause(true);
             mainMenu = Window.openMainMenuWith(15, "", 0, 0);
             step = 47;
             frames = 0;

@@ -1813,13 +1813,16 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheM
 // The tour's quest board (VIREO_FIELD=board) over the field's quests: decide on the smith's
 // quest and M accept it (its stamp comes and goes), the board is left; as the quest's own
 // script heard of the accept, the ore is found (a notice) and the board opens a second time,
-// where the quest's script says its condition is met.
+// where the quest's script says its condition is met. M there asks whether to report it: the
+// question takes the pad (the zone's own menu stays shut, as the tour holds the game paused
+// under its board), yes shows the completion stamp and the reward window, and once that is put
+// away the board lists the watch's quest alone.
 class ProgramQuestBoardOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_FIELD=board"}; }
 };
 
-TEST_F(ProgramQuestBoardOnXvfb, AQuestAcceptedAtTheBoardIsHeardByItsScriptAndTheBoardOpensAgain) {
+TEST_F(ProgramQuestBoardOnXvfb, AQuestAcceptedAtTheBoardIsHeardByItsScriptAndIsReportedWhenTheBoardOpensAgain) {
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
@@ -1842,8 +1845,27 @@ TEST_F(ProgramQuestBoardOnXvfb, AQuestAcceptedAtTheBoardIsHeardByItsScriptAndThe
     const std::size_t found = output().find("destroyProduct: j_notice", left);
     ASSERT_TRUE(waitForOutput(browsing, found)) << "the board again: " << output();
     const std::size_t again = output().find(browsing, found);
-    ASSERT_TRUE(pressUntil(window, "Return", "[BulletinBoardMenu] quest 1001 shown in state 10\n", again))
-        << output();
+    const std::string met = "[BulletinBoardMenu] quest 1001 shown in state 10\n";
+    ASSERT_TRUE(pressUntil(window, "Return", met, again)) << output();
+    const std::size_t ready = output().find(met, again);
+    // The report's question takes the pad: Return answers its first choice, yes.
+    const std::string asking = "[BulletinBoardMenu] asks to report quest 1001\n";
+    ASSERT_TRUE(pressUntil(window, "m", asking, ready)) << output().substr(ready);
+    const std::size_t asked = output().find(asking, ready);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(pressUntil(window, "Return", "[BulletinBoardMenu] report answered 0\n", asked))
+        << output().substr(asked);
+    const std::size_t answered = output().find("[BulletinBoardMenu] report answered 0\n", asked);
+    EXPECT_EQ(output().find("-> [STATE_MAIN_MENU_INIT]", again), std::string::npos)
+        << "the zone's own menu took the pad: " << output().substr(again);
+    // The completion stamp comes and goes by itself, then the reward window waits for a press.
+    ASSERT_TRUE(waitForOutput("destroyProduct: #QuestEmblem", answered)) << output().substr(answered);
+    const std::size_t rewarded = output().find("destroyProduct: #QuestEmblem", answered);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(pressUntil(window, "Return", "destroyProduct: #QuestRwdInfo", rewarded)) << output().substr(rewarded);
+    const std::size_t closed = output().find("destroyProduct: #QuestRwdInfo", rewarded);
+    // Reported, the smith's quest is off the board.
+    ASSERT_TRUE(waitForOutput("[BulletinBoardMenu] browsing 1 quests\n", closed)) << output().substr(closed);
     EXPECT_EQ(output().find("can't find class"), std::string::npos) << output();
     EXPECT_EQ(output().find("スクリプトID<"), std::string::npos) << "a quest script id missing: " << output();
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();

@@ -244,6 +244,33 @@ TEST_F(ZoneInput, MenuRuleOpensTheMainMenu) {
     }
 }
 
+// A script that opens a menu of its own over the field holds the game in its pause: while the
+// deny counter stands raised the menu buttons open no menu of the zone's (whose opening would
+// take the pad from the script's screen); the pause released, they open it again.
+TEST_F(ZoneInput, AScriptsGamePauseKeepsTheMenuButtonsFromOpeningTheZonesMenu) {
+    for (const std::uint32_t buttons : {0x40u, 0x10u}) {
+        Neighbours local;
+        n = local;
+        n.zone = 100;
+        z::ZoneStateMachine machine(&n);
+        Rest(machine, z::STATE_FIELD_IDLE);
+        const std::int32_t before = n.denyValue;
+        machine.requestPause(2);
+        ASSERT_TRUE(n.paused);
+        ASSERT_EQ(before + 1, n.denyValue);
+        machine.updateInput(100000, buttons);
+        EXPECT_EQ(z::STATE_FIELD_IDLE, machine.getStateValue()) << buttons;
+        machine.updateInput(100000, buttons);
+        EXPECT_EQ(z::STATE_FIELD_IDLE, machine.getStateValue()) << buttons;
+        EXPECT_EQ(0, n.talkStops) << buttons;
+        machine.resumeApplication(true, 2);
+        EXPECT_FALSE(n.paused);
+        EXPECT_EQ(before, n.denyValue);
+        machine.updateInput(100000, buttons);
+        EXPECT_EQ(z::STATE_MAIN_MENU_INIT, machine.getStateValue()) << buttons;
+    }
+}
+
 TEST_F(ZoneInput, MapLoadWaitPausesUntilTheBlockIsLoaded) {
     z::ZoneStateMachine machine(&n);
     machine.setState(z::STATE_FIELD_IDLE);

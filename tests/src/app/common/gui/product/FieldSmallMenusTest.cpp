@@ -6,6 +6,7 @@
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiBattleFaceIcon.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
@@ -727,6 +728,37 @@ TEST_F(BookMenuTest, TheShelfListHasFiveSpareRowsAndTheCursorThirteenAtLeast) {
     page->onUp(false);
     EXPECT_EQ(page->shelfCursor(), 12);
     EXPECT_EQ(sounds.take().size(), 15u) << "every move sounds";
+}
+
+// The page's one command is a menu list row the cursor stands beside; up and down wrap on it
+// and sound though nothing moves, and the decide hands the cursor to the shelf list.
+TEST_F(BookMenuTest, TheExchangeCommandIsAOneRowMenuListTheCursorStandsBeside) {
+    tf::BookMenu* page = makePage();
+    GuiMainMenuList* commands = page->commandList();
+    ASSERT_NE(commands, nullptr);
+    EXPECT_EQ(commands->count(), 1);
+    EXPECT_EQ(commands->cursor(), 0);
+    EXPECT_EQ(commands->getCursorId(), 0);
+    EXPECT_FLOAT_EQ(commands->position.x, 0.0f);
+    EXPECT_FLOAT_EQ(commands->position.y, 120.0f);
+    ASSERT_NE(commands->itemText(0), nullptr);
+    ASSERT_NE(commands->itemText(0)->textId, nullptr);
+    // "本棚を入れ替える" as the game's Shift-JIS texts hold it.
+    EXPECT_STREQ(commands->itemText(0)->textId, "\x96{\x92I\x82\xF0\x93\xFC\x82\xEA\x91\xD6\x82\xA6\x82\xE9");
+    sounds.take();
+    page->onDown(false);
+    page->onUp(true);
+    EXPECT_EQ(commands->cursor(), 0) << "one row: the wrap comes back to it";
+    EXPECT_EQ(sounds.take().size(), 2u) << "each press sounds";
+    const GuiActionObject::Vector row = listCursorPoint(*commands);
+    GuiActionObject::Vector rect;
+    page->getCursorRect(&rect);
+    EXPECT_FLOAT_EQ(rect.y, row.y) << "beside the command row";
+    EXPECT_LT(rect.x, row.x);
+    page->onDecide();
+    ASSERT_EQ(page->pageState(), tf::BookMenu::kChoosePlace);
+    page->getCursorRect(&rect);
+    EXPECT_GT(rect.y, 200.0f) << "beside the shelf list's first row";
 }
 
 TEST_F(BookMenuTest, ExchangesMoveBooksBetweenTheBagAndTheShelf) {

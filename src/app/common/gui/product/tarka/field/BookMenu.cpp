@@ -7,6 +7,7 @@
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/product/GuiMainMenu.h>
@@ -40,7 +41,7 @@ constexpr const char* kItemCaption = "アイテム一覧";
 constexpr const char* kCommandHelp = "ブック編集のヘルプ";
 
 constexpr float kTitleX = 438.0f, kTitleY = 86.0f;
-constexpr float kCommandX = 24.0f, kCommandY = 124.0f;
+constexpr float kCommandX = 0.0f, kCommandY = 120.0f, kCommandWidth = 318.0f;
 constexpr float kShelfCaptionX = 438.0f, kShelfCaptionY = 178.0f;
 constexpr float kShelfX = -2.0f, kItemX = 804.0f, kListY = 217.0f;
 constexpr float kItemCaptionX = 802.0f, kItemCaptionY = 178.0f;
@@ -201,7 +202,12 @@ void BookMenu::build() {
     const char* captions[4] = {kTitle, kExchangeRow, kShelfCaption, kItemCaption};
     for (int i = 0; i < 4; ++i) setCaption(captions_[i], captions[i]);
     makeLabel(root, kTitleX, kTitleY)->textId = captions_[0].text();
-    makeLabel(root, kCommandX, kCommandY)->textId = captions_[1].text();
+    commandList_ = new GuiMainMenuList(1);
+    commandList_->position = Vector(kCommandX, kCommandY, 0.0f, 1.0f);
+    commandList_->maxTextWidth = kCommandWidth;
+    commandList_->addItem(captions_[1].text(), 0);
+    commandList_->setCursor(0);
+    root->appendChild(commandList_);
     makeLabel(root, kShelfCaptionX, kShelfCaptionY)->textId = captions_[2].text();
     shelf_ = makeList(root, sources_, BookListImpl::kShelf, kShelfX, kShelfBarX);
     fillShelf();
@@ -293,7 +299,7 @@ void BookMenu::updateCapacityText() {
 
 void BookMenu::moveCursor(bool down, bool repeat) {
     if (state_ == kCommands) {
-        commandCursor_ = util::stepListIndex(commandCursor_, down ? 1 : -1, 1, true);
+        down ? commandList_->cursorDownWrap() : commandList_->cursorUpWrap();
     } else if (BookList* list = state_ == kChoosePlace ? shelf_ : state_ == kChooseBook ? items_ : nullptr) {
         down ? list->moveCursorDown(repeat) : list->moveCursorUp(repeat);
     }
@@ -401,7 +407,9 @@ void BookMenu::refreshHelp() {
 
 void BookMenu::refreshCursorMark() {
     if (cursorMark_ == nullptr) return;
-    Vector at(kCommandX - 20.0f, kCommandY, 0.0f, 1.0f);
+    // The command row's cursor point, or the cursor row of the list being chosen from.
+    Vector at = listCursorPoint(*commandList_);
+    at.x -= 20.0f;
     BookList* list = state_ == kChoosePlace ? shelf_ : state_ == kChooseBook ? items_ : nullptr;
     if (list) {
         list->update(0.0f);

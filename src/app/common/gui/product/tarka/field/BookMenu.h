@@ -16,6 +16,7 @@
 
 namespace vireo::gui {
 class GuiMainMenu;
+class GuiMainMenuList;
 class ShopBgInfo;
 class GuiMainScrollBar;
 class GuiTextLabel;
@@ -116,6 +117,7 @@ public:
     // The help the page last gave.
     const char* helpText() const { return help_.text() ? help_.text() : ""; }
     ShopBgInfo* background() const { return background_; }
+    GuiMainMenuList* commandList() const { return commandList_; }
 
 private:
     void build();
@@ -133,7 +135,7 @@ private:
     ShopBgInfo* background_ = nullptr;
     std::int32_t state_ = kCommands;
     std::int32_t selectedSlot_ = -1;
-    std::int32_t commandCursor_ = 0;
+    GuiMainMenuList* commandList_ = nullptr;
     BookList* shelf_ = nullptr;
     BookList* items_ = nullptr;
     std::uint8_t seenState_ = kConstructed;

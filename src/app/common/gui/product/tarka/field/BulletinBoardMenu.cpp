@@ -536,7 +536,10 @@ void BulletinBoardMenu::update(float ms) {
     }
     case kAsking: {
         const std::int32_t choice = api::getSelectedItemIndexById(childId_);
-        if (choice >= 0) api::closeProduct(childId_, false);
+        if (choice >= 0) {
+            api::closeProduct(childId_, false);
+            debugPrintf("[BulletinBoardMenu] report answered %d\n", int(choice));
+        }
         if (choice == 0) {
             nextState_ = kCompletionStamp;
             state_ = kChildShown;
@@ -657,6 +660,7 @@ void BulletinBoardMenu::askReport() {
             // the game: it asks for it again now.
             manager->setFocusProduct(window, false);
         }
+    debugPrintf("[BulletinBoardMenu] asks to report quest %d\n", int(questId_));
     state_ = kAsking;
 }
 
