@@ -7,7 +7,7 @@
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
-#include <app/common/gui/product/tarka/FieldMenu.h>
+#include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
 #include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
 #include <app/common/gui/product/tarka/field/CodeInputMenu.h>

@@ -14,7 +14,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiScriptCalls.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
-#include <app/common/gui/product/tarka/FieldMenu.h>
+#include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
 #include <app/common/gui/product/tarka/field/DovinPlate.h>
 #include <app/common/gui/product/tarka/field/InnMenu.h>
