@@ -354,11 +354,13 @@ public class VireoResident {
     }
 
     // Script id "_sys_cb_fld_st": the field start plays the tutorial sound, puts the well (row 0
-    // of "r_destpoint") on the map as the mission destination, and lets the zone script's
-    // waiting child go on.
+    // of "r_destpoint") on the map as the mission destination, shows the field menu and lets
+    // the zone script's waiting child go on.
     public static int onFieldStart(String caller, int argument) {
         Sound.playSe("resident", "system_tutorial", null, 0.0f);
         Window.addDestinationPoint(0);
+        // The field menu shows its clock beside the map (once the clock is unlocked).
+        Window.setFieldMenuShown(true);
         Game.raiseSignal(FIELD_SIGNAL);
         return 0;
     }

@@ -600,9 +600,11 @@ TEST_F(QuestBoardScreensTest, TheInnsArrowsDimAtTheEndsOfItsRange) {
 
 TEST_F(QuestBoardScreensTest, DecideAndCancelCloseTheInnAndPutEverythingBack) {
     field.globals[InnMenu::kPriceEntry] = 1500;
+    db::setUnlockBitA(tarka::field::FieldMenu::kClockUnlockBit, true);
     api::createFieldMenu();
     auto* fieldMenu = dynamic_cast<tarka::field::FieldMenu*>(manager->getFieldMenu());
     ASSERT_NE(fieldMenu, nullptr);
+    ASSERT_NE(fieldMenu->getClockMenu(), nullptr);
     fieldMenu->setClockMode(2);
     struct Case {
         bool decide;
