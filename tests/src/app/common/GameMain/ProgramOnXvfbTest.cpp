@@ -312,7 +312,8 @@ protected:
         double panel[3] = {0, 0, 0};
         // The share of a box inside the field clock's dial (left of the navigation map, clear
         // of its ticks and of the hands in a short run) in the dial's face colour, and whether
-        // the dial holds the hour hand's orange.
+        // the dial holds the hour hand's orange. The demo draws the dial in colours none of the
+        // shares above counts, so the clock changes none of them.
         double dial = 0;
         bool hourHand = false;
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
@@ -369,15 +370,15 @@ protected:
             for (std::size_t x = px; x < px + pw && x < image.width; ++x)
                 for (int c = 0; c < 3; ++c) look->panel[c] += pixels[3 * (y * image.width + x) + c] / double(pw * ph);
         const std::size_t dx0 = std::size_t(image.width) * 852 / 1280, dx1 = std::size_t(image.width) * 874 / 1280;
-        const std::size_t dy0 = std::size_t(image.height) * 136 / 720, dy1 = std::size_t(image.height) * 158 / 720;
+        const std::size_t dy0 = std::size_t(image.height) * 176 / 720, dy1 = std::size_t(image.height) * 198 / 720;
         std::size_t face = 0;
         for (std::size_t y = dy0; y < dy1 && y < image.height; ++y)
             for (std::size_t x = dx0; x < dx1 && x < image.width; ++x) {
                 const unsigned char* p = &pixels[3 * (y * image.width + x)];
-                if (std::abs(p[0] - 96) <= 8 && std::abs(p[1] - 88) <= 8 && std::abs(p[2] - 72) <= 8) ++face;
+                if (std::abs(p[0] - 110) <= 8 && std::abs(p[1] - 70) <= 8 && std::abs(p[2] - 120) <= 8) ++face;
             }
         look->dial = double(face) / double(std::max<std::size_t>(1, (dx1 - dx0) * (dy1 - dy0)));
-        for (std::size_t y = image.height * 128 / 720; y < image.height * 200 / 720 && !look->hourHand; ++y)
+        for (std::size_t y = image.height * 168 / 720; y < image.height * 240 / 720 && !look->hourHand; ++y)
             for (std::size_t x = image.width * 846 / 1280; x < image.width * 918 / 1280; ++x) {
                 const unsigned char* p = &pixels[3 * (y * image.width + x)];
                 if (p[0] >= 220 && p[1] >= 150 && p[1] <= 200 && p[2] <= 100) {
