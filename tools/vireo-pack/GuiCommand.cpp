@@ -445,6 +445,15 @@ std::string checkNaviMapParts(const std::string& entryName, const std::uint8_t* 
         std::unique_ptr<gui::GuiActionObject> compass(quiet.provider->createParts(24));
         if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(compass.get(), 149)))
             return "the compass ring 24 has no label 149";
+        // The field clock: its hands, labels, effect point and chrono ring with its marks.
+        std::unique_ptr<gui::GuiActionObject> clock(quiet.provider->createParts(177));
+        if (!clock) return "no field clock parts 177";
+        for (const std::int32_t id : {181, 198, 199, 232, 233, 262})
+            if (!gui::GuiActionObject::findById(clock.get(), id))
+                return "the field clock 177 has no part " + std::to_string(id);
+        for (const std::int32_t id : {179, 184})
+            if (!dynamic_cast<gui::GuiLabel*>(gui::GuiActionObject::findById(clock.get(), id)))
+                return "the field clock 177 has no label " + std::to_string(id);
     }
     return "";
 }

@@ -82,7 +82,8 @@ std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size);
 // (1500 with a shaft and a tip) and its pieces 1501, 1507, 1511, 1514, 1596 and 1623.
 std::string checkEncounterDialParts(const std::uint8_t* data, std::size_t size);
 // "gr_navimap" (the map's plate, compass, needle, banner and target parts, the compass's "N"
-// label 149) or "gr_naviicon" (every icon type's parts, the footprint and the banner overlay).
+// label 149, the field clock 177 with its hands, labels, effect point and chrono ring) or
+// "gr_naviicon" (every icon type's parts, the footprint and the banner overlay).
 std::string checkNaviMapParts(const std::string& entryName, const std::uint8_t* data, std::size_t size);
 std::string checkMainMenuBars(const std::uint8_t* data, std::size_t size);
 // "" when the block has the item screens' rows: 948, 956, 1308 with its label 1324, 2403 and

@@ -202,9 +202,17 @@ hud_case gr_brast_clock "$RIM$NEEDLE" "resource gr_brast_clock: no dial parts 15
 NAVI='resource 1003 0'
 for id in 0 1 22 46 138 267 270; do NAVI="$NAVI\ncomponent 1 $id -1 0 0"; done
 NORTH='\ncomponent 1 24 -1 0 0\ncomponent 5 149 24 116 8\nlabel 32 28 16 ffffffff N'
-hud_case gr_navimap "$NAVI$NORTH" "gui/system.dat gui-package ok"
-hud_case gr_navimap "$NAVI\ncomponent 1 24 -1 0 0" "resource gr_navimap: the compass ring 24 has no label 149"
-hud_case gr_navimap "resource 1003 0$NORTH" "resource gr_navimap: no navigation map parts 0"
+# The field clock 177: its hands, ring, marks and effect point, and its two labels.
+CLOCK='\ncomponent 1 177 -1 0 0'
+for id in 181 198 199 232 233 262; do CLOCK="$CLOCK\ncomponent 1 $id 177 0 0"; done
+CLOCK_LABELS='\ncomponent 5 179 177 0 70\nlabel 140 24 16 ffffffff --\ncomponent 5 184 177 0 46\nlabel 80 24 16 ffffffff 00:00'
+hud_case gr_navimap "$NAVI$NORTH$CLOCK$CLOCK_LABELS" "gui/system.dat gui-package ok"
+hud_case gr_navimap "$NAVI\ncomponent 1 24 -1 0 0$CLOCK$CLOCK_LABELS" "resource gr_navimap: the compass ring 24 has no label 149"
+hud_case gr_navimap "resource 1003 0$NORTH$CLOCK$CLOCK_LABELS" "resource gr_navimap: no navigation map parts 0"
+hud_case gr_navimap "$NAVI$NORTH" "resource gr_navimap: no field clock parts 177"
+hud_case gr_navimap "$NAVI$NORTH\ncomponent 1 177 -1 0 0\ncomponent 1 181 177 0 0$CLOCK_LABELS" \
+  "resource gr_navimap: the field clock 177 has no part 198"
+hud_case gr_navimap "$NAVI$NORTH$CLOCK\ncomponent 1 179 177 0 70" "resource gr_navimap: the field clock 177 has no label 179"
 ICONS='resource 1003 0'
 for id in 1 9 23 32 43 50 64 66 73 92 101 104 110 113 116 119 122 125 128 131 134 137 140 143 146 150 153 157 169 173; do
   ICONS="$ICONS\ncomponent 1 $id -1 0 0"

@@ -89,6 +89,14 @@ public:
         return false;
     }
     virtual std::int32_t worldClockMinuteOfDay() { return 0; }
+    // The field clock's questions: the world clock (base plus elapsed) in ticks, the whole
+    // days of the heroine's life duration, and the world clock's stop: what is left of it and
+    // its longest length (the time-stop parameter's minutes), both in world-clock ticks. Until
+    // the field answers: tick 0, 0 days, nothing left of a stop of no length.
+    virtual std::int64_t worldClockTicks() { return 0; }
+    virtual std::int64_t lifeDurationDays() { return 0; }
+    virtual std::int64_t clockStopRemaining() { return 0; }
+    virtual std::int64_t clockStopMaximum() { return 0; }
     // The world clock's day number; -1 until the field answers.
     virtual std::int32_t worldDayNumber() { return -1; }
     // A title chapter viewer came (true) or went; the field has no use for it yet.

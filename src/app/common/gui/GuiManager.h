@@ -374,6 +374,8 @@ public:
     GuiProduct* getFieldMenu();
     GuiBattleHpQvtWindow* getHpQvtWindow();
     std::int32_t getFieldMenuId() const { return hudWindowIds_[0]; }
+    // The field menu's destructor: the manager no longer names it.
+    void forgetFieldMenu() { hudWindowIds_[0] = -1; }
     std::int32_t getHpQvtWindowId() const { return hudWindowIds_[1]; }
     // "#BtlHpQvt", not opened; its id.
     std::int32_t createBattleHpQvtWindow();

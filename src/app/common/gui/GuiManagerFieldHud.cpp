@@ -15,8 +15,8 @@
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
-#include <app/common/gui/product/tarka/FieldMenu.h>
-#include <app/common/gui/product/tarka/SnsPlate.h>
+#include <app/common/gui/product/tarka/field/FieldMenu.h>
+#include <app/common/gui/product/tarka/field/SnsPlate.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 #include <util/lib_sys/DebugLog.h>

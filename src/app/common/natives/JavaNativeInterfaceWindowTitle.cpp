@@ -7,7 +7,8 @@
 #include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
-#include <app/common/gui/product/tarka/FieldMenu.h>
+#include <app/common/gui/product/tarka/field/ClockMenu.h>
+#include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/io/Hid.h>
@@ -294,10 +295,20 @@ void setFieldMenuShown(VmContext* c) {
 }
 void setClockMode(VmContext* c) {
     const std::int32_t mode = popInt(c);
+    gui::GuiManager* manager = api::getGuiManager();
+    if (!manager) return;
+    gui::GuiManagerHold hold(manager);
     if (tarka::field::FieldMenu* menu = fieldMenu()) menu->setClockMode(mode);
 }
-// The clock menu takes its own mode again; the field menu keeps no clock menu yet.
-void refreshClockMode(VmContext*) {}
+// The field clock goes back to the mode it kept when a script last moved it.
+void refreshClockMode(VmContext*) {
+    gui::GuiManager* manager = api::getGuiManager();
+    if (!manager) return;
+    gui::GuiManagerHold hold(manager);
+    tarka::field::FieldMenu* menu = fieldMenu();
+    if (tarka::field::ClockMenu* clock = menu ? menu->getClockMenu() : nullptr)
+        clock->setPosition(std::int32_t(clock->savedMode()));
+}
 void isFieldItemMenuPresent(VmContext* c) { pushBool(c, api::isFieldItemMenuPresent()); }
 void openGalloonRenameMenu(VmContext*) { api::openGalloonRenameMenu(); }
 void getGalloonRenameResult(VmContext* c) { pushInt(c, api::getGalloonRenameResult()); }

@@ -279,7 +279,7 @@ public class VireoResident {
     // The quests a new game of the demo starts with, so that the quest log has rows in each of
     // its categories: one step opened, one quest finished, news on the first of each kind; the
     // quest log's entry of the main menu is unlocked with them, and the styles' entry, so that
-    // the demo's three battle styles can be looked at from the start.
+    // the demo's three battle styles can be looked at from the start; and the clock.
     static void startDemoQuests() {
         int[] quests = {1, 2, 3, 1001, 2001, 2002};
         for (int i = 0; i < quests.length; ++i) Game.startQuest(quests[i]);
@@ -291,6 +291,8 @@ public class VireoResident {
         Game.markQuestNew(2001);
         Game.setMenuUnlocked(21, 1);
         Game.setMenuUnlocked(16, 1);
+        // The field clock beside the map, and in the menus.
+        Game.setMenuUnlocked(18, 1);
         // The teleport list's first two points of zone 100 (the third waits).
         Game.setTeleportUnlocked(2, 1);
         Game.setTeleportUnlocked(3, 1);
@@ -352,11 +354,13 @@ public class VireoResident {
     }
 
     // Script id "_sys_cb_fld_st": the field start plays the tutorial sound, puts the well (row 0
-    // of "r_destpoint") on the map as the mission destination, and lets the zone script's
-    // waiting child go on.
+    // of "r_destpoint") on the map as the mission destination, shows the field menu and lets
+    // the zone script's waiting child go on.
     public static int onFieldStart(String caller, int argument) {
         Sound.playSe("resident", "system_tutorial", null, 0.0f);
         Window.addDestinationPoint(0);
+        // The field menu shows its clock beside the map (once the clock is unlocked).
+        Window.setFieldMenuShown(true);
         Game.raiseSignal(FIELD_SIGNAL);
         return 0;
     }

@@ -29,6 +29,7 @@ namespace {
 constexpr std::int32_t kQuestTitleWord = 7, kQuestClientWord = 8, kQuestConditionWord = 9, kQuestRewardWord = 10;
 constexpr std::int32_t kQuestClearScriptWord = 3;
 constexpr std::int32_t kDayStartHourParam = 75;
+constexpr std::int32_t kTimeStopMinutesParam = 119;
 
 AbsentOnce g_absent("[GameGuiFieldInterface]");
 
@@ -169,6 +170,16 @@ public:
     std::int32_t worldClockMinuteOfDay() override {
         const Gf::WorldTime now = field::FieldWorldTimerManager::instance().currentTime();
         return std::int32_t(Gf::WorldTime::getHour(now) * 60 + Gf::WorldTime::getMinute(now));
+    }
+    std::int64_t worldClockTicks() override { return field::FieldWorldTimerManager::instance().currentTime().ticks; }
+    std::int64_t lifeDurationDays() override {
+        field::FieldObjectManager* objects = field::FieldObjectManager::getInstance();
+        return objects ? objects->lifeDuration().getDayCount() : 0;
+    }
+    std::int64_t clockStopRemaining() override { return field::FieldWorldTimerManager::instance().stopRemaining().ticks; }
+    // The stop a menu's time-stop ability starts is as long as this parameter says.
+    std::int64_t clockStopMaximum() override {
+        return std::int64_t(field::fieldGlobalParamInt(kTimeStopMinutesParam)) * Gf::WorldTime::kTicksPerMinute;
     }
     // A day starts at the hour of field parameter 75, not at midnight: from day 2 on, the
     // hours before it still count to the day before.

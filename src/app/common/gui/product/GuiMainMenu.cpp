@@ -1,5 +1,7 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/ShopBgProduct.h>
+#include <app/common/gui/product/tarka/field/ClockMenu.h>
+#include <app/common/gui/product/tarka/field/FieldMenu.h>
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/gui/GuiApi.h>
@@ -265,7 +267,7 @@ GuiMainMenu::~GuiMainMenu() {
     // By id: they may be gone already; a manager that is emptying itself (no longer
     // initialised) deletes them with every other screen.
     const bool ownsCompanions = manager && manager->isInitialized();
-    for (const std::int32_t id : {bg3dId_, decideId_, shopBgId_})
+    for (const std::int32_t id : {bg3dId_, decideId_, shopBgId_, clockId_})
         if (ownsCompanions && isProductIdLive(id)) manager->destroyProduct(id, true);
     bg3d_ = nullptr;
     decide_ = nullptr;
@@ -289,6 +291,8 @@ void GuiMainMenu::restoreFieldScreens() {
         hp->open(false, true);
     }
     menuFlags_ &= ~kHpWindowInMenuLayout;
+    if (auto* field = manager ? dynamic_cast<tarka::field::FieldMenu*>(manager->getFieldMenu()) : nullptr)
+        field->createClock();
 }
 
 void GuiMainMenu::setHelpText(const char* text) {
@@ -420,6 +424,10 @@ void GuiMainMenu::createSubScreen() {
 void GuiMainMenu::applyModeDecorations() {
     if (mode_ == 0 || mode_ == 14 || mode_ == 21) showModel(true);
     if (mode_ == 0) showInfoLabel(true);
+    if (mode_ == 0 || mode_ == 1 || mode_ == 11) {
+        tarka::field::ClockMenu* clock = getClockMenu();
+        if (clock && (clock->stateByte() == kClosing || clock->stateByte() == kClosed)) clock->showForMainMenu();
+    }
     if (mode_ != 0 && mode_ != 7) return;
     GuiManager* manager = getGuiManager();
     if (GuiBattleHpQvtWindow* hp = manager ? manager->getHpQvtWindow() : nullptr) {
@@ -621,6 +629,11 @@ void GuiMainMenu::close(bool immediate) {
     GuiManager* manager = getGuiManager();
     if (menuFlags_ & kHpWindowInMenuLayout)
         if (GuiBattleHpQvtWindow* hp = manager ? manager->getHpQvtWindow() : nullptr) hp->close(false);
+    if (tarka::field::ClockMenu* clock = getClockMenu()) {
+        clock->setFlags(kFlagAutoDestroy, true);
+        clock->close(false);
+    }
+    clockId_ = -1;
     if (ShopBgProduct* background = getShopBackground()) background->close(false);
     if (menuFlags_ & kMenuFlag8Held) GuiManager::pauseApplication(true, 0);
     waitMs_ = 0.0f;

@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+namespace vireo::gui::tarka::field {
+class ClockMenu;
+}  // namespace vireo::gui::tarka::field
+
 namespace vireo::gui {
 
 class GuiActionObject;
@@ -130,6 +134,8 @@ public:
     void showInfoLabel(bool shown);
     // The 3-D background (by its id; none once it is gone) and its model viewer.
     ShopBgProduct* getShopBackground() const;
+    // The menu's own clock (shown once the clock is unlocked), null when none.
+    tarka::field::ClockMenu* getClockMenu() const;
     GuiModelViewer* getModelViewer() const;
     // The viewer shows the current style (mode 0) or is reset.
     void showModel(bool shown);
@@ -250,6 +256,7 @@ private:
     GuiMainDecideEffect* decide_ = nullptr;
     std::int32_t bg3dId_ = -1;
     std::int32_t shopBgId_ = -1;
+    std::int32_t clockId_ = -1;
     std::int32_t subId_ = -1;
     bool leftWithoutScreen_ = false;  // asked the zone once to leave a page with no screen
     std::int32_t decideId_ = -1;

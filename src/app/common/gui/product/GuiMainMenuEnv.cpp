@@ -14,6 +14,8 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/ShopBgProduct.h>
+#include <app/common/gui/product/tarka/field/ClockMenu.h>
+#include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/main/ScriptTaskIdServer.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
@@ -207,6 +209,12 @@ ShopBgProduct* GuiMainMenu::getShopBackground() const {
     return manager && shopBgId_ != -1 ? dynamic_cast<ShopBgProduct*>(manager->findProduct(shopBgId_, true)) : nullptr;
 }
 
+tarka::field::ClockMenu* GuiMainMenu::getClockMenu() const {
+    GuiManager* manager = getGuiManager();
+    return manager && clockId_ != -1 ? dynamic_cast<tarka::field::ClockMenu*>(manager->findProduct(clockId_, true))
+                                     : nullptr;
+}
+
 GuiModelViewer* GuiMainMenu::getModelViewer() const {
     ShopBgProduct* background = getShopBackground();
     return background ? background->getModelViewer() : nullptr;
@@ -246,6 +254,15 @@ void GuiMainMenu::enterMenu() {
         if (hasRingDecorations()) background->createRings();
         background->open(false, true);
         shopBgId_ = background->getId();
+        if (tarka::field::FieldMenu::isClockUnlocked() && !getClockMenu()) {
+            auto* clock = new tarka::field::ClockMenu();
+            if (clock->getId() >= 0 && clock->create(2)) {
+                clock->showForMainMenu();
+                clockId_ = clock->getId();
+            } else {
+                delete clock;
+            }
+        }
     }
     applyModeDecorations();
 }

@@ -4,6 +4,7 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -329,7 +330,12 @@ void GuiMainTopMenu::decide() {
     if (!screen) return;
     if (!keepsTopMenu(e.id))
         if (GuiBattleHpQvtWindow* hp = manager->getHpQvtWindow()) hp->close(false);
-    if (owner_ && manager->getMainMenu() == owner_) owner_->showInfoLabel(false);
+    if (owner_ && manager->getMainMenu() == owner_) {
+        owner_->showInfoLabel(false);
+        // The whole map keeps the clock beside it.
+        if (e.id != 7)
+            if (tarka::field::ClockMenu* clock = owner_->getClockMenu()) clock->close(false);
+    }
     screen->setFlags(kFlagAutoDestroy, true);
     screen->open(false, true);
     manager->playSE(kSoundDecide);

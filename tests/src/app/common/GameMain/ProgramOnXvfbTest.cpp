@@ -317,6 +317,12 @@ protected:
         // The share of white pixels where the battle's chain info writes its target's name
         // (the top right, left of the navigation map).
         double chain = 0;
+        // The share of a box inside the field clock's dial (left of the navigation map, clear
+        // of its ticks and of the hands in a short run) in the dial's face colour, and whether
+        // the dial holds the hour hand's orange. The demo draws the dial in colours none of the
+        // shares above counts, so the clock changes none of them.
+        double dial = 0;
+        bool hourHand = false;
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
         std::string said() const {
             char line[128];
@@ -379,6 +385,23 @@ protected:
                 if (p[0] >= 200 && p[1] >= 200 && p[2] >= 200) ++white;
             }
         look->chain = double(white) / double(std::max<std::size_t>(1, (cx1 - cx0) * (cy1 - cy0)));
+        const std::size_t dx0 = std::size_t(image.width) * 852 / 1280, dx1 = std::size_t(image.width) * 874 / 1280;
+        const std::size_t dy0 = std::size_t(image.height) * 176 / 720, dy1 = std::size_t(image.height) * 198 / 720;
+        std::size_t face = 0;
+        for (std::size_t y = dy0; y < dy1 && y < image.height; ++y)
+            for (std::size_t x = dx0; x < dx1 && x < image.width; ++x) {
+                const unsigned char* p = &pixels[3 * (y * image.width + x)];
+                if (std::abs(p[0] - 110) <= 8 && std::abs(p[1] - 70) <= 8 && std::abs(p[2] - 120) <= 8) ++face;
+            }
+        look->dial = double(face) / double(std::max<std::size_t>(1, (dx1 - dx0) * (dy1 - dy0)));
+        for (std::size_t y = image.height * 168 / 720; y < image.height * 240 / 720 && !look->hourHand; ++y)
+            for (std::size_t x = image.width * 846 / 1280; x < image.width * 918 / 1280; ++x) {
+                const unsigned char* p = &pixels[3 * (y * image.width + x)];
+                if (p[0] >= 220 && p[1] >= 150 && p[1] <= 200 && p[2] <= 100) {
+                    look->hourHand = true;
+                    break;
+                }
+            }
         look->sky = double(sky) / double(count);
         look->ground = double(ground) / double(count);
         look->standing = double(standing) / double(count);
@@ -1195,6 +1218,36 @@ TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) 
         return std::any_of(looks.begin(), looks.end(), [&](const Look& look) { return body(look) && look.rim >= 0.004; });
     });
     EXPECT_TRUE(framed) << seen;
+}
+
+// The field clock: the demo's new game unlocks it and the field start shows the field menu, so
+// once the field stands the clock's dial stands left of the navigation map with its hour hand,
+// and no picture before the field has it.
+TEST_F(ProgramWalkingOnXvfb, TheFieldShowsItsClockBesideTheMap) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    readNewFrames();
+    const long fieldFrom = looks.empty() ? -1 : looks.back().number;
+    auto clockShown = [](const Look& look) { return look.dial >= 0.9 && look.hourHand; };
+    const bool seen = pollFrames(std::chrono::seconds(90), [&] {
+        return std::any_of(looks.begin(), looks.end(),
+                           [&](const Look& look) { return look.number > fieldFrom && clockShown(look); });
+    });
+    std::string dials;
+    for (const Look& look : looks) {
+        char line[96];
+        std::snprintf(line, sizeof line, "frame %ld: dial %.3f hand %d\n", look.number, look.dial, int(look.hourHand));
+        dials += line;
+    }
+    EXPECT_TRUE(seen) << "no clock in the field:\n" << dials << output();
+    ASSERT_FALSE(looks.empty());
+    EXPECT_FALSE(clockShown(looks.front())) << "the clock before the field:\n" << dials;
 }
 
 // Saving from the pause: Escape pauses the field and the pause choice (save, quit to title,

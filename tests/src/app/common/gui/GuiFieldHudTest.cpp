@@ -6,6 +6,7 @@
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/effect/ISimpleEffectListener.h>
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -14,9 +15,10 @@
 #include <app/common/gui/product/GuiFieldHud.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
-#include <app/common/gui/product/tarka/FieldMenu.h>
-#include <app/common/gui/product/tarka/SnsPlate.h>
+#include <app/common/gui/product/tarka/field/FieldMenu.h>
+#include <app/common/gui/product/tarka/field/SnsPlate.h>
 #include <app/common/io/Hid.h>
+#include <app/common/loader/BgInterface.h>
 
 #include <app/common/sns/SnsPostPosition.h>
 
@@ -62,9 +64,12 @@ protected:
 
 // The clock has three modes; any other is reported and leaves the mode as it was.
 TEST_F(GuiFieldHudTest, TheFieldMenusClockTakesModesZeroToTwoOnly) {
+    db::DatabaseMenu::createInstance();
+    db::setUnlockBitA(tarka::field::FieldMenu::kClockUnlockBit, true);
     ASSERT_GE(api::createFieldMenu(), 0);
     auto* menu = dynamic_cast<tarka::field::FieldMenu*>(manager->getFieldMenu());
     ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->getClockMenu(), nullptr);
     struct Case {
         std::int32_t mode, after;
         bool reported;
@@ -76,6 +81,8 @@ TEST_F(GuiFieldHudTest, TheFieldMenusClockTakesModesZeroToTwoOnly) {
         const std::string said = reports();
         EXPECT_EQ(said.find("<" + std::to_string(c.mode) + ">") != std::string::npos, c.reported) << c.mode << said;
     }
+    api::destroyFieldMenu();
+    db::DatabaseMenu::destroyInstance();
 }
 
 TEST_F(GuiFieldHudTest, TheFieldMenuAndItsHpWindowAreMadeAndDestroyedTogether) {
@@ -837,10 +844,35 @@ TEST_F(GuiFieldHudTest, ThePlateFadesOverHalfASecondScaledByTheDistanceFactor) {
     }
 }
 
+// The plate's sight: the background's collision between the camera and the head, asked with
+// the plate's filter; no background (or nothing hit) leaves the head in sight.
+std::vector<std::int32_t> gSightFilters;
+bool wallAtZero(const Varn::Kiva::Engine::Math::Vector& from, const Varn::Kiva::Engine::Math::Vector& to,
+                std::int32_t filter, bool, bg::GfCollisionResultRaycast* out) {
+    gSightFilters.push_back(filter);
+    if ((from.x < 0.0f) == (to.x < 0.0f)) return false;
+    out->position = {0.0f, from.y, from.z, 1.0f};
+    return true;
+}
+
+TEST_F(GuiFieldHudTest, APlateSeesTheHeadUnlessTheBackgroundLiesBetween) {
+    using V = Varn::Kiva::Engine::Math::Vector;
+    EXPECT_TRUE(SnsPlate::lineOfSight(V(-1, 0, 0, 1), V(1, 0, 0, 1))) << "no background";
+    bg::BgInterface background;
+    background.onInitialize();
+    bg::setBgPhysicsCast(wallAtZero);
+    gSightFilters.clear();
+    EXPECT_FALSE(SnsPlate::lineOfSight(V(-1, 1, 0, 1), V(1, 1, 0, 1)));
+    EXPECT_TRUE(SnsPlate::lineOfSight(V(1, 1, 0, 1), V(3, 1, 0, 1)));
+    EXPECT_EQ(gSightFilters, (std::vector<std::int32_t>{0x40002, 0x40002}));
+    bg::setBgPhysicsCast(nullptr);
+    background.onTerminate();
+}
+
 TEST_F(GuiFieldHudTest, APlateWhoseCharacterIsMissingStaysHidden) {
     GuiProduct::Vector at(-7.0f, -7.0f, -7.0f, -7.0f);
     float factor = 0.0f;
-    EXPECT_FALSE(SnsPlate::projectPlate(-1, &at, &factor));
+    EXPECT_FALSE(SnsPlate::projectPlate(-1, &at, &factor, true));
     EXPECT_EQ(factor, 1.0f);
     EXPECT_EQ(at.x, -7.0f);
 

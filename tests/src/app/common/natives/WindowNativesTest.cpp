@@ -7,7 +7,9 @@
 #include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiTipsWindow.h>
-#include <app/common/gui/product/tarka/FieldMenu.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/gui/product/tarka/field/ClockMenu.h>
+#include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/common/GalloonRenameMenu.h>
 #include <app/common/gui/product/tarka/common/TrainHalcyraTalkMenu.h>
 #include <app/common/gui/product/tarka/field/CodeInputMenu.h>
@@ -2097,15 +2099,29 @@ TEST_F(TitleMenuScriptTest, WorldMenuRowsOpenTheirMenusWithTheScriptsArguments) 
     EXPECT_TRUE(menu->flags() & gui::GuiProduct::kFlagAutoDestroy);
 }
 
+// The field menu's rows reach its clock: a mode moves it and keeps the mode it left, the
+// refresh takes the kept mode again, and a mode the clock lacks is reported and left.
 TEST_F(TitleMenuScriptTest, FieldMenuRowsShowItAndSetItsClock) {
+    const bool ownMenu = db::DatabaseMenu::instance() == nullptr;
+    if (ownMenu) db::DatabaseMenu::createInstance();
+    db::setUnlockBitA(gui::tarka::field::FieldMenu::kClockUnlockBit, true);
     const std::int32_t rule = gui::GuiSnsRuleWindow::ruleConfirmed;
     EXPECT_EQ(script("fieldMenu", {1, 2}), rule * 100) << "no field menu: nothing happens";
     gui::api::createFieldMenu();
     auto* menu = dynamic_cast<gui::tarka::field::FieldMenu*>(manager->getFieldMenu());
     ASSERT_NE(menu, nullptr);
-    script("fieldMenu", {1, 2});
+    gui::tarka::field::ClockMenu* clock = menu->getClockMenu();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->positionMode(), 1u) << "no navigation map: above the screen";
+    script("clockMode", {2, 0});
+    EXPECT_EQ(clock->positionMode(), 2u);
+    EXPECT_EQ(clock->savedMode(), 1u);
+    script("clockMode", {0, 1});  // to 0 keeping 2, then the kept 2 again
+    EXPECT_EQ(clock->positionMode(), 2u);
+    EXPECT_EQ(clock->savedMode(), 2u);
+    script("fieldMenu", {1, 1});
     EXPECT_EQ(menu->stateByte(), gui::GuiProduct::kOpening);
-    EXPECT_EQ(menu->getClockMode(), 2);
+    EXPECT_EQ(menu->getClockMode(), 2) << "moved to 1, then back to the kept 2";
     script("fieldMenu", {0, 9});  // a mode the clock lacks is reported and left
     EXPECT_EQ(menu->stateByte(), gui::GuiProduct::kClosing);
     EXPECT_EQ(menu->getClockMode(), 2);
@@ -2113,6 +2129,9 @@ TEST_F(TitleMenuScriptTest, FieldMenuRowsShowItAndSetItsClock) {
     gui::GuiSnsRuleWindow::ruleConfirmed = 1;
     EXPECT_EQ(script("fieldMenu", {0, 1}), 110);
     gui::GuiSnsRuleWindow::ruleConfirmed = rule;
+    gui::api::destroyFieldMenu();
+    db::setUnlockBitA(gui::tarka::field::FieldMenu::kClockUnlockBit, false);
+    if (ownMenu) db::DatabaseMenu::destroyInstance();
 }
 
 TEST_F(TitleMenuScriptTest, WithoutTheGameTheBlockingMenuOnlyOpens) {

@@ -307,6 +307,34 @@ TEST_F(GameGuiFieldInterfaceTest, TheWorldClockGivesTheMinuteOfTheDay) {
     clock.reset();
 }
 
+// The field clock's answers: the world clock's own ticks, its stop as the timer counts it
+// against the longest stop of field parameter 119 (minutes), and no life duration without the
+// field's objects.
+TEST_F(GameGuiFieldInterfaceTest, TheClocksAnswersAreTheWorldTimersAndTheTimeStopParameters) {
+    field::FieldWorldTimerManager& clock = field::FieldWorldTimerManager::instance();
+    const Gf::WorldTime evening = Gf::WorldTime::fromDayHourMinuteSecond(4, 19, 45, 10);
+    clock.setTime(evening);
+    gui::IGuiFieldInterface* gui = frame->fieldInterfaceB;
+    EXPECT_EQ(gui->worldClockTicks(), evening.ticks);
+    EXPECT_EQ(gui->clockStopRemaining(), 0);
+    std::string text = std::string("sheet r_field_global\nversion ") +
+                       std::to_string(ds::findResidentSchema("r_field_global")->version) +
+                       "\nfield fValue\nfield iKind\nrow GPTimeStop 12 0\n";
+    db::test::addSheetText(text, "r_field_global", "r_field_global");
+    field::loadFieldGlobalParams(ds::DatasheetManager::instance()->find(FixedName::fromText("r_field_global")));
+    EXPECT_EQ(gui->clockStopMaximum(), 12 * Gf::WorldTime::kTicksPerMinute);
+    clock.startStop(Gf::WorldTime(5 * Gf::WorldTime::kTicksPerMinute));
+    EXPECT_EQ(gui->clockStopRemaining(), 5 * Gf::WorldTime::kTicksPerMinute);
+    ASSERT_EQ(field::FieldObjectManager::getInstance(), nullptr);
+    EXPECT_EQ(gui->lifeDurationDays(), 0);
+    field::FieldObjectManager* objects = field::FieldObjectManager::create();
+    ASSERT_NE(objects, nullptr);
+    objects->lifeDuration().setCounter(3 * field::FieldLifeDurationManager::kMillisecondsPerDay + 7);
+    EXPECT_EQ(gui->lifeDurationDays(), 3);
+    field::FieldObjectManager::destroy();
+    clock.reset();
+}
+
 // The day turns at the hour of field parameter 75, from day 2 on.
 TEST_F(GameGuiFieldInterfaceTest, TheWorldDayTurnsAtTheDayStartHour) {
     struct Case {

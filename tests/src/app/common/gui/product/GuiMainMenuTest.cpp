@@ -20,6 +20,8 @@
 #include <app/common/gui/product/GuiMainItemMenu.h>
 #include <app/common/gui/product/GuiMainConfigMenu.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/tarka/field/FieldMenu.h>
+#include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/common/SnsNpcMenu.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
@@ -432,6 +434,33 @@ TEST_F(GuiMainMenuTest, TheNavigationMapHidesWhileTheMenuIsOpen) {
         EXPECT_FALSE(map->getRoot()->flags & kObjectHidden);
         EXPECT_FALSE(map->getRoot()->flags & kObjectPaused);
     }
+}
+
+// The menu's own clock: only once the clock is unlocked, in the menus' place and layer 5,
+// keeping the place it came from; closing the menu takes it along.
+TEST_F(GuiMainMenuTest, TheMenuShowsAClockOfItsOwnOnceTheClockIsUnlocked) {
+    GuiMainMenu* locked = make(0);
+    locked->open(true, true);
+    untilActive(locked);
+    EXPECT_EQ(locked->getClockMenu(), nullptr);
+    manager->destroyProduct(locked->getId(), true);
+    frame();
+
+    db::setUnlockBitA(tarka::field::FieldMenu::kClockUnlockBit, true);
+    GuiMainMenu* menu = make(0);
+    menu->open(true, true);
+    untilActive(menu);
+    tarka::field::ClockMenu* clock = menu->getClockMenu();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->positionMode(), 2u);
+    EXPECT_NE(clock->clockFlags() & tarka::field::ClockMenu::kRestoreOnClose, 0u);
+    EXPECT_EQ(clock->getDrawLayer(), 5u);
+    EXPECT_TRUE(clock->stateByte() == GuiProduct::kOpening || clock->stateByte() == GuiProduct::kActive);
+    const std::int32_t clockId = clock->getId();
+    menu->close(false);
+    for (int i = 0; i < 60 && manager->getMainMenu(); ++i) frame();
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(manager->findProduct(clockId, true), nullptr);
 }
 
 TEST_F(GuiMainMenuTest, OpeningAtOnceSkipsTheRiseAndTheSocialModeKeepsTheMenuFlag) {

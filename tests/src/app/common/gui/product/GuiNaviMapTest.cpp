@@ -77,6 +77,30 @@ TEST(GuiNaviMapIconParts, EachTypeBuildsItsPartsAndSomeStartHidden) {
     }
 }
 
+// 160 icons at most: the next is refused with the count as it stands, which no refusal raises;
+// a freed id is the next one taken, and freeing an id past the pool or an empty slot changes
+// nothing.
+TEST_F(GuiNaviMapTest, TheIconPoolHolds160AndGivesAFreedIdAgain) {
+    GuiNaviMap* map = makeMap();
+    ASSERT_NE(map, nullptr);
+    for (std::int32_t i = 0; i < GuiNaviMap::kIconCount; ++i) ASSERT_EQ(map->createIcon(9, 0, -1, nullptr), i);
+    EXPECT_EQ(map->iconCount(), 160);
+    reports();
+    EXPECT_EQ(map->createIcon(9, 0, -1, nullptr), -1);
+    EXPECT_EQ(map->createIcon(1, 0, -1, nullptr), -1);
+    EXPECT_EQ(map->iconCount(), 160) << "a refused icon takes no place";
+    EXPECT_NE(reports().find("type 1 (current 160 / max 160)"), std::string::npos);
+    map->destroyIcon(37);
+    EXPECT_EQ(map->iconCount(), 159);
+    map->destroyIcon(37);
+    map->destroyIcon(GuiNaviMap::kIconCount);
+    map->destroyIcon(-1);
+    EXPECT_EQ(map->iconCount(), 159);
+    EXPECT_EQ(map->createIcon(9, 0, -1, nullptr), 37);
+    EXPECT_EQ(map->iconCount(), 160);
+    api::destroyNaviMap();
+}
+
 TEST_F(GuiNaviMapTest, TheMapSitsTopRightAndItsIconsHangInTheTurningLayer) {
     GuiNaviMap* map = makeMap();
     ASSERT_NE(map, nullptr);

@@ -14,7 +14,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiScriptCalls.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
-#include <app/common/gui/product/tarka/FieldMenu.h>
+#include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
 #include <app/common/gui/product/tarka/field/DovinPlate.h>
 #include <app/common/gui/product/tarka/field/InnMenu.h>
@@ -600,9 +600,11 @@ TEST_F(QuestBoardScreensTest, TheInnsArrowsDimAtTheEndsOfItsRange) {
 
 TEST_F(QuestBoardScreensTest, DecideAndCancelCloseTheInnAndPutEverythingBack) {
     field.globals[InnMenu::kPriceEntry] = 1500;
+    db::setUnlockBitA(tarka::field::FieldMenu::kClockUnlockBit, true);
     api::createFieldMenu();
     auto* fieldMenu = dynamic_cast<tarka::field::FieldMenu*>(manager->getFieldMenu());
     ASSERT_NE(fieldMenu, nullptr);
+    ASSERT_NE(fieldMenu->getClockMenu(), nullptr);
     fieldMenu->setClockMode(2);
     struct Case {
         bool decide;

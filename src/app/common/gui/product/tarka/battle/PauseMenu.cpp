@@ -14,6 +14,8 @@
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/product/tarka/common/SnsMenu.h>
 #include <app/common/gui/product/tarka/common/SnsPictures.h>
+#include <app/common/gui/product/tarka/field/ClockMenu.h>
+#include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/ds/DsBytes.h>
 #include <app/common/io/Hid.h>
@@ -160,6 +162,11 @@ PauseMenu::~PauseMenu() {
     }
     if (owner_ != nullptr && owner_->stateByte() != kClosed)
         if (GuiComponent* root = owner_->getRoot()) root->setHidden(true);
+    // A pause destroyed without closing takes its clock with it.
+    if (field::ClockMenu* clock = clockMenu()) {
+        clock->setFlags(kFlagAutoDestroy, true);
+        clock->close(true);
+    }
     setHpWindowMode(kHpWindowResumeMode);
     GuiBattlePort& port = guiBattlePort();
     scene::setControlActorSpeed(port.slowTimeOn() ? port.slowTimeFactor() : 1.0f);
@@ -228,6 +235,13 @@ void PauseMenu::build() {
         abilities_->refreshCells();
         state_ = kGpTutorialStart;
     }
+    if (db::isMenuUnlocked(field::FieldMenu::kClockUnlockBit)) {
+        auto* clock = new field::ClockMenu();
+        if (clock->getId() >= 0 && clock->create(2))
+            clockId_ = clock->getId();
+        else
+            delete clock;
+    }
     if (tutorials_ == 0 && guiBattlePort().isMenuForced()) {
         if (items_->selectFirstUsable() < 0) {
             setTab(1);
@@ -269,13 +283,30 @@ void PauseMenu::open(bool immediate, bool withInput) {
     util::showComponent(abilities_, tab_ == 1 && tutorials_ == 0);
     util::showComponent(gpFrame_, tab_ == 1);
     setHpWindowMode(kHpWindowPauseMode);
+    if (field::ClockMenu* clock = clockMenu()) {
+        clock->setClockFlags(clock->clockFlags() | field::ClockMenu::kRestoreOnClose);
+        clock->saveMode();
+        clock->setPosition(2);
+        clock->setDrawLayer(kClockDrawLayer);
+        clock->open(true, false);
+    }
     if (BattleMenu* menu = commandMenu()) menu->setPanelHidden(true);
+}
+
+field::ClockMenu* PauseMenu::clockMenu() const {
+    GuiManager* manager = getGuiManager();
+    return manager && clockId_ >= 0 ? dynamic_cast<field::ClockMenu*>(manager->findProduct(clockId_, false)) : nullptr;
 }
 
 void PauseMenu::close(bool immediate) {
     const bool wasCreated = stateByte() == kCreatedClosed;
     GuiProduct::close(immediate);
     if (wasCreated) return;
+    if (field::ClockMenu* clock = clockMenu()) {
+        clock->setFlags(kFlagAutoDestroy, true);
+        clock->close(immediate);
+    }
+    clockId_ = -1;
     if (BattleMenu* menu = commandMenu()) menu->setPanelHidden(false);
 }
 

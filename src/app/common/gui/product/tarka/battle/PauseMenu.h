@@ -15,6 +15,10 @@
 
 #include <cstdint>
 
+namespace vireo::gui::tarka::field {
+class ClockMenu;
+}  // namespace vireo::gui::tarka::field
+
 namespace vireo::gui::tarka::battle {
 
 class PauseMenu : public GuiProduct,
@@ -24,6 +28,7 @@ class PauseMenu : public GuiProduct,
 public:
     static constexpr std::int32_t kScreenKind = 14;
     static constexpr std::uint32_t kDrawLayer = 6;
+    static constexpr std::uint32_t kClockDrawLayer = 5;
     enum State : std::int32_t {
         kItems = 0,
         kAbilities = 1,
@@ -88,6 +93,9 @@ public:
     std::int32_t restartQuestionId() const { return restartId_; }
     std::int32_t tutorialMessageId() const { return tutorialId_; }
     std::int32_t highlightId() const { return highlightId_; }
+    // The clock the pause shows once the clock is unlocked (-1 none).
+    std::int32_t clockId() const { return clockId_; }
+    field::ClockMenu* clockMenu() const;
     common::BattleItemList* itemList() const { return items_; }
     GuiMainAbilityListDefault<10>* abilityList() const { return abilities_; }
     GpStatusFrame* gpFrame() const { return gpFrame_; }
@@ -128,6 +136,7 @@ private:
     std::int32_t restartAnswer_ = -1;
     std::int32_t tutorialId_ = -1;
     std::int32_t highlightId_ = -1;
+    std::int32_t clockId_ = -1;
     std::uint8_t seenState_ = kConstructed;
 };
 

@@ -11,7 +11,8 @@
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
-#include <app/common/gui/product/tarka/FieldMenu.h>
+#include <app/common/gui/product/tarka/field/ClockMenu.h>
+#include <app/common/gui/product/tarka/field/FieldMenu.h>
 #include <app/common/gui/product/tarka/field/FieldLabelText.h>
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
@@ -40,6 +41,11 @@ void playSound(std::int32_t type) {
 FieldMenu* fieldMenu() {
     GuiManager* manager = getGuiManager();
     return manager ? dynamic_cast<FieldMenu*>(manager->getFieldMenu()) : nullptr;
+}
+
+ClockMenu* fieldClock() {
+    FieldMenu* menu = fieldMenu();
+    return menu ? menu->getClockMenu() : nullptr;
 }
 
 GuiBattleHpQvtWindowMember* firstHpRow() {
@@ -164,8 +170,9 @@ InnMenu::InnMenu(GuiProduct* owner, std::int32_t startHour)
     if (startHour_ == kLastHour) timeFrame_->setArrowBright(false, true);
 
     if (FieldMenu* menu = fieldMenu()) {
-        savedClockMode_ = menu->getClockMode() & 3;
-        menu->setClockMode(1);
+        ClockMenu* clock = menu->getClockMenu();
+        savedClockMode_ = clock ? std::int32_t(clock->positionMode()) : 0;
+        if (clock) clock->setPosition(1);
     }
     if (manager) manager->showHideFieldHpQvtWindow(true);
     api::showDovinPlate(0, nullptr, 1);
@@ -228,7 +235,7 @@ void InnMenu::update(float ms) {
     onStateChanged(&previous, &listener_);
     if (state_ != kDecided) return;
     (owner_ ? owner_ : this)->close(false);
-    if (FieldMenu* menu = fieldMenu()) menu->setClockMode(savedClockMode_);
+    if (ClockMenu* clock = fieldClock()) clock->setPosition(savedClockMode_);
     if (GuiBattleHpQvtWindowMember* row = firstHpRow()) row->showNumber(0);
     if (GuiManager* manager = getGuiManager()) manager->showHideFieldHpQvtWindow(false);
     api::closeDovinPlate();

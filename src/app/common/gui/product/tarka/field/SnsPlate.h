@@ -1,7 +1,7 @@
 // "#SnsPlate": a social-post marker that floats above a character's head in the field. It
 // fades in while the head is on screen and out when it is not (500 ms each way), its alpha
-// scaled by the manager's distance fade. The line-of-sight ray is not cast: a head in front
-// of the camera counts as seen.
+// scaled by the manager's distance fade. A head behind a wall (the background's collision
+// between the camera and the head) counts as unseen.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 
@@ -28,8 +28,12 @@ public:
     std::int32_t objectHandle() const { return handle_; }
     float fadeTimer() const { return fadeTimer_; }
     // The character's head on screen (pixels) and the distance fade there; false while the
-    // character, its head or the camera is missing, or the head is behind the camera.
-    static bool projectPlate(std::int32_t handle, Vector* position, float* factor);
+    // character, its head or the camera is missing, the head is behind the camera or too far,
+    // or (testSight) the background's collision lies between the camera and the head.
+    static bool projectPlate(std::int32_t handle, Vector* position, float* factor, bool testSight);
+    // Nothing of the background's collision (filter 0x40002) between the two points.
+    static bool lineOfSight(const Vector& from, const Vector& to);
+    static constexpr std::int32_t kSightFilter = 0x40002;
     // The fade timer moves by ms towards 500 when visible, towards 0 otherwise; the alpha is
     // its share of 500 times the factor.
     static float fade(float ms, float* timer, float factor, bool visible);

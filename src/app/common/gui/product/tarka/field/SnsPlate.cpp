@@ -1,10 +1,11 @@
-#include <app/common/gui/product/tarka/SnsPlate.h>
+#include <app/common/gui/product/tarka/field/SnsPlate.h>
 
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiManagerLocal.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/loader/BgInterface.h>
 #include <app/common/scene/object/SceneObject.h>
 #include <app/common/scene/object/SceneObjectHandle.h>
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
@@ -54,7 +55,13 @@ std::int32_t SnsPlate::create(const std::int32_t* record) {
     return plate->getId();
 }
 
-bool SnsPlate::projectPlate(std::int32_t handle, Vector* position, float* factor) {
+bool SnsPlate::lineOfSight(const Vector& from, const Vector& to) {
+    bg::BgManager* manager = bg::getBgManager();
+    bg::GfCollisionResultRaycast hit{};
+    return manager == nullptr || !manager->raycast(from, to, &hit, kSightFilter);
+}
+
+bool SnsPlate::projectPlate(std::int32_t handle, Vector* position, float* factor, bool testSight) {
     *factor = 1.0f;
     scene::SceneObject* object = scene::SceneObjectHandle::resolve(handle);
     if (object == nullptr || object == scene::SceneObjectHandle::sharedNullObject()) return false;
@@ -66,7 +73,8 @@ bool SnsPlate::projectPlate(std::int32_t handle, Vector* position, float* factor
     if (!GuiManager::getCameraMatrix(&camera)) return false;
     GuiManager* manager = getGuiManager();
     *factor = manager ? manager->getDistanceFade(camera, point) : 1.0f;
-    return *factor > 0.0f;
+    if (*factor <= 0.0f) return false;
+    return !testSight || lineOfSight(Vector(camera[3].x, camera[3].y, camera[3].z, 1.0f), point);
 }
 
 float SnsPlate::fade(float ms, float* timer, float factor, bool visible) {
@@ -80,7 +88,7 @@ void SnsPlate::update(float ms) {
     if (root == nullptr) return;
     Vector at;
     float factor = 1.0f;
-    const bool visible = projectPlate(handle_, &at, &factor);
+    const bool visible = projectPlate(handle_, &at, &factor, true);
     const float alpha = fade(ms, &fadeTimer_, factor, visible);
     if (visible) root->position = at;
     root->setColor(255, 255, 255, std::uint8_t(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f));
@@ -93,7 +101,7 @@ void SnsPlate::draw(std::int32_t pass) {
     if (root && !(root->flags & kObjectHidden)) {
         Vector at;
         float factor = 1.0f;
-        if (projectPlate(handle_, &at, &factor)) {
+        if (projectPlate(handle_, &at, &factor, false)) {
             root->position = Vector(at.x - kDrawOffsetX, at.y, at.z, 1.0f);
             root->flags |= kObjectDirty;
             GuiProduct::update(0.0f);
