@@ -162,6 +162,8 @@ void setSnsPictureSources(const SnsPictureSources& sources) {
     gSources = sources;
 }
 
+sns::PhotoPictureReader* snsScreenCaptureReader() { return sources().fromScreenCapture(); }
+
 const char* snsFailureTextId(SnsScreenKind kind, std::int32_t result, bool aborted) {
     if (aborted) return "$f_sns_ps_05";
     switch (result) {

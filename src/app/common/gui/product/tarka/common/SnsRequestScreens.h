@@ -83,6 +83,9 @@ struct SnsPictureSources {
 };
 // An empty entry takes the game's own.
 void setSnsPictureSources(const SnsPictureSources& sources);
+// A reader over the screen capture from the installed sources (the caller's); null when none
+// could be had.
+sns::PhotoPictureReader* snsScreenCaptureReader();
 
 // The block upload of a picture: begins at the first block, sends every block with its
 // running index (bytes so far / 5,120), returns the first result other than 0. A reader that
