@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1684,7 +1685,7 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
 // the main menu opens over the field by itself, as the menu button opens it; its Network entry
 // opens the social-network menu (the run's nickname makes it ready), the menu's camera row the
 // photo camera over the world, Return the photograph, after which the menu stands again over
-// its own page; Backspace leaves it for the top page.
+// its own page, its post window showing the photograph; Backspace leaves it for the top page.
 class ProgramPhotoCameraOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::vector<std::string> arguments() const override {
@@ -1722,6 +1723,67 @@ protected:
                 for (int k = 0; k < 3; ++k) c[k] += pixels[3 * (yy * image.width + xx) + k];
         if (n == 0) return false;
         return c[0] / n > 200 && c[1] / n > 200 && c[2] / n < 120;
+    }
+    // The mean colours of an 8 x 6 grid of cells over the post window's picture (472 x 261 at
+    // (117, 318) of the 1,280 x 720 screen in the demo's layout, a few pixels kept clear of its
+    // frame), rows from the top; empty when the picture cannot be read.
+    static std::vector<std::array<double, 3>> pictureCells(const std::string& path) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+            png_image_free(&image);
+            return {};
+        }
+        constexpr int kX = 123, kY = 324, kW = 460, kH = 249, kColumns = 8, kRows = 6;
+        std::vector<std::array<double, 3>> cells;
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column) {
+                const std::size_t x0 = image.width * std::size_t(kX + column * kW / kColumns) / 1280,
+                                  x1 = image.width * std::size_t(kX + (column + 1) * kW / kColumns) / 1280,
+                                  y0 = image.height * std::size_t(kY + row * kH / kRows) / 720,
+                                  y1 = image.height * std::size_t(kY + (row + 1) * kH / kRows) / 720;
+                std::array<double, 3> c{0, 0, 0};
+                for (std::size_t y = y0; y < y1; ++y)
+                    for (std::size_t x = x0; x < x1; ++x)
+                        for (int k = 0; k < 3; ++k) c[k] += pixels[3 * (y * image.width + x) + k];
+                const double n = double((x1 - x0) * (y1 - y0));
+                for (double& v : c) v /= n > 0 ? n : 1;
+                cells.push_back(c);
+            }
+        return cells;
+    }
+    // The largest change of one cell's mean colour (any channel) between two pictures.
+    static double largestChange(const std::vector<std::array<double, 3>>& a,
+                                const std::vector<std::array<double, 3>>& b) {
+        double most = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            for (int k = 0; k < 3; ++k) most = std::max(most, std::fabs(a[i][k] - b[i][k]));
+        return most;
+    }
+    // Whether the cells show the demo field: the bottom row its green ground, the top row a
+    // sky that is not green.
+    static bool showsTheField(const std::vector<std::array<double, 3>>& cells) {
+        if (cells.size() != 48) return false;
+        for (int column = 0; column < 8; ++column) {
+            const std::array<double, 3>& ground = cells[40 + column];
+            const std::array<double, 3>& sky = cells[column];
+            if (!(ground[1] > ground[0] + 15 && ground[1] > ground[2] + 15)) return false;
+            if (sky[1] > sky[2] + 5) return false;
+        }
+        return true;
+    }
+    static std::string saidCells(const std::vector<std::array<double, 3>>& cells) {
+        std::string text;
+        char cell[48];
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            std::snprintf(cell, sizeof cell, "(%.0f %.0f %.0f)%s", cells[i][0], cells[i][1], cells[i][2],
+                          i % 8 == 7 ? "\n" : " ");
+            text += cell;
+        }
+        return text;
     }
     // The cursor in a picture written after the pictures read so far.
     bool cursorNowAt(int x, int y) {
@@ -1764,6 +1826,12 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheM
     ASSERT_TRUE(pressUntil(window, "Return", "[GUI] #SnsMenu opens\n", top)) << output().substr(top);
     const std::size_t menu = output().find("[GUI] #SnsMenu opens\n", top);
     std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The post window's picture before the camera: the last photograph is the screen the menu
+    // was opened over.
+    readNewFrames();
+    ASSERT_FALSE(looks.empty());
+    const std::vector<std::array<double, 3>> beforeShot = pictureCells(looks.back().path);
+    ASSERT_EQ(beforeShot.size(), 48u) << looks.back().path;
     // The camera is the last of the four rows.
     ASSERT_TRUE(moveUpTo(window, 68, 214)) << "the cursor did not reach the camera row: " << seen;
     ASSERT_TRUE(pressUntil(window, "Return", "[GUI] #SnsMenu: the photo camera opens\n", menu))
@@ -1785,6 +1853,15 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheM
         return !looks.empty() && looks.back().number > atShot && !looks.back().world();
     })) << seen;
     EXPECT_EQ(output().find("destroyProduct: #SnsMenu ", menu), std::string::npos) << "the menu stays: " << output();
+    // The photograph becomes the picture "#backup" again, and the post window shows it: the
+    // world the camera saw, no longer the screen the menu was opened over.
+    EXPECT_TRUE(waitForOutput("createTexture [0] #backup type txbh", taken)) << output().substr(taken);
+    std::vector<std::array<double, 3>> afterShot;
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] {
+        if (looks.empty() || looks.back().number <= atShot) return false;
+        afterShot = pictureCells(looks.back().path);
+        return largestChange(beforeShot, afterShot) > 40 && showsTheField(afterShot);
+    })) << "before the shot:\n" << saidCells(beforeShot) << "after it:\n" << saidCells(afterShot);
     ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #SnsMenu ", taken)) << output().substr(taken);
     EXPECT_EQ(output().find("destroyProduct: #SnsCameraMode", taken), std::string::npos) << "one camera only";
     EXPECT_EQ(output().find("destroyProduct: #MainMenu", menu), std::string::npos) << "the top page is back";
