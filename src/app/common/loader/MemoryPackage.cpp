@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <cstring>
 #include <new>
 
 namespace vireo::loader {
@@ -21,7 +22,12 @@ std::int32_t PictureStream::begin(std::int32_t totalSize) {
     if (totalSize <= 0 || totalSize > kPictureMaxBytes) return -1;
     const std::int32_t rounded = std::int32_t((std::uint32_t(totalSize) + kStreamAlignment - 1) & ~(kStreamAlignment - 1));
     const std::int32_t answer = allocateHandle(rounded);
-    if (answer > 0) total_ = totalSize;
+    if (answer > 0) {
+        total_ = totalSize;
+        // A picture the service ends early shows black where it sent nothing, never what the
+        // block held before.
+        std::memset(handle_->GetAddress(), 0, std::size_t(rounded));
+    }
     return answer;
 }
 

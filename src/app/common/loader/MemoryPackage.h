@@ -34,7 +34,7 @@ public:
     PictureStream& operator=(const PictureStream&) = delete;
 
     // Negative: no space, or a size of 0 or more than kPictureMaxBytes; 0: the area is full
-    // for now (ask again later); positive: the block is reserved.
+    // for now (ask again later); positive: the block is reserved, cleared.
     std::int32_t begin(std::int32_t totalSize);
     // A read buffer of size bytes (at most the chunk the readers use); null for another size.
     std::uint8_t* takeBuffer(std::int32_t size);

@@ -22,23 +22,6 @@
 namespace vireo::gui::tarka::common {
 namespace {
 
-// The loader's picture stream as the snapshot job drives it.
-class PictureStreamAdapter final : public sns::PhotoReadStream {
-public:
-    explicit PictureStreamAdapter(loader::PictureStream& stream) : stream_(stream) {}
-    std::int32_t begin(std::int32_t totalSize) override { return stream_.begin(totalSize); }
-    std::uint8_t* takeBuffer(std::int32_t size) override { return stream_.takeBuffer(size); }
-    void returnBuffer(std::uint8_t* buffer) override { stream_.returnBuffer(buffer); }
-    void write(std::uint8_t* buffer, std::int32_t offset, std::int32_t length) override {
-        stream_.write(buffer, offset, length);
-    }
-    void end() override { stream_.end(); }
-    void abort(std::int32_t code) override { stream_.abort(code); }
-
-private:
-    loader::PictureStream& stream_;
-};
-
 void cancelSnapshotJob(void* job) { static_cast<sns::SnapshotTextureJob*>(job)->cancel(); }
 
 // The game's job: the screen capture's pixels (the photograph the camera left in it) are read
@@ -53,7 +36,7 @@ void gameBackupJob(SnsBackupLoader& owner) {
     {
         sns::SnapshotTextureJob job(&lock, &condition, reader.get());
         owner.setCancel(&cancelSnapshotJob, &job);
-        PictureStreamAdapter adapter(stream);
+        SnsPictureStream adapter(stream);
         const std::int32_t read = reader ? job.read(adapter) : -1;
         owner.setCancel(nullptr, nullptr);
         if (read <= 0) {
