@@ -108,6 +108,7 @@ TEST_F(MemoryPackage, WritesLandAtTheirOffsetAndAPartOutsideThePictureIsRefused)
     PictureStream stream;
     ASSERT_EQ(1, stream.begin(300));
     auto* block = static_cast<std::uint8_t*>(stream.handle()->GetAddress());
+    for (int i = 0; i < 384; ++i) ASSERT_EQ(0, block[i]) << "the space's block starts cleared, at " << i;
     std::memset(block, 0xEE, 384);
     std::uint8_t* a = stream.takeBuffer(100);
     std::memset(a, 0x11, 100);
