@@ -42,13 +42,13 @@ extern char** environ;
 
 namespace {
 
-// The waits' bounds are hang guards. Under the thread sanitizer the program runs several
-// times slower, more so on a loaded machine: there each bound is three times as long, as the
-// entries' own time limits are.
+// The waits' bounds are hang guards. A full test run starts every program side by side, so
+// a program may run several times slower than alone: each bound is twice what a quiet machine
+// needs; under the thread sanitizer three times that again, as the entries' own limits are.
 #if defined(VIREO_SANITIZE_THREAD)
-constexpr int kSlowdown = 3;
+constexpr int kSlowdown = 6;
 #else
-constexpr int kSlowdown = 1;
+constexpr int kSlowdown = 2;
 #endif
 
 class ProgramOnXvfb : public ::testing::Test {
@@ -2043,12 +2043,14 @@ protected:
         });
     }
     // Moves a cursor onto the row whose finger box is given, one tap at a time.
+    // A tap a loaded machine holds long may move the cursor twice and carry it past the row:
+    // the lists wrap, so the walk may go round them more than once.
     bool moveFinger(unsigned long window, int x, int y, const char* key) {
-        for (int tries = 0; tries < 4; ++tries) {
-            if (fingerAt(x, y, std::chrono::seconds(6))) return true;
+        for (int tries = 0; tries < 30; ++tries) {
+            if (fingerAt(x, y, std::chrono::seconds(3))) return true;
             tap(window, key);
         }
-        return fingerAt(x, y, std::chrono::seconds(6));
+        return fingerAt(x, y, std::chrono::seconds(3));
     }
     // The crates' share of the box left of her (where they stand at her start).
     double cratesLeft(const Look& look) const {
