@@ -1697,11 +1697,13 @@ protected:
         return args;
     }
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_FIELD=photo"}; }
-    // A short press moves a cursor one line (a press held 0.2 s repeats).
+    // A short press moves a cursor one line. The press is held 30 ms: the game latches it, and
+    // a press two slow frames of a loaded machine both see counts its held time as a repeat
+    // and moves the cursor twice (which can keep it off a line for ever).
     void tap(unsigned long window, const char* key) {
         xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
         xvfb::run(server.display(), {"xdotool", "keydown", key});
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         xvfb::run(server.display(), {"xdotool", "keyup", key});
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
     }
@@ -1792,9 +1794,30 @@ protected:
         pollFrames(std::chrono::seconds(5), [&] { return !looks.empty() && looks.back().number > before + 1; });
         return cursorAt(x, y);
     }
-    // Short presses of Up until the cursor stands at (x, y) in two pictures a second apart; false
-    // after forty. A press held long by a loaded machine repeats and can carry the cursor past
-    // its line, so the lists (ten entries at most) may be gone round more than once.
+    // The top of the finger cursor's yellow box on the column x + 6 of the newest picture read
+    // (on the 1,280 x 720 screen), or -1.
+    int cursorTop(int x) {
+        if (looks.empty()) return -1;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, looks.back().path.c_str())) return -1;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+            png_image_free(&image);
+            return -1;
+        }
+        const std::size_t column = image.width * std::size_t(x + 6) / 1280;
+        for (std::size_t row = 0; row < image.height; ++row) {
+            const unsigned char* p = &pixels[3 * (row * image.width + column)];
+            if (p[0] > 200 && p[1] > 200 && p[2] < 120) return int(row * 720 / image.height);
+        }
+        return -1;
+    }
+    // Short presses of Up or Down, towards (x, y), until the cursor stands there in two pictures
+    // a second apart; false after forty. A loaded machine shows a press late: after each press
+    // the walk waits until the pictures show the cursor off the line it was on, so it never
+    // presses again on a stale picture and carries the cursor past its line.
     bool moveUpTo(unsigned long window, int x, int y) {
         for (int tries = 0; tries < 40; ++tries) {
             if (cursorNowAt(x, y)) {
@@ -1802,7 +1825,13 @@ protected:
                 if (cursorNowAt(x, y)) return true;
                 continue;
             }
-            tap(window, "Up");
+            const int top = cursorTop(x);
+            const long before = looks.empty() ? -1 : looks.back().number;
+            tap(window, top >= 0 && top < y - 12 ? "Down" : "Up");
+            if (top >= 0)
+                pollFrames(std::chrono::seconds(10), [&] {
+                    return !looks.empty() && looks.back().number > before + 1 && cursorTop(x) != top;
+                });
         }
         return false;
     }
