@@ -7,7 +7,8 @@
 
 namespace vireo {
 
-constexpr int kDebugOptionWordCount = 5;
+// Words 0-4 are the configuration's options; word 5 is the run harness's own (below).
+constexpr int kDebugOptionWordCount = 6;
 extern std::uint32_t DebugOptionFlags[kDebugOptionWordCount];
 // The debug option values: numbers the debug tools and scripts set for development checks.
 constexpr int kDebugOptionValueCount = 17;
@@ -94,31 +95,34 @@ constexpr int kDebugFixedScoreRankWord = 3;
 constexpr std::uint32_t kDebugFixedScoreRankSwitch = 1u << 15;
 extern std::int32_t DebugScoreRankValue;
 
-// Word 3: the debug hub takes its direct jump into the demo's zone instead of the road through
-// the logo and the title (the demo's resident script reads it as bit 116).
-constexpr int kDebugHubJumpWord = 3;
+// Word 5, the run harness's switches: main sets them from the environment, and no
+// configuration option writes this word (in word 3 they were the configuration's movement and
+// battle options). The demo's scripts read them by bit number (160 + the bit).
+constexpr int kDebugHarnessWord = 5;
+// The debug hub takes its direct jump into the demo's zone instead of the road through the
+// logo and the title (bit 180 to the script).
+constexpr int kDebugHubJumpWord = kDebugHarnessWord;
 constexpr std::uint32_t kDebugHubJumpSwitch = 1u << 20;
-// Word 3: the demo's title opens the chapter viewer (bit 118 to the script), the credit roll
-// (bit 119), the downloaded-content list (bit 120) or the main menu's install page (bit 121)
-// before its menu.
-constexpr int kDebugTitleViewerWord = 3;
+// The demo's title opens the chapter viewer (bit 182 to the script), the credit roll (183), the
+// downloaded-content list (184) or the main menu's install page (185) before its menu.
+constexpr int kDebugTitleViewerWord = kDebugHarnessWord;
 constexpr std::uint32_t kDebugTitleViewerSwitch = 1u << 22;
 constexpr std::uint32_t kDebugTitleCreditsSwitch = 1u << 23;
 constexpr std::uint32_t kDebugTitleContentSwitch = 1u << 24;
 constexpr std::uint32_t kDebugTitleInstallSwitch = 1u << 25;
-// Word 3: a developer's run with the prototype debug menus (bit 122 to the script): the
-// program makes their manager, and the menus update, take the pads and draw.
-constexpr int kDebugPrototypeMenusWord = 3;
+// A developer's run with the prototype debug menus (bit 186 to the script): the program makes
+// their manager, and the menus update, take the pads and draw.
+constexpr int kDebugPrototypeMenusWord = kDebugHarnessWord;
 constexpr std::uint32_t kDebugPrototypeMenusSwitch = 1u << 26;
-// Word 3: in the demo's field the photo camera opens over the main menu's top page in place of
-// the GUI tour (bit 123 to the script).
-constexpr int kDebugFieldPhotoWord = 3;
+// In the demo's field the photo camera opens over the main menu's top page in place of the GUI
+// tour (bit 187 to the script).
+constexpr int kDebugFieldPhotoWord = kDebugHarnessWord;
 constexpr std::uint32_t kDebugFieldPhotoSwitch = 1u << 27;
-// Word 3: the title shows the demo's received post in the post window (and the heroine's
-// profile) before its menu (bit 124 to the script, which waits for it).
+// The title shows the demo's received post in the post window (and the heroine's profile)
+// before its menu (bit 188 to the script, which waits for it).
 constexpr std::uint32_t kDebugTitleSnsPostSwitch = 1u << 28;
-// Word 3: the demo's GUI tour starts at the quest board in the field (bit 125 to the script).
-constexpr int kDebugFieldBoardWord = 3;
+// The demo's GUI tour starts at the quest board in the field (bit 189 to the script).
+constexpr int kDebugFieldBoardWord = kDebugHarnessWord;
 constexpr std::uint32_t kDebugFieldBoardSwitch = 1u << 29;
 
 // Reads one word; safe against a concurrent change by the debug tools.

@@ -14,7 +14,7 @@
 // information page and the quest board, which stays until it is left (half a minute at most).
 // When the smith's quest was accepted there, the heroine finds his ore and the board opens
 // again, where she can report it. Later screens add their steps after these. With debug option
-// bit 125 (VIREO_FIELD=board) the tour starts at the quest board.
+// bit 189 (VIREO_FIELD=board) the tour starts at the quest board.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -30,7 +30,7 @@ public class GuiTour {
     private static int tips = -1;
     private static int board = -1;
     private static int dial = -1;
-    static final int FIELD_BOARD_BIT = 125;
+    static final int FIELD_BOARD_BIT = 189;
     // Frames a quest board stays up unless the player leaves it before.
     static final int BOARD_FRAMES = 1800;
 

@@ -7,8 +7,8 @@
 // player reaches the field) enters the zone state and creates zone 100 with the heroine on
 // its start marker; Continue loads a save (TRIGGER_LOAD_GAME), after which the loaded game's
 // zone is created and entered. A game quit from the pause ends back at the hub, which the main
-// state machine itself starts again, so the road runs once more from the logo. With the debug option bit 116 set (VIREO_HUB=zone) the hub
-// jumps into zone 100 at once instead, as it did before the road existed. With bit 123 set
+// state machine itself starts again, so the road runs once more from the logo. With the debug option bit 180 set (VIREO_HUB=zone) the hub
+// jumps into zone 100 at once instead, as it did before the road existed. With bit 187 set
 // (VIREO_FIELD=photo) the field runs no GUI tour: the game opens its photo camera there.
 //
 // A new game (either way into zone 100) forms the party first: the database's new game makes
@@ -25,7 +25,7 @@
 // screen takes the pad, which the title menu and the GUI tour need.
 //
 // In a developer's run with the prototype debug menus (VIREO_MENUS=prototype, debug option
-// bit 122) the field's first frame (the road's or the hub's jump) shows the kit's timed pop-up, kept until it is closed, and
+// bit 186) the field's first frame (the road's or the hub's jump) shows the kit's timed pop-up, kept until it is closed, and
 // its message dialog "#protomsg"; the dialog's OK closes both. In any other run the kit has
 // no manager: both answer -1 and nothing shows.
 //
@@ -44,14 +44,14 @@ public class VireoResident {
     static final int TRIGGER_NEW_GAME = 7;
     static final int TRIGGER_LOAD_GAME = 8;
     static final int TRIGGER_ENTER_ZONE = 19;
-    static final int HUB_JUMP_BIT = 116;
-    static final int TITLE_VIEWER_BIT = 118;
-    static final int TITLE_CREDITS_BIT = 119;
-    static final int TITLE_CONTENT_BIT = 120;
-    static final int TITLE_INSTALL_BIT = 121;
-    static final int PROTOTYPE_MENUS_BIT = 122;
-    static final int FIELD_PHOTO_BIT = 123;
-    static final int TITLE_SNS_POST_BIT = 124;
+    static final int HUB_JUMP_BIT = 180;
+    static final int TITLE_VIEWER_BIT = 182;
+    static final int TITLE_CREDITS_BIT = 183;
+    static final int TITLE_CONTENT_BIT = 184;
+    static final int TITLE_INSTALL_BIT = 185;
+    static final int PROTOTYPE_MENUS_BIT = 186;
+    static final int FIELD_PHOTO_BIT = 187;
+    static final int TITLE_SNS_POST_BIT = 188;
     static final int INSTALL_PAGE = 20;
     static final int DEMO_ZONE = 100;
 
@@ -81,7 +81,7 @@ public class VireoResident {
         }
         int state = Game.getMainState();
         // The GUI tour belongs to the road's field, not to the hub's debug jump; the field's
-        // photo option (bit 123, VIREO_FIELD=photo) has the game open the photo camera instead.
+        // photo option (bit 187, VIREO_FIELD=photo) has the game open the photo camera instead.
         if (state == STATE_ZONE) {
             if (!Game.isDebugOptionFlagSet(FIELD_PHOTO_BIT)) GuiTour.step();
             runPrototypeMenus();
@@ -182,7 +182,7 @@ public class VireoResident {
         }
     }
 
-    // With VIREO_TITLE=viewer (debug option bit 118) the title first opens the chapter viewer,
+    // With VIREO_TITLE=viewer (debug option bit 182) the title first opens the chapter viewer,
     // once a run, and goes on to its menu when the viewer has closed (fading back in from the
     // black it leaves); true once it has.
     static boolean runMovieViewer() {
@@ -205,7 +205,7 @@ public class VireoResident {
         return true;
     }
 
-    // With VIREO_TITLE=credits (bit 119) the title first rolls the credits, once a run, and goes
+    // With VIREO_TITLE=credits (bit 183) the title first rolls the credits, once a run, and goes
     // on to its menu when the roll has gone; true once it has.
     static boolean creditRollShown;
     static boolean creditRollAsked;
@@ -221,7 +221,7 @@ public class VireoResident {
         return true;
     }
 
-    // With VIREO_TITLE=dlc (bit 120) the title first shows the downloaded-content list, once a
+    // With VIREO_TITLE=dlc (bit 184) the title first shows the downloaded-content list, once a
     // run, and goes on to its menu when the player has closed it; true once it has. This script
     // may not pause: the row opens the list and returns, and the list is polled by its name.
     static boolean contentListShown;
@@ -240,7 +240,7 @@ public class VireoResident {
         return true;
     }
 
-    // With VIREO_TITLE=install (bit 121) the title first opens the main menu on its install
+    // With VIREO_TITLE=install (bit 185) the title first opens the main menu on its install
     // page, once a run, and goes on to its menu when the main menu has closed; true once it has.
     static boolean installPageShown;
     static int installMenu = -1;
@@ -260,7 +260,7 @@ public class VireoResident {
         return true;
     }
 
-    // With VIREO_TITLE=snspost (bit 124) the GUI shows the demo's received post at the title,
+    // With VIREO_TITLE=snspost (bit 188) the GUI shows the demo's received post at the title,
     // once a run; the menu waits until the player has closed it (it goes once closed).
     static boolean snsPostSeen;
     static boolean snsPostShown;

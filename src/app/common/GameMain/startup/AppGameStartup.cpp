@@ -186,26 +186,12 @@ void AppGame::OnInitializeAfterWorld() {
 }
 
 void AppGame::OnInitialize() {
-    // The debug option words before any thread tests a bit. The run harness's log and hub
-    // switches, its title, menus and field switches, set by main from the environment, outlive the
-    // start values.
+    // The debug option words before any thread tests a bit. The run harness's log switch, set
+    // by main from the environment, outlives the start values (its own word is not read here).
     {
         const std::uint32_t harnessLog = debugOptionWord(kDebugLogWord) & kDebugLogSwitch;
-        const std::uint32_t harnessHub = debugOptionWord(kDebugHubJumpWord) & kDebugHubJumpSwitch;
-        const std::uint32_t harnessTitle =
-            debugOptionWord(kDebugTitleViewerWord) & (kDebugTitleViewerSwitch | kDebugTitleCreditsSwitch |
-                                                      kDebugTitleContentSwitch | kDebugTitleInstallSwitch |
-                                                      kDebugTitleSnsPostSwitch);
-        const std::uint32_t harnessMenus = debugOptionWord(kDebugPrototypeMenusWord) & kDebugPrototypeMenusSwitch;
-        const std::uint32_t harnessPhoto = debugOptionWord(kDebugFieldPhotoWord) & kDebugFieldPhotoSwitch;
-        const std::uint32_t harnessBoard = debugOptionWord(kDebugFieldBoardWord) & kDebugFieldBoardSwitch;
         debug::readDebugOptions();
-        if (harnessMenus) setDebugOptionBits(kDebugPrototypeMenusWord, harnessMenus, true);
-        if (harnessPhoto) setDebugOptionBits(kDebugFieldPhotoWord, harnessPhoto, true);
-        if (harnessBoard) setDebugOptionBits(kDebugFieldBoardWord, harnessBoard, true);
         if (harnessLog) setDebugOptionBits(kDebugLogWord, harnessLog, true);
-        if (harnessHub) setDebugOptionBits(kDebugHubJumpWord, harnessHub, true);
-        if (harnessTitle) setDebugOptionBits(kDebugTitleViewerWord, harnessTitle, true);
         // This build is a release product (its option flags below): with no configuration
         // asking for them, the development lines over the screen stay off, as "no_deubg_draw"
         // sets them.

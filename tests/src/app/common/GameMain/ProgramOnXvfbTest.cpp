@@ -273,12 +273,15 @@ protected:
         return false;
     }
     // A key held for a few frames, as a player presses it.
-    void press(unsigned long window, const char* key) {
-        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-        xvfb::run(server.display(), {"xdotool", "keydown", key});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        xvfb::run(server.display(), {"xdotool", "keyup", key});
+    // Holds key for the time given, in one xdotool run: with the release a second run, a loaded
+    // machine may start that run late enough for the game's key repeat to fire.
+    void hold(unsigned long window, const char* key, int milliseconds) {
+        char seconds[16];
+        std::snprintf(seconds, sizeof seconds, "%.3f", milliseconds / 1000.0);
+        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window), "keydown", key,
+                                     "sleep", seconds, "keyup", key});
     }
+    void press(unsigned long window, const char* key) { hold(window, key, 300); }
     // Presses key until the output holds text after from, at most six times, each given 15 s
     // (longer under the thread sanitizer): on a slow machine a press that comes while the
     // screen taking it still opens is lost. False when the text never came.
@@ -1258,12 +1261,7 @@ protected:
         return -1;
     }
     // A short press moves the cursor one line (a press held 0.2 s repeats).
-    void tap(unsigned long window, const char* key) {
-        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-        xvfb::run(server.display(), {"xdotool", "keydown", key});
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        xvfb::run(server.display(), {"xdotool", "keyup", key});
-    }
+    void tap(unsigned long window, const char* key) { hold(window, key, 120); }
     static std::filesystem::file_time_type now() { return std::filesystem::file_time_type::clock::now(); }
     // Moves the cursor of the window in the band to line, looking at the frames after each
     // press; false when no cursor shows or it does not get there.
@@ -1697,14 +1695,11 @@ protected:
         return args;
     }
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_FIELD=photo"}; }
-    // A short press moves a cursor one line. The press is held 30 ms: the game latches it, and
-    // a press two slow frames of a loaded machine both see counts its held time as a repeat
-    // and moves the cursor twice (which can keep it off a line for ever).
+    // A short press moves a cursor one line. The press is held 30 ms (in one xdotool run): the
+    // game latches it, and a press two slow frames of a loaded machine both see counts its held
+    // time as a repeat and moves the cursor twice (which can keep it off a line for ever).
     void tap(unsigned long window, const char* key) {
-        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-        xvfb::run(server.display(), {"xdotool", "keydown", key});
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        xvfb::run(server.display(), {"xdotool", "keyup", key});
+        hold(window, key, 30);
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
     }
     // Whether the newest picture read shows the finger cursor's yellow in the 12 x 12 box at
@@ -1973,10 +1968,7 @@ protected:
     // A short press: held long enough for the frames to see it, not so long that the menus'
     // key repeat moves on.
     void tap(unsigned long window, const char* key) {
-        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-        xvfb::run(server.display(), {"xdotool", "keydown", key});
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        xvfb::run(server.display(), {"xdotool", "keyup", key});
+        hold(window, key, 120);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
 };
@@ -2022,12 +2014,7 @@ protected:
         return {"--gpu", "vulkan", "--frames", folder + "/frames", "--every", "5", "--setting", "menu_full_open=yes"};
     }
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
-    void tap(unsigned long window, const char* key) {
-        xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
-        xvfb::run(server.display(), {"xdotool", "keydown", key});
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        xvfb::run(server.display(), {"xdotool", "keyup", key});
-    }
+    void tap(unsigned long window, const char* key) { hold(window, key, 120); }
     // The share of a box (1,280 x 720 frame coordinates) in the finger cursor's yellow, or in
     // what stands on the ground (the grey and brown of the crates), in a picture.
     static bool shares(const std::string& path, int x, int y, int w, int h, double* yellow, double* standing) {

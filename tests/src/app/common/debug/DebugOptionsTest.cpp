@@ -173,6 +173,36 @@ TEST_F(DebugOptionsTest, EveryOptionWritesItsBitInTableOrder) {
     }
 }
 
+// The run harness's switches (the hub's jump, the title's and field's starts, the prototype
+// menus) sit in a word no option writes: every option on or off leaves them as main set them,
+// and none of them reads as a configuration option.
+TEST_F(DebugOptionsTest, NoOptionWritesTheRunHarnessWord) {
+    const std::uint32_t harness = vireo::kDebugHubJumpSwitch | vireo::kDebugTitleViewerSwitch |
+                                  vireo::kDebugTitleCreditsSwitch | vireo::kDebugTitleContentSwitch |
+                                  vireo::kDebugTitleInstallSwitch | vireo::kDebugPrototypeMenusSwitch |
+                                  vireo::kDebugFieldPhotoSwitch | vireo::kDebugTitleSnsPostSwitch |
+                                  vireo::kDebugFieldBoardSwitch;
+    for (const std::uint32_t set : {0u, harness}) {
+        for (const char* text : {"on", "off"}) {
+            SCOPED_TRACE(std::string(text) + (set ? " with the harness switches" : " without them"));
+            std::vector<std::pair<const char*, const char*>> keys;
+            for (const OptionRow& row : kRows) keys.emplace_back(row.name, text);
+            auto tree = std::make_unique<Gf::ConfigRoot>();
+            auto* element = new Gf::ConfigElement("tarka.exe");
+            for (const auto& [key, values] : keys) element->addDetail(new Gf::ConfigDetail(key, values));
+            tree->addElement(element);
+            vireo::setDebugOptionWord(vireo::kDebugHarnessWord, set);
+            for (int w = 0; w < vireo::kDebugHarnessWord; ++w) vireo::setDebugOptionWord(w, 0);
+            vireo::debug::readDebugOptions(vireo::io::ExeConfig(tree.get()));
+            EXPECT_EQ(debugOptionWord(vireo::kDebugHarnessWord), set);
+            // Word 3 is the configuration's: options on set bits where the switches once sat.
+            if (std::strcmp(text, "on") == 0) {
+                EXPECT_NE(debugOptionWord(3) & harness, 0u) << "word 3 holds options";
+            }
+        }
+    }
+}
+
 TEST_F(DebugOptionsTest, OptionsWithMoreThanOneEffect) {
     struct Case {
         std::vector<std::pair<const char*, const char*>> keys;

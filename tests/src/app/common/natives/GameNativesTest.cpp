@@ -306,8 +306,8 @@ TEST_F(GameNativesTest, DebugOptionRowsStayInsideTheirWordsAndTable) {
     call("clearDebugOptionFlag");
     EXPECT_EQ(DebugOptionFlags[3], 0u);
     // Bits and indexes past the words and the table change nothing and read clear.
-    const std::uint32_t saved[kDebugOptionWordCount] = {DebugOptionFlags[0], DebugOptionFlags[1], DebugOptionFlags[2],
-                                                        DebugOptionFlags[3], DebugOptionFlags[4]};
+    std::uint32_t saved[kDebugOptionWordCount] = {};
+    for (int i = 0; i < kDebugOptionWordCount; ++i) saved[i] = DebugOptionFlags[i];
     for (std::int32_t bit : {32 * kDebugOptionWordCount, -1, 100000}) {
         pushInt(context, bit);
         call("setDebugOptionFlag");

@@ -43,6 +43,7 @@
 #include <app/common/lang/java/vm/VmRegion.h>
 #include <app/common/natives/NativeSupport.h>
 #include <util/lib_gf/ProgramRandom.h>
+#include <util/lib_sys/DebugOptions.h>
 
 #include "../lang/java/JavaTestSupport.h"
 
@@ -1292,7 +1293,10 @@ void takeInts(VmContext* c) {
     for (int i = 0; i < Args; ++i) popSlot(c);
 }
 void slotCheckIdle(VmContext* c) { pushInt(c, 1); }
-void debugOptionFlag(VmContext* c) { pushInt(c, std::int32_t(popSlot(c).value) == 116 && gHubJump ? 1 : 0); }
+void debugOptionFlag(VmContext* c) {
+    const std::int32_t hubBit = 32 * vireo::kDebugHubJumpWord + 20;
+    pushInt(c, std::int32_t(popSlot(c).value) == hubBit && gHubJump ? 1 : 0);
+}
 // The field-start handshake: signals registered and raised, sounds played, in order.
 std::vector<std::string> gSignalsAndSounds;
 std::string textOf(const VmSlot& s) { return s.value != 0 ? vmText(s.value) : "<null>"; }
@@ -1468,7 +1472,7 @@ TEST_F(DemoResidentScriptTest, NewGameAtTheTitleFormsThePartyBeforeTheZone) {
                                         "learn 7 ab_fire", "learn 7 ab_cure", "learn 7 ti810_00", "jump 100"}));
 }
 
-// With the hub's debug choice (option bit 116) the first frame jumps into zone 100 instead,
+// With the hub's debug choice (option bit 180) the first frame jumps into zone 100 instead,
 // once, and the road is never started. The jump starts a new game: the heroine joins the
 // party, fights and leads before the zone is asked for.
 TEST_F(DemoResidentScriptTest, TheHubsDebugChoiceFormsThePartyAndJumpsIntoZone100) {

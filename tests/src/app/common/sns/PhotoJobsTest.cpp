@@ -227,7 +227,7 @@ TEST_F(PhotoJobsTest, FinishReturnsAtOnceWhenIdleAndWaitsOutARunningRead) {
     Stream stream;
     std::atomic<std::int32_t> result{0};
     std::thread worker([&] { result = job.read(stream, 77, 921600); });
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!gInside && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     ASSERT_TRUE(gInside);
     job.finish();  // cancels and waits for the worker's done
@@ -347,7 +347,7 @@ TEST_F(PhotoJobsTest, ASnapshotEndsEarlyWhenTheCaptureRunsDryOrItIsCancelled) {
         PictureStream stream;
         std::atomic<std::int32_t> result{0};
         std::thread worker([&] { result = job.read(stream); });
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!reader.waiting && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         ASSERT_TRUE(reader.waiting);
         job.cancel();

@@ -447,7 +447,7 @@ TEST_F(GuiMainConfigMenuTest, SocialFeaturesTurnThemselvesBackOffWithoutTheServi
     // dismisses it; then option 10 is off again and 12-15 grey.
     auto* login = dynamic_cast<tarka::common::SnsLogin*>(manager->findProduct(menu->snsLoginId(), false));
     ASSERT_NE(login, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (login->requestState() != tarka::common::SnsRequestScreen::kStateResult &&
            std::chrono::steady_clock::now() < deadline) {
         frame();

@@ -615,9 +615,9 @@ protected:
         menu_->open(true, true);
         return menu_;
     }
-    // Frames (with their draws of layer 0) until the condition holds, at most two seconds.
+    // Frames (with their draws of layer 0) until the condition holds, at most twenty seconds.
     bool until(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             frame();

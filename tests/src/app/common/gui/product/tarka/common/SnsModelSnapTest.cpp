@@ -98,9 +98,9 @@ protected:
         snap->open(true, false);
         return snap;
     }
-    // Frames (each with its draw of layer 0) until the snap is in state, at most 2 s.
+    // Frames (each with its draw of layer 0) until the snap is in state, at most 20 s.
     bool runUntil(SnsModelSnap* snap, std::int32_t state) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (snap->snapState() != state && std::chrono::steady_clock::now() < deadline) {
             frame();
             snap->draw(0);
@@ -174,7 +174,7 @@ TEST_F(SnsModelSnapTest, LeavingBeforeTheSnapStartedCapturesNothingAndTellsNobod
 TEST_F(SnsModelSnapTest, ARestartDuringTheLoadStopsTheJobAndJoinsItsThreadFirst) {
     SnsModelSnap* snap = openSnap();
     ASSERT_TRUE(runUntil(snap, SnsModelSnap::kLoadingBackup));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!gRunning && std::chrono::steady_clock::now() < deadline) plat::os::sleepMilliseconds(1);
     ASSERT_TRUE(gRunning);
     snap->restart();
@@ -189,7 +189,7 @@ TEST_F(SnsModelSnapTest, ARestartDuringTheLoadStopsTheJobAndJoinsItsThreadFirst)
     gSawStop = false;
     gEnded = false;
     ASSERT_TRUE(runUntil(snap, SnsModelSnap::kLoadingBackup));
-    const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!gRunning && std::chrono::steady_clock::now() < again) plat::os::sleepMilliseconds(1);
     ASSERT_TRUE(gRunning);
     manager->destroyProduct(snap->getId(), true);

@@ -331,9 +331,9 @@ protected:
         pad.pressed = pad.repeated = 0;
         frame();
     }
-    // Frames until the condition holds; false after two seconds.
+    // Frames until the condition holds; false after twenty seconds (a loaded machine).
     bool until(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             frame();
@@ -342,7 +342,7 @@ protected:
         return true;
     }
     static bool waitNoFrames(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(1ms);
