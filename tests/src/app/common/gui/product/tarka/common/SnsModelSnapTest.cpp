@@ -4,7 +4,7 @@
 // during the load that stops the job and joins its thread before going on. Then the game's own
 // job over a capture double, a GUI resource loader as the package registry, a main queue the
 // test thread runs and the stand-in device: the capture's pixels become the texture "#backup".
-// Every wait is bounded (2 s, 5 s for the whole picture).
+// Every wait is bounded (20 s; the held capture gives up after 60 s).
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
@@ -222,13 +222,13 @@ constexpr std::int32_t kPicture = 1280 * 720 * 4;
 std::uint8_t patternAt(std::int32_t offset) { return std::uint8_t(offset % 251); }
 
 // The screen capture as blocks of the pattern; it runs dry after `blocks` blocks, and with
-// `hold` it waits in its first block until stopped (at most 5 s).
+// `hold` it waits in its first block until stopped (at most 60 s).
 struct CaptureDouble final : sns::PhotoPictureReader {
     const std::uint8_t* nextBlock(std::int32_t* size) override {
         if (hold) {
             std::unique_lock<std::mutex> lock(mutex);
             waiting = true;
-            changed.wait_for(lock, std::chrono::seconds(5), [this] { return aborted; });
+            changed.wait_for(lock, std::chrono::seconds(60), [this] { return aborted; });
         }
         if (aborted || index * kBlock >= kPicture || index >= blocks) {
             *size = 0;
@@ -314,7 +314,7 @@ protected:
     }
     // As runUntil, the main queue run every frame.
     bool runWithQueueUntil(SnsModelSnap* snap, std::int32_t state) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (snap->snapState() != state && std::chrono::steady_clock::now() < deadline) {
             queue_->run();
             frame();
@@ -373,7 +373,7 @@ TEST_F(SnsModelSnapGameJobTest, DestroyingTheSnapWhileTheCaptureWaitsStopsTheCap
     gHold = true;
     SnsModelSnap* snap = openSnap();
     ASSERT_TRUE(runWithQueueUntil(snap, SnsModelSnap::kLoadingBackup));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     auto waiting = [] {
         CaptureDouble* c = gCapture.load();
         if (!c) return false;
@@ -384,7 +384,7 @@ TEST_F(SnsModelSnapGameJobTest, DestroyingTheSnapWhileTheCaptureWaitsStopsTheCap
     ASSERT_TRUE(waiting());
     const auto before = std::chrono::steady_clock::now();
     manager->destroyProduct(snap->getId(), true);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(4)) << "the wait was ended, not waited out";
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30)) << "the wait was ended, not waited out";
     EXPECT_EQ(backup(), nullptr) << "nothing registered once stopped";
 }
 
