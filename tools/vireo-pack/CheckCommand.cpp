@@ -773,6 +773,10 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
                     parts = checkFieldBoardParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
+            if (entryName == "gr302") {
+                const std::string glyphs = checkCharaNumberGlyphs(block.data(), block.size());
+                return glyphs.empty() ? glyphs : "resource " + entryName + ": " + glyphs;
+            }
             if (entryName == "gr_controller") {
                 const std::string parts = checkPadPictureParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;

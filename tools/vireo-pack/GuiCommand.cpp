@@ -312,6 +312,22 @@ std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkCharaNumberGlyphs(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    static const char kNumber[] = "-0123456789";
+    gui::GuiFontLabel label;
+    label.setSheet(quiet.provider.get());
+    label.setText(kNumber);
+    // A glyph the sheet lacks is laid out without a picture.
+    std::int32_t pictured = 0;
+    for (std::int32_t i = 0; i < label.glyphCount(); ++i)
+        if (label.glyphs()[i].image != nullptr) ++pictured;
+    if (pictured != std::int32_t(sizeof kNumber - 1))
+        return "its glyphs picture " + std::to_string(pictured) + " of the 11 of \"-0123456789\"";
+    return "";
+}
+
 std::string checkPadPictureParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";

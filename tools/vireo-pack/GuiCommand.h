@@ -64,6 +64,9 @@ std::string checkShopPictureSet(std::int32_t set, const std::uint8_t* data, std:
 // sway part 226. "gr_pause": a first tree whose last part is a glyph label.
 std::string checkNowLoadingParts(const std::uint8_t* data, std::size_t size);
 std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size);
+// "gr302": a glyph sheet that lays out every glyph of a character information number (the
+// digits and the minus sign).
+std::string checkCharaNumberGlyphs(const std::uint8_t* data, std::size_t size);
 // "gr_controller": ten trees, the pad and its nine highlights.
 std::string checkPadPictureParts(const std::uint8_t* data, std::size_t size);
 // "gr_mainmenu"'s monster list parts: the row 878 with its label 898 and the plate 927.

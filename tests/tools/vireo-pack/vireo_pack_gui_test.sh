@@ -272,6 +272,11 @@ hud_case gr_controller "$PAD\ncomponent 1 9 -1 0 0" "gui/system.dat gui-package 
 hud_case gr_controller "$PAD" "resource gr_controller: 9 trees of the 10 the controller picture shows"
 hud_case gr_pause "resource 1003 0\ncomponent 1 1 -1 0 0\ncomponent 6 11 1 0 0\nfontlabel 380 -2 1 5" \
   "gui/system.dat gui-package ok"
+# The character information numbers' glyph sheet: every digit and the minus sign.
+WIDTHS=""
+for i in $(seq 1 56); do WIDTHS="$WIDTHS 28"; done
+hud_case gr302 "resource 1003 0\nglyphsheet 0 gsheet 28 36 8$WIDTHS" "gui/system.dat gui-package ok"
+hud_case gr302 "resource 1003 0\ncomponent 1 5 -1 0 0" "resource gr302: its glyphs picture 0 of the 11"
 hud_case gr_pause "resource 1003 0\ncomponent 1 1 -1 0 0\ncomponent 5 11 1 0 0\nlabel 100 18 0 ffffffff p" \
   "resource gr_pause: the first tree's last part is no glyph label"
 hud_case gr_mainmenu "$BARS$ROWS$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARDROW" "resource gr_mainmenu: no item screen parts 1308"

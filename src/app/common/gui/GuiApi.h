@@ -510,6 +510,9 @@ void setHpQvtMemberHp(std::int32_t id, std::int32_t member, std::int32_t hp);
 void setBattleHpQvtLeader(std::int32_t kind, std::int32_t hp, std::int32_t maxHp);
 // Her three style gauges on the HP window's bars (in battle, each its style's).
 void setBattleHpQvtLeaderGauges(const std::int32_t values[3], const std::int32_t maxima[3]);
+// The battle's special-ability items on the HP window: on shows the role-change box with its
+// text, off hides it and holds its text back until the items come on again.
+void setBattleRoleChangeBox(bool on);
 void setHpQvtMemberChara(std::int32_t id, std::int32_t member, std::int32_t chara, std::int32_t value);
 void setHpQvtMemberSegment(std::int32_t id, std::int32_t member, std::int32_t value, std::int32_t segment);
 // The same; reaching the segment's maximum plays its full effect.

@@ -281,6 +281,18 @@ void setHpQvtMemberHp(std::int32_t id, std::int32_t member, std::int32_t hp) {
     }
 }
 
+void setBattleRoleChangeBox(bool on) {
+    GuiManager* manager = getGuiManager();
+    if (guiDisabled(manager)) return;
+    GuiManagerHold hold(manager);
+    GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
+    if (!window) return;
+    const bool suppressed = (window->getWindowFlags() & GuiBattleHpQvtWindow::kRoleTextSuppressed) != 0;
+    if (on && suppressed) window->allowRoleChangeText();
+    window->showRoleChangeBox(on);
+    if (!on && !suppressed) window->suppressRoleChangeText();
+}
+
 void setBattleHpQvtLeader(std::int32_t kind, std::int32_t hp, std::int32_t maxHp) {
     GuiManager* manager = getGuiManager();
     if (guiDisabled(manager)) return;

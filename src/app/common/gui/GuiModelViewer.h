@@ -277,6 +277,9 @@ public:
     // The model, both parts and the held item emptied; camera and flags stay.
     void clearModel();
     void setCameraParam(std::int32_t mode);
+    // The weapon and shield (attach points 1 and 2) shown or hidden on the model; nothing
+    // without one.
+    void setWeaponsShown(bool shown);
     void prepareStyleSlots(std::int32_t count);
     // The model a capture of the view shows: the current style.
     void prepareForCapture() { showStyle(); }

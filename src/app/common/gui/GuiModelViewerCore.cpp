@@ -329,6 +329,11 @@ void GuiModelViewer::clearModel() {
 
 void GuiModelViewer::setCameraParam(std::int32_t mode) { camera_->mode = mode; }
 
+void GuiModelViewer::setWeaponsShown(bool shown) {
+    if (model_ == -1) return;
+    for (std::int32_t point = 1; point <= 2; ++point) services_->enableAttachPoint(model_, point, shown);
+}
+
 void GuiModelViewer::applyDefaultView() {
     camera_->resetParams();
     camera_->mode = GuiModelCameraControl::kNoInput;

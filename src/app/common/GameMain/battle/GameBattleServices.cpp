@@ -354,6 +354,43 @@ void GameBattleServices::hudTargetInfoEnds() {
 }
 
 namespace {
+// A character's place on the screen: her scene object's (false without one, or behind the
+// camera).
+bool charaScreenPoint(std::int32_t chara, float (&pixels)[2]) {
+    const battle::BattleChara* c = battle::BattleMain::getBattleChara(chara);
+    scene::Scene* scene = scene::Scene::getInstance();
+    ::Varn::Kiva::Engine::Math::Matrix44 m;
+    return c != nullptr && scene != nullptr && c->sceneObjectHandle != -1 &&
+           battle::battleServices().sceneMatrix(c->sceneObjectHandle, -1, &m) &&
+           scene->projectToScreen(pixels, m.row[3], 0.0f, 0.0f) != 0;
+}
+}  // namespace
+
+void GameBattleServices::setSpecialAbilityItems(bool on) { gui::api::setBattleRoleChangeBox(on); }
+
+std::int32_t GameBattleServices::hudMakeChainInfo() { return gui::api::createBattleChainInfo(); }
+
+void GameBattleServices::hudChainInfo(std::int32_t screen, const std::int32_t (&values)[9]) {
+    gui::api::setChainInfo(screen, values);
+}
+
+std::int32_t GameBattleServices::hudMakeCharaInfo() { return gui::api::createBattleCharaInfo(); }
+
+void GameBattleServices::hudCharaInfo(std::int32_t screen, std::int32_t chara, std::int32_t value) {
+    float pixels[2] = {};
+    if (!charaScreenPoint(chara, pixels)) return;
+    const gui::GuiProduct::Vector at{pixels[0], pixels[1], 0.0f, 1.0f};
+    gui::api::showCharaInfoNumber(screen, at, at, value);
+}
+
+void GameBattleServices::hudScreenOpen(std::int32_t screen, bool open) {
+    if (open) gui::api::openProduct(screen, false, false);
+    else gui::api::closeProduct(screen, false);
+}
+
+void GameBattleServices::hudScreenDestroy(std::int32_t screen) { gui::api::destroyProduct(screen, true); }
+
+namespace {
 // The arts names' owner. The table is changed under its own lock, never held across a GUI call:
 // a window's destruction tells it under the GUI lock.
 class ArtsNameOwner : public gui::IGuiProductDeleteListener {

@@ -98,6 +98,18 @@ public:
     void hudTargetInfo(std::int32_t target, std::int32_t hp, std::int32_t maxHp) override;
     void hudTargetInfoPlace(std::int32_t target) override;
     void hudTargetInfoEnds() override;
+    // The special-ability items are the HP window's role-change box: shown with its text, or
+    // hidden with its text held back.
+    void setSpecialAbilityItems(bool on) override;
+    // The GUI's chain info "#BtlChain" and character information numbers "#BtlCharaInfo" by
+    // screen id: made, told the target or a character's number at her screen point (kept
+    // where it was while she gives no point), opened, closed and destroyed.
+    std::int32_t hudMakeChainInfo() override;
+    void hudChainInfo(std::int32_t screen, const std::int32_t (&values)[9]) override;
+    std::int32_t hudMakeCharaInfo() override;
+    void hudCharaInfo(std::int32_t screen, std::int32_t chara, std::int32_t value) override;
+    void hudScreenOpen(std::int32_t screen, bool open) override;
+    void hudScreenDestroy(std::int32_t screen) override;
     // The GUI's arts names over the characters, at most four at once: a character's new one
     // replaces hers (the oldest goes for a fifth), her early close plays its out action, the
     // battle's end destroys them all. Each window tells its owner when it is destroyed.

@@ -1,6 +1,8 @@
 // A battle character's hit points: the setters, the overkill hold, regeneration and poison.
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/hit/BattleCharaStatusEffect.h>
+#include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/main/BattleUiManager.h>
 #include <util/lib_sys/DebugLog.h>
 
 #include <cmath>
@@ -130,6 +132,11 @@ void statusSideEffect(BattleChara& c, const BattleCharaStatusEffect& status, std
         break;
     case 31:
     case 32:
+        // The HUD shows the countdown over her while it runs.
+        if (BattleMain* battle = BattleMain::instance(); battle != nullptr && battle->uiManager != nullptr) {
+            if (on) battle->uiManager->showCountdown(c.getHandle());
+            else battle->uiManager->hideCountdown(c.getHandle());
+        }
         if (on || reason != 8) break;
         if (c.isDamageInvincible()) {
             reportDebugError(nullptr, __FILE__, __LINE__, 14, "無敵中に即死処理されたので無視。");

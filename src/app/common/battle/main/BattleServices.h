@@ -396,6 +396,16 @@ public:
     virtual void hudTargetInfo(std::int32_t /*target*/, std::int32_t /*hp*/, std::int32_t /*maxHp*/) {}
     virtual void hudTargetInfoPlace(std::int32_t /*target*/) {}
     virtual void hudTargetInfoEnds() {}
+    // The chain info (the target's name at the top right) and the character information
+    // numbers over the characters, driven by screen id: made closed (-1 when the GUI makes
+    // none), given the target (values 0..7 and her handle last), a character's number at her
+    // place, opened or closed, destroyed. Absent until the GUI takes them.
+    virtual std::int32_t hudMakeChainInfo() { return -1; }
+    virtual void hudChainInfo(std::int32_t /*screen*/, const std::int32_t (&/*values*/)[9]) {}
+    virtual std::int32_t hudMakeCharaInfo() { return -1; }
+    virtual void hudCharaInfo(std::int32_t /*screen*/, std::int32_t /*chara*/, std::int32_t /*value*/) {}
+    virtual void hudScreenOpen(std::int32_t /*screen*/, bool /*open*/) {}
+    virtual void hudScreenDestroy(std::int32_t /*screen*/) {}
     virtual bool showAfterBattleMessage() { return false; }
 
     // Motion viewer: created in mode 2, asked for readiness (request 33 until ready), destroyed.

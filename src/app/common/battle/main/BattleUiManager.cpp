@@ -37,6 +37,8 @@ void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
         battleServices().hudTargetInfoEnds();
         battleServices().hudArtsNamesEnd();
         battleServices().hudLowHpEnds();
+        chainInfo_.end();
+        charaInfo_.end();
     }
     if (event == kEventShow && !menuMade_) {
         menuMade_ = true;
@@ -47,6 +49,8 @@ void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
         for (std::int32_t slot = 0; slot < 4; ++slot)
             if (commandSlots_[slot].sends > 0)
                 s.updateCommandMenuSlot(slot, commandSlots_[slot].name, commandSlots_[slot].state, false);
+        chainInfo_.show();
+        charaInfo_.setOpen(true);
     }
 }
 
@@ -61,6 +65,9 @@ void BattleUiManager::refreshLayer(std::int32_t) {}
 void BattleUiManager::runPendingRequest() {}
 void BattleUiManager::update(std::int32_t) {
     updateTargetInfo();
+    const BattleMain* battle = BattleMain::instance();
+    chainInfo_.update(battle != nullptr ? battle->targetHandle : -1);
+    charaInfo_.update();
     // The HP window shows the leader's row: sent when it changes.
     const HudRow* leader = nullptr;
     for (const HudRow& row : hudRows_)

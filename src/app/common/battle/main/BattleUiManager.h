@@ -1,9 +1,12 @@
 // The battle UI manager as far as the battle spine reaches it: numbered UI events, layer
 // refreshes, the pending request of the frame synchronisation and the per-frame update. Of
-// the battle HUD only the command menu exists, made, driven and destroyed through the
-// battle's services; events are recorded (the last 16) and otherwise ignored. Owned by the
+// the battle HUD the command menu, the chain info and the character information numbers
+// exist, made, driven and destroyed through the battle's services; events are recorded (the
+// last 16) and otherwise ignored. Owned by the
 // battle main object's creator; main thread and the facade's callers under `lock`.
 #pragma once
+#include <app/common/battle/main/BattleUiChainInfo.h>
+#include <app/common/battle/main/BattleUiCharaInfo.h>
 #include <Kiva/Engine/Common/FixedName.h>
 
 #include <cstdint>
@@ -24,7 +27,8 @@ public:
     BattleUiManager(const BattleUiManager&) = delete;
     BattleUiManager& operator=(const BattleUiManager&) = delete;
     // The current event again is ignored unless forced. The show event (0) has the battle's
-    // services make the command menu once, with the style and slots sent so far.
+    // services make the command menu once, with the style and slots sent so far, and the
+    // chain info; it opens the character information numbers.
     void sendEvent(std::int32_t event, bool forced = false);
     // The command menu's style (kept, and sent to a made menu when it changes).
     void setStyle(std::int32_t style);
@@ -35,7 +39,8 @@ public:
     void runPendingRequest();
     // Sends the HP window's leader row and gauges, and the target information (the battle's
     // focus character with her HP, her screen place every frame while there is one), each when
-    // it changes.
+    // it changes; the chain info its target when she changes, and every character information
+    // number its countdown and place.
     void update(std::int32_t scaledMs);
 
     // The ability queue's notices: an entry shown (its view and kind), a count of executing
@@ -157,6 +162,12 @@ public:
     };
     const CommandSlotNotice& commandSlot(std::int32_t slot) const { return commandSlots_[slot & 3]; }
 
+    // A character's death countdown shown over her, or hidden again.
+    void showCountdown(std::int32_t chara) { charaInfo_.add(chara); }
+    void hideCountdown(std::int32_t chara) { charaInfo_.remove(chara); }
+    const BattleUiChainInfo& chainInfo() const { return chainInfo_; }
+    const BattleUiCharaInfo& charaInfo() const { return charaInfo_; }
+
     // The lock-on target's marker moved to a character; the HUD draws none yet: the last
     // handle and a count are kept.
     void showLockedTarget(std::int32_t handle) {
@@ -185,6 +196,8 @@ private:
     CommandSlotNotice commandSlots_[4];
     HudRow hudRows_[kHudRowCount];
     StatusIconList targetIcons_;
+    BattleUiChainInfo chainInfo_;
+    BattleUiCharaInfo charaInfo_;
     // What the HP window was last sent of the leader's row (kind, HP, maximum); none at first.
     void updateTargetInfo();
     std::int32_t sentLeader_[3] = {0, 0, 0};

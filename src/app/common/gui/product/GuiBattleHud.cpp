@@ -29,6 +29,12 @@ GuiBattleChainInfo::GuiBattleChainInfo(GuiResourceProvider* resource, GuiResourc
     root->position = Vector{880.0f, 104.0f, 0.0f, 1.0f};
     auto* label = new GuiTextLabel();
     label->position = Vector{0.0f, -22.0f, 0.0f, 1.0f};
+    // The system font in one line of 32 columns; without colours its text would be invisible.
+    label->fontSlot = 0;
+    label->boxWidth = kNameColumns * kColumnWidth;
+    label->boxHeight = kColumnWidth + 2;
+    argbToRgba(kNameColour, label->colors[0]);
+    argbToRgba(kNameColour, label->colors[1]);
     label->textId = name_;
     root->appendChild(label);
     label_ = label;

@@ -23,6 +23,9 @@ class GuiResourceProvider;
 class GuiBattleChainInfo : public GuiHudScreen {
 public:
     static constexpr std::int32_t kAccessor = 36;
+    // The name's line: 32 columns of the 16-pixel system font, in opaque white.
+    static constexpr std::int32_t kNameColumns = 32, kColumnWidth = 16;
+    static constexpr std::uint32_t kNameColour = 0xFFFFFFFFu;
     GuiBattleChainInfo(GuiResourceProvider* resource, GuiResourceProvider* font);
     GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessor ? this : nullptr; }
     GuiResourceProvider* font() const { return font_; }

@@ -12,7 +12,8 @@
 // into the user's folder and its last message leads back to the title; the received post
 // shows in the post window, decide turns to the profile and cancel goes on to the menu. In a
 // developer's run with the prototype menus the demo dialog's OK hands the pad to the kit's
-// grid, whose selection list answers in a pop-up.
+// grid, whose selection list answers in a pop-up. The main menu and its styles page show the
+// heroine's model in the middle.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -314,6 +315,9 @@ protected:
         // The mean colour of a strip of the battle command panel's background, left of its
         // slots (the demo draws it in the current style's colour).
         double panel[3] = {0, 0, 0};
+        // The share of white pixels where the battle's chain info writes its target's name
+        // (the top right, left of the navigation map).
+        double chain = 0;
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
         std::string said() const {
             char line[128];
@@ -367,6 +371,15 @@ protected:
         for (std::size_t y = py; y < py + ph && y < image.height; ++y)
             for (std::size_t x = px; x < px + pw && x < image.width; ++x)
                 for (int c = 0; c < 3; ++c) look->panel[c] += pixels[3 * (y * image.width + x) + c] / double(pw * ph);
+        const std::size_t cx0 = std::size_t(image.width) * 876 / 1280, cx1 = std::size_t(image.width) * 924 / 1280;
+        const std::size_t cy0 = std::size_t(image.height) * 78 / 720, cy1 = std::size_t(image.height) * 100 / 720;
+        std::size_t white = 0;
+        for (std::size_t y = cy0; y < cy1 && y < image.height; ++y)
+            for (std::size_t x = cx0; x < cx1 && x < image.width; ++x) {
+                const unsigned char* p = &pixels[3 * (y * image.width + x)];
+                if (p[0] >= 200 && p[1] >= 200 && p[2] >= 200) ++white;
+            }
+        look->chain = double(white) / double(std::max<std::size_t>(1, (cx1 - cx0) * (cy1 - cy0)));
         look->sky = double(sky) / double(count);
         look->ground = double(ground) / double(count);
         look->standing = double(standing) / double(count);
@@ -951,6 +964,11 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
                   field.panel[1], field.panel[2], battle.panel[0], battle.panel[1], battle.panel[2]);
     EXPECT_FALSE(orange(field)) << panels;
     EXPECT_TRUE(orange(battle)) << panels;
+    // The chain info names the wisp, her target, at the top right once the HUD is up.
+    pollFrames(std::chrono::seconds(30), [&] { return looks.back().chain > 0.04; });
+    const Look named = looks.back();
+    EXPECT_LT(field.chain, 0.01) << "field chain " << field.chain;
+    EXPECT_GT(named.chain, 0.04) << "battle chain " << named.chain << "\n" << named.said();
 
     // Confirm is the command menu's slot 0: its ability of her style goes to her queue and
     // her actor is asked for its action (said once, while the actor's motion slots are not
@@ -990,6 +1008,12 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
         const std::size_t number = fight.find("destroyProduct: #DamagePop", fightStart);
         EXPECT_LT(name, ended) << fight.substr(fightStart);
         EXPECT_LT(number, ended) << fight.substr(fightStart);
+        // Her strike's death countdown stood over the wisp until it fell; the chain info, which
+        // named the wisp at the top right from the HUD's start, went with the HUD.
+        const std::size_t countdown = fight.find("destroyProduct: #BtlCharaInfo", fightStart);
+        const std::size_t chain = fight.find("destroyProduct: #BtlChain", fightStart);
+        EXPECT_LT(countdown, ended) << fight.substr(fightStart);
+        EXPECT_LT(chain, fight.find("-> [STATE_FIELD_IDLE]", ended)) << fight.substr(fightStart);
     }
 
     // The way back placed her where the encounter's record in the database says the touched
@@ -2120,6 +2144,72 @@ TEST_F(ProgramWarpingOnXvfb, TheWarpFromTheAbilityMenuPutsHerAtThePointOnceTheMe
         << "the field did not come back:\n"
         << seen;
     EXPECT_LT(cratesLeft(looks.back()), 0.1) << looks.back().path << " (before " << cratesLeft(before) << ")";
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}
+
+// The main menu's 3-D background: the heroine's model stands in the middle of the top page and
+// of the styles page, in her own brown, which no other part of those pages is drawn in.
+class ProgramModelViewerOnXvfb : public ProgramWarpingOnXvfb {
+protected:
+    // The share of a box (1,280 x 720 frame coordinates) in her model's brown.
+    static double brownShare(const std::string& path, int x, int y, int w, int h) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), -1;
+        const std::size_t x0 = std::size_t(image.width) * std::size_t(x) / 1280,
+                          y0 = std::size_t(image.height) * std::size_t(y) / 720;
+        const std::size_t x1 = std::min<std::size_t>(image.width, x0 + image.width * std::size_t(w) / 1280),
+                          y1 = std::min<std::size_t>(image.height, y0 + image.height * std::size_t(h) / 720);
+        std::size_t n = 0, brown = 0;
+        for (std::size_t yy = y0; yy < y1; ++yy)
+            for (std::size_t xx = x0; xx < x1; ++xx) {
+                const unsigned char* p = &pixels[3 * (yy * image.width + xx)];
+                const int r = p[0], g = p[1], b = p[2];
+                ++n;
+                if (r > 80 && r - g >= 20 && r - b >= 25) ++brown;
+            }
+        return n ? double(brown) / double(n) : -1;
+    }
+    // Whether a picture written after since shows her model in the viewer's box, and nothing of
+    // her brown in an empty box right of it, within bound.
+    bool modelShown(std::chrono::seconds bound) {
+        const auto since = std::filesystem::file_time_type::clock::now();
+        return pollFrames(bound, [&] {
+            if (looks.empty() || looks.back().written < since) return false;
+            const double model = brownShare(looks.back().path, 560, 140, 160, 320);
+            const double aside = brownShare(looks.back().path, 800, 300, 440, 300);
+            char line[160];
+            std::snprintf(line, sizeof line, "  frame %ld: model box %.3f, aside %.3f\n", looks.back().number, model,
+                          aside);
+            seen += line;
+            return model > 0.15 && aside >= 0 && aside < 0.005;
+        });
+    }
+};
+
+TEST_F(ProgramModelViewerOnXvfb, TheMainMenuAndItsStylesPageShowTheHeroinesModelInTheMiddle) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const std::size_t field = output().size();
+    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen << output().substr(field);
+    ASSERT_TRUE(waitForOutput("createModel took ", field)) << output().substr(field);
+    EXPECT_TRUE(modelShown(std::chrono::seconds(60))) << "no model on the top page:\n" << seen;
+
+    // Styles, the third entry: the page shows the current style on her model.
+    ASSERT_TRUE(moveFinger(window, 32, 204, "Down")) << "the top page's cursor did not reach Styles:\n" << seen;
+    tap(window, "Return");
+    ASSERT_TRUE(fingerAt(80, 184, std::chrono::seconds(60))) << "the styles page did not open:\n" << seen;
+    EXPECT_TRUE(modelShown(std::chrono::seconds(60))) << "no model on the styles page:\n" << seen;
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
 

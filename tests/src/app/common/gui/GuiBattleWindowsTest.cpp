@@ -604,6 +604,12 @@ TEST_F(GuiBattleWindowsTest, TheChainInfoNamesItsTargetWithHerLetter) {
         EXPECT_EQ(std::string(chain->nameText()), c.shown);
         EXPECT_EQ(chain->nameLabel()->textId, chain->nameText());
     }
+    // The name shows: opaque white in one line of 32 system-font columns (a label without
+    // colours draws its text transparent).
+    GuiLabel* label = chain->nameLabel();
+    for (int row = 0; row < 2; ++row)
+        for (int channel = 0; channel < 4; ++channel) EXPECT_EQ(label->colors[row][channel], 255) << row << channel;
+    EXPECT_EQ(label->boxWidth, 512);
     // In Japanese the full-width letter follows without a space.
     main::testing::resetRegionSettings();
     main::setLanguage(0);

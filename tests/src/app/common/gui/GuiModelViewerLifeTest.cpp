@@ -301,6 +301,25 @@ TEST_F(GuiModelViewerLife, PartsAttachOnceLoadedAndThePc008KeyTakesNoSecondPart)
     EXPECT_EQ(journal.count("attach 1"), 1) << "attached once";
 }
 
+TEST_F(GuiModelViewerLife, TheWeaponsHideAndShowAtTheirTwoPointsOnlyOnAModel) {
+    GuiModelViewer viewer(6, &journal);
+    viewer.show();
+    viewer.setWeaponsShown(false);
+    EXPECT_EQ(journal.count("point "), 0) << "no model yet";
+    viewer.setModel(FixedName::fromText("pc001"), FixedName::fromText("c001"));
+    viewer.setPartName(0, FixedName::fromText("wp_sword"));
+    serve();
+    viewer.update(16.0f);
+    viewer.update(16.0f);
+    ASSERT_NE(viewer.getModelHandle(), -1);
+    journal.calls.clear();
+    viewer.setWeaponsShown(false);
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"point 1 off", "point 2 off"}));
+    journal.calls.clear();
+    viewer.setWeaponsShown(true);
+    EXPECT_EQ(journal.calls, (std::vector<std::string>{"point 1 on", "point 2 on"}));
+}
+
 TEST_F(GuiModelViewerLife, AHeldItemPlaysItsMotionAtPointFiveWithItsNodeGroups) {
     GuiModelViewer viewer(6, &journal);
     viewer.show();

@@ -185,6 +185,88 @@ TEST_F(GameZoneGuiTest, TheBattlesAbilityNamesBecomeArtsNamesKeptFourAtATime) {
     EXPECT_TRUE(names().empty());
 }
 
+// The battle's chain info and character information numbers are the GUI's screens, made
+// closed, opened, told and destroyed by id through the game's battle services.
+TEST_F(GameZoneGuiTest, TheBattlesChainInfoNamesItsTargetWithHerLetter) {
+    static gui::api::BattleValueSource names{};
+    names.combatantNameId = [](std::int32_t chara, FixedName* out) {
+        if (chara != 5) return false;
+        *out = FixedName::fromText("Wolf");
+        return true;
+    };
+    names.combatantLetter = [](std::int32_t chara) { return chara == 5 ? 1 : -1; };
+    gui::api::setBattleValueSource(&names);
+    struct Unset {
+        ~Unset() { gui::api::setBattleValueSource(nullptr); }
+    } unset;
+    GameBattleServices battle(nullptr);
+    const std::int32_t id = battle.hudMakeChainInfo();
+    ASSERT_GE(id, 0);
+    gui::GuiProduct* product = manager->findProduct(id, false);
+    ASSERT_NE(product, nullptr);
+    EXPECT_STREQ(product->getName().c_str(), "#BtlChain");
+    auto* chain = static_cast<gui::GuiBattleChainInfo*>(product->getAccessor(gui::GuiBattleChainInfo::kAccessor));
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(product->stateByte(), gui::GuiProduct::kCreatedClosed);
+    battle.hudScreenOpen(id, true);
+    for (int i = 0; i < 60 && product->stateByte() != gui::GuiProduct::kActive; ++i) frame();
+    EXPECT_EQ(product->stateByte(), gui::GuiProduct::kActive);
+    std::int32_t values[9] = {};
+    values[8] = 5;
+    battle.hudChainInfo(id, values);
+    // The fixture's language is Japanese: the full-width letter, no space.
+    EXPECT_STREQ(chain->nameText(), "Wolf\x82\x61");
+    // No target keeps her name.
+    values[8] = -1;
+    battle.hudChainInfo(id, values);
+    EXPECT_STREQ(chain->nameText(), "Wolf\x82\x61");
+    battle.hudScreenDestroy(id);
+    frame();
+    EXPECT_EQ(manager->findProduct(id, false), nullptr);
+}
+
+TEST_F(GameZoneGuiTest, ACharacterInformationNumberWaitsForItsCharactersPlace) {
+    GameBattleServices battle(nullptr);
+    const std::int32_t id = battle.hudMakeCharaInfo();
+    ASSERT_GE(id, 0);
+    gui::GuiProduct* product = manager->findProduct(id, false);
+    ASSERT_NE(product, nullptr);
+    auto* info = static_cast<gui::GuiBattleCharaInfo*>(product->getAccessor(gui::GuiBattleCharaInfo::kAccessor));
+    ASSERT_NE(info, nullptr);
+    // No battle knows the character: the number is not placed at some other place.
+    battle.hudCharaInfo(id, 3, 7);
+    EXPECT_STREQ(info->label(), "");
+    battle.hudScreenOpen(id, true);
+    frame();
+    battle.hudScreenOpen(id, false);
+    for (int i = 0; i < 60 && product->stateByte() != gui::GuiProduct::kClosed; ++i) frame();
+    EXPECT_EQ(product->stateByte(), gui::GuiProduct::kClosed) << "closed, kept for its owner";
+    battle.hudScreenDestroy(id);
+    frame();
+    EXPECT_EQ(manager->findProduct(id, false), nullptr);
+}
+
+// The battle's special-ability items are the HP window's role-change box: on shows it with its
+// text, off hides it and holds the text back; either twice changes nothing.
+TEST_F(GameZoneGuiTest, TheSpecialAbilityItemsShowAndHideTheRoleChangeBox) {
+    gui::api::createFieldMenu();
+    gui::GuiBattleHpQvtWindow* window = manager->getHpQvtWindow();
+    ASSERT_NE(window, nullptr);
+    GameBattleServices battle(nullptr);
+    using W = gui::GuiBattleHpQvtWindow;
+    struct Step {
+        bool on;
+        bool shown, suppressed;
+    };
+    const Step steps[] = {{true, true, false}, {true, true, false}, {false, false, true},
+                          {false, false, true}, {true, true, false}};
+    for (const Step& step : steps) {
+        battle.setSpecialAbilityItems(step.on);
+        EXPECT_EQ((window->getWindowFlags() & W::kRoleBoxShown) != 0, step.shown) << step.on;
+        EXPECT_EQ((window->getWindowFlags() & W::kRoleTextSuppressed) != 0, step.suppressed) << step.on;
+    }
+}
+
 TEST_F(GameZoneGuiTest, AShowDuringTheMinimumTimeEndsItAndTypeOneIsNothing) {
     gui::api::showNowLoading(1, 0, 8);
     EXPECT_EQ(manager->getNowLoadingMask(), 0u);

@@ -288,11 +288,11 @@ void StyleMenu::updateViewer() {
     if (!viewer || !viewer->isModelReady()) return;
     if (flags_ & kViewerDirty) {
         flags_ &= ~kViewerDirty;
-        // The colours show in the swatches; the viewer's model takes neither them nor the
-        // weapons' visibility yet.
+        viewer->setWeaponsShown((flags_ & kWeaponsShown) != 0);
+        // The colours show in the swatches; the renderer has no colour-correction nodes for
+        // the model to take them.
         static Varn::Kiva::Engine::SaidOnce said;
-        if (said.First())
-            Printer::GetInstance()->Print(3, "[GUI] StyleMenu: the model viewer's garb colours and weapon visibility: absent");
+        if (said.First()) Printer::GetInstance()->Print(3, "[GUI] StyleMenu: the model's garb colours: absent");
     }
     if (flags_ & kColourEffectPending) {
         flags_ &= ~kColourEffectPending;

@@ -10,11 +10,13 @@
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/Hid.h>
 
@@ -291,8 +293,7 @@ void StyleMenu::enterColours() {
 
 void StyleMenu::setWeaponsShown(bool shown) {
     flags_ = shown ? flags_ | kWeaponsShown : flags_ & ~kWeaponsShown;
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) Printer::GetInstance()->Print(3, "[GUI] StyleMenu: the model's weapons: absent until the model viewer");
+    if (GuiModelViewer* viewer = util::getMainMenuModelViewer()) viewer->setWeaponsShown(shown);
 }
 
 void StyleMenu::colourMove(std::int32_t step) {
