@@ -1,4 +1,5 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Dw/RenderInterface/TextureLoad.h>
 #include <app/common/ds/Xkq.h>
 #include <app/common/gui/GuiTextureManager.h>
 
@@ -31,6 +32,25 @@ std::uint32_t readLe32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
 }
+
+// A GTEX texture file whose levels are not inside it (its embedded-data offset, big-endian
+// at 20, is 0): they come from the package's image bank.
+bool isGtexHeldApart(const std::uint8_t* file, std::uint32_t length) {
+    constexpr std::uint32_t kGtexHeaderSize = 24;
+    if (length < kGtexHeaderSize || std::memcmp(file, "GTEX", 4) != 0) return false;
+    return (file[20] | file[21] | file[22] | file[23]) == 0;
+}
+
+class BankSource final : public RI::DataSource {
+public:
+    BankSource(const void* data, std::uint32_t size) : data_(data), size_(size) {}
+    const void* GetData() const override { return data_; }
+    std::uint32_t GetSize() const override { return size_; }
+
+private:
+    const void* data_;
+    std::uint32_t size_;
+};
 
 bool readPublishingMode() {
     std::uintptr_t value = 0;
@@ -178,10 +198,17 @@ bool GuiTextureManager::locateTextureData(const std::uint8_t* header, std::uint3
     return true;
 }
 
-bool GuiTextureManager::createFromHeader(TextureInfo* info) {
+bool GuiTextureManager::createFromHeader(TextureInfo* info, const void* bank, std::uint32_t bankSize) {
     std::uint32_t at = 0, length = 0;
     if (!locateTextureData(info->header, info->headerSize, &at, &length)) return false;
-    info->textureB = RI::CreateTextureFromMemory(info->header + at, length, 0);
+    const std::uint8_t* file = info->header + at;
+    if (isGtexHeldApart(file, length)) {
+        if (!bank) return false;
+        const BankSource source(bank, bankSize);
+        info->textureB = RI::LoadGtex(file, length, &source, 0);
+    } else {
+        info->textureB = RI::CreateTextureFromMemory(file, length, 0);
+    }
     return info->textureB != nullptr;
 }
 
@@ -212,7 +239,7 @@ void GuiTextureManager::createTextures(const char* packageName, std::uint8_t* pa
             if (!info) continue;
             info->header = data;
             info->headerSize = dataSize;
-            if (!createFromHeader(info)) {
+            if (!createFromHeader(info, file, fileSize)) {
                 info->state = kStateFailed;
                 reportDebugError(nullptr, __FILE__, __LINE__, kReportCode, kMenuTextureFailed, info->name_);
             }
@@ -308,14 +335,15 @@ GuiTextureManager* managerFor(const char* name) {
 }
 }  // namespace
 
-void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size, const void* source) {
+void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size, const void* source,
+                       const void* bank, std::uint32_t bankSize) {
     GuiTextureManager* textures = managerFor(name);
     if (!textures || !name) return;
     const bool picture = std::strncmp(name, "face", 4) == 0 || leadingHex(name) == kSaveIconNumber;
     if (picture) {
         textures->createTextures(name, nullptr, 0, source, data, size);
     } else if (data && ds::XkqPackage::hasMagic(data, size)) {
-        textures->createTextures(name, data, size, source);
+        textures->createTextures(name, data, size, source, bank, bankSize);
     }
 }
 

@@ -71,10 +71,11 @@ public:
     // nothing is renamed: false, one line.
     bool renamePart(const char* textureName, const char* partName, const char* newPartName);
 
-    // Registers the textures of a loaded GUI package of size bytes (relocated here). Without a
-    // package the package name decides: "face..." makes a face texture, a name whose first
-    // seven characters read as hexadecimal 1234 a texture from file (fileSize bytes); any other
-    // name nothing.
+    // Registers the textures of a loaded GUI package of size bytes (relocated here); a GTEX
+    // texture that keeps its levels apart takes them from file (the package's image bank of
+    // fileSize bytes; none: no texture). Without a package the package name decides:
+    // "face..." makes a face texture, a name whose first seven characters read as hexadecimal
+    // 1234 a texture from file (fileSize bytes); any other name nothing.
     void createTextures(const char* packageName, std::uint8_t* package, std::uint32_t size,
                         const void* source, const void* file = nullptr, std::uint32_t fileSize = 0);
     // A square render texture for a map picture; without a source only the log line.
@@ -108,7 +109,8 @@ public:
 private:
     TextureInfo* append(const char* name, const FixedName& package, std::int32_t state, const void* source);
     void unlink(TextureInfo* info);
-    bool createFromHeader(TextureInfo* info);
+    // bank: where levels kept apart come from (null: nowhere).
+    bool createFromHeader(TextureInfo* info, const void* bank = nullptr, std::uint32_t bankSize = 0);
 
     TextureInfo* head_ = nullptr;
     TextureInfo* tail_ = nullptr;
@@ -119,9 +121,11 @@ private:
 
 namespace api {
 // The GUI resource loader's callbacks (main thread). A package of size bytes registers its
-// "txbh" textures; face and save-icon names take data as the source's picture. Without the
-// instance each says so in one line.
-void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size, const void* source);
+// "txbh" textures (levels kept apart from the image bank of bankSize bytes); face and
+// save-icon names take data as the source's picture. Without the instance each says so in one
+// line.
+void createGuiTextures(const char* name, std::uint8_t* data, std::uint32_t size, const void* source,
+                       const void* bank = nullptr, std::uint32_t bankSize = 0);
 void createGuiMapTextures(const char* name, const void* source, std::int32_t size);
 // The map picture of the name from the info (b its size), then the navigation map keeps the
 // name with x, y, a, b and c (nothing there without the map).

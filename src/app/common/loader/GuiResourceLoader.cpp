@@ -11,10 +11,12 @@
 #include <app/common/ds/Xkq.h>
 #include <app/common/io/FileController.h>
 #include <app/common/loader/EffectLoader.h>
+#include <app/common/loader/MemoryPackage.h>
 #include <app/common/main/AppGameMemoryStateChecker.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_gf/FileIdProbe.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DelegateQueue.h>
 
 namespace vireo::loader {
 
@@ -94,6 +96,76 @@ FixedName numbered(const char* format, std::int32_t n) {
 }
 
 }  // namespace
+
+namespace {
+
+GuiResourceLoader* gRegistry = nullptr;
+
+// A registration on its way to the main thread: what the GUI is told, and whom to tell after.
+struct PostedPackage {
+    GuiLoadNotice notice;
+    bool unloadedFirst;
+    std::shared_ptr<std::atomic<bool>> registered;
+};
+
+std::uintptr_t notifyPostedOnMain(std::uintptr_t record, std::uintptr_t, std::uintptr_t) {
+    auto* posted = reinterpret_cast<PostedPackage*>(record);
+    if (posted->unloadedFirst) notifyUnloadedOnMain(reinterpret_cast<std::uintptr_t>(&posted->notice.name), 0, 0);
+    notifyLoadedOnMain(reinterpret_cast<std::uintptr_t>(&posted->notice), 0, 0);
+    if (posted->registered) posted->registered->store(true);
+    delete posted;
+    return 0;
+}
+
+}  // namespace
+
+void setPackageRegistry(GuiResourceLoader* loader) { gRegistry = loader; }
+GuiResourceLoader* packageRegistry() { return gRegistry; }
+
+std::uint8_t* takePackageHeader() {
+    if (!gRegistry) return nullptr;
+    auto* header = static_cast<std::uint8_t*>(gRegistry->allocate(kMemoryPackageHeaderSize));
+    if (header) std::memset(header, 0, kMemoryPackageHeaderSize);
+    return header;
+}
+
+void givePackageHeader(std::uint8_t* header) {
+    if (gRegistry && header) gRegistry->release(header);
+}
+
+std::int32_t registerMemoryPackage(const FixedName& name, std::int32_t length, StreamHandle* data,
+                                   std::uint8_t* header, std::int32_t category,
+                                   std::shared_ptr<std::atomic<bool>> registered) {
+    if (!gRegistry || name.isEmpty()) return -1;
+    GuiResourceLoader& table = *gRegistry;
+    bool replaced = false;
+    ThreadUtil::MutexEx::lock(table.lock());
+    // A second registration of the name replaces the first: the GUI finds textures by name.
+    if (table.findEntry(name, 0)) {
+        table.unloadNoLock(name, 0);
+        replaced = true;
+    }
+    LoaderEntry* entry = table.acquireEntry();
+    if (entry) {
+        entry->name = name;
+        entry->kind = 0;
+        entry->data = header;
+        entry->extra[0] = 0;  // the header is the registry's own, not charged
+        entry->loaderWord = std::uint32_t(category);
+        entry->parts[kVideoPart] = data;
+        entry->partSizes[kVideoPart] = data ? length : 0;
+    }
+    ThreadUtil::MutexEx::unlock(table.lock());
+    if (!entry) return -1;
+    auto* posted = new PostedPackage{GuiLoadNotice{name, data, header, 0, 0, 0, 0, 0}, replaced, std::move(registered)};
+    posted->notice.dataSize = std::uint32_t(kMemoryPackageHeaderSize);
+    if (DelegateQueue* queue = loaderMainQueue()) {
+        queue->post(&notifyPostedOnMain, nullptr, reinterpret_cast<std::uintptr_t>(posted));
+    } else {
+        notifyPostedOnMain(reinterpret_cast<std::uintptr_t>(posted), 0, 0);
+    }
+    return 0;
+}
 
 void setGuiNotifier(const GuiNotifier& notifier) { gNotifier = notifier; }
 void setNavimapAlternativeProbe(bool (*probe)()) { gNavimapAlternative = probe; }

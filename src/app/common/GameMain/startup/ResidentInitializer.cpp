@@ -54,6 +54,8 @@
 #include <app/common/loader/PackedResource.h>
 #include <app/common/loader/ResourceManager.h>
 #include <app/common/loader/GuiResourceLoader.h>
+#include <app/common/loader/MemoryPackage.h>
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
 #include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <app/common/db/menu/DatabaseConfig.h>
@@ -767,7 +769,11 @@ void AppGame::ResidentInitialize() {
             if (n.mapTextures) {
                 gui::api::createGuiMapTextures(n.name.c_str(), n.stream, n.textureSize);
             } else {
-                gui::api::createGuiTextures(n.name.c_str(), static_cast<std::uint8_t*>(n.data), n.dataSize, n.stream);
+                // The image bank holds the levels a texture keeps apart; pinned while it is read.
+                const void* bank = n.stream ? n.stream->Lock() : nullptr;
+                gui::api::createGuiTextures(n.name.c_str(), static_cast<std::uint8_t*>(n.data), n.dataSize, n.stream,
+                                            bank, n.stream ? std::uint32_t(n.stream->GetSize()) : 0);
+                if (n.stream) n.stream->Unlock();
             }
         };
         notifier.unloaded = [](const FixedName& name) { gui::api::destroyGuiTextures(name.c_str()); };
@@ -780,6 +786,7 @@ void AppGame::ResidentInitialize() {
                 gui::api::destroyTitleScreens();
         };
         loader::setGuiNotifier(notifier);
+        loader::setPackageRegistry(guiLoader_);
     }
     services.guiLoader = guiLoader_;
     if (!cutsceneLoader_) {
@@ -1207,6 +1214,7 @@ void AppGame::releaseResidentServices() {
     datasheetLoader_ = nullptr;
     gui::setGuiPackageSource(gui::GuiPackageSource{});
     gGuiPackLoader = nullptr;
+    loader::setPackageRegistry(nullptr);
     delete guiLoader_;
     guiLoader_ = nullptr;
     // The packs are gone: so are the textures made from them.

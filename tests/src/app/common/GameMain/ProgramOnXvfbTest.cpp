@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1759,7 +1760,7 @@ TEST_F(ProgramInstallingOnXvfb, TheInstallPageCopiesBothDataSetsAndItsLastMessag
 // the main menu opens over the field by itself, as the menu button opens it; its Network entry
 // opens the social-network menu (the run's nickname makes it ready), the menu's camera row the
 // photo camera over the world, Return the photograph, after which the menu stands again over
-// its own page; Backspace leaves it for the top page.
+// its own page, its post window showing the photograph; Backspace leaves it for the top page.
 class ProgramPhotoCameraOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::vector<std::string> arguments() const override {
@@ -1771,9 +1772,11 @@ protected:
         return args;
     }
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_FIELD=photo"}; }
-    // A short press moves a cursor one line (a press held 0.2 s repeats).
+    // A short press moves a cursor one line. The press is held 30 ms (in one xdotool run): the
+    // game latches it, and a press two slow frames of a loaded machine both see counts its held
+    // time as a repeat and moves the cursor twice (which can keep it off a line for ever).
     void tap(unsigned long window, const char* key) {
-        hold(window, key, 120);
+        hold(window, key, 30);
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
     }
     // Whether the newest picture read shows the finger cursor's yellow in the 12 x 12 box at
@@ -1795,6 +1798,67 @@ protected:
         if (n == 0) return false;
         return c[0] / n > 200 && c[1] / n > 200 && c[2] / n < 120;
     }
+    // The mean colours of an 8 x 6 grid of cells over the post window's picture (472 x 261 at
+    // (117, 318) of the 1,280 x 720 screen in the demo's layout, a few pixels kept clear of its
+    // frame), rows from the top; empty when the picture cannot be read.
+    static std::vector<std::array<double, 3>> pictureCells(const std::string& path) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+            png_image_free(&image);
+            return {};
+        }
+        constexpr int kX = 123, kY = 324, kW = 460, kH = 249, kColumns = 8, kRows = 6;
+        std::vector<std::array<double, 3>> cells;
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column) {
+                const std::size_t x0 = image.width * std::size_t(kX + column * kW / kColumns) / 1280,
+                                  x1 = image.width * std::size_t(kX + (column + 1) * kW / kColumns) / 1280,
+                                  y0 = image.height * std::size_t(kY + row * kH / kRows) / 720,
+                                  y1 = image.height * std::size_t(kY + (row + 1) * kH / kRows) / 720;
+                std::array<double, 3> c{0, 0, 0};
+                for (std::size_t y = y0; y < y1; ++y)
+                    for (std::size_t x = x0; x < x1; ++x)
+                        for (int k = 0; k < 3; ++k) c[k] += pixels[3 * (y * image.width + x) + k];
+                const double n = double((x1 - x0) * (y1 - y0));
+                for (double& v : c) v /= n > 0 ? n : 1;
+                cells.push_back(c);
+            }
+        return cells;
+    }
+    // The largest change of one cell's mean colour (any channel) between two pictures.
+    static double largestChange(const std::vector<std::array<double, 3>>& a,
+                                const std::vector<std::array<double, 3>>& b) {
+        double most = 0;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            for (int k = 0; k < 3; ++k) most = std::max(most, std::fabs(a[i][k] - b[i][k]));
+        return most;
+    }
+    // Whether the cells show the demo field: the bottom row its green ground, the top row a
+    // sky that is not green.
+    static bool showsTheField(const std::vector<std::array<double, 3>>& cells) {
+        if (cells.size() != 48) return false;
+        for (int column = 0; column < 8; ++column) {
+            const std::array<double, 3>& ground = cells[40 + column];
+            const std::array<double, 3>& sky = cells[column];
+            if (!(ground[1] > ground[0] + 15 && ground[1] > ground[2] + 15)) return false;
+            if (sky[1] > sky[2] + 5) return false;
+        }
+        return true;
+    }
+    static std::string saidCells(const std::vector<std::array<double, 3>>& cells) {
+        std::string text;
+        char cell[48];
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            std::snprintf(cell, sizeof cell, "(%.0f %.0f %.0f)%s", cells[i][0], cells[i][1], cells[i][2],
+                          i % 8 == 7 ? "\n" : " ");
+            text += cell;
+        }
+        return text;
+    }
     // The cursor in a picture written after the pictures read so far.
     bool cursorNowAt(int x, int y) {
         readNewFrames();
@@ -1802,9 +1866,30 @@ protected:
         pollFrames(std::chrono::seconds(5), [&] { return !looks.empty() && looks.back().number > before + 1; });
         return cursorAt(x, y);
     }
-    // Short presses of Up until the cursor stands at (x, y) in two pictures a second apart; false
-    // after forty. A press held long by a loaded machine repeats and can carry the cursor past
-    // its line, so the lists (ten entries at most) may be gone round more than once.
+    // The top of the finger cursor's yellow box on the column x + 6 of the newest picture read
+    // (on the 1,280 x 720 screen), or -1.
+    int cursorTop(int x) {
+        if (looks.empty()) return -1;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, looks.back().path.c_str())) return -1;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+            png_image_free(&image);
+            return -1;
+        }
+        const std::size_t column = image.width * std::size_t(x + 6) / 1280;
+        for (std::size_t row = 0; row < image.height; ++row) {
+            const unsigned char* p = &pixels[3 * (row * image.width + column)];
+            if (p[0] > 200 && p[1] > 200 && p[2] < 120) return int(row * 720 / image.height);
+        }
+        return -1;
+    }
+    // Short presses of Up or Down, towards (x, y), until the cursor stands there in two pictures
+    // a second apart; false after forty. A loaded machine shows a press late: after each press
+    // the walk waits until the pictures show the cursor off the line it was on, so it never
+    // presses again on a stale picture and carries the cursor past its line.
     bool moveUpTo(unsigned long window, int x, int y) {
         for (int tries = 0; tries < 40; ++tries) {
             if (cursorNowAt(x, y)) {
@@ -1812,7 +1897,13 @@ protected:
                 if (cursorNowAt(x, y)) return true;
                 continue;
             }
-            tap(window, "Up");
+            const int top = cursorTop(x);
+            const long before = looks.empty() ? -1 : looks.back().number;
+            tap(window, top >= 0 && top < y - 12 ? "Down" : "Up");
+            if (top >= 0)
+                pollFrames(std::chrono::seconds(10), [&] {
+                    return !looks.empty() && looks.back().number > before + 1 && cursorTop(x) != top;
+                });
         }
         return false;
     }
@@ -1836,6 +1927,12 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheM
     ASSERT_TRUE(pressUntil(window, "Return", "[GUI] #SnsMenu opens\n", top)) << output().substr(top);
     const std::size_t menu = output().find("[GUI] #SnsMenu opens\n", top);
     std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The post window's picture before the camera: the last photograph is the screen the menu
+    // was opened over.
+    readNewFrames();
+    ASSERT_FALSE(looks.empty());
+    const std::vector<std::array<double, 3>> beforeShot = pictureCells(looks.back().path);
+    ASSERT_EQ(beforeShot.size(), 48u) << looks.back().path;
     // The camera is the last of the four rows.
     ASSERT_TRUE(moveUpTo(window, 68, 214)) << "the cursor did not reach the camera row: " << seen;
     ASSERT_TRUE(pressUntil(window, "Return", "[GUI] #SnsMenu: the photo camera opens\n", menu))
@@ -1857,6 +1954,15 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheM
         return !looks.empty() && looks.back().number > atShot && !looks.back().world();
     })) << seen;
     EXPECT_EQ(output().find("destroyProduct: #SnsMenu ", menu), std::string::npos) << "the menu stays: " << output();
+    // The photograph becomes the picture "#backup" again, and the post window shows it: the
+    // world the camera saw, no longer the screen the menu was opened over.
+    EXPECT_TRUE(waitForOutput("createTexture [0] #backup type txbh", taken)) << output().substr(taken);
+    std::vector<std::array<double, 3>> afterShot;
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] {
+        if (looks.empty() || looks.back().number <= atShot) return false;
+        afterShot = pictureCells(looks.back().path);
+        return largestChange(beforeShot, afterShot) > 40 && showsTheField(afterShot);
+    })) << "before the shot:\n" << saidCells(beforeShot) << "after it:\n" << saidCells(afterShot);
     ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #SnsMenu ", taken)) << output().substr(taken);
     EXPECT_EQ(output().find("destroyProduct: #SnsCameraMode", taken), std::string::npos) << "one camera only";
     EXPECT_EQ(output().find("destroyProduct: #MainMenu", menu), std::string::npos) << "the top page is back";

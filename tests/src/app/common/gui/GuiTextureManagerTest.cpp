@@ -3,6 +3,7 @@
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiTextureManager.h>
+#include <app/common/sns/PhotoJobs.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -109,6 +111,51 @@ TEST_F(GuiTextureManagerTest, PackageEntriesOfTypeTxbhBecomeCreatedRecords) {
     // A load request searches nothing: answered as without it, with one line.
     EXPECT_EQ(textures->getTexture("gr_z", "system", true), nullptr);
     EXPECT_EQ(count(reports(), "is not searched for"), 1);
+}
+
+// A picture made at run time: the photo package's one "txbh" entry names a GTEX that keeps
+// its level apart, so the pixels come from the bank given with the package, or there is none.
+TEST_F(GuiTextureManagerTest, ATextureThatKeepsItsLevelApartTakesItFromTheBank) {
+    std::uint8_t header[256];
+    sns::writePhotoPackageHeader(header, "#backup", 4, 2);
+    Bytes pixels(64);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 5 + 1);
+    struct Case {
+        const char* what;
+        const std::uint8_t* bank;
+        std::uint32_t bankSize;
+        bool made;
+    };
+    const Case cases[] = {
+        {"no bank", nullptr, 0, false},
+        {"a bank a byte short", pixels.data(), 31, false},
+        {"the whole picture", pixels.data(), 32, true},
+        {"a longer bank", pixels.data(), 64, true},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes(header, header + sizeof header);
+        textures->createTextures("fb998", bytes.data(), std::uint32_t(bytes.size()), &source, c.bank, c.bankSize);
+        GuiTextureManager::TextureInfo* info = textures->getTexture("#backup");
+        ASSERT_NE(info, nullptr) << c.what;
+        ASSERT_EQ(info->drawTexture() != nullptr, c.made) << c.what;
+        EXPECT_EQ(info->state, c.made ? GuiTextureManager::kStateCreated : GuiTextureManager::kStateFailed) << c.what;
+        if (c.made) {
+            RI::Texture* t = info->drawTexture();
+            EXPECT_EQ(t->width, 4u);
+            EXPECT_EQ(t->height, 2u);
+            EXPECT_EQ(t->format, 4u) << "A8R8G8B8";
+            plat::gpu::LockedRect locked{};
+            ASSERT_EQ(t->texture->LockRect(0, &locked, nullptr, 0), plat::gpu::Result::Ok) << c.what;
+            for (std::uint32_t row = 0; row < 2; ++row)
+                EXPECT_EQ(0, std::memcmp(static_cast<const std::uint8_t*>(locked.bits) + row * locked.pitch,
+                                         pixels.data() + row * 16, 16))
+                    << c.what << " row " << row;
+            t->texture->UnlockRect(0);
+        }
+        textures->destroyTextures("fb998");
+        EXPECT_EQ(textures->count(), 0) << c.what;
+    }
+    reports();
 }
 
 TEST_F(GuiTextureManagerTest, ButtonSetSwitchChoosesWhichSheetIsButtonSet01) {
@@ -299,6 +346,13 @@ TEST_F(GuiTextureManagerTest, FuzzEntryReadsCutAndDamagedPackages) {
         damaged[at + 1] ^= 0x7f;
         GuiTextureFuzzEntry(damaged.data(), damaged.size());
     }
+    // A picture made at run time with its pixels as the input's tail, whole and cut.
+    Bytes picture(256 + 64, 0x5A);
+    sns::writePhotoPackageHeader(picture.data(), "#backup", 4, 2);
+    picture[3] = 1;
+    for (std::size_t n = 0; n <= picture.size(); n += 5) GuiTextureFuzzEntry(picture.data(), n);
+    picture[203] ^= 0x40;  // a width the bank cannot hold
+    GuiTextureFuzzEntry(picture.data(), picture.size());
     reports();
 }
 

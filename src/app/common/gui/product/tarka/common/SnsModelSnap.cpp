@@ -1,7 +1,7 @@
 #include <app/common/gui/product/tarka/common/SnsModelSnap.h>
 
 #include <Kiva/Engine/Common/Thread.h>
-#include <Kiva/Engine/Memory/SaidOnce.h>
+#include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
@@ -10,17 +10,56 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
+#include <app/common/loader/MemoryPackage.h>
+#include <app/common/sns/PhotoJobs.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ThreadUtil.h>
+
+#include <atomic>
+#include <memory>
 
 namespace vireo::gui::tarka::common {
 namespace {
 
-// The game's job: the capture's pixels become picture 998 through the run-time picture
-// stream, which is not built; the picture is still had (without pixels), as after a failed
-// read.
-void gameBackupJob(SnsBackupLoader&) {
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[SNS] the backup picture's pixels: the run-time picture stream is absent\n");
+void cancelSnapshotJob(void* job) { static_cast<sns::SnapshotTextureJob*>(job)->cancel(); }
+
+// The game's job: the screen capture's pixels (the photograph the camera left in it) are read
+// into a picture stream and registered as the package "fb998", whose texture "#backup" the
+// GUI makes on the main thread; the loader is done once it has. A read that fails or is
+// cut still registers the package, without pixels.
+void gameBackupJob(SnsBackupLoader& owner) {
+    std::unique_ptr<sns::PhotoPictureReader> reader(snsScreenCaptureReader());
+    plat::os::CriticalSection lock;
+    sns::WaitCondition condition(&lock);
+    loader::PictureStream stream;
+    {
+        sns::SnapshotTextureJob job(&lock, &condition, reader.get());
+        owner.setCancel(&cancelSnapshotJob, &job);
+        SnsPictureStream adapter(stream);
+        const std::int32_t read = reader ? job.read(adapter) : -1;
+        owner.setCancel(nullptr, nullptr);
+        if (read <= 0) {
+            debugPrintf("[SNS] the backup picture's pixels were not read (%d)\n", read);
+            stream.releaseBuffer();
+        }
+    }
+    if (owner.isStopping()) return;
+    std::uint8_t* header = loader::takePackageHeader();
+    if (header)
+        sns::writePhotoPackageHeader(header, SnsModelSnap::kBackupTexture, sns::kSnapshotWidth, sns::kSnapshotHeight);
+    stream.complete();
+    auto registered = std::make_shared<std::atomic<bool>>(false);
+    const std::int32_t length = stream.handleSize();
+    if (loader::registerMemoryPackage(FixedName::fromText(SnsModelSnap::kBackupPackage), length, stream.handle(), header,
+                                      loader::kPictureCategory, registered) != 0) {
+        debugPrintf("[SNS] the backup picture could not be registered\n");
+        loader::givePackageHeader(header);
+        return;
+    }
+    stream.detach();
+    // The texture exists once the main thread has had the registration.
+    while (!registered->load() && !owner.isStopping()) ThreadUtil::sleep(10);
 }
 
 SnsBackupLoader::Job gJob = &gameBackupJob;
@@ -49,6 +88,7 @@ SnsBackupLoader::~SnsBackupLoader() {
     {
         plat::os::ScopedCriticalSection hold(lock_);
         stopping_ = true;
+        if (cancel_) cancel_(cancelContext_);
     }
     if (thread_) {
         thread_->Join();
@@ -66,6 +106,13 @@ void SnsBackupLoader::entry(void* self) {
 bool SnsBackupLoader::isDone() {
     plat::os::ScopedCriticalSection hold(lock_);
     return done_;
+}
+
+void SnsBackupLoader::setCancel(void (*cancel)(void*), void* context) {
+    plat::os::ScopedCriticalSection hold(lock_);
+    cancel_ = cancel;
+    cancelContext_ = context;
+    if (stopping_ && cancel_) cancel_(cancelContext_);
 }
 
 bool SnsBackupLoader::isStopping() {
@@ -138,7 +185,7 @@ void SnsModelSnap::update(float ms) {
         break;
     case kLoadingBackup:
         if (loader_ && loader_->isDone()) {
-            if (listener_) listener_->onBackupReady("#backup");
+            if (listener_) listener_->onBackupReady(kBackupTexture);
             // The job's picture: made at run time, so had loaded.
             releasePicture();
             if (GuiLoadManager* loads = GuiLoadManager::instance())

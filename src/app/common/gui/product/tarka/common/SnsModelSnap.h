@@ -39,6 +39,9 @@ public:
     bool isDone();
     // The job's side: true once the loader is being deleted.
     bool isStopping();
+    // The job's side: what ends a wait of the job when the loader is deleted (null: nothing),
+    // called under the loader's lock; called at once when the loader is already stopping.
+    void setCancel(void (*cancel)(void* context), void* context);
 
 private:
     static void entry(void* self);
@@ -46,6 +49,8 @@ private:
     plat::os::CriticalSection lock_;
     Varn::Kiva::Engine::Common::Thread* thread_ = nullptr;
     Job job_;
+    void (*cancel_)(void*) = nullptr;
+    void* cancelContext_ = nullptr;
     bool done_ = false;
     bool stopping_ = false;
 };
@@ -62,6 +67,8 @@ public:
         kFinished = 6,
     };
     static constexpr std::int32_t kBackupPicture = 998;
+    static constexpr const char* kBackupPackage = "fb998";
+    static constexpr const char* kBackupTexture = "#backup";
     static constexpr std::int32_t kCaptureSortId = 12;
     // The camera control's flags the snap sets (yaw kept, wide).
     static constexpr std::uint32_t kCameraFlags = 0x6;

@@ -19,6 +19,7 @@
 #include <app/common/gui/util/GuiTextFormat.h>
 #include <app/common/gui/util/GuiTextUtil.h>
 #include <app/common/io/ExeConfig.h>
+#include <app/common/loader/MemoryPackage.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
@@ -145,15 +146,41 @@ std::int32_t uploadFrom(sns::SnsConnection& connection, sns::PhotoPictureReader*
     return r;
 }
 
-// A picture of the service read into a numbered GUI texture: the GUI's texture stream for
-// downloaded pictures is not built, so no picture request is ever had (error 13, no buffer).
-GuiLoadRequest* downloadPicture(std::int64_t imageId, std::int32_t number, const char* entry, std::int32_t* error) {
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true))
-        debugPrintf("[SNS] picture %" PRId64 " into fb%03d \"%s\": the download's texture stream is not built yet\n",
-                    imageId, number, entry);
-    *error = sns::kPhotoNoBuffer;
-    return nullptr;
+// A picture of the service read on the screen's worker into the package "fb%03d" of the number,
+// its texture under the entry name, and the GUI's request of that picture (made under the GUI's
+// lock); the texture comes once the main thread has had the registration, and the pictures
+// wait for it. Null with the result code when the read or the registration fails.
+GuiLoadRequest* downloadPicture(SnsChannel& channel, std::int64_t imageId, std::int32_t number, const char* entry,
+                                std::int32_t* error) {
+    loader::PictureStream stream;
+    SnsPictureStream adapter(stream);
+    sns::DownloadTextureJob job(&channel.lock, &channel.condition, &channel.connection);
+    const std::int32_t read = job.read(adapter, imageId, sns::kDownloadWidth * sns::kDownloadHeight * 4);
+    if (read <= 0) {
+        // A stream that could not begin leaves no code of its own: no read buffer was had.
+        *error = job.error() != 0 ? job.error() : sns::kPhotoNoBuffer;
+        return nullptr;
+    }
+    std::uint8_t* header = loader::takePackageHeader();
+    if (header) sns::writePhotoPackageHeader(header, entry, sns::kDownloadWidth, sns::kDownloadHeight);
+    stream.complete();
+    char name[16];
+    std::snprintf(name, sizeof name, "fb%03d", number);
+    if (loader::registerMemoryPackage(FixedName::fromText(name), stream.handleSize(), stream.handle(), header,
+                                      loader::kPictureCategory) != 0) {
+        debugPrintf("[SNS] picture %" PRId64 " into %s \"%s\": it could not be registered\n", imageId, name, entry);
+        loader::givePackageHeader(header);
+        *error = sns::kPhotoNoBuffer;
+        return nullptr;
+    }
+    stream.detach();
+    GuiManager* manager = getGuiManager();
+    GuiLoadRequest* request = nullptr;
+    if (manager) manager->lock();
+    if (GuiLoadManager* loads = GuiLoadManager::instance()) request = loads->requestSnsPicture(number, true);
+    if (manager) manager->unlock();
+    if (request == nullptr) *error = sns::kPhotoNoBuffer;
+    return request;
 }
 
 }  // namespace
@@ -161,6 +188,17 @@ GuiLoadRequest* downloadPicture(std::int64_t imageId, std::int32_t number, const
 void setSnsPictureSources(const SnsPictureSources& sources) {
     gSources = sources;
 }
+
+sns::PhotoPictureReader* snsScreenCaptureReader() { return sources().fromScreenCapture(); }
+
+std::int32_t SnsPictureStream::begin(std::int32_t totalSize) { return stream_.begin(totalSize); }
+std::uint8_t* SnsPictureStream::takeBuffer(std::int32_t size) { return stream_.takeBuffer(size); }
+void SnsPictureStream::returnBuffer(std::uint8_t* buffer) { stream_.returnBuffer(buffer); }
+void SnsPictureStream::write(std::uint8_t* buffer, std::int32_t offset, std::int32_t length) {
+    stream_.write(buffer, offset, length);
+}
+void SnsPictureStream::end() { stream_.end(); }
+void SnsPictureStream::abort(std::int32_t code) { stream_.abort(code); }
 
 const char* snsFailureTextId(SnsScreenKind kind, std::int32_t result, bool aborted) {
     if (aborted) return "$f_sns_ps_05";
@@ -823,7 +861,7 @@ std::int32_t SnsReadPost::runRequest() {
     debugPrintf("[DEBUG]imageId=%" PRId64 "\n", imageId);
     if (imageId > kBuiltInPictures) {
         std::int32_t error = 0;
-        picture_ = downloadPicture(imageId, kPostPicture, "fb_preview", &error);
+        picture_ = downloadPicture(*channel_, imageId, kPostPicture, "fb_preview", &error);
         if (picture_ == nullptr) return error;
         pictureFromWorker_ = true;
     }
@@ -893,7 +931,7 @@ std::int32_t SnsReadProf::runRequest() {
     debugPrintf("[DEBUG]imageId=%" PRId64 "\n", imageId);
     if (imageId > kBuiltInPictures) {
         std::int32_t error = 0;
-        picture_ = downloadPicture(imageId, kProfilePicture, "fb_prof", &error);
+        picture_ = downloadPicture(*channel_, imageId, kProfilePicture, "fb_prof", &error);
         if (picture_ == nullptr) return error;
         pictureFromWorker_ = true;
     }

@@ -32,6 +32,10 @@ class GuiMessageWindow;
 struct GuiLoadRequest;
 }  // namespace vireo::gui
 
+namespace vireo::loader {
+class PictureStream;
+}
+
 namespace vireo::gui::tarka::common {
 
 class SnsLikeListener;
@@ -83,6 +87,24 @@ struct SnsPictureSources {
 };
 // An empty entry takes the game's own.
 void setSnsPictureSources(const SnsPictureSources& sources);
+// A reader over the screen capture from the installed sources (the caller's); null when none
+// could be had.
+sns::PhotoPictureReader* snsScreenCaptureReader();
+
+// The loader's picture stream as the photo jobs drive it.
+class SnsPictureStream final : public sns::PhotoReadStream {
+public:
+    explicit SnsPictureStream(loader::PictureStream& stream) : stream_(stream) {}
+    std::int32_t begin(std::int32_t totalSize) override;
+    std::uint8_t* takeBuffer(std::int32_t size) override;
+    void returnBuffer(std::uint8_t* buffer) override;
+    void write(std::uint8_t* buffer, std::int32_t offset, std::int32_t length) override;
+    void end() override;
+    void abort(std::int32_t code) override;
+
+private:
+    loader::PictureStream& stream_;
+};
 
 // The block upload of a picture: begins at the first block, sends every block with its
 // running index (bytes so far / 5,120), returns the first result other than 0. A reader that

@@ -1,9 +1,24 @@
 // The model snap over a started GUI with no main menu (its own viewer) and a backup job held
 // by the test: its states from the open to the end, the backup announced only once the job is
 // done, nothing captured when the menu leaves before it starts, and a restart or destruction
-// during the load that stops the job and joins its thread before going on. Every wait is
-// bounded (2 s).
+// during the load that stops the job and joins its thread before going on. Then the game's own
+// job over a capture double, a GUI resource loader as the package registry, a main queue the
+// test thread runs and the stand-in device: the capture's pixels become the texture "#backup".
+// Every wait is bounded (20 s; the held capture gives up after 60 s).
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
 #include <app/common/gui/GuiLoadManager.h>
+#include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
+#include <app/common/loader/GuiResourceLoader.h>
+#include <app/common/loader/LoaderBase.h>
+#include <app/common/loader/MemoryPackage.h>
+#include <app/common/sns/PhotoJobs.h>
+#include <plat/gpu/Gpu.h>
+#include <util/lib_sys/DelegateQueue.h>
+#include <util/lib_sys/ThreadUtil.h>
 #include <app/common/gui/GuiModelViewer.h>
 #include <app/common/gui/IGuiSnapshotBackupListener.h>
 #include <app/common/gui/filter/GuiSnapManager.h>
@@ -12,6 +27,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +40,8 @@ namespace sns_model_snap_test {
 
 using tarka::common::SnsBackupLoader;
 using tarka::common::SnsModelSnap;
+using tarka::common::SnsPictureSources;
+using tarka::common::setSnsPictureSources;
 
 // The job's gate: it ends when opened, or when its loader stops it.
 std::atomic<bool> gOpen{false};
@@ -188,6 +208,184 @@ TEST_F(SnsModelSnapTest, TheSceneEnvironmentIsTakenOnceAndGivenBack) {
     EXPECT_FALSE(snap->usesSceneEnvironment());
     snap->useSceneEnvironment();
     manager->destroyProduct(snap->getId(), true);  // gives the GUI's back on its way
+}
+
+
+// ---- the game's job ----
+
+namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
+
+constexpr std::int32_t kBlock = 51200;
+constexpr std::int32_t kPicture = 1280 * 720 * 4;
+
+std::uint8_t patternAt(std::int32_t offset) { return std::uint8_t(offset % 251); }
+
+// The screen capture as blocks of the pattern; it runs dry after `blocks` blocks, and with
+// `hold` it waits in its first block until stopped (at most 60 s).
+struct CaptureDouble final : sns::PhotoPictureReader {
+    const std::uint8_t* nextBlock(std::int32_t* size) override {
+        if (hold) {
+            std::unique_lock<std::mutex> lock(mutex);
+            waiting = true;
+            changed.wait_for(lock, std::chrono::seconds(60), [this] { return aborted; });
+        }
+        if (aborted || index * kBlock >= kPicture || index >= blocks) {
+            *size = 0;
+            return nullptr;
+        }
+        for (std::int32_t i = 0; i < kBlock; ++i) block[i] = patternAt(index * kBlock + i);
+        *size = kBlock;
+        return block.data();
+    }
+    bool advance() override { return ++index * kBlock < kPicture; }
+    void abort() override {
+        std::lock_guard<std::mutex> lock(mutex);
+        aborted = true;
+        changed.notify_all();
+    }
+    std::vector<std::uint8_t> block = std::vector<std::uint8_t>(kBlock);
+    std::int32_t index = 0;
+    std::int32_t blocks = 1 << 20;
+    bool hold = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool aborted = false;
+    bool waiting = false;
+};
+
+std::int32_t gBlocks = 0;
+bool gHold = false;
+std::atomic<CaptureDouble*> gCapture{nullptr};
+
+sns::PhotoPictureReader* makeCapture() {
+    auto* capture = new CaptureDouble();
+    capture->blocks = gBlocks;
+    capture->hold = gHold;
+    gCapture = capture;
+    return capture;
+}
+
+class SnsModelSnapGameJobTest : public SnsModelSnapTest {
+protected:
+    void SetUp() override {
+        SnsModelSnapTest::SetUp();
+        ThreadUtil::initialize();
+        SnsModelSnap::setBackupJob(nullptr);
+        RI::Initialize();
+        RI::CreateDevice(0, 0);
+        GuiTextureManager::createInstance();
+        space_ = Alt::createSystemHeapSpace("TestPictureHeap");
+        Alt::SetResourceSeparateHeap(space_);
+        registry_ = new loader::GuiResourceLoader(space_);
+        loader::setPackageRegistry(registry_);
+        // As the game's notifier: the textures of the package, levels from its image bank.
+        loader::setGuiNotifier({[](const loader::GuiLoadNotice& n) {
+                                    const void* bank = n.stream ? n.stream->Lock() : nullptr;
+                                    api::createGuiTextures(n.name.c_str(), static_cast<std::uint8_t*>(n.data),
+                                                           n.dataSize, n.stream, bank,
+                                                           n.stream ? n.stream->GetSize() : 0);
+                                    if (n.stream) n.stream->Unlock();
+                                },
+                                [](const FixedName& n) { api::destroyGuiTextures(n.c_str()); }});
+        queue_ = new DelegateQueue(nullptr, 1 << 16);
+        loader::setLoaderMainQueue(queue_);
+        gBlocks = 1 << 20;
+        gHold = false;
+        gCapture = nullptr;
+        SnsPictureSources sources;
+        sources.fromScreenCapture = &makeCapture;
+        setSnsPictureSources(sources);
+    }
+    void TearDown() override {
+        // The snap is gone by now (each test destroys it): the picture and its records go
+        // before the GUI heap is checked.
+        setSnsPictureSources({});
+        loader::setLoaderMainQueue(nullptr);
+        delete queue_;
+        loader::setPackageRegistry(nullptr);
+        delete registry_;
+        loader::setGuiNotifier({});
+        GuiTextureManager::destroyInstance();
+        SnsModelSnapTest::TearDown();
+        Alt::SetResourceSeparateHeap(nullptr);
+        Alt::destroyAlternativeSpace(space_);
+        RI::Finalize();
+    }
+    // As runUntil, the main queue run every frame.
+    bool runWithQueueUntil(SnsModelSnap* snap, std::int32_t state) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (snap->snapState() != state && std::chrono::steady_clock::now() < deadline) {
+            queue_->run();
+            frame();
+            snap->draw(0);
+            plat::os::sleepMilliseconds(1);
+        }
+        return snap->snapState() == state;
+    }
+    GuiTextureManager::TextureInfo* backup() { return GuiTextureManager::getInstance()->getTexture("#backup"); }
+
+    Alt::ISpace* space_ = nullptr;
+    loader::GuiResourceLoader* registry_ = nullptr;
+    DelegateQueue* queue_ = nullptr;
+};
+
+TEST_F(SnsModelSnapGameJobTest, TheCapturesPixelsBecomeTheBackupTextureBeforeItIsAnnounced) {
+    SnsModelSnap* snap = openSnap();
+    ASSERT_TRUE(runWithQueueUntil(snap, SnsModelSnap::kIdle));
+    ASSERT_EQ(journal.calls, std::vector<std::string>{"ready #backup"});
+    GuiTextureManager::TextureInfo* info = backup();
+    ASSERT_NE(info, nullptr) << "made on the main queue before the loader was done";
+    RI::Texture* texture = info->drawTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width, 1280u);
+    EXPECT_EQ(texture->height, 720u);
+    plat::gpu::LockedRect locked{};
+    ASSERT_EQ(texture->texture->LockRect(0, &locked, nullptr, 0), plat::gpu::Result::Ok);
+    for (std::int32_t row : {0, 1, 359, 719}) {
+        const auto* bits = static_cast<const std::uint8_t*>(locked.bits) + std::size_t(row) * locked.pitch;
+        for (std::int32_t x = 0; x < 1280 * 4; x += 97)
+            ASSERT_EQ(bits[x], patternAt(row * 1280 * 4 + x)) << "row " << row << " byte " << x;
+    }
+    texture->texture->UnlockRect(0);
+    EXPECT_NE(registry_->findEntry(FixedName::fromText("fb998"), 0), nullptr);
+    ASSERT_NE(gCapture.load(), nullptr);
+    EXPECT_EQ(gCapture.load()->index, kPicture / kBlock) << "every block read";
+    manager->destroyProduct(snap->getId(), true);
+}
+
+TEST_F(SnsModelSnapGameJobTest, ACaptureThatRunsDryStillRegistersThePictureWithoutPixels) {
+    gBlocks = 10;
+    SnsModelSnap* snap = openSnap();
+    ASSERT_TRUE(runWithQueueUntil(snap, SnsModelSnap::kIdle));
+    EXPECT_EQ(journal.calls, std::vector<std::string>{"ready #backup"});
+    GuiTextureManager::TextureInfo* info = backup();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->drawTexture(), nullptr) << "no cut picture is shown";
+    EXPECT_EQ(info->state, GuiTextureManager::kStateFailed);
+    loader::LoaderEntry* entry = registry_->findEntry(FixedName::fromText("fb998"), 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->parts[loader::kVideoPart], nullptr) << "the cut block was given back";
+    manager->destroyProduct(snap->getId(), true);
+}
+
+TEST_F(SnsModelSnapGameJobTest, DestroyingTheSnapWhileTheCaptureWaitsStopsTheCaptureAndJoins) {
+    gHold = true;
+    SnsModelSnap* snap = openSnap();
+    ASSERT_TRUE(runWithQueueUntil(snap, SnsModelSnap::kLoadingBackup));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto waiting = [] {
+        CaptureDouble* c = gCapture.load();
+        if (!c) return false;
+        std::lock_guard<std::mutex> lock(c->mutex);
+        return c->waiting;
+    };
+    while (!waiting() && std::chrono::steady_clock::now() < deadline) plat::os::sleepMilliseconds(1);
+    ASSERT_TRUE(waiting());
+    const auto before = std::chrono::steady_clock::now();
+    manager->destroyProduct(snap->getId(), true);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30)) << "the wait was ended, not waited out";
+    EXPECT_EQ(backup(), nullptr) << "nothing registered once stopped";
 }
 
 }  // namespace sns_model_snap_test

@@ -3,15 +3,21 @@
 // workers are real threads, every wait is bounded at two seconds. What each screen shows for
 // each result, the cancel and drop paths, the posting sequence as a recording transport sees
 // it, the read screens, the received posts and where the database is written.
+#include <Kiva/Engine/Memory/Alternative/ISpace.h>
+#include <Kiva/Engine/Memory/Alternative/ResourceHeaps.h>
+#include <Kiva/Engine/Memory/Alternative/SystemHeapSpace.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/online/DatabaseSns.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/SnsListeners.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/io/Hid.h>
+#include <app/common/loader/GuiResourceLoader.h>
+#include <app/common/loader/MemoryPackage.h>
 #include <app/common/main/MainStateMachine.h>
 #include <app/common/main/RegionSettings.h>
 #include <app/common/sns/SnsClientTesting.h>
@@ -37,6 +43,7 @@ namespace vireo::gui::test {
 namespace {
 
 using namespace std::chrono_literals;
+namespace Alt = ::Varn::Kiva::Engine::Memory::Alternative;
 using tarka::common::SnsChannel;
 using tarka::common::SnsCheckNickname;
 using tarka::common::SnsLike;
@@ -70,6 +77,7 @@ struct Script {
     std::string twitterCode = "ABC";
     std::int32_t likeCount = 3;
     std::vector<std::pair<std::string, std::string>> readReply;
+    std::int32_t downloadBytes = -1;  // the picture's length (byte i = i % 253); -1: the base answer
     // Records.
     std::int32_t connects = 0, cancels = 0, begins = 0, scores = 0;
     bool inConnect = false;
@@ -182,6 +190,21 @@ public:
     std::int32_t report(std::int64_t, const char* text) override {
         std::lock_guard<std::mutex> hold(gScript->lock);
         gScript->reports.push_back(text);
+        return 0;
+    }
+    std::int32_t downloadImage(std::int64_t id, std::int32_t offset, void* buffer, std::int32_t capacity,
+                               std::int32_t* received, std::int32_t* spare, std::int32_t* finished) override {
+        std::int32_t bytes = 0;
+        {
+            std::lock_guard<std::mutex> hold(gScript->lock);
+            bytes = gScript->downloadBytes;
+        }
+        if (bytes < 0) return SocialTransport::downloadImage(id, offset, buffer, capacity, received, spare, finished);
+        const std::int32_t n = std::max(0, std::min(capacity, bytes - offset));
+        for (std::int32_t i = 0; i < n; ++i) static_cast<std::uint8_t*>(buffer)[i] = std::uint8_t((offset + i) % 253);
+        *received = n;
+        *spare = 0;
+        *finished = offset + n >= bytes ? 1 : 0;
         return 0;
     }
     std::int32_t readPost(std::int64_t, sns::SnsParamList* out) override { return reply(out); }
@@ -847,14 +870,72 @@ TEST_F(SnsRequestScreensTest, AProfileReadOpensItsWaitMessageOnlyOnDemand) {
     EXPECT_EQ(shown(profile), "Wait");
 }
 
-TEST_F(SnsRequestScreensTest, ADownloadedPictureWithoutItsStreamEndsWithItsError) {
-    useScript();
-    script.readReply = {{"image_id", "10001"}};
-    auto* read = track(new SnsReadPost(1, 0));
-    ASSERT_TRUE(run(read));
-    EXPECT_EQ(read->getResult(), sns::kPhotoNoBuffer);
-    EXPECT_EQ(shown(read), "No service");
-    EXPECT_TRUE(dismiss(read));
+// A read post's picture from the service: without room for it no read buffer is had (13);
+// the service's failure ends with its code (1); a picture read whole becomes the package
+// "fb997" with the texture entry "fb_preview", whose picture the screen holds.
+TEST_F(SnsRequestScreensTest, ADownloadedPictureEndsWithItsErrorOrBecomesPicture997) {
+    GuiLoadManager::createInstance();
+    Alt::ISpace* space = Alt::createSystemHeapSpace("TestDownloadHeap");
+    auto* registry = new loader::GuiResourceLoader(space);
+    loader::setPackageRegistry(registry);
+    static std::vector<std::string> told;
+    told.clear();
+    loader::setGuiNotifier({[](const loader::GuiLoadNotice& n) { told.push_back(n.name.c_str()); }, nullptr});
+    struct Case {
+        const char* what;
+        bool room;
+        std::int32_t bytes;
+        std::int32_t result;
+    };
+    const Case cases[] = {
+        {"no room", false, 640 * 360 * 4, sns::kPhotoNoBuffer},
+        {"the service fails", true, -1, sns::kSnsNoService},
+        {"a whole picture", true, 640 * 360 * 4, 0},
+        {"a picture the service ends early", true, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        useScript();
+        script.readReply = {{"image_id", "10001"}};
+        script.downloadBytes = c.bytes;
+        told.clear();
+        Alt::SetResourceSeparateHeap(c.room ? space : nullptr);
+        auto* read = track(new SnsReadPost(1, 0));
+        ASSERT_TRUE(run(read)) << c.what;
+        EXPECT_EQ(read->getResult(), c.result) << c.what;
+        loader::LoaderEntry* entry = registry->findEntry(FixedName::fromText("fb997"), 0);
+        if (c.result != 0) {
+            EXPECT_EQ(shown(read), "No service") << c.what;
+            EXPECT_TRUE(dismiss(read)) << c.what;
+            EXPECT_EQ(entry, nullptr) << c.what;
+            EXPECT_TRUE(told.empty()) << c.what;
+            continue;
+        }
+        ASSERT_NE(read->pictureRequest(), nullptr) << c.what;
+        EXPECT_EQ(read->pictureRequest()->argument, 997) << c.what;
+        EXPECT_EQ(told, std::vector<std::string>{"fb997"}) << c.what;
+        ASSERT_NE(entry, nullptr) << c.what;
+        const auto* header = static_cast<const std::uint8_t*>(entry->data);
+        ASSERT_NE(header, nullptr) << c.what;
+        EXPECT_STREQ(reinterpret_cast<const char*>(header + 16), "fb_preview") << c.what;
+        EXPECT_EQ(header[202] << 8 | header[203], 640) << c.what;
+        ASSERT_NE(entry->parts[loader::kVideoPart], nullptr) << c.what;
+        const auto* pixels = static_cast<const std::uint8_t*>(entry->parts[loader::kVideoPart]->GetAddress());
+        const std::int32_t sent = c.bytes;
+        for (std::int32_t i : {0, 1, 252, 253, sent - 1}) EXPECT_EQ(pixels[i], std::uint8_t(i % 253)) << c.what << " " << i;
+        if (sent < 640 * 360 * 4) {
+            EXPECT_EQ(pixels[sent], 0) << c.what << ": black after what was sent";
+            EXPECT_EQ(pixels[640 * 360 * 4 - 1], 0) << c.what;
+        }
+        manager->destroyProduct(read->getId(), true);
+        frame();
+        registry->unload(FixedName::fromText("fb997"), 0);
+    }
+    loader::setGuiNotifier({});
+    loader::setPackageRegistry(nullptr);
+    delete registry;
+    Alt::SetResourceSeparateHeap(nullptr);
+    Alt::destroyAlternativeSpace(space);
+    GuiLoadManager::destroyInstance();
 }
 
 TEST(SnsPictureUpload, IndexesRunByTheBytesSentAndACutPictureFails) {
