@@ -273,16 +273,17 @@ protected:
         }
         return false;
     }
-    // A key held for a few frames, as a player presses it.
-    // Holds key for the time given, in one xdotool run: with the release a second run, a loaded
-    // machine may start that run late enough for the game's key repeat to fire.
+    // Holds key for the time given, in one xdotool run. The game latches a press, so a short one
+    // is never lost; a longer one that two slow frames of a loaded machine both see counts as
+    // held past the repeat delay, as does a release a second run starts late.
     void hold(unsigned long window, const char* key, int milliseconds) {
         char seconds[16];
         std::snprintf(seconds, sizeof seconds, "%.3f", milliseconds / 1000.0);
         xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window), "keydown", key,
                                      "sleep", seconds, "keyup", key});
     }
-    void press(unsigned long window, const char* key) { hold(window, key, 300); }
+    // A short press, as a player taps a key.
+    void press(unsigned long window, const char* key) { hold(window, key, 30); }
     // Presses key until the output holds text after from, at most six times, each given 15 s
     // (longer under the thread sanitizer): on a slow machine a press that comes while the
     // screen taking it still opens is lost. False when the text never came.
@@ -1338,7 +1339,7 @@ protected:
         return -1;
     }
     // A short press moves the cursor one line (a press held 0.2 s repeats).
-    void tap(unsigned long window, const char* key) { hold(window, key, 120); }
+    void tap(unsigned long window, const char* key) { hold(window, key, 30); }
     static std::filesystem::file_time_type now() { return std::filesystem::file_time_type::clock::now(); }
     // Moves the cursor of the window in the band to line, looking at the frames after each
     // press; false when no cursor shows or it does not get there.
@@ -2067,7 +2068,7 @@ protected:
     // A short press: held long enough for the frames to see it, not so long that the menus'
     // key repeat moves on.
     void tap(unsigned long window, const char* key) {
-        hold(window, key, 120);
+        hold(window, key, 30);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
 };
@@ -2113,7 +2114,7 @@ protected:
         return {"--gpu", "vulkan", "--frames", folder + "/frames", "--every", "5", "--setting", "menu_full_open=yes"};
     }
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_HUB=zone"}; }
-    void tap(unsigned long window, const char* key) { hold(window, key, 120); }
+    void tap(unsigned long window, const char* key) { hold(window, key, 30); }
     // The share of a box (1,280 x 720 frame coordinates) in the finger cursor's yellow, or in
     // what stands on the ground (the grey and brown of the crates), in a picture.
     static bool shares(const std::string& path, int x, int y, int w, int h, double* yellow, double* standing) {
