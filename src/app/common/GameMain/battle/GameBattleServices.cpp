@@ -432,20 +432,13 @@ public:
                 return;
             }
     }
-    Entry takeChara(std::int32_t chara) {
+    // The character's entry (any entry for kAnyChara), taken out of the table; none when there is
+    // none.
+    static constexpr std::int32_t kAnyChara = -2;
+    Entry take(std::int32_t chara) {
         std::lock_guard<std::mutex> guard(lock_);
         for (Entry& e : entries_)
-            if (e.id >= 0 && e.chara == chara) {
-                const Entry old = e;
-                e = Entry{};
-                return old;
-            }
-        return Entry{};
-    }
-    Entry takeAny() {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (Entry& e : entries_)
-            if (e.id >= 0) {
+            if (e.id >= 0 && (chara == kAnyChara || e.chara == chara)) {
                 const Entry old = e;
                 e = Entry{};
                 return old;
@@ -470,12 +463,13 @@ void GameBattleServices::hudArtsName(std::int32_t chara, const FixedName& textId
 }
 
 void GameBattleServices::hudArtsNameEnds(std::int32_t chara) {
-    const ArtsNameOwner::Entry e = gArtsNames.takeChara(chara);
+    const ArtsNameOwner::Entry e = gArtsNames.take(chara);
     if (e.id >= 0) gui::api::closeArtsNameWindow(e.id);
 }
 
 void GameBattleServices::hudArtsNamesEnd() {
-    for (ArtsNameOwner::Entry e = gArtsNames.takeAny(); e.id >= 0; e = gArtsNames.takeAny())
+    for (ArtsNameOwner::Entry e = gArtsNames.take(ArtsNameOwner::kAnyChara); e.id >= 0;
+         e = gArtsNames.take(ArtsNameOwner::kAnyChara))
         gui::api::destroyArtsNameWindow(e.id);
 }
 

@@ -655,13 +655,15 @@ void GuiFontLabel::drawGlyphs(const Matrix44* matrix, const std::uint8_t* colour
             std::copy(v, v + 4, quad->v);
         }
         if (!context) continue;
-        Corners& kept = corners[cornerCount++];
-        std::copy(fx, fx + 4, kept.lx);
-        std::copy(fy, fy + 4, kept.ly);
-        std::copy(sx, sx + 4, kept.screen.x);
-        std::copy(sy, sy + 4, kept.screen.y);
-        std::copy(u, u + 4, kept.screen.u);
-        std::copy(v, v + 4, kept.screen.v);
+        if (!overlays_.empty()) {
+            Corners& kept = corners[cornerCount++];
+            std::copy(fx, fx + 4, kept.lx);
+            std::copy(fy, fy + 4, kept.ly);
+            std::copy(sx, sx + 4, kept.screen.x);
+            std::copy(sy, sy + 4, kept.screen.y);
+            std::copy(u, u + 4, kept.screen.u);
+            std::copy(v, v + 4, kept.screen.v);
+        }
         static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
         for (int c : kOrder) {
             GuiVertex& vertex = out[emitted++];
