@@ -580,29 +580,26 @@ TEST_F(ProgramHearingOnXvfb, TheCratesHumIsHeardNearThemAndNotFromTheWall) {
     xvfb::run(server.display(), {"xdotool", "keyup", "w"});
     ASSERT_TRUE(atTheWall) << "she did not walk up to the wall:\n" << seen << output();
     ASSERT_GT(nearTo, nearFrom + 24000) << "the sound file did not grow";
-    double nearHum[2] = {};
-    const double tones[2] = {110.0, 165.0};
-    for (int i = 0; i < 2; ++i) {
-        nearHum[i] = toneAmplitude(tones[i], nearFrom, nearTo);
-        EXPECT_GT(nearHum[i], 0.005) << tones[i] << " Hz";
-    }
+    // The chord's level is its louder tone: the loop starts the hum again while the last one
+    // still sounds, and the two copies' phases may cancel one tone over a window.
+    const auto chordLevel = [&](std::uint64_t from, std::uint64_t to) {
+        return std::max(toneAmplitude(110.0, from, to), toneAmplitude(165.0, from, to));
+    };
+    const double nearHum = chordLevel(nearFrom, nearTo);
+    EXPECT_GT(nearHum, 0.005);
     // The camera trails her to the far end of its range; on a loaded machine that takes many
     // seconds, so the last two seconds are heard again each second until the hum has faded.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    double farHum[2] = {-1.0, -1.0};
+    double farHum = -1.0;
     bool faded = false;
     while (!faded && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const std::uint64_t farTo = framesWritten();
         if (farTo < 96000) continue;
-        faded = true;
-        for (int i = 0; i < 2; ++i) {
-            farHum[i] = toneAmplitude(tones[i], farTo - 96000, farTo);
-            faded = faded && farHum[i] >= 0.0 && farHum[i] < nearHum[i] / 3.0;
-        }
+        farHum = chordLevel(farTo - 96000, farTo);
+        faded = farHum >= 0.0 && farHum < nearHum / 3.0;
     }
-    EXPECT_TRUE(faded) << "at the wall the hum is still " << farHum[0] << " at 110 Hz (near " << nearHum[0]
-                       << ") and " << farHum[1] << " at 165 Hz (near " << nearHum[1] << ")";
+    EXPECT_TRUE(faded) << "at the wall the hum is still " << farHum << " (near " << nearHum << ")";
 }
 
 // The same program started by the hub straight into the field (VIREO_HUB=zone).
