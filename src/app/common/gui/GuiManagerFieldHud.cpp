@@ -820,6 +820,7 @@ std::int32_t GuiManager::showPartyChange(const void* joining, std::int32_t joini
                          int(joiningCount), int(leavingCount));
         return -1;
     }
+    debugPrintf("[GUI] party change: %d joining, %d leaving\n", int(joiningCount), int(leavingCount));
     auto* change = makeScreen<GuiFieldPartyChange>(this);
     if (!change) return -1;
     change->setProvider(getProvider(kBattlePartsResource));

@@ -13,6 +13,8 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/effect/EffectSpecial.h>
@@ -44,10 +46,11 @@ constexpr std::uint32_t kItemHelpWord = 1, kItemFlagWord = 10;
 constexpr std::uint64_t kNoRole = 0xFF;
 
 // The GUI's character id of a party member: the id whose name text is that of the speaker
-// its chara spec stands for; 0 (no member) for a spec of no named speaker.
+// its field chara spec stands for; 0 (no member) for a spec of no named speaker.
 std::int32_t guiCharaId(std::int32_t member) {
-    FixedName spec{};
-    db::getMemberCharaSpecName(member, &spec);
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    const db::DatabasePartyMember* record = party ? party->getMember(member) : nullptr;
+    const FixedName spec = record ? record->charaSpec : FixedName{};
     const char* name = gui::util::speakerNameTextId(gui::util::speakerIndexForObjectName(spec.chars));
     if (name == nullptr) return 0;
     for (std::int32_t id = 1; id <= 20; ++id) {
