@@ -569,6 +569,7 @@ bool GuiAugur::nextPage() {
 }
 
 void GuiAugur::open(bool immediate, bool withInput) {
+    debugPrintf("[GUI] the enemy information opens on <%s>\n", enemyId_.c_str());
     if (ownViewer_ && !noData_ && !viewerShown_) {
         ownViewer_->show();
         viewerShown_ = true;
