@@ -45,9 +45,12 @@ struct Affinity {
     std::uint8_t second[4];
 };
 constexpr Affinity kAffinities[6] = {
-    {"$augur_13", {255, 255, 255, 255}, {144, 144, 144, 255}}, {"$augur_08", {220, 255, 255, 255}, {128, 220, 220, 255}},
-    {"$augur_09", {255, 255, 220, 255}, {220, 220, 96, 255}},  {"$augur_12", {255, 240, 220, 255}, {220, 160, 0, 255}},
-    {"$augur_10", {255, 220, 220, 255}, {220, 96, 96, 255}},   {"$augur_11", {211, 180, 220, 255}, {180, 96, 220, 255}},
+    {"$augur_13", {255, 255, 255, 255}, {144, 144, 144, 255}},
+    {"$augur_08", {220, 255, 255, 255}, {128, 220, 220, 255}},
+    {"$augur_09", {255, 255, 220, 255}, {220, 220, 96, 255}},
+    {"$augur_12", {255, 240, 220, 255}, {220, 160, 0, 255}},
+    {"$augur_10", {255, 220, 220, 255}, {220, 96, 96, 255}},
+    {"$augur_11", {211, 180, 220, 255}, {180, 96, 220, 255}},
 };
 
 // Element rows by slot: the slots 0, 1, 2, 4, 6, 7 have one each, with its icon of the battle
@@ -118,7 +121,9 @@ std::int32_t scaleBookHp(std::int32_t hp) {
 
 }  // namespace
 
-GuiAugur::HidListener& GuiAugur::hidListener() { return gListener; }
+GuiAugur::HidListener& GuiAugur::hidListener() {
+    return gListener;
+}
 
 GuiAugur::GuiAugur(AugurCommandListener* listener, bool switching)
     : GuiProduct("#Augur"), listener_(listener), switching_(switching) {
@@ -142,7 +147,9 @@ void GuiAugur::build(GuiResourceProvider* second) {
     GuiManager* manager = getGuiManager();
     manager->addAugurProduct(this);
     GuiResourceProvider* own = getProvider();
-    auto made = [](GuiResourceProvider* from, std::int32_t id) { return from ? from->createParts(id) : nullptr; };
+    auto made = [](GuiResourceProvider* from, std::int32_t id) {
+        return from ? from->createParts(id) : nullptr;
+    };
     auto root = new GuiFrame();
     setRoot(root);
     auto* panel = new GuiPanel();
@@ -161,7 +168,8 @@ void GuiAugur::build(GuiResourceProvider* second) {
     // The header: name, HP and, in a group of its own, the level.
     if ((headerPart_ = add(panel, own, 15, 0.0f, 80.0f)) != nullptr) {
         const std::int32_t ids[kHeaderLabels] = {59, 62, 97, 98, 99, 57, 56};
-        const char* texts[kHeaderLabels] = {"$augur_20", "$f_sta_00", "$augur_21", "/", "$augur_21", "$augur_00", "$augur_22"};
+        const char* texts[kHeaderLabels] = {"$augur_20", "$f_sta_00", "$augur_21", "/",
+                                            "$augur_21", "$augur_00", "$augur_22"};
         for (std::int32_t i = 0; i < kHeaderLabels; ++i) {
             header_[i] = labelIn(headerPart_, ids[i]);
             setText(header_[i], texts[i]);
@@ -173,19 +181,22 @@ void GuiAugur::build(GuiResourceProvider* second) {
             if (auto* font = hp ? hp->asFontLabel() : nullptr) font->fixedAdvance = kHpGlyphPitch;
     }
     // Category and class, each a header over a row with a mark of the battle parts.
-    if (GuiActionObject* heading = add(panel, own, 0, 0.0f, 105.0f)) setText(util::findLabel(heading), "$augur_19");
+    if (GuiActionObject* heading = add(panel, own, 0, 0.0f, 105.0f))
+        setText(util::findLabel(heading), "$augur_19");
     if (GuiActionObject* row = add(panel, own, 3, -45.0f, 137.0f)) {
         category_ = labelIn(row, 53);
         setText(category_, "$augur_18");
         if (GuiActionObject* mark = add(row, second, 1165, 148.0f, 5.0f)) mark->playAction(kActionLoop);
     }
-    if ((classHeader_ = add(panel, own, 0, 0.0f, 175.0f)) != nullptr) setText(util::findLabel(classHeader_), "$augur_24");
+    if ((classHeader_ = add(panel, own, 0, 0.0f, 175.0f)) != nullptr)
+        setText(util::findLabel(classHeader_), "$augur_24");
     if ((classRow_ = add(panel, own, 3, -45.0f, 207.0f)) != nullptr) {
         class_ = labelIn(classRow_, 53);
         setText(class_, "$augur_20");
         if (GuiActionObject* mark = add(classRow_, second, 1155, 148.0f, 5.0f)) mark->playAction(kActionLoop);
     }
-    if (GuiActionObject* heading = add(panel, own, 0, 0.0f, 245.0f)) setText(util::findLabel(heading), "$augur_03");
+    if (GuiActionObject* heading = add(panel, own, 0, 0.0f, 245.0f))
+        setText(util::findLabel(heading), "$augur_03");
     for (std::int32_t k = 0; k < kDropRows; ++k) {
         GuiActionObject* row = add(panel, own, 3, -45.0f, 277.0f + 37.0f * float(k));
         if (!row) continue;
@@ -194,17 +205,20 @@ void GuiAugur::build(GuiResourceProvider* second) {
         if (GuiActionObject* mark = add(row, second, 1127, 148.0f, 5.0f)) mark->playAction(kActionLoop);
     }
     // Status resistances: each entry a mark (rate 0) and a label.
-    if (GuiActionObject* heading = add(panel, own, 38, 1280.0f, 88.0f)) setText(util::findLabel(heading), "$augur_06");
+    if (GuiActionObject* heading = add(panel, own, 38, 1280.0f, 88.0f))
+        setText(util::findLabel(heading), "$augur_06");
     if (GuiActionObject* entries = add(panel, own, 81, 850.0f, 124.0f)) {
         std::int32_t i = 0;
-        for (GuiActionObject* e = entries->getFirstChild(); e && i < kStatusEntries; e = e->getNextSibling(), ++i) {
+        for (GuiActionObject* e = entries->getFirstChild(); e && i < kStatusEntries;
+             e = e->getNextSibling(), ++i) {
             statusMark_[i] = e->getFirstChild();
             hide(statusMark_[i], true);
             status_[i] = labelOf(lastChild(e));
             setText(status_[i], "?");
         }
     }
-    if (GuiActionObject* heading = add(panel, own, 38, 1350.0f, 152.0f)) setText(util::findLabel(heading), "$augur_07");
+    if (GuiActionObject* heading = add(panel, own, 38, 1350.0f, 152.0f))
+        setText(util::findLabel(heading), "$augur_07");
     for (std::int32_t n = 0; n < kElementRows; ++n) {
         GuiActionObject* row = add(panel, own, 43, 1330.0f, 184.0f + 38.0f * float(n));
         if (!row) continue;
@@ -295,7 +309,8 @@ void GuiAugur::setColours(GuiLabel* label, const std::uint8_t main[4], const std
 std::int32_t GuiAugur::getResistIndex(std::int32_t code) {
     for (std::int32_t i = 0; i < kStatusEntries; ++i)
         if (kStatusCodes[i] == code) return i;
-    reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer, "[battle]オーガー状態変化耐性に無い項目があります");
+    reportDebugError(nullptr, __FILE__, __LINE__, kRoleProgrammer,
+                     "[battle]オーガー状態変化耐性に無い項目があります");
     return -1;
 }
 
@@ -359,11 +374,11 @@ void GuiAugur::setName(const FixedName& id, const db::IAugurInfo* info) {
     hide(header_[kName], false);
     // A name id whose second character is 's' keeps its HP and level to itself.
     const bool secret = nameId.chars[1] == 's';
-    for (GuiActionObject* o : {static_cast<GuiActionObject*>(header_[kHpCaption]),
-                               static_cast<GuiActionObject*>(header_[kHp]), static_cast<GuiActionObject*>(header_[kSlash]),
-                               static_cast<GuiActionObject*>(header_[kMaxHp]),
-                               static_cast<GuiActionObject*>(header_[kLevelCaption]),
-                               static_cast<GuiActionObject*>(header_[kLevel]), levelSibling_})
+    for (GuiActionObject* o :
+         {static_cast<GuiActionObject*>(header_[kHpCaption]), static_cast<GuiActionObject*>(header_[kHp]),
+          static_cast<GuiActionObject*>(header_[kSlash]), static_cast<GuiActionObject*>(header_[kMaxHp]),
+          static_cast<GuiActionObject*>(header_[kLevelCaption]),
+          static_cast<GuiActionObject*>(header_[kLevel]), levelSibling_})
         hide(o, secret);
 }
 
@@ -388,7 +403,8 @@ std::int32_t GuiAugur::findPartRow(const FixedName& id, std::int32_t index) cons
     return index;
 }
 
-void GuiAugur::setEntry(std::int32_t code, const FixedName& id, const db::IAugurInfo* info, std::int32_t handle) {
+void GuiAugur::setEntry(std::int32_t code, const FixedName& id, const db::IAugurInfo* info,
+                        std::int32_t handle) {
     if (!info || code < 0 || code >= kCodeCount) return;
     const bool changed = id != enemyId_;
     changeEnemy(code, id, info);
@@ -488,7 +504,8 @@ void GuiAugur::showCategoryAndClass(const FixedName& id) {
         setText(category_, "$ft_df300");
         hide(category_, true);
     }
-    static constexpr std::uint8_t kClassColours[3][4] = {{255, 255, 255, 255}, {255, 128, 0, 255}, {255, 0, 0, 255}};
+    static constexpr std::uint8_t kClassColours[3][4] = {
+        {255, 255, 255, 255}, {255, 128, 0, 255}, {255, 0, 0, 255}};
     const std::int32_t cls = db::getMonsterClass(&id);
     const bool shown = cls >= 1 && cls <= 3;
     hide(classHeader_, !shown);
@@ -522,7 +539,9 @@ void GuiAugur::clear() {
     enemyId_ = FixedName{};
 }
 
-void GuiAugur::setGuideText(const char* textId) { setText(guide_, textId); }
+void GuiAugur::setGuideText(const char* textId) {
+    setText(guide_, textId);
+}
 
 void GuiAugur::layoutPartRows() {
     std::int32_t lines = 0;

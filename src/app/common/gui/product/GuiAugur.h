@@ -98,10 +98,16 @@ public:
     GuiActionObject* classRow() const { return classRow_; }
     GuiLabel* classLabel() const { return class_; }
     GuiLabel* dropLabel(std::int32_t k) const { return k >= 0 && k < kDropRows ? drops_[k] : nullptr; }
-    GuiActionObject* statusMark(std::int32_t i) const { return i >= 0 && i < kStatusEntries ? statusMark_[i] : nullptr; }
-    GuiLabel* statusLabel(std::int32_t i) const { return i >= 0 && i < kStatusEntries ? status_[i] : nullptr; }
+    GuiActionObject* statusMark(std::int32_t i) const {
+        return i >= 0 && i < kStatusEntries ? statusMark_[i] : nullptr;
+    }
+    GuiLabel* statusLabel(std::int32_t i) const {
+        return i >= 0 && i < kStatusEntries ? status_[i] : nullptr;
+    }
     // By element slot 0-7 (3 and 5 have no row).
-    GuiLabel* elementLabel(std::int32_t slot) const { return slot >= 0 && slot < 8 ? element_[slot] : nullptr; }
+    GuiLabel* elementLabel(std::int32_t slot) const {
+        return slot >= 0 && slot < 8 ? element_[slot] : nullptr;
+    }
     GuiActionObject* partRow(std::int32_t i) const { return i >= 0 && i < kPartRows ? partRow_[i] : nullptr; }
     GuiLabel* partLabel(std::int32_t i) const { return i >= 0 && i < kPartRows ? partName_[i] : nullptr; }
     bool partPresent(std::int32_t i) const { return i >= 0 && i < kPartRows && present_[i]; }

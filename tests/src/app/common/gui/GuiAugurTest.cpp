@@ -1,10 +1,6 @@
 // The enemy information screen over writer-made "gr_augur" and battle parts, fed by an
 // information double: what each entry shows once revealed and before, the part rows' pages,
 // the book form, and its input through the command listener.
-#include "GuiFixture.h"
-#include "GuiWindowResources.h"
-#include "TextTableWriter.h"
-
 #include <app/common/db/battle/AugurInfo.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiInterface.h>
@@ -14,12 +10,15 @@
 #include <app/common/gui/product/GuiAugur.h>
 #include <app/common/io/Hid.h>
 #include <app/common/main/RegionSettings.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "GuiFixture.h"
+#include "GuiWindowResources.h"
+#include "TextTableWriter.h"
 
 namespace vireo::gui {
 namespace gui_augur_test {
@@ -81,7 +80,9 @@ public:
     FixedName partNames[5];
     db::BattleCharaSpecDrop drops[5] = {};
 
-    bool isRevealed(std::int32_t item) const override { return item >= 0 && item < 64 && (revealed >> item & 1u); }
+    bool isRevealed(std::int32_t item) const override {
+        return item >= 0 && item < 64 && (revealed >> item & 1u);
+    }
     void setRevealed(std::int32_t item, bool on) override {
         if (item >= 0 && item < 64) revealed = on ? revealed | (1ull << item) : revealed & ~(1ull << item);
     }
@@ -101,10 +102,16 @@ public:
     void getSlot14(std::int32_t* out) const override { *out = 0; }
     std::int32_t getStatusValue(std::int32_t i) const override { return i >= 0 && i < 8 ? affinity[i] : 0; }
     std::int32_t getStatus(std::int32_t) const override { return 0; }
-    std::int32_t getResistance(std::int32_t kind) const override { return kind >= 0 && kind < 128 ? rate[kind] : 0; }
-    std::uint32_t getBreakValue(std::int32_t i) const override { return i >= 0 && i < 5 && parts[i] ? 1u : 0u; }
+    std::int32_t getResistance(std::int32_t kind) const override {
+        return kind >= 0 && kind < 128 ? rate[kind] : 0;
+    }
+    std::uint32_t getBreakValue(std::int32_t i) const override {
+        return i >= 0 && i < 5 && parts[i] ? 1u : 0u;
+    }
     FixedName getPartSpec(std::int32_t) const override { return FixedName(); }
-    FixedName getPartName(std::int32_t i) const override { return i >= 0 && i < 5 ? partNames[i] : FixedName(); }
+    FixedName getPartName(std::int32_t i) const override {
+        return i >= 0 && i < 5 ? partNames[i] : FixedName();
+    }
     void getDrop(db::BattleCharaSpecDrop* out, std::int32_t i) const override {
         if (i >= 0 && i < 5) *out = drops[i];
     }
@@ -142,8 +149,8 @@ protected:
         main::testing::resetRegionSettings();
         main::setLanguage(1);
         main::markRegionSettingsReady();
-        source_ = api::BattleValueSource{[] { return true; }, [] { return 0; }, [](std::int32_t*) { return false; },
-                                         [] { return 0; }};
+        source_ = api::BattleValueSource{[] { return true; }, [] { return 0; },
+                                         [](std::int32_t*) { return false; }, [] { return 0; }};
         source_.dropUnlockTier = [] { return gTier; };
         api::setBattleValueSource(&source_);
         texts = plainTable({{"$name_wisp", "Wisp"}, {"$sboss", "Shade"}});
@@ -202,7 +209,8 @@ TEST_F(GuiAugurTest, ItIsMadeClosedOverItsTwoResourcesWithPlaceholdersInEveryEnt
         EXPECT_STREQ(screen->textOf(screen->statusLabel(i)), "?") << i;
         EXPECT_TRUE(hidden(screen->statusMark(i))) << i;
     }
-    for (std::int32_t slot : {0, 1, 2, 4, 6, 7}) EXPECT_STREQ(screen->textOf(screen->elementLabel(slot)), "$augur_23");
+    for (std::int32_t slot : {0, 1, 2, 4, 6, 7})
+        EXPECT_STREQ(screen->textOf(screen->elementLabel(slot)), "$augur_23");
     EXPECT_EQ(screen->elementLabel(3), nullptr);
     EXPECT_EQ(screen->elementLabel(5), nullptr);
     ASSERT_NE(screen->noDataPanel(), nullptr);
@@ -223,8 +231,8 @@ TEST_F(GuiAugurTest, RevealedEntriesShowTheEnemyAndHiddenOnesTheirPlaceholders) 
     info.letter = 1;
     info.affinity[0] = 7;  // above 5: level 0
     info.affinity[2] = 4;
-    info.rate[34] = 0;     // code 32: immune
-    info.rate[35] = 100;   // code 33
+    info.rate[34] = 0;    // code 32: immune
+    info.rate[35] = 100;  // code 33
     info.drops[0].item = FixedName::fromText("it_potion");
     feed(screen, info);
     EXPECT_STREQ(screen->textOf(screen->headerLabel(GuiAugur::kName)), "Wisp B");
@@ -267,7 +275,8 @@ TEST_F(GuiAugurTest, ANameWhoseSecondCharacterIsSKeepsHpAndLevelHidden) {
         EXPECT_TRUE(hidden(screen->headerLabel(i))) << i;
     info.name = FixedName::fromText("$name_wisp");
     feed(screen, info, "other");
-    for (std::int32_t i : {GuiAugur::kHp, GuiAugur::kLevel}) EXPECT_FALSE(hidden(screen->headerLabel(i))) << i;
+    for (std::int32_t i : {GuiAugur::kHp, GuiAugur::kLevel})
+        EXPECT_FALSE(hidden(screen->headerLabel(i))) << i;
     // The book form shows the maximum for the current HP.
     EXPECT_STREQ(screen->textOf(screen->headerLabel(GuiAugur::kHp)), "40");
 }
@@ -280,7 +289,8 @@ TEST_F(GuiAugurTest, AStatusCodeWithoutAnEntryIsReportedAndChangesNothing) {
     screen->setEntry(22, FixedName::fromText("wisp"), &info, 6);
     const std::string said = reports();
     EXPECT_EQ(count(said, "オーガー状態変化耐性に無い項目があります"), 1) << said;
-    for (std::int32_t i = 0; i < GuiAugur::kStatusEntries; ++i) EXPECT_STREQ(screen->textOf(screen->statusLabel(i)), "?");
+    for (std::int32_t i = 0; i < GuiAugur::kStatusEntries; ++i)
+        EXPECT_STREQ(screen->textOf(screen->statusLabel(i)), "?");
     EXPECT_EQ(GuiAugur::getResistIndex(39), 9);
     EXPECT_EQ(GuiAugur::getResistIndex(32), 0);
 }
