@@ -771,6 +771,11 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
                 // The code dial and the direction board build from its parts too.
                 if (parts.empty() && entryName == "gr_btlparts01")
                     parts = checkFieldBoardParts(block.data(), block.size());
+                if (parts.empty() && entryName == "gr_btlparts01") parts = checkAugurParts(entryName, block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
+            if (entryName == "gr_augur") {
+                const std::string parts = checkAugurParts(entryName, block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             if (entryName == "gr302") {

@@ -23,6 +23,7 @@
 #include <Kiva/Engine/Vfx/Common/Io/Printer.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
@@ -386,6 +387,41 @@ std::string checkPadPictureParts(const std::uint8_t* data, std::size_t size) {
     if (!quiet.valid()) return "the GUI resource provider refuses it";
     if (quiet.provider->rootCount() < 10)
         return std::to_string(quiet.provider->rootCount()) + " trees of the 10 the controller picture shows";
+    return "";
+}
+
+std::string checkAugurParts(const std::string& entry, const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    auto has = [&](std::int32_t id, std::initializer_list<std::int32_t> inside) -> std::string {
+        std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(id));
+        if (!part) return "no parts " + std::to_string(id);
+        for (std::int32_t child : inside)
+            if (!gui::GuiActionObject::findById(part.get(), child))
+                return "the parts " + std::to_string(id) + " lack their piece " + std::to_string(child);
+        return "";
+    };
+    std::string why;
+    if (entry == "gr_btlparts01") {
+        std::unique_ptr<gui::GuiActionObject> any(quiet.provider->createParts(2999));
+        if (!any) return "";
+        for (std::int32_t id : {1127, 1155, 1165, 88, 117, 108, 133, 1073, 1090})
+            if (!(why = has(id, {})).empty()) return why;
+        return has(2999, {3001, 3002, 3003});
+    }
+    if (!(why = has(15, {59, 62, 97, 98, 99, 57, 56, 7})).empty()) return why;
+    if (!(why = has(0, {50})).empty()) return why;
+    if (!(why = has(3, {53})).empty()) return why;
+    for (std::int32_t id : {38, 43, 151, 22, 123, 1006, 1007})
+        if (!(why = has(id, {})).empty()) return why;
+    if (!(why = has(48, {4, 18})).empty()) return why;
+    std::unique_ptr<gui::GuiActionObject> entries(quiet.provider->createParts(81));
+    if (!entries) return "no parts 81";
+    std::int32_t count = 0;
+    for (gui::GuiActionObject* e = entries->getFirstChild(); e; e = e->getNextSibling(), ++count)
+        if (!e->getFirstChild() || !e->getFirstChild()->getNextSibling())
+            return "a status entry of the parts 81 lacks its mark or its label";
+    if (count != 10) return "the parts 81 hold " + std::to_string(count) + " status entries of the 10";
     return "";
 }
 

@@ -77,6 +77,13 @@ std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size);
 std::string checkCharaNumberGlyphs(const std::uint8_t* data, std::size_t size);
 // "gr_controller": ten trees, the pad and its nine highlights.
 std::string checkPadPictureParts(const std::uint8_t* data, std::size_t size);
+// "gr_augur", the enemy information: the header 15 with its name, HP and level labels (59, 62,
+// 97-99, 57, 56), the rows 0 and 3 with their labels 50 and 53, the status entries 81 (ten, a
+// mark and a label each), the element row 43, the part row label 151, the band parts 22 and
+// 123, the arrows 1006 and 1007 and the button bar 48 holding 4 with its label 18. Or in
+// "gr_btlparts01" (when it has any of them) its marks 1127, 1155, 1165, its element icons and
+// the no-data panel 2999 with its labels 3001-3003.
+std::string checkAugurParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // "gr_mainmenu"'s monster list parts: the row 878 with its label 898 and the plate 927.
 std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size);
 // "" when the block has the main menu's bar decorations 1429 and 1435.

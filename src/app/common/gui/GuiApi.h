@@ -21,12 +21,17 @@ namespace vireo::gui::filter {
 struct GuiShineParameters;
 }
 
+namespace vireo::db {
+class IAugurInfo;
+}
+
 namespace vireo::gui::tarka::battle {
 class BattleMenu;
 }  // namespace vireo::gui::tarka::battle
 
 namespace vireo::gui {
 struct DamagePopInfo;
+class AugurCommandListener;
 class GuiLoadManager;
 struct GuiSavedWindowRecord;
 class GuiTextureManager;
@@ -430,6 +435,16 @@ struct BattleValueSource {
                                 std::int32_t* ms) = nullptr;
     // A combatant's status byte; 0 without one (also for null).
     std::int32_t (*combatantStatusByte)(std::int32_t handle) = nullptr;
+    // The enemy information's questions. A combatant's battle chara spec name; false for a
+    // handle without a battle character (also for null).
+    bool (*combatantSpecName)(std::int32_t handle, FixedName* out) = nullptr;
+    // Her enemy information, read by the caller at once under the GUI lock; null for a handle
+    // without a battle character (also for null).
+    const db::IAugurInfo* (*combatantAugurInfo)(std::int32_t handle) = nullptr;
+    // How many drop tiers the day has unlocked (0-5); null: 0.
+    std::int32_t (*dropUnlockTier)() = nullptr;
+    // A monster book entry's maximum HP as the current difficulty makes it; null: unchanged.
+    std::int32_t (*scaleHpForDifficulty)(std::int32_t hp) = nullptr;
 };
 void setBattleValueSource(const BattleValueSource* source);
 // The source handed in, or null (said once).
@@ -532,7 +547,12 @@ void setChainInfoGaugeVisible(std::int32_t id, bool visible);
 std::int32_t createBattleCharaInfo();
 void showCharaInfoNumber(std::int32_t id, const GuiProduct::Vector& position, const GuiProduct::Vector& position2,
                          std::int32_t value);
-std::int32_t createAugurWindow(const void* enemy, std::int32_t value);
+// The enemy information made closed over "gr_augur" and the battle parts, for the listener
+// (switching: its page buttons ask for another enemy); -1 without "gr_augur" or a manager.
+std::int32_t createAugurWindow(AugurCommandListener* listener, bool switching);
+// Opens it with input, or closes it (once closed it goes).
+void openAugurWindow(std::int32_t id);
+void closeAugurWindow(std::int32_t id);
 // An entry code of the enemy information for a battle character (setEntryForChara).
 void setAugurInfo(std::int32_t id, std::int32_t code, std::int32_t handle);
 // The arts name, opened; closing clears its owner and lets it go once closed, destroying

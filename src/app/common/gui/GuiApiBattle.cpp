@@ -1,6 +1,7 @@
 #include <app/common/gui/GuiApi.h>
 
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
+#include <app/common/gui/product/GuiAugur.h>
 #include <app/common/gui/product/GuiBattleHud.h>
 #include <app/common/gui/product/GuiBattleTargetInfoWindow.h>
 #include <app/common/gui/product/tarka/battle/BattleMenu.h>
@@ -437,9 +438,24 @@ void showCharaInfoNumber(std::int32_t id, const GuiProduct::Vector& position, co
         info->showNumber(position, position2, value);
 }
 
-std::int32_t createAugurWindow(const void* enemy, std::int32_t value) {
+std::int32_t createAugurWindow(AugurCommandListener* listener, bool switching) {
     GuiManager* manager = getGuiManager();
-    return manager ? manager->createAugurWindow(enemy, value) : -1;
+    return manager ? manager->createAugurWindow(listener, switching) : -1;
+}
+
+void openAugurWindow(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* augur = accessed<GuiAugur>(manager, id, kAccessAugur)) augur->open(false, true);
+}
+
+void closeAugurWindow(std::int32_t id) {
+    GuiManager* manager = getGuiManager();
+    GuiManagerHold hold(manager);
+    if (auto* augur = accessed<GuiAugur>(manager, id, kAccessAugur)) {
+        augur->setFlags(GuiProduct::kFlagAutoDestroy, true);
+        augur->close(false);
+    }
 }
 
 void setAugurInfo(std::int32_t id, std::int32_t code, std::int32_t handle) {

@@ -41,6 +41,7 @@ class IZoneJumpListener;
 namespace vireo::gui {
 
 struct GuiLoadRequest;
+class AugurCommandListener;
 class GuiAutoTalkLog;
 class GuiFingerCursor;
 class GuiNaviMap;
@@ -392,7 +393,7 @@ public:
     std::int32_t createBattleCharaInfo();
     // The enemy information "#Augur" when "gr_augur" is loaded (older ones go as
     // addAugurProduct says); -1 without it.
-    std::int32_t createAugurWindow(const void* enemy, std::int32_t value);
+    std::int32_t createAugurWindow(AugurCommandListener* listener, bool switching);
     // The arts name on the battle parts when they pass the stamp, else on slot 0.
     std::int32_t createBattleArtsName(std::int32_t value, const char* text, std::int32_t a, std::int32_t b,
                                       IGuiProductDeleteListener* owner);

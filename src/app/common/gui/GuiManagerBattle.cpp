@@ -6,6 +6,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/GuiManagerLocal.h>
+#include <app/common/gui/product/GuiAugur.h>
 #include <app/common/gui/product/GuiBattleHud.h>
 #include <app/common/gui/product/GuiBattleTargetInfoWindow.h>
 #include <app/common/gui/product/GuiDownloadContentList.h>
@@ -82,16 +83,17 @@ std::int32_t GuiManager::createBattleCharaInfo() {
     return info->getId();
 }
 
-std::int32_t GuiManager::createAugurWindow(const void* enemy, std::int32_t value) {
+std::int32_t GuiManager::createAugurWindow(AugurCommandListener* listener, bool switching) {
     GuiManagerHold hold(this);
     GuiResourceProvider* resource = getProvider(kSlotAugur);
     if (resource == nullptr) return -1;
-    auto* augur = new GuiAugur(enemy, value, resource, getProvider(kSlotBattleParts));
+    auto* augur = new GuiAugur(listener, switching);
     if (augur->getId() < 0) {
         delete augur;
         return -1;
     }
-    addAugurProduct(augur);
+    augur->setProvider(resource);
+    augur->build(getProvider(kSlotBattleParts));
     return augur->getId();
 }
 

@@ -7,6 +7,7 @@
 #include <app/common/db/battle/DatabaseBattleScene.h>
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/script/BattleApiQueue.h>
 #include <app/common/cinema/CinemaApi.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
@@ -14,6 +15,7 @@
 #include <app/common/effect/EffectManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/IGuiProductDeleteListener.h>
+#include <app/common/gui/product/GuiAugur.h>
 #include <app/common/gui/product/GuiDamagePop.h>
 #include <app/common/io/Hid.h>
 #include <app/common/loader/AsyncLoader.h>
@@ -351,6 +353,43 @@ void GameBattleServices::hudTargetInfoPlace(std::int32_t target) {
 void GameBattleServices::hudTargetInfoEnds() {
     if (targetInfoPresent()) gui::api::destroyProduct(gTargetInfo.id, true);
     gTargetInfo = {};
+}
+
+namespace {
+// The battle's enemy information: its screen id (-1 none) and the listener its commands reach
+// the battle through.
+class EnemyInfoListener : public gui::AugurCommandListener {
+public:
+    void onAugurCommand(gui::GuiAugur*, std::int32_t command, std::int32_t) override {
+        if (command == gui::GuiAugur::kCommandCancel)
+            battle::CloseAugurMenu();
+        else
+            battle::CycleLockedTarget(command);
+    }
+};
+EnemyInfoListener gEnemyInfoListener;
+std::int32_t gEnemyInfo = -1;
+}  // namespace
+
+void GameBattleServices::hudEnemyInfo(std::int32_t chara, bool switching) {
+    if (chara == -1) return;
+    const bool made = gEnemyInfo < 0 || gui::api::getProductIdByName(FixedName::fromText("#Augur")) != gEnemyInfo;
+    if (made) {
+        gEnemyInfo = gui::api::createAugurWindow(&gEnemyInfoListener, switching);
+        if (gEnemyInfo < 0) return;
+    }
+    for (std::int32_t code = 0; code < gui::GuiAugur::kCodeCount; ++code) gui::api::setAugurInfo(gEnemyInfo, code, chara);
+    if (made) gui::api::openAugurWindow(gEnemyInfo);
+}
+
+void GameBattleServices::hudEnemyInfoEnds() {
+    if (gEnemyInfo >= 0) gui::api::closeAugurWindow(gEnemyInfo);
+    gEnemyInfo = -1;
+}
+
+bool GameBattleServices::augurButtonPressed() {
+    const io::PadState* pad = firstPad();
+    return pad != nullptr && (pad->pressed & io::pad::kLeftButton3) != 0;
 }
 
 namespace {

@@ -35,6 +35,8 @@ public:
     void openBattlePauseMenu() override;
     void closeBattlePauseMenu() override;
     bool pauseButtonPressed() override;
+    // The third left button (the keyboard's X) opens the enemy information.
+    bool augurButtonPressed() override;
     std::int32_t takePauseMenuRequest() override;
     // The battle's 0..256 strengths as the first pad's heavy and light motor requests (0..1).
     void requestPadVibration(float first, float second) override;
@@ -98,6 +100,11 @@ public:
     void hudTargetInfo(std::int32_t target, std::int32_t hp, std::int32_t maxHp) override;
     void hudTargetInfoPlace(std::int32_t target) override;
     void hudTargetInfoEnds() override;
+    // The GUI's enemy information "#Augur": made for the character with every entry of hers
+    // and opened, filled again for another one, closed (and let go) when the battle's menu
+    // closes. Its cancel closes the battle's menu, its page buttons step the menu's target.
+    void hudEnemyInfo(std::int32_t chara, bool switching) override;
+    void hudEnemyInfoEnds() override;
     // The special-ability items are the HP window's role-change box: shown with its text, or
     // hidden with its text held back.
     void setSpecialAbilityItems(bool on) override;

@@ -3,6 +3,7 @@
 #include <app/common/battle/chara/BattleChara.h>
 #include <app/common/battle/hit/BattleCharaStatusEffect.h>
 #include <app/common/battle/main/BattleMain.h>
+#include <app/common/battle/script/BattleApiQueries.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <util/lib_sys/DebugLog.h>
@@ -189,11 +190,31 @@ gui::api::BattleValueSource withStatusIconQuestions(gui::api::BattleValueSource 
     return s;
 }
 
-const gui::api::BattleValueSource kSource = withStatusIconQuestions(withTargetQuestions({&battleRunning,     &playerParameter1, &bestPartyBonus,
+// The enemy information's questions: a combatant's spec and information object, and the drop
+// tier of the day. The battle scales no book entry's HP by difficulty: that stays absent.
+gui::api::BattleValueSource withAugurQuestions(gui::api::BattleValueSource s) {
+    s.combatantSpecName = [](std::int32_t h, FixedName* out) {
+        return withChara(h, false, [out](const battle::BattleChara& c) {
+            *out = c.currentSpecName;
+            return true;
+        });
+    };
+    s.combatantAugurInfo = [](std::int32_t h) -> const db::IAugurInfo* {
+        battle::BattleMain* battle = battle::BattleMain::instance();
+        if (battle == nullptr) return nullptr;
+        ThreadUtil::MutexExLock guard(&battle->lock);
+        const battle::BattleChara* chara = battle::BattleMain::getBattleChara(h);
+        return chara != nullptr ? &chara->augurInfo : nullptr;
+    };
+    s.dropUnlockTier = [] { return battle::GetDropUnlockLevel(); };
+    return s;
+}
+
+const gui::api::BattleValueSource kSource = withAugurQuestions(withStatusIconQuestions(withTargetQuestions({&battleRunning,     &playerParameter1, &bestPartyBonus,
                                              &battleStateWord,   &cinematicMode,    &battleSuspended,
                                              &currentStyleIndex, &gpAbilityAllowed, &hintedAbilityCost,
                                              &combatantNameId,   &combatantLetter,  &combatantWorldPoint,
-                                             nullptr,            &artsNamesHidden,  &combatantIsEnemy}));
+                                             nullptr,            &artsNamesHidden,  &combatantIsEnemy})));
 
 }  // namespace
 

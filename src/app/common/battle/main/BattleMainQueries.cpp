@@ -76,6 +76,7 @@ void BattleMain::openAugurMenu() {
     const std::int32_t other = nextTarget(selection, false);
     augurArrows = other != -1 && other != selection;
     if (uiManager != nullptr) uiManager->sendEvent(2);
+    setAugurPause(true);
     augurPaused = true;
 }
 
@@ -83,6 +84,7 @@ void BattleMain::closeAugurMenu() {
     if (uiManager != nullptr) uiManager->sendEvent(17);
     lockedTargetHandle = -1;
     if (uiManager != nullptr) uiManager->showLockedTarget(-1);
+    setAugurPause(false);
     augurPaused = false;
 }
 

@@ -678,8 +678,9 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
     moveImmediateCommands();
 }
 
-// The pause menu opens on the pause button while the battle fights; its answers come back
-// through the services and are carried out here, on the battle's own frame.
+// The pause menu opens on the pause button while the battle fights, and the enemy information
+// on its button; the pause menu's answers come back through the services and are carried out
+// here, on the battle's own frame.
 void BattleMain::runPauseMenuInput() {
     BattleServices& s = battleServices();
     const std::int32_t request = s.takePauseMenuRequest();
@@ -689,9 +690,14 @@ void BattleMain::runPauseMenuInput() {
         if (request == 2) quitFromPause();
         return;
     }
-    if (held() || !s.pauseButtonPressed()) return;
-    ThreadUtil::MutexExLock guard(&lock);
-    openPauseMenu();
+    if (held()) return;
+    if (s.pauseButtonPressed()) {
+        ThreadUtil::MutexExLock guard(&lock);
+        openPauseMenu();
+    } else if (s.augurButtonPressed()) {
+        ThreadUtil::MutexExLock guard(&lock);
+        openAugurMenu();
+    }
 }
 
 void BattleMain::updateFight(std::int32_t frameMs) {

@@ -102,6 +102,8 @@ public:
     // The pause button pressed this frame, and the pause menu's answer waiting for the battle
     // (0 none, 1 resume, 2 leave the battle), taken once.
     virtual bool pauseButtonPressed() { return false; }
+    // The enemy-information button pressed this frame.
+    virtual bool augurButtonPressed() { return false; }
     virtual std::int32_t takePauseMenuRequest() { return 0; }
     virtual void fadeScreenOut(std::int32_t /*ms*/) {}
 
@@ -396,6 +398,11 @@ public:
     virtual void hudTargetInfo(std::int32_t /*target*/, std::int32_t /*hp*/, std::int32_t /*maxHp*/) {}
     virtual void hudTargetInfoPlace(std::int32_t /*target*/) {}
     virtual void hudTargetInfoEnds() {}
+    // The enemy information of a character, opened over the held battle (switching: its page
+    // buttons may ask for another enemy) or shown again for another one, and put away (absent
+    // until the GUI takes them).
+    virtual void hudEnemyInfo(std::int32_t /*chara*/, bool /*switching*/) {}
+    virtual void hudEnemyInfoEnds() {}
     // The chain info (the target's name at the top right) and the character information
     // numbers over the characters, driven by screen id: made closed (-1 when the GUI makes
     // none), given the target (values 0..7 and her handle last), a character's number at her

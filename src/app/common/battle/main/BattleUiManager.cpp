@@ -16,6 +16,7 @@ constexpr std::int32_t kLeaderRowKind = 1;
 
 BattleUiManager::~BattleUiManager() {
     if (menuMade_) battleServices().destroyBattleCommandMenu();
+    if (enemyInfo_) battleServices().hudEnemyInfoEnds();
     battleServices().hudTargetInfoEnds();
     battleServices().hudArtsNamesEnd();
     battleServices().hudLowHpEnds();
@@ -30,6 +31,14 @@ void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
     }
     events_[sent_ % kRecorded] = event;
     ++sent_;
+    if (event == kEventEnemyInfo && !enemyInfo_) {
+        enemyInfo_ = true;
+        const BattleMain* battle = BattleMain::instance();
+        battleServices().hudEnemyInfo(lockedTarget_, battle != nullptr && battle->augurArrows);
+    } else if ((event == kEventNormal || event == kEventFinished) && enemyInfo_) {
+        enemyInfo_ = false;
+        battleServices().hudEnemyInfoEnds();
+    }
     if (event == kEventFinished && menuMade_) {
         // The battle main object outlives the fight: without this its menu stayed over the field.
         menuMade_ = false;
@@ -51,6 +60,16 @@ void BattleUiManager::sendEvent(std::int32_t event, bool forced) {
                 s.updateCommandMenuSlot(slot, commandSlots_[slot].name, commandSlots_[slot].state, false);
         chainInfo_.show();
         charaInfo_.setOpen(true);
+    }
+}
+
+void BattleUiManager::showLockedTarget(std::int32_t handle) {
+    const bool changed = handle != lockedTarget_;
+    lockedTarget_ = handle;
+    ++lockedTargetCalls_;
+    if (enemyInfo_ && changed && handle != -1) {
+        const BattleMain* battle = BattleMain::instance();
+        battleServices().hudEnemyInfo(handle, battle != nullptr && battle->augurArrows);
     }
 }
 

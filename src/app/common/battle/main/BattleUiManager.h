@@ -1,8 +1,8 @@
 // The battle UI manager as far as the battle spine reaches it: numbered UI events, layer
 // refreshes, the pending request of the frame synchronisation and the per-frame update. Of
 // the battle HUD the command menu, the chain info and the character information numbers
-// exist, made, driven and destroyed through the battle's services; events are recorded (the
-// last 16) and otherwise ignored. Owned by the
+// exist, made, driven and destroyed through the battle's services, and the enemy information
+// opens on event 2 and goes on event 17; events are recorded (the last 16). Owned by the
 // battle main object's creator; main thread and the facade's callers under `lock`.
 #pragma once
 #include <app/common/battle/main/BattleUiChainInfo.h>
@@ -21,6 +21,8 @@ public:
     static constexpr std::int32_t kEventShow = 0;
     // The battle is finished (its characters held): the HUD it made goes.
     static constexpr std::int32_t kEventFinished = 13;
+    // The enemy information opens over the held battle, and the normal HUD comes back.
+    static constexpr std::int32_t kEventEnemyInfo = 2, kEventNormal = 17;
     BattleUiManager() = default;
     // The command menu it had made goes with it.
     ~BattleUiManager();
@@ -168,12 +170,11 @@ public:
     const BattleUiChainInfo& chainInfo() const { return chainInfo_; }
     const BattleUiCharaInfo& charaInfo() const { return charaInfo_; }
 
-    // The lock-on target's marker moved to a character; the HUD draws none yet: the last
+    // The lock-on target's marker moved to a character; the HUD draws no marker yet: the last
     // handle and a count are kept.
-    void showLockedTarget(std::int32_t handle) {
-        lockedTarget_ = handle;
-        ++lockedTargetCalls_;
-    }
+    // While the enemy information is open (event 2, until event 17) it shows her.
+    void showLockedTarget(std::int32_t handle);
+    bool enemyInfoOpen() const { return enemyInfo_; }
     std::int32_t lockedTarget() const { return lockedTarget_; }
     std::int32_t lockedTargetCalls() const { return lockedTargetCalls_; }
 
@@ -192,6 +193,7 @@ private:
     RowNotices rows_;
     AbilityNotices abilities_;
     std::int32_t lockedTarget_ = -1;
+    bool enemyInfo_ = false;
     std::int32_t lockedTargetCalls_ = 0;
     CommandSlotNotice commandSlots_[4];
     HudRow hudRows_[kHudRowCount];

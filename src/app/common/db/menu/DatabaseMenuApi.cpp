@@ -110,6 +110,25 @@ const std::uint8_t* resolveMonsterBookRow(const FixedName* spec) {
     return resolveRow(book, spec);
 }
 
+FixedName getMonsterBookAlias(const FixedName* spec) {
+    MonsterBook book("r_monsbk");
+    const std::uint8_t* row = findRow(book, spec);
+    return row != nullptr ? book.text(row, MB("sAliasSpec")) : FixedName();
+}
+
+std::int32_t getMonsterCategory(const FixedName* spec) {
+    MonsterBook book("r_monsbk");
+    const std::uint8_t* row = findRow(book, spec);
+    return row != nullptr ? std::int32_t(MonsterBook::u(row, MB("u8Family")) & 0x1FFFu) : 0;
+}
+
+std::int32_t getMonsterClass(const FixedName* spec) {
+    MonsterBook book("r_monsbk");
+    const std::uint8_t* row = findRow(book, spec);
+    const std::int32_t rank = row != nullptr ? std::int32_t(MonsterBook::u(row, MB("u8Rank"))) : 0;
+    return rank >= 1 && rank <= 3 ? rank : 0;
+}
+
 std::int32_t getMonsterLevel(const FixedName* spec) {
     const std::int32_t i = getMonsterIndex(spec);
     return i >= 0 ? getMonsterLevelAt(i) : 0;

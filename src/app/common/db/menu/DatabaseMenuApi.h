@@ -31,6 +31,13 @@ const std::uint8_t* getMonsterBookRowByIndex(std::int32_t index);
 // The chara spec's row, or the row its alias field names.
 const std::uint8_t* resolveMonsterBookRow(const FixedName* spec);
 
+// The enemy information's reading of the chara spec's row: its redirect ("sAliasSpec", empty
+// without one), its category ("u8Family", 0 without the row) and its class ("u8Rank" 1-3, 0
+// for none or another value).
+FixedName getMonsterBookAlias(const FixedName* spec);
+std::int32_t getMonsterCategory(const FixedName* spec);
+std::int32_t getMonsterClass(const FixedName* spec);
+
 std::int32_t getMonsterLevel(const FixedName* spec);
 void setMonsterLevel(const FixedName* spec, std::int32_t level);
 std::uint64_t getMonsterMask(const FixedName* spec);

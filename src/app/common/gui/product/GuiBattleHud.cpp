@@ -112,21 +112,6 @@ void GuiBattleCharaInfo::showNumber(const Vector& position, const Vector&, std::
     setValue(position, value);
 }
 
-GuiAugur::GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* resource, GuiResourceProvider* parts)
-    : GuiHudScreen("#Augur"), enemy_(enemy), value_(value), parts_(parts) {
-    setProvider(resource);
-}
-
-void GuiAugur::setEntryForChara(std::int32_t code, std::int32_t handle) {
-    if (handle == -1) return;
-    const api::BattleValueSource* source = api::getBattleValueSource();
-    FixedName id{};
-    if (!source || !source->combatantNameId || !source->combatantNameId(handle, &id)) return;
-    info_[0] = code;
-    info_[1] = handle;
-    enemyId_ = id;
-}
-
 GuiBattleArtsName::GuiBattleArtsName(std::int32_t value, std::int32_t a, std::int32_t b,
                                      IGuiProductDeleteListener* owner)
     : GuiMessageWindow(0), values_{value, a, b}, owner_(owner) {

@@ -1,5 +1,5 @@
 // The battle head-up display's screens as far as the GUI manager and the facade drive them:
-// the chain window, the character information number, the enemy information, the arts name
+// the chain window, the character information number, the arts name
 // and the formation effect (the target information window and the cinematic command texts
 // have headers of their own). Each keeps what it is given and answers the queries asked of
 // it, opening and closing through the screen base.
@@ -91,30 +91,6 @@ private:
     GuiResourceProvider* font_;
     GuiFontLabel* number_ = nullptr;  // the tree's
     char label_[32] = {};
-};
-
-// The enemy information "#Augur": the enemy and value it was made for, its two resources and
-// the last entry the battle pushed for a character. Its layout and entries are not drawn yet:
-// an entry is kept (code, handle and the enemy's name id) for the screen to show.
-class GuiAugur : public GuiHudScreen {
-public:
-    GuiAugur(const void* enemy, std::int32_t value, GuiResourceProvider* resource, GuiResourceProvider* parts);
-    GuiProduct* getAccessor(std::int32_t slot) override { return slot == kAccessAugur ? this : nullptr; }
-    const void* enemy() const { return enemy_; }
-    std::int32_t getValue() const { return value_; }
-    GuiResourceProvider* parts() const { return parts_; }
-    // Nothing for handle -1 or any handle the battle does not resolve to a character (a
-    // stale one has no information to read).
-    void setEntryForChara(std::int32_t code, std::int32_t handle);
-    std::int32_t info(std::int32_t i) const { return i == 0 || i == 1 ? info_[i] : 0; }
-    const FixedName& enemyId() const { return enemyId_; }
-
-private:
-    const void* enemy_;
-    std::int32_t value_;
-    GuiResourceProvider* parts_;
-    std::int32_t info_[2] = {};
-    FixedName enemyId_{};
 };
 
 // The battle arts name: a message window showing the name, with its set-up values and the

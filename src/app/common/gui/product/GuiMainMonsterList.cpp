@@ -13,11 +13,13 @@
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/product/GuiAugur.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMonsterTypeList.h>
 #include <app/common/gui/util/GuiBuiltinActions.h>
 #include <app/common/gui/util/GuiListUtil.h>
+#include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/io/Hid.h>
 #include <util/lib_sys/DebugLog.h>
@@ -34,6 +36,8 @@ using Book = db::DatasheetRef<ds::schema::kMonsterBookFields>;
 
 constexpr std::uint32_t kActionIn = 1, kActionLoop = 2, kActionOut = 3;
 constexpr std::int32_t kSoundCancel = 3, kSoundCursor = 5, kSoundPage = 29, kSoundBeep = 73;
+constexpr std::int32_t kSoundBookOpen = 82, kSoundBookClose = 83;
+constexpr std::int32_t kAugurResource = 27, kBattleParts = 19;
 constexpr std::int32_t kCompleteGlyph = 36;
 constexpr float kSlide = 625.0f;
 constexpr std::int32_t kSlideFrames = 10;
@@ -55,6 +59,30 @@ public:
     }
 };
 MonsterListListener gListener;
+
+// The enemy information's input while it shows a book entry: decide or cancel closes it, up
+// and down page its part rows.
+class BookListener : public GuiProduct::HidListener {
+public:
+    void onInput(std::uint32_t, GuiProduct* product) override {
+        auto* augur = product ? static_cast<GuiAugur*>(product->getAccessor(kAccessAugur)) : nullptr;
+        io::Hid* hid = io::getHid();
+        const io::PadState* pad = hid ? hid->pads[0] : nullptr;
+        if (!augur || !pad) return;
+        GuiManager* manager = getGuiManager();
+        const std::uint32_t pressed = manager->maskInput(pad->pressed);
+        const std::uint32_t repeated = manager->maskInput(pad->repeated);
+        if (pressed & (io::confirmButtonMask | io::cancelButtonMask)) {
+            augur->close(true);
+            manager->playSE(kSoundBookClose);
+        } else if (repeated & io::pad::kLeftButtonUp) {
+            augur->previousPage();
+        } else if (repeated & io::pad::kLeftButtonDown) {
+            augur->nextPage();
+        }
+    }
+};
+BookListener gBookListener;
 
 FixedName keyName(const char key[16]) {
     FixedName name{};
@@ -208,9 +236,7 @@ void GuiMainMonsterListImpl::refreshCell(GuiComponent* component, std::uint32_t 
     }
     // What is known of it: the record's counter with its two halves exchanged.
     db::AugurInfo augur;
-    const std::uint64_t counter = db::getMonsterMask(&name);
-    const bool loaded = augur.load(name);
-    augur.setMask((counter >> 32) | (counter << 32));
+    const bool loaded = util::fillAugurInfo(&augur, name);
     if (loaded && !augur.isRevealed(1)) std::strcpy(text, "$augur_20");
     cell->setName(text);
     bool complete = true;
@@ -342,12 +368,27 @@ void GuiMainMonsterList::openAugur() {
         manager->playSE(kSoundBeep);
         return;
     }
-    // The enemy information screen's book form is not in the program: the list stays.
-    static bool said = false;
-    if (!said) {
-        said = true;
-        debugPrintf("[GUI] enemy information screen not built yet: \"%s\" is not shown\n", key);
+    GuiResourceProvider* own = manager->getProvider(kAugurResource);
+    if (!own) return;
+    auto* augur = new GuiAugur(nullptr, true);
+    if (augur->getId() < 0) {
+        delete augur;
+        return;
     }
+    augur->setProvider(own);
+    augur->build(manager->getProvider(kBattleParts));
+    augur->showMonster(keyName(key));
+    augur->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
+    augur->replaceListener(&gBookListener);
+    augur->setGuideText("$m_fltu_btn_01");
+    augur->open(false, true);
+    if (parent_) parent_->setListVisible(false);
+    if (GuiMainMenu* menu = mainMenu()) {
+        menu->showContainer(false);
+        menu->playDecideEffectAtCursor();
+    }
+    getRoot()->setHidden(true);
+    manager->playSE(kSoundBookOpen);
 }
 
 void GuiMainMonsterList::handleInput(std::uint32_t pressed, std::uint32_t moves) {

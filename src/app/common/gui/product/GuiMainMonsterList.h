@@ -4,8 +4,9 @@
 // A row shows the monster's name ("$augur_20" while it is unidentified), a complete mark
 // once every tested parameter it has is known, and blinks with the subtype list's clock
 // until the monster is viewed. A monster whose second record ("sAliasSpec") is known is left
-// out: that record stands for it. Decide opens the enemy information in its book form,
-// which is not in the program yet (said once, the list stays). GUI thread.
+// out: that record stands for it. Decide opens the enemy information in its book form and the
+// list hides itself until that closes (decide or cancel; up and down page its part rows).
+// GUI thread.
 #pragma once
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
@@ -85,7 +86,8 @@ public:
     void getCursorRect(Vector* out) override;
     void handleInput(std::uint32_t pressed, std::uint32_t moves);
     void updateHelpText();
-    // The enemy information of the monster under the cursor; a beep on an empty row.
+    // The enemy information of the monster under the cursor (nothing without "gr_augur"); a
+    // beep on an empty row.
     void openAugur();
 
     std::int32_t filter() const { return filter_; }

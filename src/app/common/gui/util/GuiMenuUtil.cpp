@@ -1,5 +1,7 @@
 #include <app/common/gui/util/GuiMenuUtil.h>
 
+#include <app/common/db/battle/AugurInfo.h>
+#include <app/common/db/menu/DatabaseMenuApi.h>
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/items/DatabaseItemRef.h>
 #include <app/common/db/menu/DatabaseMenu.h>
@@ -27,6 +29,14 @@ GuiModelViewer* getMainMenuModelViewer() {
     GuiManager* manager = getGuiManager();
     auto* menu = manager ? dynamic_cast<GuiMainMenu*>(manager->getMainMenu()) : nullptr;
     return menu ? menu->getModelViewer() : nullptr;
+}
+
+bool fillAugurInfo(db::AugurInfo* info, const FixedName& key) {
+    if (!info) return false;
+    const std::uint64_t counter = db::getMonsterMask(&key);
+    const bool loaded = info->load(key);
+    info->setMask((counter >> 32) | (counter << 32));
+    return loaded;
 }
 
 std::int32_t findNonEmptyCategory(std::int32_t kind) {

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vireo::db {
+class AugurInfo;
+}
+
 namespace vireo::gui {
 class GuiActionObject;
 class GuiFont;
@@ -15,6 +19,11 @@ namespace vireo::gui::util {
 
 // The live main menu's model viewer (its 3-D background's); null without one.
 GuiModelViewer* getMainMenuModelViewer();
+
+// The enemy information of a monster-book key: the key's chara spec with what the book's
+// counter of it knows (its high word as items 0-31, its low word as 32-63); false when the
+// spec is missing.
+bool fillAugurInfo(db::AugurInfo* info, const FixedName& key);
 
 // Among the item bags 1, 9 and 5 in that order, starting at kind (-1 counts as 1), the first
 // holding items beyond its current size; -1 when none does, or for another kind.

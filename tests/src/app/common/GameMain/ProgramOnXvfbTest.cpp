@@ -1061,6 +1061,42 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     EXPECT_GT(std::abs(after.sky - rested.sky), 0.05) << rested.said() << after.said();
 }
 
+// In the same battle the enemy-information button (X) opens the enemy information on the wisp
+// over the held battle, and cancel (Backspace) closes it again; it opens a second time.
+TEST_F(ProgramBattleOnXvfb, XInTheBattleOpensTheWispsEnemyInformationAndBackspaceClosesIt) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(waitForOutput("[Encount] the symbol <bt_demo> (e001) stands at (2.50, 0.00, 6.00)\n")) << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    const xvfb::RunResult down = xvfb::run(server.display(), {"xdotool", "keydown", "d"});
+    ASSERT_EQ(down.exitCode, 0) << down.output;
+    const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n");
+    xvfb::run(server.display(), {"xdotool", "keyup", "d"});
+    ASSERT_TRUE(encounter) << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n"))
+        << output();
+    const std::size_t fight = output().find("[STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]");
+    // The battle takes the button once its fight runs; the screen names the wisp's spec.
+    const std::string opened = "[GUI] the enemy information opens on <bte001>\n";
+    ASSERT_TRUE(pressUntil(window, "x", opened, fight)) << output().substr(fight);
+    const std::size_t first = output().find(opened, fight);
+    ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #Augur", first)) << output().substr(first);
+    const std::size_t closed = output().find("destroyProduct: #Augur", first);
+    ASSERT_TRUE(pressUntil(window, "x", opened, closed)) << output().substr(closed);
+    const std::size_t second = output().find(opened, closed);
+    ASSERT_TRUE(pressUntil(window, "BackSpace", "destroyProduct: #Augur", second)) << output().substr(second);
+    const std::string text = output().substr(fight);
+    EXPECT_EQ(text.find("オーガーポーズ(1)を無視しました。"), std::string::npos) << text;
+    // Still the battle: the encounter's way back has not begun.
+    EXPECT_EQ(text.find("[STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]"), std::string::npos) << text;
+}
+
 // The losing setting (a data folder of its own): her battle with the wisp is the demo's, but
 // the scene's script takes her down to one hit point and has the wisp bite her. The bite
 // plays through (the wisp's strike waits for its action), she falls, the battle is lost, and

@@ -9,6 +9,8 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/db/battle/AugurInfo.h>
+#include <app/common/gui/product/GuiAugur.h>
 #include <app/common/gui/product/GuiBattleHud.h>
 #include <app/common/gui/product/GuiBattleTargetInfoWindow.h>
 #include <app/common/gui/product/GuiDamagePop.h>
@@ -451,7 +453,7 @@ TEST_F(GuiBattleWindowsTest, SmallBattleScreensKeepWhatTheyAreHanded) {
     EXPECT_EQ(menu->getName(), FixedName::fromText("#BattleMenu"));
     EXPECT_EQ(manager->findProductByName("#BattleMenu", true), menu);
 
-    EXPECT_EQ(api::createAugurWindow(nullptr, 1), -1) << "without \"gr_augur\"";
+    EXPECT_EQ(api::createAugurWindow(nullptr, true), -1) << "without \"gr_augur\"";
 
     const std::int32_t info = api::createBattleCharaInfo();
     auto* chara = screen<GuiBattleCharaInfo>(info, GuiBattleCharaInfo::kAccessor);
@@ -492,36 +494,37 @@ TEST_F(GuiBattleWindowsTest, SmallBattleScreensKeepWhatTheyAreHanded) {
 
 TEST_F(GuiBattleWindowsTest, ANewEnemyInformationReplacesTheOldOnesThatMayGo) {
     // The enemy information as the manager takes it in: the old one flagged to go is destroyed.
-    auto* old = new GuiAugur(nullptr, 1, nullptr, nullptr);
+    auto* old = new GuiAugur(nullptr, true);
     old->setFlags(GuiProduct::kFlagAutoDestroy, true);
     manager->addAugurProduct(old);
     frame();
     const std::int32_t oldId = old->getId();
-    auto* fresh = new GuiAugur(nullptr, 2, nullptr, nullptr);
+    auto* fresh = new GuiAugur(nullptr, false);
     manager->addAugurProduct(fresh);
     EXPECT_EQ(manager->findProduct(oldId, true), nullptr);
-    // Entries for a character the battle knows are kept; -1 and a stale handle do nothing.
+    // Entries for a character the battle knows are taken; -1 and a stale handle do nothing.
+    static db::AugurInfo info;
     static const api::BattleValueSource kNames = [] {
         api::BattleValueSource s{[] { return true; }, [] { return 0; }, [](std::int32_t*) { return false; },
                                  [] { return 0; }};
-        s.combatantNameId = [](std::int32_t h, FixedName* out) {
+        s.combatantSpecName = [](std::int32_t h, FixedName* out) {
             if (h != 6) return false;
-            *out = FixedName::fromText("$name_wisp");
+            *out = FixedName::fromText("wisp");
             return true;
         };
+        s.combatantAugurInfo = [](std::int32_t h) -> const db::IAugurInfo* { return h == 6 ? &info : nullptr; };
         return s;
     }();
     api::setAugurInfo(fresh->getId(), 5, 6);
-    EXPECT_EQ(fresh->info(0), 0) << "no battle source: nothing resolves";
+    EXPECT_TRUE(fresh->enemyId().isEmpty()) << "no battle source: nothing resolves";
     api::setBattleValueSource(&kNames);
     api::setAugurInfo(fresh->getId(), 5, 6);
-    EXPECT_EQ(fresh->info(0), 5);
-    EXPECT_EQ(fresh->info(1), 6);
-    EXPECT_EQ(fresh->enemyId(), FixedName::fromText("$name_wisp"));
+    EXPECT_EQ(fresh->enemyId(), FixedName::fromText("wisp"));
+    fresh->clear();
     api::setAugurInfo(fresh->getId(), 4, -1);
     api::setAugurInfo(fresh->getId(), 4, 9);  // stale: the battle no longer has her
-    EXPECT_EQ(fresh->info(0), 5);
-    EXPECT_EQ(fresh->info(1), 6);
+    EXPECT_TRUE(fresh->enemyId().isEmpty());
+    api::setBattleValueSource(nullptr);
 }
 
 TEST_F(GuiBattleWindowsTest, DamageNumbersFollowTheCameraContext) {

@@ -1147,8 +1147,10 @@ TEST_F(GuiMonsterListTest, CancelClosesTheListAndDecideOnAMonsterKeepsIt) {
     GuiMainMonsterList* list = open();
     capture.Clear();
     press(list, io::confirmButtonMask);
-    EXPECT_TRUE(list->isActive()) << "the enemy information is not in the program";
-    EXPECT_NE(std::string::npos, capture.Text().find("enemy information"));
+    // Without "gr_augur" the enemy information cannot be made: the list stays as it was.
+    EXPECT_TRUE(list->isActive());
+    EXPECT_EQ(nullptr, manager->findProductByName("#Augur", true));
+    EXPECT_FALSE(list->getRoot()->flags & kObjectHidden);
     const std::int32_t id = list->getId();
     press(list, io::cancelButtonMask);
     EXPECT_EQ(Sounds{"menu_cancel2"}, sounds.take());
