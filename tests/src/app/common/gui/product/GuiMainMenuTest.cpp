@@ -1315,5 +1315,28 @@ TEST_F(GuiMainTopMenuTest, TheOptionNoticeShowsFirstAndTheTutorialTextFollowsIt)
     closeAll();
 }
 
+// A field question standing when the menu opens is hidden under it and never takes the pad
+// from the top page (it kept it frame after frame, so the page answered no key).
+TEST_F(GuiMainTopMenuTest, AFieldQuestionUnderTheMenuNeverHoldsTheFocus) {
+    manager->setMenuFullOpenForTest(true);
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, "Which way?", true, 0.0f, 0, 0, 0, 0, false, 0);
+    GuiProduct* question = manager->findProduct(id, false);
+    ASSERT_NE(question, nullptr);
+    question->setFlags(GuiProduct::kFlagKeepsRunning, false);
+    question->open(true, true);
+    frame();
+    ASSERT_EQ(manager->getFocusProduct(), question);
+    GuiMainTopMenu* top = openTop();
+    ASSERT_NE(top, nullptr);
+    for (int i = 0; i < 10; ++i) {
+        frame();
+        EXPECT_NE(manager->getFocusProduct(), question) << "frame " << i;
+    }
+    EXPECT_EQ(manager->getFocusProduct(), top);
+    closeAll();
+    manager->destroyProduct(id, true);
+    frame();
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
