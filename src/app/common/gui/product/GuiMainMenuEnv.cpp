@@ -54,8 +54,13 @@ void absentLayoutObjects(bool) { static SaidOnce said;
     sayAbsent(said, "setLayoutObjectsActive"); }
 void absentRefreshParty(std::int32_t) { static SaidOnce said;
     sayAbsent(said, "refreshPartyCharacters"); }
-void absentNotifyClosed() { static SaidOnce said;
-    sayAbsent(said, "the field's notifyMenuClosed"); }
+// The field hears of the close through what the game hands in; without a field, said once.
+void notifyFieldMenuClosed() {
+    GuiInterface* frame = getGuiInterface();
+    if (frame && frame->fieldInterfaceB && frame->fieldInterfaceB->notifyMenuClosed()) return;
+    static SaidOnce said;
+    sayAbsent(said, "the field's notifyMenuClosed");
+}
 std::uint32_t absentBattleCommand() {
     static SaidOnce said;
     sayAbsent(said, "the loader's battle command of kind 8");
@@ -102,7 +107,7 @@ const GuiMainMenu::Switches kDefaults = [] {
     s.setMenuOpen = setMenuOpen;
     s.pushScreenEnvMode = pushEnvMode;
     s.popScreenEnvMode = popEnvMode;
-    s.notifyMenuClosed = absentNotifyClosed;
+    s.notifyMenuClosed = notifyFieldMenuClosed;
     s.partyMemberCount = db::getPartyMemberCount;
     s.requestFieldBattle = requestBattle;
     s.isFieldBattleRequested = db::isFieldBattleRequested;

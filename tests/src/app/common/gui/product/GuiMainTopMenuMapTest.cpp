@@ -1,6 +1,7 @@
-// The top page's world-map entry over a started GUI with a field double: it is grey while the
+// The main menu over a started GUI with a field double. The top page's world-map entry is grey while the
 // player stands on the layer the world map has no map of, read from the party counter the
-// field's navigation record names, the same reading the world map opens on.
+// field's navigation record names, the same reading the world map opens on; the field hears
+// of every close.
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/party/DatabasePartyManager.h>
@@ -25,7 +26,12 @@ public:
     void beginMenuPause() override {}
     void endMenuPause() override {}
     std::int32_t worldMapPlayerLayerCounter() override { return counter; }
+    bool notifyMenuClosed() override {
+        ++closed;
+        return true;
+    }
     std::int32_t counter = -1;
+    std::int32_t closed = 0;
 };
 
 void noEnvSuspend(std::int32_t, std::int32_t, std::uint32_t) {}
@@ -100,6 +106,19 @@ TEST_F(TopMenuMapTest, TheMapEntryIsGreyOnTheLayerWithoutAMap) {
         EXPECT_EQ(playerMapLayer(), c.counter == 1 ? c.layer : c.counter == 0 ? 0 : -1);
         EXPECT_EQ(mapEntryEnabled(), c.enabled);
     }
+}
+
+TEST_F(TopMenuMapTest, TheFieldHearsOfTheMenuLeavingOnceAClose) {
+    GuiMainMenu* menu = dynamic_cast<GuiMainMenu*>(manager->createMainMenu(0, true, "", 0, 0));
+    ASSERT_NE(menu, nullptr);
+    menu->open(false, true);
+    for (int i = 0; i < 120 && !(menu->menuFlags() & GuiMainMenu::kEnvironmentEntered); ++i) frame();
+    ASSERT_TRUE(menu->menuFlags() & GuiMainMenu::kEnvironmentEntered);
+    EXPECT_EQ(field.closed, 0);
+    menu->close(false);
+    for (int i = 0; i < 120 && manager->getMainMenu(); ++i) frame();
+    EXPECT_EQ(manager->getMainMenu(), nullptr);
+    EXPECT_EQ(field.closed, 1);
 }
 
 }  // namespace gui_main_top_menu_map_test
