@@ -1338,5 +1338,28 @@ TEST_F(GuiMainTopMenuTest, AFieldQuestionUnderTheMenuNeverHoldsTheFocus) {
     frame();
 }
 
+// Every key the top page hears ends with the finger cursor, the help line and the key guide
+// refreshed, also a key it has no rule for: a header another screen left is emptied.
+TEST_F(GuiMainTopMenuTest, EveryKeyOnTheTopPageEndsWithItsGuidesRefreshed) {
+    manager->setMenuFullOpenForTest(true);
+    GuiMainTopMenu* top = openTop();
+    ASSERT_NE(top, nullptr);
+    frame();
+    ASSERT_EQ(manager->getFocusProduct(), top);
+    io::Hid hub;
+    io::PadState pad;
+    hub.pads[0] = &pad;
+    io::setHid(&hub);
+    menu->setHeaderText("Left over");
+    ASSERT_STREQ(menu->headerText(), "Left over");
+    pad.pressed = pad.repeated = 0x40;  // no rule of the page
+    manager->handleInput();
+    pad.pressed = pad.repeated = 0;
+    EXPECT_STREQ(menu->headerText(), "");
+    io::setHid(nullptr);
+    hub.pads[0] = nullptr;
+    closeAll();
+}
+
 }  // namespace
 }  // namespace vireo::gui::test
