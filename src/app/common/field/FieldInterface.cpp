@@ -207,6 +207,19 @@ std::int32_t FieldInterface::partyAiCounter() const {
     return value;
 }
 
+void FieldInterface::notifyMenuClosed() {
+    lock();
+    ++menuClosedCount_;
+    unlock();
+}
+
+std::uint32_t FieldInterface::menuClosedCount() const {
+    lock();
+    const std::uint32_t value = menuClosedCount_;
+    unlock();
+    return value;
+}
+
 std::int32_t FieldInterface::getRunCounter() const {
     lock();
     const std::int32_t value = runCounter_;

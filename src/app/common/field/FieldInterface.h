@@ -43,6 +43,9 @@ public:
     void setFlag(std::int32_t bit, bool value);
     bool getFlag(std::int32_t bit) const;  // false past the words
     void setLoadPending(bool pending) { setFlag(kFlagLoadPending, pending); }
+    // How often a main menu closed over the field (its environment left), under the spin lock.
+    void notifyMenuClosed();
+    std::uint32_t menuClosedCount() const;
     // The run counter (above 0 while the field runs), under the spin lock.
     void addRunCounter(std::int32_t delta);
     std::int32_t getRunCounter() const;
@@ -248,6 +251,7 @@ private:
     mutable std::atomic_flag spin_ = ATOMIC_FLAG_INIT;
     std::uint32_t flags_[kFlagWords] = {};
     std::int32_t runCounter_ = 0;
+    std::uint32_t menuClosedCount_ = 0;
     std::int32_t partyAiCounter_ = 0;
     std::int32_t markerDisplayCounter_ = 1;
     std::int32_t disableCounter_ = 0;

@@ -828,6 +828,9 @@ void setFieldItemMenuCursor(std::int32_t index);
 GuiProduct* showFieldItemMenu();
 GuiProduct* hideFieldItemMenu();
 std::int32_t isFieldItemMenuVisible();
+// Hides (false) or shows the field item menu's root; the shown word isFieldItemMenuVisible
+// reads stays as it is.
+void setFieldItemMenuVisible(bool visible);
 // The help text emptied, the battle start message destroyed, the battle pause cleared, the
 // HP danger hidden, map mode 0 and the finger cursor shown.
 void resetFieldGui();

@@ -284,6 +284,13 @@ std::int32_t isFieldItemMenuVisible() {
     return withManager(0, [](GuiManager& m) { return m.getFieldItemMenuVisible(); });
 }
 
+void setFieldItemMenuVisible(bool visible) {
+    onManager([visible](GuiManager& m) {
+        GuiManagerHold hold(&m);
+        m.setFieldItemMenuRootShown(visible);
+    });
+}
+
 void resetFieldGui() {
     onManager([](GuiManager& m) {
         GuiManagerHold hold(&m);

@@ -99,6 +99,8 @@ public:
     virtual std::int64_t clockStopMaximum() { return 0; }
     // The world clock's day number; -1 until the field answers.
     virtual std::int32_t worldDayNumber() { return -1; }
+    // A main menu left its environment over the field; false while no field hears it.
+    virtual bool notifyMenuClosed() { return false; }
     // A title chapter viewer came (true) or went; the field has no use for it yet.
     virtual void setTitleViewer(bool present) { (void)present; }
     // The field's bookshelf of 32 places (16-byte book names, empty for an empty place).

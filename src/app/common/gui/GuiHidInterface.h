@@ -9,6 +9,10 @@ class GuiHidInterface : public io::HidCallback {
 public:
     void onInput() override;
     void onUpdate() override {}
+    // A direction held into a new screen repeats afresh: the pads' repeat timers and this
+    // frame's repeat bits are cleared. The held buttons stay (clearing them would read a
+    // button still down as pressed again).
+    static void clearHeldInput();
 };
 
 io::HidCallback* makeGuiHidInterface();

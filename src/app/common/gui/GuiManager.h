@@ -540,6 +540,8 @@ public:
     // The item window's name (a text id) and its two-digit count; nothing without its parts.
     void setFieldItemMenuCursor(std::int32_t count);
     GuiProduct* setFieldItemMenuShown(bool shown);
+    // The kept item window's root alone hidden or shown (its shown word stays). No lock.
+    void setFieldItemMenuRootShown(bool shown);
     std::int32_t getFieldItemMenuVisible() const { return fieldMenuWords_[1]; }
     // "#encount" (an old one destroyed) and its forwarders.
     void createEncountGauge(const std::int32_t values[7]);

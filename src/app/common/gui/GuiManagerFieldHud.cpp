@@ -524,6 +524,10 @@ GuiProduct* GuiManager::setFieldItemMenuShown(bool shown) {
     return menu;
 }
 
+void GuiManager::setFieldItemMenuRootShown(bool shown) {
+    setRootHidden(findProduct(serviceIds_[kFieldItemMenuSlot], false), !shown);
+}
+
 // ---- encounter gauge and live events ----
 
 void GuiManager::createEncountGauge(const std::int32_t values[7]) {

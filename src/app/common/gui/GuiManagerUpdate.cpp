@@ -94,8 +94,14 @@ void GuiManager::processRequests() {
 void GuiManager::recomputeFocus() {
     if (!products_.head) return;
     if (focus_ && (focus_->flags() & GuiProduct::kFlagActive)) return;
-    auto candidate = [this](GuiProduct* p) {
-        return p->isFocusCandidate() && (!pause_ || (p->flags() & GuiProduct::kFlagKeepsRunning));
+    // While a main menu is up only screens that keep running under it take the focus: the
+    // update takes it from any other at once, and handing it back each frame left the menu
+    // without input for as long as such a screen stood (a field question under the menu).
+    const bool menuUp = mainMenu_ && (mainMenu_->stateByte() == GuiProduct::kOpening ||
+                                      mainMenu_->stateByte() == GuiProduct::kActive);
+    auto candidate = [this, menuUp](GuiProduct* p) {
+        const bool keepsRunning = (p->flags() & GuiProduct::kFlagKeepsRunning) != 0;
+        return p->isFocusCandidate() && (!pause_ || keepsRunning) && (!menuUp || keepsRunning);
     };
     GuiProduct* found = nullptr;
     if (focus_ && isLive(focus_)) {

@@ -190,6 +190,14 @@ public:
         return day >= 2 && std::int32_t(Gf::WorldTime::getHour(now)) < dayStartHour ? day - 1 : day;
     }
 
+    // The field root counts the menus closed over it; nothing while no root exists.
+    bool notifyMenuClosed() override {
+        field::FieldInterface* root = field::FieldInterface::getInstance();
+        if (!root) return false;
+        root->notifyMenuClosed();
+        return true;
+    }
+
     // The bookshelf of the field object manager; none while no manager exists.
     bool hasBookshelf() override { return shelf() != nullptr; }
     void getShelfBook(std::int32_t place, char name16[16]) override {

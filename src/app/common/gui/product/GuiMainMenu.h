@@ -40,6 +40,8 @@ public:
         kSwitchPending = 0x1,
         kEnvironmentEntered = 0x2,
         kClosingMenu = 0x4,
+        // The top page tells "$f_opt_mes_00" once it is back in front (then the bit clears).
+        kOptionNoticePending = 0x10,
         kCaptureRequested = 0x20,
         kScreenFilterWasOn = 0x100,
         kHpWindowInMenuLayout = 0x1000,

@@ -8,6 +8,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiHidInterface.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiModelViewer.h>
@@ -49,24 +50,26 @@ void absentEffectGroups(std::int32_t) { static SaidOnce said;
     sayAbsent(said, "setEffectGroupState"); }
 void absentPauseEffects(std::uint32_t, std::int32_t) { static SaidOnce said;
     sayAbsent(said, "pauseEffectObjects"); }
-void absentFieldItemMenu(bool) { static SaidOnce said;
-    sayAbsent(said, "the field item menu"); }
 void absentLayoutObjects(bool) { static SaidOnce said;
     sayAbsent(said, "setLayoutObjectsActive"); }
 void absentRefreshParty(std::int32_t) { static SaidOnce said;
     sayAbsent(said, "refreshPartyCharacters"); }
-void absentNotifyClosed() { static SaidOnce said;
-    sayAbsent(said, "the field's notifyMenuClosed"); }
+// The field hears of the close through what the game hands in; without a field, said once.
+void notifyFieldMenuClosed() {
+    GuiInterface* frame = getGuiInterface();
+    if (frame && frame->fieldInterfaceB && frame->fieldInterfaceB->notifyMenuClosed()) return;
+    static SaidOnce said;
+    sayAbsent(said, "the field's notifyMenuClosed");
+}
 std::uint32_t absentBattleCommand() {
     static SaidOnce said;
     sayAbsent(said, "the loader's battle command of kind 8");
     return 0;
 }
 
-void clearHeldInput() {
-    static SaidOnce said;
-    sayAbsent(said, "clearHeldInput of the GUI's input client");
-}
+// Hidden under the menu; back on leaving only while the field still has it shown (its root
+// would otherwise stay hidden with its shown word saying otherwise).
+void setFieldItemMenuVisible(bool visible) { api::setFieldItemMenuVisible(visible && api::isFieldItemMenuVisible() != 0); }
 void setMenuOpen(bool open) {
     GuiManager* manager = getGuiManager();
     if (!manager) return;
@@ -96,15 +99,15 @@ const GuiMainMenu::Switches kDefaults = [] {
     s.effectManagerResume = absentEffectResume;
     s.setEffectGroupState = absentEffectGroups;
     s.pauseEffectObjects = absentPauseEffects;
-    s.setFieldItemMenuVisible = absentFieldItemMenu;
+    s.setFieldItemMenuVisible = setFieldItemMenuVisible;
     s.setLayoutObjectsActive = absentLayoutObjects;
     s.refreshPartyCharacters = absentRefreshParty;
-    s.clearHeldInput = clearHeldInput;
+    s.clearHeldInput = GuiHidInterface::clearHeldInput;
     s.setScreenEnvSuspend = scene::api::SetScreenEnvSuspend;
     s.setMenuOpen = setMenuOpen;
     s.pushScreenEnvMode = pushEnvMode;
     s.popScreenEnvMode = popEnvMode;
-    s.notifyMenuClosed = absentNotifyClosed;
+    s.notifyMenuClosed = notifyFieldMenuClosed;
     s.partyMemberCount = db::getPartyMemberCount;
     s.requestFieldBattle = requestBattle;
     s.isFieldBattleRequested = db::isFieldBattleRequested;
@@ -278,6 +281,7 @@ void GuiMainMenu::leaveMenu() {
     s.setEffectGroupState(1);
     s.effectMask(false);
     s.notifyMenuClosed();
+    s.setFieldItemMenuVisible(true);
     if (s.partyMemberCount() > 0) s.requestFieldBattle(0);
     s.popScreenEnvMode();
     if (menuFlags_ & kScreenFilterWasOn) setScreenFilterOption(true);

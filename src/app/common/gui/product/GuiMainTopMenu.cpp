@@ -3,7 +3,11 @@
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiAction.h>
@@ -11,15 +15,19 @@
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
+#include <app/common/gui/product/GuiMainUserDestPoint.h>
+#include <app/common/gui/product/GuiMainWholeMap.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/tarka/common/CommonMenuScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenuScreens.h>
+#include <app/common/gui/util/GuiButtonUtil.h>
 #include <app/common/gui/util/GuiMessageUtil.h>
 #include <app/common/db/items/DatabaseEquipment.h>
 #include <app/common/io/Hid.h>
 
 #include <util/lib_sys/DebugLog.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace vireo::gui {
@@ -31,6 +39,8 @@ constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5, kSo
 constexpr std::int32_t kDrawLayer = 6;
 constexpr float kListX = 0.0f, kListY = 117.0f, kRowWidth = 224.0f;
 constexpr std::int32_t kZoneField = 100;
+// The layer the world map has no map of.
+constexpr std::int32_t kMaplessLayer = 27;
 constexpr std::int32_t kStyleEntry = 16;
 constexpr std::int32_t kTutorialPicture = 17, kTutorialPictureStyle = 1, kTutorialPictureMs = 1000;
 constexpr std::int32_t kTutorialStyle = 2;
@@ -99,6 +109,7 @@ public:
         } else if (moves & io::pad::kLeftButtonDown) {
             menu->moveCursor(true);
         }
+        util::refreshFocusDecorations();
     }
 };
 
@@ -123,6 +134,33 @@ std::int32_t openOverMenu(const char* text, std::int32_t mode = 0, std::int32_t 
 }
 
 }  // namespace
+
+bool isStoryProgressReached(std::int32_t flag) {
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    return party && party->getProgressValue() >= flag;
+}
+
+bool isMapPointOpen(std::int32_t level) {
+    GuiManager* manager = getGuiManager();
+    return wholemap::isLayerUnlocked(level, manager && manager->isMenuFullOpen(), isStoryProgressReached);
+}
+
+std::int32_t playerMapLayer() {
+    GuiInterface* frame = getGuiInterface();
+    IGuiFieldInterface* field = frame ? frame->fieldInterfaceB : nullptr;
+    const std::int32_t counter = field ? field->worldMapPlayerLayerCounter() : -1;
+    return counter >= 0 ? db::getPartyCounter(counter) : -1;
+}
+
+void getDestPointName(char* out, std::size_t size, std::int32_t index, const GuiDestPoint* point) {
+    if (!out || size == 0) return;
+    GuiString fallback;
+    fallback.set("$m_res_fl_wmw33");
+    char name[64];
+    GuiMainUserDestPointListImpl::displayName(point ? point->name : nullptr, point ? point->kind : -1,
+                                              fallback.text(), index, name);
+    std::snprintf(out, size, "%s", name);
+}
 
 const char* GuiMainTopMenu::labelOf(std::int32_t id) { return id >= 0 && id < 22 ? kLabels[id] : ""; }
 const char* GuiMainTopMenu::helpOf(std::int32_t id) { return id >= 0 && id < 22 ? kHelps[id] : ""; }
@@ -192,7 +230,8 @@ void GuiMainTopMenu::buildEntries() {
 }
 
 bool GuiMainTopMenu::mapBlocked() const {
-    return db::getCurrentZoneId() != kZoneField || db::isMenuFlagSet(4) || api::getNaviMap() == nullptr;
+    return db::getCurrentZoneId() != kZoneField || db::isMenuFlagSet(4) || playerMapLayer() == kMaplessLayer ||
+           api::getNaviMap() == nullptr;
 }
 
 void GuiMainTopMenu::refreshEntries() {
@@ -416,10 +455,11 @@ void GuiMainTopMenu::update(float ms) {
     if (before != stateByte() && stateByte() == kActive) {
         getRoot()->playAction(kActionLoop);
         updateHelpText();
-        if (tutorial_ == 2 && messageId_ < 0) {
-            messageId_ = openOverMenu("$f_opt_tut_10");
-            messageKind_ = messageId_ >= 0 ? 2 : 0;
-            manager->playSE(kSoundFrame);
+        if (owner_ && (owner_->menuFlags() & GuiMainMenu::kOptionNoticePending)) {
+            owner_->setMenuFlags(GuiMainMenu::kOptionNoticePending, false);
+            if (messageId_ >= 0) manager->destroyProduct(messageId_, true);
+            messageId_ = openOverMenu("$f_opt_mes_00");
+            messageKind_ = messageId_ >= 0 ? 1 : 0;
         }
         // Once per page: a page that comes back to the front after the guide does not start
         // the picture and the question over.
@@ -430,6 +470,13 @@ void GuiMainTopMenu::update(float ms) {
                                  "空いている装備品が無いのにチュートリアルが始まりました。");
             step_ = 1;
         }
+    }
+    // The option tutorial's text stands whenever the page is up and keeps no other message (the
+    // option notice goes first): without it nothing would let the player leave.
+    if (tutorial_ == 2 && messageId_ < 0 && stateByte() == kActive) {
+        messageId_ = openOverMenu("$f_opt_tut_10");
+        messageKind_ = messageId_ >= 0 ? 2 : 0;
+        manager->playSE(kSoundFrame);
     }
     runTutorialStep();
 }

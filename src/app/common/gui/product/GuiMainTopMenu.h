@@ -9,10 +9,12 @@
 #include <app/common/gui/GuiProduct.h>
 #include <app/common/gui/GuiString.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vireo::gui {
 
+class GuiDestPoint;
 class GuiMainMenu;
 class GuiTextLabel;
 
@@ -72,6 +74,7 @@ public:
     void update(float ms) override;
     void activate() override;
     void getCursorRect(Vector* out) override;
+    void onActivate() override { updateHelpText(); }  // the help line
     void onRefreshKeyGuide() override;
     GuiProduct* getAccessor(std::int32_t slot) override;
     void updateHelpText();
@@ -109,5 +112,19 @@ private:
     std::int32_t waitId_ = -1;
     bool tutorialStarted_ = false;
 };
+
+// The world map's rules, one for every screen that asks them.
+// Story progress flag n is reached once the party's progress value is n or more.
+bool isStoryProgressReached(std::int32_t flag);
+// A map point (a map layer) of level 1..4 (its region style) is open once the story reached
+// progress flag 10, 20, 30 or 40; a point of any other level always is, and every point is
+// with "menu_full_open".
+bool isMapPointOpen(std::int32_t level);
+// The map layer the player stands on: the party counter the field's navigation record names;
+// -1 while the field names none.
+std::int32_t playerMapLayer();
+// A user destination point's name into out (at most size - 1 bytes): its own when it has a
+// kind and a name, else "%s %2d" of "$m_res_fl_wmw33" and index + 1. Null point: the default.
+void getDestPointName(char* out, std::size_t size, std::int32_t index, const GuiDestPoint* point);
 
 }  // namespace vireo::gui

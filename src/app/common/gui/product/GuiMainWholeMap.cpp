@@ -2,7 +2,6 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
-#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/resident/DatabaseMapLayer.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiFieldInterface.h>
@@ -11,6 +10,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiWorldMapParts.h>
 #include <util/lib_gf/Ease.h>
@@ -60,11 +60,6 @@ GuiWorldMapLabel* makeLabel(GuiActionObject* parent, float x, float y, std::int3
 IGuiFieldInterface* field() {
     GuiInterface* frame = getGuiInterface();
     return frame ? frame->fieldInterfaceB : nullptr;
-}
-
-bool fullOpen() {
-    GuiManager* manager = getGuiManager();
-    return manager && manager->isMenuFullOpen();
 }
 
 }  // namespace
@@ -345,8 +340,8 @@ void GuiMainWholeMap::attachNaviMap() {
     manager->rentNaviMap(getId(), iconPanel_);
     if (!manager->getNaviMap()) rented_ = false;
     IGuiFieldInterface* f = field();
-    const std::int32_t counter = f ? f->worldMapPlayerLayerCounter() : -1;
-    playerLayer_ = shownLayer_ = counter >= 0 ? db::getPartyCounter(counter) : 0;
+    const std::int32_t layer = playerMapLayer();
+    playerLayer_ = shownLayer_ = layer >= 0 ? layer : 0;
     if (!db::findMapLayer(zoneId(), playerLayer_)) playerLayer_ = shownLayer_ = 0;
     if (GuiNaviMap* map = naviMap()) playerIcon_ = map->playerIcon();
     if (f) f->setWorldMapOpen(true);
@@ -656,11 +651,7 @@ bool GuiMainWholeMap::enterRowLayer(std::int32_t rowIndex) {
     if (r.key < 0 || r.layer < 0) return false;
     const db::MapLayerEntry* entry = db::findMapLayer(zoneId(), r.layer);
     if (!entry) return false;
-    if (!wholemap::isLayerUnlocked(entry->areaAttr, fullOpen(), [](std::int32_t flag) {
-            db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
-            return party && party->getProgressValue() >= flag;
-        }))
-        return false;
+    if (!isMapPointOpen(entry->areaAttr)) return false;
     if (r.layer == shownLayer_) return false;
     const std::int32_t previous = shownLayer_;
     const std::int32_t layer = r.layer;

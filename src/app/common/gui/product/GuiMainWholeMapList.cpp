@@ -1,13 +1,13 @@
 #include <app/common/gui/product/GuiMainWholeMap.h>
 
 #include <app/common/db/menu/DatabaseConfig.h>
-#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/resident/DatabaseMapLayer.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiWorldMapParts.h>
 
@@ -23,18 +23,8 @@ constexpr float kRowStep = 29.0f;
 constexpr float kBigScale = 4.0f / 3.0f;
 constexpr std::uint32_t kEnabled = 0xffffffffu, kGreyed = 0xff404040u;
 
-bool progressReached(std::int32_t flag) {
-    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
-    return party && party->getProgressValue() >= flag;
-}
-
 // The GUI manager keeps no row animation switch yet: rows stay at scale 1 until it does.
 bool rowAnimation() { return false; }
-
-bool fullOpen() {
-    GuiManager* manager = getGuiManager();
-    return manager && manager->isMenuFullOpen();
-}
 
 GuiWorldMapLabel* rowLabel(GuiActionObject* parent, float x, float y, std::uint32_t argb) {
     auto* label = new GuiWorldMapLabel();
@@ -172,7 +162,7 @@ void GuiMainWholeMap::rebuildList(bool focusPlayerIcon) {
             const db::MapLayerEntry* entry = db::findMapLayer(zoneId(), linkLayers_[i]);
             if (!entry) continue;
             std::snprintf(layerNames_[rowCount_ < wholemap::kMaxRows ? rowCount_ : 0], 17, "%s", entry->name.c_str());
-            const bool open = wholemap::isLayerUnlocked(entry->areaAttr, fullOpen(), progressReached);
+            const bool open = isMapPointOpen(entry->areaAttr);
             addListRow(linkIcons_[i], entry->areaAttr + 999, true, layerNames_[rowCount_ < wholemap::kMaxRows ? rowCount_ : 0],
                        open, linkLayers_[i]);
         }
@@ -180,14 +170,12 @@ void GuiMainWholeMap::rebuildList(bool focusPlayerIcon) {
     userList_.clear();
     if (listMode_ == 1) {
         addListRow(-1, -1, false, "$m_res_fl_wmw31", true, -1);
-        GuiString fallback;
-        fallback.set("$m_res_fl_wmw33");
         for (std::int32_t slot = 0; points && slot < GuiDestPointManager::kUserSlots; ++slot) {
             GuiDestPoint* p = points->userPoint(shownLayer_, slot);
             if (!p || !p->isUsed()) continue;
             points->showUserPoint(shownLayer_, slot);
             char name[64];
-            GuiMainUserDestPointListImpl::displayName(p->name, p->kind, fallback.text(), slot, name);
+            getDestPointName(name, sizeof name, slot, p);
             userList_.append(name, slot, shownLayer_ * GuiDestPointManager::kUserSlots + slot);
             const std::int32_t i = userList_.count() - 1;
             addListRow(p->icon, wholemap::iconChoiceOfType(p->kind) >= 0 ? wholemap::iconChoice(wholemap::iconChoiceOfType(p->kind)).parts : -1,

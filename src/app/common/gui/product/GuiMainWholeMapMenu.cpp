@@ -1,7 +1,6 @@
 #include <app/common/gui/product/GuiMainWholeMapMenu.h>
 
 #include <app/common/db/menu/DatabaseConfig.h>
-#include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/resident/DatabaseMapLayer.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
@@ -10,6 +9,7 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainWholeMap.h>
 #include <app/common/gui/product/GuiMenuInput.h>
+#include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiMainUserDestPoint.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiWorldMapParts.h>
@@ -27,11 +27,6 @@ namespace pad = io::pad;
 
 void play(std::int32_t sound) {
     if (GuiManager* manager = getGuiManager()) manager->playSE(sound);
-}
-
-bool progressReached(std::int32_t flag) {
-    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
-    return party && party->getProgressValue() >= flag;
 }
 
 bool fullOpen() {
@@ -131,7 +126,7 @@ GuiMainWholeMapMenu::~GuiMainWholeMapMenu() {
     mapId_ = -1;
 }
 
-bool GuiMainWholeMapMenu::overviewAllowed() const { return fullOpen() || progressReached(10); }
+bool GuiMainWholeMapMenu::overviewAllowed() const { return fullOpen() || isStoryProgressReached(10); }
 
 bool GuiMainWholeMapMenu::isIdle() const {
     GuiMainWholeMap* wm = map();
@@ -546,7 +541,7 @@ void GuiMainWholeMapMenu::buildTabList(std::int32_t layer) {
     for (std::int32_t i = 0; i < n; ++i) {
         const std::int32_t d = db::getMapLayerDepth(zone, children[i]);
         // Explored map blocks are not kept yet: deeper children show only with the debug switch.
-        const bool open = fullOpen() || (d == 1 ? progressReached(10) : d == 2 ? false : true);
+        const bool open = fullOpen() || (d == 1 ? isStoryProgressReached(10) : d == 2 ? false : true);
         if (open) tabs_[tabCount_++] = children[i];
     }
     for (std::int32_t i = 0; i < tabCount_; ++i)

@@ -387,5 +387,20 @@ TEST_F(GameGuiFieldInterfaceTest, TheWorldMapsNewsGoesIntoTheNavigationRecord) {
     field::FieldInterface::destroy();
 }
 
+// A main menu closing over the field is counted by the field root; without a root nobody
+// hears it and the menu is told so.
+TEST_F(GameGuiFieldInterfaceTest, AClosedMenuIsCountedByTheFieldRoot) {
+    gui::IGuiFieldInterface* gui = frame->fieldInterfaceB;
+    ASSERT_EQ(field::FieldInterface::getInstance(), nullptr);
+    EXPECT_FALSE(gui->notifyMenuClosed());
+    field::FieldInterface* root = field::FieldInterface::create();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->menuClosedCount(), 0u);
+    EXPECT_TRUE(gui->notifyMenuClosed());
+    EXPECT_TRUE(gui->notifyMenuClosed());
+    EXPECT_EQ(root->menuClosedCount(), 2u);
+    field::FieldInterface::destroy();
+}
+
 }  // namespace
 }  // namespace vireo

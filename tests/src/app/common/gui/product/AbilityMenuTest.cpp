@@ -92,9 +92,11 @@ protected:
         db::testing::resetResidentDatasheets();
         main::testing::resetRegionSettings();
     }
-    // The menu over an open owner that stands for the main menu's top page.
+    // The menu over an open owner that stands for the main menu's top page (which keeps
+    // running under the menu, as every screen that takes the pad there does).
     AbilityMenu* openMenu(std::int32_t value) {
         owner = make("#owner");
+        owner->setFlags(GuiProduct::kFlagKeepsRunning, true);
         manager->setMainMenu(owner);
         owner->open(true, true);
         frames(3);

@@ -12,6 +12,8 @@
 #include <app/common/ds/Datasheet.h>
 #include <app/common/ds/DatasheetRegistry.h>
 #include <app/common/gui/GuiApi.h>
+#include <app/common/gui/GuiDestPointManager.h>
+#include <app/common/gui/GuiHidInterface.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
@@ -36,6 +38,7 @@
 #include <app/common/gui/product/ShopBgProduct.h>
 #include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/util/GuiTextCodes.h>
+#include <app/common/io/Hid.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <cstring>
@@ -55,7 +58,8 @@ namespace gr = guiresource;
 
 std::vector<std::uint8_t> menuBars() {
     gr::Resource r;
-    for (const std::int32_t id : {GuiMainMenu::kTopBarDecoration, GuiMainMenu::kBottomBarDecoration}) {
+    // 1559: the field item menu's window.
+    for (const std::int32_t id : {GuiMainMenu::kTopBarDecoration, GuiMainMenu::kBottomBarDecoration, 1559}) {
         gr::Component c;
         c.type = 1;
         c.id = id;
@@ -167,7 +171,10 @@ protected:
                              {"$f_mtxt_10", "d"},
                              {"$f_mtxt_11", "h"},
                              {"$f_mtxt_12", "m"},
-                             {"$f_mtxt_13", "s"}});
+                             {"$f_mtxt_13", "s"},
+                             {"$m_res_fl_wmw33", "Point"},
+                             {"$f_opt_mes_00", "Options saved"},
+                             {"$f_opt_tut_10", "Options tour"}});
         ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts_.data(), texts_.size()), 0);
         db::DatabaseMenu::createInstance();
         db::DatabasePartyManager::createInstance();
@@ -402,8 +409,11 @@ TEST_F(GuiMainMenuTest, AnAnimatedOpenRisesOverAQuarterSecondThenEntersTheMenuIn
     menu->close(false);
     for (int i = 0; i < 60 && manager->getMainMenu(); ++i) frame();
     EXPECT_EQ(manager->getMainMenu(), nullptr) << "auto-destroyed once closed";
-    const std::vector<std::string> left = {"menu open 0", "env 1 3 193", "layout 1", "pause 3839 1", "resume 1",
-                                           "groups 1",    "unmask",      "field closed", "battle 0",  "pop env"};
+    // The field item menu comes back after the field is told (shown only while the field has it
+    // shown).
+    const std::vector<std::string> left = {"menu open 0", "env 1 3 193", "layout 1",    "pause 3839 1",
+                                           "resume 1",    "groups 1",    "unmask",      "field closed",
+                                           "item menu 1", "battle 0",    "pop env"};
     EXPECT_EQ(gCalls, left);
 }
 
@@ -1187,6 +1197,168 @@ TEST_F(GuiMainMenuTest, APageWithoutItsScreenLeavesThroughTheZone) {
     }
     GuiManager::setZoneStateSource(nullptr);
     GuiManager::setMainMenuLeave(nullptr);
+}
+
+// ---- what the menu holds still and the world map's rules ----
+
+// The field item menu hides under the menu; leaving shows it again only while the field still
+// has it shown (its shown word stays through the menu).
+TEST_F(GuiMainMenuTest, TheFieldItemMenuHidesUnderTheMenuAndReturnsOnlyWhileTheFieldShowsIt) {
+    manager->showFieldItemMenu();
+    GuiProduct* item = manager->setFieldItemMenuShown(true);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->getRoot(), nullptr);
+    const GuiMainMenu::Switches& s = GuiMainMenu::defaultSwitches();
+    s.setFieldItemMenuVisible(false);
+    EXPECT_TRUE(item->getRoot()->flags & kObjectHidden);
+    EXPECT_EQ(api::isFieldItemMenuVisible(), 1) << "the field's word is its own";
+    s.setFieldItemMenuVisible(true);
+    EXPECT_FALSE(item->getRoot()->flags & kObjectHidden);
+    s.setFieldItemMenuVisible(false);
+    manager->setFieldItemMenuShown(false);
+    s.setFieldItemMenuVisible(true);
+    EXPECT_TRUE(item->getRoot()->flags & kObjectHidden) << "put away by the field meanwhile";
+    manager->closeFieldItemMenu();
+    frame();
+}
+
+// A direction held into the menu repeats afresh; what was pressed this frame and what is held
+// stay, so nothing reads as pressed again.
+TEST_F(GuiMainMenuTest, EnteringTheMenuClearsTheRepeatsOfHeldButtonsOnly) {
+    io::Hid hub;
+    io::PadState pad;
+    hub.pads[0] = &pad;
+    io::setHid(&hub);
+    pad.buttons = io::pad::kLeftButtonDown | 0x20;
+    pad.pressed = 0x20;
+    pad.repeated = pad.frameRepeated = io::pad::kLeftButtonDown | 0x20;
+    for (std::uint32_t k = 0; k < io::pad::kButtonCount; ++k) pad.repeatTimers[k] = pad.frameRepeatTimers[k] = 100 + k;
+    GuiMainMenu::defaultSwitches().clearHeldInput();
+    EXPECT_EQ(pad.buttons, io::pad::kLeftButtonDown | 0x20u);
+    EXPECT_EQ(pad.pressed, 0x20u);
+    EXPECT_EQ(pad.repeated, 0x20u);
+    EXPECT_EQ(pad.frameRepeated, 0x20u);
+    for (std::uint32_t k = 0; k < io::pad::kButtonCount; ++k) {
+        EXPECT_EQ(pad.repeatTimers[k], 0u);
+        EXPECT_EQ(pad.frameRepeatTimers[k], 0u);
+    }
+    io::setHid(nullptr);
+    hub.pads[0] = nullptr;
+    GuiMainMenu::defaultSwitches().clearHeldInput();  // no hub: nothing
+}
+
+TEST_F(GuiMainMenuTest, MapPointsOpenWithTheStorysProgressAndUnnamedPointsTakeTheDefaultName) {
+    struct Case {
+        bool fullOpen;
+        std::int32_t progress;
+        std::int32_t level;
+        bool open;
+    } cases[] = {
+        {true, 0, 3, true},   {false, 0, 1, false},  {false, 10, 1, true}, {false, 29, 3, false},
+        {false, 30, 3, true}, {false, 39, 4, false}, {false, 40, 4, true}, {false, 0, 0, true},
+        {false, 0, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "level " << c.level << " progress " << c.progress);
+        manager->setMenuFullOpenForTest(c.fullOpen);
+        db::DatabasePartyManager::instance()->setProgressValue(c.progress);
+        EXPECT_EQ(isMapPointOpen(c.level), c.open);
+    }
+    db::DatabasePartyManager::instance()->setProgressValue(0);
+    manager->setMenuFullOpenForTest(false);
+
+    char out[64];
+    getDestPointName(out, sizeof out, 0, nullptr);
+    EXPECT_STREQ(out, "Point  1");
+    GuiDestPoint named;
+    named.setKind(5);
+    named.setName("Camp");
+    getDestPointName(out, sizeof out, 9, &named);
+    EXPECT_STREQ(out, "Camp");
+    GuiDestPoint unnamed;
+    unnamed.setKind(5);
+    getDestPointName(out, sizeof out, 9, &unnamed);
+    EXPECT_STREQ(out, "Point 10");
+    GuiDestPoint untyped;
+    untyped.setName("Camp");
+    getDestPointName(out, sizeof out, 1, &untyped);
+    EXPECT_STREQ(out, "Point  2") << "a point without a kind is not set";
+    char small[6];
+    getDestPointName(small, sizeof small, 0, nullptr);
+    EXPECT_STREQ(small, "Point");
+}
+
+// The option notice the menu was left to tell shows once the top page is up, before the
+// option tutorial's own text, which follows once the notice is put away.
+TEST_F(GuiMainTopMenuTest, TheOptionNoticeShowsFirstAndTheTutorialTextFollowsIt) {
+    manager->setMenuFullOpenForTest(true);
+    db::setMenuFlag(6, true);
+    menu = make(0, false);
+    menu->setMenuFlags(GuiMainMenu::kOptionNoticePending, true);
+    menu->open(true, true);
+    untilActive(menu);
+    auto* top = dynamic_cast<GuiMainTopMenu*>(menu->subScreen());
+    ASSERT_NE(top, nullptr);
+    for (int i = 0; i < 60 && !top->isActive(); ++i) frame();
+    EXPECT_FALSE(menu->menuFlags() & GuiMainMenu::kOptionNoticePending) << "told once";
+    auto* notice = dynamic_cast<GuiMessageWindow*>(manager->findProduct(top->keptMessageId(), true));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_STREQ(notice->message(), "Options saved");
+    const std::int32_t noticeId = top->keptMessageId();
+    notice->close(true);
+    for (int i = 0; i < 60 && (top->keptMessageId() == noticeId || top->keptMessageId() < 0); ++i) frame();
+    auto* tour = dynamic_cast<GuiMessageWindow*>(manager->findProduct(top->keptMessageId(), true));
+    ASSERT_NE(tour, nullptr) << "the tutorial's text stands again: it is the way out";
+    EXPECT_STREQ(tour->message(), "Options tour");
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive) << "putting the notice away does not end the tutorial";
+    db::setMenuFlag(6, false);
+    closeAll();
+}
+
+// A field question standing when the menu opens is hidden under it and never takes the pad
+// from the top page (it kept it frame after frame, so the page answered no key).
+TEST_F(GuiMainTopMenuTest, AFieldQuestionUnderTheMenuNeverHoldsTheFocus) {
+    manager->setMenuFullOpenForTest(true);
+    const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, "Which way?", true, 0.0f, 0, 0, 0, 0, false, 0);
+    GuiProduct* question = manager->findProduct(id, false);
+    ASSERT_NE(question, nullptr);
+    question->setFlags(GuiProduct::kFlagKeepsRunning, false);
+    question->open(true, true);
+    frame();
+    ASSERT_EQ(manager->getFocusProduct(), question);
+    GuiMainTopMenu* top = openTop();
+    ASSERT_NE(top, nullptr);
+    for (int i = 0; i < 10; ++i) {
+        frame();
+        EXPECT_NE(manager->getFocusProduct(), question) << "frame " << i;
+    }
+    EXPECT_EQ(manager->getFocusProduct(), top);
+    closeAll();
+    manager->destroyProduct(id, true);
+    frame();
+}
+
+// Every key the top page hears ends with the finger cursor, the help line and the key guide
+// refreshed, also a key it has no rule for: a header another screen left is emptied.
+TEST_F(GuiMainTopMenuTest, EveryKeyOnTheTopPageEndsWithItsGuidesRefreshed) {
+    manager->setMenuFullOpenForTest(true);
+    GuiMainTopMenu* top = openTop();
+    ASSERT_NE(top, nullptr);
+    frame();
+    ASSERT_EQ(manager->getFocusProduct(), top);
+    io::Hid hub;
+    io::PadState pad;
+    hub.pads[0] = &pad;
+    io::setHid(&hub);
+    menu->setHeaderText("Left over");
+    ASSERT_STREQ(menu->headerText(), "Left over");
+    pad.pressed = pad.repeated = 0x40;  // no rule of the page
+    manager->handleInput();
+    pad.pressed = pad.repeated = 0;
+    EXPECT_STREQ(menu->headerText(), "");
+    io::setHid(nullptr);
+    hub.pads[0] = nullptr;
+    closeAll();
 }
 
 }  // namespace
