@@ -326,6 +326,11 @@ void GuiManager::terminate() {
     Hold hold(this);
     initialized_ = 0;
     saveScreenBridge_.detach();
+    // Screens go first, those waiting for their add too (they hold ids, and go before the
+    // pool does): their destructors hand back the load requests they hold, which the load
+    // manager's drain below frees.
+    destroyEveryScreen();
+    clearPending();
     if (GuiLoadManager* loads = GuiLoadManager::instance()) loads->procOnUninitBoot();
     if (!GuiDestPointManager::instance()) plat::os::fatal("[GUI] no destination-point manager at shutdown");
     GuiDestPointManager::destroyInstance();
@@ -336,9 +341,6 @@ void GuiManager::terminate() {
     shineFilter_.release();
     db::setTextLookup(nullptr);
     db::setGlyphBuilder(nullptr);
-    // Screens waiting for their add hold ids too: they go before the pool does.
-    destroyEveryScreen();
-    clearPending();
     debugTexts_.clear();
     resetState();
     destroyProductIds();

@@ -86,8 +86,8 @@ protected:
         page_.reset();
         manager_.reset();
         instances_.clear();
-        Lay::SetLayoutWorld(nullptr);
-        delete world_;
+        Lay::SetLayoutWorld(nullptr);  // deletes the world it held
+        world_ = nullptr;
         Lay::SetLayoutMemoryBackingSpace(nullptr, false);
         setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn_);
     }

@@ -197,11 +197,21 @@ protected:
         pad.pressed = pad.repeated = 0;
         frame();
     }
-    // Answers the window: 0 yes, 1 no.
+    // Answers the window: 0 yes, 1 no. A window the last press already decided is closed, and
+    // the next frame deletes it: nothing is left to answer.
     void answer(const char* name, std::int32_t choice) {
         GuiMessageWindow* w = window(name);
         ASSERT_NE(w, nullptr) << name;
-        for (int i = 0; i < 5 && !w->isActive(); ++i) frame();
+        if (w->stateByte() == GuiProduct::kClosed || w->stateByte() == GuiProduct::kClosing) {
+            frame();
+            frame();
+            return;
+        }
+        for (int i = 0; i < 5 && w && !w->isActive(); ++i) {
+            frame();
+            w = window(name);
+        }
+        ASSERT_NE(w, nullptr) << name << " went before it was answered";
         if (choice == 1) w->cursorDown();
         w->decide();
         frame();

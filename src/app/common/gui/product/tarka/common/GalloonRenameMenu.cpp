@@ -46,6 +46,13 @@ GuiMainSnsMsgEdit* GalloonRenameMenu::editor() const {
                                      : nullptr;
 }
 
+void GalloonRenameMenu::forgetEditor() {
+    // An editor still running (an answer that did not come from it) must not call back into
+    // the menu once it is gone.
+    if (GuiMainSnsMsgEdit* running = editor()) running->setListener(nullptr);
+    editorId_ = -1;
+}
+
 bool GalloonRenameMenu::isLive() const {
     GuiManager* manager = getGuiManager();
     return manager && manager->findProductByName("#GalloonRename", false) == this;
@@ -60,7 +67,7 @@ void GalloonRenameMenu::onDecided(const char* text) {
     } else {
         result_ = 0;
     }
-    editorId_ = -1;
+    forgetEditor();
     getGuiManager()->destroyProduct(getId(), false);
 }
 
@@ -68,7 +75,7 @@ void GalloonRenameMenu::onCancelled() {
     if (ended_ || !isLive()) return;
     ended_ = true;
     result_ = 0;
-    editorId_ = -1;
+    forgetEditor();
     getGuiManager()->destroyProduct(getId(), false);
 }
 

@@ -40,6 +40,8 @@ private:
     };
     // The menu when it is still the live "#GalloonRename".
     bool isLive() const;
+    // Detaches the running editor's answers and forgets it.
+    void forgetEditor();
 
     GalloonRenameListener listener_{this};
     char name_[kNameBytes] = {};

@@ -121,7 +121,7 @@ void SnsTextBlock::setText(const char* text, float width) {
         const char* end = layout.end ? layout.end : at;
         line.assign(layout.start ? layout.start : at, end);
         line.push_back('\0');
-        lines_[count_++].copyText(line.data());
+        lines_[count_++].copyFrom(line.data());  // one line of plain characters, no parts
         state = layout.state;
         if (!layout.next || layout.next <= at) break;
         at = layout.next;

@@ -204,7 +204,7 @@ void SnsProfileWindow::setPostCount(std::int32_t n) {
 void SnsProfileWindow::setNickname(const char* text) {
     if (!nicknameLabel_) return;
     // The player's own words: a leading "$" is no text id.
-    nickname_.copyText(text ? text : "");
+    nickname_.copyFrom(text);
     nicknameLabel_->textOptions |= kTextFromString;
     nicknameLabel_->setTextData(nickname_.text(), false);
     nicknameLabel_->textId = nickname_.text();
@@ -213,7 +213,7 @@ void SnsProfileWindow::setNickname(const char* text) {
 
 void SnsProfileWindow::setComment(const char* text) {
     if (!commentLabel_) return;
-    comment_.copyText(text ? text : "");
+    comment_.copyFrom(text);
     commentLabel_->textOptions |= kTextFromString;
     commentLabel_->setTextData(comment_.text(), false);
     commentLabel_->textId = comment_.text();

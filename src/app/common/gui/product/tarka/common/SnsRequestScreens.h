@@ -323,7 +323,7 @@ class SnsLike final : public SnsRequestScreen {
 public:
     SnsLike(std::uint32_t postIdLow, std::uint32_t postIdHigh);
     ~SnsLike() override;
-    void setPosterName(const char* text) { posterName_.copyText(text != nullptr ? text : ""); }
+    void setPosterName(const char* text) { posterName_.copyFrom(text); }
     void setListener(SnsLikeListener* listener) { listener_ = listener; }
     std::int32_t likeCount() const { return likeCount_; }
 

@@ -223,7 +223,11 @@ std::uint8_t patternAt(std::int32_t offset) { return std::uint8_t(offset % 251);
 
 // The screen capture as blocks of the pattern; it runs dry after `blocks` blocks, and with
 // `hold` it waits in its first block until stopped (at most 60 s).
+// The blocks the last capture had read when the job deleted it (-1 before).
+std::atomic<std::int32_t> gBlocksRead{-1};
+
 struct CaptureDouble final : sns::PhotoPictureReader {
+    ~CaptureDouble() override { gBlocksRead = index; }
     const std::uint8_t* nextBlock(std::int32_t* size) override {
         if (hold) {
             std::unique_lock<std::mutex> lock(mutex);
@@ -293,6 +297,7 @@ protected:
         gBlocks = 1 << 20;
         gHold = false;
         gCapture = nullptr;
+        gBlocksRead = -1;
         SnsPictureSources sources;
         sources.fromScreenCapture = &makeCapture;
         setSnsPictureSources(sources);
@@ -350,7 +355,10 @@ TEST_F(SnsModelSnapGameJobTest, TheCapturesPixelsBecomeTheBackupTextureBeforeItI
     texture->texture->UnlockRect(0);
     EXPECT_NE(registry_->findEntry(FixedName::fromText("fb998"), 0), nullptr);
     ASSERT_NE(gCapture.load(), nullptr);
-    EXPECT_EQ(gCapture.load()->index, kPicture / kBlock) << "every block read";
+    // The job deletes its capture as it ends, maybe after the announcement: its count then.
+    const auto ending = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (gBlocksRead.load() < 0 && std::chrono::steady_clock::now() < ending) plat::os::sleepMilliseconds(1);
+    EXPECT_EQ(gBlocksRead.load(), kPicture / kBlock) << "every block read";
     manager->destroyProduct(snap->getId(), true);
 }
 
