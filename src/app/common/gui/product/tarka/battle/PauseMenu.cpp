@@ -42,7 +42,7 @@ constexpr std::int32_t kSoundPost = 74;
 constexpr std::int32_t kHpWindowPauseMode = 4;
 constexpr std::int32_t kHpWindowResumeMode = 5;
 // Where the parts stand (screen pixels); the lists move up a row without the abilities tab.
-constexpr float kTitleX = 180.0f, kTitleY = 100.0f;
+constexpr float kTitleX = 180.0f, kTitleY = 56.0f;
 constexpr float kTabX = 180.0f, kTabY = 160.0f;
 constexpr float kListX = 140.0f, kListY = 200.0f;
 constexpr float kKeyX = 700.0f, kKeyY = 560.0f;
