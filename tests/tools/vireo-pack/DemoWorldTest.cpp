@@ -528,7 +528,7 @@ struct PacksPresent : ::Varn::Kiva::Engine::Common::ISceneObject::IInquiryPackRe
 // character's walk schedule plays the walk motion on its skeleton, a tone of the bank se_demo
 // reaches the capture, and a move of the character between frames 10 and 50 is undone at 50.
 TEST_F(DemoWorld, TheCutsceneRunsToItsEndWithTheCharacterAsItsActor) {
-    constexpr std::uint64_t kBankId = 0x0300000040;  // "sound/se_demo.qzb"
+    constexpr std::uint64_t kBankId = 0xA008000018;  // "sound/se_demo.qzb"
     rig::reset();
     plat::audio::setOutput(plat::audio::Output::Null);
     rig::setGate(true);
@@ -1134,7 +1134,7 @@ TEST_F(DemoWorld, TheMotionViewersJumpPositionsMapUnderItsSchema) {
 // The demo bank "se_demo" (bank 100) on the sound system over the rig's null output.
 class DemoSound : public ::testing::Test {
 protected:
-    static constexpr std::uint64_t kBankId = 0x0300000040;
+    static constexpr std::uint64_t kBankId = 0xA008000018;
     void SetUp() override {
         ASSERT_TRUE(archive_.Open());
         bank_ = archive_.Read(kBankId);

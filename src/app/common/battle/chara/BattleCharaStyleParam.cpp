@@ -215,6 +215,8 @@ void buildStyleAutoAbilities(BattleCharaStyleParam& set, const StyleAutoAbilityS
         table.allocateList(count + keptCount);
         for (std::int32_t i = 0; i < keptCount; ++i) table.addAutoAbility(kept[i]);
         for (std::int32_t i = 0; i < count; ++i) {
+            // The style's equipment may carry abilities too: only a name that is neither is a fault.
+            if (db::BattleAbilityInfo(source.styleNames[s][i]).isBound()) continue;
             const db::BattleAutoAbilityInfo info(source.styleNames[s][i]);
             if (info.isBound()) table.addAutoAbility(info);
             else reportUndefined(source.styleNames[s][i]);

@@ -8,7 +8,9 @@
 #include <app/common/battle/damage/BattleDamageSourceSweep.h>
 #include <app/common/battle/main/BattleMain.h>
 #include <app/common/battle/main/BattleServices.h>
+#include <app/common/db/chara/DatabaseChara.h>
 #include <app/common/ds/Datasheet.h>
+#include <Kiva/Engine/Memory/SaidOnce.h>
 #include <util/lib_gf/GfMemBlockClassWithMutex.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/DebugOptions.h>
@@ -50,11 +52,6 @@ BattleDamageSource* sourceOf(std::int32_t handle) {
     return object != nullptr ? object->asBattleDamageSource() : nullptr;
 }
 
-bool ownerDatabaseFlag26(const BattleChara* c) {
-    return c != nullptr && !c->databaseChara.isEmpty() &&
-           const_cast<db::DatabaseCharaHandle&>(c->databaseChara).testFlag(26);
-}
-
 // The parent's matrix reduced to its yaw about the vertical axis, with its translation.
 Matrix44 yawOnly(const Matrix44& m) {
     Matrix44 out;
@@ -72,6 +69,21 @@ std::int32_t sheetRowCount() {
 }
 
 }  // namespace
+
+bool ownerHasDatabaseFlag26(const BattleChara* c) {
+    if (c == nullptr || c->databaseChara.isEmpty()) return false;
+    if constexpr (db::kCharaFlagBits > 26) {
+        return const_cast<db::DatabaseCharaHandle&>(c->databaseChara).testFlag(26);
+    } else {
+        // The database character keeps fewer flag bits, so no owner ever carries this one;
+        // asking the record would be refused (and reported) on every hit.
+        static ::Varn::Kiva::Engine::SaidOnce said;
+        if (said.First())
+            debugPrintf("[battle] the database character keeps %u flag bits: an owner's flag 26 reads clear\n",
+                        db::kCharaFlagBits);
+        return false;
+    }
+}
 
 bool createBattleDamageSourcePool() { return SourcePool::createPool(kBattleDamageSourceCount); }
 void destroyBattleDamageSourcePool() {
@@ -145,7 +157,7 @@ void BattleDamageSource::runScriptEvent(std::int32_t event) {
 
 float BattleDamageSource::ownerScale() const {
     const BattleChara* c = charaOf(owner);
-    if (c == nullptr || !ownerDatabaseFlag26(c)) return 1.0f;
+    if (c == nullptr || !ownerHasDatabaseFlag26(c)) return 1.0f;
     return c->modelScale;
 }
 
@@ -371,7 +383,7 @@ bool BattleDamageSource::canHit(std::int32_t chara) const {
         return !c->isGroup6or7() && !info.isNoHitTarget() && (chara != owner || info.isHitSelf());
     if (!info.isHitNonTarget() || c->isGroup6or7()) return false;
     if (info.getRsvFlag5() && c->isPlayerGroup()) return false;
-    const bool selfAllowed = chara == owner && info.isHitSelf() && ownerDatabaseFlag26(c);
+    const bool selfAllowed = chara == owner && info.isHitSelf() && ownerHasDatabaseFlag26(c);
     // The group tables asked of the candidate about the target (no target: neither).
     const BattleChara* t = charaOf(target);
     if (t == nullptr) return false;

@@ -194,6 +194,10 @@ private:
     std::unique_ptr<BattleDamageSourceControl> control_;
 };
 
+// Whether a source's owner carries database flag 26 (it may hit itself, and its sources scale
+// with its model); false without a database character.
+bool ownerHasDatabaseFlag26(const BattleChara* owner);
+
 // The pool of 48 damage-source blocks, made with the battle main object.
 bool createBattleDamageSourcePool();
 void destroyBattleDamageSourcePool();

@@ -48,11 +48,6 @@ std::int32_t charaOfObject(std::int32_t object) {
     return -1;
 }
 
-bool ownerFlag26(const BattleChara* c) {
-    return c != nullptr && !c->databaseChara.isEmpty() &&
-           const_cast<db::DatabaseCharaHandle&>(c->databaseChara).testFlag(26);
-}
-
 }  // namespace
 
 void HitRecord::reset() {
@@ -674,7 +669,7 @@ void BattleDamageSourceControl::phase7() {
         (flags & kEndRequested) != 0;
     const bool endHit = expired && info.isBound() && info.isSustainEndHit();
     bool test = false, end = false, ownerFlag = false;
-    const bool ownerOk = ownerFlag26(owner);
+    const bool ownerOk = ownerHasDatabaseFlag26(owner);
     const std::int32_t type = info.isBound() ? std::int32_t(info.getMultiHitType()) : 0;
     const std::int32_t attempts = totals.landed() + totals.missed();
     switch (type) {

@@ -1076,6 +1076,9 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
         const std::size_t countdown = fight.find("destroyProduct: #BtlCharaInfo", fightStart);
         const std::size_t chain = fight.find("destroyProduct: #BtlChain", fightStart);
         EXPECT_LT(countdown, ended) << fight.substr(fightStart);
+        // Its digits came from the resident number sheet.
+        EXPECT_EQ(fight.find("its glyph sheet (slot 7) is not loaded", fightStart), std::string::npos)
+            << fight.substr(fightStart);
         EXPECT_LT(chain, fight.find("-> [STATE_FIELD_IDLE]", ended)) << fight.substr(fightStart);
     }
 

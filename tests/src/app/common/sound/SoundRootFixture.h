@@ -54,7 +54,8 @@ private:
 
 class SoundRootTest : public SoundFiles {
 protected:
-    static constexpr const char* kConfig = "MAX_SOUND 160\nMAX_BANK 16\nBUS A 160 2D\nEND\n";
+    // Room for every bank of the demo's resident sound files, which some tests load whole.
+    static constexpr const char* kConfig = "MAX_SOUND 160\nMAX_BANK 64\nBUS A 160 2D\nEND\n";
     void SetUp() override {
         SoundFiles::SetUp();
         plat::audio::setOutput(plat::audio::Output::Null);

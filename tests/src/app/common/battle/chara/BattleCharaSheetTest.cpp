@@ -134,14 +134,14 @@ TEST_F(BattleCharaSheetTest, BuildingTheStyleSetFromNames) {
                                {"guard", {{"u9AutoAblKind", "22"}, {"i16AutoAblArgInt0", "4"},
                                           {"sAutoAblArgStr0", "g_text"}}}});
     const FixedName learned[] = {name("slash"), name("hpup"), name("ghost")};
-    const FixedName style0[] = {name("hpup2"), name("guard")};
+    const FixedName style0[] = {name("hpup2"), name("guard"), name("slash")};
     const FixedName style1[] = {name("refill"), name("missing2"), name("far")};
     const FixedName shared[] = {name("zero"), name("hpup2")};
     StyleAutoAbilitySource source;
     source.learned = learned;
     source.learnedCount = 3;
     source.styleNames[0] = style0;
-    source.styleNameCounts[0] = 2;
+    source.styleNameCounts[0] = 3;
     source.styleNames[1] = style1;
     source.styleNameCounts[1] = 3;
     source.styleValues[1][2] = 77;
@@ -153,6 +153,7 @@ TEST_F(BattleCharaSheetTest, BuildingTheStyleSetFromNames) {
     const std::string text = reports();
     EXPECT_EQ(db::test::count(text, "<ghost>"), 1u);
     EXPECT_EQ(db::test::count(text, "<missing2>"), 1u);
+    // An ability among the learned names or a style's names is no undefined auto ability.
     EXPECT_EQ(db::test::count(text, "<slash>"), 0u);
     EXPECT_EQ(db::test::count(text, "far"), 1u) << text;  // kind 300 lies past the table
     EXPECT_EQ(set.getStyleValue(40, 0, 0), 8);

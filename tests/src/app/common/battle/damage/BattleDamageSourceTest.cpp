@@ -588,3 +588,42 @@ TEST_F(DamageSourceTest, ATimedAutoAbilityLeavesTheLeaderAsADamageSourceAtItself
 
 }  // namespace
 }  // namespace vireo::battle::test
+
+#include <app/common/db/chara/DatabaseCharaManager.h>
+#include <plat/os/Process.h>
+#include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/DebugOptions.h>
+
+namespace vireo::battle::test {
+namespace {
+
+// The database character keeps no flag 26: a self-hitting source of an owner that has one
+// stays off its owner and keeps its scale, without a refused flag read on every hit.
+TEST_F(DamageSourceTest, AnOwnersDatabaseFlag26ReadsClearWithoutARefusalPerHit) {
+    initDebugLog();
+    const bool logWasOn = (debugOptionWord(kDebugLogWord) & kDebugLogSwitch) != 0;
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, true);
+    db::DatabaseCharaManager::createInstance();
+    const db::DatabaseCharaHandle hero =
+        db::createChara(nullptr, FixedName::fromText("hero"), FixedName::fromText("c000"));
+    ASSERT_FALSE(hero.isEmpty());
+    rows({{"self", {{"u1HitSelf", "1"}, {"u1HitNonTarget", "1"}}}});
+    const std::int32_t player = chara(0);
+    const std::int32_t enemy = chara(1);
+    get(player)->attachDatabaseChara(hero, false);
+    plat::os::testing::DebugOutputCapture capture;
+    for (int hit = 0; hit < 3; ++hit) {
+        const std::int32_t h = create(player, enemy, "self");
+        ASSERT_NE(h, -1);
+        EXPECT_FALSE(source(h)->canHit(player));
+        EXPECT_FALSE(ownerHasDatabaseFlag26(get(player)));
+        battle_->removeDamageSource(h, true, false);
+    }
+    EXPECT_EQ(capture.Text().find("is outside 0..7"), std::string::npos) << capture.Text();
+    battle_->releaseBattleChara(player);
+    db::testing::destroyCharaManager();
+    setDebugOptionBits(kDebugLogWord, kDebugLogSwitch, logWasOn);
+}
+
+}  // namespace
+}  // namespace vireo::battle::test
