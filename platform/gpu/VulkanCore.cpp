@@ -226,23 +226,56 @@ struct Owner {
             wanted13.dynamicRendering = available13.dynamicRendering;
             c.dynamicRendering = available13.dynamicRendering == VK_TRUE;
         }
+        // Border colours other than the three standard ones need the custom border extension,
+        // with colours given without the image's format (the engine's state holds only a colour).
+        VkPhysicalDeviceCustomBorderColorFeaturesEXT wantedBorder{
+            VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUSTOM_BORDER_COLOR_FEATURES_EXT};
+        std::uint32_t borderSamplers = 0;
+        if (c.properties.apiVersion >= VK_API_VERSION_1_1 &&
+            deviceHas(c.physical, VK_EXT_CUSTOM_BORDER_COLOR_EXTENSION_NAME)) {
+            VkPhysicalDeviceCustomBorderColorFeaturesEXT border{
+                VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUSTOM_BORDER_COLOR_FEATURES_EXT};
+            VkPhysicalDeviceFeatures2 query{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+            query.pNext = &border;
+            vkGetPhysicalDeviceFeatures2(c.physical, &query);
+            VkPhysicalDeviceCustomBorderColorPropertiesEXT limits{
+                VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUSTOM_BORDER_COLOR_PROPERTIES_EXT};
+            VkPhysicalDeviceProperties2 properties{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+            properties.pNext = &limits;
+            vkGetPhysicalDeviceProperties2(c.physical, &properties);
+            if (border.customBorderColors && border.customBorderColorWithoutFormat &&
+                limits.maxCustomBorderColorSamplers > 0) {
+                wantedBorder.customBorderColors = VK_TRUE;
+                wantedBorder.customBorderColorWithoutFormat = VK_TRUE;
+                borderSamplers = limits.maxCustomBorderColorSamplers;
+            }
+        }
         VkDeviceCreateInfo dci{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
         dci.queueCreateInfoCount = 1;
         dci.pQueueCreateInfos = &qci;
         dci.pEnabledFeatures = &features;
-        if (c.dynamicRendering) dci.pNext = &wanted13;
+        const void* chain = nullptr;
+        if (borderSamplers > 0) chain = &wantedBorder;
+        if (c.dynamicRendering) {
+            wanted13.pNext = const_cast<void*>(chain);
+            chain = &wanted13;
+        }
+        dci.pNext = chain;
         const char* swapchain = VK_KHR_SWAPCHAIN_EXTENSION_NAME;
         const bool swapchains = surfaces && deviceHas(c.physical, swapchain);
         if (surfaces && !swapchains) c.presentError = "the Vulkan device has no swap chains";
-        if (swapchains) {
-            dci.enabledExtensionCount = 1;
-            dci.ppEnabledExtensionNames = &swapchain;
-        }
+        const char* deviceExtensions[2];
+        std::uint32_t extensionCount = 0;
+        if (swapchains) deviceExtensions[extensionCount++] = swapchain;
+        if (borderSamplers > 0) deviceExtensions[extensionCount++] = VK_EXT_CUSTOM_BORDER_COLOR_EXTENSION_NAME;
+        dci.enabledExtensionCount = extensionCount;
+        dci.ppEnabledExtensionNames = extensionCount ? deviceExtensions : nullptr;
         if (vkCreateDevice(c.physical, &dci, nullptr, &c.device) != VK_SUCCESS) {
             c.device = VK_NULL_HANDLE;
             c.error = "the Vulkan device could not be opened";
             return;
         }
+        c.customBorderSamplers = borderSamplers;
         vkGetDeviceQueue(c.device, c.family, 0, &c.queue);
         if (swapchains) findPresentCalls(c);
         // The loader unloads the driver when the instance goes, and memory that only the

@@ -1111,6 +1111,7 @@ struct DrawBackend {
     std::uint32_t samplerPoolUsed[kFramesInFlight] = {};
     std::map<const void*, TextureImage> textures;  // 2-D, cube and volume textures
     std::map<std::string, VkSampler> samplers;
+    std::uint32_t customBorderSamplers = 0;  // of samplers, those of a custom border colour
     VkDescriptorSetLayout blockLayout = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;
     VkDescriptorPool pool = VK_NULL_HANDLE;
@@ -1853,13 +1854,28 @@ VkSampler samplerFor(const std::uint32_t* states, std::uint32_t levels) {
     si.minLod = float(std::min(states[9], levels - 1));
     si.maxLod = states[7] == 0 ? si.minLod : float(levels);
     // Anisotropic filtering reads as linear: the device is not opened with that feature everywhere.
-    // Vulkan has three border colours; the nearest by alpha and brightness stands in.
+    // The border colour (A8R8G8B8): one of Vulkan's three standard colours as it is, any other
+    // as a custom colour while the device allows more of those samplers; past that (or without
+    // the extension) the nearest standard colour by alpha and brightness stands in.
     const std::uint32_t border = states[4];
-    si.borderColor = (border >> 24) < 128 ? VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK
-                     : (border & 0xFFFFFF) >= 0x808080 ? VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE
-                                                       : VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK;
+    const bool standard = border == 0 || border == 0xFF000000u || border == 0xFFFFFFFFu;
+    VkSamplerCustomBorderColorCreateInfoEXT custom{VK_STRUCTURE_TYPE_SAMPLER_CUSTOM_BORDER_COLOR_CREATE_INFO_EXT};
+    if (!standard && gDraw->customBorderSamplers < gState->c->customBorderSamplers) {
+        custom.customBorderColor.float32[0] = float((border >> 16) & 0xFF) / 255.0f;
+        custom.customBorderColor.float32[1] = float((border >> 8) & 0xFF) / 255.0f;
+        custom.customBorderColor.float32[2] = float(border & 0xFF) / 255.0f;
+        custom.customBorderColor.float32[3] = float(border >> 24) / 255.0f;
+        custom.format = VK_FORMAT_UNDEFINED;
+        si.pNext = &custom;
+        si.borderColor = VK_BORDER_COLOR_FLOAT_CUSTOM_EXT;
+    } else {
+        si.borderColor = (border >> 24) < 128 ? VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK
+                         : (border & 0xFFFFFF) >= 0x808080 ? VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE
+                                                           : VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK;
+    }
     VkSampler sampler = VK_NULL_HANDLE;
     vkCreateSampler(gState->c->device, &si, nullptr, &sampler);
+    if (si.pNext && sampler != VK_NULL_HANDLE) ++gDraw->customBorderSamplers;
     gDraw->samplers[key] = sampler;
     return sampler;
 }

@@ -69,6 +69,17 @@ std::string checkGuiResource(const std::uint8_t* data, std::size_t size) {
     for (std::uint32_t root = 0; root < provider.rootCount(); ++root) {
         std::unique_ptr<gui::GuiActionObject> tree(provider.createPartsFrom(std::int32_t(root), 0));
         if (!tree) return "root " + std::to_string(root) + " builds nothing";
+        // A 3-D primitive plays the effect its part names: a nameless one shows nothing.
+        std::vector<gui::GuiActionObject*> open{tree.get()};
+        while (!open.empty()) {
+            gui::GuiActionObject* at = open.back();
+            open.pop_back();
+            gui::GuiPrimitive* primitive = at->asPrimitive();
+            gui::GuiPrimitive3D* effect = primitive ? primitive->asPrimitive3D() : nullptr;
+            if (effect && effect->effectName.c_str()[0] == 0)
+                return "a 3-D effect part of root " + std::to_string(root) + " names no effect";
+            for (gui::GuiActionObject* c = at->getFirstChild(); c != nullptr; c = c->getNextSibling()) open.push_back(c);
+        }
     }
     return "";
 }
@@ -758,6 +769,11 @@ int guiCommand(const char* textPath, const char* outPath) {
                                   "turns");
             resource.parts.push_back({7, std::int32_t(a),
                                       gr::arcPart(w[2], std::int32_t(b), std::int32_t(c), argb, outer, turns)});
+        } else if (w[0] == "effect") {
+            // A 3-D effect part: the effect resource a primitive of it plays in its screen.
+            if (w.size() != 3 || !whole(w[1], -1, 0x7FFFFFFF, &a) || w[2].empty() || w[2].size() > 15)
+                return refuseText(textPath, &line, "effect takes an id and an effect name of 1-15 characters");
+            resource.parts.push_back({1, std::int32_t(a), gr::effectPart(w[2])});
         } else if (w[0] == "fontlabel") {
             // A glyph-font label's tail: the width its alignment refers to, the letter spacing,
             // the sheet number (0-6), the alignment (4 right, 5 centre) and optionally the top

@@ -180,6 +180,12 @@ std::vector<std::uint8_t> imagePart(const Image& image) {
     return out;
 }
 
+std::vector<std::uint8_t> effectPart(const std::string& effect) {
+    std::vector<std::uint8_t> out;
+    putName(out, effect);
+    return out;
+}
+
 std::vector<std::uint8_t> arcPart(const std::string& texture, std::int32_t width, std::int32_t height,
                                   std::uint32_t begin, std::uint32_t end, float turns, float radius) {
     std::vector<std::uint8_t> out;

@@ -599,6 +599,53 @@ TEST_F(VulkanScenes, TexturesSampleAtTexelCentresWithPointAndLinearFilters) {
     textured->Release();
 }
 
+TEST_F(VulkanScenes, BorderAddressingReadsEachDrawsOwnBorderColour) {
+    // Any colour needs the device's custom border colours, which lavapipe has.
+    ASSERT_GT(gpu::vulkan::context().customBorderSamplers, 0u);
+    const auto code = compile("textured", "ps_3_0");
+    gpu::Shader* textured = nullptr;
+    ASSERT_EQ(device->CreatePixelShader(code.data(), std::uint32_t(code.size()), &textured), Result::Ok);
+    gpu::Texture* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, gpu::Pool::Managed, &texture), Result::Ok);
+    gpu::LockedRect locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), Result::Ok);
+    const std::uint32_t red = 0xFFFF0000u;
+    std::memcpy(locked.bits, &red, sizeof red);
+    texture->UnlockRect(0);
+    device->SetPixelShader(textured);
+    device->SetTexture(0, texture);
+    for (std::uint32_t state : {1u, 2u}) device->SetSamplerState(0, state, 4);  // border
+    device->SetSamplerState(0, 5, 1);
+    device->SetSamplerState(0, 6, 1);
+    // Each band of two rows reads u from -1 at its left to 1 at its right: the left half
+    // outside the texture. One frame, a border colour per band (A8R8G8B8), the standard
+    // transparent black among them.
+    const std::uint32_t borders[2] = {0x80336699u, 0x00000000u};
+    for (std::uint32_t band = 0; band < 2; ++band) {
+        device->SetSamplerState(0, 4, borders[band]);
+        std::vector<Vertex> v = quad(-0.5f, -0.5f + 2.0f * float(band), 7.5f, 1.5f + 2.0f * float(band), 0.5f, 0);
+        for (Vertex& corner : v) corner.u = corner.u * 2.0f - 1.0f;
+        ASSERT_EQ(draw(v), Result::Ok);
+    }
+    device->SetSamplerState(0, 4, 0xFF00FF00u);  // a later colour changes no draw made
+    for (std::uint32_t y = 0; y < H; ++y)
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const std::uint32_t b = borders[y / 2];
+            const gpu::Color want = x >= W / 2 ? gpu::Color{1, 0, 0, 1}
+                                               : gpu::Color{float((b >> 16) & 0xFF) / 255, float((b >> 8) & 0xFF) / 255,
+                                                            float(b & 0xFF) / 255, float(b >> 24) / 255};
+            const gpu::Color got = target->ReadPixel(x, y);
+            EXPECT_NEAR(got.r, want.r, 1.0f / 255) << x << "," << y;
+            EXPECT_NEAR(got.g, want.g, 1.0f / 255) << x << "," << y;
+            EXPECT_NEAR(got.b, want.b, 1.0f / 255) << x << "," << y;
+            EXPECT_NEAR(got.a, want.a, 1.0f / 255) << x << "," << y;
+        }
+    device->SetTexture(0, nullptr);
+    device->SetPixelShader(flat);
+    texture->Release();
+    textured->Release();
+}
+
 // Draws without programs take the built-in ones: window positions with a reciprocal w and the
 // vertex colour; transformed positions (world, then view, then projection) in white; and the
 // texture of stage 0 times the vertex colour with the texture's alpha.

@@ -96,6 +96,8 @@ cases=(
   "a font label with one colour|resource 1003 0\ncomponent 6 1 -1 0 0\nfontlabel 100 0 1 4 ff808080|line 3"
   "an arc sweep past a turn|resource 1003 0\narc 1 t 8 8 ffffffff ffffffff 1.5|line 2"
   "an arc with one colour|resource 1003 0\narc 1 t 8 8 ffffffff 0.5|line 2"
+  "an effect without a name|resource 1003 0\neffect 1|line 2"
+  "an effect name past 15 characters|resource 1003 0\neffect 1 abcdefghijklmnop|line 2"
   "an empty text|# nothing|no resource line"
 )
 for entry in "${cases[@]}"; do

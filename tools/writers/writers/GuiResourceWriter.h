@@ -111,6 +111,8 @@ struct Image {
 };
 // 64 bytes: the data of image, scrolling-image (words from 0x20 as given) and arc parts.
 std::vector<std::uint8_t> imagePart(const Image& image);
+// 16 bytes: a 3-D effect part (type 1), the effect's resource name.
+std::vector<std::uint8_t> effectPart(const std::string& effect);
 // 64 bytes: an arc part (type 7): the texture over its whole rectangle, a size, the ARGB
 // colours at the sector's start and end, its sweep in turns and the inner radius fraction.
 std::vector<std::uint8_t> arcPart(const std::string& texture, std::int32_t width, std::int32_t height,

@@ -47,6 +47,9 @@ struct Context {
     std::string error;  // why there is no device ("no Vulkan instance ...") otherwise
     bool validation = false;        // the validation layer is on (VIREO_VULKAN_VALIDATION=1)
     bool dynamicRendering = false;  // Vulkan 1.3's rendering without render pass objects
+    // Samplers may take any border colour (VK_EXT_custom_border_color without a format), up to
+    // this many samplers of their own colour at once; 0 without the extension.
+    std::uint32_t customBorderSamplers = 0;
     // Presenting to windows: the calls of VK_KHR_surface and VK_KHR_swapchain, all set when
     // the loader has a window system's surfaces and the device has swap chains, else all null.
     struct Presenting {

@@ -62,7 +62,14 @@ void giveLayoutCategory(Varn::Kiva::Engine::Common::ISceneObject::IEffect* effec
     if (effect) effect->SetUserData(1u << 2);
 }
 
-std::uint32_t globalSpaceFreeBytes() { return Varn::Kiva::Engine::Memory::GetGlobalSpace()->GetFreeBytes(); }
+// The global space is the system heap without a budget, which keeps no free-byte figure (it
+// answers 0) and is never nearly full: the creation floors do not hold effects back there.
+std::uint32_t globalSpaceFreeBytes() {
+    namespace Mem = Varn::Kiva::Engine::Memory;
+    Mem::Space* space = Mem::GetGlobalSpace();
+    if (space->GetKind() == Mem::kSystemHeap && space->GetDataSize() == 0) return 0xFFFFFFFFu;
+    return space->GetFreeBytes();
+}
 
 // The text of a configuration key's first value; null when the key is absent.
 const char* configText(const char* key) {

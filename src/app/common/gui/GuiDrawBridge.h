@@ -69,12 +69,15 @@ private:
     GuiProduct* screen_;
 };
 
-// An effect's item wrapped for a screen: it collects the effect's tags as the effects item does.
+// An effect's item wrapped for a screen: the effect leaves the renderer's own lists and the
+// item hands over its draw objects' tags (units first). Over no effect it hands over nothing.
 class GuiDrawEffectControllerItem : public Varn::Kiva::Engine::Vfx::Kax::Draw::DrawEffectControllerItem,
                                     public GuiObject {
 public:
-    explicit GuiDrawEffectControllerItem(Varn::Kiva::Engine::Vfx::Kax::Draw::EffectDrawableObject* drawData)
-        : DrawEffectControllerItem(drawData) {}
+    explicit GuiDrawEffectControllerItem(Varn::Kiva::Engine::Vfx::Kax::BaseUpdatableEffect& effect)
+        : DrawEffectControllerItem(effect) {}
+    GuiDrawEffectControllerItem()
+        : DrawEffectControllerItem(static_cast<Varn::Kiva::Engine::Vfx::Kax::Draw::EffectDrawableObject*>(nullptr)) {}
 };
 
 class DrawControllerItemHolder : public GuiObject, public Gf::GfListNode {

@@ -11,6 +11,7 @@
 #include <util/lib_sys/DebugLog.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/DagNode.h>
+#include <Kiva/Engine/KivaVfx/Kax/KivaEffect.h>
 
 namespace vireo::gui {
 namespace {
@@ -264,10 +265,11 @@ void GuiProduct::setDrawOrder(std::uint32_t tagOrder, std::uint32_t layer, bool 
     if (first) writeTagOptions(first);
 }
 
-void GuiProduct::addEffectItem(Varn::Kiva::Engine::Vfx::Kax::Draw::EffectDrawableObject* effect, std::int32_t value,
+void GuiProduct::addEffectItem(Varn::Kiva::Engine::Common::ISceneObject::IEffect* effect, std::int32_t value,
                                bool first) {
     if (!drawObject_) return;
-    auto* item = new GuiDrawEffectControllerItem(effect);
+    Varn::Kiva::Engine::Vfx::Kax::BaseUpdatableEffect* engine = Varn::Kiva::Engine::KivaVfx::Kax::FromSceneEffect(effect);
+    auto* item = engine ? new GuiDrawEffectControllerItem(*engine) : new GuiDrawEffectControllerItem();
     if (!item) return;
     if (first)
         drawObject_->InsertItem(item);
@@ -298,13 +300,13 @@ void GuiProduct::addDrawItem(std::int32_t pass, std::uint32_t layer) {
     item->layer = std::int32_t(layer);
 }
 
-void GuiProduct::removeEffectItems(Varn::Kiva::Engine::Vfx::Kax::Draw::EffectDrawableObject* effect,
-                                   std::int32_t value) {
+void GuiProduct::removeEffectItems(Varn::Kiva::Engine::Common::ISceneObject::IEffect* effect, std::int32_t value) {
+    Varn::Kiva::Engine::Vfx::Kax::BaseUpdatableEffect* engine = Varn::Kiva::Engine::KivaVfx::Kax::FromSceneEffect(effect);
     for (Gf::GfListNode* n = holders_.head; n;) {
         DrawControllerItemHolder* holder = holderOf(n);
         n = n->next;
         auto* item = dynamic_cast<GuiDrawEffectControllerItem*>(holder->item);
-        if (holder->value != value || !item || item->GetDrawable() != effect) continue;
+        if (holder->value != value || !item || item->GetEffect() != engine) continue;
         holders_.remove(holder);
         delete holder;  // unlinks the item from the draw object and destroys it
     }

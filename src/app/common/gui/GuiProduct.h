@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-namespace Varn::Kiva::Engine::Vfx::Kax::Draw {
-class EffectDrawableObject;
+namespace Varn::Kiva::Engine::Common::ISceneObject {
+class IEffect;
 }
 
 namespace vireo::gui {
@@ -160,8 +160,12 @@ public:
     static constexpr std::int32_t kZoneMainMenuIdle = 62;
     void setDrawLayer(std::uint32_t layer);
     void setDrawOrder(std::uint32_t tagOrder, std::uint32_t layer, bool option);
-    void addEffectItem(Varn::Kiva::Engine::Vfx::Kax::Draw::EffectDrawableObject* effect, std::int32_t value, bool first);
-    void removeEffectItems(Varn::Kiva::Engine::Vfx::Kax::Draw::EffectDrawableObject* effect, std::int32_t value);
+    // The effect leaves the renderer's own lists and is drawn by the screen's draw node, at its
+    // front when first, keyed by value; an effect that is not an engine effect (or null) gives
+    // an item that draws nothing.
+    void addEffectItem(Varn::Kiva::Engine::Common::ISceneObject::IEffect* effect, std::int32_t value, bool first);
+    // Every item of that effect and value goes.
+    void removeEffectItems(Varn::Kiva::Engine::Common::ISceneObject::IEffect* effect, std::int32_t value);
     // The pause banner from the provider's first tree; an empty frame (one report) without one.
     void buildPauseBanner();
     void adoptRootTree();

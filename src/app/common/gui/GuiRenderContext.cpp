@@ -509,6 +509,12 @@ void GuiRenderContext::mapToMask(float out[2], const float in[2]) const {
     out[1] = maskMapping_[3] + maskMapping_[5] * (y - maskMapping_[1]);
 }
 
+void GuiRenderContext::mapToMaskPairs(float out[4], const float in[4]) const {
+    const float first[2] = {in[0], in[1]}, second[2] = {in[2], in[3]};
+    mapToMask(out, first);
+    mapToMask(out + 2, second);
+}
+
 void GuiRenderContext::setScissorTest(bool on) {
     if (scissorTest_ == std::uint8_t(on)) return;
     flush();

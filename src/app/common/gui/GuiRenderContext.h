@@ -117,6 +117,8 @@ public:
     // maps that axis to the corner's coordinate (scale 0).
     void setMaskMapping(const float a[4], const float b[4]);
     void mapToMask(float out[2], const float in[2]) const;
+    // Two (x, y) pairs at once: in and out hold x0, y0, x1, y1.
+    void mapToMaskPairs(float out[4], const float in[4]) const;
     const float* getMaskMapping() const { return maskMapping_; }  // xa, ya, ua, va, su, sv
     // Set while a mask rectangle's subtree draws (modes 9 and 10).
     void setMaskActive(bool on) { maskActive_ = on; }

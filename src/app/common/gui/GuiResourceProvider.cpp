@@ -422,9 +422,15 @@ GuiActionObject* GuiResourceProvider::createComponent(std::int32_t partId) {
         made = rect;
         break;
     }
-    case kEffect:
-        made = new GuiPrimitive3D();
+    case kEffect: {
+        auto* effect = new GuiPrimitive3D();
+        if (effect == nullptr) return nullptr;
+        char name[17] = {};
+        std::memcpy(name, block_ + data, 16);  // a name of 16 bytes keeps no NUL
+        effect->playEffect(name, GuiPrimitive3D::kResourceEffectKind);
+        made = effect;
         break;
+    }
     case kText: {
         auto* text = new GuiPrimitiveText();
         if (text == nullptr) return nullptr;

@@ -84,6 +84,7 @@ inline GuiPartsSet* asPartsSet(GuiActionObject* object) {
 
 // The primitives and labels, each of its own file.
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/component/GuiPrimitive3D.h>
 #include <app/common/gui/component/GuiPrimitiveArc.h>
 #include <app/common/gui/component/GuiPrimitiveRectangle.h>
 #include <app/common/gui/component/GuiPrimitiveScroll.h>

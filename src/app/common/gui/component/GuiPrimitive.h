@@ -1,7 +1,8 @@
 // The base of the drawing primitives, the leaves of a GUI tree that put pixels on the screen,
-// and the resizable base of the rectangle, the nine-grid and the scroll. Primitives are told
-// apart by their downcast slots, each class answering its own with itself. Data pointers point
-// into the GUI resource block (or a record of the owning code), which outlives the tree.
+// and the resizable base of the rectangle, the nine-grid and the scroll (the 3-D primitive has
+// GuiPrimitive3D.h). Primitives are told apart by their downcast slots, each class answering
+// its own with itself. Data pointers point into the GUI resource block (or a record of the
+// owning code), which outlives the tree.
 #pragma once
 #include <app/common/gui/GuiActionObject.h>
 #include <Kiva/Engine/Common/FixedName.h>
@@ -59,18 +60,6 @@ public:
 
     std::int32_t width = 0;
     std::int32_t height = 0;
-};
-
-// A 3-D effect placed in the tree: the effect's name and play option, kept for its player.
-class GuiPrimitive3D : public GuiPrimitive {
-public:
-    GuiPrimitive3D* asPrimitive3D() override { return this; }
-    void setEffect(const char* name, std::uint32_t option) {
-        effectName = FixedName::fromText(name);
-        effectOption = option;
-    }
-    FixedName effectName{};
-    std::uint32_t effectOption = 0;
 };
 
 }  // namespace vireo::gui

@@ -27,6 +27,7 @@ public:
         kSlanted = 0x8,       // the top edge leans right by height x tan 20 degrees
         kNaviCircle = 0x10,   // program 7
         kMapImage = 0x20,
+        kNaviCircleExtra = 0x40,  // beside 0x10 from an extra navigation-circle marking; no draw reads it
         kDrawSecondSampling = 0x80,  // handed to the render context's filter switch
         kBorder = 0x100,      // outside its region the texture reads transparent black
         kKeepScissor = 0x400,  // mask modes leave the scissor test as it is

@@ -15,7 +15,7 @@ namespace vireo::gui {
 namespace {
 
 constexpr std::int32_t kTriangles = 4;
-constexpr std::int32_t kProgramTextured = 1;
+constexpr std::int32_t kProgramTextured = 1, kProgramNaviCircle = 7;
 constexpr float kNoMask = 16777215.0f;
 constexpr std::uint32_t kAddressWrap = 0, kBorderKind = 4;
 constexpr float kFrameMs = 16.666666f;
@@ -93,13 +93,21 @@ void GuiPrimitiveScroll::drawBeforeChildren(int) {
     if (!manager) return;
     GuiTextureManager::Texture* texture = textureInfo->drawTexture();
     GuiRenderContext& context = manager->getRenderContext();
+    const bool masked = context.isMaskActive();
+    // First drawn inside a mask, the pattern starts at the mask's corner.
+    if (masked) resetOffsetsOnce();
     context.flush();
     Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, kAddressWrap, kAddressWrap, kAddressWrap,
                                                                kBorderKind);
     context.setBlendMode(tail ? std::int32_t(ds::readLe32(tail + 4)) : 1);
     context.setTexture(0, texture);
-    context.setVertexShaderMode(kProgramTextured);
-    context.setPixelShaderMode(kProgramTextured);
+    std::int32_t program = kProgramTextured;
+    if (programFlags != 0) {
+        program = kProgramNaviCircle;
+        context.setNaviCircleClip2(manager->getNaviCircleSwitch() ? 1.0f : -1.0f);
+    }
+    context.setVertexShaderMode(program);
+    context.setPixelShaderMode(program);
 
     const Matrix44& m = worldMatrix;
     const float w = float(width), h = float(height);
@@ -137,8 +145,16 @@ void GuiPrimitiveScroll::drawBeforeChildren(int) {
         vertex.y = c[k].y;
         vertex.u = c[k].u;
         vertex.v = c[k].v;
-        vertex.u2 = kNoMask;
-        vertex.v2 = 0.0f;
+        if (masked) {
+            const float at[2] = {c[k].x, c[k].y};
+            float mask[2];
+            context.mapToMask(mask, at);
+            vertex.u2 = mask[0];
+            vertex.v2 = mask[1];
+        } else {
+            vertex.u2 = kNoMask;
+            vertex.v2 = 0.0f;
+        }
         const std::uint32_t argb = cornerColour(k);
         const std::uint8_t channel[4] = {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb),
                                          std::uint8_t(argb >> 24)};  // R, G, B, A

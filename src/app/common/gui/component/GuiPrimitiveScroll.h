@@ -24,6 +24,7 @@ public:
     // texture size is 0.
     void onActionsUpdated(float ms) override;
     // Nothing without a record or a texture info; untextured while the texture is not created.
+    // Inside an active mask the offsets restart once and the corners carry mask coordinates.
     void drawBeforeChildren(int layer) override;
 
     float texelScaleX() const;  // screen pixels per texel
@@ -41,8 +42,7 @@ public:
     float offsetU = 0.0f;  // screen pixels
     float offsetV = 0.0f;
     bool offsetsReset = false;
-    // Non-zero asks for the navigation circle's program, which the draw does not tell apart
-    // yet (it draws with the plain one).
+    // Non-zero draws with the navigation circle's program (util::markNaviCircleClip sets 1).
     std::uint32_t programFlags = 0;
 };
 

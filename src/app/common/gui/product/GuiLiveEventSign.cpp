@@ -53,10 +53,12 @@ GuiLiveEventSign::GuiLiveEventSign(std::int32_t type) : GuiProduct("#LiveEventSi
         }
     }
     if (type == 4) {
-        // The icon is drawn in the tree; the 3-D primitive's own effect play is not built yet.
+        // The icon is a 3-D primitive of the tree, drawn by this screen.
         icon_ = new GuiPrimitive3D();
         icon_->position = Vector(104.0f, 120.0f, 0.0f, 1.0f);
         root->appendChild(icon_);
+        icon_->setOwnerProduct(this);
+        icon_->playEffect(kIconEffect, 8);
     } else {
         effect::EffectCreateInfo info;
         info.reset();

@@ -105,13 +105,8 @@ void GuiMainDecideEffect::addEffect(float x, float y, float z, float w) {
     effect->flags |= kObjectDirty;
     getRoot()->appendChild(effect);
     effect->setOwnerProduct(this);
-    std::int32_t handle = -1;
-    if (gPlay) {
-        handle = gPlay(effect, kDecideEffect, kDecideOption);
-    } else {
-        static Varn::Kiva::Engine::SaidOnce said;
-        if (said.First()) debugPrintf("[GUI] main menu: the decide effect's 3-D effect playing: absent\n");
-    }
+    const std::int32_t handle =
+        gPlay ? gPlay(effect, kDecideEffect, kDecideOption) : effect->playEffect(kDecideEffect, kDecideOption);
     effects_[count_] = effect;
     handles_[count_] = handle;
     ++count_;
@@ -119,8 +114,12 @@ void GuiMainDecideEffect::addEffect(float x, float y, float z, float w) {
 }
 
 void GuiMainDecideEffect::update(float ms) {
-    // An ended effect (its handle -1, or no longer playing) goes, oldest first.
-    while (count_ > 0 && (handles_[0] < 0 || !(gPlaying && gPlaying(handles_[0])))) dropOldest();
+    // An ended effect (its primitive's handle -1, or no longer playing by the test's query) goes,
+    // oldest first.
+    auto ended = [this] {
+        return gPlaying ? handles_[0] < 0 || !gPlaying(handles_[0]) : effects_[0]->effectHandle == -1;
+    };
+    while (count_ > 0 && ended()) dropOldest();
     GuiProduct::update(ms);
 }
 

@@ -67,7 +67,8 @@ private:
 class GuiMainDecideEffect : public GuiProduct {
 public:
     static constexpr std::int32_t kMaxEffects = 2;
-    // The effect player: a handle, or -1 (ended, or no player).
+    // A test's stand-in for the primitive's own play (null: the primitive plays) and the query of
+    // whether a handle it gave still plays.
     using EffectPlayer = std::int32_t (*)(GuiPrimitive3D* at, const char* name, std::uint32_t option);
     using EffectQuery = bool (*)(std::int32_t handle);
     static void setEffectPlayer(EffectPlayer play, EffectQuery playing);

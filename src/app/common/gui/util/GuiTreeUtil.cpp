@@ -112,6 +112,16 @@ GuiLabel* findLabel(GuiActionObject* object) {
 
 namespace vireo::gui::util {
 
+void markNaviCircleClip(GuiActionObject* root, bool extra) {
+    if (!root) return;
+    if (GuiPrimitiveRectangle* rect = asRectangle(root))
+        rect->drawFlags |= GuiPrimitiveRectangle::kNaviCircle | (extra ? GuiPrimitiveRectangle::kNaviCircleExtra : 0u);
+    if (GuiPrimitiveScroll* scroll = asScroll(root)) scroll->programFlags = 1;
+    if (GuiPartsSet* set = asPartsSet(root)) set->setFlags |= GuiPartsSet::kNaviCircleClip;
+    for (GuiActionObject* child = root->getFirstChild(); child; child = child->getNextSibling())
+        markNaviCircleClip(child, extra);
+}
+
 void stretchFrame(GuiActionObject* object, std::int32_t added) {
     if (object == nullptr || (object->flags & kObjectHidden)) return;
     constexpr int kMaxPieces = 6;

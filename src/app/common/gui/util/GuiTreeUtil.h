@@ -23,6 +23,10 @@ void stopActions(GuiActionObject* component, const std::uint32_t* ids, std::int3
 // pieces first), label boxes widen and move by half, and the primitive pieces widen or move by
 // how many there are (pieces sharing one x all widen). A hidden or null object is left as it is.
 void stretchFrame(GuiActionObject* object, std::int32_t added);
+// Marks root and every descendant for the navigation circle's clip: rectangles take draw flag
+// 0x10 (and 0x40 with extra), scrolls their program flags 1, parts sets their clip bit. Null
+// does nothing.
+void markNaviCircleClip(GuiActionObject* root, bool extra);
 // Replaces the part with the parts id under the component by a new gauge of the kind built
 // around it, in the part's place, and starts the gauge's action 2. False (out null, nothing
 // changed) when the part is absent or is its parent's first child.

@@ -246,6 +246,22 @@ TEST_F(EffectManagerFixture, CreationFailuresReportAndDeleteOrKeepTheEffect) {
     EXPECT_TRUE(reported("[EffectManager/1471]ADD_SIMPLE_EFFECT_FROM_VLEAF失敗"));
 }
 
+// Without a query of its own the manager asks the global space, the system heap, which keeps
+// no free-byte figure: its effects and leaves are made (every one was cancelled as if memory
+// were gone).
+TEST_F(EffectManagerFixture, WithTheGlobalSpacesAnswerEffectsAndLeavesAreMade) {
+    manager_->setFreeBytesQuery(nullptr);
+    const std::int32_t whole = add();
+    const std::int32_t leaf = addLeaf();
+    manager_->update();
+    manager_->update();
+    EXPECT_TRUE(manager_->hasEngineEffect(whole));
+    EXPECT_TRUE(manager_->hasEngineEffect(leaf));
+    EXPECT_EQ(factory_.wholeCalls, 1);
+    EXPECT_EQ(factory_.leafCalls, 1);
+    EXPECT_FALSE(reported("エフェクトメモリが付きかけているので"));
+}
+
 // Memory pressure for leaf creations: attempts, evictions and their reports.
 TEST_F(EffectManagerFixture, UnderPressureALeafEvictsOnTwoAttemptsAndCreatesOnTheThird) {
     std::vector<std::int32_t> victims;

@@ -11,6 +11,7 @@
 #include <app/common/gui/component/GuiPrimitiveArc.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/component/GuiPrimitiveScroll.h>
+#include <app/common/gui/util/GuiTreeUtil.h>
 #include <writers/GuiResourceWriter.h>
 
 #include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
@@ -305,6 +306,61 @@ TEST_F(GuiPrimitiveScrollTest, AMaskingNineGridDrawsItsScrollThroughItselfFromOf
     const float drifted = inner->offsetU;
     grid->draw(0);
     EXPECT_EQ(inner->offsetU, drifted);  // reset only once
+}
+
+TEST_F(GuiPrimitiveScrollTest, MarkedForTheNavigationCircleItDrawsWithItsProgramAndTheSwitch) {
+    ASSERT_NE(build(0.0f), nullptr);
+    GuiPrimitiveScroll* s = scroll(2);
+    GuiRenderContext& context = manager->getRenderContext();
+    struct Case {
+        bool marked, switchOn;
+        std::int32_t program;
+        float clip;
+    } const cases[] = {{false, true, 1, 0.0f}, {true, true, 7, 1.0f}, {true, false, 7, -1.0f}};
+    for (const Case& c : cases) {
+        s->programFlags = 0;
+        if (c.marked) util::markNaviCircleClip(root_.get(), false);
+        EXPECT_EQ(s->programFlags, c.marked ? 1u : 0u);
+        manager->setNaviCircleSwitch(c.switchOn);
+        context.setNaviCircleClip2(0.0f);
+        ASSERT_EQ(drawnScroll(*s).size(), 6u);
+        EXPECT_EQ(context.getPixelShaderMode(), c.program) << c.marked << c.switchOn;
+        EXPECT_EQ(context.getVertexShaderMode(), c.program);
+        EXPECT_EQ(context.getNaviCircleClip2(), c.clip) << c.marked << c.switchOn;
+    }
+    manager->setNaviCircleSwitch(false);
+}
+
+TEST_F(GuiPrimitiveScrollTest, UnderAnActiveMaskTheCornersCarryMaskCoordinatesFromOffsetZero) {
+    ASSERT_NE(build(1.0f), nullptr);
+    GuiPrimitiveScroll* s = scroll(2);
+    GuiRenderContext& context = manager->getRenderContext();
+    std::vector<GuiVertex> v = drawnScroll(*s);
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[0].u2, 16777215.0f) << "no mask: the far mask coordinate";
+    EXPECT_EQ(v[0].v2, 0.0f);
+    EXPECT_NE(s->offsetU, 0.0f);
+    // A mask over screen (0, 0)-(400, 200) mapped to (0, 0)-(1, 1).
+    const float a[4] = {0.0f, 0.0f, 0.0f, 0.0f}, b[4] = {400.0f, 200.0f, 1.0f, 1.0f};
+    context.setMaskMapping(a, b);
+    context.setMaskActive(true);
+    v = drawnScroll(*s);
+    context.setMaskActive(false);
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(s->offsetU, 0.0f);
+    EXPECT_TRUE(s->offsetsReset);
+    for (const GuiVertex& vertex : v) {
+        EXPECT_FLOAT_EQ(vertex.u2, vertex.x / 400.0f);
+        EXPECT_FLOAT_EQ(vertex.v2, vertex.y / 200.0f);
+    }
+    // Two pairs at once map as two single ones.
+    const float pairs[4] = {100.0f, 50.0f, 300.0f, 150.0f};
+    float out[4] = {};
+    context.mapToMaskPairs(out, pairs);
+    EXPECT_FLOAT_EQ(out[0], 0.25f);
+    EXPECT_FLOAT_EQ(out[1], 0.25f);
+    EXPECT_FLOAT_EQ(out[2], 0.75f);
+    EXPECT_FLOAT_EQ(out[3], 0.75f);
 }
 
 }  // namespace
