@@ -11,6 +11,7 @@
 #include <app/common/gui/component/GuiPrimitive.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
 #include <app/common/gui/component/GuiStatusIconQueue.h>
+#include <app/common/gui/product/GuiFieldPartyChange.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/product/tarka/field/BulletinBoardMenu.h>
@@ -202,9 +203,14 @@ std::string checkHudParts(const std::string& entry, const std::uint8_t* data, st
         std::vector<std::int32_t> inside;
     };
     const bool banner = entry == "gr_btlparts01";
-    const std::vector<Need> needs = banner ? std::vector<Need>{{810, {850, 1024}}, {2117, {}}, {1500, {15003}}, {1365, {13652}},
-                                                            {2892, {2894}}, {2749, {2750, 2751, 2753}}}
-                                           : std::vector<Need>{{193, {194, 195}}, {116, {}}, {117, {}}, {199, {}}, {201, {}}};
+    std::vector<Need> needs = banner ? std::vector<Need>{{810, {850, 1024}}, {2117, {}}, {1500, {15003}}, {1365, {13652}},
+                                                      {2892, {2894}}, {2749, {2750, 2751, 2753}}}
+                                     : std::vector<Need>{{193, {194, 195}}, {116, {}}, {117, {}}, {199, {}}, {201, {}}};
+    // The party change notice's title, rows and entries (caption, name, role, face), which a
+    // resource stamped later than 2009061000 must have.
+    if (banner && quiet.provider->stamp() > gui::GuiFieldPartyChange::kRowStamp)
+        needs.insert(needs.end(), {{1215, {}}, {1213, {}}, {1214, {}}, {1177, {1190, 1191, 1181, 1187}},
+                                   {1192, {1204, 1203, 1201, 1199}}});
     for (const Need& need : needs) {
         std::unique_ptr<gui::GuiActionObject> part(quiet.provider->createParts(need.parts));
         if (!part) return "no " + std::string(banner ? "notice" : "cinematic") + " parts " + std::to_string(need.parts);

@@ -44,7 +44,9 @@ std::string checkBattleMenuParts(const std::string& entry, const std::uint8_t* d
 std::string checkChoiceMenuParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // The HUD parts the notice banner ("gr_btlparts01": 810 with its title 1024 and message 850,
 // 2117 with its four lines at least; the received notices' item tree 1500 with its label 15003
-// and announcement tree 1365 with its label 13652) and the cinematic prompt ("gr_cinematic": 193 with 194
+// and announcement tree 1365 with its label 13652; stamped later than 2009061000, the party
+// change's title 1215, rows 1213 and 1214 and entries 1177 and 1192 with their caption, name,
+// role and face parts) and the cinematic prompt ("gr_cinematic": 193 with 194
 // and 195, the results 116, 117, 199, 201) build from; "" when they are there.
 std::string checkHudParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // "" when the block has the help window's bar (60, with 61, 66 holding 795, 67 and 71).

@@ -124,6 +124,9 @@ constexpr std::uint32_t kDebugTitleSnsPostSwitch = 1u << 28;
 // The demo's GUI tour starts at the quest board in the field (bit 189 to the script).
 constexpr int kDebugFieldBoardWord = kDebugHarnessWord;
 constexpr std::uint32_t kDebugFieldBoardSwitch = 1u << 29;
+// The demo's GUI tour starts at the party change in the field (bit 190 to the script).
+constexpr int kDebugFieldPartyWord = kDebugHarnessWord;
+constexpr std::uint32_t kDebugFieldPartySwitch = 1u << 30;
 
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {

@@ -258,24 +258,46 @@ void CommitPartyChangeNotice() {
         root->messageManager().partyChangeNotice().commit();
 }
 
+namespace {
+bool noticeHoldsMember(const PartyChangeNotice::MemberList& list, std::uint64_t value) {
+    for (std::int32_t i = 0; i < list.count; ++i)
+        if (std::uint32_t(list.values[i]) == std::uint32_t(value)) return true;
+    return false;
+}
+}  // namespace
+
 void ShowPartyChangeNotice(std::int32_t direction) {
     FieldInterface* root = FieldInterface::getInstance();
     if (!root) return;
     PartyChangeNotice& notice = root->messageManager().partyChangeNotice();
     PartyChangeNotice::MemberList& first = notice.lists[0];
     PartyChangeNotice::MemberList& second = notice.lists[1];
-    if (first.count > 0 && second.count > 0 &&
-        std::uint32_t(first.values[0]) != std::uint32_t(second.values[0])) {
-        const FieldHostHooks hooks = fieldHostHooks();
-        if (hooks.openPartyChangeWindow) {
-            // A direction above 0 shows the first list as empty, below 0 the second.
-            const std::int32_t secondCount = direction < 0 ? 0 : second.count;
-            const std::int32_t firstCount = direction > 0 ? 0 : first.count;
-            hooks.openPartyChangeWindow(second.values, secondCount, first.values, firstCount,
-                                        kNoticeMilliseconds);
-        } else {
-            sayAbsentOnce("the GUI's party-change window");
+    const FieldHostHooks hooks = fieldHostHooks();
+    if (first.count > 0 && second.count > 0 && hooks.partyMembers) {
+        // The second list takes the party as it is now; members are told apart by the low
+        // word (the character id). The notice shows who left and who joined since the first.
+        std::uint64_t values[PartyChangeNotice::kListEntries] = {};
+        std::uint32_t flags[PartyChangeNotice::kListEntries] = {};
+        std::int32_t n = hooks.partyMembers(values, flags);
+        if (n > PartyChangeNotice::kListEntries) n = PartyChangeNotice::kListEntries;
+        second.clear();
+        for (std::int32_t i = 0; i < n; ++i) second.append(values[i], flags[i]);
+        PartyChangeNotice::MemberList joined, left;
+        for (std::int32_t i = 0; i < second.count; ++i)
+            if (!noticeHoldsMember(first, second.values[i])) joined.append(second.values[i], second.flags[i]);
+        for (std::int32_t i = 0; i < first.count; ++i)
+            if (!noticeHoldsMember(second, first.values[i])) left.append(first.values[i], first.flags[i]);
+        if (joined.count > 0 || left.count > 0) {
+            if (hooks.openPartyChangeWindow) {
+                // A direction above 0 shows no one leaving, below 0 no one joining.
+                hooks.openPartyChangeWindow(joined.values, direction < 0 ? 0 : joined.count, left.values,
+                                            direction > 0 ? 0 : left.count, kNoticeMilliseconds);
+            } else {
+                sayAbsentOnce("the GUI's party-change window");
+            }
         }
+    } else if (first.count > 0 && second.count > 0) {
+        sayAbsentOnce("the database's party");
     }
     first.clear();
     second.clear();

@@ -38,8 +38,12 @@ void RestorePartyObjects();
 std::int32_t CallPartyHook(std::int32_t sceneObject);
 
 // ---- Party-change notice ----
+// Both member lists take the party as it is (the value's low word is the character id).
 void SnapshotPartyForNotice();
 void CommitPartyChangeNotice();
+// After a snapshot: the second list takes the party as it is now, and the GUI's window shows
+// the members who joined and who left since (nothing when none did); a direction above 0
+// shows no one leaving, below 0 no one joining. Both lists are emptied either way.
 void ShowPartyChangeNotice(std::int32_t direction);
 void ClearPartyChangeNotice();
 std::int32_t ClosePartyChangeWindow();

@@ -834,8 +834,9 @@ std::int32_t showNotice(std::int32_t type, std::int32_t value, const char* text,
 bool isNoticeShown();
 void closeNotice(bool immediate);
 std::int32_t closeBattleStartMessage(bool destroy);
-std::int32_t showPartyChange(std::int32_t party, std::int32_t ignored, std::int32_t otherParty, std::int32_t a,
-                             std::int32_t b);
+// Lists of 12-byte member entries {int character id, signed role byte, ...}.
+std::int32_t showPartyChange(const void* joining, std::int32_t joiningCount, const void* leaving,
+                             std::int32_t leavingCount, std::int32_t displayMs);
 
 // Encounter gauge, key guides, live-event signs, wait button, icons and the HP danger.
 std::int32_t showEncountGauge(const std::int32_t values[7]);

@@ -360,9 +360,11 @@ void closeNotice(bool immediate) {
 std::int32_t closeBattleStartMessage(bool destroy) {
     return withManager(0, [&](GuiManager& m) { return m.closeBattleStartMessage(destroy); });
 }
-std::int32_t showPartyChange(std::int32_t party, std::int32_t, std::int32_t otherParty, std::int32_t a,
-                             std::int32_t b) {
-    return withManager(-1, [&](GuiManager& m) { return m.showPartyChange(party, otherParty, a, b); });
+std::int32_t showPartyChange(const void* joining, std::int32_t joiningCount, const void* leaving,
+                             std::int32_t leavingCount, std::int32_t displayMs) {
+    return withManager(-1, [&](GuiManager& m) {
+        return m.showPartyChange(joining, joiningCount, leaving, leavingCount, displayMs);
+    });
 }
 
 std::int32_t showEncountGauge(const std::int32_t values[7]) {

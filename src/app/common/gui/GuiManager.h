@@ -587,7 +587,10 @@ public:
     std::int32_t createBattleStartMessage(std::int32_t type, std::int32_t value, const char* text,
                                           std::int32_t value2, std::int32_t layer, bool playSound);
     std::int32_t closeBattleStartMessage(bool destroy);
-    std::int32_t showPartyChange(std::int32_t member, std::int32_t second, std::int32_t a, std::int32_t b);
+    // The party change notice over two lists of 12-byte member entries (GuiFieldPartyChange);
+    // a list of more than seven is refused with a report. Its id, -1 when refused.
+    std::int32_t showPartyChange(const void* joining, std::int32_t joiningCount, const void* leaving,
+                                 std::int32_t leavingCount, std::int32_t displayMs);
     std::int32_t hideHpDanger();
     // Showing makes and opens the social-post plate of the record (its first word the
     // character's object handle) when none is live; hiding closes it (it then goes) and

@@ -30,6 +30,7 @@ namespace {
 constexpr std::uint32_t kNoticeLevel = 3;
 constexpr std::uint32_t kErrorLevel = 0;
 constexpr std::int32_t kBattlePartsResource = 19;  // "gr_btlparts01"
+constexpr std::uint32_t kPartyChangeReportRole = 22;
 // The HP window's kind of a party member shown with her HP level.
 constexpr std::int32_t kFieldMemberKind = 1;
 constexpr std::int32_t kMissionTitleResource = 30;  // "gr_mission3"
@@ -808,13 +809,23 @@ std::int32_t GuiManager::closeBattleStartMessage(bool destroy) {
     return 0;
 }
 
-std::int32_t GuiManager::showPartyChange(std::int32_t member, std::int32_t second, std::int32_t a, std::int32_t b) {
+std::int32_t GuiManager::showPartyChange(const void* joining, std::int32_t joiningCount, const void* leaving,
+                                         std::int32_t leavingCount, std::int32_t displayMs) {
     GuiManagerHold hold(this);
-    if (GuiProduct* old = findProductByName("#FldPChange", false)) destroyProduct(old->getId(), false);
+    // At once: a notice shown again in the same frame finds no earlier one waiting to go.
+    if (GuiProduct* old = findProductByName("#FldPChange", false)) destroyProduct(old->getId(), true);
+    // The notice has a row for each of the caller's seven members at most.
+    if (joiningCount > GuiFieldPartyChange::kMaxMembers || leavingCount > GuiFieldPartyChange::kMaxMembers) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kPartyChangeReportRole, "[GUI] party change of %d and %d members refused",
+                         int(joiningCount), int(leavingCount));
+        return -1;
+    }
+    debugPrintf("[GUI] party change: %d joining, %d leaving\n", int(joiningCount), int(leavingCount));
     auto* change = makeScreen<GuiFieldPartyChange>(this);
     if (!change) return -1;
     change->setProvider(getProvider(kBattlePartsResource));
-    change->setUp(member, 1, second, a, b);
+    change->build(joining, joiningCount, leaving, leavingCount, displayMs);
+    change->setName("#FldPChange");
     change->open(false, false);
     playSE(33);
     return change->getId();

@@ -89,7 +89,7 @@ void GuiManager::setGuiScreenSwitch(GuiScreenSwitch screenSwitch) { gScreenSwitc
 
 void GuiManager::destroyPartyChange() {
     GuiManagerHold hold(this);
-    if (GuiProduct* screen = findProductByName("#FldPChange", false)) destroyProduct(screen->getId(), false);
+    if (GuiProduct* screen = findProductByName("#FldPChange", false)) destroyProduct(screen->getId(), true);
 }
 
 void GuiManager::destroyReceiveMessage() {

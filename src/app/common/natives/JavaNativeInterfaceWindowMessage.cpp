@@ -2,6 +2,7 @@
 
 #include "JavaNativeInterfaceWindowLocal.h"
 
+#include <app/common/field/FieldApiLoad.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/prototype/PrototypeMenu.h>
@@ -440,6 +441,12 @@ void showMirvashTitle(VmContext* c) {
     pushSlot(c, VmSlot{kSlotPrimitive, 0, bits});
 }
 
+// The field's party change notice: the party is recorded before a change, and the notice
+// then shows who joined and who left.
+void showPartyChangeMessage(VmContext* c) { field::api::ShowPartyChangeNotice(popInt(c)); }
+void snapshotPartyForChangeMessage(VmContext*) { field::api::SnapshotPartyForNotice(); }
+void clearPartyChangeRecords(VmContext*) { field::api::ClearPartyChangeNotice(); }
+
 // Waits (the arguments kept) until the tip has closed, then destroys it; a skipped cinema
 // destroys it at once. A window that cannot be made is not waited for.
 void showTipsAndWait(VmContext* c) {
@@ -572,6 +579,9 @@ const NativeRow kRows[] = {
     {"Window", "showCinemaMessage", &showCinemaMessage},
     {"Window", "showSubLocationTitle", &showSubLocationTitle},
     {"Window", "showMirvashTitle", &showMirvashTitle},
+    {"Window", "showPartyChangeMessage", &showPartyChangeMessage},
+    {"Window", "snapshotPartyForChangeMessage", &snapshotPartyForChangeMessage},
+    {"Window", "clearPartyChangeRecords", &clearPartyChangeRecords},
     {"Window", "showTipsAndWait", &showTipsAndWait},
     {"Window", "openTipsWindow", &openTipsWindow},
     {"Window", "showTipsText", &showTipsText},

@@ -103,6 +103,9 @@ public final class Window {
     public static native int showCinemaMessage(String text, int time);
     public static native int showSubLocationTitle(String title, String subtitle, int time);
     public static native float showMirvashTitle();
+    public static native void showPartyChangeMessage(int direction);
+    public static native void snapshotPartyForChangeMessage();
+    public static native void clearPartyChangeRecords();
     public static native void showTipsAndWait(String name);
     public static native int openTipsWindow(String name);
     public static native void showTipsText(String name, String text);

@@ -8,14 +8,16 @@
 // leave, its wares with prices) until it is left, then a cutscene subtitle with its speaker, the
 // mission title and a sub-location caption, then a tip with its pictures, then the inn, then the
 // main menu's score page, then its world map page, then a crossroads sign (the direction board),
-// a gate's code dial, a member joining the party and the bookshelf page, then the now-loading
+// a gate's code dial, a member joining the party (Aria's notice, then Oren's party change) and
+// the bookshelf page, then the now-loading
 // indicator and the auto-save icon, then the ability shop until it is left, then the train talk
 // until it is closed, the credit roll, then the timetable, the colosseum's board, the
 // information page and the quest board, which stays until it is left (half a minute at most,
 // not counting while its question, stamp or reward window is up).
 // When the smith's quest was accepted there, the heroine finds his ore and the board opens
 // again, where she can report it. Later screens add their steps after these. With debug option
-// bit 189 (VIREO_FIELD=board) the tour starts at the quest board.
+// bit 189 (VIREO_FIELD=board) the tour starts at the quest board, with bit 190 (VIREO_FIELD=party)
+// at the party change.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -31,7 +33,9 @@ public class GuiTour {
     private static int tips = -1;
     private static int board = -1;
     private static int dial = -1;
+    private static boolean partyChanged = false;
     static final int FIELD_BOARD_BIT = 189;
+    static final int FIELD_PARTY_BIT = 190;
     // Frames a quest board stays up unless the player leaves it before.
     static final int BOARD_FRAMES = 1800;
 
@@ -64,6 +68,10 @@ public class GuiTour {
             if (Game.isDebugOptionFlagSet(FIELD_BOARD_BIT)) {
                 unlockMenus();
                 step = 43;
+                frames = 60;
+            }
+            if (Game.isDebugOptionFlagSet(FIELD_PARTY_BIT)) {
+                step = 27;
                 frames = 60;
             }
         }
@@ -319,11 +327,25 @@ public class GuiTour {
             return;
         }
         if (step == 27) {
-            // The bookshelf page once the notice and any main menu have gone, put away after
-            // thirty seconds unless the player has left it before.
-            if (Window.getProductIdByName("#MemberChange") >= 0 || Window.getProductIdByName("#MainMenu") >= 0)
+            // A second after the notice has gone, Oren joins the party: the party is recorded
+            // before, and the party change notice then names him. Then the bookshelf page once
+            // that notice and any main menu have gone, put away after thirty seconds unless the
+            // player has left it before.
+            if (Window.getProductIdByName("#MemberChange") >= 0 || Window.getProductIdByName("#MainMenu") >= 0
+                || Window.getProductIdByName("#FldPChange") >= 0)
                 frames = 0;
             if (frames < 60) return;
+            if (!partyChanged) {
+                partyChanged = true;
+                frames = 0;
+                int oren = Party.findPartyMember("pc_oren");
+                if (oren >= 0) {
+                    Window.snapshotPartyForChangeMessage();
+                    Party.joinParty(oren, -1, -1);
+                    Window.showPartyChangeMessage(0);
+                }
+                return;
+            }
             mainMenu = Window.openMainMenuWith(10, "", 0, 0);
             step = 28;
             frames = 0;

@@ -13,6 +13,8 @@
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/db/party/DatabasePartyMember.h>
 #include <app/common/db/menu/DatabaseSave.h>
 #include <app/common/effect/EffectPlay.h>
 #include <app/common/effect/EffectSpecial.h>
@@ -23,6 +25,9 @@
 #include <app/common/field/FieldGlobalParams.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiFieldPartyChange.h>
+#include <app/common/gui/util/GuiSpeakerTable.h>
+#include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/lang/java/JavaInterface.h>
 #include <app/common/loader/BgLoader.h>
@@ -37,6 +42,34 @@ namespace {
 // The resident item sheet ("r_item"): its help text (word 1) and its flag word (word 10).
 constexpr std::int32_t kItemSheet = 6;
 constexpr std::uint32_t kItemHelpWord = 1, kItemFlagWord = 10;
+// The database keeps no battle role of a member: the notice shows none.
+constexpr std::uint64_t kNoRole = 0xFF;
+
+// The GUI's character id of a party member: the id whose name text is that of the speaker
+// its field chara spec stands for; 0 (no member) for a spec of no named speaker.
+std::int32_t guiCharaId(std::int32_t member) {
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    const db::DatabasePartyMember* record = party ? party->getMember(member) : nullptr;
+    const FixedName spec = record ? record->charaSpec : FixedName{};
+    const char* name = gui::util::speakerNameTextId(gui::util::speakerIndexForObjectName(spec.chars));
+    if (name == nullptr) return 0;
+    for (std::int32_t id = 1; id <= 20; ++id) {
+        char text[16];
+        gui::util::getCharaNameTextId(text, id);
+        if (std::strncmp(text, name, sizeof text) == 0) return id;
+    }
+    return 0;
+}
+
+// The notice's 12-byte entries: the value's low word (the character id) and its high word
+// (the role in its low byte), then the flag word.
+void packNoticeEntries(const std::uint64_t* values, std::int32_t count, std::uint8_t* out) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint8_t* e = out + i * gui::GuiFieldPartyChange::kEntryBytes;
+        for (int b = 0; b < 8; ++b) e[b] = std::uint8_t(values[i] >> (8 * b));
+        e[8] = e[9] = e[10] = e[11] = 0;
+    }
+}
 }  // namespace
 
 void installGameFieldHostHooks() {
@@ -155,6 +188,29 @@ void installGameFieldHostHooks() {
         gui::api::showFieldReceiveMessage(kind, milliseconds);
     };
     fieldHost.destroyReceiveMessage = [] { gui::api::destroyFieldReceiveMessage(); };
+    // The party change notice: the database's members, as the GUI's character ids.
+    fieldHost.partyMembers = [](std::uint64_t values[7], std::uint32_t flags[7]) {
+        std::int32_t members[7];
+        const std::int32_t n = db::getPartyMembers(members);
+        for (std::int32_t i = 0; i < n; ++i) {
+            values[i] = std::uint32_t(guiCharaId(members[i])) | kNoRole << 32;
+            flags[i] = 0;
+        }
+        return n;
+    };
+    fieldHost.openPartyChangeWindow = [](const std::uint64_t* joined, std::int32_t joinedCount,
+                                         const std::uint64_t* left, std::int32_t leftCount, std::int32_t ms) {
+        constexpr std::int32_t kMax = gui::GuiFieldPartyChange::kMaxMembers;
+        std::uint8_t joining[kMax * gui::GuiFieldPartyChange::kEntryBytes];
+        std::uint8_t leaving[kMax * gui::GuiFieldPartyChange::kEntryBytes];
+        packNoticeEntries(joined, joinedCount < kMax ? joinedCount : kMax, joining);
+        packNoticeEntries(left, leftCount < kMax ? leftCount : kMax, leaving);
+        gui::api::showPartyChange(joining, joinedCount, leaving, leftCount, ms);
+    };
+    fieldHost.closePartyChangeWindow = []() -> std::int32_t {
+        if (gui::GuiManager* manager = gui::api::getGuiManager()) manager->destroyPartyChange();
+        return 0;
+    };
     fieldHost.noticeTime = [](const char* key, std::int32_t fallback) {
         return db::getVireoValue1(FixedName::fromText(key), fallback);
     };

@@ -110,12 +110,6 @@ void GuiMissionTitle::setUp(const char* text, const std::int32_t values[5]) {
     std::copy(values, values + 5, values_);
 }
 
-void GuiFieldPartyChange::setUp(std::int32_t member, std::int32_t flag, std::int32_t second, std::int32_t a,
-                                std::int32_t b) {
-    const std::int32_t values[5] = {member, flag, second, a, b};
-    std::copy(values, values + 5, values_);
-}
-
 GuiBattleHpDanger::GuiBattleHpDanger() : GuiHudScreen("#BattleHpDanger") {}
 
 GuiBattleHpDanger::~GuiBattleHpDanger() {

@@ -8,6 +8,7 @@
 #include <app/common/gui/product/GuiFieldActionSign.h>
 #include <app/common/gui/product/GuiFieldActionTargetCursor.h>
 #include <app/common/gui/product/GuiFieldNotices.h>
+#include <app/common/gui/product/GuiFieldPartyChange.h>
 #include <app/common/gui/product/GuiLiveEventSign.h>
 #include <app/common/gui/product/GuiNowLoading.h>
 #include <app/common/gui/product/GuiPadPicture.h>
@@ -89,17 +90,6 @@ public:
 private:
     std::int32_t object_;
     std::int32_t marker_ = 0;
-};
-
-// The party change notice "#FldPChange": its set-up values in order.
-class GuiFieldPartyChange : public GuiHudScreen {
-public:
-    GuiFieldPartyChange() : GuiHudScreen("#FldPChange") {}
-    void setUp(std::int32_t member, std::int32_t flag, std::int32_t second, std::int32_t a, std::int32_t b);
-    std::int32_t value(std::int32_t index) const { return index >= 0 && index < 5 ? values_[index] : 0; }
-
-private:
-    std::int32_t values_[5] = {};
 };
 
 // A status icon row as the battle hands it: a list, or an explicit count of entries

@@ -2073,6 +2073,58 @@ TEST_F(ProgramQuestBoardOnXvfb, AQuestAcceptedAtTheBoardIsHeardByItsScriptAndIsR
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 
+// The tour's party change (VIREO_FIELD=party): the party is recorded, Oren joins, and the
+// notice of the party change comes over the field under its title: his row with his face (the
+// demo's second face picture, its skin at the middle of the face box) and name. It stays its
+// time, then closes and goes by itself, and the field is seen again where his face was.
+class ProgramPartyChangeOnXvfb : public ProgramWalkingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_FIELD=party"}; }
+    // Whether the picture shows the face's skin (232, 200, 160, within 24) in the box under
+    // his face's middle, on the 1,280 x 720 screen; false when unreadable.
+    static bool showsFace(const std::string& path) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), false;
+        const std::size_t x0 = image.width * 344 / 1280, x1 = image.width * 352 / 1280;
+        const std::size_t y0 = image.height * 413 / 720, y1 = image.height * 419 / 720;
+        double c[3] = {0, 0, 0};
+        std::size_t n = 0;
+        for (std::size_t y = y0; y < y1 && y < image.height; ++y)
+            for (std::size_t x = x0; x < x1 && x < image.width; ++x, ++n)
+                for (int k = 0; k < 3; ++k) c[k] += pixels[3 * (y * image.width + x) + k];
+        if (n == 0) return false;
+        return std::abs(c[0] / n - 232) <= 24 && std::abs(c[1] / n - 200) <= 24 && std::abs(c[2] / n - 160) <= 24;
+    }
+};
+
+TEST_F(ProgramPartyChangeOnXvfb, OrenJoiningShowsHisRowWithHisFaceUntilTheNoticeGoes) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    const std::string shownLine = "[GUI] party change: 1 joining, 0 leaving\n";
+    ASSERT_TRUE(waitForOutput(shownLine)) << output();
+    const std::size_t at = output().find(shownLine);
+    EXPECT_EQ(output().find("destroyProduct: #FldPChange", 0), output().find("destroyProduct: #FldPChange", at))
+        << "no notice before the change";
+    const bool face = pollFrames(std::chrono::seconds(60), [&] {
+        return std::any_of(looks.begin(), looks.end(), [](const Look& look) { return showsFace(look.path); });
+    });
+    EXPECT_TRUE(face) << "no face in the party change's row: " << seen << output().substr(at);
+    ASSERT_TRUE(waitForOutput("destroyProduct: #FldPChange", at)) << output().substr(at);
+    // Gone: a picture written after it no longer has the face (the field, or the next screen).
+    const std::size_t seenBefore = looks.size();
+    const bool gone = pollFrames(std::chrono::seconds(30), [&] {
+        return looks.size() > seenBefore + 2 && !showsFace(looks.back().path);
+    });
+    EXPECT_TRUE(gone) << seen;
+    EXPECT_EQ(output().find("the GUI's party-change window"), std::string::npos) << output();
+    EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
+}
+
 // A developer's run with the prototype menus, started by the hub straight into the field.
 class ProgramPrototypeMenusOnXvfb : public ProgramWalkingOnXvfb {
 protected:

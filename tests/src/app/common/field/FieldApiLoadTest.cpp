@@ -210,39 +210,46 @@ TEST_F(FieldApiLoadDeathTest, ATableWithoutTheDefaultDestinationStopsTheProgram)
     EXPECT_DEATH(api::RequestFieldLoad(name("suc_gone"), FixedName{}, -1, 0, FixedName{}, 0), "");
 }
 
-TEST_F(FieldApiLoadTest, PartyChangeNoticeShowsOnlyDifferingListsAndAlwaysEmptiesThem) {
+TEST_F(FieldApiLoadTest, PartyChangeNoticeShowsWhoJoinedAndLeftAndAlwaysEmptiesTheLists) {
     PartyChangeNotice& notice = root_->messageManager().partyChangeNotice();
     struct Case {
         const char* label;
-        std::vector<std::uint64_t> first, second;
+        std::vector<std::uint64_t> before, now;
         std::int32_t direction;
         bool shown;
-        std::vector<std::uint64_t> shownList, previousList;
+        std::vector<std::uint64_t> joined, left;
     } const cases[] = {
-        {"empty first", {}, {5}, 0, false, {}, {}},
-        {"empty second", {5}, {}, 0, false, {}, {}},
-        {"matching low words", {0x100000005ull}, {0x200000005ull, 7}, 0, false, {}, {}},
-        {"differing", {5, 6}, {7}, 0, true, {7}, {5, 6}},
-        {"direction up", {5, 6}, {7}, 1, true, {7}, {}},
-        {"direction down", {5, 6}, {7}, -1, true, {}, {5, 6}},
+        {"no snapshot", {}, {5}, 0, false, {}, {}},
+        {"no change", {5, 6}, {6, 5}, 0, false, {}, {}},
+        // Members are the low word: another high word is the same member.
+        {"same ids", {0x100000005ull}, {0x200000005ull}, 0, false, {}, {}},
+        {"joined", {5}, {5, 7}, 0, true, {7}, {}},
+        {"both", {5, 6}, {5, 7, 8}, 0, true, {7, 8}, {6}},
+        {"direction up", {5, 6}, {5, 7}, 1, true, {7}, {}},
+        {"direction down", {5, 6}, {5, 7}, -1, true, {}, {6}},
+        {"left only, up", {5, 6}, {5}, 1, true, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         host_.windows = 0;
         host_.shownList.clear();
         host_.previousList.clear();
-        for (std::uint64_t v : c.first) notice.lists[0].append(v, 0);
-        for (std::uint64_t v : c.second) notice.lists[1].append(v, 0);
+        host_.party.clear();
+        for (std::uint64_t v : c.before) host_.party.emplace_back(v, 0);
+        if (!c.before.empty()) api::SnapshotPartyForNotice();
+        host_.party.clear();
+        for (std::uint64_t v : c.now) host_.party.emplace_back(v, 0);
         api::ShowPartyChangeNotice(c.direction);
         EXPECT_EQ(c.shown ? 1 : 0, host_.windows);
         if (c.shown) {
             EXPECT_EQ(6000, host_.shownMs);
-            EXPECT_EQ(c.shownList, host_.shownList);
-            EXPECT_EQ(c.previousList, host_.previousList);
+            EXPECT_EQ(c.joined, host_.shownList);
+            EXPECT_EQ(c.left, host_.previousList);
         }
         EXPECT_EQ(0, notice.lists[0].count);
         EXPECT_EQ(0, notice.lists[1].count);
     }
+    host_.party.clear();
     // The snapshot takes at most seven members into both lists.
     for (std::uint64_t v = 1; v <= 9; ++v) host_.party.emplace_back(v, std::uint32_t(v * 16));
     api::SnapshotPartyForNotice();

@@ -591,7 +591,7 @@ TEST_F(GuiFieldHudTest, ResetsRemovalsAndTheAutoSaveIconGuard) {
         frame();
         EXPECT_EQ(liveNamed("#FldRMsg"), 0);
     }
-    api::showPartyChange(1, 0, 2, 0, 0);
+    api::showPartyChange(nullptr, 0, nullptr, 0, 6000);
     frame();
     ASSERT_EQ(liveNamed("#FldPChange"), 1);
     manager->destroyPartyChange();

@@ -99,7 +99,7 @@ TEST_F(GuiStartupNamesTest, ScreensTheManagerMakesAreFoundByItsNames) {
         {"#mkeyguide", [] { api::showMenuKeyGuide(2); }, true},
         {"#MISTITLE", [] { api::showMissionTitle("$mission", 0, 0, 0); }, false},
         {"#CreditRoll", [] { api::showCreditRoll(); }, true},
-        {"#FldPChange", [] { api::showPartyChange(1, 0, 2, 0, 0); }, true},
+        {"#FldPChange", [] { api::showPartyChange(nullptr, 0, nullptr, 0, 6000); }, true},
         {"#FldANG", [] { api::showFieldActionNG(1, 0); }, true},
         {"#encount", [&] { api::showEncountGauge(gauge); }, true},
         {"#livetrg", [&] { api::showLiveEventActionSelector(selectorData, 0); }, true},
