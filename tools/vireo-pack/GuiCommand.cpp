@@ -90,7 +90,8 @@ std::string checkGlyphTexts(const gui::GuiTxtResManager& tables) {
     // The ids the game resolves and lays out in glyphs (gui::util::setFontLabelText and the
     // common window's titles); its other glyph-font texts are numbers and marks.
     static const char* const kGlyphTexts[] = {"$f_bltn_fix10", "$f_bltn_fix11", "$f_mtxt_17",    "$f_mtxt_18",
-                                              "$f_abi_mtxt_02", "$f_ite_mtxt_06", "$f_sns_mtxt_01"};
+                                              "$f_abi_mtxt_02", "$f_ite_mtxt_06", "$f_sns_mtxt_01", "$f_ite_mtxt_03",
+                                              "$f_abi_mtxt_00", "$f_sho_mtxt_10"};
     // Every glyph order holds the same letters and digits: one sheet of 56 like glyphs shows
     // what any sheet lays out.
     gr::Resource resource;
@@ -612,6 +613,17 @@ std::string checkWidgetParts(const std::string& entryName, const std::uint8_t* d
     gui::GuiActionObject* art = button->getFirstChild();
     if (!art || !gui::GuiActionObject::findById(art, 2058) || gui::GuiActionObject::findById(art, 2058)->getParent() != art)
         return "the button's art holds no highlight 2058";
+    // The battle item list's cells of styles 3-5: icon and name labels and the row's number.
+    struct Cell {
+        std::int32_t root, icon, name, number;
+    };
+    for (const Cell& cell : {Cell{2431, 2452, 2451, 2435}, Cell{2457, 2467, 2466, 2469}, Cell{2470, 2481, 2480, 2478}}) {
+        std::unique_ptr<gui::GuiActionObject> row(quiet.provider->createParts(cell.root));
+        if (!row) return "no battle item cell " + std::to_string(cell.root);
+        for (const std::int32_t id : {cell.icon, cell.name, cell.number})
+            if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(row.get(), id)))
+                return "the battle item cell " + std::to_string(cell.root) + " has no label " + std::to_string(id);
+    }
     return "";
 }
 

@@ -238,7 +238,18 @@ BAR755='\ncomponent 1 755 -1 0 0\ncomponent 5 7551 755 0 0\nlabel 100 18 0 fffff
 FRAME907='\ncomponent 1 907 -1 0 0'
 WINDOW1057='\ncomponent 1 1057 -1 0 0\ncomponent 6 1058 1057 0 0\nfontlabel 100 0 1 0\ncomponent 6 1828 1057 0 0\nfontlabel 100 0 1 0'
 BUTTON2050='\ncomponent 2 2050 -1 0 0\ncomponent 1 20500 2050 0 0\ncomponent 1 2058 20500 0 0'
-WIDGETS="$BAR740$BAR755$FRAME907$WINDOW1057$BUTTON2050"
+# The battle item list's cells of styles 3-5, each root with its icon, name and row number.
+ITEMCELLS=''
+for cell in "2431 2452 2451 2435" "2457 2467 2466 2469" "2470 2481 2480 2478"; do
+  read -r root icon name number <<< "$cell"
+  ITEMCELLS="$ITEMCELLS\ncomponent 1 $root -1 0 0"
+  for id in $icon $name $number; do ITEMCELLS="$ITEMCELLS\ncomponent 5 $id $root 0 0\nlabel 40 18 0 ffffffff x"; done
+done
+WIDGETS="$BAR740$BAR755$FRAME907$WINDOW1057$BUTTON2050$ITEMCELLS"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$BAR740$BAR755$FRAME907$WINDOW1057$BUTTON2050" \
+  "resource gr_mainmenu: no battle item cell 2431"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$BAR740$BAR755$FRAME907$WINDOW1057$BUTTON2050${ITEMCELLS%\\ncomponent 5 2478*}" \
+  "resource gr_mainmenu: the battle item cell 2470 has no label 2478"
 STATUS="$STATUS\ncomponent 1 1930 -1 0 0"
 for id in 1939 1942 1945; do STATUS="$STATUS\ncomponent 5 $id 1930 0 0\nlabel 40 18 0 ffffffff v"; done
 # The monster list's row 878 with its label 898 and the caption plate 927.

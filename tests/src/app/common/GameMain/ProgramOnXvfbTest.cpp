@@ -325,6 +325,11 @@ protected:
         // shares above counts, so the clock changes none of them.
         double dial = 0;
         bool hourHand = false;
+        // The rows of the battle pause menu's item list counted from its top: each a band in the
+        // demo cells' dark blue, looked at right of the row's number and left of what the demo's
+        // own screen draws over the list. The list stands a row higher while the abilities tab
+        // is locked, as in the demo's new game.
+        int itemRows = 0;
         bool world() const { return black < 0.01 && sky > 0.2 && ground > 0.2; }
         std::string said() const {
             char line[128];
@@ -404,6 +409,18 @@ protected:
                     break;
                 }
             }
+        for (int row = 0; row < 13; ++row) {
+            const std::size_t y = image.height * std::size_t(172 + 28 * row + 13) / 720;
+            std::size_t band = 0, seen = 0;
+            for (std::size_t x = image.width * 264 / 1280; x < image.width * 330 / 1280 && y < image.height; x += 2) {
+                const unsigned char* p = &pixels[3 * (y * image.width + x)];
+                ++seen;
+                // Bluer than the battle's grey sky behind it.
+                if (std::abs(p[1] - 65) <= 12 && p[2] >= 78 && p[2] <= 104 && p[2] - p[0] >= 35) ++band;
+            }
+            if (seen == 0 || band * 10 < seen * 8) break;
+            look->itemRows = row + 1;
+        }
         look->sky = double(sky) / double(count);
         look->ground = double(ground) / double(count);
         look->standing = double(standing) / double(count);
@@ -990,6 +1007,31 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     const Look named = looks.back();
     EXPECT_LT(field.chain, 0.01) << "field chain " << field.chain;
     EXPECT_GT(named.chain, 0.04) << "battle chain " << named.chain << "\n" << named.said();
+
+    // Escape pauses the battle: the pause menu's items tab lists the battle bag's six slots
+    // (empty in the demo's new game), each a numbered row of the item list, and nothing past
+    // them. Its tutorial's message is read with confirm, and Escape resumes the battle.
+    bool listed = false;
+    for (int tries = 0; tries < 6 && !listed; ++tries) {
+        press(window, "Escape");
+        listed = pollFrames(std::chrono::seconds(15), [&] { return looks.back().itemRows >= 6; });
+    }
+    ASSERT_TRUE(listed) << "item rows " << looks.back().itemRows << "\n" << seen << output();
+    EXPECT_EQ(looks.back().itemRows, 6) << seen;
+    const std::size_t paused = output().size();
+    bool resumed = false;
+    for (int tries = 0; tries < 8 && !resumed; ++tries) {
+        press(window, "Return");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        press(window, "Escape");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10 * kSlowdown);
+        while (!resumed && std::chrono::steady_clock::now() < until) {
+            resumed = output().find("destroyProduct: #BtlPauseMenu", paused) != std::string::npos;
+            if (!resumed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_TRUE(resumed) << output().substr(paused);
+    EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return looks.back().itemRows == 0; })) << seen;
 
     // Confirm is the command menu's slot 0: its ability of her style goes to her queue and
     // her actor is asked for its action (said once, while the actor's motion slots are not

@@ -12,6 +12,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiBattlePort.h>
+#include <app/common/gui/component/TabPage.h>
 #include <app/common/gui/product/GuiMainItemSortMenu.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiTutorialFrame.h>
@@ -34,6 +35,7 @@ namespace {
 
 using tarka::battle::PauseMenu;
 using tarka::common::BattleItemList;
+using tarka::common::BattleItemListCell;
 using tarka::common::BattleItemMenu;
 
 class PortDouble final : public GuiBattlePort {
@@ -599,6 +601,142 @@ TEST_F(BattlePauseMenuTest, EveryMenuListedOpensTheAbilityTab) {
         closeMenu();
     }
     manager->setMenuFullOpenForTest(false);
+}
+
+// "gr_mainmenu" with the battle item list's cells of styles 3-5: each root holds its icon,
+// name and row-number labels and the number's companion mark; the roots blink by action 2.
+std::vector<std::uint8_t> itemCellBytes() {
+    grw::Resource r;
+    struct Cell {
+        std::int32_t root, icon, name, number, companion;
+    };
+    for (const Cell& c : {Cell{2431, 2452, 2451, 2435, 2442}, Cell{2457, 2467, 2466, 2469, 2463},
+                          Cell{2470, 2481, 2480, 2478, 2471}}) {
+        grw::Component root = guiNode(1, c.root, -1);
+        grw::Action blink;
+        blink.name = "loop";
+        blink.flags = 1;
+        blink.endFrame = 60;
+        blink.tracks.push_back(grw::Track{12, 0, {grw::Key{0, 1.0f}, grw::Key{30, 0.4f}, grw::Key{60, 1.0f}}});
+        root.actions.push_back(blink);
+        r.components.push_back(root);
+        for (const std::int32_t id : {c.icon, c.name, c.number, c.companion}) {
+            grw::Component label = guiNode(5, id, c.root, float(id - c.root) * 10.0f, 4.0f);
+            label.tail = grw::textStyle(grw::TextStyle{});
+            r.components.push_back(label);
+        }
+    }
+    // The tab strip, bare: the pause menu's tab page of two tabs.
+    r.components.push_back(guiNode(1, 1829, -1));
+    return grw::writeResource(r).bytes;
+}
+
+class BattleItemCellsTest : public BattlePauseMenuTest {
+protected:
+    void SetUp() override {
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_mainmenu", itemCellBytes()}});
+        BattlePauseMenuTest::SetUp();
+    }
+    static const char* text(const GuiTextLabel* label) { return label != nullptr && label->textId ? label->textId : "?"; }
+};
+
+TEST_F(BattleItemCellsTest, EachListTypeTakesItsCellStyle) {
+    struct Case {
+        std::int32_t type, style, root;
+    };
+    for (const Case c : {Case{0, 3, 2431}, Case{1, 4, 2457}, Case{2, 5, 2470}, Case{3, 3, 2431}, Case{4, 4, 2457},
+                         Case{5, 3, 2431}}) {
+        SCOPED_TRACE("type " + std::to_string(c.type));
+        BattleItemList list(c.type, 0);
+        EXPECT_EQ(list.cell(0).style(), c.style);
+        ASSERT_NE(list.cell(0).root(), nullptr);
+        EXPECT_EQ(list.cell(0).root()->partsId, c.root);
+        EXPECT_NE(list.cell(0).nameLabel(), nullptr) << "the style's name label was found";
+    }
+}
+
+TEST_F(BattleItemCellsTest, ARowShowsItsNumberIconAndNameAndAnEmptySlotOnlyItsNumber) {
+    put(0, "it_a", 2);
+    put(2, "it_b", 1);
+    port.usable["it_a"] = true;
+    BattleItemList list(1, BattleItemList::kGreyUnusable);
+    const BattleItemListCell& filled = list.cell(0);
+    EXPECT_STREQ(filled.rowNumberText(), "1");
+    EXPECT_STREQ(text(filled.nameLabel()), "it_a");
+    EXPECT_EQ(filled.enabled(), 1);
+    EXPECT_FALSE(filled.flags & kObjectHidden);
+    EXPECT_FALSE(GuiActionObject::findById(filled.root(), 2463)->flags & kObjectHidden);
+    // An item the battle cannot use now is greyed.
+    EXPECT_EQ(list.cell(2).enabled(), 0);
+    EXPECT_STREQ(text(list.cell(2).nameLabel()), "it_b");
+    // An empty slot within the bag shows its number, without the mark beside it.
+    const BattleItemListCell& empty = list.cell(1);
+    EXPECT_STREQ(empty.rowNumberText(), "2");
+    EXPECT_STREQ(text(empty.nameLabel()), "");
+    EXPECT_FALSE(empty.flags & kObjectHidden);
+    EXPECT_TRUE(GuiActionObject::findById(empty.root(), 2463)->flags & kObjectHidden);
+    // Past the bag's six slots a cell is hidden.
+    EXPECT_TRUE(list.cell(6).flags & kObjectHidden);
+    EXPECT_TRUE(list.cell(6).hidden);
+}
+
+// Items held past the bag's size blink: their rows are reddened and play action 2 on the
+// list's one clock, so that they blink together whenever each was filled.
+TEST_F(BattleItemCellsTest, RowsPastTheBagsSizeBlinkInStepAndReddened) {
+    bag()->setSize(2);
+    for (int i = 0; i < 4; ++i) bag()->pushItem(FixedName::fromText(i < 2 ? "it_a" : "it_b"), 1);
+    ASSERT_EQ(bag()->getEntry(3).overflow, 1);
+    BattleItemList list(3, 0);
+    ASSERT_EQ(list.data()->rowCount(), 4);
+    for (int i = 0; i < 20; ++i) list.update(16.0f);
+    list.refresh();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        const bool past = i >= 2;
+        EXPECT_EQ(list.cell(i).marked, past);
+        EXPECT_EQ(list.cell(i).root()->isActionPlaying(2), past);
+        EXPECT_EQ(list.cell(i).colour, past ? 0xffb2b2ffu : 0xffffffffu);
+    }
+    EXPECT_FLOAT_EQ(list.cell(2).root()->getActionTime(2), list.cell(3).root()->getActionTime(2));
+    EXPECT_FLOAT_EQ(list.cell(2).root()->getActionTime(2), list.impl.clock);
+    EXPECT_GT(list.impl.clock, 0.0f);
+    // A discard that brings the bag back within its size stops the blinking.
+    bag()->popItemAt(3, 1);
+    bag()->popItemAt(2, 1);
+    bag()->clearOverflow();
+    list.refresh();
+    EXPECT_FALSE(list.cell(2).root()->isActionPlaying(2));
+}
+
+TEST_F(BattleItemCellsTest, ThePauseMenusTabPageFollowsItsTab) {
+    db::setMenuUnlockBit(PauseMenu::kAbilityTabMenu, true);
+    PauseMenu* menu = openMenu();
+    ASSERT_NE(menu->tabPage(), nullptr);
+    EXPECT_EQ(menu->tabPage()->count, 2);
+    EXPECT_EQ(menu->tabPage()->current, 0);
+    menu->onR1();
+    EXPECT_EQ(menu->tabPage()->current, 1);
+    menu->onL1();
+    EXPECT_EQ(menu->tabPage()->current, 0);
+    closeMenu();
+}
+
+TEST_F(BattleItemCellsTest, TheQuestionsRowCarriesTheMarkerUntilItIsAnswered) {
+    put(0, "it_a", 1);
+    put(1, "it_b", 1);
+    port.usable["it_b"] = true;
+    Receiver r;
+    BattleItemList list(1, BattleItemList::kGreyUnusable);
+    ASSERT_NE(list.rowMarker(), nullptr);
+    EXPECT_TRUE(list.rowMarker()->flags & kObjectHidden);
+    list.setCursor(1);
+    list.decide(&r);
+    ASSERT_GE(list.questionId(), 0);
+    EXPECT_FALSE(list.rowMarker()->flags & kObjectHidden);
+    EXPECT_FLOAT_EQ(list.rowMarker()->position.y, 28.0f + 14.0f);
+    answer(list.questionId(), 1);
+    EXPECT_TRUE(list.rowMarker()->flags & kObjectHidden);
+    EXPECT_EQ(list.markedRow(), -1);
 }
 
 // The header part 2516 of "gr_btlparts01" with its image 2518, for the post menu's snapshot.

@@ -12,6 +12,8 @@
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiTextureManager.h>
+#include <app/common/gui/component/GuiFontLabel.h>
+#include <app/common/gui/component/TabPage.h>
 #include <app/common/gui/product/tarka/common/SnsMenu.h>
 #include <app/common/gui/product/tarka/common/SnsPictures.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
@@ -40,7 +42,7 @@ constexpr std::int32_t kSoundPost = 74;
 constexpr std::int32_t kHpWindowPauseMode = 4;
 constexpr std::int32_t kHpWindowResumeMode = 5;
 // Where the parts stand (screen pixels); the lists move up a row without the abilities tab.
-constexpr float kTitleX = 180.0f, kTitleY = 100.0f;
+constexpr float kTitleX = 180.0f, kTitleY = 56.0f;
 constexpr float kTabX = 180.0f, kTabY = 160.0f;
 constexpr float kListX = 140.0f, kListY = 200.0f;
 constexpr float kKeyX = 700.0f, kKeyY = 560.0f;
@@ -195,8 +197,11 @@ void PauseMenu::build() {
     }
     title_ = makeLabel(kTitleX, kTitleY);
     root->appendChild(title_);
-    tabLabel_ = makeLabel(kTabX, kTabY + shift);
-    root->appendChild(tabLabel_);
+    // One strip of two tabs, shown once the abilities tab is open.
+    tabs_ = new TabPage(1);
+    tabs_->position = Vector(kTabX, kTabY + shift, 0.0f, 1.0f);
+    tabs_->flags |= kObjectDirty;
+    root->appendChild(tabs_);
     abilities_ = new GuiMainAbilityListDefault<10>(1, -1, 0, -1);
     if (tutorials_ & kGpTutorial) {
         abilities_->options |= GuiMainAbilityListImpl<10>::kSpecialTest | GuiMainAbilityListImpl<10>::kNoPreview;
@@ -269,10 +274,14 @@ void PauseMenu::setTab(std::int32_t tab) {
     if (abilities_) abilities_->setHidden(tab_ != 1);
     if (gpFrame_) gpFrame_->refresh();
     titleText_.set(tab_ == 1 ? "$f_equ_mtxt_27" : "$f_ite_mtxt_11", false);
-    tabText_.set(tab_ == 1 ? "$f_abi_mtxt_00" : "$f_ite_mtxt_03", false);
     if (title_) title_->textId = titleText_.text();
-    if (tabLabel_) tabLabel_->textId = tabText_.text();
-    if (tab_ == 0 && items_) items_->refreshCursorInfo();
+    if (tabs_ != nullptr) {
+        tabs_->current = tab_;
+        tabs_->refresh();
+        util::setFontLabelText(tabs_->leftCaption, tab_ == 1 ? "$f_abi_mtxt_00" : "$f_ite_mtxt_03");
+        util::setFontLabelText(tabs_->rightCaption, tab_ == 1 ? "$f_sho_mtxt_10" : "");
+    }
+    if (tab_ == 0 && items_) items_->setCursor(items_->cursor());
     if (tab_ == 1 && abilities_) abilities_->previewCursorAbility();
     if (state_ == kItems || state_ == kAbilities) state_ = tab_ == 1 ? kAbilities : kItems;
 }
@@ -562,7 +571,7 @@ void PauseMenu::update(float ms) {
         std::int32_t rows = 0;
         for (std::int32_t i = 0; i < common::BattleItemList::kVisibleRows; ++i)
             if (!items_->cell(i).hidden) ++rows;
-        highlight(items_->position.x, items_->position.y, float(common::BattleItemList::kWidth),
+        highlight(items_->position.x + items_->impl.contentX(), items_->position.y, float(common::BattleItemList::kWidth),
                   float(rows * common::BattleItemList::kRowPitch + 12));
         tutorialId_ = openTutorialMessage("$wmtut_btp_01", 3);
         state_ = kItemsTutorialWait;

@@ -15,6 +15,10 @@
 
 #include <cstdint>
 
+namespace vireo::gui {
+class TabPage;
+}  // namespace vireo::gui
+
 namespace vireo::gui::tarka::field {
 class ClockMenu;
 }  // namespace vireo::gui::tarka::field
@@ -99,6 +103,7 @@ public:
     common::BattleItemList* itemList() const { return items_; }
     GuiMainAbilityListDefault<10>* abilityList() const { return abilities_; }
     GpStatusFrame* gpFrame() const { return gpFrame_; }
+    TabPage* tabPage() const { return tabs_; }
     // The restart question's answer as its listener saw it (-1 none yet).
     void onRestartAnswer(std::int32_t choice) { restartAnswer_ = choice; }
 
@@ -124,9 +129,9 @@ private:
     bool savedSecondSampling_ = false;
     std::uint8_t snapshotImage_[64] = {};
     GuiTextLabel* title_ = nullptr;
-    GuiTextLabel* tabLabel_ = nullptr;
+    TabPage* tabs_ = nullptr;  // the root's
     GuiTextLabel* keyLabel_ = nullptr;
-    GuiString titleText_, tabText_, keyText_;
+    GuiString titleText_, keyText_;
     RestartListener* restartListener_;
     std::uint32_t tutorials_ = 0;
     std::int32_t state_ = kItems;

@@ -8,9 +8,13 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <Kiva/Engine/Memory/SaidOnce.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -23,29 +27,12 @@ constexpr std::int32_t kSoundCursor = 5;
 constexpr std::int32_t kSoundPage = 29;
 constexpr std::int32_t kSoundBeep = 73;
 constexpr std::int32_t kSoundDiscard = 155;
-// Beside the cursor column: the number, the name, the count.
-constexpr float kNumberX = 0.0f, kNameX = 40.0f, kCountX = 200.0f;
 constexpr std::int32_t kNameChars = 64;
+constexpr float kClockPeriod = 1000.0f;
 
 db::ItemBag* battleBag() {
     db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
     return party != nullptr ? party->itemBags().bag(NormalBattleItemListData::kBag) : nullptr;
-}
-
-GuiTextLabel* makeCellLabel(float x) {
-    auto* label = new GuiTextLabel();
-    label->fontSlot = 1;
-    label->position = GuiActionObject::Vector(x, 0.0f, 0.0f, 1.0f);
-    argbToRgba(BattleItemList::kNormalColour, label->colors[0]);
-    argbToRgba(0xff000000u, label->colors[1]);
-    label->flags |= kObjectDirty;
-    return label;
-}
-
-void setColour(GuiTextLabel* label, std::uint32_t argb) {
-    if (label == nullptr) return;
-    argbToRgba(argb, label->colors[0]);
-    label->flags |= kObjectDirty;
 }
 
 // The item's display text; an item without a record shows its own name rather than nothing.
@@ -57,6 +44,12 @@ void displayName(const FixedName& item, char* out, std::int32_t size) {
         ref.getDisplayName(out, size);
 }
 
+// The HP window shows no item's preview yet: a request for one is said once.
+void previewItem(const FixedName& item) {
+    if (item.isEmpty()) return;
+    static Varn::Kiva::Engine::SaidOnce said;
+    if (said.First()) debugPrintf("[BattleItemList] the HP window has no item preview yet (%s)\n", item.c_str());
+}
 
 }  // namespace
 
@@ -164,27 +157,131 @@ private:
     BattleItemList* list_;
 };
 
+// ---- the cell ----
+
+BattleItemListCell::BattleItemListCell(std::int32_t style) : GuiMainItemListCell(style, BattleItemListImpl::kCellWidth) {
+    for (std::int32_t i = 0; i < 3; ++i) {
+        GuiActionObject* number = GuiActionObject::findById(root(), kNumberParts[i]);
+        numberParts_[i] = number != nullptr && number->asComponent() != nullptr
+                              ? dynamic_cast<GuiTextLabel*>(number->asComponent())
+                              : nullptr;
+        if (numberParts_[i] != nullptr) {
+            numberParts_[i]->textId = rowNumber_;
+            numberParts_[i]->flags |= kObjectDirty;
+        }
+        companions_[i] = GuiActionObject::findById(root(), kCompanionParts[i]);
+    }
+}
+
+void BattleItemListCell::setRowNumber(std::int32_t number, bool filled) {
+    if (number > 0)
+        std::snprintf(rowNumber_, sizeof rowNumber_, "%d", int(number));
+    else
+        rowNumber_[0] = '\0';
+    for (std::int32_t i = 0; i < 3; ++i) {
+        if (numberParts_[i] != nullptr) numberParts_[i]->flags |= kObjectDirty;
+        if (companions_[i] != nullptr) companions_[i]->setHidden(!filled);
+    }
+}
+
+// ---- the rows ----
+
+BattleItemListImpl::BattleItemListImpl(std::int32_t listType, std::uint32_t listOptions, IBattleItemListData* listData)
+    : data(listData), type(listType), checksUse(listType == 0 || listType == 1 || listType == 3), options(listOptions) {}
+
+std::int32_t BattleItemListImpl::cellStyle(std::int32_t type) {
+    if (type == 1 || type == 4) return 4;
+    return type == 2 ? 5 : 3;
+}
+
+bool BattleItemListImpl::isRowUsable(std::int32_t row) const {
+    const FixedName name = data->item(row);
+    if (name.isEmpty()) return false;
+    if (options & kTutorialLock) return !BattleItemList::tutorialItem().isEmpty() && name == BattleItemList::tutorialItem();
+    return !checksUse || data->canUse(row);
+}
+
+void BattleItemListImpl::refreshCell(GuiComponent* component, std::uint32_t index) {
+    auto* c = static_cast<BattleItemListCell*>(component);
+    const std::int32_t row = index < 0x7fffffffu ? std::int32_t(index) : -1;
+    static constexpr float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    static constexpr float kReddened[4] = {1.0f, 0.7f, 0.7f, 1.0f};
+    if (row < 0 || row >= data->rowCount()) {
+        c->item = FixedName{};
+        c->marked = c->usable = false;
+        c->hidden = true;
+        c->setIcon(-1);
+        c->setName("");
+        c->setAbilityMark(false);
+        c->setNumber(-1);
+        c->setCount(0);
+        c->setRowNumber(0, false);
+        c->root()->stopAction(kBlinkAction);
+        c->colour = c->setColor(kWhite);
+        c->setHidden(true);
+        return;
+    }
+    c->item = data->item(row);
+    c->hidden = false;
+    const db::ItemRef ref(0, c->item);
+    bool usable = false;
+    c->marked = false;
+    if (!c->item.isEmpty()) {
+        // The bag's mark: an item held past the bag's size, which a discard must make room for.
+        if (db::ItemBag* bag = battleBag()) c->marked = bag->getEntry(row).overflow != 0;
+        usable = true;
+        if (type == 5) {
+            usable = ref.isSellable() && !ref.isEquipped();
+        } else {
+            if (options & kGreyUnusable) usable = data->canUse(row);
+            if (options & kTutorialLock) usable = !BattleItemList::tutorialItem().isEmpty() && c->item == BattleItemList::tutorialItem();
+        }
+        char name[kNameChars] = {};
+        displayName(c->item, name, kNameChars);
+        c->setIcon(ref.getIconKind());
+        c->setName(name);
+        c->setNumber(data->itemCount(row));
+        c->setCount(data->itemCount(row));
+        c->setAbilityMark(ref.hasAbility());
+    } else {
+        c->setIcon(-1);
+        c->setName("");
+        c->setNumber(-1);
+        c->setCount(-1);
+        c->setAbilityMark(false);
+    }
+    c->usable = usable;
+    c->setEnabled(usable);
+    c->setHidden(false);
+    c->setRowNumber(row + 1, !c->item.isEmpty());
+    c->colour = c->setColor(c->marked ? kReddened : kWhite);
+    if ((options & kShowValue) && !c->item.isEmpty()) c->setPrice(ref.getSellPrice());
+    // The row's part blinks; every blinking row takes the list's one clock, so they blink together.
+    GuiActionObject* part = c->root();
+    if (c->marked) {
+        if (!part->isActionPlaying(kBlinkAction)) part->playAction(kBlinkAction);
+        part->setActionTime(kBlinkAction, clock);
+    } else {
+        part->stopAction(kBlinkAction);
+    }
+}
+
 // ---- BattleItemList ----
 
 BattleItemList::BattleItemList(std::int32_t type, std::uint32_t options, IBattleItemListData* data)
-    : data_(data != nullptr ? data : new NormalBattleItemListData()),
+    : Base(type, options, data != nullptr ? data : new NormalBattleItemListData()),
       useListener_(new UseListener(this)),
-      removeListener_(new RemoveListener(this)),
-      type_(type),
-      options_(options) {
-    const float column = (options_ & kWide) ? 16.0f : 120.0f;
-    for (std::int32_t i = 0; i < kCells; ++i) {
-        auto* row = new GuiFrame();
-        row->position = Vector(column, float(i * kRowPitch), 0.0f, 1.0f);
-        row->flags |= kObjectDirty;
-        Cell& c = cells_[i];
-        c.number = makeCellLabel(kNumberX);
-        c.name = makeCellLabel(kNameX);
-        c.count = makeCellLabel(kCountX);
-        row->appendChild(c.number);
-        row->appendChild(c.name);
-        row->appendChild(c.count);
-        appendChild(row);
+      removeListener_(new RemoveListener(this)) {
+    listWidth = kWidth;
+    clipX = -40;
+    clipWidth = 40 + BattleItemListImpl::kCellWidth + 40;
+    GuiManager* manager = getGuiManager();
+    largeText_ = manager != nullptr && manager->isLargeFont();
+    popupEnabled = largeText_;
+    marker_ = util::createCursorPartsOrMarker();
+    if (marker_ != nullptr) {
+        marker_->setHidden(true);
+        appendChild(marker_);
     }
     refreshCells();
 }
@@ -194,7 +291,14 @@ BattleItemList::~BattleItemList() {
     closeQuestion();
     delete useListener_;
     delete removeListener_;
-    delete data_;
+    delete impl.data;
+    impl.data = nullptr;
+    previewItem(FixedName{});
+}
+
+void BattleItemList::onUpdate(float dt) {
+    impl.clock = std::fmod(impl.clock + (dt > 0.0f ? dt : 0.0f), kClockPeriod);
+    Base::onUpdate(dt);
 }
 
 std::int32_t BattleItemList::openWindowId() const { return standingMenuWindow(questionId_, noticeId_); }
@@ -203,139 +307,84 @@ void BattleItemList::closeQuestion() { closeMenuWindows(&questionId_, &noticeId_
 
 FixedName BattleItemList::tutorialItem() { return FixedName{}; }
 
-bool BattleItemList::isRowUsable(std::int32_t row) {
-    const FixedName name = data_->item(row);
-    if (name.isEmpty()) return false;
-    if (options_ & kTutorialLock) return !tutorialItem().isEmpty() && name == tutorialItem();
-    const bool checked = type_ == 0 || type_ == 1 || type_ == 3;
-    return !checked || data_->canUse(row);
-}
-
-void BattleItemList::fillCell(Cell& c, std::int32_t row) {
-    if (row < 0 || row >= data_->rowCount()) {
-        c.item = FixedName{};
-        c.icon = -1;
-        c.itemCount = 0;
-        c.marked = c.extraAbility = c.enabled = false;
-        c.hidden = true;
-        c.nameText.copyFrom("");
-        c.numberText.copyFrom("");
-        c.countText.copyFrom("");
-    } else {
-        c.item = data_->item(row);
-        c.hidden = false;
-        c.marked = row == marked_;
-        char number[16];
-        std::snprintf(number, sizeof number, "%d", int(row + 1));
-        c.numberText.copyFrom(number);
-        if (c.item.isEmpty()) {
-            c.icon = -1;
-            c.itemCount = 0;
-            c.extraAbility = c.enabled = false;
-            c.nameText.copyFrom("");
-            c.countText.copyFrom("");
-        } else {
-            const db::ItemRef ref(0, c.item);
-            bool usable = true;
-            if (options_ & kGreyUnusable) usable = data_->canUse(row);
-            if (options_ & kTutorialLock) usable = !tutorialItem().isEmpty() && c.item == tutorialItem();
-            char name[kNameChars] = {};
-            displayName(c.item, name, kNameChars);
-            c.nameText.copyFrom(name);
-            c.icon = ref.getIconKind();
-            c.extraAbility = ref.hasAbility();
-            c.itemCount = data_->itemCount(row);
-            c.enabled = usable;
-            char count[16];
-            std::snprintf(count, sizeof count, "%d", int(c.itemCount));
-            c.countText.copyFrom(count);
-        }
-    }
-    c.colour = c.marked ? kMarkedColour : (c.item.isEmpty() || c.enabled ? kNormalColour : kUnusableColour);
-    c.number->textId = c.numberText.text();
-    c.name->textId = c.nameText.text();
-    c.count->textId = c.countText.text();
-    for (GuiTextLabel* label : {c.number, c.name, c.count}) setColour(label, c.colour);
-    if (GuiActionObject* holder = c.name->getParent()) holder->setHidden(c.hidden);
-}
-
-void BattleItemList::refreshCells() {
-    for (std::int32_t i = 0; i < kCells; ++i) fillCell(cells_[i], top_ + i);
-}
-
 void BattleItemList::refresh() {
-    data_->refresh();
-    const std::int32_t rows = data_->rowCount();
-    if (cursor_ >= rows) cursor_ = rows > 0 ? rows - 1 : 0;
+    impl.data->refresh();
+    const std::int32_t rows = impl.data->rowCount();
+    if (cursor() >= rows) Base::cursor = std::uint32_t(rows > 0 ? rows - 1 : 0);
     refreshCells();
+}
+
+void BattleItemList::setMark(std::int32_t row) {
+    marked_ = row;
+    if (marker_ == nullptr) return;
+    const Vector at = impl.getCursorOffset(std::uint32_t(row));
+    marker_->position = Vector(at.x, at.y + float((row - top()) * kRowPitch), 0.0f, 1.0f);
+    marker_->flags |= kObjectDirty;
+    marker_->setHidden(row < 0);
+}
+
+void BattleItemList::clearMark() {
+    marked_ = -1;
+    if (marker_ != nullptr) marker_->setHidden(true);
 }
 
 void BattleItemList::placeCursor() {
-    const std::int32_t rows = data_->rowCount();
-    if (cursor_ < top_) top_ = cursor_;
-    if (cursor_ >= top_ + kVisibleRows) top_ = cursor_ - kVisibleRows + 1;
-    if (top_ > rows - kVisibleRows) top_ = rows > kVisibleRows ? rows - kVisibleRows : 0;
-    if (top_ < 0) top_ = 0;
+    finishScroll();
     refreshCells();
+    if (marked_ >= 0) setMark(marked_);
     refreshCursorInfo();
     if (GuiManager* manager = getGuiManager()) manager->updateFingerCursor();
 }
 
 void BattleItemList::setCursor(std::int32_t row) {
-    const std::int32_t rows = data_->rowCount();
-    cursor_ = row < 0 ? 0 : (rows > 0 && row >= rows ? rows - 1 : row);
+    const std::int32_t rows = impl.data->rowCount();
+    const std::int32_t at = row < 0 ? 0 : (rows > 0 && row >= rows ? rows - 1 : row);
+    Base::setCursor(std::uint32_t(at), shownTop());
     placeCursor();
 }
 
-bool BattleItemList::moveBy(std::int32_t step, bool wrap) {
-    const std::int32_t rows = data_->rowCount();
+bool BattleItemList::moveCursor(bool wrap, bool forwards, bool skipEmpty) {
+    const std::int32_t rows = impl.data->rowCount();
     if (rows <= 0) return false;
-    std::int32_t next = cursor_ + step;
-    if (next < 0 || next >= rows) {
-        if (!wrap) return false;
-        next = (next + rows) % rows;
+    const std::int32_t from = cursor();
+    std::int32_t at = from;
+    bool found = false;
+    for (std::int32_t step = 0; step < (skipEmpty ? rows : 1); ++step) {
+        std::int32_t next = at + (forwards ? 1 : -1);
+        if (next < 0 || next >= rows) {
+            if (!wrap) break;
+            next = (next + rows) % rows;
+        }
+        at = next;
+        if (!skipEmpty || !impl.data->item(at).isEmpty()) {
+            found = true;
+            break;
+        }
     }
-    if (next == cursor_) return false;
-    cursor_ = next;
+    if (!found || at == from) return false;
+    Base::setCursor(std::uint32_t(at), shownTop());
     placeCursor();
+    playMenuSE(kSoundCursor);
     return true;
 }
 
-bool BattleItemList::previousRow(bool repeat) {
-    const bool moved = moveBy(-1, !repeat);
-    if (moved) playMenuSE(kSoundCursor);
-    return moved;
-}
-
-bool BattleItemList::nextRow(bool repeat) {
-    const bool moved = moveBy(1, !repeat);
-    if (moved) playMenuSE(kSoundCursor);
-    return moved;
-}
-
 bool BattleItemList::pageUp() {
-    const std::int32_t before = cursor_;
-    cursor_ = cursor_ - kVisibleRows < 0 ? 0 : cursor_ - kVisibleRows;
-    if (cursor_ == before) return false;
+    if (!Base::pageUp()) return false;
     placeCursor();
     playMenuSE(kSoundPage);
     return true;
 }
 
 bool BattleItemList::pageDown() {
-    const std::int32_t rows = data_->rowCount();
-    const std::int32_t before = cursor_;
-    const std::int32_t last = rows > 0 ? rows - 1 : 0;
-    cursor_ = cursor_ + kVisibleRows > last ? last : cursor_ + kVisibleRows;
-    if (cursor_ == before) return false;
+    if (!Base::pageDown()) return false;
     placeCursor();
     playMenuSE(kSoundPage);
     return true;
 }
 
 std::int32_t BattleItemList::selectFirstUsable() {
-    for (std::int32_t row = 0; row < data_->rowCount(); ++row) {
-        const FixedName name = data_->item(row);
+    for (std::int32_t row = 0; row < impl.data->rowCount(); ++row) {
+        const FixedName name = impl.data->item(row);
         if (!name.isEmpty() && api::canUseItem(name)) {
             setCursor(row);
             return row;
@@ -345,12 +394,22 @@ std::int32_t BattleItemList::selectFirstUsable() {
 }
 
 void BattleItemList::refreshCursorInfo() {
+    showCursorHelp();
+    previewCursorItem();
+}
+
+void BattleItemList::showCursorHelp() {
     GuiManager* manager = getGuiManager();
     if (manager == nullptr) return;
-    const FixedName name = data_->item(cursor_);
+    const FixedName name = impl.data->item(cursor());
     char help[256] = {};
     if (!name.isEmpty()) db::ItemRef(0, name).getDescription(help, sizeof help);
     manager->setHelpText(help, nullptr, false);
+}
+
+void BattleItemList::previewCursorItem() {
+    const FixedName name = impl.data->item(cursor());
+    previewItem(!name.isEmpty() && api::canUseItem(name) ? name : FixedName{});
 }
 
 std::int32_t BattleItemList::openQuestion(const char* text, bool discard) {
@@ -370,17 +429,15 @@ std::int32_t BattleItemList::openQuestion(const char* text, bool discard) {
 }
 
 void BattleItemList::decide(IUseItemEvent* receiver) {
-    const std::int32_t row = cursor_;
-    const FixedName name = data_->item(row);
-    marked_ = -1;
+    const std::int32_t row = cursor();
+    const FixedName name = impl.data->item(row);
+    clearMark();
     if (name.isEmpty()) {
         playMenuSE(kSoundBeep);
-        refreshCells();
         return;
     }
-    if (!data_->canUse(row) && !(options_ & kTutorialLock)) {
+    if (!impl.data->canUse(row) && !(impl.options & kTutorialLock)) {
         noticeId_ = api::openRefusalMessage("$f_menu_mes_00");
-        refreshCells();
         return;
     }
     char display[kNameChars] = {};
@@ -391,26 +448,20 @@ void BattleItemList::decide(IUseItemEvent* receiver) {
     questionId_ = openQuestion(text, false);
     if (questionId_ < 0) return;
     useReceiver_ = receiver;
-    marked_ = row;
-    refreshCells();
+    setMark(row);
     playMenuSE(kSoundDecide);
 }
 
 void BattleItemList::onUseAnswer(std::int32_t choice) {
-    marked_ = -1;
+    const std::int32_t row = marked_ >= 0 ? marked_ : cursor();
+    clearMark();
     IUseItemEvent* receiver = useReceiver_;
     useReceiver_ = nullptr;
-    if (choice != 0) {
-        refreshCells();
-        return;
-    }
-    const std::int32_t row = cursor_;
-    if (api::useItem(data_->item(row), row)) {
-        data_->refresh();
+    if (choice != 0) return;
+    if (api::useItem(impl.data->item(row), row)) {
+        impl.data->refresh();
         refreshCells();
         refreshCursorInfo();
-    } else {
-        refreshCells();
     }
     // The screen ends the pause whether the battle took the item or not.
     if (receiver != nullptr) receiver->onItemUsed();
@@ -419,8 +470,8 @@ void BattleItemList::onUseAnswer(std::int32_t choice) {
 
 void BattleItemList::confirmRemove(IRemoveItemEvent* receiver) {
     removeReceiver_ = receiver;
-    if ((type_ != 0 && type_ != 3) || marked_ >= 0) return;
-    const FixedName name = data_->item(cursor_);
+    if ((impl.type != 0 && impl.type != 3) || marked_ >= 0) return;
+    const FixedName name = impl.data->item(cursor());
     if (name.isEmpty()) {
         playMenuSE(kSoundBeep);
         return;
@@ -437,37 +488,28 @@ void BattleItemList::confirmRemove(IRemoveItemEvent* receiver) {
     questionId_ = openQuestion(text, true);
     if (questionId_ < 0) return;
     playMenuSE(kSoundDecide);
-    marked_ = cursor_;
-    refreshCells();
+    setMark(cursor());
 }
 
 void BattleItemList::onRemoveAnswer(std::int32_t choice) {
-    marked_ = -1;
+    const std::int32_t row = marked_ >= 0 ? marked_ : cursor();
+    clearMark();
     IRemoveItemEvent* receiver = removeReceiver_;
-    if (choice == 0) {
-        data_->discard(cursor_);
-        data_->refresh();
-        refreshCells();
-        refreshCursorInfo();
-        if (receiver != nullptr) receiver->onItemRemoved();
-        return;
-    }
+    if (choice != 0) return;
+    impl.data->discard(row);
+    impl.data->refresh();
     refreshCells();
+    refreshCursorInfo();
+    if (receiver != nullptr) receiver->onItemRemoved();
 }
 
-void BattleItemList::getCursorPoint(Vector* out) {
-    const float column = (options_ & kWide) ? 16.0f : 120.0f;
-    const float row = float(cursor_ - top_);
-    const float x = worldMatrix.row[3].x + column - 30.0f;
-    const float y = worldMatrix.row[3].y + row * float(kRowPitch) + 14.0f;
-    *out = Vector(x, y, 0.0f, 1.0f);
-}
+void BattleItemList::getCursorPoint(Vector* out) { getCursorPosition(*out); }
 
 void BattleItemList::moveToFirstEmpty() {
-    data_->refresh();
+    impl.data->refresh();
     std::int32_t row = 0;
-    for (std::int32_t i = 0; i < data_->rowCount(); ++i)
-        if (data_->item(i).isEmpty()) {
+    for (std::int32_t i = 0; i < impl.data->rowCount(); ++i)
+        if (impl.data->item(i).isEmpty()) {
             row = i;
             break;
         }

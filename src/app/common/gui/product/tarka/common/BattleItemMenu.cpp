@@ -93,6 +93,8 @@ bool BattleItemMenu::create() {
     holder_->flags |= kObjectDirty;
     root->appendChild(holder_);
     list_ = new BattleItemList(type_, BattleItemList::kWide | BattleItemList::kGreyUnusable);
+    list_->clipX = -32;
+    list_->clipWidth = 928;
     holder_->appendChild(list_);
     titleText_.set("$f_ite_mtxt_11", false);
     title_ = makeLabel(kTitleX, kTitleY);
