@@ -27,7 +27,7 @@
 namespace vireo::gui {
 namespace {
 
-constexpr std::uint32_t kActionIn = 1, kActionLoop = 2, kActionOut = 3;
+constexpr std::uint32_t kActionIn = 1, kActionLoop = 2;
 constexpr std::int32_t kSoundPage = 42, kSoundCancel = 43;
 constexpr std::int32_t kCodeName = 1, kCodeHp = 4, kCodeLevel = 5;
 constexpr std::int32_t kRoleProgrammer = 14;
