@@ -462,6 +462,15 @@ std::int32_t getAbilityEffectValue10(const AbilityEffect& ability);
 // Kind 8, sub-kinds 7 and 15: the value / 10 truncated; other sub-kinds of kind 8 0 with a
 // report; other kinds 0.
 std::int32_t getAbilityEffectSeconds(const AbilityEffect& ability);
+// What a recovery damage source restores: HP (kinds 6 and 7, with the party's bonus when
+// withBonus), GP (kind 10) and the Qvt gauge in percent (kind 8's seconds).
+struct AbilityRecovery {
+    std::int32_t hp = 0;
+    std::int32_t gp = 0;
+    std::int32_t qvtPercent = 0;
+};
+// The damage source's recovery added to out; false (out unchanged) for a name without a row.
+bool computeAbilityRecovery(const FixedName& damageSource, bool withBonus, AbilityRecovery* out);
 // A negative delta spends GP (menu bit 22 counts whole cost units into use counter 4) and
 // asks for trophy 40 once that counter reaches 50; a delta of 0 or more does nothing.
 void spendGp(std::int32_t delta, std::int32_t option);
@@ -997,6 +1006,9 @@ namespace vireo::gui::api {
 // and is used; false without a battle.
 bool canUseItem(const FixedName& item);
 bool useItem(const FixedName& item, std::int32_t slot);
+// The item's use ability: the "sScriptId" of its "r_item" row; false (out cleared) for an
+// item without a row or without one named.
+bool getItemAbilityName(const FixedName& item, FixedName* out);
 bool canUseAbility(const FixedName& ability);
 bool useAbility(const FixedName& ability);
 bool isClockStopped();

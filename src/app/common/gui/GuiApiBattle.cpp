@@ -9,6 +9,7 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
+#include <app/common/db/battle/DatabaseBattleDamageSource.h>
 #include <app/common/db/menu/DatabaseConfig.h>
 #include <app/common/db/menu/DatabaseMenu.h>
 #include <app/common/db/menu/DatabaseRewards.h>
@@ -620,6 +621,16 @@ std::int32_t getAbilityEffectSeconds(const AbilityEffect& ability) {
     if (subKind == 7 || subKind == 15) return std::int32_t(double(value20(ability)) / 10.0);
     reportDebugError(nullptr, __FILE__, __LINE__, kReportRole, kUnsupportedEffect, int(subKind));
     return 0;
+}
+
+bool computeAbilityRecovery(const FixedName& damageSource, bool withBonus, AbilityRecovery* out) {
+    db::BattleDamageSourceInfo row;
+    if (out == nullptr || damageSource.isEmpty() || !row.assign(damageSource)) return false;
+    const AbilityEffect effect{row.getType(), row.getPowType(), std::uint32_t(row.getPower()) & 0xFFFFFu};
+    out->hp += getAbilityEffectValue(effect, withBonus);
+    out->gp += getAbilityEffectValue10(effect);
+    out->qvtPercent += getAbilityEffectSeconds(effect);
+    return true;
 }
 
 void spendGp(std::int32_t delta, std::int32_t option) {

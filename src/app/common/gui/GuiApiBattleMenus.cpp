@@ -3,6 +3,8 @@
 // factory makes it on its pause page.
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/battle/DatabaseBattleAbility.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/ds/DatasheetSchemas.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiBattlePort.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
@@ -28,6 +30,16 @@ bool canUseItem(const FixedName& item) {
 bool useItem(const FixedName& item, std::int32_t slot) {
     GuiBattlePort& port = guiBattlePort();
     return !item.isEmpty() && port.battleRunning() && port.useItem(item, slot);
+}
+
+bool getItemAbilityName(const FixedName& item, FixedName* out) {
+    using Item = db::SheetReader<ds::schema::kItemFields, db::kSheetItem>;
+    if (out == nullptr) return false;
+    FixedName::clear(*out);
+    const std::uint8_t* row = item.isEmpty() ? nullptr : db::findResidentRow(db::kSheetItem, item);
+    if (row == nullptr) return false;
+    *out = Item::name(row, db::fieldIndex(ds::schema::kItemFields, "sScriptId"));
+    return !out->isEmpty();
 }
 
 bool canUseAbility(const FixedName& ability) {

@@ -31,17 +31,31 @@ bool GameGuiBattlePort::isBattle9900() {
     return battle != nullptr && (battle->sceneId == 9900 || battle->sceneId == 9901);
 }
 
+// An item of the battle bag whose use ability the battle's own test lets the player use now.
 bool GameGuiBattlePort::canUseItem(const FixedName& item) {
     db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
     db::ItemBag* bag = party != nullptr ? party->itemBags().bag(kBattleItemBag) : nullptr;
-    return bag != nullptr && !item.isEmpty() && bag->countItem(item) > 0;
+    FixedName ability;
+    if (bag == nullptr || item.isEmpty() || bag->countItem(item) <= 0 || !gui::api::getItemAbilityName(item, &ability))
+        return false;
+    battle::BattleMain* battle = battle::BattleMain::instance();
+    if (battle == nullptr) return false;
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    return battle->checkAbilityUsable(ability, false);
 }
 
+// One piece leaves the bag slot and the battle uses the item's ability with the slot.
 bool GameGuiBattlePort::useItem(const FixedName& item, std::int32_t slot) {
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First())
-        debugPrintf("[GameGuiBattlePort] useItem %s (slot %d): the battle has no item use yet\n", item.c_str(), int(slot));
-    return false;
+    db::DatabasePartyManager* party = db::DatabasePartyManager::instance();
+    battle::BattleMain* battle = battle::BattleMain::instance();
+    FixedName ability;
+    if (party == nullptr || battle == nullptr || !gui::api::getItemAbilityName(item, &ability)) return false;
+    db::ItemBagSet& bags = party->itemBags();
+    if (slot < 0 || slot >= bags.getSize(kBattleItemBag) || bags.getEntry(kBattleItemBag, slot).name != item)
+        return false;
+    bags.popAt(kBattleItemBag, slot, 1);
+    ThreadUtil::MutexExLock guard(&battle->lock);
+    return battle->useItem(ability, slot);
 }
 
 bool GameGuiBattlePort::canUseAbility(const FixedName& ability) {

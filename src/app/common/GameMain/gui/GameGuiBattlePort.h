@@ -18,8 +18,8 @@ public:
     bool battleRunning() override;
     bool isBattle9900() override;
     bool canUseItem(const FixedName& item) override;
-    // The battle has no item or ability use from a menu yet: refused, said once each.
     bool useItem(const FixedName& item, std::int32_t slot) override;
+    // The battle has no ability use from a menu yet: refused, said once.
     // Outside a battle (the field ability menu): an ability with a menu use that the party
     // leader has learned. A time-stop ability's use is the clock stop the menu then starts;
     // the field has no other menu use of abilities yet (refused, said once).

@@ -206,6 +206,30 @@ void BattleMain::useGodAbility(const FixedName& ability) {
     if (refund != 0) s.refundGp(refund);
 }
 
+bool BattleMain::useItem(const FixedName& ability, std::int32_t value) {
+    db::BattleAbilityInfo row;
+    if (!row.assign(ability)) {
+        reportDebugError(nullptr, __FILE__, __LINE__, kRoleData | kErrorBit, "<%s>は未定義のアビリティです",
+                         ability.c_str());
+        setFlag(81, false);
+        return false;
+    }
+    bool used = false;
+    if (row.getAbilityType() == 3) {
+        BattleChara* player = getBattleChara(playerHandle);
+        if (player != nullptr && player->isJoinedAlive() && canPlayerAct() != 0) {
+            battleServices().applyGodAbilityEffect(playerHandle, ability, 1.0f);
+            ++usedItemCount;
+            used = true;
+        }
+    } else if (leaderUseAbilityByName(ability, value) == 1) {
+        leaderConfirm();
+        used = true;
+    }
+    setFlag(81, false);
+    return used;
+}
+
 bool BattleMain::tryDurask() {
     const BattleChara* player = getBattleChara(playerHandle);
     if (player == nullptr || player->isBeingReleased() || flag(83)) return false;

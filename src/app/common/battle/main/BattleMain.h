@@ -1026,6 +1026,11 @@ public:
     // the GP left), kinds 1 and 4 start slow time ("ti900_00") or the second special ability
     // ("at900_00"); the cost is paid through the GP display. A name without a row is reported.
     void useGodAbility(const FixedName& ability);
+    // An item's use ability from the battle menu (the GUI has taken the item from the bag):
+    // kind 3 acts on the player at once and counts as an item used; the other kinds go to
+    // the leader by name and are confirmed. Clears bit 81 either way; false for a name
+    // without a row (reported) or a use nobody took.
+    bool useItem(const FixedName& ability, std::int32_t value);
     // Slow time from the menu's button: the second special ability while slow time runs, else
     // slow time itself, each when the GP reach its cost.
     bool tryDurask();

@@ -4,6 +4,7 @@
 #include <app/common/gui/product/tarka/battle/LifeDuration.h>
 
 #include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/battle/DatabaseBattleAbility.h>
 #include <app/common/db/battle/DatabaseBattleConstants.h>
 #include <app/common/db/party/DatabasePartyLookup.h>
 #include <app/common/db/menu/DatabaseConfig.h>
@@ -486,6 +487,33 @@ GuiBattleHpQvtWindow::~GuiBattleHpQvtWindow() {
 
 void GuiBattleHpQvtWindow::setGpPreview(std::int32_t cost, std::int32_t gain) {
     if (gpGauge_) gpGauge_->setPreview(cost, gain);
+}
+
+void GuiBattleHpQvtWindow::previewAbility(const FixedName& ability) {
+    db::BattleAbilityInfo info;
+    std::int32_t cost = 0;
+    api::AbilityRecovery recovery;
+    if (!ability.isEmpty() && info.assign(ability)) {
+        cost = info.getCost();
+        const char* source = info.getRtDamageSource();
+        char label[sizeof(FixedName::chars) + 1] = {};
+        if (source != nullptr) std::strncpy(label, source, sizeof(FixedName::chars));
+        api::computeAbilityRecovery(FixedName::fromText(label), info.isKind22To27(), &recovery);
+        const std::int32_t gp = db::getGp();
+        if (inBattle() && info.getAbilityType() == 3 && gp < cost && cost > 0)
+            recovery.hp = std::int32_t(double(gp) * double(recovery.hp) / double(cost));
+    }
+    if (member_ != nullptr) {
+        member_->setHpPreview(recovery.hp);
+        member_->setQvtPreview(recovery.qvtPercent);
+    }
+    setGpPreview(cost, recovery.gp);
+}
+
+void GuiBattleHpQvtWindow::previewItem(const FixedName& item) {
+    FixedName ability;
+    api::getItemAbilityName(item, &ability);
+    previewAbility(ability);
 }
 
 GuiBattleHpQvtWindowMember* GuiBattleHpQvtWindow::member(std::int32_t index) {

@@ -219,6 +219,11 @@ public:
     tarka::battle::LifeDuration* gpGauge() const { return gpGauge_; }
     // The cost and gain of the ability under a list's cursor, or zeros, shown on the gauge.
     void setGpPreview(std::int32_t cost, std::int32_t gain);
+    // What the ability (an item's: its use ability) would restore and cost, shown as the HP,
+    // Qvt and GP previews; a name without a row clears them all. In battle an ability of type
+    // 3 that GP cannot pay restores in proportion to the GP there is.
+    void previewAbility(const FixedName& ability);
+    void previewItem(const FixedName& item);
 
 private:
     friend class GuiBattleHpQvtWindowMember;

@@ -347,10 +347,7 @@ void GuiMainAbilityListDefault<N>::previewAbility(const FixedName& ability) {
     GuiManager* manager = getGuiManager();
     GuiBattleHpQvtWindow* window = manager != nullptr ? manager->getHpQvtWindow() : nullptr;
     if (window == nullptr) return;
-    db::BattleAbilityInfo info;
-    const std::int32_t cost = !ability.isEmpty() && info.assign(ability) ? info.getCost() : 0;
-    // The ability records hold no GP gain: only the cost is previewed.
-    window->setGpPreview(cost, 0);
+    window->previewAbility(ability);
 }
 
 template <std::int32_t N>

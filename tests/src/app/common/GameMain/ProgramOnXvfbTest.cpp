@@ -1008,9 +1008,12 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     EXPECT_LT(field.chain, 0.01) << "field chain " << field.chain;
     EXPECT_GT(named.chain, 0.04) << "battle chain " << named.chain << "\n" << named.said();
 
-    // Escape pauses the battle: the pause menu's items tab lists the battle bag's six slots
-    // (empty in the demo's new game), each a numbered row of the item list, and nothing past
-    // them. Its tutorial's message is read with confirm, and Escape resumes the battle.
+    // Escape pauses the battle: the pause menu's items tab lists the battle bag's six slots,
+    // each a numbered row of the item list, and nothing past them. Its items tutorial puts the
+    // potion into the empty bag of the demo's new game and leads to it: confirm reads the
+    // tutorial's message, confirm on the potion asks, and confirm (yes) uses it, which ends
+    // the pause. Her potion heals her: its number pops over her and goes again, before any
+    // strike of hers.
     bool listed = false;
     for (int tries = 0; tries < 6 && !listed; ++tries) {
         press(window, "Escape");
@@ -1020,11 +1023,9 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     EXPECT_EQ(looks.back().itemRows, 6) << seen;
     const std::size_t paused = output().size();
     bool resumed = false;
-    for (int tries = 0; tries < 8 && !resumed; ++tries) {
+    for (int tries = 0; tries < 12 && !resumed; ++tries) {
         press(window, "Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        press(window, "Escape");
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10 * kSlowdown);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3 * kSlowdown);
         while (!resumed && std::chrono::steady_clock::now() < until) {
             resumed = output().find("destroyProduct: #BtlPauseMenu", paused) != std::string::npos;
             if (!resumed) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -1032,6 +1033,7 @@ TEST_F(ProgramBattleOnXvfb, WalkingIntoTheDemoEnemyStartsTheBattleAndConfirmUses
     }
     ASSERT_TRUE(resumed) << output().substr(paused);
     EXPECT_TRUE(pollFrames(std::chrono::seconds(30), [&] { return looks.back().itemRows == 0; })) << seen;
+    EXPECT_TRUE(waitForOutput("destroyProduct: #DamagePop", paused)) << output().substr(paused);
 
     // Confirm is the command menu's slot 0: its ability of her style goes to her queue and
     // her actor is asked for its action (said once, while the actor's motion slots are not

@@ -354,6 +354,39 @@ TEST_F(GuiBattleHpQvtWindowTest, HpPreviewStaysWithinTheShownMaximum) {
     EXPECT_TRUE(row->getHpPreviewGauge()->flags & kObjectHidden);
 }
 
+// What an item's use ability restores, previewed: HP from its damage source's raw heal, the
+// Qvt gauge in percent from a gauge source's tenths of seconds; in battle an ability of type
+// 3 that the GP cannot pay restores in proportion. A name without a row clears every preview.
+TEST_F(GuiBattleHpQvtWindowTest, AnItemsPreviewShowsWhatItsAbilityRestores) {
+    db::test::addSheet("r_damagesrc", {{"ds_heal", {{"u4Type", "6"}, {"u4PowType", "7"}, {"i20Power", "300"}}},
+                                       {"ds_qvt", {{"u4Type", "8"}, {"u4PowType", "7"}, {"i20Power", "500"}}}});
+    db::test::addSheet("r_bt_ability", {{"ab_heal", {{"u8AbilityKind", "22"}, {"u4AblType", "2"}, {"sRtDamSrc", "ds_heal"}}},
+                                        {"ab_gp", {{"u4AblType", "3"}, {"sRtDamSrc", "ds_heal"}, {"i17QvtCount", "2000"}}},
+                                        {"ab_qvt", {{"u8AbilityKind", "22"}, {"sRtDamSrc", "ds_qvt"}}}});
+    db::test::addSheet("r_item", {{"it_heal", {{"sScriptId", "ab_heal"}}}, {"it_none", {}}});
+    window->setMaxHp(0, 1000);
+    window->setHp(0, 600);
+    window->setQvtMax(0, 3000, 2);
+    window->previewItem(FixedName::fromText("it_heal"));
+    EXPECT_EQ(row->getHpPreviewGauge()->getTarget(), 900);
+    EXPECT_FALSE(row->getHpPreviewGauge()->flags & kObjectHidden);
+    EXPECT_TRUE(row->getQvtPreviewGauge(2)->flags & kObjectHidden);
+    window->previewAbility(FixedName::fromText("ab_qvt"));
+    EXPECT_TRUE(row->getHpPreviewGauge()->flags & kObjectHidden);
+    EXPECT_EQ(row->getQvtPreviewGauge(2)->getTarget(), 1500) << "50 % of 3000";
+    battle(true);
+    db::setMaxGp(5000);
+    db::setGp(1000);
+    ASSERT_EQ(db::getGp(), 1000);
+    window->previewAbility(FixedName::fromText("ab_gp"));
+    EXPECT_EQ(row->getHpPreviewGauge()->getTarget(), 750) << "GP 1000 of the cost 2000: half of 300";
+    for (const char* none : {"it_none", "it_nope", ""}) {
+        window->previewItem(FixedName::fromText("it_heal"));
+        window->previewItem(FixedName::fromText(none));
+        EXPECT_TRUE(row->getHpPreviewGauge()->flags & kObjectHidden) << none;
+    }
+}
+
 TEST_F(GuiBattleHpQvtWindowTest, LayoutsSetTheDrawLayerAndTheRunningFlag) {
     struct Case {
         std::int32_t layout;

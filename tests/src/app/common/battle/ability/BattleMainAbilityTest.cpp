@@ -277,6 +277,39 @@ TEST_F(CommandSlotTest, TheLeadersRequestsNeedALeaderAndATargetThatExists) {
     EXPECT_EQ(battle_->guardOnly(), 0);
 }
 
+// An item's use ability from the battle menu: an ability of type 3 acts on the player at
+// once and counts as an item used; the others go to the leader's queue, reserved at once.
+// Bit 81 (an item's use running) is cleared in every case, also for a name without a row.
+TEST_F(CommandSlotTest, AnItemsAbilityActsOnThePlayerOrGoesToTheLeader) {
+    addSheet("r_bt_ability", {{"s0_0", {{"u8AbilityKind", "2"}}},
+                              {"it_heal", {{"u8AbilityKind", "22"}, {"u4AblType", "2"}}},
+                              {"it_now", {{"u8AbilityKind", "22"}, {"u4AblType", "3"}}}});
+    struct Case {
+        const char* ability;
+        bool used;
+        std::int32_t reserved;
+        std::size_t effects;
+        std::int32_t itemsUsed;
+    };
+    for (const Case& c : {Case{"it_now", true, 0, 1, 1}, Case{"it_heal", true, 1, 1, 1}, Case{"nope", false, 1, 1, 1}}) {
+        battle_->setFlag(81, true);
+        capture_.Clear();
+        EXPECT_EQ(battle_->useItem(name(c.ability), 0), c.used) << c.ability;
+        EXPECT_FALSE(battle_->flag(81)) << c.ability;
+        EXPECT_EQ(reserved(), c.reserved) << c.ability;
+        EXPECT_EQ(styles_.effects.size(), c.effects) << c.ability;
+        EXPECT_EQ(battle_->usedItemCount, c.itemsUsed) << c.ability;
+    }
+    EXPECT_EQ(text(get(player_)->getReservedAbilityName(0)), "it_heal");
+    ASSERT_EQ(styles_.effects.size(), 1u);
+    EXPECT_EQ(styles_.effects[0], std::make_pair(std::string("it_now"), 1.0f));
+    EXPECT_NE(capture_.Text().find("<nope>は未定義のアビリティです"), std::string::npos) << capture_.Text();
+    // A player who cannot act (a time stop holds her) takes nothing at once.
+    battle_->setFlag(54, true);
+    EXPECT_FALSE(battle_->useItem(name("it_now"), 0));
+    EXPECT_EQ(battle_->usedItemCount, 1);
+}
+
 TEST_F(AbilityTest, UsabilityByKindAndTheSpecialAbilities) {
     BattleChara* player = get(player_);
     styles_.gp = 100;

@@ -336,9 +336,34 @@ TEST_F(BattlePauseMenuTest, AnItemsTutorialHoldsTheMenuUntilItsMessageIsRead) {
     window(menu->tutorialMessageId())->decide();
     for (int i = 0; i < 4; ++i) frame();
     EXPECT_EQ(menu->state(), PauseMenu::kItems);
-    EXPECT_FALSE(db::isMenuFlagSet(PauseMenu::kItemsTutorialFlag));
+    // The tutorial put its potion into the empty bag and leads to it: it stays until the
+    // potion is used, and cancel only beeps meanwhile.
+    EXPECT_EQ(rows(*menu->itemList()), (std::vector<std::string>{"it_potion", "", "", "", "", ""}));
+    EXPECT_EQ(menu->itemList()->cursor(), 0);
+    EXPECT_TRUE(db::isMenuFlagSet(PauseMenu::kItemsTutorialFlag));
+    sounds.take();
     menu->onCancel();
+    EXPECT_EQ(port.pauseEnds, 0);
+    EXPECT_EQ(sounds.take(), std::vector<std::string>{"menu_beep"});
+    // The lock lets the potion be asked for although the battle would refuse it; yes uses it.
+    menu->onDecide();
+    ASSERT_GE(menu->itemList()->questionId(), 0);
+    answer(menu->itemList()->questionId(), 0);
+    EXPECT_EQ(port.uses, std::vector<std::string>{"it_potion@0"});
+    EXPECT_FALSE(db::isMenuFlagSet(PauseMenu::kItemsTutorialFlag));
     EXPECT_EQ(port.pauseEnds, 1);
+}
+
+// A potion already in the bag is the one the tutorial leads to; nothing is added.
+TEST_F(BattlePauseMenuTest, TheItemsTutorialLeadsToThePotionTheBagHolds) {
+    put(0, "it_ether", 2);
+    put(2, "it_potion", 3);
+    db::setMenuFlag(PauseMenu::kItemsTutorialFlag, true);
+    PauseMenu* menu = openMenu();
+    EXPECT_EQ(menu->itemList()->cursor(), 2);
+    EXPECT_EQ(bag()->getEntry(0).count, 2);
+    EXPECT_EQ(bag()->getEntry(2).count, 3);
+    db::setMenuFlag(PauseMenu::kItemsTutorialFlag, false);
 }
 
 // The tutorials frame what they speak of: the item list's shown rows, the GP frame.
@@ -359,6 +384,9 @@ TEST_F(BattlePauseMenuTest, EachTutorialFramesItsPartWhileItsMessageIsUp) {
     for (int i = 0; i < 4; ++i) frame();
     EXPECT_EQ(menu->highlightId(), -1);
     closeMenu();
+    // Its potion unused, the items tutorial would come again: it is put aside here.
+    EXPECT_TRUE(db::isMenuFlagSet(PauseMenu::kItemsTutorialFlag));
+    db::setMenuFlag(PauseMenu::kItemsTutorialFlag, false);
 
     // The GP tutorial opens the abilities tab for good and frames the GP frame.
     ASSERT_FALSE(db::isMenuUnlocked(PauseMenu::kAbilityTabMenu));

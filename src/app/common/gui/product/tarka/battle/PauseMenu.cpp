@@ -18,6 +18,7 @@
 #include <app/common/gui/product/tarka/common/SnsPictures.h>
 #include <app/common/gui/product/tarka/field/ClockMenu.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
+#include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/ds/DsBytes.h>
 #include <app/common/io/Hid.h>
@@ -230,6 +231,10 @@ void PauseMenu::build() {
     root->appendChild(keyLabel_);
     setTab(0);
     if (tutorials_ & kItemsTutorial) {
+        // The tutorial needs its item in the bag: found there, or put into the first slot.
+        FixedName found;
+        util::ensureBattleItemPotion(&found);
+        items_->refresh();
         const FixedName item = common::BattleItemList::tutorialItem();
         for (std::int32_t row = 0; !item.isEmpty() && row < items_->data()->rowCount(); ++row)
             if (items_->data()->item(row) == item) items_->setCursor(row);
@@ -588,8 +593,8 @@ void PauseMenu::update(float ms) {
         if (window == nullptr || window->stateByte() == kClosing || window->stateByte() == kClosed) {
             tutorialId_ = -1;
             endHighlight();
-            // Read once: the tutorial is done. The items one still leads to its item, when the
-            // database names one; without it nothing could ever be used, so it ends here too.
+            // Read once: the GP tutorial is done; the items one still leads to its item, which
+            // the player must use before it ends.
             if (state_ == kGpTutorialWait || common::BattleItemList::tutorialItem().isEmpty()) clearTutorials();
             state_ = kItems;
             if (GuiManager* manager = getGuiManager()) manager->setFocusProduct(this, false);

@@ -7,7 +7,9 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiItemUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <util/lib_sys/DebugLog.h>
@@ -44,11 +46,11 @@ void displayName(const FixedName& item, char* out, std::int32_t size) {
         ref.getDisplayName(out, size);
 }
 
-// The HP window shows no item's preview yet: a request for one is said once.
+// The battle HP window previews what the item restores (an empty name clears it).
 void previewItem(const FixedName& item) {
-    if (item.isEmpty()) return;
-    static Varn::Kiva::Engine::SaidOnce said;
-    if (said.First()) debugPrintf("[BattleItemList] the HP window has no item preview yet (%s)\n", item.c_str());
+    GuiManager* manager = getGuiManager();
+    if (GuiBattleHpQvtWindow* window = manager != nullptr ? manager->getHpQvtWindow() : nullptr)
+        window->previewItem(item);
 }
 
 }  // namespace
@@ -305,7 +307,7 @@ std::int32_t BattleItemList::openWindowId() const { return standingMenuWindow(qu
 
 void BattleItemList::closeQuestion() { closeMenuWindows(&questionId_, &noticeId_); }
 
-FixedName BattleItemList::tutorialItem() { return FixedName{}; }
+FixedName BattleItemList::tutorialItem() { return util::defaultItemName(); }
 
 void BattleItemList::refresh() {
     impl.data->refresh();

@@ -218,7 +218,7 @@ public:
     void setOptions(std::uint32_t options) { impl.options = options; }
     // The row's item passes the use test of this list.
     bool isRowUsable(std::int32_t row) { return impl.isRowUsable(row); }
-    // The designated item of the items tutorial (the empty name until the database names one).
+    // The designated item of the items tutorial: the potion.
     static FixedName tutorialItem();
 
 private:
