@@ -146,8 +146,9 @@ public:
     // One frame of the step machine; then, when advance, the clock advance. Returns 0.
     std::int32_t runStep(bool advance, std::int32_t frameMs);
     void advanceTime(std::int32_t frameMs);
-    // The pause button and the pause menu's answers (the first step of advanceTime).
-    void runPauseMenuInput();
+    // The pause button and the pause menu's answers (the first step of advanceTime): true
+    // when an answer ended the pause this frame (the press that gave it was the menu's).
+    bool runPauseMenuInput();
     // The fight's per-frame pass, run by the clock advance under `lock` with the scaled frame:
     // the arts camera handed back in step 4, every joined character's update in creation order
     // (gauge time 0 while bit 37 freezes it), their spec swaps, the enemy AI's frame, the Durask

@@ -644,7 +644,7 @@ void BattleMain::stepFinishing() {
 void BattleMain::advanceTime(std::int32_t frameMs) {
     BattleServices& s = battleServices();
     clockMs += frameMs;
-    runPauseMenuInput();
+    const bool answered = runPauseMenuInput();
     const std::int32_t scaled = std::int32_t(s.sceneTimeFactor() * float(frameMs));
     if (held()) {
         if (flag(71)) {
@@ -657,8 +657,11 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
         ThreadUtil::MutexExLock guard(&lock);
         std::uint32_t pressed = 0;
         std::uint32_t released = 0;
-        s.commandButtonEdges(&pressed, &released);
-        runCommandButtons(pressed, released);
+        // The press that answered the pause menu (a use's yes) is no command as well.
+        if (!answered) {
+            s.commandButtonEdges(&pressed, &released);
+            runCommandButtons(pressed, released);
+        }
         battleTimeDeltaMs = 0;
         if (currentStep() > 3) {
             battleTimeMs += scaled;
@@ -681,16 +684,16 @@ void BattleMain::advanceTime(std::int32_t frameMs) {
 // The pause menu opens on the pause button while the battle fights, and the enemy information
 // on its button; the pause menu's answers come back through the services and are carried out
 // here, on the battle's own frame.
-void BattleMain::runPauseMenuInput() {
+bool BattleMain::runPauseMenuInput() {
     BattleServices& s = battleServices();
     const std::int32_t request = s.takePauseMenuRequest();
     if (request != 0) {
-        if (!flag(79)) return;  // no pause of ours to end
+        if (!flag(79)) return false;  // no pause of ours to end
         closePauseMenu();
         if (request == 2) quitFromPause();
-        return;
+        return true;
     }
-    if (held()) return;
+    if (held()) return false;
     if (s.pauseButtonPressed()) {
         ThreadUtil::MutexExLock guard(&lock);
         openPauseMenu();
@@ -698,6 +701,7 @@ void BattleMain::runPauseMenuInput() {
         ThreadUtil::MutexExLock guard(&lock);
         openAugurMenu();
     }
+    return false;
 }
 
 void BattleMain::updateFight(std::int32_t frameMs) {

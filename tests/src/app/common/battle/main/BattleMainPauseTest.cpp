@@ -30,6 +30,11 @@ struct HoldServices : RecordingServices {
     void lowerDenyCounter() override { ++lowered; }
     bool pauseButtonPressed() override { return pauseButton; }
     std::int32_t takePauseMenuRequest() override { return std::exchange(menuRequest, 0); }
+    void commandButtonEdges(std::uint32_t* pressed, std::uint32_t* released) override {
+        ++edgeReads;
+        *pressed = *released = 0;
+    }
+    std::int32_t edgeReads = 0;
     bool pauseButton = false;
     std::int32_t menuRequest = 0;
     std::vector<std::string> log;
@@ -223,6 +228,26 @@ TEST_F(BattleMainPauseTest, ThePauseButtonOpensTheMenuAndItsAnswersComeBackOnThe
     battle_->runPauseMenuInput();
     EXPECT_EQ(battle_->currentStep(), 22);
     EXPECT_EQ(holds_.log.back(), "fade 1000");
+}
+
+// The press that answers the pause menu (confirm on a use's yes) is the menu's: the frame
+// its answer ends the pause reads no command buttons; the next frame does.
+TEST_F(BattleMainPauseTest, TheFrameThePauseMenusAnswerEndsThePauseTakesNoCommandButtons) {
+    battle_->setStep(4, true);
+    battle_->advanceTime(16);
+    EXPECT_EQ(holds_.edgeReads, 1);
+    holds_.pauseButton = true;
+    battle_->advanceTime(16);
+    holds_.pauseButton = false;
+    ASSERT_TRUE(battle_->flag(79));
+    battle_->advanceTime(16);
+    EXPECT_EQ(holds_.edgeReads, 1) << "held by the menu";
+    holds_.menuRequest = 1;
+    battle_->advanceTime(16);
+    EXPECT_FALSE(battle_->flag(79));
+    EXPECT_EQ(holds_.edgeReads, 1) << "the answer's frame";
+    battle_->advanceTime(16);
+    EXPECT_EQ(holds_.edgeReads, 2);
 }
 
 TEST_F(BattleMainPauseTest, ThePauseMarkEndsOnceWithItsSpan) {
