@@ -146,7 +146,6 @@ void GuiNaviMap::build(GuiResourceProvider* main, GuiResourceProvider* icons) {
     // The footprints lie under the icons.
     auto* trail = new GuiFrame();
     root->appendChild(trail);
-    trailLayer_ = trail;
     for (GuiActionObject*& mark : trail_) {
         mark = appendParts(icons, trail, kFootprintParts);
         if (mark) mark->setHidden(true);
@@ -166,7 +165,6 @@ void GuiNaviMap::build(GuiResourceProvider* main, GuiResourceProvider* icons) {
     root->appendChild(targetFrame);
     centreOnCircle(targetFrame);
     appendParts(main, targetFrame, kTargetFrameParts);
-    targetFrame_ = targetFrame;
     targets_.attach(main, targetFrame);
     needle_ = appendParts(main, root, 138);
     centreOnCircle(needle_);

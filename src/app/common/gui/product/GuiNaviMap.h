@@ -235,8 +235,6 @@ private:
     void updateTrail();
     void updateTargetArrows(const Vector& from, float turn);
     void updateBanner(float ms);
-    GuiActionObject* trailLayer_ = nullptr;
-    GuiActionObject* targetFrame_ = nullptr;
     GuiActionObject* banner_ = nullptr;
     GuiActionObject* bannerOverlay_ = nullptr;
     GuiActionObject* trail_[kTrailCount] = {};
