@@ -458,6 +458,13 @@ TEST_F(GuiNaviMapTest, TargetsBeyondTheMapPointFromTheRim) {
     EXPECT_EQ(map->targetMarker(more[3]), nullptr);
     const std::int32_t again = map->createIcon(3, 0, -1, nullptr);
     EXPECT_NE(map->targetMarker(again), nullptr);
+    // A pin the player placed is a user target with its own marker.
+    map->destroyIcon(again);
+    const std::int32_t pin = map->createIcon(30, 0, -1, nullptr);
+    ASSERT_TRUE(map->targets().addUserTarget(pin));
+    ASSERT_NE(map->targetMarker(pin), nullptr);
+    EXPECT_EQ(map->targetMarker(pin)->partsId, 270);
+    EXPECT_EQ(map->targets().targetType(pin), 30);
     api::destroyNaviMap();
 }
 
