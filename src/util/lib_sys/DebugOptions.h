@@ -127,6 +127,10 @@ constexpr std::uint32_t kDebugFieldBoardSwitch = 1u << 29;
 // The demo's GUI tour starts at the party change in the field (bit 190 to the script).
 constexpr int kDebugFieldPartyWord = kDebugHarnessWord;
 constexpr std::uint32_t kDebugFieldPartySwitch = 1u << 30;
+// The demo's GUI tour starts at its story texts in the field, the cutscene subtitle first (bit
+// 191 to the script).
+constexpr int kDebugFieldStoryWord = kDebugHarnessWord;
+constexpr std::uint32_t kDebugFieldStorySwitch = 1u << 31;
 
 // Reads one word; safe against a concurrent change by the debug tools.
 inline std::uint32_t debugOptionWord(int word) {

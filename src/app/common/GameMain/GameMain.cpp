@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     // menu, the chapter viewer, the credit roll, the downloaded-content list, the main menu's
     // install page or the demo's received post; VIREO_FIELD=photo opens the photo camera in the
     // demo's field in place of the tour, VIREO_FIELD=board starts the tour at the quest board,
-    // VIREO_FIELD=party at the party change;
+    // VIREO_FIELD=party at the party change, VIREO_FIELD=story at its story texts;
     // VIREO_MENUS=prototype runs the prototype debug menus.
     struct RunOption {
         const char* variable;
@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
         {"VIREO_FIELD", "photo", vireo::kDebugFieldPhotoWord, vireo::kDebugFieldPhotoSwitch},
         {"VIREO_FIELD", "board", vireo::kDebugFieldBoardWord, vireo::kDebugFieldBoardSwitch},
         {"VIREO_FIELD", "party", vireo::kDebugFieldPartyWord, vireo::kDebugFieldPartySwitch},
+        {"VIREO_FIELD", "story", vireo::kDebugFieldStoryWord, vireo::kDebugFieldStorySwitch},
         {"VIREO_MENUS", "prototype", vireo::kDebugPrototypeMenusWord, vireo::kDebugPrototypeMenusSwitch},
     };
     for (const RunOption& option : kRunOptions) {

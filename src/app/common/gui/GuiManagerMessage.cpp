@@ -313,12 +313,9 @@ std::int32_t GuiManager::createCinemaMessage(const char* text, float displayTime
         delete message;
         return -1;
     }
-    message->setProvider(getProvider(kSystemWindowResource));
-    if (!message->setMessage(text, value, kind)) {
-        delete message;  // never queued
-        return -1;
-    }
-    if (displayTime > 0.0f) message->setAutoCloseTime(displayTime);
+    message->setName("#cinema");
+    message->build(text, value, kind);
+    message->setAutoCloseTime(displayTime);
     return message->getId();
 }
 

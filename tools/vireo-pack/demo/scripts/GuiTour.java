@@ -17,7 +17,7 @@
 // When the smith's quest was accepted there, the heroine finds his ore and the board opens
 // again, where she can report it. Later screens add their steps after these. With debug option
 // bit 189 (VIREO_FIELD=board) the tour starts at the quest board, with bit 190 (VIREO_FIELD=party)
-// at the party change.
+// at the party change, with bit 191 (VIREO_FIELD=story) at the cutscene subtitle.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -73,6 +73,10 @@ public class GuiTour {
             if (Game.isDebugOptionFlagSet(FIELD_PARTY_BIT)) {
                 step = 27;
                 frames = 60;
+            }
+            if (Game.isDebugOptionFlagSet(191)) {  // the story texts
+                step = 11;
+                frames = 0;
             }
         }
         if (step == 1) {

@@ -28,7 +28,9 @@
 
 #include <Kiva/Engine/Dw/Renderer/DrawContext.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
+#include <util/lib_gf/ProgramRandom.h>
 #include <util/lib_sys/DebugLog.h>
+#include <util/lib_sys/ScreenMessages.h>
 
 #include <cstdio>
 #include <mutex>
@@ -253,6 +255,18 @@ void GameBattleServices::setRendererTimeRates(float rate) {
         context->timeScale = rate;
         context->timePhaseSpeed = rate;
     }
+}
+
+std::int32_t GameBattleServices::randomIndex(std::int32_t count) { return count < 1 ? 0 : Gf::randomIndex(count); }
+
+// The generator's float may reach 1.0; the battle's rolls take [0, 1).
+float GameBattleServices::randomUnit() {
+    const float unit = float(double(Gf::randomUint()) / 4294967296.0);
+    return unit < 1.0f ? unit : 0.99999994f;
+}
+
+void GameBattleServices::showDebugText(const char* text, std::uint32_t colour, std::int32_t ms) {
+    if (text != nullptr) addScreenMessage(text, colour, std::uint32_t(ms < 0 ? 0 : ms), nullptr);
 }
 
 // The same queue the scripts' trophy requests take; the settlement never waits for it.

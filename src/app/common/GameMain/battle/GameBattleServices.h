@@ -1,6 +1,7 @@
 // The battle's neighbours as the game has them: the application's flags, pause and main state,
-// the asynchronous loaders, the battle scene sheet, the zone's state machine and the trophy
-// queue. Everything else keeps the battle's own absent answers until its subsystem exists.
+// the asynchronous loaders, the battle scene sheet, the zone's state machine, the trophy
+// queue, the effect manager, the menu sounds and the scene actors. Everything else keeps the
+// battle's own absent answers until its subsystem exists.
 #pragma once
 #include <app/common/battle/main/BattleServices.h>
 
@@ -134,6 +135,47 @@ public:
     void startCommandMenuHold(std::int32_t slot) override;
     void endCommandMenuHold(std::int32_t slot) override;
     void setCommandMenuPanelHidden(bool hidden) override;
+    // Effects through the effect manager (GameBattleServicesEffects.cpp): a damage source's
+    // effect request played at a matrix (bound to the object and its element id when one is
+    // given; the last creation word 1 for an enemy's), asked to finish, placed, moved and
+    // tinted; the enemy mark is the slowed-effect flag of its record. The objects' effects go
+    // with the object, a pause pauses the manager, and the rate is the manager's time scale.
+    std::int32_t startEffect(const db::BattleDamageSourceEffectRequest& request, const Matrix44& at,
+                             std::int32_t object, bool lastFlag) override;
+    void stopEffect(std::int32_t effect) override;
+    void setEffectMatrix(std::int32_t effect, const Matrix44& matrix) override;
+    void moveEffect(std::int32_t effect, const Matrix44& matrix) override;
+    void setEffectTarget(std::int32_t effect, const Vector& colour) override;
+    void setEffectEnemyMark(std::int32_t effect, bool on) override;
+    void releaseSceneObjectEffects(std::int32_t object, bool callerHoldsLock) override;
+    void pauseBattleEffects(bool paused) override;
+    void setEffectTimeRate(float rate) override;
+    // The character's own item-drop effect (nothing for a stale handle).
+    void playRareDropEffect(std::int32_t chara) override;
+    // The GUI manager's menu sounds by type and its cursor sound; the menu pause's looping
+    // sound of the resident set by name.
+    void playGuiSe(std::int32_t id) override;
+    void playCursorSound() override;
+    void setPauseSound(const char* name, bool playing) override;
+    // A character's scene actor (GameBattleServicesActors.cpp): its ground answer, a named
+    // motion with flags and value, whether it holds a motion, a motion asked at once, and its
+    // radius and half height (the half extents of its size).
+    bool actorOnGround(std::int32_t object) override;
+    void playActorMotionFlags(std::int32_t object, const FixedName& motion, std::uint32_t flags,
+                              std::int32_t value) override;
+    bool actorHasMotion(std::int32_t object, const char* motion) override;
+    bool requestActorMotion(std::int32_t object, const char* motion) override;
+    float actorRadius(std::int32_t object) override;
+    float actorHalfHeight(std::int32_t object) override;
+    // The actor's mode field (its attribute word's signed bits 2-7) and a named motion asked
+    // of its action controller with the priority as the request's flag word (command 93).
+    std::int32_t actorModeField(std::int32_t object) override;
+    void playSceneMotion(std::int32_t object, const FixedName& motion, std::int32_t priority) override;
+    // The program's random source: an index 0..count-1 (0 below 1) and a float in [0, 1).
+    std::int32_t randomIndex(std::int32_t count) override;
+    float randomUnit() override;
+    // The step machine's debug text on the screen's message rows.
+    void showDebugText(const char* text, std::uint32_t colour, std::int32_t ms) override;
     // The debug step's motion viewer: opened in the given state, stepped by dt milliseconds,
     // ready once it has closed itself, then deleted.
     void createMotionViewer(std::int32_t mode) override;

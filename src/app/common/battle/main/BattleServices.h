@@ -451,8 +451,8 @@ public:
     // The character's rare-drop effect (the first rare item of a defeat).
     virtual void playRareDropEffect(std::int32_t /*chara*/) {}
     // The effect manager releases the effects bound to a scene object (taking its own lock
-    // unless the caller holds it) and the actor's effect attachments are cleared. The effect
-    // manager offers neither yet: said once, nothing released.
+    // unless the caller holds it) and the actor's effect attachments are cleared. The default
+    // releases nothing (said once); the game's services release through the manager.
     virtual void releaseSceneObjectEffects(std::int32_t object, bool callerHoldsLock);
     // The character's enemy information: item revealed.
     virtual void revealEnemyInfoItem(std::int32_t /*chara*/, std::int32_t /*item*/) {}

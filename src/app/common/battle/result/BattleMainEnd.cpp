@@ -83,7 +83,12 @@ void BattleMain::returnToField(bool retry) {
     BattleServices& s = battleServices();
     eventLog.clear();
     const bool quit = flag(80);
-    if (quit) setFlag(80, false);
+    if (quit) {
+        // The quit from the pause held them; nothing else lets them go.
+        setFlag(80, false);
+        s.setActorMotionUpdates(true);
+        s.pauseBattleEffects(false);
+    }
     endTimeScaleTransition();
     closeBattleObjects(quit);
     s.recordBattleEnd();

@@ -1,15 +1,43 @@
 #include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/GuiManager.h>
+#include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
+#include <app/common/gui/util/GuiBuiltinActions.h>
 #include <app/common/gui/util/GuiGeometryUtil.h>
 #include <app/common/gui/util/GuiStoryText.h>
+#include <app/common/gui/util/GuiTextConvert.h>
 
 #include <cstring>
 
 namespace vireo::gui {
+namespace {
 
-std::int32_t GuiCinemaMessage::layout = 0;
+// The label fonts are the manager's fonts 1-3: the subtitle font (28 points) is the third.
+constexpr std::int32_t kSubtitleFontSlot = 2;
+constexpr std::int32_t kSubtitleColumns = 36;
+constexpr std::int32_t kSpeakerColumns = 12, kSpeakerWideColumns = 256;
+constexpr std::int32_t kSpeakerBoxWidth = 330, kSpeakerBoxHeight = 28;
+constexpr std::uint16_t kCentring = 0x4;
+
+GuiTextLabel* makeLabel(const char* text, std::int32_t wrapWidth) {
+    auto* label = new GuiTextLabel();
+    label->fontSlot = kSubtitleFontSlot;
+    label->boxWidth = wrapWidth;
+    // White glyphs with a black edge, as the message window's lines.
+    argbToRgba(0xFFFFFFFFu, label->colors[0]);
+    argbToRgba(0xFF000000u, label->colors[1]);
+    label->setText(text);
+    return label;
+}
+
+bool plainLanguage(std::int32_t language) { return language == 0 || (language >= 8 && language <= 10); }
+
+}  // namespace
+
+std::int32_t GuiCinemaMessage::layout = 1;
 bool GuiCinemaMessage::messagesShown = true;
 bool GuiCinemaMessage::showActor = false;
 
@@ -50,35 +78,105 @@ SubtitleLayout layoutSubtitle(const SubtitleMeasures& m) {
     return out;
 }
 
-GuiCinemaMessage::GuiCinemaMessage() : GuiMessageWindow(0) { setName("#cinema"); }
+GuiCinemaMessage::GuiCinemaMessage() : GuiProduct("#CinemaMessage") {
+    setFlags(kFlagFocusable, false);
+    setFlags(kFlagAutoDestroy, true);
+    setDrawLayer(kDrawLayer);
+}
 
-bool GuiCinemaMessage::setMessage(const char* text, std::int32_t value, std::int32_t kind) {
+void GuiCinemaMessage::build(const char* text, std::int32_t value, std::int32_t plain) {
+    value_ = value;
+    kind_ = plain;
     // A forced subtitle is read by its first 15 characters.
     char id[16] = {};
     if (text) std::memcpy(id, text, strnlen(text, 15));
     GuiInterface* frame = getGuiInterface();
     forced_ = util::isForcedSubtitle(id, frame ? frame->fieldInterfaceB : nullptr);
-    GuiString resolved;
-    resolved.setWithNameToken(text, true);
-    value_ = value;
-    kind_ = kind;
-    // The resolved text is taken as it is.
-    if (!setupFromText(0, 0, 0, 0, resolved.text() ? resolved.text() : "", 0, 0, kModeTextOnly, 0, 0)) return false;
-    // The box stands centred on the safe frame's bottom edge.
-    SubtitleMeasures measures;
-    measures.screenWidth = util::getScreenWidth();
-    measures.screenHeight = util::getScreenHeight();
-    const SubtitleLayout place = layoutSubtitle(measures);
-    if (GuiComponent* root = getRoot()) {
-        root->position.x = float((measures.screenWidth - getScaledWidth()) / 2);
-        root->position.y = float(place.bottom - getScaledHeight());
-        root->flags |= kObjectDirty;
+
+    GuiManager* manager = getGuiManager();
+    const GuiFont* font = manager ? &manager->getFont(kSubtitleFontSlot + 1) : nullptr;
+    SubtitleMeasures m;
+    m.screenWidth = util::getScreenWidth();
+    m.screenHeight = util::getScreenHeight();
+    if (font && font->cell > 0) m.fontSize = std::int32_t(font->cell);
+    // The line box beyond the glyph cell is the spacing between lines.
+    if (font && font->lineBoxHeight > font->cell) m.lineSpacing = std::int32_t(font->lineBoxHeight - font->cell);
+    m.language = util::currentTextLanguage();
+    m.layout = layout;
+    m.enlarged = manager && manager->isLargeFont();
+
+    message_.setWithNameToken(text, true);
+    auto* root = new GuiFrame();
+    setRoot(root);
+
+    const std::int32_t boxWidth = layoutSubtitle(m).boxWidth;
+    subtitle_ = makeLabel(messageText(), boxWidth);
+    subtitle_->textPrimitive().setColumns(kSubtitleColumns, 0);
+    subtitle_->textPrimitive().textFlags |= kCentring;
+    // The widest line stands centred in the box, at its top.
+    subtitle_->alignText(3, boxWidth, 0);
+    root->appendChild(subtitle_);
+
+    const char* speakerId = showActor && *messageText() ? util::speakerTextIdForCode(text) : nullptr;
+    if (speakerId && *speakerId) {
+        GuiResourceProvider* parts = manager ? manager->getProvider(kPlateResource) : nullptr;
+        setProvider(parts);
+        GuiActionObject* tree = parts ? parts->createParts(kPlateParts) : nullptr;
+        plate_ = tree ? tree->asComponent() : nullptr;
+        if (tree && !plate_) delete tree;
+        if (plate_) {
+            for (std::uint32_t action : {1u, 2u, 3u}) GuiActionObject::removeActions(plate_, action);
+            root->appendChild(plate_);
+        }
+        speaker_.set(speakerId, true);
+        const bool boxed = plainLanguage(m.language) && !m.enlarged;
+        speakerLabel_ = makeLabel(speakerText(), 0);
+        speakerLabel_->textPrimitive().setColumns(boxed ? kSpeakerColumns : kSpeakerWideColumns, 0);
+        if (boxed) speakerLabel_->alignText(4, kSpeakerBoxWidth, kSpeakerBoxHeight);
+        root->appendChild(speakerLabel_);
     }
-    return true;
+
+    // The line count and widths come from the laid-out texts.
+    subtitle_->ensureLayout();
+    subtitle_->textPrimitive().centerLines(boxWidth);
+    m.lines = std::int32_t(subtitle_->textPrimitive().lineCount());
+    m.labelWidth = std::int32_t(subtitle_->textState().widest);
+    if (speakerLabel_ && speakerLabel_->ensureLayout()) m.speakerWidth = std::int32_t(speakerLabel_->textState().widest);
+    const SubtitleLayout place = layoutSubtitle(m);
+    subtitle_->position = Vector(float(place.x), float(place.y), 0.0f, 1.0f);
+    subtitle_->scaleX = place.scaleX;
+    subtitle_->scaleY = place.scaleY;
+    if (m.enlarged) subtitle_->setTextOption20(true);
+    subtitle_->flags |= kObjectDirty;
+    if (speakerLabel_) {
+        speakerLabel_->position = Vector(place.speakerX, place.speakerY, 0.0f, 1.0f);
+        if (m.enlarged) {
+            speakerLabel_->scaleX = speakerLabel_->scaleY = 4.0f / 3.0f;
+            speakerLabel_->setTextOption20(true);
+        }
+        speakerLabel_->flags |= kObjectDirty;
+    }
+    if (plate_) {
+        plate_->position = Vector(place.plateX, place.plateY, 0.0f, 1.0f);
+        plate_->flags |= kObjectDirty;
+    }
+    util::addSubtitleActions(root, plate_);
+
+    adoptRootTree();
+    close(true);
+    setState(kCreatedClosed);
+    GuiProduct::update(0.0f);
+    if (manager) manager->addProduct(this);
+}
+
+void GuiCinemaMessage::updateActive(float ms) {
+    if (displayTime_ <= 0.0f) return;
+    displayTime_ -= ms;
+    if (displayTime_ <= 0.0f) close(false);
 }
 
 void GuiCinemaMessage::draw(std::int32_t pass) {
-    if (isDrawn()) GuiMessageWindow::draw(pass);
+    if (isDrawn()) GuiProduct::draw(pass);
 }
 
 }  // namespace vireo::gui

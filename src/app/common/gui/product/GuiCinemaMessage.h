@@ -1,17 +1,19 @@
-// The cutscene message "#cinema": a text-only message window that keeps its text (mount-name
-// tokens expanded), its two layout arguments and its display time, and closes itself when the
-// time has run out. The switches are shared by every instance: whether cutscene messages are
-// drawn at all, whether the speaking actor is shown, and the layout (0 as authored, 1 middle,
-// 2 down); the GUI manager sets them from the configuration under its lock. It draws as the
-// message window draws its text, and nothing while cutscene messages are switched off unless
-// the text is a forced subtitle (it still lives and times out then). The subtitle's own place
-// and speaker plate are not built.
+// The subtitle "#cinema": one line of a cutscene or a talk at the bottom of the screen, centred
+// on the safe frame's bottom edge, with the speaker's name on a plate above it while speaker
+// names are on. Each subtitle is a screen of its own: it fades in, stays for its display time,
+// fades out and is destroyed. The switches are shared by every instance: whether subtitles are
+// drawn at all, whether speaker names are shown, and the line layout (1 middle, 2 down); the
+// GUI manager sets them from the configuration under its lock. While subtitles are off a
+// subtitle runs its course unseen, unless its text is a forced subtitle.
 #pragma once
-#include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/GuiProduct.h>
+#include <app/common/gui/GuiString.h>
 
 #include <cstdint>
 
 namespace vireo::gui {
+
+class GuiTextLabel;
 
 // Where a subtitle stands: its box width and the label's place and scale, and the speaker's
 // label and plate, on a screen of width x height (font size s, line spacing g, n laid-out
@@ -42,26 +44,46 @@ struct SubtitleMeasures {
 };
 SubtitleLayout layoutSubtitle(const SubtitleMeasures& m);
 
-class GuiCinemaMessage : public GuiMessageWindow {
+class GuiCinemaMessage : public GuiProduct {
 public:
+    static constexpr std::int32_t kPlateResource = 19;  // "gr_btlparts01"
+    static constexpr std::int32_t kPlateParts = 60;
+    static constexpr std::uint32_t kDrawLayer = 6;
+
     GuiCinemaMessage();
     GuiProduct* getAccessor(std::int32_t slot) override {
-        return slot == kAccessCinemaMessage ? this : GuiMessageWindow::getAccessor(slot);
+        return slot == kAccessCinemaMessage ? this : GuiProduct::getAccessor(slot);
     }
-    // text: a "$" id or a literal, resolved with conversion; the window is built and queued
-    // closed. False (nothing queued) without its resource.
-    bool setMessage(const char* text, std::int32_t value, std::int32_t kind);
+    // text: a "$" id or a literal, resolved with conversion (mount-name tokens expanded). Built
+    // closed and handed to the manager; the creator opens it.
+    void build(const char* text, std::int32_t value, std::int32_t plain);
+    // Closes (fading out) once this much active time has run; 0 or less: stays.
+    void setAutoCloseTime(float ms) { displayTime_ = ms; }
+    float displayTime() const { return displayTime_; }
+    void updateActive(float ms) override;
     void draw(std::int32_t pass) override;
+
     bool isForced() const { return forced_; }
     bool isDrawn() const { return forced_ || messagesShown; }
+    const char* messageText() const { return message_.text() ? message_.text() : ""; }
+    const char* speakerText() const { return speaker_.text() ? speaker_.text() : ""; }
+    GuiTextLabel* subtitleLabel() const { return subtitle_; }
+    GuiTextLabel* speakerLabel() const { return speakerLabel_; }
+    GuiComponent* plate() const { return plate_; }
     std::int32_t layoutValue() const { return value_; }
     std::int32_t layoutKind() const { return kind_; }
 
-    static std::int32_t layout;
-    static bool messagesShown;  // true at load
-    static bool showActor;      // false at load
+    static std::int32_t layout;  // 1 at load
+    static bool messagesShown;   // true at load
+    static bool showActor;       // speaker names; false at load
 
 private:
+    GuiString message_;
+    GuiString speaker_;
+    GuiTextLabel* subtitle_ = nullptr;
+    GuiTextLabel* speakerLabel_ = nullptr;
+    GuiComponent* plate_ = nullptr;
+    float displayTime_ = 0.0f;
     std::int32_t value_ = 0;
     std::int32_t kind_ = 0;
     bool forced_ = false;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::uint32_t kMoveX = 0;
 constexpr std::uint32_t kScaleX = 3;
+constexpr std::uint32_t kRed = 9, kGreen = 10, kBlue = 11;
 constexpr std::uint32_t kAlpha = 12;
 
 struct KeySpec {
@@ -108,6 +109,9 @@ const BuiltinTable& table(int which) {
         {{kAlpha, {hermite(0, 1.0f), hermite(10, 0.5f)}}},       // quest list dim
         {{kAlpha, {hermite(0, 0.5f), hermite(10, 1.0f)}}},       // quest list undim
         {{kAlpha, {{0, 0.0f}, {30, 0.0f}, {60, 1.0f}}}},         // delayed fade in
+        {{kAlpha, {{0, 0.0f}, {15, 1.0f}}}},                      // subtitle in
+        {{kAlpha, {{0, 1.0f}, {15, 0.0f}}}},                      // subtitle out
+        {{kRed, {{0, 0.6f}, {60, 0.6f}}}, {kGreen, {{0, 0.6f}, {60, 0.6f}}}, {kBlue, {{0, 0.6f}, {60, 0.6f}}}},  // plate tint
     };
     return tables[which];
 }
@@ -162,6 +166,18 @@ bool util::addQuestSortMenuActions(GuiActionObject* object) {
     if (object == nullptr) return true;
     object->addAction(table(16).make(1));
     object->addAction(table(17).make(3));
+    return true;
+}
+
+bool util::addSubtitleActions(GuiActionObject* root, GuiActionObject* plate) {
+    if (root != nullptr) {
+        root->addAction(table(21).make(1));
+        root->addAction(table(22).make(3));
+    }
+    if (plate != nullptr) {
+        plate->addAction(table(23).make(2, kPlayLoop));
+        plate->playAction(2);
+    }
     return true;
 }
 

@@ -21,6 +21,10 @@ bool addFadeActions(GuiActionObject* object);
 // Appends action 1 (in from 896 pixels to the right over 10 frames, linear) and action 3 (out
 // the same way) to the object's action list; true.
 bool addPanelSlideActions(GuiActionObject* object);
+// A subtitle's actions: on the root action 1 (fading in over 15 frames) and 3 (out the same
+// way); on the speaker plate a looping action 2 that holds its colour at 0.6, played at once.
+// Either may be null; true.
+bool addSubtitleActions(GuiActionObject* root, GuiActionObject* plate);
 // An action of one track (key type, keys in frame order) with its own copy of the keys,
 // kept for the run; null when the GUI heap cannot hold it.
 GuiAction* makeKeyAction(std::uint32_t id, std::uint32_t keyType, const GuiKey* keys, std::uint32_t count,

@@ -219,6 +219,9 @@ bool IsActorMotionEnded(std::int32_t object);
 // Bit 0 of the actor's action status word: its main part plays no action that has not
 // ended. False without an actor.
 bool IsActorActionDone(std::int32_t object);
+// The ground answer of the main part's character proxy; true without an actor, without a
+// proxy or while the proxy has no body (nothing to ask).
+bool IsActorOnGround(std::int32_t object);
 
 // Setters that act on the object itself: nothing while no object exists.
 // Direct sets under the object's lock (pending while the scene calculates); 0.

@@ -5,6 +5,7 @@
 #include <app/common/scene/actor/SceneActorKivaInterface.h>
 #include <app/common/scene/action/SceneActorParts.h>
 #include <app/common/scene/actor/ActorMotionComponent.h>
+#include <app/common/scene/actor/SceneActorCharacterProxy.h>
 #include <app/common/scene/action/SceneActorActionPlayer.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/action/SceneActorOverlapController.h>
@@ -163,6 +164,12 @@ bool IsActorBusy(std::int32_t object) {
     if (!a) return false;
     const SceneActorActionPlayer* main = mainPartOf(a);
     return (main && main->getEngineActor()) || bitOf(a->stateWords[3], 14) || bitOf(a->collisionWord, 30);
+}
+
+bool IsActorOnGround(std::int32_t object) {
+    const SceneActorActionPlayer* main = mainPartOf(detail::actor(object));
+    const SceneActorCharacterProxy* proxy = main ? main->characterProxy() : nullptr;
+    return !proxy || !proxy->HasBody() || proxy->HasFlag(SceneActorCharacterProxy::kOnGround);
 }
 
 bool IsActorRiding(std::int32_t object) {

@@ -4,16 +4,27 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiCinemaMessage.h>
 #include <app/common/gui/product/GuiFieldReceiveMessage.h>
+#include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiGeometryUtil.h>
+#include <app/common/main/RegionSettings.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "GuiWindowResources.h"
+#include "TextTableWriter.h"
 
 namespace vireo::gui::test {
 namespace {
+
+// Subtitles lay their text out as they are built, which reads the language.
+void readyRegionSettings() {
+    main::testing::resetRegionSettings();
+    main::setLanguage(1);
+    main::markRegionSettingsReady();
+}
 
 class Sounds : public GuiSoundPort {
 public:
@@ -25,12 +36,14 @@ public:
 class GuiFieldMessagesTest : public GuiSystemWindowTest {
 protected:
     void SetUp() override {
+        readyRegionSettings();
         GuiSystemWindowTest::SetUp();
         setGuiSoundPort(&sounds);
     }
     void TearDown() override {
         setGuiSoundPort(nullptr);
         GuiSystemWindowTest::TearDown();
+        main::testing::resetRegionSettings();
     }
     template <class T>
     std::vector<T*> screens() {
@@ -115,7 +128,7 @@ TEST_F(GuiFieldMessagesTest, CinemaMessagesKeepTextLayoutAndTime) {
     auto* message = dynamic_cast<GuiCinemaMessage*>(manager->findProduct(id, true));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(std::string(message->getName().c_str()), "#cinema");
-    EXPECT_STREQ(message->message(), "a line");
+    EXPECT_STREQ(message->messageText(), "a line");
     EXPECT_EQ(message->layoutValue(), 3);
     EXPECT_EQ(message->layoutKind(), 1);
     EXPECT_EQ(message->getAccessor(kAccessCinemaMessage), message);
@@ -130,6 +143,91 @@ TEST_F(GuiFieldMessagesTest, CinemaMessagesKeepTextLayoutAndTime) {
     std::int32_t left = 0;
     for (GuiProduct* p : live()) left += p->getAccessor(kAccessCinemaMessage) != nullptr;
     EXPECT_EQ(left, 1) << "the untimed one stays";
+}
+
+// Subtitles over a system pack that holds the speaker plate (part 60 of "gr_btlparts01") and
+// texts with a speaker code ("hl" names "$pc_000").
+class GuiSubtitleTest : public GuiSystemWindowTest {
+protected:
+    void SetUp() override {
+        grw::Resource plates;
+        plates.components.push_back(guiNode(1, 60, -1));
+        packages()["system"] =
+            package({{"gr103", systemWindowBytes()}, {"gr_btlparts01", grw::writeResource(plates).bytes}});
+        readyRegionSettings();
+        GuiSystemWindowTest::SetUp();
+        texts = plainTable({{"$ev_0101_hl", "Keep moving."}, {"$pc_000", "Aria"}, {"$ev_0102", "No one speaks."}});
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts.data(), texts.size()), 0);
+        savedActor = GuiCinemaMessage::showActor;
+    }
+    void TearDown() override {
+        GuiCinemaMessage::showActor = savedActor;
+        api::resetTextTable();
+        GuiSystemWindowTest::TearDown();
+        main::testing::resetRegionSettings();
+    }
+    GuiCinemaMessage* make(const char* text, float ms) {
+        const std::int32_t id = manager->createCinemaMessage(text, ms, 0, 1);
+        if (id < 0) return nullptr;
+        frame();
+        return dynamic_cast<GuiCinemaMessage*>(manager->findProduct(id, true));
+    }
+    std::vector<std::uint8_t> texts;
+    bool savedActor = false;
+};
+
+// The speaker's plate and name come with speaker names on and a text that carries a code; the
+// line stands above the safe frame's bottom edge, its place as the layout gives it.
+TEST_F(GuiSubtitleTest, SpeakerPlateAndPlaceFollowTheSwitchAndTheCode) {
+    struct Case {
+        const char* text;
+        bool names;
+        bool plate;
+    } cases[] = {
+        {"$ev_0101_hl", true, true},
+        {"$ev_0101_hl", false, false},  // speaker names off
+        {"$ev_0102", true, false},      // no code
+    };
+    for (const Case& c : cases) {
+        GuiCinemaMessage::showActor = c.names;
+        GuiCinemaMessage* m = make(c.text, 0.0f);
+        ASSERT_NE(m, nullptr) << c.text;
+        ASSERT_NE(m->subtitleLabel(), nullptr);
+        EXPECT_EQ(m->plate() != nullptr, c.plate) << c.text << " " << c.names;
+        EXPECT_EQ(m->speakerLabel() != nullptr, c.plate) << c.text << " " << c.names;
+        if (c.plate) {
+            EXPECT_STREQ(m->speakerText(), "Aria");
+        }
+        const float y = m->subtitleLabel()->position.y;
+        const std::int32_t height = util::getScreenHeight();
+        EXPECT_LT(y, float(height - ((height - std::int32_t(float(height) * 0.85f)) >> 1))) << c.text;
+        EXPECT_GT(y, float(height) / 2.0f) << c.text;
+        if (m->plate()) {
+            EXPECT_LT(m->plate()->position.y, y) << "the plate stands above the line";
+        }
+        // The line stands centred on the screen, whatever its width.
+        const float middle = m->subtitleLabel()->position.x + m->subtitleLabel()->textX() +
+                             m->subtitleLabel()->textState().widest / 2.0f;
+        EXPECT_NEAR(middle, float(util::getScreenWidth()) / 2.0f, 2.0f) << c.text;
+        manager->destroyProduct(m->getId(), true);
+        frame();
+    }
+}
+
+// A subtitle fades in once opened, stays for its display time, then fades out and is gone.
+TEST_F(GuiSubtitleTest, ATimedSubtitleFadesInStaysAndGoes) {
+    GuiCinemaMessage* m = make("$ev_0102", 500.0f);
+    ASSERT_NE(m, nullptr);
+    const std::int32_t id = m->getId();
+    m->open(false, false);
+    for (int i = 0; i < 30 && !m->isActive(); ++i) frame(0.016f);
+    EXPECT_TRUE(m->isActive()) << "opened within the 15 frames of its fade";
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        frame(0.016f);
+        gone = manager->findProduct(id, true) == nullptr;
+    }
+    EXPECT_TRUE(gone) << "closed after its time and destroyed";
 }
 
 }  // namespace

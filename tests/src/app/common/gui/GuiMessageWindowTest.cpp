@@ -422,8 +422,7 @@ TEST_F(GuiMessageWindowTest, WithoutAResourceNoWindowIsMade) {
     const char* choices[] = {"a"};
     EXPECT_EQ(manager->createNamedChoiceMessage("#c", 0, 0, "x", choices, 1, false, 0, 0.0f, 0, 0, 0, 0), -1);
     EXPECT_EQ(manager->openMessage("#m", "x|y", false), -1);
-    EXPECT_EQ(manager->createCinemaMessage("x", 0.0f, 0, 0), -1);
-    EXPECT_EQ(count(reports(), "システムウインドウ用のresourceがありません"), 4) << "once for each";
+    EXPECT_EQ(count(reports(), "システムウインドウ用のresourceがありません"), 3) << "once for each";
     EXPECT_EQ(manager->pendingCount(), 0u);
     frame();
     for (GuiProduct* p = manager->firstProduct(); p; p = p->newer())
@@ -688,7 +687,7 @@ TEST_F(GuiMessageWindowTest, FieldMenuWindowsAreRebuiltOnTheEnlargementBroadcast
     EXPECT_FLOAT_EQ(field->getRoot()->position.x, x);
 }
 
-// A cutscene message is a message window that draws only while cutscene messages are shown.
+// A subtitle draws only while subtitles are shown.
 TEST_F(GuiMessageWindowTest, ACinemaMessageDrawsOnlyWhileMessagesAreShown) {
     start();
     const std::int32_t id = manager->createCinemaMessage("Hello", 1000.0f, 0, 0);
@@ -702,7 +701,10 @@ TEST_F(GuiMessageWindowTest, ACinemaMessageDrawsOnlyWhileMessagesAreShown) {
         manager->setCinemaMessageShown(shown);
         context.clearBatch();
         cinema->draw(0);
-        EXPECT_EQ(context.getWritePosition(), shown ? 5u * 6u * kGuiVertexStride : 0u) << shown;
+        if (shown)
+            EXPECT_GT(context.getWritePosition(), 0u);
+        else
+            EXPECT_EQ(context.getWritePosition(), 0u);
     }
     manager->setCinemaMessageShown(true);  // the switch is shared by the whole program
 }

@@ -182,6 +182,32 @@ TEST_F(BattleMainPauseTest, ThePauseMenuOpensOnlyInTheFightAndQuitsToStep22) {
     EXPECT_TRUE(holds_.log.empty()) << "quit once";
 }
 
+// What the quit held (the actors' motion, the effects) runs again when the battle returns to
+// the field on the quit path; the plain return has nothing of the quit's to let go.
+TEST_F(BattleMainPauseTest, TheQuitPathsReturnLetsTheMotionAndTheEffectsRunAgain) {
+    const auto has = [&](const char* entry) {
+        return std::find(holds_.log.begin(), holds_.log.end(), entry) != holds_.log.end();
+    };
+    struct Case {
+        bool quit;
+        bool released;
+    } cases[] = {{true, true}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quit);
+        battle_->setStep(4, true);
+        if (c.quit) {
+            ASSERT_TRUE(battle_->openPauseMenu());
+            battle_->quitFromPause();
+            ASSERT_TRUE(has("effects paused"));
+        }
+        holds_.log.clear();
+        battle_->returnToField(false);
+        EXPECT_FALSE(battle_->flag(80));
+        EXPECT_EQ(has("motion on"), c.released);
+        EXPECT_EQ(has("effects run"), c.released);
+    }
+}
+
 TEST_F(BattleMainPauseTest, AQuitAskedByTheMenuRunsWhenTheMenuCloses) {
     battle_->setStep(4, true);
     ASSERT_TRUE(battle_->openPauseMenu());

@@ -386,11 +386,9 @@ TEST_F(GuiAutoTalkLogTest, ASubtitleWithoutLinkedTalkIsForcedOn) {
     GuiCinemaMessage::messagesShown = false;
     for (const auto& c : cases) {
         auto* message = new GuiCinemaMessage();
-        // Built, the manager owns it; without its window resource it is ours.
-        const bool built = message->setMessage(c.id, 0, 0);
+        message->build(c.id, 0, 0);  // the manager owns it now
         EXPECT_EQ(message->isDrawn(), c.forced) << c.id;
-        if (built) manager->destroyProduct(message->getId(), true);
-        else delete message;
+        manager->destroyProduct(message->getId(), true);
     }
     GuiCinemaMessage::messagesShown = saved;
 }

@@ -137,6 +137,33 @@ TEST_F(PlayerProxyTest, GroundedAndSuspendedSwitchTheProxyFlags) {
     EXPECT_FALSE(player_->isProxySuspended());
 }
 
+// The scene API's ground answer is the main part's proxy flag once the proxy has a body; an
+// actor without a proxy or body, and a stale handle, stand on the ground.
+TEST_F(PlayerProxyTest, TheApiGroundAnswerIsTheMainPartProxysFlag) {
+    SceneActorActionController* own = owner_->actionController;
+    SceneActorActionPlayer* main = controller_.mainPart;
+    owner_->actionController = &controller_;
+    controller_.mainPart = player_;
+    const std::int32_t handle = owner_->handle();
+    EXPECT_TRUE(api::IsActorOnGround(handle)) << "no proxy";
+    Proxy* proxy = player_->characterProxy();
+    if (proxy == nullptr) proxy = withProxy();
+    ASSERT_TRUE(proxy->HasBody());
+    struct Case {
+        bool flag;
+        bool answer;
+    } cases[] = {{false, false}, {true, true}, {false, false}};
+    for (const Case& c : cases) {
+        proxy->SetFlag(Proxy::kOnGround, c.flag);
+        EXPECT_EQ(api::IsActorOnGround(handle), c.answer) << c.flag;
+    }
+    EXPECT_TRUE(api::IsActorOnGround(-1)) << "stale";
+    controller_.mainPart = nullptr;
+    EXPECT_TRUE(api::IsActorOnGround(handle)) << "no main part";
+    controller_.mainPart = main;
+    owner_->actionController = own;
+}
+
 TEST_F(PlayerProxyTest, TheBodyTakesTheUserDataOnlyWhileItHasNone) {
     Proxy* proxy = withProxy();
     player_->setProxyBodyUserData(true);
