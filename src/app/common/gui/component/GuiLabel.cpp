@@ -154,4 +154,14 @@ void GuiTextLabel::setText(const char* text) {
     setTextFromString(value_);
 }
 
+GuiTextLabel* newTextLabel(std::int32_t fontSlot, float x, float y) {
+    auto* label = new GuiTextLabel();
+    label->fontSlot = fontSlot;
+    label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
+    argbToRgba(0xFFFFFFFFu, label->colors[0]);
+    argbToRgba(0xFF000000u, label->colors[1]);
+    label->flags |= kObjectDirty;
+    return label;
+}
+
 }  // namespace vireo::gui

@@ -92,6 +92,10 @@ private:
 };
 
 
+// A text label in the manager's font slot (0-2) at (x, y): white glyphs with a black edge, as
+// the menus' own lines are.
+GuiTextLabel* newTextLabel(std::int32_t fontSlot, float x, float y);
+
 }  // namespace vireo::gui
 
 // The glyph-font label derives from the label.

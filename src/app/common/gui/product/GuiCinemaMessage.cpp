@@ -23,12 +23,8 @@ constexpr std::int32_t kSpeakerBoxWidth = 330, kSpeakerBoxHeight = 28;
 constexpr std::uint16_t kCentring = 0x4;
 
 GuiTextLabel* makeLabel(const char* text, std::int32_t wrapWidth) {
-    auto* label = new GuiTextLabel();
-    label->fontSlot = kSubtitleFontSlot;
+    GuiTextLabel* label = newTextLabel(kSubtitleFontSlot, 0.0f, 0.0f);
     label->boxWidth = wrapWidth;
-    // White glyphs with a black edge, as the message window's lines.
-    argbToRgba(0xFFFFFFFFu, label->colors[0]);
-    argbToRgba(0xFF000000u, label->colors[1]);
     label->setText(text);
     return label;
 }

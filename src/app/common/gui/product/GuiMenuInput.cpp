@@ -24,6 +24,25 @@ bool readMenuPad(std::uint32_t hidId, std::uint32_t* pressed, std::uint32_t* mov
     return true;
 }
 
+MenuButton firstMenuButton(std::uint32_t pressed, std::uint32_t moves, bool* repeat) {
+    static constexpr struct {
+        std::uint32_t bit;
+        MenuButton button;
+    } kMoves[] = {{io::pad::kLeftButtonUp, MenuButton::kUp},
+                  {io::pad::kLeftButtonDown, MenuButton::kDown},
+                  {io::pad::kLeftButtonLeft, MenuButton::kLeft},
+                  {io::pad::kLeftButtonRight, MenuButton::kRight}};
+    for (const auto& m : kMoves)
+        if (moves & m.bit) {
+            *repeat = (pressed & m.bit) == 0;
+            return m.button;
+        }
+    *repeat = false;
+    if (pressed & io::confirmButtonMask) return MenuButton::kDecide;
+    if (pressed & io::cancelButtonMask) return MenuButton::kCancel;
+    return MenuButton::kNone;
+}
+
 std::uint32_t loneRepeatedMove(std::uint32_t moves, std::uint32_t held, std::uint32_t mask) {
     const std::uint32_t h = held & mask;
     for (const std::uint32_t direction : {1u, 2u, 4u, 8u})

@@ -12,6 +12,27 @@ bool readMenuPad(std::uint32_t hidId, std::uint32_t* pressed, std::uint32_t* mov
 // The same with the buttons held down.
 bool readMenuPad(std::uint32_t hidId, std::uint32_t* pressed, std::uint32_t* moves, std::uint32_t* held);
 
+// A menu's buttons in their order of precedence: the four directions, pressed or repeating,
+// then decide and cancel, pressed.
+enum class MenuButton { kNone, kUp, kDown, kLeft, kRight, kDecide, kCancel };
+// The first of them this frame; *repeat tells a direction that only repeats.
+MenuButton firstMenuButton(std::uint32_t pressed, std::uint32_t moves, bool* repeat);
+// Hands that button to the menu's onUp/onDown/onLeft/onRight (with the repeat) or
+// onDecide/onCancel; false when none came, so that the menu's other buttons go after.
+template <class Menu>
+bool dispatchMenuButton(Menu& menu, std::uint32_t pressed, std::uint32_t moves) {
+    bool repeat = false;
+    switch (firstMenuButton(pressed, moves, &repeat)) {
+    case MenuButton::kUp: menu.onUp(repeat); return true;
+    case MenuButton::kDown: menu.onDown(repeat); return true;
+    case MenuButton::kLeft: menu.onLeft(repeat); return true;
+    case MenuButton::kRight: menu.onRight(repeat); return true;
+    case MenuButton::kDecide: menu.onDecide(); return true;
+    case MenuButton::kCancel: menu.onCancel(); return true;
+    default: return false;
+    }
+}
+
 // The direction (1 up, 2 down, 4 left, 8 right) repeating this frame while it is the only
 // direction of `mask` held down; 0 otherwise.
 std::uint32_t loneRepeatedMove(std::uint32_t moves, std::uint32_t held, std::uint32_t mask);

@@ -51,15 +51,7 @@ constexpr float kGpRowY = 500.0f;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
 
-GuiTextLabel* makeLabel(float x, float y) {
-    auto* label = new GuiTextLabel();
-    label->fontSlot = 1;
-    label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
-    argbToRgba(0xffffffffu, label->colors[0]);
-    argbToRgba(0xff000000u, label->colors[1]);
-    label->flags |= kObjectDirty;
-    return label;
-}
+GuiTextLabel* makeLabel(float x, float y) { return newTextLabel(1, x, y); }
 
 void setHpWindowMode(std::int32_t mode) {
     GuiManager* manager = getGuiManager();
@@ -73,20 +65,8 @@ public:
         auto* menu = dynamic_cast<PauseMenu*>(product);
         std::uint32_t pressed = 0, moves = 0;
         if (menu == nullptr || menu->kind != PauseMenu::kScreenKind || !readMenuPad(hidId, &pressed, &moves)) return;
-        const auto repeat = [&](std::uint32_t bit) { return (pressed & bit) == 0; };
-        if (moves & io::pad::kLeftButtonUp)
-            menu->onUp(repeat(io::pad::kLeftButtonUp));
-        else if (moves & io::pad::kLeftButtonDown)
-            menu->onDown(repeat(io::pad::kLeftButtonDown));
-        else if (moves & io::pad::kLeftButtonLeft)
-            menu->onLeft(repeat(io::pad::kLeftButtonLeft));
-        else if (moves & io::pad::kLeftButtonRight)
-            menu->onRight(repeat(io::pad::kLeftButtonRight));
-        else if (pressed & io::confirmButtonMask)
-            menu->onDecide();
-        else if (pressed & io::cancelButtonMask)
-            menu->onCancel();
-        else if (pressed & io::pad::kCenterButtonRight)
+        if (dispatchMenuButton(*menu, pressed, moves)) return;
+        if (pressed & io::pad::kCenterButtonRight)
             menu->onStart();
         else if (pressed & io::pad::kCenterButtonLeft)
             menu->onSelect();

@@ -24,15 +24,7 @@ constexpr float kHolderX = 360.0f, kHolderY = 170.0f;
 
 unsigned long long addressOf(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(p)); }
 
-GuiTextLabel* makeLabel(float x, float y) {
-    auto* label = new GuiTextLabel();
-    label->fontSlot = 1;
-    label->position = GuiActionObject::Vector(x, y, 0.0f, 1.0f);
-    argbToRgba(0xffffffffu, label->colors[0]);
-    argbToRgba(0xff000000u, label->colors[1]);
-    label->flags |= kObjectDirty;
-    return label;
-}
+GuiTextLabel* makeLabel(float x, float y) { return newTextLabel(1, x, y); }
 
 // Pad 0 as the menu's buttons: directions on press and repeat, the rest on press only.
 class MyHidListener final : public GuiProduct::HidListener {
@@ -41,20 +33,8 @@ public:
         auto* menu = dynamic_cast<BattleItemMenu*>(product);
         std::uint32_t pressed = 0, moves = 0;
         if (menu == nullptr || menu->kind != BattleItemMenu::kScreenKind || !readMenuPad(hidId, &pressed, &moves)) return;
-        const auto repeat = [&](std::uint32_t bit) { return (pressed & bit) == 0; };
-        if (moves & io::pad::kLeftButtonUp)
-            menu->onUp(repeat(io::pad::kLeftButtonUp));
-        else if (moves & io::pad::kLeftButtonDown)
-            menu->onDown(repeat(io::pad::kLeftButtonDown));
-        else if (moves & io::pad::kLeftButtonLeft)
-            menu->onLeft(repeat(io::pad::kLeftButtonLeft));
-        else if (moves & io::pad::kLeftButtonRight)
-            menu->onRight(repeat(io::pad::kLeftButtonRight));
-        else if (pressed & io::confirmButtonMask)
-            menu->onDecide();
-        else if (pressed & io::cancelButtonMask)
-            menu->onCancel();
-        else if (pressed & io::pad::kRightButtonLeft)
+        if (dispatchMenuButton(*menu, pressed, moves)) return;
+        if (pressed & io::pad::kRightButtonLeft)
             menu->onSquare();
         else if (pressed & io::pad::kRightButtonUp)
             menu->onTriangle();

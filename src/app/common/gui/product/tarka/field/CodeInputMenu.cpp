@@ -70,19 +70,7 @@ public:
         auto* menu = dynamic_cast<CodeInputMenu*>(product);
         std::uint32_t pressed = 0, moves = 0;
         if (menu == nullptr || menu->kind != CodeInputMenu::kScreenKind || !readMenuPad(hidId, &pressed, &moves)) return;
-        const auto repeat = [&](std::uint32_t bit) { return (pressed & bit) == 0; };
-        if (moves & io::pad::kLeftButtonUp)
-            menu->onUp(repeat(io::pad::kLeftButtonUp));
-        else if (moves & io::pad::kLeftButtonDown)
-            menu->onDown(repeat(io::pad::kLeftButtonDown));
-        else if (moves & io::pad::kLeftButtonLeft)
-            menu->onLeft(repeat(io::pad::kLeftButtonLeft));
-        else if (moves & io::pad::kLeftButtonRight)
-            menu->onRight(repeat(io::pad::kLeftButtonRight));
-        else if (pressed & io::confirmButtonMask)
-            menu->onDecide();
-        else if (pressed & io::cancelButtonMask)
-            menu->onCancel();
+        dispatchMenuButton(*menu, pressed, moves);
     }
 };
 
