@@ -1,23 +1,28 @@
 // The game's frame on the Vulkan device: the program runs inside this benchmark (headless, its
 // own runtime and home folders, the demo data beside the build) and walks the road a player
 // does: from the hub through the logo to the title, where confirm (Return) starts a new game in
-// zone 100's field. Once the field is idle and a warm-up has passed, N frames are timed at the
-// return of each Present: frames
-// per second and the main thread's CPU time a frame. Then the device journal of the last frame
-// (every call the game made of the device, with its arguments) is replayed through the same
-// live device, R times over: what that frame costs the device alone. Printed: the figures, and
-// the game's frame time over the replayed frame's (aims in bench/README.md).
+// zone 100's field. Two scenes, each in a process of its own: the field once it is idle, and
+// the demo battle, which the heroine enters by walking (D held) into the wisp beside her start
+// (that road jumps from the hub straight into the field).
+// Once the scene is reached and a warm-up has passed, N frames are timed at the return of each
+// Present: frames per second and the main thread's CPU time a frame. Then the device journal of
+// the last frame (every call the game made of the device, with its arguments) is replayed
+// through the same live device, R times over: what that frame costs the device alone. Printed:
+// the figures, and the game's frame time over the replayed frame's (aims in bench/README.md).
 //
-//   bench_frame [--warmup W] [--frames N] [--replays R]
+//   bench_frame [--scene field|battle] [--warmup W] [--frames N] [--replays R]
 //
-// lavapipe's threads are LP_NUM_THREADS (scripts/bench sets 8); the back buffer is the game's
-// default window size, 1280 x 720.
+// Without --scene both scenes run, one after the other. lavapipe's threads are LP_NUM_THREADS
+// (scripts/bench sets 8); the back buffer is the game's default window size, 1280 x 720.
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +33,13 @@
 #include <vector>
 
 #include <Kiva/Engine/Fw/Framework.h>
+#include <Kiva/Engine/Fw/FrameworkWindow.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
 #include <plat/gpu/Gpu.h>
 #include <plat/gpu/Testing.h>
 #include <plat/input/Testing.h>
 #include <plat/os/Process.h>
+#include <plat/window/Window.h>
 #include <util/lib_sys/DebugOptions.h>
 
 #include <app/common/GameMain/startup/AppGame.h>
@@ -56,16 +63,24 @@ double wallSeconds() {
 // The road's marks in the debug print, and confirm's scan code.
 constexpr const char* kTitle = "main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n";
 constexpr const char* kField = "[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n";
-constexpr std::uint32_t kReturn = 0x1C;
-// Seconds the road may take before the field is idle (a start that never gets there fails).
+constexpr const char* kEncounter = "[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n";
+constexpr const char* kBattle = "[ZoneState] zone state change [STATE_BATTLE_INIT] -> [STATE_BATTLE_IDLE]\n";
+constexpr const char* kBattleOver = "[STATE_BATTLE_IDLE] -> ";
+constexpr std::uint32_t kReturn = 0x1C, kD = 0x20;
+// Seconds the road may take before the scene is reached (a start that never gets there fails).
 constexpr double kRoadLimit = 300;
+// Frames the field is given to settle before she walks toward the wisp.
+constexpr std::uint32_t kFieldSettle = 30;
 
 struct Bench {
     std::uint32_t warmup = 150, frames = 300, replays = 100;
     std::uint32_t presents = 0;
-    // The road: 0 to the title, 1 confirm held, 2 to the field, 3 in the field since fieldAt.
+    bool battle = false;
+    // The road: 0 to the title, 1 confirm held, 2 to the field, then for the battle 3 settling
+    // in the field, 4 walking into the wisp, 5 to the battle; kInScene in the scene since sceneAt.
+    static constexpr int kInScene = 6;
     int road = 0;
-    std::uint32_t markAt = 0, fieldAt = 0;
+    std::uint32_t markAt = 0, sceneAt = 0;
     plat::os::testing::DebugOutputCapture* log = nullptr;
     double started = 0;
     double wall0 = 0, cpu0 = 0;
@@ -201,15 +216,31 @@ void finish(int status) {
     plat::os::exitImmediately(status);
 }
 
+// The game takes keys only while its window is the foreground one; a headless run has no
+// window system to make it so.
+void takeFocus() {
+    namespace pw = plat::window;
+    const pw::Window window = pw::findWindow(Varn::Kiva::Engine::Fw::Framework::kFrameworkWindowClass);
+    if (window && pw::getForegroundWindow() != window) pw::setForegroundWindow(window);
+}
+
 void observe(void*) {
     Bench& b = gBench;
     if (b.replaying || b.done) return;
     ++b.presents;
-    if (b.road < 3) {
+    if (b.road < Bench::kInScene) {
         if (wallSeconds() - b.started > kRoadLimit) {
-            std::printf("bench_frame: the field was not reached in %.0f s; the debug print:\n%s\n", kRoadLimit,
-                        b.log->Text().c_str());
+            std::printf("bench_frame: the %s was not reached in %.0f s; the debug print:\n%s\n",
+                        b.battle ? "battle" : "field", kRoadLimit, b.log->Text().c_str());
             finish(1);
+        }
+        if (b.road == 3) {
+            if (b.presents == b.markAt + kFieldSettle) {
+                takeFocus();
+                plat::input::testing::setKey(kD, true);
+                b.road = 4;
+            }
+            return;
         }
         // The print is looked at every few frames: it grows long on the road.
         if (b.presents % 8 != 0 && b.road != 1) return;
@@ -220,26 +251,42 @@ void observe(void*) {
             b.road = 1;
             b.markAt = b.presents;
         } else if (b.road == 1) {
-            if (b.presents == b.markAt + 30) plat::input::testing::setKey(kReturn, true);
+            if (b.presents == b.markAt + 30) {
+                takeFocus();
+                plat::input::testing::setKey(kReturn, true);
+            }
             if (b.presents == b.markAt + 40) {
                 plat::input::testing::setKey(kReturn, false);
                 b.road = 2;
             }
         } else if (b.road == 2 && text.find(kField) != std::string::npos) {
-            b.road = 3;
-            b.fieldAt = b.presents;
+            b.road = b.battle ? 3 : Bench::kInScene;
+            b.markAt = b.sceneAt = b.presents;
+            b.log->Clear();
+        } else if (b.road == 4 && text.find(kEncounter) != std::string::npos) {
+            plat::input::testing::setKey(kD, false);
+            b.road = 5;
+        } else if (b.road == 5 && text.find(kBattle) != std::string::npos) {
+            b.road = Bench::kInScene;
+            b.sceneAt = b.presents;
             b.log->Clear();
         }
         return;
     }
-    if (b.presents == b.fieldAt + b.warmup) {
+    if (b.presents == b.sceneAt + b.warmup) {
         b.wall0 = wallSeconds();
         b.cpu0 = threadSeconds();
         return;
     }
-    if (b.presents < b.fieldAt + b.warmup + b.frames) return;
+    if (b.presents < b.sceneAt + b.warmup + b.frames) return;
     b.done = true;
     const double wall = wallSeconds() - b.wall0, cpu = threadSeconds() - b.cpu0;
+    // A battle decided while it was timed was another scene for part of the time.
+    if (b.battle && b.log->Text().find(kBattleOver) != std::string::npos) {
+        std::printf("bench_frame: the battle ended before its %u frames were timed; the debug print:\n%s\n",
+                    b.warmup + b.frames, b.log->Text().c_str());
+        finish(1);
+    }
     const std::vector<Entry> frame = lastFrame();
     gpu::Device* device = gpu::testing::currentDevice();
     if (frame.empty() || !device || gpu::deviceBackend() != gpu::Backend::Vulkan) {
@@ -254,10 +301,11 @@ void observe(void*) {
     const double replayWall = (wallSeconds() - replayWall0) / b.replays;
     const double replayCpu = (threadSeconds() - replayCpu0) / b.replays;
     const double frameTime = wall / b.frames;
-    std::printf("bench_frame: the demo field at %ux%u on the Vulkan device (LP_NUM_THREADS=%s), %u frames from "
-                "the field's %u-th\n",
-                device->GetPresentParameters().backBufferWidth, device->GetPresentParameters().backBufferHeight,
-                std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "unset", b.frames, b.warmup);
+    const char* scene = b.battle ? "battle" : "field";
+    std::printf("bench_frame: the demo %s at %ux%u on the Vulkan device (LP_NUM_THREADS=%s), %u frames from "
+                "the %s's %u-th\n",
+                scene, device->GetPresentParameters().backBufferWidth, device->GetPresentParameters().backBufferHeight,
+                std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "unset", b.frames, scene, b.warmup);
     std::printf("  game:     %7.2f frames/s  %7.2f ms a frame  main thread CPU %6.2f ms a frame\n", 1.0 / frameTime,
                 frameTime * 1e3, cpu / b.frames * 1e3);
     std::printf("  replayed: %7.2f frames/s  %7.2f ms a frame  main thread CPU %6.2f ms a frame"
@@ -270,6 +318,31 @@ void observe(void*) {
     finish(0);
 }
 
+const char* textOption(int argc, char** argv, const char* name) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+    return nullptr;
+}
+
+// Runs this program again for one scene, with the other arguments as given; its status.
+int runScene(int argc, char** argv, const char* scene) {
+    std::vector<char*> arguments(argv, argv + argc);
+    char sceneOption[] = "--scene";
+    arguments.push_back(sceneOption);
+    arguments.push_back(const_cast<char*>(scene));
+    arguments.push_back(nullptr);
+    std::fflush(stdout);
+    pid_t child = 0;
+    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments.data(), environ) != 0) {
+        std::perror("bench_frame: the scene's run did not start");
+        return 1;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return 1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 std::uint32_t option(int argc, char** argv, const char* name, std::uint32_t fallback) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], name) == 0) return std::uint32_t(std::max(1l, std::strtol(argv[i + 1], nullptr, 10)));
@@ -279,6 +352,17 @@ std::uint32_t option(int argc, char** argv, const char* name, std::uint32_t fall
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* scene = textOption(argc, argv, "--scene");
+    if (!scene) {
+        const int field = runScene(argc, argv, "field");
+        const int battle = runScene(argc, argv, "battle");
+        return field != 0 || battle != 0 ? 1 : 0;
+    }
+    if (std::strcmp(scene, "field") != 0 && std::strcmp(scene, "battle") != 0) {
+        std::printf("bench_frame: --scene is field or battle, not %s\n", scene);
+        return 1;
+    }
+    gBench.battle = std::strcmp(scene, "battle") == 0;
     gBench.warmup = option(argc, argv, "--warmup", gBench.warmup);
     gBench.frames = option(argc, argv, "--frames", gBench.frames);
     gBench.replays = option(argc, argv, "--replays", gBench.replays);
@@ -298,6 +382,12 @@ int main(int argc, char** argv) {
     vireo::AppGame::SetResidentInitializer([](vireo::AppGame* game) { game->ResidentInitialize(); });
     // The debug print tells where on the road the game is; it is kept, not shown.
     vireo::setDebugOptionBits(vireo::kDebugLogWord, vireo::kDebugLogSwitch, true);
+    // The battle's road goes from the hub straight into the field, as the walk into the wisp
+    // does in the program's own tests.
+    if (gBench.battle) {
+        vireo::setDebugOptionBits(vireo::kDebugHubJumpWord, vireo::kDebugHubJumpSwitch, true);
+        gBench.road = 2;
+    }
     plat::os::testing::DebugOutputCapture log;
     gBench.log = &log;
     gBench.started = wallSeconds();

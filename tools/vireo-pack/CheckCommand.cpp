@@ -380,6 +380,64 @@ std::string checkFieldCamera(Bytes cameras) {
     return std::string();
 }
 
+// The place names as the navigation map reads them: a finite map position, a kind the map
+// knows (0 and 13 name a place and make no icon; above that nothing reads the row) and, for a
+// map with layers, a layer its layer sheet holds.
+std::string checkPlaceNames(Bytes places, Bytes layers) {
+    ds::DatasheetBody sheet, layerSheet;
+    if (sheet.map("r_place_name", places.data(), std::uint32_t(places.size()), true, {0, 0, nullptr, nullptr, 0}) < 0)
+        return "the sheet reader refuses r_place_name";
+    const bool haveLayers =
+        !layers.empty() &&
+        layerSheet.map("r_map_layer", layers.data(), std::uint32_t(layers.size()), true, {0, 0, nullptr, nullptr, 0}) >= 0;
+    constexpr std::uint32_t kFields = std::uint32_t(std::size(ds::schema::kPlaceNameFields));
+    ds::FieldLayout f[kFields];
+    if (ds::parseFieldLayouts(ds::schema::kPlaceNameFields, kFields, f) <= 0) return "no r_place_name layout";
+    constexpr std::uint32_t kLayerFields = std::uint32_t(std::size(ds::schema::kMapLayerFields));
+    ds::FieldLayout l[kLayerFields];
+    if (ds::parseFieldLayouts(ds::schema::kMapLayerFields, kLayerFields, l) <= 0) return "no r_map_layer layout";
+    auto column = [](const char* const* names, std::uint32_t count, const char* name) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (std::strcmp(names[i], name) == 0) return i;
+        return count;
+    };
+    const ds::FieldLayout& x = f[column(ds::schema::kPlaceNameFields, kFields, "fX")];
+    const ds::FieldLayout& y = f[column(ds::schema::kPlaceNameFields, kFields, "fY")];
+    const ds::FieldLayout& map = f[column(ds::schema::kPlaceNameFields, kFields, "u16MapNo")];
+    const ds::FieldLayout& layer = f[column(ds::schema::kPlaceNameFields, kFields, "u8Layer")];
+    const ds::FieldLayout& kind = f[column(ds::schema::kPlaceNameFields, kFields, "u8Category")];
+    const ds::FieldLayout& scene = l[column(ds::schema::kMapLayerFields, kLayerFields, "u16Scene")];
+    const ds::FieldLayout& layerNumber = l[column(ds::schema::kMapLayerFields, kLayerFields, "u8Layer")];
+    for (std::int32_t row = 0; row < sheet.getRowCount(); ++row) {
+        FixedName name;
+        sheet.getRowName(&name, row);
+        const std::string where = std::string("place \"") + name.c_str() + "\"";
+        std::uint32_t size = 0;
+        const std::uint8_t* record = sheet.getRowData(row, &size);
+        if (!record || size < 28) return where + " is shorter than a record";
+        for (const ds::FieldLayout* c : {&x, &y}) {
+            const std::uint32_t bits = std::uint32_t(ds::readFieldRaw(record, *c));
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            if (!std::isfinite(value)) return where + ": a position that is not a number";
+        }
+        const std::int64_t k = ds::readFieldRaw(record, kind);
+        if (k > 13) return where + ": kind " + std::to_string(k) + " outside 0-13";
+        if (!haveLayers) continue;
+        const std::int64_t m = ds::readFieldRaw(record, map), n = ds::readFieldRaw(record, layer);
+        bool mapHasLayers = false, found = false;
+        for (std::int32_t r = 0; r < layerSheet.getRowCount() && !found; ++r) {
+            const std::uint8_t* lr = layerSheet.getRowData(r, nullptr);
+            if (!lr || ds::readFieldRaw(lr, scene) != m) continue;
+            mapHasLayers = true;
+            found = ds::readFieldRaw(lr, layerNumber) == n;
+        }
+        if (mapHasLayers && !found)
+            return where + ": layer " + std::to_string(n) + " is not a layer of map " + std::to_string(m);
+    }
+    return std::string();
+}
+
 // The script id sheet as the script machine reads its rows: a class and method text each, at
 // most four integers and three strings (more stops the game when the id is called).
 std::string checkScriptIds(Bytes scripts) {
@@ -546,7 +604,7 @@ std::string checkBattlePlacements(const std::string& name, Bytes sheet) {
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
-    Bytes telepoPoints, telepoPlaces, quests;
+    Bytes telepoPoints, telepoPlaces, quests, placeNames, mapLayers;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
@@ -570,6 +628,10 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
             telepoPoints.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_telepopoint_1"))
             telepoPlaces.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_place_name"))
+            placeNames.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_map_layer"))
+            mapLayers.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_stream")) blocks.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_attreff"))
             checker.attrEffect.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -599,6 +661,9 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
     if (r.error.empty() && !telepoPoints.empty())
         checker.inner.emplace_back(path + ":r_telepopoint",
                                    Result{"teleport-points", checkTeleportPoints(telepoPoints, telepoPlaces)});
+    if (r.error.empty() && !placeNames.empty())
+        checker.inner.emplace_back(path + ":r_place_name",
+                                   Result{"place-names", checkPlaceNames(std::move(placeNames), std::move(mapLayers))});
     for (auto& [sheet, placement] : placements)
         if (r.error.empty())
             checker.inner.emplace_back(path + ":" + sheet,

@@ -127,6 +127,42 @@ TEST(PhysicsSemaphore, HandOffsLoseNoReleaseWhetherTheWaitersSpinOrSleep) {
     }
 }
 
+// A wait whose count is there keeps the spin budget; waits whose releases come long after
+// their spin ran out halve it, down to the floor, so that on a machine short of cores a waiter
+// sleeps instead of keeping the releasing thread from running. The budget never passes the
+// spins set.
+TEST(PhysicsSemaphore, SpinsThatRunOutShrinkTheNextWaitsSpinsToTheFloor) {
+    Th::Semaphore s;
+    ASSERT_TRUE(s.Create(1, 1, 50000));
+    EXPECT_EQ(s.SpinLimit(), 50000);
+    for (int i = 0; i < 10; ++i) {
+        s.Wait();
+        s.Release();
+    }
+    EXPECT_EQ(s.SpinLimit(), 50000);
+    s.Wait();
+    // Each round's release comes well after a spin of 50,000 pauses; a loaded machine may
+    // start the waiter late enough to find the count, so rounds go on until the floor.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int rounds = 0;
+    while (s.SpinLimit() > Th::Semaphore::kMinSpins && std::chrono::steady_clock::now() < deadline) {
+        std::atomic<bool> started{false};
+        std::thread waiter([&] {
+            started = true;
+            s.Wait();
+        });
+        while (!started.load()) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        s.Release();
+        waiter.join();
+        ++rounds;
+    }
+    EXPECT_EQ(s.SpinLimit(), Th::Semaphore::kMinSpins) << rounds << " rounds";
+    EXPECT_GE(rounds, 9);  // halving from 50,000 takes nine spins that ran out at least
+    s.SetSpins(10);
+    EXPECT_EQ(s.SpinLimit(), 10);
+}
+
 TEST(PhysicsSemaphore, EachReleaseWakesOneSleeperAndTheCountKeepsItsMaximum) {
     Th::Semaphore s;
     ASSERT_TRUE(s.Create(0, 2, 0));  // no spinning: every waiter below goes to sleep

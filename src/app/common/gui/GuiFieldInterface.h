@@ -97,6 +97,24 @@ public:
     virtual std::int64_t lifeDurationDays() { return 0; }
     virtual std::int64_t clockStopRemaining() { return 0; }
     virtual std::int64_t clockStopMaximum() { return 0; }
+    // The navigation map's place questions. A timetable object of that name: -1 when it is not
+    // active, else how many of its entries went into times and values (at most max; 0: it has
+    // no timetable); times count from midnight in world-clock ticks. Until the field answers,
+    // no timetable object is active.
+    virtual std::int32_t placeTimetable(const char* name16, std::int64_t* times, std::int32_t* values,
+                                        std::int32_t max) {
+        (void)name16;
+        (void)times;
+        (void)values;
+        (void)max;
+        return -1;
+    }
+    // Whether the named map box (or any member of the named box group) is unmasked; until the
+    // map boxes reach the GUI, none is.
+    virtual bool isMapBoxUnmasked(const char* name16) {
+        (void)name16;
+        return false;
+    }
     // The world clock's day number; -1 until the field answers.
     virtual std::int32_t worldDayNumber() { return -1; }
     // A main menu left its environment over the field; false while no field hears it.

@@ -54,6 +54,7 @@ public class VireoResident {
     static final int TITLE_SNS_POST_BIT = 188;
     static final int INSTALL_PAGE = 20;
     static final int DEMO_ZONE = 100;
+    static final int VILLAGE_LAYER = 1;
 
     // Frames the logo state waits for the title group to load before it shows the title logo,
     // and frames the logo stands before the title.
@@ -353,11 +354,13 @@ public class VireoResident {
         return ((hour + 24 - GuiTour.INN_HOUR) % 24) * 250;
     }
 
-    // Script id "_sys_cb_fld_st": the field start plays the tutorial sound, puts the well (row 0
-    // of "r_destpoint") on the map as the mission destination, shows the field menu and lets
-    // the zone script's waiting child go on.
+    // Script id "_sys_cb_fld_st": the field start plays the tutorial sound, puts the heroine's
+    // layer (the village, 1) on the navigation map with its places, puts the well (row 0 of
+    // "r_destpoint") on the map as the mission destination, shows the field menu and lets the
+    // zone script's waiting child go on.
     public static int onFieldStart(String caller, int argument) {
         Sound.playSe("resident", "system_tutorial", null, 0.0f);
+        Window.setNaviMapLayer(VILLAGE_LAYER);
         Window.addDestinationPoint(0);
         // The field menu shows its clock beside the map (once the clock is unlocked).
         Window.setFieldMenuShown(true);

@@ -55,6 +55,8 @@ void GuiPrimitive3D::endEffect(IEffect* effect) {
     if (effectHandle == -1) return;
     const std::int32_t handle = effectHandle;
     effectHandle = -1;
+    // The destroy is queued: a primitive deleted before it runs must not be called back.
+    effect::clearEffectListener(handle);
     effect::destroyEffect(handle);
     if (ownerProduct) ownerProduct->removeEffectItems(effect, handle);
 }

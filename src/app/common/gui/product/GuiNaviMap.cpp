@@ -1,13 +1,24 @@
 #include <app/common/gui/product/GuiNaviMap.h>
 
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
+#include <app/common/ds/Datasheet.h>
+#include <app/common/ds/DatasheetSchemas.h>
+#include <app/common/gui/GuiFieldInterface.h>
+#include <app/common/gui/GuiInterface.h>
+#include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/scene/api/SceneApi.h>
 #include <app/common/scene/core/Scene.h>
+#include <util/lib_gf/WorldTime.h>
 #include <util/lib_sys/DebugLog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace vireo::gui {
@@ -35,6 +46,39 @@ constexpr IconPartsRow kIconPartsTable[] = {
     {25, 140, 140, false}, {26, 143, 143, false}, {27, 43, 43, false},  {28, 146, 146, false}, {29, 137, 137, false},
     {30, 113, 113, false},
 };
+
+// Place kinds 1..12 of "r_place_name" to icon types.
+constexpr std::int32_t kPlaceKindTypes[13] = {-1, 23, 19, 21, 20, 22, 25, 26, 13, 7, 1, 8, 9};
+constexpr std::int32_t kTimetablePlaceKind = 9;
+constexpr std::int32_t kTimetableOpenType = 6, kTimetableClosedType = 28;
+constexpr std::int32_t kTimetableEntries = 24;
+constexpr std::int32_t kLayerChangeSound = 58;
+constexpr std::int32_t kFootprintParts = 92, kBannerParts = 46, kBannerOverlayParts = 101, kTargetFrameParts = 22;
+constexpr std::int32_t kSystemMarkerParts = 267, kUserMarkerParts = 270;
+
+#define PN(name) db::fieldIndex(ds::schema::kPlaceNameFields, name)
+
+const db::SheetFields& placeFields() {
+    static const db::SheetFields f(ds::schema::kPlaceNameFields, sizeof(ds::schema::kPlaceNameFields) /
+                                                                     sizeof(ds::schema::kPlaceNameFields[0]));
+    return f;
+}
+
+IGuiFieldInterface* fieldInterface() {
+    GuiInterface* frame = getGuiInterface();
+    return frame ? frame->fieldInterfaceB : nullptr;
+}
+
+// The icon type a timetable place shows at time of day t: the entry in force is the one before
+// the first whose time exceeds t, wrapping to the last; -1 while the object is not active.
+std::int32_t timetablePlaceTypeOf(const char* name16, std::int64_t t) {
+    IGuiFieldInterface* field = fieldInterface();
+    if (!field) return -1;
+    std::int64_t times[kTimetableEntries] = {};
+    std::int32_t values[kTimetableEntries] = {};
+    const std::int32_t n = std::min(field->placeTimetable(name16, times, values, kTimetableEntries), kTimetableEntries);
+    return n < 0 ? -1 : GuiNaviMap::timetablePlaceType(times, values, n, t);
+}
 
 std::atomic<GuiNaviMap::PlayerMatrixSource> gPlayerMatrixSource{nullptr};
 
@@ -99,6 +143,13 @@ void GuiNaviMap::build(GuiResourceProvider* main, GuiResourceProvider* icons) {
         disc->position = Vector(-130.0f, -128.0f, 0.0f, 1.0f);
         disc->flags |= kObjectDirty;
     }
+    // The footprints lie under the icons.
+    auto* trail = new GuiFrame();
+    root->appendChild(trail);
+    for (GuiActionObject*& mark : trail_) {
+        mark = appendParts(icons, trail, kFootprintParts);
+        if (mark) mark->setHidden(true);
+    }
     // The icon layer turns and scales about the view centre, which its placement keeps at
     // the map's middle.
     auto* icon = new GuiFrame();
@@ -109,9 +160,22 @@ void GuiNaviMap::build(GuiResourceProvider* main, GuiResourceProvider* icons) {
     centreOnCircle(compass);
     compass_ = compass;
     appendParts(main, compass, 24);
+    // The rim markers turn about the circle's middle, inside the target frame.
+    auto* targetFrame = new GuiFrame();
+    root->appendChild(targetFrame);
+    centreOnCircle(targetFrame);
+    appendParts(main, targetFrame, kTargetFrameParts);
+    targets_.attach(main, targetFrame);
     needle_ = appendParts(main, root, 138);
     centreOnCircle(needle_);
     if (needle_) needle_->rotation = Vector(0.0f, 0.0f, kPi, 1.0f);
+    // The layer banner across the map's middle, and its overlay darkening the plate.
+    auto* bannerPanel = new GuiPanel();
+    root->appendChild(bannerPanel);
+    bannerOverlay_ = appendParts(icons, root, kBannerOverlayParts);
+    if (bannerOverlay_) bannerOverlay_->setHidden(true);
+    banner_ = appendParts(main, bannerPanel, kBannerParts);
+    if (banner_) banner_->setHidden(true);
     for (std::int32_t id = 0; id < kIconCount; ++id)
         if (icons_[id].used && !iconParts_[id]) {
             bool hidden = false;
@@ -137,6 +201,7 @@ std::int32_t GuiNaviMap::createIcon(std::int32_t type, std::int32_t, std::int32_
     if (name) icon.name = FixedName::fromText(name);
     ++count_;
     if (type == 0) playerIcon_ = id;
+    if (type == TargetPosInfo::kSystemTargetType) targets_.addTarget(id, TargetPosInfo::kSystemTargetType);
     debugPrintf("GuiNaviMap::createIcon() type: %d id: %d name: %s total: %d\n", int(type), int(id),
                 name ? name : "null", int(count_));
     if (iconLayer_) {
@@ -151,6 +216,9 @@ std::int32_t GuiNaviMap::createIcon(std::int32_t type, std::int32_t, std::int32_
 void GuiNaviMap::destroyIcon(std::int32_t id) {
     Icon* i = icon(id);
     if (!i) return;
+    debugPrintf("GuiNaviMap::destroyIcon() type: %d id: %d total: %d\n", int(i->type), int(id), int(count_ - 1));
+    for (std::int32_t& place : placeIcons_)
+        if (place == id) place = -1;
     *i = Icon{};
     --count_;
     if (GuiActionObject* parts = iconParts_[id]) {
@@ -163,18 +231,45 @@ void GuiNaviMap::destroyIcon(std::int32_t id) {
     targets_.removeTarget(id);
 }
 
-bool GuiNaviMap::TargetPosInfo::addUserTarget(std::int32_t icon) {
+bool GuiNaviMap::TargetPosInfo::addTarget(std::int32_t icon, std::int32_t type) {
     if (isTarget(icon) || count_ == kCapacity) return false;
-    entries_[count_++] = Entry{icon, kUserTargetType};
+    GuiActionObject* marker = nullptr;
+    if (provider_ && parent_) {
+        marker = provider_->createParts(type == kUserTargetType ? kUserMarkerParts : kSystemMarkerParts);
+        if (marker) {
+            marker->rotationPivotX = marker->rotationPivotY = 128.0f;
+            marker->setHidden(true);
+            parent_->appendChild(marker);
+        }
+    }
+    if (type == kUserTargetType)
+        debugPrintf("GuiNaviMap::TargetPosInfo::addUserTarget() idx: %d idxIcon: %d iconType: %d\n", int(count_),
+                    int(icon), int(type));
+    else
+        debugPrintf("GuiNaviMap::TargetPosInfo::addTarget() idx: %d idxIcon: %d iconType: %d\n", int(count_), int(icon),
+                    int(type));
+    entries_[count_++] = Entry{marker, icon, type};
     return true;
 }
 
 void GuiNaviMap::TargetPosInfo::removeTarget(std::int32_t icon) {
     for (std::int32_t i = 0; i < count_; ++i)
         if (entries_[i].icon == icon) {
+            debugPrintf("GuiNaviMap::TargetPosInfo::removeTarget() idx: %d idxIcon: %d\n", int(i), int(icon));
+            if (GuiActionObject* marker = entries_[i].marker) {
+                marker->detach();
+                delete marker;
+            }
             entries_[i] = entries_[--count_];
+            entries_[count_] = Entry{};
             return;
         }
+}
+
+GuiActionObject* GuiNaviMap::TargetPosInfo::markerOf(std::int32_t icon) const {
+    for (std::int32_t i = 0; i < count_; ++i)
+        if (entries_[i].icon == icon) return entries_[i].marker;
+    return nullptr;
 }
 
 bool GuiNaviMap::TargetPosInfo::isTarget(std::int32_t icon) const {
@@ -229,9 +324,154 @@ void GuiNaviMap::setDestination(const Vector& world) {
 
 bool GuiNaviMap::changeLayer(std::int32_t layer) {
     if (layer == layer_) return false;
+    if (banner_) {
+        banner_->setHidden(false);
+        if (bannerOverlay_) bannerOverlay_->setHidden(false);
+        bannerMs_ = 0.0f;
+        bannerStep_ = 1;
+    }
+    if (GuiManager* manager = getGuiManager()) manager->playSE(kLayerChangeSound);
+    refreshPlaceNameIcons(layer);
     layer_ = layer;
     refreshRequest = 1;
     return true;
+}
+
+void GuiNaviMap::updateBanner(float ms) {
+    if (bannerStep_ != 1) return;
+    bannerMs_ += ms;
+    if (bannerMs_ <= kBannerMs) return;
+    if (banner_) banner_->setHidden(true);
+    if (bannerOverlay_) bannerOverlay_->setHidden(true);
+    bannerMs_ = 0.0f;
+    bannerStep_ = 0;
+}
+
+std::int32_t GuiNaviMap::timetablePlaceType(const std::int64_t* times, const std::int32_t* values, std::int32_t n,
+                                           std::int64_t t) {
+    if (n <= 0) return kPlaceKindTypes[kTimetablePlaceKind];
+    n = std::min(n, kTimetableEntries);
+    std::int32_t k = 0;
+    while (k < n && times[k] <= t) ++k;
+    const std::int32_t entry = k == 0 ? n - 1 : k - 1;
+    return values[entry] != 0 ? kTimetableOpenType : kTimetableClosedType;
+}
+
+std::int32_t GuiNaviMap::placeKindType(std::int32_t kind) {
+    return kind >= 1 && kind <= 12 ? kPlaceKindTypes[kind] : -1;
+}
+
+std::int32_t GuiNaviMap::findPlaceIconByName(const char* name) const {
+    const FixedName key = FixedName::fromText(name ? name : "");
+    if (key.isEmpty()) return -1;
+    for (std::int32_t i = 0; i < kPlaceCount; ++i)
+        if (placeIcons_[i] >= 0 && placeNames_[i] == key) return placeIcons_[i];
+    return -1;
+}
+
+void GuiNaviMap::refreshPlaceNameIcons(std::int32_t layer) {
+    debugPrintf("GuiNaviMap::refreshPlaceNameIcons() Begin\n");
+    for (std::int32_t i = 0; i < kPlaceCount; ++i) {
+        if (placeIcons_[i] >= 0) destroyIcon(placeIcons_[i]);
+        placeIcons_[i] = -1;
+        placeNames_[i] = FixedName{};
+    }
+    placeIconsStale_ = false;
+    IGuiFieldInterface* field = fieldInterface();
+    const std::int64_t t = Gf::WorldTime::timeOfDay(Gf::WorldTime(field ? field->worldClockTicks() : 0));
+    ds::DatasheetManager* sheets = ds::DatasheetManager::instance();
+    const ds::Datasheet* sheet = sheets ? sheets->find(FixedName::fromText("r_place_name")) : nullptr;
+    const std::int32_t zone = db::getCurrentZoneId();
+    const db::SheetFields& f = placeFields();
+    std::int32_t made = 0;
+    const std::int32_t rows = sheet ? sheet->getCount(true) : 0;
+    for (std::int32_t r = 0; r < rows && made < kPlaceCount; ++r) {
+        const std::uint8_t* row = sheet->getRecordById(r, true);
+        if (!row) continue;
+        if (std::int32_t(db::field::readUnsigned(row, f[PN("u16MapNo")])) != zone) continue;
+        if (std::int32_t(db::field::readUnsigned(row, f[PN("u8Layer")])) != layer) continue;
+        FixedName rowName;
+        sheet->getRowNameById(&rowName, r, true);
+        const char* condition = sheet->text(ds::readRecordWord(row, f[PN("sCondition")].word));
+        if (condition && condition[0]) {
+            char name16[16] = {};
+            std::strncpy(name16, condition, sizeof name16 - 1);
+            if (!field || !field->isMapBoxUnmasked(name16)) continue;
+        }
+        const std::int32_t flag = std::int32_t(db::field::readUnsigned(row, f[PN("u6UnlockFlag")]));
+        if (flag >= 1 && flag <= 64 && !db::isMenuUnlocked(flag)) continue;
+        const std::int32_t kind = std::int32_t(db::field::readUnsigned(row, f[PN("u8Category")]));
+        std::int32_t type = placeKindType(kind);
+        if (type < 0) continue;
+        if (kind == kTimetablePlaceKind) {
+            char name16[16] = {};
+            const char* schedule = sheet->text(ds::readRecordWord(row, f[PN("sSchedule")].word));
+            std::strncpy(name16, schedule ? schedule : "", sizeof name16 - 1);
+            type = timetablePlaceTypeOf(name16, t);
+            if (type < 0) continue;
+        }
+        const std::int32_t anchor = std::int32_t(db::field::readUnsigned(row, f[PN("u4Anchor")]));
+        const std::int32_t id = createIcon(type, anchor & 0xf, -1, nullptr);
+        if (id < 0) break;
+        Matrix44 m;
+        m.setIdentity();
+        m[3] = Vector(db::field::readFloat(row, f[PN("fX")]), 0.0f, db::field::readFloat(row, f[PN("fY")]), 1.0f);
+        placeIconByMatrix(id, m, 0);
+        if (Icon* i = icon(id)) i->hideMask = std::uint16_t(i->hideMask & ~kHideUnplaced);
+        placeIcons_[made] = id;
+        placeNames_[made] = rowName;
+        ++made;
+    }
+    debugPrintf("GuiNaviMap::refreshPlaceNameIcons() End\n");
+}
+
+void GuiNaviMap::enableTrail() {
+    trailEnabled_ = true;
+    if (const Icon* player = icon(playerIcon_)) trailOrigin_ = player->position;
+}
+
+void GuiNaviMap::updateTrail() {
+    const Icon* player = icon(playerIcon_);
+    if (!trailEnabled_ || !player) return;
+    if (!trailStarted_) {
+        // The first frame with a player only sets where the trail starts.
+        trailOrigin_ = player->position;
+        trailStarted_ = true;
+    }
+    const float dx = player->position.x - trailOrigin_.x, dy = player->position.y - trailOrigin_.y,
+                dz = player->position.z - trailOrigin_.z;
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) > kTrailStep) {
+        trailPosition_[nextTrail_] = player->position;
+        trailPlaced_[nextTrail_] = true;
+        nextTrail_ = (nextTrail_ + 1) % kTrailCount;
+        trailOrigin_ = player->position;
+    }
+    // From the next to be overwritten (0) to the newest (1).
+    for (std::int32_t k = 0; k < kTrailCount; ++k) trailAge_[(nextTrail_ + k) % kTrailCount] = float(k) / 15.0f;
+}
+
+void GuiNaviMap::updateTargetArrows(const Vector& from, float turn) {
+    for (std::int32_t e = targets_.count() - 1; e >= 0; --e) {
+        const std::int32_t id = targets_.iconAt(e);
+        const Icon* i = icon(id);
+        if (!i) {
+            targets_.removeTarget(id);
+            continue;
+        }
+        GuiActionObject* marker = targets_.markerOf(id);
+        if (!marker) continue;
+        const bool closed = stateByte() == kCreatedClosed || stateByte() == kClosing || stateByte() == kClosed;
+        if (!targetArrows_ || closed || icon(playerIcon_) == nullptr || i->hideMask != 0) {
+            marker->setHidden(true);
+            continue;
+        }
+        const float dx = i->position.x - from.x, dy = i->position.y - from.y;
+        // Up the screen at 0, turning clockwise: the direction the icon stands in on screen.
+        marker->rotation = Vector(0.0f, 0.0f, std::atan2(dx, dy) - turn, 1.0f);
+        marker->flags |= kObjectDirty;
+        const float radius = visibleRadius();
+        marker->setHidden(dx * dx + dy * dy <= radius * radius);
+    }
 }
 
 bool GuiNaviMap::addMapTexture(const char* name, float x, float y, std::int32_t a, std::int32_t b, std::int32_t c) {
@@ -281,6 +521,7 @@ void GuiNaviMap::update(float ms) {
             handle = -1;
         }
         trackedCamera_ = handle;
+        if (placeIconsStale_) refreshPlaceNameIcons(layer_);
         if (Icon* player = icon(playerIcon_)) {
             Matrix44 m;
             const PlayerMatrixSource source = gPlayerMatrixSource.load();
@@ -289,10 +530,14 @@ void GuiNaviMap::update(float ms) {
         } else {
             viewCentre_ = cameraSeen_ ? cameraPosition_ : centre;
         }
-        if (isRented())
+        if (isRented()) {
             placeRented();
-        else
+        } else {
+            updateTrail();
             placeTree();
+            updateTargetArrows(viewCentre_, heading_);
+        }
+        updateBanner(ms);
     }
     GuiProduct::update(ms);
 }
@@ -399,6 +644,16 @@ void GuiNaviMap::placeTree() {
         const bool inside = mx * mx + my * my <= radius * radius;
         parts->setHidden(i.hideMask != 0 || i.alpha <= 0.0f || !inside);
         parts->flags |= kObjectDirty;
+    }
+    for (std::int32_t k = 0; k < kTrailCount; ++k) {
+        GuiActionObject* mark = trail_[k];
+        if (!mark || !trailPlaced_[k]) continue;
+        const float mx = trailPosition_[k].x - viewCentre_.x, my = trailPosition_[k].y - viewCentre_.y;
+        mark->setHidden(mx * mx + my * my > radius * radius);
+        const float dx = mx * pixels, dy = my * pixels;
+        mark->position = Vector(dx * c - dy * s, -(dx * s + dy * c), 0.0f, 1.0f);
+        mark->setColor(255, 255, 255, std::uint8_t(std::clamp(trailAge_[k], 0.0f, 1.0f) * 255.0f + 0.5f));
+        mark->flags |= kObjectDirty;
     }
     if (compass_) {
         compass_->rotation = Vector(0.0f, 0.0f, -turn, 1.0f);

@@ -4,8 +4,11 @@
 // positions and matrices, the centre and the destination, and the map textures it was handed.
 // Built on its two GUI resources it draws, in the top right corner, the map disc, the compass
 // ring with its "N" turning with the camera heading, the fixed view needle and every icon with
-// parts, the icon layer turned so the camera looks up the screen. Map coordinates are the
-// world's x and z less the map's origin; the map area is the square of its size from there.
+// parts, the icon layer turned so the camera looks up the screen; under the icons the player's
+// footprints, at the rim the markers of targets beyond the map's reach, across it the layer
+// banner while a new layer comes in. The layer's places come from "r_place_name". Map
+// coordinates are the world's x and z less the map's origin; the map area is the square of its
+// size from there.
 #pragma once
 #include <app/common/gui/GuiActionObject.h>
 #include <app/common/gui/GuiProduct.h>
@@ -41,26 +44,39 @@ public:
         std::uint8_t displayFlags = 0;
     };
     static constexpr std::uint8_t kDisplaySubDestination = 0x40;
-    // The icons the map points the player to: a user target is a pin (type 30) the player
-    // placed. One entry an icon; a destroyed icon leaves the list.
+    // The icons the map points the player to, each with its marker at the rim: a system target
+    // (type 3, parts 267) or a user target, a pin the player placed (type 30, parts 270). One
+    // entry an icon; a destroyed icon leaves the list and takes its marker along.
     class TargetPosInfo {
     public:
         static constexpr std::int32_t kCapacity = 16;
+        static constexpr std::int32_t kSystemTargetType = 3;
         static constexpr std::int32_t kUserTargetType = 30;
+        // Where the markers are built from and hung; without them entries carry no marker.
+        void attach(GuiResourceProvider* provider, GuiActionObject* parent) {
+            provider_ = provider;
+            parent_ = parent;
+        }
         // False when the icon is already a target or the list is full.
-        bool addUserTarget(std::int32_t icon);
+        bool addTarget(std::int32_t icon, std::int32_t type);
+        bool addUserTarget(std::int32_t icon) { return addTarget(icon, kUserTargetType); }
         void removeTarget(std::int32_t icon);
         bool isTarget(std::int32_t icon) const;
         // The type of the icon's entry, -1 for none.
         std::int32_t targetType(std::int32_t icon) const;
         std::int32_t count() const { return count_; }
+        std::int32_t iconAt(std::int32_t entry) const { return entry >= 0 && entry < count_ ? entries_[entry].icon : -1; }
+        GuiActionObject* markerOf(std::int32_t icon) const;
 
     private:
         struct Entry {
+            GuiActionObject* marker;
             std::int32_t icon, type;
         };
         Entry entries_[kCapacity] = {};
         std::int32_t count_ = 0;
+        GuiResourceProvider* provider_ = nullptr;
+        GuiActionObject* parent_ = nullptr;
     };
     TargetPosInfo& targets() { return targets_; }
     // A map texture set handed in by name, with its values.
@@ -151,9 +167,49 @@ public:
     void setCentre(const Vector& world);
     // The destination icon moves there, shown by the map (bit 0x20 cleared) and dirty.
     void setDestination(const Vector& world);
-    void refreshIcons() { ++refreshes_; }
-    // The layer shown (-1 before the first); a change asks for a refresh. False, and nothing
-    // changes, for the current layer.
+    // Mission icons changed: the place icons are made again on the next update.
+    void refreshIcons() {
+        ++refreshes_;
+        placeIconsStale_ = true;
+    }
+    // ---- the places of "r_place_name" ----
+    static constexpr std::int32_t kPlaceCount = 32;
+    // The icon type of a place kind 1..12, -1 for any other kind.
+    static std::int32_t placeKindType(std::int32_t kind);
+    // The icon type of a timetable place at time of day t (world-clock ticks from midnight):
+    // the entry before the first whose time exceeds t is in force (before the first, the last);
+    // a non-zero entry shows type 6, zero type 28, no entries the kind's own type 7.
+    static std::int32_t timetablePlaceType(const std::int64_t* times, const std::int32_t* values, std::int32_t n,
+                                           std::int64_t t);
+    // Makes the place icons of the layer again: the rows of the current zone on the layer whose
+    // unlock flag is set and whose reveal condition holds, at most 32, each at its (x, 0, z).
+    void refreshPlaceNameIcons(std::int32_t layer);
+    // The place icon made for a row name, -1 for none.
+    std::int32_t findPlaceIconByName(const char* name) const;
+    std::int32_t placeIconId(std::int32_t index) const {
+        return index >= 0 && index < kPlaceCount ? placeIcons_[index] : -1;
+    }
+    bool placeIconsStale() const { return placeIconsStale_; }
+    // ---- the trail: a footprint every 3 map units the player walks, the last 16 kept ----
+    static constexpr std::int32_t kTrailCount = 16;
+    static constexpr float kTrailStep = 3.0f;
+    GuiActionObject* trailMark(std::int32_t i) const { return i >= 0 && i < kTrailCount ? trail_[i] : nullptr; }
+    // The age value of a mark: 1 the newest, 0 the next to be overwritten.
+    bool isTrailMarkPlaced(std::int32_t i) const { return i >= 0 && i < kTrailCount && trailPlaced_[i]; }
+    float trailAge(std::int32_t i) const { return i >= 0 && i < kTrailCount ? trailAge_[i] : 0.0f; }
+    std::int32_t nextTrailMark() const { return nextTrail_; }
+    void enableTrail();
+    void disableTrail() { trailEnabled_ = false; }
+    void enableTargetArrows(bool on) { targetArrows_ = on; }
+    // The rim marker of a target icon, null for none.
+    GuiActionObject* targetMarker(std::int32_t id) const { return targets_.markerOf(id); }
+    // ---- the layer banner: shown for 1000 ms when the layer changes ----
+    static constexpr float kBannerMs = 1000.0f;
+    GuiActionObject* layerBanner() const { return banner_; }
+    std::int32_t bannerStep() const { return bannerStep_; }
+    // The layer shown (-1 before the first); a change shows the layer banner, requests menu
+    // sound 58 and makes the layer's place icons. False, and nothing changes, for the current
+    // layer.
     bool changeLayer(std::int32_t layer);
     std::int32_t getLayer() const { return layer_; }
     std::int32_t refreshCount() const { return refreshes_; }
@@ -176,6 +232,26 @@ public:
 
 private:
     void placeTree();
+    void updateTrail();
+    void updateTargetArrows(const Vector& from, float turn);
+    void updateBanner(float ms);
+    GuiActionObject* banner_ = nullptr;
+    GuiActionObject* bannerOverlay_ = nullptr;
+    GuiActionObject* trail_[kTrailCount] = {};
+    float trailAge_[kTrailCount] = {};
+    Vector trailPosition_[kTrailCount] = {};
+    bool trailPlaced_[kTrailCount] = {};
+    Vector trailOrigin_{0.0f, 0.0f, 0.0f, 1.0f};
+    std::int32_t nextTrail_ = 0;
+    bool trailEnabled_ = true;
+    bool trailStarted_ = false;
+    bool targetArrows_ = true;
+    std::int32_t bannerStep_ = 0;
+    float bannerMs_ = 0.0f;
+    std::int32_t placeIcons_[kPlaceCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    FixedName placeNames_[kPlaceCount];
+    bool placeIconsStale_ = false;
     GuiResourceProvider* iconProvider_ = nullptr;
     GuiActionObject* iconLayer_ = nullptr;
     GuiActionObject* compass_ = nullptr;

@@ -325,6 +325,11 @@ protected:
         // shares above counts, so the clock changes none of them.
         double dial = 0;
         bool hourHand = false;
+        // Pixels of the navigation map (centred at 1058, 184, its reach 116 pixels round) in
+        // the light cyan of the demo's square icon, and pixels just outside its plate (132 to
+        // 142 pixels out) in the red of a target's marker.
+        int placeIcon = 0;
+        int rimMarker = 0;
         // The rows of the battle pause menu's item list counted from its top: each a band in the
         // demo cells' dark blue, looked at right of the row's number and left of what the demo's
         // own screen draws over the list. The list stands a row higher while the abilities tab
@@ -409,6 +414,19 @@ protected:
                     break;
                 }
             }
+        {
+            const double sx = image.width / 1280.0, sy = image.height / 720.0;
+            for (int y = 184 - 143; y <= 184 + 143; ++y)
+                for (int x = 1058 - 143; x <= 1058 + 143; ++x) {
+                    const double d = std::hypot(double(x - 1058), double(y - 184));
+                    const std::size_t px = std::size_t(x * sx), py = std::size_t(y * sy);
+                    if (d > 142.0 || px >= image.width || py >= image.height) continue;
+                    const unsigned char* p = &pixels[3 * (py * image.width + px)];
+                    if (d <= 116.0 && std::abs(p[0] - 191) <= 14 && p[1] >= 235 && p[2] >= 235) ++look->placeIcon;
+                    if (d >= 132.0 && p[0] >= 235 && std::abs(p[1] - 128) <= 16 && std::abs(p[2] - 128) <= 16)
+                        ++look->rimMarker;
+                }
+        }
         for (int row = 0; row < 13; ++row) {
             const std::size_t y = image.height * std::size_t(172 + 28 * row + 13) / 720;
             std::size_t band = 0, seen = 0;
@@ -1330,6 +1348,39 @@ TEST_F(ProgramWalkingOnXvfb, TheFieldShowsItsClockBesideTheMap) {
     EXPECT_TRUE(seen) << "no clock in the field:\n" << dials << output();
     ASSERT_FALSE(looks.empty());
     EXPECT_FALSE(clockShown(looks.front())) << "the clock before the field:\n" << dials;
+}
+
+// The navigation map's places and targets: the field start puts the village layer on the map,
+// whose square (a place row of the demo) stands near the start in its light cyan, and the well
+// mission's road beyond the gate, out of the map's reach, points from the rim in the targets'
+// red. Neither shows before the field.
+TEST_F(ProgramWalkingOnXvfb, TheMapShowsThePlacesIconAndATargetsMarkerAtItsRim) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    press(window, "Return");
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    readNewFrames();
+    const long fieldFrom = looks.empty() ? -1 : looks.back().number;
+    auto mapShown = [](const Look& look) { return look.placeIcon >= 20 && look.rimMarker >= 10; };
+    const bool seen = pollFrames(std::chrono::seconds(90), [&] {
+        return std::any_of(looks.begin(), looks.end(),
+                           [&](const Look& look) { return look.number > fieldFrom && mapShown(look); });
+    });
+    std::string counts;
+    for (const Look& look : looks) {
+        char line[96];
+        std::snprintf(line, sizeof line, "frame %ld: place %d rim %d\n", look.number, look.placeIcon, look.rimMarker);
+        counts += line;
+    }
+    EXPECT_TRUE(seen) << "no place icon or rim marker on the map:\n" << counts << output();
+    EXPECT_NE(output().find("GuiNaviMap::refreshPlaceNameIcons() End"), std::string::npos);
+    ASSERT_FALSE(looks.empty());
+    EXPECT_EQ(looks.front().placeIcon, 0) << counts;
+    EXPECT_EQ(looks.front().rimMarker, 0) << counts;
 }
 
 // Saving from the pause: Escape pauses the field and the pause choice (save, quit to title,

@@ -800,7 +800,18 @@ TEST_F(WindowMessageNativesTest, AChoiceMenuThatCannotBeMadeOrIsGoneEndsWithMinu
     EXPECT_EQ(count(reports(), "[java window] destroyProduct() productId: " + std::to_string(closed->getId())), 1);
 }
 
+// Tips windows and subtitles read the language as they are built.
+struct RegionReady {
+    RegionReady() {
+        main::testing::resetRegionSettings();
+        main::setLanguage(1);
+        main::markRegionSettingsReady();
+    }
+    ~RegionReady() { main::testing::resetRegionSettings(); }
+};
+
 TEST_F(WindowMessageNativesTest, CutsceneMessagesAndTitlesAnswerByTheirDisplayTime) {
+    const RegionReady region;
     struct Case {
         const char* text;
         std::int32_t time;
@@ -849,16 +860,6 @@ TEST_F(WindowMessageNativesTest, CutsceneMessagesAndTitlesAnswerByTheirDisplayTi
     EXPECT_EQ(count(reports(), "[GUI] setAutoTalkAutoHideFlag(1)\n"), 1);
     gui::api::setAutoTalkAutoHide(0);
 }
-
-// Tips windows read the language as they are built.
-struct RegionReady {
-    RegionReady() {
-        main::testing::resetRegionSettings();
-        main::setLanguage(1);
-        main::markRegionSettingsReady();
-    }
-    ~RegionReady() { main::testing::resetRegionSettings(); }
-};
 
 gui::GuiTipsWindow* tipsWindow(gui::GuiManager* manager) {
     return dynamic_cast<gui::GuiTipsWindow*>(manager->findProductByName("#TipsWin", true));

@@ -161,6 +161,9 @@ TEST_F(GuiPrimitive3DTest, AStartedEffectJoinsTheScreensDrawNodeAndTheFinishedOn
     EXPECT_EQ(screen->holderCount(), own);
     EXPECT_EQ(screen->getDrawObject()->GetItemCount(), items);
     EXPECT_EQ(prim->effectHandle, -1);
+    ASSERT_NE(effects_->findEffect(h), nullptr);
+    EXPECT_EQ(effects_->findEffect(h)->getListener(), nullptr)
+        << "forgotten at once: the queued destroy may run after the primitive is deleted";
     const std::vector<std::pair<std::uint32_t, std::int32_t>> destroyed = {{fx::EffectManager::kCmdDestroy, h}};
     EXPECT_EQ(drain(), destroyed);
     // Gone: the destructor sends nothing more.

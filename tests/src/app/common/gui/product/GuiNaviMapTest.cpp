@@ -1,9 +1,16 @@
 // The navigation map over writer-made "gr_navimap" and "gr_naviicon": the icon parts by type,
 // the tree in the top right corner, icons placed around the view centre and turned with the
-// camera heading, the compass turning with it, and the player arrow following the transform
-// the game hands in.
+// camera heading, the compass turning with it, the player arrow following the transform the
+// game hands in, the place icons of writer-made "r_place_name" rows, the layer banner, the
+// trail of footprints and the targets' arrows at the rim.
 #include "../GuiWindowResources.h"
+#include "../../db/DbSheetFixture.h"
 
+#include <app/common/db/api/DatabaseApi.h>
+#include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/db/menu/DatabaseMenu.h>
+#include <app/common/db/party/DatabasePartyManager.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/product/GuiNaviMap.h>
@@ -13,8 +20,7 @@
 #include <cmath>
 #include <vector>
 
-namespace vireo::gui::test {
-namespace {
+namespace vireo::gui::test::gui_navi_map_test {
 
 using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 using Vector = Varn::Kiva::Engine::Math::Vector;
@@ -35,7 +41,7 @@ std::vector<std::uint8_t> mainBytes() {
 
 std::vector<std::uint8_t> iconBytes() {
     grw::Resource r;
-    for (std::int32_t id : {1, 9, 64, 73, 92, 101, 113, 169, 173}) addPiece(r, id, 60000 + id);
+    for (std::int32_t id : {1, 9, 64, 73, 92, 101, 113, 143, 169, 173}) addPiece(r, id, 60000 + id);
     return grw::writeResource(r).bytes;
 }
 
@@ -234,5 +240,232 @@ TEST_F(GuiNaviMapTest, TheMenusHideAndThePhotoCamerasHideKeepEachOther) {
     EXPECT_FLOAT_EQ(map->icon(player)->position.x, map->toMapPosition(Vector(10.0f, 0.0f, 10.0f, 1.0f)).x);
 }
 
-}  // namespace
-}  // namespace vireo::gui::test
+TEST(GuiNaviMapPlaceTypes, KindsAndTimetablesGiveTheirIconTypes) {
+    const std::int32_t types[] = {-1, 23, 19, 21, 20, 22, 25, 26, 13, 7, 1, 8, 9, -1};
+    for (std::int32_t kind = 0; kind < 14; ++kind) EXPECT_EQ(GuiNaviMap::placeKindType(kind), types[kind]) << kind;
+    EXPECT_EQ(GuiNaviMap::placeKindType(-1), -1);
+    // Open from 6:00 to 18:00 (ticks from midnight), closed before and after.
+    const std::int64_t hour = 1080000000 / 24;
+    const std::int64_t times[] = {6 * hour, 18 * hour};
+    const std::int32_t values[] = {1, 0};
+    struct Case {
+        std::int64_t t;
+        std::int32_t type;
+    } cases[] = {{0, 28}, {6 * hour - 1, 28}, {6 * hour, 6}, {12 * hour, 6}, {18 * hour, 28}, {23 * hour, 28}};
+    for (const Case& c : cases) EXPECT_EQ(GuiNaviMap::timetablePlaceType(times, values, 2, c.t), c.type) << c.t;
+    EXPECT_EQ(GuiNaviMap::timetablePlaceType(times, values, 0, 0), 7) << "no timetable: the kind's own type";
+}
+
+// The place rows of the current zone's layer as the map makes their icons.
+class GuiNaviMapPlacesTest : public GuiNaviMapTest {
+protected:
+    void SetUp() override {
+        GuiNaviMapTest::SetUp();
+        db::testing::resetResidentDatasheets();
+        ds::DatasheetManager::createInstance();
+        db::DatabaseMenu::createInstance();
+        db::DatabasePartyManager::createInstance();
+        db::setCurrentZoneId(100);
+    }
+    void TearDown() override {
+        GuiNaviMapTest::TearDown();
+        db::DatabasePartyManager::destroyInstance();
+        db::DatabaseMenu::destroyInstance();
+        ds::DatasheetManager::destroyInstance();
+        db::testing::resetResidentDatasheets();
+    }
+    static db::test::Row place(const char* name, const char* kind, const char* map = "100", const char* layer = "1",
+                               const char* x = "0", const char* z = "0") {
+        return {name, {{"fX", x}, {"fY", z}, {"u16MapNo", map}, {"u8Layer", layer}, {"u8Category", kind}}};
+    }
+    std::int32_t typeOf(GuiNaviMap* map, const char* name) {
+        GuiNaviMap::Icon* icon = map->icon(map->findPlaceIconByName(name));
+        return icon ? icon->type : -1;
+    }
+};
+
+TEST_F(GuiNaviMapPlacesTest, TheRowsOfTheZonesLayerBecomeIconsAndALayerChangeShowsTheBanner) {
+    std::vector<db::test::Row> rows = {place("pl_square", "7", "100", "1", "6", "2"),
+                                       place("pl_zero", "0"),
+                                       place("pl_thirteen", "13"),
+                                       place("pl_elsewhere", "1", "101"),
+                                       place("pl_upstairs", "1", "100", "2"),
+                                       place("pl_hidden", "1"),
+                                       place("pl_locked", "1"),
+                                       place("pl_unlocked", "10"),
+                                       place("pl_timetable", "9")};
+    rows[5].values["sCondition"] = "box_a";  // no map box is unmasked here
+    rows[6].values["u6UnlockFlag"] = "5";
+    rows[7].values["u6UnlockFlag"] = "6";
+    rows[8].values["sSchedule"] = "tt_shop";  // no timetable object is active here
+    db::test::addSheet("r_place_name", rows);
+    db::setMenuUnlockBit(6, true);
+    GuiNaviMap* map = makeMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->layerBanner(), nullptr);
+    EXPECT_TRUE(hidden(map->layerBanner()));
+    EXPECT_TRUE(map->changeLayer(1));
+    EXPECT_EQ(map->iconCount(), 2);
+    EXPECT_EQ(typeOf(map, "pl_square"), 26);
+    EXPECT_EQ(typeOf(map, "pl_unlocked"), 1);
+    for (const char* none : {"pl_zero", "pl_thirteen", "pl_elsewhere", "pl_upstairs", "pl_hidden", "pl_locked",
+                             "pl_timetable"})
+        EXPECT_EQ(map->findPlaceIconByName(none), -1) << none;
+    const GuiNaviMap::Icon* square = map->icon(map->findPlaceIconByName("pl_square"));
+    ASSERT_NE(square, nullptr);
+    EXPECT_FLOAT_EQ(square->position.x, map->toMapPosition(Vector(6.0f, 0.0f, 2.0f, 1.0f)).x);
+    EXPECT_FLOAT_EQ(square->position.y, map->toMapPosition(Vector(6.0f, 0.0f, 2.0f, 1.0f)).y);
+    EXPECT_EQ(square->hideMask, 0) << "placed";
+    ASSERT_NE(map->iconComponent(map->findPlaceIconByName("pl_square")), nullptr);
+    EXPECT_EQ(map->iconComponent(map->findPlaceIconByName("pl_square"))->partsId, 143);
+    // The banner stands for a second, then goes.
+    EXPECT_FALSE(hidden(map->layerBanner()));
+    EXPECT_EQ(map->bannerStep(), 1);
+    frame(0.6f);
+    EXPECT_FALSE(hidden(map->layerBanner()));
+    frame(0.6f);
+    EXPECT_TRUE(hidden(map->layerBanner()));
+    EXPECT_EQ(map->bannerStep(), 0);
+    // The same layer again changes nothing; another makes that layer's icons instead.
+    const std::int32_t squareId = map->findPlaceIconByName("pl_square");
+    EXPECT_FALSE(map->changeLayer(1));
+    EXPECT_EQ(map->findPlaceIconByName("pl_square"), squareId);
+    EXPECT_TRUE(hidden(map->layerBanner()));
+    EXPECT_TRUE(map->changeLayer(2));
+    EXPECT_EQ(map->iconCount(), 1);
+    EXPECT_EQ(map->findPlaceIconByName("pl_square"), -1);
+    EXPECT_EQ(typeOf(map, "pl_upstairs"), 23);
+    EXPECT_FALSE(hidden(map->layerBanner()));
+    // Mission icons changing make the places again on the next update, once.
+    const std::int32_t other = map->createIcon(9, 0, -1, nullptr);
+    map->refreshIcons();
+    EXPECT_TRUE(map->placeIconsStale());
+    frame();
+    EXPECT_FALSE(map->placeIconsStale());
+    EXPECT_EQ(map->iconCount(), 2);
+    EXPECT_EQ(typeOf(map, "pl_upstairs"), 23);
+    EXPECT_NE(map->icon(other), nullptr) << "other icons stay";
+    api::destroyNaviMap();
+}
+
+TEST_F(GuiNaviMapPlacesTest, ALayerMakesAtMost32PlaceIcons) {
+    std::vector<db::test::Row> rows;
+    std::vector<std::string> names;
+    for (int i = 0; i < 33; ++i) names.push_back("pl_" + std::to_string(i));
+    for (int i = 0; i < 33; ++i) rows.push_back(place(names[i].c_str(), "1"));
+    db::test::addSheet("r_place_name", rows);
+    GuiNaviMap* map = makeMap();
+    ASSERT_NE(map, nullptr);
+    map->changeLayer(1);
+    EXPECT_EQ(map->iconCount(), GuiNaviMap::kPlaceCount);
+    int found = 0;
+    for (const std::string& name : names) found += map->findPlaceIconByName(name.c_str()) >= 0 ? 1 : 0;
+    EXPECT_EQ(found, GuiNaviMap::kPlaceCount) << "the sheet's 33rd row makes none";
+    api::destroyNaviMap();
+}
+
+Vector gWalker{0.0f, 0.0f, 0.0f, 1.0f};
+bool walkerAt(Matrix44* out) {
+    out->setIdentity();
+    (*out)[3] = gWalker;
+    return true;
+}
+
+// A footprint every time the player has gone more than 3 units from the last; 16 kept, the
+// 17th over the oldest; the newest strongest, the next to be overwritten faintest.
+TEST_F(GuiNaviMapTest, FootprintsFollowThePlayerAndTheOldestIsOverwritten) {
+    GuiNaviMap* map = makeMap();
+    ASSERT_NE(map, nullptr);
+    for (std::int32_t k = 0; k < GuiNaviMap::kTrailCount; ++k) {
+        ASSERT_NE(map->trailMark(k), nullptr);
+        EXPECT_TRUE(hidden(map->trailMark(k)));
+    }
+    api::createNaviMapIcon(0, nullptr);
+    gWalker = Vector(0.0f, 0.0f, 0.0f, 1.0f);
+    GuiNaviMap::setPlayerMatrixSource(&walkerAt);
+    frame();
+    EXPECT_FALSE(map->isTrailMarkPlaced(0)) << "standing leaves nothing";
+    // Steps of one unit: a mark at 4, 8, ... units.
+    for (int step = 1; step <= 4 * 16; ++step) {
+        gWalker.z = float(step);
+        frame();
+    }
+    for (std::int32_t k = 0; k < GuiNaviMap::kTrailCount; ++k) EXPECT_TRUE(map->isTrailMarkPlaced(k)) << k;
+    EXPECT_EQ(map->nextTrailMark(), 0);
+    EXPECT_FLOAT_EQ(map->trailAge(15), 1.0f) << "the newest";
+    EXPECT_FLOAT_EQ(map->trailAge(0), 0.0f) << "the next to be overwritten";
+    EXPECT_EQ(map->trailMark(15)->baseColor[3], 255);
+    EXPECT_EQ(map->trailMark(0)->baseColor[3], 0);
+    // The marks far behind lie beyond the map's reach and are not drawn; the near ones are.
+    EXPECT_TRUE(hidden(map->trailMark(0)));
+    EXPECT_FALSE(hidden(map->trailMark(15)));
+    for (int step = 65; step <= 68; ++step) {
+        gWalker.z = float(step);
+        frame();
+    }
+    EXPECT_EQ(map->nextTrailMark(), 1) << "the 17th took the oldest's place";
+    EXPECT_FLOAT_EQ(map->trailAge(0), 1.0f);
+    EXPECT_FLOAT_EQ(map->trailAge(1), 0.0f);
+    EXPECT_FLOAT_EQ(map->trailAge(15), 14.0f / 15.0f);
+    // The mark just left stands one step behind the player, straight down the screen.
+    const float pixels = GuiNaviMap::kRimPixels / map->visibleRadius();
+    map->setCameraHeading(0.0f);
+    frame();
+    EXPECT_NEAR(map->trailMark(0)->position.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(map->trailMark(0)->position.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(map->trailMark(15)->position.y, 4.0f * pixels, 1e-3f);
+    api::destroyNaviMap();
+}
+
+// A target icon beyond the map's reach shows its marker at the rim, turned towards it; inside,
+// the marker hides. Sixteen targets at most; a destroyed target takes its marker along.
+TEST_F(GuiNaviMapTest, TargetsBeyondTheMapPointFromTheRim) {
+    GuiNaviMap* map = makeMap();
+    ASSERT_NE(map, nullptr);
+    map->open(true, false);
+    const std::int32_t player = api::createNaviMapIcon(0, nullptr);
+    map->placeIconByMatrix(player, at(0.0f, 0.0f), 0);
+    const std::int32_t target = api::createNaviMapIcon(3, nullptr);
+    ASSERT_NE(map->targetMarker(target), nullptr);
+    EXPECT_EQ(map->targetMarker(target)->partsId, 267);
+    const float far = 2.0f * map->visibleRadius();
+    struct Case {
+        float x, z, heading;
+        bool shown;
+        float rotation;
+    } cases[] = {{0.0f, far, 0.0f, true, 0.0f},           {far, 0.0f, 0.0f, true, kPi / 2.0f},
+                 {0.0f, -far, 0.0f, true, kPi},           {0.0f, far, kPi / 2.0f, true, -kPi / 2.0f},
+                 {0.0f, 10.0f, 0.0f, false, 0.0f}};
+    for (const Case& c : cases) {
+        map->placeIconByMatrix(target, at(c.x, c.z), 0);
+        map->setCameraHeading(c.heading);
+        frame();
+        GuiActionObject* marker = map->targetMarker(target);
+        EXPECT_EQ(!hidden(marker), c.shown) << c.x << " " << c.z;
+        if (c.shown) {
+            EXPECT_NEAR(marker->rotation.z, c.rotation, 1e-5f) << c.x << " " << c.z << " " << c.heading;
+        }
+    }
+    // The list is full at 16: a 17th target gets no marker; freeing one makes room.
+    std::vector<std::int32_t> more;
+    for (int i = 0; i < 15; ++i) more.push_back(map->createIcon(3, 0, -1, nullptr));
+    EXPECT_EQ(map->targets().count(), 16);
+    const std::int32_t extra = map->createIcon(3, 0, -1, nullptr);
+    EXPECT_EQ(map->targetMarker(extra), nullptr);
+    EXPECT_FALSE(map->targets().isTarget(extra));
+    map->destroyIcon(more[3]);
+    EXPECT_EQ(map->targets().count(), 15);
+    EXPECT_EQ(map->targetMarker(more[3]), nullptr);
+    const std::int32_t again = map->createIcon(3, 0, -1, nullptr);
+    EXPECT_NE(map->targetMarker(again), nullptr);
+    // A pin the player placed is a user target with its own marker.
+    map->destroyIcon(again);
+    const std::int32_t pin = map->createIcon(30, 0, -1, nullptr);
+    ASSERT_TRUE(map->targets().addUserTarget(pin));
+    ASSERT_NE(map->targetMarker(pin), nullptr);
+    EXPECT_EQ(map->targetMarker(pin)->partsId, 270);
+    EXPECT_EQ(map->targets().targetType(pin), 30);
+    api::destroyNaviMap();
+}
+
+}  // namespace vireo::gui::test::gui_navi_map_test

@@ -1,5 +1,6 @@
 #include <Kiva/Engine/Kinet/Base/Threading/Win32Thread.h>
 
+#include <algorithm>
 #include <new>
 
 #if defined(__SSE2__)
@@ -31,6 +32,7 @@ bool Semaphore::Create(std::int32_t initial, std::int32_t maximum, std::int32_t 
     handle_ = new (memory) plat::os::Semaphore(0, 0x7FFFFFFF);
     maximum_ = maximum;
     SetSpins(spins);
+    budget_.store(spins_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     count_.store(initial < 0 ? 0 : initial > maximum ? maximum : initial, std::memory_order_release);
     return true;
 }
@@ -42,15 +44,26 @@ void Semaphore::Close() {
     handle_ = nullptr;
 }
 
+std::int32_t Semaphore::SpinLimit() const {
+    return std::min(spins_.load(std::memory_order_relaxed), budget_.load(std::memory_order_relaxed));
+}
+
 void Semaphore::Wait() {
     if (!handle_) return;
     const std::int32_t spins = spins_.load(std::memory_order_relaxed);
-    for (std::int32_t k = 0; k < spins; ++k) {
+    const std::int32_t limit = SpinLimit();
+    for (std::int32_t k = 0; k < limit; ++k) {
         std::int32_t c = count_.load(std::memory_order_relaxed);
-        if (c > 0 && count_.compare_exchange_weak(c, c - 1, std::memory_order_acquire, std::memory_order_relaxed))
+        if (c > 0 &&
+            count_.compare_exchange_weak(c, c - 1, std::memory_order_acquire, std::memory_order_relaxed)) {
+            const std::int32_t worth = k > (spins - kMinSpins) / 2 ? spins : 2 * k + kMinSpins;
+            if (worth > budget_.load(std::memory_order_relaxed))
+                budget_.store(worth, std::memory_order_relaxed);
             return;
+        }
         Pause();
     }
+    if (limit > 0) budget_.store(std::max(kMinSpins, limit / 2), std::memory_order_relaxed);
     if (count_.fetch_sub(1, std::memory_order_acquire) > 0) return;
     handle_->Wait();  // a release saw this sleeper and owes it the wake-up
 }

@@ -27,10 +27,14 @@ public:
 // or sees it become so while spinning (up to spins pauses, a few tens of nanoseconds each),
 // takes it without a system call; only then does it sleep on the handle, and only a release
 // that finds sleepers (the count below zero) wakes one through it. Hand-offs between threads
-// that follow each other closely so never wait for the scheduler.
+// that follow each other closely so never wait for the scheduler. How far a wait spins adapts:
+// a spin that ran out (the releasing thread was late, as on a machine with more threads
+// than cores, where the spinner keeps it from running) halves the next waits' budget, down to
+// kMinSpins, and a spin that succeeded lets the budget grow to twice what it took, up to spins.
 class Semaphore {
 public:
     static constexpr std::int32_t kDefaultSpins = 256;
+    static constexpr std::int32_t kMinSpins = 64;
 
     Semaphore() = default;
     ~Semaphore() { Close(); }
@@ -45,11 +49,14 @@ public:
     bool IsCreated() const { return handle_ != nullptr; }
     // How long the waits that start from now on spin before they sleep; any thread may set it.
     void SetSpins(std::int32_t spins) { spins_.store(spins < 0 ? 0 : spins, std::memory_order_relaxed); }
+    // The pauses the next wait spins at most: the adapted budget within the spins set.
+    std::int32_t SpinLimit() const;
 
 private:
     alignas(64) std::atomic<std::int32_t> count_{0};  // below zero: minus the sleepers
     std::int32_t maximum_ = 0;
     std::atomic<std::int32_t> spins_{0};
+    std::atomic<std::int32_t> budget_{0};    // what the last waits' spins say is worth spinning
     plat::os::Semaphore* handle_ = nullptr;  // the sleepers' wake-ups
 };
 
