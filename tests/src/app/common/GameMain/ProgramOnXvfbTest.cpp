@@ -492,6 +492,24 @@ protected:
         return looks.size() - first >= 3 && last.written - looks[first].written >= span;
     }
 
+    // A new game from the title (Return) into the field; then whether a picture after the field
+    // stood shows what shown looks for, within 90 s (and the window, 0 if it never showed).
+    template <typename Shown>
+    bool newGameFieldShows(Shown shown, unsigned long* window) {
+        Geometry geometry;
+        *window = settledWindow(&geometry);
+        if (*window == 0 || !waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        press(*window, "Return");
+        if (!waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n")) return false;
+        readNewFrames();
+        const long fieldFrom = looks.empty() ? -1 : looks.back().number;
+        return pollFrames(std::chrono::seconds(90), [&] {
+            return std::any_of(looks.begin(), looks.end(),
+                               [&](const Look& look) { return look.number > fieldFrom && shown(look); });
+        });
+    }
+
     std::vector<Look> looks;
     std::string seen;  // every look, for the failure messages
 };
@@ -1324,21 +1342,10 @@ TEST_F(ProgramWalkingOnXvfb, TheToursQuestionStandsOnADarkBlueBodyOverTheField) 
 // once the field stands the clock's dial stands left of the navigation map with its hour hand,
 // and no picture before the field has it.
 TEST_F(ProgramWalkingOnXvfb, TheFieldShowsItsClockBesideTheMap) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    readNewFrames();
-    const long fieldFrom = looks.empty() ? -1 : looks.back().number;
     auto clockShown = [](const Look& look) { return look.dial >= 0.9 && look.hourHand; };
-    const bool seen = pollFrames(std::chrono::seconds(90), [&] {
-        return std::any_of(looks.begin(), looks.end(),
-                           [&](const Look& look) { return look.number > fieldFrom && clockShown(look); });
-    });
+    unsigned long window = 0;
+    const bool seen = newGameFieldShows(clockShown, &window);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     std::string dials;
     for (const Look& look : looks) {
         char line[96];
@@ -1355,21 +1362,10 @@ TEST_F(ProgramWalkingOnXvfb, TheFieldShowsItsClockBesideTheMap) {
 // mission's road beyond the gate, out of the map's reach, points from the rim in the targets'
 // red. Neither shows before the field.
 TEST_F(ProgramWalkingOnXvfb, TheMapShowsThePlacesIconAndATargetsMarkerAtItsRim) {
-    Geometry shown;
-    const unsigned long window = settledWindow(&shown);
-    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    ASSERT_TRUE(waitForOutput("main state change [STATE_SHOW_LOGO] -> [STATE_TITLE]\n")) << output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    press(window, "Return");
-    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
-        << output();
-    readNewFrames();
-    const long fieldFrom = looks.empty() ? -1 : looks.back().number;
     auto mapShown = [](const Look& look) { return look.placeIcon >= 20 && look.rimMarker >= 10; };
-    const bool seen = pollFrames(std::chrono::seconds(90), [&] {
-        return std::any_of(looks.begin(), looks.end(),
-                           [&](const Look& look) { return look.number > fieldFrom && mapShown(look); });
-    });
+    unsigned long window = 0;
+    const bool seen = newGameFieldShows(mapShown, &window);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
     std::string counts;
     for (const Look& look : looks) {
         char line[96];

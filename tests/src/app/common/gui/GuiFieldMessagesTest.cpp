@@ -145,7 +145,7 @@ TEST_F(GuiFieldMessagesTest, CinemaMessagesKeepTextLayoutAndTime) {
     EXPECT_EQ(left, 1) << "the untimed one stays";
 }
 
-// Subtitles over a system pack that holds the speaker plate (part 60 of "gr_btlparts01") and
+// Subtitles over a system pack that holds the speaker plate (parts 60 of "gr_btlparts01") and
 // texts with a speaker code ("hl" names "$pc_000").
 class GuiSubtitleTest : public GuiSystemWindowTest {
 protected:
