@@ -177,6 +177,15 @@ void GuiProduct::updateOpening(float) {
     if (!root_ || !root_->isAnyActionPlaying(0)) state_ = kActive;
 }
 
+void GuiProduct::updateLoopOpening() {
+    if (root_ && root_->isAnyActionPlaying(0)) return;
+    if (root_) {
+        root_->stopAction(1);
+        root_->playAction(2);
+    }
+    state_ = kActive;
+}
+
 void GuiProduct::updateClosing(float) {
     if (root_ && root_->isAnyActionPlaying(0)) return;
     if (flags_ & kFlagAutoDestroy) getGuiManager()->destroyProduct(id_, false);

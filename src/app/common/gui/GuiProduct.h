@@ -137,6 +137,9 @@ public:
     virtual void onRefreshKeyGuide() {}
     virtual std::int32_t forwardToRoot(std::int32_t kind);
     virtual void updateOpening(float ms);
+    // The opening of screens that loop once open: when no action plays under the root any more,
+    // the root's action 1 (in) stops and 2 (loop) plays, and the screen is active.
+    void updateLoopOpening();
     virtual void updateActive(float ms) { (void)ms; }
     virtual void updateClosing(float ms);
     virtual void updateClosed(float ms) { (void)ms; }

@@ -27,7 +27,7 @@
 namespace vireo::gui {
 namespace {
 
-constexpr std::uint32_t kActionIn = 1, kActionLoop = 2;
+constexpr std::uint32_t kActionLoop = 2;
 constexpr std::int32_t kSoundPage = 42, kSoundCancel = 43;
 constexpr std::int32_t kCodeName = 1, kCodeHp = 4, kCodeLevel = 5;
 constexpr std::int32_t kRoleProgrammer = 14;
@@ -623,13 +623,7 @@ void GuiAugur::updateOpening(float) {
         const Varn::Kiva::Engine::Math::Matrix44 identity;
         effect_ = effect::playEffectByName("m_reaugur", identity, 8, nullptr, 0);
     }
-    GuiComponent* root = getRoot();
-    if (root && root->isAnyActionPlaying(0)) return;
-    if (root) {
-        root->stopAction(kActionIn);
-        root->playAction(kActionLoop);
-    }
-    setState(kActive);
+    updateLoopOpening();
 }
 
 void GuiAugur::updateActive(float ms) {

@@ -9,7 +9,7 @@
 
 namespace vireo::gui {
 namespace {
-constexpr std::uint32_t kActionIn = 1, kActionLoop = 2;
+constexpr std::uint32_t kActionLoop = 2;
 }  // namespace
 
 GuiAutoSaveIcon::GuiAutoSaveIcon() : GuiProduct("#AutoSaveIcon") {
@@ -70,13 +70,7 @@ void GuiAutoSaveIcon::close(bool immediate) {
 }
 
 void GuiAutoSaveIcon::updateOpening(float) {
-    GuiComponent* root = getRoot();
-    if (root && root->isAnyActionPlaying(0)) return;
-    if (root) {
-        root->stopAction(kActionIn);
-        root->playAction(kActionLoop);
-    }
-    setState(kActive);
+    updateLoopOpening();
 }
 
 void GuiAutoSaveIcon::onEffectEnded(IEffect*, std::int32_t) { util::forgetEffect(handle_); }

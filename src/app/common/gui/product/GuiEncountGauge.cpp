@@ -18,7 +18,6 @@ using Vector = Varn::Kiva::Engine::Math::Vector;
 constexpr float kPi = 3.1415927f;
 constexpr float kStart = float(kPi * 2.0f * 0.25f * 0.5f);  // 45 degrees
 constexpr float kSweep = 2.0f * kPi - 2.0f * kStart;         // 270 degrees
-constexpr std::uint32_t kActionOpen = 1, kActionLoop = 2;
 constexpr float kFieldOfView = 1.2217306f;  // 70 degrees
 constexpr float kTilt = -1.3962634f;        // -80 degrees about x
 constexpr float kRootX = 640.0f, kRootY = 526.0f;
@@ -162,13 +161,7 @@ void GuiEncountGauge::close(bool immediate) {
 }
 
 void GuiEncountGauge::updateOpening(float) {
-    GuiComponent* root = getRoot();
-    if (root && root->isAnyActionPlaying(0)) return;
-    if (root) {
-        root->stopAction(kActionOpen);
-        root->playAction(kActionLoop);
-    }
-    setState(kActive);
+    updateLoopOpening();
 }
 
 }  // namespace vireo::gui

@@ -130,13 +130,7 @@ void GuiFieldActionTargetCursor::close(bool immediate) {
 }
 
 void GuiFieldActionTargetCursor::updateOpening(float) {
-    GuiComponent* root = getRoot();
-    if (root && root->isAnyActionPlaying(0)) return;
-    if (root) {
-        root->stopAction(kActionOpen);
-        root->playAction(kActionLoop);
-    }
-    setState(kActive);
+    updateLoopOpening();
 }
 
 }  // namespace vireo::gui

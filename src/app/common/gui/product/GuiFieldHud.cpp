@@ -143,13 +143,7 @@ void GuiBattleHpDanger::close(bool) {
 }
 
 void GuiBattleHpDanger::updateOpening(float) {
-    GuiComponent* root = getRoot();
-    if (root && root->isAnyActionPlaying(0)) return;
-    if (root) {
-        root->stopAction(1);
-        root->playAction(2);
-    }
-    setState(kActive);
+    updateLoopOpening();
 }
 
 void GuiBattleHpDanger::onEffectEnded(IEffect*, std::int32_t) {

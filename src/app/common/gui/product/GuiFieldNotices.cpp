@@ -43,15 +43,6 @@ void append(GuiActionObject* parent, GuiActionObject* child) {
     if (child) parent->appendChild(child);
 }
 
-void loopOpening(GuiProduct* screen) {
-    GuiComponent* root = screen->getRoot();
-    if (root && root->isAnyActionPlaying(0)) return;
-    if (root) {
-        root->stopAction(kActionOpen);
-        root->playAction(kActionLoop);
-    }
-}
-
 // Built closed and queued: state 1, closed at once, one update of time step 0.
 void endBuild(GuiProduct* screen) {
     screen->close(true);
@@ -121,10 +112,7 @@ void GuiFieldActionNG::build(std::int32_t type, std::int32_t milliseconds) {
 }
 
 void GuiFieldActionNG::updateOpening(float) {
-    GuiComponent* root = getRoot();
-    if (root && root->isAnyActionPlaying(0)) return;
-    loopOpening(this);
-    setState(kActive);
+    updateLoopOpening();
 }
 
 void GuiFieldActionNG::updateActive(float ms) {

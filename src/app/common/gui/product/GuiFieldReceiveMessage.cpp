@@ -13,7 +13,6 @@ namespace vireo::gui {
 namespace {
 
 constexpr std::uint32_t kReceiveDrawLayer = 4;
-constexpr std::uint32_t kActionOpen = 1, kActionLoop = 2;
 constexpr float kNoticeY = 126.0f, kAnnouncementX = 98.0f;
 constexpr float kLargeScale = 1.3333334f;
 // Resources stamped after this carry both item icons in one tree, one of which is hidden.
@@ -104,13 +103,7 @@ void GuiFieldReceiveMessage::setUp(std::int32_t type, std::int32_t value, const 
 }
 
 void GuiFieldReceiveMessage::updateOpening(float) {
-    GuiComponent* root = getRoot();
-    if (root && root->isAnyActionPlaying(0)) return;
-    if (root) {
-        root->stopAction(kActionOpen);
-        root->playAction(kActionLoop);
-    }
-    setState(kActive);
+    updateLoopOpening();
 }
 
 void GuiFieldReceiveMessage::updateActive(float ms) {

@@ -10,7 +10,7 @@
 namespace vireo::gui {
 namespace {
 
-constexpr std::uint32_t kActionOpen = 1, kActionLoop = 2;
+constexpr std::uint32_t kActionLoop = 2;
 constexpr const char* kIconEffect = "m_relive_icon";
 
 const char* typeText(std::int32_t type) {
@@ -101,13 +101,7 @@ void GuiLiveEventSign::updateActive(float) {
 }
 
 void GuiLiveEventSign::updateOpening(float) {
-    GuiComponent* root = getRoot();
-    if (root && root->isAnyActionPlaying(0)) return;
-    if (root) {
-        root->stopAction(kActionOpen);
-        root->playAction(kActionLoop);
-    }
-    setState(kActive);
+    updateLoopOpening();
 }
 
 void GuiLiveEventSign::close(bool immediate) {
