@@ -370,7 +370,7 @@ void SnsCameraMode::buildKeyGuide() {
             part->position = Vector(p.x, p.y, 0.0f, 1.0f);
             part->flags |= kObjectDirty;
         }
-    if (auto* title = dynamic_cast<GuiFontLabel*>(labelOf(GuiActionObject::findById(keyGuide_, 3041))))
+    if (auto* title = util::asFontLabel(labelOf(GuiActionObject::findById(keyGuide_, 3041))))
         title->setText("$sys_ss_00");
     else if (auto* plain = dynamic_cast<GuiTextLabel*>(labelOf(GuiActionObject::findById(keyGuide_, 3041))))
         plain->setText("$sys_ss_00");
