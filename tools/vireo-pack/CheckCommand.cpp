@@ -856,6 +856,10 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
                                                                   : checkNowLoadingParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
+            if (entryName == "gr_mission3") {
+                const std::string parts = checkMissionTitleParts(block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
             if (entryName == "gr_memchg") {
                 const std::string parts = checkMemberChangeParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;

@@ -367,6 +367,22 @@ std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkMissionTitleParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> tree(quiet.provider->createParts(0));
+    if (!tree) return "no parts 0";
+    struct Finder {
+        static bool glyphLabel(gui::GuiActionObject* object) {
+            for (; object; object = object->getNextSibling())
+                if (gui::util::asFontLabel(object) || glyphLabel(object->getFirstChild())) return true;
+            return false;
+        }
+    };
+    if (!Finder::glyphLabel(tree.get())) return "the parts 0 hold no glyph label for the title";
+    return "";
+}
+
 std::string checkCharaNumberGlyphs(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";

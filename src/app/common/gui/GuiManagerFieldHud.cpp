@@ -13,6 +13,7 @@
 #include <app/common/gui/product/GuiEncountGauge.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/GuiMissionTitle.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
@@ -632,14 +633,18 @@ std::int32_t GuiManager::hideWaitButton() {
 
 // ---- missions ----
 
-void GuiManager::createMissionTitle(const char* text, const std::int32_t values[5]) {
+void GuiManager::createMissionTitle(const char* text, std::int32_t duration, bool destroyAfter, bool takeInput,
+                                    std::int32_t type, bool caption) {
     GuiManagerHold hold(this);
     if (serviceIds_[kMissionTitleSlot] >= 0) return;
-    auto* title = makeScreen<GuiMissionTitle>(this);
-    if (!title) return;
+    auto* title = new GuiMissionTitle();
+    if (title->getId() < 0) {
+        delete title;
+        return;
+    }
     title->setProvider(getProvider(kMissionTitleResource));
-    title->setUp(text, values);
-    if (values[1] == 0) serviceIds_[kMissionTitleSlot] = title->getId();
+    title->build(text, duration, destroyAfter, takeInput, type, caption);
+    if (!destroyAfter) serviceIds_[kMissionTitleSlot] = title->getId();
     title->open(false, true);
 }
 
