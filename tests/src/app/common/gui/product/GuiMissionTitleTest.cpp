@@ -6,6 +6,8 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/product/GuiMissionTargetIcon.h>
 #include <app/common/gui/product/GuiMissionTitle.h>
 #include <app/common/io/Hid.h>
 #include <writers/GuiResourceWriter.h>
@@ -51,6 +53,32 @@ std::vector<std::uint8_t> banner(std::int32_t stamp) {
 // Type 1's banner 246: its labels in the subtree of its second child.
 std::vector<std::uint8_t> missionBanner() {
     return tree({{1, 246, -1}, {1, 247, 246}, {1, 248, 246}, {6, 274, 248}, {1, 249, 248}, {6, 285, 249}, {6, 286, 248}});
+}
+
+// The target plate 1354 at x 300: the two nine-grids that frame the caption and the caption
+// label (or none).
+std::vector<std::uint8_t> targetPlate(bool caption) {
+    gr::Resource r;
+    auto node = [&](std::uint32_t type, std::int32_t id, std::int32_t parent, float x) -> gr::Component& {
+        gr::Component c;
+        c.type = type;
+        c.id = id;
+        c.parentId = parent;
+        c.position[0] = x;
+        r.components.push_back(c);
+        return r.components.back();
+    };
+    node(1, 1354, -1, 300.0f);
+    const std::int32_t borders[4] = {8, 8, 8, 8};
+    gr::Image image;
+    image.texture = "plate";
+    image.width = 160;
+    image.height = 40;
+    node(0, 1355, 1354, 0.0f).tail = gr::primitiveTail(8);
+    node(0, 1356, 1354, 0.0f).tail = gr::primitiveTail(8);
+    if (caption) node(6, 1357, 1354, 10.0f).tail = gr::textStyle(gr::TextStyle{});
+    r.parts = {{5, 8, gr::nineGridPart(image, borders)}};
+    return gr::writeResource(r).bytes;
 }
 
 class Sounds : public GuiSoundPort {
@@ -215,6 +243,64 @@ TEST_F(GuiMissionTitleTest, DecideSkipsAndAKeptTitleStopsTheNext) {
     for (int i = 0; i < 40; ++i) frame(0.05f);
     EXPECT_EQ(t->stateByte(), GuiProduct::kClosed);
     EXPECT_NE(manager->findProductByName("#MISTITLE", true), nullptr) << "a kept title waits for its owner";
+}
+
+// The plate grows evenly on both sides to its caption's width: the root moves left by half the
+// growth, both frames grow by it, the caption moves right by half; without a caption nothing
+// changes. Built hidden, over no actor it stays so; the marker switch is the shown flag.
+TEST_F(GuiMissionTitleTest, TheTargetPlateGrowsToItsCaption) {
+    for (bool caption : {true, false}) {
+        SCOPED_TRACE(caption);
+        packages()["font"] = package({{"wfnt18t", testFontMetrics()}, {"wfnt16t", testFontMetrics()}});
+        start({{"gr_btlparts01", targetPlate(caption)}});
+        const std::vector<std::uint8_t> texts = plainTable({{"$m_res_fl_mss2", "Mission target here"}});
+        ASSERT_EQ(api::loadTextResource(FixedName::fromText("system"), texts.data(), texts.size()), 0);
+        EXPECT_EQ(api::createMissionTargetIcon(7), 0);
+        auto* icon = dynamic_cast<GuiMissionTargetIcon*>(manager->findProductByName("#MisTgtIcon", true));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->getObject(), 7);
+        EXPECT_EQ(icon->getDrawLayer(), 12u);
+        GuiComponent* root = icon->getRoot();
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->partsId, 1354);
+        const std::int32_t w = icon->captionWidth();
+        if (caption) {
+            EXPECT_GT(w, 0);
+            EXPECT_NE(w, GuiMissionTargetIcon::kCaptionWidth);
+        } else {
+            EXPECT_EQ(w, GuiMissionTargetIcon::kCaptionWidth);
+        }
+        const float half = float(w - GuiMissionTargetIcon::kCaptionWidth) * 0.5f;
+        EXPECT_EQ(root->position.x, 300.0f - half);
+        for (std::int32_t id : {1355, 1356}) {
+            GuiPrimitiveNineGrid* grid = util::asNineGrid(GuiActionObject::findById(root, id));
+            ASSERT_NE(grid, nullptr) << id;
+            EXPECT_EQ(grid->width, 160 + (w - GuiMissionTargetIcon::kCaptionWidth)) << id;
+        }
+        if (caption) {
+            EXPECT_EQ(GuiActionObject::findById(root, 1357)->position.x, 10.0f + half);
+        }
+        frame();
+        EXPECT_NE(root->flags & kObjectHidden, 0u) << "no actor: nothing to hang over";
+        EXPECT_TRUE(icon->isShown());
+        api::hideMissionTargetIconMarker();
+        EXPECT_FALSE(icon->isShown());
+        api::showMissionTargetIconMarker();
+        EXPECT_TRUE(icon->isShown());
+        // A new target replaces the icon; -1 removes it.
+        const std::int32_t first = icon->getId();
+        api::createMissionTargetIcon(8);
+        for (int i = 0; i < 40 && manager->findProduct(first, true); ++i) frame(0.05f);
+        EXPECT_EQ(manager->findProduct(first, true), nullptr);
+        api::createMissionTargetIcon(-1);
+        for (int i = 0; i < 40 && manager->findProductByName("#MisTgtIcon", true); ++i) frame(0.05f);
+        EXPECT_EQ(manager->findProductByName("#MisTgtIcon", true), nullptr);
+        api::resetTextTable();
+        delete manager;
+        manager = nullptr;
+        setGuiManager(nullptr);
+        packages().clear();
+    }
 }
 
 }  // namespace
