@@ -17,6 +17,7 @@
 #include <app/common/gui/util/GuiSpeakerTable.h>
 #include <app/common/gui/util/GuiStoryText.h>
 #include <app/common/gui/util/GuiTextConvert.h>
+#include <app/common/scene/datasheet/SceneDataSheet.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -325,14 +326,20 @@ void GuiAutoTalkLog::updatePendingFace() {
     pendingFace_ = -1;
 }
 
-std::int32_t GuiAutoTalkLog::speakerIndex(const FixedName& speaker, const char* text) const {
+std::int32_t GuiAutoTalkLog::speakerIndex(const FixedName& speaker, const char* text, const FixedName& work) const {
     const std::int32_t byName = util::speakerIndexForObjectName(speaker.chars);
     if (byName >= 0) return byName;
+    // The family of the speaker's character spec (the actor's data name).
+    if (!work.isEmpty()) {
+        const FixedName family = scene::SceneDataSheet::getCharaSpecRowText(
+            scene::SceneDataSheet::findCharaSpecRow(work), "s12FamilyResName");
+        const std::int32_t byFamily = util::speakerIndexForFamilyName(family.chars);
+        if (byFamily >= 0) return byFamily;
+    }
     return util::speakerIndexForTextId(text);
 }
 
 std::int32_t GuiAutoTalkLog::addText(const FixedName& speaker, const char* text, const FixedName& work) {
-    (void)work;
     if (lockWord) {
         debugPrintf("[GUI] ignore talk %s\n", text ? text : "");
         return -1;
@@ -342,7 +349,7 @@ std::int32_t GuiAutoTalkLog::addText(const FixedName& speaker, const char* text,
         reopen_ = true;
         open(false, false);
     }
-    const std::int32_t speakerAt = speakerIndex(speaker, text);
+    const std::int32_t speakerAt = speakerIndex(speaker, text, work);
     lastSpeaker_ = speakerAt;
     showFace(speakerAt);
 

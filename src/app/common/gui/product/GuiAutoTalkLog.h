@@ -110,7 +110,7 @@ private:
     void glide(float timeStep);
     void playParts(std::uint32_t stop, std::uint32_t play, bool finish);
     void updatePendingFace();
-    std::int32_t speakerIndex(const FixedName& speaker, const char* text) const;
+    std::int32_t speakerIndex(const FixedName& speaker, const char* text, const FixedName& work) const;
 
     std::vector<TalkLogLine> lines_;
     std::vector<std::int32_t> activeIds_;

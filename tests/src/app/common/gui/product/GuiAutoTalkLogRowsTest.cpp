@@ -3,6 +3,7 @@
 // glide of the shown lines up a row with their fading, the fifth shown line taking the top row
 // away, reveals by language, the colours of speakers and colour codes, and the faces.
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiFieldInterface.h>
 #include <app/common/gui/GuiInterface.h>
@@ -24,6 +25,7 @@
 
 #include "../GuiPackageFixture.h"
 #include "../TextTableWriter.h"
+#include "../../scene/DemoSheets.h"
 
 namespace vireo::gui::test {
 namespace GuiAutoTalkLogRowsTest_ {
@@ -321,6 +323,35 @@ TEST_F(GuiAutoTalkLogRowsTest, TheLogStandsStillBehindThePausedScreen) {
     RI::SetSpecialTexture(1, nullptr);
     snaps->update();
     delete texture;
+}
+
+// The speaker by its scene object's name first, then by the family of its character spec (the
+// actor's data name), then by the text id's code.
+TEST_F(GuiAutoTalkLogRowsTest, TheSpeakerComesFromTheNameTheFamilyOrTheCode) {
+    const bool own = ds::DatasheetManager::instance() == nullptr;
+    if (own) ds::DatasheetManager::createInstance();
+    scene::test::addDemoSheet("r_charaspec", "keyed tlk_wend s12FamilyResName=wend\n"
+                                             "keyed tlk_none s12FamilyResName=nobody\n");
+    say("first");
+    GuiAutoTalkLog* l = log();
+    ASSERT_NE(l, nullptr);
+    struct Case {
+        const char* object;
+        const char* text;
+        const char* work;
+        std::int32_t speaker;
+    } cases[] = {
+        {"c003", "named", "tlk_wend", 2},             // the object's name wins
+        {"nobody", "family", "tlk_wend", 10},         // the family of the actor's spec
+        {"nobody", "$ab_cccccccc_hl", "tlk_none", 0},  // an unknown family: the code
+        {"nobody", "plain", "tlk_none", -1},
+        {"nobody", "plain", "", -1},
+    };
+    for (const Case& c : cases) {
+        l->addText(FixedName::fromText(c.object), c.text, FixedName::fromText(c.work));
+        EXPECT_EQ(l->lastSpeaker(), c.speaker) << c.text;
+    }
+    if (own) ds::DatasheetManager::destroyInstance();
 }
 
 }  // namespace
