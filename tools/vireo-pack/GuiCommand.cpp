@@ -370,8 +370,9 @@ std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size) {
 std::string checkTalkLogParts(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // Without a panel the log shows its lines alone; a panel must be whole.
     std::unique_ptr<gui::GuiActionObject> tree(quiet.provider->createParts(717));
-    if (!tree) return "no talk log panel 717";
+    if (!tree) return "";
     for (std::int32_t id : {2193, 1336, 1338, 718, 719, 1342})
         if (!gui::GuiActionObject::findById(tree.get(), id)) return "the talk log panel lacks its part " + std::to_string(id);
     std::int32_t faces = 0;
