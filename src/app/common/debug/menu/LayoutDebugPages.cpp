@@ -292,7 +292,10 @@ void DebugMenuPageLayMain::onOpen() {
     writeLabels();
     if ((state.requests & LayMainState::kRequestRegistered) != 0) return;
     LayLayout::ILayoutWorld* world = Lay::GetLayoutWorld();
-    if (world != nullptr && world->AddListener(this)) state.requests |= LayMainState::kRequestRegistered;
+    if (world != nullptr && world->AddListener(this)) {
+        state.requests |= LayMainState::kRequestRegistered;
+        debugPrintf("[DebugMenu] the layout browser listens to the layout world\n");
+    }
 }
 
 void DebugMenuPageLayMain::writeLabels() {
