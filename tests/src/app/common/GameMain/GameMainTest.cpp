@@ -981,6 +981,8 @@ TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
             std::fclose(f);
         }
         const std::string frames = folder + "/frames";
+        // The white text's brightest channel; the title's grey-blue plate and its border stay below.
+        constexpr double kInk = 0.9;
         double head = 0, tail = 0;
         std::string seen;
         std::map<std::string, std::pair<double, double>> read;
@@ -999,16 +1001,16 @@ TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
             if (read.empty()) return false;
             head = read.rbegin()->second.first;
             tail = read.rbegin()->second.second;
-            return read.size() >= 6 && head > 0.5;
+            return read.size() >= 6 && head > kInk;
         };
         const RunResult run = RunHubFrames(program, folder, frames, look);
         ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(run));
         EXPECT_NE(run.output.find(c.french ? "<0xe001500000>" : "<0xe001000000>"), std::string::npos) << run.output;
-        EXPECT_GT(head, 0.5) << seen;
+        EXPECT_GT(head, kInk) << seen;
         if (c.french)
-            EXPECT_GT(tail, 0.5) << seen;
+            EXPECT_GT(tail, kInk) << seen;
         else
-            EXPECT_LT(tail, 0.5) << seen;  // no ink: what lies behind the row is darker than the text
+            EXPECT_LT(tail, kInk) << seen;  // no ink: the title's plate behind the row is greyer than the text
     }
 }
 
