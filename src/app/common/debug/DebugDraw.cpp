@@ -471,7 +471,20 @@ void DebugDraw::drawText2D(const Vector& a, const Vector& b, std::int32_t alignm
         TextListHold hold;
         if (texts().size() < kKeptTexts) texts().push_back(text);
     }
-    if (Util::Utility* u = drawing(2)) u->DrawText(x, y, text, colour, 0x0A);
+    Util::Utility* u = drawing(2);
+    if (u == nullptr) return;
+    if (std::strchr(text, '@') == nullptr) {
+        u->DrawText(x, y, text, colour, 0x0A);
+        return;
+    }
+    // Marked-up labels ("name@_value@s5") are laid out as drawText lays them out.
+    char expanded[kExpandedBytes];
+    LaidOutPiece pieces[kMaxPieces];
+    const std::int32_t n = layoutText(text, a.x, a.y, b.x, b.y, alignment, expanded, pieces);
+    for (std::int32_t p = 0; p < n; ++p) {
+        const std::string piece(expanded + pieces[p].offset, pieces[p].length);
+        u->DrawText(pieces[p].x, pieces[p].y, piece.c_str(), colour, 0x0A);
+    }
 }
 
 void DebugDraw::getViewport(float out[4]) {

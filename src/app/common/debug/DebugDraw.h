@@ -215,8 +215,10 @@ public:
     static std::uint32_t toColor32(const float colour[4]);
     // The text in the rectangle from nearCorner to farCorner, placed by alignment as an anchor
     // cell (column alignment % 3: left, centre, right; row alignment / 3: top, middle,
-    // bottom; others left-top), 6 pixels a byte and 12 high. Kept for inspection
-    // (testing::takeDrawnTexts, takeDrawnTextBoxes) while debug drawing is on.
+    // bottom; others left-top), 6 pixels a byte and 12 high; a text with drawText's markup
+    // ("@_" between a name and its value) is laid out in pieces as drawText lays it out. Kept
+    // as given for inspection (testing::takeDrawnTexts, takeDrawnTextBoxes) while debug
+    // drawing is on.
     static void drawText2D(const Vector& nearCorner, const Vector& farCorner, std::int32_t alignment, const char* text,
                            const float colour[4]);
     // x, y, width, height of the debug drawing area: the override rectangle when one is set,

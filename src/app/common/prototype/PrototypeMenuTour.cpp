@@ -18,6 +18,14 @@ namespace {
 constexpr const char* kChoices = "Alpha|Beta||Gamma|Delta";
 constexpr std::int32_t kListRows = 4;
 
+struct TourLink {
+    std::string label;
+    std::string window;
+    void (*build)();
+};
+std::vector<TourLink> gLinks;
+bool gGridOpen = false;
+
 class Tour : public CallBack {
 public:
     void step() {
@@ -35,10 +43,13 @@ public:
     }
     void open() {
         grid_ = std::make_unique<GridMenu>(kTourWindow, 1, true, 170, 40);
-        grid_->setVisibleRows(3);
+        grid_->setVisibleRows(3 + std::int32_t(gLinks.size()));
         grid_->addButton("Pop-up", kTourShowPopup, 0);
         grid_->addButton("Selection list", kTourShowList, 0);
+        for (std::size_t i = 0; i < gLinks.size(); ++i)
+            grid_->addButton(gLinks[i].label.c_str(), kTourFirstLink + std::int32_t(i), 0);
         grid_->addButton("Close", kTourClose, 0);
+        gGridOpen = true;
         grid_->setCallBack(this, false);
         // Cancel puts the grid away as Close does, rather than finishing it.
         grid_->bindKey(kKeyCancel, kActionNotifyCallBack, MenuValue::fromInt(kTourClose), MenuValue::fromInt(0));
@@ -62,7 +73,13 @@ public:
             openWindow(kTourList, 0);
             break;
         case kTourClose: grid_->setOpen(false); break;
-        default: break;
+        default:
+            if (value1 >= kTourFirstLink && value1 < kTourFirstLink + std::intptr_t(gLinks.size())) {
+                const TourLink& link = gLinks[std::size_t(value1 - kTourFirstLink)];
+                if (link.build != nullptr && findWindow(link.window.c_str(), true) == nullptr) link.build();
+                openWindow(link.window.c_str(), 0);
+            }
+            break;
         }
         return kFeedbackNone;
     }
@@ -96,6 +113,16 @@ void stepPrototypeMenuTour() {
     if (gTour != nullptr) gTour->step();
 }
 
-void stopPrototypeMenuTour() { gTour.reset(); }
+void stopPrototypeMenuTour() {
+    gTour.reset();
+    gLinks.clear();
+    gGridOpen = false;
+}
+
+bool addPrototypeMenuTourLink(const char* label, const char* window, void (*build)()) {
+    if (gGridOpen || label == nullptr || window == nullptr || gLinks.size() >= std::size_t(kTourLinkLimit)) return false;
+    gLinks.push_back(TourLink{label, window, build});
+    return true;
+}
 
 }  // namespace vireo::PrototypeMenu

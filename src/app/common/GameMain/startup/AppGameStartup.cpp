@@ -7,6 +7,7 @@
 #include <app/common/debug/DebugUi.h>
 #include <app/common/debug/LoadViewer/ViewerManager.h>
 #include <app/common/debug/MemorySnapper.h>
+#include <app/common/debug/menu/DebugMenuWindows.h>
 #include <app/common/GameMain/startup/DlcPackages.h>
 #include <app/common/GameMain/battle/FieldBattleHooks.h>
 #include <app/common/GameMain/gui/GameSnsGuiServices.h>
@@ -303,6 +304,8 @@ void AppGame::OnInitialize() {
             // The grid of the kit's own pop-ups and lists, opened on pad 0 once the windows
             // opened before it (the demo's dialog) let go of it.
             PrototypeMenu::startPrototypeMenuTour();
+            // The field and layout debug pages' windows, opened (and built) from the grid.
+            DebugMenu::addDebugMenuLinks();
             debugPrintf("prototype menus on\n");
         }
     }
@@ -447,6 +450,7 @@ void AppGame::OnFinalize() {
     // Modal dialogs waiting on script threads give up; the menus go before the input and the
     // debug drawing they use.
     PrototypeMenu::stopPrototypeMenuTour();
+    DebugMenu::destroyDebugMenuWindows();
     PrototypeMenu::destroyPrototypeMenuManager();
     main::setAppDebugRecord(nullptr);
     // Its text printer and batch hold device objects.

@@ -43,12 +43,15 @@ DebugMenuPagePhysicsMain gPhysicsMain;
 DebugMenuPageSound gSound;
 
 DebugMenuPageLevel* DebugMenuPageLevel::getInstance() { return &gLevel; }
+DebugMenuPageField& fieldPage() { return gField; }
 DebugMenuPageFieldAi& fieldAiPage() { return gFieldAi; }
 DebugMenuPageFieldAiDebugStatus& fieldAiStatusPage() { return gFieldAiDebugStatus; }
 DebugMenuPageFieldAiDebugStatusAiDisp& fieldAiDisplayPage() { return gFieldAiDebugStatusAiDisp; }
 DebugMenuPageFieldAiDebugStatusTest& fieldAiTestPage() { return gFieldAiDebugStatusTest; }
 DebugMenuPageLayMain& layMainPage() { return gLayMain; }
 DebugMenuPageLayAttribute& layAttributePage() { return gLayAttribute; }
+DebugMenuPageLayMainSelectInstance& layInstanceListPage() { return gLayMainSelectInstance; }
+DebugMenuPageLayMainSelectDrawEnv& layDrawEnvListPage() { return gLayMainSelectDrawEnv; }
 DebugMenuPagePhysicsMain& physicsMainPage() { return gPhysicsMain; }
 
 battle::FixCameraEditTable* getFixCameraEditData() { return battle::fixCameraEditTable(); }

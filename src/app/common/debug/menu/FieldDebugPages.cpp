@@ -343,6 +343,8 @@ void applyMarkerItem(FieldDebugPageTable& table, std::int32_t index, std::int32_
             if (decide) {
                 e.editing = e.editing != 0 ? 0 : 1;
                 setRecordBit(&main::AppDebugRecord::byte5, main::AppDebugRecord::kMarkerEditBit, e.editing != 0);
+                // Its own label tells the switch (the value step marks it only for the kind).
+                table.changed[index] = 1;
             } else if (e.editing != 0) {
                 e.kind += direction;
                 if (e.kind < 0) e.kind = MarkerEditorState::kKindCount - 1;

@@ -155,6 +155,7 @@ public:
 };
 
 // The global pages (DebugMenuPages.cpp).
+DebugMenuPageField& fieldPage();
 DebugMenuPageFieldAi& fieldAiPage();
 DebugMenuPageFieldAiDebugStatus& fieldAiStatusPage();
 DebugMenuPageFieldAiDebugStatusAiDisp& fieldAiDisplayPage();

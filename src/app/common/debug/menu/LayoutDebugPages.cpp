@@ -2,11 +2,14 @@
 
 #include <app/common/debug/DebugDraw.h>
 #include <app/common/debug/terminal/Shell.h>
+#include <app/common/prototype/MenuCommand.h>
 #include <app/common/prototype/PrototypeMenuApi.h>
 #include <app/common/scene/core/Scene.h>
 #include <app/common/scene/layout/VireoLayoutInstanceObject.h>
 #include <app/common/scene/layout/VireoLayoutManager.h>
 #include <Kiva/Engine/Lay/Calyra/API/LayoutAPI.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutBlock.h>
+#include <Kiva/Engine/Lay/Calyra/Layout/LayoutManager.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <util/lib_sys/DebugLog.h>
@@ -121,6 +124,9 @@ public:
         scene::Scene* world = scene::Scene::getInstance();
         return world != nullptr && world->projectToScreen(out, p, 0.0f, 0.0f) != 0;
     }
+    void rectangle(float x0, float y0, float x1, float y1, const float colour[4]) override {
+        debug::DebugDraw::drawRectangle(x0, y0, x1, y1, colour, 0);
+    }
     bool camera(Vector* out) override {
         scene::Scene* world = scene::Scene::getInstance();
         if (world == nullptr) return false;
@@ -148,6 +154,24 @@ std::uint32_t slotWord(const void* texture) {
     return std::uint32_t(reinterpret_cast<std::uintptr_t>(texture) & 0xFFFFFFFFu);
 }
 
+// The type's instances into list, sorted by name (C string order); how many.
+std::int32_t collectSorted(const scene::Layout::VireoLayoutManager& manager, std::int32_t type, Instance** list,
+                           std::int32_t capacity) {
+    const std::int32_t n = manager.collectInstances(type, list, capacity);
+    std::stable_sort(list, list + n,
+                     [](const Instance* a, const Instance* b) { return std::strcmp(nameOf(a), nameOf(b)) < 0; });
+    return n;
+}
+
+constexpr const char* kItemKeys[DebugMenuPageLayMain::kItemCount] = {
+    "dflag.lay.Category", "dflag.lay.DrawRange",  "dflag.lay.Select",       "dflag.lay.Visible",
+    "dflag.lay.SecondDisplay", "dflag.lay.PrintRecord", "dflag.lay.Details", "dflag.lay.InstanceList",
+    "dflag.lay.DrawEnv"};
+constexpr const char* kItemLabels[DebugMenuPageLayMain::kItemCount] = {
+    "Category", "DrawRange", "Select", "Visible", "SecondDisplay", "PrintRecord", "Details", "InstanceList",
+    "BlockMap"};
+constexpr const char* kDrawEnvNames[kLayDrawEnvCount] = {"Off", "On"};
+
 void printCubeMap(const Instance& instance) {
     debugPrintf("--------------------------------------\n");
     debugPrintf("name: %s\n", nameOf(&instance));
@@ -161,6 +185,17 @@ void printCubeMap(const Instance& instance) {
 }
 
 }  // namespace
+
+const char* layDrawEnvName(std::int32_t value) {
+    return value >= 0 && value < kLayDrawEnvCount ? kDrawEnvNames[value] : "";
+}
+
+const char* DebugMenuPageLayMain::itemKey(std::int32_t item) {
+    return item >= 0 && item < kItemCount ? kItemKeys[item] : "";
+}
+const char* DebugMenuPageLayMain::itemLabel(std::int32_t item) {
+    return item >= 0 && item < kItemCount ? kItemLabels[item] : "";
+}
 
 const LayCategoryRow& layCategoryRow(std::int32_t row) {
     return kCategories.rows[row >= 0 && row < kLayCategoryCount ? row : 0];
@@ -240,16 +275,85 @@ std::int32_t DebugMenuPageLayMain::onKey(std::int32_t operation, std::intptr_t i
         case 4: state.requests |= LayMainState::kRequestSecondDisplay; break;
         case 5: state.requests |= LayMainState::kRequestPrintRecord; break;
         case 6: state.requests ^= LayMainState::kRequestDetails; break;
-        case 7: PrototypeMenu::openWindow(DebugMenuPageLayMainSelectInstance::kWindow, -1); break;
+        case 7:
+            if (decide && buildInstanceList()) PrototypeMenu::openWindow(DebugMenuPageLayMainSelectInstance::kWindow, -1);
+            break;
+        case 8:
+            if (!decide) break;
+            gLayDrawEnvTarget = &state.blockMap;
+            PrototypeMenu::openWindow(DebugMenuPageLayMainSelectDrawEnv::kWindow, -1);
+            break;
         default: break;
     }
     return 0;
 }
 
 void DebugMenuPageLayMain::onOpen() {
+    writeLabels();
     if ((state.requests & LayMainState::kRequestRegistered) != 0) return;
     LayLayout::ILayoutWorld* world = Lay::GetLayoutWorld();
-    if (world != nullptr && world->AddListener(this)) state.requests |= LayMainState::kRequestRegistered;
+    if (world != nullptr && world->AddListener(this)) {
+        state.requests |= LayMainState::kRequestRegistered;
+        debugPrintf("[DebugMenu] the layout browser listens to the layout world\n");
+    }
+}
+
+void DebugMenuPageLayMain::writeLabels() {
+    char text[64];
+    for (std::int32_t i = 0; i < kItemCount; ++i) {
+        const char* label = kItemLabels[i];
+        switch (i) {
+            case 0: std::snprintf(text, sizeof text, "%s@_%s@s5", label, layCategoryRow(state.category).name); break;
+            case 1: std::snprintf(text, sizeof text, "%s@_%d@s5", label, int(state.drawRange)); break;
+            case 2: std::snprintf(text, sizeof text, "%s@_%d@s5", label, int(state.selection[state.category])); break;
+            case 3: std::snprintf(text, sizeof text, "%s@_%s@s5", label, state.visibilityValue != 0 ? "show" : "hide"); break;
+            case 6:
+                std::snprintf(text, sizeof text, "%s@_%s@s5", label,
+                              (state.requests & LayMainState::kRequestDetails) != 0 ? "On" : "Off");
+                break;
+            case 8: std::snprintf(text, sizeof text, "%s@_%s@s5", label, layDrawEnvName(state.blockMap)); break;
+            default: std::snprintf(text, sizeof text, "%s", label); break;
+        }
+        PrototypeMenu::setItemLabel(kWindow, kItemKeys[i], text);
+    }
+}
+
+bool DebugMenuPageLayMain::buildInstanceList() {
+    namespace Kit = PrototypeMenu;
+    using namespace Kit::describe;
+    scene::Layout::VireoLayoutManager* manager = scene::Layout::VireoLayoutManager::getInstance();
+    Mem::Space* space = Mem::GetDebugSpace() != nullptr ? Mem::GetDebugSpace() : Mem::GetDefaultSpace();
+    if (manager == nullptr || space == nullptr || Kit::getPrototypeMenuManager() == nullptr) return false;
+    auto* list = static_cast<Instance**>(space->Allocate(sizeof(Instance*) * kInstanceLimit, "Vireo.Debug"));
+    if (list == nullptr) return false;
+    const LayCategoryRow& row = layCategoryRow(state.category);
+    const std::int32_t n = state.category > 0 ? collectSorted(*manager, row.type, list, kInstanceLimit) : 0;
+    Kit::destroyWindowByName(DebugMenuPageLayMainSelectInstance::kWindow);
+    Kit::MenuDescription d;
+    d.add(1, S(DebugMenuPageLayMainSelectInstance::kWindow))
+        .add(2056, I(4))
+        .add(2048, F(0), F(0), F(0))
+        .add(2071, Kit::MenuValue::fromPointer(&layInstanceListPage()))
+        .add(2062, I(Kit::kKeyCancel), I(Kit::kActionCloseOwnWindow));
+    d.add(1025, S("#title"), S(row.name)).add(2051, F(220), F(16), F(0)).add(2059, I(1));
+    d.add(1035, S("#group")).add(2051, F(232), F(float(18 * 16 + 2)), F(0));
+    std::int32_t rows = 0;
+    char entry[24];
+    for (std::int32_t i = 0; i < n && rows < kListLimit; ++i) {
+        if (!matches(list[i], row)) continue;
+        std::snprintf(entry, sizeof entry, "%d", int(i));
+        d.add(1027, S(entry), S(nameOf(list[i])))
+            .add(2051, F(220), F(16), F(0))
+            .add(2059, I(1))
+            .add(2062, I(Kit::kKeyLeft), I(Kit::kActionMoveFocusBy), I(8), I(0))
+            .add(2062, I(Kit::kKeyRight), I(Kit::kActionMoveFocusBy), I(8), I(2))
+            .add(2062, I(Kit::kKeyDecide), I(Kit::kActionNotifyCallBack), I(i), I(0));
+        ++rows;
+    }
+    if (rows == 0) d.add(1025, S("#none"), S("(none)")).add(2051, F(220), F(16), F(0));
+    d.add(1036).add(1037);
+    space->Free(list);
+    return Kit::runMenuCommands(d.done()) == 0;
 }
 
 void DebugMenuPageLayMain::onClose() { unregister(); }
@@ -290,9 +394,7 @@ void DebugMenuPageLayMain::drawPass() {
     if (state.category > 0 && manager != nullptr && space != nullptr && out.camera(&cameraPosition))
         list = static_cast<Instance**>(space->Allocate(sizeof(Instance*) * kInstanceLimit, "Vireo.Debug"));
     if (list != nullptr) {
-        const std::int32_t n = manager->collectInstances(row.type, list, kInstanceLimit);
-        std::stable_sort(list, list + n,
-                         [](const Instance* a, const Instance* b) { return std::strcmp(nameOf(a), nameOf(b)) < 0; });
+        const std::int32_t n = collectSorted(*manager, row.type, list, kInstanceLimit);
         std::int32_t& selected = state.selection[state.category];
         if (gLayChosenInstance >= 0) {
             selected = gLayChosenInstance;
@@ -358,7 +460,36 @@ void DebugMenuPageLayMain::drawPass() {
         }
         space->Free(list);
     }
+    if (state.blockMap != 0 && manager != nullptr) drawBlockMap(out, manager->engineLayout);
     sink = own;
+}
+
+void DebugMenuPageLayMain::drawBlockMap(LayDrawSink& out, LayLayout::ILayoutManager* layout) {
+    if (layout == nullptr) return;
+    const std::int32_t loaded = layout->GetLoadedBlockCount();
+    const std::int32_t columns = layout->GetBlockCount(0), rows = layout->GetBlockCount(2);
+    textX = kBlockMapLeft;
+    textY = kBlockMapTop - 2.0f * kTextStep;
+    printText(0xffffffffu, "%d blocks, world size %d, tex size %d", int(loaded), int(columns), int(kBlockCell));
+    const float frame[4] = {0.5f, 0.5f, 0.5f, 1.0f}, block[4] = {0.3f, 1.0f, 0.3f, 1.0f};
+    if (columns > 0 && rows > 0 && columns <= 256 && rows <= 256)
+        out.rectangle(kBlockMapLeft, kBlockMapTop, kBlockMapLeft + float(columns) * kBlockCell,
+                      kBlockMapTop + float(rows) * kBlockCell, frame);
+    // The list of blocks stands right of the map.
+    const float listX = kBlockMapLeft + float(columns > 0 && columns <= 256 ? columns : 0) * kBlockCell + 16.0f;
+    textX = listX;
+    textY = kBlockMapTop;
+    for (std::int32_t i = 0; i < loaded; ++i) {
+        LayLayout::ILayoutBlock* b = layout->GetLoadedBlock(i);
+        if (b == nullptr) continue;
+        const LayLayout::LayoutBlockCoordinate* at = b->GetPosition();
+        const std::int32_t x = at != nullptr ? at->x : 0, z = at != nullptr ? at->z : 0;
+        if (x >= 0 && z >= 0 && x < columns && z < rows && columns <= 256 && rows <= 256) {
+            const float x0 = kBlockMapLeft + float(x) * kBlockCell, y0 = kBlockMapTop + float(z) * kBlockCell;
+            out.rectangle(x0 + 1.0f, y0 + 1.0f, x0 + kBlockCell - 1.0f, y0 + kBlockCell - 1.0f, block);
+        }
+        printText(0xffffffffu, "%02x (%d, %d)[%u]", unsigned(i & 0xFF), int(x), int(z), unsigned(b->GetInstanceObjectCount()));
+    }
 }
 
 }  // namespace vireo::DebugMenu

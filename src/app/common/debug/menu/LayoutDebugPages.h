@@ -89,7 +89,7 @@ struct LayMainState {
     std::int32_t pendingStep = 0;
     std::int32_t selection[kLayCategoryCount];
     std::uint8_t requests = 0;
-    std::int32_t blockMap = 0;          // 1: draw the block map (its drawing is not built)
+    std::int32_t blockMap = 0;          // 1: draw the block map (the draw-environment list sets it)
     std::int32_t visibilityValue = 1;   // what request bit 1 sets
     std::int32_t reserved0 = -1;
     std::int32_t reserved1 = 0;
@@ -108,22 +108,44 @@ public:
     virtual bool project(const Vector& position, float out[2]) = 0;
     // The camera's position; false without a camera.
     virtual bool camera(Vector* out) = 0;
+    // A frame on the screen (the block map's cells).
+    virtual void rectangle(float x0, float y0, float x1, float y1, const float colour[4]) {}
 };
 
 // "debug_menu_kiva_lay". Its items (operation 0 previous, 1 next, 2 decide, by item index):
 // 0 category, 1 draw range (1-100), 2 selection step (decide: no selection), 3 visibility
-// request, 4 second-display request, 5 print request, 6 details on/off, 7 instance list.
+// request (previous hides, next shows, decide as last asked), 4 second-display request,
+// 5 print request, 6 details on/off, 7 instance list, 8 the block map's list; then the row
+// that names the selected instance.
 class DebugMenuPageLayMain : public DebugMenuPage, public LayLayout::ILayoutWorldListener {
 public:
     static constexpr const char* kWindow = "debug_menu_kiva_lay";
     static constexpr const char* kNameItem = "dflag.lay.DrawInstanceName";
+    static constexpr std::int32_t kItemCount = 9;
     static constexpr std::int32_t kInstanceLimit = 32767;
+    // The instance list window's rows at most.
+    static constexpr std::int32_t kListLimit = 200;
     static constexpr float kTextStep = 16.0f;
+    // The block map's cells on the screen: its top left corner and a cell's side.
+    static constexpr float kBlockMapLeft = 40.0f, kBlockMapTop = 200.0f, kBlockCell = 12.0f;
+
+    // The item keys and their labels, by index.
+    static const char* itemKey(std::int32_t item);
+    static const char* itemLabel(std::int32_t item);
 
     ~DebugMenuPageLayMain() override;
     std::int32_t onKey(std::int32_t operation, std::intptr_t item, std::intptr_t value) override;
-    void onOpen() override;   // registers the listener with the layout world
+    void onOpen() override;   // registers the listener with the layout world, writes the labels
     void onClose() override;  // and takes it out again
+    void onChange() override { writeLabels(); }
+    // Back from a list window: its choice shows.
+    void onActivate() override { writeLabels(); }
+    // Every item's label with its value ("Category@_Pos:KEYFRAME@s5").
+    void writeLabels();
+    // The instance list window over the category's sorted instances of the row's sub-type,
+    // each entry its position in the sorted list; built again each time. False without a
+    // layout manager or a kit.
+    bool buildInstanceList();
     void OnBeforeUpdate(const std::uint32_t*) override {}
     void OnAfterUpdate(const std::uint32_t*) override {}
     void OnAfterPrepareDisplay() override {}
@@ -134,6 +156,8 @@ public:
     // Takes the listener out of the world when it is in (bit 0) and clears the list globals.
     void unregister();
     void drawPass();
+    // The block map of step 9 over the engine layout's loaded blocks (null: nothing).
+    void drawBlockMap(LayDrawSink& out, LayLayout::ILayoutManager* layout);
     // One text line at the text position, formatted with a bound and cut to 255 bytes; the
     // position then moves 16 pixels down.
     void printText(std::uint32_t colour, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -158,8 +182,13 @@ public:
 // the value waiting for a draw-environment choice (null: none).
 extern std::int32_t gLayChosenInstance;
 extern std::int32_t* gLayDrawEnvTarget;
+// The draw-environment list's entries: the block map off and on.
+constexpr std::int32_t kLayDrawEnvCount = 2;
+const char* layDrawEnvName(std::int32_t value);
 
 DebugMenuPageLayMain& layMainPage();
+DebugMenuPageLayMainSelectInstance& layInstanceListPage();
+DebugMenuPageLayMainSelectDrawEnv& layDrawEnvListPage();
 DebugMenuPageLayAttribute& layAttributePage();
 DebugMenuPagePhysicsMain& physicsMainPage();
 

@@ -2281,6 +2281,38 @@ TEST_F(ProgramPrototypeMenusOnXvfb, TheDialogsOkHandsThePadToTheGridWhoseListAns
 }
 
 
+// The grid's Field debug opens the field page's window at the top right (its rows in the item
+// colour where the field showed), whose FieldAiInstance row prints the field AI's counts; back
+// on the grid, Layout browser opens the browser, which then listens to the layout world.
+TEST_F(ProgramPrototypeMenusOnXvfb, TheGridOpensTheFieldAndLayoutDebugPages) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(pressUntil(window, "Return", "[PrototypeMenu] the tour's grid has pad 0\n", 0)) << output();
+    const auto grid = [&] { return shows(1163, 150, 5, 10, 51, 51, 76); };
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(30), grid)) << seen;
+
+    tap(window, "Down");
+    tap(window, "Down");
+    tap(window, "Return");
+    // The marker row's right end: no text there.
+    const auto fieldWindow = [&] { return shows(1200, 150, 20, 6, 114, 114, 140); };
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(30), fieldWindow)) << seen;
+    for (int i = 0; i < 13; ++i) tap(window, "Down");
+    const std::size_t before = output().size();
+    ASSERT_TRUE(pressUntil(window, "Return", "Ai           : ", before)) << output().substr(before);
+    EXPECT_NE(output().find("AiGeneragtor : ", before), std::string::npos) << output().substr(before);
+
+    tap(window, "BackSpace");
+    tap(window, "Down");
+    ASSERT_TRUE(pressUntil(window, "Return", "[DebugMenu] the layout browser listens to the layout world\n", before))
+        << output().substr(before);
+    EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
+}
+
 // The heroine's warp from the main menu in the hub's field: "." opens the menu, Abilities the
 // field ability menu, confirm on Warp the teleport list, whose second point (Old well, at
 // (7, 0, 8)) is asked for and taken. The menu closes into the field and she stands there once

@@ -180,6 +180,23 @@ TEST_F(DebugDrawWrappers, EachSelectsItsModeAndDraws) {
     EXPECT_EQ(DrawCount(), 16u);
 }
 
+// A debug-menu label in the rectangle form keeps its name and value and loses its markup:
+// "ab@_cd@s5" stores the glyphs of "abcd" and its five spaces, not those of the marks.
+TEST_F(DebugDrawWrappers, RectangleTextsLayTheirMarkupOut) {
+    vireo::setDebugOptionBits(vireo::kDebugDrawWord, vireo::kDebugDrawSwitch, true);
+    const float c[4] = {1, 1, 1, 1};
+    const Math::Vector a(0, 0, 0, 1), b(200, 16, 0, 1);
+    const auto glyphs = [&](const char* text) {
+        DebugDraw::selectLayerMode(0);
+        DebugDraw::drawText2D(a, b, 3, text, c);
+        return text_->StoredVertices();
+    };
+    const std::uint32_t plain = glyphs("abcd     ");
+    ASSERT_GT(plain, 0u);
+    EXPECT_EQ(glyphs("ab@_cd@s5"), plain);
+    EXPECT_LT(glyphs("ab@_cd"), glyphs("ab_cd")) << "the mark's characters stay out";
+}
+
 // Selecting the open mode again keeps its batch: two texts are one draw at the close, and a
 // change of mode ends the old one before the new one begins.
 TEST_F(DebugDrawWrappers, TheSameModeTwiceKeepsTheOpenBatch) {

@@ -468,6 +468,8 @@ TEST_F(MarkerEditor, KindStepsWrapWhileEditingAndTheLabelNamesIt) {
     EXPECT_EQ(markerEditor().kind, 0) << "not editing: the kind stays";
     op(4, kFieldDebugDecide);
     EXPECT_EQ(record.byte5.load(), main::AppDebugRecord::kMarkerEditBit);
+    page().onChange();
+    EXPECT_EQ(label(page(), 4), "PositionMarkerEdit_PLAYERENTRY@s5") << "decide shows the editing it switched on";
     op(4, kFieldDebugPrevious);
     EXPECT_EQ(markerEditor().kind, 15);
     page().onChange();

@@ -314,6 +314,41 @@ TEST_F(LayoutPages, ListPagesTakeTheChoiceAndCloseTheirWindow) {
     Kit::destroyPrototypeMenuManager();
 }
 
+// The instance list the browser's item opens: the row's instances of its sub-type only, by
+// name, each entry its place in the sorted list; deciding one closes the list and the next
+// pass draws only that instance, however far.
+TEST_F(LayoutPages, TheInstanceListOffersTheRowsInstancesAndItsChoiceIsSelectedNext) {
+    FixedName sounds[4] = {};
+    ASSERT_NE(Kit::createPrototypeMenuManager(sounds), nullptr);
+    add("k2", 5, 10, 900.0f);
+    add("a5", 5, 5, 1.0f);
+    add("k1", 5, 10, 2.0f);
+    page_->state.category = rowNamed("Pos:KEYFRAME");
+    ASSERT_TRUE(page_->buildInstanceList());
+    const char* list = DebugMenuPageLayMainSelectInstance::kWindow;
+    EXPECT_EQ(Kit::getItemText(list, "0"), nullptr) << "a marker of another kind is no entry";
+    ASSERT_NE(Kit::getItemText(list, "1"), nullptr);
+    EXPECT_EQ(std::string(Kit::getItemText(list, "1")), "k1");
+    EXPECT_EQ(std::string(Kit::getItemText(list, "2")), "k2");
+    ASSERT_TRUE(page_->buildInstanceList()) << "built again over the old one";
+
+    Kit::openWindow(list, 0);
+    Kit::PrototypeMenuManager* m = Kit::getPrototypeMenuManager();
+    Kit::takeLock(&m->menuLock, "menuLock");
+    Kit::Window* w = Kit::findWindow(list, false);
+    w->handleKey(Kit::kKeyDecide, w->findItem("2"));
+    Kit::giveLock(&m->menuLock, "menuLock");
+    Kit::dispatchCallBackEvents();
+    EXPECT_EQ(Kit::isWindowVisible(list, nullptr), 0);
+    EXPECT_EQ(pass(), (std::vector<std::string>{"k2"}));
+    EXPECT_EQ(page_->state.selection[page_->state.category], 2);
+
+    page_->state.category = 0;
+    ASSERT_TRUE(page_->buildInstanceList()) << "an empty list for off";
+    EXPECT_EQ(Kit::getItemText(list, "0"), nullptr);
+    Kit::destroyPrototypeMenuManager();
+}
+
 TEST_F(LayoutPages, CollectFillsAtMostTheRoomGiven) {
     for (int i = 0; i < 5; ++i) add("m" + std::to_string(i), 5, 0, 0.0f);
     add("t", 8, 0, 0.0f);
