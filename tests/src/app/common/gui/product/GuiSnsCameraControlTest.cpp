@@ -2,6 +2,7 @@
 // game would hand in (a ray, a swept sphere and the field camera's sphere sweep), and a scene
 // whose actors fade near the lens.
 #include <app/common/gui/product/GuiSnsCameraControl.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -304,6 +305,59 @@ TEST_F(SnsCameraTest, ThePlayerHidesAndShowsAtOnceAndTheEndShowsEveryFadingActor
     std::vector<std::int32_t> expected = {player, other};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(shown, expected);
+}
+
+// A carrier with the heroine riding it: the carrier is kept like the player and its rider, the
+// linked object, takes the same fades; the rider is not faded on its own. Every actor's fade
+// channels take one 33 ms step a frame, the rider's with its carrier's.
+TEST_F(SnsCameraTest, ACarriersRiderFadesWithItAndEveryActorsFadesStepEachFrame) {
+    const std::int32_t cameraHandle = scene::api::CreateCamera();
+    scene::SceneCamera* camera = scene_->findObject(cameraHandle)->asCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->currentParams.fadeValues[0] = 0.0f;
+    camera->currentParams.fadeValues[1] = 3.0f;
+    const std::int32_t carrier = scene::api::CreateObject(scene::kSceneObjectActor);
+    const std::int32_t rider = scene::api::CreateObject(scene::kSceneObjectActor);
+    const std::int32_t plain = scene::api::CreateObject(scene::kSceneObjectActor);
+    scene::SceneActor* carrierActor = scene_->findActor(carrier);
+    scene::SceneActor* riderActor = scene_->findActor(rider);
+    scene::SceneActor* plainActor = scene_->findActor(plain);
+    for (scene::SceneActor* a : {carrierActor, riderActor}) a->setFlagBits(scene::SceneActor::kFlagFadeNearCamera, true);
+    riderActor->setRole(scene::SceneObject::kRolePlayer, true);
+    carrierActor->rider = rider;
+    riderActor->ridingTarget = carrier;
+    carrierActor->position = riderActor->position = plainActor->position = Vector(0.0f, 0.0f, 40.0f, 1.0f);
+    EXPECT_EQ(carrierActor->linkedObjectHandle(), rider);
+    EXPECT_EQ(riderActor->attachHandle(), carrier);
+    // A fade of channel 1 that falls from the first step on.
+    std::vector<scene::SceneActorActionPlayer*> parts;
+    for (scene::SceneActor* a : {carrierActor, riderActor, plainActor}) {
+        ASSERT_NE(a->actionController, nullptr);
+        if (!a->actionController->getPart(0)) {
+            ASSERT_TRUE(a->actionController->createPart(0));
+        }
+        parts.push_back(a->actionController->getPart(0));
+        parts.back()->setFade(0.0f, scene::SceneActorActionPlayer::kFadeSpan, 0.0f, 1);
+    }
+    GuiSnsCameraControl* c = make();
+    takePosted();
+    Input toggle;
+    toggle.pressed = GuiSnsCameraControl::kButtonShowPlayer;
+    c->updateWith(camera, toggle);
+    std::vector<std::pair<std::int32_t, std::pair<float, float>>> fades;
+    for (const scene::SceneApiCall& call : takePosted())
+        if (call.number == 212) fades.push_back({call.object, {bitsToFloat(call.values[0]), bitsToFloat(call.values[1])}});
+    const std::vector<std::pair<std::int32_t, std::pair<float, float>>> expected = {{carrier, {0.0f, 0.0f}},
+                                                                                   {rider, {0.0f, 0.0f}}};
+    EXPECT_EQ(fades, expected) << "the carrier hides at once and its rider with it, once";
+    const float oneStep = 1.0f - scene::SceneActorActionPlayer::kFadeRate * 0.033f;
+    for (scene::SceneActorActionPlayer* part : parts) EXPECT_NEAR(part->getFadeWeight(1), oneStep, 1e-4f);
+    c->updateWith(camera, Input{});
+    for (scene::SceneActorActionPlayer* part : parts)
+        EXPECT_NEAR(part->getFadeWeight(1), 1.0f - 2.0f * scene::SceneActorActionPlayer::kFadeRate * 0.033f, 1e-4f);
+    carrierActor->rider = -1;
+    riderActor->ridingTarget = -1;
+    delete c;
 }
 
 }  // namespace
