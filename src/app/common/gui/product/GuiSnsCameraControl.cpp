@@ -88,8 +88,8 @@ bool castRay(const Vector& from, const Vector& dir, float len, Vector* hit) {
 bool castSphere(const Vector& from, const Vector& dir, float len, float radius, Vector* hit) {
     return gProbes.castSphere && gProbes.castSphere(from, dir, len, radius, hit);
 }
-bool sweep(const Vector& from, const Vector& to, float radius, Vector* p, Vector* n) {
-    return gProbes.sweepSphere && gProbes.sweepSphere(from, to, radius, p, n);
+bool sweep(const Vector& from, const Vector& to, float radius, Vector* p, Vector* n, bool backOff) {
+    return gProbes.sweepSphere && gProbes.sweepSphere(from, to, radius, p, n, backOff);
 }
 }  // namespace
 
@@ -228,14 +228,14 @@ GuiSnsCameraControl::Output GuiSnsCameraControl::step(const Input& in) {
     for (int pass = 0; pass < 8; ++pass) {
         bool hit = false;
         Vector p, n;
-        if (sweep(look, eye, 0.1f, &p, &n)) {
+        if (sweep(look, eye, 0.1f, &p, &n, true)) {
             eye = point(add(p, Vector(0.0f, 0.1f, 0.0f, 0.0f)));
             hit = true;
-        } else if (sweep(eye, point(sub(eye, Vector(0.0f, 0.2f, 0.0f, 0.0f))), 0.1f, &p, &n)) {
+        } else if (sweep(eye, point(sub(eye, Vector(0.0f, 0.2f, 0.0f, 0.0f))), 0.1f, &p, &n, true)) {
             eye = point(add(p, Vector(0.0f, 0.1f, 0.0f, 0.0f)));
             hit = true;
         }
-        if (sweep(look, eye, 0.2f, &p, &n)) {
+        if (sweep(look, eye, 0.2f, &p, &n, false)) {
             const Vector toLook = sub(look, eye);
             const float span = length(toLook);
             const Vector dir = normalize(toLook);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "../../scene/SceneFixture.h"
 
@@ -43,14 +45,20 @@ bool sphere(const Vector& from, const Vector& dir, float len, float r, Vector* h
     return true;
 }
 
-// The sphere's centre where it touches, and the wall's normal.
-bool sweep(const Vector& from, const Vector& to, float r, Vector* p, Vector* n) {
+// The sweeps asked for: radius and back-off.
+std::vector<std::pair<float, bool>> gSweeps;
+
+// The sphere's centre where it touches (0.01 back along the sweep with backOff), and the
+// wall's normal.
+bool sweep(const Vector& from, const Vector& to, float r, Vector* p, Vector* n, bool backOff) {
+    gSweeps.emplace_back(r, backOff);
     const Vector d(to.x - from.x, to.y - from.y, to.z - from.z, 0.0f);
     const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     if (len <= 0.0f) return false;
     const Vector dir(d.x / len, d.y / len, d.z / len, 0.0f);
     float t = 0.0f;
     if (!touch(from, dir, len, r, &t)) return false;
+    if (backOff) t = std::fmax(0.0f, t - 0.01f);
     *p = Vector(from.x + dir.x * t, from.y + dir.y * t, from.z + dir.z * t, 1.0f);
     *n = Vector(0.0f, 0.0f, -1.0f, 0.0f);
     return true;
@@ -208,7 +216,11 @@ TEST_F(SnsCameraTest, WallsPullTheLookAtPointAndTheCameraIn) {
     state.direction = unit(0.0f, 0.5f, 1.0f);
     gWallZ = 2.0f;
     c = make();
+    gSweeps.clear();
     out = c->step(Input{});
+    // The 0.1 sweeps back off from the contact, the 0.2 one does not.
+    ASSERT_FALSE(gSweeps.empty());
+    for (const std::pair<float, bool>& sweep : gSweeps) EXPECT_EQ(sweep.second, sweep.first < 0.15f) << sweep.first;
     EXPECT_LT(out.eye.z, 2.0f);
     EXPECT_GT(out.eye.z, 1.0f);
     EXPECT_FLOAT_EQ(c->currentState().distance, 4.0f);
