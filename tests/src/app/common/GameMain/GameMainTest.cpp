@@ -1005,10 +1005,13 @@ TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
         ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(run));
         EXPECT_NE(run.output.find(c.french ? "<0xe001500000>" : "<0xe001000000>"), std::string::npos) << run.output;
         EXPECT_GT(head, 0.5) << seen;
+        // The title's plate behind the row reads up to 0.72 where its border shows; the text's
+        // white ink is brighter than that.
+        constexpr double kInk = 0.85;
         if (c.french)
-            EXPECT_GT(tail, 0.5) << seen;
+            EXPECT_GT(tail, kInk) << seen;
         else
-            EXPECT_LT(tail, 0.5) << seen;  // no ink: what lies behind the row is darker than the text
+            EXPECT_LT(tail, kInk) << seen;  // no ink: what lies behind the row is darker than the text
     }
 }
 

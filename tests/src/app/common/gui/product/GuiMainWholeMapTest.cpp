@@ -6,6 +6,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/resident/DatabaseMapLayer.h>
+#include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
