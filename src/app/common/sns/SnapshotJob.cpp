@@ -1,5 +1,6 @@
 #include <app/common/sns/SnapshotJob.h>
 
+#include <Kiva/Engine/Common/LockWrappers.h>
 #include <Kiva/Engine/Memory/SaidOnce.h>
 #include <plat/os/Thread.h>
 #include <util/lib_sys/DebugLog.h>
@@ -28,13 +29,20 @@ void SnapshotPictureManager::release(SnapshotPicture* picture) {
 }
 
 SnapshotPicture* SnapshotJob::run() {
+    if (work_ != nullptr) {
+        {
+            std::lock_guard<std::mutex> hold(gGate);
+            ++gCounts.runs;
+        }
+        return work_(*this);
+    }
     {
         std::unique_lock<std::mutex> hold(gGate);
         ++gCounts.runs;
         const plat::os::ThreadId self = plat::os::currentThreadId();
         if (!plat::os::threadName(self, gCounts.threadName, sizeof gCounts.threadName)) gCounts.threadName[0] = 0;
         gCounts.threadPriority = plat::os::threadPriority(self);
-        gGateChanged.wait(hold, [this] { return !gHeld || cancelled_; });
+        gGateChanged.wait(hold, [this] { return !gHeld || heldCancelled_; });
     }
     bool blank = false;
     {
@@ -42,7 +50,7 @@ SnapshotPicture* SnapshotJob::run() {
         blank = gBlank;
     }
     if (!blank) {
-        if (gBlankSaid.First()) debugPrintf("[SNS] the photo screens are not built: a snapshot has no picture: absent\n");
+        if (gBlankSaid.First()) debugPrintf("[SNS] a snapshot job without work makes no picture\n");
         return nullptr;
     }
     auto* picture = new (std::nothrow) SnapshotPicture();
@@ -59,11 +67,41 @@ SnapshotPicture* SnapshotJob::run() {
     return picture;
 }
 
+namespace {
+// The job lock, when the task handed one.
+struct JobLock {
+    explicit JobLock(Varn::Kiva::Engine::Common::CriticalSection* lock) : lock_(lock) {
+        if (lock_) lock_->enter();
+    }
+    ~JobLock() {
+        if (lock_) lock_->leave();
+    }
+    Varn::Kiva::Engine::Common::CriticalSection* lock_;
+};
+}  // namespace
+
 void SnapshotJob::cancel() {
+    {
+        JobLock hold(link_.jobLock);
+        cancelled_ = true;
+        if (cancelCall_) cancelCall_(cancelContext_);
+    }
     std::lock_guard<std::mutex> hold(gGate);
-    cancelled_ = true;
+    heldCancelled_ = true;
     ++gCounts.cancels;
     gGateChanged.notify_all();
+}
+
+bool SnapshotJob::isCancelled() {
+    JobLock hold(link_.jobLock);
+    return cancelled_;
+}
+
+void SnapshotJob::setCancel(void (*cancel)(void*), void* context) {
+    JobLock hold(link_.jobLock);
+    cancelCall_ = cancel;
+    cancelContext_ = context;
+    if (cancelled_ && cancelCall_) cancelCall_(cancelContext_);
 }
 
 void SnapshotJob::cleanUp() {

@@ -1,9 +1,9 @@
-// The snapshot job a photo post carries out on the snapshot task's thread: run makes the
-// post's picture and answers it; cancel asks a running job to end; cleanUp runs once the
-// task is torn down. The photo screens that render and pack the real picture are not built:
-// this job answers no picture (said once); tests ask for a blank one of kBlankSize pixels a
-// side to follow a picture's way. An untaken picture goes back through
-// SnapshotPictureManager::release.
+// The snapshot job a photo post carries out on the snapshot task's thread: run does the job's
+// work and answers its picture; cancel asks a running job to end; cleanUp runs once the task
+// is torn down. The work is the screen's (the social-network menu's model snap makes the
+// "#backup" photograph with it); a job made without work is the stand-in the tests drive: it
+// answers no picture, or a blank one of kBlankSize pixels a side to follow a picture's way. An
+// untaken picture goes back through SnapshotPictureManager::release.
 #pragma once
 #include <cstdint>
 
@@ -38,7 +38,11 @@ class SnapshotJob {
 public:
     static constexpr std::int32_t kBlankSize = 4;
 
-    explicit SnapshotJob(const SnapshotJobLink& link) : link_(link) {}
+    // The work on the task's thread: the picture, or null for none. It asks isCancelled, and
+    // hands setCancel what ends a wait of its own when the job is cancelled.
+    using Work = SnapshotPicture* (*)(SnapshotJob& job);
+
+    explicit SnapshotJob(const SnapshotJobLink& link, Work work = nullptr) : link_(link), work_(work) {}
     SnapshotJob(const SnapshotJob&) = delete;
     SnapshotJob& operator=(const SnapshotJob&) = delete;
 
@@ -48,10 +52,18 @@ public:
     void cancel();
     // After the task's thread has ended.
     void cleanUp();
+    // The work's side, under the job lock. setCancel's call (null: none) runs under the lock
+    // when the job is cancelled, and at once when it already is.
+    bool isCancelled();
+    void setCancel(void (*cancel)(void* context), void* context);
 
 private:
     SnapshotJobLink link_;
+    Work work_ = nullptr;
     bool cancelled_ = false;
+    bool heldCancelled_ = false;  // the stand-in's copy, under its gate
+    void (*cancelCall_)(void*) = nullptr;
+    void* cancelContext_ = nullptr;
 };
 
 namespace testing {

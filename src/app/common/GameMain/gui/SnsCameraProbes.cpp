@@ -52,8 +52,8 @@ bool castSphere(const Vector& from, const Vector& direction, float length, float
     return true;
 }
 
-bool sweepSphere(const Vector& from, const Vector& to, float radius, Vector* point, Vector* normal) {
-    return field::camera::castSpherePoint(from, to, radius, point, normal, false, false);
+bool sweepSphere(const Vector& from, const Vector& to, float radius, Vector* point, Vector* normal, bool backOff) {
+    return field::camera::castSpherePoint(from, to, radius, point, normal, backOff, false);
 }
 
 // Each actor part (its first 30) with an engine actor stands for one drawable of the frame.

@@ -10,6 +10,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiTextTables.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/gui/product/GuiMainTopMenu.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiWorldMapParts.h>
@@ -265,7 +266,11 @@ void GuiMainWholeMap::buildComponents(GuiResourceProvider* resource) {
     GuiManager* manager = getGuiManager();
     GuiResourceProvider* mapParts = manager ? manager->getProvider(kMapResource) : nullptr;
     auto* root = new GuiFrame();
-    // 1. The map and icon panels; the rented icons go into the icon panel.
+    // 1. The backdrop (picture set 3) under everything, then the map and icon panels; the
+    // rented icons go into the icon panel.
+    background_ = new ShopBgInfo();
+    root->appendChild(background_);
+    background_->requestBackground(kBackdropSet);
     mapPanel_ = new GuiPanel();
     iconPanel_ = new GuiPanel();
     root->appendChild(mapPanel_);

@@ -24,6 +24,7 @@ class GuiResourceProvider;
 class GuiWorldMapBg;
 class GuiWorldMapIconLayer;
 class GuiLayerSelectTab;
+class ShopBgInfo;
 
 namespace wholemap {
 
@@ -201,6 +202,9 @@ public:
     GuiPrimitiveRectangle* grid() const { return grid_; }
     GuiActionObject* iconPanel() const { return iconPanel_; }
     GuiActionObject* mapPanel() const { return mapPanel_; }
+    // The backdrop under the map: the shop picture set 3.
+    static constexpr std::int32_t kBackdropSet = 3;
+    ShopBgInfo* background() const { return background_; }
     GuiLayerSelectTab* tabBar() const { return tabs_; }
     GuiWorldMapLabel* layerTitle() const { return title_; }
     GuiActionObject* userPointPanel() const { return userPanel_; }
@@ -265,6 +269,7 @@ private:
     char userTitle_[64] = {};
     GuiWorldMapLabel* userTitleLabel_ = nullptr;
 
+    ShopBgInfo* background_ = nullptr;
     GuiActionObject* mapPanel_ = nullptr;
     GuiActionObject* iconPanel_ = nullptr;
     GuiPrimitiveRectangle* grid_ = nullptr;

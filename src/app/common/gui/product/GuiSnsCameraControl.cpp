@@ -21,6 +21,7 @@ using Matrix44 = Varn::Kiva::Engine::Math::Matrix44;
 constexpr std::int32_t kActorKind = 1;
 constexpr std::int32_t kActorSlots = 144;
 constexpr std::int32_t kFadeChannel = 2;
+constexpr std::uint32_t kFadeStepMs = 33;
 constexpr float kEpsilon = 1.1920929e-7f;
 
 SnsCameraProbes gProbes;
@@ -87,8 +88,8 @@ bool castRay(const Vector& from, const Vector& dir, float len, Vector* hit) {
 bool castSphere(const Vector& from, const Vector& dir, float len, float radius, Vector* hit) {
     return gProbes.castSphere && gProbes.castSphere(from, dir, len, radius, hit);
 }
-bool sweep(const Vector& from, const Vector& to, float radius, Vector* p, Vector* n) {
-    return gProbes.sweepSphere && gProbes.sweepSphere(from, to, radius, p, n);
+bool sweep(const Vector& from, const Vector& to, float radius, Vector* p, Vector* n, bool backOff) {
+    return gProbes.sweepSphere && gProbes.sweepSphere(from, to, radius, p, n, backOff);
 }
 }  // namespace
 
@@ -227,14 +228,14 @@ GuiSnsCameraControl::Output GuiSnsCameraControl::step(const Input& in) {
     for (int pass = 0; pass < 8; ++pass) {
         bool hit = false;
         Vector p, n;
-        if (sweep(look, eye, 0.1f, &p, &n)) {
+        if (sweep(look, eye, 0.1f, &p, &n, true)) {
             eye = point(add(p, Vector(0.0f, 0.1f, 0.0f, 0.0f)));
             hit = true;
-        } else if (sweep(eye, point(sub(eye, Vector(0.0f, 0.2f, 0.0f, 0.0f))), 0.1f, &p, &n)) {
+        } else if (sweep(eye, point(sub(eye, Vector(0.0f, 0.2f, 0.0f, 0.0f))), 0.1f, &p, &n, true)) {
             eye = point(add(p, Vector(0.0f, 0.1f, 0.0f, 0.0f)));
             hit = true;
         }
-        if (sweep(look, eye, 0.2f, &p, &n)) {
+        if (sweep(look, eye, 0.2f, &p, &n, false)) {
             const Vector toLook = sub(look, eye);
             const float span = length(toLook);
             const Vector dir = normalize(toLook);
@@ -288,31 +289,43 @@ void GuiSnsCameraControl::fadeActors(scene::SceneCamera* camera, const Vector& e
     for (std::int32_t i = 0; i < kActorSlots; ++i) {
         scene::SceneObject* object = s->getTypeObject(kActorKind, i);
         scene::SceneActor* actor = object ? object->asActor() : nullptr;
-        // An actor hanging on another object (an attach point) fades with that object.
-        if (!actor || object->attachPoint().kind != 0) continue;
+        // An actor attached to another object (a rider on its carrier, or hung on an attach
+        // point) fades with that object.
+        if (!actor || actor->attachHandle() != -1 || object->attachPoint().kind != 0) continue;
+        // The object it carries fades with it, and it is kept like the player.
+        scene::SceneActor* linked = actor->liveRider();
         const std::uint32_t flags = object->flags();
-        if (!(flags & scene::SceneActor::kFlagFadeNearCamera)) continue;
-        const bool player = object->isPlayer(true);
-        const float r = actor->getRadius() * (player ? 2.0f : 1.0f);
-        const float t = v2 - v1 + r;
-        const Vector at = object->getWorldPosition();
-        const float d = std::hypot(at.x - eye.x, at.z - eye.z);
-        if (!(t > r)) continue;
-        float alpha = -1.0f, time = 0.0f;
-        if (flags & scene::SceneActor::kFlagShowAtOnce) {
-            alpha = 1.0f;
-            time = kFadeTime;
-        } else if (r > d) {
-            alpha = 0.0f;
-            time = kFadeTime;
-        } else if (player && !showPlayer) {
-            alpha = 0.0f;
-            time = 0.0f;
-        } else if (d >= t) {
-            alpha = 1.0f;
-            time = player && showPlayer && !wasShown ? 0.0f : kFadeTime;
+        if (flags & scene::SceneActor::kFlagFadeNearCamera) {
+            const bool player = object->isPlayer(true);
+            const bool kept = player || linked != nullptr;
+            const float r = actor->getRadius() * (player ? 2.0f : 1.0f);
+            const float t = v2 - v1 + r;
+            const Vector at = object->getWorldPosition();
+            const float d = std::hypot(at.x - eye.x, at.z - eye.z);
+            float alpha = -1.0f, time = 0.0f;
+            if (!(t > r)) {
+                // The lens values leave no fading band.
+            } else if (flags & scene::SceneActor::kFlagShowAtOnce) {
+                alpha = 1.0f;
+                time = kFadeTime;
+            } else if (r > d) {
+                alpha = 0.0f;
+                time = kFadeTime;
+            } else if (kept && !showPlayer) {
+                alpha = 0.0f;
+                time = 0.0f;
+            } else if (d >= t) {
+                alpha = 1.0f;
+                time = kept && showPlayer && !wasShown ? 0.0f : kFadeTime;
+            }
+            if (alpha >= 0.0f) {
+                scene::api::PostCommand212(object->handle(), kFadeChannel, alpha, time);
+                if (linked) scene::api::PostCommand212(linked->handle(), kFadeChannel, alpha, time);
+            }
         }
-        if (alpha >= 0.0f) scene::api::PostCommand212(object->handle(), kFadeChannel, alpha, time);
+        // One 33 ms step of the fades a frame, with or without the flag.
+        actor->stepFades(kFadeStepMs);
+        if (linked) linked->stepFades(kFadeStepMs);
     }
 }
 

@@ -32,12 +32,14 @@ struct alignas(16) SnsCameraState {
 static_assert(sizeof(SnsCameraState) == 64, "a camera state is 64 bytes");
 
 // Static geometry (collision filter 0x2000802) and the field camera's sphere sweep. Each
-// answers whether it hit; a probe left null hits nothing.
+// answers whether it hit; a probe left null hits nothing. With backOff the sweep's point is
+// the sphere's centre moved back from the contact by 0.01 along the sweep.
 struct SnsCameraProbes {
     using Vector = Varn::Kiva::Engine::Math::Vector;
     bool (*castRay)(const Vector& from, const Vector& direction, float length, Vector* hit) = nullptr;
     bool (*castSphere)(const Vector& from, const Vector& direction, float length, float radius, Vector* hit) = nullptr;
-    bool (*sweepSphere)(const Vector& from, const Vector& to, float radius, Vector* point, Vector* normal) = nullptr;
+    bool (*sweepSphere)(const Vector& from, const Vector& to, float radius, Vector* point, Vector* normal,
+                        bool backOff) = nullptr;
 };
 
 class GuiSnsCameraControl : public scene::SceneObjectControl<GuiSnsCameraControl, scene::SceneCamera> {

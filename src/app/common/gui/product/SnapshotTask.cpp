@@ -26,7 +26,7 @@ struct SnapshotTask {
     sns::SnapshotPicture* result = nullptr;
     Common::Thread* thread = nullptr;
 
-    SnapshotTask() : job(linkFor(this)) {
+    explicit SnapshotTask(sns::SnapshotJob::Work work) : job(linkFor(this), work) {
         locks.a.create();
         locks.b.create();
         locks.event.create(false);
@@ -51,12 +51,12 @@ struct SnapshotTask {
     }
 };
 
-void SnapshotTaskHandle::create() {
+void SnapshotTaskHandle::create(sns::SnapshotJob::Work work) {
     task_ = nullptr;
     if (gFailAllocation.exchange(false)) return;
     void* block = GuiMemoryAllocator::allocate(sizeof(SnapshotTask));
     if (block == nullptr) return;
-    task_ = new (block) SnapshotTask();
+    task_ = new (block) SnapshotTask(work);
 }
 
 namespace {

@@ -3,11 +3,9 @@
 // each frame whether it has finished, takes the result and destroys the task. The screen's
 // thread makes every call; the task's thread only runs the job and stores its result.
 #pragma once
-#include <cstdint>
+#include <app/common/sns/SnapshotJob.h>
 
-namespace vireo::sns {
-struct SnapshotPicture;
-}
+#include <cstdint>
 
 namespace vireo::gui {
 
@@ -15,8 +13,9 @@ struct SnapshotTask;
 
 class SnapshotTaskHandle {
 public:
-    // The task from the GUI heap; the handle stays null when it cannot be had.
-    void create();
+    // The task from the GUI heap, its job doing work (null: the stand-in job); the handle stays
+    // null when it cannot be had.
+    void create(sns::SnapshotJob::Work work = nullptr);
     // The thread "KivaThread" (65,536 bytes, the caller's priority) runs the job. A thread the
     // system refuses leaves the task finished without a result.
     void start();

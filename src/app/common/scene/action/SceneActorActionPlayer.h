@@ -283,6 +283,9 @@ public:
     // 0.0 for a channel outside 0-3, with one report.
     float getFadeWeight(std::int32_t channel) const;
     float fadeProduct() const;
+    // Advances every fade channel by ms and hands the model its alpha, as a frame does (for a
+    // caller that steps fades itself while the frame does not run them).
+    void stepFades(std::uint32_t ms) { advanceFades(ms); }
     // What the model is handed: 1.0 above 0.95, 0 below 0.05.
     static float modelAlpha(float product);
 

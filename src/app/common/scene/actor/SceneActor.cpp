@@ -92,6 +92,12 @@ SceneActor* SceneActor::getCarrierActor() const {
     return SceneObjectHandle::resolve(ridingTarget)->asActor();
 }
 
+void SceneActor::stepFades(std::uint32_t ms) {
+    if (!actionController) return;
+    for (std::int32_t i = 0; i < actionController->activeCount(); ++i)
+        if (SceneActorActionPlayer* part = actionController->activePart(i)) part->stepFades(ms);
+}
+
 SceneActor* SceneActor::liveRider() const {
     if (rider == -1) return nullptr;
     SceneActor* actor = SceneObjectHandle::resolve(rider)->asActor();

@@ -260,6 +260,12 @@ public:
     std::int32_t playCodedActionDirect(const FixedName& actionId, std::uint32_t flags, std::int32_t code);
     // The rider as a live actor: null for -1 or a handle that no longer resolves to one.
     SceneActor* liveRider() const;
+    // The object this actor is attached to (the carrier it rides, -1 none) and its linked
+    // object (the rider it carries, -1 none).
+    std::int32_t attachHandle() const { return ridingTarget; }
+    std::int32_t linkedObjectHandle() const { return rider; }
+    // Every part's fade channels advance by ms.
+    void stepFades(std::uint32_t ms);
 
     // The queue of pending action requests; its count is bits 2-7 of requestFlags.
     std::int32_t actionRequestCount() const { return static_cast<std::int32_t>((requestFlags >> 2) & 0x3F); }

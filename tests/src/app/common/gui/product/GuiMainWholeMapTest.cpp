@@ -6,6 +6,7 @@
 #include <app/common/db/party/DatabasePartyManager.h>
 #include <app/common/db/resident/DatabaseDatasheetInfoTemplate.h>
 #include <app/common/db/resident/DatabaseMapLayer.h>
+#include <app/common/gui/component/ShopBgInfo.h>
 #include <app/common/ds/Datasheet.h>
 #include <app/common/gui/GuiDestPointManager.h>
 #include <app/common/gui/GuiManager.h>
@@ -312,6 +313,9 @@ TEST_F(WholeMapTest, OverviewHidesArrowsAndLinksItsRegions) {
     GuiNaviMap* navi = naviMap(128.0f);
     GuiMainWholeMap* map = worldMap();  // no field: the player's layer is 0
     ASSERT_EQ(map->shownLayer(), 0);
+    // The backdrop is drawn first, under the map (the main menu never shows through).
+    ASSERT_NE(map->background(), nullptr);
+    EXPECT_EQ(map->getRoot()->getFirstChild(), map->background());
     for (std::int32_t i = 0; i < 4; ++i) EXPECT_TRUE(map->arrow(i)->flags & kObjectHidden) << i;
     map->setViewForTest(5.0f, 5.0f, 1.0f);
     map->scrollView(1.0f, 1.0f);

@@ -2,10 +2,13 @@
 // game would hand in (a ray, a swept sphere and the field camera's sphere sweep), and a scene
 // whose actors fade near the lens.
 #include <app/common/gui/product/GuiSnsCameraControl.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "../../scene/SceneFixture.h"
 
@@ -42,14 +45,20 @@ bool sphere(const Vector& from, const Vector& dir, float len, float r, Vector* h
     return true;
 }
 
-// The sphere's centre where it touches, and the wall's normal.
-bool sweep(const Vector& from, const Vector& to, float r, Vector* p, Vector* n) {
+// The sweeps asked for: radius and back-off.
+std::vector<std::pair<float, bool>> gSweeps;
+
+// The sphere's centre where it touches (0.01 back along the sweep with backOff), and the
+// wall's normal.
+bool sweep(const Vector& from, const Vector& to, float r, Vector* p, Vector* n, bool backOff) {
+    gSweeps.emplace_back(r, backOff);
     const Vector d(to.x - from.x, to.y - from.y, to.z - from.z, 0.0f);
     const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     if (len <= 0.0f) return false;
     const Vector dir(d.x / len, d.y / len, d.z / len, 0.0f);
     float t = 0.0f;
     if (!touch(from, dir, len, r, &t)) return false;
+    if (backOff) t = std::fmax(0.0f, t - 0.01f);
     *p = Vector(from.x + dir.x * t, from.y + dir.y * t, from.z + dir.z * t, 1.0f);
     *n = Vector(0.0f, 0.0f, -1.0f, 0.0f);
     return true;
@@ -207,7 +216,11 @@ TEST_F(SnsCameraTest, WallsPullTheLookAtPointAndTheCameraIn) {
     state.direction = unit(0.0f, 0.5f, 1.0f);
     gWallZ = 2.0f;
     c = make();
+    gSweeps.clear();
     out = c->step(Input{});
+    // The 0.1 sweeps back off from the contact, the 0.2 one does not.
+    ASSERT_FALSE(gSweeps.empty());
+    for (const std::pair<float, bool>& sweep : gSweeps) EXPECT_EQ(sweep.second, sweep.first < 0.15f) << sweep.first;
     EXPECT_LT(out.eye.z, 2.0f);
     EXPECT_GT(out.eye.z, 1.0f);
     EXPECT_FLOAT_EQ(c->currentState().distance, 4.0f);
@@ -304,6 +317,59 @@ TEST_F(SnsCameraTest, ThePlayerHidesAndShowsAtOnceAndTheEndShowsEveryFadingActor
     std::vector<std::int32_t> expected = {player, other};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(shown, expected);
+}
+
+// A carrier with the heroine riding it: the carrier is kept like the player and its rider, the
+// linked object, takes the same fades; the rider is not faded on its own. Every actor's fade
+// channels take one 33 ms step a frame, the rider's with its carrier's.
+TEST_F(SnsCameraTest, ACarriersRiderFadesWithItAndEveryActorsFadesStepEachFrame) {
+    const std::int32_t cameraHandle = scene::api::CreateCamera();
+    scene::SceneCamera* camera = scene_->findObject(cameraHandle)->asCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->currentParams.fadeValues[0] = 0.0f;
+    camera->currentParams.fadeValues[1] = 3.0f;
+    const std::int32_t carrier = scene::api::CreateObject(scene::kSceneObjectActor);
+    const std::int32_t rider = scene::api::CreateObject(scene::kSceneObjectActor);
+    const std::int32_t plain = scene::api::CreateObject(scene::kSceneObjectActor);
+    scene::SceneActor* carrierActor = scene_->findActor(carrier);
+    scene::SceneActor* riderActor = scene_->findActor(rider);
+    scene::SceneActor* plainActor = scene_->findActor(plain);
+    for (scene::SceneActor* a : {carrierActor, riderActor}) a->setFlagBits(scene::SceneActor::kFlagFadeNearCamera, true);
+    riderActor->setRole(scene::SceneObject::kRolePlayer, true);
+    carrierActor->rider = rider;
+    riderActor->ridingTarget = carrier;
+    carrierActor->position = riderActor->position = plainActor->position = Vector(0.0f, 0.0f, 40.0f, 1.0f);
+    EXPECT_EQ(carrierActor->linkedObjectHandle(), rider);
+    EXPECT_EQ(riderActor->attachHandle(), carrier);
+    // A fade of channel 1 that falls from the first step on.
+    std::vector<scene::SceneActorActionPlayer*> parts;
+    for (scene::SceneActor* a : {carrierActor, riderActor, plainActor}) {
+        ASSERT_NE(a->actionController, nullptr);
+        if (!a->actionController->getPart(0)) {
+            ASSERT_TRUE(a->actionController->createPart(0));
+        }
+        parts.push_back(a->actionController->getPart(0));
+        parts.back()->setFade(0.0f, scene::SceneActorActionPlayer::kFadeSpan, 0.0f, 1);
+    }
+    GuiSnsCameraControl* c = make();
+    takePosted();
+    Input toggle;
+    toggle.pressed = GuiSnsCameraControl::kButtonShowPlayer;
+    c->updateWith(camera, toggle);
+    std::vector<std::pair<std::int32_t, std::pair<float, float>>> fades;
+    for (const scene::SceneApiCall& call : takePosted())
+        if (call.number == 212) fades.push_back({call.object, {bitsToFloat(call.values[0]), bitsToFloat(call.values[1])}});
+    const std::vector<std::pair<std::int32_t, std::pair<float, float>>> expected = {{carrier, {0.0f, 0.0f}},
+                                                                                   {rider, {0.0f, 0.0f}}};
+    EXPECT_EQ(fades, expected) << "the carrier hides at once and its rider with it, once";
+    const float oneStep = 1.0f - scene::SceneActorActionPlayer::kFadeRate * 0.033f;
+    for (scene::SceneActorActionPlayer* part : parts) EXPECT_NEAR(part->getFadeWeight(1), oneStep, 1e-4f);
+    c->updateWith(camera, Input{});
+    for (scene::SceneActorActionPlayer* part : parts)
+        EXPECT_NEAR(part->getFadeWeight(1), 1.0f - 2.0f * scene::SceneActorActionPlayer::kFadeRate * 0.033f, 1e-4f);
+    carrierActor->rider = -1;
+    riderActor->ridingTarget = -1;
+    delete c;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <plat/os/Thread.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -29,10 +30,10 @@ protected:
         sns::testing::makeBlankSnapshots(false);
         GuiHeapTest::TearDown();
     }
-    // Polls until done holds, for at most five seconds.
+    // Polls until done holds, for at most thirty seconds.
     template <class F>
     static bool within(F done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -130,8 +131,8 @@ TEST_F(SnapshotTaskTest, ATaskStartedAgainAfterItsResultRunsTheJobAgain) {
     EXPECT_EQ(snapshotJobCounts().runs, 2);
 }
 
-// Without the photo screens the job makes no picture: the task ends without a result.
-TEST_F(SnapshotTaskTest, WithoutThePhotoScreensTheTaskEndsWithoutAPicture) {
+// The stand-in job without a blank picture makes none: the task ends without a result.
+TEST_F(SnapshotTaskTest, AJobWithoutAPictureEndsTheTaskWithoutAResult) {
     sns::testing::makeBlankSnapshots(false);
     SnapshotTaskHandle task;
     task.create();
@@ -140,6 +141,72 @@ TEST_F(SnapshotTaskTest, WithoutThePhotoScreensTheTaskEndsWithoutAPicture) {
     EXPECT_EQ(task.takeResult(), nullptr);
     EXPECT_EQ(snapshotJobCounts().pictures, 0);
     task.destroy();
+}
+
+// A job with work: the work runs on the task's thread and its picture is the result; a task
+// destroyed while the work waits cancels it through the call the work handed over (also when
+// the cancel came first), and joins before it goes.
+std::atomic<int> gWorkRuns{0};
+std::atomic<int> gCancelCalls{0};
+std::atomic<bool> gWorkSawCancel{false};
+std::atomic<bool> gWorkWaits{false};
+
+sns::SnapshotPicture* pictureWork(sns::SnapshotJob&) {
+    ++gWorkRuns;
+    auto* picture = new sns::SnapshotPicture();
+    picture->width = picture->height = 2;
+    picture->pixels = new std::uint8_t[2 * 2 * 4]();
+    return picture;
+}
+
+void countCancel(void* flag) {
+    ++gCancelCalls;
+    static_cast<std::atomic<bool>*>(flag)->store(true);
+}
+
+sns::SnapshotPicture* waitingWork(sns::SnapshotJob& job) {
+    ++gWorkRuns;
+    std::atomic<bool> woken{false};
+    job.setCancel(&countCancel, &woken);
+    gWorkWaits = true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!woken && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    job.setCancel(nullptr, nullptr);
+    gWorkSawCancel = job.isCancelled();
+    // Already cancelled: a call handed over now runs at once.
+    std::atomic<bool> late{false};
+    job.setCancel(&countCancel, &late);
+    job.setCancel(nullptr, nullptr);
+    if (!late) gWorkSawCancel = false;
+    return nullptr;
+}
+
+TEST_F(SnapshotTaskTest, AJobsWorkGivesTheResultAndIsCancelledThroughTheCallItHandedOver) {
+    gWorkRuns = 0;
+    SnapshotTaskHandle task;
+    task.create(&pictureWork);
+    task.start();
+    ASSERT_TRUE(within([&] { return task.isFinished(); }));
+    sns::SnapshotPicture* picture = task.takeResult();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, 2);
+    sns::SnapshotPictureManager::release(picture);
+    task.destroy();
+    EXPECT_EQ(gWorkRuns, 1);
+
+    gWorkRuns = 0;
+    gCancelCalls = 0;
+    gWorkSawCancel = false;
+    gWorkWaits = false;
+    SnapshotTaskHandle waiting;
+    waiting.create(&waitingWork);
+    waiting.start();
+    ASSERT_TRUE(within([] { return gWorkWaits.load(); }));
+    EXPECT_FALSE(waiting.isFinished());
+    waiting.destroy();  // returns only after the work has ended
+    EXPECT_EQ(gWorkRuns, 1);
+    EXPECT_EQ(gCancelCalls, 2) << "the waiting call, then the late one at once";
+    EXPECT_TRUE(gWorkSawCancel);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <app/common/gui/product/tarka/common/SnsModelSnap.h>
 
-#include <Kiva/Engine/Common/Thread.h>
 #include <Kiva/Engine/Common/FixedName.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiLoadManager.h>
@@ -14,6 +13,7 @@
 #include <app/common/loader/MemoryPackage.h>
 #include <app/common/sns/PhotoJobs.h>
 #include <util/lib_sys/DebugLog.h>
+#include <plat/os/Sync.h>
 #include <util/lib_sys/ThreadUtil.h>
 
 #include <atomic>
@@ -24,11 +24,12 @@ namespace {
 
 void cancelSnapshotJob(void* job) { static_cast<sns::SnapshotTextureJob*>(job)->cancel(); }
 
-// The game's job: the screen capture's pixels (the photograph the camera left in it) are read
+// The game's work: the screen capture's pixels (the photograph the camera left in it) are read
 // into a picture stream and registered as the package "fb998", whose texture "#backup" the
-// GUI makes on the main thread; the loader is done once it has. A read that fails or is
-// cut still registers the package, without pixels.
-void gameBackupJob(SnsBackupLoader& owner) {
+// GUI makes on the main thread; the job ends once it has. A read that fails or is cut still
+// registers the package, without pixels. The picture lives in the package: the job answers
+// none of its own.
+sns::SnapshotPicture* gameBackupJob(sns::SnapshotJob& owner) {
     std::unique_ptr<sns::PhotoPictureReader> reader(snsScreenCaptureReader());
     plat::os::CriticalSection lock;
     sns::WaitCondition condition(&lock);
@@ -44,7 +45,7 @@ void gameBackupJob(SnsBackupLoader& owner) {
             stream.releaseBuffer();
         }
     }
-    if (owner.isStopping()) return;
+    if (owner.isCancelled()) return nullptr;
     std::uint8_t* header = loader::takePackageHeader();
     if (header)
         sns::writePhotoPackageHeader(header, SnsModelSnap::kBackupTexture, sns::kSnapshotWidth, sns::kSnapshotHeight);
@@ -55,14 +56,15 @@ void gameBackupJob(SnsBackupLoader& owner) {
                                       loader::kPictureCategory, registered) != 0) {
         debugPrintf("[SNS] the backup picture could not be registered\n");
         loader::givePackageHeader(header);
-        return;
+        return nullptr;
     }
     stream.detach();
     // The texture exists once the main thread has had the registration.
-    while (!registered->load() && !owner.isStopping()) ThreadUtil::sleep(10);
+    while (!registered->load() && !owner.isCancelled()) ThreadUtil::sleep(10);
+    return nullptr;
 }
 
-SnsBackupLoader::Job gJob = &gameBackupJob;
+sns::SnapshotJob::Work gJob = &gameBackupJob;
 
 bool isClosingOrClosed(const GuiProduct& screen) {
     return screen.stateByte() == GuiProduct::kClosing || screen.stateByte() == GuiProduct::kClosed;
@@ -70,57 +72,7 @@ bool isClosingOrClosed(const GuiProduct& screen) {
 
 }  // namespace
 
-SnsBackupLoader::SnsBackupLoader(Job job) : job_(job) {
-    thread_ = new Varn::Kiva::Engine::Common::Thread();
-    thread_->SetArgumentEntry(&SnsBackupLoader::entry, this);
-    // The engine's defaults: "KivaThread", 65,536 bytes, the caller's priority.
-    Varn::Kiva::Engine::Common::ThreadParameters parameters;
-    if (!thread_->Start(parameters)) {
-        debugPrintf("[SNS] the backup picture's thread did not start\n");
-        delete thread_;
-        thread_ = nullptr;
-        plat::os::ScopedCriticalSection hold(lock_);
-        done_ = true;
-    }
-}
-
-SnsBackupLoader::~SnsBackupLoader() {
-    {
-        plat::os::ScopedCriticalSection hold(lock_);
-        stopping_ = true;
-        if (cancel_) cancel_(cancelContext_);
-    }
-    if (thread_) {
-        thread_->Join();
-        delete thread_;
-    }
-}
-
-void SnsBackupLoader::entry(void* self) {
-    auto* loader = static_cast<SnsBackupLoader*>(self);
-    if (loader->job_) loader->job_(*loader);
-    plat::os::ScopedCriticalSection hold(loader->lock_);
-    loader->done_ = true;
-}
-
-bool SnsBackupLoader::isDone() {
-    plat::os::ScopedCriticalSection hold(lock_);
-    return done_;
-}
-
-void SnsBackupLoader::setCancel(void (*cancel)(void*), void* context) {
-    plat::os::ScopedCriticalSection hold(lock_);
-    cancel_ = cancel;
-    cancelContext_ = context;
-    if (stopping_ && cancel_) cancel_(cancelContext_);
-}
-
-bool SnsBackupLoader::isStopping() {
-    plat::os::ScopedCriticalSection hold(lock_);
-    return stopping_;
-}
-
-void SnsModelSnap::setBackupJob(SnsBackupLoader::Job job) { gJob = job ? job : &gameBackupJob; }
+void SnsModelSnap::setBackupJob(sns::SnapshotJob::Work work) { gJob = work ? work : &gameBackupJob; }
 
 SnsModelSnap::SnsModelSnap(std::uint32_t drawLayer) : GuiProduct("#SnsModelSnap") {
     setDrawLayer(drawLayer);
@@ -145,8 +97,7 @@ SnsModelSnap::~SnsModelSnap() {
         delete viewer_;
     }
     viewer_ = nullptr;
-    delete loader_;
-    loader_ = nullptr;
+    task_.destroy();
     releasePicture();
 }
 
@@ -179,19 +130,21 @@ void SnsModelSnap::update(float ms) {
         break;
     case kWaitViewer:
         if (!viewer_ || !viewer_->isLoading()) {
-            loader_ = new SnsBackupLoader(gJob);
+            // A task that cannot be had, or whose thread does not start, counts as finished.
+            task_.create(gJob);
+            task_.start();
             snap_ = kLoadingBackup;
         }
         break;
     case kLoadingBackup:
-        if (loader_ && loader_->isDone()) {
+        if (task_.isFinished()) {
+            sns::SnapshotPictureManager::release(task_.takeResult());
+            task_.destroy();
             if (listener_) listener_->onBackupReady(kBackupTexture);
             // The job's picture: made at run time, so had loaded.
             releasePicture();
             if (GuiLoadManager* loads = GuiLoadManager::instance())
                 picture_ = loads->requestSnsPicture(kBackupPicture, true);
-            delete loader_;
-            loader_ = nullptr;
             api::requestSnap(kCaptureSortId, 0, 0, -1);
             snap_ = kCaptureRequested;
         }
@@ -222,8 +175,7 @@ void SnsModelSnap::onMenuStopping() {
 
 void SnsModelSnap::restart() {
     if (listener_) listener_->onBackupReleased();
-    delete loader_;
-    loader_ = nullptr;
+    task_.destroy();
     releasePicture();
     snap_ = kWaitActive;
 }

@@ -1,19 +1,15 @@
 // "#SnsModelSnap": an invisible screen of the social-network menu. While the menu is open it
-// makes the last photograph ("#backup", social-network picture 998) available through a loader
-// on a worker thread, captures the menu's 3-D model view once, and asks for the "#backup"
+// makes the last photograph ("#backup", social-network picture 998) available through the
+// snapshot task, whose job runs on the task's own thread, captures the menu's 3-D model view once, and asks for the "#backup"
 // picture to be put back into the capture when the menu leaves. It uses the main menu's model
 // viewer when there is a main menu, else one of its own. Created closed and registered; the
 // menu opens it and destroys it. GUI thread, under the manager's lock (the loader's worker
 // aside).
 #pragma once
 #include <app/common/gui/GuiProduct.h>
-#include <plat/os/Sync.h>
+#include <app/common/gui/product/SnapshotTask.h>
 
 #include <cstdint>
-
-namespace Varn::Kiva::Engine::Common {
-class Thread;
-}
 
 namespace vireo::gui {
 class GuiModelViewer;
@@ -22,38 +18,6 @@ struct GuiLoadRequest;
 }  // namespace vireo::gui
 
 namespace vireo::gui::tarka::common {
-
-// The worker that makes the backup picture: it runs the backup job on its own "KivaThread" and
-// marks itself done under its lock. Deleting it asks the job to stop and joins the thread
-// first, so the job never outlives it.
-class SnsBackupLoader {
-public:
-    // The job: returns once its work is done or the loader asks it to stop.
-    using Job = void (*)(SnsBackupLoader& loader);
-
-    explicit SnsBackupLoader(Job job);
-    ~SnsBackupLoader();
-    SnsBackupLoader(const SnsBackupLoader&) = delete;
-    SnsBackupLoader& operator=(const SnsBackupLoader&) = delete;
-
-    bool isDone();
-    // The job's side: true once the loader is being deleted.
-    bool isStopping();
-    // The job's side: what ends a wait of the job when the loader is deleted (null: nothing),
-    // called under the loader's lock; called at once when the loader is already stopping.
-    void setCancel(void (*cancel)(void* context), void* context);
-
-private:
-    static void entry(void* self);
-
-    plat::os::CriticalSection lock_;
-    Varn::Kiva::Engine::Common::Thread* thread_ = nullptr;
-    Job job_;
-    void (*cancel_)(void*) = nullptr;
-    void* cancelContext_ = nullptr;
-    bool done_ = false;
-    bool stopping_ = false;
-};
 
 class SnsModelSnap : public GuiProduct {
 public:
@@ -95,12 +59,14 @@ public:
     std::int32_t snapState() const { return snap_; }
     GuiModelViewer* viewer() const { return viewer_; }
     bool ownsViewer() const { return ownViewer_; }
-    SnsBackupLoader* loader() const { return loader_; }
+    // Whether the snapshot task that makes the backup is held (from its start to its end).
+    bool hasSnapshotTask() const { return !task_.isNull(); }
     GuiLoadRequest* backupPicture() const { return picture_; }
     bool usesSceneEnvironment() const { return sceneEnvironment_; }
 
-    // The job every loader runs; null puts the game's back (tests install their own).
-    static void setBackupJob(SnsBackupLoader::Job job);
+    // The work of every backup's snapshot job; null puts the game's back (tests install their
+    // own). It returns once done or cancelled.
+    static void setBackupJob(sns::SnapshotJob::Work work);
 
 private:
     void releasePicture();
@@ -108,7 +74,7 @@ private:
     std::int32_t snap_ = kWaitActive;
     GuiModelViewer* viewer_ = nullptr;
     GuiLoadRequest* picture_ = nullptr;
-    SnsBackupLoader* loader_ = nullptr;
+    SnapshotTaskHandle task_;
     IGuiSnapshotBackupListener* listener_ = nullptr;
     bool ownViewer_ = false;
     bool sceneEnvironment_ = false;

@@ -38,33 +38,33 @@
 namespace vireo::gui::test {
 namespace sns_model_snap_test {
 
-using tarka::common::SnsBackupLoader;
 using tarka::common::SnsModelSnap;
 using tarka::common::SnsPictureSources;
 using tarka::common::setSnsPictureSources;
 
-// The job's gate: it ends when opened, or when its loader stops it.
+// The job's gate: it ends when opened, or when its task cancels it.
 std::atomic<bool> gOpen{false};
 std::atomic<bool> gRunning{false};
 std::atomic<bool> gSawStop{false};
 std::atomic<bool> gEnded{false};
 std::string gThreadName;
 
-void heldJob(SnsBackupLoader& loader) {
+sns::SnapshotPicture* heldJob(sns::SnapshotJob& job) {
     char name[32] = {};
     if (plat::os::threadName(plat::os::currentThreadId(), name, sizeof name)) gThreadName = name;
     gRunning = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (!gOpen && std::chrono::steady_clock::now() < deadline) {
-        if (loader.isStopping()) {
+        if (job.isCancelled()) {
             gSawStop = true;
             break;
         }
         plat::os::sleepMilliseconds(1);
     }
-    // Still inside the job: a loader that did not wait would be gone by now.
+    // Still inside the job: a task that did not wait would be gone by now.
     plat::os::sleepMilliseconds(20);
     gEnded = true;
+    return nullptr;
 }
 
 struct Journal : IGuiSnapshotBackupListener {
@@ -129,7 +129,7 @@ TEST_F(SnsModelSnapTest, WithoutAMainMenuItOpensItsOwnViewerWithTheSnapsCamera) 
 TEST_F(SnsModelSnapTest, TheBackupIsAnnouncedOnlyOnceTheJobIsDoneThenTheCaptureRunsToItsEnd) {
     SnsModelSnap* snap = openSnap();
     ASSERT_TRUE(runUntil(snap, SnsModelSnap::kLoadingBackup));
-    ASSERT_NE(snap->loader(), nullptr);
+    ASSERT_TRUE(snap->hasSnapshotTask());
     for (int i = 0; i < 10; ++i) {
         frame();
         snap->draw(0);
@@ -141,7 +141,7 @@ TEST_F(SnsModelSnapTest, TheBackupIsAnnouncedOnlyOnceTheJobIsDoneThenTheCaptureR
     ASSERT_TRUE(runUntil(snap, SnsModelSnap::kIdle));
     EXPECT_EQ(gThreadName, "KivaThread");
     ASSERT_EQ(journal.calls, std::vector<std::string>{"ready #backup"});
-    EXPECT_EQ(snap->loader(), nullptr) << "deleted once done";
+    EXPECT_FALSE(snap->hasSnapshotTask()) << "destroyed once done";
     ASSERT_NE(snap->backupPicture(), nullptr);
     EXPECT_EQ(snap->backupPicture()->argument, SnsModelSnap::kBackupPicture);
     EXPECT_EQ(snap->backupPicture()->state, kLoadLoaded) << "a picture made at run time";
@@ -164,7 +164,7 @@ TEST_F(SnsModelSnapTest, LeavingBeforeTheSnapStartedCapturesNothingAndTellsNobod
         snap->draw(0);
     }
     EXPECT_EQ(snap->snapState(), SnsModelSnap::kFinished);
-    EXPECT_EQ(snap->loader(), nullptr);
+    EXPECT_FALSE(snap->hasSnapshotTask());
     EXPECT_EQ(snap->backupPicture(), nullptr);
     EXPECT_FALSE(gRunning) << "no job ran";
     EXPECT_TRUE(journal.calls.empty());
@@ -181,7 +181,7 @@ TEST_F(SnsModelSnapTest, ARestartDuringTheLoadStopsTheJobAndJoinsItsThreadFirst)
     EXPECT_TRUE(gSawStop) << "the job was asked to stop";
     EXPECT_TRUE(gEnded) << "and had ended before the restart went on";
     EXPECT_EQ(snap->snapState(), SnsModelSnap::kWaitActive);
-    EXPECT_EQ(snap->loader(), nullptr);
+    EXPECT_FALSE(snap->hasSnapshotTask());
     EXPECT_EQ(journal.calls, std::vector<std::string>{"released"});
 
     // It begins again, and a destruction during that load joins as well.
