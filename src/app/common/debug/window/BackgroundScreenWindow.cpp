@@ -1,4 +1,5 @@
 #include <app/common/debug/window/BackgroundScreenWindow.h>
+#include <app/common/debug/ShiftJisText.h>
 
 #include <app/common/debug/window/ActorWindow.h>
 #include <app/common/debug/window/CheatPadWindow.h>
@@ -22,9 +23,9 @@ namespace Chervil = ::Varn::Kiva::Util::Chervil;
 
 BackgroundScreenWindow::ContextMenu::ContextMenu() {
     SetVertical(1);
-    AddItem("アウトライナー", kOutliner, false);
-    AddItem("デバッグパッド", kDebugPad, false);
-    AddItem("SNSカメラ設定", kSnsCamera, false);
+    AddItem(shiftJis("アウトライナー"), kOutliner, false);
+    AddItem(shiftJis("デバッグパッド"), kDebugPad, false);
+    AddItem(shiftJis("SNSカメラ設定"), kSnsCamera, false);
     AddItemListener(this);
 }
 

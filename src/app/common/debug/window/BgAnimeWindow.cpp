@@ -1,4 +1,5 @@
 #include <app/common/debug/window/BgAnimeWindow.h>
+#include <app/common/debug/ShiftJisText.h>
 
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ResourceNode.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
@@ -19,6 +20,7 @@ namespace vireo::debug {
 namespace Chervil = ::Varn::Kiva::Util::Chervil;
 namespace Lay = ::Varn::Kiva::Engine::Lay::Calyra::Layout;
 namespace Display = ::Varn::Kiva::Engine::Lay::Calyra::Display;
+namespace SGR = ::Varn::Kiva::Engine::Dw::SceneGraph::Resource;
 
 namespace {
 // The base object types that carry background animations.
@@ -39,6 +41,7 @@ BgAnimeWindow::BgAnimeWindow(EngineActor* actor) : actor(actor) {
     SetTitle(name);
     SetLayout(Chervil::BorderLayout(1));
     SetSize(300, 200);
+    play.SetLabel(shiftJis("＞"));
     loop.SetText("loop");
     if (auto* controls = new Chervil::Panel()) {
         controls->SetLayout(Chervil::BoxLayout(0, 1));
@@ -63,21 +66,29 @@ BgAnimeWindow::BgAnimeWindow(EngineActor* actor) : actor(actor) {
     player = property ? property->GetDrawable() : nullptr;
     Lay::ILayoutBaseObject* object = instance->GetBaseObject();
     if (!object || !Animated(object->GetType())) return;
-    base = dynamic_cast<Lay::IBGModelBaseObject*>(object);
+    auto* base = dynamic_cast<Lay::IBGModelBaseObject*>(object);
     loader::BgAnimLoader* loader = bgAnimLoader();
     if (!base || !loader) return;
+    ListAnimations(*loader, name,
+                   [](void* b, std::int32_t index) { return static_cast<Lay::IBGModelBaseObject*>(b)->GetPartNode(index); },
+                   base);
+}
+
+void BgAnimeWindow::ListAnimations(loader::BgAnimLoader& loader, const char* instanceName,
+                                   SGR::ResourceNode* (*nodeOf)(void*, std::int32_t), void* context) {
     // The loader's table is written on the main thread too: no lock is needed here.
     std::uint32_t cursor = 0;
-    for (std::int32_t index; (index = loader->findAnimValueFrom(name, &cursor)) >= 0; ++cursor) {
+    for (std::int32_t index; (index = loader.findAnimValueFrom(instanceName, &cursor)) >= 0; ++cursor) {
         // The loader may list an animation the base object does not hold: skipped.
-        const auto* animation = base->GetPartNode(index);
-        const char* animationName = animation ? loader->findAnimName(name, index) : nullptr;
+        SGR::ResourceNode* node = nodeOf(context, index);
+        const char* animationName = node ? loader.findAnimName(instanceName, index) : nullptr;
         if (!animationName) continue;
         char code[5];
-        CodeText(animation->GetResourceType(), code);
+        CodeText(node->GetResourceType(), code);
         char text[256];
         std::snprintf(text, sizeof text, "%s (%s)", animationName, code);
-        animations.AddItem(text, index);
+        if (!animations.AddItem(text, index)) break;
+        nodes.emplace_back(index, node);
     }
 }
 
@@ -87,10 +98,10 @@ void BgAnimeWindow::Update() {
         return;
     }
     if (playing && player && player->IsMotionPlaying(playing)) {
-        play.SetLabel("□");
+        play.SetLabel(shiftJis("□"));
         player->SetMotionLayerFlag(playing, loop.IsTicked() ? 1u : 0u);
     } else {
-        play.SetLabel("＞");
+        play.SetLabel(shiftJis("＞"));
         playing = nullptr;
     }
     Window::Update();
@@ -113,8 +124,10 @@ void BgAnimeWindow::OnAction(Chervil::Component* source, std::int32_t) {
 
 void BgAnimeWindow::PlaySelected() {
     const Chervil::Text* line = animations.list.GetItem(animations.list.GetSelectedIndex());
-    if (!line || line->id < 0 || !base || !player) return;
-    auto* animation = base->GetPartNode(line->id);
+    if (!line || line->id < 0 || !player) return;
+    SGR::ResourceNode* animation = nullptr;
+    for (const auto& [index, node] : nodes)
+        if (index == line->id) animation = node;
     if (!animation) return;
     player->StopAllMotions();
     Display::MotionUtils::LayoutMotionParameters parameters;

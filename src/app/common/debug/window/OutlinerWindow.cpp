@@ -1,4 +1,5 @@
 #include <app/common/debug/window/OutlinerWindow.h>
+#include <app/common/debug/ShiftJisText.h>
 
 #include <app/common/debug/window/ActorWindow.h>
 #include <app/common/debug/window/JointWindow.h>
@@ -67,7 +68,7 @@ void OutlinerWindow::JointNode::OnExpand() {
 }
 
 OutlinerWindow::OutlinerWindow() {
-    SetTitle("アウトライナー");
+    SetTitle(shiftJis("アウトライナー"));
     SetLayout(Chervil::BorderLayout(4));
     tree.region = Chervil::kCentre;
     client.Add(&tree);

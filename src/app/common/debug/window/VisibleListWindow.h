@@ -6,6 +6,7 @@
 #pragma once
 #include <app/common/debug/window/ActorListWindow.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace Varn::Kiva::Engine::Dw::Renderer {
@@ -35,6 +36,7 @@ public:
 
 private:
     const char* GroupName(std::int32_t group) const;
+    void Describe(const Entry& entry, bool on, char* text, std::size_t size) const;
 };
 
 }  // namespace vireo::debug::dw

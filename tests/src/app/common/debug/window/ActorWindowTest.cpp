@@ -6,14 +6,33 @@
 #include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 #include <Kiva/Engine/Dw/SceneGraph/Resource/ElementIdResourceNode.h>
 #include <Kiva/Engine/Fw/SceneObject/Controllers/MotionController.h>
+#include <app/common/debug/ShiftJisText.h>
 #include <app/common/debug/window/ActorWindow.h>
 #include <app/common/debug/window/BgAnimeWindow.h>
 #include <app/common/debug/window/ElementIDListWindow.h>
 #include <app/common/debug/window/FatAdjusterWindow.h>
 #include <app/common/debug/window/VisibleListWindow.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/core/Scene.h>
+#include <app/common/scene/core/SceneTaskIdServer.h>
+#include <app/common/scene/object/SceneObject.h>
+#include <util/lib_sys/ThreadUtil.h>
+#include <Kiva/Engine/Fw/SceneObject/Controllers/SoundController.h>
+#include <Kiva/Engine/Sd/Driver/Controller.h>
+#include <Kiva/Engine/Sd/Driver/SoundResourceNode.h>
+#include <Kiva/Engine/Sd/SoundSystem.h>
+#include <plat/audio/Audio.h>
+#include <plat/audio/AudioTesting.h>
+#include <app/common/loader/ActionLoader.h>
 #include <writers/ElementIdWriter.h>
+#include <writers/QzbWriter.h>
+#include <writers/TrackAssembler.h>
+
+#include "../../../../../kiva/layout/DrawableDoubles.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace debug_window_test {
@@ -97,7 +116,7 @@ TEST_F(ActorWindowTest, ABackgroundActorWithoutModelHasBgAnimeButNoModelBoxes) {
     EXPECT_EQ(0, anime->animations.list.GetItemCount());
     Click(anime->play);  // nothing to play
     EXPECT_EQ(nullptr, anime->playing);
-    EXPECT_STREQ("＞", anime->play.label.GetText());
+    EXPECT_STREQ(vireo::debug::shiftJis("＞"), anime->play.label.GetText());
 }
 
 TEST_F(ActorWindowTest, TheUpDownsMoveTurnAndFadeTheActor) {
@@ -254,6 +273,11 @@ TEST_F(ActorWindowTest, TheVisibleListSwitchesMeshesAndMovesTheHighlight) {
     ASSERT_NE(nullptr, mesh);
     EXPECT_STREQ(" -MeshTag0_mesh_[][Partition:0][2,4,6][on][0]", window->box.list.GetItem(1)->GetText());
     EXPECT_EQ(1, mesh->visible);
+    // The list is as wide as its widest line, in either state.
+    for (std::int32_t i = 0; i < window->box.list.GetItemCount(); ++i) {
+        const ch::Text* line = window->box.list.GetItem(i);
+        EXPECT_LE(line->x + line->width + 2, window->box.list.width) << i;
+    }
     // A group entry chosen twice reads off both times and leaves its mesh alone.
     window->box.list.SelectById(0);
     EXPECT_STREQ("body[off]", window->box.list.GetItem(0)->GetText());
@@ -266,6 +290,7 @@ TEST_F(ActorWindowTest, TheVisibleListSwitchesMeshesAndMovesTheHighlight) {
     EXPECT_EQ(0, mesh->visible);
     EXPECT_EQ(0, mesh->highlight);
     EXPECT_STREQ(" -MeshTag0_mesh_[][Partition:0][2,4,6][off][0]", window->box.list.GetItem(1)->GetText());
+    EXPECT_LE(window->box.list.GetItem(1)->x + window->box.list.GetItem(1)->width + 2, window->box.list.width);
     window->box.list.ClearSelection();
     window->box.list.SelectById(1);
     EXPECT_EQ(1, mesh->visible);
@@ -278,6 +303,112 @@ TEST_F(ActorWindowTest, TheVisibleListSwitchesMeshesAndMovesTheHighlight) {
     EXPECT_EQ(nullptr, window->highlighted);
 }
 
+// A bank node over a bank the driver holds.
+class BankNode final : public ::Varn::Kiva::Engine::Sd::Driver::SoundResourceNode {
+public:
+    BankNode(const char* name, std::uint32_t bank) : SoundResourceNode(name), bank_(bank) {}
+    std::uint32_t GetBankId() const override { return bank_; }
+    const void* GetData() const override { return nullptr; }
+
+private:
+    std::uint32_t bank_;
+};
+
+// The sound selector over the driver on the null output and one bank of two held tones.
+TEST_F(ActorWindowTest, TheSoundSelectorPlaysOneSoundAtATimeAndStopsItsLastWhenItGoes) {
+    namespace Sd = ::Varn::Kiva::Engine::Sd;
+    plat::audio::setOutput(plat::audio::Output::Null);
+    Sd::SoundSystem::Initialize(0, "MAX_SOUND 4\nMAX_BANK 4\nBUS A 4 2D\nEND\n");
+    ASSERT_FALSE(Sd::SoundSystem::IsSilentMode());
+    qzbtest::BankSpec spec;
+    qzbtest::SoundSpec sound;
+    sound.bus = 1;
+    sound.tracks = {0};
+    spec.sounds = {sound, sound};
+    // A tone held for a minute: each sound plays until it is stopped.
+    spec.tracks = {tracktest::Assemble("SelectAudio bank=1 index=0\nNoteOn\nWait ms=60000\nKeyOff\nEnd")};
+    spec.audio = {qzbtest::PcmAudio(std::vector<std::int16_t>(4800, 1000), 1, 48000)};
+    qzbtest::Bytes image = qzbtest::Build(spec);
+    const std::uint32_t bank = Sd::SoundSystem::AddBank(image.data(), true, image.size());
+    ASSERT_NE(0u, bank);
+    SG::ReferencePtr<Res::ResourceNode> node(new (Mem::MakeTag("Test")) BankNode("se_hero", bank));
+    hero_->GetModelObject()->CreateSoundController()->AddSoundResource(node.Get());
+
+    auto* window = Open(new ActorWindow(hero_));
+    ActorWindow::SoundSelector* sounds = window->sounds;
+    ASSERT_EQ(2, sounds->list.GetItemCount());
+    EXPECT_STREQ("00/00", sounds->list.GetItem(0)->GetText());
+    EXPECT_STREQ("00/01", sounds->list.GetItem(1)->GetText());
+    EXPECT_EQ(1, sounds->list.GetItem(1)->id);
+    auto choose = [&](std::int32_t id) {
+        sounds->OnAction(sounds, 0);  // the drop-down opens
+        ASSERT_TRUE(sounds->IsOpen());
+        sounds->list.SelectById(id);
+        EXPECT_FALSE(sounds->IsOpen());
+        Sd::SoundSystem::UpdateMSEC();
+    };
+    choose(0);
+    EXPECT_STREQ("00/00", sounds->label.GetText());
+    const std::int32_t first = sounds->playing;
+    ASSERT_NE(0, first);
+    EXPECT_EQ(bank, Sd::Driver::SoundController{first}.GetBankId());
+    EXPECT_TRUE(Sd::Driver::SoundController{first}.IsPlaying());
+    choose(1);
+    const std::int32_t second = sounds->playing;
+    ASSERT_NE(0, second);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(Sd::Driver::SoundController{first}.IsPlaying());
+    EXPECT_TRUE(Sd::Driver::SoundController{second}.IsPlaying());
+    // Closing the window stops the last sound.
+    window->Close();
+    Step();
+    Sd::SoundSystem::UpdateMSEC();
+    EXPECT_FALSE(Sd::Driver::SoundController{second}.IsPlaying());
+    Sd::SoundSystem::StopEverything();
+    Sd::SoundSystem::Shutdown(false);
+    Sd::SoundSystem::testing::Reset();
+    plat::audio::testing::reset();
+}
+
+// Task ids of the scene, counted up.
+class TaskIds final : public vireo::scene::SceneTaskIdServer {
+public:
+    std::uint32_t issueId() override { return next_++; }
+    void releaseId(std::uint32_t) override {}
+    bool isKnownId(std::uint32_t id) const override { return id != 0 && id < next_; }
+
+private:
+    std::uint32_t next_ = 0x30000001;
+};
+
+// The skeleton window takes the name of the scene object its actor plays for.
+TEST_F(ActorWindowTest, TheSkeletonWindowIsTitledWithTheBoundSceneObject) {
+    vireo::ThreadUtil::initialize();
+    vireo::scene::setSceneTaskIdServerFactory([]() -> vireo::scene::SceneTaskIdServer* { return new TaskIds; });
+    auto* scene = new vireo::scene::Scene;
+    const std::int32_t handle = scene->createObject(vireo::scene::kSceneObjectActor);
+    ASSERT_NE(nullptr, scene->findObject(handle));
+    FixedName full{};
+    std::memcpy(full.chars, "heroine_sixteen!", 16);  // all 16 bytes, no terminator
+    scene->findObject(handle)->rename(full);
+    std::optional<vireo::scene::SceneActorActionController> controller;
+    controller.emplace();
+    vireo::scene::SceneActorActionPlayer* part = controller->getPart(0);
+    part->bindEngineActor(hero_);
+    part->setEngineActorUserData(true);
+    // Not bound to a scene object yet: the actor's own name.
+    auto* unbound = Open(new vireo::debug::SkeletonWindow(hero_));
+    EXPECT_STREQ("Skeleton [hero]", unbound->title.GetText());
+    controller->ownerHandle = handle;
+    auto* bound = Open(new vireo::debug::SkeletonWindow(hero_));
+    EXPECT_STREQ("Skeleton [heroine_sixteen!]", bound->title.GetText());
+    ch::Shutdown();
+    part->bindEngineActor(nullptr);
+    controller.reset();
+    delete scene;
+    vireo::scene::setSceneTaskIdServerFactory(nullptr);
+}
+
 TEST(ActorWindowAngles, AnglesWrapIntoPlusMinusPi) {
     struct Case {
         float in, out;
@@ -287,6 +418,85 @@ TEST(ActorWindowAngles, AnglesWrapIntoPlusMinusPi) {
                  {3.0f * kPi + 0.25f, -kPi + 0.25f},
                  {0.5f, 0.5f}};
     for (const Case& c : cases) EXPECT_NEAR(c.out, ActorWindow::WrapAngle(c.in), 1e-5f) << c.in;
+}
+
+// One 36-byte record of the background animation table: {instance; big-endian index; name}.
+std::vector<std::uint8_t> AnimRecord(const char* instance, std::uint32_t index, const char* name) {
+    std::vector<std::uint8_t> r(36, 0);
+    std::strncpy(reinterpret_cast<char*>(r.data()), instance, 16);
+    for (int i = 0; i < 4; ++i) r[16 + i] = std::uint8_t(index >> (24 - 8 * i));
+    std::strncpy(reinterpret_cast<char*>(r.data() + 20), name, 16);
+    return r;
+}
+
+// The background animations of "bg_door": the loader lists three, the base object holds two.
+TEST_F(ActorWindowTest, TheBackgroundAnimationsPlayLoopAndShowWhetherTheyStillPlay) {
+    SO::Actor* door = AddActor("bg_door", 2);
+    vireo::loader::BgAnimLoader loader;
+    std::vector<std::uint8_t> table;
+    for (const auto& r : {AnimRecord("bg_door", 0, "open"), AnimRecord("bg_fan", 0, "spin"),
+                          AnimRecord("bg_door", 5, "ghost"), AnimRecord("bg_door", 1, "shut")})
+        table.insert(table.end(), r.begin(), r.end());
+    loader.setAnimTable(table.data(), std::uint32_t(table.size()));
+    SG::ReferencePtr<Res::ResourceNode> open(new (Mem::MakeTag("Test")) Res::ResourceNode());
+    SG::ReferencePtr<Res::ResourceNode> shut(new (Mem::MakeTag("Test")) Res::ResourceNode());
+    open->SetName("door_open");
+    open->SetResourceType(Res::MakeTypeCode("mtb"));
+    shut->SetName("door_shut");
+    shut->SetResourceType(std::uint32_t('a') << 24 | std::uint32_t('b') << 16 | 'c');
+    Res::ResourceNode* held[2] = {open.Get(), shut.Get()};
+
+    auto* window = Open(new vireo::debug::BgAnimeWindow(door));
+    EXPECT_EQ(300, window->width);
+    EXPECT_EQ(0, window->animations.list.GetItemCount());  // no placed instance of that name
+    window->ListAnimations(loader, "bg_door",
+                           [](void* nodes, std::int32_t index) -> Res::ResourceNode* {
+                               return index >= 0 && index < 2 ? static_cast<Res::ResourceNode**>(nodes)[index]
+                                                              : nullptr;
+                           },
+                           held);
+    ASSERT_EQ(2, window->animations.list.GetItemCount());  // index 5 is not held: skipped
+    EXPECT_STREQ("open (mtb)", window->animations.list.GetItem(0)->GetText());
+    EXPECT_STREQ("shut (abc)", window->animations.list.GetItem(1)->GetText());
+    EXPECT_EQ(1, window->animations.list.GetItem(1)->id);
+
+    laytest::RecordingDrawable player;
+    window->player = &player;
+    window->play.OnDecideRepeat();  // nothing selected: nothing plays
+    EXPECT_EQ(nullptr, window->playing);
+    window->animations.list.SelectById(1);
+    window->play.OnDecideRepeat();
+    ASSERT_NE(nullptr, window->playing);
+    laytest::FakeMotion* motion = laytest::Fake(window->playing);
+    EXPECT_EQ(shut.Get(), motion->resource);
+    EXPECT_TRUE(motion->playing);
+    Step();
+    EXPECT_STREQ(vireo::debug::shiftJis("□"), window->play.label.GetText());
+    // "loop" ticked while it plays: the loop flag follows within one update.
+    window->loop.OnDecideRepeat();
+    Step();
+    ASSERT_FALSE(motion->layerFlags.empty());
+    EXPECT_EQ(1u, motion->layerFlags.back());
+    // It ends: the button shows play again and the window forgets it.
+    motion->playing = false;
+    Step();
+    EXPECT_STREQ(vireo::debug::shiftJis("＞"), window->play.label.GetText());
+    EXPECT_EQ(nullptr, window->playing);
+    // Played again, the button stops it.
+    window->play.OnDecideRepeat();
+    ASSERT_NE(nullptr, window->playing);
+    window->play.OnDecideRepeat();
+    EXPECT_EQ(nullptr, window->playing);
+    EXPECT_FALSE(motion->playing);
+    // The skip buttons do nothing; the actor leaving closes the window.
+    window->first.OnDecideRepeat();
+    window->last.OnDecideRepeat();
+    EXPECT_EQ(nullptr, window->playing);
+    RemoveActor(door);
+    window->play.OnDecideRepeat();  // handled before the update: nothing plays
+    EXPECT_EQ(nullptr, window->playing);
+    Step();
+    EXPECT_FALSE(OnDesktop(window));
 }
 
 TEST(BgAnimeCode, ACodeWithZeroBytesPrintsWithoutGaps) {

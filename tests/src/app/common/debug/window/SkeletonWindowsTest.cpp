@@ -3,6 +3,7 @@
 // by the skeleton writer.
 #include "ModelActorFixture.h"
 
+#include <app/common/debug/ShiftJisText.h>
 #include <cstdio>
 
 namespace debug_window_test {
@@ -46,7 +47,7 @@ TEST_F(SkeletonWindowTest, TheSkeletonNodeUnfoldsTheChainOneJointAtATime) {
     ASSERT_EQ(windows + 1, ch::desktop->GetChildCount());
     auto* joint = dynamic_cast<vireo::debug::JointWindow*>(ch::desktop->GetChild(windows));
     ASSERT_NE(nullptr, joint);
-    EXPECT_STREQ("heroのsk", joint->title.GetText());
+    EXPECT_STREQ(vireo::debug::shiftJis("heroのsk"), joint->title.GetText());
     // The actor leaves: its node goes and its window closes.
     RemoveActor(hero_);
     Step();
