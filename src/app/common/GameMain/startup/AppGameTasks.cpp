@@ -199,9 +199,12 @@ void AppGame::IntervalDebugMenu(std::int32_t* ticks) {
         PrototypeMenu::updateMenus(ticks ? *ticks : 0);
         PrototypeMenu::stepPrototypeMenuTour();
     }
+    // The debug UI toolkit (started only with "enable_chervil"; nothing before that); a
+    // developer's run with the debug tool windows runs it with the other debug components off.
+    const bool toolWindows = (debugOptionWord(kDebugToolWindowsWord) & kDebugToolWindowsSwitch) != 0;
+    if (toolWindows) debug::updateDebugUi(ticks ? std::uint32_t(*ticks) : 0);
     if (GetFlags() & kFlagDebugOff) return;
-    // The debug UI toolkit (started only with "enable_chervil"; nothing before that).
-    debug::updateDebugUi(ticks ? std::uint32_t(*ticks) : 0);
+    if (!toolWindows) debug::updateDebugUi(ticks ? std::uint32_t(*ticks) : 0);
     // The debug terminal's step, then the viewers' refresh and tiling.
     debug::terminal::updateTerminal();
     if (auto* viewers = debug::LoadViewer::ViewerManager::instance()) viewers->update();
