@@ -17,6 +17,7 @@
 
 namespace vireo::gui {
 
+class GuiPrimitiveScroll;
 class GuiResourceProvider;
 
 class GuiFontLabel : public GuiLabel {
@@ -106,7 +107,20 @@ protected:
     const GuiFont* labelFont() const override;
 
 private:
+    // A picture child drawn through the glyph shapes: its texture over its own box mapping.
+    struct ChildPicture {
+        GuiActionObject* child = nullptr;
+        GuiTextureManager::Texture* texture = nullptr;
+        std::int32_t width = 0, height = 0;
+        float uL = 0.0f, uR = 0.0f, vT = 0.0f, vB = 0.0f;
+        std::int32_t address = 0;
+        bool sampling = false;
+        std::int32_t blendMode = 1;
+        std::uint8_t colour[4] = {};  // R, G, B, A of its first corner
+    };
     void drawThroughGlyphs(GuiPrimitiveRectangle* child, int layer);
+    void drawThroughGlyphs(GuiPrimitiveScroll* child, int layer);
+    void drawPictureThroughGlyphs(const ChildPicture& picture);
     void chooseOrder();
     void syncText();
     std::int32_t glyphWidth(std::int32_t n) const;
