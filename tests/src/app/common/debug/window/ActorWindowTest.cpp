@@ -35,9 +35,9 @@
 #include <optional>
 #include <string>
 
-namespace debug_window_test {
-namespace {
+namespace actor_window_test {
 
+using namespace debug_window_test;
 using vireo::debug::dw::ActorWindow;
 using vireo::debug::dw::ElementIDListWindow;
 using vireo::debug::dw::VisibleListWindow;
@@ -509,5 +509,4 @@ TEST(BgAnimeCode, ACodeWithZeroBytesPrintsWithoutGaps) {
     EXPECT_STREQ("", text);
 }
 
-}  // namespace
-}  // namespace debug_window_test
+}  // namespace actor_window_test
