@@ -11,6 +11,7 @@
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/util/GuiFontLabelUtil.h>
 
 #include <cstdint>
 #include <vector>
@@ -145,14 +146,5 @@ private:
     bool noSheetSaid_ = false;
     std::vector<Overlay> overlays_;
 };
-
-namespace util {
-// A packed half colour as the text primitive's R, G, B, A bytes: a channel c becomes
-// c * 255 / 128, 255 above 128; alpha as it is.
-void expandHalfColor(std::uint32_t packed, std::uint8_t out[4]);
-// Nothing for a null label; a "$" text is resolved first, so the glyphs show it.
-void setFontLabelText(GuiFontLabel* label, const char* text);
-GuiFontLabel* asFontLabel(GuiActionObject* object);
-}  // namespace util
 
 }  // namespace vireo::gui
