@@ -1005,10 +1005,11 @@ TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
         ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(run));
         EXPECT_NE(run.output.find(c.french ? "<0xe001500000>" : "<0xe001000000>"), std::string::npos) << run.output;
         EXPECT_GT(head, 0.5) << seen;
+        // The title's plate behind the row reads about 0.71; the white text is ink above it.
         if (c.french)
-            EXPECT_GT(tail, 0.5) << seen;
+            EXPECT_GT(tail, 0.85) << seen;
         else
-            EXPECT_LT(tail, 0.5) << seen;  // no ink: what lies behind the row is darker than the text
+            EXPECT_LT(tail, 0.85) << seen;  // no ink: what lies behind the row is darker than the text
     }
 }
 
