@@ -103,6 +103,11 @@ constexpr int kDebugHarnessWord = 5;
 // logo and the title (bit 180 to the script).
 constexpr int kDebugHubJumpWord = kDebugHarnessWord;
 constexpr std::uint32_t kDebugHubJumpSwitch = 1u << 20;
+// A developer's run with the debug tool windows (bit 181 to the script): the debug UI toolkit
+// starts as with "enable_chervil", and it updates, takes the mouse and draws with the other
+// debug components off.
+constexpr int kDebugToolWindowsWord = kDebugHarnessWord;
+constexpr std::uint32_t kDebugToolWindowsSwitch = 1u << 21;
 // The demo's title opens the chapter viewer (bit 182 to the script), the credit roll (183), the
 // downloaded-content list (184) or the main menu's install page (185) before its menu.
 constexpr int kDebugTitleViewerWord = kDebugHarnessWord;

@@ -68,6 +68,7 @@
 #include <plat/os/Process.h>
 #include <plat/window/Window.h>
 #include <util/lib_gf/TextUtil.h>
+#include <util/lib_sys/DebugOptions.h>
 #include <util/lib_sys/DebugLog.h>
 #include <util/lib_sys/AppThread.h>
 #include <util/lib_sys/DelegateQueue.h>
@@ -621,7 +622,8 @@ void AppGame::OnDrawDebugBackBuffer() {
     // The services' debug overlays print before the frame's debug text is drawn.
     if (IsReady() && services_.dataSheet) services_.dataSheet->onDebugDraw();
     // The debug UI toolkit's windows, over the overlays and under the frame's printed text.
-    if (!(GetFlags() & kFlagDebugOff)) debug::drawDebugUi();
+    if (!(GetFlags() & kFlagDebugOff) || (debugOptionWord(kDebugToolWindowsWord) & kDebugToolWindowsSwitch))
+        debug::drawDebugUi();
     // The open viewers' panels and tables, under the frame's printed text.
     if (auto* viewers = debug::LoadViewer::ViewerManager::instance()) viewers->draw();
     // The prototype menus over them, in a developer's run that has them.

@@ -292,6 +292,12 @@ void AppGame::OnInitialize() {
     debugPrintf("Framework::OnInitialize done\n");
     // The debug UI toolkit, once the main window and the render interface's debug drawing
     // exist (the toolkit draws through them).
+    // A developer's run with the debug tool windows starts it too, and draws through the debug
+    // drawing, which is switched on with it.
+    if (debugOptionWord(kDebugToolWindowsWord) & kDebugToolWindowsSwitch) {
+        setDebugOptionBits(kDebugChervilWord, kDebugChervilSwitch, true);
+        setDebugOptionBits(kDebugDrawWord, kDebugDrawSwitch, true);
+    }
     if (DebugOptionFlags[kDebugChervilWord] & kDebugChervilSwitch) debug::initDebugUi();
     // The prototype debug menus, for a developer's run only: they draw through the debug
     // drawing, which is switched on with them; their feedback is the GUI's decide, cancel and

@@ -200,12 +200,15 @@ void AppGame::IntervalDebugMenu(std::int32_t* ticks) {
         PrototypeMenu::updateMenus(ticks ? *ticks : 0);
         PrototypeMenu::stepPrototypeMenuTour();
     }
+    // The debug UI toolkit (started only with "enable_chervil"; nothing before that); a
+    // developer's run with the debug tool windows runs it with the other debug components off.
+    const bool toolWindows = (debugOptionWord(kDebugToolWindowsWord) & kDebugToolWindowsSwitch) != 0;
+    if (toolWindows) debug::updateDebugUi(ticks ? std::uint32_t(*ticks) : 0);
     if (GetFlags() & kFlagDebugOff) return;
     // The physics debug pages' control, with the frame's time in seconds.
     ::Varn::Kiva::Util::Kinet::DebugUtility::Common::Control::physicsDebugPageControl().Update(
         float(ticks ? *ticks : 0) / 300000.0f);
-    // The debug UI toolkit (started only with "enable_chervil"; nothing before that).
-    debug::updateDebugUi(ticks ? std::uint32_t(*ticks) : 0);
+    if (!toolWindows) debug::updateDebugUi(ticks ? std::uint32_t(*ticks) : 0);
     // The debug terminal's step, then the viewers' refresh and tiling.
     debug::terminal::updateTerminal();
     if (auto* viewers = debug::LoadViewer::ViewerManager::instance()) viewers->update();

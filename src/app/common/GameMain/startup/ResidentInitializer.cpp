@@ -2,6 +2,7 @@
 // folder, the loaders and the resident data, then the ready word and the application
 // environment. The services of subsystems that do not exist yet stay null; the frame tasks
 // check them. A stop writes its reason to standard error and ends the process.
+#include <app/common/debug/window/DebugWindowWorld.h>
 #include <app/common/GameMain/gui/GameGuiFieldInterface.h>
 #include <app/common/GameMain/startup/AppGame.h>
 #include <app/common/GameMain/field/GameFieldStreamServices.h>
@@ -747,6 +748,8 @@ void AppGame::ResidentInitialize() {
         scene::setEnhanceServices(enhance);
     }
     if (!bgAnimLoader_) bgAnimLoader_ = new loader::BgAnimLoader();
+    // The background animation window lists the loader's animations.
+    debug::setBgAnimLoader(bgAnimLoader_);
     if (!datasheetLoader_) {
         datasheetLoader_ = new loader::DatasheetLoader();
         datasheetLoader_->setScriptClassSink(ZoneScriptClasses::instance());
@@ -1205,6 +1208,7 @@ void AppGame::releaseResidentServices() {
     scene::setActorResourceRequest(nullptr);
     delete actionLoader_;
     actionLoader_ = nullptr;
+    debug::setBgAnimLoader(nullptr);
     delete bgAnimLoader_;
     bgAnimLoader_ = nullptr;
     gPlayerLipSyncLoader = nullptr;

@@ -1,5 +1,7 @@
 #include <app/common/debug/window/BackgroundScreenWindow.h>
+#include <app/common/debug/ShiftJisText.h>
 
+#include <app/common/debug/window/ActorWindow.h>
 #include <app/common/debug/window/CheatPadWindow.h>
 #include <app/common/debug/window/OutlinerWindow.h>
 #include <app/common/debug/window/SnsCameraWindow.h>
@@ -12,7 +14,6 @@
 #include <app/common/scene/action/SceneActorParts.h>
 #include <app/common/scene/core/Scene.h>
 #include <kiva/util/chervil/Desktop.h>
-#include <util/lib_sys/DebugLog.h>
 
 #include <cfloat>
 
@@ -22,9 +23,9 @@ namespace Chervil = ::Varn::Kiva::Util::Chervil;
 
 BackgroundScreenWindow::ContextMenu::ContextMenu() {
     SetVertical(1);
-    AddItem("アウトライナー", kOutliner, false);
-    AddItem("デバッグパッド", kDebugPad, false);
-    AddItem("SNSカメラ設定", kSnsCamera, false);
+    AddItem(shiftJis("アウトライナー"), kOutliner, false);
+    AddItem(shiftJis("デバッグパッド"), kDebugPad, false);
+    AddItem(shiftJis("SNSカメラ設定"), kSnsCamera, false);
     AddItemListener(this);
 }
 
@@ -133,8 +134,8 @@ void BackgroundScreenWindow::Pick(std::int32_t x, std::int32_t y) {
     scene::SceneActorActionPlayer* main = controller ? controller->getPart(0) : nullptr;
     EngineActor* actor = main ? main->getEngineActor() : nullptr;
     if (!actor) return;
-    // The actor window is not part of this build yet.
-    debugPrintf("[BackgroundScreen] no actor window to open for \"%s\"\n", actor->GetName());
+    auto* window = new dw::ActorWindow(actor);
+    if (window && !Chervil::AddWindow(window)) delete window;
 }
 
 }  // namespace vireo::debug

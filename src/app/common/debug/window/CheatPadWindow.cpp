@@ -1,4 +1,5 @@
 #include <app/common/debug/window/CheatPadWindow.h>
+#include <app/common/debug/ShiftJisText.h>
 
 #include <kiva/util/chervil/Layout.h>
 
@@ -15,7 +16,7 @@ const char* const CheatPadWindow::kButtonNames[kButtons] = {
     "RightTriggerDeep"};
 
 CheatPadWindow::CheatPadWindow() {
-    SetTitle("デバッグパッド");
+    SetTitle(shiftJis("デバッグパッド"));
     SetLayout(Chervil::BoxLayout(1, 5));
     SetSize(200, 150);
     for (std::int32_t i = 0; i < 2; ++i) {

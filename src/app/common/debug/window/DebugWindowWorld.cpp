@@ -11,6 +11,13 @@ namespace vireo::debug {
 
 namespace CS = ::Varn::Kiva::Engine::Common::ISceneObject;
 
+namespace {
+loader::BgAnimLoader* gBgAnimLoader = nullptr;
+}  // namespace
+
+void setBgAnimLoader(loader::BgAnimLoader* loader) { gBgAnimLoader = loader; }
+loader::BgAnimLoader* bgAnimLoader() { return gBgAnimLoader; }
+
 CS::IWorld* debugWindowWorld() {
     auto* application = ::Varn::Kiva::Engine::Fw::Framework::GetApplication();
     return application ? application->GetWorld() : nullptr;

@@ -19,6 +19,9 @@ struct Vector;
 namespace vireo::animation {
 class FatAdjuster;
 }
+namespace vireo::loader {
+class BgAnimLoader;
+}
 
 namespace vireo::debug {
 
@@ -31,6 +34,11 @@ bool isActorInWorld(const EngineActor* actor);
 // The fat adjuster of the action part 0 of the scene actor that plays on this engine actor;
 // null when any link is missing (not a scene actor's, no part 0, no adjuster).
 animation::FatAdjuster* findFatAdjuster(EngineActor* actor);
+
+// The background-animation loader the windows list animations from; the application hands
+// it over once it made it (null before, and after it is gone).
+void setBgAnimLoader(loader::BgAnimLoader* loader);
+loader::BgAnimLoader* bgAnimLoader();
 
 // The skeleton of the actor's model's drawable; null when any of them is missing.
 ::Varn::Kiva::Engine::Dw::SceneGraph::Skeleton* actorSkeleton(EngineActor* actor);

@@ -1,4 +1,5 @@
 #include <app/common/debug/window/JointWindow.h>
+#include <app/common/debug/ShiftJisText.h>
 
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
@@ -61,7 +62,7 @@ JointWindow::JointWindow(EngineActor* actor, std::int32_t index) : actor(actor),
     SetLayout(Chervil::BoxLayout(1, 5));
     SetSize(256, 320);
     char title[160];
-    std::snprintf(title, sizeof title, "%sの%s", actor->GetName(), joint->GetName());
+    std::snprintf(title, sizeof title, "%s%s%s", actor->GetName(), shiftJis("の"), joint->GetName());
     SetTitle(title);
     for (std::int32_t i = 0; i < kValues; ++i) {
         headings[i].SetText(kHeadings[i]);

@@ -1,11 +1,12 @@
 #include <app/common/debug/window/OutlinerWindow.h>
+#include <app/common/debug/ShiftJisText.h>
 
+#include <app/common/debug/window/ActorWindow.h>
 #include <app/common/debug/window/JointWindow.h>
 #include <kiva/util/chervil/Desktop.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <kiva/util/chervil/Layout.h>
-#include <util/lib_sys/DebugLog.h>
 
 #include <cstdio>
 #include <cstring>
@@ -32,8 +33,8 @@ OutlinerWindow::ActorRootNode::ActorRootNode(EngineActor* actor) : actor(actor) 
 
 void OutlinerWindow::ActorRootNode::OnActivate() {
     if (!isActorInWorld(actor)) return;
-    // The actor window is not part of this build yet.
-    debugPrintf("[Outliner] no actor window for \"%s\"\n", actor->GetName());
+    auto* window = new dw::ActorWindow(actor);
+    if (window && !Chervil::AddWindow(window)) delete window;
 }
 
 OutlinerWindow::JointNode::JointNode(EngineActor* actor, std::int32_t index) : actor(actor), index(index) {
@@ -67,7 +68,7 @@ void OutlinerWindow::JointNode::OnExpand() {
 }
 
 OutlinerWindow::OutlinerWindow() {
-    SetTitle("アウトライナー");
+    SetTitle(shiftJis("アウトライナー"));
     SetLayout(Chervil::BorderLayout(4));
     tree.region = Chervil::kCentre;
     client.Add(&tree);

@@ -3,9 +3,14 @@
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
 #include <app/common/debug/window/JointWindow.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/object/SceneObject.h>
+#include <app/common/scene/object/SceneObjectHandle.h>
 #include <kiva/util/chervil/Layout.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace vireo::debug {
 
@@ -14,6 +19,20 @@ namespace SG = ::Varn::Kiva::Engine::Dw::SceneGraph;
 namespace Math = ::Varn::Kiva::Engine::Math;
 
 namespace {
+// The name of the scene object the actor plays for (16 bytes at most), else the actor's own.
+const char* BoundName(EngineActor* actor, char (&buffer)[17]) {
+    if (!actor) return "";
+    const auto* data = reinterpret_cast<const scene::ActorUserData*>(actor->GetUserData());
+    const scene::SceneActorActionController* controller =
+        data && data->player ? data->player->actionController() : nullptr;
+    if (controller && controller->ownerHandle >= 0) {
+        const scene::SceneObject* object = scene::SceneObjectHandle::resolve(controller->ownerHandle);
+        if (object && object != scene::SceneObjectHandle::sharedNullObject() && object->name().chars[0] != '\0')
+            return static_cast<const char*>(std::memcpy(buffer, object->name().chars, 16));
+    }
+    return actor->GetName();
+}
+
 void Show(Chervil::Text& text, const Math::Vector& v) {
     char line[160];
     std::snprintf(line, sizeof line, "%f %f %f %f", double(v.x), double(v.y), double(v.z), double(v.w));
@@ -22,8 +41,8 @@ void Show(Chervil::Text& text, const Math::Vector& v) {
 }  // namespace
 
 SkeletonWindow::SkeletonWindow(EngineActor* actor) : actor(actor) {
-    char title[160];
-    std::snprintf(title, sizeof title, "Skeleton [%s]", actor ? actor->GetName() : "");
+    char title[160], name[17] = {};
+    std::snprintf(title, sizeof title, "Skeleton [%s]", BoundName(actor, name));
     SetTitle(title);
     SetSize(320, 240);
     SetLayout(Chervil::BorderLayout(1));

@@ -1,5 +1,6 @@
-// Every joint of an actor's skeleton ("Skeleton [<actor>]") with the values of the one
-// selected; "--" everywhere while none is. Closes itself once the actor left the world.
+// Every joint of an actor's skeleton ("Skeleton [<name>]": the name of the scene object the
+// actor plays for, else the actor's) with the values of the one selected; "--" everywhere
+// while none is. Closes itself once the actor left the world.
 #pragma once
 #include <app/common/debug/window/DebugWindowWorld.h>
 #include <kiva/util/chervil/Controls.h>

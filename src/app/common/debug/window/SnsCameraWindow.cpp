@@ -1,4 +1,5 @@
 #include <app/common/debug/window/SnsCameraWindow.h>
+#include <app/common/debug/ShiftJisText.h>
 
 #include <app/common/gui/product/tarka/common/SnsCameraSettings.h>
 #include <kiva/util/chervil/Layout.h>
@@ -8,10 +9,10 @@ namespace vireo::debug {
 namespace Chervil = ::Varn::Kiva::Util::Chervil;
 
 SnsCameraWindow::SnsCameraWindow() {
-    SetTitle("SNSカメラ設定");
+    SetTitle(shiftJis("SNSカメラ設定"));
     SetLayout(Chervil::BoxLayout(1, 5));
     SetSize(200, 150);
-    debugDraw.SetText("デバッグ描画");
+    debugDraw.SetText(shiftJis("デバッグ描画"));
     debugDraw.SetTicked(gui::snsCameraDebugDraw != 0);
     debugDraw.AddActionListener(this);
     client.Add(&debugDraw);
@@ -19,10 +20,10 @@ SnsCameraWindow::SnsCameraWindow() {
     auto* row = new Chervil::Panel();
     if (!row) return;
     row->SetLayout(Chervil::BoxLayout(0, 1));
-    if (auto* label = new Chervil::Text("初期注視点"); label && !row->AddChildOwned(label)) delete label;
+    if (auto* label = new Chervil::Text(shiftJis("初期注視点")); label && !row->AddChildOwned(label)) delete label;
     row->AddChild(&target);
-    target.list.AddItem("フィールドのまま", 0);
-    target.list.AddItem("プレイヤーのhip骨", 1);
+    target.list.AddItem(shiftJis("フィールドのまま"), 0);
+    target.list.AddItem(shiftJis("プレイヤーのhip骨"), 1);
     // The entry at the setting's index; none for -1.
     if (Chervil::Text* entry = target.list.GetItem(gui::snsCameraTargetSetting)) target.SetSelectedId(entry->id);
     target.AddSelectionListener(this);

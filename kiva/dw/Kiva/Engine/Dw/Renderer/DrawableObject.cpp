@@ -7,8 +7,10 @@
 #include <Kiva/Engine/Dw/Renderer/LightNode.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialAnimation.h>
 #include <Kiva/Engine/Dw/Renderer/MaterialInstance.h>
+#include <Kiva/Engine/Dw/Renderer/MeshDrawTag.h>
 #include <Kiva/Engine/Dw/Renderer/TextureInstance.h>
 #include <Kiva/Engine/Dw/SceneGraph/CharacterSkeletonNode.h>
+#include <Kiva/Engine/Dw/SceneGraph/ElementId/ElementIdBinaryParser.h>
 #include <Kiva/Engine/Dw/SceneGraph/Skeleton.h>
 #include <Kiva/Engine/Memory/AllocTag.h>
 #include <Kiva/Engine/Memory/EngineLog.h>
@@ -455,6 +457,42 @@ std::vector<SceneGraph::IAttributeAccessor*> DrawableObject::GetAttributeTargets
         if (light) targets.push_back(light);
     for (std::int32_t i = 0; i < instanceCount_; ++i) targets.push_back(instances_ + i);
     return targets;
+}
+
+namespace {
+bool gElementFilter = false;
+}  // namespace
+
+void DrawableObject::SetElementFilter(bool on) { gElementFilter = on; }
+bool DrawableObject::IsElementFilterOn() { return gElementFilter; }
+
+std::int32_t DrawableObject::GetElementIdCount() const {
+    const auto* ids = skeleton_ ? skeleton_->GetElementIds() : nullptr;
+    return ids ? std::int32_t(ids->GetElementCount()) : 0;
+}
+
+const char* DrawableObject::GetElementIdName(std::int32_t i) const {
+    if (i < 0 || i >= GetElementIdCount()) return nullptr;
+    return skeleton_->GetElementIds()->GetElementName(i);
+}
+
+std::int32_t DrawableObject::FindElementNumber(const char* name) const {
+    return skeleton_ && name ? skeleton_->FindElement(name) : -1;
+}
+
+const char* DrawableObject::GetMeshGroupName(std::int32_t group) const {
+    const ModelInstanceNode* instance = GetInstance(group);
+    return instance ? instance->GetName() : nullptr;
+}
+
+std::int32_t DrawableObject::GetMeshCount(std::int32_t group) const {
+    const ModelInstanceNode* instance = GetInstance(group);
+    return instance ? std::int32_t(instance->GetDrawTagCount()) : 0;
+}
+
+MeshDrawTag* DrawableObject::GetMesh(std::int32_t group, std::int32_t mesh) const {
+    const ModelInstanceNode* instance = GetInstance(group);
+    return instance && mesh >= 0 ? instance->GetDrawTag(std::uint32_t(mesh)) : nullptr;
 }
 
 }  // namespace Varn::Kiva::Engine::Dw::Renderer

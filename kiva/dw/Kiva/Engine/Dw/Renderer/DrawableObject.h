@@ -22,6 +22,7 @@ class IActor;
 namespace Varn::Kiva::Engine::Dw::Renderer {
 
 class DrawableNodeController;
+class MeshDrawTag;
 class MaterialInstanceNode;
 class MaterialPackNode;
 class MaterialResourceNode;
@@ -158,6 +159,22 @@ public:
     // and the instances, in that order.
     std::vector<SceneGraph::IAttributeAccessor*> GetAttributeTargets() const;
 
+    // What the debug windows read and set of the drawing data. The element-id table is the
+    // skeleton node's (empty without one): its count, element i's name (null out of range)
+    // and the element number of a name (-1 for none).
+    std::int32_t GetElementIdCount() const;
+    const char* GetElementIdName(std::int32_t i) const;
+    std::int32_t FindElementNumber(const char* name) const;
+    // The mesh groups are the placed instances, named by their part; a group's meshes are the
+    // instance's draw tags.
+    std::int32_t GetMeshGroupCount() const { return instanceCount_; }
+    const char* GetMeshGroupName(std::int32_t group) const;
+    std::int32_t GetMeshCount(std::int32_t group) const;
+    MeshDrawTag* GetMesh(std::int32_t group, std::int32_t mesh) const;
+    // The world's element filter: on while some model of the world draws one element only.
+    static void SetElementFilter(bool on);
+    static bool IsElementFilterOn();
+
     ::Varn::Kiva::Engine::Math::Matrix44 baseMatrix;
     ::Varn::Kiva::Engine::Math::Aabb localBounds{};
     const void* resourceRoot = nullptr;
@@ -166,6 +183,10 @@ public:
     std::uint8_t storageFlags = 0x18;
     std::uint32_t groupBits = 0;
     bool placedInArena = false;  // ended by its destructor only
+    // The element the model draws alone (-1: all of them).
+    std::int32_t drawnElement = -1;
+    // Bit 4: vertex compression.
+    std::uint8_t compression = 0;
     // Set by the layout's drawables: the draw environment's runtime record (pointer-sized,
     // 0 none) and the selector value, which this drawable only keeps.
     std::uintptr_t drawValue = 0;

@@ -158,6 +158,7 @@ public:
     VertexShader* shadowPassShader = nullptr;
     std::int32_t permutation[2] = {-1, -1};
     std::uint8_t visible = 1;
+    std::uint8_t highlight = 0;  // 1: the debug windows' marked mesh
     std::uint8_t rigid = 0;
     // 1 while the model's motion plays; its drawable writes it each time the skeleton is
     // updated. The passes here do not read it.

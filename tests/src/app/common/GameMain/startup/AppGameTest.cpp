@@ -783,6 +783,43 @@ TEST_F(AppGameTest, WithEnableChervilAndTheDebugToolsOnTheFrameDrawsTheToolkitsD
     EXPECT_GT(glyphDraws, 0);
 }
 
+// A developer's run with the debug tool windows (VIREO_MENUS=windows) starts the toolkit as
+// "enable_chervil" does, and the frame steps and draws it with the debug components off.
+TEST_F(AppGameTest, TheToolWindowsRunStepsAndDrawsTheToolkitWithTheDebugComponentsOff) {
+    if (elsewhere) return;
+    namespace ch = Varn::Kiva::Util::Chervil;
+    namespace probe = plat::gpu::testing;
+    vireo::setDebugOptionBits(vireo::kDebugToolWindowsWord, vireo::kDebugToolWindowsSwitch, true);
+    struct Off {
+        ~Off() {
+            vireo::setDebugOptionBits(vireo::kDebugToolWindowsWord, vireo::kDebugToolWindowsSwitch, false);
+            vireo::DebugOptionFlags[vireo::kDebugDrawWord] &= ~vireo::kDebugDrawSwitch;
+        }
+    } off;
+    Start();
+    ASSERT_NE(vireo::debugOptionWord(vireo::kDebugChervilWord) & vireo::kDebugChervilSwitch, 0u);
+    ASSERT_TRUE(vireo::debug::isDebugUiReady());
+    ASSERT_NE(ch::desktop, nullptr);
+    ASSERT_EQ(ch::desktop->GetChildCount(), 1);
+    EXPECT_NE(dynamic_cast<vireo::debug::BackgroundScreenWindow*>(ch::desktop->GetChild(0)), nullptr);
+    auto* shown = new ch::Window();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(ch::desktop->AddOwned(shown));
+    shown->SetSize(300, 200);
+    shown->SetTitle("tools");
+    game->MarkReady();
+    ASSERT_TRUE(game->GetFlags() & AppGame::kFlagDebugOff);
+    probe::clearJournal();
+    shown->clickCountdown = 5;
+    Frames(2);
+    EXPECT_LT(shown->clickCountdown, 5);  // stepped
+    EXPECT_GE(shown->clickCountdown, 3);  // once a frame, not twice
+    int toolkitDraws = 0;
+    for (const probe::Entry& e : probe::journal()) toolkitDraws += e.op == probe::Op::DrawUser && e.stride == 8;
+    EXPECT_GT(toolkitDraws, 0);
+    EXPECT_EQ(ch::drawMode, ch::kDrawNone);
+}
+
 // Nothing in the product makes a prototype menu manager; with one (a test's or a tool's) the
 // frame runs its menus: the debug-menu row updates the windows and the debug back-buffer
 // draw shows them.

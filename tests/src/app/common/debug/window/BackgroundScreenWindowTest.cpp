@@ -1,13 +1,22 @@
 // The background screen and its context menu through the input rig.
 #include "DebugWindowFixture.h"
 
+#include <Kiva/Engine/Kinet/RigidDynamics/RigidBody.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/Shape.h>
+#include <Kiva/Engine/Kinet/RigidDynamics/World.h>
+#include <app/common/debug/ShiftJisText.h>
+#include <app/common/debug/window/ActorWindow.h>
 #include <app/common/debug/window/BackgroundScreenWindow.h>
+#include <app/common/scene/action/SceneActorActionPlayer.h>
+#include <app/common/scene/action/SceneActorParts.h>
+#include <app/common/scene/core/Scene.h>
 #include <app/common/debug/window/CheatPadWindow.h>
 #include <app/common/debug/window/OutlinerWindow.h>
 #include <app/common/debug/window/SnsCameraWindow.h>
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace debug_window_test {
 namespace {
@@ -45,9 +54,10 @@ TEST_F(BackgroundTest, ARightReleaseShowsTheMenuAtTheCursorAndAnyPressHidesIt) {
     auto* menu = background_->menu;
     EXPECT_FALSE(OnDesktop(menu));
     ASSERT_EQ(3, menu->GetItemCount());
-    EXPECT_STREQ("アウトライナー", menu->GetItem(0)->label.GetText());
-    EXPECT_STREQ("デバッグパッド", menu->GetItem(1)->label.GetText());
-    EXPECT_STREQ("SNSカメラ設定", menu->GetItem(2)->label.GetText());
+    // The debug font draws Shift_JIS: "アウトライナー" in its bytes.
+    EXPECT_STREQ("\x83\x41\x83\x45\x83\x67\x83\x89\x83\x43\x83\x69\x81\x5B", menu->GetItem(0)->label.GetText());
+    EXPECT_STREQ(vireo::debug::shiftJis("デバッグパッド"), menu->GetItem(1)->label.GetText());
+    EXPECT_STREQ(vireo::debug::shiftJis("SNSカメラ設定"), menu->GetItem(2)->label.GetText());
     for (int button : {0, 1}) {
         SCOPED_TRACE(button);
         ClickAt(300, 200, 1);
@@ -177,6 +187,75 @@ TEST(BackgroundPick, TheRayLeavesTheCameraThroughTheCursor) {
     EXPECT_FALSE(BackgroundScreenWindow::ComputePickRay(view, Math::Matrix44{}, 1, 1, 1280, 720, &untouched));
     EXPECT_FALSE(BackgroundScreenWindow::ComputePickRay(view, projection, 1, 1, 0, 720, &untouched));
     EXPECT_EQ(7.0f, untouched.origin.x);
+}
+
+}  // namespace
+}  // namespace debug_window_test
+
+namespace debug_window_test {
+namespace {
+
+namespace RD = ::Varn::Kiva::Engine::Kinet::RigidDynamics;
+
+// The pick over a physics world of one box in front of the camera, owned by the main part of
+// a scene actor playing on "hero".
+class PickTest : public BackgroundTest {
+protected:
+    void SetUp() override {
+        BackgroundTest::SetUp();
+        ASSERT_TRUE(world_.Initialize());
+        vireo::scene::Scene::setPhysicsWorld(&world_);
+        hero_ = AddActor("hero");
+        controller_.emplace();
+        part_ = controller_->getPart(0);
+        part_->bindEngineActor(hero_);
+        part_->setEngineActorUserData(true);
+        body_ = world_.CreateRigidBody();
+        ASSERT_NE(nullptr, body_);
+        RD::Shape* shape = body_->AddBoxShape(Math::Vector(1, 1, 1, 0));
+        shape->SetCollisionGroup(6);  // answers the pick's mask 0x1C0
+        body_->SetCollisionGroup(6);
+        body_->SetPosition(Math::Vector(0, 0, -10, 1));
+        body_->SetUserData(&part_->userData());
+        world_.Simulate(1.0f / 60);
+        world_.FetchResults();
+        // The camera at the origin looking down -z.
+        auto* camera = app_->world->cameras.CreateCamera("main");
+        ASSERT_NE(nullptr, camera);
+        Math::Matrix44 view;
+        view.setIdentity();
+        camera->SetViewMatrix(view);
+        camera->SetProjectionMatrix(Perspective(1.0f, 1024.0f / 768.0f, 0.1f, 1000.0f));
+        camera->SetPriority(0);
+        ASSERT_EQ(camera, app_->world->cameras.GetActiveCamera(0));
+    }
+    void TearDown() override {
+        ch::Shutdown();
+        vireo::scene::Scene::setPhysicsWorld(nullptr);
+        delete body_;
+        world_.Finalize();
+        part_->bindEngineActor(nullptr);
+        controller_.reset();
+        BackgroundTest::TearDown();
+    }
+    RD::World world_;
+    RD::RigidBody* body_ = nullptr;
+    SO::Actor* hero_ = nullptr;
+    std::optional<vireo::scene::SceneActorActionController> controller_;
+    vireo::scene::SceneActorActionPlayer* part_ = nullptr;
+};
+
+TEST_F(PickTest, AHitOpensTheActorWindowOfItsOwnerAndAMissOpensNothing) {
+    const std::int32_t before = ch::desktop->GetChildCount();
+    ClickAt(900, 40, 0);  // past the box
+    EXPECT_EQ(before, ch::desktop->GetChildCount());
+    EXPECT_EQ(nullptr, ch::capture);
+    ClickAt(512, 384, 0);  // the centre: along the view axis into the box
+    ASSERT_EQ(before + 1, ch::desktop->GetChildCount());
+    auto* window = dynamic_cast<vireo::debug::dw::ActorWindow*>(ch::desktop->GetChild(before));
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(hero_, window->actor);
+    EXPECT_EQ(nullptr, ch::capture);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <Kiva/Engine/Common/ISceneObject/IWorld.h>
 #include <Kiva/Engine/Fw/Framework.h>
 #include <Kiva/Engine/Fw/SceneObject/Actor.h>
+#include <Kiva/Engine/Fw/SceneObject/CameraContainer.h>
 
 #include <memory>
 #include <optional>
@@ -22,7 +23,7 @@ public:
     World() : actors(this) {}
     CS::IActorContainer* GetActorContainer() override { return &actors; }
     CS::IResourceSceneGraph* GetResourceSceneGraph() override { return nullptr; }
-    CS::ICameraContainer* GetCameraContainer() override { return nullptr; }
+    CS::ICameraContainer* GetCameraContainer() override { return &cameras; }
     CS::IApplicationConfiguration* GetConfiguration() override { return nullptr; }
     CS::IPhysicsSystem* GetPhysicsSystem() override { return nullptr; }
     CS::IDrawManager* GetDrawManager() override { return nullptr; }
@@ -31,6 +32,7 @@ public:
     std::int32_t Unused() override { return 0; }
     ::Varn::Kiva::Engine::Kinet::Controller::PhysicsHost* GetPhysicsHost() override { return nullptr; }
     SO::ActorContainer actors;
+    SO::CameraContainer cameras;  // none at first
 };
 
 class App final : public ::Varn::Kiva::Engine::Fw::Framework::Framework {

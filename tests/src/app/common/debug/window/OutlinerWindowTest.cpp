@@ -2,6 +2,7 @@
 // without drawables: no skeleton).
 #include "DebugWindowFixture.h"
 
+#include <app/common/debug/ShiftJisText.h>
 #include <app/common/debug/window/JointWindow.h>
 #include <app/common/debug/window/OutlinerWindow.h>
 #include <app/common/debug/window/SkeletonWindow.h>
@@ -24,7 +25,7 @@ TEST_F(DebugWindowTest, TheOutlinerFollowsTheWorldsActorsInContainerOrder) {
     SO::Actor* hero = AddActor("hero");
     SO::Actor* npc = AddActor("npc01");
     auto* window = Open(new OutlinerWindow());
-    EXPECT_STREQ("アウトライナー", window->title.GetText());
+    EXPECT_STREQ(vireo::debug::shiftJis("アウトライナー"), window->title.GetText());
     EXPECT_EQ(250, window->width);
     EXPECT_EQ(500, window->height);
     EXPECT_EQ((std::vector<std::string>{"hero", "npc01"}), RootTexts(*window));

@@ -1,6 +1,7 @@
 // The photo camera's settings window and the debug pad window, driven through the input rig.
 #include "DebugWindowFixture.h"
 
+#include <app/common/debug/ShiftJisText.h>
 #include <app/common/debug/window/CheatPadWindow.h>
 #include <app/common/debug/window/SnsCameraWindow.h>
 #include <app/common/gui/product/tarka/common/SnsCameraSettings.h>
@@ -29,20 +30,20 @@ protected:
 
 TEST_F(SettingsWindowTest, TheSettingsWindowOpensOnTheStartValues) {
     auto* window = Open(new SnsCameraWindow());
-    EXPECT_STREQ("SNSカメラ設定", window->title.GetText());
+    EXPECT_STREQ(vireo::debug::shiftJis("SNSカメラ設定"), window->title.GetText());
     EXPECT_EQ(200, window->width);
     EXPECT_EQ(150, window->height);
-    EXPECT_STREQ("デバッグ描画", window->debugDraw.caption.GetText());
+    EXPECT_STREQ(vireo::debug::shiftJis("デバッグ描画"), window->debugDraw.caption.GetText());
     EXPECT_FALSE(window->debugDraw.IsTicked());
-    EXPECT_STREQ("プレイヤーのhip骨", window->target.label.GetText());
+    EXPECT_STREQ(vireo::debug::shiftJis("プレイヤーのhip骨"), window->target.label.GetText());
     ASSERT_EQ(2, window->target.list.GetItemCount());
-    EXPECT_STREQ("フィールドのまま", window->target.list.GetItem(0)->GetText());
+    EXPECT_STREQ(vireo::debug::shiftJis("フィールドのまま"), window->target.list.GetItem(0)->GetText());
     EXPECT_EQ(0, window->target.list.GetItem(0)->id);
     EXPECT_EQ(1, window->target.list.GetItem(1)->id);
     // The row below the box: the label, then the combo.
     const ch::Container* row = window->target.parent;
     ASSERT_NE(nullptr, row);
-    EXPECT_STREQ("初期注視点", static_cast<const ch::Text*>(row->GetChild(0))->GetText());
+    EXPECT_STREQ(vireo::debug::shiftJis("初期注視点"), static_cast<const ch::Text*>(row->GetChild(0))->GetText());
     EXPECT_GT(row->GetAbsoluteY(), window->debugDraw.GetAbsoluteY());
 }
 
@@ -53,7 +54,7 @@ TEST_F(SettingsWindowTest, ChoosingAndTickingWriteTheSettings) {
     Click(*window->target.list.GetItem(0));
     EXPECT_FALSE(window->target.IsOpen());
     EXPECT_EQ(0, vireo::gui::snsCameraTargetSetting);
-    EXPECT_STREQ("フィールドのまま", window->target.label.GetText());
+    EXPECT_STREQ(vireo::debug::shiftJis("フィールドのまま"), window->target.label.GetText());
     Click(window->debugDraw.mark);
     EXPECT_EQ(1, vireo::gui::snsCameraDebugDraw);
     Click(window->debugDraw.mark);
@@ -65,7 +66,7 @@ TEST_F(SettingsWindowTest, ChoosingAndTickingWriteTheSettings) {
     EXPECT_EQ(0, vireo::gui::snsCameraTargetSetting);
     vireo::gui::snsCameraDebugDraw = 1;
     auto* again = Open(new SnsCameraWindow());
-    EXPECT_STREQ("フィールドのまま", again->target.label.GetText());
+    EXPECT_STREQ(vireo::debug::shiftJis("フィールドのまま"), again->target.label.GetText());
     EXPECT_TRUE(again->debugDraw.IsTicked());
 }
 
@@ -83,7 +84,7 @@ TEST_F(SettingsWindowTest, ASettingWithoutItsEntryOpensWithNothingSelected) {
 
 TEST_F(SettingsWindowTest, TheDebugPadPlacesSixteenBoxesInFiveColumns) {
     auto* window = Open(new CheatPadWindow());
-    EXPECT_STREQ("デバッグパッド", window->title.GetText());
+    EXPECT_STREQ(vireo::debug::shiftJis("デバッグパッド"), window->title.GetText());
     EXPECT_EQ(200, window->width);
     EXPECT_EQ(150, window->height);
     EXPECT_STREQ("Pad1", window->pad.label.GetText());
