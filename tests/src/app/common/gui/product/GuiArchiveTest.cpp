@@ -1183,11 +1183,24 @@ std::vector<std::uint8_t> bookPartsBytes() {
     return grw::writeResource(r).bytes;
 }
 
+// The row 878 with its label 898, whose loop fades it to a quarter and back over a second.
+std::vector<std::uint8_t> bookRowBytes() {
+    grw::Resource r;
+    r.components.push_back(guiNode(1, 878, -1));
+    grw::Component label = augurLabel(898, 878);
+    label.actions.push_back(grw::straightAction("loop", 12, 1.0f, 0.25f, 30, 1, 60));
+    label.actions.back().tracks[0].keys.push_back(grw::Key{60, 1.0f});
+    r.components.push_back(label);
+    return grw::writeResource(r).bytes;
+}
+
 class GuiMonsterBookTest : public GuiMonsterListTest {
 protected:
     void SetUp() override {
-        packages()["system"] = package(
-            {{"gr103", systemWindowBytes()}, {"gr_augur", bookAugurBytes()}, {"gr_btlparts01", bookPartsBytes()}});
+        packages()["system"] = package({{"gr103", systemWindowBytes()},
+                                        {"gr_augur", bookAugurBytes()},
+                                        {"gr_btlparts01", bookPartsBytes()},
+                                        {"gr_mainmenu", bookRowBytes()}});
         GuiMonsterListTest::SetUp();
         hub.pads[0] = &pad;
         io::setHid(&hub);
@@ -1209,6 +1222,42 @@ protected:
     io::Hid hub;
     io::PadState pad;
 };
+
+TEST_F(GuiMonsterBookTest, AnUnviewedMonstersRowFadesWithTheRowsLoopInStepWithItsParent) {
+    sheets({}, {bookRow("m_seen", 0, 3, 1), bookRow("m_new", 1, 3, 2)}, {});
+    db::setMonsterMaskAt(0, ~0ull);
+    db::setMonsterMaskAt(1, ~0ull);
+    db::setMonsterSeenAt(0);
+    auto* types = new GuiMainMonsterTypeList(nullptr, nullptr, nullptr);
+    auto* sub = new GuiMainMonsterSubtypeList(0, types);
+    const_cast<GuiMainAutoClipSubtypeListImpl&>(sub->rows()).clock = &clock;
+    clock = 500.0f;  // half way: the fade's far end
+    auto* list = new GuiMainMonsterList("$m_ene_t03", 3, sub);
+    list->open(false, true);
+    activate(list);
+    ASSERT_TRUE(list->isActive());
+    GuiMainMonsterListCell* seen = list->cell(0);
+    GuiMainMonsterListCell* fresh = list->cell(1);
+    ASSERT_TRUE(fresh->blinking);
+    ASSERT_FALSE(seen->blinking);
+    frame(0.0f);
+    EXPECT_NEAR(0.25f, float(fresh->nameLabel->computedColor[3]) / 255.0f, 0.02f) << "taken at the parent's time";
+    EXPECT_FLOAT_EQ(1.0f, float(seen->nameLabel->computedColor[3]) / 255.0f);
+    for (int i = 0; i < 15; ++i) frame(1.0f / 60.0f);
+    const float later = float(fresh->nameLabel->computedColor[3]) / 255.0f;
+    EXPECT_GT(later, 0.5f) << "it brightens again";
+    EXPECT_LT(later, 1.0f);
+    // The copied loop keeps looping: a second later it fades again.
+    float least = 1.0f;
+    for (int i = 0; i < 60; ++i) {
+        frame(1.0f / 60.0f);
+        least = std::min(least, float(fresh->nameLabel->computedColor[3]) / 255.0f);
+    }
+    EXPECT_LT(least, 0.4f);
+    manager->destroyProduct(list->getId(), true);
+    manager->destroyProduct(sub->getId(), true);
+    manager->destroyProduct(types->getId(), true);
+}
 
 TEST_F(GuiMonsterBookTest, DecideOpensTheBookFormAndItsCloseGivesTheListBack) {
     // m_seen is fully known; m_nodata carries the no-data mark and only item 32 is known, so
