@@ -4,6 +4,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiRenderContext.h>
 #include <app/common/gui/GuiResourceProvider.h>
+#include <app/common/gui/component/GuiPrimitiveScroll.h>
 #include <app/common/main/RegionSettings.h>
 #include <util/lib_sys/DebugLog.h>
 
@@ -200,34 +201,6 @@ std::uint32_t lerpColour(std::uint32_t a, std::uint32_t b, float t) {
 }
 
 }  // namespace
-
-namespace util {
-
-void expandHalfColor(std::uint32_t packed, std::uint8_t out[4]) {
-    auto channel = [](std::uint32_t c) { return std::uint8_t(c > 128 ? 255 : c * 255 / 128); };
-    out[0] = channel((packed >> 16) & 0xFF);
-    out[1] = channel((packed >> 8) & 0xFF);
-    out[2] = channel(packed & 0xFF);
-    out[3] = std::uint8_t(packed >> 24);
-}
-
-void setFontLabelText(GuiFontLabel* label, const char* text) {
-    if (label == nullptr) return;
-    if (text != nullptr && text[0] == '$') {
-        GuiString resolved;
-        resolved.set(text);
-        label->setText(resolved.text());
-        return;
-    }
-    label->setText(text);
-}
-
-GuiFontLabel* asFontLabel(GuiActionObject* object) {
-    GuiComponent* component = object ? object->asComponent() : nullptr;
-    return component ? component->asFontLabel() : nullptr;
-}
-
-}  // namespace util
 
 GuiFontLabel::GuiFontLabel(GuiResourceProvider* sheet, std::int32_t spacing, const std::uint8_t* scale)
     : spacing(spacing), sheet_(sheet) {
@@ -492,10 +465,14 @@ void GuiFontLabel::draw(int layer) {
     context.flush();
     Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(1, kAddressClamp, kAddressClamp, kAddressClamp,
                                                                 kBorderKind);
+    if (!context.getFilter(1)) context.setFilter(1, true);
     context.setTexture(1, glyphTexture);
     for (GuiActionObject* child = getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-        if (auto* rectangle = util::asRectangle(child->asPrimitive()))
+        GuiPrimitive* primitive = child->asPrimitive();
+        if (auto* rectangle = util::asRectangle(primitive))
             drawThroughGlyphs(rectangle, layer);
+        else if (GuiPrimitiveScroll* scroll = primitive ? primitive->asScroll() : nullptr)
+            drawThroughGlyphs(scroll, layer);
         else
             child->draw(layer);
     }
@@ -512,26 +489,72 @@ void GuiFontLabel::drawThroughGlyphs(GuiPrimitiveRectangle* child, int layer) {
     const GuiTextureManager::TextureInfo* info = textures ? textures->getTexture(name) : nullptr;
     GuiTextureManager::Texture* texture = info ? info->drawTexture() : nullptr;
     if (!texture || texture->width == 0 || texture->height == 0) return;
-    // The child's own image mapping, continued over the glyph corners: its texture
-    // coordinate is the corner's projection on the child's edges P - O and Q - O.
-    const Matrix44& m = child->worldMatrix;
-    const float ox = m[3].x, oy = m[3].y;
-    const float px = float(child->width) * m[0].x, py = float(child->width) * m[0].y;
-    const float qx = float(child->height) * m[1].x, qy = float(child->height) * m[1].y;
-    const float pp = px * px + py * py, qq = qx * qx + qy * qy;
-    if (pp == 0.0f || qq == 0.0f) return;  // no projection: a child of no width or height
     const std::uint8_t* image = child->data;
     const float tw = float(texture->width), th = float(texture->height);
-    const float uL = float(readS32(image + kU)) / tw, vT = float(readS32(image + kV)) / th;
-    const float uR = float(readS32(image + kU) + readS32(image + kRegionW)) / tw;
-    const float vB = float(readS32(image + kV) + readS32(image + kRegionH)) / th;
+    ChildPicture picture;
+    picture.child = child;
+    picture.texture = texture;
+    picture.width = child->width;
+    picture.height = child->height;
+    picture.uL = float(readS32(image + kU)) / tw;
+    picture.vT = float(readS32(image + kV)) / th;
+    picture.uR = float(readS32(image + kU) + readS32(image + kRegionW)) / tw;
+    picture.vB = float(readS32(image + kV) + readS32(image + kRegionH)) / th;
+    picture.address = kAddressClamp;
+    picture.sampling = (child->drawFlags & GuiPrimitiveRectangle::kDrawSecondSampling) != 0;
+    picture.blendMode = child->tail ? std::int32_t(ds::readLe32(child->tail + 4)) : 1;
+    std::memcpy(picture.colour, child->corners[0], 4);
+    drawPictureThroughGlyphs(picture);
+}
+
+// A scroll's pattern shows through the glyphs as it would over its own box: its drift
+// offsets and texel scale, repeated.
+void GuiFontLabel::drawThroughGlyphs(GuiPrimitiveScroll* child, int layer) {
+    if (maskQuads_ == nullptr || !child->data || child->drawLayer != layer || (child->flags & kObjectHidden)) return;
+    const GuiTextureManager::TextureInfo* info = child->lookUpTexture();
+    GuiTextureManager::Texture* texture = info ? info->drawTexture() : nullptr;
+    if (!texture) return;
+    const float du = float(texture->width) * child->texelScaleX(), dv = float(texture->height) * child->texelScaleY();
+    if (!(du != 0.0f && std::isfinite(du)) || !(dv != 0.0f && std::isfinite(dv))) return;
+    const Matrix44& m = child->worldMatrix;
+    const float w = float(child->width), h = float(child->height);
+    const float ex = std::fabs(w * m[0].x + h * m[1].x), ey = std::fabs(w * m[0].y + h * m[1].y);
+    ChildPicture picture;
+    picture.child = child;
+    picture.texture = texture;
+    picture.width = child->width;
+    picture.height = child->height;
+    picture.uL = child->offsetU / du;
+    picture.uR = (child->offsetU + ex) / du;
+    picture.vT = child->offsetV / dv;
+    picture.vB = (child->offsetV + ey) / dv;
+    picture.address = kAddressWrap;
+    picture.sampling = false;
+    picture.blendMode = child->tail ? std::int32_t(ds::readLe32(child->tail + 4)) : 1;
+    const std::uint32_t argb = child->cornerColour(0);
+    const std::uint8_t rgba[4] = {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb),
+                                  std::uint8_t(argb >> 24)};
+    std::memcpy(picture.colour, rgba, 4);
+    drawPictureThroughGlyphs(picture);
+}
+
+void GuiFontLabel::drawPictureThroughGlyphs(const ChildPicture& picture) {
+    // The child's own mapping, continued over the glyph corners: its texture coordinate is the
+    // corner's projection on the child's edges P - O and Q - O.
+    const Matrix44& m = picture.child->worldMatrix;
+    const float ox = m[3].x, oy = m[3].y;
+    const float px = float(picture.width) * m[0].x, py = float(picture.width) * m[0].y;
+    const float qx = float(picture.height) * m[1].x, qy = float(picture.height) * m[1].y;
+    const float pp = px * px + py * py, qq = qx * qx + qy * qy;
+    if (pp == 0.0f || qq == 0.0f) return;  // no projection: a child of no width or height
 
     GuiRenderContext& context = getGuiManager()->getRenderContext();
     context.flush();
-    Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, kAddressClamp, kAddressClamp, kAddressClamp,
+    Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, picture.address, picture.address, picture.address,
                                                                 kBorderKind);
-    context.setBlendMode(child->tail ? std::int32_t(ds::readLe32(child->tail + 4)) : 1);
-    context.setTexture(0, texture);
+    if (context.getFilter(0) != picture.sampling) context.setFilter(0, picture.sampling);
+    context.setBlendMode(picture.blendMode);
+    context.setTexture(0, picture.texture);
     context.setVertexShaderMode(kProgramPlain);
     context.setPixelShaderMode(kProgramPlain);
     std::int32_t quads = 0;
@@ -539,6 +562,7 @@ void GuiFontLabel::drawThroughGlyphs(GuiPrimitiveRectangle* child, int layer) {
     if (quads == 0) return;
     GuiVertex* out = context.beginVertices(kTriangles, 6 * quads);
     if (!out) return;
+    const float uL = picture.uL, uR = picture.uR, vT = picture.vT, vB = picture.vB;
     for (std::int32_t k = 0; k < glyphCount_; ++k) {
         if (!glyphs_[k].image) continue;
         const MaskQuad& q = maskQuads_[k];
@@ -552,7 +576,7 @@ void GuiFontLabel::drawThroughGlyphs(GuiPrimitiveRectangle* child, int layer) {
             vertex.v = vT + (vB - vT) * (dx * qx + dy * qy) / qq;
             vertex.u2 = q.u[c];
             vertex.v2 = q.v[c];
-            storeColour(vertex.color, child->corners[0], child->computedColor);
+            storeColour(vertex.color, picture.colour, picture.child->computedColor);
             std::memset(vertex.unused, 0, sizeof vertex.unused);
         }
     }
@@ -586,6 +610,7 @@ void GuiFontLabel::drawGlyphs(const Matrix44* matrix, const std::uint8_t* colour
         context->flush();
         Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(0, kAddressClamp, kAddressClamp, kAddressClamp,
                                                                     kBorderKind);
+        if (!context->getFilter(0)) context->setFilter(0, true);
         context->setBlendMode(mode);
         context->setTexture(0, texture);
         context->setVertexShaderMode(program);
@@ -695,6 +720,7 @@ void GuiFontLabel::drawGlyphs(const Matrix44* matrix, const std::uint8_t* colour
                                                                     kBorderKind);
         Varn::Kiva::Engine::Dw::RenderInterface::setSamplerAddress(1, kAddressClamp, kAddressClamp, kAddressClamp,
                                                                     kBorderKind);
+        if (!context->getFilter(1)) context->setFilter(1, true);
         context->setBlendMode(o.blendMode);
         context->setTexture(0, picture);
         context->setTexture(1, texture);

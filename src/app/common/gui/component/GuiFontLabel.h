@@ -11,12 +11,14 @@
 #include <app/common/gui/GuiString.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiLabel.h>
+#include <app/common/gui/util/GuiFontLabelUtil.h>
 
 #include <cstdint>
 #include <vector>
 
 namespace vireo::gui {
 
+class GuiPrimitiveScroll;
 class GuiResourceProvider;
 
 class GuiFontLabel : public GuiLabel {
@@ -106,7 +108,20 @@ protected:
     const GuiFont* labelFont() const override;
 
 private:
+    // A picture child drawn through the glyph shapes: its texture over its own box mapping.
+    struct ChildPicture {
+        GuiActionObject* child = nullptr;
+        GuiTextureManager::Texture* texture = nullptr;
+        std::int32_t width = 0, height = 0;
+        float uL = 0.0f, uR = 0.0f, vT = 0.0f, vB = 0.0f;
+        std::int32_t address = 0;
+        bool sampling = false;
+        std::int32_t blendMode = 1;
+        std::uint8_t colour[4] = {};  // R, G, B, A of its first corner
+    };
     void drawThroughGlyphs(GuiPrimitiveRectangle* child, int layer);
+    void drawThroughGlyphs(GuiPrimitiveScroll* child, int layer);
+    void drawPictureThroughGlyphs(const ChildPicture& picture);
     void chooseOrder();
     void syncText();
     std::int32_t glyphWidth(std::int32_t n) const;
@@ -131,14 +146,5 @@ private:
     bool noSheetSaid_ = false;
     std::vector<Overlay> overlays_;
 };
-
-namespace util {
-// A packed half colour as the text primitive's R, G, B, A bytes: a channel c becomes
-// c * 255 / 128, 255 above 128; alpha as it is.
-void expandHalfColor(std::uint32_t packed, std::uint8_t out[4]);
-// Nothing for a null label; a "$" text is resolved first, so the glyphs show it.
-void setFontLabelText(GuiFontLabel* label, const char* text);
-GuiFontLabel* asFontLabel(GuiActionObject* object);
-}  // namespace util
 
 }  // namespace vireo::gui

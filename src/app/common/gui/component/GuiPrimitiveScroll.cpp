@@ -92,6 +92,12 @@ void GuiPrimitiveScroll::drawBeforeChildren(int) {
     GuiManager* manager = getGuiManager();
     if (!manager) return;
     GuiTextureManager::Texture* texture = textureInfo->drawTexture();
+    // A pattern without a period (a texel scale of 0, or a texture of no size) has nothing to
+    // repeat: it draws nothing rather than dividing by zero.
+    if (texture) {
+        const float du = float(texture->width) * texelScaleX(), dv = float(texture->height) * texelScaleY();
+        if (!(du != 0.0f && std::isfinite(du)) || !(dv != 0.0f && std::isfinite(dv))) return;
+    }
     GuiRenderContext& context = manager->getRenderContext();
     const bool masked = context.isMaskActive();
     // First drawn inside a mask, the pattern starts at the mask's corner.
@@ -113,18 +119,12 @@ void GuiPrimitiveScroll::drawBeforeChildren(int) {
     const float w = float(width), h = float(height);
     const float ex = std::fabs(w * m[0].x + h * m[1].x), ey = std::fabs(w * m[0].y + h * m[1].y);
     float uL = 0.0f, uR = 0.0f, vT = 0.0f, vB = 0.0f;
-    if (texture && texture->width && texture->height) {
+    if (texture) {
         const float du = float(texture->width) * texelScaleX(), dv = float(texture->height) * texelScaleY();
-        // A texel scale of 0 has no repeat: one texel stretched (coordinates 0) rather than
-        // a division by zero.
-        if (du != 0.0f && std::isfinite(du)) {
-            uL = offsetU / du;
-            uR = (offsetU + ex) / du;
-        }
-        if (dv != 0.0f && std::isfinite(dv)) {
-            vT = offsetV / dv;
-            vB = (offsetV + ey) / dv;
-        }
+        uL = offsetU / du;
+        uR = (offsetU + ex) / du;
+        vT = offsetV / dv;
+        vB = (offsetV + ey) / dv;
     }
     GuiVertex* out = context.beginVertices(kTriangles, 6);
     if (!out) return;

@@ -3,6 +3,9 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
+#include <app/common/gui/component/GuiGauge.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/component/GuiPrimitiveRectangle.h>
 #include <app/common/gui/product/GuiMainConfigMenu.h>
 #include <app/common/gui/product/GuiMainConfigServices.h>
 #include <app/common/gui/product/GuiMainMenu.h>
@@ -13,12 +16,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace vireo::gui {
 
 namespace {
 
-constexpr std::uint32_t kActionIn = 1, kActionOut = 3;
+constexpr std::uint32_t kActionIn = 1, kActionLoop = 2, kActionOut = 3, kFillLoopSource = 32;
+constexpr std::int32_t kGaugeMargin = 5, kMarkImage = 1121;
+// A rectangle's source record: no part index, draw mode 1.
+constexpr std::uint8_t kMarkSource[16] = {0xFF, 0xFF, 0xFF, 0xFF, 1};
 constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5;
 constexpr std::int32_t kMainMenuResource = 26, kBattlePartsResource = 19;
 constexpr float kLabelWidth = 468.0f;
@@ -221,29 +228,103 @@ GuiMainConfigTrackBar::GuiMainConfigTrackBar(std::uint32_t stepCount)
     : stepCount_(stepCount == 0 ? 1 : stepCount), value_(std::int32_t(stepCount_ / 2)) {
     const float w = 900.0f / float(stepCount_);
     const std::int32_t unit = std::int32_t(w * 2.0f);
-    if (GuiResourceProvider* provider = getGuiManager()->getProvider(kBattlePartsResource)) {
-        GuiActionObject* part = provider->createParts(2179);
-        if (part && part->asComponent()) {
-            appendChild(part);
-            frame_ = util::asFrame(part);
-            for (std::int32_t id : {566, 2187, 711})
-                if (GuiActionObject* child = GuiActionObject::findById(part, id); child && child != part) {
-                    child->detach();
-                    delete child;
-                }
-            if (GuiActionObject* fill = GuiActionObject::findById(part, 2182)) {
-                gauge_ = new GuiGauge(1, fill);
-                gauge_->setMaximum(unit * std::int32_t(stepCount_));
-                gauge_->setValue(float(unit * value_), false);
-                appendChild(gauge_);
+    const std::int32_t span = std::int32_t(float(stepCount_) * w) + 6;
+    GuiResourceProvider* provider = getGuiManager()->getProvider(kBattlePartsResource);
+    GuiActionObject* part = provider ? provider->createParts(2179) : nullptr;
+    if (part && !part->asComponent()) {
+        delete part;
+        part = nullptr;
+    }
+    const std::uint8_t* markImage = nullptr;
+    if (part) {
+        appendChild(part);
+        frame_ = util::asFrame(part);
+        for (std::int32_t id : {566, 2187, 711})
+            if (GuiActionObject* child = GuiActionObject::findById(part, id); child && child != part) {
+                child->detach();
+                delete child;
             }
-        } else {
-            delete part;
+        GuiActionObject* fill = GuiActionObject::findById(part, 2182);
+        if (fill) keepLoopOnly(fill);
+        markImage = provider->findImagePart(kMarkImage);
+        dropOwnActions(part);
+        if (frame_) frame_->growWidth(span - 192);
+        if (GuiActionObject* holder = GuiActionObject::findById(part, 2180))
+            for (GuiActionObject* c = holder->getFirstChild(); c; c = c->getNextSibling())
+                if (GuiPrimitive* primitive = c->asPrimitive(); primitive && primitive->asNineGrid()) {
+                    primitive->asNineGrid()->width = span + 110;
+                    primitive->flags |= kObjectDirty;
+                    break;
+                }
+        if (fill) {
+            gauge_ = new GuiGauge(1, fill, kGaugeMargin);
+            gauge_->setMaximum(unit * std::int32_t(stepCount_));
+            gauge_->setValue(float(unit * value_), false);
+            appendChild(gauge_);
         }
     }
+    if (frame_ && markImage && stepCount_ > 1) addMarks(markImage);
     addAction(GuiAction::createDefaultIn(kActionIn));
     addAction(GuiAction::createDefaultOut(kActionOut));
     plainTarget_ = unit * value_;
+}
+
+// The fill keeps its loop alone (its action 32 as 2) and plays it again as its in and out.
+void GuiMainConfigTrackBar::keepLoopOnly(GuiActionObject* fill) {
+    const GuiAction* loop = nullptr;
+    for (Gf::GfListNode* n = fill->actions.head; n; n = n->next)
+        if (static_cast<GuiAction*>(n)->id == kFillLoopSource) loop = static_cast<GuiAction*>(n);
+    if (!loop) {
+        dropOwnActions(fill);
+        return;
+    }
+    GuiAction* kept = GuiAction::create(kActionLoop, loop->tracks, loop->trackCount, loop->playFlags);
+    dropOwnActions(fill);
+    if (!kept) return;
+    fill->addAction(kept);
+    GuiActionObject::copyActionAs(fill, kActionIn, kActionLoop);
+    GuiActionObject::copyActionAs(fill, kActionOut, kActionLoop);
+}
+
+void GuiMainConfigTrackBar::dropOwnActions(GuiActionObject* object) {
+    std::vector<std::uint32_t> ids;
+    for (Gf::GfListNode* n = object->actions.head; n; n = n->next) ids.push_back(static_cast<GuiAction*>(n)->id);
+    // removeActions also walks the children: theirs are put back untouched.
+    for (std::uint32_t id : ids) {
+        for (Gf::GfListNode* n = object->actions.head; n;) {
+            Gf::GfListNode* next = n->next;
+            auto* a = static_cast<GuiAction*>(n);
+            if (a->id == id) {
+                object->stopAction(id);
+                object->actions.remove(n);
+                delete a;
+            }
+            n = next;
+        }
+    }
+}
+
+// A mark at each inner step boundary, beneath the frame's own pieces.
+void GuiMainConfigTrackBar::addMarks(const std::uint8_t* image) {
+    const std::int32_t length = gauge_ ? gauge_->barLength + 2 * kGaugeMargin : 714;
+    const std::int32_t d = length / std::int32_t(stepCount_);
+    std::vector<GuiActionObject*> pieces;
+    while (GuiActionObject* c = frame_->getFirstChild()) {
+        c->detach();
+        pieces.push_back(c);
+    }
+    markCount_ = std::int32_t(stepCount_) - 1;
+    marks_ = new GuiPrimitiveRectangle*[std::size_t(markCount_)]();
+    for (std::int32_t k = 1; k <= markCount_; ++k) {
+        auto* mark = new GuiPrimitiveRectangle();
+        mark->setSource(kMarkSource);
+        mark->setImage(image);
+        mark->position = Vector(float(k * d - 5), 1.0f, 0.0f, 1.0f);
+        mark->flags |= kObjectDirty;
+        frame_->appendChild(mark);
+        marks_[k - 1] = mark;
+    }
+    for (GuiActionObject* c : pieces) frame_->appendChild(c);
 }
 
 GuiMainConfigTrackBar::~GuiMainConfigTrackBar() { delete[] marks_; }

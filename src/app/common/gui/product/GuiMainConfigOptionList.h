@@ -83,7 +83,14 @@ public:
     // Without a gauge (no battle-parts resource) the bar remembers the target here.
     std::int32_t plainTarget() const { return plainTarget_; }
 
+    GuiFrame* frame() const { return frame_; }
+    GuiPrimitiveRectangle* mark(std::int32_t i) const { return i >= 0 && i < markCount_ ? marks_[i] : nullptr; }
+
 private:
+    void keepLoopOnly(GuiActionObject* fill);
+    static void dropOwnActions(GuiActionObject* object);
+    void addMarks(const std::uint8_t* image);
+
     GuiFrame* frame_ = nullptr;
     GuiGauge* gauge_ = nullptr;
     GuiPrimitiveRectangle** marks_ = nullptr;

@@ -9,6 +9,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/GuiTextureManager.h>
 #include <app/common/gui/component/GuiFontLabel.h>
+#include <app/common/gui/component/GuiPrimitiveScroll.h>
 #include <app/common/main/RegionSettings.h>
 #include <writers/GuiResourceWriter.h>
 
@@ -37,6 +38,7 @@ struct Sheet {
     std::int32_t height = 32;
     std::vector<std::pair<int, int>> widths;
     std::int32_t count = 56;
+    std::int32_t top = 0;  // the v of the first row of cells
 };
 
 std::vector<std::uint8_t> sheetBlock(const Sheet& s) {
@@ -44,6 +46,7 @@ std::vector<std::uint8_t> sheetBlock(const Sheet& s) {
     sheet.cellWidth = s.width;
     sheet.cellHeight = s.height;
     sheet.count = s.count;
+    sheet.top = s.top;
     sheet.widths.assign(std::size_t(s.count), s.width);
     for (auto [n, w] : s.widths) sheet.widths[std::size_t(n)] = w;
     gr::Resource r;
@@ -294,6 +297,23 @@ TEST_F(GuiFontLabelTest, InvertedMarksAndOrderThreeMinusUseTheBuiltInRecords) {
     a->setText("\x85\x61");
     ASSERT_EQ(a->glyphCount(), 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(a->glyphs()[0].image)), "btl_number01");
+    // On table B the inverted question mark is the high one (at v 44) while the sheet's glyph 0
+    // stands above v 80, else the plain one (at v 96).
+    struct High {
+        std::int32_t top, v, height;
+    } highs[] = {{0, 44, 18}, {79, 44, 18}, {80, 96, 16}};
+    for (const High& h : highs) {
+        SCOPED_TRACE(h.top);
+        GuiFontLabel* b = label(sheet({30, 32, {}, 56, h.top}));
+        ASSERT_EQ(b->kerningTable(), 'B');
+        b->setText("\x85\x80");
+        ASSERT_EQ(b->glyphCount(), 1);
+        const std::uint8_t* image = b->glyphs()[0].image;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image)), "btl_number02");
+        EXPECT_EQ(image[16] | image[17] << 8, 455);
+        EXPECT_EQ(image[20] | image[21] << 8, h.v);
+        EXPECT_EQ(image[36] | image[37] << 8, h.height);
+    }
 }
 
 TEST_F(GuiFontLabelTest, ALongTextIsCutAtThirtyTwoAndSaidOnce) {
@@ -477,6 +497,80 @@ TEST_F(GuiFontLabelTest, ARectangleChildIsDrawnThroughEachGlyphWithTheGlyphTextu
     EXPECT_FLOAT_EQ(v[17].u2, 30.0f / kTextureSize);
     EXPECT_FLOAT_EQ(v[23].x, 20.0f);
     EXPECT_FLOAT_EQ(v[23].u, 10.0f / kTextureSize);
+    // The mask stage samples with the filter switch on; the child's stage 0 takes the child's
+    // own switch (its second-sampling flag), the glyphs' own quads switch it on.
+    GuiRenderContext& context = manager->getRenderContext();
+    EXPECT_TRUE(context.getFilter(1));
+    EXPECT_FALSE(context.getFilter(0));
+    child->drawFlags |= GuiPrimitiveRectangle::kDrawSecondSampling;
+    context.setFilter(1, false);
+    drawn(l);
+    EXPECT_TRUE(context.getFilter(0));
+    EXPECT_TRUE(context.getFilter(1));
+    child->detach();
+    delete child;
+    context.setFilter(0, false);
+    drawn(l);
+    EXPECT_TRUE(context.getFilter(0)) << "the glyph quads sample with the switch on";
+}
+
+// A scroll child shows its pattern through the glyph shapes as over its own box: its offset
+// and texel scale continue over each glyph's corners, repeated (wrap), with the glyph texture
+// as the mask.
+TEST_F(GuiFontLabelTest, AScrollChildIsDrawnThroughEachGlyphWithItsOffsetAndTexelScale) {
+    GuiResourceProvider* s = sheet({20, 32, {{1, 10}}});
+    GuiFontLabel* l = label(s);
+    // Scrolls come from a resource: the provider puts their records in the drawn form.
+    const std::uint32_t corners[4] = {0xFF808080u, 0xFF808080u, 0xFF808080u, 0xFF808080u};
+    gr::Resource r;
+    gr::Component root;
+    root.type = 1;
+    root.id = 10;
+    r.components.push_back(root);
+    for (std::int32_t id : {1, 2}) {
+        gr::Component c;
+        c.type = 0;
+        c.id = id;
+        c.parentId = 10;
+        c.tail = gr::primitiveTail(30 + id, 1);
+        r.components.push_back(c);
+    }
+    r.parts.push_back({3, 31, gr::scrollPart("glyph_sheet", 64, 32, corners, 2.0f, 1.0f)});
+    r.parts.push_back({3, 32, gr::scrollPart("glyph_sheet", 64, 32, corners, 0.0f, 1.0f)});
+    std::vector<std::uint8_t> bytes = gr::writeResource(r).bytes;
+    GuiResourceProvider scrolls(bytes.data(), bytes.size(), 0, "scrolls");
+    std::unique_ptr<GuiActionObject> made(scrolls.createParts(10));
+    ASSERT_NE(made, nullptr);
+    auto* child = dynamic_cast<GuiPrimitiveScroll*>(GuiActionObject::findById(made.get(), 1));
+    ASSERT_NE(child, nullptr);
+    child->detach();
+    child->position = GuiActionObject::Vector(10.0f, 0.0f, 0.0f, 1.0f);
+    l->appendChild(child);
+    l->setText("11");
+    l->update(0.0f);
+    child->offsetU = 16.0f;
+    const std::vector<GuiVertex> v = drawn(l);
+    ASSERT_EQ(v.size(), 24u);  // two glyphs, then the scroll through each
+    // A period of 2 x 512 screen pixels in u, 512 in v; the glyph's top-left corner is 10 pixels
+    // left of the scroll's box.
+    const float du = 2.0f * kTextureSize, dv = kTextureSize;
+    EXPECT_FLOAT_EQ(v[12].x, 0.0f);
+    EXPECT_FLOAT_EQ(v[12].u, (16.0f - 10.0f) / du);
+    EXPECT_FLOAT_EQ(v[12].v, 0.0f);
+    EXPECT_FLOAT_EQ(v[12].u2, 20.0f / kTextureSize);
+    EXPECT_FLOAT_EQ(v[17].v, 32.0f / dv);
+    EXPECT_FLOAT_EQ(v[23].u, (16.0f + 10.0f) / du);
+    // A texel scale of 0 has no pattern to show: only the glyphs draw.
+    child->detach();
+    delete child;
+    auto* flat = dynamic_cast<GuiPrimitiveScroll*>(GuiActionObject::findById(made.get(), 2));
+    ASSERT_NE(flat, nullptr);
+    flat->detach();
+    l->appendChild(flat);
+    l->update(0.0f);
+    EXPECT_EQ(drawn(l).size(), 12u);
+    flat->detach();  // its record is the local provider's
+    delete flat;
 }
 
 // An overlay drifts by its pattern's speed a 60th of a second, inside one period of its

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <plat/gpu/Testing.h>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -31,10 +33,18 @@ namespace RI = Varn::Kiva::Engine::Dw::RenderInterface;
 
 class GuiPrimitiveArcTest : public GuiScreenTest {
 protected:
+    // Made before the manager, the device gets the manager's programs and batches.
+    virtual bool deviceFirst() const { return false; }
     void SetUp() override {
-        GuiScreenTest::SetUp();
-        RI::Initialize();
-        RI::CreateDevice(0, 0);
+        if (deviceFirst()) {
+            RI::Initialize();
+            RI::CreateDevice(0, 0);
+            GuiScreenTest::SetUp();
+        } else {
+            GuiScreenTest::SetUp();
+            RI::Initialize();
+            RI::CreateDevice(0, 0);
+        }
         textures_ = GuiTextureManager::getInstance() ? GuiTextureManager::getInstance()
                                                      : GuiTextureManager::createInstance();
         ownTextures_ = textures_ != nullptr;
@@ -126,6 +136,33 @@ TEST_F(GuiPrimitiveArcTest, RecordSetsTheProgramsConstantsAndTheQuad) {
         EXPECT_FLOAT_EQ(m[k].y, ys[3 - k]) << k;
         EXPECT_FLOAT_EQ(m[k].u, us[k]) << k;
     }
+}
+
+// The program's constants reach the device only when they change: a second draw of the same
+// arc sends none, a new angle sends that one.
+class GuiPrimitiveArcOnDeviceTest : public GuiPrimitiveArcTest {
+protected:
+    bool deviceFirst() const override { return true; }
+};
+
+TEST_F(GuiPrimitiveArcOnDeviceTest, UnchangedConstantsAreNotSentAgain) {
+    auto a = arc(gr::arcPart("arc_tex", 200, 120, 0xFF808080u, 0xFFFF0000u, 0.25f, 0.5f));
+    auto constantWrites = [] {
+        int n = 0;
+        for (const auto& e : plat::gpu::testing::journal()) n += e.op == plat::gpu::testing::Op::SetPixelShaderConstant;
+        return n;
+    };
+    GuiRenderContext& context = manager->getRenderContext();
+    auto draw = [&] {
+        plat::gpu::testing::clearJournal();
+        a->drawBeforeChildren(0);
+        context.flush();
+        return constantWrites();
+    };
+    EXPECT_GE(draw(), 1) << "the first draw sends the arc's constants";
+    EXPECT_EQ(draw(), 0);
+    a->angle = 1.0f;
+    EXPECT_EQ(draw(), 1);
 }
 
 TEST_F(GuiPrimitiveArcTest, WhatIsNotDrawn) {
@@ -257,15 +294,12 @@ TEST_F(GuiPrimitiveScrollTest, DriftsSixtyPixelsASecondAndStaysInOnePeriod) {
     s->update(10000.0f);  // a stall of ten seconds
     EXPECT_GE(s->offsetU, 0.0f);
     EXPECT_LT(s->offsetU, period);
-    // A texel scale of 0 has no period: no drift, and no division by it when drawn.
+    // A texel scale of 0 has no period: no drift, and nothing drawn.
     ASSERT_NE(build(1.0f, 0.0f), nullptr);
     const float still = scroll(2)->offsetU;
     scroll(2)->update(1000.0f);
     EXPECT_EQ(scroll(2)->offsetU, still);
-    for (const GuiVertex& v : drawnScroll(*scroll(2))) {
-        EXPECT_TRUE(std::isfinite(v.u));
-        EXPECT_TRUE(std::isfinite(v.v));
-    }
+    EXPECT_TRUE(drawnScroll(*scroll(2)).empty());
 }
 
 TEST_F(GuiPrimitiveScrollTest, TilesByItsTexelScaleOnScreenEvenRotated) {

@@ -7,6 +7,10 @@
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiPrimitiveRectangle.h>
+#include <app/common/gui/component/GuiPrimitiveNineGrid.h>
+#include <app/common/gui/component/GuiGauge.h>
+#include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiLabel.h>
 #include <app/common/gui/util/GuiColorUtil.h>
@@ -395,6 +399,89 @@ TEST_F(GuiMainConfigMenuTest, ChoiceListRowsAndTheBar) {
     EXPECT_EQ(bar.value(), 5) << "the step stays";
     bar.setValue(10);
     EXPECT_EQ(bar.gaugeTarget(), 1800);
+}
+
+// The battle parts' track bar 2179: a groove holder 2180 with its nine-grid, the fill 2182
+// (in, the blue loop 32, out), three pieces the bar takes away, and the step mark image 1121.
+std::vector<std::uint8_t> trackBarParts(bool withMark) {
+    grw::Resource r;
+    grw::Component root = guiNode(1, 2179, -1);
+    root.actions = {grw::straightAction("in", 12, 0.0f, 1.0f, 10)};
+    r.components.push_back(root);
+    r.components.push_back(guiNode(1, 2180, 2179, -58.0f, -10.0f));
+    r.components.push_back(guiPrimitive(21800, 2180, 921800));
+    grw::Component fill = guiPrimitive(2182, 2179, 921820, 3.0f, 3.0f);
+    fill.actions = {grw::straightAction("in", 12, 0.0f, 1.0f, 10), grw::straightAction("loop_blue", 12, 0.8f, 1.0f, 30),
+                    grw::straightAction("out", 12, 1.0f, 0.0f, 10)};
+    r.components.push_back(fill);
+    for (std::int32_t id : {566, 2187, 711}) r.components.push_back(guiPrimitive(id, 2179, 921820));
+    r.parts = {guiNineGridPart(921800, 192, 40), guiImagePart(921820, 186, 14)};
+    if (withMark) r.parts.push_back(guiImagePart(1121, 2, 16));
+    return grw::writeResource(r).bytes;
+}
+
+class GuiMainConfigTrackBarTest : public GuiMainConfigMenuTest {
+protected:
+    void SetUp() override {
+        packages()["system"] = package({{"gr103", systemWindowBytes()}, {"gr_btlparts01", trackBarParts(withMark)}});
+        GuiMainConfigMenuTest::SetUp();
+    }
+    bool withMark = true;
+};
+
+std::vector<std::uint32_t> actionIds(const GuiActionObject* object) {
+    std::vector<std::uint32_t> ids;
+    for (const Gf::GfListNode* n = object->actions.head; n; n = n->next) ids.push_back(static_cast<const GuiAction*>(n)->id);
+    return ids;
+}
+
+TEST_F(GuiMainConfigTrackBarTest, TheBarTakesItsPartsStretchesTheGrooveAndMarksEachInnerStep) {
+    ASSERT_NE(manager->getProvider(19), nullptr);
+    for (std::uint32_t steps : {10u, 8u}) {
+        SCOPED_TRACE(steps);
+        GuiMainConfigTrackBar bar(steps);
+        GuiFrame* frame = bar.frame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(actionIds(frame).empty()) << "the part's own actions go";
+        for (std::int32_t id : {566, 2187, 711}) EXPECT_EQ(GuiActionObject::findById(frame, id), nullptr) << id;
+        GuiActionObject* fill = GuiActionObject::findById(frame, 2182);
+        ASSERT_NE(fill, nullptr);
+        // The blue loop alone, as the loop and again as the in and the out.
+        EXPECT_EQ(actionIds(fill), (std::vector<std::uint32_t>{2, 1, 3}));
+        GuiActionObject* groove = GuiActionObject::findById(frame, 21800);
+        ASSERT_NE(groove, nullptr);
+        ASSERT_NE(groove->asPrimitive()->asNineGrid(), nullptr);
+        EXPECT_EQ(groove->asPrimitive()->asNineGrid()->width, 1016);
+        ASSERT_NE(bar.gauge(), nullptr);
+        EXPECT_EQ(bar.gauge()->edgeMargin, 5);
+        // The fill, 186 wide in the part, is widened with the frame to the bar's 900; a mark at
+        // each inner boundary, (900 + 2 x 5) / steps apart, beneath the frame's pieces.
+        EXPECT_EQ(bar.gauge()->barLength, 900);
+        const std::int32_t spacing = 910 / std::int32_t(steps);
+        ASSERT_EQ(bar.markCount(), std::int32_t(steps) - 1);
+        for (std::int32_t k = 1; k < std::int32_t(steps); ++k) {
+            ASSERT_NE(bar.mark(k - 1), nullptr);
+            EXPECT_EQ(bar.mark(k - 1)->position.x, float(k * spacing - 5)) << k;
+            EXPECT_EQ(bar.mark(k - 1)->position.y, 1.0f);
+        }
+        EXPECT_EQ(frame->getFirstChild(), bar.mark(0));
+        EXPECT_EQ(GuiActionObject::findById(frame, 2180)->getPrevSibling(), bar.mark(std::int32_t(steps) - 2));
+    }
+}
+
+class GuiMainConfigTrackBarWithoutMarkTest : public GuiMainConfigTrackBarTest {
+protected:
+    void SetUp() override {
+        withMark = false;
+        GuiMainConfigTrackBarTest::SetUp();
+    }
+};
+
+TEST_F(GuiMainConfigTrackBarWithoutMarkTest, WithoutTheMarkImageTheBarHasNoMarks) {
+    GuiMainConfigTrackBar bar(10);
+    ASSERT_NE(bar.gauge(), nullptr);
+    EXPECT_EQ(bar.markCount(), 0);
+    EXPECT_EQ(bar.mark(0), nullptr);
 }
 
 TEST_F(GuiMainConfigMenuTest, ACancelledBarLeavesTheOptionAtItsOldValue) {
