@@ -65,7 +65,7 @@ DrawGuiControllerItem::~DrawGuiControllerItem() {
 std::int32_t DrawGuiControllerItem::collectTags(Dr::DrawTag** tags, std::int32_t start, std::int32_t capacity) {
     if (debugOptionWord(1) & kGuiOffBit) return 0;
     if (!screen_ || screen_->isHiddenForDraw()) return 0;
-    if (layer > getGuiManager()->getHighestDrawLayer()) return 0;
+    if (layer > getGuiManager()->getDrawLayerLimit()) return 0;
     GuiDrawTag* first = firstTag();
     if (!first) return 0;
     first->sortKey = layer;

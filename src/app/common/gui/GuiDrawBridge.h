@@ -56,7 +56,7 @@ public:
     ~DrawGuiControllerItem() override;
 
     // 0 while the GUI is switched off (debug option word 1 bit 18), the screen is hidden or
-    // the item's layer is above the manager's highest drawn layer.
+    // the item's layer is above the manager's draw-layer limit.
     std::int32_t collectTags(Varn::Kiva::Engine::Dw::Renderer::DrawTag** tags, std::int32_t start,
                              std::int32_t capacity) override;
 

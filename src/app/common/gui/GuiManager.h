@@ -493,8 +493,9 @@ public:
         menuOpen_ = open ? 1 : 0;
         screenHideMode_ = open ? 1 : -1;
     }
-    // The menu background layer: 12 all; 6 while a menu shows a 3-D model, the layer a model
-    // viewer entered in a menu, 3 while one shows outside the menus.
+    // The draw-layer limit (the menu background layer): screens of a higher draw layer are not
+    // drawn. 12 draws all; 6 while a menu shows a 3-D model (the field's own screens go), the
+    // layer a model viewer entered in a menu, 3 while one shows outside the menus.
     void setDrawLayerLimit(std::int32_t limit) { menuBackgroundLayer_ = limit; }
     std::int32_t getDrawLayerLimit() const { return menuBackgroundLayer_; }
     void setMenuBackgroundLayer(std::int32_t layer) { menuBackgroundLayer_ = layer; }
@@ -741,8 +742,6 @@ public:
     void setInputBlocked(bool on) { inputBlocked_ = on ? 1 : 0; }
     std::int32_t getScreenHideMode() const { return screenHideMode_; }
     void setScreenHideMode(std::int32_t mode) { screenHideMode_ = mode; }
-    std::int32_t getHighestDrawLayer() const { return highestDrawLayer_; }
-    void setHighestDrawLayer(std::int32_t layer) { highestDrawLayer_ = layer; }
     // The scene node the screens' draw nodes hang under; null leaves them unattached in the
     // scene (their attach flag still follows the requests).
     Varn::Kiva::Engine::Dw::SceneGraph::DagNode* getDrawRoot() const { return drawRoot_; }
@@ -1248,7 +1247,6 @@ private:
     std::int32_t dramaticTextLock_ = 0;
     std::int32_t inputBlocked_ = 0;
     std::int32_t screenHideMode_ = 0;
-    std::int32_t highestDrawLayer_ = 0x7FFFFFFF;
     std::int32_t naviToggleDeny_ = 0;
     Varn::Kiva::Engine::Dw::SceneGraph::DagNode* drawRoot_ = nullptr;
     std::uint32_t statVertices_ = 0;

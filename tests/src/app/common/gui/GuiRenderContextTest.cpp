@@ -530,10 +530,14 @@ TEST_F(GuiRenderContextTest, CollectTagsRefusesWhileTheGuiIsOffTheScreenHiddenOr
     screen->getRoot()->setHidden(true);
     EXPECT_EQ(item->collectTags(tags, 0, 4), 0);
     screen->getRoot()->setHidden(false);
-    manager->setHighestDrawLayer(9);
+    // Above the draw-layer limit (6 while a menu's model shows) the screen is not drawn.
+    manager->setDrawLayerLimit(6);
     EXPECT_EQ(item->collectTags(tags, 0, 4), 0);
-    manager->setHighestDrawLayer(10);
+    manager->setDrawLayerLimit(9);
+    EXPECT_EQ(item->collectTags(tags, 0, 4), 0);
+    manager->setDrawLayerLimit(10);
     EXPECT_EQ(item->collectTags(tags, 0, 4), 1);
+    manager->setDrawLayerLimit(12);
     // Through the draw node: every item's tags in ring order, the screen's tag as it set it.
     tags[0] = nullptr;
     EXPECT_EQ(screen->getDrawObject()->CollectTags(tags, 4), 1);

@@ -276,19 +276,12 @@ SnsCameraMode::SnsCameraMode(SnsCameraModeListener* listener, PhotoCameraRecord*
     : GuiProduct("#SnsCameraMode"), listener_(listener), record_(record) {
     control_ = new GuiSnsCameraControl(record ? record->bytes() : nullptr);
     GuiManager* manager = getGuiManager();
-    if (manager) {
-        savedLimit_ = manager->getDrawLayerLimit();
-        savedHighest_ = manager->getHighestDrawLayer();
-    }
+    if (manager) savedLimit_ = manager->getDrawLayerLimit();
     setDrawLayer(kDrawLayer);
     if (GuiMainMenu* menu = mainMenu()) menu->hideBackgroundEffect();
     createSnsCamera();
-    // Only layers 0 and 1 draw: the limit for the screens that read it, the gate for the
-    // draw bridge.
-    if (manager) {
-        manager->setDrawLayerLimit(kDrawLayer);
-        manager->setHighestDrawLayer(kDrawLayer);
-    }
+    // Only layers 0 and 1 draw.
+    if (manager) manager->setDrawLayerLimit(kDrawLayer);
     scene::api::SetScreenEnvSuspend(1, kScreenEnvBit, kScreenEnvGroups);
     if (effect::EffectManager* effects = effect::EffectManager::getInstance()) {
         effects->setCategoryVisible(kEffectTags, true);
@@ -319,7 +312,6 @@ SnsCameraMode::~SnsCameraMode() {
     if (manager) {
         manager->getRenderContext().pushScreenEnvMode(GuiRenderContext::kModeMenu);
         manager->setDrawLayerLimit(savedLimit_);
-        manager->setHighestDrawLayer(savedHighest_);
     }
     deleteSnsCamera();
     camera_ = -1;
@@ -378,7 +370,7 @@ void SnsCameraMode::buildKeyGuide() {
             part->position = Vector(p.x, p.y, 0.0f, 1.0f);
             part->flags |= kObjectDirty;
         }
-    if (auto* title = dynamic_cast<GuiFontLabel*>(labelOf(GuiActionObject::findById(keyGuide_, 3041))))
+    if (auto* title = util::asFontLabel(labelOf(GuiActionObject::findById(keyGuide_, 3041))))
         title->setText("$sys_ss_00");
     else if (auto* plain = dynamic_cast<GuiTextLabel*>(labelOf(GuiActionObject::findById(keyGuide_, 3041))))
         plain->setText("$sys_ss_00");
@@ -401,8 +393,7 @@ void SnsCameraMode::update(float ms) {
     if (shotState_ == kCaptured) {
         if (GuiManager* manager = getGuiManager()) {
             manager->setDrawLayerLimit(savedLimit_);
-            manager->setHighestDrawLayer(savedHighest_);
-        }
+            }
         close(false);
         shotState_ = kClosingAfterShot;
     }
@@ -431,7 +422,6 @@ void SnsCameraMode::leaveWithoutShot() {
     GuiManager* manager = getGuiManager();
     if (manager) {
         manager->setDrawLayerLimit(savedLimit_);
-        manager->setHighestDrawLayer(savedHighest_);
     }
     close(false);
     if (manager) manager->playSE(3);

@@ -139,7 +139,6 @@ private:
     GuiSnsCameraControl* control_ = nullptr;
     std::int32_t camera_ = -1;
     std::int32_t savedLimit_ = 12;
-    std::int32_t savedHighest_ = 0x7FFFFFFF;
     HidListener hid_;
     std::int32_t shotState_ = kWaiting;
     SnsCameraModeListener* listener_ = nullptr;

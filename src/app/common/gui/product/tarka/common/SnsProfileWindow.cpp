@@ -54,7 +54,7 @@ void setRgba(std::uint8_t out[4], std::uint32_t rgba) {
 // A heading: a text label's or a glyph-font label's own text id.
 void setHeading(GuiActionObject* root, std::int32_t part, const char* textId) {
     GuiActionObject* object = GuiActionObject::findById(root, part);
-    if (auto* font = dynamic_cast<GuiFontLabel*>(object))
+    if (auto* font = util::asFontLabel(object))
         font->setText(textId);
     else if (auto* text = dynamic_cast<GuiTextLabel*>(object))
         text->setText(textId);
@@ -119,7 +119,7 @@ SnsProfileWindow::SnsProfileWindow() : GuiProduct("#SnsProfWindow") {
         icons_[i] = util::asLabel(GuiActionObject::findById(root, kIconParts[i]));
         GuiActionObject* name = GuiActionObject::findById(root, kEquipmentParts[i]);
         // The layout decides: a glyph-font label there is the slot's heading.
-        if (auto* font = dynamic_cast<GuiFontLabel*>(name))
+        if (auto* font = util::asFontLabel(name))
             font->setText(kEquipmentHeadings[i]);
         else
             equipment_[i] = util::asLabel(name);

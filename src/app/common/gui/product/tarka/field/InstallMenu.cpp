@@ -9,6 +9,7 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMenuInput.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/util/GuiColorUtil.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
 #include <app/common/gui/util/GuiTextFormat.h>
@@ -482,7 +483,7 @@ void InstallMenu::buildProgressPage() {
             secondBusyPart_->addAction(GuiAction::createDefaultOut(kActionOut));
         }
         place(secondBusyPart_, 640.0f, 512.0f);
-        auto* label = dynamic_cast<GuiLabel*>(GuiActionObject::findById(secondBusyPart_, 2611));
+        auto* label = util::asLabel(GuiActionObject::findById(secondBusyPart_, 2611));
         if (label) {
             texts_[textCount_].set("$inst_mtxt04");
             label->setTextFromString(texts_[textCount_++]);

@@ -230,8 +230,7 @@ TEST_F(SnsCameraModeTest, OpeningTakesTheCameraAndTheScreensAndCancelGivesThemBa
     EXPECT_TRUE(posted(calls, 12, camera, 1)) << "made current with blend 1";
     EXPECT_TRUE(posted(calls, 174, 0, 1));
     EXPECT_TRUE(posted(calls, 174, 0, -1)) << "then with its defaults";
-    EXPECT_EQ(manager->getDrawLayerLimit(), 1);
-    EXPECT_EQ(manager->getHighestDrawLayer(), 1) << "screens above layer 1 are not drawn";
+    EXPECT_EQ(manager->getDrawLayerLimit(), 1) << "screens above layer 1 are not drawn";
     EXPECT_EQ(mode->savedDrawLayerLimit(), limit);
     EXPECT_TRUE(map->isCameraModeHidden());
     ASSERT_NE(map->getRoot(), nullptr);
@@ -269,7 +268,7 @@ TEST_F(SnsCameraModeTest, OpeningTakesTheCameraAndTheScreensAndCancelGivesThemBa
     EXPECT_FALSE(map->isCameraModeHidden()) << "the map shows again";
     EXPECT_FALSE((map->getRoot()->flags & kObjectHidden));
     EXPECT_EQ(effects->getCaptureSwitch(1), 0);
-    EXPECT_EQ(manager->getHighestDrawLayer(), 0x7FFFFFFF);
+    EXPECT_EQ(manager->getDrawLayerLimit(), 12);
     EXPECT_EQ(closed.calls, 0) << "no photograph, no news";
 }
 
@@ -695,7 +694,7 @@ TEST_F(SnsMenuCameraTest, ACameraLeftWithoutAShotKeepsThePictureAndTheMenuGivesT
     EXPECT_EQ(manager->findProductByName("#SnsCameraMode", false), nullptr);
     EXPECT_LT(scene::api::FindObjectByName(FixedName::fromText("sns_cam")), 0);
     EXPECT_TRUE(postedNumber(takePosted(), 13)) << "the camera given back";
-    EXPECT_EQ(manager->getHighestDrawLayer(), 0x7FFFFFFF);
+    EXPECT_EQ(manager->getDrawLayerLimit(), 12);
 }
 
 TEST_F(SnsMenuCameraTest, WithoutAPlayerActorTheCameraRowIsRefused) {
