@@ -959,6 +959,7 @@ TEST(GameMain, ADevelopersRunDrawsThePrototypeMenusAndKeepsTheHubsDebugLine) {
 // text lies; only the French one reaches past the end of "Hollinfall".
 TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
     namespace fs = std::filesystem;
+    constexpr double kInk = 0.85;
     struct Case {
         const char* what;
         bool french;
@@ -999,16 +1000,17 @@ TEST(GameMain, TheDemoTitleIsDrawnFromTheTextPackOfTheGamesLanguage) {
             if (read.empty()) return false;
             head = read.rbegin()->second.first;
             tail = read.rbegin()->second.second;
-            return read.size() >= 6 && head > 0.5;
+            return read.size() >= 6 && head > kInk;
         };
         const RunResult run = RunHubFrames(program, folder, frames, look);
         ASSERT_NO_FATAL_FAILURE(ExpectCleanEnd(run));
         EXPECT_NE(run.output.find(c.french ? "<0xe001500000>" : "<0xe001000000>"), std::string::npos) << run.output;
-        EXPECT_GT(head, 0.5) << seen;
+        // The title's white ink stands brighter than the grey-blue plate behind the row.
+        EXPECT_GT(head, kInk) << seen;
         if (c.french)
-            EXPECT_GT(tail, 0.5) << seen;
+            EXPECT_GT(tail, kInk) << seen;
         else
-            EXPECT_LT(tail, 0.5) << seen;  // no ink: what lies behind the row is darker than the text
+            EXPECT_LT(tail, kInk) << seen;  // no ink: only the plate behind the row
     }
 }
 
