@@ -417,7 +417,8 @@ void GuiActionObject::copyActionAs(GuiActionObject* object, std::uint32_t newId,
     for (Gf::GfListNode* node = object->actions.head; node != nullptr; node = node->next) {
         const GuiAction* a = actionOf(node);
         if (a->id != sourceId) continue;
-        object->addAction(copyOf(*a, newId));
+        // A copy in another role plays once: a loop copied as an in or out action ends.
+        object->addAction(GuiAction::create(newId, a->tracks, a->trackCount, 0));
         return;
     }
 }
