@@ -13,6 +13,7 @@
 #include <app/common/prototype/PrototypeMenuTour.h>
 
 #include <Kiva/Engine/Common/TaskTable.h>
+#include <Kiva/Util/Kinet/DebugUtility/Common/Control/PageInfo.h>
 #include <Kiva/Engine/Fw/TaskRows.h>
 #include <Kiva/Engine/Fw/Framework/Movie/IPlayer.h>
 #include <app/common/loader/AppGameFrame.h>
@@ -200,6 +201,9 @@ void AppGame::IntervalDebugMenu(std::int32_t* ticks) {
         PrototypeMenu::stepPrototypeMenuTour();
     }
     if (GetFlags() & kFlagDebugOff) return;
+    // The physics debug pages' control, with the frame's time in seconds.
+    ::Varn::Kiva::Util::Kinet::DebugUtility::Common::Control::physicsDebugPageControl().Update(
+        float(ticks ? *ticks : 0) / 300000.0f);
     // The debug UI toolkit (started only with "enable_chervil"; nothing before that).
     debug::updateDebugUi(ticks ? std::uint32_t(*ticks) : 0);
     // The debug terminal's step, then the viewers' refresh and tiling.

@@ -6,6 +6,7 @@
 // listeners.
 #pragma once
 #include <Kiva/Engine/Common/ISceneObject/IVfxActor.h>
+#include <Kiva/Engine/Common/Math/Angle.h>
 #include <Kiva/Engine/Common/Math/Matrix44.h>
 #include <Kiva/Engine/Vfx/Kax/BaseActor.h>
 
@@ -43,8 +44,8 @@ public:
     // The scene objects' side.
     const Matrix44& GetWorldMatrix() override { return SharedIdentity(); }
     const char* GetName() const override { return name_ ? name_ : ""; }
-    Vector& GetPosition(Vector& out) override { return out = Vector(0, 0, 0, 1); }
-    Vector& GetLocalPosition(Vector& out) override { return out = Vector(0, 0, 0, 1); }
+    Vector& GetPosition(Vector& out) override { return out = ::Varn::Kiva::Engine::Math::Origin; }
+    Vector& GetLocalPosition(Vector& out) override { return out = ::Varn::Kiva::Engine::Math::Origin; }
     Vector& GetScale(Vector& out) override { return out = UnitScale(); }
     std::int32_t GetJointIndex(const char*) override { return 0; }
     Matrix44& GetJointLocalMatrix(Matrix44& out, std::int32_t) override { return out = SharedIdentity(); }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <Kiva/Engine/Kinet/Context.h>
+#include <Kiva/Util/Kinet/DebugUtility/Common/Control/PageInfo.h>
 #include <Kiva/Engine/Memory/Space.h>
 #include <Kiva/Engine/Memory/Spaces.h>
 #include <Kiva/Engine/KivaVfx/Kax/KivaManager.h>
@@ -870,6 +871,45 @@ TEST_F(AppGameTest, WithTheDebugToolsOnAnOpenViewerIsDrawnInTheDebugPass) {
     game = nullptr;
     EXPECT_EQ(lv::ViewerManager::instance(), nullptr);
     EXPECT_FALSE(vireo::isAnyViewerOpen());
+}
+
+// The physics debug pages' control starts empty; the debug frame gives its events the
+// frame's ticks in seconds, and only while the debug tools are on.
+struct PageControlClock : Varn::Kiva::Util::Kinet::DebugUtility::Common::Control::IPageInfoEvent {
+    std::int32_t OnHeader(const Varn::Kiva::Util::Kinet::DebugUtility::Common::Control::PageHeader&) override {
+        return 0;
+    }
+    void OnFooter(const Varn::Kiva::Util::Kinet::DebugUtility::Common::Control::PageHeader&) override {}
+    std::int32_t OnItem(const Varn::Kiva::Util::Kinet::DebugUtility::Common::Control::PageItem&) override {
+        return 0;
+    }
+    void Update(float seconds) override { times.push_back(seconds); }
+    std::vector<float> times;
+};
+
+TEST_F(AppGameTest, TheDebugFrameGivesThePhysicsPageControlTheFrameTimeInSeconds) {
+    if (elsewhere) return;
+    namespace ctl = Varn::Kiva::Util::Kinet::DebugUtility::Common::Control;
+    ctl::PageInfo& control = ctl::physicsDebugPageControl();
+    EXPECT_FALSE(control.HasPageEvent());
+    EXPECT_EQ(control.secondEvent, nullptr);
+    EXPECT_EQ(control.itemEvents.begin, nullptr);
+    EXPECT_EQ(control.secondItemEvents.begin, nullptr);
+    Start();
+    game->MarkReady();
+    PageControlClock clock;
+    ASSERT_TRUE(ctl::PageInfo::Append(control.itemEvents, &clock));
+    struct Release {
+        ~Release() { ctl::physicsDebugPageControl().Destroy(); }
+    } release;
+    ASSERT_TRUE(game->GetFlags() & AppGame::kFlagDebugOff);
+    Frames(2);
+    EXPECT_TRUE(clock.times.empty()) << "the product keeps the debug frame off";
+    vireo::testing::clearAppGameFlags(*game, AppGame::kFlagDebugOff);
+    Frames(3);
+    ASSERT_EQ(clock.times.size(), 3u);
+    // The measured frame of 5,005 ticks (300,000 a second).
+    for (const float t : clock.times) EXPECT_FLOAT_EQ(t, 5005.0f / 300000.0f);
 }
 
 // With the debug tools on, the game-state and actor pages open by name through the shell's

@@ -4,6 +4,18 @@
 
 namespace Varn::Kiva::Util::Kinet::DebugUtility::Common::Control {
 
+namespace {
+
+struct PageControl {
+    PageInfo record;
+    ~PageControl() { record.Destroy(); }
+};
+PageControl gPageControl;
+
+}  // namespace
+
+PageInfo& physicsDebugPageControl() { return gPageControl.record; }
+
 void PageInfo::Draw() {
     if (!listener || !visible) return;
     std::int32_t at = y;

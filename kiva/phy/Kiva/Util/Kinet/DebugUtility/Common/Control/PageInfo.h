@@ -89,6 +89,11 @@ public:
     std::int32_t cursor = -1;  // row within the page
 };
 
+// The physics debug pages' control record: one for the run, empty from start-up (no events,
+// no lists). The application's debug frame gives it the frame's time in seconds; at exit its
+// own event is deleted and its lists' storage freed. Main thread only.
+PageInfo& physicsDebugPageControl();
+
 // What a list page follows: the top level answers a count; every source has children and
 // entries, whose membership tests answer false for null.
 class IPageSource {
