@@ -837,6 +837,8 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
                 if (parts.empty() && entryName == "gr_btlparts01")
                     parts = checkFieldBoardParts(block.data(), block.size());
                 if (parts.empty() && entryName == "gr_btlparts01") parts = checkAugurParts(entryName, block.data(), block.size());
+                // The talk log's panel and its faces.
+                if (parts.empty() && entryName == "gr_btlparts01") parts = checkTalkLogParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             if (entryName == "gr_augur") {
@@ -854,6 +856,10 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
             if (entryName == "gr_now_loading" || entryName == "gr_pause") {
                 const std::string parts = entryName == "gr_pause" ? checkPauseBannerParts(block.data(), block.size())
                                                                   : checkNowLoadingParts(block.data(), block.size());
+                return parts.empty() ? parts : "resource " + entryName + ": " + parts;
+            }
+            if (entryName == "gr_mission3") {
+                const std::string parts = checkMissionTitleParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             if (entryName == "gr_memchg") {

@@ -367,6 +367,38 @@ std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size) {
     return "";
 }
 
+std::string checkTalkLogParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    // Without a panel the log shows its lines alone; a panel must be whole.
+    std::unique_ptr<gui::GuiActionObject> tree(quiet.provider->createParts(717));
+    if (!tree) return "";
+    for (std::int32_t id : {2193, 1336, 1338, 718, 719, 1342})
+        if (!gui::GuiActionObject::findById(tree.get(), id)) return "the talk log panel lacks its part " + std::to_string(id);
+    std::int32_t faces = 0;
+    for (gui::GuiActionObject* face = gui::GuiActionObject::findById(tree.get(), 1342)->getFirstChild(); face;
+         face = face->getNextSibling())
+        faces += gui::util::asRectangle(face) ? 1 : 0;
+    if (faces < 14) return "the talk log's face group holds " + std::to_string(faces) + " face rectangles, not 14";
+    return "";
+}
+
+std::string checkMissionTitleParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> tree(quiet.provider->createParts(0));
+    if (!tree) return "no parts 0";
+    struct Finder {
+        static bool glyphLabel(gui::GuiActionObject* object) {
+            for (; object; object = object->getNextSibling())
+                if (gui::util::asFontLabel(object) || glyphLabel(object->getFirstChild())) return true;
+            return false;
+        }
+    };
+    if (!Finder::glyphLabel(tree.get())) return "the parts 0 hold no glyph label for the title";
+    return "";
+}
+
 std::string checkCharaNumberGlyphs(const std::uint8_t* data, std::size_t size) {
     QuietProvider quiet(data, size);
     if (!quiet.valid()) return "the GUI resource provider refuses it";

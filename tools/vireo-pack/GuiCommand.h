@@ -72,6 +72,11 @@ std::string checkShopPictureSet(std::int32_t set, const std::uint8_t* data, std:
 // sway part 226. "gr_pause": a first tree whose last part is a glyph label.
 std::string checkNowLoadingParts(const std::uint8_t* data, std::size_t size);
 std::string checkPauseBannerParts(const std::uint8_t* data, std::size_t size);
+// "gr_btlparts01": the talk log's panel 717, when there is one, with its anchor 2193, frames 1336
+// and 1338, no-face icon 718, title 719 and the face group 1342 of fourteen face rectangles.
+std::string checkTalkLogParts(const std::uint8_t* data, std::size_t size);
+// "gr_mission3": the mission title's own plate (parts 0) with a glyph label for its text.
+std::string checkMissionTitleParts(const std::uint8_t* data, std::size_t size);
 // "gr302": a glyph sheet that lays out every glyph of a character information number (the
 // digits and the minus sign).
 std::string checkCharaNumberGlyphs(const std::uint8_t* data, std::size_t size);

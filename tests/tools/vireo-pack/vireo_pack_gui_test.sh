@@ -175,6 +175,17 @@ hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL$BOARD
   "resource gr_btlparts01: the parts 2770 lack their part 2861"
 hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0" \
   "resource gr_btlparts01: no parts 2746"
+# The talk log's panel, when there is one, holds its parts and fourteen face rectangles.
+TALK='\ncomponent 1 717 -1 0 0'
+for id in 2193 1336 1338 718 719; do TALK="$TALK\ncomponent 1 $id 717 0 0"; done
+FACES='\ncomponent 1 1342 717 0 0'
+for k in 0 1 2 3 4 5 6 7 8 9 10 11 12 13; do FACES="$FACES\ncomponent 0 $((13420 + k)) 1342 0 0\nprimitive $((913420 + k)) 1"; done
+FACES="$FACES\nimage 913420 face001 64 64 ffffffff"
+for k in 1 2 3 4 5 6 7 8 9 10 11 12 13; do FACES="$FACES\nimage $((913420 + k)) face001 64 64 ffffffff"; done
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD$TALK$FACES" \
+  "gui/system.dat gui-package ok"
+hud_case gr_btlparts01 "$BANNER$COUNT$LINES$HELP$NOTICES$PLATE$ARROWS$DIAL\ncomponent 1 2861 2770 0 0$BOARD$TALK" \
+  "resource gr_btlparts01: the talk log panel lacks its part 1342"
 # The member-change notice's frame and both change kinds' parts.
 MEMBER='resource 1003 0\ncomponent 1 1215 -1 0 0\ncomponent 1 1219 1215 0 0\ncomponent 1 1220 1215 0 0\ncomponent 1 1221 1215 0 0'
 KINDS='\ncomponent 1 1177 -1 0 0\ncomponent 1 1188 1177 0 0\ncomponent 1 1190 1177 0 0\ncomponent 1 1191 1177 0 0'

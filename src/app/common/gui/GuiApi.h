@@ -263,6 +263,8 @@ void startPauseFilter(float time, std::int32_t type);
 void endPauseFilter(float time);
 bool isPauseFilterIdle();
 std::int32_t isPauseFilterShown();
+// The pause filter has been started (and not yet ended or cleared).
+bool isPauseFilterStarted();
 void clearPauseFilter();
 void startResultFilter(float time, std::int32_t item);
 void endResultFilter(float time);

@@ -461,8 +461,7 @@ void setFingerCursorVisible(bool visible) {
 }
 
 void showMissionTitle(const char* text, std::int32_t a, std::int32_t b, std::int32_t c) {
-    const std::int32_t values[5] = {a, 1, 0, b, c};
-    onManager([&](GuiManager& m) { m.createMissionTitle(text, values); });
+    onManager([&](GuiManager& m) { m.createMissionTitle(text, a, true, false, b, c != 0); });
 }
 bool isMissionTitleShown() {
     return withManager(false, [](GuiManager& m) { return m.isMissionTitleShown(); });

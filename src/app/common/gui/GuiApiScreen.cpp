@@ -506,6 +506,11 @@ std::int32_t isPauseFilterShown() {
     return locked.manager() && locked.manager()->getPauseFilter().isActive() ? 1 : 0;
 }
 
+bool isPauseFilterStarted() {
+    Locked locked;
+    return locked.manager() && locked.manager()->getPauseFilter().isActive();
+}
+
 void clearPauseFilter() {
     Locked locked;
     debugPrintf("[guifilter]ClearPauseFilter\n");

@@ -31,6 +31,12 @@ public:
         (void)target;
         return false;
     }
+    // Whether the player is within the mission distance of a world position; until the field
+    // answers, no position is near.
+    virtual bool isNearMissionTarget(const Varn::Kiva::Engine::Math::Vector& position) {
+        (void)position;
+        return false;
+    }
     // The field's running time in milliseconds (the talk log's end stamps); 0 until the field
     // answers.
     virtual std::uint32_t runningTimeMs() { return 0; }

@@ -562,8 +562,10 @@ public:
     std::int32_t showWaitButton();
     std::int32_t setWaitButtonText(std::int32_t kind);
     std::int32_t hideWaitButton();
-    // "#MISTITLE" when no mission title is kept; kept unless the second value is not 0.
-    void createMissionTitle(const char* text, const std::int32_t values[5]);
+    // "#MISTITLE" when no mission title is kept: shown for duration ms of active time; kept
+    // unless it destroys itself once closed.
+    void createMissionTitle(const char* text, std::int32_t duration, bool destroyAfter, bool takeInput,
+                            std::int32_t type, bool caption);
     bool isMissionTitleShown();
     std::int32_t createMissionTargetIcon(std::int32_t object);
     std::int32_t destroyMissionTargetIcon();

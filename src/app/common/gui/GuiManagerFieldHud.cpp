@@ -13,6 +13,8 @@
 #include <app/common/gui/product/GuiEncountGauge.h>
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/GuiMissionTargetIcon.h>
+#include <app/common/gui/product/GuiMissionTitle.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
@@ -632,14 +634,18 @@ std::int32_t GuiManager::hideWaitButton() {
 
 // ---- missions ----
 
-void GuiManager::createMissionTitle(const char* text, const std::int32_t values[5]) {
+void GuiManager::createMissionTitle(const char* text, std::int32_t duration, bool destroyAfter, bool takeInput,
+                                    std::int32_t type, bool caption) {
     GuiManagerHold hold(this);
     if (serviceIds_[kMissionTitleSlot] >= 0) return;
-    auto* title = makeScreen<GuiMissionTitle>(this);
-    if (!title) return;
+    auto* title = new GuiMissionTitle();
+    if (title->getId() < 0) {
+        delete title;
+        return;
+    }
     title->setProvider(getProvider(kMissionTitleResource));
-    title->setUp(text, values);
-    if (values[1] == 0) serviceIds_[kMissionTitleSlot] = title->getId();
+    title->build(text, duration, destroyAfter, takeInput, type, caption);
+    if (!destroyAfter) serviceIds_[kMissionTitleSlot] = title->getId();
     title->open(false, true);
 }
 
@@ -651,13 +657,16 @@ bool GuiManager::isMissionTitleShown() {
 
 std::int32_t GuiManager::createMissionTargetIcon(std::int32_t object) {
     GuiManagerHold hold(this);
-    destroyProduct(serviceIds_[kMissionTargetSlot], false);
-    serviceIds_[kMissionTargetSlot] = -1;
+    destroyMissionTargetIcon();
     if (object == -1) return 0;
-    auto* icon = makeScreen<GuiMissionTargetIcon>(this, object);
-    if (!icon) return 0;
+    auto* icon = new GuiMissionTargetIcon();
+    if (icon->getId() < 0) {
+        delete icon;
+        return 0;
+    }
     icon->setProvider(getProvider(kBattlePartsResource));
-    icon->open(false, false);
+    icon->build(object);
+    icon->open(false, true);
     serviceIds_[kMissionTargetSlot] = icon->getId();
     return 0;
 }
@@ -671,8 +680,9 @@ std::int32_t GuiManager::destroyMissionTargetIcon() {
 
 std::int32_t GuiManager::setMissionTargetIconMarker(std::int32_t value) {
     GuiManagerHold hold(this);
-    if (auto* icon = dynamic_cast<GuiMissionTargetIcon*>(findProduct(serviceIds_[kMissionTargetSlot], false)))
-        icon->setMarker(value);
+    if (GuiProduct* found = findProduct(serviceIds_[kMissionTargetSlot], false))
+        if (auto* icon = static_cast<GuiMissionTargetIcon*>(found->getAccessor(kAccessMissionTargetIcon)))
+            icon->setShown(value != 0);
     return 0;
 }
 

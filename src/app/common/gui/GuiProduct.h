@@ -41,6 +41,7 @@ enum GuiProductAccessor : std::int32_t {
     kAccessNaviMap = 10,
     kAccessPauseMenu = 11,
     kAccessCinemaMessage = 12,
+    kAccessMissionTitle = 13,
     kAccessFingerCursor = 15,
     kAccessFakeIcon = 16,
     kAccessNowLoading = 17,
@@ -54,6 +55,7 @@ enum GuiProductAccessor : std::int32_t {
     kAccessArtsName = 37,
     kAccessAugur = 38,
     kAccessAutoSaveIcon = 66,
+    kAccessMissionTargetIcon = 67,
     kAccessSaveLoadWin32 = 73,
     kAccessCount = 74,
 };

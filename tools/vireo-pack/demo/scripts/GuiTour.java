@@ -204,7 +204,8 @@ public class GuiTour {
         }
         if (step == 12) {
             if (frames < 300) return;
-            Window.showMissionTitle("$tour_mission", 0, 0);
+            // Three seconds of the title's own plate; 999 plays no sound.
+            Window.showMissionTitle("$tour_mission", 3000, 999);
             step = 13;
             frames = 0;
             return;

@@ -45,6 +45,11 @@ public:
     void endMenuPause() override { g_absent.say("the field's menu pause"); }
 
     std::int32_t playerHandle() override { return field::PlayerController::currentPlayerHandle(); }
+    bool isNearMissionTarget(const Varn::Kiva::Engine::Math::Vector& position) override {
+        field::PlayerController* player = field::PlayerController::getInstance();
+        const float point[3] = {position.x, position.y, position.z};
+        return player && player->isWithinMissionDistance(point);
+    }
     bool fieldCameraEyeTarget(Varn::Kiva::Engine::Math::Vector* eye, Varn::Kiva::Engine::Math::Vector* target) override {
         field::FieldCameraController* camera = field::FieldCameraController::getInstance();
         if (!camera) return false;

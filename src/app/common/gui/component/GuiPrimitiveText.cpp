@@ -164,6 +164,11 @@ void GuiPrimitiveText::setColor(const std::uint8_t rgba[4]) {
     endFade();
 }
 
+void GuiPrimitiveText::setColors(const std::uint8_t top[4], const std::uint8_t bottom[4]) {
+    setColor(top);
+    std::memcpy(colorBottom_, bottom, 4);
+}
+
 void GuiPrimitiveText::endFade() {
     textFlags = std::uint16_t(textFlags & ~(kRevealing | kHiding));
     wipe_ = false;

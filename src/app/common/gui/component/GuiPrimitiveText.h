@@ -53,6 +53,8 @@ public:
     // Both colours of the glyphs (R, G, B, A); a running fade or reveal stops and the text
     // shows in full.
     void setColor(const std::uint8_t rgba[4]);
+    // The top colour as setColor takes it, then the bottom one.
+    void setColors(const std::uint8_t top[4], const std::uint8_t bottom[4]);
     const std::uint8_t* colorTop() const { return colorTop_; }
     const std::uint8_t* colorBottom() const { return colorBottom_; }
     // Outline mode bits 0x4 and 0x8 set and the font has an outline: 1 pixel in language 0, 2

@@ -25,12 +25,6 @@ namespace {
 
 std::atomic<std::int32_t> gLiveEventChoice{-1};
 
-void copyText(char* out, std::size_t size, const char* text) {
-    const std::size_t length = text ? strnlen(text, size - 1) : 0;
-    if (length) std::memcpy(out, text, length);
-    out[length] = '\0';
-}
-
 }  // namespace
 
 GuiHudScreen::GuiHudScreen(const char* name) {
@@ -104,11 +98,6 @@ void GuiLiveEventActionSelector::update(float ms) {
 }
 
 std::int32_t GuiLiveEventActionSelector::choice() { return gLiveEventChoice.load(); }
-
-void GuiMissionTitle::setUp(const char* text, const std::int32_t values[5]) {
-    copyText(text_, sizeof text_, text);
-    std::copy(values, values + 5, values_);
-}
 
 GuiBattleHpDanger::GuiBattleHpDanger() : GuiHudScreen("#BattleHpDanger") {}
 

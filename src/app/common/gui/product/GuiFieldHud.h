@@ -65,33 +65,6 @@ private:
     std::uint8_t seenState_ = 0xFF;
 };
 
-// The mission title "#MISTITLE": a text (literal or "$" id, copied, at most 255 bytes) and
-// five values.
-class GuiMissionTitle : public GuiHudScreen {
-public:
-    GuiMissionTitle() : GuiHudScreen("#MISTITLE") {}
-    void setUp(const char* text, const std::int32_t values[5]);
-    const char* text() const { return text_; }
-    std::int32_t value(std::int32_t index) const { return index >= 0 && index < 5 ? values_[index] : 0; }
-
-private:
-    char text_[256] = {};
-    std::int32_t values_[5] = {};
-};
-
-// The mission target's icon over a scene object, with its marker value.
-class GuiMissionTargetIcon : public GuiHudScreen {
-public:
-    explicit GuiMissionTargetIcon(std::int32_t object) : object_(object) {}
-    std::int32_t getObject() const { return object_; }
-    void setMarker(std::int32_t value) { marker_ = value; }
-    std::int32_t getMarker() const { return marker_; }
-
-private:
-    std::int32_t object_;
-    std::int32_t marker_ = 0;
-};
-
 // A status icon row as the battle hands it: a list, or an explicit count of entries
 // (GuiStatusEffectEntry records) with the character's battle handle. A row with a queue shows
 // the entries there at once.

@@ -167,6 +167,8 @@ public:
     void setCentre(const Vector& world);
     // The destination icon moves there, shown by the map (bit 0x20 cleared) and dirty.
     void setDestination(const Vector& world);
+    // The mission target's marker is the destination icon: moved there and shown.
+    void setMissionTargetPosition(const Vector& world) { setDestination(world); }
     // Mission icons changed: the place icons are made again on the next update.
     void refreshIcons() {
         ++refreshes_;

@@ -2,6 +2,7 @@
 
 #include <app/common/db/api/DatabaseApi.h>
 #include <app/common/db/menu/DatabaseConfig.h>
+#include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
@@ -92,6 +93,11 @@ void GuiSubLocationTitle::setNameB(const char* text, bool convert) {
     }
     nameB_.set(text, convert);
     if (labelB_) labelB_->setTextData(nameB(), false);
+}
+
+void GuiSubLocationTitle::update(float ms) {
+    if (api::isPauseFilterStarted() && api::isSnapshotReady()) ms = 0.0f;
+    GuiProduct::update(ms);
 }
 
 void GuiSubLocationTitle::open(bool immediate, bool) {

@@ -33,6 +33,9 @@ public:
     void setDisplayTime(float ms) { displayTime_ = ms; }
     float displayTime() const { return displayTime_; }
 
+    // Stands still (its display time and reveal) behind the paused screen: while the pause
+    // filter is started over a ready capture.
+    void update(float ms) override;
     void open(bool immediate, bool withInput) override;
     void close(bool immediate) override;
     void updateActive(float ms) override;

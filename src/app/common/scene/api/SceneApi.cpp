@@ -172,6 +172,8 @@ SceneKivaActor* GetKivaActor(std::int32_t object) {
     return scene ? scene->getKivaActor(object) : nullptr;
 }
 
+float GetMarkerHeight(std::int32_t) { return 0.0f; }
+
 std::int32_t IsExistActorByCharaSpec(const FixedName& charaSpec) {
     Scene* scene = detail::sceneFor("IsExistActorByCharaSpec");
     std::int32_t result = 0;

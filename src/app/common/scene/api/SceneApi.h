@@ -96,6 +96,9 @@ bool GetGlobalHaltFlag();
 bool IsObjectReady(std::int32_t object);
 // The engine actor of the actor's main part: null until the actor layer lands.
 SceneKivaActor* GetKivaActor(std::int32_t object);
+// The height of the object's screen marker above its origin; 0 (none) while scene objects
+// keep no spec record to read it from.
+float GetMarkerHeight(std::int32_t object);
 // 1 when an actor bears the chara spec (its own two or a part's), else 0.
 std::int32_t IsExistActorByCharaSpec(const FixedName& charaSpec);
 void EnableSceneApi();

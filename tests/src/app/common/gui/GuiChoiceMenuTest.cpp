@@ -10,10 +10,13 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiProductIds.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/filter/GuiSnapManager.h>
 #include <app/common/gui/product/GuiChoiceMenu.h>
 #include <app/common/gui/product/GuiSubLocationTitle.h>
 #include <app/common/io/Hid.h>
 #include <writers/GuiResourceWriter.h>
+#include <Kiva/Engine/Dw/RenderInterface/RenderInterface.h>
+#include <Kiva/Engine/Memory/AllocTag.h>
 
 #include <cstring>
 #include <string>
@@ -515,6 +518,61 @@ TEST_F(GuiSubLocationTitleTest, OneCaptionAtATimeAndADisplayTimeEndsIt) {
     EXPECT_EQ(manager->findProduct(timedId, true), nullptr);
     EXPECT_EQ(GuiSubLocationTitle::current(), nullptr);
     EXPECT_EQ(api::openSubLocationTitle("E", "F", nullptr, 0, 0.0f) >= 0, true);
+}
+
+// Behind the paused screen (the pause filter started over a ready capture) the caption's
+// display time and its second text's reveal stand still; either alone does not hold them, and
+// they run on once the pause has gone.
+TEST_F(GuiSubLocationTitleTest, TheCaptionStandsStillBehindThePausedScreen) {
+    start({{"gr_sublocation", plate()}});
+    EXPECT_EQ(api::openSubLocationTitle("North Gate", "Old Quarter", nullptr, 0, 2000.0f), -2);
+    GuiSubLocationTitle* title = GuiSubLocationTitle::current();
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(title->labelB(), nullptr);
+    const std::int32_t id = title->getId();
+    GuiPrimitiveText& text = title->labelB()->textPrimitive();
+    for (int i = 0; i < 40 && !title->isActive(); ++i) frame(0.016f);
+    ASSERT_TRUE(title->isActive());
+
+    namespace RI = ::Varn::Kiva::Engine::Dw::RenderInterface;
+    filter::GuiSnapManager* snaps = filter::GuiSnapManager::getInstance();
+    ASSERT_NE(snaps, nullptr);
+    auto* texture = new (::Varn::Kiva::Engine::Memory::MakeTag("Test.Snap.Texture")) RI::Texture();
+    RI::SetSpecialTexture(1, texture);
+    snaps->requestSnap(12, 0, 0, -1);
+    snaps->update();
+    snaps->update();
+    ASSERT_TRUE(api::isSnapshotReady());
+    EXPECT_FALSE(api::isPauseFilterStarted());
+    float before = title->displayTime();
+    frame(0.1f);
+    EXPECT_LT(title->displayTime(), before) << "a capture alone holds nothing";
+
+    // The filter asks for a capture of its own; once it is taken the caption stands still.
+    manager->getPauseFilter().start(1, 100.0f);
+    EXPECT_TRUE(api::isPauseFilterStarted());
+    for (int i = 0; i < 5 && !api::isSnapshotReady(); ++i) snaps->update();
+    ASSERT_TRUE(api::isSnapshotReady());
+    before = title->displayTime();
+    const float reveal = text.revealTime();
+    for (int i = 0; i < 30; ++i) frame(0.1f);
+    EXPECT_EQ(title->displayTime(), before);
+    EXPECT_EQ(text.revealTime(), reveal);
+    EXPECT_TRUE(title->isActive());
+
+    // The filter started with no capture ready does not hold it either.
+    snaps->requestSnap(12, 0, 0, 5);
+    ASSERT_FALSE(api::isSnapshotReady());
+    frame(0.1f);
+    EXPECT_LT(title->displayTime(), before);
+
+    manager->getPauseFilter().clear();
+    EXPECT_FALSE(api::isPauseFilterStarted());
+    for (int i = 0; i < 200 && manager->findProduct(id, true); ++i) frame(0.1f);
+    EXPECT_EQ(manager->findProduct(id, true), nullptr) << "its time ran out once the pause had gone";
+    RI::SetSpecialTexture(1, nullptr);
+    snaps->update();
+    delete texture;
 }
 
 TEST_F(GuiSubLocationTitleTest, ClosingSkipsACaptionAlreadyClosingUnlessImmediate) {

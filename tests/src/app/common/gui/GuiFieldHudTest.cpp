@@ -13,6 +13,7 @@
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiEncountGauge.h>
 #include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/GuiMissionTitle.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiResidentScreens.h>
 #include <app/common/gui/product/tarka/field/FieldMenu.h>
@@ -337,12 +338,13 @@ TEST_F(GuiFieldHudTest, MissionTitlesOfTheFacadeAreNeverKept) {
     EXPECT_TRUE(api::isMissionTitleShown());
     auto* title = screen<GuiMissionTitle>("#MISTITLE");
     ASSERT_NE(title, nullptr);
-    const std::int32_t values[5] = {3, 1, 0, 4, 5};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(title->value(i), values[i]) << i;
+    // The facade's title: its duration, destroyed once closed, without input.
+    EXPECT_EQ(title->duration(), 3);
+    EXPECT_TRUE(title->destroysAfter());
+    EXPECT_EQ(title->getListener(), nullptr);
     // A kept title stops the next.
-    const std::int32_t kept[5] = {0, 0, 0, 0, 0};
-    manager->createMissionTitle("$kept", kept);
-    manager->createMissionTitle("$kept", kept);
+    manager->createMissionTitle("$kept", 0, false, false, 0, false);
+    manager->createMissionTitle("$kept", 0, false, false, 0, false);
     frame();
     EXPECT_EQ(liveNamed("#MISTITLE"), 3);
 }

@@ -32,6 +32,7 @@
 #include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiChoiceMenu.h>
 #include <app/common/gui/product/GuiFieldHud.h>
+#include <app/common/gui/product/GuiMissionTitle.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/product/GuiNaviMap.h>
 #include <app/common/gui/product/GuiTitleMenu.h>
