@@ -943,14 +943,15 @@ inline constexpr const char* kShopFields[] = {
     "u2ItemFlag32",
 };
 
-// "r_monsbk": the monster book.
+// "r_monsbk": the monster book. "u1NoData": the enemy information shows its no-data panel for
+// the monster until its name is known.
 inline constexpr const char* kMonsterBookFields[] = {
     "sOriginalSpec", "sAliasSpec",  "sLastOneSpec", "sNameStrResId", "sHelpStrResId",
     "sHabitatStrId", "sModelId",    "sMotionId",    "sIconId",       "sCategoryId",
     "sDrop0",        "sDrop1",      "sDrop2",       "sSteal0",       "sSteal1",
     "u9SaveIndex",   "u16ExtinctCount", "u7NewRace", "u16FewThreshold", "u8Rank",
     "u8Family",      "u16SortNo",   "u8Size",       "u8Location",    "u1IsBoss",
-    "u2MemorySize",  "u1CameraLimit", "u12Reserve0", "u16Reserve1",
+    "u2MemorySize",  "u1CameraLimit", "u1NoData",    "u11Reserve0", "u16Reserve1",
 };
 
 // "r_destpoint": a mission destination of the navigation map: its icon text, the layer row it

@@ -115,6 +115,10 @@ void setEffectCategory(std::int32_t category, EngineEffect* effect);
 EngineEffect* getEngineEffect(std::int32_t handle);
 std::int32_t getEffectManagerMode();
 void setEffectManagerMode(std::int32_t mode, std::int32_t code);
+// The manager's normal-speed flag: while set, effects play at rate 1.0 instead of the battle's
+// slowed rates (the enemy information sets it while it shows); nothing without a manager.
+void setEffectNormalSpeed(bool on);
+bool isEffectNormalSpeed();
 void setEffectTimeScale(float scale);
 // At once, from any thread.
 void setCategoryVisible(std::uint32_t mask, bool show);

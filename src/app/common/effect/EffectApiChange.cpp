@@ -341,6 +341,16 @@ EngineEffect* getEngineEffect(std::int32_t handle) {
 std::int32_t getEffectManagerMode() { return gManagerMode.load(); }
 void setEffectManagerMode(std::int32_t mode, std::int32_t) { gManagerMode.store(mode); }
 
+void setEffectNormalSpeed(bool on) {
+    Locked l;
+    if (l.manager) l.manager->setTimeScaleOverride(on);
+}
+
+bool isEffectNormalSpeed() {
+    Locked l;
+    return l.manager && l.manager->isTimeScaleOverride();
+}
+
 void setEffectTimeScale(float scale) {
     Locked l;
     if (!l.manager) return;

@@ -305,6 +305,7 @@ public:
     void setCategoryHidden(bool hidden) { categoryHidden_.store(hidden); }
     // Set and cleared directly by the GUI, from its own thread.
     void setTimeScaleOverride(bool on) { timeScaleOverride_.store(on); }
+    bool isTimeScaleOverride() const { return timeScaleOverride_.load(); }
     float getTimeScale() const { return timeScale_; }
     std::int32_t getFieldEffectMode() const { return fieldEffectMode_; }
     std::int32_t getRestraintLevel() const { return restraintLevel_; }

@@ -392,12 +392,21 @@ GuiActionObject* GuiActionObject::findById(GuiActionObject* object, std::int32_t
     return nullptr;
 }
 
+namespace {
+// A definition as it stands, under id: its play flags (a loop keeps looping) and its end time
+// (a resource's own end frame) with it; null when the GUI heap cannot hold it.
+GuiAction* copyOf(const GuiAction& a, std::uint32_t id) {
+    GuiAction* made = GuiAction::create(id, a.tracks, a.trackCount, a.playFlags);
+    if (made != nullptr) made->endTime = a.endTime;
+    return made;
+}
+}  // namespace
+
 GuiActionObject* GuiActionObject::copyActions(GuiActionObject* destination, GuiActionObject* source) {
     if (destination == nullptr || source == nullptr) return nullptr;
     Gf::GfListNode* last = source->actions.tail;  // copying into itself stops at the old end
     for (Gf::GfListNode* node = source->actions.head; node != nullptr; node = node->next) {
-        const GuiAction* a = actionOf(node);
-        destination->addAction(GuiAction::create(a->id, a->tracks, a->trackCount, 0));
+        destination->addAction(copyOf(*actionOf(node), actionOf(node)->id));
         if (node == last) break;
     }
     return destination;
@@ -408,6 +417,7 @@ void GuiActionObject::copyActionAs(GuiActionObject* object, std::uint32_t newId,
     for (Gf::GfListNode* node = object->actions.head; node != nullptr; node = node->next) {
         const GuiAction* a = actionOf(node);
         if (a->id != sourceId) continue;
+        // A copy in another role plays once: a loop copied as an in or out action ends.
         object->addAction(GuiAction::create(newId, a->tracks, a->trackCount, 0));
         return;
     }

@@ -104,8 +104,8 @@ public:
     // The first object in pre-order over object's subtree (object first) with the parts id;
     // null for a null object or no match.
     static GuiActionObject* findById(GuiActionObject* object, std::int32_t id);
-    // Appends to destination a copy of every definition of source (the key tracks' bytes are
-    // shared); answers destination, null when either is null.
+    // Appends to destination a copy of every definition of source, play flags and end time
+    // with it (the key tracks' bytes are shared); answers destination, null when either is null.
     static GuiActionObject* copyActions(GuiActionObject* destination, GuiActionObject* source);
     // Copies the first definition with sourceId under newId into the same list; nothing when
     // the id is absent.

@@ -13,7 +13,7 @@
 //   std::uint32_t getCount();                      // items (may be a constant)
 //   void refreshCell(GuiComponent* cell, std::uint32_t index);  // index may be >= the count:
 //                                                  // the cell then shows an empty row
-//   Vector getCursorOffset(std::uint32_t index);   // the finger point inside a row
+//   Vector getCursorOffset(std::uint32_t index);   // the finger point inside a row (getRowRect)
 // and for the popup form its cells offer setRowScale(float) and setScaleOrigin(int) (-1 the
 // first row, +1 the last visible and the spare row, 0 the others), reached through
 // Impl::setRowScale(GuiComponent*, float) and Impl::setScaleOrigin(GuiComponent*, int).
@@ -206,10 +206,15 @@ public:
         onUpdate(0.0f);
     }
 
+    // The base rectangle of a row inside the first row's place: the policy's point in it (x, y),
+    // w 0; the row's own offset is the caller's.
+    void getRowRect(Vector& out, std::uint32_t index) { out = impl.getCursorOffset(index); }
+
     // The finger point of the cursor row in screen space, w 1.
     void getCursorPosition(Vector& out) {
         const std::uint32_t row = cursorScreenRow();
-        const Vector p = impl.getCursorOffset(cursor);
+        Vector p;
+        getRowRect(p, cursor);
         worldMatrix.transformVector(out, Vector(p.x, p.y + float(std::int64_t(row) * H), p.z, p.w + 1.0f));
     }
 

@@ -594,6 +594,8 @@ void GuiAugur::open(bool immediate, bool withInput) {
         viewerShown_ = true;
     }
     GuiProduct::open(immediate, withInput);
+    // In a battle the effects behind it play at their own rate, not the battle's slowed one.
+    if (effect::getEffectManagerMode() != 0) effect::setEffectNormalSpeed(true);
 }
 
 void GuiAugur::close(bool immediate) {
@@ -607,6 +609,7 @@ void GuiAugur::close(bool immediate) {
             ownViewer_->hide();
             viewerShown_ = false;
         }
+        if (effect::getEffectManagerMode() != 0) effect::setEffectNormalSpeed(false);
     }
     GuiProduct::close(immediate);
 }

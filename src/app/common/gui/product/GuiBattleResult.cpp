@@ -12,6 +12,7 @@
 #include <app/common/gui/GuiManager.h>
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/ShopBgInfo.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/gui/util/GuiTextCodes.h>
@@ -40,6 +41,7 @@ constexpr float kRowDelayFrames = 30.0f;
 // replay and the rewards page, "system_r_hyouka", "system_result").
 constexpr std::int32_t kSoundOpen = 44, kSoundOpenRewards = 45, kSoundStar = 27, kSoundLastStar = 28;
 constexpr std::int32_t kSoundAdvance = 32, kSoundShare = 74;
+constexpr std::int32_t kHpResultLayout = 2;
 
 // Counters: the two reward rows, the points and the best points (3 and 4 stay unused).
 constexpr std::int32_t kCounterGp = 0, kCounterDovin = 1, kCounterPoints = 2, kCounterBest = 5;
@@ -433,8 +435,11 @@ void GuiBattleResult::open(bool, bool withInput) {
     GuiManager* manager = getGuiManager();
     manager->playSE(mode_ == 2 ? kSoundOpenRewards : kSoundOpen);
     if (mode_ == 0) {
-        // The HP window's result layout comes with the HP window's own layouts.
-        if (GuiProduct* hp = manager->findProduct(manager->getHpQvtWindowId(), false)) hp->open(false, true);
+        // The party's HP beside the result, in its result layout (the field takes its own back).
+        if (GuiBattleHpQvtWindow* hp = manager->getHpQvtWindow()) {
+            hp->setLayout(kHpResultLayout);
+            hp->open(false, true);
+        }
     }
     // After a battle the manager's routine hands the input over as it opens the screen.
     if (mode_ != 0 || withInput) manager->setFocusProduct(this, false);

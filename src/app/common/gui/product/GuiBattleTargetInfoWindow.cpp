@@ -140,7 +140,7 @@ void GuiBattleTargetInfoWindow::build() {
     }
     // Her status icons in a row under the HP bars (no party row: member index -1).
     if (auto* queue = new GuiStatusIconQueue(0, -1)) {
-        queue->position = Vector{0.0f, 14.0f, 0.0f, 1.0f};
+        queue->position = Vector{0.0f, kStatusIconY, 0.0f, 1.0f};
         root->appendChild(queue);
         status_.queue = queue;
     }
@@ -203,6 +203,10 @@ void GuiBattleTargetInfoWindow::setVisible(bool visible) {
 
 void GuiBattleTargetInfoWindow::setPosition(const Vector& p) {
     if (targetLabel_) targetLabel_->setHidden(false);
+    if (GuiStatusIconQueue* queue = status_.queue) {
+        queue->position = Vector{0.0f, kStatusIconY, 0.0f, 1.0f};
+        queue->flags |= kObjectDirty;
+    }
     position_ = Vector{p.x - 120.0f, p.y + 18.0f, p.z, 1.0f};
     if (GuiComponent* root = getRoot()) {
         root->position = position_;

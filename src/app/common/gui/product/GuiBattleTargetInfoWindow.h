@@ -24,6 +24,7 @@ public:
     static constexpr std::int32_t kBreakBarParts = 2630, kHpFrameParts = 888, kMarkParts = 970;
     static constexpr std::int32_t kStripCount = 3;
     static constexpr std::size_t kNameSize = 64;
+    static constexpr float kStatusIconY = 12.0f;  // the status icons' row under the HP bars
 
     // Builds from resources[0] (the others are kept, unused), registered closed.
     GuiBattleTargetInfoWindow(std::int32_t userData, GuiResourceProvider* const resources[4]);

@@ -376,6 +376,9 @@ void GuiMainMonsterList::openAugur() {
         return;
     }
     augur->setProvider(own);
+    Book book("r_monsbk");
+    const std::uint8_t* row = book.ok() ? book.findRecordWithPrefixes(keyName(key)) : nullptr;
+    augur->setNoData(row && Book::u(row, MB("u1NoData")) != 0);
     augur->build(manager->getProvider(kBattleParts));
     augur->showMonster(keyName(key));
     augur->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);

@@ -512,6 +512,10 @@ void GuiMainTopMenu::runTutorialStep() {
                 if (window->stateByte() != kClosing && window->stateByte() != kClosed) break;
                 manager->destroyProduct(waitId_, true);
                 waitId_ = -1;
+            } else if (window->stateByte() != kClosing && window->stateByte() != kClosed) {
+                // A decide-or-cancel question stays open once answered: it is its owner's to close
+                // (it then destroys itself), or it would keep the focus over the menu.
+                window->close(false);
             }
             if (answer != 0) answer = 1;
         }

@@ -2,6 +2,8 @@
 // information double: what each entry shows once revealed and before, the part rows' pages,
 // the book form, and its input through the command listener.
 #include <app/common/db/battle/AugurInfo.h>
+#include <app/common/effect/EffectApi.h>
+#include <app/common/effect/EffectManager.h>
 #include <app/common/gui/GuiApi.h>
 #include <app/common/gui/GuiInterface.h>
 #include <app/common/gui/GuiManager.h>
@@ -380,6 +382,24 @@ TEST_F(GuiAugurTest, CancelAndThePageButtonsAnswerThroughTheListener) {
     press(GuiAugur::kButtonNext);
     press(0x80);
     EXPECT_EQ(commands.heard, (std::vector<std::int32_t>{0}));
+}
+
+TEST_F(GuiAugurTest, InABattleTheEffectsPlayAtTheirOwnRateWhileItShows) {
+    effect::EffectManager effects;
+    for (const std::int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        effect::setEffectManagerMode(mode, 0);
+        Commands commands;
+        GuiAugur* screen = make(&commands, true);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_FALSE(effect::isEffectNormalSpeed());
+        screen->open(true, true);
+        EXPECT_EQ(effect::isEffectNormalSpeed(), mode != 0);
+        screen->close(true);
+        EXPECT_FALSE(effect::isEffectNormalSpeed());
+        manager->destroyProduct(screen->getId(), true);
+    }
+    effect::setEffectManagerMode(0, 0);
 }
 
 }  // namespace gui_augur_test

@@ -10,6 +10,7 @@
 #include <app/common/gui/product/GuiBattleResult.h>
 #include <app/common/gui/GuiLoadManager.h>
 #include <app/common/gui/component/ShopBgInfo.h>
+#include <app/common/gui/product/GuiBattleHpQvtWindow.h>
 #include <app/common/gui/product/GuiGameOver.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
 #include <app/common/io/Hid.h>
@@ -245,6 +246,31 @@ TEST_F(GuiBattleResultTest, AValidResultWithoutANameOpensOnTheRewardsPage) {
     frame();
     EXPECT_STREQ(labelText(screen->figureRow(0), 202), "123.45");
     EXPECT_EQ(screen->flowState(), 4);
+}
+
+TEST_F(GuiBattleResultTest, AfterABattleThePartysHpStandsBesideItInTheResultLayoutUntilItCloses) {
+    manager->createFieldMenu();  // with the party's HP window
+    frame();
+    GuiBattleHpQvtWindow* hp = manager->getHpQvtWindow();
+    ASSERT_NE(hp, nullptr);
+    hp->setLayout(5);  // as the battle left it
+    frame();
+    GuiBattleResult* screen = start(0);
+    ASSERT_NE(screen, nullptr);
+    for (int i = 0; i < 10 && screen->stateByte() != GuiProduct::kActive; ++i) frame();
+    ASSERT_EQ(screen->stateByte(), GuiProduct::kActive);
+    EXPECT_EQ(hp->getLayout(), 2);
+    EXPECT_EQ(hp->getDrawLayer(), 6u);
+    EXPECT_NE(hp->stateByte(), GuiProduct::kClosed);
+    EXPECT_NE(hp->stateByte(), GuiProduct::kClosing);
+    ASSERT_TRUE(runUntil(screen, 1));
+    screen->close(false);
+    EXPECT_TRUE(hp->stateByte() == GuiProduct::kClosing || hp->stateByte() == GuiProduct::kClosed);
+    // A score-list replay leaves the window as it is.
+    hp->setLayout(3);
+    for (int i = 0; i < 60 && manager->findProductByName("#BattleResult", true); ++i) frame();
+    api::startBattleResult(1, 1);
+    EXPECT_EQ(hp->getLayout(), 3);
 }
 
 TEST_F(GuiBattleResultTest, RanksPickTheStarPartAndScoringOffHidesTheCounter) {

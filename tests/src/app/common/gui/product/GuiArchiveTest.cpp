@@ -13,6 +13,7 @@
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiMainMenuList.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
+#include <app/common/gui/product/GuiAugur.h>
 #include <app/common/gui/product/GuiBattleResult.h>
 #include <app/common/gui/product/GuiMainAbilityListCell.h>
 #include <app/common/gui/product/GuiMainAutoClipList.h>
@@ -1156,6 +1157,173 @@ TEST_F(GuiMonsterListTest, CancelClosesTheListAndDecideOnAMonsterKeepsIt) {
     EXPECT_EQ(Sounds{"menu_cancel2"}, sounds.take());
     for (int i = 0; i < 60 && manager->findProduct(id, true); ++i) frame();
     EXPECT_EQ(nullptr, manager->findProduct(id, true));
+}
+
+// The monster list's decide over writer-made enemy information parts: a name and guide line
+// in "gr_augur", the no-data panel in the battle parts.
+grw::Component augurLabel(std::int32_t id, std::int32_t parent) {
+    grw::Component c = guiNode(5, id, parent);
+    c.tail = grw::textStyle(grw::TextStyle{});
+    return c;
+}
+
+std::vector<std::uint8_t> bookAugurBytes() {
+    grw::Resource r;
+    r.components.push_back(guiNode(1, 15, -1));
+    r.components.push_back(augurLabel(59, 15));
+    r.components.push_back(guiNode(1, 0, -1));
+    r.components.push_back(augurLabel(50, 0));
+    return grw::writeResource(r).bytes;
+}
+
+std::vector<std::uint8_t> bookPartsBytes() {
+    grw::Resource r;
+    r.components.push_back(guiNode(1, 2999, -1));
+    for (std::int32_t id : {3001, 3002, 3003}) r.components.push_back(augurLabel(id, 2999));
+    return grw::writeResource(r).bytes;
+}
+
+// The row 878 with its label 898, whose loop fades it to a quarter and back over a second.
+std::vector<std::uint8_t> bookRowBytes() {
+    grw::Resource r;
+    r.components.push_back(guiNode(1, 878, -1));
+    grw::Component label = augurLabel(898, 878);
+    label.actions.push_back(grw::straightAction("loop", 12, 1.0f, 0.25f, 30, 1, 60));
+    label.actions.back().tracks[0].keys.push_back(grw::Key{60, 1.0f});
+    r.components.push_back(label);
+    return grw::writeResource(r).bytes;
+}
+
+class GuiMonsterBookTest : public GuiMonsterListTest {
+protected:
+    void SetUp() override {
+        packages()["system"] = package({{"gr103", systemWindowBytes()},
+                                        {"gr_augur", bookAugurBytes()},
+                                        {"gr_btlparts01", bookPartsBytes()},
+                                        {"gr_mainmenu", bookRowBytes()}});
+        GuiMonsterListTest::SetUp();
+        hub.pads[0] = &pad;
+        io::setHid(&hub);
+    }
+    void TearDown() override {
+        io::setHid(nullptr);
+        GuiMonsterListTest::TearDown();
+    }
+    // A press as the manager hands it to the focused screen's listener.
+    void pressPad(std::uint32_t pressed, std::uint32_t repeated = 0) {
+        pad.pressed = pressed;
+        pad.repeated = repeated | pressed;
+        manager->handleInput();
+        pad.pressed = pad.repeated = 0;
+    }
+    static bool hidden(const GuiActionObject* o) { return o && (o->flags & kObjectHidden) != 0; }
+    GuiAugur* augur() { return dynamic_cast<GuiAugur*>(manager->findProductByName("#Augur", true)); }
+
+    io::Hid hub;
+    io::PadState pad;
+};
+
+TEST_F(GuiMonsterBookTest, AnUnviewedMonstersRowFadesWithTheRowsLoopInStepWithItsParent) {
+    sheets({}, {bookRow("m_seen", 0, 3, 1), bookRow("m_new", 1, 3, 2)}, {});
+    db::setMonsterMaskAt(0, ~0ull);
+    db::setMonsterMaskAt(1, ~0ull);
+    db::setMonsterSeenAt(0);
+    auto* types = new GuiMainMonsterTypeList(nullptr, nullptr, nullptr);
+    auto* sub = new GuiMainMonsterSubtypeList(0, types);
+    const_cast<GuiMainAutoClipSubtypeListImpl&>(sub->rows()).clock = &clock;
+    clock = 500.0f;  // half way: the fade's far end
+    auto* list = new GuiMainMonsterList("$m_ene_t03", 3, sub);
+    list->open(false, true);
+    activate(list);
+    ASSERT_TRUE(list->isActive());
+    GuiMainMonsterListCell* seen = list->cell(0);
+    GuiMainMonsterListCell* fresh = list->cell(1);
+    ASSERT_TRUE(fresh->blinking);
+    ASSERT_FALSE(seen->blinking);
+    frame(0.0f);
+    EXPECT_NEAR(0.25f, float(fresh->nameLabel->computedColor[3]) / 255.0f, 0.02f) << "taken at the parent's time";
+    EXPECT_FLOAT_EQ(1.0f, float(seen->nameLabel->computedColor[3]) / 255.0f);
+    for (int i = 0; i < 15; ++i) frame(1.0f / 60.0f);
+    const float later = float(fresh->nameLabel->computedColor[3]) / 255.0f;
+    EXPECT_GT(later, 0.5f) << "it brightens again";
+    EXPECT_LT(later, 1.0f);
+    // The copied loop keeps looping: a second later it fades again.
+    float least = 1.0f;
+    for (int i = 0; i < 60; ++i) {
+        frame(1.0f / 60.0f);
+        least = std::min(least, float(fresh->nameLabel->computedColor[3]) / 255.0f);
+    }
+    EXPECT_LT(least, 0.4f);
+    manager->destroyProduct(list->getId(), true);
+    manager->destroyProduct(sub->getId(), true);
+    manager->destroyProduct(types->getId(), true);
+}
+
+TEST_F(GuiMonsterBookTest, DecideOpensTheBookFormAndItsCloseGivesTheListBack) {
+    // m_seen is fully known; m_nodata carries the no-data mark and only item 32 is known, so
+    // its name stays unrevealed and the no-data panel stands.
+    Row noData = bookRow("m_nodata", 1, 3, 2);
+    noData.values["u1NoData"] = "1";
+    sheets({}, {bookRow("m_seen", 0, 3, 1), noData}, {});
+    db::test::addSheet("r_bt_chspec", {{"m_seen", {{"sNameStrResID", "$m_seen_name"}, {"u24MaxHp", "10"}}},
+                                       {"m_nodata", {{"sNameStrResID", "$m_nodata_name"}, {"u24MaxHp", "20"}}}});
+    db::setMonsterMaskAt(0, ~0ull);
+    db::setMonsterMaskAt(1, 1);
+    db::setMonsterSeenAt(0);
+    db::setMonsterSeenAt(1);
+    auto* types = new GuiMainMonsterTypeList(nullptr, nullptr, nullptr);
+    auto* sub = new GuiMainMonsterSubtypeList(0, types);
+    auto* list = new GuiMainMonsterList("$m_ene_t03", 3, sub);
+    list->setFlags(GuiProduct::kFlagAutoDestroy, true);
+    list->open(false, true);
+    activate(list);
+    ASSERT_TRUE(list->isActive());
+    sounds.take();
+
+    struct Case {
+        std::uint32_t down;  // presses before decide
+        const char* key;
+        bool noData;
+        std::uint32_t closeWith;
+    };
+    const Case cases[] = {{0, "m_seen", false, io::cancelButtonMask}, {1, "m_nodata", true, io::confirmButtonMask}};
+    for (const Case& c : cases) {
+        for (std::uint32_t i = 0; i < c.down; ++i) press(list, io::pad::kLeftButtonDown);
+        sounds.take();
+        press(list, io::confirmButtonMask);
+        GuiAugur* screen = augur();
+        ASSERT_NE(nullptr, screen) << c.key;
+        EXPECT_EQ(std::string(c.key), screen->enemyId().c_str());
+        EXPECT_EQ(nullptr, screen->commandListener()) << "the book form answers no one";
+        EXPECT_EQ(0x88u, screen->flags() & 0x88u);
+        EXPECT_EQ(c.noData, screen->noData()) << c.key;
+        EXPECT_EQ(c.noData, !hidden(screen->noDataPanel())) << c.key;
+        EXPECT_STREQ("$m_fltu_btn_01", screen->textOf(screen->guideLabel()));
+        EXPECT_EQ(Sounds{"menu_mi_rit_opn"}, sounds.take());
+        // The list, its root and the subtype list beside it step aside.
+        EXPECT_TRUE(hidden(list->getRoot()));
+        EXPECT_TRUE(hidden(sub->getRoot()));
+        EXPECT_TRUE(hidden(sub->listBox()));
+        for (int i = 0; i < 60 && screen->stateByte() != GuiProduct::kActive; ++i) frame();
+        ASSERT_EQ(GuiProduct::kActive, screen->stateByte());
+        // The list's own listener now steers it: a repeat down with no more part rows keeps
+        // the page, and decide or cancel closes it at once.
+        pressPad(0, io::pad::kLeftButtonDown);
+        EXPECT_EQ(0, screen->partScroll());
+        EXPECT_TRUE(sounds.take().empty());
+        pressPad(c.closeWith);
+        EXPECT_TRUE(screen->stateByte() == GuiProduct::kClosing || screen->stateByte() == GuiProduct::kClosed);
+        EXPECT_EQ(Sounds{"menu_mi_rit_cls"}, sounds.take());
+        for (int i = 0; i < 60 && (augur() || !list->isActive()); ++i) frame();
+        EXPECT_EQ(nullptr, augur()) << "it goes once closed";
+        EXPECT_TRUE(list->isActive());
+        EXPECT_FALSE(hidden(list->getRoot()));
+        EXPECT_FALSE(hidden(sub->getRoot()));
+        EXPECT_FALSE(hidden(sub->listBox()));
+    }
+    manager->destroyProduct(list->getId(), true);
+    manager->destroyProduct(sub->getId(), true);
+    manager->destroyProduct(types->getId(), true);
 }
 
 // ---- Ability cell ----

@@ -144,6 +144,12 @@ TEST_F(GuiTargetInfoWindowTest, HerStatusEffectsReachTheWindowsIconQueue) {
     api::setTargetInfoStatusIconList(id, 1, entries, 12);
     EXPECT_EQ(window->statusIcons().count, 1);
     EXPECT_EQ(window->statusIcons().queue->charaHandle, 12);
+    // The row stands under the HP bars, where placing the window puts it again.
+    EXPECT_FLOAT_EQ(window->statusIcons().queue->position.y, 12.0f);
+    window->statusIcons().queue->position.y = 40.0f;
+    window->setPosition(GuiProduct::Vector{300.0f, 200.0f, 0.0f, 1.0f});
+    EXPECT_FLOAT_EQ(window->statusIcons().queue->position.x, 0.0f);
+    EXPECT_FLOAT_EQ(window->statusIcons().queue->position.y, 12.0f);
 }
 
 TEST_F(GuiTargetInfoWindowTest, TheNameCarriesTheLetterAndMinusOneHidesOnlyTheName) {

@@ -940,7 +940,10 @@ TEST_F(GuiStyleTutorialTest, TheSecondAnswerEquipsEmptySlotsAndACancelledOrVanis
         } else {
             manager->destroyProduct(window->getId(), true);
         }
+        const std::int32_t questionId = window->getId();
         untilStep(top, 0);
+        for (int i = 0; i < 60 && manager->findProduct(questionId, true); ++i) frame();
+        EXPECT_EQ(manager->findProduct(questionId, true), nullptr) << "the answered question goes";
         EXPECT_EQ(top->tutorialMode(), 0);
         EXPECT_TRUE(db::isMenuTutorialFlagSet(4));
         EXPECT_FALSE(db::isMenuFlagSet(8));
@@ -964,7 +967,10 @@ TEST_F(GuiStyleTutorialTest, TheFirstAnswerFramesTheStyleEntryAndShowsTheGuide) 
     for (int i = 0; i < 60 && !window->isActive(); ++i) frame();
     window->setCursorIndex(0);
     window->decide();
+    const std::int32_t questionId = window->getId();
     untilStep(top, 6);
+    for (int i = 0; i < 60 && manager->findProduct(questionId, true); ++i) frame();
+    EXPECT_EQ(manager->findProduct(questionId, true), nullptr) << "the answered question goes";
     GuiProduct* frameScreen = manager->findProductByName("#BtlTFrame", false);
     ASSERT_NE(frameScreen, nullptr) << "the style entry is framed";
     const std::int32_t row = top->rowOf(16);
