@@ -1663,13 +1663,23 @@ TEST_F(ProgramSavingOnXvfb, TheResultAfterABattleFoughtDuringTheTourIsTheBattles
     unsigned long window = 0;
     ASSERT_NO_FATAL_FAILURE(enterTheFieldFromTheTitle(&window));
     const std::size_t field = output().size();
-    const auto answering = std::chrono::steady_clock::now() + std::chrono::seconds(60 * kSlowdown);
+    // Each press is given time to take a screen away before the next: a press that came after
+    // the list's answer while the game was slow would put away the notice the list leaves up.
+    const auto answering = std::chrono::steady_clock::now() + std::chrono::seconds(90 * kSlowdown);
     while (output().find("destroyProduct: #tourlist", field) == std::string::npos &&
            std::chrono::steady_clock::now() < answering) {
+        const std::size_t before = output().size();
         press(window, "Return");
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(3 * kSlowdown);
+        while (output().find("destroyProduct:", before) == std::string::npos &&
+               std::chrono::steady_clock::now() < settle)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     ASSERT_NE(output().find("destroyProduct: #tourlist", field), std::string::npos) << output().substr(field);
+    ASSERT_EQ(output().find("destroyProduct: j_notice", output().find("destroyProduct: #tourlist", field)),
+              std::string::npos)
+        << "the list's notice was put away before the walk: " << output().substr(field);
     xvfb::run(server.display(), {"xdotool", "windowfocus", "--sync", std::to_string(window)});
     xvfb::run(server.display(), {"xdotool", "keydown", "d"});
     const bool encounter = waitForOutput("[ZoneState] zone state change [STATE_FIELD_IDLE] -> [STATE_ENCOUNT]\n", field);
@@ -1689,7 +1699,8 @@ TEST_F(ProgramSavingOnXvfb, TheResultAfterABattleFoughtDuringTheTourIsTheBattles
     }
     ASSERT_TRUE(backInField()) << output().substr(fight);
     const std::string fought = output().substr(fight);
-    EXPECT_NE(fought.find("destroyProduct: j_notice"), std::string::npos) << "the notice was not put away in the battle";
+    EXPECT_NE(fought.find("destroyProduct: j_notice"), std::string::npos)
+        << "the notice was not put away in the battle: " << output().substr(field);
     // One result screen, the battle's own, made on the way back after the battle's end.
     const std::size_t ended = fought.find("[STATE_BATTLE_IDLE] -> [STATE_BATTLE_UNINIT]");
     const std::size_t result = fought.find("destroyProduct: #BattleResult");
