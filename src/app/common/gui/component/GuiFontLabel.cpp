@@ -513,9 +513,8 @@ void GuiFontLabel::drawThroughGlyphs(GuiPrimitiveScroll* child, int layer) {
     if (maskQuads_ == nullptr || !child->data || child->drawLayer != layer || (child->flags & kObjectHidden)) return;
     const GuiTextureManager::TextureInfo* info = child->lookUpTexture();
     GuiTextureManager::Texture* texture = info ? info->drawTexture() : nullptr;
-    if (!texture) return;
-    const float du = float(texture->width) * child->texelScaleX(), dv = float(texture->height) * child->texelScaleY();
-    if (!(du != 0.0f && std::isfinite(du)) || !(dv != 0.0f && std::isfinite(dv))) return;
+    float du = 0.0f, dv = 0.0f;
+    if (!texture || !child->repeatPeriod(*texture, &du, &dv)) return;
     const Matrix44& m = child->worldMatrix;
     const float w = float(child->width), h = float(child->height);
     const float ex = std::fabs(w * m[0].x + h * m[1].x), ey = std::fabs(w * m[0].y + h * m[1].y);

@@ -61,6 +61,12 @@ const GuiTextureManager::TextureInfo* GuiPrimitiveScroll::lookUpTexture() {
     return textureInfo;
 }
 
+bool GuiPrimitiveScroll::repeatPeriod(const GuiTextureManager::Texture& texture, float* du, float* dv) const {
+    *du = float(texture.width) * texelScaleX();
+    *dv = float(texture.height) * texelScaleY();
+    return *du != 0.0f && std::isfinite(*du) && *dv != 0.0f && std::isfinite(*dv);
+}
+
 float GuiPrimitiveScroll::texelScaleX() const { return data ? ds::readLeF32(data + 16) : 0.0f; }
 float GuiPrimitiveScroll::texelScaleY() const { return data ? ds::readLeF32(data + 20) : 0.0f; }
 float GuiPrimitiveScroll::speedU() const { return data ? ds::readLeF32(data + 24) : 0.0f; }
@@ -92,12 +98,8 @@ void GuiPrimitiveScroll::drawBeforeChildren(int) {
     GuiManager* manager = getGuiManager();
     if (!manager) return;
     GuiTextureManager::Texture* texture = textureInfo->drawTexture();
-    // A pattern without a period (a texel scale of 0, or a texture of no size) has nothing to
-    // repeat: it draws nothing rather than dividing by zero.
-    if (texture) {
-        const float du = float(texture->width) * texelScaleX(), dv = float(texture->height) * texelScaleY();
-        if (!(du != 0.0f && std::isfinite(du)) || !(dv != 0.0f && std::isfinite(dv))) return;
-    }
+    float du = 0.0f, dv = 0.0f;
+    if (texture && !repeatPeriod(*texture, &du, &dv)) return;
     GuiRenderContext& context = manager->getRenderContext();
     const bool masked = context.isMaskActive();
     // First drawn inside a mask, the pattern starts at the mask's corner.
@@ -120,7 +122,6 @@ void GuiPrimitiveScroll::drawBeforeChildren(int) {
     const float ex = std::fabs(w * m[0].x + h * m[1].x), ey = std::fabs(w * m[0].y + h * m[1].y);
     float uL = 0.0f, uR = 0.0f, vT = 0.0f, vB = 0.0f;
     if (texture) {
-        const float du = float(texture->width) * texelScaleX(), dv = float(texture->height) * texelScaleY();
         uL = offsetU / du;
         uR = (offsetU + ex) / du;
         vT = offsetV / dv;

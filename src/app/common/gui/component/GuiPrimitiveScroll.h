@@ -27,6 +27,9 @@ public:
     // Inside an active mask the offsets restart once and the corners carry mask coordinates.
     void drawBeforeChildren(int layer) override;
 
+    // The pattern's repeat in screen pixels over texture (du across, dv down); false when it
+    // has none (a texel scale of 0, a texture of no size), and then nothing is drawn.
+    bool repeatPeriod(const GuiTextureManager::Texture& texture, float* du, float* dv) const;
     float texelScaleX() const;  // screen pixels per texel
     float texelScaleY() const;
     float speedU() const;  // pixels per 1/60 second

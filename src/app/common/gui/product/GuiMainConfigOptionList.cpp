@@ -287,20 +287,12 @@ void GuiMainConfigTrackBar::keepLoopOnly(GuiActionObject* fill) {
 }
 
 void GuiMainConfigTrackBar::dropOwnActions(GuiActionObject* object) {
-    std::vector<std::uint32_t> ids;
-    for (Gf::GfListNode* n = object->actions.head; n; n = n->next) ids.push_back(static_cast<GuiAction*>(n)->id);
-    // removeActions also walks the children: theirs are put back untouched.
-    for (std::uint32_t id : ids) {
-        for (Gf::GfListNode* n = object->actions.head; n;) {
-            Gf::GfListNode* next = n->next;
-            auto* a = static_cast<GuiAction*>(n);
-            if (a->id == id) {
-                object->stopAction(id);
-                object->actions.remove(n);
-                delete a;
-            }
-            n = next;
-        }
+    // Its own list only: removeActions would also walk the children.
+    while (Gf::GfListNode* n = object->actions.head) {
+        auto* a = static_cast<GuiAction*>(n);
+        object->stopAction(a->id);
+        object->actions.remove(n);
+        delete a;
     }
 }
 
