@@ -91,6 +91,10 @@ std::string checkPadPictureParts(const std::uint8_t* data, std::size_t size);
 std::string checkAugurParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // "gr_mainmenu"'s monster list parts: the row 878 with its label 898 and the plate 927.
 std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size);
+// "gr_mainmenu"'s archive parts: the boss row 1855 with its name label 1862, medal 1865 and
+// digit 2095 (glyph font), the difficulty plate 2236 with its title 2237 and the ability
+// list's normal cell 1520 with its labels 1839, 1527 and 1842.
+std::string checkArchiveParts(const std::uint8_t* data, std::size_t size);
 // "" when the block has the main menu's bar decorations 1429 and 1435.
 // "" when "gr_brast_clock" has the encounter dial's rim (1499, three arcs first), its needle
 // (1500 with a shaft and a tip) and its pieces 1501, 1507, 1511, 1514, 1596 and 1623.
