@@ -997,7 +997,8 @@ TEST_F(ProgramScoreResultsOnXvfb, TheToursPageSixteenShowsTheBossListOfTheSlotsR
     EXPECT_TRUE(shown) << "no boss list with its medals:\n" << seen << output().substr(loaded);
     ASSERT_TRUE(pressUntil(window, "BackSpace", "[GUI]unloaded(TYPE_TXTRES,book,,0)", loaded))
         << output().substr(loaded);
-    EXPECT_TRUE(waitForOutput("destroyProduct: #MainMenu ", loaded)) << output().substr(loaded);
+    // The score results go with the main menu they stood in.
+    EXPECT_TRUE(waitForOutput("destroyProduct: #MainScoreResul", loaded)) << output().substr(loaded);
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
 }
 
