@@ -27,6 +27,7 @@ public:
     std::uint32_t textOptions = 0;
     std::uint32_t labelOptions = 0;
     std::uint32_t alignmentCode = 0;
+    // 0 until a kind is given: code that sets the box alone wraps in it without placing.
     std::uint32_t alignmentKind = 0;
     std::int32_t boxWidth = 0;
     std::int32_t boxHeight = 0;
