@@ -22,6 +22,7 @@
 #include <app/common/gui/product/GuiMainConfigServices.h>
 #include <app/common/gui/product/GuiMainMenuScreens.h>
 #include <app/common/gui/product/GuiMessageWindow.h>
+#include <app/common/gui/product/GuiSnsRuleWindow.h>
 #include <app/common/gui/product/tarka/common/SnsRequestScreens.h>
 #include <app/common/gui/util/GuiConfigText.h>
 #include <app/common/gui/util/GuiOptionUtil.h>
@@ -621,6 +622,133 @@ TEST_F(GuiMainConfigMenuTest, SocialFeaturesTurnThemselvesBackOffWithoutTheServi
     menu->setCursorRow(menu->list().findRow(13));
     press(kDecide);
     EXPECT_EQ(menu->optionScreen(), nullptr);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+// The list is the popup list box: drawn clipped to x -40, width 1360, height 420, scrolling in
+// 250 ms; in the big-font layout the cursor row grows to 4/3 while the menu is active, and a
+// font change back shrinks every row and stops the growing.
+TEST_F(GuiMainConfigMenuTest, InTheBigFontLayoutTheCursorRowGrowsWhileTheMenuIsActive) {
+    manager->setLargeFont(true);
+    frame();
+    GuiMainConfigMenu* menu = open();
+    GuiMainConfigMenu::ListBox* list = menu->listBox();
+    EXPECT_EQ(list->clipX, -40);
+    EXPECT_EQ(list->clipWidth, 1360);
+    EXPECT_EQ(list->clipHeight, 420);
+    EXPECT_FLOAT_EQ(list->scrollDuration, 250.0f);
+    EXPECT_TRUE(list->popupEnabled);
+    EXPECT_TRUE(list->highlight) << "active";
+    auto* cursor = menu->cellOfRow(0);
+    auto* other = menu->cellOfRow(1);
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NEAR(cursor->popupScale, 4.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(cursor->valueLabel->scaleY, 4.0f / 3.0f, 1e-4f);
+    EXPECT_NEAR(cursor->nameLabel->scaleX, 4.0f / 3.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(cursor->valueLabel->scalePivotX, 234.0f);
+    EXPECT_FLOAT_EQ(cursor->valueLabel->scalePivotY, 0.0f) << "the first row grows downwards";
+    EXPECT_FLOAT_EQ(other->popupScale, 1.0f);
+    EXPECT_NE(cursor->valueLabel->textOptions & 0x20u, 0u) << "scaled text in the big-font layout";
+    // The grown row follows the cursor.
+    press(kDown);
+    frames(10);
+    EXPECT_FLOAT_EQ(cursor->popupScale, 1.0f);
+    EXPECT_NEAR(other->popupScale, 4.0f / 3.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(other->valueLabel->scalePivotY, 14.0f);
+    // Back to the normal font: every row shrinks at once and no row grows any more.
+    manager->setLargeFont(false);
+    frames(10);
+    EXPECT_FALSE(list->popupEnabled);
+    EXPECT_FLOAT_EQ(other->popupScale, 1.0f);
+    EXPECT_EQ(other->valueLabel->textOptions & 0x20u, 0u);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+    // In the normal layout nothing grows.
+    GuiMainConfigMenu* plain = open();
+    EXPECT_FALSE(plain->listBox()->popupEnabled);
+    EXPECT_FLOAT_EQ(plain->cellOfRow(0)->popupScale, 1.0f);
+    manager->destroyProduct(plain->getId(), true);
+    frame();
+}
+
+// While an editing screen is open the other visible rows dim to a quarter over 10 frames and
+// come back when it closes; the scroll bar follows the list's scroll.
+TEST_F(GuiMainConfigMenuTest, TheOtherRowsDimWhileARowIsEditedAndTheBarFollowsTheScroll) {
+    GuiMainConfigMenu* menu = open();
+    auto* edited = menu->cellOfRow(0);
+    auto* other = menu->cellOfRow(2);
+    ASSERT_NE(other, nullptr);
+    press(kDecide);
+    ASSERT_NE(menu->optionScreen(), nullptr);
+    frame(0.1f);  // 6 of the 10 frames
+    EXPECT_GT(other->computedColor[3], 70);
+    EXPECT_LT(other->computedColor[3], 250);
+    frames(10);
+    EXPECT_NEAR(other->computedColor[3], 64, 2) << "a quarter";
+    EXPECT_EQ(edited->computedColor[3], 255) << "the edited row stays";
+    EXPECT_EQ(edited->valueColour, GuiMainConfigListCell::kValueDisabled);
+    press(kCancel);
+    frames(10);
+    EXPECT_EQ(menu->optionScreen(), nullptr);
+    EXPECT_EQ(other->computedColor[3], 255);
+    EXPECT_EQ(edited->valueColour, GuiMainConfigListCell::kEnabled);
+    // The bar is the list's scroll bar and moves with its scroll.
+    ASSERT_TRUE(menu->hasScrollBar());
+    const std::int32_t count = std::int32_t(menu->list().count);
+    EXPECT_EQ(menu->scrollBar()->total, count);
+    EXPECT_EQ(menu->scrollBar()->visible, 15);
+    EXPECT_EQ(menu->scrollBar()->height, 416);
+    press(kUp);  // wraps to the last row
+    frames(10);
+    EXPECT_EQ(menu->topRow(), count - 15);
+    EXPECT_EQ(menu->scrollBar()->itemPosition, count - 15);
+    menu->setCursorRow(0);
+    EXPECT_FALSE(menu->isScrolling()) << "no animation";
+    EXPECT_EQ(menu->topRow(), 0);
+    EXPECT_EQ(menu->scrollBar()->itemPosition, 0);
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+// Switching the social features on for the first time shows the terms; closing them before
+// reading to the end asks nothing, counts as declined, switches the features back off and
+// greys options 12 to 15.
+TEST_F(GuiMainConfigMenuTest, TermsClosedBeforeTheEndAreDeclinedAndGreyTheSocialRows) {
+    config->setFlag(16, false);  // option 10 reads 1 (off)
+    ASSERT_FALSE(db::isMenuGlobalFlagSet(20));
+    GuiMainConfigMenu* menu = open();
+    const std::int32_t row = menu->list().findRow(10);
+    ASSERT_GE(row, 0);
+    menu->setCursorRow(row);
+    press(kDecide);
+    frames(20);
+    press(kUp);
+    press(kDecide);
+    ASSERT_GE(menu->snsConfirmId(), 0) << "the terms first";
+    EXPECT_LT(menu->snsLoginId(), 0);
+    GuiSnsRuleWindow* rules = nullptr;
+    for (int i = 0; i < 60 && !rules; ++i) {
+        frame();
+        for (std::int32_t id = 0; id < 256 && !rules; ++id)
+            if (auto* w = dynamic_cast<GuiSnsRuleWindow*>(manager->findProduct(id, false)))
+                if (w->stateByte() == GuiProduct::kActive) rules = w;
+    }
+    ASSERT_NE(rules, nullptr) << "the terms window";
+    rules->onCancel();
+    frames(40);
+    EXPECT_LT(menu->snsConfirmId(), 0);
+    EXPECT_LT(menu->snsLoginId(), 0) << "no login after a refusal";
+    EXPECT_LT(menu->messageWindowId(), 0) << "no question asked";
+    EXPECT_FALSE(db::isMenuGlobalFlagSet(20));
+    EXPECT_EQ(menu->list().values[row], 1);
+    EXPECT_EQ(util::getOptionValue(10), 1);
+    for (std::int32_t id : {12, 13, 14}) {
+        GuiMainConfigListCell* cell = menu->cellOfRow(menu->list().findRow(id));
+        ASSERT_NE(cell, nullptr) << id;
+        EXPECT_EQ(cell->valueColour, GuiMainConfigListCell::kValueDisabled) << id;
+    }
     manager->destroyProduct(menu->getId(), true);
     frame();
 }
