@@ -7,6 +7,7 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiComponent.h>
 #include <app/common/gui/component/GuiFontLabel.h>
+#include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/component/GuiMainShopBg.h>
 #include <app/common/gui/component/GuiPrimitive.h>
 #include <app/common/gui/component/GuiPrimitiveNineGrid.h>
@@ -466,6 +467,22 @@ std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size) {
     if (!gui::GuiActionObject::findById(row.get(), 898)) return "the parts 878 lack their label 898";
     std::unique_ptr<gui::GuiActionObject> plate(quiet.provider->createParts(927));
     if (!plate) return "no parts 927";
+    return "";
+}
+
+std::string checkConfigMenuParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> frame(quiet.provider->createParts(1419));
+    if (!frame) return "no option frame parts 1419";
+    gui::GuiActionObject* first = frame->getFirstChild();
+    gui::GuiActionObject* second = first ? first->getNextSibling() : nullptr;
+    gui::GuiActionObject* third = second ? second->getNextSibling() : nullptr;
+    const gui::GuiPrimitiveRectangle* body = third ? gui::util::asRectangle(third->asPrimitive()) : nullptr;
+    if (!body || !body->data) return "the option frame 1419 lacks its bottom edge and its body rectangle third";
+    for (std::int32_t id : {gui::GuiMainScrollBar::kTrackPart, gui::GuiMainScrollBar::kGroovePart,
+                            gui::GuiMainScrollBar::kThumbPart})
+        if (!quiet.provider->findNineGridPart(id)) return "no scroll bar nine-grid " + std::to_string(id);
     return "";
 }
 
