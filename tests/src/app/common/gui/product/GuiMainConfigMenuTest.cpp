@@ -753,6 +753,81 @@ TEST_F(GuiMainConfigMenuTest, TermsClosedBeforeTheEndAreDeclinedAndGreyTheSocial
     frame();
 }
 
+// In the big-font layout a choice list's rows stand 38 apart (28 otherwise) and its labels
+// are drawn at 4/3 with the scaled-text flag.
+TEST_F(GuiMainConfigMenuTest, BigFontChoiceRowsStandThirtyEightApart) {
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big);
+        manager->setLargeFont(big);
+        frame();
+        GuiMainConfigOptionListNormal list(0, 0);
+        ASSERT_EQ(list.rowCount(), 4);
+        const float pitch = big ? 38.0f : 28.0f, offset = big ? 3.0f : 2.0f;
+        for (std::int32_t row = 0; row < 4; ++row) {
+            GuiTextLabel* label = list.rowLabel(row);
+            ASSERT_NE(label, nullptr) << row;
+            EXPECT_FLOAT_EQ(label->position.y, 4.0f + pitch * float(row) + offset) << row;
+            EXPECT_FLOAT_EQ(label->scaleY, big ? 4.0f / 3.0f : 1.0f) << row;
+            EXPECT_EQ((label->textOptions & 0x20u) != 0, big) << row;
+        }
+    }
+    manager->setLargeFont(false);
+    frame();
+}
+
+struct PictureJournal {
+    std::vector<std::pair<std::int32_t, std::int32_t>> made;
+    std::int32_t draws = 0, released = 0;
+    std::uint32_t resetsBeforeDraw = 0;
+};
+PictureJournal gPictures;
+int gPicture = 0;
+
+// The controls picture of option 24 is asked of the services for the text language, drawn by
+// them between the context's flush and its state reset, and released with the screen.
+TEST_F(GuiMainConfigMenuTest, ThePadPictureIsAskedForTheLanguageAndDrawnBetweenAFlushAndAReset) {
+    gPictures = PictureJournal{};
+    ConfigMenuServices s = recorders();
+    s.createPicture = [](std::int32_t option, std::int32_t language) -> void* {
+        gPictures.made.push_back({option, language});
+        return &gPicture;
+    };
+    s.drawPicture = [](void* picture) {
+        EXPECT_EQ(picture, &gPicture);
+        ++gPictures.draws;
+        gPictures.resetsBeforeDraw = getGuiManager()->getRenderContext().getResetCount();
+    };
+    s.releasePicture = [](void*) { ++gPictures.released; };
+    setConfigMenuServices(s);
+    main::testing::resetRegionSettings();
+    main::setArea(1);
+    main::setLanguage(5);
+    main::markRegionSettingsReady();
+    const std::int32_t language = main::getLanguageIndex();
+    {
+        auto* screen = new GuiMainConfigOptionListConfigPadImage(24);
+        ASSERT_EQ(gPictures.made.size(), 1u);
+        EXPECT_EQ(gPictures.made[0].first, 24);
+        EXPECT_EQ(gPictures.made[0].second, language);
+        screen->open(false, true);
+        frames(20);
+        const std::uint32_t resets = manager->getRenderContext().getResetCount();
+        screen->picture()->drawBeforeChildren(0);
+        EXPECT_EQ(gPictures.draws, 1);
+        EXPECT_EQ(gPictures.resetsBeforeDraw, resets) << "drawn before the reset";
+        EXPECT_EQ(manager->getRenderContext().getResetCount(), resets + 1) << "and the state reset after it";
+        manager->destroyProduct(screen->getId(), true);
+        frame();
+    }
+    EXPECT_EQ(gPictures.released, 1);
+    // The second picture is the keyboard's.
+    auto* keys = new GuiMainConfigOptionListConfigPadImage(27);
+    ASSERT_EQ(gPictures.made.size(), 2u);
+    EXPECT_EQ(gPictures.made[1].first, 27);
+    manager->destroyProduct(keys->getId(), true);
+    frame();
+}
+
 TEST_F(GuiMainConfigMenuTest, KindTwoClosesOnlyAMenuWithAParent) {
     GuiMainConfigMenu* menu = open();
     menu->onManagerNotify(2, 0, 0);
