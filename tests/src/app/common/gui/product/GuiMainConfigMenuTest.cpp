@@ -93,6 +93,7 @@ std::vector<std::pair<std::string, std::string>> texts() {
         {"$f_con_116", "DLC notice"}, {"$f_con_117", "Voice notice"}, {"$f_con_118", "Both notice"},
         {"$f_con_credit", "a@rb@xc"}, {"$f_con_back", "Back"}, {"$f_con_82e_inv", "Invalid"},
         {"$f_con_82e_use", "Used|Swap|Keep"}, {"$f_con_def_00k", "Keys?"}, {"$f_con_def_01k", "Yes|No"},
+        {"$sys_sns002", "Agree?|Agree|Decline"},
     };
     for (int n = 0; n < 116; ++n) {
         char id[16];
@@ -749,6 +750,45 @@ TEST_F(GuiMainConfigMenuTest, TermsClosedBeforeTheEndAreDeclinedAndGreyTheSocial
         ASSERT_NE(cell, nullptr) << id;
         EXPECT_EQ(cell->valueColour, GuiMainConfigListCell::kValueDisabled) << id;
     }
+    manager->destroyProduct(menu->getId(), true);
+    frame();
+}
+
+// Terms read to the end (the demo's pages fit at once) and accepted, then the question's first
+// answer: the terms count as accepted from then on and the login opens.
+TEST_F(GuiMainConfigMenuTest, AcceptedTermsAreRememberedAndGoOnToTheLogin) {
+    config->setFlag(16, false);  // option 10 reads 1 (off)
+    GuiMainConfigMenu* menu = open();
+    menu->setCursorRow(menu->list().findRow(10));
+    press(kDecide);
+    frames(20);
+    press(kUp);
+    press(kDecide);
+    ASSERT_GE(menu->snsConfirmId(), 0);
+    GuiSnsRuleWindow* rules = nullptr;
+    for (int i = 0; i < 60 && !rules; ++i) {
+        frame();
+        for (std::int32_t id = 0; id < 256 && !rules; ++id)
+            if (auto* w = dynamic_cast<GuiSnsRuleWindow*>(manager->findProduct(id, false)))
+                if (w->stateByte() == GuiProduct::kActive) rules = w;
+    }
+    ASSERT_NE(rules, nullptr);
+    rules->onDecide();
+    GuiMessageWindow* question = nullptr;
+    for (int i = 0; i < 60 && !question; ++i) {
+        frame();
+        for (std::int32_t id = 0; id < 256 && !question; ++id)
+            if (auto* w = window(id))
+                if (w->message() && std::string(w->message()) == "Agree?" && w->stateByte() == GuiProduct::kActive)
+                    question = w;
+    }
+    ASSERT_NE(question, nullptr) << "the question after the terms";
+    EXPECT_FALSE(db::isMenuGlobalFlagSet(20)) << "not before the answer";
+    press(kDecide);
+    frames(20);
+    EXPECT_TRUE(db::isMenuGlobalFlagSet(20));
+    EXPECT_LT(menu->snsConfirmId(), 0);
+    EXPECT_GE(menu->snsLoginId(), 0) << "straight on to the login";
     manager->destroyProduct(menu->getId(), true);
     frame();
 }
