@@ -2752,3 +2752,85 @@ TEST_F(ProgramTabCaptionsOnXvfb, TheAbilityListsTabStripShowsItsCaptionsWholeAnd
         << said << (looks.empty() ? std::string() : " in " + looks.back().path) << "\n" << seen;
     EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
 }
+
+// The settings from the main menu: "." opens the menu, Up from its first entry reaches
+// Settings, confirm opens the settings list (the finger on its first row); confirm on the
+// second row (the camera) opens its choice list in the option frame, whose dark blue body
+// stretches over the screen's width below the row; Backspace puts it away, and Backspace again
+// closes the settings with the whole menu, giving the field back.
+class ProgramSettingsOnXvfb : public ProgramTabCaptionsOnXvfb {
+protected:
+    // The share of a box (frame coordinates) whose blue stands at least 30 above its red.
+    static double bluish(const std::string& path, int x, int y, int w, int h) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str())) return -1;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return png_image_free(&image), -1;
+        if (image.width != 1280 || image.height != 720) return -1;
+        std::size_t n = 0, blue = 0;
+        for (int yy = y; yy < y + h; ++yy)
+            for (int xx = x; xx < x + w; ++xx, ++n) {
+                const unsigned char* p = &pixels[3 * (std::size_t(yy) * image.width + std::size_t(xx))];
+                if (p[2] >= p[0] + 30) ++blue;
+            }
+        return n ? double(blue) / double(n) : -1;
+    }
+    // Whether a picture shows the option frame's body right of the values, within bound.
+    bool frameShown(bool shown, std::chrono::seconds bound) {
+        return pollFrames(bound, [&] {
+            if (looks.empty()) return false;
+            const double share = bluish(looks.back().path, 1100, 235, 120, 60);
+            char line[120];
+            std::snprintf(line, sizeof line, "  option frame box of frame %ld: blue %.2f\n", looks.back().number, share);
+            seen += line;
+            return share >= 0 && (shown ? share > 0.8 : share < 0.1);
+        });
+    }
+};
+
+TEST_F(ProgramSettingsOnXvfb, UpFromTheMenusFirstEntryOpensTheSettingsWhoseChoiceListStandsInItsFrame) {
+    Geometry shown;
+    const unsigned long window = settledWindow(&shown);
+    ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
+    ASSERT_TRUE(waitForOutput("[ZoneState] zone state change [STATE_FIELD_INIT] -> [STATE_FIELD_IDLE]\n"))
+        << output();
+    ASSERT_TRUE(pollFrames(std::chrono::seconds(120), [&] { return endsStill(-1, std::chrono::seconds(1)); }))
+        << "the field did not come to rest:\n"
+        << seen << output();
+    const std::size_t field = output().size();
+    ASSERT_TRUE(pressUntil(window, "period", "-> [STATE_MAIN_MENU_IDLE]\n", field)) << output().substr(field);
+    ASSERT_TRUE(fingerAt(32, 116, std::chrono::seconds(60))) << "the top page did not open:\n" << seen;
+    // Settings is the top page's last entry: up from the first wraps to it (a lost or doubled
+    // tap is mended by the walk after it).
+    tap(window, "Up");
+    ASSERT_TRUE(fingerToRow(window, 32, 116, 44, 10, 9)) << "the top page's cursor did not reach Settings:\n" << seen;
+    const auto confirmUntil = [&](int x, int y) {
+        for (int tries = 0; tries < 6; ++tries) {
+            tap(window, "Return");
+            if (fingerAt(x, y, std::chrono::seconds(20))) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(confirmUntil(88, 141)) << "the settings list did not open:\n" << seen;
+    EXPECT_TRUE(frameShown(false, std::chrono::seconds(10))) << "a frame before any row was chosen:\n" << seen;
+    ASSERT_TRUE(fingerToRow(window, 88, 141, 28, 15, 1)) << "the settings cursor did not reach the camera:\n" << seen;
+    bool opened = false;
+    for (int tries = 0; tries < 6 && !opened; ++tries) {
+        tap(window, "Return");
+        opened = frameShown(true, std::chrono::seconds(20));
+    }
+    ASSERT_TRUE(opened) << "the camera's choice list did not open in its frame:\n" << seen;
+    bool away = false;
+    for (int tries = 0; tries < 6 && !away; ++tries) {
+        tap(window, "BackSpace");
+        away = frameShown(false, std::chrono::seconds(20));
+    }
+    ASSERT_TRUE(away) << "the choice list stayed:\n" << seen;
+    ASSERT_TRUE(fingerAt(88, 169, std::chrono::seconds(30))) << "the finger is not back on the camera row:\n" << seen;
+    const std::size_t open = output().size();
+    ASSERT_TRUE(pressUntil(window, "BackSpace", "[STATE_MAIN_MENU_UNINIT] -> [STATE_FIELD_IDLE]\n", open))
+        << output().substr(open);
+    EXPECT_EQ(output().find("fatal", field), std::string::npos) << output().substr(field);
+}

@@ -316,6 +316,37 @@ TEST_F(GuiMainMenuTest, PageTwoOpensTheConfigurationMenuAndItsCancelClosesBoth) 
     db::DatabaseConfig::destroyInstance();
 }
 
+std::int32_t gLeaveAsks = 0;
+
+// In the zone's main-menu state the cancel leaves the closing to the zone: the menu drops its
+// listener and asks the zone to leave instead of closing the main menu itself.
+TEST_F(GuiMainMenuTest, InTheZonesMainMenuStateTheConfigurationCancelAsksTheZoneToLeave) {
+    db::DatabaseConfig::createInstance();
+    GuiMainMenu* menu = make(2);
+    ASSERT_NE(menu, nullptr);
+    menu->open(false, true);
+    untilActive(menu);
+    auto* config = dynamic_cast<GuiMainConfigMenu*>(menu->subScreen());
+    ASSERT_NE(config, nullptr);
+    for (int i = 0; i < 60 && config->stateByte() != GuiProduct::kActive; ++i) frame();
+    ASSERT_EQ(config->stateByte(), GuiProduct::kActive);
+    ASSERT_NE(config->getListener(), nullptr);
+    gLeaveAsks = 0;
+    GuiManager::setZoneStateSource([] { return std::int32_t(GuiProduct::kZoneMainMenuIdle); });
+    GuiManager::setMainMenuLeave([] { return ++gLeaveAsks > 0; });
+    config->onManagerNotify(2, 0, 0);
+    frame();
+    EXPECT_EQ(gLeaveAsks, 1);
+    EXPECT_EQ(config->getListener(), nullptr) << "no more input meanwhile";
+    EXPECT_EQ(menu->stateByte(), GuiProduct::kActive) << "the zone closes it";
+    GuiManager::setZoneStateSource(nullptr);
+    GuiManager::setMainMenuLeave(nullptr);
+    config->onManagerNotify(2, 0, 0);
+    for (int i = 0; i < 125 && manager->getMainMenu() != nullptr; ++i) frame();
+    EXPECT_EQ(manager->getMainMenu(), nullptr);
+    db::DatabaseConfig::destroyInstance();
+}
+
 TEST_F(GuiMainMenuTest, AMenuAskedToCloseAndGoAtEveryFrameGoes) {
     // The tour asks once a frame until the menu is gone: each ask must not start the close over.
     db::DatabaseConfig::createInstance();
