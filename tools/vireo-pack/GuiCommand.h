@@ -95,6 +95,10 @@ std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size);
 // digit 2095 (glyph font), the difficulty plate 2236 with its title 2237 and the ability
 // list's normal cell 1520 with its labels 1839, 1527 and 1842.
 std::string checkArchiveParts(const std::uint8_t* data, std::size_t size);
+// "gr_mainmenu"'s configuration menu parts: the option frame 1419, when there, with its bottom
+// edge second and its body rectangle (with an image) third; the scroll bar's three nine-grids
+// all or none.
+std::string checkConfigMenuParts(const std::uint8_t* data, std::size_t size);
 // "" when the block has the main menu's bar decorations 1429 and 1435.
 // "" when "gr_brast_clock" has the encounter dial's rim (1499, three arcs first), its needle
 // (1500 with a shaft and a tip) and its pieces 1501, 1507, 1511, 1514, 1596 and 1623.
