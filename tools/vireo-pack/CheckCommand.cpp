@@ -882,6 +882,7 @@ Result checkGuiPackage(Bytes bytes, std::int32_t language, std::int32_t shopSet)
                 if (parts.empty()) parts = checkConfigMenuParts(block.data(), block.size());
                 if (parts.empty()) parts = checkQuestBoardParts(block.data(), block.size());
                 if (parts.empty()) parts = checkTabStripParts(block.data(), block.size());
+                if (parts.empty()) parts = checkArchiveParts(block.data(), block.size());
                 return parts.empty() ? parts : "resource " + entryName + ": " + parts;
             }
             return std::string();

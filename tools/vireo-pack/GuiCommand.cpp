@@ -92,7 +92,9 @@ std::string checkGlyphTexts(const gui::GuiTxtResManager& tables) {
     // common window's titles); its other glyph-font texts are numbers and marks.
     static const char* const kGlyphTexts[] = {"$f_bltn_fix10", "$f_bltn_fix11", "$f_mtxt_17",    "$f_mtxt_18",
                                               "$f_abi_mtxt_02", "$f_ite_mtxt_06", "$f_sns_mtxt_01", "$f_ite_mtxt_03",
-                                              "$f_abi_mtxt_00", "$f_sho_mtxt_10"};
+                                              "$f_abi_mtxt_00", "$f_sho_mtxt_10", "$f_mtxt_19",     "$f_mtxt_20",
+                                              "$m_atcl_head00", "$m_atcl_mong00", "$m_atcl_mong01", "$m_atcl_mong02",
+                                              "$title_easy",    "$title_normal", "$title_hard"};
     // Every glyph order holds the same letters and digits: one sheet of 56 like glyphs shows
     // what any sheet lays out.
     gr::Resource resource;
@@ -456,6 +458,27 @@ std::string checkAugurParts(const std::string& entry, const std::uint8_t* data, 
         if (!e->getFirstChild() || !e->getFirstChild()->getNextSibling())
             return "a status entry of the parts 81 lacks its mark or its label";
     if (count != 10) return "the parts 81 hold " + std::to_string(count) + " status entries of the 10";
+    return "";
+}
+
+std::string checkArchiveParts(const std::uint8_t* data, std::size_t size) {
+    QuietProvider quiet(data, size);
+    if (!quiet.valid()) return "the GUI resource provider refuses it";
+    std::unique_ptr<gui::GuiActionObject> row(quiet.provider->createParts(1855));
+    if (!row) return "no boss row 1855";
+    if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(row.get(), 1862)))
+        return "the boss row has no name label 1862";
+    if (!gui::GuiActionObject::findById(row.get(), 1865)) return "the boss row has no medal 1865";
+    if (!gui::util::asFontLabel(gui::GuiActionObject::findById(row.get(), 2095)))
+        return "the boss row has no digit 2095";
+    std::unique_ptr<gui::GuiActionObject> panel(quiet.provider->createParts(2236));
+    if (!panel || !gui::util::asFontLabel(gui::GuiActionObject::findById(panel.get(), 2237)))
+        return "no difficulty plate 2236 with its title 2237";
+    std::unique_ptr<gui::GuiActionObject> cell(quiet.provider->createParts(1520));
+    if (!cell) return "no ability cell 1520";
+    for (const std::int32_t id : {1839, 1527, 1842})
+        if (!dynamic_cast<gui::GuiTextLabel*>(gui::GuiActionObject::findById(cell.get(), id)))
+            return "the ability cell has no label " + std::to_string(id);
     return "";
 }
 

@@ -91,6 +91,10 @@ std::string checkPadPictureParts(const std::uint8_t* data, std::size_t size);
 std::string checkAugurParts(const std::string& entry, const std::uint8_t* data, std::size_t size);
 // "gr_mainmenu"'s monster list parts: the row 878 with its label 898 and the plate 927.
 std::string checkMonsterListParts(const std::uint8_t* data, std::size_t size);
+// "gr_mainmenu"'s archive parts: the boss row 1855 with its name label 1862, medal 1865 and
+// digit 2095 (glyph font), the difficulty plate 2236 with its title 2237 and the ability
+// list's normal cell 1520 with its labels 1839, 1527 and 1842.
+std::string checkArchiveParts(const std::uint8_t* data, std::size_t size);
 // "gr_mainmenu"'s configuration menu parts: the option frame 1419, when there, with its bottom
 // edge second and its body rectangle (with an image) third; the scroll bar's three nine-grids
 // all or none.

@@ -126,6 +126,10 @@ constexpr std::uint32_t kDebugFieldPhotoSwitch = 1u << 27;
 // The title shows the demo's received post in the post window (and the heroine's profile)
 // before its menu (bit 188 to the script, which waits for it).
 constexpr std::uint32_t kDebugTitleSnsPostSwitch = 1u << 28;
+// The demo's GUI tour starts at the main menu's score page in the field (bit 179 to the
+// script).
+constexpr int kDebugFieldScoresWord = kDebugHarnessWord;
+constexpr std::uint32_t kDebugFieldScoresSwitch = 1u << 19;
 // The demo's GUI tour starts at the quest board in the field (bit 189 to the script).
 constexpr int kDebugFieldBoardWord = kDebugHarnessWord;
 constexpr std::uint32_t kDebugFieldBoardSwitch = 1u << 29;

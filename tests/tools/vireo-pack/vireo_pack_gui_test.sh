@@ -278,7 +278,22 @@ hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$
   "resource gr_mainmenu: the tab strip has no caption 1847"
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD" "resource gr_mainmenu: no tab strip 1829"
 TABS="$TABS\ncomponent 1 1835 1829 0 0\ncomponent 6 1847 1829 0 0\nfontlabel 60 0 1 0"
-hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS" "gui/system.dat gui-package ok"
+# The archive's boss row 1855 (name 1862, medal 1865, digit 2095), the difficulty plate 2236
+# with its title 2237 and the ability cell 1520 with its labels 1839, 1527 and 1842.
+BOSSROW='\ncomponent 1 1855 -1 0 0\ncomponent 5 1862 1855 0 0\nlabel 300 18 0 ffffffff b\ncomponent 1 1865 1855 0 0'
+BOSSROW="$BOSSROW\ncomponent 6 2095 1855 0 0\nfontlabel 22 0 1 5"
+PLATE='\ncomponent 1 2236 -1 0 0\ncomponent 6 2237 2236 0 0\nfontlabel 200 0 1 5'
+ABILITY='\ncomponent 1 1520 -1 0 0'
+for id in 1839 1527; do ABILITY="$ABILITY\ncomponent 5 $id 1520 0 0\nlabel 40 18 0 ffffffff a"; done
+ARCHIVE="$BOSSROW$PLATE$ABILITY\ncomponent 5 1842 1520 0 0\nlabel 40 18 0 ffffffff a"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS$ARCHIVE" "gui/system.dat gui-package ok"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS" "resource gr_mainmenu: no boss row 1855"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS${BOSSROW%\\ncomponent 6 2095*}$PLATE$ABILITY" \
+  "resource gr_mainmenu: the boss row has no digit 2095"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS$BOSSROW$ABILITY" \
+  "resource gr_mainmenu: no difficulty plate 2236 with its title 2237"
+hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS$BOSSROW$PLATE$ABILITY" \
+  "resource gr_mainmenu: the ability cell has no label 1842"
 # A tab's caption is its plate's picture: a label in a tab is never given a text.
 hud_case gr_mainmenu "$BARS$ROWS$FRAMED$CELL$NAME$STATUS$WIDGETS$MONSTERS$BOARD$TABS\ncomponent 5 18351 1835 6 3\nlabel 44 18 16 ffffffff I" \
   "resource gr_mainmenu: the tab 1835 holds a label, which nothing fills (its caption is a picture)"

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     // menu, the chapter viewer, the credit roll, the downloaded-content list, the main menu's
     // install page or the demo's received post; VIREO_FIELD=photo opens the photo camera in the
     // demo's field in place of the tour, VIREO_FIELD=board starts the tour at the quest board,
-    // VIREO_FIELD=party at the party change, VIREO_FIELD=story at its story texts;
+    // VIREO_FIELD=party at the party change, VIREO_FIELD=story at its story texts,
+    // VIREO_FIELD=scores at the main menu's score page;
     // VIREO_MENUS=prototype runs the prototype debug menus, VIREO_MENUS=windows the debug tool
     // windows.
     struct RunOption {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         {"VIREO_FIELD", "board", vireo::kDebugFieldBoardWord, vireo::kDebugFieldBoardSwitch},
         {"VIREO_FIELD", "party", vireo::kDebugFieldPartyWord, vireo::kDebugFieldPartySwitch},
         {"VIREO_FIELD", "story", vireo::kDebugFieldStoryWord, vireo::kDebugFieldStorySwitch},
+        {"VIREO_FIELD", "scores", vireo::kDebugFieldScoresWord, vireo::kDebugFieldScoresSwitch},
         {"VIREO_MENUS", "prototype", vireo::kDebugPrototypeMenusWord, vireo::kDebugPrototypeMenusSwitch},
         {"VIREO_MENUS", "windows", vireo::kDebugToolWindowsWord, vireo::kDebugToolWindowsSwitch},
     };

@@ -17,7 +17,8 @@
 // When the smith's quest was accepted there, the heroine finds his ore and the board opens
 // again, where she can report it. Later screens add their steps after these. With debug option
 // bit 189 (VIREO_FIELD=board) the tour starts at the quest board, with bit 190 (VIREO_FIELD=party)
-// at the party change, with bit 191 (VIREO_FIELD=story) at the cutscene subtitle.
+// at the party change, with bit 191 (VIREO_FIELD=story) at the cutscene subtitle, with bit 179
+// (VIREO_FIELD=scores) at the main menu's score page.
 public class GuiTour {
     private static int frames = 0;
     private static int step = 0;
@@ -36,6 +37,7 @@ public class GuiTour {
     private static boolean partyChanged = false;
     static final int FIELD_BOARD_BIT = 189;
     static final int FIELD_PARTY_BIT = 190;
+    static final int FIELD_SCORES_BIT = 179;
     // Frames a quest board stays up unless the player leaves it before.
     static final int BOARD_FRAMES = 1800;
 
@@ -77,6 +79,10 @@ public class GuiTour {
             if (Game.isDebugOptionFlagSet(191)) {  // the story texts
                 step = 11;
                 frames = 0;
+            }
+            if (Game.isDebugOptionFlagSet(FIELD_SCORES_BIT)) {
+                step = 18;
+                frames = 180;
             }
         }
         if (step == 1) {

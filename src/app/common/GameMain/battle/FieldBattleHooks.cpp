@@ -41,6 +41,9 @@ db::FieldBattleServices makeFieldBattleServices() {
     services.requestCharaSpec = [](const FixedName& charaSpec) {
         if (loader::AsyncLoader* l = loaderAt(kCharaLoader)) l->requestChrLoad(charaSpec, nullptr, 1);
     };
+    services.releaseCharaSpec = [](const FixedName& charaSpec) {
+        if (loader::AsyncLoader* l = loaderAt(kCharaLoader)) l->requestChrRelease(charaSpec, 1);
+    };
     // Battle banks load in the music layers' group, as the field's music loads its banks.
     services.requestSoundBank = [](const FixedName& bank, std::int32_t argument) {
         if (loader::AsyncLoader* l = loaderAt(kCharaLoader))

@@ -915,6 +915,29 @@ void FieldBattleApi::preloadSceneSpecs(std::int32_t battleId) {
         if (gServices.addFieldPreload != nullptr) gServices.addFieldPreload(list[i]);
 }
 
+void FieldBattleApi::preloadBattleScene(std::int32_t battleId) {
+    releaseBattlePreload();
+    BattleSceneInfo scene;
+    if (scene.load(battleId, 0) < 0) return;
+    for (std::int32_t i = 0, seen = 0; i < scene.getTotalCount() && seen < kBattleEntryMax; ++i) {
+        BattleSceneEntry e;
+        if (!BattleSceneEntry::fromScene(scene, i, &e)) continue;
+        ++seen;
+        const FixedName& spec = e.battleSpec;
+        if (spec.isEmpty() || preloadCount_ >= kPreloadMax ||
+            std::find(preloaded_, preloaded_ + preloadCount_, spec) != preloaded_ + preloadCount_)
+            continue;
+        // Only a spec whose request went out is released later.
+        if (preloadBattleCharaSpec(spec)) preloaded_[preloadCount_++] = spec;
+    }
+}
+
+void FieldBattleApi::releaseBattlePreload() {
+    for (std::int32_t i = 0; i < preloadCount_; ++i) releaseBattleCharaSpec(preloaded_[i]);
+    for (FixedName& spec : preloaded_) spec = FixedName{};
+    preloadCount_ = 0;
+}
+
 void FieldBattleApi::requestBattleSoundBanks(std::int32_t battleId, std::int32_t argument) {
     DatabasePartyManager* manager = DatabasePartyManager::instance();
     std::int32_t members[3] = {-1, -1, -1};
@@ -1213,6 +1236,14 @@ bool FieldBattleApi::undoTemporaryReplacements() {
         undoIndex_ = 0;
         return true;
     }
+}
+
+void preloadBattleScene(std::int32_t battleId) {
+    if (FieldBattleApi* api = FieldBattleApi::instance()) api->preloadBattleScene(battleId);
+}
+
+void releaseBattlePreload() {
+    if (FieldBattleApi* api = FieldBattleApi::instance()) api->releaseBattlePreload();
 }
 
 bool isFieldBattleRequested() {

@@ -288,6 +288,12 @@ public:
     // The battle chara specs of the scene's entries, each once, and "m399", into the field's
     // preload list.
     void preloadSceneSpecs(std::int32_t battleId);
+    // The chara specs of the scene's battle specs (at most 32, each once) requested ahead of a
+    // battle the player may choose; the release gives back what the last preload requested.
+    // A preload over a held one releases the held one first, so no request is lost.
+    void preloadBattleScene(std::int32_t battleId);
+    void releaseBattlePreload();
+    std::int32_t getBattlePreloadCount() const { return preloadCount_; }
     // The sound banks of the help member's spec, "magic_" and the scene's own banks, each
     // with the argument.
     void requestBattleSoundBanks(std::int32_t battleId, std::int32_t argument);
@@ -353,6 +359,9 @@ private:
     };
     void replaceEntry(const FixedName& from, const FixedName& to, std::int32_t table);
 
+    static constexpr std::int32_t kPreloadMax = 32;
+    FixedName preloaded_[kPreloadMax] = {};
+    std::int32_t preloadCount_ = 0;
     SwapState swaps_[2];
     std::int32_t undoStep_ = 0;
     std::int32_t undoIndex_ = 0;
@@ -393,5 +402,8 @@ void recordPartyEquipment();
 bool isAppearanceReloadEnabled();
 // A copy of the encounter record; a record without its valid bit stops the program.
 void getFieldBattleInfo(FieldEncounterInfo* out);
+// The object's preload of a battle situation and its release; nothing without the object.
+void preloadBattleScene(std::int32_t battleId);
+void releaseBattlePreload();
 
 }  // namespace vireo::db

@@ -8,9 +8,11 @@
 #include <app/common/gui/GuiResourceProvider.h>
 #include <app/common/gui/component/GuiAction.h>
 #include <app/common/gui/component/GuiComponent.h>
+#include <app/common/gui/component/GuiFontLabel.h>
 #include <app/common/gui/component/GuiMainScrollBar.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/io/Hid.h>
@@ -30,6 +32,7 @@ constexpr std::uint32_t kActionIn = 1, kActionLoop = 2;
 constexpr std::int32_t kSoundCancel = 3, kSoundCursor = 5, kSoundPage = 29, kSoundBeep = 73;
 constexpr float kListX = 655.0f, kListY = 134.0f;
 constexpr std::int32_t kMainMenuResource = 26;
+constexpr std::int32_t kClipHeaderPart = 927, kClipGlyphSheet = 9;
 
 GuiMainMenu* mainMenu() { return dynamic_cast<GuiMainMenu*>(getGuiManager()->getMainMenu()); }
 
@@ -237,8 +240,21 @@ GuiMainAutoClipList::GuiMainAutoClipList(std::int32_t category, const char* titl
     auto* root = new GuiFrame();
     root->addAction(GuiAction::createSlideIn(kActionIn));
     root->addAction(GuiAction::createSlideOut(3));
-    auto* titleLabel = makeTitleLabel(title, 654.0f, 94.0f);
-    root->appendChild(titleLabel);
+    if (manager->getProvider(util::kCommonResourceSlot)) {
+        if (GuiActionObject* plate = util::createCommonTextPart755(title)) {
+            plate->position = Vector{654.0f, 94.0f, 0.0f, 1.0f};
+            plate->flags |= kObjectDirty;
+            root->appendChild(plate);
+        }
+        auto* header = new GuiComponent();
+        header->position = Vector{655.0f, 118.0f, 0.0f, 1.0f};
+        if (GuiActionObject* bar = util::createCommonParts(kClipHeaderPart)) header->appendChild(bar);
+        auto* caption = new GuiFontLabel(manager->getProvider(kClipGlyphSheet), -2, nullptr);
+        caption->position = Vector{2.0f, 2.0f, 0.0f, 1.0f};
+        caption->setText("$m_atcl_head00");
+        header->appendChild(caption);
+        root->appendChild(header);
+    }
     list_ = new ListBox();
     list_->popupEnabled = manager->isLargeFont();
     list_->impl.clock = clock;

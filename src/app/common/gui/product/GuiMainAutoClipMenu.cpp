@@ -9,6 +9,7 @@
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/product/GuiMainScoreResultMenu.h>
 #include <app/common/gui/product/GuiMainTutorialMenu.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/io/Hid.h>
 
 #include <cmath>
@@ -45,8 +46,9 @@ GuiMainAutoClipMenu::GuiMainAutoClipMenu() : GuiProduct("#AutoClipMenu") {
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    auto* title = makeTitleLabel("$f_menu_08", 420.0f, 88.0f);
-    root->appendChild(title);
+    titleGroup_ = util::createCommonHeader("$f_menu_08", 0);
+    titleGroup_->position = Vector{420.0f, 88.0f, 0.0f, 1.0f};
+    root->appendChild(titleGroup_);
     menuList_ = new GuiMainMenuList(1);
     menuList_->position = Vector{-24.0f, 116.0f, 0.0f, 1.0f};
     root->appendChild(menuList_);

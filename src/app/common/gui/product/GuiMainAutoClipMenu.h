@@ -43,6 +43,7 @@ public:
 private:
     float clock_ = 0.0f;
     std::int32_t openScreen_ = kNone;
+    GuiComponent* titleGroup_ = nullptr;
     GuiMainMenuList* menuList_ = nullptr;
     GuiProduct* sub_[3] = {};  // tutorial menu, enemy report, score results
     const char* help_ = "";

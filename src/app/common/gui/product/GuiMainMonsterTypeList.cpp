@@ -16,6 +16,7 @@
 #include <app/common/gui/product/GuiMainMonsterList.h>
 #include <app/common/gui/util/GuiListUtil.h>
 #include <app/common/gui/util/GuiColorUtil.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/io/Hid.h>
 
 #include <algorithm>
@@ -96,14 +97,26 @@ void MonsterGroups::presentTypes(std::int32_t group, bool debugSwitch, bool pres
     });
 }
 
+namespace {
+// The small title plate 740 with the text; nothing without the common resource.
+void appendMonsterTitlePlate(GuiActionObject* root, const char* text, const GuiActionObject::Vector& at) {
+    GuiActionObject* plate = util::createCommonTextPart740(text);
+    if (!plate) return;
+    plate->position = at;
+    plate->flags |= kObjectDirty;
+    root->appendChild(plate);
+}
+}  // namespace
+
 GuiMainMonsterTypeList::GuiMainMonsterTypeList(GuiComponent* ownerRoot, GuiComponent* reportPanel,
                                                const float* clock)
     : GuiProduct("#MonTypeList"), reportPanel_(reportPanel), ownerRoot_(ownerRoot), clock_(clock) {
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    auto* title = makeTitleLabel("$m_atcl_sub10", 420.0f, 163.0f);
-    root->appendChild(title);
+    appendMonsterTitlePlate(root, "$m_atcl_sub10", Vector{420.0f, 163.0f, 0.0f, 1.0f});
+    util::createCommonFramedWindow(root, "$m_atcl_mong00", Vector{114.0f, 189.0f, 0.0f, 1.0f},
+                                   Vector{-848.0f, 187.0f, 0.0f, 1.0f}, 1);
     frameList_ = new GuiMainMenuFrameList(1);
     frameList_->setWidth(318.0f);
     frameList_->position = Vector{-848.0f, 203.0f, 0.0f, 1.0f};
@@ -304,8 +317,9 @@ GuiMainMonsterSubtypeList::GuiMainMonsterSubtypeList(std::int32_t group, GuiMain
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    auto* title = makeTitleLabel("$m_atcl_sub11", 420.0f, 238.0f);
-    root->appendChild(title);
+    appendMonsterTitlePlate(root, "$m_atcl_sub11", Vector{420.0f, 238.0f, 0.0f, 1.0f});
+    util::createCommonFramedWindow(root, "$m_atcl_mong01", Vector{114.0f, 264.0f, 0.0f, 1.0f},
+                                   Vector{-848.0f, 262.0f, 0.0f, 1.0f}, 1);
     list_ = new ListBox();
     list_->popupEnabled = manager->isLargeFont();
     GuiMainAutoClipSubtypeListImpl& impl = list_->impl;

@@ -14,8 +14,10 @@
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
 #include <app/common/gui/GuiModelViewer.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/gui/util/GuiMenuUtil.h>
 #include <app/common/db/battle/DatabaseBattleScene.h>
+#include <app/common/db/battle/DatabaseFieldBattle.h>
 #include <app/common/gui/util/GuiTextCompose.h>
 #include <app/common/gui/util/GuiTreeUtil.h>
 #include <app/common/io/Hid.h>
@@ -39,6 +41,7 @@ constexpr std::int32_t kSoundCancel = 3, kSoundDecide = 4, kSoundCursor = 5, kSo
 constexpr float kListX = 2.0f, kListY = 203.0f;
 constexpr std::int32_t kBattleResultResource = 16;  // "gr_result"
 constexpr std::int32_t kMainMenuResource = 26;      // "gr_mainmenu"
+constexpr std::int32_t kDifficultyPanelPart = 2236, kDifficultyTitlePart = 2237;
 
 const BossListEntry kEmptyEntry{};
 
@@ -287,11 +290,12 @@ void BossList::updateModel() {
     GuiModelViewer* viewer = util::getMainMenuModelViewer();
     if (!viewer) return;
     viewer->showCharaSpec(modelName());
-    if (mode == 1) {
-        static bool said = false;
-        if (!said) debugPrintf("[GUI] score results: the battle preload: absent\n");
-        said = true;
-    }
+    // The re-fight's battle loads ahead while its row is under the cursor.
+    if (mode == 1 && cursor < std::uint32_t(BossListImpl::kCapacity))
+        if (const db::BattleScore* rec = getCurrentRecord()) {
+            db::releaseBattlePreload();
+            db::preloadBattleScene(rec->key);
+        }
 }
 
 const db::BattleScore* BossList::getCurrentRecord() const {
@@ -322,10 +326,20 @@ GuiMainScoreResultMenu::GuiMainScoreResultMenu(GuiMainMenu* mainMenu, std::int32
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    auto* title = makeTitleLabel("$f_menu_71", 420.0f, 163.0f);
-    root->appendChild(title);
-    difficultyLabel_ = makeTitleLabel(nullptr, 1030.0f, 82.0f);
-    root->appendChild(difficultyLabel_);
+    titleGroup_ = util::createCommonHeader("$f_menu_71", 0);
+    titleGroup_->position = Vector{420.0f, 163.0f, 0.0f, 1.0f};
+    root->appendChild(titleGroup_);
+    util::createCommonFramedWindow(root, "$f_mtxt_19", Vector{98.0f, 189.0f, 0.0f, 1.0f},
+                                   Vector{-848.0f, 187.0f, 0.0f, 1.0f}, 1);
+    if (GuiActionObject* window = util::createCommonWindow("$f_mtxt_20", Vector{420.0f, 189.0f, 0.0f, 1.0f}, 0))
+        root->appendChild(window);
+    GuiResourceProvider* common = getGuiManager()->getProvider(kMainMenuResource);
+    difficultyPanel_ = common ? common->createParts(kDifficultyPanelPart) : nullptr;
+    if (difficultyPanel_) {
+        difficultyPanel_->position = Vector{1030.0f, 82.0f, 0.0f, 1.0f};
+        difficultyPanel_->flags |= kObjectDirty;
+        root->appendChild(difficultyPanel_);
+    }
     bossList_ = new BossList(mode);
     bossList_->impl.build();
     bossList_->resetToTop();
@@ -355,7 +369,8 @@ GuiMainScoreResultMenu::~GuiMainScoreResultMenu() {
 void GuiMainScoreResultMenu::showDifficultyTitle() {
     const std::int32_t d = bossList_->impl.difficulty;
     difficultyTitle_.set(d == 0 ? "$title_easy" : d == 1 ? "$title_normal" : "$title_hard");
-    difficultyLabel_->setText(difficultyTitle_.text());
+    if (GuiFontLabel* label = util::asFontLabel(GuiActionObject::findById(difficultyPanel_, kDifficultyTitlePart)))
+        label->setText(difficultyTitle_.text());
 }
 
 void GuiMainScoreResultMenu::setDpad(std::uint8_t on) {
@@ -510,6 +525,7 @@ void GuiMainScoreResultMenu::cancel() {
         closeOrLeaveMainMenu(mainMenu_, false);
     else
         close(false);
+    if (mode_ == 1) db::releaseBattlePreload();
     getGuiManager()->playSE(kSoundCancel);
     state_ = kCancelled;
 }

@@ -184,7 +184,8 @@ private:
     std::int32_t state_ = kWaiting;
     std::int32_t resultScreenId_ = -1;
     BossList* bossList_ = nullptr;
-    GuiTitleLabel* difficultyLabel_ = nullptr;
+    GuiComponent* titleGroup_ = nullptr;
+    GuiActionObject* difficultyPanel_ = nullptr;
     GuiString difficultyTitle_;
     const char* headerHint_ = "";
     char help_[256] = {};

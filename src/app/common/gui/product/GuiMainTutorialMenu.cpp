@@ -7,6 +7,7 @@
 #include <app/common/gui/product/GuiMainAutoClipList.h>
 #include <app/common/gui/product/GuiMainArchiveRows.h>
 #include <app/common/gui/product/GuiMainMenu.h>
+#include <app/common/gui/util/CommonParts.h>
 #include <app/common/io/Hid.h>
 
 #include <cmath>
@@ -50,9 +51,12 @@ GuiMainTutorialMenu::GuiMainTutorialMenu() : GuiProduct("#TutorialMenu") {
     setDrawLayer(6);
     setFlags(kFlagKeepsRunning | kFlagKeepDrawOrder, true);
     auto* root = new GuiFrame();
-    auto* title = makeTitleLabel("$f_sho_def_10", 420.0f, 163.0f);
-    root->appendChild(title);
+    titleGroup_ = util::createCommonHeader("$f_sho_def_10", 0);
+    titleGroup_->position = Vector{420.0f, 163.0f, 0.0f, 1.0f};
+    root->appendChild(titleGroup_);
     frameList_ = new GuiMainMenuFrameList(1);
+    util::createCommonFramedWindow(root, "$f_sns_mtxt_01", Vector{114.0f, 189.0f, 0.0f, 1.0f},
+                                   Vector{-848.0f, 187.0f, 0.0f, 1.0f}, 1);
     frameList_->setWidth(320.0f);
     frameList_->position = Vector{-848.0f, 203.0f, 0.0f, 1.0f};
     root->appendChild(frameList_);

@@ -44,6 +44,7 @@ public:
     const char* helpText() const { return help_; }
 
 private:
+    GuiComponent* titleGroup_ = nullptr;
     GuiMainMenuFrameList* frameList_ = nullptr;
     GuiBookRequest book_;
     float clock_ = 0.0f;

@@ -971,6 +971,46 @@ INSTANTIATE_TEST_SUITE_P(DamagedSlots, ProgramRefusingOnXvfb,
                          [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 
+// The tour's score page (VIREO_FIELD=scores) over the demo's slot: its script opens the main
+// menu on page 16, which holds the score results in their re-fight form with "book" loaded.
+// The boss list shows the slot's results at the slot's difficulty: the harbour drake first
+// (sort id 1, a yellow medal), the gate golem grey without a medal (beaten at another
+// difficulty), the old wyrm third (a red medal). Cancel closes the main menu
+// and gives "book" back.
+class ProgramScoreResultsOnXvfb : public ProgramLoadingOnXvfb {
+protected:
+    std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_FIELD=scores"}; }
+    // The medal of a row (0-based) in the newest picture: 'y' yellow, 'r' red, '-' neither.
+    char medalOf(int row) {
+        if (looks.empty()) return '-';
+        double c[3];
+        if (!meanOfBox(looks.back().path, 384, 209 + 28 * row, 10, 8, c)) return '-';
+        char line[128];
+        std::snprintf(line, sizeof line, "  row %d medal: %.0f %.0f %.0f\n", row, c[0], c[1], c[2]);
+        seen += line;
+        if (c[0] > 170 && c[1] > 160 && c[2] < 150) return 'y';
+        if (c[0] > 170 && c[0] - c[1] > 40 && c[0] - c[2] > 40) return 'r';
+        return '-';
+    }
+};
+
+TEST_F(ProgramScoreResultsOnXvfb, TheToursPageSixteenShowsTheBossListOfTheSlotsResults) {
+    const unsigned long window = continueFromTheTitle();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(waitForOutput("main state change [STATE_LOAD_EMPTY] -> [STATE_ZONE]\n")) << output();
+    ASSERT_TRUE(waitForOutput("[GUI]loaded(TYPE_TXTRES,book,,0)")) << output();
+    const std::size_t loaded = output().find("[GUI]loaded(TYPE_TXTRES,book,,0)");
+    const bool shown = pollFrames(std::chrono::seconds(120), [&] {
+        return medalOf(0) == 'y' && medalOf(1) == '-' && medalOf(2) == 'r';
+    });
+    EXPECT_TRUE(shown) << "no boss list with its medals:\n" << seen << output().substr(loaded);
+    ASSERT_TRUE(pressUntil(window, "BackSpace", "[GUI]unloaded(TYPE_TXTRES,book,,0)", loaded))
+        << output().substr(loaded);
+    // The score results go with the main menu they stood in.
+    EXPECT_TRUE(waitForOutput("destroyProduct: #MainScoreResul", loaded)) << output().substr(loaded);
+    EXPECT_EQ(output().find("fatal"), std::string::npos) << output();
+}
+
 // The road's battle: straight into the demo field from the hub, the heroine holds D from her
 // start toward the demo's enemy symbol, two and a half metres beside her, off her way to
 // the wall. Touching it, the zone enters the encounter, then the battle's set-up, and the battle

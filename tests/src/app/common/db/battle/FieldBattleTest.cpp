@@ -631,6 +631,31 @@ TEST_F(FieldBattleSetupTest, ScenePreloadsAndSoundBanks) {
     EXPECT_EQ(count(reports(), "バトルキャラスペック<m_none>がありません。"), 1u);
 }
 
+// The score results' preload of a battle: its scene's specs requested once each, released
+// together; a second preload gives the first back before it asks; no scene asks nothing.
+TEST_F(FieldBattleSetupTest, BattlePreloadRequestsTheScenesSpecsAndReleasesThem) {
+    FieldBattleServices services;
+    services.requestCharaSpec = [](const FixedName& spec) { gRequests.push_back(std::string("chara:") + spec.c_str()); };
+    services.releaseCharaSpec = [](const FixedName& spec) { gRequests.push_back(std::string("unchara:") + spec.c_str()); };
+    setFieldBattleServices(services);
+    preloadBattleScene(10);
+    EXPECT_EQ(gRequests, (std::vector<std::string>{"chara:c_m300", "chara:c_friend", "chara:c_m399"}));
+    EXPECT_EQ(api_->getBattlePreloadCount(), 3);
+    gRequests.clear();
+    preloadBattleScene(10);
+    EXPECT_EQ(gRequests, (std::vector<std::string>{"unchara:c_m300", "unchara:c_friend", "unchara:c_m399",
+                                                   "chara:c_m300", "chara:c_friend", "chara:c_m399"}));
+    gRequests.clear();
+    releaseBattlePreload();
+    releaseBattlePreload();  // nothing held any more
+    EXPECT_EQ(gRequests, (std::vector<std::string>{"unchara:c_m300", "unchara:c_friend", "unchara:c_m399"}));
+    gRequests.clear();
+    preloadBattleScene(11);  // no such scene
+    releaseBattlePreload();
+    EXPECT_TRUE(gRequests.empty());
+    EXPECT_EQ(api_->getBattlePreloadCount(), 0);
+}
+
 TEST_F(FieldBattleSetupTest, FieldReloadStepsAsATable) {
     addSheet("r_item", {{"wea_a", {}}, {"wea_b", {}}});
     addSheet("r_itemwp", {{"wea_a", {}}, {"wea_b", {}}});

@@ -546,6 +546,56 @@ TEST_F(GuiArchiveTest, EnemyReportMakesOneTypeListAfterBookAndClosesWithIt) {
     manager->destroyProduct(report->getId(), true);
 }
 
+// A loader whose tasks stay queued while holding is set: "book" keeps loading.
+class HeldLoads final : public GuiLoadServices {
+public:
+    std::uint32_t menuCommand(const GuiLoadCommand&) override { return ++lastTask; }
+    bool isTaskKnown(std::uint32_t) override { return holding; }
+    bool cancelTask(std::uint32_t) override { return false; }
+    std::uint32_t lastTask = 0;
+    bool holding = true;
+};
+
+TEST_F(GuiArchiveTest, EnemyReportDestroyedWhileBookLoadsGivesTheRequestBack) {
+    HeldLoads loader;
+    GuiLoadManager* loads = GuiLoadManager::createInstance(&loader);
+    auto* report = new GuiMainEnemyReportMenu(nullptr);
+    report->open(false, true);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_TRUE(report->book().holds());
+    EXPECT_EQ(nullptr, report->typeList());
+    EXPECT_EQ(GuiProduct::kOpening, report->stateByte());
+    EXPECT_EQ(1, loads->listCount(kListD));
+    manager->destroyProduct(report->getId(), true);
+    // Released, the request is unloaded and freed once its load has run; kept, it would
+    // stay loaded.
+    loader.holding = false;
+    for (int i = 0; i < 60 && loads->listCount(kListD) > 0; ++i) frame();
+    EXPECT_EQ(0, loads->listCount(kListD));
+    GuiLoadManager::destroyInstance();
+}
+
+TEST_F(GuiArchiveTest, CancellingTheTypeListWhileTheReportStillOpensClosesTheReport) {
+    sheets({}, {monster("m_a", 1, 61)}, {});
+    db::setMonsterMaskAt(1, 1);
+    GuiLoadManager* loads = GuiLoadManager::createInstance();  // every load ends at once
+    auto* report = new GuiMainEnemyReportMenu(nullptr);
+    report->open(false, true);
+    for (int i = 0; i < 30 && !report->typeList(); ++i) frame();
+    ASSERT_NE(nullptr, report->typeList());
+    EXPECT_EQ(1, report->typeListsCreated());
+    ASSERT_EQ(GuiProduct::kOpening, report->stateByte());
+    report->typeList()->close(false);
+    for (int i = 0; i < 60 && report->stateByte() != GuiProduct::kClosed; ++i) frame();
+    EXPECT_EQ(GuiProduct::kClosed, report->stateByte());
+    EXPECT_EQ(1, report->typeListsCreated());
+    EXPECT_FALSE(report->book().holds());
+    manager->destroyProduct(report->getId(), true);
+    for (int i = 0; i < 10 && loads->listCount(kListD) > 0; ++i) frame();
+    EXPECT_EQ(0, loads->listCount(kListD));
+    GuiLoadManager::destroyInstance();
+}
+
 // ---- Boss list ----
 
 TEST_F(GuiArchiveTest, BossListOrdersBySortIdAndReadsItsRecords) {
@@ -604,6 +654,21 @@ TEST_F(GuiArchiveTest, BossListKeepsTheHundredTwentyEightSmallestSortIds) {
     EXPECT_EQ(200 - 137, impl.entries[0].sortKey);
     EXPECT_EQ(200 - 10, impl.entries[127].sortKey);
     EXPECT_EQ(impl.count, impl.resultCount[0] + impl.resultCount[1] + impl.resultCount[2]);
+}
+
+// The sheet tool writes -1 as all 18 bits set (0x3FFFF) and -131072 as the sign bit alone.
+TEST_F(GuiArchiveTest, SituationIdsSignExtendFromEighteenBits) {
+    sheets({}, {}, {boss("b_ones", -1, 1), boss("b_low", -131072, 2), boss("b_top", 131071, 3)});
+    db::updateBattleBestScore(-1, 10, 10, 1, 0);
+    db::updateBattleBestScore(-131072, 10, 10, 1, 0);
+    db::updateBattleBestScore(131071, 10, 10, 1, 0);
+    BossListImpl impl;
+    impl.build();
+    ASSERT_EQ(3, impl.count);
+    EXPECT_STREQ("$b_b_ones", impl.entries[0].name.c_str());
+    EXPECT_EQ(-1, impl.entries[0].records[0].key);
+    EXPECT_EQ(-131072, impl.entries[1].records[0].key);
+    EXPECT_EQ(131071, impl.entries[2].records[0].key);
 }
 
 TEST_F(GuiArchiveTest, DifficultySteppingSkipsEmptyOnesButKeepsTheCurrent) {
@@ -774,6 +839,43 @@ TEST_F(GuiArchiveTest, ModeOneRefightStoresTheExitAndClosesTheMainMenu) {
     }
 }
 
+// The d-pad emulation of the pad the list reads: off while the list is active, on again
+// while a result screen stands and once the screen has left.
+TEST_F(GuiArchiveTest, TheListTurnsTheDpadEmulationOffWhileItIsActive) {
+    io::Hid hub;
+    io::PadState pad;
+    pad.stickToDpad = 1;
+    hub.pads[0] = &pad;
+    io::setHid(&hub);
+    sheets({}, {}, {boss("b_one", 10, 1)});
+    db::updateBattleBestScore(10, 10, 10, 3, 1);
+    auto* menu = new GuiMainScoreResultMenu(nullptr, 0);
+    menu->open(true, true);
+    activate(menu);
+    frame();
+    ASSERT_EQ(GuiMainScoreResultMenu::kList, menu->flow());
+    EXPECT_EQ(0, pad.stickToDpad);
+    menu->onButton5();
+    ASSERT_EQ(GuiMainScoreResultMenu::kResultShown, menu->flow());
+    EXPECT_EQ(1, pad.stickToDpad);
+    frame();
+    EXPECT_EQ(1, pad.stickToDpad);
+    auto* result = manager->findProduct(menu->resultScreenId(), false);
+    ASSERT_NE(nullptr, result);
+    result->close(true);
+    for (int i = 0; i < 30 && menu->flow() != GuiMainScoreResultMenu::kList; ++i) frame();
+    activate(menu);
+    frame();
+    EXPECT_EQ(GuiProduct::kActive, menu->stateByte());
+    EXPECT_EQ(0, pad.stickToDpad);
+    menu->onButton6();
+    for (int i = 0; i < 60 && menu->stateByte() != GuiProduct::kClosed; ++i) frame();
+    EXPECT_EQ(1, pad.stickToDpad);
+    manager->destroyProduct(menu->getId(), true);
+    io::setHid(nullptr);
+    hub.pads[0] = nullptr;  // the test's own
+}
+
 TEST_F(GuiArchiveTest, StoredTimeSaturatesInMilliseconds) {
     EXPECT_EQ(3000, GuiMainScoreResultMenu::secondsToMs(3));
     EXPECT_EQ(2147483647, GuiMainScoreResultMenu::secondsToMs(3000000));
@@ -840,6 +942,27 @@ TEST_F(GuiArchiveTest, ArchiveRowsFollowTheShownAndSeenWords) {
     // Rebuilt, the seen entry has no mark.
     menu = new GuiMainAutoClipMenu();
     EXPECT_FALSE(menu->menuList()->itemFlags(0) & GuiMainMenuList::kFlagMark);
+    manager->destroyProduct(menu->getId(), true);
+}
+
+TEST_F(GuiArchiveTest, ArchiveConfirmWhileTheSubScreenStillClosesDoesNothing) {
+    m().menuWords[1] = 0x4;
+    auto* menu = new GuiMainAutoClipMenu();
+    ASSERT_EQ(1, menu->menuList()->count());
+    menu->decide();
+    GuiProduct* scores = menu->subScreen(GuiMainAutoClipMenu::kScoreResults);
+    ASSERT_NE(nullptr, scores);
+    activate(scores);
+    scores->close(false);
+    ASSERT_NE(GuiProduct::kClosed, scores->stateByte());
+    sounds.take();
+    menu->decide();
+    EXPECT_TRUE(sounds.take().empty());
+    EXPECT_EQ(scores, menu->subScreen(GuiMainAutoClipMenu::kScoreResults));
+    EXPECT_EQ(GuiMainAutoClipMenu::kScoreResults, menu->openScreen());
+    for (int i = 0; i < 60 && menu->subScreen(); ++i) frame();
+    EXPECT_EQ(nullptr, menu->subScreen());
+    EXPECT_EQ(GuiMainAutoClipMenu::kNone, menu->openScreen());
     manager->destroyProduct(menu->getId(), true);
 }
 
