@@ -462,7 +462,8 @@ std::string checkScriptIds(Bytes scripts) {
 
 // The quest-control rows as the field's quests read them: a number the field gives a slot (1-150,
 // 1001-1512) or takes without one (2001-2998), and each script word (offered, condition, start,
-// end, board) empty or a script id of r_script, where the game looks it up when the quest runs.
+// end, board) empty or a script id of r_script, where the game looks it up when the quest runs;
+// a quest the board counts by script needs the counting scripts' ids too.
 std::string checkQuestScripts(Bytes quests, Bytes scripts) {
     ds::DatasheetBody sheet, ids;
     if (sheet.map("r_quest_ctrl", quests.data(), std::uint32_t(quests.size()), true, {0, 0, nullptr, nullptr, 0}) < 0)
@@ -470,7 +471,7 @@ std::string checkQuestScripts(Bytes quests, Bytes scripts) {
     if (ids.map("r_script", scripts.data(), std::uint32_t(scripts.size()), true, {0, 0, nullptr, nullptr, 0}) < 0)
         return "the sheet reader refuses r_script";
     constexpr std::uint32_t kRecordBytes = 92;
-    constexpr std::int32_t kFirstScriptWord = 2, kLastScriptWord = 6;
+    constexpr std::int32_t kFirstScriptWord = 2, kLastScriptWord = 6, kPackedWord = 21;
     for (std::int32_t row = 0; row < sheet.getRowCount(); ++row) {
         FixedName name;
         sheet.getRowName(&name, row);
@@ -488,6 +489,43 @@ std::string checkQuestScripts(Bytes quests, Bytes scripts) {
             if (!ids.findRow(FixedName::fromText(script), &size))
                 return where + " names the script \"" + script + "\", which r_script has no row for";
         }
+        // A first clear item "scm_qst_item" has the board count the quest's progress by script.
+        const char* item = sheet.getArrayString(0, std::int32_t(ds::readRecordWord(record, kPackedWord) >> 4 & 0x1FF));
+        if (item == nullptr || std::strcmp(item, "scm_qst_item") != 0) continue;
+        for (const char* script : {"scm_qst_count", "scm_qst_max", "scm_qst_item"})
+            if (!ids.findRow(FixedName::fromText(script), &size))
+                return where + " is counted by the script \"" + script + "\", which r_script has no row for";
+    }
+    return std::string();
+}
+
+// The colosseum's bouts as its board reads them (36 bytes a record): word 1 empty or the name
+// of an r_bt_chspec record (the board shows its name text), word 5 empty or the first record of
+// a reward chain in r_treasurebox.
+std::string checkColosseumBouts(Bytes bouts, Bytes specs, Bytes chains) {
+    ds::DatasheetBody sheet, opponents, rewards;
+    if (sheet.map("r_tsycolosseum", bouts.data(), std::uint32_t(bouts.size()), true, {0, 0, nullptr, nullptr, 0}) < 0)
+        return "the sheet reader refuses r_tsycolosseum";
+    if (opponents.map("r_bt_chspec", specs.data(), std::uint32_t(specs.size()), true, {0, 0, nullptr, nullptr, 0}) < 0)
+        return "the sheet reader refuses r_bt_chspec";
+    const bool withChains = !chains.empty();
+    if (withChains &&
+        rewards.map("r_treasurebox", chains.data(), std::uint32_t(chains.size()), true, {0, 0, nullptr, nullptr, 0}) < 0)
+        return "the sheet reader refuses r_treasurebox";
+    constexpr std::uint32_t kRecordBytes = 36;
+    for (std::int32_t row = 0; row < sheet.getRowCount(); ++row) {
+        FixedName name;
+        sheet.getRowName(&name, row);
+        const std::string where = std::string("bout \"") + name.c_str() + "\"";
+        std::uint32_t size = 0;
+        const std::uint8_t* record = sheet.getRowData(row, &size);
+        if (!record || size < kRecordBytes) return where + " is shorter than a record";
+        const char* opponent = sheet.text(ds::readRecordWord(record, 1));
+        if (opponent != nullptr && *opponent && !opponents.findRow(FixedName::fromText(opponent), &size))
+            return where + " names the opponent \"" + opponent + "\", which r_bt_chspec has no record for";
+        const char* prize = sheet.text(ds::readRecordWord(record, 5));
+        if (withChains && prize != nullptr && *prize && !rewards.findRow(FixedName::fromText(prize), &size))
+            return where + " names the prize \"" + prize + "\", which r_treasurebox has no record for";
     }
     return std::string();
 }
@@ -604,7 +642,7 @@ std::string checkBattlePlacements(const std::string& name, Bytes sheet) {
 Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes) {
     Result r{"sheet-package", ""};
     Bytes blocks, schedules, charaSets, charaSpecs, charaFamilies, equipment, scripts, cameras, placedSounds, placedEffects;
-    Bytes telepoPoints, telepoPlaces, quests, placeNames, mapLayers;
+    Bytes telepoPoints, telepoPlaces, quests, placeNames, mapLayers, bouts, battleSpecs, rewardChains;
     std::vector<std::pair<std::string, Bytes>> placements;
     r.error = eachPackageEntry(bytes, [&](std::uint32_t, const FixedName& name, std::uint32_t offset,
                                           std::uint32_t length) {
@@ -623,6 +661,11 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         if (name == FixedName::fromText("r_script")) scripts.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_quest_ctrl"))
             quests.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_tsycolosseum")) bouts.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_bt_chspec"))
+            battleSpecs.assign(bytes.data() + offset, bytes.data() + offset + length);
+        if (name == FixedName::fromText("r_treasurebox"))
+            rewardChains.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_fldcam")) cameras.assign(bytes.data() + offset, bytes.data() + offset + length);
         if (name == FixedName::fromText("r_telepopoint"))
             telepoPoints.assign(bytes.data() + offset, bytes.data() + offset + length);
@@ -656,6 +699,9 @@ Result checkSheetPackage(Checker& checker, const std::string& path, Bytes bytes)
         checker.inner.emplace_back(path + ":r_script", Result{"script-ids", checkScriptIds(scripts)});
     if (r.error.empty() && !quests.empty() && !scripts.empty())
         checker.inner.emplace_back(path + ":r_quest_ctrl", Result{"quest-scripts", checkQuestScripts(quests, scripts)});
+    if (r.error.empty() && !bouts.empty() && !battleSpecs.empty())
+        checker.inner.emplace_back(path + ":r_tsycolosseum",
+                                   Result{"colosseum-bouts", checkColosseumBouts(bouts, battleSpecs, rewardChains)});
     if (r.error.empty() && !cameras.empty())
         checker.inner.emplace_back(path + ":r_fldcam", Result{"field-camera", checkFieldCamera(cameras)});
     if (r.error.empty() && !telepoPoints.empty())

@@ -2,7 +2,8 @@
 # usage: vireo_pack_quest_scripts_test.sh VIREO_PACK DEMO_SHEETS
 # "vireo-pack check" over a sheet package holding the quest-control and script id sheets: the
 # demo's pass; a quest naming a script id the id sheet lacks, one numbered where the field
-# gives no slot (1513) and one whose script name is too long fail with their line; the last
+# gives no slot (1513), one whose script name is too long and one counted by script ("scm_qst_item"
+# as its first clear item) without the counting scripts' ids fail with their line; the last
 # board quest, 1512, passes.
 set -euo pipefail
 PACK="$1"
@@ -12,8 +13,8 @@ WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-check() {  # name: packs $WORK/r_quest_ctrl.txt and the demo's script ids, checks, leaves out.txt
-  "$PACK" xkq "$WORK/$1.xkq" "$WORK/r_quest_ctrl.txt" "$SHEETS/r_script.txt" > /dev/null || fail "$1: package"
+check() {  # name [script ids]: packs $WORK/r_quest_ctrl.txt and the script ids (the demo's), checks, leaves out.txt
+  "$PACK" xkq "$WORK/$1.xkq" "$WORK/r_quest_ctrl.txt" "${2:-$SHEETS/r_script.txt}" > /dev/null || fail "$1: package"
   echo "1:$1:0:Sheets $WORK/$1.xkq plain db/$1.xkq" > "$WORK/manifest.txt"
   rm -rf "$WORK/data"
   "$PACK" build "$WORK/manifest.txt" "$WORK/data" > /dev/null || fail "$1: data folder"
@@ -27,6 +28,14 @@ cp "$SHEETS/r_quest_ctrl.txt" "$WORK/"
 check demo
 [ $status -eq 0 ] || fail "demo sheet: $(cat "$WORK/out.txt")"
 grep -q '^db/demo.xkq:r_quest_ctrl quest-scripts ok$' "$WORK/out.txt" || fail "no check line: $(cat "$WORK/out.txt")"
+grep -q 's9ClearItem0=scm_qst_item' "$SHEETS/r_quest_ctrl.txt" || fail "no demo quest is counted by script"
+
+# The demo's quests with the demo's script ids less the count's.
+grep -v '^row scm_qst_count ' "$SHEETS/r_script.txt" > "$WORK/r_script.txt"
+check uncounted "$WORK/r_script.txt"
+[ $status -eq 1 ] || fail "no count script: status $status"
+grep -qF 'quest-scripts FAILED: quest "bbd_cmn_003" is counted by the script "scm_qst_count", which r_script has no row for' \
+  "$WORK/out.txt" || fail "no count script: $(grep -F quest-scripts "$WORK/out.txt")"
 
 { grep -E '^(sheet|field) ' "$SHEETS/r_quest_ctrl.txt"; echo "keyed bbd_last iQuestIndex=1512 sIsActiveScript=isActive"; } \
   > "$WORK/r_quest_ctrl.txt"

@@ -331,6 +331,13 @@ void GuiMainMenuList::animate(std::int32_t kind, float delay) {
     }
 }
 
+void GuiMainMenuList::setActiveStyle(std::int32_t style) {
+    if (style == 2 && mode_ != 2)
+        animate(2, 0.0f);
+    else if (style == 1 && mode_ == 2)
+        animate(1, 0.0f);
+}
+
 void GuiMainMenuList::showCursorFrame() {
     if (!inRange(cursor_)) return;
     if (cursorFrame_)

@@ -68,6 +68,10 @@ public:
     void animate(std::int32_t kind, float delay);
     void showCursorFrame();
     void hideCursorFrame();
+    // The list state: 1 the active look, 2 the decided one (the other rows leave, the cursor
+    // row holds the marker frame). Other values, or the look already shown, change nothing.
+    void setActiveStyle(std::int32_t style);
+    std::int32_t activeStyle() const { return mode_ == 2 ? 2 : 1; }
     void update(float ms) override;
 
     std::int32_t count() const { return count_; }

@@ -255,13 +255,7 @@ void GuiMainShopMenu::paintEntries(bool tutorialLook) {
 void GuiMainShopMenu::setDecided(bool on) {
     if (decided_ == on) return;
     decided_ = on;
-    if (on) {
-        list_->animate(2, 0.0f);
-        list_->showCursorFrame();
-    } else {
-        list_->hideCursorFrame();
-        list_->animate(1, 0.0f);
-    }
+    list_->setActiveStyle(on ? 2 : 1);
 }
 
 bool GuiMainShopMenu::isShopYs05() const { return shop_ == FixedName::fromText("shop_itm_ys05"); }

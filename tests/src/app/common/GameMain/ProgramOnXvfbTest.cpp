@@ -2248,7 +2248,8 @@ TEST_F(ProgramPhotoCameraOnXvfb, TheNetworkMenusCameraRowTakesAPhotographAndTheM
 // where the quest's script says its condition is met. M there asks whether to report it: the
 // question takes the pad (the zone's own menu stays shut, as the tour holds the game paused
 // under its board), yes shows the completion stamp and the reward window, and once that is put
-// away the board lists the watch's quest alone.
+// away the board lists the watch's and the shepherd's quests; the shepherd's notice shows the
+// progress its scripts count.
 class ProgramQuestBoardOnXvfb : public ProgramWalkingOnXvfb {
 protected:
     std::vector<std::string> environment() const override { return {"VIREO_DEBUG_LOG=1", "VIREO_FIELD=board"}; }
@@ -2258,7 +2259,7 @@ TEST_F(ProgramQuestBoardOnXvfb, AQuestAcceptedAtTheBoardIsHeardByItsScriptAndIsR
     Geometry shown;
     const unsigned long window = settledWindow(&shown);
     ASSERT_NE(window, 0u) << "the program's window did not show: " << output();
-    const std::string browsing = "[BulletinBoardMenu] browsing 2 quests\n";
+    const std::string browsing = "[BulletinBoardMenu] browsing 3 quests\n";
     ASSERT_TRUE(waitForOutput(browsing)) << output();
     const std::size_t opened = output().find(browsing);
     // The smith's quest first: not met, not accepted (state 11).
@@ -2297,7 +2298,25 @@ TEST_F(ProgramQuestBoardOnXvfb, AQuestAcceptedAtTheBoardIsHeardByItsScriptAndIsR
     ASSERT_TRUE(pressUntil(window, "Return", "destroyProduct: #QuestRwdInfo", rewarded)) << output().substr(rewarded);
     const std::size_t closed = output().find("destroyProduct: #QuestRwdInfo", rewarded);
     // Reported, the smith's quest is off the board.
-    ASSERT_TRUE(waitForOutput("[BulletinBoardMenu] browsing 1 quests\n", closed)) << output().substr(closed);
+    const std::string left2 = "[BulletinBoardMenu] browsing 2 quests\n";
+    ASSERT_TRUE(waitForOutput(left2, closed)) << output().substr(closed);
+    const std::size_t rest = output().find(left2, closed);
+    // The shepherd's quest, second after the watch's: its notice shows the progress its scripts
+    // count (no battle won yet). A Down the game missed shows the watch's: back and down again.
+    std::size_t from = rest, shepherd = std::string::npos;
+    for (int tries = 0; tries < 4 && shepherd == std::string::npos; ++tries) {
+        press(window, "Down");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        ASSERT_TRUE(pressUntil(window, "Return", " shown in state ", from)) << output().substr(from);
+        shepherd = output().find("[BulletinBoardMenu] quest 1003 shown in state 11\n", from);
+        if (shepherd != std::string::npos) break;
+        const std::size_t other = output().find(" shown in state ", from);
+        ASSERT_TRUE(pressUntil(window, "BackSpace", left2, other)) << output().substr(other);
+        from = output().find(left2, other);
+    }
+    ASSERT_NE(shepherd, std::string::npos) << output().substr(rest);
+    EXPECT_LT(output().find("[BulletinBoardMenu] quest 1003 counted by script: 0 of 3 ($bbd_cmn_003_p)\n", from), shepherd)
+        << output().substr(from);
     EXPECT_EQ(output().find("can't find class"), std::string::npos) << output();
     EXPECT_EQ(output().find("スクリプトID<"), std::string::npos) << "a quest script id missing: " << output();
     EXPECT_EQ(output().find("fatal"), std::string::npos) << output();

@@ -47,7 +47,7 @@ TEST_F(ColosseumTest, OpenBoutsByTimeOfDay) {
 }
 
 TEST_F(ColosseumTest, TextsAndValuesByBout) {
-    const char* texts[5] = {"night_bout", "night_rank", "night_foe", "night_prize", "night_rule"};
+    const char* texts[5] = {"night_bout", "night_rank", "tb_clsm_night", "night_prize", "night_rule"};
     for (std::int32_t type = 0; type < 5; ++type) {
         FixedName out = name("stale");
         getColosseumText(1, type, &out);

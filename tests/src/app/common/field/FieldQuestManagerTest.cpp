@@ -346,7 +346,7 @@ TEST_F(FieldQuestManagerTest, TheDemoSheetBuildsItsQuests) {
     ASSERT_NE(nullptr, world.sheet);
     FieldQuestManager quests(&world);
     quests.build();
-    EXPECT_EQ(5, quests.registeredCount());  // the five side and board quests; main quests are not the field's
+    EXPECT_EQ(6, quests.registeredCount());  // the six side and board quests; main quests are not the field's
     FieldQuest* smith = quests.findQuest(1001);
     ASSERT_NE(nullptr, smith);
     EXPECT_STREQ("", smith->itemName(0).c_str());  // met by its script
@@ -357,6 +357,11 @@ TEST_F(FieldQuestManagerTest, TheDemoSheetBuildsItsQuests) {
     EXPECT_STREQ("it_potion", watch->itemName(0).c_str());
     EXPECT_EQ(2, watch->itemCount(0));
     EXPECT_EQ(3, watch->category());
+    FieldQuest* shepherd = quests.findQuest(1003);
+    ASSERT_NE(nullptr, shepherd);
+    EXPECT_STREQ("scm_qst_item", shepherd->itemName(0).c_str());  // counted by its scripts
+    EXPECT_STREQ("canClear", shepherd->script(3).c_str());
+    EXPECT_EQ(0, shepherd->category());
     EXPECT_EQ(3, quests.findQuest(1)->dayLimit());
 }
 

@@ -125,6 +125,38 @@ TEST_F(GuiMainMenuListTest, ExpandBringsTheCursorRowHomeFirst) {
     delete list;
 }
 
+// The list state: the decided look collapses onto the cursor row and marks it, the active look
+// brings every row home; asking for the look already shown, or for another state, starts nothing.
+TEST_F(GuiMainMenuListTest, TheListStateSwitchesBetweenTheActiveAndTheDecidedLook) {
+    GuiMainMenuList* list = listWith(3, 1, 1);
+    EXPECT_EQ(list->activeStyle(), 1);
+    list->setActiveStyle(1);
+    EXPECT_FALSE(list->isAnimating()) << "already active";
+    list->setActiveStyle(2);
+    EXPECT_EQ(list->activeStyle(), 2);
+    ASSERT_NE(list->cursorFrame(), nullptr) << "the decided row is marked";
+    GuiComponent* marker = list->cursorFrame();
+    run(list, 2 * D + 2.0f);
+    EXPECT_FLOAT_EQ(x(list, 0), -512.0f);
+    EXPECT_FLOAT_EQ(x(list, 2), -512.0f);
+    EXPECT_FLOAT_EQ(x(list, 1), 0.0f);
+    EXPECT_FLOAT_EQ(y(list, 1), 3.0f) << "the cursor row stands at the top";
+    list->setActiveStyle(2);
+    list->setActiveStyle(0);
+    list->setActiveStyle(3);
+    EXPECT_FALSE(list->isAnimating()) << "nothing restarts";
+    EXPECT_EQ(list->cursorFrame(), marker);
+    list->setActiveStyle(1);
+    EXPECT_EQ(list->activeStyle(), 1);
+    EXPECT_EQ(list->cursorFrame(), nullptr) << "the active look drops the marker";
+    run(list, 2 * D + 2.0f);
+    for (std::int32_t row = 0; row < 3; ++row) {
+        EXPECT_FLOAT_EQ(x(list, row), 0.0f) << row;
+        EXPECT_FLOAT_EQ(y(list, row), 3.0f + 29.0f * float(row)) << row;
+    }
+    delete list;
+}
+
 TEST_F(GuiMainMenuListTest, ASlideFollowsTheSineEase) {
     GuiMainMenuList* list = listWith(1, 0, 0);
     list->animate(1, 0.0f);

@@ -755,8 +755,12 @@ TEST_F(BookMenuTest, TheExchangeCommandIsAOneRowMenuListTheCursorStandsBeside) {
     page->getCursorRect(&rect);
     EXPECT_FLOAT_EQ(rect.y, row.y) << "beside the command row";
     EXPECT_LT(rect.x, row.x);
+    EXPECT_EQ(commands->activeStyle(), 1);
+    EXPECT_EQ(commands->cursorFrame(), nullptr);
     page->onDecide();
     ASSERT_EQ(page->pageState(), tf::BookMenu::kChoosePlace);
+    EXPECT_EQ(commands->activeStyle(), 2) << "the decided command keeps its look while the shelf list is used";
+    EXPECT_NE(commands->cursorFrame(), nullptr);
     page->getCursorRect(&rect);
     EXPECT_GT(rect.y, 200.0f) << "beside the shelf list's first row";
 }

@@ -313,7 +313,10 @@ void BookMenu::onDown(bool repeat) { moveCursor(true, repeat); }
 
 void BookMenu::onDecide() {
     switch (state_) {
-    case kCommands: state_ = kChoosePlace; break;
+    case kCommands:
+        commandList_->setActiveStyle(2);
+        state_ = kChoosePlace;
+        break;
     case kChoosePlace:
         selectedSlot_ = shelfCursor();
         if (items_ == nullptr) buildItemList();

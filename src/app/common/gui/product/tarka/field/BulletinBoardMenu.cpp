@@ -609,6 +609,8 @@ void BulletinBoardMenu::fillDetail() {
         const GuiTextArgument numbers[2] = {{GuiString::emptyText(), done}, {GuiString::emptyText(), max}};
         util::localizeTextCodes(progress, sizeof progress, pattern.c_str(), numbers, 2);
         setDetailText(kProgressPart, progress, true);
+        debugPrintf("[BulletinBoardMenu] quest %d counted by script: %d of %d (%s)\n", int(questId_), int(done), int(max),
+                    textId.c_str());
     } else if (condition == kItems) {
         ClearItem items[3];
         for (int i = 0; i < 3; ++i) items[i] = ClearItem{nameOf16(quest.items16[i]), quest.counts[i]};
