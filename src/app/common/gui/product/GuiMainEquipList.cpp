@@ -540,6 +540,7 @@ void GuiMainEquipList::onDecide() {
         const std::int32_t windowId = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
         GuiMessageWindow* window = findMessageWindow(windowId);
         if (!window) return;
+        window->setDrawLayer(getDrawLayer());  // over the menu, not under its backdrop
         window->setCommandListener(&askOtherStyleListener_);
         window->setUserData(this);
         window->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);

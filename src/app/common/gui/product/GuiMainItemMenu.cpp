@@ -452,6 +452,7 @@ void GuiMainItemMenu::discardAtCursor() {
     const std::int32_t windowId = manager->createSystemMessage(0, 0, 0, 0, text, true, 0.0f, 0, 0, 0, 0, false, 0);
     GuiMessageWindow* window = findMessageWindow(windowId);
     if (!window) return;
+    window->setDrawLayer(getDrawLayer());  // over the menu, not under its backdrop
     window->setFlags(kFlagAutoDestroy | kFlagKeepsRunning, true);
     window->setPlacement(1, 1);
     if (question) {

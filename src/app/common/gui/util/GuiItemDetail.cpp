@@ -26,6 +26,7 @@ using DetailWp = db::SheetReader<ds::schema::kItemWpFields, db::kSheetItemWeapon
 #define WP(name) fieldIndex(ds::schema::kItemWpFields, name)
 
 constexpr std::int32_t kDetailSoundRefused = 73;
+constexpr std::uint32_t kDetailMenuLayer = 6;
 // The work's computation slot of a piece by category (the style slot order's garb, weapon,
 // shield and accessory places).
 constexpr std::int32_t kDetailGarbSlot = 5, kDetailWeaponSlot = 0, kDetailShieldSlot = 6, kDetailAccessorySlot = 1;
@@ -57,13 +58,9 @@ std::vector<FixedName> recordAbilities(std::int32_t category, const std::uint8_t
     return names;
 }
 
-void appendDetailLine(char* out, std::size_t size, const db::StyleEffect& effect, const db::StyleParamCalc* work,
-                std::int32_t index, const char* separator) {
+void appendDetailLine(char* out, std::size_t size, const db::StyleEffect& effect, const char* separator) {
     char name[128] = {};
-    if (work)
-        work->getEffectText(name, sizeof name, index);
-    else
-        db::lookUpTextOrId(effect.text.c_str(), name, sizeof name);
+    db::lookUpTextOrId(effect.text.c_str(), name, sizeof name);
     char description[256] = {};
     if (!effect.info.isEmpty()) db::lookUpTextOrId(effect.info.c_str(), description, sizeof description);
     char line[1024] = {};
@@ -103,7 +100,7 @@ bool formatItemDetail(char* out, std::size_t size, std::int32_t category, const 
         work.recalculate();
         for (std::int32_t i = 0; i < work.getEffectCount(); ++i) {
             const db::StyleEffect* effect = work.getEffect(i);
-            if (effect && effect->source == source) appendDetailLine(out, size, *effect, &work, i, separator);
+            if (effect && effect->source == source) appendDetailLine(out, size, *effect, separator);
         }
         return out[0] != '\0';
     }
@@ -111,7 +108,7 @@ bool formatItemDetail(char* out, std::size_t size, std::int32_t category, const 
     const db::ItemRef ref(category, name);
     for (const FixedName& ability : recordAbilities(category, ref.weaponRecord())) {
         db::StyleEffect effect;
-        if (work.makeEffect(&effect, ability)) appendDetailLine(out, size, effect, nullptr, 0, separator);
+        if (work.makeEffect(&effect, ability)) appendDetailLine(out, size, effect, separator);
     }
     return out[0] != '\0';
 }
@@ -130,6 +127,8 @@ std::int32_t openItemDetail(std::int32_t category, const FixedName& name) {
     const std::int32_t id = manager->createSystemMessage(0, 0, 0, 0, text.data(), true, 0.0f, 0, 0, 0, 0, false, 0);
     GuiMessageWindow* window = findMessageWindow(id);
     if (!window) return -1;
+    // The main menu's layer: any lower and its backdrop covers the window.
+    window->setDrawLayer(kDetailMenuLayer);
     window->setFlags(GuiProduct::kFlagAutoDestroy | GuiProduct::kFlagKeepsRunning, true);
     window->setPlacement(1, 1);
     window->open(true, true);

@@ -521,6 +521,7 @@ TEST_F(GuiItemScreensTest, DiscardAsksOnlyForItsKindsAndFeature) {
     press(menu, 0x40);
     ASSERT_GE(menu->noticeId(), 0);
     EXPECT_NE(std::string(window(menu->noticeId())->message()).find("is worn"), std::string::npos);
+    EXPECT_EQ(window(menu->noticeId())->getDrawLayer(), 6u) << "over the main menu";
     EXPECT_EQ(resolved(1).size(), 1u) << "a worn weapon stays";
     frame();
     press(menu, io::cancelButtonMask);
@@ -696,6 +697,7 @@ TEST_F(GuiItemScreensTest, TheDetailButtonTellsAnItemsAbilitiesOrThatThereIsNone
     press(menu, 0x1000);
     ASSERT_GE(menu->noticeId(), 0);
     EXPECT_NE(std::string(window(menu->noticeId())->message()).find("Takes less damage."), std::string::npos);
+    EXPECT_EQ(window(menu->noticeId())->getDrawLayer(), 6u) << "over the main menu";
     EXPECT_TRUE(sounds.take().empty());
     frame();
     press(menu, io::cancelButtonMask);
@@ -850,6 +852,7 @@ TEST_F(GuiEquipListTest, AWeaponOfAnotherStyleIsAskedFor) {
     for (int i = 0; i < 3; ++i) frame();
     GuiMessageWindow* question = window(list->questionId());
     ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->getDrawLayer(), 6u) << "over the main menu";
     question->setCursorIndex(1);
     question->decide();
     frame();
