@@ -105,7 +105,7 @@ void GuiMainEquipListCell::refreshIcon() {
     if (iconIndex < 0)
         iconText_[0] = '\0';
     else
-        util::makeIconGlyph(iconText_, iconIndex);
+        util::makeAbilityIconText(iconText_, iconIndex, abilityMark, enabled);
     iconLabel->textId = iconText_;
     iconLabel->flags |= kObjectDirty;
 }

@@ -45,7 +45,7 @@ public:
 
 private:
     void refreshIcon();
-    char iconText_[8] = {};
+    char iconText_[16] = {};
     char nameText_[64] = {};
     GuiString noneText_;
 };

@@ -59,12 +59,19 @@ public:
 };
 
 // "gr_mainmenu" with the item cell of style 1: root 1188 holding its icon, name, number and
-// count labels; and the status frames' row 1918.
+// count labels; the equipment list's row 1308; and the status frames' row 1918.
 std::vector<std::uint8_t> mainMenuBytes() {
     grw::Resource r;
     r.components.push_back(guiNode(1, 1188, -1));
     for (const std::int32_t id : {1843, 1204, 1844, 2160}) {
         grw::Component label = guiNode(5, id, 1188, id == 1204 ? 40.0f : 0.0f, 4.0f);
+        label.tail = grw::textStyle(grw::TextStyle{});
+        r.components.push_back(label);
+    }
+    // The equipment list's row 1308 with its icon 2065 and name 1324.
+    r.components.push_back(guiNode(1, 1308, -1));
+    for (const std::int32_t id : {2065, 1324}) {
+        grw::Component label = guiNode(5, id, 1308, id == 1324 ? 29.0f : 4.0f, 4.0f);
         label.tail = grw::textStyle(grw::TextStyle{});
         r.components.push_back(label);
     }
@@ -900,6 +907,30 @@ TEST_F(GuiEquipListTest, CancelLockSortAndDecorations) {
     decorations->onButtons(io::confirmButtonMask, 0, 0);
     EXPECT_EQ(listener.decided.back(), -1) << "decoration rows report -1";
     delete decorations;
+}
+
+TEST_F(GuiEquipListTest, TheCellsIconCarriesTheAbilityMarkAndTheEnabledForm) {
+    add({"wea_a"});
+    GuiMainEquipList* list = openList(1, -1);
+    GuiMainEquipListCell* cell = list->cell(0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->iconLabel, nullptr);
+    auto expected = [](std::int32_t icon, bool marked, bool enabled) {
+        char text[16] = {};
+        return std::string(util::makeAbilityIconText(text, icon, marked, enabled));
+    };
+    cell->setIcon(3);
+    cell->setAbilityMark(false);
+    cell->setEnabled(true);
+    EXPECT_EQ(std::string(cell->iconLabel->textId), expected(3, false, true));
+    cell->setAbilityMark(true);
+    EXPECT_EQ(std::string(cell->iconLabel->textId), expected(3, true, true));
+    EXPECT_NE(expected(3, true, true), expected(3, false, true)) << "the mark shows";
+    cell->setEnabled(false);
+    EXPECT_EQ(std::string(cell->iconLabel->textId), expected(3, true, false));
+    cell->setIcon(-1);
+    EXPECT_STREQ(cell->iconLabel->textId, "");
+    delete list;
 }
 
 // The model viewer's scene calls, as the equipment list makes them.
