@@ -424,6 +424,46 @@ TEST_F(WindowNativesTest, PartsRowsConvertTheirNumbers) {
     }
 }
 
+TEST_F(WindowNativesTest, TheTextFadeRowWipesALabelOrATextPartAndLeavesOtherParts) {
+    pushText("#general");
+    call("createGeneralProduct");
+    const std::int32_t id = popResult();
+    gui::GuiProduct* screen = gui::api::findProduct(id);
+    ASSERT_NE(screen, nullptr);
+    auto* label = new gui::GuiTextLabel();
+    label->partsId = 10;
+    auto* text = new gui::GuiPrimitiveText();
+    text->partsId = 11;
+    auto* frame = new gui::GuiFrame();
+    frame->partsId = 12;
+    for (gui::GuiActionObject* part : {static_cast<gui::GuiActionObject*>(label),
+                                       static_cast<gui::GuiActionObject*>(text), static_cast<gui::GuiActionObject*>(frame)})
+        screen->getRoot()->appendChild(part);
+
+    // Screen, parts id, in, delay, duration: the label's text waits out its delay first.
+    for (const std::int32_t v : {id, 10, 1, 500, 250}) pushInt(context.get(), v);
+    call("startProductTextFade");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_TRUE(label->textPrimitive().isFading());
+    EXPECT_NE(label->textPrimitive().textFlags & gui::GuiPrimitiveText::kRevealing, 0u);
+    EXPECT_FLOAT_EQ(label->textPrimitive().fadeElapsed(), -500.0f);
+
+    for (const std::int32_t v : {id, 11, 0, 0, 300}) pushInt(context.get(), v);
+    call("startProductTextFade");
+    EXPECT_TRUE(text->isFading());
+    EXPECT_NE(text->textFlags & gui::GuiPrimitiveText::kHiding, 0u);
+
+    // A part that shows no text, a missing part and a missing screen: nothing happens.
+    for (const std::int32_t part : {12, 99}) {
+        for (const std::int32_t v : {id, part, 1, 0, 250}) pushInt(context.get(), v);
+        call("startProductTextFade");
+    }
+    for (const std::int32_t v : {id + 1000, 10, 0, 0, 250}) pushInt(context.get(), v);
+    call("startProductTextFade");
+    EXPECT_EQ(depth(), 0);
+    EXPECT_NE(label->textPrimitive().textFlags & gui::GuiPrimitiveText::kRevealing, 0u);
+}
+
 TEST_F(WindowNativesTest, FadeLayerRowsAnswerFalseOutsideTheIndex) {
     pushText("MyFade");
     pushInt(context.get(), 2);
@@ -1473,7 +1513,8 @@ TEST_F(DemoResidentScriptTest, NewGameAtTheTitleFormsThePartyBeforeTheZone) {
     // She learns her styles' command abilities once she leads.
     EXPECT_EQ(gPartyAndJumps,
               (std::vector<std::string>{"join 7 -1 -1", "battle 7", "leader 7", "learn 7 ab_attack", "learn 7 ab_guard",
-                                        "learn 7 ab_fire", "learn 7 ab_cure", "learn 7 ti810_00", "jump 100"}));
+                                        "learn 7 ab_fire", "learn 7 ab_cure", "learn 7 ti810_00", "learn 7 ti900_00",
+                                        "jump 100"}));
 }
 
 // With the hub's debug choice (option bit 180) the first frame jumps into zone 100 instead,
@@ -1487,7 +1528,8 @@ TEST_F(DemoResidentScriptTest, TheHubsDebugChoiceFormsThePartyAndJumpsIntoZone10
     // She learns her styles' command abilities once she leads.
     EXPECT_EQ(gPartyAndJumps,
               (std::vector<std::string>{"join 7 -1 -1", "battle 7", "leader 7", "learn 7 ab_attack", "learn 7 ab_guard",
-                                        "learn 7 ab_fire", "learn 7 ab_cure", "learn 7 ti810_00", "jump 100"}));
+                                        "learn 7 ab_fire", "learn 7 ab_cure", "learn 7 ti810_00", "learn 7 ti900_00",
+                                        "jump 100"}));
 }
 
 // The demo pack fills the resident slots of the help bar (19), the cursor (24) and the finger
